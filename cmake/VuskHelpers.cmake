@@ -1,0 +1,46 @@
+# Shared helpers for the module, test and tool targets.
+
+# vusk_app_module(<folder> [DEPS <targets...>])
+# Every .cpp under app/<folder>/ becomes part of the static library app_<folder>;
+# headers are included as "<folder>/<file>.h" from app/.
+function(vusk_app_module folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
+       "${VUSK_SOURCE_DIR}/app/${folder}/*.cpp" "${VUSK_SOURCE_DIR}/app/${folder}/*.h")
+  set(_target "app_${folder}")
+  string(REPLACE "/" "_" _target "${_target}")
+  add_library(${_target} STATIC ${_srcs})
+  target_include_directories(${_target} PUBLIC "${VUSK_SOURCE_DIR}/app")
+  target_link_libraries(${_target} PUBLIC ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY VUSK_APP_MODULES ${_target})
+endfunction()
+
+# vusk_add_test(<name> [PLAIN] LABELS <labels...> SOURCES <files...> DEPS <targets...>)
+# PLAIN: a plain GoogleTest main without Qt (helper service, platform layer).
+# One GoogleTest executable; each test case becomes one CTest entry carrying the labels.
+function(vusk_add_test name)
+  cmake_parse_arguments(ARG "PLAIN" "" "LABELS;SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_PLAIN)
+    # No Qt: for the helper service and the platform layer.
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} vusk_test_support_plain)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} vusk_test_support)
+  endif()
+  set(_env
+      "QT_QPA_PLATFORM=offscreen"
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1"
+      "LSAN_OPTIONS=suppressions=${VUSK_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+      "VUSK_TESTBED_BIN=${CMAKE_BINARY_DIR}/bin")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
+  # The discovery script flattens list-valued properties, so labels and environment are set
+  # by a script of our own that runs after it, on every test the executable listed.
+  set(_props "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(WRITE "${_props}"
+       "if(DEFINED ${name}_TESTS)\n"
+       "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\"\n"
+       "    ENVIRONMENT \"${_env}\" TIMEOUT 120)\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_props}")
+endfunction()
