@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vusk::platform {
+
+// Result of a credential-store operation. `ok` false carries a system-style error code and text.
+struct CredentialResult {
+  bool ok = true;
+  int code = 0;
+  std::string message;
+};
+
+// Protected credential storage (read, write, delete by key). Values are opaque byte strings.
+class CredentialStore {
+ public:
+  virtual ~CredentialStore() = default;
+  // Value for key; none when absent. `error` (optional) receives a failure to read.
+  virtual std::optional<std::string> read(const std::string& key, CredentialResult* error = nullptr) = 0;
+  virtual CredentialResult write(const std::string& key, const std::string& value) = 0;
+  virtual CredentialResult remove(const std::string& key) = 0;
+};
+
+// The store of this machine (under the platform root), shared by the process.
+CredentialStore& credentialStore();
+
+// An in-memory store for tests; failures can be forced per key.
+class MemoryCredentialStore : public CredentialStore {
+ public:
+  std::optional<std::string> read(const std::string& key, CredentialResult* error = nullptr) override;
+  CredentialResult write(const std::string& key, const std::string& value) override;
+  CredentialResult remove(const std::string& key) override;
+  // The next `times` reads (or writes) of `key` fail with the given code.
+  void failReads(const std::string& key, int times, int code = 5);
+  void failWrites(const std::string& key, int times, int code = 5);
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_ = makeState();
+  static std::shared_ptr<State> makeState();
+};
+
+}  // namespace vusk::platform
