@@ -106,7 +106,9 @@ class StoredValueProtectionStore : public ::testing::TestWithParam<StoreFailureC
 TEST_P(StoredValueProtectionStore, FallsBackToTheOlderFormWithoutAKey) {
   const auto& c = GetParam();
   platform::MemoryCredentialStore store;
-  if (c.storedEntry) ASSERT_TRUE(store.write(kEntry, c.storedEntry).ok);
+  if (c.storedEntry) {
+    ASSERT_TRUE(store.write(kEntry, c.storedEntry).ok);
+  }
   if (c.failRead) store.failReads(kEntry, 1);
   if (c.failWrite) store.failWrites(kEntry, 1);
   const auto p = StoredValueProtection::load(store, "bk");
