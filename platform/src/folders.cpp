@@ -21,7 +21,8 @@ bool ensureDir(const fs::path& dir, unsigned mode) {
   std::error_code ec;
   if (fs::is_directory(dir, ec)) return true;
   fs::create_directories(dir.parent_path(), ec);
-  if (::mkdir(dir.c_str(), static_cast<mode_t>(mode)) != 0 && !fs::is_directory(dir, ec)) return false;
+  if (::mkdir(dir.c_str(), static_cast<mode_t>(mode)) != 0 && !fs::is_directory(dir, ec))
+    return false;
   return true;
 }
 

@@ -43,7 +43,8 @@ std::optional<std::string> MemoryCredentialStore::read(const std::string& key,
 CredentialResult MemoryCredentialStore::write(const std::string& key, const std::string& value) {
   std::lock_guard lock(state_->mutex);
   int code = 0;
-  if (takeFailure(state_->writeFailures, key, code)) return {false, code, "credential write failed"};
+  if (takeFailure(state_->writeFailures, key, code))
+    return {false, code, "credential write failed"};
   state_->values[key] = value;
   return {};
 }

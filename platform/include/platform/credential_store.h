@@ -18,7 +18,8 @@ class CredentialStore {
  public:
   virtual ~CredentialStore() = default;
   // Value for key; none when absent. `error` (optional) receives a failure to read.
-  virtual std::optional<std::string> read(const std::string& key, CredentialResult* error = nullptr) = 0;
+  virtual std::optional<std::string> read(const std::string& key,
+                                          CredentialResult* error = nullptr) = 0;
   virtual CredentialResult write(const std::string& key, const std::string& value) = 0;
   virtual CredentialResult remove(const std::string& key) = 0;
 };
@@ -29,7 +30,8 @@ CredentialStore& credentialStore();
 // An in-memory store for tests; failures can be forced per key.
 class MemoryCredentialStore : public CredentialStore {
  public:
-  std::optional<std::string> read(const std::string& key, CredentialResult* error = nullptr) override;
+  std::optional<std::string> read(const std::string& key,
+                                  CredentialResult* error = nullptr) override;
   CredentialResult write(const std::string& key, const std::string& value) override;
   CredentialResult remove(const std::string& key) override;
   // The next `times` reads (or writes) of `key` fail with the given code.
