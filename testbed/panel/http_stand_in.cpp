@@ -1,0 +1,423 @@
+#include "panel/http_stand_in.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace vusk::testbed {
+
+namespace {
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string jsonMessage(const std::string& message) {
+  return nlohmann::json{{"message", message}}.dump();
+}
+
+// Address and port of one end of a socket, as text.
+bool endpointOf(int fd, bool peer, std::string& addr, int& port) {
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  int rc = peer ? getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len)
+                : getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
+  if (rc != 0) return false;
+  char buf[INET6_ADDRSTRLEN] = {};
+  if (ss.ss_family == AF_INET) {
+    auto* in = reinterpret_cast<sockaddr_in*>(&ss);
+    inet_ntop(AF_INET, &in->sin_addr, buf, sizeof buf);
+    port = ntohs(in->sin_port);
+  } else if (ss.ss_family == AF_INET6) {
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&ss);
+    inet_ntop(AF_INET6, &in6->sin6_addr, buf, sizeof buf);
+    port = ntohs(in6->sin6_port);
+  } else {
+    return false;
+  }
+  addr = buf;
+  return true;
+}
+
+// The accepted socket that carries `req` (plain HTTP does not hand it to handlers).
+int socketOf(const httplib::Request& req) {
+  if (req.ssl != nullptr) return SSL_get_fd(req.ssl);
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  int found = -1;
+  while (dirent* e = readdir(dir)) {
+    char* end = nullptr;
+    long fd = std::strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != '\0') continue;
+    std::string addr;
+    int port = 0;
+    if (!endpointOf(static_cast<int>(fd), true, addr, port)) continue;
+    if (port != req.remote_port || addr != req.remote_addr) continue;
+    std::string laddr;
+    int lport = 0;
+    if (!endpointOf(static_cast<int>(fd), false, laddr, lport) || lport != req.local_port) continue;
+    found = static_cast<int>(fd);
+    break;
+  }
+  closedir(dir);
+  return found;
+}
+
+// Aborts the connection with a RST and no answer. The descriptor number is taken over by an
+// unconnected socket, so the server's own later writes fail and its close stays harmless.
+void resetConnection(const httplib::Request& req) {
+  int fd = socketOf(req);
+  if (fd < 0) return;
+  linger lg{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+  int dummy = socket(AF_INET, SOCK_STREAM, 0);
+  if (dummy < 0) {
+    shutdown(fd, SHUT_RDWR);
+    return;
+  }
+  dup2(dummy, fd);
+  close(dummy);
+}
+
+}  // namespace
+
+std::string ListenerInfo::baseUrl() const {
+  return std::string(tls ? "https://" : "http://") + host + ":" + std::to_string(port);
+}
+
+std::string ListenerInfo::baseUrlFor(const std::string& dnsName) const {
+  return std::string(tls ? "https://" : "http://") + dnsName + ":" + std::to_string(port);
+}
+
+bool LoggedRequest::hasHeader(const std::string& name) const {
+  return headers.count(lower(name)) > 0;
+}
+
+std::string LoggedRequest::header(const std::string& name) const {
+  auto it = headers.find(lower(name));
+  return it == headers.end() ? std::string() : it->second;
+}
+
+std::string LoggedRequest::queryValue(const std::string& name) const {
+  auto it = query.find(name);
+  return it == query.end() ? std::string() : it->second;
+}
+
+bool pathMatches(const std::string& path, const std::string& key) {
+  if (key == "*" || path == key) return true;
+  if (key.empty() || key.front() != '/' || key.size() > path.size()) return false;
+  return path.compare(path.size() - key.size(), key.size(), key) == 0;
+}
+
+void RequestLog::add(LoggedRequest r) {
+  std::lock_guard lock(mutex_);
+  entries_.push_back(std::move(r));
+}
+
+std::vector<LoggedRequest> RequestLog::all() const {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+std::vector<LoggedRequest> RequestLog::forPath(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  std::vector<LoggedRequest> out;
+  for (const auto& e : entries_)
+    if (pathMatches(e.path, path)) out.push_back(e);
+  return out;
+}
+
+size_t RequestLog::count(const std::string& path) const { return forPath(path).size(); }
+
+std::optional<LoggedRequest> RequestLog::last(const std::string& path) const {
+  auto list = forPath(path);
+  if (list.empty()) return std::nullopt;
+  return list.back();
+}
+
+size_t RequestLog::size() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+void RequestLog::clear() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+}
+
+Fault Fault::json(int status, const std::string& message) {
+  Fault f;
+  f.status = status;
+  f.body = jsonMessage(message);
+  return f;
+}
+
+Fault Fault::emptyJson(int status) {
+  Fault f;
+  f.status = status;
+  f.body = "{}";
+  return f;
+}
+
+Fault Fault::html(int status) {
+  Fault f;
+  f.status = status;
+  f.contentType = "text/html; charset=utf-8";
+  f.body = "<!DOCTYPE html>\n<html><head><title>" + std::to_string(status) +
+           "</title></head><body><h1>Access denied</h1><p>Request blocked.</p></body></html>\n";
+  return f;
+}
+
+Fault Fault::text(int status, const std::string& text) {
+  Fault f;
+  f.status = status;
+  f.contentType = "text/plain; charset=utf-8";
+  f.body = text;
+  return f;
+}
+
+Fault Fault::longText(size_t length) {
+  std::string body;
+  body.reserve(length);
+  static constexpr char kWords[] = "service temporarily unavailable ";
+  while (body.size() < length) body += kWords[body.size() % (sizeof kWords - 1)];
+  return text(200, body);
+}
+
+Fault Fault::delayed(std::chrono::milliseconds delay) {
+  Fault f;
+  f.delay = delay;
+  return f;
+}
+
+Fault Fault::connectionReset() {
+  Fault f;
+  f.reset = true;
+  return f;
+}
+
+struct HttpStandIn::Listener {
+  ListenerInfo info;
+  std::unique_ptr<httplib::Server> server;
+  std::thread thread;
+};
+
+HttpStandIn::HttpStandIn(std::shared_ptr<TestCa> ca) : ca_(ca ? std::move(ca) : TestCa::create()) {}
+
+HttpStandIn::~HttpStandIn() { stop(); }
+
+ListenerInfo HttpStandIn::addListener(const ListenerSpec& spec) {
+  auto l = std::make_unique<Listener>();
+  l->info.name = spec.name;
+  l->info.host = spec.host;
+  l->info.tls = spec.tls;
+  l->info.dnsNames = spec.dnsNames;
+  if (spec.tls) {
+    IssuedCert leaf = ca_->issue(spec.dnsNames, {spec.host}, spec.cert);
+    BIO* cb = BIO_new_mem_buf(leaf.certPem.data(), static_cast<int>(leaf.certPem.size()));
+    X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
+    BIO_free(cb);
+    BIO* kb = BIO_new_mem_buf(leaf.keyPem.data(), static_cast<int>(leaf.keyPem.size()));
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
+    BIO_free(kb);
+    if (cert == nullptr || key == nullptr) throw std::runtime_error("stand-in: bad leaf");
+    l->server = std::make_unique<httplib::SSLServer>(cert, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  } else {
+    l->server = std::make_unique<httplib::Server>();
+  }
+  if (!l->server->is_valid()) throw std::runtime_error("stand-in: server setup failed");
+  Listener* raw = l.get();
+  auto handler = [this, raw](const httplib::Request& req, httplib::Response& res) {
+    serve(*raw, req, res);
+  };
+  l->server->Get(".*", handler);
+  l->server->Post(".*", handler);
+  l->server->Put(".*", handler);
+  l->server->Delete(".*", handler);
+  l->server->Patch(".*", handler);
+  l->server->Options(".*", handler);
+  l->server->set_keep_alive_timeout(2);
+  l->server->set_error_handler([this](const httplib::Request&, httplib::Response& res) {
+    if (res.body.empty()) {
+      res.set_content(jsonMessage("bad request"), "application/json");
+    }
+    if (!res.has_header("Date")) res.set_header("Date", dateHeader());
+  });
+  l->server->set_exception_handler(
+      [this](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content(jsonMessage("internal error"), "application/json");
+        if (!res.has_header("Date")) res.set_header("Date", dateHeader());
+      });
+  int port = spec.port;
+  if (port == 0) {
+    port = l->server->bind_to_any_port(spec.host);
+    if (port < 0) throw std::runtime_error("stand-in: cannot bind " + spec.host);
+  } else if (!l->server->bind_to_port(spec.host, port)) {
+    throw std::runtime_error("stand-in: cannot bind " + spec.host + ":" + std::to_string(port));
+  }
+  l->info.port = port;
+  l->thread = std::thread([raw] { raw->server->listen_after_bind(); });
+  while (!l->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ListenerInfo info = l->info;
+  std::lock_guard lock(mutex_);
+  listeners_.push_back(std::move(l));
+  return info;
+}
+
+std::vector<ListenerInfo> HttpStandIn::listeners() const {
+  std::lock_guard lock(mutex_);
+  std::vector<ListenerInfo> out;
+  for (const auto& l : listeners_) out.push_back(l->info);
+  return out;
+}
+
+ListenerInfo HttpStandIn::listener(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& l : listeners_)
+    if (l->info.name == name) return l->info;
+  throw std::out_of_range("no listener named " + name);
+}
+
+void HttpStandIn::stop() {
+  std::vector<std::unique_ptr<Listener>> list;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    list.swap(listeners_);
+  }
+  stopCv_.notify_all();
+  for (auto& l : list) l->server->stop();
+  for (auto& l : list)
+    if (l->thread.joinable()) l->thread.join();
+}
+
+void HttpStandIn::setFault(const std::string& path, Fault fault) {
+  std::lock_guard lock(mutex_);
+  for (auto& [key, f] : faults_) {
+    if (key == path) {
+      f = std::move(fault);
+      return;
+    }
+  }
+  faults_.emplace_back(path, std::move(fault));
+}
+
+void HttpStandIn::clearFault(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(faults_, [&](const auto& p) { return p.first == path; });
+}
+
+void HttpStandIn::clearFaults() {
+  std::lock_guard lock(mutex_);
+  faults_.clear();
+}
+
+void HttpStandIn::setDateOffset(std::chrono::seconds offset) {
+  std::lock_guard lock(mutex_);
+  dateOffset_ = offset;
+}
+
+bool HttpStandIn::sleepFor(std::chrono::milliseconds d) {
+  std::unique_lock lock(mutex_);
+  return !stopCv_.wait_for(lock, d, [this] { return stopping_; });
+}
+
+std::optional<Fault> HttpStandIn::takeFault(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  // An exact or longer key wins over "*".
+  auto best = faults_.end();
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (!pathMatches(path, it->first)) continue;
+    if (best == faults_.end() || (best->first == "*" && it->first != "*")) best = it;
+  }
+  if (best == faults_.end()) return std::nullopt;
+  Fault f = best->second;
+  if (best->second.times > 0 && --best->second.times == 0) faults_.erase(best);
+  return f;
+}
+
+std::string HttpStandIn::dateHeader() const {
+  std::chrono::seconds offset;
+  {
+    std::lock_guard lock(mutex_);
+    offset = dateOffset_;
+  }
+  std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + offset);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return buf;
+}
+
+void HttpStandIn::serve(Listener& l, const httplib::Request& req, httplib::Response& res) {
+  LoggedRequest entry;
+  entry.listener = l.info.name;
+  entry.method = req.method;
+  entry.path = req.path;
+  entry.target = req.target;
+  for (const auto& [k, v] : req.params) entry.query.emplace(k, v);
+  for (const auto& [k, v] : req.headers) entry.headers[lower(k)] = v;
+  entry.body = req.body;
+  entry.remoteAddr = req.remote_addr;
+  entry.at = std::chrono::system_clock::now();
+
+  Answer answer;
+  std::optional<Fault> fault = takeFault(req.path);
+  if (fault && fault->delay.count() > 0) {
+    if (!sleepFor(fault->delay)) {
+      fault->reset = true;  // stopping: drop the connection
+    }
+  }
+  if (fault && fault->reset) {
+    resetConnection(req);
+    entry.status = 0;
+    log_.add(std::move(entry));
+    return;
+  }
+  if (fault && fault->status != 0) {
+    answer.status = fault->status;
+    answer.body = fault->body;
+    answer.contentType = fault->contentType;
+    answer.headers = fault->headers;
+  } else {
+    try {
+      answer = handle(Incoming{entry, req, l.info});
+    } catch (const BadRequest& e) {
+      answer = Answer{400, jsonMessage(e.what()), "application/json", {}};
+    } catch (const nlohmann::json::exception& e) {
+      answer = Answer{
+          400, jsonMessage(std::string("malformed request: ") + e.what()), "application/json", {}};
+    } catch (const std::exception& e) {
+      answer = Answer{500, jsonMessage(e.what()), "application/json", {}};
+    }
+  }
+  res.status = answer.status;
+  for (const auto& [k, v] : answer.headers) res.set_header(k, v);
+  res.set_header("Date", dateHeader());
+  if (answer.status == 304) {
+    res.body.clear();
+  } else {
+    res.set_content(answer.body, answer.contentType);
+  }
+  entry.status = answer.status;
+  log_.add(std::move(entry));
+}
+
+}  // namespace vusk::testbed

@@ -1,0 +1,150 @@
+#pragma once
+
+// Stand-in for the provider's panel: the user API in its XBoard and V2Board answer shapes over
+// an in-memory store, the subscription download it hands out, and the server extension's
+// subscription endpoints (plain and enciphered). Everything the client may call lives under
+// the API prefix (default "/api/v1").
+//
+// Tests seed the store through the members below, act as several panel domains through extra
+// listeners, switch faults per path (HttpStandIn::setFault) and read the request log.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "panel/http_stand_in.h"
+
+namespace vusk::testbed {
+
+enum class Flavour { XBoard, V2Board };
+const char* toString(Flavour f);
+Flavour flavourFromString(const std::string& text);  // "v2board"/"xv2b" -> V2Board, else XBoard
+
+struct PanelOptions {
+  Flavour flavour = Flavour::XBoard;
+  std::string apiPrefix = "/api/v1";
+  // The key shared with the client build's XOR_KEY (the extension's $encryptKey).
+  std::string xorKey = "vusk-testbed-shared-key";
+  std::shared_ptr<TestCa> ca;  // none: a fresh CA
+};
+
+struct UserSeed {
+  std::string email;
+  std::string password;
+  int planId = 1;
+  int64_t upload = 0;
+  int64_t download = 0;
+  int64_t transferEnable = 100LL * 1024 * 1024 * 1024;
+  int64_t expiredAt = 0;  // epoch seconds; 0: 30 days from now
+  int64_t balance = 0;    // cents
+  int64_t commissionBalance = 0;
+  bool banned = false;
+  std::string subscriptionName = "Vusk Demo";                // file name in content-disposition
+  std::string subscriptionYaml;                              // empty: demoSubscriptionYaml()
+  nlohmann::json extraInfo = nlohmann::json::object();       // merged into /user/info data
+  nlohmann::json extraSubscribe = nlohmann::json::object();  // merged into getSubscribe data
+};
+
+// Status script of an order: each step is (status, reads); the last step holds for good.
+// {{1, 2}, {3, 0}}: status 1 for two reads of the order, then 3.
+using OrderStatusScript = std::vector<std::pair<int, int>>;
+
+class PanelServer : public HttpStandIn {
+ public:
+  explicit PanelServer(PanelOptions options = {});
+  ~PanelServer() override;
+
+  // Listeners. HTTPS leaves are issued for `dnsNames` and the bound address.
+  ListenerInfo addHttp(const std::string& name = "http", const std::string& host = "127.0.0.1",
+                       int port = 0);
+  ListenerInfo addHttps(const std::string& name = "https", const std::string& host = "127.0.0.1",
+                        std::vector<std::string> dnsNames = {"localhost"},
+                        CertKind cert = CertKind::Valid, int port = 0);
+
+  void setFlavour(Flavour f);
+  Flavour flavour() const;
+  const std::string& apiPrefix() const { return options_.apiPrefix; }
+  std::string xorKey() const;
+  void setXorKey(const std::string& key);
+  // apiPrefix + path.
+  std::string apiPath(const std::string& path) const { return options_.apiPrefix + path; }
+
+  // ---- store: accounts --------------------------------------------------------------------
+  int addUser(const UserSeed& seed);
+  // Signs the user in without a request; returns the auth value the client would store
+  // (V2Board: auth_data JWT-like; XBoard: "Bearer <id>|<secret>").
+  std::string issueAuth(const std::string& email);
+  void revokeSessions(const std::string& email);
+  std::string subscriptionToken(const std::string& email) const;
+  // subscribe_url as getSubscribe hands it out (for the given listener's base URL).
+  std::string subscribeUrl(const std::string& email, const std::string& baseUrl) const;
+  void setSubscriptionYaml(const std::string& email, const std::string& yaml);
+  void setUsage(const std::string& email, int64_t upload, int64_t download, int64_t total,
+                int64_t expiredAt);
+  std::string password(const std::string& email) const;
+  std::string lastEmailCode(const std::string& email) const;      // from sendEmailVerify
+  std::string lastMailLinkToken(const std::string& email) const;  // from loginWithMailLink
+  // When set, getSubscribe's subscribe_url starts with this base instead of the request's host.
+  void setSubscribeBaseUrl(const std::string& base);
+
+  // ---- store: public and user configuration ------------------------------------------------
+  void setGuestConfig(const nlohmann::json& data);
+  void setNodeSortConfig(const nlohmann::json& data);
+  void setCommConfig(const nlohmann::json& data);
+  void setAppVersion(const nlohmann::json& data);  // /client/app/getVersion data
+
+  // ---- store: commerce ---------------------------------------------------------------------
+  void addPlan(const nlohmann::json& plan);  // panel JSON; "id" required
+  void clearPlans();
+  // Panel JSON of one method; an extra key "checkout" ({"type", "data"}) is what paying with it
+  // answers (default type 1 with a payment page address).
+  void addPaymentMethod(const nlohmann::json& method);
+  void addCoupon(const nlohmann::json& coupon);                                 // "code" required
+  std::string addOrder(const std::string& email, const nlohmann::json& order);  // -> trade_no
+  nlohmann::json orders(const std::string& email) const;
+  void setOrderStatusScript(const std::string& tradeNo, OrderStatusScript script);
+  void setDefaultOrderStatusScript(OrderStatusScript script);  // for orders created later
+  void addGiftCard(const std::string& code, const nlohmann::json& data = true,
+                   const std::string& message = "兑换成功");
+
+  // ---- store: support and account features ---------------------------------------------------
+  void addNotice(const nlohmann::json& notice);
+  void addKnowledge(const std::string& language, const nlohmann::json& article);
+  int addTicket(const std::string& email, const nlohmann::json& ticket,
+                const nlohmann::json& messages = nlohmann::json::array());
+  nlohmann::json tickets(const std::string& email) const;
+  void addInviteCode(const std::string& email, const std::string& code);
+  void setInviteStat(const std::string& email, const std::vector<int64_t>& stat);
+  void addCommission(const std::string& email, const nlohmann::json& record);
+  void setCheckInStatus(const std::string& email, const nlohmann::json& status);
+  void setCheckInResult(const nlohmann::json& data);
+  void setTrafficLog(const std::string& email, const nlohmann::json& data);
+  void setServerList(const nlohmann::json& servers);
+  // Node fingerprint: enabled by default ("vuskfp1:<count>-<sha1 of the list>"); off -> 404.
+  void setNodesFingerprintEnabled(bool on);
+  void setNodesFingerprint(const std::string& fp);  // a fixed answer instead
+
+  // ---- server extension: subscription endpoints --------------------------------------------
+  // Paths (with "{token}") of the plain and the enciphered endpoint.
+  std::string plainSubscriptionPath() const;
+  std::string encryptedSubscriptionPath() const;
+  // The remote configuration's "subscription" section that points at `baseUrl`.
+  nlohmann::json remoteSubscriptionSection(const std::string& baseUrl) const;
+  // true (default): {"data": payload}; false: the payload as the whole body.
+  void setEncryptedAnswerAsJson(bool json);
+
+  // A small proxy-core configuration with three nodes, two groups and rules.
+  static std::string demoSubscriptionYaml(const std::string& label = "Demo");
+
+ protected:
+  Answer handle(const Incoming& in) override;
+
+ private:
+  struct State;
+  PanelOptions options_;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace vusk::testbed

@@ -1,0 +1,73 @@
+#pragma once
+
+// Stand-in for the object-storage sources of the remote configuration: GET of a document by
+// its key, served plain or enciphered (Base64(XOR(UTF8(json), UTF8(key)))), the NoSuchKey XML
+// error for unknown keys, empty bodies, per-source delays (one key per source) and the legacy
+// document layouts. Faults and the request log come from HttpStandIn.
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "panel/http_stand_in.h"
+
+namespace vusk::testbed {
+
+class StorageServer : public HttpStandIn {
+ public:
+  explicit StorageServer(std::string xorKey = "vusk-testbed-shared-key",
+                         std::shared_ptr<TestCa> ca = nullptr);
+  ~StorageServer() override;
+
+  ListenerInfo addHttp(const std::string& name = "http", const std::string& host = "127.0.0.1",
+                       int port = 0);
+  ListenerInfo addHttps(const std::string& name = "https", const std::string& host = "127.0.0.1",
+                        std::vector<std::string> dnsNames = {"localhost"},
+                        CertKind cert = CertKind::Valid, int port = 0);
+
+  const std::string& xorKey() const { return xorKey_; }
+
+  // `key` is the object path, e.g. "/vusk/config.json".
+  void putPlain(const std::string& key, const nlohmann::json& document);
+  void putEnciphered(const std::string& key, const nlohmann::json& document);
+  // Any body as it is (malformed JSON, a JSON list, text with blanks around it ...).
+  void putRaw(const std::string& key, const std::string& body,
+              const std::string& contentType = "application/octet-stream");
+  void putEmpty(const std::string& key);  // 200 with an empty body
+  void remove(const std::string& key);    // NoSuchKey afterwards
+  // Delays every answer for `key` (a slow source); 0 clears it.
+  void setDelay(const std::string& key, std::chrono::milliseconds delay);
+
+  // A current-layout document: {"panelType", "panels": {type: [{"url","description"}]},
+  // "api_prefix"}, with `extra` keys merged in (proxy, ws, subscription, contact, features ...).
+  static nlohmann::json remoteConfig(const std::string& panelType,
+                                     const std::vector<std::string>& panelUrls,
+                                     const nlohmann::json& extra = nlohmann::json::object(),
+                                     const std::string& apiPrefix = "/api/v1");
+  // Legacy layout 1: {"domains": [...], "panel_type": type} plus `extra` keys.
+  static nlohmann::json legacyDomains(const std::vector<std::string>& domains,
+                                      const std::string& panelType = "",
+                                      const nlohmann::json& extra = nlohmann::json::object());
+  // Legacy layout 2: {"panel_urls": [...]} plus `extra` keys.
+  static nlohmann::json legacyPanelUrls(const std::vector<std::string>& urls,
+                                        const nlohmann::json& extra = nlohmann::json::object());
+
+  // The S3-style error body for a missing key.
+  static std::string noSuchKeyXml(const std::string& key);
+
+ protected:
+  Answer handle(const Incoming& in) override;
+
+ private:
+  struct Object {
+    std::string body;
+    std::string contentType;
+  };
+  std::string xorKey_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Object> objects_;
+  std::map<std::string, std::chrono::milliseconds> delays_;
+};
+
+}  // namespace vusk::testbed
