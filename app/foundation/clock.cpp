@@ -51,8 +51,8 @@ Clock::TimerId SystemClock::schedule(Millis delay, std::function<void()> fn) {
   e->timer->setTimerType(Qt::PreciseTimer);
   QObject::connect(e->timer, &QTimer::timeout, this, [this, id] { arm(id); });
   timers_[id] = e;
-  const qint64 step = std::min<qint64>(std::max<qint64>(delay.count(), 0),
-                                       std::numeric_limits<int>::max() / 2);
+  const qint64 step =
+      std::min<qint64>(std::max<qint64>(delay.count(), 0), std::numeric_limits<int>::max() / 2);
   e->timer->start(static_cast<int>(step));
   return id;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <QObject>
+#include <QTimeZone>
 #include <chrono>
 #include <coroutine>
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include <map>
 
 #include <qcoro/qcorotask.h>
+
+#include "foundation/correlation.h"
 
 namespace vusk {
 
@@ -43,8 +45,10 @@ class Clock {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) {
       pending = true;
-      id = clock->schedule(delay, [this, h] {
+      // The sleeper resumes inside the asynchronous run it belongs to.
+      id = clock->schedule(delay, [this, h, cid = currentCorrelationId()] {
         pending = false;
+        CorrelationScope scope(cid);
         h.resume();
       });
     }
