@@ -13,7 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kUserSidPrefix = "S-1-5-21-0-0-0-";
 constexpr std::string_view kGroupSidPrefix = "S-1-5-21-0-0-1-";
 constexpr const char* kAccessAclName = "system.posix_acl_access";
 constexpr const char* kDefaultAclName = "system.posix_acl_default";
@@ -32,13 +31,6 @@ struct AclItem {
   std::uint16_t perm = 0;
   std::uint32_t id = 0;
 };
-
-std::string upperAscii(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 std::uint32_t maskForPerm(unsigned perm) {
   const bool r = perm & 4, w = perm & 2, x = perm & 1;
@@ -141,13 +133,13 @@ void appendEntries(const struct stat& st, const std::vector<AclItem>& acl, std::
 }
 
 template <typename GetAttr>
-FileSecurityRead securityOf(const struct stat& st, GetAttr getAttr) {
-  FileSecurityRead result;
+Result<FileSecurity> securityOf(const struct stat& st, GetAttr getAttr) {
+  int error = 0;
   std::vector<AclItem> access;
   if (!S_ISLNK(st.st_mode)) {
     if (!readAcl([&](void* buf, size_t n) { return getAttr(kAccessAclName, buf, n); }, access,
-                 result.error))
-      return result;
+                 error))
+      return Status::fromErrno(error);
   }
   FileSecurity sec;
   sec.owner = fileOwnerSidForUid(st.st_uid);
@@ -155,14 +147,13 @@ FileSecurityRead securityOf(const struct stat& st, GetAttr getAttr) {
   if (S_ISDIR(st.st_mode)) {
     std::vector<AclItem> inherited;
     if (!readAcl([&](void* buf, size_t n) { return getAttr(kDefaultAclName, buf, n); }, inherited,
-                 result.error))
-      return result;
+                 error))
+      return Status::fromErrno(error);
     if (!inherited.empty())
       appendEntries(st, inherited, kObjectInheritAce | kContainerInheritAce | kInheritOnlyAce,
                     sec.entries);
   }
-  result.security = std::move(sec);
-  return result;
+  return sec;
 }
 
 void closeFd(int& fd) {
@@ -179,47 +170,27 @@ FileKind kindOf(mode_t mode) {
 
 }  // namespace
 
-std::string userSidForUid(uid_t uid) { return std::string(kUserSidPrefix) + std::to_string(uid); }
-
 std::string groupSidForGid(gid_t gid) { return std::string(kGroupSidPrefix) + std::to_string(gid); }
 
 std::string fileOwnerSidForUid(uid_t uid) {
-  return uid == 0 ? std::string(kLocalSystemSid) : userSidForUid(uid);
-}
-
-std::optional<uid_t> uidForSid(std::string_view sidText) {
-  const std::string sid = upperAscii(sidText);
-  if (sid == kLocalSystemSid || sid == kAdministratorsSid) return uid_t{0};
-  if (sid.size() <= kUserSidPrefix.size() || sid.compare(0, kUserSidPrefix.size(), kUserSidPrefix))
-    return std::nullopt;
-  const char* b = sid.data() + kUserSidPrefix.size();
-  const char* e = sid.data() + sid.size();
-  if (*b == '0' && e - b > 1) return std::nullopt;
-  std::uint32_t value = 0;
-  const auto [ptr, ec] = std::from_chars(b, e, value);
-  if (ec != std::errc() || ptr != e) return std::nullopt;
-  return static_cast<uid_t>(value);
+  return uid == 0 ? std::string(kLocalSystemSid) : sidForUid(uid);
 }
 
 bool isServiceOwnerSid(std::string_view sid) {
   return sid == kLocalSystemSid || sid == kAdministratorsSid;
 }
 
-std::string systemErrorText(int code) {
-  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
-
-FileSecurityRead readFileSecurity(const fs::path& path) {
+Result<FileSecurity> readFileSecurity(const fs::path& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return FileSecurityRead{std::nullopt, errno};
+  if (::lstat(path.c_str(), &st) != 0) return Status::fromErrno(errno);
   return securityOf(st, [&](const char* name, void* buf, size_t n) {
     return ::lgetxattr(path.c_str(), name, buf, n);
   });
 }
 
-FileSecurityRead readFileSecurity(int fd) {
+Result<FileSecurity> readFileSecurity(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return FileSecurityRead{std::nullopt, errno};
+  if (::fstat(fd, &st) != 0) return Status::fromErrno(errno);
   return securityOf(
       st, [&](const char* name, void* buf, size_t n) { return ::fgetxattr(fd, name, buf, n); });
 }
@@ -230,11 +201,11 @@ std::optional<std::string> fileOwnerSid(const fs::path& path) {
   return fileOwnerSidForUid(st.st_uid);
 }
 
-int setFileOwner(const fs::path& path, std::string_view sid) {
+Status setFileOwner(const fs::path& path, std::string_view sid) {
   const auto uid = uidForSid(sid);
-  if (!uid) return EINVAL;
-  if (::lchown(path.c_str(), *uid, static_cast<gid_t>(-1)) != 0) return errno;
-  return 0;
+  if (!uid) return Status::error(win32::kInvalidParameter);
+  if (::lchown(path.c_str(), *uid, static_cast<gid_t>(-1)) != 0) return Status::fromErrno(errno);
+  return Status::success();
 }
 
 NoFollowFile::~NoFollowFile() { closeFd(fd_); }
@@ -256,54 +227,56 @@ NoFollowFile& NoFollowFile::operator=(NoFollowFile&& other) noexcept {
   return *this;
 }
 
-int openNoFollow(const fs::path& path, NoFollowFile& out) {
+Status openNoFollow(const fs::path& path, NoFollowFile& out) {
   out = NoFollowFile();
   // O_PATH looks at the entry without opening what it is (a FIFO or device is never opened).
   int probe = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (probe < 0) return errno;
+  if (probe < 0) return Status::fromErrno(errno);
   struct stat st {};
   if (::fstat(probe, &st) != 0) {
     const int err = errno;
     closeFd(probe);
-    return err;
+    return Status::fromErrno(err);
   }
   out.kind_ = kindOf(st.st_mode);
   out.st_ = st;
   out.size_ = static_cast<std::uint64_t>(st.st_size);
   if (out.kind_ != FileKind::Regular) {
     closeFd(probe);
-    return 0;
+    return Status::success();
   }
   // Reopen the very inode the probe holds, for reading.
   const std::string self = "/proc/self/fd/" + std::to_string(probe);
   const int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   const int err = errno;
   closeFd(probe);
-  if (fd < 0) return err;
+  if (fd < 0) return Status::fromErrno(err);
   struct stat again {};
   if (::fstat(fd, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino) {
     ::close(fd);
-    return EIO;
+    return Status::fromErrno(EIO);
   }
   out.fd_ = fd;
-  return 0;
+  return Status::success();
 }
 
 SecureDirResult ensureSecureDirectory(const fs::path& dir) {
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) {
-    if (::mkdir(dir.c_str(), 0700) != 0) return {SecureDirStatus::CreateFailed, errno};
+    if (::mkdir(dir.c_str(), 0700) != 0)
+      return {SecureDirStatus::CreateFailed, Status::fromErrno(errno)};
   } else if (!S_ISDIR(st.st_mode)) {
-    return {SecureDirStatus::NotPlainDirectory, 0};
+    return {SecureDirStatus::NotPlainDirectory, {}};
   }
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ELOOP || errno == ENOTDIR) return {SecureDirStatus::NotPlainDirectory, 0};
-    return {SecureDirStatus::SetAclFailed, errno};
+    if (errno == ELOOP || errno == ENOTDIR) return {SecureDirStatus::NotPlainDirectory, {}};
+    return {SecureDirStatus::SetAclFailed, Status::fromErrno(errno)};
   }
   SecureDirResult result;
   auto fail = [&](int err) {
-    if (result.status == SecureDirStatus::Ok) result = {SecureDirStatus::SetAclFailed, err};
+    if (result.status == SecureDirStatus::Ok)
+      result = {SecureDirStatus::SetAclFailed, Status::fromErrno(err)};
   };
   if (::fstat(fd, &st) != 0) fail(errno);
   const uid_t self = ::geteuid();

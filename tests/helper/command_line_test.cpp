@@ -28,7 +28,8 @@ TEST(SplitWindowsCommandLine, FollowsTheRuntimeRules) {
       {R"(h a\b\c)", {"h", R"(a\b\c)"}},
       {R"(h "" x)", {"h", "", "x"}},
       // A quoted path ending in a backslash swallows the closing quote and runs on.
-      {R"(h --client-exe "C:\dir\" --client-sid S)", {"h", "--client-exe", R"(C:\dir" --client-sid S)"}},
+      {R"(h --client-exe "C:\dir\" --client-sid S)",
+       {"h", "--client-exe", R"(C:\dir" --client-sid S)"}},
   };
   for (const auto& c : cases) EXPECT_EQ(splitWindowsCommandLine(c.line), c.expected) << c.line;
   EXPECT_EQ(splitWindowsCommandLine("", "self.exe"), Args{"self.exe"});

@@ -21,6 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.h"
+#include "platform/process_info.h"
+
 namespace vusk::platform {
 
 inline constexpr std::uint32_t kFileAllAccess = 0x1F01FF;
@@ -41,20 +44,14 @@ inline constexpr std::string_view kLocalSystemSid = "S-1-5-18";
 inline constexpr std::string_view kAdministratorsSid = "S-1-5-32-544";
 inline constexpr std::string_view kEveryoneSid = "S-1-1-0";
 
-// "S-1-5-21-0-0-0-<uid>" for every uid, root included (the form a process's user has).
-std::string userSidForUid(uid_t uid);
+// User SIDs are those of process_info.h (sidForUid, uidForSid: "S-1-5-21-0-0-0-<uid>";
+// "S-1-5-18" and "S-1-5-32-544" map back to root).
 // "S-1-5-21-0-0-1-<gid>".
 std::string groupSidForGid(gid_t gid);
-// The SID a file owned by `uid` reports: "S-1-5-18" for root, else userSidForUid.
+// The SID a file owned by `uid` reports: "S-1-5-18" for root, else sidForUid.
 std::string fileOwnerSidForUid(uid_t uid);
-// The uid a SID text stands for (ASCII case ignored): user SIDs of the form above, and the
-// LocalSystem and Administrators SIDs as root. None for anything else.
-std::optional<uid_t> uidForSid(std::string_view sid);
 // True for "S-1-5-18" and "S-1-5-32-544" (exact text).
 bool isServiceOwnerSid(std::string_view sid);
-
-// The system's message for an errno value followed by " (os error <code>)".
-std::string systemErrorText(int code);
 
 // One entry of an access list, in the shape the Windows DACL reader gives.
 struct AceEntry {
@@ -74,19 +71,15 @@ struct FileSecurity {
 // The owner and allow entries of a file: the owner entry, named users, the owning group, named
 // groups (access ACL entries limited by the ACL mask) and Everyone; entries without any
 // permission are left out. Directories add their default ACL entries as inherit-only entries.
-// `error` is the errno value when the security cannot be read.
-struct FileSecurityRead {
-  std::optional<FileSecurity> security;
-  int error = 0;
-};
-FileSecurityRead readFileSecurity(const std::filesystem::path& path);  // the link itself
-FileSecurityRead readFileSecurity(int fd);
+// Errors carry the system error code (errno mapped as error.h does).
+Result<FileSecurity> readFileSecurity(const std::filesystem::path& path);  // the link itself
+Result<FileSecurity> readFileSecurity(int fd);
 
 // The owner SID of a path, not following a link at its end; none when it cannot be read.
 std::optional<std::string> fileOwnerSid(const std::filesystem::path& path);
-// Gives the path (a link itself, not its target) to the owner the SID names. 0 or an errno
-// value (EINVAL for a SID that names no uid of this machine).
-int setFileOwner(const std::filesystem::path& path, std::string_view sid);
+// Gives the path (a link itself, not its target) to the owner the SID names (invalid
+// parameter for a SID that names no uid of this machine).
+Status setFileOwner(const std::filesystem::path& path, std::string_view sid);
 
 enum class FileKind { Regular, Directory, Link, Other };
 
@@ -108,15 +101,15 @@ class NoFollowFile {
   const struct stat& status() const { return st_; }
 
  private:
-  friend int openNoFollow(const std::filesystem::path& path, NoFollowFile& out);
+  friend Status openNoFollow(const std::filesystem::path& path, NoFollowFile& out);
   int fd_ = -1;
   FileKind kind_ = FileKind::Other;
   std::uint64_t size_ = 0;
   struct stat st_ {};
 };
 
-// Opens `path` as above. Returns 0 or the errno value of the failed open.
-int openNoFollow(const std::filesystem::path& path, NoFollowFile& out);
+// Opens `path` as above; the error of a failed open.
+Status openNoFollow(const std::filesystem::path& path, NoFollowFile& out);
 
 // Creates or re-secures a folder that only the service account may use: a missing folder is
 // created (parents are not) with mode 0700 and no inherited ACL; an existing plain folder has
@@ -126,7 +119,7 @@ int openNoFollow(const std::filesystem::path& path, NoFollowFile& out);
 enum class SecureDirStatus { Ok, CreateFailed, SetAclFailed, NotPlainDirectory };
 struct SecureDirResult {
   SecureDirStatus status = SecureDirStatus::Ok;
-  int error = 0;  // errno value for CreateFailed and SetAclFailed
+  Status error;  // the system error of CreateFailed and SetAclFailed
 };
 SecureDirResult ensureSecureDirectory(const std::filesystem::path& dir);
 

@@ -11,14 +11,6 @@ std::vector<std::string> gArgs;
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
-std::string trimmed(const std::string& text) {
-  const char* ws = " \t\r\n\v\f";
-  const auto b = text.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  const auto e = text.find_last_not_of(ws);
-  return text.substr(b, e - b + 1);
-}
-
 std::vector<std::string> splitWindowsCommandLine(const std::string& line,
                                                  const std::string& fallbackProgram) {
   std::vector<std::string> out;
@@ -92,7 +84,7 @@ void setProcessArguments(std::vector<std::string> args) {
   gArgs = std::move(args);
 }
 
-const std::vector<std::string>& processArguments() {
+std::vector<std::string> processArguments() {
   std::lock_guard lock(gArgsMutex);
   return gArgs;
 }
@@ -125,7 +117,7 @@ std::optional<std::string> flagOrEnv(const std::string& flag, const std::string&
     return t;
   }
   const char* env = std::getenv(envName.c_str());
-  if (!env) return std::nullopt;
+  if (!env || !isValidUtf8(env)) return std::nullopt;
   auto t = trimmed(env);
   if (t.empty()) return std::nullopt;
   return t;

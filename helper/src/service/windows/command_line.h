@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "service/hub/text.h"
+
 namespace vusk::helper {
 
 // Splits a command line the way the Microsoft C runtime (2008 and later) does. The first
@@ -15,7 +17,7 @@ std::vector<std::string> splitWindowsCommandLine(const std::string& commandLine,
 // The process's arguments, program name first. main() records them once; the readers below
 // take them anew on every call.
 void setProcessArguments(std::vector<std::string> args);
-const std::vector<std::string>& processArguments();
+std::vector<std::string> processArguments();
 
 // The argument after the first occurrence of `flag` (exact, case-sensitive match). None when
 // the flag is absent or only the very last argument.
@@ -27,9 +29,8 @@ std::optional<std::string> commandLineFlagValue(const std::vector<std::string>& 
 std::optional<std::string> serviceNameArg();
 
 // The flag's trimmed value when the flag is present (none when blank; the environment is
-// then not consulted), else the trimmed environment variable (none when unset or blank).
+// then not consulted), else the trimmed environment variable (none when unset, blank or not
+// valid UTF-8).
 std::optional<std::string> flagOrEnv(const std::string& flag, const std::string& envName);
-
-std::string trimmed(const std::string& text);
 
 }  // namespace vusk::helper

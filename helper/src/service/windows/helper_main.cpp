@@ -1,6 +1,8 @@
 #include "service/windows/helper_main.h"
 
+#include "service/hub/helper_log.h"
 #include "service/windows/command_line.h"
+#include "service/windows/registration.h"
 
 namespace vusk::helper {
 
@@ -21,8 +23,22 @@ int helperMain(const HelperEntryEnv& env) {
   return 0;
 }
 
-std::optional<std::string> serverStartRefusal() {
-  if (!serviceNameArg()) return std::string("拒绝启动:没有 --service-name");
+std::string refuseStartup(const std::string& text) {
+  const std::string refusal = "拒绝启动:" + text;
+  appendHelperLog(refusal);
+  return refusal;
+}
+
+std::optional<std::string> serverStartRefusal(const ServerStartSteps& steps) {
+  const auto registration = loadClientRegistration();
+  if (failed(registration)) return refuseStartup(failureText(registration));
+  if (!serviceNameArg()) return refuseStartup("没有 --service-name");
+  if (steps.buildPipeSecurity) {
+    if (auto err = steps.buildPipeSecurity()) return refuseStartup("管道权限描述无效: " + *err);
+  }
+  if (steps.createFirstPipeInstance) {
+    if (auto err = steps.createFirstPipeInstance()) return refuseStartup(*err);
+  }
   return std::nullopt;
 }
 

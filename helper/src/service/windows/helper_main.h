@@ -21,8 +21,22 @@ struct HelperEntryEnv {
 // console mode. Returns the process exit code.
 int helperMain(const HelperEntryEnv& env);
 
-// The checks the pipe server makes before it serves, first failure wins; returns the
-// "拒绝启动:" text of the first failure or none.
-std::optional<std::string> serverStartRefusal();
+// Formats a start refusal ("拒绝启动:" and the text), records it in the helper log and
+// returns it.
+std::string refuseStartup(const std::string& text);
+
+// The pipe-side steps of the server's start checks; each answers its failure text or none.
+struct ServerStartSteps {
+  // Builds the pipe's security descriptor; the system's error text on failure.
+  std::function<std::optional<std::string>()> buildPipeSecurity;
+  // Creates the first pipe instance; the system's error text on failure (another helper with
+  // the same service name holding the pipe, for example).
+  std::function<std::optional<std::string>()> createFirstPipeInstance;
+};
+
+// The checks the pipe server makes before it serves, in this order: client registration,
+// service name, pipe security descriptor, first pipe instance. Returns the refusal text of the
+// first failure (already in the helper log) or none.
+std::optional<std::string> serverStartRefusal(const ServerStartSteps& steps = {});
 
 }  // namespace vusk::helper
