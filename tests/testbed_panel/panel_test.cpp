@@ -1,0 +1,468 @@
+// The stand-in panel seen from a Qt client: sign-in in both flavours, account reads, the
+// subscription download, the request log, auth checks, fault switches, TLS names and bad input.
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTimeZone>
+
+#include "panel/cipher.h"
+#include "panel/panel_server.h"
+#include "qt_http.h"
+
+namespace vusk::testbed {
+namespace {
+
+using test::get;
+using test::HttpResult;
+using test::makeRequest;
+using test::postJson;
+using test::postRaw;
+
+constexpr char kEmail[] = "alice@vusk.test";
+constexpr char kPassword[] = "correct-horse-9";
+
+class PanelTest : public ::testing::TestWithParam<Flavour> {
+ protected:
+  void SetUp() override {
+    PanelOptions opts;
+    opts.flavour = GetParam();
+    opts.xorKey = "shared-key-123";
+    panel = std::make_unique<PanelServer>(opts);
+    http = panel->addHttp("http");
+    UserSeed seed;
+    seed.email = kEmail;
+    seed.password = kPassword;
+    seed.upload = 1024;
+    seed.download = 2048;
+    seed.transferEnable = 10737418240;
+    seed.expiredAt = 1893456000;
+    seed.subscriptionName = "Alice Plan";
+    panel->addUser(seed);
+  }
+
+  std::string api(const std::string& path) const { return http.baseUrl() + "/api/v1" + path; }
+
+  std::string signIn() {
+    HttpResult r = postJson(nam, makeRequest(api("/passport/auth/login")),
+                            {{"email", kEmail}, {"password", kPassword}});
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    return r.json().value("data").toObject().value("auth_data").toString().toStdString();
+  }
+
+  std::unique_ptr<PanelServer> panel;
+  ListenerInfo http;
+  QNetworkAccessManager nam;
+};
+
+INSTANTIATE_TEST_SUITE_P(Flavours, PanelTest, ::testing::Values(Flavour::XBoard, Flavour::V2Board),
+                         [](const auto& info) { return std::string(toString(info.param)); });
+
+// The acceptance road: sign in, user info, subscription record, subscription download with the
+// usage header; the log shows Authorization only where the client must send it.
+TEST_P(PanelTest, SignInReadAccountAndDownloadSubscription) {
+  HttpResult config = get(nam, makeRequest(api("/guest/comm/config")));
+  ASSERT_EQ(config.status, 200);
+  EXPECT_TRUE(config.json().value("data").isObject());
+
+  HttpResult login = postJson(nam, makeRequest(api("/passport/auth/login")),
+                              {{"email", kEmail}, {"password", kPassword}});
+  ASSERT_EQ(login.status, 200) << login.body.toStdString();
+  QJsonObject envelope = login.json();
+  QJsonObject data = envelope.value("data").toObject();
+  QString auth = data.value("auth_data").toString();
+  EXPECT_FALSE(data.value("token").toString().isEmpty());
+  if (GetParam() == Flavour::XBoard) {
+    EXPECT_EQ(envelope.value("status").toString(), "success");
+    EXPECT_TRUE(auth.startsWith("Bearer "));
+  } else {
+    EXPECT_FALSE(envelope.contains("status"));
+    EXPECT_FALSE(envelope.contains("success"));
+    // A three-part token whose middle part carries the session id.
+    QStringList parts = auth.split('.');
+    ASSERT_EQ(parts.size(), 3);
+    QJsonObject payload =
+        QJsonDocument::fromJson(
+            QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding))
+            .object();
+    EXPECT_FALSE(payload.value("session").toString().isEmpty());
+  }
+
+  HttpResult info = get(nam, makeRequest(api("/user/info"), auth.toStdString()));
+  ASSERT_EQ(info.status, 200);
+  EXPECT_EQ(info.json().value("data").toObject().value("email").toString(), kEmail);
+
+  HttpResult sub = get(nam, makeRequest(api("/user/getSubscribe"), auth.toStdString()));
+  ASSERT_EQ(sub.status, 200);
+  QJsonObject subData = sub.json().value("data").toObject();
+  EXPECT_EQ(subData.value("u").toInteger(), 1024);
+  EXPECT_EQ(subData.value("d").toInteger(), 2048);
+  QString subscribeUrl = subData.value("subscribe_url").toString();
+  ASSERT_TRUE(subscribeUrl.startsWith(QString::fromStdString(http.baseUrl())))
+      << subscribeUrl.toStdString();
+  EXPECT_TRUE(subscribeUrl.contains(QString::fromStdString(panel->subscriptionToken(kEmail))));
+
+  // The download is a separate client: no Authorization, "flag" added by the client.
+  HttpResult yaml = get(nam, makeRequest(subscribeUrl.toStdString() + "&flag=meta"));
+  ASSERT_EQ(yaml.status, 200);
+  EXPECT_TRUE(yaml.body.contains("proxies:"));
+  EXPECT_EQ(yaml.header("subscription-userinfo"),
+            "upload=1024; download=2048; total=10737418240; expire=1893456000");
+  EXPECT_EQ(yaml.header("content-disposition"), "attachment; filename=\"Alice Plan\"");
+
+  auto& log = panel->log();
+  auto hasAuth = [&](const std::string& path) {
+    auto e = log.last(path);
+    EXPECT_TRUE(e.has_value()) << path;
+    return e && e->hasHeader("authorization");
+  };
+  EXPECT_FALSE(hasAuth("/guest/comm/config"));
+  EXPECT_FALSE(hasAuth("/passport/auth/login"));
+  EXPECT_TRUE(hasAuth("/user/info"));
+  EXPECT_TRUE(hasAuth("/user/getSubscribe"));
+  EXPECT_FALSE(hasAuth("/client/subscribe"));
+  EXPECT_EQ(log.last("/client/subscribe")->queryValue("flag"), "meta");
+  EXPECT_EQ(log.last("/user/info")->header("authorization"), auth.toStdString());
+}
+
+TEST_P(PanelTest, RejectsMissingWrongAndRevokedTokens) {
+  const int expected = GetParam() == Flavour::V2Board ? 403 : 401;
+  HttpResult none = get(nam, makeRequest(api("/user/info")));
+  EXPECT_EQ(none.status, expected);
+  EXPECT_FALSE(none.json().value("message").toString().isEmpty());
+  HttpResult wrong = get(nam, makeRequest(api("/user/info"), "Bearer 9|not-a-session"));
+  EXPECT_EQ(wrong.status, expected);
+
+  std::string auth = signIn();
+  // The stored value is accepted with or without a (differently cased) "Bearer " prefix.
+  std::string bare = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : auth;
+  EXPECT_EQ(get(nam, makeRequest(api("/user/info"), "bearer " + bare)).status, 200);
+  panel->revokeSessions(kEmail);
+  EXPECT_EQ(get(nam, makeRequest(api("/user/info"), auth)).status, expected);
+}
+
+TEST_P(PanelTest, WrongPasswordAndBadBodiesGiveJson400) {
+  HttpResult bad = postJson(nam, makeRequest(api("/passport/auth/login")),
+                            {{"email", kEmail}, {"password", "nope"}});
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_FALSE(bad.json().value("message").toString().isEmpty());
+
+  struct Case {
+    const char* name;
+    QByteArray body;
+  };
+  const Case cases[] = {
+      {"truncated JSON", R"({"email": "a@b.c", "password")"},
+      {"JSON list", R"(["a", "b"])"},
+      {"missing field", R"({"email": "a@b.c"})"},
+      {"object as email", R"({"email": {"x": 1}, "password": "p"})"},
+      {"binary", QByteArray("\x00\xff\xfe{", 4)},
+  };
+  for (const auto& c : cases) {
+    HttpResult r = postRaw(nam, makeRequest(api("/passport/auth/login")), c.body);
+    EXPECT_EQ(r.status, 400) << c.name;
+    EXPECT_TRUE(r.json().contains("message")) << c.name << ": " << r.body.toStdString();
+  }
+  // Bad query values on an authenticated path.
+  std::string auth = signIn();
+  HttpResult q = get(nam, makeRequest(api("/user/invite/details?current=abc&page_size=10"), auth));
+  EXPECT_EQ(q.status, 400);
+  // Still serving normally afterwards.
+  EXPECT_EQ(get(nam, makeRequest(api("/user/info"), auth)).status, 200);
+}
+
+TEST_P(PanelTest, MalformedHttpGetsJson400AndServerGoesOn) {
+  QTcpSocket sock;
+  sock.connectToHost(QString::fromStdString(http.host), static_cast<quint16>(http.port));
+  ASSERT_TRUE(sock.waitForConnected(5000));
+  sock.write("THIS IS NOT HTTP\r\n\r\n");
+  ASSERT_TRUE(sock.waitForReadyRead(5000));
+  QByteArray answer = sock.readAll();
+  while (sock.waitForReadyRead(500)) answer += sock.readAll();
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.toStdString();
+  EXPECT_TRUE(answer.contains("\"message\"")) << answer.toStdString();
+  EXPECT_EQ(get(nam, makeRequest(api("/guest/comm/config"))).status, 200);
+}
+
+TEST_P(PanelTest, EveryAnswerCarriesDateAndOffsetShiftsIt) {
+  for (const char* path : {"/guest/comm/config", "/user/info", "/no/such/path"}) {
+    HttpResult r = get(nam, makeRequest(api(path)));
+    EXPECT_FALSE(r.header("date").isEmpty()) << path;
+  }
+  panel->setFault("/guest/comm/config", Fault::html(502));
+  EXPECT_FALSE(get(nam, makeRequest(api("/guest/comm/config"))).header("date").isEmpty());
+  panel->clearFaults();
+
+  panel->setDateOffset(std::chrono::seconds(-7200));
+  HttpResult r = get(nam, makeRequest(api("/guest/comm/config")));
+  QDateTime server = QDateTime::fromString(QString::fromLatin1(r.header("date")),
+                                           "ddd, dd MMM yyyy HH:mm:ss 'GMT'");
+  server.setTimeZone(QTimeZone::utc());
+  ASSERT_TRUE(server.isValid()) << r.header("date").toStdString();
+  qint64 skew = server.secsTo(QDateTime::currentDateTimeUtc());
+  EXPECT_NEAR(static_cast<double>(skew), 7200.0, 120.0);
+}
+
+// Fault switches per path: each replaces the answer of that path only.
+TEST_P(PanelTest, FaultSwitchesShapeTheAnswer) {
+  std::string auth = signIn();
+  struct Case {
+    const char* name;
+    Fault fault;
+    int status;
+    const char* contentType;
+    const char* bodyStart;
+  };
+  const Case cases[] = {
+      {"401 json", Fault::json(401, "expired"), 401, "application/json",
+       "{\"message\":\"expired\""},
+      {"403 json", Fault::json(403, "forbidden"), 403, "application/json", "{\"message\""},
+      {"403 html", Fault::html(403), 403, "text/html", "<!DOCTYPE html>"},
+      {"429 message", Fault::json(429, "too frequent"), 429, "application/json", "{\"message\""},
+      {"429 bare", Fault::emptyJson(429), 429, "application/json", "{}"},
+      {"502 html", Fault::html(502), 502, "text/html", "<!DOCTYPE html>"},
+      {"500 json", Fault::json(500, "boom"), 500, "application/json", "{\"message\""},
+      {"html at 200", Fault::html(200), 200, "text/html", "<!DOCTYPE html>"},
+      {"non-json", Fault::text(200, "ok but not json"), 200, "text/plain", "ok but not json"},
+  };
+  for (const auto& c : cases) {
+    panel->setFault("/user/info", c.fault);
+    HttpResult r = get(nam, makeRequest(api("/user/info"), auth));
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_TRUE(r.header("content-type").startsWith(c.contentType)) << c.name;
+    EXPECT_TRUE(r.body.startsWith(c.bodyStart)) << c.name << ": " << r.body.toStdString();
+    // Other paths are untouched.
+    EXPECT_EQ(get(nam, makeRequest(api("/user/getSubscribe"), auth)).status, 200) << c.name;
+  }
+  panel->setFault("/user/info", Fault::longText(5000));
+  HttpResult longText = get(nam, makeRequest(api("/user/info"), auth));
+  EXPECT_EQ(longText.body.size(), 5000);
+  EXPECT_NE(longText.body.front(), '{');
+
+  // A one-shot fault applies to the next request only.
+  panel->setFault("/user/info", Fault::json(503, "busy").once());
+  EXPECT_EQ(get(nam, makeRequest(api("/user/info"), auth)).status, 503);
+  EXPECT_EQ(get(nam, makeRequest(api("/user/info"), auth)).status, 200);
+  // "*" hits every path; clearing restores them.
+  panel->setFault("*", Fault::json(500, "all down"));
+  EXPECT_EQ(get(nam, makeRequest(api("/guest/comm/config"))).status, 500);
+  panel->clearFaults();
+  EXPECT_EQ(get(nam, makeRequest(api("/guest/comm/config"))).status, 200);
+}
+
+TEST_P(PanelTest, ResetFaultCutsTheConnectionWithoutAnswer) {
+  panel->setFault("/guest/comm/config", Fault::connectionReset());
+  HttpResult r = get(nam, makeRequest(api("/guest/comm/config")));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.error, QNetworkReply::NoError);
+  auto entry = panel->log().last("/guest/comm/config");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->status, 0);
+  panel->clearFaults();
+  EXPECT_EQ(get(nam, makeRequest(api("/guest/comm/config"))).status, 200);
+}
+
+TEST_P(PanelTest, DelayFaultOutlastsAClientLimit) {
+  panel->setFault("/guest/comm/config", Fault::delayed(std::chrono::seconds(3)));
+  QNetworkRequest req = makeRequest(api("/guest/comm/config"));
+  req.setTransferTimeout(300);
+  HttpResult r = get(nam, req);
+  EXPECT_EQ(r.error, QNetworkReply::OperationCanceledError) << r.errorText.toStdString();
+  // A delay-only fault answers normally once the delay is over.
+  panel->setFault("/guest/comm/config", Fault::delayed(std::chrono::milliseconds(50)));
+  EXPECT_EQ(get(nam, makeRequest(api("/guest/comm/config"))).status, 200);
+}
+
+TEST_P(PanelTest, EncipheredSubscriptionOpensWithTheSharedKey) {
+  std::string token = panel->subscriptionToken(kEmail);
+  auto endpoint = [&](std::string tmpl) {
+    tmpl.replace(tmpl.find("{token}"), 7, token);
+    return http.baseUrl() + tmpl + "?flag=vusk";
+  };
+  const std::string expected = PanelServer::demoSubscriptionYaml();
+  HttpResult enc = get(nam, makeRequest(endpoint(panel->encryptedSubscriptionPath())));
+  ASSERT_EQ(enc.status, 200);
+  EXPECT_FALSE(enc.header("subscription-userinfo").isEmpty());
+  // Opened here independently: Base64 -> XOR with the key -> Base64 -> text.
+  QByteArray outer = QByteArray::fromBase64(enc.json().value("data").toString().toLatin1());
+  QByteArray key = "shared-key-123";
+  for (qsizetype i = 0; i < outer.size(); ++i)
+    outer[i] = static_cast<char>(outer[i] ^ key[i % key.size()]);
+  EXPECT_EQ(QByteArray::fromBase64(outer).toStdString(), expected);
+
+  HttpResult plain = get(nam, makeRequest(endpoint(panel->plainSubscriptionPath())));
+  EXPECT_EQ(plain.json().value("data").toString().toStdString(), expected);
+
+  panel->setEncryptedAnswerAsJson(false);
+  HttpResult raw = get(nam, makeRequest(endpoint(panel->encryptedSubscriptionPath())));
+  EXPECT_EQ(raw.body.toStdString(), encipherSubscription(expected, "shared-key-123"));
+  EXPECT_EQ(decipherSubscription(raw.body.toStdString(), "shared-key-123"), expected);
+
+  // Unknown token: no payload.
+  HttpResult unknown = get(nam, makeRequest(http.baseUrl() + "/api/v1/vusk/subscribe-encrypt/zzz"));
+  EXPECT_EQ(unknown.status, 404);
+  // The section for the remote configuration points at these endpoints.
+  auto section = panel->remoteSubscriptionSection(http.baseUrl());
+  EXPECT_EQ(section["urls"][0]["endpoints"]["v2"]["path"], panel->encryptedSubscriptionPath());
+  EXPECT_EQ(section["urls"][0]["endpoints"]["v2"]["isEncrypt"], true);
+}
+
+TEST_P(PanelTest, OrderStatusFollowsItsScript) {
+  std::string auth = signIn();
+  panel->setDefaultOrderStatusScript({{0, 1}, {1, 2}, {3, 0}});
+  HttpResult save =
+      postJson(nam, makeRequest(api("/user/order/save"), auth),
+               {{"plan_id", 1}, {"period", "month_price"}, {"coupon_code", QJsonValue()}});
+  ASSERT_EQ(save.status, 200) << save.body.toStdString();
+  QString tradeNo = save.json().value("data").toString();
+  ASSERT_FALSE(tradeNo.isEmpty());
+  std::vector<int> seen;
+  for (int i = 0; i < 5; ++i) {
+    HttpResult d =
+        get(nam, makeRequest(api("/user/order/detail?trade_no=" + tradeNo.toStdString()), auth));
+    ASSERT_EQ(d.status, 200);
+    seen.push_back(d.json().value("data").toObject().value("status").toInt());
+  }
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 1, 3, 3}));
+
+  HttpResult checkout = postJson(nam, makeRequest(api("/user/order/checkout"), auth),
+                                 {{"trade_no", tradeNo}, {"method", 1}});
+  ASSERT_EQ(checkout.status, 200) << checkout.body.toStdString();
+  QJsonObject body = checkout.json();
+  if (GetParam() == Flavour::V2Board) {
+    EXPECT_EQ(body.value("type").toInt(), 1);
+    EXPECT_TRUE(body.value("data").toString().contains(tradeNo));
+  } else {
+    EXPECT_EQ(body.value("data").toObject().value("type").toInt(), 1);
+  }
+}
+
+TEST_P(PanelTest, FlavourSpecificPathsAndShapes) {
+  std::string auth = signIn();
+  panel->addGiftCard("GIFT-1");
+  const bool v2 = GetParam() == Flavour::V2Board;
+  HttpResult own =
+      postJson(nam, makeRequest(api(v2 ? "/user/redeemgiftcard" : "/user/gift-card/redeem"), auth),
+               {{v2 ? "giftcard" : "code", "GIFT-1"}});
+  EXPECT_EQ(own.status, 200) << own.body.toStdString();
+  HttpResult other =
+      postJson(nam, makeRequest(api(v2 ? "/user/gift-card/redeem" : "/user/redeemgiftcard"), auth),
+               {{"code", "GIFT-1"}, {"giftcard", "GIFT-1"}});
+  EXPECT_EQ(other.status, 404);
+
+  HttpResult sessions = get(nam, makeRequest(api("/user/getActiveSession"), auth));
+  ASSERT_EQ(sessions.status, 200);
+  QJsonValue data = sessions.json().value("data");
+  if (v2) {
+    ASSERT_TRUE(data.isObject());
+    EXPECT_EQ(data.toObject().size(), 1);
+  } else {
+    ASSERT_TRUE(data.isArray());
+    EXPECT_TRUE(data.toArray().at(0).toObject().value("name").toString().startsWith("vuskdev1|"));
+  }
+
+  panel->addTicket(kEmail, {{"subject", "help"}, {"message", "first"}},
+                   nlohmann::json::array({{{"id", 1},
+                                           {"ticket_id", 1},
+                                           {"is_me", true},
+                                           {"message", "first"},
+                                           {"created_at", 1},
+                                           {"updated_at", 1}}}));
+  HttpResult detail = get(nam, makeRequest(api("/user/ticket/fetch?id=1"), auth));
+  ASSERT_EQ(detail.status, 200);
+  QJsonObject t = detail.json().value("data").toObject();
+  EXPECT_TRUE(t.value(v2 ? "message" : "messages").isArray());
+}
+
+TEST_P(PanelTest, ServerListEtagAndNodesFingerprint) {
+  std::string auth = signIn();
+  HttpResult list = get(nam, makeRequest(api("/user/server/fetch"), auth));
+  ASSERT_EQ(list.status, 200);
+  QByteArray etag = list.header("etag");
+  ASSERT_FALSE(etag.isEmpty());
+  QNetworkRequest again = makeRequest(api("/user/server/fetch"), auth);
+  again.setRawHeader("If-None-Match", etag);
+  EXPECT_EQ(get(nam, again).status, 304);
+
+  HttpResult fp = get(nam, makeRequest(api("/user/vusk/nodes-fp"), auth));
+  ASSERT_EQ(fp.status, 200);
+  QString value = fp.json().value("data").toObject().value("fp").toString();
+  EXPECT_TRUE(QRegularExpression("^vuskfp1:\\d+-[0-9a-f]{40}$").match(value).hasMatch())
+      << value.toStdString();
+  panel->setServerList(nlohmann::json::array({{{"id", 9}, {"name", "new"}}}));
+  QString changed = get(nam, makeRequest(api("/user/vusk/nodes-fp"), auth))
+                        .json()
+                        .value("data")
+                        .toObject()
+                        .value("fp")
+                        .toString();
+  EXPECT_NE(changed, value);
+  panel->setNodesFingerprintEnabled(false);
+  EXPECT_EQ(get(nam, makeRequest(api("/user/vusk/nodes-fp"), auth)).status, 404);
+}
+
+TEST_P(PanelTest, KnowledgePerLanguageWithAnEmptyOne) {
+  std::string auth = signIn();
+  panel->addKnowledge("zh-CN",
+                      {{"id", 7}, {"category", "入门"}, {"title", "开始"}, {"body", "# 你好"}});
+  HttpResult zh = get(nam, makeRequest(api("/user/knowledge/fetch?language=zh-CN"), auth));
+  ASSERT_EQ(zh.status, 200);
+  EXPECT_TRUE(zh.json().value("data").toObject().value("入门").isArray());
+  HttpResult ja = get(nam, makeRequest(api("/user/knowledge/fetch?language=ja"), auth));
+  EXPECT_TRUE(ja.json().value("data").toArray().isEmpty());
+  HttpResult one = get(nam, makeRequest(api("/user/knowledge/fetch?id=7"), auth));
+  EXPECT_EQ(one.json().value("data").toObject().value("body").toString(), "# 你好");
+}
+
+// Several listeners act as several panel domains; TLS verifies the configured name while the
+// client connects to the loopback address.
+TEST(PanelListeners, HttpsVerifiesTestNamesOnLoopbackAddresses) {
+  PanelServer panel;
+  auto a = panel.addHttps("a", "127.0.0.2", {"panel-a.test"});
+  auto b = panel.addHttps("b", "127.0.0.3", {"panel-b.test"});
+  QNetworkAccessManager nam;
+  const std::string ca = panel.ca().certPem();
+  EXPECT_EQ(get(nam, makeRequest(a.baseUrl() + "/api/v1/guest/comm/config", {}, ca, "panel-a.test"))
+                .status,
+            200);
+  EXPECT_EQ(get(nam, makeRequest(b.baseUrl() + "/api/v1/guest/comm/config", {}, ca, "panel-b.test"))
+                .status,
+            200);
+  // The wrong name for a listener fails verification.
+  HttpResult wrong =
+      get(nam, makeRequest(b.baseUrl() + "/api/v1/guest/comm/config", {}, ca, "panel-a.test"));
+  EXPECT_EQ(wrong.error, QNetworkReply::SslHandshakeFailedError);
+  // Without the CA the certificate is not trusted (a fresh client: no connection to reuse).
+  QNetworkAccessManager fresh;
+  HttpResult untrusted =
+      get(fresh, makeRequest(a.baseUrl() + "/api/v1/guest/comm/config", {}, {}, "panel-a.test"));
+  EXPECT_EQ(untrusted.error, QNetworkReply::SslHandshakeFailedError);
+
+  auto log = panel.log().all();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].listener, "a");
+  EXPECT_EQ(log[1].listener, "b");
+}
+
+TEST(PanelListeners, BadCertificatesFailVerification) {
+  const std::pair<CertKind, const char*> kinds[] = {
+      {CertKind::SelfSigned, "self-signed"},
+      {CertKind::Expired, "expired"},
+      {CertKind::WrongName, "wrong name"},
+  };
+  PanelServer panel;
+  QNetworkAccessManager nam;
+  int i = 0;
+  for (const auto& [kind, name] : kinds) {
+    auto l = panel.addHttps("bad" + std::to_string(i++), "127.0.0.4", {"panel-a.test"}, kind);
+    HttpResult r = get(nam, makeRequest(l.baseUrl() + "/api/v1/guest/comm/config", {},
+                                        panel.ca().certPem(), "panel-a.test"));
+    EXPECT_EQ(r.error, QNetworkReply::SslHandshakeFailedError) << name;
+  }
+}
+
+}  // namespace
+}  // namespace vusk::testbed
