@@ -127,8 +127,14 @@ Result<std::unique_ptr<Process>> Process::start(ProcessOptions o) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  if (o.outputFile.empty()) {
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  } else {
+    posix_spawn_file_actions_addopen(&fa, 1, o.outputFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  }
   int highest = 2;
   for (const auto& [childFd, parentFd] : o.passDescriptors) {
     posix_spawn_file_actions_adddup2(&fa, parentFd, childFd);
@@ -185,7 +191,25 @@ Result<std::unique_ptr<Process>> Process::start(ProcessOptions o) {
   return p;
 }
 
+void Process::detach() {
+  detached_ = true;
+  std::thread([state = state_, pid = pid_] {
+    int status = 0;
+    {
+      std::lock_guard lock(state->exitMutex);
+      if (state->exit) return;
+    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
 Process::~Process() {
+  if (detached_) {
+    if (stdinFd_ >= 0) ::close(stdinFd_);
+    if (pidFd_ >= 0) ::close(pidFd_);
+    return;
+  }
   {
     std::lock_guard cb(state_->callbackMutex);
     state_->callbacksOff = true;

@@ -146,7 +146,12 @@ void setDefaultSessionId(uint32_t session) { gDefaultSession = session; }
 
 bool isElevated() { return ::geteuid() == 0; }
 
+namespace detail {
+std::atomic<bool> gServiceDispatcherConnected{false};
+}
+
 bool startedByServiceManager() {
+  if (detail::gServiceDispatcherConnected) return true;
   const char* token = std::getenv("VUSK_SCM_TOKEN");
   return token && *token && std::getenv("VUSK_SCM_SERVICE");
 }

@@ -34,6 +34,9 @@ struct ProcessOptions {
   size_t keepLines = 1000;  // per stream; the oldest are dropped beyond it
   // Start it in a session of its own (setsid), as a service or a detached tool is.
   bool newSession = false;
+  // When set, standard output and error go to this file (appended, created 0600) instead of
+  // being captured: for processes that outlive their starter.
+  std::filesystem::path outputFile;
   // Descriptors handed to the child: child descriptor number -> the caller's descriptor.
   std::map<int, int> passDescriptors;
 };
@@ -64,6 +67,8 @@ class Process {
   // Asks it to end, waits `termLimit`, then kills it and waits `killLimit` more.
   std::optional<ExitStatus> stop(std::chrono::milliseconds termLimit,
                                  std::chrono::milliseconds killLimit);
+  // Lets it run on: the object no longer kills it, a thread of its own reaps it.
+  void detach();
   void closeStdin();
   bool writeStdin(const std::string& data);
 
@@ -82,6 +87,7 @@ class Process {
   pid_t pid_ = -1;
   int pidFd_ = -1;
   int stdinFd_ = -1;
+  bool detached_ = false;
   std::shared_ptr<State> state_;
 };
 
