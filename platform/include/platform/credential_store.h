@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,25 @@ class CredentialStore {
 
 // The store of this machine (under the platform root), shared by the process.
 CredentialStore& credentialStore();
+
+// The machine's store: every value AES-256-GCM encrypted (fresh nonce per write, the key name
+// bound in as associated data) in "<dir>/store.json", the key in "<dir>/store.key" (0600, of its
+// own), the folder 0700. Writes are atomic and locked against other processes. A damaged store
+// or key file is set aside with a log line and the store starts empty; a single entry that
+// fails to decrypt gives a read error (13) and leaves the other entries alone.
+class FileCredentialStore : public CredentialStore {
+ public:
+  FileCredentialStore() = default;  // "<platform root>/Credentials", resolved at every call
+  explicit FileCredentialStore(std::filesystem::path dir) : dir_(std::move(dir)) {}
+  std::optional<std::string> read(const std::string& key,
+                                  CredentialResult* error = nullptr) override;
+  CredentialResult write(const std::string& key, const std::string& value) override;
+  CredentialResult remove(const std::string& key) override;
+  std::filesystem::path directory() const;
+
+ private:
+  std::filesystem::path dir_;
+};
 
 // An in-memory store for tests; failures can be forced per key.
 class MemoryCredentialStore : public CredentialStore {
