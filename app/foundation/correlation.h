@@ -83,6 +83,11 @@ struct CorrelatedAwaiter {
   bool started = false;
 
   CorrelatedAwaiter(Inner&& i) : inner(std::forward<Inner>(i)) {}
+  // Moved only before it is awaited (the trampoline points into it once suspended).
+  CorrelatedAwaiter(CorrelatedAwaiter&& o) noexcept
+      : inner(std::move(o.inner)),
+        trampoline(std::exchange(o.trampoline, {})),
+        started(o.started) {}
   CorrelatedAwaiter(const CorrelatedAwaiter&) = delete;
   CorrelatedAwaiter& operator=(const CorrelatedAwaiter&) = delete;
   ~CorrelatedAwaiter() {

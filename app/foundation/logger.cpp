@@ -17,7 +17,7 @@ struct LoggingState {
   std::unique_ptr<Logger> logger;
   Clock* clock = nullptr;
   std::function<void(const QString&)> console;
-  std::function<void(const Log&)> consumer;
+  std::function<void(const AppLogEntry&)> consumer;
 };
 
 LoggingState& state() {
@@ -39,11 +39,13 @@ void writeConsole(const QString& line) {
 
 void printConsoleLogLines(const QString& label, const QString& message, const OptError& error,
                           const OptStack& stackTrace) {
+  // Only the text after the prefix is redacted: the console time "[HH:mm:ss]" has the shape of a
+  // bracketed IPv6 address and would otherwise be printed as "[ipv6]".
   const QString prefix = QStringLiteral("[Tolvi]") + consoleTimestamp() + u'[' + label + u']';
-  writeConsole(redactSensitiveText(prefix + u' ' + message));
-  if (error) writeConsole(redactSensitiveText(prefix + QStringLiteral(" Error: ") + error->text));
+  writeConsole(prefix + redactSensitiveText(u' ' + message));
+  if (error) writeConsole(prefix + redactSensitiveText(QStringLiteral(" Error: ") + error->text));
   if (stackTrace) {
-    writeConsole(redactSensitiveText(prefix + QStringLiteral(" StackTrace:\n") + *stackTrace));
+    writeConsole(prefix + redactSensitiveText(QStringLiteral(" StackTrace:\n") + *stackTrace));
   }
 }
 
@@ -166,7 +168,8 @@ void AppLogger::writeAppLoggerEntry(LogLevel level, const QString& text, bool pa
   }
   if (passedConsole && logCapture_ && state().consumer) {
     try {
-      Log entry{level, QStringLiteral("[Tolvi] ") + redactSensitiveText(text), currentTimeText()};
+      AppLogEntry entry{level, QStringLiteral("[Tolvi] ") + redactSensitiveText(text),
+                        currentTimeText()};
       state().consumer(entry);
     } catch (...) {
     }
@@ -176,7 +179,7 @@ void AppLogger::writeAppLoggerEntry(LogLevel level, const QString& text, bool pa
 // ---------------------------------------------------------------------------------------------
 // entries
 
-QJsonObject logEntryToJson(const Log& entry) {
+QJsonObject logEntryToJson(const AppLogEntry& entry) {
   QJsonObject o;
   o.insert(QStringLiteral("LogLevel"), toString(entry.level));
   o.insert(QStringLiteral("Payload"), entry.payload);
@@ -184,9 +187,11 @@ QJsonObject logEntryToJson(const Log& entry) {
   return o;
 }
 
-Log newAppLogEntry(const QString& text) { return Log{LogLevel::app, text, currentTimeText()}; }
+AppLogEntry newAppLogEntry(const QString& text) {
+  return AppLogEntry{LogLevel::app, text, currentTimeText()};
+}
 
-void setLogEntryConsumer(std::function<void(const Log&)> consumer) {
+void setLogEntryConsumer(std::function<void(const AppLogEntry&)> consumer) {
   state().consumer = std::move(consumer);
 }
 bool hasLogEntryConsumer() { return static_cast<bool>(state().consumer); }

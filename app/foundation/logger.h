@@ -109,14 +109,14 @@ class AppLogger : public Logger {
 };
 
 // An entry of the in-app log list.
-struct Log {
+struct AppLogEntry {
   LogLevel level = LogLevel::info;
   QString payload;
   QString dateTime;
-  bool operator==(const Log&) const = default;
+  bool operator==(const AppLogEntry&) const = default;
 };
-QJsonObject logEntryToJson(const Log& entry);
-Log newAppLogEntry(const QString& text);
+QJsonObject logEntryToJson(const AppLogEntry& entry);
+AppLogEntry newAppLogEntry(const QString& text);
 
 // --- the process-wide slot ---
 // Initially a ConsoleLogger with minimum level info.
@@ -164,7 +164,7 @@ Clock& loggingClock();
 void setConsoleWriter(std::function<void(const QString& line)> writer);
 // The in-app log list: set when the app controller is attached to the global state (its
 // appendLogEntry), cleared with null. Entries are dropped while none is set.
-void setLogEntryConsumer(std::function<void(const Log& entry)> consumer);
+void setLogEntryConsumer(std::function<void(const AppLogEntry& entry)> consumer);
 bool hasLogEntryConsumer();
 
 // One per source file; its tag is the file's name without extension.

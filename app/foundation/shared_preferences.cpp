@@ -1,0 +1,182 @@
+#include "foundation/shared_preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <cmath>
+#include <map>
+
+#include "platform/folders.h"
+
+namespace vusk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString typeName(const SharedPreferences::Value& v) {
+  switch (v.index()) {
+    case 0:
+      return QStringLiteral("String");
+    case 1:
+      return QStringLiteral("Bool");
+    case 2:
+      return QStringLiteral("Int");
+    default:
+      return QStringLiteral("StringList");
+  }
+}
+
+template <typename T>
+std::optional<T> typed(const std::optional<SharedPreferences::Value>& v, const QString& key,
+                       const char* wanted) {
+  if (!v) return std::nullopt;
+  if (const T* p = std::get_if<T>(&*v)) return *p;
+  throw PreferenceTypeError(QStringLiteral("preference \"%1\" holds %2, not %3")
+                                .arg(key, typeName(*v), QLatin1String(wanted))
+                                .toStdString());
+}
+
+std::map<fs::path, std::shared_ptr<SharedPreferences>>& instances() {
+  static std::map<fs::path, std::shared_ptr<SharedPreferences>> map;
+  return map;
+}
+
+}  // namespace
+
+fs::path defaultPreferencesFile() {
+  return platform::applicationSupportDir() / "shared_preferences.json";
+}
+
+std::shared_ptr<SharedPreferences> SharedPreferences::load(const fs::path& file) {
+  auto prefs = std::shared_ptr<SharedPreferences>(new SharedPreferences(file));
+  QFile f(QString::fromStdString(file.string()));
+  if (!f.exists()) return prefs;
+  if (!f.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error("cannot read " + file.string() + ": " + f.errorString().toStdString());
+  }
+  const QByteArray bytes = f.readAll();
+  if (bytes.trimmed().isEmpty()) return prefs;
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+  if (err.error != QJsonParseError::NoError) {
+    throw PreferencesFormatError(file.string() + ": not valid JSON at offset " +
+                                 std::to_string(err.offset) + ": " +
+                                 err.errorString().toStdString());
+  }
+  if (!doc.isObject()) throw PreferencesFormatError(file.string() + ": not a JSON object");
+  const QJsonObject obj = doc.object();
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    const QJsonValue v = it.value();
+    const auto bad = [&](const char* what) {
+      return PreferencesFormatError(file.string() + ": value of \"" + it.key().toStdString() +
+                                    "\" is " + what);
+    };
+    if (v.isString()) {
+      prefs->values_.insert(it.key(), v.toString());
+    } else if (v.isBool()) {
+      prefs->values_.insert(it.key(), v.toBool());
+    } else if (v.isDouble()) {
+      const double d = v.toDouble();
+      if (std::floor(d) != d || std::abs(d) > 9.007199254740992e15) throw bad("not an integer");
+      prefs->values_.insert(it.key(), static_cast<qint64>(d));
+    } else if (v.isArray()) {
+      QStringList list;
+      for (const QJsonValue& e : v.toArray()) {
+        if (!e.isString()) throw bad("a list with a non-text entry");
+        list << e.toString();
+      }
+      prefs->values_.insert(it.key(), list);
+    } else {
+      throw bad("of an unsupported kind");
+    }
+  }
+  return prefs;
+}
+
+std::shared_ptr<SharedPreferences> SharedPreferences::instanceFor(const fs::path& file) {
+  auto& map = instances();
+  auto it = map.find(file);
+  if (it != map.end()) return it->second;
+  auto prefs = load(file);
+  map.emplace(file, prefs);
+  return prefs;
+}
+
+void SharedPreferences::forgetInstances() { instances().clear(); }
+
+bool SharedPreferences::contains(const QString& key) const {
+  std::lock_guard lock(mutex_);
+  return values_.contains(key);
+}
+
+QStringList SharedPreferences::keys() const {
+  std::lock_guard lock(mutex_);
+  return values_.keys();
+}
+
+std::optional<SharedPreferences::Value> SharedPreferences::value(const QString& key) const {
+  std::lock_guard lock(mutex_);
+  auto it = values_.constFind(key);
+  if (it == values_.constEnd()) return std::nullopt;
+  return *it;
+}
+
+std::optional<QString> SharedPreferences::getString(const QString& key) const {
+  return typed<QString>(value(key), key, "String");
+}
+std::optional<bool> SharedPreferences::getBool(const QString& key) const {
+  return typed<bool>(value(key), key, "Bool");
+}
+std::optional<qint64> SharedPreferences::getInt(const QString& key) const {
+  return typed<qint64>(value(key), key, "Int");
+}
+std::optional<QStringList> SharedPreferences::getStringList(const QString& key) const {
+  return typed<QStringList>(value(key), key, "StringList");
+}
+
+bool SharedPreferences::set(const QString& key, Value value) {
+  std::lock_guard lock(mutex_);
+  values_.insert(key, std::move(value));
+  return persistLocked();
+}
+
+bool SharedPreferences::remove(const QString& key) {
+  std::lock_guard lock(mutex_);
+  if (values_.remove(key) == 0) return true;
+  return persistLocked();
+}
+
+bool SharedPreferences::persistLocked() {
+  QJsonObject obj;
+  for (auto it = values_.constBegin(); it != values_.constEnd(); ++it) {
+    const Value& v = it.value();
+    if (const auto* s = std::get_if<QString>(&v)) {
+      obj.insert(it.key(), *s);
+    } else if (const auto* b = std::get_if<bool>(&v)) {
+      obj.insert(it.key(), *b);
+    } else if (const auto* i = std::get_if<qint64>(&v)) {
+      obj.insert(it.key(), *i);
+    } else {
+      obj.insert(it.key(), QJsonArray::fromStringList(std::get<QStringList>(v)));
+    }
+  }
+  const QString path = QString::fromStdString(file_.string());
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  // Written beside the target and renamed over it: a crash leaves the old or the new file,
+  // never a torn one. Owner-only: the file holds account data and subscription addresses.
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  const QByteArray bytes = QJsonDocument(obj).toJson(QJsonDocument::Compact);
+  if (out.write(bytes) != bytes.size()) {
+    out.cancelWriting();
+    return false;
+  }
+  return out.commit();
+}
+
+}  // namespace vusk

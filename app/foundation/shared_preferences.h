@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+namespace vusk {
+
+// The file is not JSON of the expected shape (one object of texts, booleans, integers and lists
+// of texts). The shell's start-up recovery keeps such a file aside and starts empty.
+struct PreferencesFormatError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A typed read found a value of another type under the key.
+struct PreferenceTypeError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The platform preference instance: a typed key-value map in memory, mirrored into one JSON
+// file. Every write updates the map at once and then replaces the file atomically (QSaveFile,
+// owner read/write only); writes are serialised, so the file always holds one complete map.
+class SharedPreferences {
+ public:
+  using Value = std::variant<QString, bool, qint64, QStringList>;
+
+  // Loads the file (a missing or empty file gives an empty map). Throws PreferencesFormatError.
+  static std::shared_ptr<SharedPreferences> load(const std::filesystem::path& file);
+  // The instance for the file, loaded once per process; a failed load is tried again next time.
+  static std::shared_ptr<SharedPreferences> instanceFor(const std::filesystem::path& file);
+  // Forgets the loaded instances (tests, and the shell after it has purged a corrupt file).
+  static void forgetInstances();
+
+  const std::filesystem::path& file() const { return file_; }
+
+  bool contains(const QString& key) const;
+  QStringList keys() const;
+  std::optional<Value> value(const QString& key) const;
+
+  // Typed reads: none when missing; PreferenceTypeError for another type.
+  std::optional<QString> getString(const QString& key) const;
+  std::optional<bool> getBool(const QString& key) const;
+  std::optional<qint64> getInt(const QString& key) const;
+  std::optional<QStringList> getStringList(const QString& key) const;
+
+  // Typed writes: true when the value reached the file.
+  bool setString(const QString& key, const QString& value) { return set(key, value); }
+  bool setBool(const QString& key, bool value) { return set(key, value); }
+  bool setInt(const QString& key, qint64 value) { return set(key, value); }
+  bool setStringList(const QString& key, const QStringList& value) { return set(key, value); }
+  bool remove(const QString& key);
+
+ private:
+  explicit SharedPreferences(std::filesystem::path file) : file_(std::move(file)) {}
+  bool set(const QString& key, Value value);
+  bool persistLocked();
+
+  std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  QMap<QString, Value> values_;
+};
+
+// The default file: "shared_preferences.json" in the application-support folder.
+std::filesystem::path defaultPreferencesFile();
+
+}  // namespace vusk
