@@ -80,7 +80,6 @@ struct User {
   UserSeed seed;
   std::string token;  // subscription token
   std::string uuid;
-  std::string lastEmailCode;
   std::string lastMailLink;
   json tickets = json::array();
   std::map<int, json> ticketMessages;
@@ -495,8 +494,8 @@ std::string PanelServer::password(const std::string& email) const {
 
 std::string PanelServer::lastEmailCode(const std::string& email) const {
   std::lock_guard lock(state_->mutex);
-  const User* u = state_->userByEmail(email);
-  return u ? u->lastEmailCode : std::string();
+  auto it = state_->emailCodes.find(lower(email));
+  return it == state_->emailCodes.end() ? std::string() : it->second;
 }
 
 std::string PanelServer::lastMailLinkToken(const std::string& email) const {
@@ -865,7 +864,6 @@ HttpStandIn::Answer PanelServer::handle(const Incoming& in) {
     if (method != "POST") return s.fail(405, "Method Not Allowed");
     std::string email = requireText(c.body, "email");
     std::string code = std::to_string(100000 + (std::hash<std::string>{}(randomHex(4)) % 900000));
-    if (User* u = s.userByEmail(email)) u->lastEmailCode = code;
     s.emailCodes[lower(email)] = code;
     return s.ok(true);
   }
@@ -876,9 +874,11 @@ HttpStandIn::Answer PanelServer::handle(const Incoming& in) {
     std::string code = requireText(c.body, "email_code");
     User* u = s.userByEmail(email);
     if (u == nullptr) return s.fail(400, "该邮箱不存在系统中");
-    if (u->lastEmailCode.empty() || u->lastEmailCode != code) return s.fail(400, "邮箱验证码有误");
+    auto codeIt = s.emailCodes.find(lower(email));
+    if (codeIt == s.emailCodes.end() || codeIt->second != code)
+      return s.fail(400, "邮箱验证码有误");
     u->seed.password = pass;
-    u->lastEmailCode.clear();
+    s.emailCodes.erase(codeIt);
     return s.ok(true);
   }
   if (rel == "/passport/auth/loginWithMailLink") {

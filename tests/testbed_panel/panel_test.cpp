@@ -417,6 +417,179 @@ TEST_P(PanelTest, KnowledgePerLanguageWithAnEmptyOne) {
   EXPECT_EQ(one.json().value("data").toObject().value("body").toString(), "# 你好");
 }
 
+// Every user-API path the client calls answers in the flavour's envelope with the data kind the
+// client reads.
+TEST_P(PanelTest, EveryClientPathAnswers) {
+  std::string auth = signIn();
+  panel->addNotice({{"id", 1}, {"title", "t"}, {"content", "c"}, {"show", 1}});
+  panel->addCoupon({{"code", "SAVE10"}, {"type", 2}, {"value", 10}, {"name", "ten"}});
+  panel->addCommission(kEmail, {{"id", 1},
+                                {"order_amount", 1500},
+                                {"trade_no", "T1"},
+                                {"get_amount", 150},
+                                {"created_at", 1700000000}});
+  panel->setTrafficLog(
+      kEmail, nlohmann::json::array(
+                  {{{"record_at", 1700000000}, {"u", 1}, {"d", 2}, {"server_rate", "1"}}}));
+  std::string token = panel->subscriptionToken(kEmail);
+  enum Kind { Object, Array, Text, Bool };
+  struct Case {
+    const char* method;
+    std::string path;
+    QJsonObject body;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"GET", "/guest/node-sort/config", {}, Object},
+      {"GET", "/user/info", {}, Object},
+      {"GET", "/user/getSubscribe", {}, Object},
+      {"POST", "/user/update", {{"remind_expire", 0}, {"remind_traffic", 1}}, Bool},
+      {"POST", "/user/getQuickLoginUrl", {}, Text},
+      {"GET", "/user/getActiveSession", {}, GetParam() == Flavour::V2Board ? Object : Array},
+      {"GET", "/user/checkin", {}, Object},
+      {"POST", "/user/checkin", {}, Object},
+      {"GET", "/user/comm/config", {}, Object},
+      {"GET", "/user/stat/getTrafficLog", {}, Array},
+      {"GET", "/user/notice/fetch", {}, Array},
+      {"GET", "/user/plan/fetch", {}, Array},
+      {"GET", "/user/plan/fetch?id=1", {}, Object},
+      {"GET", "/user/order/fetch", {}, Array},
+      {"GET", "/user/order/getPaymentMethod", {}, Array},
+      {"POST",
+       "/user/coupon/check",
+       {{"code", "SAVE10"}, {"plan_id", 1}, {"period", "month_price"}},
+       Object},
+      {"GET", "/user/invite/save", {}, Bool},
+      {"GET", "/user/invite/fetch", {}, Object},
+      {"GET", "/user/invite/details?current=1&page_size=10", {}, Array},
+      {"GET", "/user/ticket/fetch", {}, Array},
+      {"POST", "/user/ticket/save", {{"subject", "s"}, {"level", 1}, {"message", "m"}}, Bool},
+      {"POST", "/user/ticket/reply", {{"id", 1}, {"message", "again"}}, Bool},
+      {"POST",
+       "/user/ticket/close",
+       {{"id", GetParam() == Flavour::V2Board ? QJsonValue(1) : QJsonValue("1")}},
+       Bool},
+      {"POST",
+       "/user/ticket/withdraw",
+       {{"withdraw_method", "USDT"}, {"withdraw_account", "addr"}},
+       Bool},
+      {"GET", "/user/server/fetch", {}, Array},
+      {"GET", "/user/vusk/nodes-fp", {}, Object},
+      {"GET", "/client/app/getVersion?token=" + token, {}, Object},
+      {"GET", "/user/resetSecurity", {}, Text},
+  };
+  for (const auto& c : cases) {
+    QNetworkRequest req = makeRequest(api(c.path), auth);
+    HttpResult r = std::string(c.method) == "GET" ? get(nam, req) : postJson(nam, req, c.body);
+    ASSERT_EQ(r.status, 200) << c.method << " " << c.path << ": " << r.body.toStdString();
+    QJsonObject env = r.json();
+    EXPECT_EQ(env.contains("status"), GetParam() == Flavour::XBoard) << c.path;
+    QJsonValue data = env.value("data");
+    bool kindOk = c.kind == Object  ? data.isObject()
+                  : c.kind == Array ? data.isArray()
+                  : c.kind == Text  ? data.isString()
+                                    : data.isBool();
+    EXPECT_TRUE(kindOk) << c.path << ": " << r.body.toStdString();
+  }
+  // The invite overview: codes and the five statistics.
+  QJsonObject invite =
+      get(nam, makeRequest(api("/user/invite/fetch"), auth)).json().value("data").toObject();
+  EXPECT_EQ(invite.value("codes").toArray().size(), 1);
+  EXPECT_EQ(invite.value("stat").toArray().size(), 5);
+  // Each is logged with Authorization.
+  for (const auto& e : panel->log().all())
+    if (e.path.find("/user/") != std::string::npos) {
+      EXPECT_TRUE(e.hasHeader("authorization")) << e.path;
+    }
+}
+
+TEST_P(PanelTest, RegistrationResetAndMailLinkFlows) {
+  panel->setGuestConfig({{"is_email_verify", 1}, {"is_invite_force", 0}});
+  const QJsonObject reg{
+      {"email", "bob@vusk.test"}, {"password", "bob-password-1"}, {"email_code", "000000"}};
+  EXPECT_EQ(postJson(nam, makeRequest(api("/passport/auth/register")), reg).status, 400);
+  ASSERT_EQ(postJson(nam, makeRequest(api("/passport/comm/sendEmailVerify")),
+                     {{"email", "bob@vusk.test"}})
+                .status,
+            200);
+  HttpResult wrongCode = postJson(nam, makeRequest(api("/passport/auth/register")), reg);
+  EXPECT_EQ(wrongCode.status, 400);
+  EXPECT_EQ(panel->password("bob@vusk.test"), "");  // nothing created by the failures
+  // The code the stand-in "mailed" works, also for an address without an account yet.
+  QJsonObject good = reg;
+  good["email_code"] = QString::fromStdString(panel->lastEmailCode("bob@vusk.test"));
+  HttpResult registered = postJson(nam, makeRequest(api("/passport/auth/register")), good);
+  ASSERT_EQ(registered.status, 200) << registered.body.toStdString();
+  EXPECT_FALSE(registered.json().value("data").toObject().value("auth_data").toString().isEmpty());
+  EXPECT_EQ(panel->password("bob@vusk.test"), "bob-password-1");
+  EXPECT_EQ(postJson(nam, makeRequest(api("/passport/auth/register")), good).status, 400);
+
+  // Password reset by e-mail code for an existing user; a wrong code changes nothing.
+  ASSERT_EQ(
+      postJson(nam, makeRequest(api("/passport/comm/sendEmailVerify")), {{"email", kEmail}}).status,
+      200);
+  std::string code = panel->lastEmailCode(kEmail);
+  ASSERT_EQ(code.size(), 6u);
+  EXPECT_EQ(postJson(nam, makeRequest(api("/passport/auth/forget")),
+                     {{"email", kEmail}, {"password", "new-password-1"}, {"email_code", "111"}})
+                .status,
+            400);
+  EXPECT_EQ(panel->password(kEmail), kPassword);
+  EXPECT_EQ(postJson(nam, makeRequest(api("/passport/auth/forget")),
+                     {{"email", kEmail},
+                      {"password", "new-password-1"},
+                      {"email_code", QString::fromStdString(code)}})
+                .status,
+            200);
+  EXPECT_EQ(panel->password(kEmail), "new-password-1");
+
+  // Mail link: the link token signs in once.
+  ASSERT_EQ(postJson(nam, makeRequest(api("/passport/auth/loginWithMailLink")), {{"email", kEmail}})
+                .status,
+            200);
+  std::string link = panel->lastMailLinkToken(kEmail);
+  ASSERT_FALSE(link.empty());
+  HttpResult viaLink = get(nam, makeRequest(api("/passport/auth/token2Login?verify=" + link)));
+  ASSERT_EQ(viaLink.status, 200);
+  std::string auth =
+      viaLink.json().value("data").toObject().value("auth_data").toString().toStdString();
+  EXPECT_EQ(get(nam, makeRequest(api("/user/info"), auth)).status, 200);
+  EXPECT_EQ(get(nam, makeRequest(api("/passport/auth/token2Login?verify=" + link))).status, 400);
+  for (const char* p :
+       {"/passport/auth/register", "/passport/comm/sendEmailVerify", "/passport/auth/forget",
+        "/passport/auth/loginWithMailLink", "/passport/auth/token2Login"})
+    for (const auto& e : panel->log().forPath(p)) EXPECT_FALSE(e.hasHeader("authorization")) << p;
+}
+
+TEST_P(PanelTest, RefusedChangesKeepTheStore) {
+  std::string auth = signIn();
+  EXPECT_EQ(postJson(nam, makeRequest(api("/user/changePassword"), auth),
+                     {{"old_password", "wrong"}, {"new_password", "whatever-123"}})
+                .status,
+            400);
+  EXPECT_EQ(panel->password(kEmail), kPassword);
+  EXPECT_EQ(postJson(nam, makeRequest(api("/user/order/save"), auth),
+                     {{"plan_id", 99}, {"period", "month_price"}})
+                .status,
+            400);
+  EXPECT_EQ(postJson(nam, makeRequest(api("/user/order/save"), auth),
+                     {{"plan_id", 1}, {"period", "two_year_price"}})
+                .status,
+            400);
+  EXPECT_TRUE(panel->orders(kEmail).empty());
+  EXPECT_EQ(
+      postJson(nam, makeRequest(api("/user/transfer"), auth), {{"transfer_amount", 100}}).status,
+      400);
+  EXPECT_EQ(postRaw(nam, makeRequest(api("/user/ticket/save"), auth), "{\"subject\": ").status,
+            400);
+  EXPECT_TRUE(panel->tickets(kEmail).empty());
+  EXPECT_EQ(postJson(nam, makeRequest(api("/user/changePassword"), auth),
+                     {{"old_password", kPassword}, {"new_password", "changed-pass-1"}})
+                .status,
+            200);
+  EXPECT_EQ(panel->password(kEmail), "changed-pass-1");
+}
+
 // Several listeners act as several panel domains; TLS verifies the configured name while the
 // client connects to the loopback address.
 TEST(PanelListeners, HttpsVerifiesTestNamesOnLoopbackAddresses) {
