@@ -67,6 +67,7 @@ std::string bareToken(const std::string& value) {
 
 struct Session {
   std::string id;
+  int seq = 0;
   int userId = 0;
   std::string ip;
   std::string ua;
@@ -266,6 +267,7 @@ struct PanelServer::State {
     s.ip = ip;
     s.ua = ua;
     s.createdAt = s.lastUsedAt = nowSeconds();
+    s.seq = nextSessionSeq++;
     if (flavour == Flavour::V2Board) {
       s.id = randomHex(16);
       std::string header = base64Url(json{{"alg", "HS256"}, {"typ", "JWT"}}.dump());
@@ -275,7 +277,7 @@ struct PanelServer::State {
       sessions[token] = s;
       return token;
     }
-    s.id = std::to_string(nextSessionSeq++);
+    s.id = std::to_string(s.seq);
     std::string token = s.id + "|" + randomHex(20);
     s.authValue = "Bearer " + token;
     sessions[token] = s;
@@ -979,7 +981,7 @@ HttpStandIn::Answer PanelServer::handle(const Incoming& in) {
     json d = json::array();
     for (const auto& [tok, sess] : s.sessions) {
       if (sess.userId != u.id) continue;
-      d.push_back({{"id", std::stoi(sess.id)},
+      d.push_back({{"id", sess.seq},
                    {"name", "vuskdev1|" + sess.ip + "|" + sess.ua},
                    {"created_at", sess.createdAt},
                    {"last_used_at", sess.lastUsedAt}});

@@ -620,6 +620,23 @@ TEST(PanelListeners, HttpsVerifiesTestNamesOnLoopbackAddresses) {
   EXPECT_EQ(log[1].listener, "b");
 }
 
+TEST(PanelListeners, ResetAndFaultsWorkOverTls) {
+  PanelServer panel;
+  auto a = panel.addHttps("a", "127.0.0.2", {"panel-a.test"});
+  QNetworkAccessManager nam;
+  const std::string url = a.baseUrl() + "/api/v1/guest/comm/config";
+  const std::string ca = panel.ca().certPem();
+  // Persistent: the Qt client itself resends once after a connection closed without answer.
+  panel.setFault("/guest/comm/config", Fault::connectionReset());
+  HttpResult cut = get(nam, makeRequest(url, {}, ca, "panel-a.test"));
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_NE(cut.error, QNetworkReply::NoError);
+  EXPECT_GE(panel.log().count("/guest/comm/config"), 1u);
+  panel.setFault("/guest/comm/config", Fault::html(403).once());
+  EXPECT_EQ(get(nam, makeRequest(url, {}, ca, "panel-a.test")).status, 403);
+  EXPECT_EQ(get(nam, makeRequest(url, {}, ca, "panel-a.test")).status, 200);
+}
+
 TEST(PanelListeners, BadCertificatesFailVerification) {
   const std::pair<CertKind, const char*> kinds[] = {
       {CertKind::SelfSigned, "self-signed"},
