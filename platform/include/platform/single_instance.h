@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/pipe.h"
+
+namespace vusk::platform {
+
+// One instance per user session.
+
+// A named mutex ("Vusk_SingleInstance_Lock_v1_com.tolvi.vuskclient"): an exclusive flock on
+// "<platform root>/Mutex/<name>.lock", held while the object lives and released by the system
+// when the process ends. Fails with 183 (already exists) while another process holds it.
+class NamedMutex {
+ public:
+  static Result<std::unique_ptr<NamedMutex>> create(const std::string& name);
+  const std::string& name() const { return name_; }
+
+ private:
+  NamedMutex(std::string name, FileLock lock) : name_(std::move(name)), lock_(std::move(lock)) {}
+  std::string name_;
+  FileLock lock_;
+};
+
+// The lock file of the client ("Vusk.lock" in the app-support folder): the open file's lock
+// counts, never its content, so a file left by a crashed process does not stop a new one.
+// None when another process holds it (or it cannot be opened).
+std::unique_ptr<FileLock> acquireSingleInstanceLock(const std::filesystem::path& lockFile);
+
+// The holder's side of "bring the other instance's window back": a local socket (admitting
+// only this user) on which `onShow` is called, on the listener's own thread, for every request.
+class ActivationListener {
+ public:
+  static Result<std::unique_ptr<ActivationListener>> listen(const std::string& name,
+                                                            std::function<void()> onShow);
+  ~ActivationListener();
+
+ private:
+  ActivationListener() = default;
+  std::unique_ptr<PipeServer> server_;
+  std::function<void()> onShow_;
+  std::thread thread_;
+};
+
+// The second instance's side: true when a holder listens and confirmed the request.
+bool requestActivation(const std::string& name);
+
+}  // namespace vusk::platform
