@@ -1,0 +1,161 @@
+// The command line: configuration test, start with a bad configuration, JSON and YAML input.
+#include "core_fixture.h"
+
+#include <fstream>
+
+namespace vusk::testbed::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConfigTest : public CoreFixture {};
+
+struct BadCase {
+  const char* label;
+  std::string text;
+  const char* reason;  // part of the message on stderr
+};
+
+std::vector<BadCase> badCases() {
+  Json badMode = baseConfig();
+  badMode["mode"] = "sideways";
+  Json unknownMember = baseConfig();
+  unknownMember["proxy-groups"][0]["proxies"].push_back("nowhere");
+  Json dupName = baseConfig();
+  dupName["proxies"].push_back({{"name", "node-a"}, {"type", "ss"}});
+  Json outside = baseConfig();
+  outside["proxy-providers"] = {{"sub", {{"type", "file"}, {"path", "../../etc/passwd"}}}};
+  Json absOutside = baseConfig();
+  absOutside["proxy-providers"] = {
+      {"sub", {{"type", "http"}, {"url", "http://x"}, {"path", "/etc/passwd"}}}};
+  Json badRule = baseConfig();
+  badRule["rules"].push_back("DOMAIN,example.org,Nowhere");
+  Json badGroupType = baseConfig();
+  badGroupType["proxy-groups"][0]["type"] = "round-robin";
+  Json loop = baseConfig();
+  loop["proxy-groups"] = Json::parse(
+      R"([{"name":"A","type":"select","proxies":["B"]},{"name":"B","type":"select","proxies":["A"]}])");
+  Json badPort = baseConfig();
+  badPort["mixed-port"] = 70000;
+  return {
+      {"not parsable", "{\"mode\": \"rule\",", "invalid JSON"},
+      {"yaml syntax", "mode: rule\nproxies: [\n  - {name: a", "yaml"},
+      {"not a map", "[1, 2, 3]", "map"},
+      {"bad mode", badMode.dump(), "mode"},
+      {"unknown group member", unknownMember.dump(), "nowhere"},
+      {"duplicate proxy", dupName.dump(), "duplicate"},
+      {"provider outside home", outside.dump(), "not subpath of home"},
+      {"provider absolute outside home", absOutside.dump(), "not subpath of home"},
+      {"rule target missing", badRule.dump(), "Nowhere"},
+      {"group type", badGroupType.dump(), "round-robin"},
+      {"group loop", loop.dump(), "loop"},
+      {"port out of range", badPort.dump(), "70000"},
+  };
+}
+
+TEST_F(ConfigTest, TestFlagRefusesBadConfigurationsWithTheReason) {
+  for (const auto& c : badCases()) {
+    SCOPED_TRACE(c.label);
+    std::ofstream(configPath(), std::ios::trunc) << c.text;
+    auto r = runExe({"-t", "-d", QString::fromStdString(home().string()), "-f",
+                     QString::fromStdString(configPath().string())});
+    EXPECT_TRUE(r.finished);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(ConfigTest, TestFlagAcceptsGoodJsonAndYaml) {
+  const char* yaml = R"(mixed-port: 7890
+mode: Rule
+secret: 'abc'
+external-controller: 127.0.0.1:9090
+base: &base {type: ss, server: 192.0.2.9, port: 8388, cipher: aes-128-gcm, password: p}
+proxies:
+  - {<<: *base, name: "y-node"}
+  - name: 'quoted: name'
+    type: trojan
+    server: 192.0.2.10
+    port: 443
+proxy-groups:
+  - name: Pick
+    type: select
+    proxies: [y-node, 'quoted: name', DIRECT]
+rules:
+  - MATCH,Pick
+unknown-key: {whatever: [1, 2]}
+)";
+  for (const std::string& text : {baseConfig().dump(), baseConfig().dump(2), std::string(yaml)}) {
+    std::ofstream(configPath(), std::ios::trunc) << text;
+    auto r = runExe({"-t", "-d", QString::fromStdString(home().string()), "-f",
+                     QString::fromStdString(configPath().string())});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("test is successful"), std::string::npos);
+  }
+}
+
+TEST_F(ConfigTest, YamlMergeKeysAndQuotedScalarsKeepTheirMeaning) {
+  std::ofstream(configPath(), std::ios::trunc) << R"(
+external-controller: 127.0.0.1:0
+secret: Abcdefghijklmnopqrstuvwx
+ipv6: true
+b: &b {type: ss, server: s, port: 1}
+proxies:
+  - {<<: *b, name: "123"}
+  - {<<: *b, name: "true"}
+proxy-groups:
+  - {name: G, type: url-test, proxies: ["123", "true"]}
+)";
+  startCore();
+  auto cfg = get("/configs").json();
+  EXPECT_EQ(cfg["ipv6"], true);
+  auto g = get("/proxies/G").json();
+  EXPECT_EQ(g["all"], Json::array({"123", "true"}));
+  EXPECT_EQ(get("/proxies/123").json()["type"], "Shadowsocks");
+}
+
+TEST_F(ConfigTest, NormalStartWithBadConfigurationExitsWithTheReasonOnStderr) {
+  std::ofstream(configPath(), std::ios::trunc) << "{\"proxies\": 5}";
+  auto r = runExe({"-d", QString::fromStdString(home().string()), "-f",
+                   QString::fromStdString(configPath().string())});
+  EXPECT_TRUE(r.finished);
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("proxies: must be a list"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("level=fatal"), std::string::npos);
+}
+
+TEST_F(ConfigTest, MissingFileAndUnknownFlagFail) {
+  auto missing = runExe({"-t", "-d", QString::fromStdString(home().string()), "-f",
+                         QString::fromStdString((home() / "nope.yaml").string())});
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_NE(missing.err.find("not found"), std::string::npos);
+  auto flag = runExe({"-x"});
+  EXPECT_EQ(flag.exitCode, 2);
+  EXPECT_NE(flag.err.find("flag provided but not defined"), std::string::npos);
+}
+
+TEST_F(ConfigTest, ProvidersAreReadOnlyFromInsideHome) {
+  fs::create_directories(home() / "providers");
+  std::ofstream(home() / "providers" / "sub.yaml")
+      << "proxies:\n  - {name: p-1, type: ss, server: s, port: 1}\n  - {name: p-2, type: vless, "
+         "server: s, port: 1}\n";
+  Json cfg = baseConfig();
+  cfg["proxy-providers"] = {{"sub",
+                             {{"type", "http"},
+                              {"url", "http://example.com/sub"},
+                              {"path", "./providers/sub.yaml"},
+                              {"health-check", {{"url", "https://example.com/204"}}}}}};
+  cfg["proxy-groups"].push_back({{"name", "FromSub"}, {"type", "select"}, {"use", {"sub"}}});
+  writeConfig(cfg);
+  startCore();
+  auto providers = get("/providers/proxies").json();
+  ASSERT_TRUE(providers["providers"].contains("sub"));
+  EXPECT_EQ(providers["providers"]["sub"]["vehicleType"], "HTTP");
+  EXPECT_EQ(providers["providers"]["sub"]["proxies"].size(), 2u);
+  EXPECT_EQ(get("/proxies/FromSub").json()["all"], Json::array({"p-1", "p-2"}));
+  // Provider nodes are listed with the others, so a group's members all resolve.
+  EXPECT_EQ(get("/proxies").json()["proxies"]["p-2"]["type"], "Vless");
+}
+
+}  // namespace
+}  // namespace vusk::testbed::test
