@@ -225,14 +225,15 @@ QCoro::Task<QJsonObject> migrateConfig(PreferencesStore& store,
     if (from >= target) co_return stored;
     QSet<QString> done;
     for (const auto& step : steps) {
-      if (step.version > from && step.marker && co_await store.prefsGetBool(*step.marker, false)) {
-        done.insert(*step.marker);
-      }
+      if (step.version <= from || !step.marker) continue;
+      const bool markerSet = co_await store.prefsGetBool(*step.marker, false);
+      if (markerSet) done.insert(*step.marker);
     }
     const MigrationOutcome outcome = applyMigrationSteps(stored, done, from, log, steps);
     if (outcome.version == from) co_return stored;
     if (outcome.config != stored) {
-      if (!co_await saveConfigJson(store, outcome.config)) co_return stored;
+      const bool saved = co_await saveConfigJson(store, outcome.config);
+      if (!saved) co_return stored;
     }
     for (const auto& step : outcome.applied) {
       if (step.marker) co_await store.prefsSetBool(*step.marker, true);
@@ -281,7 +282,8 @@ QCoro::Task<QJsonObject> normalizeGeoUrls(PreferencesStore& store, QJsonObject c
     if (updated == old) co_return config;
     patch.insert(QStringLiteral("geox-url"), updated);
     const QJsonObject result = withPatch(config, patch);
-    if (!co_await saveConfigJson(store, result)) co_return config;
+    const bool saved = co_await saveConfigJson(store, result);
+    if (!saved) co_return config;
     co_return result;
   } catch (...) {
   }
@@ -373,8 +375,11 @@ QCoro::Task<QJsonObject> loadAppConfig(PreferencesStore& store, const ConfigDocu
   const QJsonObject normalised = co_await normalizeGeoUrls(store, config, codec);
   const QJsonObject defaultDns =
       codec.defaultDocument.value(kPatch).toObject().value(kDns).toObject();
-  co_return co_await migrateConfig(store, stored ? std::optional(normalised) : std::nullopt,
-                                   normalised, log, configMigrationSteps(defaultDns));
+  std::optional<QJsonObject> storedOrNone;
+  if (stored) storedOrNone = normalised;
+  const QJsonObject migrated = co_await migrateConfig(store, storedOrNone, normalised, log,
+                                                      configMigrationSteps(defaultDns));
+  co_return migrated;
 }
 
 QCoro::Task<bool> savePreferences(PreferencesStore& store,

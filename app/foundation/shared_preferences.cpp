@@ -138,16 +138,24 @@ std::optional<QStringList> SharedPreferences::getStringList(const QString& key) 
   return typed<QStringList>(value(key), key, "StringList");
 }
 
+// A write that does not reach the file is taken back, so the map never claims what the file
+// does not hold.
 bool SharedPreferences::set(const QString& key, Value value) {
   std::lock_guard lock(mutex_);
+  const auto before = values_;
   values_.insert(key, std::move(value));
-  return persistLocked();
+  if (persistLocked()) return true;
+  values_ = before;
+  return false;
 }
 
 bool SharedPreferences::remove(const QString& key) {
   std::lock_guard lock(mutex_);
+  const auto before = values_;
   if (values_.remove(key) == 0) return true;
-  return persistLocked();
+  if (persistLocked()) return true;
+  values_ = before;
+  return false;
 }
 
 bool SharedPreferences::persistLocked() {
