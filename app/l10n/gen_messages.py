@@ -27,6 +27,8 @@ CPP_KEYWORDS = {
     "static", "struct", "switch", "template", "this", "throw", "true", "try", "typedef",
     "typeid", "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "while",
     "xor", "emit", "signals", "slots", "foreach", "forever", "linux", "unix",
+    # Macros of the Windows headers that would swallow a getter of the same name.
+    "min", "max",
 }
 # Keys that are only looked up by name (the language options); they get no getter.
 BY_NAME_ONLY = {"en", "ja", "ru", "zh_CN"}
