@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "platform/files.h"
@@ -161,6 +162,27 @@ Status withHive(const fs::path& file, const std::function<bool(Hive&)>& fn) {
 
 }  // namespace
 
+struct Registry::Faults {
+  std::mutex mutex;
+  int times = 0;
+  int code = 5;
+};
+
+void Registry::failNext(int times, int code) {
+  if (!faults_) faults_ = std::make_shared<Faults>();
+  std::lock_guard lock(faults_->mutex);
+  faults_->times = times;
+  faults_->code = code;
+}
+
+std::optional<Status> Registry::takeFailure() const {
+  if (!faults_) return std::nullopt;
+  std::lock_guard lock(faults_->mutex);
+  if (faults_->times <= 0) return std::nullopt;
+  --faults_->times;
+  return Status::error(faults_->code);
+}
+
 fs::path Registry::dir() const { return dir_.empty() ? platformRoot() / "Registry" : dir_; }
 
 fs::path Registry::hiveFile(RegHive hive) const {
@@ -170,6 +192,7 @@ fs::path Registry::hiveFile(RegHive hive) const {
 Status Registry::createKey(RegHive hive, std::string_view key) {
   auto k = normalizeKey(key);
   if (!k) return Status::error(win32::kInvalidParameter);
+  if (auto f = takeFailure()) return *f;
   return withHive(hiveFile(hive), [&](Hive& h) {
     if (h.find(*k)) return false;
     h.create(*k);
@@ -179,7 +202,7 @@ Status Registry::createKey(RegHive hive, std::string_view key) {
 
 bool Registry::keyExists(RegHive hive, std::string_view key) const {
   auto k = normalizeKey(key);
-  if (!k) return false;
+  if (!k || takeFailure()) return false;
   bool found = false;
   withHive(hiveFile(hive), [&](Hive& h) {
     found = h.find(*k) != nullptr;
@@ -192,6 +215,7 @@ Result<RegValue> Registry::getValue(RegHive hive, std::string_view key,
                                     std::string_view name) const {
   auto k = normalizeKey(key);
   if (!k) return Status::error(win32::kInvalidParameter);
+  if (auto f = takeFailure()) return *f;
   std::optional<RegValue> out;
   Status st = withHive(hiveFile(hive), [&](Hive& h) {
     if (auto* values = h.find(*k)) {
@@ -233,6 +257,7 @@ Status Registry::setValue(RegHive hive, std::string_view key, std::string_view n
                           const RegValue& value) {
   auto k = normalizeKey(key);
   if (!k) return Status::error(win32::kInvalidParameter);
+  if (auto f = takeFailure()) return *f;
   return withHive(hiveFile(hive), [&](Hive& h) {
     h.create(*k);
     auto* values = h.find(*k);
@@ -250,6 +275,7 @@ Status Registry::setValue(RegHive hive, std::string_view key, std::string_view n
 Status Registry::deleteValue(RegHive hive, std::string_view key, std::string_view name) {
   auto k = normalizeKey(key);
   if (!k) return Status::error(win32::kInvalidParameter);
+  if (auto f = takeFailure()) return *f;
   bool found = false;
   Status st = withHive(hiveFile(hive), [&](Hive& h) {
     auto* values = h.find(*k);
@@ -270,6 +296,7 @@ Status Registry::deleteValue(RegHive hive, std::string_view key, std::string_vie
 Status Registry::deleteKey(RegHive hive, std::string_view key) {
   auto k = normalizeKey(key);
   if (!k) return Status::error(win32::kInvalidParameter);
+  if (auto f = takeFailure()) return *f;
   bool found = false;
   const std::string prefix = lower(*k) + "\\";
   Status st = withHive(hiveFile(hive), [&](Hive& h) {
@@ -291,6 +318,7 @@ Status Registry::deleteKey(RegHive hive, std::string_view key) {
 Result<std::vector<std::string>> Registry::subKeys(RegHive hive, std::string_view key) const {
   auto k = normalizeKey(key);
   if (!k) return Status::error(win32::kInvalidParameter);
+  if (auto f = takeFailure()) return *f;
   std::vector<std::string> out;
   bool found = false;
   const std::string prefix = lower(*k) + "\\";
@@ -311,6 +339,7 @@ Result<std::vector<std::string>> Registry::subKeys(RegHive hive, std::string_vie
 Result<std::vector<std::string>> Registry::valueNames(RegHive hive, std::string_view key) const {
   auto k = normalizeKey(key);
   if (!k) return Status::error(win32::kInvalidParameter);
+  if (auto f = takeFailure()) return *f;
   std::optional<std::vector<std::string>> out;
   Status st = withHive(hiveFile(hive), [&](Hive& h) {
     if (auto* values = h.find(*k)) {

@@ -250,6 +250,19 @@ std::vector<std::string> ServiceManager::serviceNames() const {
   return out;
 }
 
+std::vector<std::string> ServiceManager::servicesInProcess(int pid) const {
+  std::vector<std::string> out;
+  if (pid <= 0) return out;
+  withTable(directory(), [&](Table& t) {
+    for (auto& [n, e] : t.services.items()) {
+      auto s = statusFromJson(e["status"]);
+      if (s.currentState != service::kStopped && s.processId == pid) out.push_back(n);
+    }
+    return false;
+  });
+  return out;
+}
+
 Status ServiceManager::startService(const std::string& name,
                                     const std::vector<std::string>& extraArgs) {
   const std::string token = randomToken();

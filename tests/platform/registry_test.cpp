@@ -71,6 +71,15 @@ TEST_F(RegistryTest, ErrorsCarryTheSystemCodes) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
 
+TEST_F(RegistryTest, ForcedFailuresChangeNothing) {
+  Registry reg;
+  ASSERT_TRUE(reg.setString(RegHive::CurrentUser, regkeys::kRun, "Tolvi Tolvi", "old"));
+  reg.failNext(2);
+  EXPECT_EQ(reg.setString(RegHive::CurrentUser, regkeys::kRun, "Tolvi Tolvi", "new").code, 5);
+  EXPECT_EQ(reg.getString(RegHive::CurrentUser, regkeys::kRun, "Tolvi Tolvi").code(), 5);
+  EXPECT_EQ(*reg.getString(RegHive::CurrentUser, regkeys::kRun, "Tolvi Tolvi"), "old");
+}
+
 TEST_F(RegistryTest, DeleteValueAndKeyWithSubkeys) {
   Registry reg;
   ASSERT_TRUE(

@@ -78,6 +78,7 @@ TEST_F(ServiceManagerTest, StartStopAndQueryTextShowTheReportedStates) {
   ASSERT_EQ(code, 0) << started;
   auto running = sm.waitForState(kName, service::kRunning, 10s);
   ASSERT_TRUE(running.ok()) << running.status.message;
+  EXPECT_EQ(sm.servicesInProcess(running->processId), std::vector<std::string>{kName});
   const std::string q = sc({"query", kName});
   EXPECT_EQ(parseQuery(q), std::make_pair(4, 0)) << q;
   EXPECT_NE(q.find("(STOPPABLE, NOT_PAUSABLE, IGNORES_SHUTDOWN)"), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,9 +77,16 @@ class Registry {
 
   std::filesystem::path hiveFile(RegHive hive) const;
 
+  // For tests that need a registry error: the next `times` operations of this object fail with
+  // `code` (5 by default) and change nothing.
+  void failNext(int times, int code = 5);
+
  private:
   std::filesystem::path dir() const;
+  std::optional<Status> takeFailure() const;
   std::filesystem::path dir_;
+  struct Faults;
+  std::shared_ptr<Faults> faults_;
 };
 
 // The process-wide registry on the platform root.

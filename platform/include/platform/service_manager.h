@@ -90,6 +90,8 @@ class ServiceManager {
   Result<ServiceConfig> queryConfig(const std::string& name) const;
   Result<ServiceStatus> queryStatus(const std::string& name) const;
   std::vector<std::string> serviceNames() const;
+  // The services a process hosts (what `tasklist /svc` shows for a pid).
+  std::vector<std::string> servicesInProcess(int pid) const;
   // Spawns the service and waits until its dispatcher connected (limit: setStartTimeout).
   // The service then reports RUNNING (or STOPPED) itself.
   Status startService(const std::string& name, const std::vector<std::string>& extraArgs = {});
