@@ -1,0 +1,207 @@
+#include "service/transport/pipe_server.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "service/hub/helper_log.h"
+#include "service/transport/http.h"
+#include "service/windows/command_line.h"
+#include "service/windows/helper_main.h"
+
+namespace vusk::helper {
+
+using platform::PipeStream;
+
+std::string helperPipeName(const std::string& serviceName) {
+  return kHelperPipePrefix + serviceName;
+}
+
+std::string helperPipeSddl(const std::string& userSid) {
+  return "D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;GRGW;;;" + userSid + ")";
+}
+
+struct VerifiedConnection {
+  std::unique_ptr<PipeStream> stream;
+  std::uint32_t session = 0;
+};
+
+struct HelperServer::State {
+  HelperServerOptions options;
+  ClientRegistration registration;
+  std::string pipeName;
+  std::unique_ptr<platform::PipeServer> pipe;
+  RejectWriterPermits permits{32};
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<VerifiedConnection> queue;
+  bool stopping = false;
+  int workers = 0;                // connection and refusal threads still running
+  std::set<PipeStream*> streams;  // open streams, cut at stop
+  std::thread acceptor, dispatcher;
+
+  explicit State(HelperServerOptions o) : options(std::move(o)), permits(options.rejectWriters) {}
+
+  void track(PipeStream* s) {
+    std::lock_guard lock(mutex);
+    streams.insert(s);
+  }
+  void untrack(PipeStream* s) {
+    std::lock_guard lock(mutex);
+    streams.erase(s);
+    --workers;
+    changed.notify_all();
+  }
+  // Starts a worker thread unless the server is stopping; false then.
+  template <typename Fn>
+  bool spawn(PipeStream* stream, Fn fn) {
+    {
+      std::lock_guard lock(mutex);
+      if (stopping) return false;
+      ++workers;
+      streams.insert(stream);
+    }
+    std::thread(std::move(fn)).detach();
+    return true;
+  }
+};
+
+namespace {
+
+void serveConnection(const std::shared_ptr<HelperServer::State>& state, PipeStream& stream,
+                     std::uint32_t session) {
+  HttpRequestReader reader([&](char* buffer, size_t size) { return stream.read(buffer, size); });
+  const RequestContext context{session};
+  for (;;) {
+    HttpRequest request;
+    if (reader.next(request) != HttpRequestReader::Outcome::Request) break;
+    const HttpResponse response = serveHelperRequest(request, state->options.routes, context);
+    const bool close = request.wantsClose();
+    if (!stream.writeAll(serializeResponse(response, close)) || close) break;
+  }
+  stream.shutdownWrite();
+}
+
+void acceptLoop(std::shared_ptr<HelperServer::State> state) {
+  for (;;) {
+    auto accepted = state->pipe->accept();
+    if (!accepted) {
+      if (accepted.code() == platform::win32::kOperationAborted) break;  // stopped
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      continue;
+    }
+    std::unique_ptr<PipeStream> stream = std::move(*accepted);
+    const auto check = checkPipePeer(stream->peer(), state->registration, state->options.peerFacts);
+    if (!check.accepted()) {
+      logPeerRejection(*check.rejection, systemSecondsNow());
+      if (!state->permits.tryAcquire()) continue;  // dropped unanswered
+      PipeStream* raw = stream.get();
+      const auto reason = check.rejection->reason;
+      const bool started = state->spawn(raw, [state, s = std::move(stream), reason]() mutable {
+        writePeerReject(*s, reason, state->options.rejectDeadline);
+        state->permits.release();
+        state->untrack(s.get());
+      });
+      if (!started) state->permits.release();
+      continue;
+    }
+    std::unique_lock lock(state->mutex);
+    state->changed.wait(lock, [&] {
+      return state->stopping || state->queue.size() < state->options.queueCapacity;
+    });
+    if (state->stopping) break;
+    state->queue.push_back({std::move(stream), check.session});
+    state->changed.notify_all();
+  }
+}
+
+void dispatchLoop(std::shared_ptr<HelperServer::State> state) {
+  for (;;) {
+    VerifiedConnection connection;
+    {
+      std::unique_lock lock(state->mutex);
+      state->changed.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
+      if (state->stopping) break;
+      connection = std::move(state->queue.front());
+      state->queue.pop_front();
+      state->changed.notify_all();
+    }
+    PipeStream* raw = connection.stream.get();
+    state->spawn(raw, [state, c = std::move(connection)]() mutable {
+      serveConnection(state, *c.stream, c.session);
+      state->untrack(c.stream.get());
+    });
+  }
+}
+
+}  // namespace
+
+std::variant<std::unique_ptr<HelperServer>, std::string> HelperServer::start(
+    HelperServerOptions options) {
+  auto state = std::make_shared<State>(std::move(options));
+  std::optional<platform::PipeAccess> access;
+  ServerStartSteps steps;
+  steps.buildPipeSecurity = [&]() -> std::optional<std::string> {
+    const auto registration = loadClientRegistration();
+    auto parsed = platform::pipeAccessFromSddl(helperPipeSddl(registration.value().userSid));
+    if (!parsed) return parsed.status.message;
+    access = *parsed;
+    return std::nullopt;
+  };
+  steps.createFirstPipeInstance = [&]() -> std::optional<std::string> {
+    state->pipeName = helperPipeName(*serviceNameArg());
+    platform::PipeServerOptions pipeOptions;
+    pipeOptions.access = *access;
+    if (state->options.peerCredentials)
+      pipeOptions.peerCredentials = state->options.peerCredentials;
+    auto created = platform::PipeServer::create(state->pipeName, std::move(pipeOptions));
+    if (!created) return created.status.message;
+    state->pipe = std::move(*created);
+    return std::nullopt;
+  };
+  if (auto refusal = serverStartRefusal(steps)) return *refusal;
+  state->registration = loadClientRegistration().value();
+  state->acceptor = std::thread(acceptLoop, state);
+  state->dispatcher = std::thread(dispatchLoop, state);
+  return std::unique_ptr<HelperServer>(new HelperServer(state));
+}
+
+void HelperServer::stop() {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->pipe) return;
+    state_->stopping = true;
+    for (auto* s : state_->streams) s->cancel();
+    state_->queue.clear();
+    state_->changed.notify_all();
+  }
+  state_->pipe->stop();
+  if (state_->acceptor.joinable()) state_->acceptor.join();
+  if (state_->dispatcher.joinable()) state_->dispatcher.join();
+  // Close the listening end now: worker threads may hold the shared state a moment longer.
+  state_->pipe.reset();
+  std::unique_lock lock(state_->mutex);
+  for (auto* s : state_->streams) s->cancel();
+  state_->changed.wait(lock, [&] { return state_->workers == 0; });
+}
+
+void HelperServer::wait() {
+  std::unique_lock lock(state_->mutex);
+  state_->changed.wait(lock, [&] { return state_->stopping; });
+}
+
+const std::string& HelperServer::pipeName() const { return state_->pipeName; }
+
+HelperServer::~HelperServer() { stop(); }
+
+std::optional<std::string> runHelperServer(HelperServerOptions options) {
+  auto started = HelperServer::start(std::move(options));
+  if (std::holds_alternative<std::string>(started)) return std::get<std::string>(started);
+  std::get<std::unique_ptr<HelperServer>>(started)->wait();
+  return std::nullopt;
+}
+
+}  // namespace vusk::helper
