@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -321,12 +322,21 @@ Status ServiceManager::startService(const std::string& name,
   o.program = argv[0];
   o.arguments.assign(argv.begin() + 1, argv.end());
   o.arguments.insert(o.arguments.end(), extraArgs.begin(), extraArgs.end());
-  o.environment = {{"VUSK_SCM_SERVICE", name},
-                   {"VUSK_SCM_TOKEN", token},
-                   {"VUSK_SCM_DIR", directory().string()},
-                   {"VUSK_SCM_READY_FD", "3"},
-                   {"VUSK_SESSION_ID", "0"},
-                   {"ProgramData", programDataDir().string()}};
+  // A service gets the system's environment, not its starter's: only these pass through.
+  o.inheritEnvironment = false;
+  // (the platform root setting and the folders it falls back on, so both resolve one root)
+  for (const char* keep : {"PATH", "LANG", "LC_ALL", "TZ", "TMPDIR", "HOME", "XDG_DATA_HOME",
+                           "VUSK_PLATFORM_ROOT", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* v = std::getenv(keep)) o.environment[keep] = v;
+  if (!o.environment.count("PATH")) o.environment["PATH"] = "/usr/sbin:/usr/bin:/sbin:/bin";
+  for (auto& [k, v] : std::map<std::string, std::optional<std::string>>{
+           {"VUSK_SCM_SERVICE", name},
+           {"VUSK_SCM_TOKEN", token},
+           {"VUSK_SCM_DIR", directory().string()},
+           {"VUSK_SCM_READY_FD", "3"},
+           {"VUSK_SESSION_ID", "0"},
+           {"ProgramData", programDataDir().string()}})
+    o.environment[k] = v;
   o.newSession = true;
   o.outputFile = directory() / (name + ".log");
   o.passDescriptors = {{3, ready[1]}};

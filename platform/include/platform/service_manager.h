@@ -16,7 +16,8 @@ namespace vusk::platform {
 // ("<platform root>/Services/services.json", 0600 in a 0700 folder) and real processes.
 //
 // start spawns the service's stored command line (split by the Windows rules) in a session
-// of its own with the environment of a service: VUSK_SESSION_ID=0, ProgramData = the
+// of its own with the environment of a service (not its starter's: only PATH, locale, HOME and
+// the platform root setting pass through) plus VUSK_SESSION_ID=0, ProgramData = the
 // platform's program-data folder and the control environment that lets the service's
 // dispatcher connect. The dispatcher (below) runs in the service process, serves a control
 // socket and writes the status reports into the table; controls (STOP, INTERROGATE,

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     record("MAIN " + (args.empty() ? std::string() : args[0]) +
            " session=" + std::to_string(pf::processSessionId(::getpid()).value_or(99)) +
            " programdata=" + (pd ? pd : "") +
-           " scm=" + (pf::startedByServiceManager() ? "yes" : "no"));
+           " scm=" + (pf::startedByServiceManager() ? "yes" : "no") +
+           " leak=" + (std::getenv("VUSK_TEST_STARTER_ONLY") ? "yes" : "no"));
     gHandle = pf::registerServiceCtrlHandlerEx("", handler);
     pf::ServiceStatus s;
     s.currentState = pf::service::kRunning;
