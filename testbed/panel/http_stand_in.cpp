@@ -124,6 +124,9 @@ bool pathMatches(const std::string& path, const std::string& key) {
 
 void RequestLog::add(LoggedRequest r) {
   std::lock_guard lock(mutex_);
+  // A long manual run must not grow without bound; tests stay far below this.
+  if (entries_.size() >= kMaxEntries)
+    entries_.erase(entries_.begin(), entries_.begin() + kMaxEntries / 2);
   entries_.push_back(std::move(r));
 }
 
@@ -386,9 +389,10 @@ void HttpStandIn::serve(Listener& l, const httplib::Request& req, httplib::Respo
     }
   }
   if (fault && fault->reset) {
-    resetConnection(req);
+    // Logged first: a client that saw the reset finds the entry.
     entry.status = 0;
     log_.add(std::move(entry));
+    resetConnection(req);
     return;
   }
   if (fault && fault->status != 0) {

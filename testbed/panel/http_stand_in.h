@@ -68,6 +68,8 @@ struct LoggedRequest {
 
 class RequestLog {
  public:
+  static constexpr size_t kMaxEntries = 20000;  // the oldest half is dropped past this
+
   void add(LoggedRequest r);
   std::vector<LoggedRequest> all() const;
   // Requests whose path equals `path`, or ends with it on a segment boundary

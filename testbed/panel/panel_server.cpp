@@ -758,8 +758,15 @@ std::string PanelServer::demoSubscriptionYaml(const std::string& label) {
 HttpStandIn::Answer PanelServer::handle(const Incoming& in) {
   State& s = *state_;
   const std::string& path = in.log.path;
+  // The Host header names the domain the client used (so subscribe_url keeps the test name);
+  // anything but a plain host[:port] falls back to the bound address.
   std::string host = in.log.header("host");
-  if (host.empty()) host = in.listener.host + ":" + std::to_string(in.listener.port);
+  bool plainHost =
+      !host.empty() && host.size() < 256 &&
+      std::all_of(host.begin(), host.end(), [](unsigned char ch) {
+        return std::isalnum(ch) || ch == '.' || ch == '-' || ch == ':' || ch == '[' || ch == ']';
+      });
+  if (!plainHost) host = in.listener.host + ":" + std::to_string(in.listener.port);
   Ctx c{in, json::object(), nullptr, nullptr,
         std::string(in.listener.tls ? "https://" : "http://") + host};
 

@@ -266,9 +266,10 @@ void SocksServer::serveClient(int fd) {
     bool offered = false;
     for (unsigned char m : methods) offered = offered || m == method;
     if (!offered) {
+      // Counted before answering, so a client that saw the refusal also sees the count.
+      if (needAuth) ++authFailures_;
       unsigned char no[2] = {5, 0xff};
       writeAll(fd, no, 2);
-      if (needAuth) ++authFailures_;
       return;
     }
     unsigned char chosen[2] = {5, method};
@@ -285,12 +286,10 @@ void SocksServer::serveClient(int fd) {
       std::string pass(plen, '\0');
       if (plen && !readExact(fd, pass.data(), pass.size())) return;
       bool good = mode != SocksMode::RejectCredentials && user == wantUser && pass == wantPass;
+      if (!good) ++authFailures_;
       unsigned char status[2] = {1, static_cast<unsigned char>(good ? 0 : 1)};
       writeAll(fd, status, 2);
-      if (!good) {
-        ++authFailures_;
-        return;
-      }
+      if (!good) return;
     }
     // Request: VER CMD RSV ATYP DST.ADDR DST.PORT.
     unsigned char req[4];

@@ -561,6 +561,28 @@ TEST_P(PanelTest, RegistrationResetAndMailLinkFlows) {
     for (const auto& e : panel->log().forPath(p)) EXPECT_FALSE(e.hasHeader("authorization")) << p;
 }
 
+TEST_P(PanelTest, SubscribeUrlFollowsTheNameUsedButNotABadHost) {
+  std::string auth = signIn();
+  QNetworkRequest named = makeRequest(api("/user/getSubscribe"), auth);
+  named.setRawHeader("Host", "panel-b.test:8443");
+  QString url = get(nam, named).json().value("data").toObject().value("subscribe_url").toString();
+  EXPECT_TRUE(url.startsWith("http://panel-b.test:8443/api/v1/client/subscribe?token="))
+      << url.toStdString();
+  QNetworkRequest bad = makeRequest(api("/user/getSubscribe"), auth);
+  bad.setRawHeader("Host", "evil.test/\"><script>");
+  url = get(nam, bad).json().value("data").toObject().value("subscribe_url").toString();
+  EXPECT_TRUE(url.startsWith(QString::fromStdString(http.baseUrl() + "/api/v1/client/subscribe")))
+      << url.toStdString();
+  panel->setSubscribeBaseUrl("https://sub.vusk.test");
+  url = get(nam, makeRequest(api("/user/getSubscribe"), auth))
+            .json()
+            .value("data")
+            .toObject()
+            .value("subscribe_url")
+            .toString();
+  EXPECT_EQ(url.toStdString(), panel->subscribeUrl(kEmail, "https://sub.vusk.test"));
+}
+
 TEST_P(PanelTest, RefusedChangesKeepTheStore) {
   std::string auth = signIn();
   EXPECT_EQ(postJson(nam, makeRequest(api("/user/changePassword"), auth),
