@@ -150,6 +150,39 @@ TEST(CatalogueTable, LanguagesKeepTheirOwnScript) {
   }
 }
 
+TEST(CatalogueTable, LineBreaksOnlyWhereTheTextsHaveParagraphs) {
+  const QSet<QString> multiLine{
+      "appRoutingEmpty",          "cancelOrderWarning",        "captchaGateBody",
+      "captchaUnreachable",       "mineKickOthersConfirmBody", "netCheckHelp",
+      "renewNoResetBody",         "subFormatErrorGuide",       "tunInstallMessage",
+      "tunInstallMessageWindows", "tunPeerSession0Message",    "tunPeerUserMismatchMessage",
+      "tunUpgradeMessage",        "tunUpgradeMessageWindows",  "recentPendingOrderBody",
+      "upgradeFailedDetail"};
+  for (const QString& locale : kLocales) {
+    const MessageCatalogue* catalogue = catalogueForLocale(locale);
+    for (const QString& key : catalogue->keys()) {
+      EXPECT_EQ(catalogue->find(key)->templateText().contains(u'\n'), multiLine.contains(key))
+          << locale.toStdString() << " " << key.toStdString();
+    }
+  }
+}
+
+TEST(CatalogueTable, AmountsCarryTheCurrencySign) {
+  for (const QString& locale : kLocales) {
+    const MessageCatalogue* catalogue = catalogueForLocale(locale);
+    for (const char* key : {"maxTransferable", "recentPendingOrderBody", "transferAmountExceeded",
+                            "transferSuccessMsg"}) {
+      const QString text = catalogue->find(QString::fromLatin1(key))->templateText();
+      EXPECT_TRUE(text.contains(QStringLiteral("¥{")))
+          << locale.toStdString() << " " << key << ": " << text.toStdString();
+    }
+    EXPECT_TRUE(catalogue->find(QStringLiteral("vipDiscountRow"))
+                    ->templateText()
+                    .contains(QStringLiteral("{1}%")))
+        << locale.toStdString();
+  }
+}
+
 TEST(CatalogueTable, RepositoryTableIsTheCompiledOne) {
   // The data file in the source tree and the resource the catalogues read are the same table.
   QStringList header;
