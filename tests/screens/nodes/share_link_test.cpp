@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "l10n/app_locale.h"
 #include "screens/nodes/share_link/share_link_error.h"
 #include "screens/nodes/share_link/share_link_parser.h"
 #include "screens/nodes/share_link/share_link_pieces.h"
@@ -245,6 +246,7 @@ const ErrorRow kErrorRows[] = {
 };
 
 TEST(ShareLinkErrors, DeveloperMessagesAndEnglishTexts) {
+  loadAppMessages(AppLocale{QStringLiteral("en"), QString(), std::nullopt});
   for (const ErrorRow& row : kErrorRows) {
     SCOPED_TRACE(row.field);
     const ShareLinkError error =
@@ -283,19 +285,16 @@ TEST(ShareLinkErrors, UnknownFieldGivesItsMessage) {
   EXPECT_TRUE(newShareLinkError(QStringLiteral("other")).message.isEmpty());
 }
 
-TEST(ShareLinkErrors, TextsComeFromTheGivenCatalogue) {
-  ShareLinkErrorTexts texts;
-  texts.slPortOutOfRange = [](const QString& port) { return QStringLiteral("bad port ") + port; };
-  texts.slVlessNoKcp = [] { return QStringLiteral("no kcp"); };
-  EXPECT_EQ(
-      shareLinkErrorText(newShareLinkError(QStringLiteral("port"), QStringLiteral("0")), texts),
-      QStringLiteral("bad port 0"));
-  EXPECT_EQ(shareLinkErrorText(newShareLinkError(QStringLiteral("vlessKcp")), texts),
-            QStringLiteral("no kcp"));
-  // A text the catalogue does not provide falls back to the developer message.
-  const ShareLinkError transport =
-      newShareLinkError(QStringLiteral("transport"), QStringLiteral("q"));
-  EXPECT_EQ(shareLinkErrorText(transport, texts), transport.message);
+TEST(ShareLinkErrors, TextsFollowTheCatalogueLanguage) {
+  const ShareLinkError port = newShareLinkError(QStringLiteral("port"), QStringLiteral("0"));
+  const ShareLinkError kcp = newShareLinkError(QStringLiteral("vlessKcp"));
+  loadAppMessages(AppLocale{QStringLiteral("zh"), QString(), QStringLiteral("CN")});
+  EXPECT_EQ(shareLinkErrorText(port), QString::fromUtf8("端口 0 不对(应在 1~65535 之间)"));
+  EXPECT_EQ(shareLinkErrorText(kcp), QString::fromUtf8("VLESS 不支持 mKCP 传输（仅 VMess 支持）"));
+  loadAppMessages(AppLocale{QStringLiteral("en"), QString(), std::nullopt});
+  EXPECT_EQ(shareLinkErrorText(port), QStringLiteral("Port 0 is invalid (must be 1–65535)"));
+  EXPECT_EQ(shareLinkErrorText(kcp, AppMessages()),
+            QStringLiteral("VLESS does not support mKCP transport (VMess only)"));
 }
 
 }  // namespace

@@ -57,54 +57,18 @@ bool isShareLinkErrorField(const QString& field) {
   return false;
 }
 
-const ShareLinkErrorTexts& englishShareLinkErrorTexts() {
-  static const ShareLinkErrorTexts texts{
-      [](const QString& port) {
-        return QStringLiteral("Port ") + port + QString::fromUtf8(" is invalid (must be 1–65535)");
-      },
-      [](const QString& header) {
-        return QStringLiteral("TCP header type \"") + header +
-               QStringLiteral("\" is not supported (only none / http)");
-      },
-      [] { return QStringLiteral("VLESS does not support mKCP transport (VMess only)"); },
-      [](const QString& header) {
-        return QStringLiteral("mKCP header type \"") + header +
-               QStringLiteral("\" is not supported");
-      },
-      [] { return QStringLiteral("VMess does not support xhttp transport (VLESS only)"); },
-      [](const QString& mode) {
-        return QStringLiteral("xhttp mode \"") + mode + QStringLiteral("\" is not supported");
-      },
-      [](const QString& transport) {
-        return QStringLiteral("Transport type \"") + transport +
-               QStringLiteral("\" is not supported");
-      },
-      [](const QString& transport) {
-        return QStringLiteral("Trojan does not support transport \"") + transport +
-               QStringLiteral("\" (only tcp / ws / httpupgrade / grpc)");
-      },
-  };
-  return texts;
-}
-
-QString shareLinkErrorText(const ShareLinkError& error, const ShareLinkErrorTexts& texts) {
+QString shareLinkErrorText(const ShareLinkError& error, const AppMessages& messages) {
   using namespace share_link_field;
   const QString& f = error.field;
   const QString& d = error.detail;
-  if (fieldIs(f, kPort) && texts.slPortOutOfRange) return texts.slPortOutOfRange(d);
-  if (fieldIs(f, kTcpHeader) && texts.slTcpHeaderUnsupported)
-    return texts.slTcpHeaderUnsupported(d);
-  if (fieldIs(f, kVlessKcp) && texts.slVlessNoKcp) return texts.slVlessNoKcp();
-  if (fieldIs(f, kKcpHeader) && texts.slKcpHeaderUnsupported)
-    return texts.slKcpHeaderUnsupported(d);
-  if (fieldIs(f, kVmessXhttp) && texts.slVmessNoXhttp) return texts.slVmessNoXhttp();
-  if (fieldIs(f, kXhttpMode) && texts.slXhttpModeUnsupported)
-    return texts.slXhttpModeUnsupported(d);
-  if (fieldIs(f, kTransport) && texts.slTransportUnsupported)
-    return texts.slTransportUnsupported(d);
-  if (fieldIs(f, kTrojanTransport) && texts.slTrojanTransportUnsupported) {
-    return texts.slTrojanTransportUnsupported(d);
-  }
+  if (fieldIs(f, kPort)) return messages.slPortOutOfRange(d);
+  if (fieldIs(f, kTcpHeader)) return messages.slTcpHeaderUnsupported(d);
+  if (fieldIs(f, kVlessKcp)) return messages.slVlessNoKcp();
+  if (fieldIs(f, kKcpHeader)) return messages.slKcpHeaderUnsupported(d);
+  if (fieldIs(f, kVmessXhttp)) return messages.slVmessNoXhttp();
+  if (fieldIs(f, kXhttpMode)) return messages.slXhttpModeUnsupported(d);
+  if (fieldIs(f, kTransport)) return messages.slTransportUnsupported(d);
+  if (fieldIs(f, kTrojanTransport)) return messages.slTrojanTransportUnsupported(d);
   return error.message;
 }
 

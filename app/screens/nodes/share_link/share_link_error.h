@@ -3,8 +3,10 @@
 #include <QString>
 
 #include <exception>
-#include <functional>
 #include <string>
+
+#include "l10n/app_locale.h"
+#include "l10n/app_messages.h"
 
 namespace vusk {
 
@@ -51,24 +53,10 @@ ShareLinkError newShareLinkError(const QString& field, const QString& detail = {
 // Every field that a ShareLinkError raised by the parsers can carry.
 bool isShareLinkErrorField(const QString& field);
 
-// The catalogue texts shareLinkErrorText needs, one per error key; those with a placeholder take
-// the error's detail. englishShareLinkErrorTexts() holds the English defaults.
-struct ShareLinkErrorTexts {
-  std::function<QString(const QString& port)> slPortOutOfRange;
-  std::function<QString(const QString& header)> slTcpHeaderUnsupported;
-  std::function<QString()> slVlessNoKcp;
-  std::function<QString(const QString& header)> slKcpHeaderUnsupported;
-  std::function<QString()> slVmessNoXhttp;
-  std::function<QString(const QString& mode)> slXhttpModeUnsupported;
-  std::function<QString(const QString& transport)> slTransportUnsupported;
-  std::function<QString(const QString& transport)> slTrojanTransportUnsupported;
-};
-
-const ShareLinkErrorTexts& englishShareLinkErrorTexts();
-
-// The user text for `error`: the catalogue text of its field filled with its detail; for a field
-// without a catalogue text (or a text left unset), the error's developer message.
+// The user text for `error` in the catalogue's current language: the catalogue text of its field
+// with the detail in its placeholder; for a field outside share_link_field, the error's developer
+// message.
 QString shareLinkErrorText(const ShareLinkError& error,
-                           const ShareLinkErrorTexts& texts = englishShareLinkErrorTexts());
+                           const AppMessages& messages = sharedAppMessages());
 
 }  // namespace vusk
