@@ -154,6 +154,8 @@ def main():
     h.append("#pragma once")
     h.append("")
     h.append("#include <QString>")
+    h.append("#include <QStringList>")
+    h.append("#include <QStringView>")
     h.append("#include <QtGlobal>")
     h.append("")
     h.append('#include "l10n/message_arg.h"')
@@ -168,6 +170,9 @@ def main():
     h.append("    // Looks a text up without a key: the name itself serves as key and as default text")
     h.append('    // (language options "en", "ja", "ru", "zh_CN"; proxy modes "rule", "global", "direct").')
     h.append("    QString byName(const QString& name) const;")
+    h.append("    // The getter of `key` called with `args` (their text forms), for callers that hold the")
+    h.append("    // key as data. A key that is not in the table is looked up by name.")
+    h.append("    QString byKey(QStringView key, const QStringList& args = {}) const;")
     h.append("")
     for row in rows:
         if row["key"] in BY_NAME_ONLY:
@@ -189,6 +194,11 @@ def main():
     c.append("namespace vusk {")
     c.append("")
     c.append("QString AppMessages::byName(const QString& name) const { return lookupByName(name); }")
+    c.append("")
+    c.append("QString AppMessages::byKey(QStringView key, const QStringList& args) const {")
+    c.append("    const int index = detail::messageKeyIndex(key);")
+    c.append("    return index < 0 ? lookupByName(key.toString()) : detail::messageAt(index, args);")
+    c.append("}")
     c.append("")
     for index, row in enumerate(rows):
         if row["key"] in BY_NAME_ONLY:

@@ -138,3 +138,21 @@ TEST_F(L10nFixture, EnglishFixedArgumentsAndFragments) {
 
 }  // namespace
 }  // namespace vusk
+
+namespace vusk {
+namespace {
+
+TEST_F(L10nFixture, ByKeyCallsTheGetterOfTheKey) {
+  const auto m = load(QStringLiteral("zh_CN"));
+  EXPECT_EQ(m->byKey(u"trayConnectivityResult", {QStringLiteral("35")}),
+            m->trayConnectivityResult(35));
+  EXPECT_EQ(m->byKey(u"delete"), m->delete_());
+  EXPECT_EQ(m->byKey(u"rule"), QStringLiteral("规则"));
+  EXPECT_EQ(m->byKey(u"notAKey"), QStringLiteral("notAKey"));
+  load(QStringLiteral("fr"));
+  EXPECT_EQ(m->byKey(u"mixedPortFallback", {QStringLiteral("1"), QStringLiteral("2")}),
+            m->mixedPortFallback(1, 2));
+}
+
+}  // namespace
+}  // namespace vusk
