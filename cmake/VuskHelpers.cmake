@@ -7,6 +7,12 @@ function(vusk_app_module folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
        "${VUSK_SOURCE_DIR}/app/${folder}/*.cpp" "${VUSK_SOURCE_DIR}/app/${folder}/*.h")
+  # A subfolder with its own CMakeLists.txt is a module of its own: leave its files out.
+  file(GLOB_RECURSE _sublists CONFIGURE_DEPENDS "${VUSK_SOURCE_DIR}/app/${folder}/*/CMakeLists.txt")
+  foreach(_sub IN LISTS _sublists)
+    get_filename_component(_subdir "${_sub}" DIRECTORY)
+    list(FILTER _srcs EXCLUDE REGEX "^${_subdir}/")
+  endforeach()
   set(_target "app_${folder}")
   string(REPLACE "/" "_" _target "${_target}")
   add_library(${_target} STATIC ${_srcs})
