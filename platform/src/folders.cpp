@@ -27,15 +27,16 @@ bool ensureDir(const fs::path& dir, unsigned mode) {
 }
 
 namespace {
-fs::path sub(const char* name) {
+fs::path sub(const char* name, unsigned mode = 0755) {
   fs::path p = platformRoot() / name;
-  ensureDir(p);
+  ensureDir(p, mode);
   return p;
 }
 }  // namespace
 
-fs::path applicationSupportDir() { return sub("AppData"); }
-fs::path temporaryDir() { return sub("Temp"); }
+// The user's own folders hold secrets (key files, tokens): private from their creation.
+fs::path applicationSupportDir() { return sub("AppData", 0700); }
+fs::path temporaryDir() { return sub("Temp", 0700); }
 fs::path downloadsDir() { return sub("Downloads"); }
 fs::path programDataDir() { return sub("ProgramData"); }
 

@@ -267,6 +267,13 @@ Result<std::unique_ptr<PipeStream>> openPipe(std::string_view pipeName,
   return std::make_unique<PipeStream>(fd, *server);
 }
 
+Status waitNamedPipe(std::string_view pipeName) {
+  struct stat st {};
+  if (::lstat(pipeSocketPath(pipeName).c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
+    return Status::error(win32::kFileNotFound);
+  return {};
+}
+
 // ---------------------------------------------------------------------------- server
 
 Result<std::unique_ptr<PipeServer>> PipeServer::create(std::string_view pipeName,

@@ -321,7 +321,6 @@ Status ServiceManager::startService(const std::string& name,
   ProcessOptions o;
   o.program = argv[0];
   o.arguments.assign(argv.begin() + 1, argv.end());
-  o.arguments.insert(o.arguments.end(), extraArgs.begin(), extraArgs.end());
   // A service gets the system's environment, not its starter's: only these pass through.
   o.inheritEnvironment = false;
   // (the platform root setting and the folders it falls back on, so both resolve one root)
@@ -335,6 +334,7 @@ Status ServiceManager::startService(const std::string& name,
            {"VUSK_SCM_DIR", directory().string()},
            {"VUSK_SCM_READY_FD", "3"},
            {"VUSK_SESSION_ID", "0"},
+           {"VUSK_SCM_START_ARGS", ordered_json(extraArgs).dump()},
            {"ProgramData", programDataDir().string()}})
     o.environment[k] = v;
   o.newSession = true;
@@ -531,8 +531,17 @@ bool startServiceCtrlDispatcher(const std::string& /*name*/, ServiceMain service
   for (const char* v : {"VUSK_SCM_TOKEN", "VUSK_SCM_READY_FD"}) ::unsetenv(v);
   detail::gServiceDispatcherConnected = true;
 
-  std::thread([serviceMain = std::move(serviceMain), name = d.service] {
-    serviceMain({name});
+  // ServiceMain gets the service name followed by the arguments given to the start
+  std::vector<std::string> mainArgs{d.service};
+  if (const char* extra = std::getenv("VUSK_SCM_START_ARGS")) {
+    ordered_json j = ordered_json::parse(extra, nullptr, false);
+    if (j.is_array())
+      for (const auto& a : j)
+        if (a.is_string()) mainArgs.push_back(a.get<std::string>());
+  }
+  ::unsetenv("VUSK_SCM_START_ARGS");
+  std::thread([serviceMain = std::move(serviceMain), mainArgs = std::move(mainArgs)] {
+    serviceMain(mainArgs);
   }).detach();
 
   for (;;) {

@@ -1,6 +1,7 @@
 #include "platform/folders.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/temp_root.h"
 
@@ -16,6 +17,14 @@ TEST_F(Folders, AllLiveUnderThePlatformRoot) {
        {applicationSupportDir(), temporaryDir(), downloadsDir(), programDataDir()}) {
     EXPECT_EQ(dir.parent_path(), root);
     EXPECT_TRUE(std::filesystem::is_directory(dir)) << dir;
+  }
+}
+
+TEST_F(Folders, UserFoldersArePrivateFromTheStart) {
+  struct stat st {};
+  for (const auto& dir : {applicationSupportDir(), temporaryDir()}) {
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << dir;
   }
 }
 

@@ -78,11 +78,13 @@ TEST_F(PipeTest, RequestAndReplyOverTheSocket) {
 
 TEST_F(PipeTest, ClientErrorsCarryTheWindowsCodes) {
   EXPECT_EQ(openPipe("\\\\.\\pipe\\nobody-listens").code(), 2);
+  EXPECT_EQ(waitNamedPipe("\\\\.\\pipe\\nobody-listens").code, 2);
   PipeServerOptions opts;
   opts.access.uids = {::geteuid()};
   opts.backlog = 1;
   auto server = PipeServer::create("\\\\.\\pipe\\vusk-busy", std::move(opts));
   ASSERT_TRUE(server.ok());
+  EXPECT_TRUE(waitNamedPipe("\\\\.\\pipe\\vusk-busy").ok());
   std::vector<std::unique_ptr<PipeStream>> held;
   int last = 0;
   for (int i = 0; i < 16 && last == 0; ++i) {

@@ -75,7 +75,7 @@ TEST_F(ServiceManagerTest, StartStopAndQueryTextShowTheReportedStates) {
   EXPECT_EQ(parseQuery(sc({"query", kName})), std::make_pair(1, 1077));  // never started
 
   ::setenv("VUSK_TEST_STARTER_ONLY", "1", 1);  // the starter's environment stays with it
-  std::string started = sc({"start", kName}, &code);
+  std::string started = sc({"start", kName, "one arg"}, &code);
   ::unsetenv("VUSK_TEST_STARTER_ONLY");
   ASSERT_EQ(code, 0) << started;
   auto running = sm.waitForState(kName, service::kRunning, 10s);
@@ -101,8 +101,8 @@ TEST_F(ServiceManagerTest, StartStopAndQueryTextShowTheReportedStates) {
   EXPECT_EQ(sm.controlService(kName, service::kControlStop).code(), 1062);
 
   const std::string events = readText(record);
-  EXPECT_NE(events.find("MAIN " + std::string(kName) +
-                        " session=0 programdata=" + programDataDir().string() + " scm=yes leak=no"),
+  EXPECT_NE(events.find("MAIN " + std::string(kName) + ",one arg session=0 programdata=" +
+                        programDataDir().string() + " scm=yes leak=no"),
             std::string::npos)
       << events;
   EXPECT_NE(events.find("SESSIONCHANGE 6 3\nSESSIONCHANGE 5 2\nINTERROGATE\nSTOP\n"),

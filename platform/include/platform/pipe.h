@@ -82,6 +82,9 @@ struct PipeClientOptions {
 Result<std::unique_ptr<PipeStream>> openPipe(std::string_view pipeName,
                                              const PipeClientOptions& options = {});
 
+// WaitNamedPipe: ok when a server of that name lives (its socket is in place), else 2.
+Status waitNamedPipe(std::string_view pipeName);
+
 struct PipeServerOptions {
   PipeAccess access;
   // Where a peer's credentials come from; SO_PEERCRED unless a test replaces it.

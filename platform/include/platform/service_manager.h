@@ -94,7 +94,8 @@ class ServiceManager {
   // The services a process hosts (what `tasklist /svc` shows for a pid).
   std::vector<std::string> servicesInProcess(int pid) const;
   // Spawns the service and waits until its dispatcher connected (limit: setStartTimeout).
-  // The service then reports RUNNING (or STOPPED) itself.
+  // The service then reports RUNNING (or STOPPED) itself. `extraArgs` reach ServiceMain after
+  // the service name (not the process command line), as with StartService.
   Status startService(const std::string& name, const std::vector<std::string>& extraArgs = {});
   // Delivers a control and gives the status after the handler returned. A handler's own error
   // code comes back as the error.

@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
   }
   const bool served = pf::startServiceCtrlDispatcher("", [](const std::vector<std::string>& args) {
     const char* pd = std::getenv("ProgramData");
-    record("MAIN " + (args.empty() ? std::string() : args[0]) +
+    std::string all;
+    for (const auto& a : args) all += (all.empty() ? "" : ",") + a;
+    record("MAIN " + all +
            " session=" + std::to_string(pf::processSessionId(::getpid()).value_or(99)) +
            " programdata=" + (pd ? pd : "") +
            " scm=" + (pf::startedByServiceManager() ? "yes" : "no") +
