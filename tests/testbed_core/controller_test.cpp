@@ -3,6 +3,7 @@
 
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QWebSocket>
 
 #include <sys/stat.h>
@@ -292,9 +293,32 @@ TEST_F(ControllerTest, MalformedRequestsGet400WithMessageAndTheCoreKeepsAnswerin
     EXPECT_LT(status, 600);
     EXPECT_NE(answer.indexOf("\"message\""), -1) << answer.toStdString();
   }
+  // Absurdly nested bodies are refused, not recursed into.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  Json nested = 1;
+  for (int i = 0; i < 40; ++i) nested = Json{{"tun", nested}};
+  auto nestedPatch = call("PATCH", "/configs", nested);
+  EXPECT_EQ(nestedPatch.status, 400) << nestedPatch.body.toStdString();
+  auto nestedPut = call("PUT", "/configs", {{"payload", "a: " + deep}});
+  EXPECT_EQ(nestedPut.status, 400);
+  EXPECT_NE(nestedPut.body.indexOf("too deeply"), -1) << nestedPut.body.left(200).toStdString();
   // A request cut off half-way and a dropped connection change nothing.
   rawExchange(tcp(), "GET /version HTTP/1.1\r\nHost: x", 200);
   EXPECT_EQ(get("/version").status, 200);
+}
+
+TEST_F(ControllerTest, BusyControllerPortIsReportedInTheCoreStyle) {
+  QTcpServer squatter;
+  ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+  Json cfg = baseConfig();
+  cfg["external-controller"] = "127.0.0.1:" + std::to_string(squatter.serverPort());
+  writeConfig(cfg);
+  startCore();
+  EXPECT_EQ(core_->controllerPort(), 0);
+  EXPECT_TRUE(core_->waitForLog("External controller listen error: listen tcp 127.0.0.1:" +
+                                    std::to_string(squatter.serverPort()) +
+                                    ": bind: address already in use",
+                                1000));
 }
 
 TEST_F(ControllerTest, KeepAliveAndChunkedRequestBodies) {

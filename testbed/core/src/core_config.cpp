@@ -535,9 +535,25 @@ CoreConfig buildConfig(Json raw, const fs::path& home) {
   return cfg;
 }
 
+// Deepest nesting of brackets and braces (quotes are not looked at, so brackets inside texts
+// count too); the YAML reader recurses per level, so absurd nesting is refused before it reads.
+int bracketDepth(const std::string& text) {
+  int depth = 0, best = 0;
+  for (const char c : text) {
+    if (c == '[' || c == '{')
+      best = std::max(best, ++depth);
+    else if ((c == ']' || c == '}') && depth > 0)
+      --depth;
+  }
+  return best;
+}
+
 }  // namespace
 
+bool nestedDeeperThan(const Json& j, int limit) { return depthOf(j) > limit; }
+
 Json parseJsonOrYaml(const std::string& text) {
+  if (bracketDepth(text) > kMaxDepth) throw std::runtime_error("configuration nested too deeply");
   const std::string t = trim(text);
   if (!t.empty() && (t[0] == '{' || t[0] == '[')) {
     try {

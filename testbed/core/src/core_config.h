@@ -90,6 +90,9 @@ ConfigResult loadConfigFile(const std::filesystem::path& file, const std::filesy
 // Parses JSON or YAML text into a JSON value; throws std::runtime_error with the reason.
 Json parseJsonOrYaml(const std::string& text);
 
+// True when `j` nests maps and lists deeper than `limit` levels.
+bool nestedDeeperThan(const Json& j, int limit);
+
 // Resolves a path named by a configuration against `home`; none when it leaves `home`.
 std::optional<std::filesystem::path> pathInsideHome(const std::filesystem::path& home,
                                                     const std::string& path);

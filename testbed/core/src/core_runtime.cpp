@@ -855,7 +855,8 @@ void CoreRuntime::routeConfigs(ControllerConnection& c, const HttpRequest& r) {
     } catch (const std::exception&) {
       return c.reply(400, message("Body invalid"));
     }
-    if (!body.is_object()) return c.reply(400, message("Body invalid"));
+    if (!body.is_object() || nestedDeeperThan(body, 32))
+      return c.reply(400, message("Body invalid"));
   }
   if (m == "PATCH") {
     if (faults_.patchConfigsStatus) {
