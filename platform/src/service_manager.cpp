@@ -159,7 +159,8 @@ Status withTable(const fs::path& dir, const std::function<bool(Table&)>& fn) {
 }
 
 std::string controlPipeName(const std::string& service) {
-  return "\\\\.\\pipe\\vusk-scm-control-" + service;
+  // in the protected namespace: no other user can take the name first
+  return "\\\\.\\pipe\\ProtectedPrefix\\Administrators\\vusk-scm-control-" + service;
 }
 
 }  // namespace
