@@ -73,6 +73,15 @@ TEST_F(DesktopTest, StartAndStopProxyThroughTheChannel) {
   EXPECT_EQ(got->kind, MethodResult::Kind::NotImplemented);
 }
 
+TEST_F(DesktopTest, ARegistryFailureMakesStartProxyAnswerFalse) {
+  Registry reg;
+  SystemProxy proxy(reg);
+  reg.failNext(1);
+  EXPECT_FALSE(proxy.startProxy(7890, {}));
+  EXPECT_EQ(proxy.queryConnection()->flags, proxyflags::kDirect);  // nothing in force
+  EXPECT_TRUE(proxy.startProxy(7890, {}));
+}
+
 TEST_F(DesktopTest, WinInetViewSetsEveryConnectionDirect) {
   SystemProxy proxy;
   ASSERT_TRUE(proxy.startProxy(7890, {}));
