@@ -35,6 +35,11 @@ std::vector<BadCase> badCases() {
   Json loop = baseConfig();
   loop["proxy-groups"] = Json::parse(
       R"([{"name":"A","type":"select","proxies":["B"]},{"name":"B","type":"select","proxies":["A"]}])");
+  Json ruleSetOutside = baseConfig();
+  ruleSetOutside["rule-providers"] = {
+      {"ads", {{"type", "file"}, {"behavior", "domain"}, {"path", "/tmp/ads.yaml"}}}};
+  Json ruleSetMissing = baseConfig();
+  ruleSetMissing["rules"].insert(ruleSetMissing["rules"].begin(), "RULE-SET,nothing,REJECT");
   Json badPort = baseConfig();
   badPort["mixed-port"] = 70000;
   return {
@@ -50,6 +55,8 @@ std::vector<BadCase> badCases() {
       {"group type", badGroupType.dump(), "round-robin"},
       {"group loop", loop.dump(), "loop"},
       {"port out of range", badPort.dump(), "70000"},
+      {"rule provider outside home", ruleSetOutside.dump(), "not subpath of home"},
+      {"rule set missing", ruleSetMissing.dump(), "nothing"},
   };
 }
 
@@ -85,7 +92,29 @@ rules:
   - MATCH,Pick
 unknown-key: {whatever: [1, 2]}
 )";
-  for (const std::string& text : {baseConfig().dump(), baseConfig().dump(2), std::string(yaml)}) {
+  // Everything the configuration builder writes, including the keys this core only carries.
+  Json full = baseConfig();
+  full.update(Json::parse(R"JSON({
+    "port": 0, "socks-port": 0, "redir-port": 0, "tproxy-port": 0, "bind-address": "*",
+    "find-process-mode": "strict", "keep-alive-interval": 30, "tcp-concurrent": true,
+    "geodata-loader": "memconservative", "global-ua": "clash.meta", "geox-url": {"geoip": "https://x/geoip.dat"},
+    "external-controller-pipe": "\\\\.\\pipe\\vuskcore-1-0a0b0c0d",
+    "external-controller-pipe-sddl": "D:P(A;;GA;;;S-1-5-21-1-2-3-1001)(A;;GA;;;SY)",
+    "tun": {"enable": false, "stack": "gvisor", "device": "Vusk", "auto-route": true, "strict-route": true,
+            "dns-hijack": ["any:53"], "auto-detect-interface": true, "mtu": 9000, "route-address": ["0.0.0.0/1"]},
+    "hosts": {"example.lan": "192.0.2.7"}, "ntp": {"enable": true, "write-to-system": false},
+    "experimental": {"quic-go-disable-gso": true},
+    "rule-providers": {"ads": {"type": "http", "behavior": "domain", "url": "https://x/ads.yaml", "path": "./ruleset/ads.yaml"}},
+    "listeners": [{"name": "__vusk_api_inbound__", "type": "socks", "port": 28910, "listen": "127.0.0.1",
+                   "proxy": "Proxy", "users": [{"username": "0123456789ab", "password": "0123456789abcdef0123456789abcdef"}]}]
+})JSON"));
+  full["proxy-groups"].push_back(
+      Json::parse(R"({"name": "All", "type": "select", "include-all": true,
+      "exclude-filter": "香港`^__vusk_api_fallback__$", "url": "https://example.com/204", "interval": 300,
+      "tolerance": 100, "lazy": false})"));
+  full["rules"].insert(full["rules"].begin(), "RULE-SET,ads,REJECT");
+  full["rules"].insert(full["rules"].begin(), "AND,((DOMAIN,baidu.com),(NETWORK,UDP)),DIRECT");
+  for (const std::string& text : {baseConfig().dump(), full.dump(2), std::string(yaml)}) {
     std::ofstream(configPath(), std::ios::trunc) << text;
     auto r = runExe({"-t", "-d", QString::fromStdString(home().string()), "-f",
                      QString::fromStdString(configPath().string())});

@@ -412,7 +412,25 @@ void readGroups(CoreConfig& cfg) {
   for (const auto& g : cfg.groups) visit(g.name);
 }
 
-void readRules(CoreConfig& cfg) {
+// Rule providers are not loaded, but their files must stay inside home like any other.
+std::set<std::string> readRuleProviders(const CoreConfig& cfg, const fs::path& home) {
+  std::set<std::string> names;
+  const Json& raw = cfg.raw;
+  if (!raw.contains("rule-providers") || raw["rule-providers"].is_null()) return names;
+  if (!raw["rule-providers"].is_object()) throw ConfigError("rule-providers: must be a map");
+  for (auto it = raw["rule-providers"].begin(); it != raw["rule-providers"].end(); ++it) {
+    const Json& p = it.value();
+    if (!p.is_object()) throw ConfigError("rule provider " + it.key() + ": not a map");
+    if (p.contains("path") && p["path"].is_string() && !p["path"].get<std::string>().empty() &&
+        !pathInsideHome(home, p["path"].get<std::string>()))
+      throw ConfigError("rule provider " + it.key() +
+                        ": path is not subpath of home directory: " + p["path"].get<std::string>());
+    names.insert(it.key());
+  }
+  return names;
+}
+
+void readRules(CoreConfig& cfg, const std::set<std::string>& ruleProviders) {
   const Json& raw = cfg.raw;
   if (!raw.contains("rules") || raw["rules"].is_null()) return;
   if (!raw["rules"].is_array()) throw ConfigError("rules: must be a list");
@@ -442,6 +460,8 @@ void readRules(CoreConfig& cfg) {
     }
     if (!targets.count(spec.target))
       throw ConfigError(where + " [" + line + "] error: proxy [" + spec.target + "] not found");
+    if (spec.type == "RuleSet" && !ruleProviders.count(spec.payload))
+      throw ConfigError(where + " [" + line + "] error: rule set [" + spec.payload + "] not found");
     cfg.rules.push_back(std::move(spec));
   }
 }
@@ -530,7 +550,7 @@ CoreConfig buildConfig(Json raw, const fs::path& home) {
     for (const auto& p : prov.proxies)
       if (names.insert(p.name).second) cfg.proxies.push_back(p);
   readGroups(cfg);
-  readRules(cfg);
+  readRules(cfg, readRuleProviders(cfg, home));
   readListeners(cfg);
   return cfg;
 }
