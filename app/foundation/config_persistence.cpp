@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include "foundation/logger.h"
+#include "foundation/task_registry.h"
 #include "platform/folders.h"
 
 namespace vusk {
@@ -386,6 +387,11 @@ QCoro::Task<bool> savePreferences(PreferencesStore& store,
                                   std::function<QJsonObject()> currentDocument) {
   appLog(QStringLiteral("save preferences"));
   co_return co_await saveConfigJson(store, currentDocument());
+}
+
+void scheduleSavePreferences(Debouncer& debouncer, std::function<void()> save) {
+  debouncer.debounceTask(FunctionTag::savePreferences, std::move(save),
+                         taskKeySpec(FunctionTag::savePreferences).delay);
 }
 
 }  // namespace vusk

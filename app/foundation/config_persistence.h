@@ -100,6 +100,21 @@ QCoro::Task<QJsonObject> loadAppConfig(PreferencesStore& store, const ConfigDocu
 QCoro::Task<bool> savePreferences(PreferencesStore& store,
                                   std::function<QJsonObject()> currentDocument);
 
+// savePreferences through the debounce registry under savePreferences, 600 ms after the last
+// request. `save` runs savePreferences with the document held at that moment.
+class Debouncer;
+void scheduleSavePreferences(Debouncer& debouncer, std::function<void()> save);
+
+// The start-up load for a typed document: `fromJson` is the data models' reader.
+template <typename Config>
+QCoro::Task<Config> loadTypedAppConfig(PreferencesStore& store, const ConfigDocumentCodec& codec,
+                                       bool skipMigration,
+                                       std::function<Config(const QJsonObject&)> fromJson,
+                                       ConfigLog log = {}) {
+  const QJsonObject document = co_await loadAppConfig(store, codec, skipMigration, std::move(log));
+  co_return fromJson(document);
+}
+
 inline constexpr const char* kConfigBackupKey = "config_unreadable_backup";
 
 }  // namespace vusk

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -224,6 +227,32 @@ TEST_F(LoggingFixture, CorrelationIdsFollowInterleavedRuns) {
   }
   EXPECT_EQ(seen, 6);
   EXPECT_FALSE(currentCorrelationId().has_value());
+}
+
+QCoro::Task<void> waitForQtTimer() {
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.start(1);
+  co_await qCoro(&timer, &QTimer::timeout);
+}
+
+// A run resumed by a Qt signal (not the injected clock) gets its id back through
+// keepCorrelationId; work in between sees none.
+TEST_F(LoggingFixture, CorrelationIdSurvivesResumesFromQtSignals) {
+  initSink();
+  std::optional<QString> seenAfter;
+  std::optional<QString> seenBetween;
+  auto task = runInCorrelationZone<void>("connect-9-zz", [&]() -> QCoro::Task<void> {
+    co_await keepCorrelationId(waitForQtTimer());
+    seenAfter = currentCorrelationId();
+    appLog("resumed");
+  });
+  seenBetween = currentCorrelationId();
+  test::awaitTask(std::move(task), 5s);
+  EXPECT_EQ(seenBetween, std::nullopt);
+  EXPECT_EQ(seenAfter, QString("connect-9-zz"));
+  EXPECT_TRUE(bodyLines().value(0).endsWith("[Tolvi] resumed [cid=connect-9-zz]"));
+  EXPECT_EQ(currentCorrelationId(), std::nullopt);
 }
 
 TEST_F(LoggingFixture, AppLogEntriesAreRedactedAndOnlyListedOnceAttached) {

@@ -10,6 +10,7 @@
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/single_key_settings.h"
+#include "foundation/task_registry.h"
 #include "qstring_printer.h"
 #include "support/await.h"
 #include "support/temp_root.h"
@@ -379,6 +380,20 @@ QJsonObject withDns(const QJsonObject& dns) {
   patch["dns"] = dns;
   doc["patchClashConfig"] = patch;
   return doc;
+}
+
+TEST(ConfigPersistence, SavePreferencesIsDebounced) {
+  VirtualClock clock;
+  Debouncer d(clock);
+  int saves = 0;
+  for (int i = 0; i < 5; ++i) {
+    scheduleSavePreferences(d, [&] { ++saves; });
+    clock.advance(100ms);
+  }
+  clock.advance(499ms);
+  EXPECT_EQ(saves, 0);
+  clock.advance(1ms);
+  EXPECT_EQ(saves, 1);
 }
 
 TEST(ConfigMigration, DnsOldDefaults) {
