@@ -1,23 +1,10 @@
-#include <unistd.h>
-
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "service/windows/command_line.h"
-#include "service/windows/helper_main.h"
+#include "service/windows/service_shell.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + argc);
-  vusk::helper::setProcessArguments(std::move(args));
-
-  vusk::helper::HelperEntryEnv env;
-  env.startServiceDispatcher = [](const std::string&) { return false; };
-  env.isElevated = [] { return ::geteuid() == 0; };
-  env.runServer = []() -> std::optional<std::string> {
-    if (auto refusal = vusk::helper::serverStartRefusal()) return refusal;
-    return std::nullopt;
-  };
-  env.err = &std::cerr;
-  return vusk::helper::helperMain(env);
+  vusk::helper::setProcessArguments(std::vector<std::string>(argv, argv + argc));
+  return vusk::helper::runHelperProcess();
 }

@@ -256,7 +256,7 @@ TEST_F(PipeServerTest, SilentRefusedClientGetsTheReplyAtTheDeadlineAndWritersAre
     ASSERT_TRUE(second);
     (*second)->writeAll(kVersionRequest);
     const auto reply = (*second)->readToEnd();
-    dropped = reply && reply->empty();
+    dropped = !reply || reply->empty();  // closed unanswered (a reset counts the same)
   }
   EXPECT_TRUE(dropped);
   const auto first = (*silent)->readToEnd();

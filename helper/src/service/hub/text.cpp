@@ -51,6 +51,28 @@ bool isValidUtf8(std::string_view s) {
   return true;
 }
 
+std::string utf8Lossy(std::string_view s) {
+  if (isValidUtf8(s)) return std::string(s);
+  std::string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80             ? 1
+                 : (c & 0xE0) == 0xC0 ? 2
+                 : (c & 0xF0) == 0xE0 ? 3
+                 : (c & 0xF8) == 0xF0 ? 4
+                                      : 0;
+    if (len && i + len <= s.size() && isValidUtf8(s.substr(i, len))) {
+      out.append(s.substr(i, len));
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
 std::string asciiUpper(std::string_view text) {
   std::string out(text);
   for (auto& c : out)

@@ -12,6 +12,9 @@ std::string trimmed(std::string_view text);
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool isValidUtf8(std::string_view text);
 
+// The text with every byte sequence that is not UTF-8 replaced by U+FFFD.
+std::string utf8Lossy(std::string_view text);
+
 std::string asciiUpper(std::string_view text);
 std::string asciiLower(std::string_view text);
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -1,5 +1,8 @@
 #include "service/windows/helper_main.h"
 
+#include <filesystem>
+
+#include "platform/file_security.h"
 #include "service/hub/helper_log.h"
 #include "service/windows/command_line.h"
 #include "service/windows/registration.h"
@@ -29,9 +32,43 @@ std::string refuseStartup(const std::string& text) {
   return refusal;
 }
 
+namespace {
+std::optional<std::string> writableByOthers(const std::filesystem::path& path,
+                                            const std::string& folderOwner) {
+  constexpr std::uint32_t kWriteBits =
+      0x116;  // write data, append, extended attributes, attributes
+  constexpr std::uint32_t kGenericWrite = 0x40000000;
+  const auto sec = platform::readFileSecurity(path);
+  if (!sec) return path.string() + ": " + sec.status.message;
+  for (const auto& entry : sec->entries) {
+    if (entry.flags & platform::kInheritOnlyAce) continue;
+    const bool writes =
+        (entry.accessMask & (kWriteBits | kGenericWrite | platform::kGenericAll)) != 0;
+    if (!writes || !entry.sid) continue;
+    if (*entry.sid == platform::kLocalSystemSid || *entry.sid == folderOwner) continue;
+    return path.string();
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<std::string> installWritableByOthers() {
+  const auto self = ownExecutablePath();
+  if (!self.ok()) return self.error();
+  const auto folder = self.value().parent_path();
+  const auto owner = platform::fileOwnerSid(folder);
+  if (!owner) return folder.string() + ": owner unreadable";
+  if (auto bad = writableByOthers(folder, *owner)) return bad;
+  return writableByOthers(self.value(), *owner);
+}
+
 std::optional<std::string> serverStartRefusal(const ServerStartSteps& steps) {
   const auto registration = loadClientRegistration();
   if (failed(registration)) return refuseStartup(failureText(registration));
+  // The service hashes and starts files from its own folder with rights: whoever may change
+  // them could run code as the service.
+  if (auto writable = installWritableByOthers())
+    return refuseStartup("helper 所在目录或程序可被其他用户改写: " + *writable);
   if (!serviceNameArg()) return refuseStartup("没有 --service-name");
   if (steps.buildPipeSecurity) {
     if (auto err = steps.buildPipeSecurity()) return refuseStartup("管道权限描述无效: " + *err);

@@ -35,8 +35,13 @@ struct ServerStartSteps {
 };
 
 // The checks the pipe server makes before it serves, in this order: client registration,
+// the helper's own folder and executable writable only by root and the folder's owner,
 // service name, pipe security descriptor, first pipe instance. Returns the refusal text of the
 // first failure (already in the helper log) or none.
 std::optional<std::string> serverStartRefusal(const ServerStartSteps& steps = {});
+
+// The first path of the helper's folder or executable that a user other than root or the
+// folder's owner may change (or why it cannot be judged); none when both are safe.
+std::optional<std::string> installWritableByOthers();
 
 }  // namespace vusk::helper

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "service/hub/checked.h"
+#include "service/transport/helper_protocol.h"
+
+namespace vusk::helper {
+
+// Environment names the core never inherits from the helper (the same list, in the same
+// order, as the client blanks for a core it starts as the user).
+inline constexpr std::array<const char*, 18> removedCoreEnvironment = {
+    "CLASH_HOME_DIR",
+    "CLASH_CONFIG_FILE",
+    "CLASH_CONFIG_STRING",
+    "CLASH_AGE_SECRET_KEY",
+    "CLASH_OVERRIDE_EXTERNAL_UI_DIR",
+    "CLASH_OVERRIDE_EXTERNAL_CONTROLLER",
+    "CLASH_OVERRIDE_EXTERNAL_CONTROLLER_TLS",
+    "CLASH_OVERRIDE_EXTERNAL_CONTROLLER_UNIX",
+    "CLASH_OVERRIDE_EXTERNAL_CONTROLLER_PIPE",
+    "CLASH_OVERRIDE_EXTERNAL_CONTROLLER_ROUTING_MARK",
+    "CLASH_OVERRIDE_SECRET",
+    "CLASH_POST_UP",
+    "CLASH_POST_DOWN",
+    "VUSK_LOCK_CONTROLLER",
+    "VUSK_SAFE_FETCH",
+    "SKIP_SAFE_PATH_CHECK",
+    "SAFE_PATHS",
+    "LISTEN_NAMEDPIPE_SDDL"};
+// The helper's own secrets and registration, and the proxy settings the client's launch also
+// clears: a core running with rights gets none of them either.
+inline constexpr std::array<const char*, 8> removedHelperEnvironment = {
+    "AUTH",       "TOKEN",       "VUSK_CLIENT_EXE", "VUSK_CLIENT_SID",
+    "http_proxy", "https_proxy", "all_proxy",       "no_proxy"};
+
+// The environment changes for the core: every inherited name on either list (ASCII case
+// ignored) is removed.
+std::map<std::string, std::optional<std::string>> coreEnvironmentOverrides();
+
+// Runs the metric script once; its exit code and output, or the error text when it cannot run.
+struct MetricRun {
+  int exitCode = 0;
+  std::string standardOutput;
+  std::string standardError;
+};
+using MetricRunner = std::function<Checked<MetricRun>()>;
+// The runner tunMetricWorker uses; none on this machine (there is no adapter to tune).
+void setMetricRunner(MetricRunner runner);
+
+// The process-wide core state (one core at a time).
+std::mutex& coreOperationLock();
+std::uint64_t coreGeneration();
+std::uint32_t coreSessionId();
+bool coreRunning();
+std::optional<pid_t> corePid();
+bool quickCrashFlag();
+
+// Checks the request again, confines the configuration and starts the core with its output
+// going to the helper log. Does not touch the slot, the generation or the session.
+Checked<std::unique_ptr<platform::Process>> helperLaunchCore(const StartParams& params);
+// Stops the core (the caller holds coreOperationLock); always the empty text.
+std::string helperStopCore();
+// Watches the core of `generation` and restarts it when it ends, at most 3 times a minute.
+void coreSupervisor(std::uint64_t generation);
+
+// The route handlers.
+std::string handleStartRequest(const StartParams& params, const RequestContext& context);
+std::string handleStopRequest();
+std::string handlePurgeRequest();
+HelperRoutes helperRoutes();
+
+// Ends every other process running the core file (any user), except the helper and its core.
+void sweepOrphanCores(const std::filesystem::path& corePath);
+
+// A user session logged off: the core started from it (or one without a session) stops.
+void sessionLogoffWorker(std::uint32_t session);
+// After a TUN launch: tries the metric script up to 10 times, 500 ms apart.
+void tunMetricWorker();
+
+// Stops any core and forgets the saved request and history (tests only).
+void resetCoreStateForTesting();
+
+}  // namespace vusk::helper

@@ -1,0 +1,270 @@
+#include "service/hub/core_runtime.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "helper_fixture.h"
+#include "service/hub/helper_clock.h"
+#include "service/hub/helper_log.h"
+#include "service/hub/start_checks.h"
+#include "service/windows/file_access.h"
+
+namespace vusk::helper {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::HelperFixture;
+
+// Virtual time: every sleep moves it on at once (with a short real pause so that real core
+// processes get to run).
+class VirtualHelperClock : public HelperClock {
+ public:
+  TimePoint now() override { return TimePoint(std::chrono::nanoseconds(ns_.load())); }
+  void sleepFor(std::chrono::milliseconds span) override {
+    ns_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(span).count());
+    std::this_thread::sleep_for(5ms);
+  }
+
+ private:
+  std::atomic<long long> ns_{1'000'000'000'000};
+};
+
+// A stand-in core: a script that logs three lines, records its environment in the run folder
+// and then either ends at once (VUSK_TEST_CORE_CRASH set) or waits to be stopped.
+constexpr const char* kCoreScript =
+    "#!/bin/sh\n"
+    "echo 'time=\"t\" level=warning msg=\"core up\"'\n"
+    "echo 'time=\"t\" level=info msg=\"chatter\"'\n"
+    "echo 'core stderr line' >&2\n"
+    "env > \"$2/env.txt\"\n"
+    "[ -n \"$VUSK_TEST_CORE_CRASH\" ] && exit 3\n"
+    "exec sleep 300\n";
+
+const std::string kKey = "k3y";
+
+class CoreRuntime : public HelperFixture {
+ protected:
+  void SetUp() override {
+    HelperFixture::SetUp();
+    if (!isRoot()) GTEST_SKIP() << "needs root to own files as the service and as a user";
+    setHelperClock(&clock);  // never unset while detached supervisors may still poll
+    resetCoreStateForTesting();
+    clearHelperLogForTesting();
+    ::unsetenv("VUSK_TEST_CORE_CRASH");
+    corePath = installDir / "VuskCore";
+    test::writeFile(corePath, kCoreScript);
+    ::chmod(corePath.c_str(), 0755);
+    ::setenv("TOKEN", sha256FileHex(corePath).value().c_str(), 1);
+    ::setenv("AUTH", kKey.c_str(), 1);
+    registerClient(test::userSid(), "Svc");
+    home = fs::canonical(tempPath()) / "home";
+    fs::create_directories(home);
+    test::chownTo(home, test::kUserUid);
+    for (const auto& [name, text] :
+         {std::pair<std::string, std::string>{".helper_auth", kKey + "\n"},
+          {"config.json", R"({"external-controller":"127.0.0.1:9090","secret":"s"})"}}) {
+      test::writeFile(home / name, text);
+      test::chownTo(home / name, test::kUserUid);
+    }
+    runDir = helperRunDirectory().value();
+  }
+  void TearDown() override {
+    if (isRoot()) resetCoreStateForTesting();
+    ::unsetenv("VUSK_TEST_CORE_CRASH");
+    HelperFixture::TearDown();
+  }
+  StartParams request() const {
+    return StartParams{
+        corePath.string(), "",
+        std::vector<std::string>{"-d", home.string(), "-f", (home / "config.json").string()},
+        std::nullopt, std::nullopt};
+  }
+  // Waits (in real time, bounded) until the helper log holds a line containing `text`.
+  static bool logHas(const std::string& text, int count = 1, std::chrono::seconds limit = 10s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    do {
+      int seen = 0;
+      for (const auto& line : helperLogEntries())
+        if (line.find(text) != std::string::npos) ++seen;
+      if (seen >= count) return true;
+      std::this_thread::sleep_for(10ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+  }
+
+  // One clock for the whole program: a supervisor thread of an earlier test may still be in
+  // its last sleep when the next test begins.
+  static inline VirtualHelperClock clock;
+  fs::path corePath, home, runDir;
+};
+
+TEST_F(CoreRuntime, StartConfinesLaunchesAndFiltersOutput) {
+  const auto before = coreGeneration();
+  ASSERT_EQ(handleStartRequest(request(), RequestContext{5}), "");
+  EXPECT_TRUE(coreRunning());
+  EXPECT_EQ(coreGeneration(), before + 2);
+  EXPECT_EQ(coreSessionId(), 5u);
+  EXPECT_TRUE(fs::exists(runDir / "config.json"));
+  ASSERT_TRUE(logHas("core stderr line"));
+  ASSERT_TRUE(logHas("level=warning msg=\"core up\""));
+  for (const auto& line : helperLogEntries()) EXPECT_EQ(line.find("chatter"), std::string::npos);
+
+  // A second start with missing arguments changes nothing.
+  auto bad = request();
+  bad.args = std::vector<std::string>{"-d", home.string()};
+  EXPECT_EQ(handleStartRequest(bad, {}), "invalid args: missing -f");
+  EXPECT_TRUE(coreRunning());
+  EXPECT_EQ(handleStopRequest(), "");
+  EXPECT_FALSE(coreRunning());
+  EXPECT_EQ(coreSessionId(), 0u);
+  EXPECT_EQ(handleStopRequest(), "");  // nothing running: still fine
+}
+
+TEST_F(CoreRuntime, CoreEnvironmentLacksTheRemovedNames) {
+  ::setenv("CLASH_HOME_DIR", "/x", 1);
+  ::setenv("safe_paths", "/y", 1);  // names compare without regard to case
+  ::setenv("HTTPS_PROXY", "http://proxy", 1);
+  ::setenv("VUSK_KEEP_ME", "1", 1);
+  ASSERT_EQ(handleStartRequest(request(), {}), "");
+  ASSERT_TRUE(logHas("core stderr line"));
+  std::string env;
+  for (int i = 0; i < 500 && env.find("VUSK_KEEP_ME") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(10ms);
+    env = test::readFile(runDir / "env.txt");
+  }
+  EXPECT_NE(env.find("VUSK_KEEP_ME=1"), std::string::npos);
+  for (const char* gone :
+       {"CLASH_HOME_DIR=", "safe_paths=", "HTTPS_PROXY=", "AUTH=", "TOKEN=", "VUSK_CLIENT_SID="})
+    EXPECT_EQ(env.find(std::string("\n") + gone), std::string::npos) << gone;
+  EXPECT_NE(env.rfind("CLASH_HOME_DIR", 0), 0u);
+  for (const char* name : {"CLASH_HOME_DIR", "safe_paths", "HTTPS_PROXY", "VUSK_KEEP_ME"})
+    ::unsetenv(name);
+  handleStopRequest();
+}
+
+TEST_F(CoreRuntime, CrashLoopIsRestartedThreeTimesThenGivenUp) {
+  ::setenv("VUSK_TEST_CORE_CRASH", "1", 1);
+  ASSERT_EQ(handleStartRequest(request(), {}), "");
+  ASSERT_TRUE(logHas("放弃自动重启", 1, 30s));
+  int restarts = 0;
+  for (const auto& line : helperLogEntries())
+    if (line == "[supervisor] core 异常退出, 已自动重启\n") ++restarts;
+  EXPECT_EQ(restarts, 3);
+  for (int i = 0; i < 200 && coreRunning(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(coreRunning());
+  EXPECT_TRUE(quickCrashFlag());  // the last quick end, for the next launch's data copy
+  // A new start begins with an empty history.
+  clearHelperLogForTesting();
+  ::unsetenv("VUSK_TEST_CORE_CRASH");
+  ASSERT_EQ(handleStartRequest(request(), {}), "");
+  EXPECT_FALSE(quickCrashFlag());  // taken by the launch
+  EXPECT_TRUE(coreRunning());
+  handleStopRequest();
+}
+
+TEST_F(CoreRuntime, SupervisorEndsWhenTheCoreIsStopped) {
+  ASSERT_EQ(handleStartRequest(request(), {}), "");
+  handleStopRequest();
+  for (int i = 0; i < 20; ++i) clock.sleepFor(1s);
+  EXPECT_FALSE(coreRunning());
+  for (const auto& line : helperLogEntries())
+    EXPECT_EQ(line.find("[supervisor]"), std::string::npos) << line;
+}
+
+TEST_F(CoreRuntime, SessionLogoff) {
+  ASSERT_EQ(handleStartRequest(request(), RequestContext{5}), "");
+  sessionLogoffWorker(6);
+  EXPECT_TRUE(coreRunning());
+  EXPECT_TRUE(logHas("[session] 会话 6 注销, 内核是会话 5 起的, 不停"));
+  sessionLogoffWorker(5);
+  EXPECT_FALSE(coreRunning());
+  EXPECT_TRUE(logHas("[session] 用户会话 5 注销, 停止内核 (原来有核在跑)"));
+  sessionLogoffWorker(7);
+  EXPECT_TRUE(logHas("[session] 用户会话 7 注销, 停止内核 (原来没有核在跑)"));
+}
+
+TEST_F(CoreRuntime, LaunchFailuresAreAnsweredAndLogged) {
+  auto r = request();
+  test::writeFile(home / "config.json", R"({"external-controller":"0.0.0.0:1","secret":"s"})");
+  test::chownTo(home / "config.json", test::kUserUid);
+  EXPECT_EQ(handleStartRequest(r, {}),
+            "confine: confined core needs a loopback external-controller");
+  EXPECT_TRUE(logHas("confine: confined core needs a loopback external-controller"));
+  ::setenv("TOKEN", std::string(64, '0').c_str(), 1);
+  EXPECT_EQ(handleStartRequest(r, {}).rfind("The SHA256 hash of the program requesting", 0), 0u);
+  EXPECT_FALSE(coreRunning());
+  EXPECT_EQ(handlePurgeRequest(), "ok");
+}
+
+TEST_F(CoreRuntime, PurgeOnStartAndKeyFilesOnStop) {
+  ASSERT_EQ(prepareRunDirectory(runDir), std::nullopt);
+  test::writeFile(runDir / "cache.db", "x");
+  test::writeFile(runDir / "GeoIP.dat", "x");
+  auto r = request();
+  r.purge = true;
+  ASSERT_EQ(handleStartRequest(r, {}), "");
+  EXPECT_FALSE(fs::exists(runDir / "cache.db"));
+  EXPECT_TRUE(fs::exists(runDir / "GeoIP.dat"));
+  test::writeFile(runDir / "node.key", "k");
+  handleStopRequest();
+  EXPECT_FALSE(fs::exists(runDir / "node.key"));
+}
+
+TEST_F(CoreRuntime, StrayCopiesOfTheCoreAreEnded) {
+  // A real binary, so that the process image is the core file itself.
+  const auto stray = installDir / "VuskCoreBin";
+  fs::copy_file("/bin/sleep", stray);
+  const auto elsewhere = tempPath("other/VuskCoreBin");
+  fs::create_directories(elsewhere.parent_path());
+  fs::copy_file("/bin/sleep", elsewhere);
+  auto start = [](const fs::path& p) {
+    platform::ProcessOptions o;
+    o.program = p;
+    o.arguments = {"300"};
+    return std::move(*platform::Process::start(std::move(o)));
+  };
+  auto copy = start(stray);
+  auto other = start(elsewhere);
+  sweepOrphanCores(stray);
+  EXPECT_TRUE(copy->waitFor(5s).has_value());
+  EXPECT_TRUE(logHas("[orphan] 清理残留核 pid=" + std::to_string(copy->pid()) + " ok"));
+  EXPECT_TRUE(other->running());
+  other->kill();
+  sweepOrphanCores(installDir / "missing");
+  EXPECT_TRUE(logHas("[orphan] 核路径解析失败, 跳过清孤儿: "));
+}
+
+TEST_F(CoreRuntime, TunMetricAttempts) {
+  std::atomic<int> calls{0};
+  setMetricRunner([&]() -> Checked<MetricRun> {
+    const int n = ++calls;
+    if (n < 3) return MetricRun{1, "no wintun adapter yet\n", ""};
+    return MetricRun{0, "metric=1 set on tun0 (ifIndex=7)\n", ""};
+  });
+  tunMetricWorker();
+  EXPECT_EQ(calls.load(), 3);
+  EXPECT_TRUE(logHas("[tun-metric] attempt 3 ok: metric=1 set on tun0 (ifIndex=7)"));
+  calls = 0;
+  setMetricRunner([&]() -> Checked<MetricRun> {
+    ++calls;
+    return MetricRun{1, "no wintun adapter yet\n", " e "};
+  });
+  tunMetricWorker();
+  EXPECT_EQ(calls.load(), 10);
+  const auto log = helperLogEntries();
+  EXPECT_EQ(log.back(),
+            "[tun-metric] gave up after 10 attempts: stdout=no wintun adapter yet stderr=e\n");
+  setMetricRunner([]() -> Checked<MetricRun> { return refusal("No such file (os error 2)"); });
+  tunMetricWorker();
+  EXPECT_EQ(helperLogEntries().back(),
+            "[tun-metric] PowerShell spawn error: No such file (os error 2)\n");
+  setMetricRunner(nullptr);
+}
+
+}  // namespace
+}  // namespace vusk::helper
