@@ -121,7 +121,7 @@ QByteArray rawExchange(const Endpoint& to, const QByteArray& bytes, int timeoutM
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < timeoutMs) {
-    if (waitRead(dev.get(), 100)) {
+    if (waitRead(dev.get(), static_cast<int>(std::min<qint64>(100, timeoutMs - t.elapsed() + 1)))) {
       buf += dev->readAll();
       continue;
     }

@@ -166,9 +166,10 @@ int runCoreMain(int argc, char** argv) {
   }
 
   std::error_code ec;
+  std::filesystem::create_directories(home, ec);
   if (!std::filesystem::is_directory(home, ec)) {
     std::fprintf(stderr, "level=fatal msg=%s\n",
-                 quoteLogText("home directory " + home.string() + " does not exist").c_str());
+                 quoteLogText("cannot create home directory " + home.string()).c_str());
     return 1;
   }
   int qargc = 1;
