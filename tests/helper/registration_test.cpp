@@ -89,6 +89,12 @@ TEST_F(Registration, BlankSidFlagHidesTheVariable) {
   EXPECT_EQ(loadClientRegistration().value().userSid, "S-1-5-21-1-2-3");
 }
 
+TEST_F(Registration, VariableThatIsNotUtf8CountsAsUnset) {
+  ::setenv("VUSK_CLIENT_SID", "S-1-5-21-1-2-\xff", 1);
+  setProcessArguments({"h", "--client-exe", clientExe.string()});
+  EXPECT_EQ(loadClientRegistration().error(), "没有登记用户(--client-sid)");
+}
+
 TEST_F(Registration, EnvironmentServesWhenFlagsAreAbsent) {
   ::setenv("VUSK_CLIENT_EXE", clientExe.c_str(), 1);
   ::setenv("VUSK_CLIENT_SID", "s-1-12-1-5-6-7", 1);

@@ -1,5 +1,6 @@
 #include "service/hub/core_runtime.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,6 +24,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The descriptor number the core's image is handed over on (read by the kernel at exec).
+constexpr int kCoreImageFd = 10;
 
 // A stopped core gets this long to go before the stop moves on and leaves it to be reaped.
 constexpr auto kStopWait = 5s;
@@ -134,12 +138,30 @@ Checked<std::unique_ptr<platform::Process>> helperLaunchCore(const StartParams& 
   auto coreArgs = confineCoreConfig(home, config, run.value(), quick);
   if (!coreArgs.ok()) return refusal("confine: " + coreArgs.error());
 
+  // Hash the very file that is started: the descriptor stays open until the process exists
+  // and the process is started from it, so the file cannot be swapped in between.
+  const int coreFd = ::open(corePath.value().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (coreFd < 0) return refusal(osErrorText(errno));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{coreFd};
+  const auto digest = sha256FdHex(coreFd);
+  const std::string allowed = allowedCoreDigest();
+  if (!digest.ok() || digest.value() != allowed)
+    return refusal("The SHA256 hash of the program requesting execution is: " +
+                   (digest.ok() ? digest.value() : std::string()) +
+                   ". The helper program only allows execution of applications with the SHA256 "
+                   "hash: " +
+                   allowed + ".");
+
   {
     std::lock_guard lock(core().launchTimeMutex);
     core().launchTime = helperClock().now();
   }
   platform::ProcessOptions options;
-  options.program = corePath.value();
+  options.program = "/proc/self/fd/" + std::to_string(kCoreImageFd);
+  options.passDescriptors = {{kCoreImageFd, coreFd}};
   options.arguments = coreArgs.value();
   options.environment = coreEnvironmentOverrides();
   options.keepLines = 0;
