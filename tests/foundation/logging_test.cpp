@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -229,12 +227,16 @@ TEST_F(LoggingFixture, CorrelationIdsFollowInterleavedRuns) {
   EXPECT_FALSE(currentCorrelationId().has_value());
 }
 
-QCoro::Task<void> waitForQtTimer() {
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.start(1);
-  co_await qCoro(&timer, &QTimer::timeout);
-}
+// Resumed from a Qt timer event, not through the injected clock.
+struct QtTimerAwaiter {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> h) {
+    QTimer::singleShot(1, [h] { h.resume(); });
+  }
+  void await_resume() const noexcept {}
+};
+
+QCoro::Task<void> waitForQtTimer() { co_await QtTimerAwaiter{}; }
 
 // A run resumed by a Qt signal (not the injected clock) gets its id back through
 // keepCorrelationId; work in between sees none.
