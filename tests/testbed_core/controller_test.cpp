@@ -42,6 +42,17 @@ TEST_F(ControllerTest, PipeSocketIsPrivateToTheUser) {
   EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
 }
 
+TEST_F(ControllerTest, BadPipeDescriptorLeavesTheTcpControllerWorking) {
+  Json cfg = baseConfig();
+  cfg["external-controller-pipe"] = "\\\\.\\pipe\\vuskcore-2-11111111";
+  cfg["external-controller-pipe-sddl"] = "not a descriptor";
+  writeConfig(cfg);
+  startCore();
+  EXPECT_TRUE(core_->pipeSocket().empty());
+  EXPECT_TRUE(core_->waitForLog("External controller pipe listen error", 1000));
+  EXPECT_EQ(get("/version").status, 200);
+}
+
 TEST_F(ControllerTest, EmptySecretNeedsNoHeader) {
   Json cfg = baseConfig();
   cfg["secret"] = "";
@@ -161,6 +172,12 @@ TEST_F(ControllerTest, PatchConfigsChangesModeAndRebindsMixedPort) {
   EXPECT_EQ(cfg["tun"]["stack"], "gvisor");
   EXPECT_EQ(cfg["mixed-port"], newPort);
   EXPECT_EQ(core_->mixedPort(), newPort);
+  EXPECT_EQ(call("PATCH", "/configs", {{"allow-lan", true}, {"log-level", "debug"}}).status, 204);
+  EXPECT_EQ(get("/configs").json()["allow-lan"], true);
+  EXPECT_EQ(get("/configs").json()["log-level"], "debug");
+  EXPECT_EQ(core_->mixedPort(), newPort);
+  EXPECT_EQ(call("PATCH", "/configs", {{"mixed-port", 0}}).status, 204);
+  EXPECT_EQ(get("/configs").json()["mixed-port"], 0);
 
   // A bad patch is refused whole: nothing of it is applied.
   const Json bad[] = {{{"mode", "sideways"}, {"ipv6", false}},

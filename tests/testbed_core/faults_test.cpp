@@ -141,11 +141,18 @@ TEST_F(FaultsTest, LogLinesArePrintedAndStreamedAlsoWhenAddedLater) {
   writeFaults({{"logLines",
                 {{{"level", "error"}, {"payload", "Start TUN listening error: device busy"}},
                  {{"level", "warning"}, {"payload", "dial tcp 192.0.2.1:443: i/o timeout"}}}}});
-  QTest::qWait(400);
+  std::string out, err;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 5000 && out.find("i/o timeout") == std::string::npos) {
+    p->waitForReadyRead(100);
+    out += p->readAllStandardOutput().toStdString();
+    err += p->readAllStandardError().toStdString();
+  }
   p->terminate();
   p->waitForFinished(3000);
-  const std::string out = p->readAllStandardOutput().toStdString();
-  const std::string err = p->readAllStandardError().toStdString();
+  out += p->readAllStandardOutput().toStdString();
+  err += p->readAllStandardError().toStdString();
   EXPECT_NE(err.find("level=error msg=\"Start TUN listening error: device busy\""),
             std::string::npos)
       << err;
