@@ -148,5 +148,18 @@ TEST_F(HelperUnderServiceManager, RegistrationErrorReportsTheServiceSpecificCode
   sm.deleteService(name);
 }
 
+TEST_F(HelperUnderServiceManager, MissingServiceNameStopsWithTheServiceSpecificCode) {
+  ASSERT_TRUE(sm.createService(
+      {name, name,
+       platform::joinWindowsCommandLine({helper.string(), "--client-exe", client.string()}),
+       platform::service::kDemandStart}));
+  ASSERT_TRUE(sm.startService(name));
+  auto final = sm.waitForState(name, platform::service::kStopped, 10s);
+  ASSERT_TRUE(final) << final.status.message;
+  EXPECT_EQ(final->win32ExitCode, kErrorServiceSpecific);
+  EXPECT_EQ(final->serviceSpecificExitCode, 1u);
+  sm.deleteService(name);
+}
+
 }  // namespace
 }  // namespace vusk::helper

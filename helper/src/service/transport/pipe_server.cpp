@@ -71,9 +71,15 @@ struct HelperServer::State {
 
 namespace {
 
+// A verified client that goes quiet this long loses its connection (and its thread).
+constexpr auto kIdleLimit = std::chrono::seconds(60);
+
 void serveConnection(const std::shared_ptr<HelperServer::State>& state, PipeStream& stream,
                      std::uint32_t session) {
-  HttpRequestReader reader([&](char* buffer, size_t size) { return stream.read(buffer, size); });
+  HttpRequestReader reader([&](char* buffer, size_t size) -> long {
+    if (stream.waitReadable(kIdleLimit) != 1) return -1;
+    return stream.read(buffer, size);
+  });
   const RequestContext context{session};
   for (;;) {
     HttpRequest request;
