@@ -8,7 +8,7 @@ namespace vusk {
 // Levels in their order; every "at or below" comparison follows it.
 enum class LogLevel { debug, info, warning, error, silent, app };
 
-inline QString toString(LogLevel level) {
+inline QString logLevelName(LogLevel level) {
   switch (level) {
     case LogLevel::debug:
       return QStringLiteral("debug");
@@ -26,10 +26,10 @@ inline QString toString(LogLevel level) {
   return QStringLiteral("info");
 }
 
-inline std::optional<LogLevel> logLevelFromString(const QString& name) {
+inline std::optional<LogLevel> logLevelFromName(const QString& name) {
   for (LogLevel l : {LogLevel::debug, LogLevel::info, LogLevel::warning, LogLevel::error,
                      LogLevel::silent, LogLevel::app}) {
-    if (toString(l) == name) return l;
+    if (logLevelName(l) == name) return l;
   }
   return std::nullopt;
 }

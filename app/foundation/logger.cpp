@@ -49,7 +49,7 @@ void printConsoleLogLines(const QString& label, const QString& message, const Op
   }
 }
 
-QString upperPadded(LogLevel level) { return toString(level).toUpper().leftJustified(7, u' '); }
+QString upperPadded(LogLevel level) { return logLevelName(level).toUpper().leftJustified(7, u' '); }
 
 }  // namespace
 
@@ -181,7 +181,7 @@ void AppLogger::writeAppLoggerEntry(LogLevel level, const QString& text, bool pa
 
 QJsonObject logEntryToJson(const AppLogEntry& entry) {
   QJsonObject o;
-  o.insert(QStringLiteral("LogLevel"), toString(entry.level));
+  o.insert(QStringLiteral("LogLevel"), logLevelName(entry.level));
   o.insert(QStringLiteral("Payload"), entry.payload);
   o.insert(QStringLiteral("dateTime"), entry.dateTime);
   return o;

@@ -5,7 +5,7 @@
 
 namespace vusk {
 
-QString toString(FunctionTag tag) {
+QString functionTagName(FunctionTag tag) {
   switch (tag) {
     case FunctionTag::updateClashConfig:
       return QStringLiteral("updateClashConfig");

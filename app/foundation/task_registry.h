@@ -25,7 +25,7 @@ enum class FunctionTag {
   renderPause,
 };
 
-QString toString(FunctionTag tag);
+QString functionTagName(FunctionTag tag);
 
 enum class TaskRegistryKind { debounce, throttle };
 
