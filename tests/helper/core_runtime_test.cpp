@@ -11,7 +11,10 @@
 #include "service/hub/helper_clock.h"
 #include "service/hub/helper_log.h"
 #include "service/hub/start_checks.h"
+#include "service/transport/pipe_server.h"
 #include "service/windows/file_access.h"
+
+#include <nlohmann/json.hpp>
 
 namespace vusk::helper {
 namespace {
@@ -237,6 +240,50 @@ TEST_F(CoreRuntime, StrayCopiesOfTheCoreAreEnded) {
   other->kill();
   sweepOrphanCores(installDir / "missing");
   EXPECT_TRUE(logHas("[orphan] 核路径解析失败, 跳过清孤儿: "));
+}
+
+TEST_F(CoreRuntime, StartAndStopOverThePipe) {
+  HelperServerOptions options;
+  options.routes = helperRoutes();
+  options.peerFacts.sessionOf = [](pid_t) { return std::optional<std::uint32_t>(8); };
+  // This test program stands in for the registered client executable, run by the registered
+  // user (root cannot be that user: files of root read as the service's own).
+  const auto identity = platform::fileIdentity(clientExe);
+  options.peerFacts.imageIdentityOf = [identity](pid_t) { return identity; };
+  options.peerFacts.userSidOf = [](pid_t) { return std::optional<std::string>(test::userSid()); };
+  options.peerCredentials = [](int fd) {
+    auto creds = platform::socketPeerCredentials(fd);
+    if (creds) creds->uid = test::kUserUid;
+    return creds;
+  };
+  auto started = HelperServer::start(std::move(options));
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<HelperServer>>(started))
+      << std::get<std::string>(started);
+  auto& server = std::get<std::unique_ptr<HelperServer>>(started);
+  const auto call = [&](const std::string& method, const std::string& target,
+                        const std::string& body) {
+    auto stream = platform::openPipe(server->pipeName());
+    if (!stream) return std::string("open failed");
+    (*stream)->writeAll(method + " " + target +
+                        " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n" +
+                        "x-vusk-helper: " + kKey + "\r\nContent-Type: application/json\r\n" +
+                        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    return (*stream)->readToEnd().value_or("read failed");
+  };
+  nlohmann::json body = {{"path", corePath.string()},
+                         {"args", {"-d", home.string(), "-f", (home / "config.json").string()}}};
+  const auto reply = call("POST", "/start", body.dump());
+  EXPECT_NE(reply.find("200 OK"), std::string::npos) << reply;
+  EXPECT_NE(reply.find("content-length: 0\r\n"), std::string::npos) << reply;
+  EXPECT_TRUE(coreRunning());
+  EXPECT_EQ(coreSessionId(), 8u);  // the session of the connection that asked
+  EXPECT_EQ(test::readFile(runDir / "config.json"),
+            R"({"external-controller":"127.0.0.1:9090","secret":"s"})");
+  ASSERT_TRUE(logHas("core stderr line"));
+  EXPECT_NE(call("GET", "/logs", "").find("core stderr line\n"), std::string::npos);
+  EXPECT_NE(call("POST", "/stop", "").find("content-length: 0"), std::string::npos);
+  EXPECT_FALSE(coreRunning());
+  server->stop();
 }
 
 TEST_F(CoreRuntime, TunMetricAttempts) {
