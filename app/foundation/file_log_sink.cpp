@@ -6,6 +6,7 @@
 #include <QStringConverter>
 #include <QSysInfo>
 #include <QTimeZone>
+#include <QVariant>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -40,10 +41,13 @@ FileLogSinkEnvironment FileLogSinkEnvironment::platformDefaults() {
   FileLogSinkEnvironment env;
   env.supportDir = [] { return platform::applicationSupportDir(); };
   env.versionText = []() -> std::optional<QString> {
+    // The shell sets the application version and the build number (a property of the
+    // application object) at start-up.
     const QString v = QCoreApplication::applicationVersion();
-    if (v.isEmpty()) return std::nullopt;
-    const QString build = qEnvironmentVariable("VUSK_BUILD_NUMBER", QStringLiteral("0"));
-    return v + u'+' + build;
+    if (v.isEmpty() || !QCoreApplication::instance()) return std::nullopt;
+    const QVariant build = QCoreApplication::instance()->property("buildNumber");
+    if (!build.isValid()) return std::nullopt;
+    return v + u'+' + build.toString();
   };
   env.productName = []() -> std::optional<QString> { return QSysInfo::prettyProductName(); };
   env.osVersionText = [] { return QSysInfo::prettyProductName(); };

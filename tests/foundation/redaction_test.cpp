@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"token_keeps_ends", "token=abcdefghijkl", "token=abcd...ijkl"},
         Case{"uuid", "uuid=123e4567-e89b-12d3", "uuid=123e...12d3"},
         Case{"hostname_without_dot", "hostname=myrouter1", "hostname=myro...ter1"},
+        // "host" followed by the rest of the pair is read as a host name by the lookup rule.
+        Case{"hostname_with_dot", "hostname=router.lan", "hostnam***lan"},
         Case{"share_link", "vless://b831381d@h.example.com:443", "vless://****@h.example.com:443"},
         Case{"encoded_url", "u=https%3A%2F%2Fsub.example.com%2Fx&y=1", "u=[encoded-url]&y=1"},
         Case{"long_number", "order 123456789012345678901 ok", "order 1234**** ok"},
@@ -259,7 +261,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"domain", "resolve cdn.example.org ok; file config.yaml kept",
              "resolve [domain] ok; file config.yaml kept"},
         Case{"rule_call", "DomainSuffix(google.com) matched", "DomainSuffix([rule]) matched"},
-        Case{"process", "127.0.0.1:5000(chrome.exe) --> x", "[ip]:5000([proc]) --> x"}),
+        Case{"process", "127.0.0.1:5000(chrome.exe) --> x", "[ip]:5000([proc]) --> x"},
+        Case{"rule_line_end", "line 12 (DOMAIN-SUFFIX,x)\nnext", "line 12 ([rule])\nnext"},
+        Case{"group_quoted", "分组 \"香港 \\\"A\\\"\" 已选择", "分组 \"[name]\" 已选择"},
+        Case{"cache_hit", "节点 HK 01 缓存有效", "节点 [name] 缓存有效"},
+        Case{"builtin_fake_exit", "COMPAT 是内置伪出口", "[name] 是内置伪出口"},
+        Case{"lookup_quoted", "lookup: 'files.internal.example' failed",
+             "lookup: '[domain]' failed"},
+        Case{"masked_url_host", "GET https://api.example.com/v1/x", "GET https://[domain]/v1/x"},
+        Case{"global_seed", "[global-seed] picked: HK 01 (auto)",
+             "[global-seed] picked: [proxy](auto)"},
+        Case{"sub_rules", "sub-rules my-sub: matched", "sub-rules [name]: matched"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Redaction, IssueTextMasksQueryValuesAndLongWords) {
