@@ -252,12 +252,12 @@ bool CoreRuntime::start(std::string* error) {
   if (faults_.exitAfterMs) {
     const int code = faults_.exitCode;
     QTimer::singleShot(std::max(0, *faults_.exitAfterMs), this, [this, code] {
+      shutdown();
       {
         std::lock_guard lock(statusMutex_);
         status_.exitCode = code;
       }
       emit exitRequested(code);
-      shutdown();
     });
   }
   updateStatus();
@@ -508,10 +508,15 @@ CoreRuntime::Status CoreRuntime::status() const {
   return status_;
 }
 
+std::vector<LogEntry> CoreRuntime::logs() const {
+  std::lock_guard lock(statusMutex_);
+  return {logs_.begin(), logs_.end()};
+}
+
 bool CoreRuntime::waitForLog(const std::string& text, int timeoutMs) const {
   std::unique_lock lock(statusMutex_);
   return logCond_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-    return std::any_of(status_.logs.begin(), status_.logs.end(), [&](const LogEntry& e) {
+    return std::any_of(logs_.begin(), logs_.end(), [&](const LogEntry& e) {
       return e.payload.find(text) != std::string::npos;
     });
   });
@@ -534,8 +539,8 @@ void CoreRuntime::emitLog(const std::string& level, const std::string& payload) 
   const std::string lvl = level == "warn" ? "warning" : level;
   {
     std::lock_guard lock(statusMutex_);
-    status_.logs.push_back({lvl, payload});
-    if (status_.logs.size() > kMaxLogHistory) status_.logs.erase(status_.logs.begin());
+    logs_.push_back({lvl, payload});
+    if (logs_.size() > kMaxLogHistory) logs_.pop_front();
   }
   logCond_.notify_all();
   print(lvl, payload);

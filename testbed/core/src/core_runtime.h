@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -88,9 +89,9 @@ class CoreRuntime : public QObject {
     std::filesystem::path pipeSocket;
     std::string secret;
     std::optional<int> exitCode;
-    std::vector<LogEntry> logs;
   };
   Status status() const;
+  std::vector<LogEntry> logs() const;
   bool waitForLog(const std::string& text, int timeoutMs) const;
 
  signals:
@@ -165,6 +166,7 @@ class CoreRuntime : public QObject {
   mutable std::mutex statusMutex_;
   mutable std::condition_variable logCond_;
   Status status_;
+  std::deque<LogEntry> logs_;
 };
 
 }  // namespace vusk::testbed

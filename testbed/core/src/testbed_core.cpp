@@ -93,7 +93,9 @@ int TestbedCore::listenerPort(const std::string& name) const {
 std::filesystem::path TestbedCore::pipeSocket() const { return thread_->status().pipeSocket; }
 std::string TestbedCore::secret() const { return thread_->status().secret; }
 std::optional<int> TestbedCore::exitCode() const { return thread_->status().exitCode; }
-std::vector<LogEntry> TestbedCore::logs() const { return thread_->status().logs; }
+std::vector<LogEntry> TestbedCore::logs() const {
+  return thread_->runtime_ ? thread_->runtime_->logs() : std::vector<LogEntry>{};
+}
 
 bool TestbedCore::waitForLog(const std::string& text, int timeoutMs) const {
   return thread_->runtime_ && thread_->runtime_->waitForLog(text, timeoutMs);
