@@ -236,6 +236,9 @@ struct SinkSlot {
   Clock* clock = nullptr;
 };
 SinkSlot& sinkSlot() {
+  // The system clock is made first so that it outlives the sink, which cancels its flush timer
+  // when it is destroyed at exit.
+  systemClock();
   static SinkSlot slot;
   return slot;
 }

@@ -121,6 +121,7 @@ struct Registries {
   Clock* clock = nullptr;
 };
 Registries& registries() {
+  systemClock();  // outlives the registries, which cancel their timers when destroyed
   static Registries r;
   return r;
 }

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "foundation/config_persistence.h"
 #include "foundation/preferences_store.h"
@@ -86,6 +87,18 @@ TEST_F(PrefsFixture, EveryWriteLeavesACompleteFile) {
   int files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(file().parent_path())) ++files;
   EXPECT_EQ(files, 1);
+}
+
+TEST_F(PrefsFixture, WritesFromTwoThreadsAreSerialised) {
+  auto p = open();
+  auto writer = [&p](int base) {
+    for (int i = 0; i < 100; ++i) p->setInt(QStringLiteral("k%1").arg(base + i), i);
+  };
+  std::thread a(writer, 0);
+  std::thread b(writer, 1000);
+  a.join();
+  b.join();
+  EXPECT_EQ(SharedPreferences::load(file())->keys().size(), 200);
 }
 
 TEST_F(PrefsFixture, AFailedLoadIsTriedAgainAndAGoodOneIsShared) {
