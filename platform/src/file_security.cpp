@@ -94,7 +94,7 @@ void appendEntries(const struct stat& st, const std::vector<AclItem>& acl, std::
     out.push_back(AceEntry{std::move(sid), mask, kAccessAllowedAceType, flags});
   };
   if (acl.empty()) {
-    add(fileOwnerSidForUid(st.st_uid), (st.st_mode >> 6) & 7);
+    add(sidForUid(st.st_uid), (st.st_mode >> 6) & 7);
     add(groupSidForGid(st.st_gid), (st.st_mode >> 3) & 7);
     add(std::string(kEveryoneSid), st.st_mode & 7);
     return;
@@ -113,10 +113,10 @@ void appendEntries(const struct stat& st, const std::vector<AclItem>& acl, std::
       const unsigned perm = item.perm & 7;
       switch (tag) {
         case kAclUserObj:
-          add(fileOwnerSidForUid(st.st_uid), perm);
+          add(sidForUid(st.st_uid), perm);
           break;
         case kAclUser:
-          add(fileOwnerSidForUid(item.id), perm & aclMask);
+          add(sidForUid(item.id), perm & aclMask);
           break;
         case kAclGroupObj:
           add(groupSidForGid(st.st_gid), hasMask ? (perm & aclMask) : perm);

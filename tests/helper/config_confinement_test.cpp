@@ -221,6 +221,15 @@ TEST_F(Confinement, OwnershipOfTheClientSide) {
             (fs::canonical(tempPath()) / "home-link").string() + " is not a plain directory");
 }
 
+TEST_F(Confinement, ClientRunningAsRootHoldsItsOwnFiles) {
+  // Root's files read as service-owned, yet their owner entry names root's user SID.
+  registerClient(platform::sidForUid(0), "Svc");
+  test::chownTo(home, 0);
+  test::writeFile(home / "config.json", withBase(""));
+  const auto r = confineCoreConfig(home, home / "config.json", runDir, false);
+  EXPECT_TRUE(r.ok()) << r.error();
+}
+
 TEST_F(Confinement, RegisteredUserMustBeAUserAccount) {
   // Registration accepts only user SIDs already; a failed registration passes its text.
   setProcessArguments({"VuskHelperService", "--service-name", "Svc"});

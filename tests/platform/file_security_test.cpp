@@ -61,7 +61,7 @@ TEST_F(FileSecurityTest, ModeBitsReadAsEntries) {
   ASSERT_TRUE(sec.ok()) << sec.status.message;
   EXPECT_EQ(sec->owner, fileOwnerSidForUid(st.st_uid));
   const std::vector<AceEntry> expected = {
-      {fileOwnerSidForUid(st.st_uid), kFileAllAccess, kAccessAllowedAceType, 0},
+      {sidForUid(st.st_uid), kFileAllAccess, kAccessAllowedAceType, 0},
       {groupSidForGid(st.st_gid), kFileGenericRead, kAccessAllowedAceType, 0},
   };
   EXPECT_EQ(sec->entries, expected);
@@ -89,7 +89,7 @@ TEST_F(FileSecurityTest, AccessAclEntriesAreMasked) {
   ::lstat(p.c_str(), &st);
   // The mask limits named users to read: nobody but the owner has full access.
   const std::vector<AceEntry> expected = {
-      {fileOwnerSidForUid(st.st_uid), kFileAllAccess, 0, 0},
+      {sidForUid(st.st_uid), kFileAllAccess, 0, 0},
       {sidForUid(1000), kFileGenericRead, 0, 0},
       {sidForUid(1001), kFileGenericRead, 0, 0},
       {groupSidForGid(st.st_gid), kFileGenericRead, 0, 0},

@@ -6,7 +6,9 @@
 // SID texts on this backend:
 //   - a user uid maps to "S-1-5-21-0-0-0-<uid>", a group gid to "S-1-5-21-0-0-1-<gid>";
 //   - files owned by root are service-owned, so their owner reads as "S-1-5-18" (LocalSystem);
-//     "S-1-5-32-544" (Administrators) names root as well;
+//     "S-1-5-32-544" (Administrators) names root as well; the permission entries name users by
+//     their user SID, root's included ("S-1-5-21-0-0-0-0"), so a client that runs as root
+//     holds full access to its own root-owned files;
 //   - the mode bits for others read as an entry for "S-1-1-0" (Everyone).
 // Read and write permission together read as FILE_ALL_ACCESS: whoever may read and replace the
 // bytes controls the file's content, which is what the callers ask about.

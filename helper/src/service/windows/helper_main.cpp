@@ -45,7 +45,11 @@ std::optional<std::string> writableByOthers(const std::filesystem::path& path,
     const bool writes =
         (entry.accessMask & (kWriteBits | kGenericWrite | platform::kGenericAll)) != 0;
     if (!writes || !entry.sid) continue;
-    if (*entry.sid == platform::kLocalSystemSid || *entry.sid == folderOwner) continue;
+    // Root and the folder's owner may write, under any of their names.
+    const auto uid = platform::uidForSid(*entry.sid);
+    if (*entry.sid == folderOwner ||
+        (uid && (*uid == 0 || uid == platform::uidForSid(folderOwner))))
+      continue;
     return path.string();
   }
   return std::nullopt;
