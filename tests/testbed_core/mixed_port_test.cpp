@@ -130,6 +130,9 @@ TEST_F(MixedPortTest, SocksListenerWithUsersRefusesWrongCredentials) {
   EXPECT_EQ(*ok, OriginServer::helloBody());
   EXPECT_FALSE(curl({"-x", wrong, QString::fromStdString(helloByName())}).has_value());
   EXPECT_FALSE(curl({"-x", anonymous, QString::fromStdString(helloByName())}).has_value());
+  EXPECT_TRUE(core_->waitForLog("socks5 authentication failed", 1000));
+  for (const auto& line : core_->logs())
+    EXPECT_EQ(line.payload.find("0123456789ab"), std::string::npos);
   // A socks listener does not speak HTTP.
   EXPECT_FALSE(
       curl({"-x", QString("http://127.0.0.1:%1").arg(port), QString::fromStdString(helloUrl())})

@@ -276,8 +276,8 @@ void ProxySession::handleSocksAuth() {
   in_.remove(0, 3 + ulen + plen);
   if (!listener_->checkUser(user, pass)) {
     client_->write(QByteArray("\x01\x01", 2));
-    listener_->log("warning", "[Inbound] " + listener_->name() +
-                                  ": socks5 authentication failed for user " + quoteLogText(user));
+    // The user name is half of a credential: it stays out of the log.
+    listener_->log("warning", "[Inbound] " + listener_->name() + ": socks5 authentication failed");
     return finish();
   }
   client_->write(QByteArray("\x01\x00", 2));
