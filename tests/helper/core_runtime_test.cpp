@@ -170,6 +170,27 @@ TEST_F(CoreRuntime, CrashLoopIsRestartedThreeTimesThenGivenUp) {
   handleStopRequest();
 }
 
+TEST_F(CoreRuntime, RestartWaitsForARunningOperation) {
+  ::setenv("VUSK_TEST_CORE_CRASH", "1", 1);
+  ASSERT_EQ(handleStartRequest(request(), {}), "");
+  const auto restarts = [] {
+    int n = 0;
+    for (const auto& line : helperLogEntries())
+      if (line == "[supervisor] core 异常退出, 已自动重启\n") ++n;
+    return n;
+  };
+  int before = 0;
+  {
+    // While another operation (a purge, say) holds the lock, the ended core is not restarted.
+    std::lock_guard operation(coreOperationLock());
+    before = restarts();
+    std::this_thread::sleep_for(300ms);  // many supervisor polls
+    EXPECT_EQ(restarts(), before);
+  }
+  EXPECT_TRUE(logHas("已自动重启", before + 1));
+  handleStopRequest();
+}
+
 TEST_F(CoreRuntime, SupervisorEndsWhenTheCoreIsStopped) {
   ASSERT_EQ(handleStartRequest(request(), {}), "");
   handleStopRequest();
