@@ -500,6 +500,11 @@ std::size_t deepHash(const V& v) {
 // ---------------------------------------------------------------------------------------------
 // Text form.
 
+// Compact JSON text; bytes that are not UTF-8 are replaced instead of failing.
+inline std::string dumpJson(const Json& j) {
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string realText(double d);
 std::string durationText(Duration d);
 std::string timestampText(const QDateTime& t);
@@ -551,7 +556,7 @@ std::string textOf(const V& v) {
     }
     return out + "}";
   } else if constexpr (std::is_same_v<V, Json>) {
-    return v.is_string() ? v.template get<std::string>() : v.dump();
+    return v.is_string() ? v.template get<std::string>() : dumpJson(v);
   } else if constexpr (std::is_same_v<V, QDateTime>) {
     return timestampText(v);
   } else if constexpr (std::is_same_v<V, Duration>) {

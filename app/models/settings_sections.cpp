@@ -90,7 +90,7 @@ std::string vpnOptionsJson(const AndroidVpnOptions& options, TunStack stack) {
   Json j = toJson(options);
   j["bypassDomain"] = Json::array();
   j["stack"] = std::string(enumName(stack));
-  return j.dump();
+  return dumpJson(j);
 }
 
 }  // namespace vusk

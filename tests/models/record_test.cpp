@@ -118,6 +118,7 @@ TEST(RecordEquality, RuntimeTypeAndTypeArgumentsTakePart) {
   EXPECT_TRUE(valueEquals(typed, VM2<std::int64_t, std::string>{1, "a"}));
   EXPECT_NE(deepHash(typed), deepHash(loose));
   EXPECT_FALSE(valueEquals(Sample{.id = "x"}, OtherSample{.id = "x"}));
+  EXPECT_EQ(toString(OtherSample{.id = "x"}), "OtherSample(id: x)");
   EXPECT_EQ(toString(typed), "VM2<int, String>(a: 1, b: a)");
   EXPECT_EQ(toString(loose), "VM2<dynamic, dynamic>(a: 1, b: a)");
   EXPECT_EQ(toString(VM3<bool, double, std::string>{true, 1.5, "c"}),
