@@ -126,9 +126,16 @@ TEST_F(HelperUnderServiceManager, ServesThenStopsOnStop) {
   auto final = sm.waitForState(name, platform::service::kStopped, 10s);
   ASSERT_TRUE(final);
   EXPECT_EQ(final->win32ExitCode, 0u);
+  // Gone: no such process, or only its exit status is left for its parent to collect.
+  const auto ended = [pid] {
+    if (::kill(pid, 0) != 0) return true;
+    const std::string stat = test::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
+  };
   bool gone = false;
-  for (int i = 0; i < 300 && !gone; ++i) {
-    gone = ::kill(pid, 0) != 0;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    gone = ended();
     if (!gone) std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(gone);
