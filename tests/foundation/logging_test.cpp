@@ -257,6 +257,64 @@ TEST_F(LoggingFixture, CorrelationIdSurvivesResumesFromQtSignals) {
   EXPECT_EQ(currentCorrelationId(), std::nullopt);
 }
 
+CorrelatedTask<int> childStep(QString name) {
+  co_await QtTimerAwaiter{};
+  appLog("child " + name);
+  co_await QtTimerAwaiter{};
+  co_return 7;
+}
+
+// Functions written as CorrelatedTask keep the id across every resume, nested or not, while
+// two runs interleave on Qt timer events.
+TEST_F(LoggingFixture, CorrelatedTasksKeepTheirRunsIdAcrossForeignResumes) {
+  initSink();
+  auto run = [](QString id) {
+    return runInCorrelationZone<int>(id, [id]() -> CorrelatedTask<int> {
+      co_await QtTimerAwaiter{};
+      appLog("step " + id);
+      const int n = co_await childStep(id);
+      appLog("done " + id);
+      co_return n;
+    });
+  };
+  auto a = run("connect-a");
+  auto b = run("connect-b");
+  appLog("outside");
+  EXPECT_EQ(test::awaitTask(std::move(a), 5s), 7);
+  EXPECT_EQ(test::awaitTask(std::move(b), 5s), 7);
+  int tagged = 0;
+  for (const QString& l : bodyLines()) {
+    for (const char* id : {"connect-a", "connect-b"}) {
+      if (l.contains(QStringLiteral(" %1").arg(QLatin1String(id)))) {
+        EXPECT_TRUE(l.endsWith(QStringLiteral(" [cid=%1]").arg(QLatin1String(id))))
+            << l.toStdString();
+        ++tagged;
+      }
+    }
+    if (l.contains("outside")) {
+      EXPECT_FALSE(l.contains("[cid=")) << l.toStdString();
+    }
+  }
+  EXPECT_EQ(tagged, 6);
+  EXPECT_EQ(currentCorrelationId(), std::nullopt);
+}
+
+TEST(CorrelatedTaskTest, ExceptionsPassToTheAwaiter) {
+  auto failing = []() -> CorrelatedTask<void> {
+    co_await QtTimerAwaiter{};
+    throw std::runtime_error("boom");
+  };
+  auto outer = [&]() -> QCoro::Task<QString> {
+    try {
+      co_await failing();
+    } catch (const std::exception& e) {
+      co_return QString::fromUtf8(e.what());
+    }
+    co_return QString();
+  };
+  EXPECT_EQ(test::awaitTask(outer(), 5s), "boom");
+}
+
 TEST_F(LoggingFixture, AppLogEntriesAreRedactedAndOnlyListedOnceAttached) {
   initSink();
   appLog("before attach token=abcdefghijkl");
