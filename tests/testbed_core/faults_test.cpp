@@ -67,6 +67,19 @@ TEST_F(FaultsTest, VersionHangsWhileOtherEndpointsAnswer) {
   EXPECT_EQ(get("/configs").status, 200);
 }
 
+TEST_F(FaultsTest, TcpControllerHangsWhileThePipeAnswers) {
+  Json cfg = baseConfig();
+  cfg["external-controller-pipe"] = "\\\\.\\pipe\\vuskcore-3-abcdabcd";
+  writeConfig(cfg);
+  writeFaults({{"tcpControllerHangs", true}});
+  startCore();
+  auto overTcp = httpRequest(tcp(), "GET", "/version",
+                             {{"Authorization", std::string("Bearer ") + kSecret}}, {}, 400);
+  EXPECT_EQ(overTcp.status, 0);
+  const Endpoint viaPipe = pipe();
+  EXPECT_EQ(get("/version", &viaPipe).status, 200);
+}
+
 TEST_F(FaultsTest, QuietPrintsNothing) {
   const int port = useFixedController();
   writeFaults({{"quiet", true}});

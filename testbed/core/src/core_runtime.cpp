@@ -745,6 +745,7 @@ void CoreRuntime::handle(ControllerConnection& c, const HttpRequest& r) {
 }
 
 void CoreRuntime::route(ControllerConnection& c, const HttpRequest& r) {
+  if (faults_.tcpControllerHangs && !c.overPipe()) return c.hold();
   if (!config_.secret.empty()) {
     const std::string auth = r.header("authorization");
     const std::string prefix = "Bearer ";

@@ -26,6 +26,7 @@ Faults Faults::fromJson(const Json& j) {
   f.exitAfterMs = intOf(j, "exitAfterMs");
   if (auto c = intOf(j, "exitCode")) f.exitCode = *c;
   f.versionHangs = boolOf(j, "versionHangs");
+  f.tcpControllerHangs = boolOf(j, "tcpControllerHangs");
   f.quiet = boolOf(j, "quiet");
   f.patchConfigsStatus = intOf(j, "patchConfigsStatus");
   f.selectStatus = intOf(j, "selectStatus");

@@ -32,6 +32,7 @@ struct Faults {
   std::optional<int> exitAfterMs;         // end the process this long after start (a crash)
   int exitCode = 2;                       // code used by exitAfterMs
   bool versionHangs = false;              // GET /version never answers
+  bool tcpControllerHangs = false;        // no request over TCP is answered (the pipe still is)
   bool quiet = false;                     // nothing on stdout or stderr
   std::optional<int> patchConfigsStatus;  // PATCH /configs answered with this status
   std::optional<int> selectStatus;        // PUT /proxies/<group> answered with this status
