@@ -53,6 +53,26 @@ TEST_F(ControllerTest, BadPipeDescriptorLeavesTheTcpControllerWorking) {
   EXPECT_EQ(get("/version").status, 200);
 }
 
+TEST_F(ControllerTest, UnixControllerSocketInHome) {
+  Json cfg = baseConfig();
+  cfg["external-controller"] = "";
+  cfg["external-controller-unix"] = "mihomo-ctl.sock";
+  writeConfig(cfg);
+  startCore();
+  EXPECT_EQ(core_->controllerPort(), 0);
+  ASSERT_EQ(core_->unixSocket(), std::filesystem::weakly_canonical(home() / "mihomo-ctl.sock"));
+  const Endpoint viaUnix{0, core_->unixSocket()};
+  EXPECT_EQ(get("/version", &viaUnix).status, 200);
+  EXPECT_EQ(httpRequest(viaUnix, "GET", "/version").status, 401);
+
+  core_->stop();
+  cfg["external-controller-unix"] = "../outside.sock";
+  writeConfig(cfg);
+  startCore();
+  EXPECT_TRUE(core_->unixSocket().empty());
+  EXPECT_TRUE(core_->waitForLog("not subpath of home", 1000));
+}
+
 TEST_F(ControllerTest, EmptySecretNeedsNoHeader) {
   Json cfg = baseConfig();
   cfg["secret"] = "";

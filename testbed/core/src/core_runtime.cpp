@@ -5,6 +5,7 @@
 #include <platform/pipe.h>
 
 #include <QHostInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTcpSocket>
 
@@ -212,6 +213,10 @@ void CoreRuntime::shutdown() {
   mixed_.reset();
   listeners_.clear();
   if (controller_) controller_->close();
+  if (unix_) {
+    unix_->close();
+    QLocalServer::removeServer(QString::fromStdString(unixSocketPath_));
+  }
   if (pipeServer_) {
     pipeServer_->stop();
     if (pipeThread_.joinable()) pipeThread_.join();
@@ -238,6 +243,7 @@ bool CoreRuntime::start(std::string* error) {
   }
   applyConfig(std::move(*loaded.config), true);
   if (!openController(error)) return false;
+  openUnixController();
   openPipe();
   emitLog("info", "Initial configuration complete, total time: 1ms");
 
@@ -492,6 +498,52 @@ void CoreRuntime::adoptPipeClient(int fd) {
   });
 }
 
+void CoreRuntime::openUnixController() {
+  const Json& v = config_.raw.contains("external-controller-unix")
+                      ? config_.raw["external-controller-unix"]
+                      : Json();
+  if (!v.is_string() || v.get<std::string>().empty()) return;
+  const std::string name = v.get<std::string>();
+  auto path = pathInsideHome(options_.home, name);
+  if (!path) {
+    emitLog(
+        "error",
+        "External controller unix listen error: path is not subpath of home directory: " + name);
+    return;
+  }
+  const QString qpath = QString::fromStdString(path->string());
+  {
+    QLocalSocket probe;  // a live owner keeps its socket; only a stale file is taken over
+    probe.connectToServer(qpath);
+    if (probe.waitForConnected(200)) {
+      emitLog("error", "External controller unix listen error: listen unix " + path->string() +
+                           ": bind: address already in use");
+      return;
+    }
+  }
+  QLocalServer::removeServer(qpath);
+  unix_ = new QLocalServer(this);
+  unix_->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(unix_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* s = unix_->nextPendingConnection()) {
+      auto* conn = new ControllerConnection(
+          s, [s] { s->disconnectFromServer(); }, true, this);
+      connect(s, &QLocalSocket::disconnected, conn, [this, conn] {
+        removeStream(conn);
+        conn->deleteLater();
+      });
+    }
+  });
+  if (!unix_->listen(qpath)) {
+    emitLog("error", "External controller unix listen error: listen unix " + path->string() + ": " +
+                         unix_->errorString().toStdString());
+    return;
+  }
+  ::chmod(path->c_str(), 0600);
+  unixSocketPath_ = path->string();
+  emitLog("info", "RESTful API unix listening at: " + unixSocketPath_);
+}
+
 void CoreRuntime::updateStatus() {
   std::lock_guard lock(statusMutex_);
   status_.controllerPort =
@@ -500,6 +552,7 @@ void CoreRuntime::updateStatus() {
   status_.listenerPorts.clear();
   for (const auto& l : listeners_) status_.listenerPorts[l->name()] = l->port();
   status_.pipeSocket = pipeSocketPath_;
+  status_.unixSocket = unixSocketPath_;
   status_.secret = config_.secret;
 }
 

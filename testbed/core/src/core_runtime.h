@@ -8,6 +8,7 @@
 
 #include <platform/pipe.h>
 #include <QIODevice>
+#include <QLocalServer>
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
@@ -87,6 +88,7 @@ class CoreRuntime : public QObject {
     int mixedPort = 0;
     std::map<std::string, int> listenerPorts;
     std::filesystem::path pipeSocket;
+    std::filesystem::path unixSocket;
     std::string secret;
     std::optional<int> exitCode;
   };
@@ -116,6 +118,7 @@ class CoreRuntime : public QObject {
   void openListeners();
   bool openController(std::string* error);
   void openPipe();
+  void openUnixController();
   void adoptPipeClient(int fd);
   void reloadFaults(bool initial);
   void tick();
@@ -151,6 +154,8 @@ class CoreRuntime : public QObject {
   int mixedWanted_ = -1;
   bool mixedLan_ = false;
   std::string pipeSocketPath_;
+  QLocalServer* unix_ = nullptr;
+  std::string unixSocketPath_;
 
   std::map<std::string, std::string> selected_;  // group -> chosen member
   std::map<std::string, Json> history_;          // node -> delay history

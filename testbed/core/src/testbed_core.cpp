@@ -91,6 +91,7 @@ int TestbedCore::listenerPort(const std::string& name) const {
   return it == ports.end() ? 0 : it->second;
 }
 std::filesystem::path TestbedCore::pipeSocket() const { return thread_->status().pipeSocket; }
+std::filesystem::path TestbedCore::unixSocket() const { return thread_->status().unixSocket; }
 std::string TestbedCore::secret() const { return thread_->status().secret; }
 std::optional<int> TestbedCore::exitCode() const { return thread_->status().exitCode; }
 std::vector<LogEntry> TestbedCore::logs() const {

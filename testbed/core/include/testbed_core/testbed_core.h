@@ -45,6 +45,7 @@ class TestbedCore {
   int mixedPort() const;       // 0 when the mixed port is off or could not be opened
   int listenerPort(const std::string& name) const;
   std::filesystem::path pipeSocket() const;  // empty when there is no pipe controller
+  std::filesystem::path unixSocket() const;  // "external-controller-unix", empty when off
   std::string secret() const;
 
   // Set once a fault-control switch ended the core (exitAfterMs).
