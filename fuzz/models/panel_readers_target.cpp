@@ -7,6 +7,7 @@
 #include "models/panel_support.h"
 #include "models/panel_user.h"
 #include "models/remote_config.h"
+#include "models/remote_configuration.h"
 
 namespace vusk::fuzz {
 
@@ -94,6 +95,13 @@ void readEverything(const Json& value) {
   attempt([&] { (void)domainSubscriptionFromJson(value); });
   (void)parsePanelDate(value);
   attempt([&] { (void)configSettingsToJson(configSettingsFromJson(value)); });
+  attempt([&] {
+    const auto c = parsedConfigurationFromJson(value, std::string("xboard"), QDateTime(), "0");
+    (void)toString(c);
+    (void)panelServiceText(c);
+    (void)proxyServiceText(c);
+    (void)webSocketServiceText(c);
+  });
   if (value.is_object()) {
     // The same value under each key a reader looks at, to reach the field rules.
     for (const char* key : {"data", "plan", "user", "stat", "codes", "messages", "config",
