@@ -169,6 +169,18 @@ TEST_F(MixedPortTest, BusyMixedPortIsReportedAndTheCoreRunsOn) {
       << err;
 }
 
+TEST_F(MixedPortTest, PatchToABusyPortLeavesTheMixedPortOff) {
+  startCore();
+  QTcpServer squatter;
+  ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+  EXPECT_EQ(call("PATCH", "/configs", {{"mixed-port", squatter.serverPort()}}).status, 204);
+  EXPECT_EQ(get("/configs").json()["mixed-port"], 0);
+  EXPECT_TRUE(core_->waitForLog("Start Mixed(http+socks) server error", 1000));
+  const int free = freePort();
+  EXPECT_EQ(call("PATCH", "/configs", {{"mixed-port", free}}).status, 204);
+  EXPECT_EQ(get("/configs").json()["mixed-port"], free);
+}
+
 TEST_F(MixedPortTest, NoMixedPortWhenConfiguredZero) {
   Json cfg = baseConfig();
   cfg["mixed-port"] = 0;
