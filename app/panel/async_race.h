@@ -1,0 +1,121 @@
+#pragma once
+
+// Small helpers for running tasks side by side on the event loop: a started task whose result
+// several waiters can look at, a wait with a time limit on the injected clock, and a gate that
+// one of several events opens. Everything runs on one thread.
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/clock.h"
+
+namespace vusk::board {
+
+// Opened once; the coroutine waiting on it (if any) resumes when it opens.
+class Gate {
+ public:
+  void open() {
+    if (open_) return;
+    open_ = true;
+    if (auto h = std::exchange(waiter_, {})) h.resume();
+  }
+  bool isOpen() const { return open_; }
+  struct Awaiter {
+    std::shared_ptr<Gate> gate;
+    bool await_ready() const noexcept { return gate->open_; }
+    void await_suspend(std::coroutine_handle<> h) { gate->waiter_ = h; }
+    void await_resume() const noexcept {}
+  };
+  static Awaiter wait(std::shared_ptr<Gate> g) { return Awaiter{std::move(g)}; }
+
+ private:
+  bool open_ = false;
+  std::coroutine_handle<> waiter_;
+};
+
+template <class T>
+struct Started {
+  bool done = false;
+  std::optional<T> value;
+  std::exception_ptr error;
+  std::vector<std::function<void()>> onDone;
+
+  void finish() {
+    done = true;
+    auto callbacks = std::move(onDone);
+    for (auto& f : callbacks) f();
+  }
+};
+
+template <class T>
+using StartedPtr = std::shared_ptr<Started<T>>;
+
+namespace detail {
+template <class T>
+QCoro::Task<void> driveStarted(QCoro::Task<T> task, StartedPtr<T> state) {
+  try {
+    state->value = co_await std::move(task);
+  } catch (...) {
+    state->error = std::current_exception();
+  }
+  state->finish();
+}
+}  // namespace detail
+
+// Starts `task` on its own; it runs to its end even when nobody waits for it any more.
+template <class T>
+StartedPtr<T> start(QCoro::Task<T> task) {
+  auto state = std::make_shared<Started<T>>();
+  detail::driveStarted<T>(std::move(task), state);  // detached: the frame ends by itself
+  return state;
+}
+
+// Calls `fn` when the started task ends (at once when it has ended).
+template <class T>
+void whenDone(const StartedPtr<T>& s, std::function<void()> fn) {
+  if (s->done)
+    fn();
+  else
+    s->onDone.push_back(std::move(fn));
+}
+
+// Waits until the task has ended or `limit` has passed on `clock`; true when it has ended.
+template <class T>
+QCoro::Task<bool> waitWithin(StartedPtr<T> s, Clock& clock, Millis limit) {
+  if (s->done) co_return true;
+  auto gate = std::make_shared<Gate>();
+  whenDone<T>(s, [gate] { gate->open(); });
+  const Clock::TimerId id = clock.schedule(limit, [gate] { gate->open(); });
+  co_await Gate::wait(gate);
+  clock.cancel(id);
+  co_return s->done;
+}
+
+// The task's value (rethrowing its failure), waiting as long as it takes.
+template <class T>
+QCoro::Task<T> resultOf(StartedPtr<T> s) {
+  if (!s->done) {
+    auto gate = std::make_shared<Gate>();
+    whenDone<T>(s, [gate] { gate->open(); });
+    co_await Gate::wait(gate);
+  }
+  if (s->error) std::rethrow_exception(s->error);
+  co_return *s->value;
+}
+
+// The value when the task ends within `limit`, else none (a failure also gives none).
+template <class T>
+QCoro::Task<std::optional<T>> valueWithin(QCoro::Task<T> task, Clock& clock, Millis limit) {
+  auto s = start<T>(std::move(task));
+  const bool done = co_await waitWithin<T>(s, clock, limit);
+  if (!done || s->error) co_return std::nullopt;
+  co_return s->value;
+}
+
+}  // namespace vusk::board

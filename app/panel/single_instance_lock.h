@@ -1,0 +1,59 @@
+#pragma once
+
+// One client per user data folder: the boot takes an exclusive lock on "Vusk.lock" and a second
+// process gives up. The lock is an OS lock on the open file (flock through the platform layer),
+// so a file left behind by a crashed client does not block the next start.
+
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "foundation/clock.h"
+
+namespace vusk::board {
+
+inline constexpr const char* kSingleInstanceLockFile = "Vusk.lock";
+
+// "Vusk.lock" in the client's data folder.
+std::filesystem::path singleInstanceLockPath();
+
+// True when this process holds the lock (taken now or earlier); never fails. The lock stays held
+// until the process ends.
+bool acquireSingleInstanceLock(const std::filesystem::path& path = singleInstanceLockPath());
+// The boot's use: none when the lock was taken; 0, the exit code of a second instance, otherwise.
+std::optional<int> singleInstanceExitCode(
+    const std::filesystem::path& path = singleInstanceLockPath());
+
+// Passes connectivity changes to its owner, calmed: only the last change of a burst arrives,
+// 800 ms after it.
+class ConnectivityListener {
+ public:
+  using Callback = std::function<void(const QStringList& kinds)>;
+  static constexpr Millis kDebounce{800};
+
+  ConnectivityListener(Clock& clock, Callback onChange);
+  ~ConnectivityListener();
+  ConnectivityListener(const ConnectivityListener&) = delete;
+  ConnectivityListener& operator=(const ConnectivityListener&) = delete;
+
+  // Subscribes to the platform's reachability changes (when the platform reports them).
+  void watchConnectivity();
+  // The change handler: restarts the delay with this change.
+  void onConnectivityChanged(const QStringList& kinds);
+  // The error handler: logged and ignored.
+  void onConnectivityError(const QString& error);
+
+ private:
+  void notifyConnectivityChange();
+
+  Clock& clock_;
+  Callback onChange_;
+  std::optional<Clock::TimerId> pending_;
+  QStringList last_;
+  std::optional<QStringList> previous_;
+  bool watching_ = false;
+};
+
+}  // namespace vusk::board
