@@ -1,0 +1,362 @@
+#include "core/core_instance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <stdexcept>
+
+#include <platform/file_security.h>
+#include <platform/folders.h>
+
+#include "core/controller_naming.h"
+#include "core/core_ports.h"
+#include "core/user_core_launcher.h"
+#include "foundation/logger.h"
+
+namespace vusk {
+
+namespace {
+
+const TaggedLogger& log() {
+  static const TaggedLogger logger(QStringLiteral("core_instance"));
+  return logger;
+}
+
+bool writeOnce(const QString& path, const QByteArray& bytes, QString* error) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) {
+    *error = f.errorString();
+    return false;
+  }
+  // The file holds the controller secret and node passwords: owner only, from the start.
+  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (f.write(bytes) != bytes.size()) {
+    *error = f.errorString();
+    f.cancelWriting();
+    return false;
+  }
+  if (!f.commit()) {
+    *error = f.errorString();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Json basicCoreStartPatch(const Json& config, const CoreStartPatchInputs& in) {
+  Json out = config.is_object() ? config : Json::object();
+  out["external-controller"] = "127.0.0.1:" + std::to_string(in.controllerPort);
+  out["secret"] = in.secret.toStdString();
+  if (in.pipeName) {
+    out["external-controller-pipe"] = in.pipeName->toStdString();
+    if (in.pipeSddl)
+      out["external-controller-pipe-sddl"] = in.pipeSddl->toStdString();
+    else
+      out.erase("external-controller-pipe-sddl");
+  } else {
+    out.erase("external-controller-pipe");
+    out.erase("external-controller-pipe-sddl");
+  }
+  if (in.tunEnabled || in.viaHelper || out.contains("tun")) {
+    if (!out.contains("tun") || !out["tun"].is_object()) out["tun"] = Json::object();
+    out["tun"]["enable"] = in.tunEnabled;
+  }
+  return out;
+}
+
+bool ensureDataDirPrivate(const QString& dir) {
+  const std::filesystem::path p = dir.toStdString();
+  if (p.has_parent_path()) platform::ensureDir(p.parent_path());
+  const auto r = platform::ensureSecureDirectory(p);
+  if (r.status == platform::SecureDirStatus::Ok) return true;
+  log().warn(QStringLiteral("数据目录权限收紧失败: ") + dir,
+             LoggedError(QString::fromStdString(r.error.message)));
+  return false;
+}
+
+void writeRunningConfig(const QString& path, const Json& config) {
+  const QString text = escapeLoneSurrogates(
+      QString::fromStdString(config.dump(-1, ' ', false, Json::error_handler_t::replace)));
+  const QByteArray bytes = text.toUtf8();
+  QString error;
+  if (writeOnce(path, bytes, &error)) return;
+  if (QFileInfo::exists(path)) QFile::remove(path);
+  if (!writeOnce(path, bytes, &error))
+    throw std::runtime_error(("写入 running_config.yaml 失败: " + error).toStdString());
+}
+
+std::optional<Millis> StartBudget::remaining() const {
+  if (done_) return std::nullopt;
+  const Millis left = deadline_ - clock_.monotonic();
+  return left < Millis(0) ? Millis(0) : left;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CoreInstance::CoreInstance(Clock& clock, LauncherFactory launcherFactory,
+                           SelfHealPause& selfHealPause, Options options)
+    : clock_(clock),
+      launcherFactory_(std::move(launcherFactory)),
+      selfHealPause_(selfHealPause),
+      options_(std::move(options)) {}
+
+CoreInstance::~CoreInstance() {
+  *alive_ = false;
+  stopped_ = true;
+  cancelStableRunTimer();
+  QObject::disconnect(pauseEndSubscription_);
+  detachLauncher();
+  if (client_) client_->close();
+}
+
+MihomoState CoreInstance::state() const {
+  return launcher_ ? launcher_->state() : MihomoState::idle;
+}
+
+QMap<QString, QString> CoreInstance::exitInformation() const {
+  return launcher_ ? launcher_->exitInformation() : QMap<QString, QString>();
+}
+
+void CoreInstance::emitState(MihomoState s) {
+  if (!streamClosed_) emit stateChanged(s);
+}
+
+void CoreInstance::detachLauncher() {
+  QObject::disconnect(launcherStateSubscription_);
+  QObject::disconnect(stateForwarding_);
+}
+
+void CoreInstance::cancelStableRunTimer() {
+  if (stableRunTimer_) clock_.cancel(*stableRunTimer_);
+  stableRunTimer_.reset();
+}
+
+void CoreInstance::armStableRunTimer() {
+  cancelStableRunTimer();
+  stableRunTimer_ = clock_.schedule(kStableRun, [this] {
+    stableRunTimer_.reset();
+    if (!stopped_) restartAttempts_ = 0;
+  });
+}
+
+void CoreInstance::mergeIntoInstanceConfig(const Json& patch) {
+  if (!patch.is_object()) return;
+  if (!config_.is_object()) config_ = Json::object();
+  for (auto it = patch.begin(); it != patch.end(); ++it) config_[it.key()] = it.value();
+}
+
+QCoro::Task<bool> CoreInstance::prepareCoreInstance(Json config, QString configPath,
+                                                    bool tunEnabled, bool viaHelper) {
+  config_ = std::move(config);
+  configPath_ = std::move(configPath);
+  tunEnabled_ = tunEnabled;
+  viaHelper_ = viaHelper;
+  stopped_ = false;
+  restartAttempts_ = 0;
+  const QString home = QFileInfo(configPath_).absolutePath();
+  applyPendingCoreWipe(home);
+  ensureDataDirPrivate(home);
+  co_return co_await startCoreInstanceOnce();
+}
+
+void CoreInstance::runShared(AsyncSlot<bool> slot) {
+  // Runs on by itself; every caller awaits the slot.
+  [](CoreInstance* self, AsyncSlot<bool> slot, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+    const bool started = co_await self->startCoreInstanceGuarded();
+    if (*alive) self->pendingStart_.reset();
+    slot.set(started);
+  }(this, slot, alive_);
+}
+
+QCoro::Task<bool> CoreInstance::startCoreInstanceOnce() {
+  if (!pendingStart_) {
+    AsyncSlot<bool> slot;
+    pendingStart_ = slot;
+    runShared(slot);
+  }
+  AsyncSlot<bool> slot = *pendingStart_;
+  co_return co_await slot;
+}
+
+QCoro::Task<bool> CoreInstance::startCoreInstanceGuarded() {
+  auto alive = alive_;
+  try {
+    co_return co_await launchCoreInstance();
+  } catch (const std::exception& e) {
+    if (!*alive) co_return false;
+    failureReason_ = QStringLiteral("内核启动异常: ") + QString::fromUtf8(e.what());
+  } catch (...) {
+    if (!*alive) co_return false;
+    failureReason_ = QStringLiteral("内核启动异常: unknown error");
+  }
+  if (!stopped_) emitState(MihomoState::crashed);
+  co_return false;
+}
+
+QCoro::Task<bool> CoreInstance::launchCoreInstance() {
+  auto alive = alive_;
+  if (stopped_) co_return false;
+  detachLauncher();
+  if (launcher_) {
+    try {
+      co_await launcher_->stop();
+    } catch (...) {
+    }
+    if (!*alive) co_return false;
+  }
+  if (stopped_) co_return false;
+  if (client_) {
+    client_->close();
+    retiredClients_.push_back(std::move(client_));
+  }
+  if (launcher_) retiredLaunchers_.push_back(std::move(launcher_));
+
+  secret_ = generateControllerSecret();
+  controllerPort_ = pickControllerPort(options_.presetControllerPort);
+
+  if (stopped_) co_return false;
+  pipeName_.reset();
+  std::optional<QString> sddl;
+  if (options_.pipeAllowed) {
+    sddl = co_await controllerPipeSddl();
+    if (!*alive) co_return false;
+    if (sddl) pipeName_ = makeCorePipeName(QCoreApplication::applicationPid());
+  }
+
+  if (stopped_) co_return false;
+  ControllerClientOptions co;
+  co.host = host_;
+  co.port = controllerPort_;
+  co.secret = *secret_;
+  co.pipeName = pipeName_;
+  co.onTransportDecided = [](ControlRoute route, const std::optional<QString>& reason) {
+    if (route == ControlRoute::pipe)
+      appLog(QStringLiteral("[core] 本机 TCP 控制端口不通(") +
+             reason.value_or(QStringLiteral("?")) + QStringLiteral("),控制通道改走命名管道"));
+  };
+  client_ = std::make_unique<ControllerClient>(clock_, std::move(co));
+
+  launcher_ = launcherFactory_(client_.get());
+  stateForwarding_ = connect(launcher_.get(), &CoreLauncher::stateChanged, this,
+                             [this](MihomoState s) { emitState(s); });
+
+  CoreStartPatchInputs in;
+  in.pipeName = pipeName_;
+  in.pipeSddl = cachedControllerPipeSddl();
+  in.controllerPort = controllerPort_;
+  in.secret = *secret_;
+  in.tunEnabled = tunEnabled_;
+  in.viaHelper = viaHelper_;
+  writeRunningConfig(configPath_, options_.patch(config_, in));
+
+  if (stopped_) co_return false;
+  CoreLauncher* launcher = launcher_.get();
+  const bool started = co_await launcher->start(configPath_);
+  if (!*alive) co_return false;
+  if (stopped_) co_return false;
+  if (started) {
+    failureReason_.reset();
+    QObject::disconnect(launcherStateSubscription_);
+    launcherStateSubscription_ = connect(launcher, &CoreLauncher::stateChanged, this,
+                                         [this](MihomoState s) { onCoreInstanceState(s); });
+    armStableRunTimer();
+  } else {
+    failureReason_ = launcher->failureReason();
+    if (!failureReason_)
+      failureReason_ =
+          QStringLiteral("启动器(") + launcher->kind() + QStringLiteral(")返回失败但未给出原因");
+  }
+  co_return started;
+}
+
+void CoreInstance::onCoreInstanceState(MihomoState s) {
+  if (s == MihomoState::running) return;
+  cancelStableRunTimer();
+  if (s != MihomoState::crashed || stopped_ || restarting_) return;
+  if (!selfHealPause_.isActive()) {
+    restartCoreWithBackoff();
+    return;
+  }
+  appLog(QStringLiteral("[core] 睡眠/唤醒恢复进行中,崩溃自愈推迟到恢复结束"));
+  selfHealDeferred_ = true;
+  if (pauseEndSubscription_) return;
+  pauseEndSubscription_ = connect(&selfHealPause_, &SelfHealPause::ended, this, [this] {
+    QObject::disconnect(pauseEndSubscription_);
+    pauseEndSubscription_ = {};
+    if (!selfHealDeferred_) return;
+    selfHealDeferred_ = false;
+    if (stopped_ || restarting_ || state() != MihomoState::crashed) return;
+    appLog(QStringLiteral("[core] 睡眠/唤醒恢复已结束,核仍是崩溃状态 → 照常自愈"));
+    restartCoreWithBackoff();
+  });
+}
+
+QCoro::Task<void> CoreInstance::restartCoreWithBackoff() {
+  auto alive = alive_;
+  restarting_ = true;
+  struct Reset {
+    CoreInstance* self;
+    std::shared_ptr<bool> alive;
+    ~Reset() {
+      if (*alive) self->restarting_ = false;
+    }
+  } reset{this, alive};
+  for (;;) {
+    if (stopped_) co_return;
+    if (restartAttempts_ >= kMaxRestarts) co_return;
+    const int n = restartAttempts_;
+    restartAttempts_ = n + 1;
+    co_await clock_.sleep(Millis(500 * n + 500));
+    if (!*alive || stopped_) co_return;
+    const bool started = co_await startCoreInstanceOnce();
+    if (!*alive) co_return;
+    if (started) co_return;
+  }
+}
+
+QCoro::Task<void> CoreInstance::stopCoreInstance() {
+  auto alive = alive_;
+  stopped_ = true;
+  cancelStableRunTimer();
+  selfHealDeferred_ = false;
+  QObject::disconnect(pauseEndSubscription_);
+  pauseEndSubscription_ = {};
+  if (pendingStart_) {
+    AsyncSlot<bool> slot = *pendingStart_;
+    co_await slot;
+    if (!*alive) co_return;
+  }
+  detachLauncher();
+  if (launcher_) {
+    // Forward the launcher's last states (stopping, stopped) while it stops.
+    stateForwarding_ = connect(launcher_.get(), &CoreLauncher::stateChanged, this,
+                               [this](MihomoState s) { emitState(s); });
+    co_await launcher_->stop();
+    if (!*alive) co_return;
+    QObject::disconnect(stateForwarding_);
+  }
+  if (client_) client_->close();
+  streamClosed_ = true;
+}
+
+std::unique_ptr<CoreInstance> newUserCoreInstance(
+    Clock& clock, SelfHealPause& pause, QString coreExecutable, QString homeDir,
+    std::function<std::optional<Millis>()> startBudget, int presetControllerPort,
+    CoreStartPatch patch) {
+  CoreInstance::Options options;
+  options.presetControllerPort = presetControllerPort;
+  options.pipeAllowed = true;
+  options.patch = std::move(patch);
+  return std::make_unique<CoreInstance>(
+      clock,
+      [&clock, coreExecutable, homeDir, startBudget](ControllerClient* client) {
+        return std::make_unique<UserCoreLauncher>(clock, coreExecutable, homeDir, client,
+                                                  startBudget);
+      },
+      pause, std::move(options));
+}
+
+}  // namespace vusk

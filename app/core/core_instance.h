@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/async_slot.h"
+#include "core/controller_client.h"
+#include "core/core_launcher.h"
+#include "core/self_heal_pause.h"
+#include "foundation/clock.h"
+#include "models/record.h"
+
+namespace vusk {
+
+// What the core-start patch gets for one start.
+struct CoreStartPatchInputs {
+  std::optional<QString> pipeName;
+  std::optional<QString> pipeSddl;
+  int controllerPort = 0;
+  QString secret;
+  bool tunEnabled = false;
+  bool viaHelper = false;
+};
+// Turns the stored configuration into the one this start writes; never changes its input.
+using CoreStartPatch = std::function<Json(const Json& config, const CoreStartPatchInputs& in)>;
+// The controller keys of a start: "external-controller" (127.0.0.1:<port>), "secret", the pipe
+// keys set or removed, and "tun"."enable" for this start. The configuration builder's full
+// patch takes its place once wired.
+Json basicCoreStartPatch(const Json& config, const CoreStartPatchInputs& in);
+
+// Restricts the core's home (the app data folder) to its owner: created 0700 when missing,
+// re-secured when present. False (logged) when that fails.
+bool ensureDataDirPrivate(const QString& dir);
+// Writes the running configuration as JSON text (lone surrogate escapes replaced), readable
+// and writable by the owner only from the moment it exists. A failed write deletes the file and
+// writes once more; a second failure throws std::runtime_error.
+void writeRunningConfig(const QString& path, const Json& config);
+
+// The time budget of one owner's core start: 40 s from its beginning, shared by its attempts.
+class StartBudget {
+ public:
+  static constexpr Millis kTotal{40000};
+  explicit StartBudget(Clock& clock) : clock_(clock), deadline_(clock.monotonic() + kTotal) {}
+  // None once done, else the time left (never below 0).
+  std::optional<Millis> remaining() const;
+  void markDone() { done_ = true; }
+
+ private:
+  Clock& clock_;
+  Millis deadline_;
+  bool done_ = false;
+};
+
+// One launched generation of the proxy core: its launcher, controller client, secret, port and
+// pipe, the running configuration it writes before each start, and its crash self-heal.
+class CoreInstance : public QObject {
+  Q_OBJECT
+ public:
+  using LauncherFactory = std::function<std::unique_ptr<CoreLauncher>(ControllerClient* client)>;
+  struct Options {
+    int presetControllerPort = 9090;
+    bool pipeAllowed = false;
+    CoreStartPatch patch = basicCoreStartPatch;
+  };
+  static constexpr Millis kStableRun{60000};
+  static constexpr int kMaxRestarts = 3;
+
+  CoreInstance(Clock& clock, LauncherFactory launcherFactory, SelfHealPause& selfHealPause,
+               Options options);
+  ~CoreInstance() override;
+
+  // Stores the start's inputs, clears stop and restart count, applies a pending core wipe and
+  // secures the home folder, then starts once (sharing a start in progress).
+  QCoro::Task<bool> prepareCoreInstance(Json config, QString configPath, bool tunEnabled,
+                                        bool viaHelper);
+  QCoro::Task<bool> startCoreInstanceOnce();
+  // Up to three restarts, 0.5 s, 1.0 s and 1.5 s after the crash, until one succeeds.
+  QCoro::Task<void> restartCoreWithBackoff();
+  QCoro::Task<void> stopCoreInstance();
+  void mergeIntoInstanceConfig(const Json& patch);
+
+  MihomoState state() const;
+  const std::optional<QString>& failureReason() const { return failureReason_; }
+  QMap<QString, QString> exitInformation() const;
+  ControllerClient* controllerClient() const { return client_.get(); }
+  CoreLauncher* launcher() const { return launcher_.get(); }
+  int controllerPort() const { return controllerPort_; }
+  const std::optional<QString>& controllerSecret() const { return secret_; }
+  const std::optional<QString>& pipeName() const { return pipeName_; }
+  bool tunEnabled() const { return tunEnabled_; }
+  bool viaHelper() const { return viaHelper_; }
+  bool stopped() const { return stopped_; }
+  bool restarting() const { return restarting_; }
+  int restartAttempts() const { return restartAttempts_; }
+  bool selfHealDeferred() const { return selfHealDeferred_; }
+  const Json& config() const { return config_; }
+  const QString& configPath() const { return configPath_; }
+
+ signals:
+  // Every launcher state, plus crashed when a start throws; nothing after the stop.
+  void stateChanged(vusk::MihomoState state);
+
+ private:
+  QCoro::Task<bool> startCoreInstanceGuarded();
+  QCoro::Task<bool> launchCoreInstance();
+  void runShared(AsyncSlot<bool> slot);
+  void onCoreInstanceState(MihomoState state);
+  void armStableRunTimer();
+  void cancelStableRunTimer();
+  void detachLauncher();
+  void emitState(MihomoState state);
+
+  Clock& clock_;
+  LauncherFactory launcherFactory_;
+  SelfHealPause& selfHealPause_;
+  Options options_;
+  QString host_ = QStringLiteral("127.0.0.1");
+  std::optional<QString> secret_;
+  // Old clients and launchers stay until the instance goes, so late callbacks never dangle.
+  std::vector<std::unique_ptr<CoreLauncher>> retiredLaunchers_;
+  std::vector<std::unique_ptr<ControllerClient>> retiredClients_;
+  std::unique_ptr<ControllerClient> client_;
+  std::unique_ptr<CoreLauncher> launcher_;
+  std::optional<QString> failureReason_;
+  int controllerPort_ = 0;
+  Json config_;
+  QString configPath_;
+  bool tunEnabled_ = false;
+  bool viaHelper_ = false;
+  bool stopped_ = false;
+  int restartAttempts_ = 0;
+  QMetaObject::Connection launcherStateSubscription_;
+  QMetaObject::Connection stateForwarding_;
+  std::optional<AsyncSlot<bool>> pendingStart_;
+  bool restarting_ = false;
+  std::optional<Clock::TimerId> stableRunTimer_;
+  bool streamClosed_ = false;
+  QMetaObject::Connection pauseEndSubscription_;
+  bool selfHealDeferred_ = false;
+  std::optional<QString> pipeName_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// An instance for a start as the user: pipe allowed, each start a UserCoreLauncher.
+std::unique_ptr<CoreInstance> newUserCoreInstance(
+    Clock& clock, SelfHealPause& pause, QString coreExecutable, QString homeDir,
+    std::function<std::optional<Millis>()> startBudget, int presetControllerPort,
+    CoreStartPatch patch = basicCoreStartPatch);
+
+}  // namespace vusk

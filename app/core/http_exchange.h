@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/raw_http.h"
+#include "foundation/clock.h"
+
+namespace vusk {
+
+// Cancels requests in flight: each exchange registers itself while it runs; fire() ends them
+// all with a cancelled error. Event-loop thread only.
+class CancelSignal {
+ public:
+  using Id = std::uint64_t;
+  Id add(std::function<void()> onCancel);
+  void remove(Id id);
+  void fire();
+  bool fired() const { return fired_; }
+
+ private:
+  std::vector<std::pair<Id, std::function<void()>>> entries_;
+  Id next_ = 1;
+  bool fired_ = false;
+};
+
+struct ExchangeLimits {
+  Millis connect{3000};   // TCP: until the connection stands
+  Millis receive{10000};  // the rest of the exchange (pipe: the whole exchange)
+};
+
+// One request over a fresh loopback TCP connection that never goes through a proxy. Fails with
+// ControllerError (connectionTimeout, receiveTimeout, connectionError, cancelled).
+QCoro::Task<RawHttpResponse> tcpExchange(Clock& clock, QString host, quint16 port,
+                                         QByteArray request, ExchangeLimits limits,
+                                         std::shared_ptr<CancelSignal> cancel = nullptr);
+
+// One request over a named pipe, on a worker thread of its own (the pipe calls block). The
+// server must run as this user: the peer is checked before a byte (and so the bearer) is sent.
+// Fails with ControllerError: connectionError carrying "pipe_<stage>_<code name>" or the
+// reader's text, receiveTimeout, cancelled.
+QCoro::Task<RawHttpResponse> pipeExchange(Clock& clock, QString pipeName, QByteArray request,
+                                          Millis receiveLimit,
+                                          std::shared_ptr<CancelSignal> cancel = nullptr);
+
+// "pipe_" + stage + "_" + ("not_found" 2, "access_denied" 5, "busy" 231, else "win32_<code>").
+QString pipeWorkerErrorText(const QString& stage, int code);
+
+}  // namespace vusk
