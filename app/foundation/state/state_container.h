@@ -15,6 +15,19 @@ namespace vusk::state {
 
 class Container;
 class Ref;
+
+namespace detail {
+// Values are compared by value. A module whose records need a deeper rule than `==` (order-free
+// maps, real numbers) declares `bool stateValuesEqual(const V&, const V&)` in the records'
+// namespace; it is found by argument-dependent lookup.
+template <typename V>
+bool valuesEqual(const V& a, const V& b) {
+  if constexpr (requires { stateValuesEqual(a, b); })
+    return stateValuesEqual(a, b);
+  else
+    return a == b;
+}
+}  // namespace detail
 template <typename T>
 struct HolderDef;
 
@@ -150,7 +163,7 @@ class Ref {
     auto last = std::make_shared<P>(part(h.get()));
     deps_.push_back(h.listen([cb = onChange_, last, part](const U&, const U& next) {
       P now = part(next);
-      if (now == *last) return;
+      if (detail::valuesEqual(now, *last)) return;
       *last = std::move(now);
       cb();
     }));
@@ -361,7 +374,7 @@ void Holder<T>::publish(T next) {
     emit valueChanged();
     return;
   }
-  if (*value_ == next) return;
+  if (detail::valuesEqual(*value_, next)) return;
   T previous = std::move(*value_);
   *value_ = std::move(next);
   // Listeners may subscribe or unsubscribe while being called: walk a snapshot of the ids.
@@ -373,7 +386,7 @@ void Holder<T>::publish(T next) {
     auto it = listeners_.find(id);
     if (it == listeners_.end()) continue;
     auto fn = it->second;
-    fn(previous, current);
+    if (fn) fn(previous, current);  // an empty listener only keeps the holder watched
   }
   emit valueChanged();
 }
@@ -383,7 +396,7 @@ Subscription Holder<T>::listen(Listener fn, bool fireNow) {
   get();  // a watched holder is alive: produce it (and its own links) now
   const int id = nextListener_++;
   listeners_[id] = fn;
-  if (fireNow) {
+  if (fireNow && fn) {
     const T current = get();
     fn(current, current);
   }
