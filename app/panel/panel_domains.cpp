@@ -328,7 +328,7 @@ QString stripInvisibleCharacters(const QString& text) {
     if (u == 0x00AD || (u >= 0x200B && u <= 0x200F) || u == 0x2060 || u == 0xFEFF) continue;
     out.append(c);
   }
-  return out;
+  return out.trimmed();
 }
 
 std::vector<int> xorWithKeyText(const QByteArray& bytes, const QString& key) {

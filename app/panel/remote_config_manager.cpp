@@ -61,14 +61,16 @@ QString smartDecrypt(const QString& text, const QString& xorKey) {
     return t;
   }
   if (t.contains(QStringLiteral("\"domains\"")) || t.contains(QStringLiteral("\"panel_type\"")))
-    log().warn(QStringLiteral("[smartDecrypt] ⚠️ 内容疑似明文JSON但格式错误（是否缺少开头的 { "
-                              "？）: ") +
-               QString::fromStdString(parseError));
+    log().warn(
+        QStringLiteral(
+            "[smartDecrypt] ⚠️ 内容疑似明文JSON但格式错误（是否缺少开头的 { "
+            "？）: ") +
+        QString::fromStdString(parseError));
   const bool placeholder = xorKey == QLatin1String(kXorKeyPlaceholder);
   if (placeholder)
-    log().warn(
-        QStringLiteral("[smartDecrypt] ⚠️ XOR_KEY 为默认占位符！构建时很可能没有传入 XOR_KEY "
-                       "设置"));
+    log().warn(QStringLiteral(
+        "[smartDecrypt] ⚠️ XOR_KEY 为默认占位符！构建时很可能没有传入 XOR_KEY "
+        "设置"));
   QString failure;
   try {
     const auto decoded = QByteArray::fromBase64Encoding(
