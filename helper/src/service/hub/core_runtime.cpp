@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <system_error>
 #include <thread>
 
 #include "platform/process.h"
@@ -46,6 +47,7 @@ struct CoreState {
   std::optional<StartParams> saved;
   std::mutex runnerMutex;
   MetricRunner metricRunner;
+  std::function<void(pid_t)> restartHook;
 };
 
 CoreState& core() {
@@ -97,6 +99,37 @@ std::map<std::string, std::optional<std::string>> coreEnvironmentOverrides() {
       if (equalsIgnoringAsciiCase(name, removed)) out[name] = std::nullopt;
   }
   return out;
+}
+
+std::string_view tunMetricScript() {
+  static constexpr std::string_view kScript = R"PS(
+$wintunAdapters = Get-NetAdapter -ErrorAction SilentlyContinue | Where-Object {
+  $_.InterfaceDescription -match 'Wintun' -or $_.DriverFileName -match 'wintun\.sys'
+}
+if ($wintunAdapters) {
+  $wintunAdapters | ForEach-Object {
+    Set-NetIPInterface -InterfaceIndex $_.ifIndex -InterfaceMetric 1 -AutomaticMetric Disabled -ErrorAction SilentlyContinue
+    Write-Output "metric=1 set on $($_.Name) (ifIndex=$($_.ifIndex))"
+  }
+} else {
+  Write-Output "no wintun adapter yet"
+  exit 1
+}
+)PS";
+  return kScript;
+}
+
+MetricCommand tunMetricCommand(const std::string& systemRoot) {
+  std::string root = systemRoot;
+  while (!root.empty() && (root.back() == '\\' || root.back() == '/')) root.pop_back();
+  return MetricCommand{root + "\\System32\\WindowsPowerShell\\v1.0\\powershell.exe",
+                       {"-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-Command",
+                        std::string(tunMetricScript())}};
+}
+
+void setRestartHookForTesting(std::function<void(pid_t)> hook) {
+  std::lock_guard lock(core().runnerMutex);
+  core().restartHook = std::move(hook);
 }
 
 void setMetricRunner(MetricRunner runner) {
@@ -244,6 +277,12 @@ void coreSupervisor(std::uint64_t g) {
       emptySlotIf(g);
       return;
     }
+    std::function<void(pid_t)> hook;
+    {
+      std::lock_guard lock(s.runnerMutex);
+      hook = s.restartHook;
+    }
+    if (hook) hook(launched.value()->pid());
     std::unique_ptr<platform::Process> ended;
     {
       std::lock_guard lock(s.slotMutex);
@@ -294,7 +333,16 @@ std::string handleStartRequest(const StartParams& request, const RequestContext&
     s.slot = std::move(launched.value());
   }
   const std::uint64_t g = s.generation.fetch_add(1) + 1;
-  std::thread(coreSupervisor, g).detach();
+  try {
+    std::thread(coreSupervisor, g).detach();
+  } catch (const std::system_error& e) {
+    // A core nobody watches would run on with rights, never restarted nor cleaned up: take
+    // it back and say so rather than report a start.
+    helperStopCore();
+    const std::string text = std::string("core supervisor could not start: ") + e.what();
+    appendHelperLog(text);
+    return text;
+  }
   return {};
 }
 

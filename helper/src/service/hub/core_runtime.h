@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/process.h"
@@ -47,6 +48,19 @@ inline constexpr std::array<const char*, 8> removedHelperEnvironment = {
 // The environment changes for the core: every inherited name on either list (ASCII case
 // ignored) is removed.
 std::map<std::string, std::optional<std::string>> coreEnvironmentOverrides();
+
+// The script of the TUN metric task (Windows PowerShell): every Wintun adapter gets interface
+// metric 1 with automatic metric off; it exits with 1 while there is none.
+std::string_view tunMetricScript();
+// One attempt's program and arguments. The task runs with rights, so PowerShell is named by its
+// absolute path under the system folder (`systemRoot`, e.g. "C:\Windows"), never found
+// through the program search; hidden, without profile, with the script as the command.
+struct MetricCommand {
+  std::string program;
+  std::vector<std::string> arguments;
+  bool operator==(const MetricCommand&) const = default;
+};
+MetricCommand tunMetricCommand(const std::string& systemRoot);
 
 // Runs the metric script once; its exit code and output, or the error text when it cannot run.
 struct MetricRun {
@@ -87,6 +101,10 @@ void sweepOrphanCores(const std::filesystem::path& corePath);
 void sessionLogoffWorker(std::uint32_t session);
 // After a TUN launch: tries the metric script up to 10 times, 500 ms apart.
 void tunMetricWorker();
+
+// Called by the supervisor with the new process id right after a restart's launch, before it
+// keeps the process (tests only; none by default).
+void setRestartHookForTesting(std::function<void(pid_t)> hook);
 
 // Stops any core and forgets the saved request and history (tests only).
 void resetCoreStateForTesting();

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "service/hub/helper_clock.h"
 #include "service/hub/helper_log.h"
 #include "service/transport/http.h"
 #include "service/windows/command_line.h"
@@ -96,13 +97,15 @@ void acceptLoop(std::shared_ptr<HelperServer::State> state) {
     auto accepted = state->pipe->accept();
     if (!accepted) {
       if (accepted.code() == platform::win32::kOperationAborted) break;  // stopped
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      helperClock().sleepFor(std::chrono::milliseconds(200));
       continue;
     }
     std::unique_ptr<PipeStream> stream = std::move(*accepted);
     const auto check = checkPipePeer(stream->peer(), state->registration, state->options.peerFacts);
     if (!check.accepted()) {
-      logPeerRejection(*check.rejection, systemSecondsNow());
+      logPeerRejection(*check.rejection, state->options.systemSeconds
+                                             ? state->options.systemSeconds()
+                                             : systemSecondsNow());
       if (!state->permits.tryAcquire()) continue;  // dropped unanswered
       PipeStream* raw = stream.get();
       const auto reason = check.rejection->reason;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +25,8 @@ struct HelperServerOptions {
   // Where a connection's credentials come from; the socket's by default (tests replace it).
   std::function<std::optional<platform::PeerCredentials>(int fd)> peerCredentials;
   std::chrono::milliseconds rejectDeadline = std::chrono::seconds(2);
+  // The system time (seconds since the Unix epoch) the refusal log's minute is taken from.
+  std::function<std::int64_t()> systemSeconds = systemSecondsNow;
   int rejectWriters = 32;
   size_t queueCapacity = 16;
 };
