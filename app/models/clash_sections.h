@@ -108,7 +108,7 @@ struct Dns {
 
 // The common download prefix of the geo databases.
 inline constexpr std::string_view kGeoDataUrlPrefix =
-    "https://fastly.jsdelivr.net/gh/MetaCubeX/meta-rules-dat@release/";
+    "https://testingcf.jsdelivr.net/gh/MetaCubeX/meta-rules-dat@release/";
 
 struct GeoXUrl {
   std::string mmdb = std::string(kGeoDataUrlPrefix) + "geoip.metadb";
