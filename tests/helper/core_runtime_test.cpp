@@ -307,6 +307,103 @@ TEST_F(CoreRuntime, StartAndStopOverThePipe) {
   server->stop();
 }
 
+TEST_F(CoreRuntime, StandInCoreRunsConfinedWithoutTheRemovedEnvironment) {
+  // The stand-in core program as the core: it records its arguments and environment.
+  fs::remove(corePath);
+  fs::copy_file(fs::canonical(VUSK_STAND_IN_CORE_EXE), corePath);
+  ::setenv("TOKEN", sha256FileHex(corePath).value().c_str(), 1);
+  test::writeFile(home / "config.json",
+                  R"({"external-controller":"127.0.0.1:0","secret":"s","external-ui":"ui"})");
+  test::chownTo(home / "config.json", test::kUserUid);
+  ASSERT_EQ(prepareRunDirectory(runDir), std::nullopt);
+  test::writeFile(runDir / "testbed-core-faults.json", R"({"recordInvocation":true})");
+
+  std::vector<std::string> removed(removedCoreEnvironment.begin(), removedCoreEnvironment.end());
+  removed.insert(removed.end(), removedHelperEnvironment.begin(), removedHelperEnvironment.end());
+  for (const char* name : {"HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY", "clash_post_up"})
+    removed.push_back(name);
+  for (const auto& name : removed)
+    if (!std::getenv(name.c_str())) ::setenv(name.c_str(), "set", 1);
+  ::setenv("VUSK_KEEP_ME", "1", 1);
+
+  ASSERT_EQ(handleStartRequest(request(), RequestContext{3}), "");
+  nlohmann::json invocation;
+  for (int i = 0; i < 1000 && invocation.is_null(); ++i) {
+    const auto text = test::readFile(runDir / "testbed-core-invocation.json");
+    invocation = nlohmann::json::parse(text, nullptr, false);
+    if (invocation.is_discarded() || !invocation.contains("pid")) invocation = nullptr;
+    if (invocation.is_null()) std::this_thread::sleep_for(10ms);
+  }
+  for (const auto& name : removed) ::unsetenv(name.c_str());
+  ::setenv("AUTH", kKey.c_str(), 1);
+  ASSERT_FALSE(invocation.is_null()) << "the core recorded nothing";
+
+  EXPECT_EQ(invocation["pid"].get<pid_t>(), corePid().value_or(-1));
+  const auto argv = invocation["argv"].get<std::vector<std::string>>();
+  ASSERT_GE(argv.size(), 4u);
+  EXPECT_EQ(
+      std::vector<std::string>(argv.end() - 4, argv.end()),
+      (std::vector<std::string>{"-d", runDir.string(), "-f", (runDir / "config.json").string()}));
+  // The confined configuration lacks what a core with rights must not have.
+  const auto confined = nlohmann::json::parse(test::readFile(runDir / "config.json"));
+  EXPECT_FALSE(confined.contains("external-ui"));
+  EXPECT_EQ(confined["external-controller"], "127.0.0.1:0");
+  const auto& env = invocation["env"];
+  EXPECT_EQ(env.value("VUSK_KEEP_ME", ""), "1");
+  for (const auto& name : removed) EXPECT_FALSE(env.contains(name)) << name;
+  ::unsetenv("VUSK_KEEP_ME");
+  EXPECT_EQ(handleStopRequest(), "");
+  EXPECT_FALSE(coreRunning());
+}
+
+TEST_F(CoreRuntime, StopDuringARestartEndsTheNewProcess) {
+  ::setenv("VUSK_TEST_CORE_CRASH", "1", 1);
+  std::atomic<pid_t> restarted{0};
+  std::thread stopper;
+  setRestartHookForTesting([&](pid_t pid) {
+    if (restarted.exchange(pid) != 0) return;
+    // A /stop arrives while the restart is under way: it waits for it, then ends the new core.
+    stopper = std::thread([] { handleStopRequest(); });
+    std::this_thread::sleep_for(50ms);
+  });
+  ASSERT_EQ(handleStartRequest(request(), {}), "");
+  for (int i = 0; i < 3000 && !stopper.joinable(); ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(stopper.joinable());
+  stopper.join();
+  setRestartHookForTesting(nullptr);
+  EXPECT_FALSE(coreRunning());
+  const pid_t pid = restarted.load();
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    gone = ::kill(pid, 0) != 0;
+    if (!gone) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(gone) << pid;
+  // No further restart: the stop ended the supervision.
+  for (int i = 0; i < 10; ++i) clock.sleepFor(1s);
+  int restarts = 0;
+  for (const auto& line : helperLogEntries())
+    if (line == "[supervisor] core 异常退出, 已自动重启\n") ++restarts;
+  EXPECT_LE(restarts, 1);
+  EXPECT_FALSE(coreRunning());
+}
+
+TEST(TunMetric, ScriptAndCommand) {
+  EXPECT_EQ(tunMetricScript().size(), 486u);
+  EXPECT_EQ(tunMetricScript().front(), '\n');
+  EXPECT_EQ(tunMetricScript().back(), '\n');
+  EXPECT_NE(tunMetricScript().find(
+                "    Write-Output \"metric=1 set on $($_.Name) (ifIndex=$($_.ifIndex))\"\n"),
+            std::string_view::npos);
+  for (const char* root : {"C:\\Windows", "C:\\Windows\\"}) {
+    const auto command = tunMetricCommand(root);
+    EXPECT_EQ(command.program, "C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
+    EXPECT_EQ(command.arguments,
+              (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden",
+                                        "-Command", std::string(tunMetricScript())}));
+  }
+}
+
 TEST_F(CoreRuntime, TunMetricAttempts) {
   std::atomic<int> calls{0};
   setMetricRunner([&]() -> Checked<MetricRun> {
