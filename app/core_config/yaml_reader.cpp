@@ -1,0 +1,321 @@
+#include "core_config/yaml_reader.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <qcoro/qcorofuture.h>
+
+namespace vusk {
+
+namespace {
+
+constexpr std::string_view kTagPrefix = "tag:yaml.org,2002:";
+
+bool allDigits(std::string_view s, int base) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    const bool ok =
+        base == 8    ? (c >= '0' && c <= '7')
+        : base == 10 ? (c >= '0' && c <= '9')
+                     : ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// An integer of the core schema; an out-of-range one stays a text (no silent rounding).
+std::optional<ConfigValue> readInteger(std::string_view text) {
+  std::string_view digits = text;
+  int base = 10;
+  bool negative = false;
+  if (digits.starts_with("0x")) {
+    base = 16;
+    digits.remove_prefix(2);
+  } else if (digits.starts_with("0o")) {
+    base = 8;
+    digits.remove_prefix(2);
+  } else if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+    negative = digits[0] == '-';
+    digits.remove_prefix(1);
+  }
+  if (!allDigits(digits, base)) return std::nullopt;
+  std::uint64_t magnitude = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+  if (ec != std::errc() || end != digits.data() + digits.size())
+    return ConfigValue(std::string(text));
+  if (negative) {
+    constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
+    if (magnitude > limit) return ConfigValue(std::string(text));
+    if (magnitude == limit) return ConfigValue(std::numeric_limits<std::int64_t>::min());
+    return ConfigValue(-static_cast<std::int64_t>(magnitude));
+  }
+  if (magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    return ConfigValue(static_cast<std::int64_t>(magnitude));
+  return ConfigValue(magnitude);
+}
+
+// [-+]? ( \.[0-9]+ | [0-9]+ ( \.[0-9]* )? ) ( [eE] [-+]? [0-9]+ )?
+bool isCoreFloat(std::string_view s) {
+  std::size_t i = 0;
+  auto digitsFrom = [&](std::size_t& at) {
+    const std::size_t start = at;
+    while (at < s.size() && s[at] >= '0' && s[at] <= '9') ++at;
+    return at - start;
+  };
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (digitsFrom(i) == 0) return false;
+  } else {
+    if (digitsFrom(i) == 0) return false;
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      digitsFrom(i);
+    }
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digitsFrom(i) == 0) return false;
+  }
+  return i == s.size();
+}
+
+std::optional<ConfigValue> readFloat(std::string_view s) {
+  std::string_view body = s;
+  bool negative = false;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+    negative = body[0] == '-';
+    body.remove_prefix(1);
+  }
+  if (body == ".inf" || body == ".Inf" || body == ".INF")
+    return ConfigValue(negative ? -std::numeric_limits<double>::infinity()
+                                : std::numeric_limits<double>::infinity());
+  if (s == ".nan" || s == ".NaN" || s == ".NAN")
+    return ConfigValue(std::numeric_limits<double>::quiet_NaN());
+  if (!isCoreFloat(s)) return std::nullopt;
+  // from_chars does not take a leading "+".
+  std::string_view digits = s.starts_with('+') ? s.substr(1) : s;
+  double d = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), d);
+  if (ec == std::errc::result_out_of_range)
+    return ConfigValue(negative ? -std::numeric_limits<double>::infinity()
+                                : std::numeric_limits<double>::infinity());
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return ConfigValue(d);
+}
+
+std::optional<ConfigValue> readBool(std::string_view s) {
+  if (s == "true" || s == "True" || s == "TRUE") return ConfigValue(true);
+  if (s == "false" || s == "False" || s == "FALSE") return ConfigValue(false);
+  return std::nullopt;
+}
+
+bool isNullText(std::string_view s) {
+  return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL";
+}
+
+ConfigValue scalarValue(const YAML::Node& node) {
+  const std::string& text = node.Scalar();
+  const std::string& tag = node.Tag();
+  if (tag == "?") return resolvePlainScalar(text);
+  if (tag.starts_with(kTagPrefix)) {
+    const std::string_view kind = std::string_view(tag).substr(kTagPrefix.size());
+    if (kind == "int")
+      if (auto v = readInteger(text)) return *v;
+    if (kind == "float") {
+      if (auto v = readFloat(text)) return *v;
+      if (auto v = readInteger(text); v && v->is_number()) return ConfigValue(v->get<double>());
+    }
+    if (kind == "bool")
+      if (auto v = readBool(text)) return *v;
+    if (kind == "null" && isNullText(text)) return ConfigValue(nullptr);
+  }
+  // Quoted and block scalars ("!"), !!str and tags of the document's own: texts.
+  return ConfigValue(text);
+}
+
+class Converter {
+ public:
+  explicit Converter(const YamlReadLimits& limits) : limits_(limits) {}
+
+  ConfigValue convert(const YAML::Node& node, std::size_t depth) {
+    if (depth > limits_.maxDepth)
+      throw YamlParseError(where(node) + "nesting deeper than " + std::to_string(limits_.maxDepth) +
+                           " levels");
+    if (++values_ > limits_.maxValues)
+      throw YamlParseError(where(node) + "document expands to more than " +
+                           std::to_string(limits_.maxValues) + " values");
+    switch (node.Type()) {
+      case YAML::NodeType::Map:
+        return convertMap(node, depth);
+      case YAML::NodeType::Sequence: {
+        ConfigValue list = ConfigValue::array();
+        for (const auto& item : node) list.push_back(convert(item, depth + 1));
+        return list;
+      }
+      case YAML::NodeType::Scalar:
+        return scalarValue(node);
+      default:
+        return ConfigValue(nullptr);
+    }
+  }
+
+ private:
+  ConfigValue convertMap(const YAML::Node& node, std::size_t depth) {
+    ConfigValue map = ConfigValue::object();
+    std::optional<YAML::Node> merge;
+    for (const auto& entry : node) {
+      const std::string key = keyText(entry.first, depth);
+      if (key == "<<") {
+        merge = entry.second;
+        continue;
+      }
+      map[key] = convert(entry.second, depth + 1);
+    }
+    if (merge) {
+      auto addSource = [&](const ConfigValue& source) {
+        if (!source.is_object()) return;
+        for (auto it = source.begin(); it != source.end(); ++it)
+          if (!map.contains(it.key())) map[it.key()] = it.value();
+      };
+      if (merge->IsSequence()) {
+        for (const auto& item : *merge) addSource(convert(item, depth + 1));
+      } else {
+        addSource(convert(*merge, depth + 1));
+      }
+    }
+    return map;
+  }
+
+  std::string keyText(const YAML::Node& key, std::size_t depth) {
+    if (key.IsScalar() && key.Tag() == "?" && key.Scalar() == "<<") return "<<";
+    return cfg::textForm(convert(key, depth + 1));
+  }
+
+  static std::string where(const YAML::Node& node) {
+    const auto mark = node.Mark();
+    if (mark.is_null()) return "";
+    return "line " + std::to_string(mark.line + 1) + ", column " + std::to_string(mark.column + 1) +
+           ": ";
+  }
+
+  const YamlReadLimits& limits_;
+  std::size_t values_ = 0;
+};
+
+std::string documentTypeName(const YAML::Node& node) {
+  switch (node.Type()) {
+    case YAML::NodeType::Map:
+      return "YamlMap";
+    case YAML::NodeType::Sequence:
+      return "YamlList";
+    case YAML::NodeType::Scalar:
+      return "YamlScalar";
+    default:
+      return "Null";
+  }
+}
+
+YAML::Node loadDocument(std::string_view text) {
+  try {
+    return YAML::Load(std::string(text));
+  } catch (const YAML::Exception& e) {
+    throw YamlParseError(e.what());
+  }
+}
+
+// Runs fn on the shared worker pool and completes on the awaiting thread's event loop.
+template <class T, class F>
+QCoro::Task<T> onWorker(F fn) {
+  auto promise = std::make_shared<QPromise<T>>();
+  QFuture<T> future = promise->future();
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, fn = std::move(fn)]() mutable {
+    try {
+      promise->addResult(fn());
+    } catch (...) {
+      promise->setException(std::current_exception());
+    }
+    promise->finish();
+  });
+  co_return co_await future;
+}
+
+}  // namespace
+
+ConfigValue resolvePlainScalar(std::string_view text) {
+  if (isNullText(text)) return ConfigValue(nullptr);
+  if (auto b = readBool(text)) return *b;
+  if (auto i = readInteger(text)) return *i;
+  if (auto f = readFloat(text)) return *f;
+  return ConfigValue(std::string(text));
+}
+
+ConfigValue yamlToPlainMap(const YAML::Node& node, const YamlReadLimits& limits) {
+  Converter converter(limits);
+  return converter.convert(node, 0);
+}
+
+ConfigValue parseYamlText(std::string_view text, const YamlReadLimits& limits) {
+  return yamlToPlainMap(loadDocument(text), limits);
+}
+
+ParsedProfileYaml parseProfileYaml(std::string_view text, const YamlReadLimits& limits) {
+  const YAML::Node doc = loadDocument(text);
+  if (!doc.IsMap()) return {std::nullopt, documentTypeName(doc)};
+  return {yamlToPlainMap(doc, limits), "YamlMap"};
+}
+
+// Not coroutines themselves: the text moves into the worker's function before any frame exists.
+QCoro::Task<ParsedProfileYaml> parseProfileYamlTask(std::string text) {
+  return onWorker<ParsedProfileYaml>([text = std::move(text)]() { return parseProfileYaml(text); });
+}
+
+bool isHiddenApiName(std::string_view name) {
+  return name.starts_with("__vusk_api_") && name.ends_with("__");
+}
+
+bool isRealNodeEntry(const ConfigValue& entry) {
+  if (!entry.is_object()) return false;
+  const auto name = cfg::entryName(entry);
+  return !name || !isHiddenApiName(*name);
+}
+
+bool yamlHasNodes(std::string_view text) {
+  try {
+    const ConfigValue doc = parseYamlText(text);
+    if (!doc.is_object()) return false;
+    if (const auto* providers = cfg::get(doc, "proxy-providers");
+        cfg::isMap(providers) && !providers->empty())
+      return true;
+    if (const auto* proxies = cfg::get(doc, "proxies"); cfg::isList(proxies))
+      for (const auto& p : *proxies)
+        if (isRealNodeEntry(p)) return true;
+    return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+QCoro::Task<bool> yamlHasNodesInBackground(std::string text) {
+  return onWorker<bool>([text = std::move(text)]() { return yamlHasNodes(text); });
+}
+
+std::string configToJsonText(const ConfigValue& value, const LineLog& log, int indent) {
+  try {
+    return value.dump(indent, ' ', false, Json::error_handler_t::strict);
+  } catch (const Json::type_error&) {
+    if (log) log("[setup] 配置里有非 UTF-8 文本,已替换为 U+FFFD 后写出");
+    return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
+}  // namespace vusk
