@@ -179,6 +179,11 @@ RemoteConfigManager::RemoteConfigManager(Clock& clock, std::vector<RemoteConfigS
 
 QCoro::Task<RemoteConfigFetchResult> RemoteConfigManager::fetchRemoteConfigSource(size_t index) {
   const RemoteConfigSourceEntry src = sources_[index];
+  struct Count {
+    std::shared_ptr<int> n;
+    explicit Count(std::shared_ptr<int> c) : n(std::move(c)) { ++*n; }
+    ~Count() { --*n; }
+  } count(inFlight_);
   SimpleHttpClient* client = clients_[index].get();
   QString failureText;
   bool decrypt = false;

@@ -92,6 +92,8 @@ class RemoteConfigManager {
 
   const std::vector<RemoteConfigSourceEntry>& sources() const { return sources_; }
   int maxRetries() const { return maxRetries_; }
+  // Source reads still running (the losers of a pass run to their end).
+  int fetchesInFlight() const { return *inFlight_; }
   Millis retryDelay() const { return retryDelay_; }
 
  private:
@@ -102,6 +104,7 @@ class RemoteConfigManager {
   Millis retryDelay_;
   std::function<QString()> xorKey_;
   RemoteConfigKeyMismatch* keyMismatch_;
+  std::shared_ptr<int> inFlight_ = std::make_shared<int>(0);
 };
 
 }  // namespace vusk::board
