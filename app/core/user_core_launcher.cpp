@@ -321,7 +321,8 @@ QCoro::Task<bool> DirectCoreProcess::startCoreDirect(QString executable, QString
     const Millis remaining = deadline - now;
     if (remaining <= Millis(0)) break;
     ++probeAttempts_;
-    const auto version = client ? co_await client->fetchCoreVersion(remaining) : std::nullopt;
+    std::optional<QString> version;
+    if (client) version = co_await client->fetchCoreVersion(remaining);
     if (!*alive) co_return false;
     if (state_ != MihomoState::starting || run_ != run) co_return false;
     if (!version) {
