@@ -7,12 +7,18 @@
 #include <atomic>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "helper_fixture.h"
 #include "platform/command_line.h"
+#include "platform/folders.h"
 #include "platform/pipe.h"
+#include "platform/process.h"
 #include "platform/service_manager.h"
 #include "service/hub/helper_log.h"
+#include "service/hub/start_checks.h"
 #include "service/transport/pipe_server.h"
+#include "service/windows/file_access.h"
 #include "service/windows/helper_main.h"
 
 namespace vusk::helper {
@@ -140,6 +146,172 @@ TEST_F(HelperUnderServiceManager, ServesThenStopsOnStop) {
   }
   EXPECT_TRUE(gone);
   sm.deleteService(name);
+}
+
+// The helper under the service manager with a real core: the stand-in core program beside it,
+// allowed by its digest, started through the pipe by the registered app (the probe program, run
+// as the registered user in session 7).
+class HelperWithCore : public HelperUnderServiceManager {
+ protected:
+  void SetUp() override {
+    HelperUnderServiceManager::SetUp();
+    if (!isRoot()) GTEST_SKIP() << "the helper serves only elevated";
+    probe = fs::canonical(VUSK_PIPE_PROBE_EXE);
+    core = fs::canonical(VUSK_STAND_IN_CORE_EXE);
+    ASSERT_EQ(probe.parent_path(), helper.parent_path());
+    ASSERT_EQ(core.parent_path(), helper.parent_path());
+    ::chmod(tempPath().c_str(), 0711);
+    ::chmod(tempPath("platform").c_str(), 0711);
+    home = fs::canonical(tempPath()) / "home";
+    fs::create_directories(home);
+    test::chownTo(home, test::kUserUid);
+    for (const auto& [file, text] :
+         {std::pair<std::string, std::string>{".helper_auth", key + "\n"},
+          {"config.json", R"({"external-controller":"127.0.0.1:0","secret":"s"})"}}) {
+      test::writeFile(home / file, text);
+      test::chownTo(home / file, test::kUserUid);
+    }
+    // The service environment carries no TOKEN: the command line hands it over.
+    const auto digest = sha256FileHex(core);
+    ASSERT_TRUE(digest.ok());
+    std::vector<std::string> args{"/usr/bin/env",
+                                  "TOKEN=" + digest.value(),
+                                  helper.string(),
+                                  "--service-name",
+                                  name,
+                                  "--auth-file",
+                                  keyFile.string(),
+                                  "--client-exe",
+                                  probe.string(),
+                                  "--client-sid",
+                                  test::userSid()};
+    ASSERT_TRUE(sm.createService(
+        {name, name, platform::joinWindowsCommandLine(args), platform::service::kDemandStart}));
+    ASSERT_TRUE(sm.startService(name));
+    auto running = sm.waitForState(name, platform::service::kRunning, 10s);
+    ASSERT_TRUE(running) << running.status.message;
+    helperPid = running->processId;
+    runDir = platform::programDataDir() / name / "run";  // the service's run folder
+    ASSERT_EQ(prepareRunDirectory(runDir), std::nullopt);
+    test::writeFile(runDir / "testbed-core-faults.json", R"({"recordInvocation":true})");
+  }
+  void TearDown() override {
+    if (isRoot()) {
+      sm.controlService(name, platform::service::kControlStop);
+      sm.waitForState(name, platform::service::kStopped, 10s);
+      sm.deleteService(name);
+    }
+    HelperUnderServiceManager::TearDown();
+  }
+  // One request through the pipe from the registered app; the reply bytes.
+  std::string call(const std::string& target, const std::string& body = {}) {
+    const auto requestFile = tempPath("request");
+    const auto replyFile = tempPath("reply");
+    test::writeFile(requestFile,
+                    "POST " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n" +
+                        "x-vusk-helper: " + key + "\r\nContent-Type: application/json\r\n" +
+                        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      platform::ProcessOptions o;
+      o.program = probe;
+      o.arguments = {helperPipeName(name),
+                     "--uid",
+                     std::to_string(test::kUserUid),
+                     "--request",
+                     requestFile,
+                     "--reply",
+                     replyFile};
+      o.environment["VUSK_SESSION_ID"] = "7";
+      auto p = platform::Process::start(std::move(o));
+      if (!p) return "probe failed";
+      (*p)->waitFor(30s);
+      const auto reply = test::readFile(replyFile);
+      if (!reply.empty()) return reply;
+      std::this_thread::sleep_for(20ms);  // the pipe may not be up yet
+    }
+    return "no reply";
+  }
+  // Starts the core through the pipe and gives its process id.
+  pid_t startCore() {
+    fs::remove(runDir / "testbed-core-invocation.json");
+    nlohmann::json body = {{"path", core.string()},
+                           {"args", {"-d", home.string(), "-f", (home / "config.json").string()}}};
+    const auto reply = call("/start", body.dump());
+    EXPECT_NE(reply.find("200 OK"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("content-length: 0\r\n"), std::string::npos) << reply;
+    for (int i = 0; i < 1000; ++i) {
+      const auto doc = nlohmann::json::parse(
+          test::readFile(runDir / "testbed-core-invocation.json"), nullptr, false);
+      if (!doc.is_discarded() && doc.contains("pid")) return doc["pid"].get<pid_t>();
+      std::this_thread::sleep_for(10ms);
+    }
+    ADD_FAILURE() << "the core recorded nothing";
+    return 0;
+  }
+  static bool gone(pid_t pid) {
+    if (pid <= 0 || ::kill(pid, 0) != 0) return true;
+    const std::string stat = test::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
+  }
+  static bool goneWithin(pid_t pid, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!gone(pid)) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
+  fs::path probe, core, home, runDir;
+  pid_t helperPid = 0;
+};
+
+TEST_F(HelperWithCore, StopEndsTheCoreThenTheProcess) {
+  const pid_t corePid = startCore();
+  ASSERT_GT(corePid, 0);
+  EXPECT_FALSE(gone(corePid));
+  auto stopped = sm.controlService(name, platform::service::kControlStop);
+  ASSERT_TRUE(stopped) << stopped.status.message;
+  // The core is stopped before the stop is reported.
+  EXPECT_TRUE(gone(corePid));
+  auto final = sm.waitForState(name, platform::service::kStopped, 10s);
+  ASSERT_TRUE(final);
+  EXPECT_EQ(final->win32ExitCode, 0u);
+  EXPECT_EQ(final->serviceSpecificExitCode, 0u);
+  EXPECT_TRUE(goneWithin(helperPid, 5s));
+}
+
+TEST_F(HelperWithCore, LogoffOfTheCoresSessionStopsIt) {
+  const pid_t corePid = startCore();
+  ASSERT_GT(corePid, 0);
+  const auto logHas = [&](const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      if (call("/logs").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  };
+  // Another session's logoff leaves it running; a logon is no logoff.
+  sm.notifySessionChange(platform::service::kWtsSessionLogon, 7);
+  sm.notifySessionChange(platform::service::kWtsSessionLogoff, 8);
+  EXPECT_TRUE(logHas("[session] 会话 8 注销, 内核是会话 7 起的, 不停\n"));
+  EXPECT_FALSE(gone(corePid));
+  sm.notifySessionChange(platform::service::kWtsSessionLogoff, 7);
+  EXPECT_TRUE(goneWithin(corePid, 10s));
+  EXPECT_TRUE(logHas("[session] 用户会话 7 注销, 停止内核 (原来有核在跑)\n"));
+  // The service itself serves on.
+  EXPECT_NE(call("/version").find("\r\n\r\n14"), std::string::npos);
+}
+
+TEST_F(HelperWithCore, ASecondHelperWithTheSameNameRefusesToStart) {
+  EXPECT_NE(call("/version").find("\r\n\r\n14"), std::string::npos);  // the first one serves
+  const auto second = platform::runCommand(
+      helper, {"--service-name", name, "--auth-file", keyFile.string(), "--client-exe",
+               probe.string(), "--client-sid", test::userSid()});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->exitCode, 1);
+  EXPECT_EQ(second->standardError, "helper: 拒绝启动:Access is denied. (os error 5)\n");
+  EXPECT_NE(call("/version").find("\r\n\r\n14"), std::string::npos);  // and still does
 }
 
 TEST_F(HelperUnderServiceManager, RegistrationErrorReportsTheServiceSpecificCode) {

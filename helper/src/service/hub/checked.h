@@ -19,8 +19,10 @@ class Checked {
   Checked(T value) : value_(std::move(value)) {}     // NOLINT(google-explicit-constructor)
   Checked(Refusal r) : error_(std::move(r.text)) {}  // NOLINT(google-explicit-constructor)
   bool ok() const { return value_.has_value(); }
-  T& value() { return *value_; }
-  const T& value() const { return *value_; }
+  // A failed check has no value: asking for it throws (std::bad_optional_access) instead of
+  // reading an empty slot.
+  T& value() { return value_.value(); }
+  const T& value() const { return value_.value(); }
   const std::string& error() const { return error_; }
 
  private:
