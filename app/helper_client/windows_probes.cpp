@@ -1,0 +1,64 @@
+#include "helper_client/windows_probes.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QRegularExpression>
+#include <stdexcept>
+
+#include "platform/process.h"
+#include "platform/process_info.h"
+
+namespace vusk {
+
+std::optional<QString> extractUserSid(const QString& text) {
+  static const QRegularExpression local(QStringLiteral("S-1-5-21(?:-\\d{1,10}){4}"));
+  static const QRegularExpression azure(QStringLiteral("S-1-12-1(?:-\\d{1,10}){4}"));
+  if (auto m = local.match(text); m.hasMatch()) return m.captured(0);
+  if (auto m = azure.match(text); m.hasMatch()) return m.captured(0);
+  return std::nullopt;
+}
+
+std::optional<QString> currentUserSid() {
+  return extractUserSid(QString::fromStdString(platform::currentUserSid()));
+}
+
+SmartAppControlState readSmartAppControlState(platform::Registry& registry) {
+  auto value = registry.getDword(platform::RegHive::LocalMachine, platform::regkeys::kCiPolicy,
+                                 "VerifiedAndReputablePolicyState");
+  if (!value) return SmartAppControlState::unknown;
+  switch (*value) {
+    case 0:
+      return SmartAppControlState::off;
+    case 1:
+      return SmartAppControlState::on;
+    case 2:
+      return SmartAppControlState::evaluation;
+    default:
+      return SmartAppControlState::unknown;
+  }
+}
+
+QCoro::Task<CommandOutput> runCommand(QString program, QStringList arguments) {
+  std::vector<std::string> args;
+  for (const QString& a : arguments) args.push_back(a.toStdString());
+  auto result = platform::runCommand(program.toStdString(), args);
+  if (!result) throw std::runtime_error(result.status.message);
+  co_return CommandOutput{result->exitCode, QString::fromLocal8Bit(result->standardOutput),
+                          QString::fromLocal8Bit(result->standardError)};
+}
+
+int killStrayCores(const std::filesystem::path& coreExecutable) {
+  int stopped = 0;
+  try {
+    const uint32_t uid = static_cast<uint32_t>(::geteuid());
+    for (pid_t pid : platform::findProcessesByExecutable(coreExecutable, uid)) {
+      if (pid == ::getpid()) continue;
+      if (::kill(pid, SIGKILL) == 0) ++stopped;
+    }
+  } catch (...) {
+  }
+  return stopped;
+}
+
+}  // namespace vusk

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "helper_client/helper_client.h"
+#include "models/enums.h"
+#include "platform/registry.h"
+
+namespace vusk {
+
+// The first "S-1-5-21" SID of four more parts, else the first "S-1-12-1" one; none otherwise.
+std::optional<QString> extractUserSid(const QString& text);
+// The current user's SID through the platform (whoami /user on Windows); none on failure.
+std::optional<QString> currentUserSid();
+
+// HKLM "SYSTEM\CurrentControlSet\Control\CI\Policy" "VerifiedAndReputablePolicyState":
+// 0 off, 1 on, 2 evaluation, anything else or any error unknown.
+SmartAppControlState readSmartAppControlState(platform::Registry& registry = platform::registry());
+
+// Runs a console tool and collects its output. The exit code is the tool's own (a failing
+// tool with output is still a failure). A start failure throws std::runtime_error.
+QCoro::Task<CommandOutput> runCommand(QString program, QStringList arguments);
+
+// Stops this client's own stray cores: processes whose image is exactly `coreExecutable` and
+// that run as this user; cores of other folders, other users or merely of the same name are
+// left alone. Never throws; gives the number of processes stopped.
+int killStrayCores(const std::filesystem::path& coreExecutable);
+
+}  // namespace vusk
