@@ -128,6 +128,35 @@ TEST_F(CoreRuntime, StartConfinesLaunchesAndFiltersOutput) {
   EXPECT_EQ(handleStopRequest(), "");  // nothing running: still fine
 }
 
+TEST_F(CoreRuntime, StartChecksAnswerTheirTextsAndLeaveTheRunningCore) {
+  ASSERT_EQ(handleStartRequest(request(), RequestContext{5}), "");
+  const auto generation = coreGeneration();
+  struct Case {
+    const char* name;
+    StartParams params;
+    std::string reply;
+  };
+  auto noArgs = request();
+  noArgs.args.reset();
+  auto noConfig = request();
+  noConfig.args = std::vector<std::string>{"-d", home.string()};
+  auto elsewhere = request();
+  const auto outside = tempPath("elsewhere/VuskCore");
+  test::writeFile(outside, "x");
+  elsewhere.path = outside.string();
+  const Case cases[] = {
+      {"no args", noArgs, "invalid args: missing args (-d <home> -f <config> required)"},
+      {"no -f", noConfig, "invalid args: missing -f"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(handleStartRequest(c.params, {}), c.reply) << c.name;
+  // A core outside the helper's folder: the executable check's own text.
+  EXPECT_FALSE(handleStartRequest(elsewhere, {}).empty());
+  EXPECT_TRUE(coreRunning());
+  EXPECT_EQ(coreGeneration(), generation);
+  EXPECT_EQ(coreSessionId(), 5u);
+  handleStopRequest();
+}
+
 TEST_F(CoreRuntime, CoreEnvironmentLacksTheRemovedNames) {
   ::setenv("CLASH_HOME_DIR", "/x", 1);
   ::setenv("safe_paths", "/y", 1);  // names compare without regard to case

@@ -100,6 +100,56 @@ TEST(HelperProtocol, GateAndRefusalTable) {
   EXPECT_EQ(rec.stops, 1);
 }
 
+TEST(HelperProtocol, MethodIsNeverLookedAt) {
+  Recorder rec;
+  const auto routes = rec.routes();
+  for (const char* method : {"GET", "POST", "DELETE", "BREW"}) {
+    const auto r =
+        serveHelperRequest(request("/version", {{"x-vusk-helper", kKey}}, "", method), routes);
+    EXPECT_EQ(r, (HttpResponse{200, "text/plain; charset=utf-8", "14", {}})) << method;
+  }
+}
+
+TEST(HelperProtocol, GateComesBeforeTheBodyAndNotFoundBeforeEverything) {
+  Recorder rec;
+  const auto routes = rec.routes();
+  struct Case {
+    const char* name;
+    std::string target;
+    Headers headers;
+    std::string body;
+    int status;
+  };
+  const Case cases[] = {
+      {"unknown route with a bad header and no key", "/nope", {{"origin", "\x01"}}, "", 404},
+      {"networksetup with the wrong key and a bad body",
+       "/networksetup",
+       {{"x-vusk-helper", "x"}},
+       "zz",
+       403},
+      {"networksetup with args not strings",
+       "/networksetup",
+       {{"x-vusk-helper", kKey}},
+       R"({"args":[1]})",
+       400},
+      {"networksetup as an array", "/networksetup", {{"x-vusk-helper", kKey}}, R"([["-x"]])", 404},
+      {"start with an Origin and a good body",
+       "/start",
+       {{"x-vusk-helper", kKey}, {"Origin", "http://x"}},
+       R"({"path":"p"})",
+       403},
+      {"start with a non-ASCII content type",
+       "/start",
+       {{"x-vusk-helper", kKey}, {"content-type", "application/json\xC3\xA9"}},
+       R"({"path":"p"})",
+       400},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(serveHelperRequest(request(c.target, c.headers, c.body), routes).status, c.status)
+        << c.name;
+  EXPECT_TRUE(rec.starts.empty());
+}
+
 TEST(HelperProtocol, EmptyServiceKeyRefusesEverything) {
   Recorder rec;
   auto routes = rec.routes();

@@ -98,6 +98,16 @@ class PipePeers : public HelperFixture {
 TEST_F(PipePeers, WhoGetsIn) {
   registerApp(probe);
   startServer();
+  // The socket belongs to the registered user alone, in a folder only root may add to.
+  struct stat socket {
+  }, folder{};
+  const auto path = platform::pipeSocketPath(server->pipeName());
+  ASSERT_EQ(::lstat(path.c_str(), &socket), 0);
+  ASSERT_EQ(::lstat(path.parent_path().c_str(), &folder), 0);
+  EXPECT_EQ(socket.st_uid, test::kUserUid);
+  EXPECT_EQ(socket.st_mode & 0777, 0600u);
+  EXPECT_EQ(folder.st_uid, 0u);
+  EXPECT_EQ(folder.st_mode & 0022, 0u);
   const std::string served = "\r\n\r\n14";
   struct Case {
     const char* name;

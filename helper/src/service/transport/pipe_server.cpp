@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "service/hub/helper_clock.h"
@@ -65,7 +66,19 @@ struct HelperServer::State {
       ++workers;
       streams.insert(stream);
     }
-    std::thread(std::move(fn)).detach();
+    // Shared, so that when no thread can be had the stream outlives its removal from the
+    // open set (stop() may be cancelling the open streams at that moment).
+    auto task = std::make_shared<Fn>(std::move(fn));
+    try {
+      std::thread([task] { (*task)(); }).detach();
+    } catch (const std::system_error&) {
+      // Resources exhausted: this connection is dropped, the server goes on.
+      std::lock_guard lock(mutex);
+      streams.erase(stream);
+      --workers;
+      changed.notify_all();
+      return false;
+    }
     return true;
   }
 };

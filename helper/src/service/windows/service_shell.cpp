@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/process_info.h"
@@ -65,18 +66,28 @@ std::uint32_t serviceControlHandler(std::uint32_t control, std::uint32_t eventTy
       }
       if (auto handle = gStatusHandle.load())
         platform::setServiceStatus(handle, report(platform::service::kStopped, 0, 0, 0));
-      std::thread([] {
-        helperClock().sleepFor(std::chrono::milliseconds(300));
-        exitProcess(0);
-      }).detach();
+      try {
+        std::thread([] {
+          helperClock().sleepFor(std::chrono::milliseconds(300));
+          exitProcess(0);
+        }).detach();
+      } catch (const std::system_error&) {
+        exitProcess(0);  // the core is stopped and the stop reported: end now, not never
+      }
       return 0;
     }
     case platform::service::kControlInterrogate:
       return 0;
     case platform::service::kControlSessionChange:
       if (eventType < 1 || eventType > 11) return kErrorCallNotImplemented;
-      if (eventType == platform::service::kWtsSessionLogoff)
-        std::thread(sessionLogoffWorker, sessionId).detach();
+      if (eventType == platform::service::kWtsSessionLogoff) {
+        try {
+          std::thread(sessionLogoffWorker, sessionId).detach();
+        } catch (const std::system_error&) {
+          // Without a thread the clean-up runs here: the user's core must not outlive the logoff.
+          sessionLogoffWorker(sessionId);
+        }
+      }
       return 0;
     default:
       return kErrorCallNotImplemented;
