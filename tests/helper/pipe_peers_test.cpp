@@ -244,31 +244,40 @@ class PipeRefusals : public PipePeers {
 };
 
 TEST_F(PipeRefusals, DrainEndsAtTheBlankLineAtEightKilobytesOrAtTheDeadline) {
-  startServer();  // the deadline of 2 s
   const auto refusal = peerRejectReply(PeerRejectReason::UserMismatch);
-  struct Case {
-    const char* name;
-    std::string bytes;
-    bool closeWrite;
-  };
-  const Case cases[] = {
-      {"a whole request head", "GET /version HTTP/1.1\r\nHost: x\r\n\r\n", false},
-      {"the blank line split over two writes", "GET / HTTP/1.1\r\n\r", false},
-      {"8192 bytes without a blank line", std::string(8192, 'a'), false},
-      {"the end of the stream", "GET / HTTP/1.1\r\n", true},
-  };
-  for (const auto& c : cases) {
-    auto s = open();
-    ASSERT_TRUE(s);
-    const auto started = std::chrono::steady_clock::now();
-    s->writeAll(c.bytes);
-    if (std::string(c.name).find("split") != std::string::npos) s->writeAll("\n");
-    if (c.closeWrite) s->shutdownWrite();
-    EXPECT_EQ(s->readToEnd().value_or("read failed"), refusal) << c.name;
-    // None of these waits for the deadline.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms) << c.name;
+  {
+    // A deadline far away: each of these ends long before it.
+    HelperServerOptions options;
+    options.rejectDeadline = 60s;
+    startServer(std::move(options));
+    struct Case {
+      const char* name;
+      std::vector<std::string> writes;
+      bool closeWrite;
+    };
+    const Case cases[] = {
+        {"a whole request head", {"GET /version HTTP/1.1\r\nHost: x\r\n\r\n"}, false},
+        {"the blank line split over two writes", {"GET / HTTP/1.1\r\n\r", "\n"}, false},
+        {"8192 bytes without a blank line", {std::string(8192, 'a')}, false},
+        {"the end of the stream", {"GET / HTTP/1.1\r\n"}, true},
+    };
+    for (const auto& c : cases) {
+      auto s = open();
+      ASSERT_TRUE(s);
+      const auto started = std::chrono::steady_clock::now();
+      for (const auto& bytes : c.writes) {
+        s->writeAll(bytes);
+        std::this_thread::sleep_for(5ms);
+      }
+      if (c.closeWrite) s->shutdownWrite();
+      EXPECT_EQ(s->readToEnd().value_or("read failed"), refusal) << c.name;
+      EXPECT_LT(std::chrono::steady_clock::now() - started, 30s) << c.name;
+    }
+    server->stop();
+    server.reset();
   }
   // A silent client gets the refusal once the 2 s have passed, not before.
+  startServer();
   auto silent = open();
   ASSERT_TRUE(silent);
   const auto started = std::chrono::steady_clock::now();

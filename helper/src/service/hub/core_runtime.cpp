@@ -204,7 +204,14 @@ Checked<std::unique_ptr<platform::Process>> helperLaunchCore(const StartParams& 
   options.onStderrLine = [](const std::string& line) { appendHelperLog(utf8Lossy(line)); };
   auto started = platform::Process::start(std::move(options));
   if (!started) return refusal(started.status.message);
-  if (tun) std::thread(tunMetricWorker).detach();
+  if (tun) {
+    try {
+      std::thread(tunMetricWorker).detach();
+    } catch (const std::system_error& e) {
+      // The core runs without the metric tweak; that is all this costs.
+      appendHelperLog(std::string("[tun-metric] task could not start: ") + e.what());
+    }
+  }
   return std::move(*started);
 }
 

@@ -186,8 +186,15 @@ std::variant<std::unique_ptr<HelperServer>, std::string> HelperServer::start(
   };
   if (auto refusal = serverStartRefusal(steps)) return *refusal;
   state->registration = loadClientRegistration().value();
-  state->acceptor = std::thread(acceptLoop, state);
-  state->dispatcher = std::thread(dispatchLoop, state);
+  try {
+    state->acceptor = std::thread(acceptLoop, state);
+    state->dispatcher = std::thread(dispatchLoop, state);
+  } catch (const std::system_error& e) {
+    // Without its threads the server cannot serve: close what is open and refuse the start.
+    std::unique_ptr<HelperServer> partial(new HelperServer(state));
+    partial->stop();
+    return refuseStartup(e.what());
+  }
   return std::unique_ptr<HelperServer>(new HelperServer(state));
 }
 
