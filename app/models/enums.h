@@ -3,8 +3,9 @@
 // The closed sets of choices of the client, with their member names (text form "Mode.rule")
 // and, where they differ from the names, their JSON or wire texts. Members are in declaration
 // order; a trailing underscore (auto_, delete_) only avoids a keyword and is not part of the
-// name. The debounce keys (FunctionTag) and the toast kinds (ToastKind) live with the
-// foundation services that use them.
+// name. The debounce keys (FunctionTag), the toast kinds (ToastKind) and the socket error kinds
+// (SocketErrKind) live with the foundation services that use them; SmartAppControlState with the
+// core start and UserAgentScenario with the subscription download.
 
 #include <array>
 #include <cstdint>
@@ -84,7 +85,6 @@ VUSK_ENUM(Brightness, light, dark);
 VUSK_ENUM(WindowsHelperServiceStatus, none, presence, running);
 VUSK_ENUM(AuthorizeCode, none, success, cancelled, error);
 VUSK_ENUM(SysProxyRelease, stop, noMarker, takenOver);
-VUSK_ENUM(SmartAppControlState, on, off, evaluation, unknown);
 VUSK_ENUM(QuitSource, tray, windowClose, appTerminate, updater, shutdown, disclaimer, cacheCorrupt);
 VUSK_ENUM(QuitChoice, quitAnyway, retry);
 
@@ -106,7 +106,6 @@ VUSK_ENUM(SubscriptionStatusType, valid, noSubscription, expired, exhausted, ban
 VUSK_ENUM(ImportStatus, idle, downloading, validating, adding, cleaning, success, failed);
 VUSK_ENUM(ImportErrorType, networkError, downloadError, validationError, storageError,
           unknownError);
-VUSK_ENUM(UserAgentScenario, subscription, subscriptionRacing);
 VUSK_ENUM(TrafficSource, api, profileHeader, quotaOnly, none);
 
 // Diagnostics and network tools.
@@ -118,7 +117,6 @@ VUSK_ENUM(DialReason, dnsResolveFailed, connectionRefused, connectionReset, ioTi
 VUSK_ENUM_TEXTS(DialReason, "dns_resolve_failed", "connection_refused", "connection_reset",
                 "io_timeout", "network_unreachable", "no_route_to_host", "deadline_exceeded",
                 "canceled", "other");
-VUSK_ENUM(SocketErrKind, dns, refused, reset, timeout, unreachable);
 VUSK_ENUM(ExitCountryPhase, hidden, probing, ready, failed);
 VUSK_ENUM(RuleMatchStatus, ok, failed, notRunning, unsupported);
 VUSK_ENUM(UnlockService, netflix, disneyPlus, youtubePremium, chatgpt, claude, gemini, tiktok,
