@@ -194,6 +194,26 @@ TEST_F(PipeServerTest, ServesTheRegisteredClient) {
   server->stop();
 }
 
+TEST_F(PipeServerTest, UnreadableRequestsGetABadRequestAndTheEnd) {
+  registerSelf(self);
+  auto server = startServer();
+  ASSERT_TRUE(server);
+  const std::string badRequest =
+      "HTTP/1.1 400 Bad Request\r\ncontent-type: text/plain; charset=utf-8\r\ncontent-length: "
+      "0\r\nconnection: close\r\n\r\n";
+  for (const std::string& wire :
+       std::vector<std::string>{"GET /version HTTP/2\r\n\r\n", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n",
+                                "POST /start HTTP/1.1\r\nContent-Length: x\r\n\r\n",
+                                "GET /auth HTTP/1.1\r\n" + std::string(20000, 'h')})
+    EXPECT_EQ(exchange(server->pipeName(), wire), badRequest) << wire.substr(0, 30);
+  // A request after a served one on the same connection is judged on its own.
+  EXPECT_NE(exchange(server->pipeName(),
+                     "GET /auth HTTP/1.1\r\nx-vusk-helper: " + kKey + "\r\n\r\nBAD\r\n\r\n")
+                .find("\r\n\r\nokHTTP/1.1 400 Bad Request"),
+            std::string::npos);
+  server->stop();
+}
+
 TEST_F(PipeServerTest, AnotherProgramGetsTheRawRefusal) {
   // A byte-identical copy of the registered program is another program.
   const auto install = tempPath("install2");

@@ -97,7 +97,14 @@ void serveConnection(const std::shared_ptr<HelperServer::State>& state, PipeStre
   const RequestContext context{session};
   for (;;) {
     HttpRequest request;
-    if (reader.next(request) != HttpRequestReader::Outcome::Request) break;
+    const auto outcome = reader.next(request);
+    if (outcome == HttpRequestReader::Outcome::Malformed) {
+      // As any HTTP server: an unreadable request is answered 400 and the connection ends.
+      stream.writeAll(
+          serializeResponse(HttpResponse{400, "text/plain; charset=utf-8", "", {}}, true));
+      break;
+    }
+    if (outcome != HttpRequestReader::Outcome::Request) break;
     const HttpResponse response = serveHelperRequest(request, state->options.routes, context);
     const bool close = request.wantsClose();
     if (!stream.writeAll(serializeResponse(response, close)) || close) break;
