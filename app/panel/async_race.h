@@ -106,7 +106,8 @@ QCoro::Task<T> resultOf(StartedPtr<T> s) {
     co_await Gate::wait(gate);
   }
   if (s->error) std::rethrow_exception(s->error);
-  co_return *s->value;
+  // A copy: several waiters may read one result (co_return of an lvalue would move it).
+  co_return T(*s->value);
 }
 
 // The value when the task ends within `limit`, else none (a failure also gives none).
@@ -115,7 +116,7 @@ QCoro::Task<std::optional<T>> valueWithin(QCoro::Task<T> task, Clock& clock, Mil
   auto s = start<T>(std::move(task));
   const bool done = co_await waitWithin<T>(s, clock, limit);
   if (!done || s->error) co_return std::nullopt;
-  co_return s->value;
+  co_return std::optional<T>(s->value);
 }
 
 }  // namespace vusk::board

@@ -235,7 +235,7 @@ ApiInbound::ApiInbound(PreferencesStore& prefs, platform::CredentialStore& crede
     : prefs_(prefs), credentials_(credentials), range_(range), port_(range.first) {}
 
 QCoro::Task<std::pair<QString, QString>> ApiInbound::apiInboundCredentials() {
-  if (pair_) co_return *pair_;
+  if (pair_) co_return std::pair<QString, QString>(*pair_);
   auto valid = [](const std::optional<QString>& t) {
     return t && credentialRe().match(*t).hasMatch();
   };
@@ -251,7 +251,8 @@ QCoro::Task<std::pair<QString, QString>> ApiInbound::apiInboundCredentials() {
   } catch (const std::exception&) {
     legacy.reset();
   }
-  if (pair_) co_return *pair_;  // another caller finished while this one waited
+  if (pair_)
+    co_return std::pair<QString, QString>(*pair_);  // another caller finished while this one waited
   if (!valid(text) && valid(legacy)) {
     // An older installation kept the pair in the preferences: move it.
     text = legacy;
@@ -269,7 +270,7 @@ QCoro::Task<std::pair<QString, QString>> ApiInbound::apiInboundCredentials() {
     } catch (const std::exception&) {
     }
   }
-  co_return *pair_;
+  co_return std::pair<QString, QString>(*pair_);
 }
 
 QCoro::Task<int> ApiInbound::loadApiInboundPort() {
@@ -329,9 +330,10 @@ QCoro::Task<int> ApiInbound::ensureUniqueApiInboundPort(std::set<int> inUse) {
 
 QCoro::Task<QString> ApiInbound::apiInboundSocksUrl() {
   const int port = co_await loadApiInboundPort();
-  const auto [user, password] = co_await apiInboundCredentials();
-  co_return QStringLiteral("socks5://") + user + u':' + password + QStringLiteral("@127.0.0.1:") +
-      QString::number(port);
+  auto credentials = apiInboundCredentials();
+  const std::pair<QString, QString> pair = co_await credentials;
+  co_return QStringLiteral("socks5://") + pair.first + u':' + pair.second +
+      QStringLiteral("@127.0.0.1:") + QString::number(port);
 }
 
 QCoro::Task<std::optional<QString>> ApiInbound::apiInboundProxyUrl(QString apiProxySpec) {
