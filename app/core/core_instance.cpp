@@ -166,18 +166,22 @@ void CoreInstance::runShared(AsyncSlot<bool> slot) {
   // Runs on by itself; every caller awaits the slot.
   [](CoreInstance* self, AsyncSlot<bool> slot, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
     const bool started = co_await self->startCoreInstanceGuarded();
-    if (*alive) self->pendingStart_.reset();
+    if (*alive && self->pendingStart_ && self->pendingStart_->sameAs(slot))
+      self->pendingStart_.reset();
     slot.set(started);
   }(this, slot, alive_);
 }
 
 QCoro::Task<bool> CoreInstance::startCoreInstanceOnce() {
-  if (!pendingStart_) {
-    AsyncSlot<bool> slot;
+  // The launch may end before runShared returns (a launcher that answers at once), so the slot
+  // is held here rather than read back from pendingStart_.
+  AsyncSlot<bool> slot;
+  if (pendingStart_) {
+    slot = *pendingStart_;
+  } else {
     pendingStart_ = slot;
     runShared(slot);
   }
-  AsyncSlot<bool> slot = *pendingStart_;
   co_return co_await slot;
 }
 

@@ -1,0 +1,429 @@
+// The core instance: restarts with back-off on the virtual clock (a scripted launcher), and the
+// real stand-in executable started as the user.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QUdpSocket>
+#include <fstream>
+#include <sstream>
+
+#include "core/core_instance.h"
+#include "core/core_ports.h"
+#include "core/user_core_launcher.h"
+#include "core_test_support.h"
+#include "support/await.h"
+
+namespace vusk {
+namespace {
+
+using namespace std::chrono_literals;
+
+Json readJson(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return Json::parse(ss.str(), nullptr, false);
+}
+
+unsigned modeOf(const QString& path) {
+  struct stat st {};
+  ::stat(path.toLocal8Bit().constData(), &st);
+  return st.st_mode & 0777;
+}
+
+// What the scripted launchers of one instance share.
+struct Script {
+  std::vector<bool> results;  // per start; true when exhausted
+  std::vector<Millis> startedAt;
+  std::vector<std::string> secrets;  // from the file each start was given
+  std::optional<QString> reason;
+  std::optional<AsyncSlot<bool>> gate;  // when set, a start waits for it
+  class ScriptedLauncher* current = nullptr;
+};
+
+class ScriptedLauncher final : public CoreLauncher {
+ public:
+  ScriptedLauncher(Clock& clock, Script& script) : clock_(clock), script_(script) {
+    script_.current = this;
+  }
+  QCoro::Task<bool> start(QString configPath) override {
+    const std::size_t n = script_.startedAt.size();
+    script_.startedAt.push_back(clock_.monotonic());
+    script_.secrets.push_back(readJson(configPath).value("secret", std::string()));
+    set(MihomoState::starting);
+    if (script_.gate) co_await *script_.gate;
+    const bool ok = n < script_.results.size() ? script_.results[n] : true;
+    set(ok ? MihomoState::running : MihomoState::crashed);
+    co_return ok;
+  }
+  QCoro::Task<void> stop() override {
+    set(MihomoState::stopping);
+    set(MihomoState::stopped);
+    co_return;
+  }
+  MihomoState state() const override { return state_; }
+  std::optional<QString> failureReason() const override { return script_.reason; }
+  QMap<QString, QString> exitInformation() const override { return {{"core_exit_code", "2"}}; }
+  QString kind() const override { return QStringLiteral("scripted"); }
+  void set(MihomoState s) {
+    state_ = s;
+    emit stateChanged(s);
+  }
+
+ private:
+  Clock& clock_;
+  Script& script_;
+  MihomoState state_ = MihomoState::idle;
+};
+
+class CoreInstanceBackoff : public test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    home_ = QString::fromStdString(tempPath("data").string());
+    instance_ = std::make_unique<CoreInstance>(
+        clock_,
+        [this](ControllerClient*) { return std::make_unique<ScriptedLauncher>(clock_, script_); },
+        pause_, CoreInstance::Options{});
+    QObject::connect(instance_.get(), &CoreInstance::stateChanged, instance_.get(),
+                     [this](MihomoState s) { states_.push_back(s); });
+  }
+  bool prepare() {
+    return test::awaitTask(
+        instance_->prepareCoreInstance(test::standInConfig(7890), home_ + "/running_config.yaml",
+                                       false, false),
+        clock_, 10s, 10ms);
+  }
+  void run(Millis span) {
+    for (Millis t{0}; t < span; t += 10ms) {
+      QCoreApplication::processEvents();
+      clock_.advance(10ms);
+      QCoreApplication::processEvents();
+    }
+  }
+  Millis sinceCrash(std::size_t start) const { return script_.startedAt[start] - crashAt_; }
+  void crash() {
+    crashAt_ = clock_.monotonic();
+    script_.current->set(MihomoState::crashed);
+  }
+
+  VirtualClock clock_;
+  SelfHealPause pause_{clock_};
+  Script script_;
+  QString home_;
+  Millis crashAt_{0};
+  std::unique_ptr<CoreInstance> instance_;
+  std::vector<MihomoState> states_;
+};
+
+TEST_F(CoreInstanceBackoff, EveryStartWritesANewSecret) {
+  ASSERT_TRUE(prepare());
+  crash();
+  run(2s);
+  ASSERT_EQ(script_.secrets.size(), 2u);
+  EXPECT_EQ(script_.secrets[0].size(), 24u);
+  EXPECT_NE(script_.secrets[0], script_.secrets[1]);
+  EXPECT_EQ(QString::fromStdString(script_.secrets[1]), instance_->controllerSecret());
+  EXPECT_EQ(instance_->controllerClient()->port(), instance_->controllerPort());
+  const Json written = readJson(instance_->configPath());
+  EXPECT_EQ(written["external-controller"],
+            "127.0.0.1:" + std::to_string(instance_->controllerPort()));
+  EXPECT_FALSE(written.contains("external-controller-pipe"));  // no pipe without the user kind
+}
+
+TEST_F(CoreInstanceBackoff, CrashRestartsAtHalfOneAndOneAndAHalfSecondsThenStaysCrashed) {
+  script_.results = {true, false, false, false};
+  ASSERT_TRUE(prepare());
+  crash();
+  run(10s);
+  ASSERT_EQ(script_.startedAt.size(), 4u);
+  EXPECT_EQ(sinceCrash(1), 500ms);
+  EXPECT_EQ(sinceCrash(2), 1500ms);
+  EXPECT_EQ(sinceCrash(3), 3000ms);
+  EXPECT_EQ(instance_->restartAttempts(), 3);
+  EXPECT_FALSE(instance_->restarting());
+  EXPECT_EQ(instance_->state(), MihomoState::crashed);
+  EXPECT_EQ(instance_->failureReason(), QString::fromUtf8("启动器(scripted)返回失败但未给出原因"));
+}
+
+TEST_F(CoreInstanceBackoff, SixtySecondsOfStableRunningResetTheCount) {
+  ASSERT_TRUE(prepare());
+  crash();
+  run(1s);
+  ASSERT_EQ(script_.startedAt.size(), 2u);
+  EXPECT_EQ(sinceCrash(1), 500ms);
+  EXPECT_EQ(instance_->restartAttempts(), 1);
+  run(59s);  // not yet 60 s since that start
+  EXPECT_EQ(instance_->restartAttempts(), 1);
+  crash();
+  run(2s);
+  ASSERT_EQ(script_.startedAt.size(), 3u);
+  EXPECT_EQ(sinceCrash(2), 1000ms);  // the second attempt's wait
+  EXPECT_EQ(instance_->restartAttempts(), 2);
+  run(61s);
+  EXPECT_EQ(instance_->restartAttempts(), 0);
+  crash();
+  run(1s);
+  ASSERT_EQ(script_.startedAt.size(), 4u);
+  EXPECT_EQ(sinceCrash(3), 500ms);
+}
+
+TEST_F(CoreInstanceBackoff, CrashDuringAPauseWaitsForItsEndAndOnlyHealsWhatIsStillCrashed) {
+  ASSERT_TRUE(prepare());
+  pause_.pause("sleep", 30s);
+  crash();
+  EXPECT_TRUE(instance_->selfHealDeferred());
+  run(20s);
+  EXPECT_EQ(script_.startedAt.size(), 1u);
+  run(11s);  // the pause ends at 30 s, then the first back-off wait
+  ASSERT_EQ(script_.startedAt.size(), 2u);
+  EXPECT_EQ(sinceCrash(1), 30500ms);
+
+  pause_.pause("wake", 10s);
+  crash();
+  script_.current->set(MihomoState::running);  // came back by itself
+  pause_.endPause("wake");
+  run(5s);
+  EXPECT_EQ(script_.startedAt.size(), 2u);
+  EXPECT_FALSE(instance_->selfHealDeferred());
+}
+
+TEST_F(CoreInstanceBackoff, StopDuringAPauseCancelsTheHeal) {
+  ASSERT_TRUE(prepare());
+  pause_.pause("sleep", 5s);
+  crash();
+  test::awaitTask(instance_->stopCoreInstance(), clock_, 5s, 10ms);
+  run(10s);
+  EXPECT_EQ(script_.startedAt.size(), 1u);
+}
+
+TEST_F(CoreInstanceBackoff, StopDuringAStartMakesItFailAndStartsNothingMore) {
+  script_.gate.emplace();
+  auto start = instance_->prepareCoreInstance(test::standInConfig(7890),
+                                              home_ + "/running_config.yaml", false, false);
+  auto stop = instance_->stopCoreInstance();
+  script_.gate->set(true);
+  EXPECT_FALSE(test::awaitTask(std::move(start), clock_, 5s, 10ms));
+  test::awaitTask(std::move(stop), clock_, 5s, 10ms);
+  EXPECT_TRUE(instance_->stopped());
+  const auto after = states_.size();
+  run(5s);
+  EXPECT_EQ(script_.startedAt.size(), 1u);
+  EXPECT_EQ(states_.size(), after);  // the stream is closed
+}
+
+TEST_F(CoreInstanceBackoff, ConcurrentStartsShareOneLaunch) {
+  script_.gate.emplace();
+  auto a = instance_->prepareCoreInstance(test::standInConfig(7890), home_ + "/running_config.yaml",
+                                          false, false);
+  auto b = instance_->startCoreInstanceOnce();
+  script_.gate->set(true);
+  EXPECT_TRUE(test::awaitTask(std::move(a), clock_, 5s, 10ms));
+  EXPECT_TRUE(test::awaitTask(std::move(b), clock_, 5s, 10ms));
+  EXPECT_EQ(script_.startedAt.size(), 1u);
+}
+
+TEST_F(CoreInstanceBackoff, UnwritableConfigurationIsAStartErrorAndACrash) {
+  // A folder where the file should be: neither write nor delete can succeed.
+  QDir().mkpath(home_ + "/running_config.yaml/inner");
+  EXPECT_FALSE(
+      test::awaitTask(instance_->prepareCoreInstance(test::standInConfig(7890),
+                                                     home_ + "/running_config.yaml", false, false),
+                      clock_, 5s, 10ms));
+  ASSERT_TRUE(instance_->failureReason());
+  EXPECT_TRUE(instance_->failureReason()->startsWith(QString::fromUtf8("内核启动异常: ")));
+  ASSERT_FALSE(states_.empty());
+  EXPECT_EQ(states_.back(), MihomoState::crashed);
+  EXPECT_TRUE(script_.startedAt.empty());
+}
+
+TEST_F(CoreInstanceBackoff, LaunchersReasonBecomesTheFailureReason) {
+  script_.results = {false};
+  script_.reason = QStringLiteral("内核 5s 内控制面未就绪");
+  EXPECT_FALSE(prepare());
+  EXPECT_EQ(instance_->failureReason(), script_.reason);
+  EXPECT_EQ(instance_->exitInformation().value("core_exit_code"), "2");
+}
+
+class CoreFiles : public test::TempDirFixture {};
+
+TEST_F(CoreFiles, HomeIsPrivateAndTheRunningConfigurationOwnerOnly) {
+  const QString home = QString::fromStdString(tempPath("appdata/vusk").string());
+  ASSERT_TRUE(ensureDataDirPrivate(home));
+  EXPECT_EQ(modeOf(home), 0700u);
+  QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                  QFileDevice::ExeOther);
+  ASSERT_TRUE(ensureDataDirPrivate(home));
+  EXPECT_EQ(modeOf(home), 0700u);
+
+  const QString path = home + "/running_config.yaml";
+  writeRunningConfig(path, Json{{"secret", "abc"}, {"name", "名字"}});
+  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_EQ(readJson(path)["name"], "名字");
+  // A read-only file is replaced (deleted and written again).
+  QFile::setPermissions(path, QFileDevice::ReadOwner);
+  writeRunningConfig(path, Json{{"secret", "def"}});
+  EXPECT_EQ(readJson(path)["secret"], "def");
+  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_THROW(writeRunningConfig(home + "/missing/x.yaml", Json::object()), std::runtime_error);
+
+  // A file where the folder should be cannot be secured; that is reported, not thrown.
+  QFile blocker(QString::fromStdString(tempPath("blocker").string()));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  EXPECT_FALSE(ensureDataDirPrivate(blocker.fileName()));
+}
+
+TEST(CoreStartPatch, SetsControllerSecretPipeAndTun) {
+  const Json config = {
+      {"mixed-port", 7890}, {"external-controller-pipe", "old"}, {"tun", {{"stack", "gvisor"}}}};
+  CoreStartPatchInputs in;
+  in.controllerPort = 4321;
+  in.secret = "s";
+  Json out = basicCoreStartPatch(config, in);
+  EXPECT_EQ(out["external-controller"], "127.0.0.1:4321");
+  EXPECT_EQ(out["secret"], "s");
+  EXPECT_FALSE(out.contains("external-controller-pipe"));
+  EXPECT_EQ(out["tun"]["enable"], false);
+  EXPECT_EQ(out["tun"]["stack"], "gvisor");
+  EXPECT_EQ(config["external-controller-pipe"], "old");  // input untouched
+  in.pipeName = "\\\\.\\pipe\\vuskcore-1-00000000";
+  in.pipeSddl = "D:P(A;;GA;;;SY)";
+  in.tunEnabled = true;
+  out = basicCoreStartPatch(Json{{"mixed-port", 1}}, in);
+  EXPECT_EQ(out["external-controller-pipe"], "\\\\.\\pipe\\vuskcore-1-00000000");
+  EXPECT_EQ(out["external-controller-pipe-sddl"], "D:P(A;;GA;;;SY)");
+  EXPECT_EQ(out["tun"]["enable"], true);
+}
+
+TEST(StartBudgetClock, CountsDownFromFortySecondsAndEndsWhenDone) {
+  VirtualClock clock;
+  StartBudget b(clock);
+  EXPECT_EQ(b.remaining(), 40000ms);
+  clock.advance(39s);
+  EXPECT_EQ(b.remaining(), 1000ms);
+  clock.advance(5s);
+  EXPECT_EQ(b.remaining(), 0ms);
+  b.markDone();
+  EXPECT_FALSE(b.remaining());
+}
+
+TEST(CorePorts, MixedPortMovesOnWhenTakenAndKeepsZero) {
+  VirtualClock clock;
+  EXPECT_EQ(test::awaitTask(pickMixedPort(clock, 0, false), clock, 5s), 0);
+  EXPECT_EQ(test::awaitTask(pickMixedPort(clock, -3, false), clock, 5s), -3);
+  QTcpServer taken;
+  ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+  const int port = taken.serverPort();
+  EXPECT_FALSE(test::awaitTask(isPortFree(clock, port, false), clock, 5s));
+  const int chosen = test::awaitTask(pickMixedPort(clock, port, false), clock, 5s);
+  EXPECT_NE(chosen, port);
+  EXPECT_GT(chosen, 0);
+  if (port + 20 <= 65535) {
+    EXPECT_LE(chosen, port + 20);
+  }
+  const int free = test::freePort();
+  EXPECT_TRUE(test::awaitTask(isPortFree(clock, free, false), clock, 5s));
+  EXPECT_EQ(test::awaitTask(pickMixedPort(clock, free, false), clock, 5s), free);
+  EXPECT_GT(pickControllerPort(9090), 0);
+}
+
+TEST(CorePorts, WithAllowLanAPortHeldOnAnotherLocalAddressIsBusy) {
+  VirtualClock clock;
+  QTcpServer other;
+  if (!other.listen(QHostAddress("127.0.0.2"), 0)) GTEST_SKIP() << "127.0.0.2 is not available";
+  const int port = other.serverPort();
+  EXPECT_TRUE(test::awaitTask(isPortFree(clock, port, false), clock, 5s));
+  EXPECT_FALSE(test::awaitTask(isPortFree(clock, port, true), clock, 5s));
+  QUdpSocket udp;
+  const int udpPort = test::freePort();
+  ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, static_cast<quint16>(udpPort)));
+  EXPECT_FALSE(test::awaitTask(isPortFree(clock, udpPort, false), clock, 5s));
+}
+
+// --- the real stand-in, started as the user ---
+
+bool waitUntil(const std::function<bool()>& done, int limitMs = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < limitMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  return done();
+}
+
+class UserCoreInstanceTest : public test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    home_ = QString::fromStdString(tempPath("appdata/vusk").string());
+    instance_ = newUserCoreInstance(
+        systemClock(), pause_, test::standInExecutable(), home_,
+        [] { return std::optional<Millis>(); }, 9090);
+  }
+  void TearDown() override {
+    if (instance_) test::awaitTask(instance_->stopCoreInstance(), 20s);
+  }
+  std::filesystem::path home() const { return home_.toStdString(); }
+
+  SelfHealPause pause_{systemClock()};
+  QString home_;
+  std::unique_ptr<CoreInstance> instance_;
+};
+
+TEST_F(UserCoreInstanceTest, StartsPrivatelyAndARestartGetsANewBearer) {
+  const QString path = home_ + "/running_config.yaml";
+  test::writeFaults(home(), {{"exitAfterMs", 1500}});
+  ASSERT_TRUE(test::awaitTask(
+      instance_->prepareCoreInstance(test::standInConfig(), path, false, false), 30s))
+      << instance_->failureReason().value_or("").toStdString();
+  EXPECT_EQ(modeOf(home_), 0700u);
+  EXPECT_EQ(modeOf(path), 0600u);
+  const Json written = readJson(path);
+  const QString first = *instance_->controllerSecret();
+  EXPECT_EQ(QString::fromStdString(written["secret"].get<std::string>()), first);
+  ASSERT_TRUE(instance_->pipeName());
+  EXPECT_EQ(QString::fromStdString(written["external-controller-pipe"].get<std::string>()),
+            *instance_->pipeName());
+  EXPECT_TRUE(test::awaitTask(instance_->controllerClient()->fetchCoreVersion()));
+
+  // The core ends by itself; the restart comes half a second later with a new secret.
+  ASSERT_TRUE(waitUntil([&] { return instance_->state() == MihomoState::crashed; }));
+  test::writeFaults(home(), Json::object());
+  ASSERT_TRUE(waitUntil([&] {
+    return instance_->state() == MihomoState::running && instance_->controllerSecret() != first;
+  }));
+  EXPECT_EQ(instance_->restartAttempts(), 1);
+  EXPECT_NE(readJson(path)["secret"].get<std::string>(), first.toStdString());
+  EXPECT_TRUE(test::awaitTask(instance_->controllerClient()->fetchCoreVersion()));
+  ControllerClientOptions stale;
+  stale.port = instance_->controllerPort();
+  stale.secret = first;
+  ControllerClient old(systemClock(), stale);
+  EXPECT_FALSE(test::awaitTask(old.fetchCoreVersion()));
+  EXPECT_EQ(old.lastProbeError(), QStringLiteral("http_401"));
+}
+
+TEST_F(UserCoreInstanceTest, ACoreThatKeepsCrashingGetsThreeRestartsThenStaysCrashed) {
+  const QString path = home_ + "/running_config.yaml";
+  // Each start succeeds, then the core ends 1.2 s after it began.
+  test::writeFaults(home(), {{"exitAfterMs", 1200}, {"exitCode", 2}});
+  ASSERT_TRUE(test::awaitTask(
+      instance_->prepareCoreInstance(test::standInConfig(), path, false, false), 30s));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return instance_->restartAttempts() == 3 && !instance_->restarting() &&
+               instance_->state() == MihomoState::crashed;
+      },
+      40000));
+  EXPECT_TRUE(instance_->failureReason().value_or("").startsWith(
+                  QString::fromUtf8("内核异常退出(code=2)")) ||
+              instance_->exitInformation().value("core_exit_code") == "2");
+}
+
+}  // namespace
+}  // namespace vusk
