@@ -1,6 +1,11 @@
 #include "service/hub/start_checks.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "helper_fixture.h"
 
@@ -183,6 +188,32 @@ TEST_F(StartChecks, CoreExecutableTable) {
   EXPECT_EQ(verifyCoreExecutable((installDir / "linked").string()).error(),
             "core must be in the helper's own directory (" + canonicalInstall.string() + "), got " +
                 fs::canonical(tempPath("elsewhere/VuskCore")).string());
+}
+
+TEST_F(StartChecks, AnUnhashableCoreNeverPassesNotEvenWithoutADigest) {
+  // A build that fixed no digest and no TOKEN: the allowed digest is empty.
+  ::unsetenv("TOKEN");
+  if (!allowedCoreDigest().empty()) GTEST_SKIP() << "this build fixes a core digest";
+  // A socket beside the helper cannot be opened for reading, so it has no digest at all.
+  const auto socketPath = installDir / "VuskCore";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const auto text = socketPath.string();
+  ASSERT_LT(text.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, text.c_str(), text.size() + 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const auto checked = verifyCoreExecutable(socketPath.string());
+  ::close(fd);
+  EXPECT_FALSE(checked.ok());
+  EXPECT_EQ(checked.error().rfind("The SHA256 hash of the program requesting execution is: .", 0),
+            0u)
+      << checked.error();
+  // An ordinary file is refused as well: its digest is not the empty text.
+  fs::remove(socketPath);
+  test::writeFile(socketPath, "core-bytes");
+  EXPECT_FALSE(verifyCoreExecutable(socketPath.string()).ok());
 }
 
 TEST_F(StartChecks, ConstantTimeEquals) {

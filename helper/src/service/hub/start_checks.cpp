@@ -265,7 +265,8 @@ Checked<std::string> verifyCoreExecutable(const std::string& path) {
   auto digest = sha256FileHex(core);
   const std::string actual = failed(digest) ? std::string() : digest.value();
   const std::string allowed = allowedCoreDigest();
-  if (actual != allowed)
+  // A file that cannot be hashed never matches, not even a build that fixed no digest.
+  if (failed(digest) || actual != allowed)
     return refusal(
         "The SHA256 hash of the program requesting execution is: " + actual +
         ". The helper program only allows execution of applications with the SHA256 hash: " +
