@@ -241,6 +241,21 @@ TEST_F(CoreRuntime, SessionLogoff) {
   EXPECT_TRUE(logHas("[session] 用户会话 7 注销, 停止内核 (原来没有核在跑)"));
 }
 
+TEST_F(CoreRuntime, ARestartedCoreKeepsTheSessionOfItsStart) {
+  ::setenv("VUSK_TEST_CORE_CRASH", "1", 1);
+  ASSERT_EQ(handleStartRequest(request(), RequestContext{5}), "");
+  // After a restart, read the session while no further restart is under way.
+  std::unique_lock operation(coreOperationLock(), std::defer_lock);
+  ASSERT_TRUE(logHas("已自动重启"));
+  operation.lock();
+  EXPECT_EQ(coreSessionId(), 5u);
+  operation.unlock();
+  sessionLogoffWorker(5);
+  EXPECT_FALSE(coreRunning());
+  EXPECT_EQ(coreSessionId(), 0u);
+  EXPECT_TRUE(logHas("[session] 用户会话 5 注销, 停止内核"));
+}
+
 TEST_F(CoreRuntime, LaunchFailuresAreAnsweredAndLogged) {
   auto r = request();
   test::writeFile(home / "config.json", R"({"external-controller":"0.0.0.0:1","secret":"s"})");

@@ -53,6 +53,8 @@ TEST_F(ServiceShell, ControlHandlerTable) {
   for (int i = 0; i < 500 && helperLogEntries().empty(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_FALSE(helperLogEntries().empty());
   EXPECT_EQ(helperLogEntries()[0].rfind("[session] 用户会话 4 注销, 停止内核", 0), 0u);
+  std::this_thread::sleep_for(100ms);  // a second worker would have logged by now
+  EXPECT_EQ(helperLogEntries().size(), 1u);
 }
 
 TEST_F(ServiceShell, StopEndsTheProcessAfterThePause) {
