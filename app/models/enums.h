@@ -5,7 +5,7 @@
 // order; a trailing underscore (auto_, delete_) only avoids a keyword and is not part of the
 // name. The debounce keys (FunctionTag), the toast kinds (ToastKind) and the socket error kinds
 // (SocketErrKind) live with the foundation services that use them; SmartAppControlState with the
-// core start and UserAgentScenario with the subscription download.
+// core start.
 
 #include <array>
 #include <cstdint>
@@ -106,6 +106,7 @@ VUSK_ENUM(SubscriptionStatusType, valid, noSubscription, expired, exhausted, ban
 VUSK_ENUM(ImportStatus, idle, downloading, validating, adding, cleaning, success, failed);
 VUSK_ENUM(ImportErrorType, networkError, downloadError, validationError, storageError,
           unknownError);
+VUSK_ENUM(UserAgentScenario, subscription, subscriptionRacing);
 VUSK_ENUM(TrafficSource, api, profileHeader, quotaOnly, none);
 
 // Diagnostics and network tools.
