@@ -15,6 +15,7 @@
 #include "platform/pipe.h"
 #include "platform/process.h"
 #include "platform/service_manager.h"
+#include "service/hub/core_runtime.h"
 #include "service/hub/helper_log.h"
 #include "service/hub/start_checks.h"
 #include "service/transport/pipe_server.h"
@@ -61,9 +62,14 @@ TEST_F(ServiceShell, StopEndsTheProcessAfterThePause) {
   std::atomic<int> exitCode{-1};
   setProcessExit([&](int code) { exitCode = code; });
   EXPECT_EQ(serviceControlHandler(platform::service::kControlStop, 0, 0), 0u);
+  // Until the process is gone no core starts: it would outlive the service.
+  EXPECT_EQ(handleStartRequest(StartParams{"/x", "", std::nullopt, std::nullopt, std::nullopt}, {}),
+            kServiceStoppingText);
+  EXPECT_FALSE(coreRunning());
   for (int i = 0; i < 500 && exitCode.load() < 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(exitCode.load(), 0);
   setProcessExit(nullptr);
+  resetCoreStateForTesting();
 }
 
 TEST_F(ServiceShell, WritableInstallFolderIsRefused) {

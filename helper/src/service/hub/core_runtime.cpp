@@ -48,6 +48,7 @@ struct CoreState {
   std::mutex runnerMutex;
   MetricRunner metricRunner;
   std::function<void(pid_t)> restartHook;
+  std::atomic<bool> startsRefused{false};
 };
 
 CoreState& core() {
@@ -241,7 +242,7 @@ void coreSupervisor(std::uint64_t g) {
       if (s.generation.load() != g) return;
       continue;
     }
-    if (s.generation.load() != g) return;
+    if (s.generation.load() != g || s.startsRefused.load()) return;
 
     const auto now = helperClock().now();
     {
@@ -304,9 +305,12 @@ void coreSupervisor(std::uint64_t g) {
   }
 }
 
+void refuseCoreStarts() { core().startsRefused.store(true); }
+
 std::string handleStartRequest(const StartParams& request, const RequestContext& context) {
   auto& s = core();
   std::lock_guard operation(s.operation);
+  if (s.startsRefused.load()) return kServiceStoppingText;
   if (auto err = validateStartArgs(request.args)) return "invalid args: " + *err;
   auto corePath = verifyCoreExecutable(request.path);
   if (!corePath.ok()) return corePath.error();
@@ -442,6 +446,7 @@ void resetCoreStateForTesting() {
   std::lock_guard c(s.launchTimeMutex);
   s.launchTime.reset();
   s.quickCrash.store(false);
+  s.startsRefused.store(false);
 }
 
 }  // namespace vusk::helper

@@ -88,6 +88,11 @@ std::string helperStopCore();
 // Watches the core of `generation` and restarts it when it ends, at most 3 times a minute.
 void coreSupervisor(std::uint64_t generation);
 
+// The service is ending (STOP): from now on no core is started or restarted, so none outlives
+// the process. The caller holds coreOperationLock, so a /start waiting for it sees the change.
+void refuseCoreStarts();
+inline constexpr const char* kServiceStoppingText = "helper service is stopping";
+
 // The route handlers.
 std::string handleStartRequest(const StartParams& params, const RequestContext& context);
 std::string handleStopRequest();

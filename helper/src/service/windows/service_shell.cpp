@@ -63,6 +63,9 @@ std::uint32_t serviceControlHandler(std::uint32_t control, std::uint32_t eventTy
       {
         std::lock_guard operation(coreOperationLock());
         helperStopCore();
+        // The process ends without waiting for its children: a core started in the 300 ms
+        // before the end would run on, with rights and unwatched.
+        refuseCoreStarts();
       }
       if (auto handle = gStatusHandle.load())
         platform::setServiceStatus(handle, report(platform::service::kStopped, 0, 0, 0));
