@@ -23,19 +23,24 @@ std::optional<QString> currentUserSid() {
   return extractUserSid(QString::fromStdString(platform::currentUserSid()));
 }
 
-SmartAppControlState readSmartAppControlState(platform::Registry& registry) {
+std::optional<uint32_t> readSmartAppControlPolicyValue(platform::Registry& registry) {
   auto value = registry.getDword(platform::RegHive::LocalMachine, platform::regkeys::kCiPolicy,
                                  "VerifiedAndReputablePolicyState");
-  if (!value) return SmartAppControlState::unknown;
-  switch (*value) {
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+QString smartAppControlStateName(std::optional<uint32_t> policyValue) {
+  if (!policyValue) return QStringLiteral("unknown");
+  switch (*policyValue) {
     case 0:
-      return SmartAppControlState::off;
+      return QStringLiteral("off");
     case 1:
-      return SmartAppControlState::on;
+      return QStringLiteral("on");
     case 2:
-      return SmartAppControlState::evaluation;
+      return QStringLiteral("evaluation");
     default:
-      return SmartAppControlState::unknown;
+      return QStringLiteral("unknown");
   }
 }
 

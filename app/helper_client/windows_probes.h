@@ -18,9 +18,13 @@ std::optional<QString> extractUserSid(const QString& text);
 // The current user's SID through the platform (whoami /user on Windows); none on failure.
 std::optional<QString> currentUserSid();
 
-// HKLM "SYSTEM\CurrentControlSet\Control\CI\Policy" "VerifiedAndReputablePolicyState":
-// 0 off, 1 on, 2 evaluation, anything else or any error unknown.
-SmartAppControlState readSmartAppControlState(platform::Registry& registry = platform::registry());
+// Smart App Control: HKLM "SYSTEM\CurrentControlSet\Control\CI\Policy"
+// "VerifiedAndReputablePolicyState"; none when the key or value is missing or unreadable.
+// (The core's start-failure texts own the SmartAppControlState enumeration.)
+std::optional<uint32_t> readSmartAppControlPolicyValue(
+    platform::Registry& registry = platform::registry());
+// The state's member name: 0 "off", 1 "on", 2 "evaluation", anything else or none "unknown".
+QString smartAppControlStateName(std::optional<uint32_t> policyValue);
 
 // Runs a console tool and collects its output. The exit code is the tool's own (a failing
 // tool with output is still a failure). A start failure throws std::runtime_error.
