@@ -157,6 +157,20 @@ TEST_F(CoreRuntime, StartChecksAnswerTheirTextsAndLeaveTheRunningCore) {
   handleStopRequest();
 }
 
+TEST_F(CoreRuntime, ASecondStartReplacesTheCoreAndPurgeLeavesItRunning) {
+  ASSERT_EQ(handleStartRequest(request(), RequestContext{5}), "");
+  const pid_t first = corePid().value_or(-1);
+  const auto generation = coreGeneration();
+  EXPECT_EQ(handlePurgeRequest(), "ok");
+  EXPECT_EQ(corePid(), first);  // a purge does not stop the core
+  ASSERT_EQ(handleStartRequest(request(), RequestContext{6}), "");
+  EXPECT_EQ(coreGeneration(), generation + 2);  // one for the stop, one for the new core
+  EXPECT_NE(corePid().value_or(first), first);
+  EXPECT_EQ(coreSessionId(), 6u);
+  EXPECT_NE(::kill(first, 0), 0) << "the first core still runs";
+  handleStopRequest();
+}
+
 TEST_F(CoreRuntime, CoreEnvironmentLacksTheRemovedNames) {
   ::setenv("CLASH_HOME_DIR", "/x", 1);
   ::setenv("safe_paths", "/y", 1);  // names compare without regard to case
