@@ -1,0 +1,52 @@
+#pragma once
+
+// The user's favourite nodes per profile, kept in the preferences under "node_favorites_v1"
+// as {"<profile id>": ["<node name>", ...]}. Loaded once; changes made before the load ends
+// survive it.
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+namespace vusk {
+
+class PreferencesStore;
+
+inline constexpr const char* kNodeFavoritesKey = "node_favorites_v1";
+
+using FavoritesMap = std::map<std::string, std::set<std::string>>;
+
+// Empty for an absent or empty text, a text that is not an object, and members that are not
+// arrays or are empty; throws when an array holds something other than a string or the text
+// is not JSON.
+FavoritesMap decodeNodeFavorites(const QString& text);
+
+class NodeFavoritesStore {
+ public:
+  explicit NodeFavoritesStore(PreferencesStore& prefs);
+
+  QCoro::Task<void> ensureFavoritesLoaded();
+  QCoro::Task<void> loadNodeFavorites();
+  QCoro::Task<void> saveNodeFavorites();
+  QCoro::Task<void> removeProfileFavorites(std::string profileId);
+  QCoro::Task<void> copyProfileFavorites(std::string oldId, std::string newId);
+
+  FavoritesMap favorites;
+  FavoritesMap pendingPrune;
+  void addListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+  void notifyListeners();
+
+ private:
+  PreferencesStore* prefs_;
+  struct Load;
+  std::shared_ptr<Load> load_;
+  std::vector<std::function<void()>> listeners_;
+};
+
+}  // namespace vusk
