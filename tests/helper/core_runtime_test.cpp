@@ -270,6 +270,30 @@ TEST_F(CoreRuntime, ARestartedCoreKeepsTheSessionOfItsStart) {
   EXPECT_TRUE(logHas("[session] 用户会话 5 注销, 停止内核"));
 }
 
+TEST_F(CoreRuntime, ACoreOthersMayChangeIsNotStarted) {
+  const std::string refused =
+      "core may be changed by other users: " + fs::canonical(corePath).string();
+  struct Case {
+    const char* name;
+    mode_t mode;
+    uid_t owner;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"root's, others may write", 0757, 0, refused},
+      {"root's, the group may write", 0775, 0, refused},
+      {"another user's", 0755, test::kOtherUid, refused},
+      {"root's, only root writes", 0755, 0, ""},
+  };
+  for (const auto& c : cases) {
+    test::chownTo(corePath, c.owner);
+    ASSERT_EQ(::chmod(corePath.c_str(), c.mode), 0);
+    EXPECT_EQ(handleStartRequest(request(), {}), c.reply) << c.name;
+    EXPECT_EQ(coreRunning(), c.reply.empty()) << c.name;
+    handleStopRequest();
+  }
+}
+
 TEST_F(CoreRuntime, LaunchFailuresAreAnsweredAndLogged) {
   auto r = request();
   test::writeFile(home / "config.json", R"({"external-controller":"0.0.0.0:1","secret":"s"})");

@@ -17,6 +17,7 @@
 #include "service/hub/text.h"
 #include "service/hub/tun_detection.h"
 #include "service/windows/file_access.h"
+#include "service/windows/helper_main.h"
 
 extern char** environ;
 
@@ -180,6 +181,8 @@ Checked<std::unique_ptr<platform::Process>> helperLaunchCore(const StartParams& 
     int fd;
     ~FdCloser() { ::close(fd); }
   } closer{coreFd};
+  if (auto writable = openFileWritableByOthers(coreFd, corePath.value()))
+    return refusal("core may be changed by other users: " + *writable);
   const auto digest = sha256FdHex(coreFd);
   const std::string allowed = allowedCoreDigest();
   if (!digest.ok() || digest.value() != allowed)

@@ -33,13 +33,14 @@ std::string refuseStartup(const std::string& text) {
 }
 
 namespace {
-std::optional<std::string> writableByOthers(const std::filesystem::path& path,
+// The path (as shown) when an entry of `sec` lets a user other than root or `folderOwner` write.
+std::optional<std::string> writableByOthers(const platform::Result<platform::FileSecurity>& sec,
+                                            const std::string& shown,
                                             const std::string& folderOwner) {
   constexpr std::uint32_t kWriteBits =
       0x116;  // write data, append, extended attributes, attributes
   constexpr std::uint32_t kGenericWrite = 0x40000000;
-  const auto sec = platform::readFileSecurity(path);
-  if (!sec) return path.string() + ": " + sec.status.message;
+  if (!sec) return shown + ": " + sec.status.message;
   for (const auto& entry : sec->entries) {
     if (entry.flags & platform::kInheritOnlyAce) continue;
     const bool writes =
@@ -50,7 +51,7 @@ std::optional<std::string> writableByOthers(const std::filesystem::path& path,
     if (*entry.sid == folderOwner ||
         (uid && (*uid == 0 || uid == platform::uidForSid(folderOwner))))
       continue;
-    return path.string();
+    return shown;
   }
   return std::nullopt;
 }
@@ -62,8 +63,15 @@ std::optional<std::string> installWritableByOthers() {
   const auto folder = self.value().parent_path();
   const auto owner = platform::fileOwnerSid(folder);
   if (!owner) return folder.string() + ": owner unreadable";
-  if (auto bad = writableByOthers(folder, *owner)) return bad;
-  return writableByOthers(self.value(), *owner);
+  if (auto bad = writableByOthers(platform::readFileSecurity(folder), folder.string(), *owner))
+    return bad;
+  return writableByOthers(platform::readFileSecurity(self.value()), self.value().string(), *owner);
+}
+
+std::optional<std::string> openFileWritableByOthers(int fd, const std::filesystem::path& path) {
+  const auto owner = platform::fileOwnerSid(path.parent_path());
+  if (!owner) return path.parent_path().string() + ": owner unreadable";
+  return writableByOthers(platform::readFileSecurity(fd), path.string(), *owner);
 }
 
 std::optional<std::string> serverStartRefusal(const ServerStartSteps& steps) {

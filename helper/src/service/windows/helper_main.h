@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -43,5 +44,8 @@ std::optional<std::string> serverStartRefusal(const ServerStartSteps& steps = {}
 // The first path of the helper's folder or executable that a user other than root or the
 // folder's owner may change (or why it cannot be judged); none when both are safe.
 std::optional<std::string> installWritableByOthers();
+// The same judgement for a file already open on `fd` (at `path`): the core is hashed and
+// started through such a descriptor, so nobody else may be able to change it in between.
+std::optional<std::string> openFileWritableByOthers(int fd, const std::filesystem::path& path);
 
 }  // namespace vusk::helper
