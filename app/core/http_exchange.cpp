@@ -249,4 +249,38 @@ QCoro::Task<RawHttpResponse> pipeExchange(Clock& clock, QString pipeName, QByteA
   co_return takeOutcome(std::move(outcome));
 }
 
+struct PipeHttpStream::Shared {
+  std::shared_ptr<PipeJob> job = std::make_shared<PipeJob>();
+  std::shared_ptr<PipeSink> sink = std::make_shared<PipeSink>();
+  // Shared with the sink's handlers, so a handler may drop the stream while the reader runs.
+  std::shared_ptr<RawHttpResponseReader> reader;
+};
+
+PipeHttpStream::PipeHttpStream(QString pipeName, QByteArray request,
+                               RawHttpResponseReader::Callbacks callbacks)
+    : shared_(std::make_shared<Shared>()) {
+  shared_->reader = std::make_shared<RawHttpResponseReader>(std::move(callbacks));
+  std::shared_ptr<RawHttpResponseReader> reader = shared_->reader;
+  shared_->sink->onChunk = [reader](const QByteArray& b) { reader->feed(b); };
+  shared_->sink->onClosed = [reader] { reader->closed(); };
+  shared_->sink->onError = [reader](const QString& text) { reader->fail(text); };
+  std::thread(pipeWorker, pipeName.toStdString(), request, shared_->job,
+              std::weak_ptr<PipeSink>(shared_->sink))
+      .detach();
+}
+
+PipeHttpStream::~PipeHttpStream() {
+  shared_->sink.reset();
+  shared_->job->cancel();
+}
+
+void PipeHttpStream::cancel() {
+  shared_->job->cancel();
+  if (!shared_->sink) return;
+  shared_->sink.reset();
+  shared_->reader->cancel();
+}
+
+bool PipeHttpStream::finished() const { return shared_->reader->finished(); }
+
 }  // namespace vusk

@@ -48,6 +48,25 @@ QCoro::Task<RawHttpResponse> pipeExchange(Clock& clock, QString pipeName, QByteA
                                           Millis receiveLimit,
                                           std::shared_ptr<CancelSignal> cancel = nullptr);
 
+// One streaming exchange over a named pipe (a controller stream when the route is the pipe):
+// the head as soon as it is read, then the body piece by piece until the server closes it, a
+// failure, or cancel(). Callbacks run on the event loop; none runs after cancel() or after the
+// object is gone. The same peer check as pipeExchange applies.
+class PipeHttpStream {
+ public:
+  PipeHttpStream(QString pipeName, QByteArray request, RawHttpResponseReader::Callbacks callbacks);
+  ~PipeHttpStream();
+  PipeHttpStream(const PipeHttpStream&) = delete;
+  PipeHttpStream& operator=(const PipeHttpStream&) = delete;
+  // Stops the exchange; the reader reports "已取消" once, unless it had already finished.
+  void cancel();
+  bool finished() const;
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+};
+
 // "pipe_" + stage + "_" + ("not_found" 2, "access_denied" 5, "busy" 231, else "win32_<code>").
 QString pipeWorkerErrorText(const QString& stage, int code);
 

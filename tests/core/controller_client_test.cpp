@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 
 #include "core/controller_client.h"
@@ -232,6 +233,53 @@ TEST(ControllerClientShape, StreamRequestCarriesTheBearerAndSegmentsAreEncoded) 
   EXPECT_EQ(ControllerClient::encodeSegment("My Group/1"), "My%20Group%2F1");
   EXPECT_EQ(c.route(), ControlRoute::tcp);
   EXPECT_EQ(c.selector(), nullptr);
+}
+
+}  // namespace
+}  // namespace vusk
+
+namespace vusk {
+namespace {
+
+TEST_F(ControllerClientTest, PipeStreamDeliversTheHeadAtOnceAndStopsOnCancel) {
+  const QString pipe = makeCorePipeName(QCoreApplication::applicationPid());
+  startCore(false, pipe);
+  std::optional<int> status;
+  QByteArray body;
+  QStringList errors;
+  int ends = 0;
+  RawHeaders headers = {{"Authorization", QStringLiteral("Bearer ") + kSecret}};
+  PipeHttpStream stream(pipe, writeRawHttpRequest(headers, "GET", "/traffic"),
+                        {.onHead = [&](const RawHttpHead& h) { status = h.status; },
+                         .onBody = [&](const QByteArray& b) { body += b; },
+                         .onEnd = [&] { ++ends; },
+                         .onError = [&](const QString& e) { errors << e; }});
+  QElapsedTimer t;
+  t.start();
+  while (!body.contains("\"up\"") && t.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  EXPECT_EQ(status, 200);
+  EXPECT_TRUE(body.contains("\"up\"")) << body.toStdString();
+  stream.cancel();
+  const auto seen = body.size();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(errors, QStringList{QString::fromUtf8("已取消")});
+  EXPECT_EQ(ends, 0);
+  EXPECT_EQ(body.size(), seen);
+  EXPECT_TRUE(stream.finished());
+}
+
+TEST(PipeStream, MissingPipeFailsWithTheOpenError) {
+  test::TempRoot root;
+  std::optional<QString> error;
+  PipeHttpStream stream(QStringLiteral("\\\\.\\pipe\\vuskcore-9-00000000"),
+                        writeRawHttpRequest({}, "GET", "/logs"),
+                        {.onError = [&](const QString& e) { error = e; }});
+  QElapsedTimer t;
+  t.start();
+  while (!error && t.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  EXPECT_EQ(error, QStringLiteral("pipe_open_not_found"));
 }
 
 }  // namespace
