@@ -152,8 +152,9 @@ QCoro::Task<std::optional<size_t>> firstSuccessIndex(
     gate->open();
   };
   for (size_t i = 0; i < items.size(); ++i) {
-    auto item = items[i];
-    whenDone<RemoteConfigFetchResult>(item, [state, item, i, test, evaluate] {
+    // The callback lives inside the item: it must not own the item.
+    Started<RemoteConfigFetchResult>* item = items[i].get();
+    whenDone<RemoteConfigFetchResult>(items[i], [state, item, i, test, evaluate] {
       state->states[i] = (!item->error && test(*item->value)) ? St::good : St::bad;
       (*evaluate)();
     });

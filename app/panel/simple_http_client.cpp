@@ -199,10 +199,11 @@ QCoro::Task<std::optional<QString>> firstNonNullResult(
   for (auto& t : tasks) {
     auto s = start<std::optional<QString>>(std::move(t));
     started.push_back(s);
-    whenDone<std::optional<QString>>(s, [s, state, gate] {
+    Started<std::optional<QString>>* raw = s.get();  // not owned by its own callback
+    whenDone<std::optional<QString>>(s, [raw, state, gate] {
       if (state->decided) return;
-      if (!s->error && *s->value) {
-        state->answer = *s->value;
+      if (!raw->error && *raw->value) {
+        state->answer = *raw->value;
         state->decided = true;
         gate->open();
         return;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "foundation/clock.h"
+#include "panel/async_race.h"
 #include "panel/built_in_proxy.h"
 #include "panel/panel_errors.h"
 #include "panel_test_support.h"
@@ -102,6 +103,19 @@ TEST_F(ApiInboundTest, CredentialsAreMadeOnceAndKeptInTheCredentialStorage) {
   EXPECT_TRUE(socksUrl.startsWith(QStringLiteral("socks5://") + pair.first + u':' + pair.second +
                                   QStringLiteral("@127.0.0.1:")))
       << socksUrl.toStdString();
+}
+
+TEST_F(ApiInboundTest, ConcurrentFirstCallsEndWithOnePair) {
+  ApiInbound a(*prefs, creds);
+  auto both = [&]() -> QCoro::Task<void> {
+    auto x = start<std::pair<QString, QString>>(a.apiInboundCredentials());
+    auto y = start<std::pair<QString, QString>>(a.apiInboundCredentials());
+    const auto px = co_await resultOf(x);
+    const auto py = co_await resultOf(y);
+    EXPECT_EQ(px, py);
+    EXPECT_EQ(creds.read(kApiInboundAuthCredential), (px.first + u':' + px.second).toStdString());
+  };
+  vusk::test::awaitTask(both());
 }
 
 TEST_F(ApiInboundTest, OlderPreferenceCopyIsMovedAndDeleted) {
