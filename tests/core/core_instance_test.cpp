@@ -390,6 +390,14 @@ TEST_F(UserCoreInstanceTest, StartsPrivatelyAndARestartGetsANewBearer) {
   EXPECT_EQ(QString::fromStdString(written["external-controller-pipe"].get<std::string>()),
             *instance_->pipeName());
   EXPECT_TRUE(test::awaitTask(instance_->controllerClient()->fetchCoreVersion()));
+  // The core also answers on its pipe, which admits this user.
+  ControllerClientOptions viaPipe;
+  viaPipe.port = test::freePort();
+  viaPipe.secret = first;
+  viaPipe.pipeName = instance_->pipeName();
+  ControllerClient pipeClient(systemClock(), viaPipe);
+  EXPECT_TRUE(test::awaitTask(pipeClient.fetchCoreVersion()));
+  EXPECT_EQ(pipeClient.selector()->pipeSuccessesWhileUndecided(), 1);
 
   // The core ends by itself; the restart comes half a second later with a new secret.
   ASSERT_TRUE(waitUntil([&] { return instance_->state() == MihomoState::crashed; }));

@@ -234,6 +234,14 @@ TEST_F(UserLauncherTest, MissingExecutableIsAProcessStartFailure) {
   EXPECT_TRUE(l->failureReason()->startsWith(QString::fromUtf8("内核进程启动失败 [os_error=2]: ")))
       << l->failureReason()->toStdString();
   EXPECT_EQ(l->state(), MihomoState::crashed);
+
+  // With a budget that leaves room for the configuration test, that test is what fails.
+  auto tested = launcher(systemClock(), std::nullopt, homeDir() + "/no-such-core");
+  EXPECT_FALSE(test::awaitTask(tested->start(configPath())));
+  ASSERT_TRUE(tested->failureReason());
+  EXPECT_TRUE(
+      tested->failureReason()->startsWith(QString::fromUtf8("配置校验执行失败 [os_error=2]: ")))
+      << tested->failureReason()->toStdString();
 }
 
 TEST_F(UserLauncherTest, CoreOutputReachesTheLogCappedPerStart) {
