@@ -126,4 +126,6 @@ void localizeDnsListen(ConfigValue& dns, bool allowLan) {
     dns["listen"] = "127.0.0.1:" + t.substr(i + 1);
 }
 
+bool configAllowsLan(const ConfigValue& config) { return isTrue(get(config, "allow-lan")); }
+
 }  // namespace vusk

@@ -39,5 +39,8 @@ void carryFakeIpFilterMode(ConfigValue& newDns, const ConfigValue& profileDns);
 // the same port; with allow-lan off, any other non-loopback host does too, so the resolver never
 // answers other hosts of the network unless the user allowed LAN access.
 void localizeDnsListen(ConfigValue& dns, bool allowLan);
+// The configuration's "allow-lan" read strictly: only the truth value true allows LAN access
+// (a text such as "yes" does not, as the core would not read it as true either).
+bool configAllowsLan(const ConfigValue& config);
 
 }  // namespace vusk

@@ -74,7 +74,7 @@ TEST_F(CoreAcceptance, RepairedSubscriptionIsAcceptedWhereTheOriginalIsRefused) 
   routeForeignDohViaProxy(config, {});
   ensureDirectNameserver(config["dns"]);
   appendFakeIpFilterDefaults(config["dns"]);
-  localizeDnsListen(config["dns"], config.value("allow-lan", false));
+  localizeDnsListen(config["dns"], configAllowsLan(config));
   applyHealthCheckDefaults(config, log.sink());
   forceIpv4Prefer(config);
   addRealityFingerprint(config);

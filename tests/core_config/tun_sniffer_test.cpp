@@ -49,6 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ListenCase{"192.168.1.2", "192.168.1.2", "192.168.1.2"},
                       ListenCase{"  ", "  ", "  "}));
 
+TEST(LocalizeDnsListenKinds, AllowLanIsReadStrictly) {
+  EXPECT_TRUE(configAllowsLan(Y("{allow-lan: true}")));
+  EXPECT_FALSE(configAllowsLan(Y("{allow-lan: 'true'}")));
+  EXPECT_FALSE(configAllowsLan(Y("{allow-lan: yes}")));
+  EXPECT_FALSE(configAllowsLan(Y("{}")));
+}
+
 TEST(LocalizeDnsListenKinds, NonTextListenIsLeftAlone) {
   ConfigValue dns = Y("{listen: 1053}");
   localizeDnsListen(dns, false);

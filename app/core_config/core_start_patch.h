@@ -1,0 +1,59 @@
+#pragma once
+
+// The last change to the core's configuration before it reaches the disk, made on every launch:
+// the controller where the client will look for it and with this launch's secret, node names
+// that never shadow built-in targets or groups and are unique, workable TUN, DNS and sniffer
+// minimums when TUN is on or the core runs through the helper, and DNS bootstrap resolvers.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core_config/config_value.h"
+
+namespace vusk {
+
+// The names no node may carry (compared exactly).
+const std::vector<std::string>& builtInTargetNames();
+
+// Resolver settings of the minimums (defaults are public DoH / plain resolvers; replaceable for
+// deployments that must use others).
+struct CoreStartDefaults {
+  // DNSPod first, AliDNS second.
+  std::vector<std::string> dohNameservers = {"https://doh.pub/dns-query",
+                                             "https://dns.alidns.com/dns-query"};
+  // The two domains Windows' connectivity indicator probes: connect-test first, NCSI second.
+  std::vector<std::string> connectivityDomains = {"msftconnecttest.com", "msftncsi.com"};
+};
+const CoreStartDefaults& coreStartDefaults();
+
+struct CoreStartInputs {
+  std::optional<std::string> pipeName;
+  std::optional<std::string> pipeSddl;
+  int controllerPort = 0;
+  std::string secret;
+  bool tunEnabled = false;
+  bool viaHelper = false;
+};
+
+// A new map; the input is never modified. Never throws for odd shapes of the map.
+ConfigValue patchConfigForCoreStart(const ConfigValue& config, const CoreStartInputs& in,
+                                    const CoreStartDefaults& defaults = coreStartDefaults());
+inline ConfigValue patchConfigForCoreStart(const ConfigValue& config,
+                                           const std::optional<std::string>& pipeName,
+                                           const std::optional<std::string>& pipeSddl,
+                                           int controllerPort, const std::string& secret,
+                                           bool tunEnabled, bool viaHelper) {
+  return patchConfigForCoreStart(
+      config, CoreStartInputs{pipeName, pipeSddl, controllerPort, secret, tunEnabled, viaHelper});
+}
+
+// Renames nodes named like a built-in target or a group, and repeated node names, to
+// "<name> (n)"; groups that listed a repeated name list all its renamed forms.
+void renameClashingNodes(ConfigValue& config);
+
+// The default DNS block written when a launch needs one and the map has none.
+ConfigValue defaultCoreStartDns(const CoreStartDefaults& defaults = coreStartDefaults());
+ConfigValue defaultCoreStartSniffer();
+
+}  // namespace vusk

@@ -1,0 +1,103 @@
+#include "core_config/inbound_keys.h"
+
+#include <array>
+#include <string_view>
+
+#include "core_config/node_fingerprint.h"
+
+namespace vusk {
+
+namespace {
+constexpr std::array<std::string_view, 13> kStrippedKeys = {
+    "listeners",           "tunnels",       "external-controller-tls", "external-controller-pipe",
+    "external-controller-cors", "external-controller-unix", "external-doh-server",
+    "authentication",      "skip-auth-prefixes", "ss-config", "vmess-config", "tuic-server",
+    "iptables"};
+constexpr std::string_view kApiInboundName = "__vusk_api_inbound__";
+}  // namespace
+
+std::vector<std::string> stripInboundKeys(ConfigValue& config, const LineLog& log) {
+  std::vector<std::string> removed;
+  if (!config.is_object()) return removed;
+  for (auto key : kStrippedKeys) {
+    if (cfg::erase(config, key)) removed.emplace_back(key);
+  }
+  if (ConfigValue* ntp = cfg::get(config, "ntp"); cfg::isMap(ntp)) {
+    if (cfg::isTrue(cfg::get(*ntp, "write-to-system"))) {
+      (*ntp)["write-to-system"] = false;
+      removed.emplace_back("ntp.write-to-system");
+    }
+  }
+  if (!removed.empty() && log) {
+    log("[setup] 订阅自带的入站 / 控制项已剔除: " + cfg::join(removed, ", "));
+  }
+  return removed;
+}
+
+std::optional<long long> listenPortOf(const ConfigValue& value) {
+  if (value.is_number_integer()) return value.get<long long>();
+  if (!value.is_string()) return std::nullopt;
+  std::string text = cfg::trim(value.get<std::string>());
+  // The digits of the whole text, or those after the last colon.
+  std::size_t start = text.rfind(':');
+  start = start == std::string::npos ? 0 : start + 1;
+  std::string_view digits(text.data() + start, text.size() - start);
+  if (digits.empty()) return std::nullopt;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  if (digits.size() > 18) return std::nullopt;
+  return cfg::parseDecimal(digits);
+}
+
+std::set<int> usedListenPorts(const ConfigValue& config) {
+  std::set<int> ports;
+  auto add = [&](const ConfigValue* v) {
+    if (v == nullptr) return;
+    auto p = listenPortOf(*v);
+    if (p && *p >= 1 && *p <= 65535) ports.insert(static_cast<int>(*p));
+  };
+  for (auto key : {"mixed-port", "port", "socks-port", "redir-port", "tproxy-port"}) {
+    add(cfg::get(config, key));
+  }
+  if (const ConfigValue* listeners = cfg::get(config, "listeners"); cfg::isList(listeners)) {
+    for (const auto& l : *listeners) {
+      if (!l.is_object()) continue;
+      const ConfigValue* name = cfg::get(l, "name");
+      if (cfg::isText(name) && name->get<std::string>() == kApiInboundName) continue;
+      add(cfg::get(l, "port"));
+    }
+  }
+  return ports;
+}
+
+int dropDuplicateAutoGroupEntries(ConfigValue& config) {
+  ConfigValue* proxies = cfg::get(config, "proxies");
+  ConfigValue* groups = cfg::get(config, "proxy-groups");
+  if (!cfg::isList(proxies) || !cfg::isList(groups)) return 0;
+  const std::set<std::string> dup = duplicateNodeNamesByContent(*proxies);
+  if (dup.empty()) return 0;
+  int removed = 0;
+  for (auto& group : *groups) {
+    if (!group.is_object()) continue;
+    const ConfigValue* type = cfg::get(group, "type");
+    if (type == nullptr || type->is_null()) continue;
+    std::string t = cfg::lower(cfg::textForm(*type));
+    if (t != "url-test" && t != "fallback" && t != "load-balance" && t != "smart") continue;
+    const ConfigValue* members = cfg::get(group, "proxies");
+    if (!cfg::isList(members)) continue;
+    ConfigValue kept = ConfigValue::array();
+    for (const auto& m : *members) {
+      if (!m.is_null() && dup.count(cfg::textForm(m)) != 0) continue;
+      kept.push_back(m);
+    }
+    if (kept.size() == members->size() || kept.empty()) continue;
+    removed += static_cast<int>(members->size() - kept.size());
+    ConfigValue copy = group;
+    copy["proxies"] = std::move(kept);
+    group = std::move(copy);
+  }
+  return removed;
+}
+
+}  // namespace vusk
