@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/clock.h"
+#include "helper_client/helper_client.h"
+#include "helper_client/helper_installer.h"
+
+namespace vusk {
+
+// What the TUN flows use of the application around them; each has a harmless default.
+struct TunFlowHooks {
+  std::function<bool()> realTunEnable;  // the running TUN state
+  std::function<void(bool)> setRealTunEnable;
+  std::function<bool()> tunSetting;          // the user's `tun.enable`
+  std::function<void(bool)> setTunFallback;  // TunFallbackFlag
+  std::function<void()> showMainWindow;
+  std::function<void()> invalidateCoreConfigCache;
+  std::function<void()> clearTunPending;
+  std::function<void()> scheduleCoreSetup;
+  // The app controller's steps around a removal: TUN setting off and saved, pending
+  // "setupClashConfig"/"updateClashConfig" cancelled; afterwards the core set up again.
+  std::function<void()> beforeRemoval;
+  std::function<QCoro::Task<void>()> afterRemoval;
+  // The catalogue text of a key (English defaults otherwise).
+  std::function<QString(const QString& key)> text;
+  std::function<void(const QString& type, const std::optional<QString>& message)> reportIssue;
+};
+
+// The English defaults of the texts these flows show.
+QString tunFlowDefaultText(const QString& key);
+
+// The user-facing side of the helper: switching TUN on when the helper is missing (one
+// confirmation, one elevation, or the system proxy instead), offering an update when the
+// installed helper no longer answers for this client, and removing it from the settings.
+class TunHelperFlow {
+ public:
+  TunHelperFlow(HelperClient& client, HelperInstaller& installer, Clock& clock, TunFlowHooks hooks);
+
+  // Gives the TUN state actually set.
+  QCoro::Task<bool> enableTunOnWindows(bool wanted);
+  // Callers share one running install.
+  QCoro::Task<HelperInstallOutcome> installHelperOnce();
+  void showSession0Dialog();
+  QCoro::Task<void> recoverTunHelperOnConnect();
+  // The settings action; none while a removal runs (the page is busy).
+  QCoro::Task<std::optional<bool>> confirmAndUninstallTunHelper();
+  QCoro::Task<bool> uninstallTunHelper();
+
+  bool installFailedThisRun() const { return installFailedThisRun_; }
+  bool tunFallbackActive() const { return tunFallbackActive_; }
+  bool recoveryPromptShown() const { return recoveryPromptShown_; }
+  bool installPreConfirmed() const { return installPreConfirmed_; }
+
+ private:
+  QCoro::Task<void> recoverInstalledHelper();
+  QString text(const char* key) const;
+  QString reasonOr(const char* fallback) const;
+
+  HelperClient* client_;
+  HelperInstaller* installer_;
+  Clock* clock_;
+  TunFlowHooks hooks_;
+  bool installFailedThisRun_ = false;
+  bool tunFallbackActive_ = false;
+  bool recoveryPromptShown_ = false;
+  bool installPreConfirmed_ = false;
+  bool recoveryInFlight_ = false;
+  bool removing_ = false;
+  // The running install and the callers waiting for it.
+  bool installRunning_ = false;
+  std::vector<std::function<void(HelperInstallOutcome)>> installWaiters_;
+};
+
+}  // namespace vusk
