@@ -43,7 +43,7 @@ struct SubscriptionSettings {
 };
 
 // The display-name prefix of log lines, in the product's Chinese and Latin forms.
-inline constexpr const char* kDefaultLogPrefix = "[托维 Tolvi]";
+inline constexpr const char* kDefaultLogPrefix = "[Tolvi]";
 
 struct LogSettings {
   bool enabled = true;

@@ -193,3 +193,49 @@ TEST(DeepEquality, IgnoresKeyOrderOnly) {
 
 }  // namespace
 }  // namespace vusk::board
+
+#include "panel/model_records.h"
+
+namespace vusk::board {
+namespace {
+
+TEST(ModelRecords, CarryEveryField) {
+  const Json doc = {
+      {"panelType", "xboard"},
+      {"panels", {{"xboard", Json::array({{{"url", "https://p.example"}, {"description", "p"}}})}}},
+      {"proxy", Json::array({{{"url", "u"},
+                              {"description", "d"},
+                              {"protocol", "socks5"},
+                              {"port", 1080},
+                              {"password", "pw"}}})},
+      {"ws", Json::array({{{"url", "wss://w"},
+                           {"description", "w"},
+                           {"timeout", 3000},
+                           {"headers", {{"A", "1"}}}}})},
+      {"update", {{"latest", {{"win", {{"version", "2"}, {"sha256", "ab"}}}}}}},
+      {"subscription",
+       {{"urls", Json::array({{{"url", "s"},
+                               {"supportEncrypt", true},
+                               {"endpoints", {{"e", {{"path", "/p"}}}}}}})}}},
+  };
+  const auto p = parsedConfigurationFromJson(doc, "v2board", kNow);
+  const vusk::ParsedConfiguration m = toModelRecord(p);
+  EXPECT_EQ(m.panelType, "xboard");
+  ASSERT_EQ(m.panels.providers.size(), 1u);
+  EXPECT_EQ(m.panels.currentProvider, "xboard");
+  ASSERT_EQ(m.proxies.size(), 1u);
+  EXPECT_EQ(m.proxies[0].port, 1080);
+  EXPECT_EQ(m.proxies[0].password, "pw");
+  ASSERT_EQ(m.ws.size(), 1u);
+  EXPECT_EQ(m.ws[0].timeout, std::chrono::milliseconds(3000));
+  ASSERT_TRUE(m.update);
+  EXPECT_EQ(m.update->latest.size(), 1u);
+  ASSERT_TRUE(m.subscription);
+  EXPECT_TRUE(m.subscription->urls[0].encrypt);
+  EXPECT_EQ(m.subscription->urls[0].endpoints.size(), 1u);
+  EXPECT_EQ(m.sourceId, p.sourceHash.toStdString());
+  EXPECT_EQ(m.parsedAt, kNow);
+}
+
+}  // namespace
+}  // namespace vusk::board
