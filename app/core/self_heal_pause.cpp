@@ -19,4 +19,9 @@ void SelfHealPause::endPause(const QString& key) {
   if (pauses_.empty()) emit ended();
 }
 
+SelfHealPause& processSelfHealPause() {
+  static SelfHealPause* pause = new SelfHealPause(systemClock());  // lives as long as the process
+  return *pause;
+}
+
 }  // namespace vusk

@@ -30,4 +30,7 @@ class SelfHealPause : public QObject {
   std::map<QString, Clock::TimerId> pauses_;
 };
 
+// The process-wide pause on the system clock, made on first use.
+SelfHealPause& processSelfHealPause();
+
 }  // namespace vusk
