@@ -9,25 +9,6 @@
 
 namespace vusk {
 
-QString PipeWorkerError::text() const {
-  QString name;
-  switch (code) {
-    case 2:
-      name = QStringLiteral("not_found");
-      break;
-    case 5:
-      name = QStringLiteral("access_denied");
-      break;
-    case 231:
-      name = QStringLiteral("busy");
-      break;
-    default:
-      name = QStringLiteral("win32_") + QString::number(code);
-      break;
-  }
-  return QStringLiteral("pipe_") + stage + u'_' + name;
-}
-
 void PipeCancel::cancel() {
   if (cancelled_) return;
   cancelled_ = true;
@@ -154,7 +135,7 @@ void pipeWorkerMain(std::shared_ptr<PipeCall> call, std::string pipeName, QByteA
     std::this_thread::yield();
   }
   if (!stream) {
-    postToUi(call, PipeWorkerError{QStringLiteral("open"), lastError});
+    postToUi(call, PipeWorkerError("open", lastError));
     return;
   }
   {
@@ -173,7 +154,7 @@ void pipeWorkerMain(std::shared_ptr<PipeCall> call, std::string pipeName, QByteA
       if (shared.cancel)
         postToUi(call, QByteArray());
       else
-        postToUi(call, PipeWorkerError{QStringLiteral("write"), kBrokenPipe});
+        postToUi(call, PipeWorkerError("write", kBrokenPipe));
       return;
     }
     pos += static_cast<qsizetype>(n);
@@ -210,7 +191,7 @@ QCoro::Task<HttpResponse> PipeHttpClient::fetch(HttpRequest request, PipeRequest
   } catch (const std::exception&) {
     --gInFlight;
     call->workerReported = true;
-    call->finish(PipeWorkerError{QStringLiteral("spawn"), 0});
+    call->finish(PipeWorkerError("spawn", 0));
   }
   Clock::TimerId timer = 0;
   if (options.timeout && !call->finished) {
@@ -230,7 +211,7 @@ QCoro::Task<HttpResponse> PipeHttpClient::fetch(HttpRequest request, PipeRequest
 
   if (auto* error = std::get_if<HttpError>(&call->outcome)) throw *error;
   if (auto* error = std::get_if<PipeWorkerError>(&call->outcome))
-    throw HttpError(HttpError::Kind::connection, error->text());
+    throw HttpError(HttpError::Kind::connection, QString::fromStdString(error->toString()));
   const QByteArray* reply = std::get_if<QByteArray>(&call->outcome);
   if (!reply) throw HttpError(HttpError::Kind::connection, QStringLiteral("pipe worker ended"));
   try {

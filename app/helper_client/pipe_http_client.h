@@ -12,19 +12,13 @@
 
 #include "foundation/clock.h"
 #include "helper_client/raw_http.h"
+#include "models/remote_config.h"
 #include "platform/pipe.h"
 
 namespace vusk {
 
-// A failure of the pipe worker: the stage ("open", "write", "spawn") and the system code.
-struct PipeWorkerError {
-  QString stage;
-  int code = 0;
-  // "pipe_" + stage + "_" + code name: not_found (2), access_denied (5), busy (231),
-  // else "win32_" + code.
-  QString text() const;
-  bool operator==(const PipeWorkerError&) const = default;
-};
+// A failure of the pipe worker is the models' PipeWorkerError: the stage ("open", "write",
+// "spawn") and the system code, with the text "pipe_<stage>_<code name>".
 
 // A cancel signal a caller hands to a request; cancel() runs on the UI thread.
 class PipeCancel {

@@ -317,15 +317,6 @@ TEST_F(HelperClientTest, PresenceFromTheServiceTable) {
   EXPECT_TRUE(test::awaitTask(client.isHelperRunning()));
 }
 
-TEST_F(HelperClientTest, PipeErrorTexts) {
-  const std::pair<PipeWorkerError, QString> cases[] = {{{"open", 2}, "pipe_open_not_found"},
-                                                       {{"open", 5}, "pipe_open_access_denied"},
-                                                       {{"open", 231}, "pipe_open_busy"},
-                                                       {{"write", 0}, "pipe_write_win32_0"},
-                                                       {{"spawn", 0}, "pipe_spawn_win32_0"}};
-  for (const auto& [error, text] : cases) EXPECT_EQ(error.text(), text);
-}
-
 TEST_F(HelperClientTest, CancelEndsTheRequest) {
   std::atomic<bool> release{false};
   auto server = serve([&](const SeenRequest&) {
