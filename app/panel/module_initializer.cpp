@@ -5,6 +5,7 @@
 #include "foundation/clock.h"
 #include "foundation/logger.h"
 #include "panel/board_config.h"
+#include "panel/built_in_proxy.h"
 #include "panel/panel_errors.h"
 #include "panel/remote_config_manager.h"
 
@@ -30,6 +31,15 @@ const QString kBoardConfig = QStringLiteral("BoardConfig");
 struct ConfigParser {};
 
 }  // namespace
+
+SimpleHttpClient::ProxyUrlProvider builtInProxyUrlProvider(ApiInbound& inbound) {
+  return [&inbound]() -> QCoro::Task<std::optional<QString>> {
+    // Computed before the await: the compiler mishandles a conditional inside one.
+    QString spec;
+    if (BoardConfig* board = boardConfigInstance()) spec = board->apiProxySpec();
+    co_return co_await inbound.apiInboundProxyUrl(spec);
+  };
+}
 
 void ServiceRegistry::registerServiceInstance(const QString& type, std::shared_ptr<void> object) {
   factories_.erase(type);

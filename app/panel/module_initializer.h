@@ -22,8 +22,13 @@ class Clock;
 
 namespace vusk::board {
 
+class ApiInbound;
 class BoardConfig;
 class RemoteConfigManager;
+
+// The sources' built-in proxy: the process-wide BoardConfig's SOCKS URL, else the API inbound
+// while the core runs with it. `inbound` must outlive the provider.
+SimpleHttpClient::ProxyUrlProvider builtInProxyUrlProvider(ApiInbound& inbound);
 
 // Services keyed by name; a name is either an instance or a factory, never both.
 class ServiceRegistry {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include "panel/build_constants.h"
 
 namespace vusk::board {
@@ -71,6 +73,23 @@ TEST(BuildConstants, PlainTextsStayAndEmptyFallsBack) {
   EXPECT_EQ(decodeScrambledBuildConstant(QStringLiteral("https://a.example")),
             QStringLiteral("https://a.example"));
   EXPECT_EQ(decodeBuildConstant(QString(), QStringLiteral("vusk")), QStringLiteral("vusk"));
+}
+
+TEST(BuildConstants, SealToolWritesWhatTheClientOpens) {
+  QProcess tool;
+  tool.start(qEnvironmentVariable("VUSK_TESTBED_BIN") + QStringLiteral("/vusk_seal"),
+             {QStringLiteral("https://oss.example/config.json")});
+  ASSERT_TRUE(tool.waitForFinished(10000));
+  ASSERT_EQ(tool.exitCode(), 0);
+  const QString sealed = QString::fromLatin1(tool.readAllStandardOutput().trimmed());
+  EXPECT_TRUE(sealed.startsWith(QStringLiteral("s1.")));
+  EXPECT_FALSE(sealed.contains(QStringLiteral("oss.example")));
+  EXPECT_EQ(decodeScrambledBuildConstant(sealed),
+            QStringLiteral("https://oss.example/config.json"));
+  QProcess bad;
+  bad.start(qEnvironmentVariable("VUSK_TESTBED_BIN") + QStringLiteral("/vusk_seal"), {});
+  ASSERT_TRUE(bad.waitForFinished(10000));
+  EXPECT_EQ(bad.exitCode(), 2);
 }
 
 TEST(BuildConstants, SanitizeAppId) {

@@ -167,3 +167,31 @@ TEST_F(BuildGuard, BootStepUsesTheBundledFile) {
 
 }  // namespace
 }  // namespace vusk::board
+
+#include "panel/built_in_proxy.h"
+#include "platform/credential_store.h"
+
+namespace vusk::board {
+namespace {
+
+class ProxyProviderTest : public vusk::test::TempDirFixture {};
+
+TEST_F(ProxyProviderTest, FollowsTheAppliedConfiguration) {
+  auto prefs = test::tempPreferences(root);
+  platform::MemoryCredentialStore creds;
+  ApiInbound inbound(*prefs, creds);
+  auto provider = builtInProxyUrlProvider(inbound);
+  setProcessBoardConfig(nullptr);
+  EXPECT_EQ(vusk::test::awaitTask(provider()), std::nullopt);
+  VirtualClock clock;
+  BoardConfig config(nullptr, clock, QStringLiteral("xboard"), QStringLiteral("/api/v1"));
+  setProcessBoardConfig(&config);
+  Json doc = {{"panels", {{"xboard", Json::array()}}},
+              {"contact", {{"api_proxy_url", "socks5://127.0.0.1:1081"}}}};
+  config.applyRemoteConfigJson(doc, QStringLiteral("oss"));
+  EXPECT_EQ(vusk::test::awaitTask(provider()), QStringLiteral("socks5://127.0.0.1:1081"));
+  setProcessBoardConfig(nullptr);
+}
+
+}  // namespace
+}  // namespace vusk::board
