@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <yaml-cpp/yaml.h>
+
 #include <string>
 
 #include "core_config/domain_patterns.h"
@@ -41,6 +43,14 @@ void BM_ParseYaml(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseYaml)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The YAML library's own document load, for comparison with the full read.
+void BM_YamlLibraryLoadOnly(benchmark::State& state) {
+  const std::string text = subscription(static_cast<int>(state.range(0)), 20000);
+  for (auto _ : state) benchmark::DoNotOptimize(YAML::Load(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_YamlLibraryLoadOnly)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_ValidateNodes(benchmark::State& state) {
   const vusk::ConfigValue config =
