@@ -335,12 +335,8 @@ QCoro::Task<void> CoreInstance::stopCoreInstance() {
   }
   detachLauncher();
   if (launcher_) {
-    // Forward the launcher's last states (stopping, stopped) while it stops.
-    stateForwarding_ = connect(launcher_.get(), &CoreLauncher::stateChanged, this,
-                               [this](MihomoState s) { emitState(s); });
     co_await launcher_->stop();
     if (!*alive) co_return;
-    QObject::disconnect(stateForwarding_);
   }
   if (client_) client_->close();
   streamClosed_ = true;
