@@ -267,3 +267,30 @@ TEST_F(HelperServiceTest, InstallReplacesAnOldRegistration) {
 
 }  // namespace
 }  // namespace vusk
+
+namespace vusk {
+namespace {
+
+TEST_F(HelperServiceTest, HandshakeReasonsFromTheRealService) {
+  ASSERT_EQ(drive(installer->installTunHelper()), HelperInstallOutcome::success);
+  // Another build's expected answer.
+  HelperClient otherBuild(loc, clock, QString(64, u'0'));
+  EXPECT_FALSE(drive(otherBuild.probeHelper()));
+  EXPECT_EQ(otherBuild.lastHandshakeReason(), "token_mismatch");
+  // A key that differs in letter case only is refused by the gate.
+  const std::string key = *platform::readWholeFile(loc.helperAuthFilePath());
+  QString upper = QString::fromStdString(key).toUpper();
+  client->setPendingInstallKey(upper);
+  EXPECT_FALSE(drive(client->probeHelper()));
+  EXPECT_EQ(client->lastHandshakeReason(), "http_403");
+  client->setPendingInstallKey(std::nullopt);
+  // A start the helper refuses gives its text.
+  EXPECT_FALSE(drive(
+      client->requestHelperStart({"-d", "/nonexistent", "-f", "/nonexistent/c.json"}, false)));
+  EXPECT_TRUE(client->lastStartError().startsWith("invalid args: "))
+      << client->lastStartError().toStdString();
+  EXPECT_TRUE(drive(client->probeHelper()));
+}
+
+}  // namespace
+}  // namespace vusk
