@@ -70,10 +70,11 @@ TEST_F(BoardConfigTest, ApplyReadsHolderFieldsAndEmitsOnceAfterTheStep) {
   EXPECT_EQ(f.imgbbApiKey, QStringLiteral("img"));
   ASSERT_EQ(config.configuredPanelEntries().size(), 1u);
   const Json summary = changes.at(0).at(0).value<Json>();
-  (void)summary;
-  const Json now = config.changeSummary();
-  EXPECT_EQ(now["panels"], 1);
-  EXPECT_EQ(now["currentProvider"], "v2board");
+  EXPECT_EQ(summary["panels"], 1);
+  EXPECT_EQ(summary["proxies"], 0);
+  EXPECT_EQ(summary["updates"], false);
+  EXPECT_EQ(summary["currentProvider"], "v2board");  // the build's type, not the document's
+  EXPECT_EQ(summary["sourceHash"], config.parsedConfiguration()->sourceHash.toStdString());
   EXPECT_EQ(allowedPanelDomains(config, {}), QStringList{QStringLiteral("https://p.example")});
   EXPECT_TRUE(allowedPanelDomains(config, {QStringLiteral("other.example")}).isEmpty());
 }

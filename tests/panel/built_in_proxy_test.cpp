@@ -155,12 +155,16 @@ TEST_F(ApiInboundTest, StoredPortIsUsedOnlyInsideTheRange) {
 }
 
 TEST_F(ApiInboundTest, BusyPortsAreSkippedAndTheChangeAnnounced) {
-  QTcpServer busy;
-  ASSERT_TRUE(busy.listen(QHostAddress::LocalHost, 28911)) << "port 28911 is taken on this machine";
+  // 28910 and 28911 busy (held here, or by someone else already).
+  QTcpServer busy0, busy1;
+  (void)busy0.listen(QHostAddress::LocalHost, 28910);
+  (void)busy1.listen(QHostAddress::LocalHost, 28911);
+  ASSERT_FALSE(isLocalPortFree(28910));
+  ASSERT_FALSE(isLocalPortFree(28911));
   ApiInbound a(*prefs, creds, ApiInboundPortRange{});
   std::vector<int> announced;
   a.setPortChangeListener([&](int p) { announced.push_back(p); });
-  const int chosen = vusk::test::awaitTask(a.ensureUniqueApiInboundPort({28910}));
+  const int chosen = vusk::test::awaitTask(a.ensureUniqueApiInboundPort({}));
   EXPECT_EQ(chosen, 28912);
   EXPECT_EQ(announced, std::vector<int>{28912});
   EXPECT_EQ(
@@ -170,7 +174,10 @@ TEST_F(ApiInboundTest, BusyPortsAreSkippedAndTheChangeAnnounced) {
   QTcpServer running;
   ASSERT_TRUE(running.listen(QHostAddress::LocalHost, 28912));
   a.runtime().runningPort = [] { return std::optional<int>(28912); };
-  EXPECT_EQ(vusk::test::awaitTask(a.ensureUniqueApiInboundPort({28910})), 28912);
+  EXPECT_EQ(vusk::test::awaitTask(a.ensureUniqueApiInboundPort({})), 28912);
+  // Ports the configuration already uses are left out even when free.
+  a.runtime().runningPort = [] { return std::optional<int>(); };
+  EXPECT_EQ(vusk::test::awaitTask(a.pickFreeApiInboundPort({28913}, 28913, std::nullopt)), 28914);
   EXPECT_EQ(announced.size(), 1u);
 }
 
