@@ -9,6 +9,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <qcoro/qcorofuture.h>
 
@@ -171,6 +174,19 @@ class Converter {
  private:
   ConfigValue convertMap(const YAML::Node& node, std::size_t depth) {
     ConfigValue map = ConfigValue::object();
+    // The ordered map looks keys up one by one; large mappings ("hosts", policies) keep an
+    // index of their own so that reading stays linear. A repeated key keeps its first place
+    // and takes the later value.
+    auto& entries = static_cast<std::vector<std::pair<const std::string, ConfigValue>>&>(
+        map.get_ref<ConfigValue::object_t&>());
+    std::unordered_map<std::string, std::size_t> index;
+    auto put = [&](const std::string& key, ConfigValue value, bool replace) {
+      auto [it, added] = index.try_emplace(key, entries.size());
+      if (added)
+        entries.emplace_back(key, std::move(value));
+      else if (replace)
+        entries[it->second].second = std::move(value);
+    };
     std::optional<YAML::Node> merge;
     for (const auto& entry : node) {
       const std::string key = keyText(entry.first, depth);
@@ -178,13 +194,12 @@ class Converter {
         merge = entry.second;
         continue;
       }
-      map[key] = convert(entry.second, depth + 1);
+      put(key, convert(entry.second, depth + 1), true);
     }
     if (merge) {
       auto addSource = [&](const ConfigValue& source) {
         if (!source.is_object()) return;
-        for (auto it = source.begin(); it != source.end(); ++it)
-          if (!map.contains(it.key())) map[it.key()] = it.value();
+        for (auto it = source.begin(); it != source.end(); ++it) put(it.key(), it.value(), false);
       };
       if (merge->IsSequence()) {
         for (const auto& item : *merge) addSource(convert(item, depth + 1));

@@ -44,6 +44,15 @@ void BM_ParseYaml(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseYaml)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// A map with many keys ("hosts", "nameserver-policy" of large subscriptions).
+void BM_ParseLargeMap(benchmark::State& state) {
+  std::string text = "hosts:\n";
+  for (int i = 0; i < state.range(0); ++i)
+    text += "  h" + std::to_string(i) + ".example.com: 10.0." + std::to_string(i % 250) + ".1\n";
+  for (auto _ : state) benchmark::DoNotOptimize(vusk::parseYamlText(text));
+}
+BENCHMARK(BM_ParseLargeMap)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // The YAML library's own document load, for comparison with the full read.
 void BM_YamlLibraryLoadOnly(benchmark::State& state) {
   const std::string text = subscription(static_cast<int>(state.range(0)), 20000);
