@@ -150,17 +150,19 @@ ConfigValue toPlainValue(const ConfigValue& value) {
 
 std::string builtInApiNodeProblem(const ConfigValue& node) {
   if (!cfg::hasNodeKey(node, "server")) return "missing-server";
-  static const std::set<std::string> kTypes = {"ss",        "ssr",   "vmess",   "vless",
-                                               "trojan",    "hysteria", "hysteria2", "tuic",
-                                               "socks5",    "http",  "wireguard", "snell",
-                                               "mieru",     "anytls", "ssh"};
+  static const std::set<std::string> kTypes = {
+      "ss",     "ssr",  "vmess",     "vless", "trojan", "hysteria", "hysteria2", "tuic",
+      "socks5", "http", "wireguard", "snell", "mieru",  "anytls",   "ssh"};
   const ConfigValue* typeValue = cfg::get(node, "type");
   const std::string type = typeValue ? cfg::textForm(*typeValue) : std::string();
   if (kTypes.count(type) == 0) return "unsupported-type";
   static const std::vector<std::pair<std::string, std::vector<std::string>>> kRequired = {
-      {"ss", {"cipher", "password"}}, {"vmess", {"uuid"}},
-      {"vless", {"uuid"}},            {"trojan", {"password"}},
-      {"hysteria2", {"password"}},    {"tuic", {"uuid"}},
+      {"ss", {"cipher", "password"}},
+      {"vmess", {"uuid"}},
+      {"vless", {"uuid"}},
+      {"trojan", {"password"}},
+      {"hysteria2", {"password"}},
+      {"tuic", {"uuid"}},
       {"wireguard", {"private-key", "public-key", "ip"}},
       {"mieru", {"username", "password"}}};
   for (const auto& [t, fields] : kRequired) {
@@ -323,8 +325,8 @@ std::string builtInApiProxyJson(const std::optional<std::string>& remoteText) {
   return {};
 }
 
-std::optional<std::string> builtInApiProxyNodesOrNull(bool remoteExists, ConfigAccessorState state,
-                                                      const std::optional<std::string>& remoteText) {
+std::optional<std::string> builtInApiProxyNodesOrNull(
+    bool remoteExists, ConfigAccessorState state, const std::optional<std::string>& remoteText) {
   if (!remoteExists || state != ConfigAccessorState::ready) return std::nullopt;
   return builtInApiProxyJson(remoteText);
 }

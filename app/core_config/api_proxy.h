@@ -31,15 +31,16 @@ struct ApiInboundCredentials {
 
 // What the last run left behind, for the panel connection and the remote-configuration watcher.
 struct BuiltInApiProxyState {
-  std::vector<std::string> badEntries;         // "第<j>个: <reason>"
+  std::vector<std::string> badEntries;          // "第<j>个: <reason>"
   std::optional<std::string> lastApiProxyText;  // the text the last reset was given
   bool lastConfigHasApiInbound = false;
-  std::optional<int> apiInboundPortInConfig;    // the port of the last listener written
+  std::optional<int> apiInboundPortInConfig;  // the port of the last listener written
 };
 // The process-wide values (UI thread only).
 BuiltInApiProxyState& builtInApiProxyState();
 
-// The name of the hidden node number n (1-based): "__vusk_api_fallback__", "__vusk_api_fallback_2__".
+// The name of the hidden node number n (1-based): "__vusk_api_fallback__",
+// "__vusk_api_fallback_2__".
 std::string builtInApiNodeName(int n);
 
 // Resets the hidden entries and injects them again. `text`: none when the remote configuration
@@ -48,8 +49,7 @@ bool resetBuiltInApiProxy(ConfigValue& config, const std::optional<std::string>&
                           const ApiInboundCredentials& credentials, int port);
 bool injectBuiltInApiProxy(ConfigValue& config, const std::optional<std::string>& text,
                            const ApiInboundCredentials& credentials, int port);
-bool addApiInboundListener(ConfigValue& config, const ApiInboundCredentials& credentials,
-                           int port);
+bool addApiInboundListener(ConfigValue& config, const ApiInboundCredentials& credentials, int port);
 void logBadBuiltInApiNodes(const LineLog& log = appLogSink());
 
 // The remote configuration's API-proxy text, trimmed, when it is node-style ("{" ... "}"), else "".

@@ -2,14 +2,18 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "core_config/dns_rewrites.h"
+#include "core_config/yaml_reader.h"
+#include "platform/files.h"
 
 namespace vusk {
 
 const std::vector<std::string>& builtInTargetNames() {
-  static const std::vector<std::string> names = {"DIRECT", "REJECT",   "REJECT-DROP", "PASS",
+  static const std::vector<std::string> names = {"DIRECT",     "REJECT",    "REJECT-DROP", "PASS",
                                                  "COMPATIBLE", "PASS-RULE", "GLOBAL"};
   return names;
 }
@@ -188,6 +192,21 @@ ConfigValue patchConfigForCoreStart(const ConfigValue& config, const CoreStartIn
       (*dns)["proxy-server-nameserver"] = textList(domesticFallbackPair());
   }
   return m;
+}
+
+std::filesystem::path writeRunningConfig(const std::filesystem::path& coreHome,
+                                         const ConfigValue& patched, const LineLog& log) {
+  const std::filesystem::path file = coreHome / kRunningConfigFileName;
+  const std::string text = configToJsonText(patched, log);
+  std::error_code ec;
+  std::filesystem::create_directories(coreHome, ec);
+  platform::Status st = platform::writeFileAtomically(file, text, 0600);
+  if (!st.ok()) {
+    std::filesystem::remove(file, ec);
+    st = platform::writeFileAtomically(file, text, 0600);
+  }
+  if (!st.ok()) throw std::runtime_error("running configuration not written: " + st.message);
+  return file;
 }
 
 }  // namespace vusk

@@ -5,8 +5,10 @@
 // that never shadow built-in targets or groups and are unique, workable TUN, DNS and sniffer
 // minimums when TUN is on or the core runs through the helper, and DNS bootstrap resolvers.
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core_config/config_value.h"
@@ -51,6 +53,17 @@ inline ConfigValue patchConfigForCoreStart(const ConfigValue& config,
 // Renames nodes named like a built-in target or a group, and repeated node names, to
 // "<name> (n)"; groups that listed a repeated name list all its renamed forms.
 void renameClashingNodes(ConfigValue& config);
+
+inline constexpr std::string_view kRunningConfigFileName = "running_config.yaml";
+
+// Writes the patched map as JSON text (which the core reads as YAML) to
+// "<coreHome>/running_config.yaml": a fresh owner-only file, flushed and renamed into place, so
+// the core never reads a half-written file and nobody else reads the secret or the inbound
+// credentials. On a file-system error the file is deleted and written once more. Gives the
+// path; throws std::runtime_error when the second write fails too.
+std::filesystem::path writeRunningConfig(const std::filesystem::path& coreHome,
+                                         const ConfigValue& patched,
+                                         const LineLog& log = appLogSink());
 
 // The default DNS block written when a launch needs one and the map has none.
 ConfigValue defaultCoreStartDns(const CoreStartDefaults& defaults = coreStartDefaults());

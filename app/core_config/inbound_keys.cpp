@@ -8,11 +8,19 @@
 namespace vusk {
 
 namespace {
-constexpr std::array<std::string_view, 13> kStrippedKeys = {
-    "listeners",           "tunnels",       "external-controller-tls", "external-controller-pipe",
-    "external-controller-cors", "external-controller-unix", "external-doh-server",
-    "authentication",      "skip-auth-prefixes", "ss-config", "vmess-config", "tuic-server",
-    "iptables"};
+constexpr std::array<std::string_view, 13> kStrippedKeys = {"listeners",
+                                                            "tunnels",
+                                                            "external-controller-tls",
+                                                            "external-controller-pipe",
+                                                            "external-controller-cors",
+                                                            "external-controller-unix",
+                                                            "external-doh-server",
+                                                            "authentication",
+                                                            "skip-auth-prefixes",
+                                                            "ss-config",
+                                                            "vmess-config",
+                                                            "tuic-server",
+                                                            "iptables"};
 constexpr std::string_view kApiInboundName = "__vusk_api_inbound__";
 }  // namespace
 

@@ -92,9 +92,8 @@ using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)
 // --- records ---
 
 const ProxyChainConfig& defaultProxyChainConfig() {
-  static const ProxyChainConfig config{ConfigValue::array(),
-                                       {ProxyChainSpec{std::nullopt, std::nullopt, std::nullopt, 1}},
-                                       0};
+  static const ProxyChainConfig config{
+      ConfigValue::array(), {ProxyChainSpec{std::nullopt, std::nullopt, std::nullopt, 1}}, 0};
   return config;
 }
 
@@ -160,7 +159,8 @@ ProxyChainConfig proxyChainConfigFromJson(const ConfigValue& json) {
   ProxyChainConfigArgs args;
   const ConfigValue* nodes = cfg::get(json, "nodes");
   if (!cfg::isNone(nodes)) {
-    if (!nodes->is_array()) throw std::invalid_argument("proxy chain store: \"nodes\" is not a list");
+    if (!nodes->is_array())
+      throw std::invalid_argument("proxy chain store: \"nodes\" is not a list");
     for (const auto& n : *nodes) {
       if (n.is_object()) args.nodes.push_back(deepCopyValue(n));
     }
@@ -534,9 +534,9 @@ void injectProxyChains(ConfigValue& config, const std::vector<ProxyChainTriple>&
     std::string exit = *chains[j].exit;
     if (auto r = renamed.find(entry); r != renamed.end()) entry = r->second;
     if (auto r = renamed.find(exit); r != renamed.end()) exit = r->second;
-    const std::string hiddenName = j == 0 ? std::string(kChainEntryGroupPrefix)
-                                          : std::string(kChainEntryGroupPrefix) + " " +
-                                                std::to_string(j + 1);
+    const std::string hiddenName =
+        j == 0 ? std::string(kChainEntryGroupPrefix)
+               : std::string(kChainEntryGroupPrefix) + " " + std::to_string(j + 1);
     std::optional<std::string> dialer;
     bool appendedHere = false;
     if (known.count(entry) != 0 || groupNames.count(entry) != 0) {
@@ -572,8 +572,8 @@ void injectProxyChains(ConfigValue& config, const std::vector<ProxyChainTriple>&
       results[j] = ProxyChainBuild::built;
       builtNames.push_back(names[j]);
     } else {
-      results[j] = providerNames.empty() ? ProxyChainBuild::exitMissing
-                                         : ProxyChainBuild::exitInProvider;
+      results[j] =
+          providerNames.empty() ? ProxyChainBuild::exitMissing : ProxyChainBuild::exitInProvider;
       if (appendedHere) groups.erase(groups.size() - 1);
     }
   }
