@@ -105,7 +105,8 @@ SubResponseType decideExpiredResponse(const QString& body, int status,
   if (status == 403) {
     if (looksLikeHtml(body)) {
       log().warn(
-          QStringLiteral("⚠️ subscribe 端返 403 且正文是 HTML(WAF/挑战页),不按到期处理,保留旧 "
+          QStringLiteral("⚠️ subscribe 端返 403 且正文是 "
+                         "HTML(WAF/挑战页),不按到期处理,保留旧 "
                          "profile"));
       return SubResponseType::invalid;
     }
@@ -145,8 +146,9 @@ SubResponseType decideExpiredResponse(const QString& body, int status,
   }
   if (headerExpire) return SubResponseType::invalid;
   if (panelValid) {
-    log().warn(QStringLiteral("⚠️ 200 + 空 body + 无 userinfo header，但 user info 说账户未过期 "
-                              "(expire=") +
+    log().warn(QStringLiteral(
+                   "⚠️ 200 + 空 body + 无 userinfo header，但 user info 说账户未过期 "
+                   "(expire=") +
                panelText + QStringLiteral(")，保留旧 profile"));
     return SubResponseType::invalid;
   }

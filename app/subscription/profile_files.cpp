@@ -228,9 +228,11 @@ QByteArray ProfileFileStore::loadProfileFileKey() {
   const auto w = store_->write(entry, fresh.toBase64().toStdString());
   if (!w.ok) {
     // Kept beside the profiles, masked, readable by this user only.
-    const auto st = platform::writeFileAtomically(fallbackKeyPath(),
-                                                  maskBytes(fresh).toBase64().toStdString(), 0600);
-    if (!st) temporaryKey_ = true;
+    try {
+      writeFileAtomically(fallbackKeyPath(), maskBytes(fresh).toBase64());
+    } catch (const std::exception&) {
+      temporaryKey_ = true;
+    }
   }
   return fresh;
 }

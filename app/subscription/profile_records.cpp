@@ -23,7 +23,8 @@ ImportProgress importProgressCopyWith(const ImportProgress& p, ImportStatus stat
 }
 
 QString importStatusText(ImportStatus status) {
-  return QStringLiteral("ImportStatus.") + QString::fromUtf8(std::string(toString(status)));
+  // The enumeration's text form already names its type.
+  return QString::fromUtf8(std::string(toString(status)));
 }
 
 std::string nextDuplicateLabel(const std::string& label) {

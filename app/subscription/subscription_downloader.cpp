@@ -1,5 +1,6 @@
 #include "subscription/subscription_downloader.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkAccessManager>
@@ -62,6 +63,10 @@ QString strictUtf8(const QByteArray& bytes, bool* ok) {
   return s;
 }
 
+void abortIfRunning(QNetworkReply* reply) {
+  if (!reply->isFinished()) reply->abort();
+}
+
 // The reply of one request and what happened to it.
 struct RequestState {
   QNetworkReply* reply = nullptr;
@@ -83,6 +88,15 @@ QString proxyLabel(const QString& proxyUrl) {
 
 }  // namespace
 
+namespace {
+QCoro::Task<int> idleThenOpen(std::function<QCoro::Task<void>()> idle, std::shared_ptr<Gate> gate) {
+  QCoro::Task<void> wait = idle();
+  co_await std::move(wait);
+  gate->open();
+  co_return 0;
+}
+}  // namespace
+
 QCoro::Task<QString> resolveDownloadProxyHost(QString host, Clock& clock, Millis limit) {
   QString h = host.trimmed();
   if (h.startsWith(u'[') && h.endsWith(u']')) h = h.mid(1, h.size() - 2);
@@ -94,7 +108,7 @@ QCoro::Task<QString> resolveDownloadProxyHost(QString host, Clock& clock, Millis
   QObject ctx;
   QHostInfo::lookupHost(h, &ctx, [gate, info](const QHostInfo& i) {
     *info = i;
-    gate->open();
+    openLater(nullptr, gate);
   });
   const bool timedOut = co_await waitGate(gate, clock, limit);
   if (timedOut || !*info)
@@ -133,15 +147,8 @@ QCoro::Task<bool> SubscriptionDownloader::waitForDataPathStable() {
   if (!isDataPathRebuilding()) co_return false;
   auto gate = std::make_shared<Gate>();
   if (env_.dataPathIdle) {
-    auto idle = startDetached<int>([](std::function<QCoro::Task<void>()> f) -> QCoro::Task<int> {
-      co_await f();
-      co_return 0;
-    }(env_.dataPathIdle));
     // Opens our gate when the idle signal comes; the limit below ends the wait otherwise.
-    [](auto idleOutcome, std::shared_ptr<Gate> g) -> QCoro::Task<void> {
-      co_await Gate::wait(idleOutcome->gate);
-      g->open();
-    }(idle, gate);
+    auto idle = startDetached<int>(idleThenOpen(env_.dataPathIdle, gate));
   }
   co_await waitGate(gate, *clock_, kStableWaitLimit);
   co_return true;
@@ -165,7 +172,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::httpDownloadTask(
   auto state = std::make_shared<RequestState>();
   const auto listener = token->addCancelListener([state] {
     state->aborted = true;
-    if (state->reply) state->reply->abort();
+    if (state->reply) abortIfRunning(state->reply);
   });
   struct Unregister {
     DownloadCancelTokenPtr token;
@@ -175,7 +182,9 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::httpDownloadTask(
 
   if (viaProxy) {
     const ParsedDownloadProxy proxy = parseDownloadProxy(proxyUrl.value_or(QString()));
-    const QString address = co_await resolveDownloadProxyHost(proxy.host, *clock_);
+    const QString proxyHost = proxy.host;
+    const QString address =
+        co_await resolveDownloadProxyHost(proxyHost, *clock_, kProxyResolveLimit);
     bool ok = false;
     const int port = proxy.port.toInt(&ok, 10);
     if (!ok || port <= 0 || port > 65535)
@@ -212,7 +221,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::httpDownloadTask(
     QObject::disconnect(reply, nullptr, &ctx, nullptr);
     if (state->aborted || token->cancelled()) throw DownloadError::cancelled();
     if (timedOut) {
-      reply->abort();
+      abortIfRunning(reply);
       throw DownloadError::timeout(QStringLiteral("下载超时"), timeout);
     }
   }
@@ -220,7 +229,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::httpDownloadTask(
   if (!statusAttr.isValid()) throw replyError(reply->error(), reply->errorString());
   const int status = statusAttr.toInt();
   if (status != 200 && status != 403) {
-    reply->abort();
+    // The reply is released with its client; the body of a refused answer is not read.
     throw DownloadError::httpStatus(status);
   }
   if (token->cancelled()) throw DownloadError::cancelled();
@@ -237,7 +246,8 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::httpDownloadTask(
         // Stop reading at once; the connection is closed after this slot returns.
         state->tooLarge = true;
         state->body.clear();
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            reply, [reply] { abortIfRunning(reply); }, Qt::QueuedConnection);
         openLater(c, gate);
         return;
       }
@@ -257,7 +267,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::httpDownloadTask(
       throw DownloadError::tooLarge(QStringLiteral("订阅内容超过大小上限 (") +
                                     QString::number(cap) + QStringLiteral(" bytes)"));
     if (timedOut) {
-      reply->abort();
+      abortIfRunning(reply);
       throw DownloadError::timeout(QStringLiteral("读取订阅内容超时"), readLimit);
     }
     if (reply->error() != QNetworkReply::NoError &&
@@ -311,12 +321,11 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::runDownloadTaskWithRetries
     std::exception_ptr other;
     try {
       auto self = this;
-      DownloadResponse r = co_await runWithDownloadDeadline(
-          deadline,
-          [self, url, proxyUrl](DownloadCancelTokenPtr t) {
-            return self->httpDownloadTask(url, t, proxyUrl, true, kDefaultTimeout);
-          },
-          false, token);
+      AttemptTask attempt = [self, url, proxyUrl](DownloadCancelTokenPtr t) {
+        return self->httpDownloadTask(url, t, proxyUrl, true, kDefaultTimeout);
+      };
+      DownloadResponse r =
+          co_await runWithDownloadDeadline(deadline, std::move(attempt), false, token);
       log().info(QStringLiteral("[任务0] 下载成功: ") + label + QStringLiteral("，大小: ") +
                  QString::number(r.bytes.size()) + QStringLiteral(" bytes"));
       co_return r;
@@ -383,10 +392,10 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::retryDirectAfterRebuild(
     std::optional<DownloadError> failure;
     try {
       auto self = this;
-      DownloadResponse r =
-          co_await runWithDownloadDeadline(deadline, [self, url](DownloadCancelTokenPtr t) {
-            return self->httpDownloadTask(url, t, std::nullopt, false, kDirectTimeout);
-          });
+      AttemptTask attempt = [self, url](DownloadCancelTokenPtr t) {
+        return self->httpDownloadTask(url, t, std::nullopt, false, kDirectTimeout);
+      };
+      DownloadResponse r = co_await runWithDownloadDeadline(deadline, std::move(attempt));
       log().info(QStringLiteral("✅ 重试直连成功"));
       co_return r;
     } catch (const DownloadError& e) {
@@ -411,10 +420,10 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::downloadWithFallbackRoutes
   if (hasProxy && key && backoff_->isDownloadBackedOff(*key)) {
     std::optional<DownloadError> failure;
     try {
-      DownloadResponse r = co_await runWithDownloadDeadline(
-          deadline, [self, url, proxyUrl](DownloadCancelTokenPtr t) {
-            return self->httpDownloadTask(url, t, proxyUrl, true, kDefaultTimeout);
-          });
+      AttemptTask attempt = [self, url, proxyUrl](DownloadCancelTokenPtr t) {
+        return self->httpDownloadTask(url, t, proxyUrl, true, kDefaultTimeout);
+      };
+      DownloadResponse r = co_await runWithDownloadDeadline(deadline, std::move(attempt));
       log().info(QStringLiteral("✅ 直连记为不通,直接经内置代理下载成功"));
       co_return r;
     } catch (const DownloadError& e) {
@@ -433,10 +442,10 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::downloadWithFallbackRoutes
     direct = DownloadError::socket(QStringLiteral("直连已在第一轮试过"));
   } else {
     try {
-      DownloadResponse r =
-          co_await runWithDownloadDeadline(deadline, [self, url](DownloadCancelTokenPtr t) {
-            return self->httpDownloadTask(url, t, std::nullopt, false, kDirectTimeout);
-          });
+      AttemptTask attempt = [self, url](DownloadCancelTokenPtr t) {
+        return self->httpDownloadTask(url, t, std::nullopt, false, kDirectTimeout);
+      };
+      DownloadResponse r = co_await runWithDownloadDeadline(deadline, std::move(attempt));
       if (key) backoff_->clearDownloadBackoff(*key);
       log().info(QStringLiteral("✅ 直连成功"));
       co_return r;
@@ -454,8 +463,9 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::downloadWithFallbackRoutes
                QStringLiteral(")，切代理兜底重试: ") + redactUrl(*proxyUrl));
     std::optional<DownloadError> p;
     try {
-      DownloadResponse r =
-          co_await runDownloadTaskWithRetries(url, deadline, newCancelToken(), *proxyUrl);
+      DownloadCancelTokenPtr proxyToken = newCancelToken();
+      const QString proxy = *proxyUrl;
+      DownloadResponse r = co_await runDownloadTaskWithRetries(url, deadline, proxyToken, proxy);
       if (key) backoff_->recordDownloadFailure(*key);
       co_return r;
     } catch (const DownloadError& e) {
@@ -476,16 +486,20 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::downloadWithFallbackRoutes
 
   // Last route: the running core's mixed port, allowed to use the reserve.
   const std::optional<int> port = localCoreMixedPort();
-  DownloadResponse r = co_await downloadViaLocalCorePort(
-      [self, url, &deadline](int p) {
-        return self->runWithDownloadDeadline(
-            deadline,
-            [self, url, p](DownloadCancelTokenPtr t) {
-              return self->httpDownloadTask(url, t, std::nullopt, false, kLocalPortTimeout, p);
-            },
-            true);
-      },
-      *x, port, [](const DownloadResponse& resp) { return resp.status == 200; });
+  // Every argument is a named local: GCC 12 mishandles temporaries in an awaited call.
+  const DownloadDeadline* deadlinePtr = &deadline;
+  std::function<QCoro::Task<DownloadResponse>(int)> viaPort = [self, url, deadlinePtr](int p) {
+    AttemptTask attempt = [self, url, p](DownloadCancelTokenPtr t) {
+      return self->httpDownloadTask(url, t, std::nullopt, false, kLocalPortTimeout, p);
+    };
+    return self->runWithDownloadDeadline(*deadlinePtr, std::move(attempt), true);
+  };
+  std::function<bool(const DownloadResponse&)> accept = [](const DownloadResponse& resp) {
+    return resp.status == 200;
+  };
+  const DownloadError lastFailure = *x;
+  DownloadResponse r =
+      co_await downloadViaLocalCorePort(std::move(viaPort), lastFailure, port, std::move(accept));
   log().info(QStringLiteral("✅ 经本机内核代理下载成功"));
   co_return r;
 }
@@ -493,14 +507,16 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::downloadWithFallbackRoutes
 QCoro::Task<DownloadResult> SubscriptionDownloader::downloadDirectFirst(
     QString url, std::optional<QString> proxyUrl, bool directTried) {
   const std::uint64_t epoch = currentEpoch();
-  DownloadResponse r = co_await downloadWithFallbackRoutes(url, proxyUrl, epoch, directTried);
+  DownloadResponse r =
+      co_await downloadWithFallbackRoutes(url, proxyUrl, epoch, directTried, kTotalBudget);
   if (r.status != 200) throw DownloadError::httpStatus(r.status);
   co_return DownloadResult{r.bytes, r.fileName, r.subscriptionInfo};
 }
 
 QCoro::Task<DownloadResult> SubscriptionDownloader::downloadCandidate(QString url) {
-  DownloadResponse r =
-      co_await httpDownloadTask(url, newCancelToken(), std::nullopt, false, kCandidateTimeout);
+  DownloadCancelTokenPtr token = newCancelToken();
+  const std::optional<QString> noProxy;
+  DownloadResponse r = co_await httpDownloadTask(url, token, noProxy, false, kCandidateTimeout);
   if (r.status != 200) throw DownloadError::httpStatus(r.status);
   if (auto key = downloadHostKey(url)) backoff_->clearDownloadBackoff(*key);
   co_return DownloadResult{r.bytes, r.fileName, r.subscriptionInfo};

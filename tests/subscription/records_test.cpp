@@ -1,0 +1,183 @@
+// Back-off table, profile list operations, import progress and node favourites.
+
+#include <gtest/gtest.h>
+
+#include "foundation/preferences_store.h"
+#include "foundation/shared_preferences.h"
+#include "subscription/download_backoff.h"
+#include "subscription/node_favorites_store.h"
+#include "subscription/profile_records.h"
+#include "support/await.h"
+#include "support/temp_root.h"
+
+namespace vusk {
+namespace {
+
+using test::awaitTask;
+
+TEST(Backoff, BlocksGrowAndProbesAreRationed) {
+  VirtualClock clock;
+  DownloadBackoff b(clock);
+  int notified = 0;
+  b.setChangeListener([&](const Json&) { ++notified; });
+  const std::int64_t expected[] = {5, 10, 20, 30, 30};
+  for (auto minutes : expected)
+    EXPECT_EQ(b.recordDownloadFailure(QStringLiteral(" Sub.Example:8443 ")),
+              std::chrono::minutes(minutes));
+  EXPECT_EQ(notified, 5);
+  const QString key = QStringLiteral("sub.example:8443");
+  EXPECT_TRUE(b.isDownloadBackedOff(key));
+  clock.advance(std::chrono::minutes(31));
+  EXPECT_TRUE(b.isDownloadBackedOff(key, false));  // may not probe: still dead
+  EXPECT_FALSE(b.isDownloadBackedOff(key));        // the probe
+  EXPECT_TRUE(b.isDownloadBackedOff(key));         // others held back for 90 s
+  clock.advance(Millis(90'000));
+  EXPECT_FALSE(b.isDownloadBackedOff(key));
+  EXPECT_TRUE(b.clearDownloadBackoff(key));
+  EXPECT_FALSE(b.clearDownloadBackoff(key));
+  EXPECT_FALSE(b.isDownloadBackedOff(key));
+}
+
+TEST(Backoff, SerialiseAndRestore) {
+  VirtualClock clock;
+  DownloadBackoff b(clock);
+  b.recordDownloadFailure(QStringLiteral("a.example"));
+  const Json table = b.serializeDownloadBackoff();
+  EXPECT_EQ(table["a.example"]["streak"], 1);
+  EXPECT_EQ(table["a.example"]["until"], clock.nowMs() + 300'000);
+  DownloadBackoff restored(clock);
+  Json t = table;
+  t["old.example"] = {{"until", clock.nowMs() - 1}, {"streak", 3}};
+  t["far.example"] = {{"until", clock.nowMs() + 10 * 3'600'000}, {"streak", 0}};
+  restored.restore(t);
+  EXPECT_TRUE(restored.isDownloadBackedOff(QStringLiteral("a.example")));
+  EXPECT_FALSE(restored.streakOf(QStringLiteral("old.example")));
+  EXPECT_EQ(restored.streakOf(QStringLiteral("far.example")), 1);
+  EXPECT_EQ(restored.serializeDownloadBackoff()["far.example"]["until"],
+            clock.nowMs() + 30 * 60'000);
+  EXPECT_EQ(downloadHostKey(QStringLiteral("https://H.example/s")), QStringLiteral("h.example"));
+  EXPECT_EQ(downloadHostKey(QStringLiteral("https://h.example:99/s")),
+            QStringLiteral("h.example:99"));
+  EXPECT_FALSE(downloadHostKey(QStringLiteral("not a url")));
+}
+
+Profile withLabel(std::string id, std::optional<std::string> label) {
+  Profile p;
+  p.id = std::move(id);
+  p.label = std::move(label);
+  p.autoUpdateDuration = kDefaultAutoUpdateDuration;
+  return p;
+}
+
+TEST(ProfileList, UniqueLabels) {
+  std::vector<Profile> list;
+  for (const char* id : {"1", "2", "3"}) list = upsertProfileInList(list, withLabel(id, "Sub"));
+  EXPECT_EQ(list[0].label, "Sub");
+  EXPECT_EQ(list[1].label, "Sub(1)");
+  EXPECT_EQ(list[2].label, "Sub(2)");
+  // Re-stored under its own label: kept, in place.
+  list = upsertProfileInList(list, withLabel("2", "Sub(1)"));
+  EXPECT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[1].label, "Sub(1)");
+  EXPECT_EQ(nextDuplicateLabel("Plan(99)"), "Plan(100)");
+  EXPECT_EQ(nextDuplicateLabel("Plan(100)"), "Plan(101)");
+  EXPECT_EQ(nextDuplicateLabel("(1)"), "(2)");
+  EXPECT_EQ(nextDuplicateLabel("Work"), "Work(1)");
+  EXPECT_EQ(nextDuplicateLabel("W(99999999999999999999)"), "W(100000000000000000000)");
+  std::vector<Profile> other = {withLabel("a", "x9")};
+  EXPECT_EQ(uniqueProfileLabel(other, std::nullopt, "b"), std::nullopt);
+  EXPECT_EQ(uniqueProfileLabel(other, std::nullopt, "x9"), "x9(1)");
+}
+
+TEST(ProfileList, CurrentProfileAndIds) {
+  Config c;
+  c.profiles = {withLabel("a", {}), withLabel("b", {})};
+  EXPECT_FALSE(currentProfile(c));
+  c.currentProfileId = "b";
+  EXPECT_EQ(currentProfile(c)->id, "b");
+  c.currentProfileId = "zz";
+  EXPECT_FALSE(currentProfile(c));
+  VirtualClock clock;
+  const std::string id = newProfileId(clock);
+  EXPECT_EQ(id.size(), std::to_string(clock.nowMs() * 1000).size() + 8);
+  EXPECT_EQ(id.rfind(std::to_string(clock.nowMs() * 1000), 0), 0u);
+  for (char ch : id.substr(id.size() - 8)) EXPECT_TRUE(ch >= 'a' && ch <= 'z');
+  const Profile p = newProfileForUrl("https://s.example/x", clock);
+  EXPECT_EQ(p.id, std::to_string(clock.nowMs()));
+  EXPECT_EQ(p.autoUpdateDuration, std::chrono::hours(6));
+  EXPECT_TRUE(p.autoUpdate);
+  EXPECT_FALSE(p.label);
+}
+
+TEST(ImportProgressRecord, CopyWithKeepsWhatIsNotGiven) {
+  ImportProgress p;
+  EXPECT_EQ(importStatusText(p.status), QStringLiteral("ImportStatus.idle"));
+  p = importProgressCopyWith(p, ImportStatus::downloading, QStringLiteral("dl"),
+                             QStringLiteral("u"), std::nullopt, true);
+  p = importProgressCopyWith(p, ImportStatus::failed, std::nullopt, std::nullopt,
+                             importFailure(QStringLiteral("bad")));
+  EXPECT_EQ(p.status, ImportStatus::failed);
+  EXPECT_EQ(p.message, QStringLiteral("dl"));
+  EXPECT_EQ(p.url, QStringLiteral("u"));
+  EXPECT_TRUE(p.isImporting);
+  EXPECT_EQ(p.result, (ImportResult{false, QStringLiteral("bad")}));
+}
+
+class Favorites : public test::TempDirFixture {
+ protected:
+  std::shared_ptr<SharedPreferences> prefs = SharedPreferences::load(tempPath("prefs.json"));
+  PreferencesStore store{prefs};
+  std::optional<QString> stored() {
+    return awaitTask(store.prefsGetString(QString::fromLatin1(kNodeFavoritesKey)));
+  }
+  void put(const char* text) {
+    awaitTask(
+        store.prefsSetString(QString::fromLatin1(kNodeFavoritesKey), QString::fromUtf8(text)));
+  }
+};
+
+TEST_F(Favorites, DecodeTable) {
+  EXPECT_TRUE(decodeNodeFavorites(QString()).empty());
+  EXPECT_TRUE(decodeNodeFavorites(QStringLiteral("[]")).empty());
+  const auto m = decodeNodeFavorites(QStringLiteral(R"({"a":["x","y"],"b":[],"c":5})"));
+  EXPECT_EQ(m.size(), 1u);
+  EXPECT_EQ(m.at("a"), (std::set<std::string>{"x", "y"}));
+  EXPECT_THROW(decodeNodeFavorites(QStringLiteral(R"({"a":["x",1]})")), std::exception);
+}
+
+TEST_F(Favorites, LoadMergesAndBadTextLoadsNothing) {
+  put(R"({"p1":["n1"],"p2":["n2"]})");
+  NodeFavoritesStore favs(store);
+  favs.favorites["p2"] = {"mine"};  // changed before the load ends
+  int notified = 0;
+  favs.addListener([&] { ++notified; });
+  awaitTask(favs.ensureFavoritesLoaded());
+  awaitTask(favs.ensureFavoritesLoaded());
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(favs.favorites.at("p1"), std::set<std::string>{"n1"});
+  EXPECT_EQ(favs.favorites.at("p2"), std::set<std::string>{"mine"});
+
+  put(R"({"p1":["n1", 3]})");
+  NodeFavoritesStore bad(store);
+  awaitTask(bad.ensureFavoritesLoaded());
+  EXPECT_TRUE(bad.favorites.empty());
+}
+
+TEST_F(Favorites, RemoveAndCopy) {
+  put(R"({"old":["n1","n2"],"keep":["k"]})");
+  NodeFavoritesStore favs(store);
+  awaitTask(favs.copyProfileFavorites("old", "new"));
+  EXPECT_EQ(favs.favorites.at("new"), (std::set<std::string>{"n1", "n2"}));
+  EXPECT_TRUE(favs.favorites.count("old"));
+  favs.favorites["keep2"] = {"x"};
+  awaitTask(favs.copyProfileFavorites("old", "keep2"));  // has its own: nothing copied
+  EXPECT_EQ(favs.favorites.at("keep2"), std::set<std::string>{"x"});
+  awaitTask(favs.removeProfileFavorites("old"));
+  EXPECT_EQ(decodeNodeFavorites(*stored()).count("old"), 0u);
+  const auto before = stored();
+  awaitTask(favs.removeProfileFavorites("none"));  // nothing to drop: nothing written
+  EXPECT_EQ(stored(), before);
+}
+
+}  // namespace
+}  // namespace vusk
