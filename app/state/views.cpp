@@ -62,13 +62,6 @@ bool operator<(const ColorSchemeKey& a, const ColorSchemeKey& b) {
   return std::tie(a.a, a.b, a.c) < std::tie(b.a, b.b, b.c);
 }
 
-Tun tunForRouteMode(const Tun& tun, RouteMode) {
-  Tun out = tun;
-  out.autoRoute = true;
-  out.routeAddress.clear();
-  return out;
-}
-
 std::optional<std::array<int, 3>> coreVersionParts(const std::string& versionText) {
   static const std::regex pattern(R"((\d+)\.(\d+)\.(\d+))");
   std::smatch m;

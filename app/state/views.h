@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core_config/tun_sniffer.h"
 #include "state/app_holders.h"
 
 namespace vusk {
@@ -58,9 +59,6 @@ ColorScheme generateColorScheme(std::int64_t seedArgb, Brightness brightness,
 // The key of genColorSchemeProvider: (brightness, colour or none, ignore-settings flag).
 using ColorSchemeKey = VM3<Brightness, std::optional<std::int64_t>, bool>;
 bool operator<(const ColorSchemeKey& a, const ColorSchemeKey& b);
-
-// The route mode's TUN section for hot updates: auto-route on, route addresses emptied.
-Tun tunForRouteMode(const Tun& tun, RouteMode routeMode);
 
 // The version of the core the client is built for, and the DNS behaviour's minimum.
 inline constexpr const char* kCoreVersionText = "1.19.33";
