@@ -67,6 +67,20 @@ void abortIfRunning(QNetworkReply* reply) {
   if (!reply->isFinished()) reply->abort();
 }
 
+// The HTTP client's error texts may quote the request URL, which carries the subscription
+// token: every form of it is replaced by its redacted form before the text goes anywhere.
+QString scrubUrl(QString text, const QUrl& target) {
+  const QString redacted = redactUrl(target.toString());
+  for (const QString& form :
+       {target.toString(QUrl::FullyEncoded), target.toString(), target.toDisplayString(),
+        target.toString(QUrl::RemoveQuery | QUrl::FullyEncoded)}) {
+    if (!form.isEmpty()) text.replace(form, redacted);
+  }
+  const QString query = target.query(QUrl::FullyEncoded);
+  if (!query.isEmpty()) text.replace(query, QStringLiteral("***"));
+  return text;
+}
+
 // The reply of one request and what happened to it.
 struct RequestState {
   QNetworkReply* reply = nullptr;
@@ -226,7 +240,8 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::httpDownloadTask(
     }
   }
   const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!statusAttr.isValid()) throw replyError(reply->error(), reply->errorString());
+  if (!statusAttr.isValid())
+    throw replyError(reply->error(), scrubUrl(reply->errorString(), target));
   const int status = statusAttr.toInt();
   if (status != 200 && status != 403) {
     // The reply is released with its client; the body of a refused answer is not read.
@@ -272,7 +287,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::httpDownloadTask(
     }
     if (reply->error() != QNetworkReply::NoError &&
         reply->error() < QNetworkReply::ContentAccessDenied)
-      throw replyError(reply->error(), reply->errorString());
+      throw replyError(reply->error(), scrubUrl(reply->errorString(), target));
   }
 
   bool ok = false;

@@ -25,8 +25,8 @@ namespace {
 using test::awaitTask;
 using testbed::Fault;
 
-// Runs the loop and moves virtual time 10 ms for every 2 ms of real time, so the downloader's
-// pauses and limits pass five times faster than real time while a loopback request (a few
+// Runs the loop and moves virtual time 6 ms for every 2 ms of real time, so the downloader's
+// pauses and limits pass three times faster than real time while a loopback request (a few
 // milliseconds) stays far inside even the shortest limit. The loop itself blocks until the
 // next event, as the application's does.
 template <typename T>
@@ -36,7 +36,7 @@ T runVirtual(QCoro::Task<T> task, VirtualClock& clock, Millis maxVirtual = Milli
   tick.setTimerType(Qt::PreciseTimer);
   tick.setInterval(2);
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    if (clock.monotonic() - start < maxVirtual) clock.advance(Millis(10));
+    if (clock.monotonic() - start < maxVirtual) clock.advance(Millis(6));
   });
   tick.start();
   return test::detail::finish<T>(std::move(task), std::chrono::seconds(120), [] {
@@ -308,6 +308,7 @@ TEST_F(Downloads, TruncatedDownloadFailsAndTheStoredProfileStays) {
   } catch (const DownloadError& e) {
     EXPECT_EQ(e.kind(), DownloadErrorKind::socket);
     EXPECT_TRUE(isConnectionCutError(e));
+    EXPECT_FALSE(e.text().contains(u"token=t")) << e.text().toStdString();
   }
   EXPECT_EQ(files.readProfileFileText(files.profileFilePath(QStringLiteral("t1"))), good);
 }
@@ -324,6 +325,24 @@ TEST_F(Downloads, HtmlBodyFromServerNeverReplacesTheProfile) {
             validateSubscriptionBody(QStringLiteral("<html>") + QString(100, u' ')).left(30));
   EXPECT_THROW(awaitTask(files.writeValidatedProfile(profile, page.bytes)), ProfileContentError);
   EXPECT_EQ(files.readProfileFileBytes(files.profileFilePath(QStringLiteral("h1"))), good.bytes);
+}
+
+TEST_F(Downloads, TenThousandNodesDownloadAndStore) {
+  std::string yaml = "proxies:\n";
+  for (int i = 0; i < 10'000; ++i)
+    yaml += "  - {name: node-" + std::to_string(i) +
+            ", type: ss, server: 10.0.0.1, port: 8388, cipher: aes-128-gcm, password: pw}\n";
+  yaml += "proxy-groups:\n  - {name: P, type: select, proxies: [node-0]}\nrules:\n  - MATCH,P\n";
+  panel.setSubscriptionYaml("a@example.com", yaml);
+  const DownloadResult r = awaitTask(downloader.downloadDirectFirst(url, std::nullopt));
+  ASSERT_EQ(r.bytes.size(), qsizetype(yaml.size()));
+  platform::MemoryCredentialStore creds;
+  ProfileFileStore files(tempPath("support"), creds, clock);
+  Profile profile{.id = "big", .url = "x"};
+  awaitTask(files.writeValidatedProfile(profile, r.bytes));
+  EXPECT_EQ(files.readProfileFileBytes(files.profileFilePath(QStringLiteral("big"))), r.bytes);
+  const auto config = awaitTask(files.getProfileConfig(QStringLiteral("big")));
+  EXPECT_EQ(config["proxies"].size(), 10'000u);
 }
 
 TEST_F(Downloads, LocalCorePortIsTheLastRoute) {
