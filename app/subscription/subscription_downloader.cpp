@@ -13,6 +13,7 @@
 
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
+#include "state/app_holders.h"
 #include "subscription/async_gate.h"
 #include "subscription/subscription_settings.h"
 
@@ -133,6 +134,30 @@ QCoro::Task<QString> resolveDownloadProxyHost(QString host, Clock& clock, Millis
   if ((*info)->addresses().isEmpty())
     throw DownloadError::socket(QStringLiteral("内置代理地址解析为空"));
   co_return (*info)->addresses().first().toString();
+}
+
+std::optional<int> localCoreMixedPortFrom(state::Container& container) {
+  try {
+    if (!container.read(holders::runTimeProvider)) return std::nullopt;
+    std::int64_t port = 0;
+    if (auto effective = mixedPortOverride())
+      port = *effective;
+    else
+      port = container.read(holders::patchClashConfigProvider).mixedPort;
+    if (port > 0 && port <= 65535) return int(port);
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+QString subscriptionUserAgentFrom(state::Container& container, const QString& appVersion) {
+  std::optional<QString> ua;
+  try {
+    const auto& config = container.read(holders::patchClashConfigProvider);
+    if (config.globalUa) ua = QString::fromStdString(*config.globalUa);
+  } catch (...) {
+  }
+  return subscriptionUserAgent(ua, appVersion);
 }
 
 SubscriptionDownloader::SubscriptionDownloader(Clock& clock, DownloadBackoff& backoff,

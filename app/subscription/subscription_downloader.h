@@ -17,6 +17,10 @@
 #include "subscription/download_error.h"
 #include "subscription/download_support.h"
 
+namespace vusk::state {
+class Container;
+}
+
 namespace vusk {
 
 // What the routes read of the rest of the app: the data path (core or tunnel being rebuilt)
@@ -29,6 +33,14 @@ struct DownloadEnvironment {
   // The effective mixed port while the proxy connection is up, else none.
   std::function<std::optional<int>()> localCoreMixedPort;
 };
+
+// The running core's mixed port as the app state shows it: while the proxy connection is up
+// (a run time is set), the port the core took (mixedPortOverride) or else the user's
+// "mixed-port", when above 0; otherwise none (also when reading the state fails).
+std::optional<int> localCoreMixedPortFrom(state::Container& container);
+// The user agent of subscription requests from the app state: the user's "global-ua" override,
+// else "TolviClient/v" + the app's version.
+QString subscriptionUserAgentFrom(state::Container& container, const QString& appVersion);
 
 class SubscriptionDownloader {
  public:

@@ -4,9 +4,13 @@
 
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
+#include "state/app_holders.h"
+#include "state/global_app_state.h"
 #include "subscription/download_backoff.h"
+#include "subscription/download_support.h"
 #include "subscription/node_favorites_store.h"
 #include "subscription/profile_records.h"
+#include "subscription/subscription_downloader.h"
 #include "support/await.h"
 #include "support/temp_root.h"
 
@@ -177,6 +181,50 @@ TEST_F(Favorites, RemoveAndCopy) {
   const auto before = stored();
   awaitTask(favs.removeProfileFavorites("none"));  // nothing to drop: nothing written
   EXPECT_EQ(stored(), before);
+}
+
+}  // namespace
+}  // namespace vusk
+
+namespace vusk {
+namespace {
+
+class StateBacked : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    globalAppState() = GlobalAppState{};
+    setMixedPortOverride(container, std::nullopt);
+  }
+  void TearDown() override { setMixedPortOverride(container, std::nullopt); }
+  state::Container container;
+};
+
+TEST_F(StateBacked, UpsertAndCurrentProfileThroughTheSettingsDocument) {
+  upsertProfile(container, withLabel("1", "Sub"));
+  upsertProfile(container, withLabel("2", "Sub"));
+  setCurrentProfileId(container, "2");
+  const auto& profiles = container.read(holders::profilesProvider);
+  ASSERT_EQ(profiles.size(), 2u);
+  EXPECT_EQ(profiles[1].label, "Sub(1)");
+  EXPECT_EQ(container.read(holders::currentProfileIdProvider), "2");
+  setCurrentProfileId(container, std::nullopt);
+  EXPECT_FALSE(container.read(holders::currentProfileIdProvider));
+  EXPECT_EQ(container.read(holders::profilesProvider).size(), 2u);
+}
+
+TEST_F(StateBacked, LocalCorePortOnlyWhileConnected) {
+  EXPECT_FALSE(localCoreMixedPortFrom(container));
+  setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>(1));
+  EXPECT_EQ(localCoreMixedPortFrom(container), 7890);
+  setMixedPortOverride(container, 7891);
+  EXPECT_EQ(localCoreMixedPortFrom(container), 7891);
+  updateAppConfig(container, [](const Config& c) {
+    Config n = c;
+    n.patchClashConfig.globalUa = "Custom\tUA";
+    return n;
+  });
+  EXPECT_EQ(toPrintableAscii(subscriptionUserAgentFrom(container, QStringLiteral("1"))),
+            QStringLiteral("Custom?UA"));
 }
 
 }  // namespace
