@@ -118,6 +118,19 @@ TEST_F(Downloads, ForbiddenIsReturnedOtherStatusesFail) {
   }
 }
 
+TEST_F(Downloads, UntrustedCertificateIsAHandshakeError) {
+  const auto tls = panel.addHttps("tls");
+  const QString tlsUrl = QString::fromStdString(panel.subscribeUrl("a@example.com", tls.baseUrl()));
+  try {
+    awaitTask(downloader.httpDownloadTask(tlsUrl, newCancelToken(), std::nullopt, false));
+    FAIL();
+  } catch (const DownloadError& e) {
+    EXPECT_EQ(e.kind(), DownloadErrorKind::tls);
+    EXPECT_TRUE(isRetryableDownloadError(e));
+    EXPECT_FALSE(e.text().contains(u"token=")) << e.text().toStdString();
+  }
+}
+
 TEST_F(Downloads, ThroughSocksProxy) {
   socks.setCredentials("u", "p@ss");
   const QString proxy =

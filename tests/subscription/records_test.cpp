@@ -10,6 +10,7 @@
 #include "subscription/download_support.h"
 #include "subscription/node_favorites_store.h"
 #include "subscription/profile_records.h"
+#include "subscription/serial_task_queue.h"
 #include "subscription/subscription_downloader.h"
 #include "support/await.h"
 #include "support/temp_root.h"
@@ -212,6 +213,22 @@ TEST_F(StateBacked, UpsertAndCurrentProfileThroughTheSettingsDocument) {
   EXPECT_EQ(container.read(holders::profilesProvider).size(), 2u);
 }
 
+TEST(StoredProfile, SubscriptionUrlIsSealedAtRestAndReadBack) {
+  const StoredValueProtection protection(std::string(16, 'k'), "build-key");
+  Profile p = withLabel("1", "Sub");
+  p.url = "https://sub.example/api/v1/client/subscribe?token=secret-token";
+  const JsonOptions options{.cipher = &protection};
+  const Json stored = toJson(p, options);
+  const std::string text = stored.dump();
+  EXPECT_EQ(text.find("secret-token"), std::string::npos);
+  EXPECT_EQ(stored["url"].get<std::string>().rfind("gcm1:", 0), 0u);
+  EXPECT_EQ(fromJson<Profile>(stored, options).url, p.url);
+  // A value in the older build-key form still reads back.
+  Json legacy = stored;
+  legacy["url"] = protection.legacyScramble(p.url);
+  EXPECT_EQ(fromJson<Profile>(legacy, options).url, p.url);
+}
+
 TEST_F(StateBacked, LocalCorePortOnlyWhileConnected) {
   EXPECT_FALSE(localCoreMixedPortFrom(container));
   setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>(1));
@@ -225,6 +242,34 @@ TEST_F(StateBacked, LocalCorePortOnlyWhileConnected) {
   });
   EXPECT_EQ(toPrintableAscii(subscriptionUserAgentFrom(container, QStringLiteral("1"))),
             QStringLiteral("Custom?UA"));
+}
+
+}  // namespace
+}  // namespace vusk
+
+namespace vusk {
+namespace {
+
+TEST(SerialQueue, TasksRunInOrderAndAFailureDoesNotBlockTheNext) {
+  VirtualClock clock;
+  SerialTaskQueue queue;
+  std::vector<int> order;
+  auto step = [&](int n, Millis wait, bool fail) -> std::function<QCoro::Task<int>()> {
+    return [&order, &clock, n, wait, fail]() -> QCoro::Task<int> {
+      co_await clock.sleep(wait);
+      order.push_back(n);
+      if (fail) throw std::runtime_error("step failed");
+      co_return n;
+    };
+  };
+  auto a = queue.run<int>(step(1, Millis(300), false));
+  auto b = queue.run<int>(step(2, Millis(100), true));
+  auto c = queue.run<int>(step(3, Millis(10), false));
+  EXPECT_EQ(test::awaitTask(std::move(a), clock, Millis(5'000), Millis(10)), 1);
+  EXPECT_THROW(test::awaitTask(std::move(b), clock, Millis(5'000), Millis(10)), std::runtime_error);
+  EXPECT_EQ(test::awaitTask(std::move(c), clock, Millis(5'000), Millis(10)), 3);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(queue.idle());
 }
 
 }  // namespace
