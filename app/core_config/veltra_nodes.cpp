@@ -137,7 +137,8 @@ QCoro::Task<bool> VeltraDeviceStore::writeVeltraDevicesFile(std::string text) {
 }
 
 QCoro::Task<std::optional<ConfigValue>> VeltraDeviceStore::loadVeltraDevices() {
-  if (cached_) co_return cached_;
+  if (cached_)
+    co_return std::optional<ConfigValue>(cached_);  // a copy: co_return of a member may move it
   const std::string entry(kVeltraStoreEntry);
   platform::CredentialResult err;
   err.ok = true;
@@ -154,7 +155,7 @@ QCoro::Task<std::optional<ConfigValue>> VeltraDeviceStore::loadVeltraDevices() {
     ConfigValue doc = ConfigValue::parse(*value, nullptr, false);
     if (doc.is_object()) {
       cached_ = doc;
-      co_return cached_;
+      co_return std::optional<ConfigValue>(cached_);  // a copy: co_return of a member may move it
     }
     corrupt = true;
   }
@@ -169,11 +170,11 @@ QCoro::Task<std::optional<ConfigValue>> VeltraDeviceStore::loadVeltraDevices() {
       if (log_) log_("[veltra] 安全存储不可用,设备身份改存加密文件");
     }
     cached_ = ConfigValue::object({{"current", nullptr}, {"devices", ConfigValue::object()}});
-    co_return cached_;
+    co_return std::optional<ConfigValue>(cached_);  // a copy: co_return of a member may move it
   }
   if (failed) useFile_ = true;
   cached_ = *fromFile;
-  co_return cached_;
+  co_return std::optional<ConfigValue>(cached_);  // a copy: co_return of a member may move it
 }
 
 QCoro::Task<bool> VeltraDeviceStore::saveVeltraDevices(ConfigValue document) {
@@ -196,33 +197,39 @@ QCoro::Task<bool> VeltraDeviceStore::saveVeltraDevices(ConfigValue document) {
   co_return false;
 }
 
+namespace {
+// The document to save after dropping the ticket (and, with clearCurrent, the current device), or
+// none when nothing would change.
+std::optional<ConfigValue> withoutDevice(const std::optional<ConfigValue>& doc, bool clearCurrent) {
+  if (!doc || !doc->is_object()) return std::nullopt;
+  const bool hasTicket = doc->contains("ticket");
+  const bool hasCurrent = clearCurrent && !cfg::isNone(cfg::get(*doc, "current"));
+  if (!hasTicket && !hasCurrent) return std::nullopt;
+  ConfigValue copy = *doc;
+  if (clearCurrent) copy["current"] = nullptr;
+  copy.erase("ticket");
+  return copy;
+}
+}  // namespace
+
+// The awaits stay outside conditions and nested scopes (GCC 12 mis-handles some of those).
 QCoro::Task<void> VeltraDeviceStore::dropDeviceTicket() {
   co_await waitTurn();
-  try {
-    auto doc = co_await loadVeltraDevices();
-    if (doc && doc->contains("ticket")) {
-      ConfigValue copy = *doc;
-      copy.erase("ticket");
-      co_await saveVeltraDevices(std::move(copy));
-    }
-  } catch (const std::exception&) {
-  }
+  std::optional<ConfigValue> doc = co_await loadVeltraDevices();
+  std::optional<ConfigValue> next = withoutDevice(doc, false);
+  bool saved = true;
+  if (next) saved = co_await saveVeltraDevices(std::move(*next));
+  (void)saved;  // a failed save is logged there
   endTurn();
 }
 
 QCoro::Task<void> VeltraDeviceStore::clearCurrentDevice() {
   co_await waitTurn();
-  try {
-    auto doc = co_await loadVeltraDevices();
-    const ConfigValue* current = doc ? cfg::get(*doc, "current") : nullptr;
-    if (doc && (!cfg::isNone(current) || doc->contains("ticket"))) {
-      ConfigValue copy = *doc;
-      copy["current"] = nullptr;
-      copy.erase("ticket");
-      co_await saveVeltraDevices(std::move(copy));
-    }
-  } catch (const std::exception&) {
-  }
+  std::optional<ConfigValue> doc = co_await loadVeltraDevices();
+  std::optional<ConfigValue> next = withoutDevice(doc, true);
+  bool saved = true;
+  if (next) saved = co_await saveVeltraDevices(std::move(*next));
+  (void)saved;
   endTurn();
 }
 
