@@ -64,6 +64,10 @@ class Downloads : public test::TempDirFixture {
     url = QString::fromStdString(panel.subscribeUrl("a@example.com", base));
   }
   void TearDown() override {
+    // Release the clients the downloads left for deletion, so their connections close before
+    // the stand-ins stop.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     panel.stop();
     socks.stop();
     installSubscriptionSettings({});
