@@ -233,6 +233,17 @@ TEST_F(ProfileFiles, GetProfileConfigMapEmptyAndNotAMap) {
   EXPECT_THROW(awaitTask(store.getProfileConfig(QStringLiteral("x"))), ProfileFormatError);
 }
 
+TEST_F(ProfileFiles, GetProfileConfigRetriesAFileSystemErrorOnceThenReports) {
+  auto store = makeStore();
+  // A folder in place of the file: it exists but cannot be read, twice.
+  std::filesystem::create_directories(store.profileFilePath(QStringLiteral("d")));
+  const auto start = clock.monotonic();
+  EXPECT_THROW(test::awaitTask(store.getProfileConfig(QStringLiteral("d")), clock, Millis(2'000),
+                               Millis(10)),
+               ProfileFileSystemError);
+  EXPECT_GE(clock.monotonic() - start, Millis(150));
+}
+
 class ValidatedWrite : public ProfileFiles {
  protected:
   void SetUp() override {
