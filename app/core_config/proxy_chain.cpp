@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <algorithm>
 #include <exception>
@@ -16,6 +15,7 @@
 #include "core_config/api_proxy.h"
 #include "core_config/core_start_patch.h"
 #include "core_config/node_validation.h"
+#include "platform/files.h"
 
 namespace vusk {
 
@@ -389,12 +389,9 @@ QCoro::Task<void> ProxyChainStore::save(ProxyChainConfig config) {
   const std::string blob = sealProfileBlob(proxyChainConfigToJson(config).dump(), key);
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);
-  QSaveFile f(QString::fromStdString(file_.string()));
-  if (!f.open(QIODevice::WriteOnly) ||
-      f.write(blob.data(), static_cast<qint64>(blob.size())) != static_cast<qint64>(blob.size()) ||
-      !f.commit())
-    throw std::runtime_error("proxy chain store cannot be written: " +
-                             f.errorString().toStdString());
+  // Atomic and owner-only: readers see the old or the new store, never half of one.
+  const platform::Status st = platform::writeFileAtomically(file_, blob, 0600);
+  if (!st.ok()) throw std::runtime_error("proxy chain store cannot be written: " + st.message);
 }
 
 // --- the generator step ---
