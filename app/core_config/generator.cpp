@@ -115,7 +115,8 @@ void refuseProvider(ConfigValue& m, const char* section, const std::string& name
 void rewriteProviderPaths(ConfigValue& m, const char* section, bool proxies,
                           const GeneratorEnv& env) {
   ConfigValue* providers = cfg::get(m, section);
-  if (providers == nullptr) return;
+  // An empty "proxy-providers:" line reads as null: the same as none.
+  if (cfg::isNone(providers)) return;
   if (!providers->is_object()) throw std::runtime_error(std::string(section) + " is not a map");
   std::vector<std::string> refused;
   for (auto it = providers->begin(); it != providers->end(); ++it) {
@@ -360,7 +361,7 @@ QCoro::Task<ConfigValue> generateCoreConfig(Config config, std::shared_ptr<Ipv6I
   }
 
   // 14-16. Profile block and providers.
-  if (cfg::get(m, "profile") == nullptr) m["profile"] = ConfigValue::object();
+  if (cfg::isNone(cfg::get(m, "profile"))) m["profile"] = ConfigValue::object();
   if (!m["profile"].is_object()) throw std::runtime_error("profile is not a map");
   rewriteProviderPaths(m, "proxy-providers", true, env);
   rewriteProviderPaths(m, "rule-providers", false, env);

@@ -217,6 +217,16 @@ TEST(Generator, NotYamlPropagatesAndBadShapesFail) {
   }
 }
 
+TEST(Generator, EmptyKeysReadAsMissing) {
+  Harness h;
+  h.profileText =
+      "profile:\nproxy-providers:\nrule-providers:\nrules:\nproxies:\n"
+      "  - {name: A, type: ss, server: 1.2.3.4, port: 1, cipher: aes-128-gcm, password: x}\n";
+  const ConfigValue m = h.run(settingsWithProfile(), ClashConfig{}).config;
+  EXPECT_EQ(m["profile"], Y("{store-selected: false}"));
+  EXPECT_TRUE(hasRealNodes(m));
+}
+
 TEST(Generator, SmartGroupSelectionsAreDropped) {
   const TextMap<std::string> sel{{"Proxy", "HK"}, {"Smart", "JP"}};
   const auto out =
