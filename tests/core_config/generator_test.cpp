@@ -227,6 +227,57 @@ TEST(Generator, EmptyKeysReadAsMissing) {
   EXPECT_TRUE(hasRealNodes(m));
 }
 
+TEST(Generator, SnifferOnKeepsProfileBlockWithTextPorts) {
+  Harness h;
+  h.profileText = readText(kFixtures / "base.yaml");
+  ClashConfig clash;
+  clash.snifferEnable = true;
+  const ConfigValue m = h.run(settingsWithProfile(), clash).config;
+  EXPECT_EQ(m["sniffer"], Y(R"({enable: true, sniff: {TLS: {ports: ["443", "8443"]}}})"));
+}
+
+TEST(Generator, NodeLineOverIpv6NeedsEffectiveIpv6) {
+  Harness h;
+  h.profileText = readText(kFixtures / "dns_off.yaml");
+  auto env = h.env();
+  env.readStoredNodeLine = []() -> QCoro::Task<std::optional<NodeLine>> {
+    co_return NodeLine{"Line6", "2001:db8::5"};
+  };
+  const ConfigValue off =
+      test::awaitTask(buildSetupParams(settingsWithProfile(), ClashConfig{}, env)).config;
+  EXPECT_EQ(off["proxies"][0]["server"], "1.2.3.4");
+  EXPECT_NE(std::find(h.lines.begin(), h.lines.end(),
+                      "[node_line] 线路「Line6」入口是 IPv6 地址但 IPv6 未生效,本次不套用"),
+            h.lines.end());
+  // With IPv6 in effect the line applies; a keep-list entry keeps its node's entry.
+  h.ipv6Route = true;
+  env.remote = [] {
+    GeneratorRemoteView r;
+    r.nodeLineKeep = {"=hk 01"};
+    return r;
+  };
+  ClashConfig clash;
+  clash.ipv6 = true;
+  h.lines.clear();
+  const ConfigValue on =
+      test::awaitTask(buildSetupParams(settingsWithProfile(), clash, env)).config;
+  EXPECT_EQ(on["proxies"][0]["server"], "1.2.3.4");
+  EXPECT_NE(std::find(h.lines.begin(), h.lines.end(),
+                      "[node_line] 线路「Line6」已套用到 0 个节点,例外 1 个保持原入口"),
+            h.lines.end());
+}
+
+TEST(Generator, HttpProviderWithoutUrlKeepsItsPath) {
+  Harness h;
+  h.profileText = R"(
+proxy-providers:
+  own: {type: http, path: ./mine.yaml}
+proxies: []
+)";
+  const ConfigValue m = h.run(settingsWithProfile(), ClashConfig{}).config;
+  EXPECT_EQ(m["proxy-providers"]["own"]["path"], "./mine.yaml");
+}
+
 TEST(Generator, SmartGroupSelectionsAreDropped) {
   const TextMap<std::string> sel{{"Proxy", "HK"}, {"Smart", "JP"}};
   const auto out =
