@@ -1,0 +1,577 @@
+#include "core/app_controller.h"
+
+#include "core/connect_errors.h"
+#include "foundation/issue_reports.h"
+#include "foundation/logger.h"
+#include "foundation/toasts.h"
+#include "state/app_holders.h"
+#include "state/views.h"
+
+namespace vusk {
+
+namespace {
+
+QString errorText(std::exception_ptr e) {
+  try {
+    if (e) std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return QString::fromUtf8(x.what());
+  } catch (...) {
+  }
+  return QStringLiteral("unknown error");
+}
+
+QString errorTypeName(std::exception_ptr e) {
+  try {
+    if (e) std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return QString::fromLatin1(typeid(x).name());
+  } catch (...) {
+  }
+  return QStringLiteral("unknown");
+}
+
+void showError(const QString& text) {
+  if (!text.isEmpty()) showToast(text, std::nullopt, false, ToastKind::error);
+}
+
+}  // namespace
+
+AppController::AppController(Clock& clock, state::Container& container,
+                             ExternalCoreHandler& handler, VpnSession& session,
+                             DataPathTransition& dataPath, ConnectIntent& intent,
+                             Debouncer& debouncer, TrafficStore& trafficStore, Hooks hooks)
+    : clock_(clock),
+      container_(container),
+      handler_(handler),
+      session_(session),
+      dataPath_(dataPath),
+      intent_(intent),
+      debouncer_(debouncer),
+      trafficStore_(trafficStore),
+      hooks_(std::move(hooks)) {}
+
+AppController::~AppController() {
+  *alive_ = false;
+  for (FunctionTag tag :
+       {FunctionTag::applyProfile, FunctionTag::setupClashConfig, FunctionTag::updateClashConfig,
+        FunctionTag::addCheckIpNum, FunctionTag::savePreferences})
+    debouncer_.cancelTask(tag);
+}
+
+void AppController::keep(CorrelatedTask<void> task) {
+  std::erase_if(background_, [](const CorrelatedTask<void>& t) { return t.isReady(); });
+  background_.push_back(std::move(task));
+}
+
+CorrelatedTask<void> AppController::spawn(std::function<QCoro::Task<void>()> job) {
+  try {
+    co_await job();
+  } catch (...) {
+  }
+}
+
+// ---------------------------------------------------------------- status road
+
+QCoro::Task<void> AppController::updateStatus(bool connect, bool interactive, bool recordIntent) {
+  if (connect && intent_.quitting) {
+    appLog(QString::fromUtf8("[updateStatus] 正在退出,忽略连接请求"));
+    co_return;
+  }
+  if (recordIntent) {
+    if (connect)
+      intent_.recordConnect();
+    else
+      intent_.recordDisconnect();
+  }
+  if (!connect) {
+    cancelVpnSessionAttempts();
+    generation_.bump();
+  }
+  // The job goes through a named function first: GCC 12 destroys a lambda converted to a
+  // coroutine's std::function parameter twice when the conversion sits in a co_await.
+  std::function<QCoro::Task<void>()> job = [this, connect, interactive]() -> QCoro::Task<void> {
+    const QString id =
+        newCorrelationId(connect ? QStringLiteral("connect") : QStringLiteral("disconnect"),
+                         clock_.now().toSecsSinceEpoch());
+    return runInCorrelationZone<void>(
+        id, std::function<CorrelatedTask<void>()>(
+                [this, connect, interactive] { return runUpdateStatus(connect, interactive); }));
+  };
+  co_await serialiseOnAppController(std::move(job));
+}
+
+QCoro::Task<void> AppController::serialiseOnAppController(std::function<QCoro::Task<void>()> job) {
+  co_await statusChain_.run<void>(std::move(job));
+}
+
+QCoro::Task<void> AppController::resetAfterFailure() {
+  try {
+    co_await withTimeLimit<void>(clock_, kResetStopLimit, stopVpnSession());
+  } catch (...) {
+  }
+  if (!*alive_) co_return;
+  setAppStateField(container_, &AppState::runTime, std::optional<std::int64_t>());
+}
+
+CorrelatedTask<void> AppController::runUpdateStatus(bool connect, bool interactive) {
+  auto alive = alive_;
+  if (!connect) {
+    if (hooks_.stopSubscriptionGuard) hooks_.stopSubscriptionGuard();
+    co_await stopVpnSession();
+    if (!*alive) co_return;
+    handler_.resetTrafficBaseline();
+    updateRuntimeState(container_, [this](const AppState& s) {
+      AppState next = s;
+      next.traffics = {};
+      next.totalTraffic = TrafficSample{nowMs(), {}, {}};
+      next.runTime.reset();
+      return next;
+    });
+    debouncer_.debounceTask(FunctionTag::addCheckIpNum, [this] {
+      updateRuntimeState(container_, [](const AppState& s) {
+        AppState next = s;
+        ++next.checkIpNum;
+        return next;
+      });
+    });
+    co_return;
+  }
+
+  if (hooks_.guardAllowsVpnStart && !hooks_.guardAllowsVpnStart(interactive)) co_return;
+  const std::uint64_t g = generation_.bump();
+  Failure failure = Failure::none;
+  bool stale = false;
+  std::optional<VeltraNodesState> nodesState;
+  QString startFailure;
+  std::optional<QString> errClass;
+  try {
+    co_await withTimeLimit<void>(clock_, kConnectWatchdog, connectCore(g));
+  } catch (const TimeLimitError&) {
+    failure = Failure::timeout;
+    stale = !generation_.isCurrent(g);
+    generation_.bump();
+    cancelVpnSessionAttempts();
+  } catch (const NoUsableNodesError& e) {
+    failure = Failure::noNodes;
+    nodesState = e.state();
+    generation_.bump();
+  } catch (const SubscriptionRepullNetworkError&) {
+    failure = Failure::repull;
+    generation_.bump();
+  } catch (const CoreStartError& e) {
+    failure = Failure::coreStart;
+    stale = !generation_.isCurrent(g);
+    generation_.bump();
+    startFailure = e.message();
+    errClass = e.errClass();
+  }
+  if (!*alive) co_return;
+  switch (failure) {
+    case Failure::none:
+      if (generation_.isCurrent(g) && session_.connected() && hooks_.startSubscriptionGuard)
+        hooks_.startSubscriptionGuard();
+      co_return;
+    case Failure::timeout:
+      appLog(
+          QString::fromUtf8("[updateStatus] 连接看门狗 60s 超时 → reap,作废本次连接 + 释放串行锁"));
+      break;
+    case Failure::noNodes:
+      appLog(QString::fromUtf8("[updateStatus] 订阅无可用节点") +
+             (nodesState ? QStringLiteral("(veltra: ") +
+                               QString::fromStdString(toString(*nodesState)) + u')'
+                         : QString()) +
+             QString::fromUtf8(" → 复位断开态"));
+      break;
+    case Failure::repull:
+      appLog(QString::fromUtf8("[updateStatus] 订阅重拉失败(网络) → 复位断开态"));
+      break;
+    case Failure::coreStart:
+      appLog(QString::fromUtf8("[updateStatus] 内核启动失败(") +
+             errClass.value_or(QStringLiteral("unknown")) + QString::fromUtf8(") → 复位断开态"));
+      break;
+  }
+  co_await resetAfterFailure();
+  if (!*alive) co_return;
+  switch (failure) {
+    case Failure::timeout:
+      if (!stale) showError(connectTimeoutResetMessage());
+      break;
+    case Failure::noNodes:
+      if (nodesState == VeltraNodesState::unavailable)
+        showError(profileUnavailableMessage());
+      else if (nodesState == VeltraNodesState::empty)
+        showError(noNodesReasonMessage(hooks_.accountBlockReason ? hooks_.accountBlockReason()
+                                                                 : VeltraEmptyReason::device));
+      else
+        showError(noAvailableNodesMessage());
+      break;
+    case Failure::repull:
+      showError(networkConnectionFailedMessage());
+      break;
+    case Failure::coreStart:
+      if (!stale) showError(coreStartFailureMessage(startFailure));
+      break;
+    case Failure::none:
+      break;
+  }
+}
+
+CorrelatedTask<void> AppController::connectCore(std::uint64_t g) {
+  auto alive = alive_;
+  const auto moved = [&] { return !*alive || !generation_.isCurrent(g); };
+  const std::optional<Profile> profile = container_.read(holders::currentProfileProvider);
+  bool needSetup = handler_.lastStartApiOnly() || !profile;
+  if (!needSetup) {
+    const bool listening = co_await handler_.startListener();
+    if (!*alive) co_return;
+    needSetup = !listening;
+  }
+  if (needSetup) {
+    if (moved()) co_return;
+    if (hooks_.invalidateCoreConfigCache) hooks_.invalidateCoreConfigCache();
+    co_await setup();
+  }
+  if (moved()) co_return;
+  co_await startVpnSession();
+  if (moved() || !session_.connected()) co_return;
+  if (hooks_.warnFakeIpConflict) hooks_.warnFakeIpConflict();
+  std::optional<std::int64_t> fileTime;
+  const std::optional<Profile> now = container_.read(holders::currentProfileProvider);
+  if (now && hooks_.profileFileModifiedMs) fileTime = hooks_.profileFileModifiedMs(*now);
+  if (moved()) co_return;
+  if (fileTime && profileStampAtSetup_ && *fileTime > *profileStampAtSetup_) {
+    applyProfile();
+    co_return;
+  }
+  debouncer_.debounceTask(FunctionTag::addCheckIpNum, [this] {
+    updateRuntimeState(container_, [](const AppState& s) {
+      AppState next = s;
+      ++next.checkIpNum;
+      return next;
+    });
+  });
+}
+
+CorrelatedTask<void> AppController::setup() {
+  auto alive = alive_;
+  const std::optional<Profile> profile = container_.read(holders::currentProfileProvider);
+  if (profile && hooks_.refreshProfileIfMissing) {
+    std::exception_ptr failed;
+    try {
+      co_await hooks_.refreshProfileIfMissing(*profile);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    if (failed) {
+      const QString text = errorText(failed);
+      if (hooks_.isNetworkErrorText && hooks_.isNetworkErrorText(text)) {
+        appLog(QString::fromUtf8("[setup] 连接前重拉订阅失败(网络): ") + errorTypeName(failed));
+        reportIssue(QStringLiteral("subscription_import_failed"),
+                    QStringLiteral("networkError|connect_path"));
+        throw SubscriptionRepullNetworkError(failed, text);
+      }
+      std::rethrow_exception(failed);
+    }
+    if (!*alive) co_return;
+  }
+  ClashConfig clash = container_.read(holders::patchClashConfigProvider);
+  if (hooks_.installHelperOnce) {
+    const bool ready = co_await hooks_.installHelperOnce(clash.tun.enable);
+    if (!*alive || !ready) co_return;
+  } else {
+    // No privileged helper on this platform: TUN is in force exactly when it is asked for.
+    setAppStateField(container_, &AppState::realTunEnable, clash.tun.enable);
+  }
+  clash.tun.enable = container_.read(holders::realTunEnableProvider);
+  if (!hooks_.buildSetupParams) throw std::logic_error("no configuration builder wired");
+  const SetupParams params = co_await hooks_.buildSetupParams(clash);
+  if (!*alive) co_return;
+  if (!hasRealNodes(params.config)) {
+    appLog(QString::fromUtf8("[setup] 配置里没有真节点,放弃起核"));
+    throw NoUsableNodesError();
+  }
+  const QString result = co_await handler_.setupConfig(params);
+  if (!*alive) co_return;
+  const std::optional<Profile> current = container_.read(holders::currentProfileProvider);
+  profileStampAtSetup_ = (current && hooks_.profileFileModifiedMs)
+                             ? hooks_.profileFileModifiedMs(*current)
+                             : std::nullopt;
+  if (!result.isEmpty()) throw parseCoreError(result);
+}
+
+QCoro::Task<void> AppController::startVpnSession() {
+  std::vector<VpnSession::TickCallback> ticks{[this] { return tickRunTime(); },
+                                              [this] { return tickTraffic(); }};
+  std::function<QCoro::Task<void>()> job = [this, ticks]() -> QCoro::Task<void> {
+    return session_.handleStart(ticks);
+  };
+  co_await dataPath_.run<void>(std::move(job));
+}
+
+QCoro::Task<void> AppController::stopVpnSession() {
+  std::function<QCoro::Task<void>()> job = [this]() -> QCoro::Task<void> {
+    return session_.handleStop();
+  };
+  co_await dataPath_.run<void>(std::move(job));
+}
+
+// ---------------------------------------------------------------- profile application
+
+void AppController::applyProfile(bool silent) {
+  debouncer_.debounceTask(FunctionTag::applyProfile, [this, silent] {
+    keep(spawn([this, silent] { return runApplyProfile(silent); }));
+  });
+}
+
+void AppController::applyProfileNow(bool silent) {
+  keep(spawn([this, silent] { return runApplyProfile(silent); }));
+}
+
+QCoro::Task<void> AppController::runApplyProfile(bool silent) {
+  if (!container_.read(holders::currentProfileProvider) || !hooks_.reapplyCurrentProfile) co_return;
+  std::exception_ptr failed;
+  try {
+    co_await hooks_.reapplyCurrentProfile(silent);
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  if (failed) co_await onBackgroundRebuildFailure(QStringLiteral("apply-profile"), failed);
+}
+
+QCoro::Task<void> AppController::onBackgroundRebuildFailure(QString tag, std::exception_ptr error,
+                                                            bool onChain) {
+  appLog(u'[' + tag + QString::fromUtf8("] 后台重建配置失败: ") + errorText(error));
+  if (!session_.connected()) co_return;
+  if (handler_.isCoreRunning()) co_return;
+  std::optional<QString> failed;
+  try {
+    appLog(u'[' + tag + QString::fromUtf8("] 已连接中内核已停 → 静默回退断开态"));
+    if (onChain)
+      co_await runUpdateStatus(false, false);
+    else
+      co_await updateStatus(false, true, false);
+  } catch (...) {
+    failed = errorText(std::current_exception());
+  }
+  if (failed) appLog(u'[' + tag + QString::fromUtf8("] 回退断开态失败(忽略): ") + *failed);
+}
+
+QCoro::Task<void> AppController::serialisePerKey(Profile profile,
+                                                 std::function<QCoro::Task<void>()> job) {
+  const std::string key = profile.id;
+  auto& slot = profileOpChains_[key];
+  if (!slot) slot = std::make_shared<SerialChain>();
+  std::shared_ptr<SerialChain> chain = slot;
+  struct Forget {
+    AppController* self;
+    std::string key;
+    std::shared_ptr<SerialChain> chain;
+    std::shared_ptr<bool> alive;
+    ~Forget() {
+      if (!*alive || chain->size() > 0) return;
+      auto it = self->profileOpChains_.find(key);
+      if (it != self->profileOpChains_.end() && it->second == chain)
+        self->profileOpChains_.erase(it);
+    }
+  } forget{this, key, chain, alive_};
+  std::function<QCoro::Task<void>()> run = [this, profile, job]() -> QCoro::Task<void> {
+    if (!hooks_.updateProfileFromDownload) return []() -> QCoro::Task<void> { co_return; }();
+    return hooks_.updateProfileFromDownload(profile, job);
+  };
+  co_await chain->run<void>(std::move(run));
+}
+
+// ---------------------------------------------------------------- running-core settings
+
+void AppController::scheduleCoreSetup() {
+  debouncer_.cancelTask(FunctionTag::updateClashConfig);
+  debouncer_.debounceTask(FunctionTag::setupClashConfig, [this] {
+    keep(spawn([this]() -> QCoro::Task<void> {
+      std::exception_ptr failed;
+      try {
+        co_await setup();
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      if (failed && *alive_)
+        co_await onBackgroundRebuildFailure(QStringLiteral("setup-debounce"), failed);
+    }));
+  });
+}
+
+void AppController::scheduleCoreUpdate() {
+  debouncer_.debounceTask(FunctionTag::updateClashConfig, [this] {
+    keep(spawn([this]() -> QCoro::Task<void> {
+      std::exception_ptr failed;
+      try {
+        co_await updateCoreWithParams();
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      if (failed && *alive_)
+        co_await onBackgroundRebuildFailure(QStringLiteral("update-debounce"), failed);
+    }));
+  });
+}
+
+QCoro::Task<void> AppController::updateCoreWithParams() {
+  auto alive = alive_;
+  UpdateParams params = container_.read(holders::updateParamsProvider);
+  if (hooks_.installHelperOnce) {
+    const bool ready = co_await hooks_.installHelperOnce(params.tun.enable);
+    if (!*alive || !ready) co_return;
+  } else {
+    setAppStateField(container_, &AppState::realTunEnable, params.tun.enable);
+  }
+  const bool realTun = container_.read(holders::realTunEnableProvider);
+  if (realTun != handler_.tunWanted() && !handler_.isCoreRunning()) {
+    co_await setup();
+    co_return;
+  }
+  params.tun.enable = realTun;
+  co_await handler_.updateConfig(toJson(params));
+}
+
+QCoro::Task<void> AppController::changeMode() {
+  debouncer_.cancelTask(FunctionTag::updateClashConfig);
+  std::optional<QString> failed;
+  try {
+    co_await updateCoreWithParams();
+  } catch (...) {
+    failed = errorText(std::current_exception());
+  }
+  if (failed) appLog(QString::fromUtf8("[changeMode] 下发模式失败: ") + *failed);
+  if (!*alive_) co_return;
+  if (container_.read(holders::appSettingProvider).closeConnections && handler_.isCoreRunning()) {
+    try {
+      co_await handler_.controllerHttp().closeAllConnections();
+    } catch (...) {
+    }
+  }
+  if (!*alive_) co_return;
+  debouncer_.debounceTask(FunctionTag::addCheckIpNum, [this] {
+    updateRuntimeState(container_, [](const AppState& s) {
+      AppState next = s;
+      ++next.checkIpNum;
+      return next;
+    });
+  });
+}
+
+// ---------------------------------------------------------------- controller actions
+
+void AppController::changeOutboundMode(Mode mode) {
+  updateAppConfig(container_, [mode](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.mode = mode;
+    return next;
+  });
+  if (mode == Mode::global) {
+    std::optional<Profile> profile = container_.read(holders::currentProfileProvider);
+    if (profile && profile->currentGroupName != std::optional<std::string>("GLOBAL")) {
+      profile->currentGroupName = "GLOBAL";
+      updateProfile(*profile);
+    }
+  }
+  keep(spawn([this] { return changeMode(); }));
+}
+
+void AppController::setTunEnabled(bool enable) {
+  const bool current = container_.read(holders::patchClashConfigProvider).tun.enable;
+  if (enable) {
+    clearTunPending();
+    if (current) {
+      scheduleCoreSetup();
+      return;
+    }
+  }
+  if (current == enable) return;
+  updateAppConfig(container_, [enable](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.tun.enable = enable;
+    return next;
+  });
+}
+
+void AppController::updateProfile(const Profile& profile) {
+  updateAppConfig(container_, [&profile](const Config& c) {
+    Config next = c;
+    for (auto& p : next.profiles) {
+      if (p.id == profile.id) {
+        p = profile;
+        return next;
+      }
+    }
+    next.profiles.push_back(profile);
+    return next;
+  });
+}
+
+bool AppController::isSmartGroup(const std::string& group) {
+  for (const Group& g : container_.read(holders::groupsProvider))
+    if (g.name == group && g.type == GroupType::Smart) return true;
+  return false;
+}
+
+void AppController::rememberSelectedProxy(const std::string& group, const std::string& node) {
+  if (isSmartGroup(group)) return;
+  std::optional<Profile> profile = container_.read(holders::currentProfileProvider);
+  if (!profile) return;
+  auto it = profile->selectedMap.find(group);
+  if (it != profile->selectedMap.end() && it->second == node) return;
+  profile->selectedMap[group] = node;
+  updateProfile(*profile);
+}
+
+void AppController::clearSelectedProxy(const std::string& group) {
+  std::optional<Profile> profile = container_.read(holders::currentProfileProvider);
+  if (!profile || !profile->selectedMap.erase(group)) return;
+  updateProfile(*profile);
+}
+
+void AppController::setDelay(const std::string& testUrl, const std::string& node,
+                             std::optional<std::int64_t> value) {
+  const auto& map = container_.read(holders::delayDataSourceProvider);
+  auto url = map.find(testUrl);
+  if (url != map.end()) {
+    auto entry = url->second.find(node);
+    if (entry != url->second.end() && entry->second == value) return;
+  }
+  updateRuntimeState(container_, [&](const AppState& s) {
+    AppState next = s;
+    next.delayMap[testUrl][node] = value;
+    return next;
+  });
+}
+
+// ---------------------------------------------------------------- ticks
+
+QCoro::Task<void> AppController::tickRunTime() {
+  const auto& since = session_.connectedSince();
+  std::optional<std::int64_t> runTime;
+  if (since) runTime = std::max<std::int64_t>(0, nowMs() - since->toMSecsSinceEpoch());
+  setAppStateField(container_, &AppState::runTime, runTime);
+  co_return;
+}
+
+QCoro::Task<void> AppController::tickTraffic() {
+  auto alive = alive_;
+  const auto speed = handler_.fetchTrafficSpeed();
+  updateRuntimeState(container_, [&](const AppState& s) {
+    AppState next = s;
+    next.traffics = s.traffics.added(TrafficSample{nowMs(), {speed.first}, {speed.second}});
+    return next;
+  });
+  std::pair<std::int64_t, std::int64_t> totals{0, 0};
+  try {
+    totals = co_await handler_.fetchTrafficTotals();
+  } catch (...) {
+  }
+  if (!*alive) co_return;
+  setAppStateField(container_, &AppState::totalTraffic,
+                   TrafficSample{nowMs(), {totals.first}, {totals.second}});
+  trafficStore_.addTrafficDelta(totals.first, totals.second);
+}
+
+}  // namespace vusk

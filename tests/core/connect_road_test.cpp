@@ -1,0 +1,443 @@
+// The connect and disconnect road on the virtual clock, with a scripted launcher standing in
+// for the core process: the 60 s watchdog, a disconnect during a stalled start, latest-wins
+// setup, the dead-core watchdog, the session ticker and the settings watcher's choice.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "core/app_controller.h"
+#include "core/async_slot.h"
+#include "core/connect_errors.h"
+#include "core/core_settings_watcher.h"
+#include "core/external_core_handler.h"
+#include "core_test_support.h"
+#include "foundation/logger.h"
+#include "foundation/toasts.h"
+#include "state/app_holders.h"
+#include "state/views.h"
+#include "support/await.h"
+
+namespace vusk {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct RoadScript {
+  std::vector<bool> results;  // per start; true when exhausted
+  int starts = 0;
+  std::optional<AsyncSlot<bool>> gate;  // while set and open, a start waits for it
+  class RoadLauncher* current = nullptr;
+};
+
+class RoadLauncher final : public CoreLauncher {
+ public:
+  explicit RoadLauncher(RoadScript& script) : script_(script) { script_.current = this; }
+  QCoro::Task<bool> start(QString) override {
+    const int n = script_.starts++;
+    set(MihomoState::starting);
+    if (script_.gate) co_await *script_.gate;
+    const bool ok = n < static_cast<int>(script_.results.size()) ? script_.results[n] : true;
+    set(ok ? MihomoState::running : MihomoState::crashed);
+    co_return ok;
+  }
+  QCoro::Task<void> stop() override {
+    set(MihomoState::stopping);
+    set(MihomoState::stopped);
+    co_return;
+  }
+  MihomoState state() const override { return state_; }
+  std::optional<QString> failureReason() const override {
+    return QStringLiteral("\n  \nFATAL listen failed: scripted");
+  }
+  QMap<QString, QString> exitInformation() const override { return {{"core_exit_code", "2"}}; }
+  QString kind() const override { return QStringLiteral("scripted"); }
+  void set(MihomoState s) {
+    state_ = s;
+    emit stateChanged(s);
+  }
+
+ private:
+  RoadScript& script_;
+  MihomoState state_ = MihomoState::idle;
+};
+
+struct Toasts final : ToastHost {
+  std::vector<ToastRequest> shown;
+  bool showToastOnHost(const ToastRequest& r) override {
+    shown.push_back(r);
+    return true;
+  }
+};
+
+class RoadTest : public test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    globalAppState().appState = AppState{};
+    globalAppState().config = defaultConfig();
+    setToastHost(&toasts);
+    setLogEntryConsumer([this](const AppLogEntry& e) { logs << e.payload; });
+    home = QString::fromStdString(tempPath("appdata").string());
+    handler = std::make_unique<ExternalCoreHandler>(
+        clock, pause, dataPath, home, test::standInExecutable(),
+        [this](bool, int port, std::function<std::optional<Millis>()>) {
+          CoreInstance::Options o;
+          o.presetControllerPort = port;
+          return std::make_unique<CoreInstance>(
+              clock, [this](ControllerClient*) { return std::make_unique<RoadLauncher>(script); },
+              pause, o);
+        });
+    session = std::make_unique<VpnSession>(clock, *handler);
+    AppController::Hooks hooks;
+    hooks.buildSetupParams = [this](ClashConfig) -> QCoro::Task<SetupParams> {
+      ++builds;
+      SetupParams p;
+      p.config = test::standInConfig(mixedPort);
+      co_return p;
+    };
+    controller = std::make_unique<AppController>(clock, container, *handler, *session, dataPath,
+                                                 intent, debouncer, traffic, hooks);
+    ExternalCoreHandler::Hooks h;
+    h.sessionConnected = [this] { return session->connected(); };
+    h.disconnectQuietly = [this] { return controller->updateStatus(false, true, false); };
+    handler->setHooks(h);
+    // Start with the profile and settings in place.
+    updateAppConfig(container, [](const Config& c) {
+      Config next = c;
+      Profile p;
+      p.id = "1700000000000";
+      next.profiles = {p};
+      next.currentProfileId = p.id;
+      return next;
+    });
+  }
+  void TearDown() override {
+    if (script.gate && !script.gate->isSet()) script.gate->set(false);
+    pump(1s);
+    test::awaitTask(handler->stopCore(), clock, 10s);
+    controller.reset();
+    session.reset();
+    handler.reset();
+    setToastHost(nullptr);
+    setLogEntryConsumer(nullptr);
+  }
+
+  // Moves virtual time in small steps, letting real events run in between.
+  void pump(Millis span, Millis step = 10ms) {
+    for (Millis t{0}; t < span; t += step) {
+      QCoreApplication::processEvents();
+      clock.advance(step);
+    }
+    QCoreApplication::processEvents();
+  }
+  bool logged(const QString& part) const {
+    for (const auto& l : logs)
+      if (l.contains(part)) return true;
+    return false;
+  }
+  int errorToasts() const {
+    int n = 0;
+    for (const auto& t : toasts.shown) n += t.kind == ToastKind::error;
+    return n;
+  }
+  std::optional<std::int64_t> runTime() { return container.read(holders::runTimeProvider); }
+
+  VirtualClock clock;
+  SelfHealPause pause{clock};
+  DataPathTransition dataPath{clock};
+  state::Container container;
+  Debouncer debouncer{clock};
+  ConnectIntent intent;
+  TrafficStore traffic{clock, [] { return std::shared_ptr<SharedPreferences>(); }};
+  RoadScript script;
+  Toasts toasts;
+  QStringList logs;
+  QString home;
+  int mixedPort = test::freePort();
+  int builds = 0;
+  std::unique_ptr<ExternalCoreHandler> handler;
+  std::unique_ptr<VpnSession> session;
+  std::unique_ptr<AppController> controller;
+};
+
+TEST_F(RoadTest, ConnectTicksEverySecondAndDisconnectLeavesTheCoreRunning) {
+  test::awaitTask(controller->updateStatus(true), clock, 30s);
+  ASSERT_TRUE(session->connected());
+  EXPECT_TRUE(handler->isCoreRunning());
+  EXPECT_TRUE(intent.wantConnected);
+  ASSERT_TRUE(runTime());
+  EXPECT_GE(*runTime(), 0);
+  const auto ticks = session->ticks();
+  pump(3s);
+  EXPECT_GE(session->ticks(), ticks + 2);
+  EXPECT_GE(*runTime(), 2000);  // milliseconds
+
+  test::awaitTask(controller->updateStatus(false), clock, 30s);
+  EXPECT_FALSE(session->connected());
+  EXPECT_FALSE(runTime());
+  EXPECT_TRUE(container.read(holders::trafficsProvider).items.empty());
+  EXPECT_TRUE(handler->isCoreRunning());  // only the listener went down
+  EXPECT_FALSE(intent.wantConnected);
+  const auto after = session->ticks();
+  pump(3s);
+  EXPECT_EQ(session->ticks(), after);
+  EXPECT_EQ(errorToasts(), 0);
+}
+
+TEST_F(RoadTest, ConnectWhileQuittingIsDroppedWithoutIntent) {
+  intent.quitting = true;
+  test::awaitTask(controller->updateStatus(true), clock, 1s);
+  EXPECT_FALSE(intent.wantConnected);
+  EXPECT_EQ(intent.intentCounter, 0u);
+  EXPECT_EQ(controller->connectGeneration(), 0u);
+  EXPECT_TRUE(logged(QString::fromUtf8("正在退出,忽略连接请求")));
+}
+
+TEST_F(RoadTest, GuardBlockChangesNothing) {
+  controller->hooks().guardAllowsVpnStart = [](bool) { return false; };
+  test::awaitTask(controller->updateStatus(true), clock, 1s);
+  EXPECT_EQ(controller->connectGeneration(), 0u);
+  EXPECT_EQ(script.starts, 0);
+  EXPECT_FALSE(session->connected());
+}
+
+TEST_F(RoadTest, BodyLongerThanSixtySecondsIsReapedAndTheNextRequestRuns) {
+  script.gate.emplace();
+  script.results = {false, true};
+  auto first = controller->updateStatus(true);
+  auto second = controller->updateStatus(true);
+  pump(59s, 100ms);
+  EXPECT_FALSE(logged(QString::fromUtf8("连接看门狗 60s 超时")));
+  pump(2s, 100ms);
+  EXPECT_TRUE(logged(QString::fromUtf8("连接看门狗 60s 超时")));
+  test::awaitTask(std::move(first), clock, 10s);
+  ASSERT_EQ(toasts.shown.size(), 1u);
+  EXPECT_EQ(toasts.shown[0].text, connectTimeoutResetMessage());
+  EXPECT_FALSE(session->connected());
+  // The stalled start ends; the queued request's setup runs next and connects.
+  script.gate->set(false);
+  test::awaitTask(std::move(second), clock, 30s);
+  EXPECT_TRUE(session->connected());
+  EXPECT_EQ(script.starts, 2);
+  // The abandoned body's late start failure is stale: no second toast.
+  EXPECT_EQ(errorToasts(), 1);
+}
+
+struct StalledCase {
+  const char* name;
+  bool startSucceeds;
+};
+
+class StalledStart : public RoadTest, public ::testing::WithParamInterface<StalledCase> {};
+
+TEST_P(StalledStart, DisconnectDuringAStalledStartEndsItQuietly) {
+  script.gate.emplace();
+  script.results = {GetParam().startSucceeds};
+  auto connect = controller->updateStatus(true);
+  pump(2s);
+  auto disconnect = controller->updateStatus(false);
+  pump(1s);
+  script.gate->set(true);
+  test::awaitTask(std::move(connect), clock, 30s);
+  test::awaitTask(std::move(disconnect), clock, 30s);
+  pump(70s, 100ms);  // past the watchdog: nothing more may happen
+  EXPECT_FALSE(session->connected());
+  EXPECT_FALSE(runTime());
+  EXPECT_EQ(errorToasts(), 0);
+  EXPECT_FALSE(intent.wantConnected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Road, StalledStart,
+                         ::testing::Values(StalledCase{"startFails", false},
+                                           StalledCase{"startSucceeds", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RoadTest, CoreStartFailureShowsItsFirstLineAndResets) {
+  script.results = {false};
+  test::awaitTask(controller->updateStatus(true), clock, 30s);
+  EXPECT_FALSE(session->connected());
+  ASSERT_EQ(toasts.shown.size(), 1u);
+  EXPECT_EQ(toasts.shown[0].kind, ToastKind::error);
+  EXPECT_FALSE(toasts.shown[0].text.isEmpty());
+  EXPECT_TRUE(logged(QString::fromUtf8("[updateStatus] 内核启动失败(")));
+  EXPECT_FALSE(handler->isCoreRunning());
+}
+
+TEST_F(RoadTest, ConfigurationWithoutRealNodesIsRefusedBeforeTheCore) {
+  controller->hooks().buildSetupParams = [](ClashConfig) -> QCoro::Task<SetupParams> {
+    SetupParams p;
+    p.config = Json::parse(R"({"mixed-port": 7890, "proxies": [
+      {"name": "__vusk_api_fallback__", "type": "socks5", "server": "192.0.2.9", "port": 1}]})");
+    co_return p;
+  };
+  test::awaitTask(controller->updateStatus(true), clock, 30s);
+  EXPECT_EQ(script.starts, 0);
+  EXPECT_TRUE(logged(QString::fromUtf8("配置里没有真节点,放弃起核")));
+  ASSERT_EQ(toasts.shown.size(), 1u);
+  EXPECT_EQ(toasts.shown[0].text, noAvailableNodesMessage());
+}
+
+TEST_F(RoadTest, ThreeQuickSetupsDropTheMiddleOneAndSameParametersDoNotRestart) {
+  script.gate.emplace();
+  auto params = [this](int port) {
+    SetupParams p;
+    p.config = test::standInConfig(port);
+    return p;
+  };
+  const int p1 = test::freePort();
+  auto a = handler->setupConfig(params(p1));
+  auto b = handler->setupConfig(params(p1 + 1));
+  auto c = handler->setupConfig(params(p1 + 2));
+  pump(100ms);
+  script.gate->set(true);
+  EXPECT_EQ(test::awaitTask(std::move(a), clock, 30s), "");
+  EXPECT_EQ(test::awaitTask(std::move(b), clock, 30s), "");
+  EXPECT_EQ(test::awaitTask(std::move(c), clock, 30s), "");
+  EXPECT_EQ(handler->setupRuns(), 2);
+  EXPECT_EQ(script.starts, 2);
+  ASSERT_TRUE(handler->appliedParams());
+  EXPECT_EQ(handler->appliedParams()->config["mixed-port"].get<int>(), p1 + 2);
+
+  EXPECT_EQ(test::awaitTask(handler->setupConfig(params(p1 + 2)), clock, 30s), "");
+  EXPECT_EQ(script.starts, 2);
+  EXPECT_TRUE(logged(QString::fromUtf8("配置未变化,跳过内核重载")));
+}
+
+TEST_F(RoadTest, DeadCoreWhileConnectedGivesUpQuietlyWithinSixtySeconds) {
+  test::awaitTask(controller->updateStatus(true), clock, 30s);
+  ASSERT_TRUE(session->connected());
+  const auto counter = intent.intentCounter;
+  script.results = {true, false, false, false};  // every restart fails
+  script.current->set(MihomoState::crashed);
+  pump(9s, 100ms);
+  EXPECT_TRUE(session->connected());
+  EXPECT_TRUE(handler->deadCoreWatchdogArmed());
+  pump(2s, 100ms);  // first check at 10 s: self-heal is over, the core does not answer
+  pump(5s, 100ms);
+  EXPECT_FALSE(session->connected());
+  EXPECT_TRUE(logged(QString::fromUtf8("自愈耗尽核仍死,静默回退 UI 到断开态")));
+  EXPECT_EQ(intent.intentCounter, counter);  // the recorded intent stays
+  EXPECT_TRUE(intent.wantConnected);
+  EXPECT_EQ(errorToasts(), 0);
+}
+
+TEST_F(RoadTest, DeadCoreWhileDisconnectedDoesNothing) {
+  test::awaitTask(controller->updateStatus(true), clock, 30s);
+  test::awaitTask(controller->updateStatus(false), clock, 30s);
+  const auto generation = controller->connectGeneration();
+  script.results = {true, false, false, false};
+  script.current->set(MihomoState::crashed);
+  pump(70s, 100ms);
+  EXPECT_EQ(controller->connectGeneration(), generation);
+  EXPECT_FALSE(logged(QString::fromUtf8("自愈耗尽核仍死")));
+}
+
+TEST_F(RoadTest, SelfHealInProgressKeepsTheWatchdogWaitingInFiveSecondSteps) {
+  test::awaitTask(controller->updateStatus(true), clock, 30s);
+  ASSERT_TRUE(session->connected());
+  pause.pause(QStringLiteral("power"), 30s);
+  script.results = {true, true};
+  script.current->set(MihomoState::crashed);
+  pump(12s, 100ms);
+  EXPECT_TRUE(logged(QString::fromUtf8("死核看门狗续等")));
+  EXPECT_TRUE(session->connected());
+  pump(25s, 100ms);  // the pause ends, the deferred heal brings the core back
+  EXPECT_TRUE(handler->isCoreRunning());
+  EXPECT_TRUE(session->connected());
+  EXPECT_FALSE(handler->deadCoreWatchdogArmed());
+}
+
+// --- the settings watcher ---
+
+struct WatcherCase {
+  const char* name;
+  bool coreRunning;
+  bool localDns;
+  bool changeDnsMode;
+  bool expectSetup;
+};
+
+class SettingsWatcher : public RoadTest, public ::testing::WithParamInterface<WatcherCase> {};
+
+TEST_P(SettingsWatcher, TunSwitchChoosesHotUpdateOrFullSetup) {
+  const auto& c = GetParam();
+  if (c.coreRunning) {
+    test::awaitTask(controller->updateStatus(true), clock, 30s);
+    ASSERT_TRUE(handler->isCoreRunning());
+  }
+  controller->hooks().useLocalDns = [c] { return c.localDns; };
+  CoreSettingsWatcher watcher(container, *controller, *handler);
+  watcher.start();
+  updateAppConfig(container, [&](const Config& cfg) {
+    Config next = cfg;
+    if (c.changeDnsMode)
+      next.patchClashConfig.tun.dnsMode = TunDnsMode::hijack;
+    else
+      next.patchClashConfig.tun.enable = true;
+    return next;
+  });
+  EXPECT_EQ(debouncer.hasPendingTask(FunctionTag::setupClashConfig), c.expectSetup);
+  EXPECT_EQ(debouncer.hasPendingTask(FunctionTag::updateClashConfig), !c.expectSetup);
+  watcher.stop();
+  debouncer.cancelTask(FunctionTag::setupClashConfig);
+  debouncer.cancelTask(FunctionTag::updateClashConfig);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Road, SettingsWatcher,
+    ::testing::Values(WatcherCase{"tunOnWithCoreRunning", true, false, false, false},
+                      WatcherCase{"tunOnWithCoreStopped", false, false, false, true},
+                      WatcherCase{"tunOnWithLocalDns", true, true, false, true},
+                      WatcherCase{"dnsModeChange", true, false, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RoadTest, BurstOfSettingChangesRunsOneHotUpdate) {
+  test::awaitTask(controller->updateStatus(true), clock, 30s);
+  int updates = 0;
+  controller->hooks().installHelperOnce = [this, &updates](bool) -> QCoro::Task<bool> {
+    ++updates;
+    co_return true;
+  };
+  CoreSettingsWatcher watcher(container, *controller, *handler);
+  watcher.start();
+  for (int port : {7001, 7002, 7003}) {
+    updateAppConfig(container, [port](const Config& cfg) {
+      Config next = cfg;
+      next.patchClashConfig.mixedPort = port;
+      return next;
+    });
+    pump(200ms);
+  }
+  EXPECT_EQ(updates, 0);
+  pump(700ms);
+  EXPECT_EQ(updates, 1);
+  pump(2s);
+  EXPECT_EQ(updates, 1);
+  watcher.stop();
+}
+
+TEST_F(RoadTest, ProfileSwitchResetsViewsUnlessAnImportRuns) {
+  CoreSettingsWatcher watcher(container, *controller, *handler);
+  watcher.start();
+  setAppStateField(container, &AppState::delayMap,
+                   TextMap<TextMap<std::optional<std::int64_t>>>{{"u", {{"n", 10}}}});
+  controller->importInProgress = true;
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.currentProfileId = "other";
+    return next;
+  });
+  EXPECT_FALSE(container.read(holders::delayDataSourceProvider).empty());
+  controller->importInProgress = false;
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.currentProfileId = "1700000000000";
+    return next;
+  });
+  EXPECT_TRUE(container.read(holders::delayDataSourceProvider).empty());
+  watcher.stop();
+}
+
+}  // namespace
+}  // namespace vusk
