@@ -1,11 +1,13 @@
 #include "core_config/ipv6_intent.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <algorithm>
 #include <exception>
 #include <memory>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "core_config/ip_text.h"
@@ -150,23 +152,24 @@ QCoro::Task<bool> autoEnableIpv6ForNodes(const ConfigValue& config, bool intent,
 QCoro::Task<std::optional<bool>> systemLookupHasFamily(std::string domain, HostFamily family,
                                                        Clock& clock) {
   OneShot<std::optional<bool>> answer;
-  auto context = std::make_shared<QObject>();
-  const int lookupId = QHostInfo::lookupHost(
-      QString::fromStdString(domain), context.get(), [answer, family](const QHostInfo& info) {
-        if (info.error() != QHostInfo::NoError) {
-          answer.set(false);
-          return;
-        }
-        const auto wanted = family == HostFamily::ipv4 ? QAbstractSocket::IPv4Protocol
-                                                       : QAbstractSocket::IPv6Protocol;
-        bool found = false;
-        for (const auto& a : info.addresses()) found = found || a.protocol() == wanted;
-        answer.set(found);
-      });
+  // The blocking resolver runs on a thread of its own; its answer is handed back to the event
+  // loop. A lookup that outlives the limit finishes there unobserved.
+  std::thread([answer, domain, family] {
+    const QHostInfo info = QHostInfo::fromName(QString::fromStdString(domain));
+    bool found = false;
+    if (info.error() == QHostInfo::NoError) {
+      const auto wanted = family == HostFamily::ipv4 ? QAbstractSocket::IPv4Protocol
+                                                     : QAbstractSocket::IPv6Protocol;
+      for (const auto& a : info.addresses()) found = found || a.protocol() == wanted;
+    }
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      QMetaObject::invokeMethod(
+          app, [answer, found] { answer.set(found); }, Qt::QueuedConnection);
+    }
+  }).detach();
   const Clock::TimerId timer = clock.schedule(Millis(2000), [answer] { answer.set(std::nullopt); });
   const std::optional<bool> result = co_await answer;
   clock.cancel(timer);
-  QHostInfo::abortHostLookup(lookupId);
   co_return result;
 }
 
