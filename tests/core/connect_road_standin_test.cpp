@@ -1,0 +1,214 @@
+// The connect road end to end against the real stand-in core: the core starts with the built
+// configuration, the system proxy follows the connected state through the proxy applier
+// (registry emulation), a real HTTP request goes through the run's mixed port, a disconnect
+// releases the proxy and leaves the core running, and the first tick after a reconnect shows
+// zero session totals.
+#include <gtest/gtest.h>
+
+#include <qcoro/qcoronetworkreply.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+
+#include "core/app_controller.h"
+#include "core/external_core_handler.h"
+#include "core_test_support.h"
+#include "foundation/toasts.h"
+#include "helper_client/system_proxy_applier.h"
+#include "platform/system_proxy.h"
+#include "state/app_holders.h"
+#include "state/views.h"
+#include "support/await.h"
+
+namespace vusk {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool waitFor(const std::function<bool()>& done, int limitMs = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < limitMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  return done();
+}
+
+QCoro::Task<int> getThroughProxy(int proxyPort, QUrl url) {
+  QNetworkAccessManager nam;
+  nam.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                             static_cast<quint16>(proxyPort)));
+  QNetworkRequest request(url);
+  QNetworkReply* reply = nam.get(request);
+  co_await qCoro(reply).waitForFinished();
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  reply->deleteLater();
+  co_return status;
+}
+
+struct NoToasts final : ToastHost {
+  std::vector<ToastRequest> shown;
+  bool showToastOnHost(const ToastRequest& r) override {
+    shown.push_back(r);
+    return true;
+  }
+};
+
+class StandInRoad : public test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    globalAppState().appState = AppState{};
+    globalAppState().config = defaultConfig();
+    setToastHost(&toasts);
+    home = QString::fromStdString(tempPath("appdata/vusk").string());
+    platform::registerSystemProxyChannel(platform::methodChannels(), systemProxy);
+    handler = std::make_unique<ExternalCoreHandler>(systemClock(), pause, dataPath, home,
+                                                    test::standInExecutable());
+    session = std::make_unique<VpnSession>(systemClock(), *handler);
+    AppController::Hooks hooks;
+    hooks.buildSetupParams = [](ClashConfig clash) -> QCoro::Task<SetupParams> {
+      SetupParams p;
+      p.config = test::standInConfig(static_cast<int>(clash.mixedPort));
+      co_return p;
+    };
+    controller = std::make_unique<AppController>(systemClock(), container, *handler, *session,
+                                                 dataPath, intent, debouncer, traffic, hooks);
+    ExternalCoreHandler::Hooks h;
+    h.sessionConnected = [this] { return session->connected(); };
+    h.disconnectQuietly = [this] { return controller->updateStatus(false, true, false); };
+    handler->setHooks(h);
+    updateAppConfig(container, [this](const Config& c) {
+      Config next = c;
+      Profile p;
+      p.id = "1700000000001";
+      next.profiles = {p};
+      next.currentProfileId = p.id;
+      next.patchClashConfig.mixedPort = mixedPort;
+      next.networkProps.systemProxy = true;
+      return next;
+    });
+    proxyFollower = container.holder(holders::proxyStateProvider)
+                        .listen([this](const ProxyState&,
+                                       const ProxyState& next) { proxyManager.onProxyState(next); },
+                                true);
+  }
+  void TearDown() override {
+    proxyFollower.reset();
+    test::awaitTask(proxyManager.whenIdle(), 10s);
+    test::awaitTask(handler->stopCore(), 20s);
+    controller.reset();
+    session.reset();
+    handler.reset();
+    setToastHost(nullptr);
+  }
+  std::optional<SystemProxySetting> proxySetting() { return readSystemProxySetting(); }
+
+  SelfHealPause pause{systemClock()};
+  DataPathTransition dataPath{systemClock()};
+  state::Container container;
+  Debouncer debouncer{systemClock()};
+  ConnectIntent intent;
+  TrafficStore traffic{systemClock(), [] { return std::shared_ptr<SharedPreferences>(); }};
+  NoToasts toasts;
+  QString home;
+  int mixedPort = test::freePort();
+  platform::SystemProxy systemProxy;
+  SystemProxyChannel channel{systemClock()};
+  SystemProxyMarker marker{QStringLiteral("VuskRoadTest")};
+  SystemProxyApplier applier{channel, marker, systemClock()};
+  ProxyManager proxyManager{applier};
+  state::Subscription proxyFollower;
+  std::unique_ptr<ExternalCoreHandler> handler;
+  std::unique_ptr<VpnSession> session;
+  std::unique_ptr<AppController> controller;
+};
+
+TEST_F(StandInRoad, ConnectProxiesRealTrafficAndDisconnectReleasesTheProxyOnly) {
+  test::awaitTask(controller->updateStatus(true), 40s);
+  ASSERT_TRUE(session->connected())
+      << (toasts.shown.empty() ? std::string("no toast") : toasts.shown[0].text.toStdString());
+  ASSERT_TRUE(handler->isCoreRunning());
+  ASSERT_TRUE(container.read(holders::runTimeProvider));
+
+  // The core runs the configuration the builder made, on the run's mixed port.
+  QFile running(handler->runningConfigPath());
+  ASSERT_TRUE(running.open(QIODevice::ReadOnly));
+  const Json written = Json::parse(running.readAll().toStdString());
+  EXPECT_EQ(written["mixed-port"].get<int>(), mixedPort);
+  EXPECT_EQ(written["proxies"].size(), 2u);
+
+  // The applier points the system proxy at that port.
+  test::awaitTask(proxyManager.whenIdle(), 10s);
+  ASSERT_TRUE(waitFor([&] { return proxySetting() && proxySetting()->enabled; }));
+  EXPECT_EQ(proxySetting()->server, QStringLiteral("127.0.0.1:") + QString::number(mixedPort));
+
+  // A real request through the mixed port reaches a loopback server.
+  test::CaptureServer target(test::CaptureServer::Mode::answer,
+                             "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  const int status = test::awaitTask(
+      getThroughProxy(mixedPort,
+                      QUrl(QStringLiteral("http://127.0.0.1:%1/through-core").arg(target.port()))),
+      20s);
+  EXPECT_EQ(status, 200);
+  ASSERT_FALSE(target.requests().empty());
+  EXPECT_TRUE(target.requests().front().contains("/through-core"));
+
+  // Disconnect: proxy released, core still answering.
+  test::awaitTask(controller->updateStatus(false), 20s);
+  EXPECT_FALSE(session->connected());
+  EXPECT_FALSE(container.read(holders::runTimeProvider));
+  test::awaitTask(proxyManager.whenIdle(), 10s);
+  ASSERT_TRUE(waitFor([&] { return proxySetting() && !proxySetting()->enabled; }));
+  EXPECT_TRUE(handler->isCoreRunning());
+  EXPECT_TRUE(test::awaitTask(handler->isCoreAlive(), 10s));
+
+  // Reconnect takes the fast path (no restart) and its first tick shows zero session totals,
+  // although the core's own counters carry the earlier request.
+  const int starts = handler->coreStarts();
+  test::awaitTask(controller->updateStatus(true), 40s);
+  ASSERT_TRUE(session->connected());
+  EXPECT_EQ(handler->coreStarts(), starts);
+  const TrafficSample total = container.read(holders::totalTrafficProvider);
+  EXPECT_EQ(total.up.value, 0);
+  EXPECT_EQ(total.down.value, 0);
+  EXPECT_GT(total.time, 1'000'000'000'000);  // milliseconds since the epoch
+  EXPECT_TRUE(toasts.shown.empty());
+}
+
+TEST_F(StandInRoad, MissingCoreExecutableIsAStartErrorAndLeavesNoCore) {
+  handler = std::make_unique<ExternalCoreHandler>(systemClock(), pause, dataPath, home,
+                                                  home + QStringLiteral("/NoSuchCore"));
+  SetupParams p;
+  p.config = test::standInConfig(mixedPort);
+  const QString text = test::awaitTask(handler->setupConfig(p), 20s);
+  EXPECT_TRUE(text.contains(QStringLiteral("core_file_missing")));
+  EXPECT_FALSE(handler->isCoreRunning());
+  EXPECT_FALSE(handler->appliedFingerprint());
+}
+
+TEST_F(StandInRoad, ModeReappliedOnTheRunningCoreAndHotUpdatePersistsTheSubset) {
+  test::awaitTask(controller->updateStatus(true), 40s);
+  ASSERT_TRUE(handler->isCoreRunning());
+  const auto fingerprint = handler->appliedFingerprint();
+  Json update = toJson(container.read(holders::updateParamsProvider));
+  update["mode"] = "global";
+  update["log-level"] = "debug";
+  EXPECT_EQ(test::awaitTask(handler->updateConfig(update), 20s), "");
+  const auto configs = test::awaitTask(handler->controllerHttp().fetchConfigs(), 10s);
+  ASSERT_TRUE(configs);
+  EXPECT_EQ(configs->value("mode").toString(), QStringLiteral("global"));
+  EXPECT_EQ(configs->value("log-level").toString(), QStringLiteral("info"));
+  QFile running(handler->runningConfigPath());
+  ASSERT_TRUE(running.open(QIODevice::ReadOnly));
+  const Json written = Json::parse(running.readAll().toStdString());
+  EXPECT_EQ(written["mode"], "global");
+  // The applied record follows the patch, so the same settings count as unchanged.
+  EXPECT_TRUE(handler->appliedFingerprint());
+  EXPECT_NE(handler->appliedFingerprint(), fingerprint);
+  EXPECT_EQ(handler->appliedParams()->config["mode"], "global");
+}
+
+}  // namespace
+}  // namespace vusk
