@@ -1,0 +1,111 @@
+#pragma once
+
+// Delay tests of proxy nodes through the running core: whole groups by the AutoLatencyService,
+// one node on a tap, and the tray's connectivity test.
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/async_slot.h"
+#include "core/proxy_groups.h"
+#include "foundation/clock.h"
+#include "models/app_state.h"
+
+namespace vusk {
+
+namespace state {
+class Container;
+}
+
+// GET /proxies/<name>/delay as the JSON of a Delay, or "" when no core runs.
+QCoro::Task<QString> fetchProxyDelay(ControllerSource source, const QString& proxyName,
+                                     const QString& testUrl, int timeoutMs);
+// Never throws for a failed test: "" gives a Delay without value; unreadable text gives -2.
+QCoro::Task<Delay> fetchNodeDelay(ControllerSource source, const std::string& testUrl,
+                                  const std::string& proxyName, int timeoutMs = 5000);
+// 24 s (batch) / 12 s (single) for HYSTERIA, HYSTERIA2 and TUIC; else 10 s / 5 s.
+int batchTimeoutFor(const std::string& type);
+int singleTimeoutFor(const std::string& type);
+
+struct LatencyHooks {
+  // The core runs and was not started with only the hidden panel-API nodes.
+  std::function<bool()> coreReadyForTests;
+  // Writes the delays (only changed values); default: into the container's delay map.
+  std::function<void(const std::vector<Delay>&)> setDelays;
+  // The DNS cache flush of the running core; default: the controller's DELETE.
+  std::function<QCoro::Task<bool>()> flushDnsCache;
+  // The node-failure re-pull (repullOnNodeFailure) with a reason.
+  std::function<void(const QString& reason)> reportNodeFailure;
+  // The delay-test generation the node lists re-sort on.
+  std::function<void()> advanceDelayGeneration;
+};
+
+// Writes the delays into AppState.delayMap in one copy, only where a value changed.
+void writeDelays(state::Container& container, const std::vector<Delay>& delays);
+
+class AutoLatencyService {
+ public:
+  static constexpr int kMaxNodes = 999;
+  static constexpr int kMaxInFlight = 64;
+  static constexpr Millis kPublishEvery{200};
+  static constexpr Millis kNodeCacheAge{120000};
+  static constexpr Millis kDnsRetestSpacing{90000};
+
+  AutoLatencyService(Clock& clock, ControllerSource source, LatencyHooks hooks = {});
+  ~AutoLatencyService();
+  AutoLatencyService(const AutoLatencyService&) = delete;
+  AutoLatencyService& operator=(const AutoLatencyService&) = delete;
+
+  void activate(state::Container& container);
+  void deactivate();
+  bool active() const { return active_ && container_; }
+  // Logout, subscription switch, network change.
+  void clearCaches();
+
+  // True when a batch ran, was joined or was skipped because all nodes were fresh.
+  QCoro::Task<bool> runBatchDelayTest(std::optional<std::string> group = std::nullopt,
+                                      bool forceTest = false);
+  QCoro::Task<void> runDelayBatch(std::vector<Proxy> nodes, std::string testUrl);
+  // The single-node test of a tap on a delay badge.
+  QCoro::Task<void> traceDelayTap(Proxy node, std::optional<std::string> groupTestUrl);
+
+  std::optional<Group> currentGroupForDelayTest();
+  bool isDelayServiceAlive() const { return container_ != nullptr; }
+
+  // Observability for tests and the bench.
+  int maxObservedInFlight() const { return maxInFlight_; }
+  int publications() const { return publications_; }
+  int batchesStarted() const { return batchesStarted_; }
+
+ private:
+  bool canRunDelayTest();
+  void publishPending();
+  std::optional<std::int64_t> shownDelayOf(const std::string& node);
+
+  Clock& clock_;
+  ControllerSource source_;
+  LatencyHooks hooks_;
+  bool active_ = false;
+  state::Container* container_ = nullptr;
+  std::map<std::string, Millis> nodeCache_;
+  std::map<std::string, AsyncSlot<bool>> inFlight_;
+  std::optional<Millis> lastDnsRetest_;
+  std::vector<Delay> pending_;
+  int inFlightNow_ = 0;
+  int maxInFlight_ = 0;
+  int publications_ = 0;
+  int batchesStarted_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The tray text for a connectivity result (none: core not running; -2: failed; else time-out).
+QString trayConnectivityText(std::optional<std::int64_t> value);
+
+}  // namespace vusk

@@ -1,0 +1,346 @@
+#include "core/proxy_groups.h"
+
+#include <QJsonArray>
+#include <QSet>
+#include <stdexcept>
+
+#include "core/controller_client.h"
+#include "core/controller_error.h"
+#include "core/node_regions.h"
+#include "core_config/yaml_reader.h"
+#include "foundation/logger.h"
+#include "foundation/redaction.h"
+#include "foundation/task_registry.h"
+#include "state/app_holders.h"
+
+namespace vusk {
+
+namespace {
+
+const QString kGlobal = QStringLiteral("GLOBAL");
+
+std::optional<GroupType> groupTypeOf(const QJsonValue& v) {
+  if (!v.isString()) return std::nullopt;
+  return enumFromName<GroupType>(v.toString().toStdString());
+}
+
+QString supportedGroupTypes() {
+  QStringList names;
+  for (GroupType t : enumValues<GroupType>())
+    names << QString::fromUtf8(enumName(t).data(), qsizetype(enumName(t).size()));
+  return names.join(QStringLiteral(", "));
+}
+
+std::optional<std::string> optText(const QJsonObject& o, const char* key) {
+  const auto v = o.value(QLatin1String(key));
+  if (!v.isString()) return std::nullopt;
+  return v.toString().toStdString();
+}
+
+}  // namespace
+
+bool isBuiltinPolicyName(const QString& name) {
+  static const QSet<QString> builtins = {"DIRECT", "REJECT", "REJECT-DROP", "COMPATIBLE", "PASS"};
+  return builtins.contains(name.toUpper());
+}
+
+bool isHiddenApiName(const QString& name) {
+  return !name.isEmpty() && vusk::isHiddenApiName(std::string_view(name.toStdString()));
+}
+
+bool isNetworkErrorText(const QString& text) {
+  static const char* const needles[] = {"网络连接失败",         "下载超时",
+                                        "HTTP请求失败",         "Connection reset",
+                                        "connection timed out", "Failed host lookup"};
+  for (const char* n : needles)
+    if (text.contains(QString::fromUtf8(n))) return true;
+  return false;
+}
+
+bool isNetworkError(const std::exception& error) {
+  if (const auto* c = dynamic_cast<const ControllerError*>(&error)) {
+    switch (c->kind()) {
+      case ControllerError::Kind::connectionTimeout:
+      case ControllerError::Kind::receiveTimeout:
+      case ControllerError::Kind::connectionError:
+        return true;
+      default:
+        break;
+    }
+  }
+  if (dynamic_cast<const OverallTimeoutError*>(&error)) return true;
+  return isNetworkErrorText(QString::fromUtf8(error.what()));
+}
+
+std::vector<QJsonObject> placeVeltraNodesByRegion(std::vector<QJsonObject> members) {
+  auto isBound = [](const QJsonObject& e) {
+    return e.value(QStringLiteral("type")).toString().toLower() == QStringLiteral("veltra");
+  };
+  auto regionOf = [](const QJsonObject& e) {
+    return regionOfNodeName(e.value(QStringLiteral("name")).toString());
+  };
+  if (std::none_of(members.begin(), members.end(), isBound)) return members;
+  struct Item {
+    QJsonObject entry;
+    std::optional<int> region;
+    bool bound;
+  };
+  std::vector<Item> ordered;
+  std::vector<QJsonObject> bound;
+  for (auto& m : members) {
+    if (isBound(m))
+      bound.push_back(m);
+    else
+      ordered.push_back({m, regionOf(m), false});
+  }
+  std::vector<QJsonObject> tail;
+  for (auto& b : bound) {
+    const auto region = regionOf(b);
+    if (!region) {
+      tail.push_back(b);
+      continue;
+    }
+    std::optional<std::size_t> at;
+    for (std::size_t i = ordered.size(); i-- > 0;) {
+      if (ordered[i].region == region) {
+        at = i + 1;
+        break;
+      }
+    }
+    if (!at) {
+      for (std::size_t i = 0; i < ordered.size(); ++i) {
+        if (!ordered[i].bound && ordered[i].region && *ordered[i].region > *region) {
+          at = i;
+          break;
+        }
+      }
+    }
+    if (!at) {
+      tail.push_back(b);
+      continue;
+    }
+    ordered.insert(ordered.begin() + static_cast<std::ptrdiff_t>(*at), Item{b, region, true});
+  }
+  std::vector<QJsonObject> out;
+  out.reserve(ordered.size() + tail.size());
+  for (auto& i : ordered) out.push_back(std::move(i.entry));
+  for (auto& t : tail) out.push_back(std::move(t));
+  return out;
+}
+
+Group groupFromEntry(const QJsonObject& entry) {
+  Group g;
+  const auto name = entry.value(QStringLiteral("name"));
+  if (!name.isString()) throw std::invalid_argument("Group: missing name");
+  g.name = name.toString().toStdString();
+  const auto type = groupTypeOf(entry.value(QStringLiteral("type")));
+  if (!type)
+    throw std::invalid_argument(
+        QStringLiteral("Group %1: unsupported type \"%2\"; supported values: %3")
+            .arg(name.toString(), entry.value(QStringLiteral("type")).toString(),
+                 supportedGroupTypes())
+            .toStdString());
+  g.type = *type;
+  for (const auto& m : entry.value(QStringLiteral("all")).toArray()) {
+    const QJsonObject o = m.toObject();
+    if (!o.value(QStringLiteral("name")).isString() || !o.value(QStringLiteral("type")).isString())
+      throw std::invalid_argument("Proxy: a member of " + g.name + " has no name or type");
+    g.all.push_back(Proxy{o.value(QStringLiteral("name")).toString().toStdString(),
+                          o.value(QStringLiteral("type")).toString().toStdString(),
+                          optText(o, "now")});
+  }
+  g.now = optText(entry, "now");
+  if (entry.value(QStringLiteral("hidden")).isBool())
+    g.hidden = entry.value(QStringLiteral("hidden")).toBool();
+  g.testUrl = optText(entry, "testUrl");
+  g.icon = optText(entry, "icon").value_or(std::string());
+  return g;
+}
+
+std::vector<Group> proxyGroupsFromProxies(const QJsonObject& proxies) {
+  if (proxies.isEmpty()) return {};
+  const auto global = proxies.value(kGlobal);
+  if (!global.isObject() || !global.toObject().value(QStringLiteral("all")).isArray()) return {};
+  QStringList names{kGlobal};
+  for (const auto& v : global.toObject().value(QStringLiteral("all")).toArray()) {
+    if (!v.isString()) continue;
+    const QString n = v.toString();
+    if (isHiddenApiName(n)) continue;
+    if (!groupTypeOf(proxies.value(n).toObject().value(QStringLiteral("type")))) continue;
+    names << n;
+  }
+  std::vector<Group> out;
+  for (const QString& n : names) {
+    const auto v = proxies.value(n);
+    if (!v.isObject()) continue;
+    QJsonObject entry = v.toObject();
+    std::vector<QJsonObject> members;
+    for (const auto& m : entry.value(QStringLiteral("all")).toArray()) {
+      const QString mn = m.toString();
+      if (mn.isEmpty() || isHiddenApiName(mn)) continue;
+      const auto me = proxies.value(mn);
+      if (!me.isObject()) continue;
+      members.push_back(me.toObject());
+    }
+    QJsonArray all;
+    for (auto& m : placeVeltraNodesByRegion(std::move(members))) all.append(m);
+    entry.insert(QStringLiteral("all"), all);
+    out.push_back(groupFromEntry(entry));
+  }
+  return out;
+}
+
+QCoro::Task<QJsonObject> fetchProxies(ControllerSource source) {
+  ControllerClient* client = source ? source() : nullptr;
+  if (!client) co_return QJsonObject();
+  // The client answers {} for any failure of the request.
+  QJsonObject proxies = co_await client->fetchProxies();
+  co_return proxies;
+}
+
+QCoro::Task<std::vector<Group>> fetchProxyGroups(ControllerSource source) {
+  const QJsonObject proxies = co_await fetchProxies(source);
+  co_return proxyGroupsFromProxies(proxies);
+}
+
+void setProxyGroupsState(state::Container& container, std::vector<Group> groups) {
+  QStringList names;
+  for (const auto& g : groups) {
+    names << QString::fromStdString(g.name);
+    for (const auto& p : g.all) names << QString::fromStdString(p.name);
+  }
+  registerRedactionNames(names);
+  updateRuntimeState(container, [&](const AppState& s) {
+    AppState next = s;
+    next.groups = std::move(groups);
+    return next;
+  });
+}
+
+GroupsUpdater::GroupsUpdater(Clock& clock, state::Container& container, Debouncer& debouncer,
+                             ControllerSource source, Reconcile reconcile)
+    : clock_(clock),
+      container_(container),
+      debouncer_(debouncer),
+      source_(std::move(source)),
+      reconcile_(std::move(reconcile)) {}
+
+GroupsUpdater::~GroupsUpdater() {
+  *alive_ = false;
+  debouncer_.cancelTask(FunctionTag::updateGroups);
+}
+
+const std::vector<Millis>& GroupsUpdater::backoffDelays() {
+  static const std::vector<Millis> d = {Millis(800), Millis(1500), Millis(3000), Millis(6000),
+                                        Millis(12000)};
+  return d;
+}
+
+void GroupsUpdater::scheduleUpdateGroups() {
+  debouncer_.debounceTask(
+      FunctionTag::updateGroups,
+      [this, alive = alive_] {
+        if (!*alive) return;
+        [](GroupsUpdater* self) -> QCoro::Task<void> { co_await self->updateGroups(); }(this);
+      },
+      kDefaultDebounce);
+}
+
+QCoro::Task<void> GroupsUpdater::updateGroups() {
+  auto alive = alive_;
+  try {
+    std::vector<Group> groups;
+    for (int i = 0; i < 3; ++i) {
+      groups = co_await fetchProxyGroups(source_);
+      if (!*alive) co_return;
+      if (!groups.empty()) break;
+    }
+    const std::vector<Group> previous = container_.read(holders::groupsProvider);
+    if (groups.empty()) {
+      if (!previous.empty()) {
+        logInfo(QStringLiteral("[updateGroups] IPC returned empty, preserving %1 existing groups")
+                    .arg(previous.size()));
+        co_return;
+      }
+      startGroupsBackoff();
+    }
+    setProxyGroupsState(container_, groups);
+    if (reconcile_) reconcile_(groups);
+    if (!previous.empty() && container_.read(holders::runTimeProvider).has_value()) {
+      bool moved = false;
+      for (const auto& g : groups) {
+        for (const auto& p : previous) {
+          if (p.name == g.name && p.now != g.now) moved = true;
+        }
+      }
+      if (moved) {
+        debouncer_.debounceTask(
+            FunctionTag::addCheckIpNum,
+            [c = &container_, alive] {
+              if (!*alive) return;
+              updateRuntimeState(*c, [](const AppState& s) {
+                AppState next = s;
+                next.checkIpNum += 1;
+                return next;
+              });
+            },
+            kDefaultDebounce);
+      }
+    }
+  } catch (const std::exception& e) {
+    if (!*alive) co_return;
+    logInfo(QStringLiteral("[updateGroups] error: %1").arg(QString::fromUtf8(e.what())));
+    if (container_.read(holders::groupsProvider).empty()) {
+      setProxyGroupsState(container_, {});
+      startGroupsBackoff();
+    }
+  }
+}
+
+void GroupsUpdater::startGroupsBackoff() {
+  if (backoffRunning_) return;
+  backoffRunning_ = true;
+  runBackoff(container_.read(holders::currentProfileIdProvider));
+}
+
+QCoro::Task<void> GroupsUpdater::runBackoff(std::optional<std::string> profileId) {
+  auto alive = alive_;
+  const auto& delays = backoffDelays();
+  for (std::size_t k = 0; k < delays.size(); ++k) {
+    co_await clock_.sleep(delays[k]);
+    if (!*alive) co_return;
+    if (!container_.read(holders::groupsProvider).empty()) {
+      logInfo(QStringLiteral("[updateGroups-backoff] 已被其他路径填充, 退出轮询"));
+      backoffRunning_ = false;
+      co_return;
+    }
+    try {
+      std::vector<Group> list = co_await fetchProxyGroups(source_);
+      if (!*alive) co_return;
+      if (container_.read(holders::currentProfileIdProvider) != profileId) {
+        logInfo(
+            QStringLiteral("[updateGroups-backoff] 期间当前配置已变(登出/换号/换订阅),丢弃结果"));
+        backoffRunning_ = false;
+        co_return;
+      }
+      if (!list.empty()) {
+        const auto n = list.size();
+        setProxyGroupsState(container_, std::move(list));
+        logInfo(QStringLiteral("[updateGroups-backoff] 第 %1 次轮询拿到 %2 个 groups")
+                    .arg(k + 1)
+                    .arg(n));
+        backoffRunning_ = false;
+        co_return;
+      }
+    } catch (const std::exception& e) {
+      if (!*alive) co_return;
+      logInfo(QStringLiteral("[updateGroups-backoff] 第 %1 次轮询异常: %2")
+                  .arg(k + 1)
+                  .arg(QString::fromUtf8(e.what())));
+    }
+  }
+  logInfo(QStringLiteral("[updateGroups-backoff] 23s 内 groups 仍空, 放弃 (用户点节点页会再触发)"));
+  backoffRunning_ = false;
+}
+
+}  // namespace vusk

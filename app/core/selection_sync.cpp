@@ -1,0 +1,335 @@
+#include "core/selection_sync.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <algorithm>
+
+#include "core/controller_client.h"
+#include "core/controller_error.h"
+#include "foundation/logger.h"
+#include "foundation/toasts.h"
+#include "foundation/user_messages.h"
+
+namespace vusk {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::optional<QString> textOf(const QJsonObject& o, const char* key) {
+  const auto v = o.value(QLatin1String(key));
+  if (!v.isString()) return std::nullopt;
+  return v.toString();
+}
+
+std::optional<bool> boolOf(const QJsonObject& o, const char* key) {
+  const auto v = o.value(QLatin1String(key));
+  if (!v.isBool()) return std::nullopt;
+  return v.toBool();
+}
+
+// Keys in ascending UTF-16 code-unit order, recursively; lists keep their order.
+Json canonical(const Json& v) {
+  if (v.is_object()) {
+    std::vector<std::pair<QString, const Json*>> items;
+    for (auto it = v.begin(); it != v.end(); ++it)
+      items.emplace_back(QString::fromStdString(it.key()), &it.value());
+    std::sort(items.begin(), items.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    Json out = Json::object();
+    for (const auto& [k, val] : items) out[k.toStdString()] = canonical(*val);
+    return out;
+  }
+  if (v.is_array()) {
+    Json out = Json::array();
+    for (const auto& e : v) out.push_back(canonical(e));
+    return out;
+  }
+  return v;
+}
+
+}  // namespace
+
+QCoro::Task<bool> selectProxyInGroup(ControllerClient& client, const QString& group,
+                                     const QString& node) {
+  int status = 0;
+  try {
+    status = co_await client.putProxySelection(group, node);
+  } catch (const ControllerError& e) {
+    if (e.kind() != ControllerError::Kind::badResponse) throw;
+    status = e.status();
+  }
+  co_return status == 200 || status == 204;
+}
+
+bool isUsableNode(const QString& name, const std::optional<QString>& type,
+                  std::optional<bool> alive) {
+  if (isBuiltinPolicyName(name) || isHiddenApiName(name)) return false;
+  if (type && isBuiltinPolicyName(*type)) return false;
+  return alive != false;
+}
+
+bool isUsableMember(const QString& name, const QJsonObject& proxies) {
+  const auto v = proxies.value(name);
+  if (!v.isObject()) return isUsableNode(name, std::nullopt, std::nullopt);
+  const QJsonObject e = v.toObject();
+  return isUsableNode(name, textOf(e, "type"), boolOf(e, "alive"));
+}
+
+bool hasPositiveLastDelay(const QJsonObject& entry) {
+  const QJsonArray h = entry.value(QStringLiteral("history")).toArray();
+  if (h.isEmpty()) return false;
+  const auto d = h.last().toObject().value(QStringLiteral("delay"));
+  return d.isDouble() && d.toDouble() > 0;
+}
+
+GlobalReconcileAction globalReconcileAction(const QString& now, const QJsonObject& proxies,
+                                            const QString& pick) {
+  if (!pick.isEmpty() && proxies.value(pick).isObject() && !isBuiltinPolicyName(pick) &&
+      !isHiddenApiName(pick)) {
+    const auto type = textOf(proxies.value(pick).toObject(), "type");
+    if (!type || !isBuiltinPolicyName(*type))
+      return now == pick ? GlobalReconcileAction::none : GlobalReconcileAction::replayUserPick;
+  }
+  if (proxies.value(now).isObject() && isUsableMember(now, proxies))
+    return GlobalReconcileAction::none;
+  return GlobalReconcileAction::reseed;
+}
+
+std::optional<QString> bestAliveMember(const QStringList& names, const QJsonObject& proxies,
+                                       const QDateTime& since) {
+  for (const QString& n : names) {
+    const QJsonObject e = proxies.value(n).toObject();
+    if (boolOf(e, "alive") != true) continue;
+    if (!isUsableNode(n, textOf(e, "type"), true)) continue;
+    const QJsonArray h = e.value(QStringLiteral("history")).toArray();
+    if (h.isEmpty()) continue;
+    const QJsonObject last = h.last().toObject();
+    const auto d = last.value(QStringLiteral("delay"));
+    if (!d.isDouble() || d.toDouble() <= 0) continue;
+    const QDateTime t =
+        QDateTime::fromString(last.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+    if (!t.isValid() || t < since) continue;
+    return n;
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> pickHealthyAutoGroup(const QStringList& names, const QJsonObject& proxies) {
+  std::optional<QString> best;
+  qsizetype bestCount = -1;
+  for (const QString& n : names) {
+    const QJsonObject e = proxies.value(n).toObject();
+    const QString type = e.value(QStringLiteral("type")).toString().toLower();
+    if (type != QStringLiteral("urltest") && type != QStringLiteral("url-test") &&
+        type != QStringLiteral("fallback"))
+      continue;
+    const auto now = textOf(e, "now");
+    if (!now) continue;
+    const QJsonObject ne = proxies.value(*now).toObject();
+    if (!proxies.value(*now).isObject() || boolOf(ne, "alive") != true) continue;
+    if (!isUsableNode(*now, textOf(ne, "type"), true) || !hasPositiveLastDelay(ne)) continue;
+    const qsizetype count = e.value(QStringLiteral("all")).toArray().size();
+    if (count > bestCount) {
+      best = n;
+      bestCount = count;
+    }
+  }
+  return best;
+}
+
+QString configFingerprint(const SetupParams& params) {
+  Json doc = Json::object();
+  doc["config"] = params.config;
+  bool tun = false;
+  if (params.config.is_object() && params.config.contains("tun") &&
+      params.config["tun"].is_object()) {
+    const auto& t = params.config["tun"];
+    tun = t.contains("enable") && t["enable"].is_boolean() && t["enable"].get<bool>();
+  }
+  doc["tun"] = tun;
+  doc["ipv6"] = params.ipv6Intent;
+  const std::string text = canonical(doc).dump();
+  return QString::fromLatin1(
+      QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256)
+          .toHex());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SelectionSync::SelectionSync(Clock& clock, ControllerSource source)
+    : clock_(clock), source_(std::move(source)) {}
+
+SelectionSync::~SelectionSync() { *alive_ = false; }
+
+const std::vector<Millis>& SelectionSync::replayDelays() {
+  static const std::vector<Millis> d = {Millis(600), Millis(900), Millis(1500), Millis(2500),
+                                        Millis(3000)};
+  return d;
+}
+
+QCoro::Task<void> SelectionSync::applySelections() {
+  ControllerClient* core = source_ ? source_() : nullptr;
+  if (!core || remembered_.empty()) co_return;
+  auto alive = alive_;
+  const TextMap<std::string> snapshot = remembered_;
+  std::vector<std::string> failed;
+  for (const auto& [group, node] : snapshot) {
+    bool ok = false;
+    try {
+      ok = co_await selectProxyInGroup(*core, q(group), q(node));
+    } catch (...) {
+      ok = false;
+    }
+    if (!*alive) co_return;
+    if (!ok) failed.push_back(group);
+    // The core may have gone while we waited.
+    if ((source_ ? source_() : nullptr) != core) break;
+  }
+  if (!failed.empty()) replaySelectionsLater(core, std::move(failed));
+}
+
+QCoro::Task<void> SelectionSync::replaySelectionsLater(ControllerClient* core,
+                                                       std::vector<std::string> pending) {
+  auto alive = alive_;
+  ++replaysRunning_;
+  struct Count {
+    int* n;
+    std::shared_ptr<bool> alive;
+    ~Count() {
+      if (*alive) --*n;
+    }
+  } count{&replaysRunning_, alive};
+  for (Millis wait : replayDelays()) {
+    co_await clock_.sleep(wait);
+    if (!*alive) co_return;
+    if ((source_ ? source_() : nullptr) != core) co_return;
+    std::vector<std::string> still;
+    for (const auto& group : pending) {
+      const auto it = remembered_.find(group);
+      if (it == remembered_.end()) continue;
+      const std::string node = it->second;
+      bool ok = false;
+      try {
+        ok = co_await selectProxyInGroup(*core, q(group), q(node));
+      } catch (...) {
+        ok = false;
+      }
+      if (!*alive) co_return;
+      if (!ok) still.push_back(group);
+    }
+    pending = std::move(still);
+    if (pending.empty()) co_return;
+  }
+  for (const auto& group : pending) {
+    const auto it = remembered_.find(group);
+    const QString node = it == remembered_.end() ? QString() : q(it->second);
+    logInfo(QStringLiteral("[selected] 组 \"%1\" 选择重放失败(等了约 8s,节点可能真的已不存在): %2")
+                .arg(q(group), node));
+  }
+}
+
+QCoro::Task<QString> SelectionSync::reapplySelectionsOnly(const SetupParams& params) {
+  logInfo(QStringLiteral("[core] 配置未变化,跳过内核重载(不打断现有连接)"));
+  mode_.reset();
+  if (params.config.is_object() && params.config.contains("mode") &&
+      params.config["mode"].is_string())
+    mode_ = QString::fromStdString(params.config["mode"].get<std::string>());
+  ipv6Intent_ = params.ipv6Intent;
+  if (!valueEquals(params.selectedMap, remembered_)) {
+    remembered_ = params.selectedMap;
+    co_await applySelections();
+  }
+  co_return QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::optional<TextMap<std::string>> SelectedMapReconciler::reconcile(
+    const std::vector<Group>& groups, const TextMap<std::string>& saved,
+    const std::set<std::string>& pending) {
+  if (saved.empty()) return std::nullopt;
+  TextMap<std::string> result = saved;
+  bool changed = false;
+  auto findGroup = [&](const std::string& name) -> const Group* {
+    for (const auto& g : groups)
+      if (g.name == name) return &g;
+    return nullptr;
+  };
+  auto hasMember = [](const Group& g, const std::string& node) {
+    return std::any_of(g.all.begin(), g.all.end(), [&](const Proxy& p) { return p.name == node; });
+  };
+
+  // 1. Follow the core where the saved node is still a member.
+  for (const auto& g : groups) {
+    if (g.type != GroupType::Selector) continue;
+    const auto it = saved.find(g.name);
+    if (it == saved.end() || it->second.empty() || pending.count(g.name)) continue;
+    if (!hasMember(g, it->second)) continue;
+    if (!g.now || g.now->empty() || *g.now == it->second) continue;
+    logInfo(QStringLiteral("[selectedMap] %1: 记录=%2 内核=%3 → 跟内核")
+                .arg(q(g.name), q(it->second), q(*g.now)));
+    result.insert_or_assign(g.name, *g.now);
+    changed = true;
+  }
+
+  // 2. Groups that vanished, each logged once.
+  if (!groups.empty()) {
+    std::set<std::string> vanished;
+    for (const auto& [group, node] : saved) {
+      if (findGroup(group) || pending.count(group)) continue;
+      if (!lastVanishedGroups_.count(group)) vanished.insert(group);
+    }
+    // A group reported missing in the very next refresh again is not logged again.
+    lastVanishedGroups_ = vanished;
+    for (const auto& [group, node] : saved) {
+      if (!vanished.count(group)) continue;
+      logInfo(QStringLiteral("[selectedMap] %1: 组已不存在 → 清掉过期记录").arg(q(group)));
+      TextMap<std::string> next;
+      for (const auto& e : result)
+        if (e.first != group) next.insert_or_assign(e.first, e.second);
+      result = std::move(next);
+      changed = true;
+    }
+  }
+
+  // 3. Saved nodes that left their Selector group.
+  std::set<std::string> departed;
+  std::vector<std::pair<std::string, std::string>> departedOrdered;
+  for (const auto& [group, node] : saved) {
+    if (node.empty() || pending.count(group)) continue;
+    const Group* g = findGroup(group);
+    if (!g || g->type != GroupType::Selector || g->all.empty() || hasMember(*g, node)) continue;
+    std::string key = group;
+    key.push_back('\0');
+    key += node;
+    if (lastDepartedPicks_.count(key)) continue;
+    departed.insert(key);
+    departedOrdered.emplace_back(group, node);
+  }
+  lastDepartedPicks_ = departed;
+  bool toasted = false;
+  for (const auto& [group, node] : departedOrdered) {
+    const Group* g = findGroup(group);
+    const std::string now = g && g->now ? *g->now : std::string();
+    logInfo(QStringLiteral(
+                "[selectedMap] %1: 记录的节点已不在组里(改名/下架)→ 清掉,显示内核实际选择 %2")
+                .arg(q(group), now.empty() ? QStringLiteral("-") : q(now)));
+    if (!toasted && !now.empty()) {
+      toasted = true;
+      const QString text = userMessage("selectedNodeGone",
+                                       "Your selected node is no longer available. Switched to %1.")
+                               .arg(q(now));
+      if (!text.isEmpty()) showToast(text);
+    }
+    TextMap<std::string> next;
+    for (const auto& e : result)
+      if (e.first != group) next.insert_or_assign(e.first, e.second);
+    result = std::move(next);
+    changed = true;
+  }
+  if (!changed) return std::nullopt;
+  return result;
+}
+
+}  // namespace vusk

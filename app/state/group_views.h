@@ -1,0 +1,77 @@
+#pragma once
+
+// Computed views over the controller's groups, the current profile's saved choices and the
+// delay results: which node a group shows as selected, the node a card resolves to through
+// nested groups, the node list of one group and the delay a card shows.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "models/app_state.h"
+#include "models/screen_state.h"
+#include "state/app_holders.h"
+
+namespace vusk {
+
+using DelayMap = TextMap<TextMap<std::optional<std::int64_t>>>;
+
+// The group's `now` ("" without one); a Smart group's only when it names one of its members.
+std::string groupCurrentNode(const Group& group);
+bool isAutoSelectGroupType(GroupType type);
+// The node shown as selected in the group, given the user's saved choice ("" for none).
+std::string effectiveGroupSelection(const Group& group, const std::string& saved);
+const Group* findGroup(const std::vector<Group>& groups, const std::string& name);
+// Follows a group name through nested groups to the node that carries the traffic; a loop of
+// groups ends at the name that closes it.
+ProxyCardState resolveProxyCard(const std::vector<Group>& groups,
+                                const TextMap<std::string>& selectedMap, ProxyCardState start,
+                                std::set<std::string>* visited = nullptr);
+// The visible groups of a mode.
+std::vector<Group> visibleGroups(const std::vector<Group>& groups, Mode mode);
+
+// The node list of one visible group (search, hiding and ordering by delay).
+struct NodeListInput {
+  const Group* group = nullptr;  // the visible group, or null
+  bool isGlobal = false;
+  std::string query;  // lower-cased search text
+  bool sortByDelay = false;
+  bool hideTimeout = false;
+  std::string testUrl;
+  const std::vector<Group>* groups = nullptr;  // for resolving members that are groups
+  const TextMap<std::string>* selectedMap = nullptr;
+  const DelayMap* delays = nullptr;
+  std::int64_t columns = 0;
+};
+ProxyGroupSelectorState proxyGroupNodeList(const NodeListInput& in);
+
+// A positive delay shown as 30 % (at least 1); none, 0 and negative values unchanged.
+std::optional<std::int64_t> shownDelay(std::optional<std::int64_t> raw);
+// The raw delay of a node (after resolving groups) under a test URL.
+std::optional<std::int64_t> rawDelayOf(const DelayMap& delays, const std::string& testUrl,
+                                       const std::string& node);
+// "Selector(A)", "Smart(Per connection)", or the type alone for a plain node.
+std::string proxyDescription(const Proxy& proxy, const std::vector<Group>& groups,
+                             const TextMap<std::string>& selectedMap,
+                             const std::string& perConnectionText = "Per connection");
+
+namespace holders {
+// The card a group or node name resolves to.
+extern const KeyedDef<std::string, ProxyCardState> getProxyCardStateProvider;
+// The app's test URL (the key does not change the result).
+extern const KeyedDef<std::optional<std::string>, std::string> getRealTestUrlProvider;
+// The shown delay of (node name, test URL).
+extern const KeyedDef<std::pair<std::string, std::optional<std::string>>,
+                      std::optional<std::int64_t>>
+    getDelayProvider;
+// The user's saved choice for a group.
+extern const KeyedDef<std::string, std::optional<std::string>> getProxyNameProvider;
+// The node shown as selected in a group (none when no such group).
+extern const KeyedDef<std::string, std::optional<std::string>> getSelectedProxyNameProvider;
+// The node list of one group.
+extern const KeyedDef<std::string, ProxyGroupSelectorState> proxyGroupSelectorStateProvider;
+}  // namespace holders
+
+}  // namespace vusk

@@ -1,0 +1,66 @@
+#pragma once
+
+// Records the process logger's lines for a test and puts the previous logger back afterwards.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "foundation/logger.h"
+
+namespace vusk::test {
+
+class LogCapture {
+ public:
+  LogCapture() {
+    auto rec = std::make_unique<Recorder>(this);
+    setProcessLogger(std::move(rec));
+  }
+  ~LogCapture() { setProcessLogger(std::make_unique<ConsoleLogger>(LogLevel::info)); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  const QStringList& lines() const { return lines_; }
+  int count(const QString& needle) const {
+    int n = 0;
+    for (const auto& l : lines_)
+      if (l.contains(needle)) ++n;
+    return n;
+  }
+  void clear() { lines_.clear(); }
+
+ private:
+  struct Recorder : Logger {
+    explicit Recorder(LogCapture* o) : owner(o) {}
+    void debug(const QString& m) override { owner->lines_ << m; }
+    void info(const QString& m) override { owner->lines_ << m; }
+    void warn(const QString& m, const OptError& e) override {
+      owner->lines_ << (e ? m + QStringLiteral(" | ") + e->text : m);
+    }
+    void error(const QString& m, const OptError& e, const OptStack&) override {
+      owner->lines_ << (e ? m + QStringLiteral(" | ") + e->text : m);
+    }
+    LogCapture* owner;
+  };
+  QStringList lines_;
+};
+
+}  // namespace vusk::test
+
+#include "foundation/toasts.h"
+
+namespace vusk::test {
+
+// Records toasts for a test.
+class ToastCapture : public ToastHost {
+ public:
+  ToastCapture() { setToastHost(this); }
+  ~ToastCapture() override { setToastHost(nullptr); }
+  bool showToastOnHost(const ToastRequest& r) override {
+    toasts.push_back(r);
+    return true;
+  }
+  std::vector<ToastRequest> toasts;
+};
+
+}  // namespace vusk::test
