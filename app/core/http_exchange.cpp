@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <variant>
 
@@ -13,6 +16,7 @@
 
 #include "core/async_slot.h"
 #include "core/controller_error.h"
+#include "models/remote_config.h"
 
 namespace vusk {
 
@@ -38,21 +42,7 @@ void CancelSignal::fire() {
 }
 
 QString pipeWorkerErrorText(const QString& stage, int code) {
-  QString name;
-  switch (code) {
-    case 2:
-      name = QStringLiteral("not_found");
-      break;
-    case 5:
-      name = QStringLiteral("access_denied");
-      break;
-    case 231:
-      name = QStringLiteral("busy");
-      break;
-    default:
-      name = QStringLiteral("win32_") + QString::number(code);
-  }
-  return QStringLiteral("pipe_") + stage + u'_' + name;
+  return QString::fromStdString(PipeWorkerError(stage.toStdString(), code).toString());
 }
 
 namespace {
@@ -133,6 +123,9 @@ QCoro::Task<RawHttpResponse> tcpExchange(Clock& clock, QString host, quint16 por
 
 namespace {
 
+constexpr size_t kPipeChunk = 65536;
+constexpr int kBrokenPipe = 109;  // ERROR_BROKEN_PIPE
+
 // What the pipe worker shares with the exchange on the event loop.
 struct PipeJob {
   std::mutex mutex;
@@ -143,6 +136,10 @@ struct PipeJob {
     cancelled = true;
     if (stream) stream->cancel();
   }
+  bool isCancelled() {
+    std::lock_guard lock(mutex);
+    return cancelled;
+  }
 };
 
 // Receives the worker's messages on the event loop; the exchange clears it when it ends.
@@ -152,45 +149,90 @@ struct PipeSink {
   std::function<void(const QString&)> onError;
 };
 
-void post(std::weak_ptr<PipeSink> sink, std::function<void(PipeSink&)> fn) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [sink = std::move(sink), fn = std::move(fn)] {
-        if (auto s = sink.lock()) fn(*s);
-      },
-      Qt::QueuedConnection);
+struct PipeWorkerSetup {
+  std::string pipeName;
+  QByteArray request;
+  platform::PipeClientOptions client;
+  int busyTries = 1;
+};
+
+std::atomic<int> gWorkersInFlight{0};
+
+// Where workers post: the application object, forgotten as soon as the application starts to
+// go away, so a worker that ends late never posts into a dying event loop.
+std::mutex gPostMutex;
+QObject* gPostContext = nullptr;
+
+void forgetPostContext() {
+  std::lock_guard lock(gPostMutex);
+  gPostContext = nullptr;
 }
 
-void pipeWorker(std::string pipeName, QByteArray request, std::shared_ptr<PipeJob> job,
-                std::weak_ptr<PipeSink> sink) {
-  const uint32_t me = static_cast<uint32_t>(::geteuid());
-  platform::PipeClientOptions options;
-  options.expectedServerUid = me;
-  auto opened = platform::openPipe(pipeName, options);
-  if (!opened) {
-    const QString text = pipeWorkerErrorText(QStringLiteral("open"), opened.code());
-    post(sink, [text](PipeSink& s) { s.onError(text); });
-    return;
+void ensurePostContext() {
+  std::lock_guard lock(gPostMutex);
+  QObject* app = QCoreApplication::instance();
+  if (gPostContext == app) return;
+  gPostContext = app;
+  if (app) qAddPostRoutine(forgetPostContext);
+}
+
+bool postToLoop(std::function<void()> fn) {
+  std::lock_guard lock(gPostMutex);
+  if (!gPostContext) return false;
+  QMetaObject::invokeMethod(gPostContext, std::move(fn), Qt::QueuedConnection);
+  return true;
+}
+
+void post(const std::weak_ptr<PipeSink>& sink, std::function<void(PipeSink&)> fn) {
+  postToLoop([sink, fn = std::move(fn)] {
+    if (auto s = sink.lock()) fn(*s);
+  });
+}
+
+// The worker's last report: it also ends the worker's count.
+void postLast(const std::weak_ptr<PipeSink>& sink, std::function<void(PipeSink&)> fn) {
+  const bool posted = postToLoop([sink, fn = std::move(fn)] {
+    --gWorkersInFlight;
+    if (auto s = sink.lock()) fn(*s);
+  });
+  if (!posted) --gWorkersInFlight;
+}
+
+void postError(const std::weak_ptr<PipeSink>& sink, const QString& text) {
+  postLast(sink, [text](PipeSink& s) { s.onError(text); });
+}
+
+void pipeWorker(PipeWorkerSetup setup, std::shared_ptr<PipeJob> job, std::weak_ptr<PipeSink> sink) {
+  std::unique_ptr<platform::PipeStream> stream;
+  int lastError = 0;
+  for (int attempt = 0; attempt < std::max(1, setup.busyTries) && !job->isCancelled(); ++attempt) {
+    auto opened = platform::openPipe(setup.pipeName, setup.client);
+    if (opened) {
+      stream = std::move(*opened);
+      break;
+    }
+    lastError = opened.code();
+    if (lastError != platform::win32::kPipeBusy) break;
+    platform::waitNamedPipe(setup.pipeName);
   }
-  std::unique_ptr<platform::PipeStream> stream = std::move(*opened);
-  // The controller secret goes out only to a server that runs as this user.
-  if (stream->peer().uid != me) {
-    const QString text = pipeWorkerErrorText(QStringLiteral("open"), 5);
-    post(sink, [text](PipeSink& s) { s.onError(text); });
-    return;
-  }
+  if (!stream) return postError(sink, pipeWorkerErrorText(QStringLiteral("open"), lastError));
+  // Whatever the request carries goes out only to the server the caller expects.
+  if (setup.client.expectedServerUid && stream->peer().uid != *setup.client.expectedServerUid)
+    return postError(sink, pipeWorkerErrorText(QStringLiteral("open"), 5));
   platform::PipeStream* raw = stream.get();
   {
     std::lock_guard lock(job->mutex);
-    if (job->cancelled) return;
+    if (job->cancelled) return postError(sink, QStringLiteral("已取消"));
     job->stream = std::move(stream);
   }
-  if (!raw->writeAll(request.constData(), static_cast<size_t>(request.size()))) {
-    const QString text = pipeWorkerErrorText(QStringLiteral("write"), 0);
-    post(sink, [text](PipeSink& s) { s.onError(text); });
-    return;
+  const QByteArray& bytes = setup.request;
+  for (qsizetype pos = 0; pos < bytes.size();) {
+    const size_t n = std::min<size_t>(kPipeChunk, static_cast<size_t>(bytes.size() - pos));
+    if (!raw->writeAll(bytes.constData() + pos, n))
+      return postError(sink, pipeWorkerErrorText(QStringLiteral("write"), kBrokenPipe));
+    pos += static_cast<qsizetype>(n);
   }
-  std::vector<char> buffer(65536);
+  std::vector<char> buffer(kPipeChunk);
   for (;;) {
     const long n = raw->read(buffer.data(), buffer.size());
     if (n > 0) {
@@ -198,40 +240,61 @@ void pipeWorker(std::string pipeName, QByteArray request, std::shared_ptr<PipeJo
       post(sink, [chunk](PipeSink& s) { s.onChunk(chunk); });
       continue;
     }
-    if (n == 0) {
-      post(sink, [](PipeSink& s) { s.onClosed(); });
-    } else {
-      post(sink, [](PipeSink& s) { s.onError(QStringLiteral("pipe_read_failed")); });
-    }
-    return;
+    if (n == 0) return postLast(sink, [](PipeSink& s) { s.onClosed(); });
+    return postError(sink, QStringLiteral("pipe_read_failed"));
   }
+}
+
+// Starts the worker; false when no thread could be made (the sink then hears nothing).
+bool startPipeWorker(PipeWorkerSetup setup, std::shared_ptr<PipeJob> job,
+                     std::weak_ptr<PipeSink> sink) {
+  ensurePostContext();
+  ++gWorkersInFlight;
+  try {
+    std::thread(pipeWorker, std::move(setup), std::move(job), std::move(sink)).detach();
+  } catch (const std::system_error&) {
+    --gWorkersInFlight;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
+int pipeWorkersInFlight() { return gWorkersInFlight.load(); }
+
 QCoro::Task<RawHttpResponse> pipeExchange(Clock& clock, QString pipeName, QByteArray request,
-                                          Millis receiveLimit,
-                                          std::shared_ptr<CancelSignal> cancel) {
+                                          PipeExchangeOptions options) {
   AsyncSlot<Outcome> done;
-  ExchangeGuard guard{clock, {}, cancel};
+  ExchangeGuard guard{clock, {}, options.cancel};
   auto job = std::make_shared<PipeJob>();
   struct JobCancel {
     std::shared_ptr<PipeJob> job;
     ~JobCancel() { job->cancel(); }
   } jobCancel{job};
-  if (cancel) {
-    guard.cancelId = cancel->add([done] {
+  if (options.cancel) {
+    guard.cancelId = options.cancel->add([done] {
       done.set(ControllerError(ControllerError::Kind::cancelled, QStringLiteral("cancelled")));
     });
   }
-  guard.timers.push_back(clock.schedule(receiveLimit, [done] {
-    done.set(ControllerError(ControllerError::Kind::receiveTimeout,
-                             QStringLiteral("receive timed out")));
-  }));
+  if (options.limit) {
+    guard.timers.push_back(clock.schedule(*options.limit, [done] {
+      done.set(ControllerError(ControllerError::Kind::receiveTimeout,
+                               QStringLiteral("receive timed out")));
+    }));
+  }
   RawHttpResponse response;
+  const std::optional<qsizetype> maxBody = options.maxBodyBytes;
   RawHttpResponseReader reader({
       .onHead = [&response](const RawHttpHead& h) { response.head = h; },
-      .onBody = [&response](const QByteArray& b) { response.body += b; },
+      .onBody =
+          [&response, done, maxBody](const QByteArray& b) {
+            if (done.isSet()) return;
+            response.body += b;
+            if (maxBody && response.body.size() > *maxBody)
+              done.set(ControllerError(ControllerError::Kind::connectionError,
+                                       QStringLiteral("响应正文过长")));
+          },
       .onEnd = [&response, done] { done.set(response); },
       .onError =
           [done](const QString& text) {
@@ -242,11 +305,29 @@ QCoro::Task<RawHttpResponse> pipeExchange(Clock& clock, QString pipeName, QByteA
   sink->onChunk = [&reader](const QByteArray& b) { reader.feed(b); };
   sink->onClosed = [&reader] { reader.closed(); };
   sink->onError = [&reader](const QString& text) { reader.fail(text); };
-  std::thread(pipeWorker, pipeName.toStdString(), request, job, std::weak_ptr<PipeSink>(sink))
-      .detach();
+  if (!done.isSet()) {
+    platform::PipeClientOptions client;
+    client.expectedServerUid = options.expectedServerUid;
+    const bool started =
+        startPipeWorker({pipeName.toStdString(), request, client, options.busyTries}, job,
+                        std::weak_ptr<PipeSink>(sink));
+    if (!started)
+      done.set(ControllerError(ControllerError::Kind::connectionError,
+                               pipeWorkerErrorText(QStringLiteral("spawn"), 0)));
+  }
   Outcome outcome = co_await done;
   sink.reset();
   co_return takeOutcome(std::move(outcome));
+}
+
+QCoro::Task<RawHttpResponse> pipeExchange(Clock& clock, QString pipeName, QByteArray request,
+                                          Millis receiveLimit,
+                                          std::shared_ptr<CancelSignal> cancel) {
+  PipeExchangeOptions options;
+  options.limit = receiveLimit;
+  options.cancel = std::move(cancel);
+  options.expectedServerUid = static_cast<std::uint32_t>(::geteuid());
+  return pipeExchange(clock, std::move(pipeName), std::move(request), std::move(options));
 }
 
 struct PipeHttpStream::Shared {
@@ -264,9 +345,15 @@ PipeHttpStream::PipeHttpStream(QString pipeName, QByteArray request,
   shared_->sink->onChunk = [reader](const QByteArray& b) { reader->feed(b); };
   shared_->sink->onClosed = [reader] { reader->closed(); };
   shared_->sink->onError = [reader](const QString& text) { reader->fail(text); };
-  std::thread(pipeWorker, pipeName.toStdString(), request, shared_->job,
-              std::weak_ptr<PipeSink>(shared_->sink))
-      .detach();
+  platform::PipeClientOptions client;
+  client.expectedServerUid = static_cast<std::uint32_t>(::geteuid());
+  const bool started = startPipeWorker({pipeName.toStdString(), request, client, 1}, shared_->job,
+                                       std::weak_ptr<PipeSink>(shared_->sink));
+  // Reported from the event loop, like every other outcome of the stream.
+  if (!started) {
+    post(shared_->sink,
+         [](PipeSink& s) { s.onError(pipeWorkerErrorText(QStringLiteral("spawn"), 0)); });
+  }
 }
 
 PipeHttpStream::~PipeHttpStream() {

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -40,13 +42,34 @@ QCoro::Task<RawHttpResponse> tcpExchange(Clock& clock, QString host, quint16 por
                                          QByteArray request, ExchangeLimits limits,
                                          std::shared_ptr<CancelSignal> cancel = nullptr);
 
-// One request over a named pipe, on a worker thread of its own (the pipe calls block). The
-// server must run as this user: the peer is checked before a byte (and so the bearer) is sent.
-// Fails with ControllerError: connectionError carrying "pipe_<stage>_<code name>" or the
-// reader's text, receiveTimeout, cancelled.
+// How a pipe exchange opens its pipe and how long it may take.
+struct PipeExchangeOptions {
+  // A limit around the whole exchange; none waits until the server closes or a cancel.
+  std::optional<Millis> limit;
+  std::shared_ptr<CancelSignal> cancel;
+  // When set, the server must run as this uid: it is checked before a byte is sent.
+  std::optional<std::uint32_t> expectedServerUid;
+  // Opening tries while the server answers busy, waiting for a free instance between them.
+  int busyTries = 1;
+  // A reply body over this size fails the exchange instead of growing without end.
+  std::optional<qsizetype> maxBodyBytes;
+};
+
+// One request over a named pipe, on a worker thread of its own (the pipe calls block); the
+// worker reports to the event loop, and a cancel, a time-out or dropping the task cancels its
+// stream so it ends at once. Fails with ControllerError: connectionError carrying
+// "pipe_<stage>_<code name>" or the reader's text, receiveTimeout, cancelled.
+QCoro::Task<RawHttpResponse> pipeExchange(Clock& clock, QString pipeName, QByteArray request,
+                                          PipeExchangeOptions options);
+
+// The controller's pipe: the server must run as this user (the bearer goes out only to it).
 QCoro::Task<RawHttpResponse> pipeExchange(Clock& clock, QString pipeName, QByteArray request,
                                           Millis receiveLimit,
                                           std::shared_ptr<CancelSignal> cancel = nullptr);
+
+// Pipe workers whose last report has not yet reached the event loop (process-wide); lets tests
+// move a virtual clock only while no pipe exchange is in flight.
+int pipeWorkersInFlight();
 
 // One streaming exchange over a named pipe (a controller stream when the route is the pipe):
 // the head as soon as it is read, then the body piece by piece until the server closes it, a
@@ -67,7 +90,8 @@ class PipeHttpStream {
   std::shared_ptr<Shared> shared_;
 };
 
-// "pipe_" + stage + "_" + ("not_found" 2, "access_denied" 5, "busy" 231, else "win32_<code>").
+// "pipe_" + stage + "_" + ("not_found" 2, "access_denied" 5, "busy" 231, else "win32_<code>"):
+// the text of the models' PipeWorkerError.
 QString pipeWorkerErrorText(const QString& stage, int code);
 
 }  // namespace vusk

@@ -30,7 +30,9 @@ QByteArray writeRawHttpRequest(const RawHeaders& headers, const QString& method,
   head += QStringLiteral("Host: ") + host + QStringLiteral("\r\n");
   head += QStringLiteral("Connection: close\r\n");
   for (const auto& [name, value] : headers) {
-    if (isReservedHeader(name.trimmed()) || holdsLineBreak(name) || holdsLineBreak(value)) continue;
+    if (name.trimmed().isEmpty() || isReservedHeader(name.trimmed()) || holdsLineBreak(name) ||
+        holdsLineBreak(value))
+      continue;
     head += name + QStringLiteral(": ") + value + QStringLiteral("\r\n");
   }
   if (!body.isEmpty() || m == u"POST" || m == u"PUT" || m == u"PATCH")
@@ -51,10 +53,11 @@ void RawHttpResponseReader::feed(const QByteArray& bytes) {
   if (headDone_) return feedBody(bytes);
   buffer_ += bytes;
   const qsizetype end = buffer_.indexOf("\r\n\r\n");
-  if (end < 0) {
-    if (buffer_.size() > kMaxHeadBytes) error(QStringLiteral("响应头过长"));
-    return;
-  }
+  // The limit holds however the bytes arrive: a long head that comes in one piece is refused
+  // the same as one that trickles in.
+  if (end > kMaxHeadBytes || (end < 0 && buffer_.size() > kMaxHeadBytes))
+    return error(QStringLiteral("响应头过长"));
+  if (end < 0) return;
   const QByteArray head = buffer_.left(end);
   QByteArray rest = buffer_.mid(end + 4);
   buffer_.clear();

@@ -32,9 +32,9 @@ class WireProtocolError : public std::runtime_error {
 
 // The request bytes: "<METHOD> <target> HTTP/1.1", "Host" (localhost unless given),
 // "Connection: close", the caller's headers in order (dropping host, connection,
-// content-length, transfer-encoding and any header holding CR or LF), "Content-Length" for a
-// body or a POST/PUT/PATCH, the blank line, then the body. The head is ISO-8859-1: a character
-// above U+00FF throws WireProtocolError.
+// content-length, transfer-encoding, empty names and any header holding CR or LF), "Content-Length"
+// for a body or a POST/PUT/PATCH, the blank line, then the body. The head is ISO-8859-1: a
+// character above U+00FF throws WireProtocolError.
 QByteArray writeRawHttpRequest(const RawHeaders& headers, const QString& method,
                                const QString& target, const QByteArray& body = {},
                                const QString& host = QStringLiteral("localhost"));

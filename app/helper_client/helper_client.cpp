@@ -172,9 +172,10 @@ QCoro::Task<bool> HelperClient::probeHelper() {
     }
     lastHandshakeReason_ = QStringLiteral("version_mismatch");
     co_return false;
-  } catch (const HttpError& e) {
-    lastHandshakeReason_ = e.kind() == HttpError::Kind::connection ? QStringLiteral("no_listener")
-                                                                   : QStringLiteral("error");
+  } catch (const ControllerError& e) {
+    lastHandshakeReason_ = e.kind() == ControllerError::Kind::connectionError
+                               ? QStringLiteral("no_listener")
+                               : QStringLiteral("error");
   } catch (...) {
     lastHandshakeReason_ = QStringLiteral("error");
   }
@@ -205,9 +206,9 @@ QCoro::Task<bool> HelperClient::requestHelperStart(const QStringList& coreArgume
     }
     // Outside 2xx is a failure of the HTTP layer itself.
     lastStartError_ = QStringLiteral("HTTP status ") + QString::number(reply.status);
-  } catch (const HttpError& e) {
+  } catch (const ControllerError& e) {
     lastStartError_ =
-        e.kind() == HttpError::Kind::receiveTimeout ? QStringLiteral("timeout") : e.message();
+        e.kind() == ControllerError::Kind::receiveTimeout ? QStringLiteral("timeout") : e.message();
   } catch (const std::exception& e) {
     lastStartError_ = QString::fromUtf8(e.what());
   }

@@ -8,9 +8,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "helper_client/helper_http.h"
 #include "helper_client/helper_names.h"
 #include "helper_client/pipe_http_client.h"
-#include "helper_client/raw_http.h"
 #include "models/enums.h"
 
 namespace vusk {

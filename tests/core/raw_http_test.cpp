@@ -34,9 +34,13 @@ Collected readAll(const QByteArray& bytes, bool close = true, int pieceSize = 0)
 }
 
 TEST(RawHttpRequest, WritesHeadInOrderAndDropsReservedOrBrokenHeaders) {
-  const RawHeaders headers = {{"Authorization", "Bearer abc"},  {"Content-Length", "99"},
-                              {"X-Bad", "a\r\nInjected: 1"},    {"HOST", "evil"},
-                              {"transfer-encoding", "chunked"}, {"X-Two", "2"}};
+  const RawHeaders headers = {{"Authorization", "Bearer abc"},
+                              {"Content-Length", "99"},
+                              {"X-Bad", "a\r\nInjected: 1"},
+                              {"HOST", "evil"},
+                              {"transfer-encoding", "chunked"},
+                              {"X-Two", "2"},
+                              {" ", "no name"}};
   const QByteArray bytes = writeRawHttpRequest(headers, "patch", "/configs", "{}");
   EXPECT_EQ(bytes,
             QByteArray("PATCH /configs HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n"
@@ -127,6 +131,8 @@ TEST(RawHttpResponse, FailuresCarryTheirTexts) {
       {"SSH-2.0-OpenSSH\r\n\r\n", false, "不是 HTTP 响应"},
       {"HTTP/2 200\r\n\r\n", false, "不是 HTTP 响应"},
       {huge, false, "响应头过长"},
+      // Complete but over the limit, arriving in one piece.
+      {huge + "\r\n\r\n", false, "响应头过长"},
       {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", false, "Content-Length 不是数字"},
       {"HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n\r\n", false, "Content-Length 不是数字"},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false,

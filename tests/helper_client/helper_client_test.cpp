@@ -5,7 +5,7 @@
 
 #include "fake_helper.h"
 #include "helper_client/helper_client.h"
-#include "helper_client/raw_http.h"
+#include "helper_client/helper_http.h"
 #include "platform/service_manager.h"
 #include "qt_print.h"
 #include "support/temp_root.h"
@@ -75,8 +75,8 @@ TEST(RawHttp, ReplyParsing) {
     try {
       readRawHttpResponse(b);
       ADD_FAILURE() << "parsed: " << b.left(60).toStdString();
-    } catch (const HttpError& e) {
-      EXPECT_EQ(e.kind(), HttpError::Kind::badResponse);
+    } catch (const ControllerError& e) {
+      EXPECT_EQ(e.kind(), ControllerError::Kind::connectionError);
     }
   }
 }
@@ -324,7 +324,7 @@ TEST_F(HelperClientTest, CancelEndsTheRequest) {
     return textReply(200, "late");
   });
   PipeHttpClient pipe(loc.pipePath.toStdString(), clock);
-  auto cancel = std::make_shared<PipeCancel>();
+  auto cancel = std::make_shared<CancelSignal>();
   auto task = [&]() -> QCoro::Task<QString> {
     try {
       // Arguments built outside the co_await (GCC 12 destroys temporaries inside it twice).
@@ -332,8 +332,8 @@ TEST_F(HelperClientTest, CancelEndsTheRequest) {
       PipeRequestOptions options{std::nullopt, cancel};
       auto exchange = pipe.fetch(std::move(request), std::move(options));
       co_await std::move(exchange);
-    } catch (const HttpError& e) {
-      co_return HttpError::kindName(e.kind());
+    } catch (const ControllerError& e) {
+      co_return e.kindName();
     }
     co_return QStringLiteral("answered");
   }();
@@ -341,7 +341,7 @@ TEST_F(HelperClientTest, CancelEndsTheRequest) {
     QCoreApplication::processEvents();
     std::this_thread::sleep_for(1ms);
   }
-  cancel->cancel();
+  cancel->fire();
   EXPECT_EQ(test::awaitTask(std::move(task)), "cancel");
   release = true;
 }
