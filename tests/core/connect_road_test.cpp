@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -12,6 +13,7 @@
 #include "core/connect_errors.h"
 #include "core/core_settings_watcher.h"
 #include "core/external_core_handler.h"
+#include "core/runtime_state.h"
 #include "core_test_support.h"
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
@@ -346,6 +348,178 @@ TEST_F(RoadTest, SelfHealInProgressKeepsTheWatchdogWaitingInFiveSecondSteps) {
   EXPECT_TRUE(handler->isCoreRunning());
   EXPECT_TRUE(session->connected());
   EXPECT_FALSE(handler->deadCoreWatchdogArmed());
+}
+
+TEST_F(RoadTest, EachRunCarriesItsOwnCorrelationId) {
+  std::vector<QString> seen;
+  controller->hooks().guardAllowsVpnStart = [&seen](bool) {
+    seen.push_back(currentCorrelationId().value_or(QString()));
+    return true;
+  };
+  test::awaitTask(controller->updateStatus(true), clock, 30s);
+  test::awaitTask(controller->updateStatus(false), clock, 30s);
+  test::awaitTask(controller->updateStatus(true), clock, 30s);
+  ASSERT_EQ(seen.size(), 2u);
+  const QRegularExpression form(QStringLiteral("^connect-[0-9a-z]+$"));
+  EXPECT_TRUE(form.match(seen[0]).hasMatch()) << seen[0].toStdString();
+  EXPECT_NE(seen[0], seen[1]);
+  EXPECT_FALSE(currentCorrelationId());  // nothing leaks outside the runs
+}
+
+TEST_F(RoadTest, BackgroundRebuildFailureWhileDisconnectedOnlyLogs) {
+  const auto generation = controller->connectGeneration();
+  test::awaitTask(
+      controller->onBackgroundRebuildFailure(QStringLiteral("apply-profile"),
+                                             std::make_exception_ptr(std::runtime_error("boom"))),
+      clock, 5s);
+  EXPECT_TRUE(logged(QString::fromUtf8("[apply-profile] 后台重建配置失败: boom")));
+  EXPECT_EQ(controller->connectGeneration(), generation);
+}
+
+TEST_F(RoadTest, BackgroundRebuildFailureWithTheCoreGoneFallsBackQuietly) {
+  test::awaitTask(controller->updateStatus(true), clock, 30s);
+  ASSERT_TRUE(session->connected());
+  test::awaitTask(handler->stopCore(), clock, 5s);
+  test::awaitTask(
+      controller->onBackgroundRebuildFailure(QStringLiteral("update-debounce"),
+                                             std::make_exception_ptr(std::runtime_error("gone"))),
+      clock, 10s);
+  EXPECT_FALSE(session->connected());
+  EXPECT_TRUE(intent.wantConnected);  // no intent recorded
+  EXPECT_TRUE(logged(QString::fromUtf8("已连接中内核已停 → 静默回退断开态")));
+}
+
+TEST_F(RoadTest, TwoApplyProfileCallsWithinTheDelayRunOnceWithTheLatestSilentFlag) {
+  std::vector<bool> runs;
+  controller->hooks().reapplyCurrentProfile = [&runs](bool silent) -> QCoro::Task<void> {
+    runs.push_back(silent);
+    co_return;
+  };
+  controller->applyProfile(false);
+  pump(300ms);
+  controller->applyProfile(true);
+  pump(500ms);
+  EXPECT_TRUE(runs.empty());
+  pump(200ms);
+  EXPECT_EQ(runs, (std::vector<bool>{true}));
+}
+
+TEST_F(RoadTest, TunSwitchOnWhenAlreadyOnSchedulesSetupAndClearsTheDecline) {
+  controller->setTunInstallDeclined(true);
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.tun.enable = true;
+    return next;
+  });
+  const Config before = container.read(holders::configHolder);
+  controller->setTunEnabled(true);
+  EXPECT_FALSE(controller->tunInstallDeclined());
+  EXPECT_TRUE(debouncer.hasPendingTask(FunctionTag::setupClashConfig));
+  EXPECT_TRUE(stateValuesEqual(container.read(holders::configHolder), before));
+  debouncer.cancelTask(FunctionTag::setupClashConfig);
+  controller->setTunEnabled(false);
+  EXPECT_FALSE(container.read(holders::patchClashConfigProvider).tun.enable);
+}
+
+TEST_F(RoadTest, SelectionsAreRememberedExceptInSmartGroupsAndUnchangedDelaysPublishNothing) {
+  Group smart;
+  smart.name = "Auto";
+  smart.type = GroupType::Smart;
+  setAppStateField(container, &AppState::groups, std::vector<Group>{smart});
+  controller->rememberSelectedProxy("Auto", "node-a");
+  controller->rememberSelectedProxy("Proxy", "node-b");
+  const auto profile = container.read(holders::currentProfileProvider);
+  ASSERT_TRUE(profile);
+  EXPECT_TRUE(profile->selectedMap.find("Auto") == profile->selectedMap.end());
+  ASSERT_TRUE(profile->selectedMap.find("Proxy") != profile->selectedMap.end());
+  EXPECT_EQ(profile->selectedMap.find("Proxy")->second, "node-b");
+
+  int published = 0;
+  auto sub = container.holder(holders::delayDataSourceProvider)
+                 .listen([&published](const auto&, const auto&) { ++published; });
+  controller->setDelay("https://t", "node-a", 42);
+  controller->setDelay("https://t", "node-a", 42);
+  EXPECT_EQ(published, 1);
+  controller->setDelay("https://t", "node-a", std::nullopt);
+  EXPECT_EQ(published, 2);
+}
+
+// --- runtime state ---
+
+TEST_F(RoadTest, LogBusDispatchesOnlyLogMessagesStampedAtReceipt) {
+  std::vector<Log> got;
+  const int id = coreMessageBus().addLogListener([&got](const Log& l) { got.push_back(l); });
+  coreMessageBus().add(Json::object());
+  coreMessageBus().add(Json::parse(R"({"type": "delay", "data": {"name": "x"}})"));
+  coreMessageBus().add(Json::parse(R"({"type": "bogus", "data": {}})"));
+  coreMessageBus().add(Json::parse(R"({"type": "log", "data": {"LogLevel": "loud"}})"));
+  coreMessageBus().add(
+      Json::parse(R"({"type": "log", "data": {"Payload": "hello", "dateTime": "1999-01-01"}})"));
+  coreMessageBus().add(
+      Json::parse(R"({"type": "log", "data": {"LogLevel": "warning", "Payload": "w"}})"));
+  pump(50ms);
+  coreMessageBus().removeLogListener(id);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].logLevel, LogLevel::app);
+  EXPECT_EQ(got[0].payload, "hello");
+  EXPECT_NE(got[0].dateTime, "1999-01-01");
+  EXPECT_EQ(got[1].logLevel, LogLevel::warning);
+}
+
+TEST_F(RoadTest, LogListKeepsTheLastFiveHundredEntries) {
+  for (int i = 0; i < 501; ++i) {
+    Log l;
+    l.payload = std::to_string(i);
+    appendLogEntry(container, l);
+  }
+  EXPECT_TRUE(container.read(holders::logsProvider).items.empty());  // deferred
+  pump(20ms);
+  const auto& logsList = container.read(holders::logsProvider);
+  ASSERT_EQ(logsList.size(), 500u);
+  EXPECT_EQ(logsList.items.front().payload, "1");
+  EXPECT_EQ(logsList.items.back().payload, "500");
+}
+
+TEST_F(RoadTest, DeleteProfileDataRemovesOnlyThatProfilesFilesAndRefusesOddIds) {
+  const QString dir = QString::fromStdString(tempPath("profiles").string());
+  QDir().mkpath(dir + "/providers/1700000000000/sub");
+  QDir().mkpath(dir + "/providers/other");
+  QFile(dir + "/1700000000000.yaml").open(QIODevice::WriteOnly);
+  QFile(dir + "/other.yaml").open(QIODevice::WriteOnly);
+  QString favourites;
+  test::awaitTask(deleteProfileData(dir, "1700000000000",
+                                    [&favourites](const QString& id) { favourites = id; }),
+                  5s);
+  EXPECT_EQ(favourites, "1700000000000");
+  EXPECT_FALSE(QFile::exists(dir + "/1700000000000.yaml"));
+  EXPECT_FALSE(QDir(dir + "/providers/1700000000000").exists());
+  EXPECT_TRUE(QFile::exists(dir + "/other.yaml"));
+  // Already gone: completes without error.
+  test::awaitTask(deleteProfileData(dir, "1700000000000"), 5s);
+  for (const char* bad : {"..", "../profiles", "a/b", "", "x y", "providers/.."}) {
+    EXPECT_THROW(test::awaitTask(deleteProfileData(dir, QString::fromUtf8(bad)), 5s),
+                 std::invalid_argument)
+        << bad;
+  }
+  EXPECT_TRUE(QDir(dir + "/providers/other").exists());
+  EXPECT_TRUE(QFile::exists(dir + "/other.yaml"));
+}
+
+TEST_F(RoadTest, BootstrapDecisionAndAttemptRecord) {
+  EXPECT_FALSE(needsBootstrapCore(container));  // a profile is current
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.currentProfileId.reset();
+    return next;
+  });
+  EXPECT_TRUE(needsBootstrapCore(container));
+  setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>(5));
+  EXPECT_FALSE(needsBootstrapCore(container));
+  auto prefs = SharedPreferences::load(tempPath("p/prefs.json"));
+  recordBootstrapAttempt(*prefs, "1.2.3", 2, "api-only");
+  EXPECT_EQ(prefs->getString(kBootstrapAttemptKey), "1.2.3#2#api-only");
+  recordBootstrapAttempt(*prefs, "1.2.3", 3, "");
+  EXPECT_EQ(prefs->getString(kBootstrapAttemptKey), "");
 }
 
 // --- the settings watcher ---
