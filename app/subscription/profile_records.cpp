@@ -91,7 +91,9 @@ std::string newProfileId(Clock& clock) {
 
 Profile newProfileForUrl(const std::string& url, Clock& clock) {
   Profile p;
-  p.id = std::to_string(clock.nowMs());
+  // A unique id: two profiles made in the same millisecond (an app-link add and an import)
+  // must not overwrite each other.
+  p.id = newProfileId(clock);
   p.url = url;
   p.autoUpdateDuration = kDefaultAutoUpdateDuration;
   p.autoUpdate = true;

@@ -62,7 +62,7 @@ const Profile* findProfileById(const std::vector<Profile>& profiles, const std::
 std::optional<Profile> currentProfile(const Config& config);
 // Microseconds since the epoch followed by 8 random letters a-z.
 std::string newProfileId(Clock& clock);
-// A profile for a subscription URL: id from the time in milliseconds, 6-hour automatic updates.
+// A profile for a subscription URL: a fresh newProfileId, 6-hour automatic updates.
 Profile newProfileForUrl(const std::string& url, Clock& clock);
 
 // Through the app's settings document (and so the profile holders).

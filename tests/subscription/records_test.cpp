@@ -108,7 +108,9 @@ TEST(ProfileList, CurrentProfileAndIds) {
   EXPECT_EQ(id.rfind(std::to_string(clock.nowMs() * 1000), 0), 0u);
   for (char ch : id.substr(id.size() - 8)) EXPECT_TRUE(ch >= 'a' && ch <= 'z');
   const Profile p = newProfileForUrl("https://s.example/x", clock);
-  EXPECT_EQ(p.id, std::to_string(clock.nowMs()));
+  // Same millisecond, different ids.
+  EXPECT_EQ(p.id.rfind(std::to_string(clock.nowMs() * 1000), 0), 0u);
+  EXPECT_NE(p.id, newProfileForUrl("https://s.example/x", clock).id);
   EXPECT_EQ(p.autoUpdateDuration, std::chrono::hours(6));
   EXPECT_TRUE(p.autoUpdate);
   EXPECT_FALSE(p.label);
