@@ -61,6 +61,16 @@ struct ExchangeGuard {
   }
 };
 
+std::atomic<int> gTcpInFlight{0};
+
+struct InFlight {
+  std::atomic<int>& count;
+  explicit InFlight(std::atomic<int>& c) : count(c) { ++count; }
+  ~InFlight() { --count; }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+};
+
 RawHttpResponse takeOutcome(Outcome&& o) {
   if (auto* e = std::get_if<ControllerError>(&o)) throw *e;
   return std::move(std::get<RawHttpResponse>(o));
@@ -68,9 +78,12 @@ RawHttpResponse takeOutcome(Outcome&& o) {
 
 }  // namespace
 
+int tcpExchangesInFlight() { return gTcpInFlight.load(); }
+
 QCoro::Task<RawHttpResponse> tcpExchange(Clock& clock, QString host, quint16 port,
                                          QByteArray request, ExchangeLimits limits,
                                          std::shared_ptr<CancelSignal> cancel) {
+  const InFlight inFlight(gTcpInFlight);
   AsyncSlot<Outcome> done;
   ExchangeGuard guard{clock, {}, cancel};
   if (cancel) {

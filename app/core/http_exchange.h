@@ -55,6 +55,10 @@ struct PipeExchangeOptions {
   std::optional<qsizetype> maxBodyBytes;
 };
 
+// TCP exchanges still running (process-wide); lets tests move a virtual clock only while no
+// loopback exchange is in flight.
+int tcpExchangesInFlight();
+
 // One request over a named pipe, on a worker thread of its own (the pipe calls block); the
 // worker reports to the event loop, and a cancel, a time-out or dropping the task cancels its
 // stream so it ends at once. Fails with ControllerError: connectionError carrying

@@ -1,5 +1,6 @@
 #include "helper_client/helper_core_launcher.h"
 
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include "foundation/logger.h"
@@ -24,7 +25,7 @@ Millis helperReadinessWindow(std::optional<Millis> budget) {
 }
 
 HelperCoreLauncher::HelperCoreLauncher(QString homeDir, HelperClient& helper,
-                                       CoreControllerProbe& controller, Clock& clock,
+                                       ControllerClient& controller, Clock& clock,
                                        std::function<std::optional<Millis>()> readinessWindowOf,
                                        std::function<QString(const QString&)> fixDataFolderOwner)
     : homeDir_(std::move(homeDir)),
@@ -122,7 +123,7 @@ QCoro::Task<bool> HelperCoreLauncher::start(QString configPath) {
 QCoro::Task<std::optional<QString>> HelperCoreLauncher::detectMixedPortConflict() {
   co_await clock_->sleep(250ms);
   try {
-    const auto configs = co_await controller_->fetchControllerConfigs();
+    const auto configs = co_await controller_->fetchConfigs();
     if (!configs) co_return std::nullopt;
     const QJsonValue port = configs->value(QStringLiteral("mixed-port"));
     if (!port.isDouble() || port.toDouble() != 0) co_return std::nullopt;

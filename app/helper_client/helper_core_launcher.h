@@ -1,31 +1,19 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QMap>
-#include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
+#include "core/controller_client.h"
+#include "core/core_launcher.h"
 #include "foundation/clock.h"
 #include "helper_client/helper_client.h"
 #include "models/enums.h"
 
 namespace vusk {
-
-// What the helper launcher asks of the started core's controller client.
-class CoreControllerProbe {
- public:
-  virtual ~CoreControllerProbe() = default;
-  // GET /version within 1 s: the version text, or none.
-  virtual QCoro::Task<std::optional<QString>> fetchCoreVersion() = 0;
-  // GET /configs: the map, none on any error.
-  virtual QCoro::Task<std::optional<QJsonObject>> fetchControllerConfigs() = 0;
-  // The kind of the last failed probe; none after a good one.
-  virtual std::optional<QString> lastProbeError() const = 0;
-};
 
 // The last helper log line telling that the mixed port could not be opened.
 std::optional<QString> lastMixedPortFailureLine(const QString& logs);
@@ -34,21 +22,22 @@ Millis helperReadinessWindow(std::optional<Millis> budget);
 
 // Runs the core with rights through the helper service. It cannot see the process: it asks
 // the helper to start it, judges the start through the controller and the helper's log,
-// checks the mixed port and then probes the controller every 3 s.
-class HelperCoreLauncher : public QObject {
+// checks the mixed port and then probes the controller every 3 s (through the started core's
+// controller client, which also keeps the last probe's failure kind).
+class HelperCoreLauncher final : public CoreLauncher {
   Q_OBJECT
  public:
-  HelperCoreLauncher(QString homeDir, HelperClient& helper, CoreControllerProbe& controller,
+  HelperCoreLauncher(QString homeDir, HelperClient& helper, ControllerClient& controller,
                      Clock& clock, std::function<std::optional<Millis>()> readinessWindowOf = {},
                      std::function<QString(const QString&)> fixDataFolderOwner = {});
   ~HelperCoreLauncher() override;
 
-  QCoro::Task<bool> start(QString configPath);
-  QCoro::Task<void> stop();
-  MihomoState state() const { return state_; }
-  std::optional<QString> failureReason() const { return lastError_; }
-  QMap<QString, QString> exitInformation() const;
-  QString kind() const { return QStringLiteral("helper"); }
+  QCoro::Task<bool> start(QString configPath) override;
+  QCoro::Task<void> stop() override;
+  MihomoState state() const override { return state_; }
+  std::optional<QString> failureReason() const override { return lastError_; }
+  QMap<QString, QString> exitInformation() const override;
+  QString kind() const override { return QStringLiteral("helper"); }
 
   bool lateCoreMayRun() const { return lateCoreMayRun_; }
   int probeAttempts() const { return probeAttempts_; }
@@ -61,9 +50,6 @@ class HelperCoreLauncher : public QObject {
   QCoro::Task<bool> stopLateHelperCores();
   QCoro::Task<std::optional<QString>> detectMixedPortConflict();
 
- signals:
-  void stateChanged(vusk::MihomoState state);
-
  private:
   void setCoreProcessState(MihomoState state);
   void restartProcessWatchdogTimer();
@@ -72,7 +58,7 @@ class HelperCoreLauncher : public QObject {
 
   QString homeDir_;
   HelperClient* helper_;
-  CoreControllerProbe* controller_;
+  ControllerClient* controller_;
   Clock* clock_;
   std::function<std::optional<Millis>()> readinessWindowOf_;
   std::function<QString(const QString&)> fixDataFolderOwner_;

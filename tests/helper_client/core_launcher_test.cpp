@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <deque>
 
 #include "fake_helper.h"
@@ -15,29 +18,57 @@ using test::ScriptedPipeServer;
 using test::SeenRequest;
 using test::textReply;
 
-// A controller whose answers the test scripts: each probe takes the next answer (the last
-// one repeats).
-class ScriptedProbe final : public CoreControllerProbe {
+// The started core's controller on loopback, answering as the test scripts: each /version
+// takes the next answer (the last one repeats), a miss being a 503; /configs gives `configs`.
+class ScriptedController {
  public:
   std::deque<bool> answers{false};
   std::optional<QJsonObject> configs = QJsonObject{{"mixed-port", 7890}};
   int probes = 0;
-  QCoro::Task<std::optional<QString>> fetchCoreVersion() override {
-    ++probes;
-    const bool up = answers.front();
-    if (answers.size() > 1) answers.pop_front();
-    if (!up) {
-      error_ = QStringLiteral("connectionError");
-      co_return std::nullopt;
-    }
-    error_.reset();
-    co_return QStringLiteral("v1");
+
+  ScriptedController() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        ++open_;
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+          *buffer += s->readAll();
+          if (!buffer->contains("\r\n\r\n")) return;
+          s->write(answer(buffer->left(buffer->indexOf("\r\n"))));
+          s->disconnectFromHost();
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, s, [this, s] {
+          --open_;
+          s->deleteLater();
+        });
+      }
+    });
   }
-  QCoro::Task<std::optional<QJsonObject>> fetchControllerConfigs() override { co_return configs; }
-  std::optional<QString> lastProbeError() const override { return error_; }
+  quint16 port() const { return server_.serverPort(); }
+  // A request is being answered.
+  bool busy() const { return open_ > 0; }
 
  private:
-  std::optional<QString> error_;
+  QByteArray answer(const QByteArray& requestLine) {
+    auto reply = [](int status, const QByteArray& body) {
+      return "HTTP/1.1 " + QByteArray::number(status) +
+             " X\r\nContent-Type: application/json\r\nContent-Length: " +
+             QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    if (requestLine.startsWith("GET /version")) {
+      ++probes;
+      const bool up = answers.front();
+      if (answers.size() > 1) answers.pop_front();
+      return up ? reply(200, R"({"version":"v1"})") : reply(503, "{}");
+    }
+    if (requestLine.startsWith("GET /configs"))
+      return configs ? reply(200, QJsonDocument(*configs).toJson(QJsonDocument::Compact))
+                     : reply(500, "{}");
+    return reply(404, "{}");
+  }
+  QTcpServer server_;
+  int open_ = 0;
 };
 
 TEST(HelperCoreLauncherText, WindowAndMixedPortLine) {
@@ -73,10 +104,14 @@ class HelperCoreLauncherTest : public test::TempDirFixture {
                                                   });
     ASSERT_TRUE(server->ok()) << server->error;
     client = std::make_unique<HelperClient>(loc, clock, QString(64, u'd'));
+    ControllerClientOptions options;
+    options.port = probe.port();
+    options.secret = QStringLiteral("s");
+    controller = std::make_unique<ControllerClient>(clock, options);
   }
   std::unique_ptr<HelperCoreLauncher> launcher(std::optional<Millis> budget = std::nullopt) {
     auto l = std::make_unique<HelperCoreLauncher>(
-        "/home/u/data", *client, probe, clock, [budget] { return budget; },
+        "/home/u/data", *client, *controller, clock, [budget] { return budget; },
         [this](const QString&) { return ownerFix; });
     QObject::connect(l.get(), &HelperCoreLauncher::stateChanged,
                      [this](MihomoState s) { states.push_back(s); });
@@ -84,7 +119,20 @@ class HelperCoreLauncherTest : public test::TempDirFixture {
   }
   template <typename T>
   T drive(QCoro::Task<T> task, Millis limit = 60s) {
-    return test::driveTask(std::move(task), clock, limit);
+    return test::driveTask(std::move(task), clock, limit,
+                           [this] { return probe.busy() || tcpExchangesInFlight() > 0; });
+  }
+  // Moves the virtual clock, then lets the probes the timers started reach the controller and
+  // their answers come back.
+  void advance(Millis span) {
+    const int before = probe.probes;
+    clock.advance(span);
+    for (int i = 0;
+         i < 5000 && (probe.probes == before || probe.busy() || tcpExchangesInFlight() > 0); ++i) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   }
   int stopCount() {
     std::lock_guard lock(mutex);
@@ -93,7 +141,8 @@ class HelperCoreLauncherTest : public test::TempDirFixture {
 
   HelperLocations loc;
   VirtualClock clock;
-  ScriptedProbe probe;
+  ScriptedController probe;
+  std::unique_ptr<ControllerClient> controller;
   std::mutex mutex;
   std::string startReply = textReply(200, "");
   std::string logs;
@@ -134,7 +183,7 @@ TEST_F(HelperCoreLauncherTest, ReadinessWindowRunsOut) {
   EXPECT_EQ(l->failureReason(),
             "helper 已拉起内核但 5s "
             "内控制面(external-controller)未就绪(可能被配置卡住/端口被占/防火墙拦截)");
-  EXPECT_EQ(l->exitInformation().value("core_last_probe_error"), "connectionError");
+  EXPECT_EQ(l->exitInformation().value("core_last_probe_error"), "http_503");
 }
 
 TEST_F(HelperCoreLauncherTest, MixedPortConflict) {
@@ -206,19 +255,19 @@ TEST_F(HelperCoreLauncherTest, LivenessNeedsThreeMissesInARow) {
   ASSERT_TRUE(drive(l->start("/c.yaml")));
   // Two misses, then an answer: still running.
   probe.answers = {false, false, true};
-  clock.advance(3s);
-  clock.advance(3s);
+  advance(3s);
+  advance(3s);
   EXPECT_EQ(l->consecutiveMisses(), 2);
-  clock.advance(3s);
+  advance(3s);
   EXPECT_EQ(l->consecutiveMisses(), 0);
   EXPECT_EQ(l->state(), MihomoState::running);
   // Three in a row: crashed once, and the timer stops.
   probe.answers = {false};
-  for (int i = 0; i < 3; ++i) clock.advance(3s);
+  for (int i = 0; i < 3; ++i) advance(3s);
   EXPECT_EQ(l->state(), MihomoState::crashed);
   EXPECT_EQ(l->failureReason(), "helper 起的内核已退出(连续 3 次探活失败)");
   const int probes = probe.probes;
-  clock.advance(30s);
+  advance(30s);
   EXPECT_EQ(probe.probes, probes);
   EXPECT_EQ(std::count(states.begin(), states.end(), MihomoState::crashed), 1);
 }
@@ -232,7 +281,7 @@ TEST_F(HelperCoreLauncherTest, StopAsksTheHelperAndEndsTheStream) {
   EXPECT_EQ(stopCount(), 1);
   EXPECT_EQ(states.back(), MihomoState::stopped);
   const int probes = probe.probes;
-  clock.advance(30s);
+  advance(30s);
   EXPECT_EQ(probe.probes, probes);  // no liveness probes after the stop
 }
 

@@ -8,12 +8,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTcpServer>
 #include <fstream>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include "fake_helper.h"
 #include "helper_client/helper_core_launcher.h"
@@ -45,47 +41,6 @@ QString sha256Of(const fs::path& file) {
   return QString::fromLatin1(
       QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
 }
-
-// The controller of the started core, reached over loopback TCP.
-class TcpControllerProbe final : public CoreControllerProbe {
- public:
-  TcpControllerProbe(int port, QString secret) : port_(port), secret_(std::move(secret)) {}
-  QCoro::Task<std::optional<QString>> fetchCoreVersion() override {
-    auto call = get(QStringLiteral("/version"));
-    auto body = co_await std::move(call);
-    if (!body)
-      lastError_ = QStringLiteral("connectionError");
-    else
-      lastError_.reset();
-    co_return body;
-  }
-  QCoro::Task<std::optional<QJsonObject>> fetchControllerConfigs() override {
-    auto call = get(QStringLiteral("/configs"));
-    auto body = co_await std::move(call);
-    if (!body) co_return std::nullopt;
-    co_return QJsonDocument::fromJson(body->toUtf8()).object();
-  }
-  std::optional<QString> lastProbeError() const override { return lastError_; }
-  std::atomic<int> inFlight{0};
-
- private:
-  QCoro::Task<std::optional<QString>> get(QString path) {
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path)));
-    request.setRawHeader("Authorization", "Bearer " + secret_.toUtf8());
-    request.setTransferTimeout(1000);
-    ++inFlight;
-    QNetworkReply* reply = nam_.get(request);
-    co_await qCoro(reply).waitForFinished();
-    --inFlight;
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) co_return std::nullopt;
-    co_return QString::fromUtf8(reply->readAll());
-  }
-  int port_;
-  QString secret_;
-  QNetworkAccessManager nam_;
-  std::optional<QString> lastError_;
-};
 
 class HelperServiceTest : public test::TempDirFixture {
  protected:
@@ -195,11 +150,14 @@ TEST_F(HelperServiceTest, InstallHandshakeCoreStartAndRemoval) {
         << "\", \"secret\": \"s3cret\", \"mode\": \"rule\", \"proxies\": [], \"rules\": "
            "[\"MATCH,DIRECT\"]}\n";
   }
-  TcpControllerProbe probe(controllerPort, "s3cret");
-  HelperCoreLauncher launcher(QString::fromStdString(loc.appDataDirectory.string()), *client, probe,
-                              clock, [] { return std::optional<Millis>(30s); });
+  ControllerClientOptions controllerOptions;
+  controllerOptions.port = controllerPort;
+  controllerOptions.secret = QStringLiteral("s3cret");
+  ControllerClient controller(clock, controllerOptions);
+  HelperCoreLauncher launcher(QString::fromStdString(loc.appDataDirectory.string()), *client,
+                              controller, clock, [] { return std::optional<Millis>(30s); });
   auto coreBusy = [&] {
-    if (probe.inFlight > 0) return true;
+    if (tcpExchangesInFlight() > 0) return true;
     // The helper has launched the core but it does not listen yet.
     return !platform::findProcessesByExecutable(install / "VuskCore").empty() &&
            !platform::tcpListenerOwner(static_cast<uint16_t>(controllerPort));
