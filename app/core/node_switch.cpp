@@ -108,7 +108,9 @@ QCoro::Task<bool> NodeSwitcher::changeProxyUnlessSmart(std::string group, std::s
 
 QCoro::Task<bool> NodeSwitcher::changeProxy(std::string group, std::string node) {
   auto alive = alive_;
-  const QString answer = co_await putProxySelection(ChangeProxyParams{group, node});
+  // A named argument: GCC 12 destroys a temporary aggregate of a co_await expression twice.
+  ChangeProxyParams params{group, node};
+  const QString answer = co_await putProxySelection(params);
   if (!*alive) co_return false;
   if (!answer.isEmpty()) {
     if (hooks_.clearSelectedProxy) hooks_.clearSelectedProxy(group);

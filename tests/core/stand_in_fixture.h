@@ -9,6 +9,7 @@
 #include "core/proxy_groups.h"
 #include "core_test_support.h"
 #include "foundation/clock.h"
+#include "state/global_app_state.h"
 #include "support/await.h"
 #include "testbed_core/testbed_core.h"
 
@@ -18,6 +19,13 @@ inline constexpr const char* kStandInSecret = "Abcdefghijklmnopqrstuvwx";
 
 class StandInFixture : public TempDirFixture {
  protected:
+  // The state holders start from the process-wide copy: every test starts from a clean one.
+  void SetUp() override {
+    TempDirFixture::SetUp();
+    globalAppState().appState = AppState{};
+    globalAppState().config = defaultConfig();
+  }
+
   std::filesystem::path home() const { return tempPath("home"); }
 
   // Starts the stand-in with `cfg` (controller on a free port, the secret above).
@@ -65,6 +73,16 @@ class StandInFixture : public TempDirFixture {
   std::unique_ptr<ControllerClient> client_;
   bool running_ = true;
 };
+
+// Runs the event loop (really waiting for events) until `done` holds or `ms` passed.
+template <typename F>
+bool spinUntil(F done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  return done();
+}
 
 // A configuration with `n` ss nodes "n0".."n<n-1>" in a select group "G" (plus DIRECT).
 inline Json configWithNodes(int n, const std::string& group = "G") {
