@@ -1,0 +1,94 @@
+#pragma once
+
+// The panel auth token of the signed-in user, the auth step of the panel clients, the
+// app-wide auth-expired events, the install id and the device text of the user agent.
+//
+// The token lives in the protected credential storage under "xboard_token". Only when that
+// write fails is a fallback copy kept in the preferences ("obf:" + the value sealed with the
+// installation key of stored_value_protection.h, or the scrambled form when no key is at hand),
+// so a broken credential store never loses the sign-in. Tokens never reach a log line.
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "panel/panel_http.h"
+
+namespace vusk {
+class PreferencesStore;
+namespace platform {
+class CredentialStore;
+}
+}  // namespace vusk
+
+namespace vusk::board {
+
+enum class AuthState { authenticated, unauthenticated };
+
+inline constexpr const char* kTokenKey = "xboard_token";
+inline constexpr const char* kInstallIdKey = "vusk_install_id_v1";
+
+class TokenManager {
+ public:
+  using Listener = std::function<void(AuthState)>;
+  TokenManager(platform::CredentialStore& store, PreferencesStore& prefs);
+
+  QCoro::Task<void> initTokenState();
+  QCoro::Task<std::optional<QString>> getToken();
+  QCoro::Task<bool> hasToken();
+  QCoro::Task<void> saveToken(QString token);
+  QCoro::Task<void> clearToken();
+  QCoro::Task<std::optional<QString>> readStoredToken();
+
+  AuthState authState() const { return state_; }
+  void setAuthState(AuthState s);
+  int listen(Listener l);
+  void unlisten(int id);
+  void closeStateStream() { closed_ = true; }
+
+ private:
+  platform::CredentialStore& store_;
+  PreferencesStore& prefs_;
+  std::optional<QString> cachedToken_;
+  AuthState state_ = AuthState::unauthenticated;
+  std::map<int, Listener> listeners_;
+  int nextListener_ = 1;
+  bool closed_ = false;
+};
+
+// The scrambled form of the preference copy ("obf:" + Base64 of the XORed UTF-8 bytes).
+QString scrambleForDiagnostics(const QString& token);
+// The token of a preference copy; none for anything not in an "obf:" form or not decoding.
+std::optional<QString> deobfuscatePreferenceCopy(const QString& text);
+
+// The auth step of a panel client.
+class AuthInterceptor {
+ public:
+  explicit AuthInterceptor(std::shared_ptr<TokenManager> tokens) : tokens_(std::move(tokens)) {}
+  QCoro::Task<void> onRequest(PanelRequestPtr request);
+  // Always passes the failure on; signs out on an auth failure of the current token.
+  QCoro::Task<void> onError(const HttpFailure& failure);
+
+ private:
+  std::shared_ptr<TokenManager> tokens_;
+};
+
+// App-wide auth-expired events (the account session listens).
+int listenAuthExpired(std::function<void()> fn);
+void unlistenAuthExpired(int id);
+void emitAuthExpired();
+
+QCoro::Task<QString> installId(PreferencesStore& prefs);
+void resetInstallIdCacheForTest();
+QString sanitizeDevicePart(const QString& text);
+// "(" + product name; "id=" + install id + ")"; product name none when the service failed.
+QCoro::Task<QString> deviceDescription(PreferencesStore& prefs, std::optional<QString> productName);
+QCoro::Task<QString> deviceDescriptionWithPrefix(PreferencesStore& prefs, QString prefix,
+                                                 std::optional<QString> productName);
+void resetDeviceDescriptionForTest();
+
+}  // namespace vusk::board

@@ -1,0 +1,690 @@
+// The panel HTTP service against the stand-in panel on loopback: envelope and error texts, the
+// auth step and sign-out rules, failover between panel domains, the fallback through the
+// built-in SOCKS5 proxy with its sticky route, and the clock-skew warning.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSslCertificate>
+#include <QThread>
+
+#include "foundation/clock.h"
+#include "foundation/toasts.h"
+#include "panel/clock_skew.h"
+#include "panel/http_service.h"
+#include "panel/panel_http.h"
+#include "panel/panel_server.h"
+#include "panel/token_manager.h"
+#include "panel_test_support.h"
+#include "platform/credential_store.h"
+#include "socks/socks_server.h"
+#include "subscription/download_backoff.h"
+#include "support/await.h"
+
+namespace vusk::board {
+namespace {
+
+using testbed::Fault;
+using testbed::PanelServer;
+using testbed::SocksServer;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+template <class T>
+T awaitVirtual(QCoro::Task<T> task, VirtualClock& clock, Millis step = Millis(10)) {
+  return vusk::test::detail::finish<T>(std::move(task), std::chrono::seconds(30), [&] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::usleep(1000);
+    clock.advance(step);
+    return true;
+  });
+}
+
+// ---- pure rules -------------------------------------------------------------------------------
+
+TEST(PanelEnvelope, UnwrapTable) {
+  struct Case {
+    Json body;
+    Json expected;
+  } cases[] = {
+      {Json{{"status", "fail"}, {"message", "x"}}, Json{{"success", false},
+                                                        {"status", "fail"},
+                                                        {"message", "x"},
+                                                        {"data", nullptr},
+                                                        {"total", nullptr}}},
+      {Json{{"status", "success"}, {"data", 1}}, Json{{"success", true},
+                                                      {"status", "success"},
+                                                      {"message", nullptr},
+                                                      {"data", 1},
+                                                      {"total", nullptr}}},
+      {Json{{"success", false}, {"message", "m"}}, Json{{"success", false}, {"message", "m"}}},
+      {Json{{"data", 3}, {"message", "ok"}},
+       Json{{"data", 3}, {"message", "ok"}, {"success", true}}},
+      {Json{{"message", "denied"}}, Json{{"success", false}, {"message", "denied"}}},
+      {Json::array({1, 2}), Json{{"success", true}, {"data", Json::array({1, 2})}}},
+      {Json("plain"), Json{{"success", true}, {"data", "plain"}}},
+      {Json(""), Json{{"success", true}, {"data", ""}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unwrapPanelEnvelope(c.body), c.expected) << c.body.dump();
+  EXPECT_EQ(decodeJsonBodyIfText(Json("  {\"a\":1} ")), (Json{{"a", 1}}));
+  EXPECT_EQ(decodeJsonBodyIfText(Json("{broken")), Json("{broken"));
+  try {
+    throwIfPanelFailure(unwrapPanelEnvelope(Json{{"status", "fail"}, {"message", "x"}}));
+    FAIL();
+  } catch (const ApiError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("x"));
+  }
+  try {
+    throwIfPanelFailure(Json{{"success", false}});
+    FAIL();
+  } catch (const ApiError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("请求失败"));
+  }
+}
+
+HttpFailure failureWith(int status, Json body, const QString& contentType = "application/json") {
+  PanelResponse r;
+  r.status = status;
+  r.body = std::move(body);
+  r.headers["content-type"] = contentType;
+  auto req = std::make_shared<PanelRequest>();
+  req->path = QStringLiteral("/api/v1/user/info");
+  return HttpFailure(HttpFailureKind::badResponse, req,
+                     QStringLiteral("HTTP ") + QString::number(status), CauseKind::none,
+                     std::nullopt, r);
+}
+
+TEST(PanelEnvelope, DescribeHttpErrorTexts) {
+  const std::string page = "<!DOCTYPE html><html><body>blocked</body></html>";
+  const QString busy = QStringLiteral("服务器繁忙或暂时不可用,请稍后重试;若持续出现,请联系客服");
+  const QString cdn =
+      QStringLiteral("服务器返回异常(可能被 CDN 拦截或网络中间设备干扰),请稍后重试或联系客服");
+  struct Case {
+    int status;
+    Json body;
+    QString expected;
+  } cases[] = {
+      {502, Json(page), busy},
+      {403, Json(page), cdn},
+      {400, Json("short reason"), QStringLiteral("short reason")},
+      {400, Json(std::string(201, 'a')), cdn},
+      {400, Json(""), QStringLiteral("请求失败 (状态码: 400)")},
+      {422, Json("{\"message\":\"bad email\"}"), QStringLiteral("bad email")},
+      {500, Json("{\"error\":\"boom\"}"), QStringLiteral("boom")},
+      {500, Json("{\"error\":5}"), QStringLiteral("请求失败 (状态码: 500)")},
+      {500, Json("{\"data\":\"d\"}"), QStringLiteral("d")},
+      {404, Json::array(), QStringLiteral("请求失败 (状态码: 404)")},
+  };
+  for (const Case& c : cases) {
+    const HttpFailure d = describeHttpError(failureWith(c.status, c.body));
+    EXPECT_EQ(d.message.value_or(QString()), c.expected) << c.status << ' ' << c.body.dump();
+    EXPECT_EQ(d.response->status, c.status);
+  }
+  // Without an answer the failure stays as it is; toSdkError names the kind.
+  auto req = std::make_shared<PanelRequest>();
+  HttpFailure bare(HttpFailureKind::connectionTimeout, req, std::nullopt);
+  EXPECT_FALSE(describeHttpError(bare).message.has_value());
+  try {
+    std::rethrow_exception(toSdkError(std::make_exception_ptr(bare)));
+  } catch (const NetworkError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("connectionTimeout"));
+  }
+  try {
+    std::rethrow_exception(toSdkError(std::make_exception_ptr(failureWith(401, Json("")))));
+  } catch (const UnauthorizedError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("HTTP 401"));
+  }
+}
+
+TEST(PanelEnvelope, HtmlDetection) {
+  EXPECT_TRUE(isHtmlText(QStringLiteral("  <!DOCTYPE html><p>")));
+  EXPECT_TRUE(isHtmlText(QStringLiteral("<div><body>")));
+  EXPECT_FALSE(isHtmlText(QStringLiteral("{\"a\":1}")));
+  EXPECT_FALSE(isHtmlText(QStringLiteral("<xml/>")));
+  PanelResponse wrapped;
+  wrapped.body = Json{{"success", true}, {"data", "<html><body>x</body></html>"}};
+  EXPECT_TRUE(responseIsHtmlInsteadOfJson(wrapped));
+  PanelResponse typed;
+  typed.body = Json("<p>hi</p>");
+  EXPECT_FALSE(responseIsHtmlInsteadOfJson(typed));
+  typed.headers["content-type"] = QStringLiteral("text/html");
+  EXPECT_TRUE(responseIsHtmlInsteadOfJson(typed));
+  EXPECT_FALSE(isPanelJsonErrorResponse(typed));
+  PanelResponse json;
+  json.body = Json("{\"message\":\"x\"}");
+  EXPECT_TRUE(isPanelJsonErrorResponse(json));
+}
+
+TEST(PanelAddresses, HostKeysAndTypes) {
+  EXPECT_EQ(panelHostKey(QStringLiteral("https://Panel.Example.COM.:443/x")),
+            QStringLiteral("panel.example.com"));
+  EXPECT_EQ(panelHostKey(QStringLiteral("https://a.com:8443")), QStringLiteral("a.com:8443"));
+  EXPECT_EQ(panelHostKey(QStringLiteral("http://a.com:80")), QStringLiteral("a.com"));
+  EXPECT_EQ(panelHostKey(QStringLiteral("[2001:db8::1]:9000")),
+            QStringLiteral("[2001:db8::1]:9000"));
+  EXPECT_EQ(parsePanelType(QStringLiteral("XBoard")), PanelType::xboard);
+  EXPECT_EQ(parsePanelType(QStringLiteral("xv2b")), PanelType::xv2b);
+  EXPECT_EQ(parsePanelType(QStringLiteral("other")), PanelType::xboard);
+  const QStringList list{QStringLiteral("https://b.com"), QStringLiteral("https://c.com")};
+  EXPECT_EQ(
+      choosePanelAddress(QStringLiteral("https://a.com"), list, {QStringLiteral("https://c.com")}),
+      QStringLiteral("https://c.com"));
+  EXPECT_EQ(choosePanelAddress(QStringLiteral("https://a.com"), list, {}),
+            QStringLiteral("https://a.com"));
+  EXPECT_EQ(choosePanelAddress(QStringLiteral("https://B.com/"), list, {}),
+            QStringLiteral("https://B.com/"));
+  EXPECT_TRUE(panelListAccepts({}, QStringLiteral("x")));
+  EXPECT_EQ(proxyTypesSummary(QStringLiteral("{\"type\": \"ss\"}, type: vmess")),
+            QStringLiteral("2 个: ss/vmess"));
+  EXPECT_EQ(proxyTypesSummary(QStringLiteral("none")), QStringLiteral("?"));
+  EXPECT_EQ(maskIpForLog(QStringLiteral("1.2.3.4")), QStringLiteral("[ip]"));
+  EXPECT_EQ(maskIpForLog(QStringLiteral("a.b.c.example.com")), QStringLiteral("a***.com"));
+  EXPECT_EQ(maskIpForLog(QStringLiteral("panel.com")), QStringLiteral("p***"));
+  EXPECT_EQ(contentLanguageTag(QStringLiteral("ja_JP")), QStringLiteral("en-US"));
+  EXPECT_EQ(contentLanguageTag(QStringLiteral("zh_Hant_TW")), QStringLiteral("zh-TW"));
+  EXPECT_EQ(contentLanguageTag(QStringLiteral("zh_CN")), QStringLiteral("zh-CN"));
+  EXPECT_EQ(contentLanguageTag(QStringLiteral("ru")), QStringLiteral("ru-RU"));
+}
+
+TEST(PanelAddresses, ProxyUrlSpec) {
+  const ProxyUrlSpec a = parseProxyUrlSpec(QStringLiteral("socks5h://user:pa:ss@[::1]:1081"));
+  EXPECT_EQ(a.host, QStringLiteral("::1"));
+  EXPECT_EQ(a.port, QStringLiteral("1081"));
+  EXPECT_EQ(a.username.value_or(QString()), QStringLiteral("user"));
+  EXPECT_EQ(a.password.value_or(QString()), QStringLiteral("pa:ss"));
+  const ProxyUrlSpec b = parseProxyUrlSpec(QStringLiteral("SOCKS5://host.example"));
+  EXPECT_EQ(b.host, QStringLiteral("host.example"));
+  EXPECT_EQ(b.port, QStringLiteral("1080"));
+  EXPECT_FALSE(b.username.has_value());
+  const ProxyUrlSpec c = parseProxyUrlSpec(QStringLiteral("u%40x:p%3A1@1.2.3.4:99"));
+  EXPECT_EQ(c.username.value_or(QString()), QStringLiteral("u@x"));
+  EXPECT_EQ(c.password.value_or(QString()), QStringLiteral("p:1"));
+  EXPECT_EQ(c.port, QStringLiteral("99"));
+}
+
+TEST(PanelRequests, TimingLineRules) {
+  PanelRequest r;
+  EXPECT_TRUE(requestTimingLine("GET", "/api/v1/plan/fetch", 100, "HTTP 200", &r).isEmpty());
+  EXPECT_FALSE(requestTimingLine("GET", "/api/v1/plan/fetch", 3000, "HTTP 200", &r).isEmpty());
+  r.extras[extra::kFailoverCount] = 2;
+  r.extras[extra::kTlsFallback] = true;
+  EXPECT_EQ(
+      requestTimingLine("POST", "/api/v1/passport/auth/login?x=1", 5, "HTTP 200", &r),
+      QStringLiteral(
+          "[HttpService] ⏱ POST /api/v1/passport/auth/login → HTTP 200 5ms 换域名×2 走了兜底代理"));
+}
+
+// ---- token storage ----------------------------------------------------------------------------
+
+class TokenStorageTest : public vusk::test::TempDirFixture {
+ protected:
+  std::unique_ptr<PreferencesStore> prefs = test::tempPreferences(root);
+  platform::MemoryCredentialStore store;
+};
+
+TEST_F(TokenStorageTest, ProtectedStorageHoldsTheTokenAndNoCopyIsKept) {
+  TokenManager tm(store, *prefs);
+  vusk::test::awaitTask(tm.saveToken(QStringLiteral("Bearer secret-1")));
+  EXPECT_EQ(store.read(kTokenKey).value_or(""), "Bearer secret-1");
+  EXPECT_FALSE(vusk::test::awaitTask(prefs->prefsGetString(kTokenKey)).has_value());
+  TokenManager again(store, *prefs);
+  vusk::test::awaitTask(again.initTokenState());
+  EXPECT_EQ(again.authState(), AuthState::authenticated);
+  EXPECT_EQ(vusk::test::awaitTask(again.getToken()).value_or(QString()),
+            QStringLiteral("Bearer secret-1"));
+}
+
+TEST_F(TokenStorageTest, FailedProtectedWriteKeepsAFallbackCopyThatIsNotPlain) {
+  store.failWrites(kTokenKey, 1);
+  TokenManager tm(store, *prefs);
+  test::LogCapture logs;
+  vusk::test::awaitTask(tm.saveToken(QStringLiteral("tok-123456")));
+  const auto copy = vusk::test::awaitTask(prefs->prefsGetString(kTokenKey));
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_TRUE(copy->startsWith(QStringLiteral("obf:")));
+  EXPECT_FALSE(copy->contains(QStringLiteral("tok-123456")));
+  EXPECT_FALSE(logs.joined().contains(QStringLiteral("tok-123456")));
+  // The read falls back to it when the protected storage fails to read.
+  store.failReads(kTokenKey, 1);
+  TokenManager again(store, *prefs);
+  EXPECT_EQ(vusk::test::awaitTask(again.readStoredToken()).value_or(QString()),
+            QStringLiteral("tok-123456"));
+}
+
+TEST(TokenCopy, ScrambledFormRoundTripsAndOtherValuesAreNoToken) {
+  const QString s = scrambleForDiagnostics(QStringLiteral("Bearer αβ"));
+  EXPECT_EQ(deobfuscatePreferenceCopy(s).value_or(QString()), QStringLiteral("Bearer αβ"));
+  EXPECT_FALSE(deobfuscatePreferenceCopy(s.mid(4)).has_value());
+  EXPECT_FALSE(deobfuscatePreferenceCopy(QStringLiteral("obf:***not base64***")).has_value());
+}
+
+TEST(DeviceText, SanitizedParts) {
+  EXPECT_EQ(sanitizeDevicePart(QStringLiteral(" Win (11); Pro ")), QStringLiteral("Win 11 Pro"));
+  EXPECT_EQ(sanitizeDevicePart(QString(60, u'x')).size(), 48);
+}
+
+// ---- against the stand-in panel ---------------------------------------------------------------
+
+class HttpServiceTest : public vusk::test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    vusk::test::TempDirFixture::SetUp();
+    a = panel.addHttp("a", "127.0.0.1");
+    b = panel.addHttp("b", "127.0.0.1");
+    resetClockSkewStateForTest();
+    installClockSkewHooks({});
+  }
+  void TearDown() override {
+    for (int id : authListeners) unlistenAuthExpired(id);
+    setAdditionalTrustedRoots({});
+    vusk::test::TempDirFixture::TearDown();
+  }
+  std::shared_ptr<HttpService> service(QString base, HttpConfig config = {},
+                                       HttpService::NextCandidate next = {}) {
+    HttpService::Params p;
+    p.baseUrl = base;
+    p.apiPrefix = QStringLiteral("/api/v1");
+    p.config = std::move(config);
+    p.nextCandidate = std::move(next);
+    p.reportSuccess = [this](const QString& u) { successes << u; };
+    p.tokens = tokens;
+    p.clock = &clock;
+    p.backoff = &backoff;
+    return vusk::test::awaitTask(HttpService::create(std::move(p)));
+  }
+  HttpService::NextCandidate candidates(QStringList list) {
+    return [this, list]() mutable -> QCoro::Task<std::optional<QString>> {
+      ++lookups;
+      if (list.isEmpty()) co_return std::nullopt;
+      co_return list.takeFirst();
+    };
+  }
+  int countAuthExpired() {
+    auto n = std::make_shared<int>(0);
+    authListeners.push_back(listenAuthExpired([n] { ++*n; }));
+    counter = n;
+    return 0;
+  }
+
+  PanelServer panel;
+  testbed::ListenerInfo a, b;
+  VirtualClock clock;
+  DownloadBackoff backoff{clock};
+  std::unique_ptr<PreferencesStore> prefs = test::tempPreferences(root);
+  platform::MemoryCredentialStore store;
+  std::shared_ptr<TokenManager> tokens = std::make_shared<TokenManager>(store, *prefs);
+  QStringList successes;
+  int lookups = 0;
+  std::vector<int> authListeners;
+  std::shared_ptr<int> counter;
+};
+
+TEST_F(HttpServiceTest, GetJsonUnwrapsTheEnvelopeAndSendsTheToken) {
+  panel.setGuestConfig({{"is_email_verify", 0}});
+  vusk::test::awaitTask(tokens->saveToken(QStringLiteral("Bearer abc")));
+  auto svc = service(q(a.baseUrl()));
+  const Json guest = vusk::test::awaitTask(svc->getJson(QStringLiteral("/guest/comm/config")));
+  EXPECT_EQ(guest.value("success", false), true);
+  const auto logged = panel.log().last("/guest/comm/config");
+  ASSERT_TRUE(logged);
+  EXPECT_FALSE(logged->hasHeader("authorization"));  // auth-free path
+  EXPECT_EQ(logged->header("user-agent"), "Vusk-SDK");
+  EXPECT_EQ(logged->header("accept"), "application/json");
+  panel.setFault("/user/info", Fault::json(200, "ignored"));
+  vusk::test::awaitTask(svc->sendPanelGet(QStringLiteral("/user/info")));
+  EXPECT_EQ(panel.log().last("/user/info")->header("authorization"), "Bearer abc");
+  EXPECT_EQ(successes.value(0), q(a.baseUrl()));
+}
+
+TEST_F(HttpServiceTest, PanelFailureEnvelopeBecomesApiError) {
+  panel.setFault("/user/info", Fault::json(200, "no plan"));
+  auto svc = service(q(a.baseUrl()));
+  try {
+    vusk::test::awaitTask(svc->getJson(QStringLiteral("/user/info")));
+    FAIL();
+  } catch (const ApiError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("no plan"));
+    EXPECT_FALSE(e.status.has_value());
+  }
+  panel.setFault("/user/info", Fault::html(502));
+  try {
+    vusk::test::awaitTask(svc->getJson(QStringLiteral("/user/info")));
+    FAIL();
+  } catch (const ApiError& e) {
+    EXPECT_EQ(e.status.value_or(0), 502);
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("服务器繁忙")));
+  }
+}
+
+TEST_F(HttpServiceTest, UnauthorizedClearsTheTokenAndEmitsOneEvent) {
+  vusk::test::awaitTask(tokens->saveToken(QStringLiteral("Bearer t1")));
+  countAuthExpired();
+  auto svc = service(q(a.baseUrl()));
+  panel.setFault("/user/info", Fault::json(401, "expired"));
+  EXPECT_THROW(vusk::test::awaitTask(svc->getJson(QStringLiteral("/user/info"))),
+               UnauthorizedError);
+  EXPECT_EQ(*counter, 1);
+  EXPECT_FALSE(vusk::test::awaitTask(tokens->hasToken()));
+  EXPECT_FALSE(store.read(kTokenKey).has_value());
+  // A probe's 401 never signs out.
+  vusk::test::awaitTask(tokens->saveToken(QStringLiteral("Bearer t2")));
+  EXPECT_THROW(vusk::test::awaitTask(
+                   svc->getJson(QStringLiteral("/user/info"), Json{{extra::kSkipAuthError, true}})),
+               UnauthorizedError);
+  EXPECT_EQ(*counter, 1);
+  EXPECT_TRUE(vusk::test::awaitTask(tokens->hasToken()));
+}
+
+TEST_F(HttpServiceTest, LateUnauthorizedForAReplacedTokenIsIgnored) {
+  vusk::test::awaitTask(tokens->saveToken(QStringLiteral("Bearer old")));
+  countAuthExpired();
+  auto svc = service(q(a.baseUrl()));
+  Fault slow = Fault::json(401, "expired");
+  slow.delay = std::chrono::milliseconds(300);
+  panel.setFault("/user/info", slow);
+  auto started = start<Json>(svc->getJson(QStringLiteral("/user/info")));
+  // The request is on its way with the old token; the user signs in again meanwhile.
+  vusk::test::awaitTask(tokens->saveToken(QStringLiteral("bearer new")));
+  while (!started->done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_TRUE(started->error);
+  EXPECT_EQ(*counter, 0);
+  EXPECT_EQ(vusk::test::awaitTask(tokens->getToken()).value_or(QString()),
+            QStringLiteral("bearer new"));
+}
+
+TEST_F(HttpServiceTest, ForbiddenSignsOutOnlyForJson) {
+  vusk::test::awaitTask(tokens->saveToken(QStringLiteral("Bearer t")));
+  countAuthExpired();
+  auto svc = service(q(a.baseUrl()));
+  panel.setFault("/user/info", Fault::html(403));
+  EXPECT_THROW(vusk::test::awaitTask(svc->getJson(QStringLiteral("/user/info"))), ApiError);
+  EXPECT_EQ(*counter, 0);
+  EXPECT_TRUE(vusk::test::awaitTask(tokens->hasToken()));
+  panel.setFault("/user/info", Fault::json(403, "banned"));
+  EXPECT_THROW(vusk::test::awaitTask(svc->getJson(QStringLiteral("/user/info"))), ApiError);
+  EXPECT_EQ(*counter, 1);
+  EXPECT_FALSE(vusk::test::awaitTask(tokens->hasToken()));
+}
+
+// Which failures move a request to the next panel domain.
+TEST_F(HttpServiceTest, FailoverTableByMethodAndFailure) {
+  struct Case {
+    const char* name;
+    QString method;
+    Fault fault;
+    Json extras;
+    bool movesOn;
+  } cases[] = {
+      {"GET 503", "GET", Fault::json(503, "down"), Json::object(), true},
+      {"GET 404", "GET", Fault::json(404, "missing"), Json::object(), false},
+      {"POST 503", "POST", Fault::json(503, "down"), Json::object(), false},
+      {"POST 429 message", "POST", Fault::json(429, "slow down"), Json::object(), false},
+      {"POST 429 page", "POST", Fault::html(429), Json::object(), true},
+      {"GET 429 empty json", "GET", Fault::emptyJson(429), Json::object(), true},
+      {"GET 503 never resend", "GET", Fault::json(503, "down"), Json{{extra::kNeverResend, true}},
+       false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    panel.clearFaults();
+    panel.log().clear();
+    lookups = 0;
+    panel.setFault("/guest/comm/config", c.fault.once());
+    auto svc = service(q(a.baseUrl()), {}, candidates({q(b.baseUrl())}));
+    auto req = svc->newRequest(c.method, QStringLiteral("/guest/comm/config"), c.extras);
+    try {
+      vusk::test::awaitTask(svc->send(req));
+    } catch (const HttpFailure&) {
+    }
+    EXPECT_EQ(lookups, c.movesOn ? 1 : 0);
+    const auto onB = panel.log().forPath("/guest/comm/config");
+    EXPECT_EQ(onB.size(), c.movesOn ? 2u : 1u);
+    if (c.movesOn) {
+      EXPECT_EQ(onB.back().listener, "b");
+      EXPECT_EQ(req->intExtra(extra::kFailoverCount), 1);
+      EXPECT_EQ(svc->baseUrl(), q(b.baseUrl()));
+    }
+  }
+}
+
+// The HTTP client sends a reset request once more by itself, so a failure needs two resets.
+Fault resetTwice() {
+  Fault f = Fault::connectionReset();
+  f.times = 2;
+  return f;
+}
+
+TEST_F(HttpServiceTest, ReplaySafePostFailsOverOnConnectionError) {
+  panel.setFault("/passport/auth/login", resetTwice());
+  auto svc = service(q(a.baseUrl()), {}, candidates({q(b.baseUrl())}));
+  auto plain = svc->newRequest("POST", "/passport/auth/login");
+  EXPECT_THROW(vusk::test::awaitTask(svc->send(plain)), HttpFailure);
+  EXPECT_EQ(lookups, 0);
+  panel.clearFaults();
+  panel.setFault("/passport/auth/login", resetTwice());
+  auto safe = svc->newRequest("POST", "/passport/auth/login", Json{{extra::kReplaySafe, true}});
+  safe->body = "{}";
+  try {
+    vusk::test::awaitTask(svc->send(safe));
+  } catch (const HttpFailure& f) {
+    // The stand-in may refuse the empty login; what matters is where it went.
+    EXPECT_TRUE(f.response.has_value());
+  }
+  EXPECT_EQ(lookups, 1);
+  EXPECT_EQ(panel.log().forPath("/passport/auth/login").back().listener, "b");
+}
+
+TEST_F(HttpServiceTest, FourthFailoverAndOldRequestsAreRefused) {
+  auto c = panel.addHttp("c");
+  auto d = panel.addHttp("d");
+  auto e = panel.addHttp("e");
+  panel.setFault("/user/info", Fault::json(503, "down"));
+  auto svc = service(q(a.baseUrl()), {},
+                     candidates({q(b.baseUrl()), q(c.baseUrl()), q(d.baseUrl()), q(e.baseUrl())}));
+  test::LogCapture logs;
+  auto req = svc->newRequest("GET", "/user/info");
+  EXPECT_THROW(awaitVirtual(svc->send(req), clock, Millis(0)), HttpFailure);
+  EXPECT_EQ(req->intExtra(extra::kFailoverCount), 3);
+  EXPECT_EQ(panel.log().count("/user/info"), 4u);
+  EXPECT_TRUE(logs.contains(QStringLiteral("故障转移次数已达上限 (3)")));
+  // A request that started more than 45 s ago is not moved again.
+  auto old = svc->newRequest("GET", "/user/info");
+  old->extras[extra::kStartedMs] = qint64(clock.monotonic().count());
+  clock.advance(Millis(45'001));
+  lookups = 0;
+  EXPECT_THROW(vusk::test::awaitTask(svc->send(old)), HttpFailure);
+  EXPECT_EQ(lookups, 0);
+  EXPECT_TRUE(logs.contains(QStringLiteral("这个请求已经折腾超过 45 秒")));
+}
+
+TEST_F(HttpServiceTest, FirstDomainDyingMidSessionMovesRequestsOn) {
+  auto first = std::make_unique<PanelServer>();
+  const auto dying = first->addHttp("dying");
+  first->setGuestConfig({{"x", 1}});
+  panel.setGuestConfig({{"x", 2}});
+  auto svc = service(q(dying.baseUrl()), {}, candidates({q(b.baseUrl())}));
+  EXPECT_EQ(vusk::test::awaitTask(svc->getJson(QStringLiteral("/guest/comm/config")))["data"]["x"],
+            1);
+  EXPECT_EQ(lookups, 0);
+  // The first domain goes away mid-session: the refused connection fails over to the next.
+  first->stop();
+  first.reset();
+  const Json r = vusk::test::awaitTask(svc->getJson(QStringLiteral("/guest/comm/config")));
+  EXPECT_EQ(r["data"]["x"], 2);
+  EXPECT_EQ(lookups, 1);
+  EXPECT_EQ(panel.log().last("/guest/comm/config")->listener, "b");
+  EXPECT_EQ(svc->baseUrl(), q(b.baseUrl()));
+  // Later requests start on the new domain without another lookup.
+  vusk::test::awaitTask(svc->getJson(QStringLiteral("/guest/comm/config")));
+  EXPECT_EQ(lookups, 1);
+}
+
+TEST_F(HttpServiceTest, FailuresWithinTwoSecondsShareOneLookup) {
+  auto c = panel.addHttp("c");
+  panel.setFault("/guest/comm/config", Fault::json(503, "down").once());
+  auto svc = service(q(a.baseUrl()), {}, candidates({q(b.baseUrl()), q(c.baseUrl())}));
+  vusk::test::awaitTask(svc->send(svc->newRequest("GET", "/guest/comm/config")));
+  // A second request still on the old domain reuses the recent target.
+  panel.setFault("/guest/comm/config", Fault::json(503, "down").once());
+  auto stale = svc->newRequest("GET", "/guest/comm/config");
+  stale->baseUrl = q(a.baseUrl());
+  vusk::test::awaitTask(svc->send(stale));
+  EXPECT_EQ(lookups, 1);
+  EXPECT_EQ(panel.log().forPath("/guest/comm/config").back().listener, "b");
+  // A failure on the new domain asks for a new candidate.
+  panel.setFault("/guest/comm/config", Fault::json(503, "down").once());
+  vusk::test::awaitTask(svc->send(svc->newRequest("GET", "/guest/comm/config")));
+  EXPECT_EQ(lookups, 2);
+  EXPECT_EQ(panel.log().forPath("/guest/comm/config").back().listener, "c");
+}
+
+// ---- fallback through the built-in proxy ------------------------------------------------------
+
+class FallbackTest : public HttpServiceTest {
+ protected:
+  void SetUp() override {
+    HttpServiceTest::SetUp();
+    QList<QSslCertificate> roots =
+        QSslCertificate::fromData(QByteArray::fromStdString(panel.ca().certPem()));
+    setAdditionalTrustedRoots(roots);
+  }
+};
+
+TEST_F(FallbackTest, CertificateFailureIsResentThroughTheProxy) {
+  // Directly "localhost" reaches a listener with a self-signed leaf; through the proxy the
+  // same name leads to a listener with a valid one.
+  auto bad = panel.addHttps("bad", "127.0.0.1", {"localhost"}, testbed::CertKind::SelfSigned);
+  auto good =
+      panel.addHttps("good", "127.0.0.2", {"localhost"}, testbed::CertKind::Valid, bad.port);
+  testbed::SocksOptions so;
+  so.hostMap["localhost"] = "127.0.0.2";
+  SocksServer socks(so);
+  HttpConfig config;
+  config.fallbackProxyUrl = q(socks.url());
+  panel.setGuestConfig({{"y", 2}});
+  auto svc = service(q(bad.baseUrlFor("localhost")), config);
+  vusk::test::awaitTask(svc->waitForPrecheck());
+  ASSERT_TRUE(svc->fallbackSocks().has_value());
+  test::LogCapture logs;
+  auto req = svc->newRequest("GET", "/guest/comm/config");
+  const PanelResponse r = vusk::test::awaitTask(svc->send(req));
+  EXPECT_EQ(r.body.value("success", false), true);
+  EXPECT_TRUE(req->flag(extra::kTlsFallback));
+  EXPECT_EQ(req->extras.value(extra::kFallbackReason, ""), "tls");
+  EXPECT_EQ(panel.log().last("/guest/comm/config")->listener, "good");
+  EXPECT_GE(socks.tunnelCount(), 1u);
+  EXPECT_TRUE(logs.contains(QStringLiteral("[METRIC:fallback_triggered] 🔓 TLS 握手失败")));
+}
+
+TEST_F(FallbackTest, NeverResendRequestIsNotSentThroughTheProxy) {
+  auto bad = panel.addHttps("bad", "127.0.0.1", {"localhost"}, testbed::CertKind::SelfSigned);
+  testbed::SocksOptions so;
+  so.hostMap["localhost"] = "127.0.0.2";
+  SocksServer socks(so);
+  HttpConfig config;
+  config.fallbackProxyUrl = q(socks.url());
+  auto svc = service(q(bad.baseUrlFor("localhost")), config, candidates({q(b.baseUrl())}));
+  vusk::test::awaitTask(svc->waitForPrecheck());
+  auto req = svc->newRequest("GET", "/user/resetSecurity", Json{{extra::kNeverResend, true}});
+  EXPECT_THROW(vusk::test::awaitTask(svc->send(req)), HttpFailure);
+  EXPECT_EQ(socks.tunnelCount(), 0u);
+  EXPECT_EQ(lookups, 0);
+  EXPECT_EQ(panel.log().count("/user/resetSecurity"), 0u);  // the handshake never completed
+}
+
+TEST_F(FallbackTest, NetworkFallbackMakesTheHostStickyUntilADirectAnswer) {
+  // Nothing listens on 127.0.0.1:P; the proxy maps "localhost" to 127.0.0.2:P.
+  auto far = panel.addHttp("far", "127.0.0.2");
+  testbed::SocksOptions so;
+  so.hostMap["localhost"] = "127.0.0.2";
+  SocksServer socks(so);
+  HttpConfig config;
+  config.fallbackProxyUrl = q(socks.url());
+  panel.setGuestConfig({{"z", 3}});
+  auto svc = service(q(far.baseUrlFor("localhost")), config);
+  vusk::test::awaitTask(svc->waitForPrecheck());
+  test::LogCapture logs;
+  auto first = svc->newRequest("GET", "/guest/comm/config");
+  vusk::test::awaitTask(svc->send(first));
+  EXPECT_EQ(first->extras.value(extra::kFallbackReason, ""), "network");
+  EXPECT_TRUE(logs.contains(QStringLiteral("[METRIC:fallback_sticky_on]")));
+  const QString key = QStringLiteral("localhost:") + QString::number(far.port);
+  EXPECT_TRUE(backoff.isDownloadBackedOff(key, false));
+  // The next request goes straight through the proxy.
+  const size_t tunnels = socks.tunnelCount();
+  auto second = svc->newRequest("GET", "/guest/comm/config");
+  vusk::test::awaitTask(svc->send(second));
+  EXPECT_TRUE(second->flag(extra::kTlsFallback));
+  EXPECT_GE(socks.tunnelCount(), tunnels);
+  EXPECT_EQ(panel.log().last("/guest/comm/config")->listener, "far");
+  // After the sticky period a probe goes direct; once the direct road works it clears the mark.
+  auto near = panel.addHttp("near", "127.0.0.1", far.port);
+  clock.advance(Millis(5 * 60'000 + 1));
+  auto third = svc->newRequest("GET", "/guest/comm/config");
+  vusk::test::awaitTask(svc->send(third));
+  EXPECT_FALSE(third->flag(extra::kTlsFallback));
+  EXPECT_EQ(panel.log().last("/guest/comm/config")->listener, "near");
+  EXPECT_TRUE(logs.contains(QStringLiteral("直连恢复,回到直连优先")));
+  EXPECT_FALSE(backoff.isDownloadBackedOff(key, false));
+}
+
+TEST_F(FallbackTest, PrecheckRefusesABadPortAndSkipsTheLocalConnect) {
+  HttpConfig config;
+  config.fallbackProxyUrl = QStringLiteral("socks5://127.0.0.1:70000");
+  test::LogCapture logs;
+  auto svc = service(q(a.baseUrl()), config);
+  vusk::test::awaitTask(svc->waitForPrecheck());
+  EXPECT_FALSE(svc->fallbackSocks().has_value());
+  EXPECT_TRUE(logs.contains(QStringLiteral("兜底代理端口异常 (70000)")));
+  // 127.0.0.1 is taken as it is, without a test connection (nothing listens on port 9).
+  svc->updateFallbackProxyInPlace(QStringLiteral("socks5://u:p@127.0.0.1:9"));
+  vusk::test::awaitTask(svc->waitForPrecheck());
+  ASSERT_TRUE(svc->fallbackSocks().has_value());
+  EXPECT_EQ(svc->fallbackSocks()->username.value_or(QString()), QStringLiteral("u"));
+  svc->updateFallbackProxyInPlace(std::nullopt);
+  EXPECT_FALSE(svc->fallbackSocks().has_value());
+}
+
+// ---- clock skew -------------------------------------------------------------------------------
+
+class RecordingToasts : public ToastHost {
+ public:
+  bool showToastOnHost(const ToastRequest& r) override {
+    shown.push_back(r);
+    return true;
+  }
+  std::vector<ToastRequest> shown;
+};
+
+TEST_F(HttpServiceTest, ClockSkewWarnsOnceAfterThreeSeconds) {
+  RecordingToasts toasts;
+  setToastHost(&toasts);
+  installClockSkewHooks({&clock, {}});
+  clock.setNow(QDateTime::currentDateTimeUtc());
+  auto svc = service(q(a.baseUrl()));
+  panel.setDateOffset(std::chrono::seconds(40));
+  vusk::test::awaitTask(svc->sendPanelGet(QStringLiteral("/guest/comm/config")));
+  EXPECT_NEAR(double(panelClockOffset().count()), 40'000.0, 2500.0);
+  clock.advance(Millis(5000));
+  EXPECT_TRUE(toasts.shown.empty());
+
+  panel.setDateOffset(std::chrono::seconds(150));
+  vusk::test::awaitTask(svc->sendPanelGet(QStringLiteral("/guest/comm/config")));
+  clock.advance(Millis(2900));
+  EXPECT_TRUE(toasts.shown.empty());
+  clock.advance(Millis(200));
+  ASSERT_EQ(toasts.shown.size(), 1u);
+  EXPECT_EQ(toasts.shown[0].kind, ToastKind::error);
+  EXPECT_EQ(toasts.shown[0].duration, Millis(8000));
+  EXPECT_TRUE(toasts.shown[0].text.contains(QStringLiteral("about 2 minutes")))
+      << toasts.shown[0].text.toStdString();
+  // The same offset again shows nothing more.
+  vusk::test::awaitTask(svc->sendPanelGet(QStringLiteral("/guest/comm/config")));
+  clock.advance(Millis(5000));
+  EXPECT_EQ(toasts.shown.size(), 1u);
+  setToastHost(nullptr);
+  installClockSkewHooks({});
+}
+
+}  // namespace
+}  // namespace vusk::board
