@@ -96,10 +96,12 @@ TEST(DataPathTransitionTest, CountsJobsAndSettlesAfterEightHundredMilliseconds) 
   path.enter();
   EXPECT_EQ(path.transitionEpoch(), 1u);
   bool stable = false;
-  auto waiter = [&]() -> QCoro::Task<void> {
+  // The closure is kept: the coroutine reads its captures after the first suspension.
+  auto waitStable = [&]() -> QCoro::Task<void> {
     co_await path.waitUntilStable();
     stable = true;
-  }();
+  };
+  auto waiter = waitStable();
   path.leave();
   path.leave();
   clock.advance(500ms);
