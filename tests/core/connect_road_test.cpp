@@ -291,18 +291,26 @@ TEST_F(RoadTest, ThreeQuickSetupsDropTheMiddleOneAndSameParametersDoNotRestart) 
   auto a = handler->setupConfig(params(p1));
   auto b = handler->setupConfig(params(p1 + 1));
   auto c = handler->setupConfig(params(p1 + 2));
+  script.results = {true, false};  // the second run fails: both later callers get its error
   pump(100ms);
   script.gate->set(true);
   EXPECT_EQ(test::awaitTask(std::move(a), clock, 30s), "");
-  EXPECT_EQ(test::awaitTask(std::move(b), clock, 30s), "");
-  EXPECT_EQ(test::awaitTask(std::move(c), clock, 30s), "");
+  const QString second = test::awaitTask(std::move(b), clock, 30s);
+  const QString third = test::awaitTask(std::move(c), clock, 30s);
+  EXPECT_TRUE(second.contains(QStringLiteral("\"type\":\"error\""))) << second.toStdString();
+  EXPECT_EQ(second, third);
   EXPECT_EQ(handler->setupRuns(), 2);
   EXPECT_EQ(script.starts, 2);
+  EXPECT_FALSE(handler->appliedParams());
+
+  // The last parameters once more: this time the core comes up with them.
+  EXPECT_EQ(test::awaitTask(handler->setupConfig(params(p1 + 2)), clock, 30s), "");
   ASSERT_TRUE(handler->appliedParams());
   EXPECT_EQ(handler->appliedParams()->config["mixed-port"].get<int>(), p1 + 2);
+  EXPECT_EQ(script.starts, 3);
 
   EXPECT_EQ(test::awaitTask(handler->setupConfig(params(p1 + 2)), clock, 30s), "");
-  EXPECT_EQ(script.starts, 2);
+  EXPECT_EQ(script.starts, 3);
   EXPECT_TRUE(logged(QString::fromUtf8("配置未变化,跳过内核重载")));
 }
 
