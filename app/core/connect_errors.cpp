@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <algorithm>
 
 #include "foundation/user_messages.h"
 
@@ -33,6 +34,23 @@ QString coreStartFailureMessage(const QString& failure) {
     if (!t.isEmpty()) return t;
   }
   return coreNotReadyMessage();
+}
+
+bool isPlanExpired(const DomainSubscription& s, const QDateTime& serverNow) {
+  return s.expiredAt && serverNow > *s.expiredAt;
+}
+
+bool isTrafficExhausted(const DomainSubscription& s) {
+  return std::max<std::int64_t>(0, s.transferLimit - s.uploadedBytes - s.downloadedBytes) == 0;
+}
+
+VeltraEmptyReason accountBlockReasonOf(const std::optional<DomainSubscription>& s,
+                                       const QDateTime& serverNow) {
+  if (!s) return VeltraEmptyReason::device;
+  if (s->planId < 1) return VeltraEmptyReason::noPlan;
+  if (isPlanExpired(*s, serverNow)) return VeltraEmptyReason::expired;
+  if (s->transferLimit >= 1 && isTrafficExhausted(*s)) return VeltraEmptyReason::trafficExhausted;
+  return VeltraEmptyReason::device;
 }
 
 QString noNodesReasonMessage(VeltraEmptyReason reason) {

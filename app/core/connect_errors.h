@@ -9,6 +9,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include <QDateTime>
+
+#include "models/domain_entities.h"
 #include "models/enums.h"
 
 namespace vusk {
@@ -57,6 +60,16 @@ CoreStartError parseCoreError(const QString& text);
 
 // The first non-blank line of the failure's text, trimmed; the "core not ready" text when none.
 QString coreStartFailureMessage(const QString& failure);
+
+// The account tests behind an empty node list. `serverNow` is the current time corrected by
+// the measured clock offset to the panel.
+bool isPlanExpired(const DomainSubscription& s, const QDateTime& serverNow);
+// Remaining traffic (limit − uploaded − downloaded, floored at 0) is 0.
+bool isTrafficExhausted(const DomainSubscription& s);
+// none → device; plan id below 1 → noPlan; expired → expired; a limit of at least 1 used up →
+// trafficExhausted; otherwise device (a zero limit never counts as exhausted).
+VeltraEmptyReason accountBlockReasonOf(const std::optional<DomainSubscription>& s,
+                                       const QDateTime& serverNow);
 
 // The text for an account whose node list is empty, by the reason it is barred.
 QString noNodesReasonMessage(VeltraEmptyReason reason);

@@ -46,6 +46,36 @@ TEST(CoreStartFailureMessage, FirstNonBlankLineTrimmedElseCoreNotReady) {
   EXPECT_EQ(coreStartFailureMessage(" \n\t\n"), coreNotReadyMessage());
 }
 
+TEST(AccountBlockReason, TableOfAccounts) {
+  const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+  auto sub = [](std::int64_t plan, std::int64_t limit, std::int64_t up, std::int64_t down,
+                std::optional<QDateTime> expiry) {
+    DomainSubscription s;
+    s.planId = plan;
+    s.transferLimit = limit;
+    s.uploadedBytes = up;
+    s.downloadedBytes = down;
+    s.expiredAt = expiry;
+    return std::optional<DomainSubscription>(s);
+  };
+  struct Case {
+    std::optional<DomainSubscription> s;
+    VeltraEmptyReason want;
+  };
+  const Case cases[] = {
+      {std::nullopt, VeltraEmptyReason::device},
+      {sub(0, 100, 0, 0, std::nullopt), VeltraEmptyReason::noPlan},
+      {sub(3, 100, 0, 0, now.addSecs(-1)), VeltraEmptyReason::expired},
+      {sub(3, 100, 60, 50, std::nullopt), VeltraEmptyReason::trafficExhausted},
+      {sub(3, 0, 999, 999, std::nullopt), VeltraEmptyReason::device},  // zero limit: unlimited
+      {sub(3, 100, 10, 10, now.addSecs(60)), VeltraEmptyReason::device},
+  };
+  for (const auto& c : cases) EXPECT_EQ(accountBlockReasonOf(c.s, now), c.want);
+  EXPECT_EQ(noNodesReasonMessage(VeltraEmptyReason::expired), "Subscription expired");
+  EXPECT_EQ(noNodesReasonMessage(VeltraEmptyReason::device),
+            "Your account has no nodes for this device right now.");
+}
+
 TEST(CorrelationIds, CounterAndSecondsInBase36) {
   EXPECT_EQ(correlationIdFor("connect", 11, 1000), "connect-brs");
   EXPECT_EQ(correlationIdFor("disconnect", 1, 46656), "disconnect-10");
