@@ -732,6 +732,8 @@ void HttpService::setBaseUrl(const QString& address) {
 }
 
 void HttpService::updateFallbackProxyInPlace(const std::optional<QString>& url) {
+  const QString wanted = url.value_or(QString());
+  if (wanted == fallbackProxyUrl_.value_or(QString())) return;
   ++fallbackGeneration_;
   fallbackSocks_.reset();
   pendingPrecheck_.reset();
@@ -744,6 +746,8 @@ void HttpService::updateFallbackProxyInPlace(const std::optional<QString>& url) 
     return;
   }
   fallbackProxyUrl_ = *url;
+  log().info(
+      QStringLiteral("[BoardSDK] 🛡 兜底代理已更换(原地更新,未重建),重新预检"));
   auto self = shared_from_this();
   pendingPrecheck_ =
       start<bool>([](std::shared_ptr<HttpService> svc, QString u) -> QCoro::Task<bool> {

@@ -1,0 +1,379 @@
+#include "panel/board_sdk.h"
+
+#include "foundation/logger.h"
+#include "foundation/redaction.h"
+#include "models/remote_config.h"
+#include "panel/board_config.h"
+#include "panel/panel_errors.h"
+#include "platform/credential_store.h"
+
+namespace vusk::board {
+namespace {
+
+const TaggedLogger& log() {
+  static const TaggedLogger l(QStringLiteral("sdk_provider"));
+  return l;
+}
+const TaggedLogger& readyLog() {
+  static const TaggedLogger l(QStringLiteral("sdk_ready_guard"));
+  return l;
+}
+const TaggedLogger& sdkLog() {
+  static const TaggedLogger l(QStringLiteral("board_sdk"));
+  return l;
+}
+
+}  // namespace
+
+// ---- the SDK ----------------------------------------------------------------------------------
+
+BoardSdk& boardSdk() {
+  static BoardSdk sdk;
+  return sdk;
+}
+
+void BoardSdk::requireSdkInitialized() const {
+  if (!initialized_)
+    throw BoardSdkException(
+        QStringLiteral("BoardSDK is not initialized. Call initialize() first."));
+}
+
+QCoro::Task<void> BoardSdk::initializeBoardSdk(QString baseUrl, QString apiPrefix,
+                                               HttpConfig config,
+                                               HttpService::NextCandidate nextCandidate,
+                                               HttpService::ReportSuccess reportSuccess,
+                                               QString panelType, BoardSdkDeps deps) {
+  if (initialized_) {
+    sdkLog().warn(QStringLiteral(
+        "SDK is already initialized. Call dispose() first if you want to re-initialize."));
+    co_return;
+  }
+  if (baseUrl.isEmpty()) throw BoardSdkException(QStringLiteral("Base URL cannot be empty"));
+  if (panelType.isEmpty()) throw BoardSdkException(QStringLiteral("Panel type cannot be empty"));
+  const PanelType type = parsePanelType(panelType);
+  baseUrl = trimOneTrailingSlash(baseUrl);
+  auto tokens = std::make_shared<TokenManager>(
+      deps.credentials ? *deps.credentials : platform::credentialStore(), *deps.prefs);
+  start<bool>([](std::shared_ptr<TokenManager> t) -> QCoro::Task<bool> {
+    co_await t->initTokenState();
+    co_return true;
+  }(tokens));
+  HttpService::Params p;
+  p.baseUrl = baseUrl;
+  p.apiPrefix = apiPrefix;
+  p.config = std::move(config);
+  p.nextCandidate = std::move(nextCandidate);
+  p.reportSuccess = std::move(reportSuccess);
+  p.tokens = tokens;
+  p.isXboardFlavour = isXboardFlavour(type);
+  p.clock = deps.clock;
+  p.backoff = deps.backoff;
+  auto http = co_await HttpService::create(std::move(p));
+  http_ = http;
+  tokens_ = tokens;
+  panelType_ = type;
+  initialized_ = true;
+  sdkLog().info(QStringLiteral("BoardSDK initialized with panel type: ") + toString(type));
+}
+
+std::shared_ptr<HttpService> BoardSdk::httpService() const {
+  requireSdkInitialized();
+  return http_;
+}
+std::shared_ptr<TokenManager> BoardSdk::tokenManager() const {
+  requireSdkInitialized();
+  return tokens_;
+}
+PanelType BoardSdk::panelType() const {
+  requireSdkInitialized();
+  return panelType_;
+}
+
+void BoardSdk::updateSdkBaseUrl(const QString& address) {
+  if (initialized_ && http_) http_->setBaseUrl(address);
+  nodesFingerprintPauseUntilMs.reset();
+}
+
+std::optional<QString> BoardSdk::currentPanelBaseUrl() const {
+  if (!initialized_ || !http_) return std::nullopt;
+  return http_->baseUrl();
+}
+
+void BoardSdk::updateSdkFallbackProxy(const std::optional<QString>& proxyUrl) {
+  if (!initialized_ || !http_) return;
+  http_->updateFallbackProxyInPlace(proxyUrl);
+}
+
+void BoardSdk::releaseBoardSdkResources(bool deferred) {
+  nodesFingerprintPauseUntilMs.reset();
+  if (!initialized_) return;
+  if (tokens_) tokens_->closeStateStream();
+  if (http_) http_->close(deferred);
+  http_.reset();
+  tokens_.reset();
+  initialized_ = false;
+}
+
+// ---- the provider -----------------------------------------------------------------------------
+
+QString configSignature(BoardConfig* board) {
+  if (!board) return {};
+  try {
+    return board->requirePanelType() + QChar(0x0001) + board->apiPrefix();
+  } catch (...) {
+    return {};
+  }
+}
+
+BoardSdkProvider::BoardSdkProvider(SdkProviderDeps deps)
+    : deps_(std::move(deps)), clock_(deps_.sdk.clock ? *deps_.sdk.clock : systemClock()) {}
+
+BoardSdkProvider::~BoardSdkProvider() {
+  if (debounce_) clock_.cancel(*debounce_);
+}
+
+QStringList BoardSdkProvider::allowedDomains() const {
+  BoardConfig* board = deps_.board ? deps_.board() : nullptr;
+  return board ? allowedPanelDomains(*board) : QStringList{};
+}
+
+void BoardSdkProvider::ensureProviderBuildCurrent(int generation) const {
+  if (generation != generation_) throw vusk::SdkBuildSuperseded();
+}
+
+QCoro::Task<BoardSdk*> BoardSdkProvider::read() {
+  auto build = build_;
+  if (!build) {
+    build = start<BoardSdk*>(buildBoardSdk(generation_));
+    build_ = build;
+  }
+  BoardSdk* sdk = co_await resultOf<BoardSdk*>(build);
+  co_return sdk;
+}
+
+void BoardSdkProvider::disposeBuild() {
+  ++generation_;
+  build_.reset();
+  if (debounce_) {
+    clock_.cancel(*debounce_);
+    debounce_.reset();
+  }
+  try {
+    boardSdk().releaseBoardSdkResources(true);
+    log().info(QStringLiteral("[BoardSdkProvider] onDispose: SDK 已 dispose(在途请求不打断)"));
+  } catch (const std::exception& e) {
+    log().warn(QStringLiteral("[BoardSdkProvider] onDispose: SDK dispose 抛错 (忽略): ") +
+               QString::fromUtf8(e.what()));
+  }
+  tracker_.reset();
+  lastConfigSignature_.reset();
+  lastFallbackProxy_.reset();
+}
+
+void BoardSdkProvider::invalidate() { disposeBuild(); }
+
+QCoro::Task<BoardSdk*> BoardSdkProvider::buildBoardSdk(int generation) {
+  try {
+    log().info(QStringLiteral("[BoardSdkProvider] 开始初始化SDK"));
+    const QString selected = deps_.selectedDomain ? deps_.selectedDomain() : QString();
+    QString address;
+    if (!selected.isEmpty()) {
+      const QStringList list = allowedDomains();
+      QStringList measured;
+      if (deps_.lastRaceResults)
+        for (const auto& r : deps_.lastRaceResults()) measured << r.domain;
+      const QString chosen = choosePanelAddress(selected, list, measured);
+      if (chosen == selected && !panelListAccepts(list, selected)) {
+        log().warn(
+            QStringLiteral("[BoardSdkProvider] 已选定的地址 ") + maskHost(selected) +
+            QStringLiteral(" 不在当前面板列表,新列表暂无已实测可达地址 → 先沿用,等后台竞速切换"));
+      } else if (chosen != selected) {
+        log().warn(QStringLiteral("[BoardSdkProvider] 已选定的地址 ") + maskHost(selected) +
+                   QStringLiteral(" 不在当前面板列表 → 改用已实测可达的 ") + maskHost(chosen));
+      }
+      address = chosen;
+      log().info(QStringLiteral("[BoardSdkProvider] 使用已选定的域名: ") + maskHost(address));
+    } else {
+      log().warn(QStringLiteral(
+          "[BoardSdkProvider] ⚠️ domainStatusProvider 无域名，执行降级方案"));
+      if (allowedDomains().isEmpty() && deps_.refreshRemoteConfigNow) {
+        log().info(QStringLiteral("[BoardSdkProvider] 面板URL列表为空，先加载远程配置..."));
+        std::optional<QString> failed;
+        try {
+          co_await deps_.refreshRemoteConfigNow();
+        } catch (const std::exception& e) {
+          failed = QString::fromUtf8(e.what());
+        }
+        if (failed)
+          log().warn(QStringLiteral("[BoardSdkProvider] 远程配置加载失败: ") + *failed);
+        else
+          log().info(QStringLiteral("[BoardSdkProvider] 远程配置加载完成，面板数: ") +
+                     QString::number(allowedDomains().size()));
+        ensureProviderBuildCurrent(generation);
+      }
+      const QStringList list = allowedDomains();
+      if (!list.isEmpty()) {
+        address = list.first();
+        log().info(QStringLiteral("[BoardSdkProvider] 降级使用第一个面板URL: ") +
+                   maskHost(address));
+      }
+    }
+    if (address.isEmpty()) throw PlainError(QStringLiteral("无法连接服务器，请检查网络后重试"));
+    log().info(QStringLiteral("[BoardSdkProvider] 使用域名: ") + maskHost(address));
+    BoardConfig* board = deps_.board ? deps_.board() : nullptr;
+    QString type;
+    try {
+      type = board ? board->requirePanelType() : QString();
+    } catch (...) {
+    }
+    if (type.isEmpty()) throw PlainError(QStringLiteral("无法获取面板类型，请检查配置"));
+    log().info(QStringLiteral("[BoardSdkProvider] 面板类型: ") + type);
+    log().info(QStringLiteral("[BoardSdkProvider] 使用直连"));
+    log().info(QStringLiteral("[BoardSdkProvider] 加载HTTP配置..."));
+    HttpConfig config;
+    if (deps_.resolveHttpConfig) config = co_await deps_.resolveHttpConfig();
+    ensureProviderBuildCurrent(generation);
+    log().info(QStringLiteral("[BoardSdkProvider] HTTP配置加载完成"));
+    const QString prefix = board ? board->apiPrefix() : QStringLiteral("/api/v1");
+    log().info(QStringLiteral("[BoardSdkProvider] API前缀: ") + prefix);
+    tracker_ = std::make_unique<EndpointHealthTracker>(clock_);
+    currentPanelAddress_ = ensureScheme(address);
+    lastConfigSignature_ = configSignature(board);
+    lastFallbackProxy_ = config.fallbackProxyUrl;
+    ensureProviderBuildCurrent(generation);
+    EndpointHealthTracker* tracker = tracker_.get();
+    co_await boardSdk().initializeBoardSdk(
+        address, prefix, config, [this]() { return failoverToHealthyDomain(); },
+        [tracker](const QString& u) { tracker->onPanelRequestSucceeded(u); }, type, deps_.sdk);
+    ensureProviderBuildCurrent(generation);
+    log().info(QStringLiteral("[BoardSdkProvider] SDK初始化成功（当前可达域名 ") +
+               QString::number(deps_.lastRaceResults ? deps_.lastRaceResults().size() : 0) +
+               QStringLiteral("，后台仍在补充）"));
+    co_return &boardSdk();
+  } catch (const vusk::SdkBuildSuperseded&) {
+    log().info(QStringLiteral("[BoardSdkProvider] 本次构建已被更新的一次取代,退出"));
+    throw;
+  } catch (const std::exception& e) {
+    log().error(QStringLiteral("[BoardSdkProvider] SDK初始化失败"), LoggedError::fromException(e));
+    if (generation == generation_) build_.reset();  // the next read tries again
+    throw;
+  }
+}
+
+QCoro::Task<std::optional<QString>> BoardSdkProvider::failoverToHealthyDomain() {
+  if (!tracker_) co_return std::nullopt;
+  if (const auto base = boardSdk().currentPanelBaseUrl(); base && !base->isEmpty())
+    currentPanelAddress_ = ensureScheme(*base);
+  tracker_->recordEndpointFailure(currentPanelAddress_);
+  const QStringList allowed = allowedDomains();
+  QStringList candidates;
+  const QList<DomainRacingResult> races =
+      deps_.lastRaceResults ? deps_.lastRaceResults() : QList<DomainRacingResult>{};
+  for (const auto& r : races) {
+    if (!panelListAccepts(allowed, r.domain) || candidates.contains(r.domain)) continue;
+    candidates << r.domain;
+    if (!tracker_->recordOf(r.domain)) tracker_->resetEndpointHealth(r.domain, r.responseTime);
+  }
+  for (const QString& d : allowed) {
+    const QString withScheme = ensureScheme(d);
+    if (!candidates.contains(withScheme)) candidates << withScheme;
+  }
+  const auto pick = tracker_->pickNextEndpoint(candidates, {currentPanelAddress_});
+  if (pick && tracker_->isEndpointAvailable(*pick)) {
+    currentPanelAddress_ = *pick;
+    log().warn(QStringLiteral("[BoardSdkProvider] 🔄 故障转移(健康感知)→ ") + maskHost(*pick) +
+               QStringLiteral(" [") + toString(tracker_->endpointStateOf(*pick)) + u']');
+    co_return pick;
+  }
+  log().warn(QStringLiteral("[BoardSdkProvider] 所有候选均在冷却或已试尽,放弃本次故障转移"));
+  co_return std::nullopt;
+}
+
+void BoardSdkProvider::onRemoteConfigChanged() {
+  if (debounce_) clock_.cancel(*debounce_);
+  debounce_ = clock_.schedule(Millis(500), [this] {
+    debounce_.reset();
+    start<bool>([](BoardSdkProvider* p) -> QCoro::Task<bool> {
+      co_await p->onRemoteConfigChangedForSdk();
+      co_return true;
+    }(this));
+  });
+}
+
+QCoro::Task<void> BoardSdkProvider::onRemoteConfigChangedForSdk() {
+  if (!lastConfigSignature_) {
+    log().info(QStringLiteral(
+        "[BoardSdkProvider] OSS 配置变化:本次构建还没读配置,会直接用上最新的,不重建"));
+    co_return;
+  }
+  BoardConfig* board = deps_.board ? deps_.board() : nullptr;
+  if (configSignature(board) != *lastConfigSignature_) {
+    log().info(
+        QStringLiteral("[BoardSdkProvider] OSS 配置变化(面板类型 / API 前缀变了), 触发 SDK "
+                       "invalidate (下次访问重建)"));
+    invalidate();
+    co_return;
+  }
+  const int generation = generation_;
+  std::optional<QString> proxy;
+  if (deps_.inboundProxyUrl) proxy = co_await deps_.inboundProxyUrl();
+  const QString value = proxy.value_or(QString());
+  if (generation != generation_) co_return;
+  if (value == lastFallbackProxy_.value_or(QString())) {
+    log().info(QStringLiteral(
+        "[BoardSdkProvider] OSS 配置变化但不影响 SDK(面板地址原地换址,兜底代理没变),不重建"));
+    co_return;
+  }
+  lastFallbackProxy_ = value;
+  try {
+    boardSdk().updateSdkFallbackProxy(value.isEmpty() ? std::nullopt : std::optional(value));
+    log().info(
+        QStringLiteral("[BoardSdkProvider] OSS 里内置代理变了:已原地更新兜底代理,不重建 SDK"));
+  } catch (const std::exception& e) {
+    log().warn(QStringLiteral("[BoardSdkProvider] 原地更新兜底代理失败,改为重建: ") +
+               QString::fromUtf8(e.what()));
+    invalidate();
+  }
+}
+
+QCoro::Task<void> BoardSdkProvider::onLocalInboundPortChanged(int) {
+  if (!lastFallbackProxy_) co_return;
+  try {
+    const int generation = generation_;
+    std::optional<QString> proxy;
+    if (deps_.inboundProxyUrl) proxy = co_await deps_.inboundProxyUrl();
+    const QString value = proxy.value_or(QString());
+    if (generation == generation_ && value != *lastFallbackProxy_) {
+      lastFallbackProxy_ = value;
+      boardSdk().updateSdkFallbackProxy(value.isEmpty() ? std::nullopt : std::optional(value));
+      log().info(QStringLiteral("[BoardSdkProvider] 本机兜底入口换了端口,已原地更新"));
+    }
+  } catch (const std::exception& e) {
+    log().warn(QStringLiteral("[BoardSdkProvider] 更新本机兜底入口端口失败(忽略): ") +
+               QString::fromUtf8(e.what()));
+  }
+}
+
+QCoro::Task<void> BoardSdkProvider::waitForSdkReady() {
+  if (boardSdk().isInitialized()) co_return;
+  readyLog().info(QStringLiteral("SDK 未就绪（service-poll），等待 init…"));
+  const Millis startedAt = clock_.monotonic();
+  while (!boardSdk().isInitialized() && clock_.monotonic() - startedAt < Millis(10'000))
+    co_await clock_.sleep(Millis(200));
+  if (!boardSdk().isInitialized()) throw vusk::SdkNotReadyException();
+}
+
+QCoro::Task<void> BoardSdkProvider::ensureSdkReadyForWidget() {
+  if (boardSdk().isInitialized()) co_return;
+  readyLog().info(QStringLiteral("SDK 未就绪（widget），主动 read boardSdkProvider 触发重建…"));
+  auto reading = start<BoardSdk*>(read());
+  const bool done = co_await waitWithin<BoardSdk*>(reading, clock_, Millis(10'000));
+  if (!done)
+    readyLog().warn(QStringLiteral("boardSdkProvider 重建失败/超时: timeout"));
+  else if (reading->error)
+    readyLog().warn(QStringLiteral("boardSdkProvider 重建失败/超时: build failed"));
+  if (!boardSdk().isInitialized()) throw vusk::SdkNotReadyException();
+  readyLog().info(QStringLiteral("SDK 就绪（widget），继续"));
+}
+
+}  // namespace vusk::board

@@ -1,0 +1,127 @@
+#pragma once
+
+// The process-wide panel SDK (the HTTP service and token manager of the current
+// initialisation) and its provider: the build that picks the panel address, reads the panel
+// type, the API prefix and the HTTP configuration, wires the failover to the endpoint health
+// tracker, and afterwards keeps the fallback proxy current in place. Only a changed panel type
+// or API prefix (or a failed in-place update) drops the build so that the next read rebuilds.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/clock.h"
+#include "panel/async_race.h"
+#include "panel/domain_racing.h"
+#include "panel/endpoint_health_tracker.h"
+#include "panel/http_service.h"
+#include "panel/panel_http.h"
+
+namespace vusk {
+class DownloadBackoff;
+class PreferencesStore;
+namespace platform {
+class CredentialStore;
+}
+}  // namespace vusk
+
+namespace vusk::board {
+
+class BoardConfig;
+class RemoteConfigRefresher;
+
+struct BoardSdkDeps {
+  Clock* clock = nullptr;
+  platform::CredentialStore* credentials = nullptr;
+  PreferencesStore* prefs = nullptr;
+  DownloadBackoff* backoff = nullptr;  // none: the process table
+};
+
+class BoardSdk {
+ public:
+  bool isInitialized() const { return initialized_; }
+  // Throws BoardSdkException "BoardSDK is not initialized. Call initialize() first.".
+  void requireSdkInitialized() const;
+  QCoro::Task<void> initializeBoardSdk(QString baseUrl, QString apiPrefix, HttpConfig config,
+                                       HttpService::NextCandidate nextCandidate,
+                                       HttpService::ReportSuccess reportSuccess, QString panelType,
+                                       BoardSdkDeps deps);
+  std::shared_ptr<HttpService> httpService() const;  // requires initialisation
+  std::shared_ptr<TokenManager> tokenManager() const;
+  PanelType panelType() const;
+  void updateSdkBaseUrl(const QString& address);
+  std::optional<QString> currentPanelBaseUrl() const;
+  void updateSdkFallbackProxy(const std::optional<QString>& proxyUrl);
+  void releaseBoardSdkResources(bool deferred);
+  std::optional<qint64> nodesFingerprintPauseUntilMs;
+
+ private:
+  bool initialized_ = false;
+  std::shared_ptr<HttpService> http_;
+  std::shared_ptr<TokenManager> tokens_;
+  PanelType panelType_ = PanelType::xboard;
+};
+
+BoardSdk& boardSdk();
+
+// What one provider build reads from the rest of the client.
+struct SdkProviderDeps {
+  BoardSdkDeps sdk;
+  std::function<BoardConfig*()> board;                         // the process's BoardConfig
+  std::function<QString()> selectedDomain;                     // currentPanelDomainProvider
+  std::function<QList<DomainRacingResult>()> lastRaceResults;  // of the start-up
+  std::function<QCoro::Task<void>()> refreshRemoteConfigNow;   // may be none
+  std::function<QCoro::Task<HttpConfig>()> resolveHttpConfig;  // none: the default config
+  std::function<QCoro::Task<std::optional<QString>>()> inboundProxyUrl;  // apiInboundProxyUrl
+};
+
+class BoardSdkProvider {
+ public:
+  explicit BoardSdkProvider(SdkProviderDeps deps);
+  ~BoardSdkProvider();
+
+  // The initialised SDK; concurrent readers share one build, a failed build fails them all.
+  QCoro::Task<BoardSdk*> read();
+  // Drops the value; the current build is disposed (deferred close) and the next read builds.
+  void invalidate();
+  // The failover step's candidate lookup of the current build.
+  QCoro::Task<std::optional<QString>> failoverToHealthyDomain();
+  // The reaction to a configuration change, 500 ms after the last one of a burst.
+  void onRemoteConfigChanged();
+  QCoro::Task<void> onRemoteConfigChangedForSdk();
+  QCoro::Task<void> onLocalInboundPortChanged(int port);
+  // Waits up to 10 s (checking every 200 ms) without building; throws SdkNotReadyException.
+  QCoro::Task<void> waitForSdkReady();
+  // Reads the provider (building when needed) within 10 s; throws SdkNotReadyException.
+  QCoro::Task<void> ensureSdkReadyForWidget();
+
+  EndpointHealthTracker* healthTracker() { return tracker_.get(); }
+  std::optional<QString> lastFallbackProxy() const { return lastFallbackProxy_; }
+  int buildCount() const { return generation_; }
+
+ private:
+  QCoro::Task<BoardSdk*> buildBoardSdk(int generation);
+  void ensureProviderBuildCurrent(int generation) const;
+  QStringList allowedDomains() const;
+  void disposeBuild();
+
+  SdkProviderDeps deps_;
+  Clock& clock_;
+  int generation_ = 0;
+  StartedPtr<BoardSdk*> build_;
+  std::unique_ptr<EndpointHealthTracker> tracker_;
+  QString currentPanelAddress_;
+  std::optional<QString> lastConfigSignature_;
+  std::optional<QString> lastFallbackProxy_;
+  std::optional<Clock::TimerId> debounce_;
+};
+
+// The configuration signature the provider compares: panel type U+0001 API prefix ("" when
+// the configuration cannot be read).
+QString configSignature(BoardConfig* board);
+
+}  // namespace vusk::board

@@ -1,0 +1,253 @@
+// The panel connection start-up and the SDK provider against the stand-in panel: the stored
+// copy of the remote configuration, the live road without panels, shared runs, and the
+// provider's failover candidates.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "foundation/clock.h"
+#include "foundation/preferences_store.h"
+#include "models/remote_config.h"
+#include "panel/async_race.h"
+#include "panel/board_config.h"
+#include "panel/board_sdk.h"
+#include "panel/panel_errors.h"
+#include "panel/panel_server.h"
+#include "panel/panel_startup.h"
+#include "panel/remote_config_refresh.h"
+#include "panel_test_support.h"
+#include "platform/credential_store.h"
+#include "subscription/download_backoff.h"
+#include "support/await.h"
+
+namespace vusk::board {
+namespace {
+
+using testbed::Fault;
+using testbed::PanelServer;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+Json documentWith(const QStringList& panels) {
+  Json list = Json::array();
+  for (const QString& p : panels) list.push_back({{"url", p.toStdString()}, {"description", "p"}});
+  return Json{{"panelType", "xboard"}, {"panels", {{"xboard", list}}}};
+}
+
+class PanelStartupTest : public vusk::test::TempDirFixture {
+ protected:
+  void TearDown() override { boardSdk().releaseBoardSdkResources(false); }
+
+  SdkProviderDeps providerDeps() {
+    SdkProviderDeps d;
+    d.sdk = BoardSdkDeps{&clock, &store, prefs.get(), &backoff};
+    d.board = [this] { return &config; };
+    d.selectedDomain = [this] { return domains.currentPanelDomain(); };
+    d.lastRaceResults = [this] {
+      return notifier ? notifier->lastRaceResults() : QList<DomainRacingResult>{};
+    };
+    return d;
+  }
+  StartupDeps startupDeps() {
+    StartupDeps d;
+    d.clock = &clock;
+    d.prefs = prefs.get();
+    d.board = [this] { return &config; };
+    d.writePanelDiagnosticLog = [this](QString m) -> QCoro::Task<void> {
+      diagnostics << m;
+      co_return;
+    };
+    d.readBoardSdk = [this]() -> QCoro::Task<void> { co_await provider->read(); };
+    d.updateSdkBaseUrl = [](QString u) { boardSdk().updateSdkBaseUrl(u); };
+    return d;
+  }
+  void build(StartupDeps d) {
+    provider = std::make_unique<BoardSdkProvider>(providerDeps());
+    notifier = std::make_unique<InitializationNotifier>(std::move(d), domains);
+  }
+  void storeSnapshot(const Json& doc) {
+    vusk::test::awaitTask(prefs->prefsSetString(
+        prefkey::kConfigSnapshot, QString::fromStdString(Json{{"data", doc}}.dump())));
+  }
+
+  PanelServer panel;
+  testbed::ListenerInfo a = panel.addHttp("a");
+  VirtualClock clock;
+  DownloadBackoff backoff{clock};
+  std::unique_ptr<PreferencesStore> prefs = test::tempPreferences(root);
+  platform::MemoryCredentialStore store;
+  BoardConfig config{nullptr, clock, QStringLiteral("xboard"), QStringLiteral("/api/v1")};
+  DomainStatusNotifier domains{clock};
+  std::unique_ptr<BoardSdkProvider> provider;
+  std::unique_ptr<InitializationNotifier> notifier;
+  QStringList diagnostics;
+};
+
+TEST_F(PanelStartupTest, SnapshotHitGoesStraightToReady) {
+  storeSnapshot(documentWith({q(a.baseUrl())}));
+  int refreshes = 0;
+  StartupDeps d = startupDeps();
+  d.refreshRemoteConfigNow = [&refreshes]() -> QCoro::Task<void> {
+    ++refreshes;
+    co_return;
+  };
+  build(d);
+  std::vector<InitializationStatus> seen;
+  notifier->listen([&seen](const InitializationState& s) {
+    if (seen.empty() || seen.back() != s.status) seen.push_back(s.status);
+  });
+  vusk::test::awaitTask(notifier->initializePanelConnection());
+  EXPECT_EQ(notifier->state().status, InitializationStatus::ready);
+  EXPECT_EQ(notifier->state().currentDomain.value_or(QString()), q(a.baseUrl()));
+  EXPECT_EQ(notifier->state().currentStepDescription.value_or(QString()),
+            QStringLiteral("Initialization complete"));
+  EXPECT_EQ(seen, (std::vector<InitializationStatus>{
+                      InitializationStatus::idle, InitializationStatus::checkingDomain,
+                      InitializationStatus::initializingSDK, InitializationStatus::ready}));
+  EXPECT_EQ(refreshes, 0);  // the live refresh runs in the background afterwards
+  ASSERT_TRUE(boardSdk().isInitialized());
+  EXPECT_EQ(boardSdk().currentPanelBaseUrl().value_or(QString()), q(a.baseUrl()));
+  EXPECT_EQ(domains.currentPanelDomain(), q(a.baseUrl()));
+  EXPECT_EQ(config.fields().source.value_or(QString()), QStringLiteral("disk_snapshot"));
+  EXPECT_TRUE(diagnostics.isEmpty());
+  // A ready notifier ignores further calls.
+  vusk::test::awaitTask(notifier->initializePanelConnection());
+  EXPECT_EQ(provider->buildCount(), 0);
+  // The queued background refresh runs once the loop gets to it.
+  clock.advance(Millis(1));
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(PanelStartupTest, NoPanelsFailsWithTheDiagnosticFile) {
+  StartupDeps d = startupDeps();
+  int fallbacks = 0;
+  d.refreshRemoteConfigNow = []() -> QCoro::Task<void> {
+    throw PlainError(QStringLiteral("all sources failed"));
+    co_return;
+  };
+  d.fetchFallbackOssConfig = [&fallbacks]() -> QCoro::Task<void> {
+    ++fallbacks;
+    co_return;
+  };
+  build(d);
+  vusk::test::awaitTask(notifier->initializePanelConnection(true));  // no error to the caller
+  EXPECT_EQ(notifier->state().status, InitializationStatus::failed);
+  const QString text =
+      QStringLiteral("Can't reach the server, please check your network and retry");
+  EXPECT_EQ(notifier->state().errorMessage.value_or(QString()), text);
+  EXPECT_EQ(notifier->state().currentStepDescription.value_or(QString()),
+            QStringLiteral("Initialization failed"));
+  EXPECT_EQ(diagnostics, QStringList{text});
+  EXPECT_EQ(fallbacks, 1);
+  EXPECT_FALSE(boardSdk().isInitialized());
+}
+
+TEST_F(PanelStartupTest, BadSnapshotIsIgnoredAndTheLiveRoadIsTaken) {
+  vusk::test::awaitTask(
+      prefs->prefsSetString(prefkey::kConfigSnapshot, QStringLiteral("{\"data\": 5}")));
+  StartupDeps d = startupDeps();
+  d.refreshRemoteConfigNow = [this]() -> QCoro::Task<void> {
+    config.applyRemoteConfigJson(documentWith({q(a.baseUrl())}), QStringLiteral("live"));
+    co_return;
+  };
+  build(d);
+  vusk::test::awaitTask(notifier->initializePanelConnection());
+  EXPECT_EQ(notifier->state().status, InitializationStatus::ready);
+  EXPECT_EQ(config.fields().source.value_or(QString()), QStringLiteral("live"));
+}
+
+TEST_F(PanelStartupTest, ConcurrentCallsShareOneRun) {
+  auto gate = std::make_shared<Gate>();
+  int refreshes = 0;
+  StartupDeps d = startupDeps();
+  d.refreshRemoteConfigNow = [this, gate, &refreshes]() -> QCoro::Task<void> {
+    ++refreshes;
+    co_await Gate::wait(gate);
+    config.applyRemoteConfigJson(documentWith({q(a.baseUrl())}), QStringLiteral("live"));
+  };
+  build(d);
+  auto first = start<bool>([](InitializationNotifier* n) -> QCoro::Task<bool> {
+    co_await n->initializePanelConnection(true);
+    co_return true;
+  }(notifier.get()));
+  auto second = start<bool>([](InitializationNotifier* n) -> QCoro::Task<bool> {
+    co_await n->initializePanelConnection(true);
+    co_return true;
+  }(notifier.get()));
+  EXPECT_FALSE(first->done);
+  EXPECT_FALSE(second->done);  // waits for the same run
+  gate->open();
+  vusk::test::awaitTask(resultOf<bool>(first));
+  vusk::test::awaitTask(resultOf<bool>(second));
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(notifier->state().status, InitializationStatus::ready);
+}
+
+TEST_F(PanelStartupTest, FailedBuildBecomesFailedStateAndTheErrorReachesEveryCaller) {
+  storeSnapshot(documentWith({q(a.baseUrl())}));
+  StartupDeps d = startupDeps();
+  d.readBoardSdk = []() -> QCoro::Task<void> {
+    throw PlainError(QStringLiteral("build broke"));
+    co_return;
+  };
+  build(d);
+  EXPECT_THROW(vusk::test::awaitTask(notifier->initializePanelConnection()), PanelStartupError);
+  EXPECT_EQ(notifier->state().status, InitializationStatus::failed);
+  EXPECT_EQ(notifier->state().errorMessage.value_or(QString()), QStringLiteral("build broke"));
+  ASSERT_EQ(diagnostics.size(), 1);
+  EXPECT_TRUE(diagnostics[0].startsWith(QStringLiteral("build broke\n堆栈: ")));
+}
+
+TEST_F(PanelStartupTest, ProviderFailoverOffersTheNextListedDomain) {
+  auto b = panel.addHttp("b");
+  config.applyRemoteConfigJson(documentWith({q(a.baseUrl()), q(b.baseUrl())}),
+                               QStringLiteral("live"));
+  domains.setPanelDomainDirectly(q(a.baseUrl()));
+  provider = std::make_unique<BoardSdkProvider>(providerDeps());
+  BoardSdk* sdk = vusk::test::awaitTask(provider->read());
+  ASSERT_TRUE(sdk->isInitialized());
+  // A second initialisation only warns.
+  test::LogCapture logs;
+  vusk::test::awaitTask(
+      sdk->initializeBoardSdk(q(b.baseUrl()), "/api/v1", {}, {}, {}, "xboard",
+                              BoardSdkDeps{&clock, &store, prefs.get(), &backoff}));
+  EXPECT_TRUE(logs.contains(QStringLiteral("SDK is already initialized")));
+  EXPECT_EQ(sdk->currentPanelBaseUrl().value_or(QString()), q(a.baseUrl()));
+  // The first domain fails: the failover moves the SDK to the second one.
+  panel.setFault("/guest/comm/config", Fault::json(503, "down").once());
+  const Json r =
+      vusk::test::awaitTask(sdk->httpService()->getJson(QStringLiteral("/guest/comm/config")));
+  EXPECT_EQ(r.value("success", false), true);
+  EXPECT_EQ(panel.log().last("/guest/comm/config")->listener, "b");
+  EXPECT_EQ(sdk->currentPanelBaseUrl().value_or(QString()), q(b.baseUrl()));
+  EXPECT_TRUE(logs.contains(QStringLiteral("故障转移(健康感知)")));
+  // A change of the API prefix drops the build; the next read builds again.
+  Json changed = documentWith({q(a.baseUrl()), q(b.baseUrl())});
+  // Only moving addresses neither rebuilds nor touches the proxy.
+  config.applyRemoteConfigJson(changed, QStringLiteral("live"));
+  vusk::test::awaitTask(provider->onRemoteConfigChangedForSdk());
+  EXPECT_TRUE(boardSdk().isInitialized());
+  EXPECT_TRUE(logs.contains(QStringLiteral("不影响 SDK")));
+  changed["api_prefix"] = "/api/v2";
+  config.applyRemoteConfigJson(changed, QStringLiteral("live"));
+  ASSERT_EQ(config.apiPrefix(), QStringLiteral("/api/v2"));
+  vusk::test::awaitTask(provider->onRemoteConfigChangedForSdk());
+  EXPECT_FALSE(boardSdk().isInitialized());
+  const int builds = provider->buildCount();
+  vusk::test::awaitTask(provider->read());
+  EXPECT_TRUE(boardSdk().isInitialized());
+  EXPECT_EQ(boardSdk().httpService()->apiPrefix(), QStringLiteral("/api/v2"));
+  EXPECT_EQ(provider->buildCount(), builds);
+}
+
+TEST_F(PanelStartupTest, ReadinessWaitGivesUpAfterTenSeconds) {
+  provider = std::make_unique<BoardSdkProvider>(providerDeps());
+  EXPECT_THROW(
+      vusk::test::awaitTask(provider->waitForSdkReady(), clock, Millis(11'000), Millis(200)),
+      vusk::SdkNotReadyException);
+}
+
+}  // namespace
+}  // namespace vusk::board
