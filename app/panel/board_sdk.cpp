@@ -4,6 +4,7 @@
 #include "foundation/redaction.h"
 #include "models/remote_config.h"
 #include "panel/board_config.h"
+#include "panel/built_in_proxy.h"
 #include "panel/panel_errors.h"
 #include "platform/credential_store.h"
 
@@ -374,6 +375,54 @@ QCoro::Task<void> BoardSdkProvider::ensureSdkReadyForWidget() {
     readyLog().warn(QStringLiteral("boardSdkProvider 重建失败/超时: build failed"));
   if (!boardSdk().isInitialized()) throw vusk::SdkNotReadyException();
   readyLog().info(QStringLiteral("SDK 就绪（widget），继续"));
+}
+
+}  // namespace vusk::board
+
+namespace vusk::board {
+
+SecuritySettings builtInSecurityConfig() { return SecuritySettings{}; }
+
+QCoro::Task<HttpConfig> resolveSdkFallbackProxy(FallbackProxyInputs in) {
+  try {
+    HttpConfig c;
+    const QString configured = configuredApiProxyUrl(in.apiProxySpec);
+    if (!configured.isEmpty()) {
+      c.fallbackProxyUrl = configured;
+      log().info(QStringLiteral("[BoardSdkProvider] OSS 配了 SOCKS5 URL，SDK 直连优先，兜底走: ") +
+                 redactUrl(configured));
+    } else {
+      c.fallbackProxyUrl = in.inboundSocksUrl ? co_await in.inboundSocksUrl() : QString();
+      if (!in.builtInApiProxyJson.isEmpty())
+        log().info(QStringLiteral("[BoardSdkProvider] OSS 配了 Clash 节点（type=") +
+                   proxyTypesSummary(in.builtInApiProxyJson) +
+                   QStringLiteral("），SDK 直连优先，兜底走 mihomo 本地入口 127.0.0.1:") +
+                   QString::number(in.inboundPort) + QStringLiteral("(带认证)"));
+      else
+        log().info(QStringLiteral("[BoardSdkProvider] OSS 没配内置代理，SDK "
+                                  "直连优先，兜底借用户节点(本地入口 127.0.0.1:") +
+                   QString::number(in.inboundPort) + u')');
+      if (in.coreRunning) c.fallbackProbe = in.coreRunning;
+    }
+    std::optional<QString> ua;
+    if (in.userAgent) {
+      try {
+        ua = co_await in.userAgent();
+      } catch (...) {
+      }
+    }
+    c.userAgent = ua ? *ua : in.fallbackUserAgent;
+    c.enableCertificatePinning = in.security.enabled && in.security.path.has_value();
+    c.certificatePath = in.security.enabled ? in.security.path : std::nullopt;
+    c.ignoreCertificateHostname = false;
+    co_return c;
+  } catch (const std::exception& e) {
+    log().error(QStringLiteral("[BoardSdkProvider] 加载HTTP配置失败，使用默认配置"),
+                LoggedError::fromException(e));
+  }
+  HttpConfig defaults;
+  defaults.ignoreCertificateHostname = true;
+  co_return defaults;
 }
 
 }  // namespace vusk::board

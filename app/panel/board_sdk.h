@@ -125,3 +125,28 @@ class BoardSdkProvider {
 QString configSignature(BoardConfig* board);
 
 }  // namespace vusk::board
+
+namespace vusk::board {
+
+// The shipped security settings: pinning off.
+struct SecuritySettings {
+  std::optional<QString> path = QStringLiteral("assets/cer/client-cert.crt");
+  bool enabled = false;
+};
+SecuritySettings builtInSecurityConfig();
+
+// What the HTTP configuration of the next SDK initialisation is made from.
+struct FallbackProxyInputs {
+  SecuritySettings security = builtInSecurityConfig();
+  QString apiProxySpec;                                   // of the remote configuration
+  QString builtInApiProxyJson;                            // the built-in proxy nodes, "" when none
+  std::function<QCoro::Task<QString>()> inboundSocksUrl;  // the core's authenticated inbound
+  int inboundPort = 0;
+  std::function<QCoro::Task<QString>()> userAgent;  // the panel user agent; may fail
+  QString fallbackUserAgent;                        // the subscription user agent alone
+  std::function<QCoro::Task<bool>()> coreRunning;
+};
+// Never fails: any failure gives the default configuration with an error line.
+QCoro::Task<HttpConfig> resolveSdkFallbackProxy(FallbackProxyInputs inputs);
+
+}  // namespace vusk::board

@@ -10,6 +10,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/toasts.h"
+#include "panel/board_sdk.h"
 #include "panel/clock_skew.h"
 #include "panel/http_service.h"
 #include "panel/panel_http.h"
@@ -684,6 +685,89 @@ TEST_F(HttpServiceTest, ClockSkewWarnsOnceAfterThreeSeconds) {
   EXPECT_EQ(toasts.shown.size(), 1u);
   setToastHost(nullptr);
   installClockSkewHooks({});
+}
+
+}  // namespace
+}  // namespace vusk::board
+
+namespace vusk::board {
+namespace {
+
+TEST_F(HttpServiceTest, DataPathRebuildReplaysOnceInPlace) {
+  qint64 epoch = 1;
+  int waits = 0;
+  installDataPathHooks({[&epoch] { return std::optional<qint64>(epoch); },
+                        [&waits, &epoch]() -> QCoro::Task<bool> {
+                          ++waits;
+                          epoch = 2;  // the tunnel was rebuilt meanwhile
+                          co_return true;
+                        }});
+  panel.setGuestConfig({{"r", 1}});
+  Fault reset = Fault::connectionReset();
+  reset.times = 2;  // the client itself resends a reset GET once
+  panel.setFault("/guest/comm/config", reset);
+  auto svc = service(q(a.baseUrl()), {}, candidates({}));
+  test::LogCapture logs;
+  auto req = svc->newRequest("GET", "/guest/comm/config");
+  vusk::test::awaitTask(svc->send(req));
+  EXPECT_EQ(waits, 1);
+  EXPECT_TRUE(req->flag(extra::kTransitionRetried));
+  EXPECT_EQ(req->extras.value(extra::kTransitionEpoch, 0), 2);
+  EXPECT_TRUE(logs.contains(QStringLiteral("数据通路重建打断了请求,稳定后原地重发一次")));
+  // A request marked never-resend is not replayed.
+  panel.setFault("/user/invite/save", reset);
+  auto once = svc->newRequest("GET", "/user/invite/save", Json{{extra::kNeverResend, true}});
+  EXPECT_THROW(vusk::test::awaitTask(svc->send(once)), HttpFailure);
+  EXPECT_EQ(waits, 1);
+  installDataPathHooks({});
+}
+
+TEST_F(HttpServiceTest, PinningWithoutItsCertificateRefusesEveryHttpsConnection) {
+  setAdditionalTrustedRoots(
+      QSslCertificate::fromData(QByteArray::fromStdString(panel.ca().certPem())));
+  auto tls = panel.addHttps("tls", "127.0.0.1", {"localhost"});
+  HttpConfig config;
+  config.enableCertificatePinning = true;
+  config.certificatePath = QStringLiteral("/nonexistent/client-cert.crt");
+  test::LogCapture logs;
+  auto svc = service(q(tls.baseUrlFor("localhost")), config);
+  EXPECT_TRUE(svc->pinnedCertificateFailed());
+  EXPECT_TRUE(logs.contains(QStringLiteral("所有 HTTPS 连接将被拒绝")));
+  try {
+    vusk::test::awaitTask(svc->send(svc->newRequest("GET", "/guest/comm/config")));
+    FAIL();
+  } catch (const HttpFailure& f) {
+    EXPECT_EQ(f.kind, HttpFailureKind::badCertificate);
+  }
+  EXPECT_EQ(panel.log().count("/guest/comm/config"), 0u);
+}
+
+TEST(SdkHttpConfig, ConfiguredSocksUrlWinsAndHasNoProbe) {
+  FallbackProxyInputs in;
+  in.apiProxySpec = QStringLiteral("socks5://u:p@10.0.0.1:1080");
+  in.inboundSocksUrl = []() -> QCoro::Task<QString> {
+    co_return QStringLiteral("socks5://x:y@127.0.0.1:28910");
+  };
+  in.userAgent = []() -> QCoro::Task<QString> {
+    co_return QStringLiteral("UA (Windows; id=0011aabb)");
+  };
+  const HttpConfig c = vusk::test::awaitTask(resolveSdkFallbackProxy(in));
+  EXPECT_EQ(c.fallbackProxyUrl, QStringLiteral("socks5://u:p@10.0.0.1:1080"));
+  EXPECT_FALSE(c.fallbackProbe);
+  EXPECT_EQ(c.userAgent.value_or(QString()), QStringLiteral("UA (Windows; id=0011aabb)"));
+  EXPECT_FALSE(c.enableCertificatePinning);
+  EXPECT_FALSE(c.certificatePath.has_value());
+  in.apiProxySpec.clear();
+  in.coreRunning = []() -> QCoro::Task<bool> { co_return false; };
+  in.userAgent = []() -> QCoro::Task<QString> {
+    throw std::runtime_error("no device");
+    co_return QString();
+  };
+  in.fallbackUserAgent = QStringLiteral("UA");
+  const HttpConfig inbound = vusk::test::awaitTask(resolveSdkFallbackProxy(in));
+  EXPECT_EQ(inbound.fallbackProxyUrl, QStringLiteral("socks5://x:y@127.0.0.1:28910"));
+  EXPECT_TRUE(inbound.fallbackProbe);
+  EXPECT_EQ(inbound.userAgent.value_or(QString()), QStringLiteral("UA"));
 }
 
 }  // namespace
