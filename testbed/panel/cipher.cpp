@@ -5,6 +5,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "common/text.h"
+
 namespace vusk::testbed {
 
 namespace {
@@ -23,13 +25,7 @@ std::string digestHex(std::string_view bytes, const EVP_MD* md) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
   unsigned int len = 0;
   EVP_Digest(bytes.data(), bytes.size(), out.data(), &len, md, nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < len; ++i) {
-    hex += kHex[out[i] >> 4];
-    hex += kHex[out[i] & 0xf];
-  }
-  return hex;
+  return hexOf(out.data(), len);
 }
 }  // namespace
 

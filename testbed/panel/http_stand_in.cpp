@@ -15,15 +15,11 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "common/text.h"
+
 namespace vusk::testbed {
 
 namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 std::string jsonMessage(const std::string& message) {
   return nlohmann::json{{"message", message}}.dump();
@@ -103,11 +99,11 @@ std::string ListenerInfo::baseUrlFor(const std::string& dnsName) const {
 }
 
 bool LoggedRequest::hasHeader(const std::string& name) const {
-  return headers.count(lower(name)) > 0;
+  return headers.count(lowerAscii(name)) > 0;
 }
 
 std::string LoggedRequest::header(const std::string& name) const {
-  auto it = headers.find(lower(name));
+  auto it = headers.find(lowerAscii(name));
   return it == headers.end() ? std::string() : it->second;
 }
 
@@ -161,35 +157,32 @@ void RequestLog::clear() {
   entries_.clear();
 }
 
-Fault Fault::json(int status, const std::string& message) {
+namespace {
+Fault answerFault(int status, std::string body, std::string contentType = "application/json") {
   Fault f;
   f.status = status;
-  f.body = jsonMessage(message);
+  f.body = std::move(body);
+  f.contentType = std::move(contentType);
   return f;
+}
+}  // namespace
+
+Fault Fault::json(int status, const std::string& message) {
+  return answerFault(status, jsonMessage(message));
 }
 
-Fault Fault::emptyJson(int status) {
-  Fault f;
-  f.status = status;
-  f.body = "{}";
-  return f;
-}
+Fault Fault::emptyJson(int status) { return answerFault(status, "{}"); }
 
 Fault Fault::html(int status) {
-  Fault f;
-  f.status = status;
-  f.contentType = "text/html; charset=utf-8";
-  f.body = "<!DOCTYPE html>\n<html><head><title>" + std::to_string(status) +
-           "</title></head><body><h1>Access denied</h1><p>Request blocked.</p></body></html>\n";
-  return f;
+  return answerFault(status,
+                     "<!DOCTYPE html>\n<html><head><title>" + std::to_string(status) +
+                         "</title></head><body><h1>Access denied</h1><p>Request "
+                         "blocked.</p></body></html>\n",
+                     "text/html; charset=utf-8");
 }
 
 Fault Fault::text(int status, const std::string& text) {
-  Fault f;
-  f.status = status;
-  f.contentType = "text/plain; charset=utf-8";
-  f.body = text;
-  return f;
+  return answerFault(status, text, "text/plain; charset=utf-8");
 }
 
 Fault Fault::longText(size_t length) {
@@ -281,6 +274,20 @@ ListenerInfo HttpStandIn::addListener(const ListenerSpec& spec) {
   std::lock_guard lock(mutex_);
   listeners_.push_back(std::move(l));
   return info;
+}
+
+ListenerInfo HttpStandIn::addHttp(const std::string& name, const std::string& host, int port) {
+  ListenerSpec spec;
+  spec.name = name;
+  spec.host = host;
+  spec.port = port;
+  return addListener(spec);
+}
+
+ListenerInfo HttpStandIn::addHttps(const std::string& name, const std::string& host,
+                                   std::vector<std::string> dnsNames, CertKind cert, int port) {
+  ListenerSpec spec = {name, host, port, true, cert, std::move(dnsNames)};
+  return addListener(spec);
 }
 
 std::vector<ListenerInfo> HttpStandIn::listeners() const {
@@ -376,7 +383,7 @@ void HttpStandIn::serve(Listener& l, const httplib::Request& req, httplib::Respo
   entry.path = req.path;
   entry.target = req.target;
   for (const auto& [k, v] : req.params) entry.query.emplace(k, v);
-  for (const auto& [k, v] : req.headers) entry.headers[lower(k)] = v;
+  for (const auto& [k, v] : req.headers) entry.headers[lowerAscii(k)] = v;
   entry.body = req.body;
   entry.remoteAddr = req.remote_addr;
   entry.at = std::chrono::system_clock::now();

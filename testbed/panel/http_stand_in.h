@@ -126,6 +126,12 @@ class HttpStandIn {
 
   // Binds and starts serving at once; throws std::runtime_error when the address is taken.
   ListenerInfo addListener(const ListenerSpec& spec);
+  // Shorthands for addListener. HTTPS leaves are issued for `dnsNames` and the bound address.
+  ListenerInfo addHttp(const std::string& name = "http", const std::string& host = "127.0.0.1",
+                       int port = 0);
+  ListenerInfo addHttps(const std::string& name = "https", const std::string& host = "127.0.0.1",
+                        std::vector<std::string> dnsNames = {"localhost"},
+                        CertKind cert = CertKind::Valid, int port = 0);
   std::vector<ListenerInfo> listeners() const;
   ListenerInfo listener(const std::string& name) const;  // throws when unknown
   // Stops every listener (also wakes delayed requests). Called by the destructor.

@@ -5,31 +5,11 @@
 //             [--ready-file FILE]
 // The ready file gets KEY=VALUE lines (URLs, ports, CA path) once every listener serves.
 
-#include <unistd.h>
-
-#include <csignal>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "common/stand_in_main.h"
 #include "panel/panel_server.h"
-
-namespace {
-volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
-
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::stringstream ss(s);
-  std::string item;
-  while (std::getline(ss, item, sep))
-    if (!item.empty()) out.push_back(item);
-  return out;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace vusk::testbed;
@@ -37,48 +17,20 @@ int main(int argc, char** argv) {
   std::string prefix = "/api/v1", xorKey = "vusk-testbed-shared-key";
   std::string email = "demo@vusk.test", password = "vusk-demo-pass", caOut, readyFile;
   int httpPort = 0, httpsPort = 0;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto next = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::cerr << "missing value for " << a << "\n";
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    try {
-      if (a == "--flavour")
-        flavour = next();
-      else if (a == "--host")
-        host = next();
-      else if (a == "--http-port")
-        httpPort = std::stoi(next());
-      else if (a == "--https-port")
-        httpsPort = std::stoi(next());
-      else if (a == "--names")
-        names = next();
-      else if (a == "--api-prefix")
-        prefix = next();
-      else if (a == "--xor-key")
-        xorKey = next();
-      else if (a == "--email")
-        email = next();
-      else if (a == "--password")
-        password = next();
-      else if (a == "--ca-out")
-        caOut = next();
-      else if (a == "--ready-file")
-        readyFile = next();
-      else {
-        std::cerr << "unknown option " << a << "\n";
-        return 2;
-      }
-    } catch (const std::exception&) {
-      std::cerr << "bad value for " << a << "\n";
-      return 2;
-    }
-  }
-  try {
+  StandInOptions options;
+  options.text("--flavour", flavour)
+      .text("--host", host)
+      .number("--http-port", httpPort)
+      .number("--https-port", httpsPort)
+      .text("--names", names)
+      .text("--api-prefix", prefix)
+      .text("--xor-key", xorKey)
+      .text("--email", email)
+      .text("--password", password)
+      .text("--ca-out", caOut)
+      .text("--ready-file", readyFile);
+  if (int rc = options.parse(argc, argv); rc != 0) return rc;
+  return runStandIn("VuskPanel", [&] {
     PanelOptions opts;
     opts.flavour = flavourFromString(flavour);
     opts.apiPrefix = prefix;
@@ -89,31 +41,21 @@ int main(int argc, char** argv) {
     demo.password = password;
     panel.addUser(demo);
     auto http = panel.addHttp("http", host, httpPort);
-    auto https = panel.addHttps("https", host, split(names, ','), CertKind::Valid, httpsPort);
+    auto https =
+        panel.addHttps("https", host, splitNonEmpty(names, ','), CertKind::Valid, httpsPort);
     if (!caOut.empty()) panel.ca().writeCertPem(caOut);
     std::cout << "VuskPanel (" << toString(opts.flavour) << ") serving\n"
               << "  http:  " << http.baseUrl() << panel.apiPrefix() << "\n"
               << "  https: " << https.baseUrl() << panel.apiPrefix() << " (names " << names << ")\n"
               << "  demo account: " << email << " / " << password << std::endl;
-    if (!readyFile.empty()) {
-      std::ofstream out(readyFile + ".tmp", std::ios::trunc);
-      out << "PANEL_HTTP_URL=" << http.baseUrl() << "\n"
-          << "PANEL_HTTPS_URL=" << https.baseUrl() << "\n"
-          << "PANEL_HTTP_PORT=" << http.port << "\n"
-          << "PANEL_HTTPS_PORT=" << https.port << "\n"
-          << "PANEL_API_PREFIX=" << panel.apiPrefix() << "\n"
-          << "PANEL_TYPE=" << toString(opts.flavour) << "\n"
-          << "PANEL_CA_FILE=" << caOut << "\n";
-      out.close();
-      std::rename((readyFile + ".tmp").c_str(), readyFile.c_str());
-    }
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    while (!g_stop) pause();
+    writeReadyFile(readyFile, {{"PANEL_HTTP_URL", http.baseUrl()},
+                               {"PANEL_HTTPS_URL", https.baseUrl()},
+                               {"PANEL_HTTP_PORT", std::to_string(http.port)},
+                               {"PANEL_HTTPS_PORT", std::to_string(https.port)},
+                               {"PANEL_API_PREFIX", panel.apiPrefix()},
+                               {"PANEL_TYPE", toString(opts.flavour)},
+                               {"PANEL_CA_FILE", caOut}});
+    waitForStopSignal();
     panel.stop();
-  } catch (const std::exception& e) {
-    std::cerr << "VuskPanel: " << e.what() << "\n";
-    return 1;
-  }
-  return 0;
+  });
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "common/text.h"
 #include "panel/cipher.h"
 
 namespace vusk::testbed {
@@ -27,13 +28,7 @@ int64_t nowSeconds() {
 std::string randomHex(size_t bytes) {
   std::vector<unsigned char> buf(bytes);
   RAND_bytes(buf.data(), static_cast<int>(buf.size()));
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : buf) {
-    out += kHex[b >> 4];
-    out += kHex[b & 0xf];
-  }
-  return out;
+  return hexOf(buf.data(), buf.size());
 }
 
 std::string base64Url(const std::string& bytes) {
@@ -46,22 +41,9 @@ std::string base64Url(const std::string& bytes) {
   return s;
 }
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
 std::string bareToken(const std::string& value) {
-  std::string t = trim(value);
-  if (lower(t.substr(0, 7)) == "bearer ") t = trim(t.substr(7));
+  std::string t = trimmed(value);
+  if (lowerAscii(t.substr(0, 7)) == "bearer ") t = trimmed(t.substr(7));
   return t;
 }
 
@@ -90,6 +72,17 @@ struct User {
   json checkIn = {{"enabled", true}, {"checked_today", false}, {"streak", 0}};
   json trafficLog = json::array();
 };
+
+// The next invite code of `u`, as the panel lists it.
+json inviteCodeRecord(const User& u, const std::string& code) {
+  return {{"id", static_cast<int>(u.inviteCodes.size()) + 1},
+          {"user_id", u.id},
+          {"code", code},
+          {"pv", 0},
+          {"status", 0},
+          {"created_at", nowSeconds()},
+          {"updated_at", nowSeconds()}};
+}
 
 struct Order {
   int userId = 0;
@@ -122,8 +115,8 @@ struct Ctx {
 
 json parseBody(const HttpStandIn::Incoming& in) {
   const std::string& b = in.raw.body;
-  std::string ct = lower(in.log.header("content-type"));
-  std::string t = trim(b);
+  std::string ct = lowerAscii(in.log.header("content-type"));
+  std::string t = trimmed(b);
   if (t.empty()) return json::object();
   if (ct.find("json") != std::string::npos || t.front() == '{' || t.front() == '[') {
     json j = json::parse(t);  // a malformed body throws -> 400
@@ -184,7 +177,7 @@ int64_t queryInt(const Ctx& c, const std::string& key, int64_t fallback) {
 const char* toString(Flavour f) { return f == Flavour::V2Board ? "v2board" : "xboard"; }
 
 Flavour flavourFromString(const std::string& text) {
-  std::string t = lower(trim(text));
+  std::string t = lowerAscii(trimmed(text));
   return (t == "v2board" || t == "xv2b") ? Flavour::V2Board : Flavour::XBoard;
 }
 
@@ -220,7 +213,7 @@ struct PanelServer::State {
 
   User* userByEmail(const std::string& email) {
     for (auto& [id, u] : users)
-      if (lower(u.seed.email) == lower(email)) return &u;
+      if (lowerAscii(u.seed.email) == lowerAscii(email)) return &u;
     return nullptr;
   }
   const User* userByEmail(const std::string& email) const {
@@ -394,45 +387,28 @@ PanelServer::PanelServer(PanelOptions options)
 
 PanelServer::~PanelServer() { stop(); }
 
-ListenerInfo PanelServer::addHttp(const std::string& name, const std::string& host, int port) {
-  ListenerSpec spec;
-  spec.name = name;
-  spec.host = host;
-  spec.port = port;
-  return addListener(spec);
-}
-
-ListenerInfo PanelServer::addHttps(const std::string& name, const std::string& host,
-                                   std::vector<std::string> dnsNames, CertKind cert, int port) {
-  ListenerSpec spec;
-  spec.name = name;
-  spec.host = host;
-  spec.port = port;
-  spec.tls = true;
-  spec.cert = cert;
-  spec.dnsNames = std::move(dnsNames);
-  return addListener(spec);
-}
-
-void PanelServer::setFlavour(Flavour f) {
+template <typename T>
+T PanelServer::field(T State::*member) const {
   std::lock_guard lock(state_->mutex);
-  state_->flavour = f;
+  return (*state_).*member;
 }
 
-Flavour PanelServer::flavour() const {
+template <typename T>
+void PanelServer::setField(T State::*member, T value) {
   std::lock_guard lock(state_->mutex);
-  return state_->flavour;
+  (*state_).*member = std::move(value);
 }
 
-std::string PanelServer::xorKey() const {
+template <typename Member, typename T>
+void PanelServer::setUserField(const std::string& email, Member member, T value) {
   std::lock_guard lock(state_->mutex);
-  return state_->xorKey;
+  state_->requireUser(email).*member = std::move(value);
 }
 
-void PanelServer::setXorKey(const std::string& key) {
-  std::lock_guard lock(state_->mutex);
-  state_->xorKey = key;
-}
+void PanelServer::setFlavour(Flavour f) { setField(&State::flavour, f); }
+Flavour PanelServer::flavour() const { return field(&State::flavour); }
+std::string PanelServer::xorKey() const { return field(&State::xorKey); }
+void PanelServer::setXorKey(const std::string& key) { setField(&State::xorKey, key); }
 
 int PanelServer::addUser(const UserSeed& seed) {
   std::lock_guard lock(state_->mutex);
@@ -496,7 +472,7 @@ std::string PanelServer::password(const std::string& email) const {
 
 std::string PanelServer::lastEmailCode(const std::string& email) const {
   std::lock_guard lock(state_->mutex);
-  auto it = state_->emailCodes.find(lower(email));
+  auto it = state_->emailCodes.find(lowerAscii(email));
   return it == state_->emailCodes.end() ? std::string() : it->second;
 }
 
@@ -507,26 +483,12 @@ std::string PanelServer::lastMailLinkToken(const std::string& email) const {
 }
 
 void PanelServer::setSubscribeBaseUrl(const std::string& base) {
-  std::lock_guard lock(state_->mutex);
-  state_->subscribeBase = base;
+  setField(&State::subscribeBase, base);
 }
-
-void PanelServer::setGuestConfig(const json& data) {
-  std::lock_guard lock(state_->mutex);
-  state_->guestConfig = data;
-}
-void PanelServer::setNodeSortConfig(const json& data) {
-  std::lock_guard lock(state_->mutex);
-  state_->nodeSortConfig = data;
-}
-void PanelServer::setCommConfig(const json& data) {
-  std::lock_guard lock(state_->mutex);
-  state_->commConfig = data;
-}
-void PanelServer::setAppVersion(const json& data) {
-  std::lock_guard lock(state_->mutex);
-  state_->appVersion = data;
-}
+void PanelServer::setGuestConfig(const json& data) { setField(&State::guestConfig, data); }
+void PanelServer::setNodeSortConfig(const json& data) { setField(&State::nodeSortConfig, data); }
+void PanelServer::setCommConfig(const json& data) { setField(&State::commConfig, data); }
+void PanelServer::setAppVersion(const json& data) { setField(&State::appVersion, data); }
 
 void PanelServer::addPlan(const json& plan) {
   if (!plan.is_object() || !plan.contains("id")) throw std::invalid_argument("plan needs an id");
@@ -634,18 +596,11 @@ json PanelServer::tickets(const std::string& email) const {
 void PanelServer::addInviteCode(const std::string& email, const std::string& code) {
   std::lock_guard lock(state_->mutex);
   User& u = state_->requireUser(email);
-  u.inviteCodes.push_back({{"id", static_cast<int>(u.inviteCodes.size()) + 1},
-                           {"user_id", u.id},
-                           {"code", code},
-                           {"pv", 0},
-                           {"status", 0},
-                           {"created_at", nowSeconds()},
-                           {"updated_at", nowSeconds()}});
+  u.inviteCodes.push_back(inviteCodeRecord(u, code));
 }
 
 void PanelServer::setInviteStat(const std::string& email, const std::vector<int64_t>& stat) {
-  std::lock_guard lock(state_->mutex);
-  state_->requireUser(email).inviteStat = stat;
+  setUserField(email, &User::inviteStat, stat);
 }
 
 void PanelServer::addCommission(const std::string& email, const json& record) {
@@ -654,34 +609,15 @@ void PanelServer::addCommission(const std::string& email, const json& record) {
 }
 
 void PanelServer::setCheckInStatus(const std::string& email, const json& status) {
-  std::lock_guard lock(state_->mutex);
-  state_->requireUser(email).checkIn = status;
+  setUserField(email, &User::checkIn, status);
 }
-
-void PanelServer::setCheckInResult(const json& data) {
-  std::lock_guard lock(state_->mutex);
-  state_->checkInResult = data;
-}
-
+void PanelServer::setCheckInResult(const json& data) { setField(&State::checkInResult, data); }
 void PanelServer::setTrafficLog(const std::string& email, const json& data) {
-  std::lock_guard lock(state_->mutex);
-  state_->requireUser(email).trafficLog = data;
+  setUserField(email, &User::trafficLog, data);
 }
-
-void PanelServer::setServerList(const json& servers) {
-  std::lock_guard lock(state_->mutex);
-  state_->servers = servers;
-}
-
-void PanelServer::setNodesFingerprintEnabled(bool on) {
-  std::lock_guard lock(state_->mutex);
-  state_->fpEnabled = on;
-}
-
-void PanelServer::setNodesFingerprint(const std::string& fp) {
-  std::lock_guard lock(state_->mutex);
-  state_->fixedFp = fp;
-}
+void PanelServer::setServerList(const json& servers) { setField(&State::servers, servers); }
+void PanelServer::setNodesFingerprintEnabled(bool on) { setField(&State::fpEnabled, on); }
+void PanelServer::setNodesFingerprint(const std::string& fp) { setField(&State::fixedFp, fp); }
 
 std::string PanelServer::plainSubscriptionPath() const {
   return options_.apiPrefix + "/vusk/subscribe/{token}";
@@ -850,7 +786,7 @@ HttpStandIn::Answer PanelServer::handle(const Incoming& in) {
       return s.fail(400, "必须使用邀请码才可以注册");
     if (verify) {
       // The code was sent to an address without an account: kept under the e-mail key.
-      auto it = s.emailCodes.find(lower(email));
+      auto it = s.emailCodes.find(lowerAscii(email));
       std::string code = it == s.emailCodes.end() ? std::string() : it->second;
       if (code.empty() || textOf(c.body.value("email_code", json())) != code)
         return s.fail(400, "邮箱验证码有误");
@@ -873,7 +809,7 @@ HttpStandIn::Answer PanelServer::handle(const Incoming& in) {
     if (method != "POST") return s.fail(405, "Method Not Allowed");
     std::string email = requireText(c.body, "email");
     std::string code = std::to_string(100000 + (std::hash<std::string>{}(randomHex(4)) % 900000));
-    s.emailCodes[lower(email)] = code;
+    s.emailCodes[lowerAscii(email)] = code;
     return s.ok(true);
   }
   if (rel == "/passport/auth/forget") {
@@ -883,7 +819,7 @@ HttpStandIn::Answer PanelServer::handle(const Incoming& in) {
     std::string code = requireText(c.body, "email_code");
     User* u = s.userByEmail(email);
     if (u == nullptr) return s.fail(400, "该邮箱不存在系统中");
-    auto codeIt = s.emailCodes.find(lower(email));
+    auto codeIt = s.emailCodes.find(lowerAscii(email));
     if (codeIt == s.emailCodes.end() || codeIt->second != code)
       return s.fail(400, "邮箱验证码有误");
     u->seed.password = pass;
@@ -1191,13 +1127,7 @@ HttpStandIn::Answer PanelServer::handle(const Incoming& in) {
   if (rel == "/user/invite/save") {
     if (u.inviteCodes.size() >= 5) return s.fail(400, "已达到创建数量上限");
     std::string code = randomHex(4);
-    u.inviteCodes.push_back({{"id", static_cast<int>(u.inviteCodes.size()) + 1},
-                             {"user_id", u.id},
-                             {"code", code},
-                             {"pv", 0},
-                             {"status", 0},
-                             {"created_at", nowSeconds()},
-                             {"updated_at", nowSeconds()}});
+    u.inviteCodes.push_back(inviteCodeRecord(u, code));
     return s.ok(true);
   }
   if (rel == "/user/invite/details") {

@@ -56,13 +56,6 @@ class PanelServer : public HttpStandIn {
   explicit PanelServer(PanelOptions options = {});
   ~PanelServer() override;
 
-  // Listeners. HTTPS leaves are issued for `dnsNames` and the bound address.
-  ListenerInfo addHttp(const std::string& name = "http", const std::string& host = "127.0.0.1",
-                       int port = 0);
-  ListenerInfo addHttps(const std::string& name = "https", const std::string& host = "127.0.0.1",
-                        std::vector<std::string> dnsNames = {"localhost"},
-                        CertKind cert = CertKind::Valid, int port = 0);
-
   void setFlavour(Flavour f);
   Flavour flavour() const;
   const std::string& apiPrefix() const { return options_.apiPrefix; }
@@ -143,6 +136,15 @@ class PanelServer : public HttpStandIn {
 
  private:
   struct State;
+  // One field of the store, read or replaced under its lock.
+  template <typename T>
+  T field(T State::*member) const;
+  template <typename T>
+  void setField(T State::*member, T value);
+  // Replaces one field of the user with that e-mail (throws when there is none).
+  template <typename Member, typename T>
+  void setUserField(const std::string& email, Member member, T value);
+
   PanelOptions options_;
   std::unique_ptr<State> state_;
 };

@@ -11,26 +11,6 @@ StorageServer::StorageServer(std::string xorKey, std::shared_ptr<TestCa> ca)
 
 StorageServer::~StorageServer() { stop(); }
 
-ListenerInfo StorageServer::addHttp(const std::string& name, const std::string& host, int port) {
-  ListenerSpec spec;
-  spec.name = name;
-  spec.host = host;
-  spec.port = port;
-  return addListener(spec);
-}
-
-ListenerInfo StorageServer::addHttps(const std::string& name, const std::string& host,
-                                     std::vector<std::string> dnsNames, CertKind cert, int port) {
-  ListenerSpec spec;
-  spec.name = name;
-  spec.host = host;
-  spec.port = port;
-  spec.tls = true;
-  spec.cert = cert;
-  spec.dnsNames = std::move(dnsNames);
-  return addListener(spec);
-}
-
 void StorageServer::putPlain(const std::string& key, const json& document) {
   putRaw(key, document.dump(2), "application/json");
 }

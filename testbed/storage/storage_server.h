@@ -20,12 +20,6 @@ class StorageServer : public HttpStandIn {
                          std::shared_ptr<TestCa> ca = nullptr);
   ~StorageServer() override;
 
-  ListenerInfo addHttp(const std::string& name = "http", const std::string& host = "127.0.0.1",
-                       int port = 0);
-  ListenerInfo addHttps(const std::string& name = "https", const std::string& host = "127.0.0.1",
-                        std::vector<std::string> dnsNames = {"localhost"},
-                        CertKind cert = CertKind::Valid, int port = 0);
-
   const std::string& xorKey() const { return xorKey_; }
 
   // `key` is the object path, e.g. "/vusk/config.json".

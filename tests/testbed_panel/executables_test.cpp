@@ -108,17 +108,28 @@ TEST_F(ExecutablesTest, RunHookRoadServesDemoAccountAndRemoteConfig) {
 
 TEST_F(ExecutablesTest, BadArgumentsExitWithUsageCode) {
   if (qgetenv("VUSK_TESTBED_BIN").isEmpty()) GTEST_SKIP() << "VUSK_TESTBED_BIN not set";
-  const std::pair<const char*, QStringList> cases[] = {
-      {"VuskPanel", {"--http-port", "abc"}},
-      {"VuskPanel", {"--no-such-option"}},
-      {"VuskObjectStorage", {"--port"}},
-      {"VuskSocks", {"--map", "no-equals-sign"}},
+  // ./run.sh hooks show these texts when a stand-in refuses its command line.
+  struct Case {
+    const char* exe;
+    QStringList args;
+    const char* message;
   };
-  for (const auto& [exe, args] : cases) {
+  const Case cases[] = {
+      {"VuskPanel", {"--http-port", "abc"}, "bad value for --http-port\n"},
+      {"VuskPanel", {"--no-such-option"}, "unknown option --no-such-option\n"},
+      {"VuskPanel", {"--flavour", "xboard", "--ready-file"}, "missing value for --ready-file\n"},
+      {"VuskObjectStorage", {"--port"}, "missing value for --port\n"},
+      {"VuskObjectStorage", {"--port", "1", "--https-port", "2"}, "unknown option --https-port\n"},
+      {"VuskSocks", {"--map", "no-equals-sign"}, "bad value for --map\n"},
+      {"VuskSocks", {"--port", "x1"}, "bad value for --port\n"},
+  };
+  for (const auto& c : cases) {
     QProcess proc;
-    proc.start(binary(exe), args);
-    ASSERT_TRUE(proc.waitForFinished(10000)) << exe;
-    EXPECT_EQ(proc.exitCode(), 2) << exe << " " << args.join(' ').toStdString();
+    proc.start(binary(c.exe), c.args);
+    ASSERT_TRUE(proc.waitForFinished(10000)) << c.exe;
+    const std::string what = std::string(c.exe) + " " + c.args.join(' ').toStdString();
+    EXPECT_EQ(proc.exitCode(), 2) << what;
+    EXPECT_EQ(proc.readAllStandardError().toStdString(), c.message) << what;
   }
 }
 

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/text.h"
+
 namespace vusk::testbed {
 namespace fs = std::filesystem;
 
@@ -19,19 +21,6 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 constexpr std::uintmax_t kMaxProviderFile = 16u * 1024u * 1024u;
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string trim(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 
 Json plainScalar(const std::string& v) {
   static const std::regex kInt(R"([-+]?[0-9]+)");
@@ -109,7 +98,7 @@ std::string proxyTypeName(const std::string& t) {
       {"http", "Http"},           {"wireguard", "WireGuard"}, {"snell", "Snell"},
       {"mieru", "Mieru"},         {"anytls", "AnyTLS"},       {"ssh", "Ssh"},
       {"direct", "Direct"},       {"reject", "Reject"},       {"veltra", "Veltra"}};
-  auto it = kTypes.find(lower(t));
+  auto it = kTypes.find(lowerAscii(t));
   if (it != kTypes.end()) return it->second;
   std::string out = t;
   if (!out.empty()) out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
@@ -121,7 +110,7 @@ std::optional<std::string> groupTypeName(const std::string& t) {
       {"select", "Selector"},         {"selector", "Selector"}, {"url-test", "URLTest"},
       {"urltest", "URLTest"},         {"fallback", "Fallback"}, {"load-balance", "LoadBalance"},
       {"loadbalance", "LoadBalance"}, {"relay", "Relay"},       {"smart", "Smart"}};
-  auto it = kTypes.find(lower(t));
+  auto it = kTypes.find(lowerAscii(t));
   if (it == kTypes.end()) return std::nullopt;
   return it->second;
 }
@@ -166,13 +155,13 @@ std::vector<std::string> splitRule(const std::string& line) {
     if (c == '(') ++depth;
     if (c == ')' && depth > 0) --depth;
     if (c == ',' && depth == 0) {
-      parts.push_back(trim(cur));
+      parts.push_back(trimmed(cur));
       cur.clear();
     } else {
       cur += c;
     }
   }
-  parts.push_back(trim(cur));
+  parts.push_back(trimmed(cur));
   return parts;
 }
 
@@ -200,7 +189,7 @@ int portOf(const Json& v, const std::string& what) {
   if (v.is_number_integer()) {
     p = v.get<long long>();
   } else if (v.is_string()) {
-    const std::string s = trim(v.get<std::string>());
+    const std::string s = trimmed(v.get<std::string>());
     if (!s.empty() && std::all_of(s.begin(), s.end(), ::isdigit) && s.size() < 7) p = std::stoll(s);
   }
   if (p < 0 || p > 65535) throw ConfigError(what + ": invalid port " + v.dump());
@@ -257,7 +246,7 @@ void readProviders(CoreConfig& cfg, const fs::path& home) {
     if (!p.is_object()) throw ConfigError(where + ": not a map");
     ProviderSpec spec;
     spec.name = it.key();
-    const std::string type = p.contains("type") ? lower(textOf(p["type"])) : std::string();
+    const std::string type = p.contains("type") ? lowerAscii(textOf(p["type"])) : std::string();
     if (type == "http")
       spec.vehicle = "HTTP";
     else if (type == "file")
@@ -456,7 +445,7 @@ void readRules(CoreConfig& cfg, const std::set<std::string>& ruleProviders) {
       spec.payload = parts[1];
       spec.target = parts[2];
       for (size_t k = 3; k < parts.size(); ++k)
-        if (lower(parts[k]) == "no-resolve") spec.noResolve = true;
+        if (lowerAscii(parts[k]) == "no-resolve") spec.noResolve = true;
     }
     if (!targets.count(spec.target))
       throw ConfigError(where + " [" + line + "] error: proxy [" + spec.target + "] not found");
@@ -478,7 +467,7 @@ void readListeners(CoreConfig& cfg) {
     const std::string where = "listener " + spec.name;
     if (spec.name.empty()) throw ConfigError("listener: missing name");
     if (!names.insert(spec.name).second) throw ConfigError(where + ": duplicate name");
-    spec.type = lower(textOf(l.value("type", Json())));
+    spec.type = lowerAscii(textOf(l.value("type", Json())));
     if (!l.contains("port")) throw ConfigError(where + ": missing port");
     spec.port = portOf(l["port"], where);
     if (l.contains("listen") && l["listen"].is_string())
@@ -574,7 +563,7 @@ bool nestedDeeperThan(const Json& j, int limit) { return depthOf(j) > limit; }
 
 Json parseJsonOrYaml(const std::string& text) {
   if (bracketDepth(text) > kMaxDepth) throw std::runtime_error("configuration nested too deeply");
-  const std::string t = trim(text);
+  const std::string t = trimmed(text);
   if (!t.empty() && (t[0] == '{' || t[0] == '[')) {
     try {
       return Json::parse(t);
@@ -608,13 +597,13 @@ std::optional<fs::path> pathInsideHome(const fs::path& home, const std::string& 
 }
 
 std::optional<std::string> normaliseMode(const std::string& mode) {
-  const std::string m = lower(mode);
+  const std::string m = lowerAscii(mode);
   if (m == "rule" || m == "global" || m == "direct") return m;
   return std::nullopt;
 }
 
 std::optional<std::string> normaliseLogLevel(const std::string& level) {
-  const std::string l = lower(level);
+  const std::string l = lowerAscii(level);
   if (l == "debug" || l == "info" || l == "warning" || l == "error" || l == "silent") return l;
   return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include "util.h"
 
+#include "common/text.h"
+
 #include <platform/pipe.h>
 
 #include <QHostInfo>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <type_traits>
 
 extern char** environ;
 
@@ -67,12 +70,6 @@ std::optional<std::pair<QHostAddress, int>> parseHostPort(const std::string& tex
   else if (!addr.setAddress(QString::fromStdString(host)))
     return std::nullopt;
   return std::make_pair(addr, static_cast<int>(*port));
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
 }
 
 bool endsWith(const std::string& s, const std::string& suffix) {
@@ -329,15 +326,16 @@ void CoreRuntime::applyConfig(CoreConfig cfg, bool initial) {
   } else if (config_.mixedPort != oldMixed || config_.allowLan != oldLan) {
     mixedWanted_ = config_.mixedPort;
     mixedLan_ = config_.allowLan;
-    if (mixedWanted_ == 0) {
-      mixed_.reset();
-      mixedBound_ = 0;
-    } else {
-      openMixedPort();
-    }
+    reopenMixedPort();
   }
   openListeners();
   updateStatus();
+}
+
+void CoreRuntime::reopenMixedPort() {
+  if (mixedWanted_ != 0) return openMixedPort();
+  mixed_.reset();
+  mixedBound_ = 0;
 }
 
 void CoreRuntime::openMixedPort() {
@@ -410,6 +408,25 @@ void CoreRuntime::openListeners() {
   listeners_ = std::move(keep);
 }
 
+namespace {
+// Serves controller requests on an accepted socket (TCP, or a local socket for the pipe and
+// unix controllers) until it closes; then the connection leaves the runtime's streams.
+template <typename Socket>
+void serveControllerOn(CoreRuntime* runtime, Socket* s) {
+  constexpr bool overPipe = std::is_same_v<Socket, QLocalSocket>;
+  std::function<void()> close;
+  if constexpr (overPipe)
+    close = [s] { s->disconnectFromServer(); };
+  else
+    close = [s] { s->disconnectFromHost(); };
+  auto* conn = new ControllerConnection(s, std::move(close), overPipe, runtime);
+  QObject::connect(s, &Socket::disconnected, conn, [runtime, conn] {
+    runtime->removeStream(conn);
+    conn->deleteLater();
+  });
+}
+}  // namespace
+
 bool CoreRuntime::openController(std::string* error) {
   if (config_.controller.empty()) return true;
   auto hp = parseHostPort(config_.controller);
@@ -419,14 +436,7 @@ bool CoreRuntime::openController(std::string* error) {
   }
   controller_ = new QTcpServer(this);
   connect(controller_, &QTcpServer::newConnection, this, [this] {
-    while (QTcpSocket* s = controller_->nextPendingConnection()) {
-      auto* conn = new ControllerConnection(
-          s, [s] { s->disconnectFromHost(); }, false, this);
-      connect(s, &QTcpSocket::disconnected, conn, [this, conn] {
-        removeStream(conn);
-        conn->deleteLater();
-      });
-    }
+    while (QTcpSocket* s = controller_->nextPendingConnection()) serveControllerOn(this, s);
   });
   if (!controller_->listen(hp->first, static_cast<quint16>(hp->second))) {
     const std::string reason = controller_->serverError() == QAbstractSocket::AddressInUseError
@@ -490,12 +500,7 @@ void CoreRuntime::adoptPipeClient(int fd) {
     delete s;
     return;
   }
-  auto* conn = new ControllerConnection(
-      s, [s] { s->disconnectFromServer(); }, true, this);
-  connect(s, &QLocalSocket::disconnected, conn, [this, conn] {
-    removeStream(conn);
-    conn->deleteLater();
-  });
+  serveControllerOn(this, s);
 }
 
 void CoreRuntime::openUnixController() {
@@ -525,14 +530,7 @@ void CoreRuntime::openUnixController() {
   unix_ = new QLocalServer(this);
   unix_->setSocketOptions(QLocalServer::UserAccessOption);
   connect(unix_, &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* s = unix_->nextPendingConnection()) {
-      auto* conn = new ControllerConnection(
-          s, [s] { s->disconnectFromServer(); }, true, this);
-      connect(s, &QLocalSocket::disconnected, conn, [this, conn] {
-        removeStream(conn);
-        conn->deleteLater();
-      });
-    }
+    while (QLocalSocket* s = unix_->nextPendingConnection()) serveControllerOn(this, s);
   });
   if (!unix_->listen(qpath)) {
     emitLog("error", "External controller unix listen error: listen unix " + path->string() + ": " +
@@ -882,7 +880,7 @@ void CoreRuntime::routeStream(ControllerConnection& c, const HttpRequest& r,
   if (ws) {
     const std::string key = r.header("sec-websocket-key");
     if (key.empty() || r.header("sec-websocket-version") != "13" ||
-        lower(r.header("connection")).find("upgrade") == std::string::npos)
+        lowerAscii(r.header("connection")).find("upgrade") == std::string::npos)
       return c.reply(400, message("bad WebSocket handshake"));
     c.beginStream(kind, level, true, key);
   } else {
@@ -965,12 +963,7 @@ void CoreRuntime::routeConfigs(ControllerConnection& c, const HttpRequest& r) {
         mixedWanted_ = *port;
       }
       mixedLan_ = lan;
-      if (mixedWanted_ == 0) {
-        mixed_.reset();
-        mixedBound_ = 0;
-      } else {
-        openMixedPort();
-      }
+      reopenMixedPort();
     }
     for (auto it = body.begin(); it != body.end(); ++it) config_.raw[it.key()] = it.value();
     updateStatus();
@@ -1132,7 +1125,7 @@ void CoreRuntime::routeRuleMatch(ControllerConnection& c, const HttpRequest& r) 
   std::string host = h->second;
   if (host.size() > 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
-  const std::string lhost = lower(host);
+  const std::string lhost = lowerAscii(host);
   const QHostAddress ip(QString::fromStdString(host));
 
   std::string ruleType, payload, target;
@@ -1143,7 +1136,7 @@ void CoreRuntime::routeRuleMatch(ControllerConnection& c, const HttpRequest& r) 
   } else {
     for (const auto& rule : config_.rules) {
       bool hit = false;
-      const std::string pl = lower(rule.payload);
+      const std::string pl = lowerAscii(rule.payload);
       if (rule.type == "Domain")
         hit = !ip.isNull() ? false : lhost == pl;
       else if (rule.type == "DomainSuffix")
@@ -1188,7 +1181,7 @@ void CoreRuntime::routeDnsQuery(ControllerConnection& c, const HttpRequest& r) {
   if (n == r.query.end() || n->second.empty() || n->second.size() > 253)
     return c.reply(400, message("name is required"));
   auto t = r.query.find("type");
-  const std::string type = t == r.query.end() || t->second.empty() ? "A" : lower(t->second);
+  const std::string type = t == r.query.end() || t->second.empty() ? "A" : lowerAscii(t->second);
   if (type != "a" && type != "aaaa") return c.reply(400, message("invalid query type"));
   const bool v6 = type == "aaaa";
   const std::string name = n->second;

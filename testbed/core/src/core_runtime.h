@@ -115,6 +115,8 @@ class CoreRuntime : public QObject {
   // state
   void applyConfig(CoreConfig cfg, bool initial);
   void openMixedPort();
+  // Opens the mixed port at mixedWanted_, or closes it when that is 0.
+  void reopenMixedPort();
   void openListeners();
   bool openController(std::string* error);
   void openPipe();

@@ -5,22 +5,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text.h"
+
 namespace vusk::testbed {
 
 namespace {
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string trim(const std::string& s) {
-  auto b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
+// Optional white space around header values and chunk sizes.
+constexpr std::string_view kHeaderBlanks = " \t";
 
 bool isToken(const std::string& s) {
   if (s.empty()) return false;
@@ -40,13 +32,13 @@ int hexValue(char c) {
 }  // namespace
 
 bool HttpRequest::keepAlive() const {
-  const std::string c = lower(header("connection"));
+  const std::string c = lowerAscii(header("connection"));
   if (http10) return c.find("keep-alive") != std::string::npos;
   return c.find("close") == std::string::npos;
 }
 
 bool HttpRequest::wantsWebSocket() const {
-  return lower(header("upgrade")).find("websocket") != std::string::npos;
+  return lowerAscii(header("upgrade")).find("websocket") != std::string::npos;
 }
 
 std::optional<std::string> percentDecode(const std::string& s, bool plusIsSpace) {
@@ -140,9 +132,9 @@ HttpRequestParser::State HttpRequestParser::parseHead(qsizetype headEnd) {
     const std::string& l = lines[i];
     const size_t colon = l.find(':');
     if (colon == std::string::npos || colon == 0) return fail(400, "malformed header line");
-    const std::string name = lower(l.substr(0, colon));
+    const std::string name = lowerAscii(l.substr(0, colon));
     if (!isToken(name)) return fail(400, "malformed header name");
-    const std::string value = trim(l.substr(colon + 1));
+    const std::string value = trimmed(l.substr(colon + 1), kHeaderBlanks);
     auto it = current_.headers.find(name);
     if (it == current_.headers.end())
       current_.headers[name] = value;
@@ -187,7 +179,7 @@ HttpRequestParser::State HttpRequestParser::parseHead(qsizetype headEnd) {
   }
 
   // Body framing.
-  const std::string te = lower(current_.header("transfer-encoding"));
+  const std::string te = lowerAscii(current_.header("transfer-encoding"));
   const bool hasLength = current_.headers.count("content-length") > 0;
   if (!te.empty()) {
     if (hasLength) return fail(400, "both Content-Length and Transfer-Encoding");
@@ -215,7 +207,7 @@ HttpRequestParser::State HttpRequestParser::readChunked() {
     }
     std::string line = buf_.left(nl).toStdString();
     if (auto semi = line.find(';'); semi != std::string::npos) line = line.substr(0, semi);
-    line = trim(line);
+    line = trimmed(line, kHeaderBlanks);
     if (line.empty() || line.size() > 8 ||
         !std::all_of(line.begin(), line.end(), [](char c) { return hexValue(c) >= 0; }))
       return fail(400, "chunk size is not hexadecimal");
