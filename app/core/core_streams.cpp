@@ -1,5 +1,6 @@
 #include "core/core_streams.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QWebSocket>
 
@@ -9,6 +10,13 @@
 #include "foundation/logger.h"
 
 namespace vusk {
+
+namespace {
+// Runs fn from the event loop, outside the callback that asks for it (not a delay: no clock).
+void postToLoop(std::function<void()> fn) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+}  // namespace
 
 StreamEndpoint StreamEndpoint::of(const ControllerClient& client) {
   StreamEndpoint e;
@@ -80,6 +88,15 @@ void ControllerStream::connect() {
     QObject::connect(s, &QWebSocket::disconnected, s, [this, alive, s] {
       if (*alive && socket_.get() == s) connectionEnded(s->errorString());
     });
+    // A refused connection may report only the error; the end is handled once either way.
+    QObject::connect(s, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), s,
+                     [this, alive, s](QAbstractSocket::SocketError) {
+                       if (!*alive || socket_.get() != s) return;
+                       const QString why = s->errorString();
+                       postToLoop([this, alive, s, why] {
+                         if (*alive && socket_.get() == s && !ended_) connectionEnded(why);
+                       });
+                     });
     QNetworkRequest request(QUrl(QStringLiteral("ws://") + endpoint_.host + u':' +
                                  QString::number(endpoint_.port) + path_));
     if (!endpoint_.secret.isEmpty())
@@ -94,7 +111,7 @@ void ControllerStream::connect() {
   try {
     bytes = writeRawHttpRequest(headers, QStringLiteral("GET"), path_);
   } catch (const std::exception& e) {
-    clock_.schedule(Millis(0), [this, alive, why = QString::fromUtf8(e.what())] {
+    postToLoop([this, alive, why = QString::fromUtf8(e.what())] {
       if (*alive) connectionEnded(why);
     });
     return;
@@ -107,7 +124,7 @@ void ControllerStream::connect() {
     if (head.status != 200) {
       const QString why = QStringLiteral("stream http ") + QString::number(head.status);
       // Leave the reader's callback before the exchange is dropped.
-      clock_.schedule(Millis(0), [this, alive, why] {
+      postToLoop([this, alive, why] {
         if (*alive && !ended_) connectionEnded(why);
       });
     }
@@ -128,13 +145,13 @@ void ControllerStream::connect() {
     if (!*alive) return;
     if (!lineBuffer_.isEmpty()) handleMessage(QString::fromUtf8(lineBuffer_).toUtf8());
     lineBuffer_.clear();
-    clock_.schedule(Millis(0), [this, alive] {
+    postToLoop([this, alive] {
       if (*alive && !ended_) connectionEnded(std::nullopt);
     });
   };
   cb.onError = [this, alive](const QString& why) {
     if (!*alive) return;
-    clock_.schedule(Millis(0), [this, alive, why] {
+    postToLoop([this, alive, why] {
       if (*alive && !ended_) connectionEnded(why);
     });
   };
@@ -259,7 +276,7 @@ void CoreStreams::restartStreams() {
         if (memory_ && (!memoryAskedAt_ || clock_.monotonic() - *memoryAskedAt_ > kMemoryIdle)) {
           memory_->cancel();
           // Dropped outside the stream's own callback.
-          clock_.schedule(Millis(0), [this, alive, m = memory_.release()] {
+          postToLoop([this, alive, m = memory_.release()] {
             delete m;
             (void)alive;
           });
