@@ -1,6 +1,5 @@
 #include "core/external_core_handler.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,13 +93,6 @@ const char* const kPersistedPatchKeys[] = {
 
 }  // namespace
 
-QString setupFingerprint(const SetupParams& params) {
-  const std::string text = toJson(params).dump();
-  return QString::fromLatin1(
-      QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256)
-          .toHex());
-}
-
 bool hasOnlyApiProxyNodes(const Json& config) {
   if (!nonEmptyProxies(config) || nonEmptyProviders(config)) return false;
   for (const auto& p : config["proxies"]) {
@@ -166,7 +158,7 @@ QCoro::Task<QString> ExternalCoreHandler::runSetupConfig(SetupParams params) {
     dnsBlock_ = *dns;
   else
     dnsBlock_.reset();
-  const QString fingerprint = setupFingerprint(params);
+  const QString fingerprint = configFingerprint(params);
   if (isCoreRunning() && appliedFingerprint_ == fingerprint) {
     QString unchanged = co_await reapplySelectionsOnly(std::move(params));
     co_return unchanged;
@@ -697,7 +689,7 @@ void ExternalCoreHandler::patchRunningConfig(std::optional<QString> mode,
     next.config["tun"] = tun;
   }
   if (ipv6Intent) next.ipv6Intent = *ipv6Intent;
-  appliedFingerprint_ = setupFingerprint(next);
+  appliedFingerprint_ = configFingerprint(next);
   appliedParams_ = std::move(next);
 }
 

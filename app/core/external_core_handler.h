@@ -20,6 +20,7 @@
 
 #include "core/core_instance.h"
 #include "core/core_session.h"
+#include "core/selection_sync.h"
 #include "core/self_heal_pause.h"
 #include "core/traffic_store.h"
 #include "foundation/clock.h"
@@ -28,8 +29,6 @@
 
 namespace vusk {
 
-// The fingerprint of a start's parameters: equal parameters give equal fingerprints.
-QString setupFingerprint(const SetupParams& params);
 // The configuration carries a node that is not one of the built-in API nodes, or a non-empty
 // provider map.
 bool hasRealNodes(const Json& config);
