@@ -160,7 +160,10 @@ QString configFingerprint(const SetupParams& params) {
 SelectionSync::SelectionSync(Clock& clock, ControllerSource source)
     : clock_(clock), source_(std::move(source)) {}
 
-SelectionSync::~SelectionSync() { *alive_ = false; }
+SelectionSync::~SelectionSync() {
+  *alive_ = false;
+  if (watchTimer_) clock_.cancel(*watchTimer_);
+}
 
 const std::vector<Millis>& SelectionSync::replayDelays() {
   static const std::vector<Millis> d = {Millis(600), Millis(900), Millis(1500), Millis(2500),
@@ -241,6 +244,231 @@ QCoro::Task<QString> SelectionSync::reapplySelectionsOnly(const SetupParams& par
     co_await applySelections();
   }
   co_return QString();
+}
+
+void SelectionSync::resetGlobalSeed() {
+  globalSeeded_ = false;
+  ++globalSeedGeneration_;
+  globalSeedInFlight_.reset();
+}
+
+QCoro::Task<void> SelectionSync::ensureGlobalSeeded() {
+  if (globalSeeded_) co_return;
+  if (globalSeedInFlight_) {
+    const AsyncSlot<bool> running = *globalSeedInFlight_;
+    co_await running;
+    co_return;
+  }
+  AsyncSlot<bool> mine;
+  globalSeedInFlight_ = mine;
+  auto alive = alive_;
+  co_await reconcileGlobal();
+  if (!*alive) co_return;
+  if (globalSeedInFlight_ && globalSeedInFlight_->sameAs(mine)) globalSeedInFlight_.reset();
+  mine.set(true);
+}
+
+QCoro::Task<void> SelectionSync::ensureGlobalSeededAfterStart() {
+  if (listenerActive_ && isGlobalMode()) {
+    co_await ensureGlobalSeeded();
+  } else {
+    ensureGlobalSeeded();
+  }
+}
+
+QCoro::Task<void> SelectionSync::reconcileGlobal() {
+  auto alive = alive_;
+  const int gen = globalSeedGeneration_;
+  auto markSeeded = [this, gen] {
+    if (globalSeedGeneration_ == gen) globalSeeded_ = true;
+  };
+  const auto remembered = remembered_.find("GLOBAL");
+  const QString pick = remembered == remembered_.end() ? QString() : q(remembered->second);
+  ControllerClient* core = source_ ? source_() : nullptr;
+  if (!core) co_return;
+  try {
+    // One read first: a real node the user picked needs no seeding. fetchProxies answers {}
+    // for a failed request.
+    const QJsonObject first = co_await core->fetchProxies();
+    if (!*alive) co_return;
+    if (!pick.isEmpty()) {
+      const QString now =
+          first.value(QStringLiteral("GLOBAL")).toObject().value(QStringLiteral("now")).toString();
+      if (first.isEmpty() ||
+          globalReconcileAction(now, first, pick) == GlobalReconcileAction::none) {
+        markSeeded();
+        co_return;
+      }
+    }
+    const QDateTime since = clock_.now().addMSecs(-2000);
+    auto checked = std::make_shared<bool>(false);
+    if (seedHooks_.healthCheckProviders) {
+      [](std::function<QCoro::Task<void>()> run, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+        try {
+          co_await run();
+        } catch (...) {
+        }
+        *done = true;
+      }(seedHooks_.healthCheckProviders, checked);
+    } else {
+      *checked = true;
+    }
+    std::optional<QString> choice;
+    bool choiceBeforeCheck = false;
+    for (;;) {
+      if (!*alive) co_return;
+      if ((source_ ? source_() : nullptr) != core || gen != globalSeedGeneration_) co_return;
+      const bool wasChecked = *checked;
+      const QJsonObject proxies = co_await core->fetchProxies();
+      if (!*alive) co_return;
+      if ((source_ ? source_() : nullptr) != core || gen != globalSeedGeneration_) co_return;
+      if (proxies.isEmpty() || !proxies.value(QStringLiteral("GLOBAL")).isObject()) co_return;
+      const QJsonObject global = proxies.value(QStringLiteral("GLOBAL")).toObject();
+      const QString now = global.value(QStringLiteral("now")).toString();
+      if (!pick.isEmpty() &&
+          globalReconcileAction(now, proxies, pick) == GlobalReconcileAction::none) {
+        markSeeded();
+        co_return;
+      }
+      QStringList members;
+      for (const auto& m : global.value(QStringLiteral("all")).toArray()) members << m.toString();
+      if (const auto autoGroup = pickHealthyAutoGroup(members, proxies)) {
+        if (*autoGroup == now) {
+          markSeeded();
+          co_return;
+        }
+        if (gen != globalSeedGeneration_) co_return;
+        co_await selectProxyInGroup(*core, QStringLiteral("GLOBAL"), *autoGroup);
+        if (!*alive) co_return;
+        markSeeded();
+        logInfo(
+            QStringLiteral("[global-seed] GLOBAL 指到自动选择组: %1(它会定期重测、自己换活节点)")
+                .arg(*autoGroup));
+        if (seedHooks_.scheduleUpdateGroups) seedHooks_.scheduleUpdateGroups();
+        co_return;
+      }
+      if (wasChecked) {
+        if (!now.isEmpty() && isUsableMember(now, proxies)) {
+          markSeeded();
+          co_return;
+        }
+        for (const QString& m : members)
+          if (isUsableMember(m, proxies)) {
+            choice = m;
+            break;
+          }
+        if (!choice) co_return;
+        break;
+      }
+      if (!now.isEmpty() && bestAliveMember({now}, proxies, since)) {
+        markSeeded();
+        co_return;
+      }
+      choice = bestAliveMember(members, proxies, since);
+      if (choice) {
+        choiceBeforeCheck = true;
+        break;
+      }
+      co_await clock_.sleep(Millis(300));
+    }
+    if (gen != globalSeedGeneration_) co_return;
+    co_await selectProxyInGroup(*core, QStringLiteral("GLOBAL"), *choice);
+    if (!*alive) co_return;
+    markSeeded();
+    logInfo(QStringLiteral("[global-seed] GLOBAL 首启兜底选到: %1").arg(*choice) +
+            (choiceBeforeCheck && !*checked ? QStringLiteral("(测速中首个确认存活)") : QString()));
+    if (seedHooks_.scheduleUpdateGroups) seedHooks_.scheduleUpdateGroups();
+  } catch (const std::exception& e) {
+    if (*alive)
+      logInfo(QStringLiteral("[global-seed] 兜底失败: %1").arg(QString::fromUtf8(e.what())));
+  }
+}
+
+void SelectionSync::startSelectionWatch() {
+  stopSelectionWatch();
+  if (useHelper_) armWatch();
+}
+
+void SelectionSync::stopSelectionWatch() {
+  if (watchTimer_) clock_.cancel(*watchTimer_);
+  watchTimer_.reset();
+}
+
+void SelectionSync::armWatch() {
+  auto alive = alive_;
+  watchTimer_ = clock_.schedule(Millis(5000), [this, alive] {
+    if (!*alive) return;
+    armWatch();
+    reconcileGroupsAfterRestart();
+  });
+}
+
+QCoro::Task<QJsonObject> SelectionSync::fetchRememberedGroups(ControllerClient& core) {
+  QStringList names;
+  for (const auto& [g, n] : remembered_) names << q(g);
+  if (!names.contains(QStringLiteral("GLOBAL"))) names << QStringLiteral("GLOBAL");
+  if (names.size() >= 6) {
+    QJsonObject all = co_await core.fetchProxies();
+    co_return all;
+  }
+  QJsonObject out;
+  for (const QString& n : names) {
+    const std::optional<QJsonObject> one = co_await core.fetchProxy(n);
+    if (one) out.insert(n, *one);
+  }
+  if (out.isEmpty()) throw std::runtime_error("reconcile: 一个组都没拿到");
+  co_return out;
+}
+
+QCoro::Task<void> SelectionSync::reconcileGroupsAfterRestart() {
+  ControllerClient* core = source_ ? source_() : nullptr;
+  if (!core || !listenerActive_ || reconcileRunning_) co_return;
+  auto alive = alive_;
+  reconcileRunning_ = true;
+  try {
+    const QJsonObject proxies = co_await fetchRememberedGroups(*core);
+    if (!*alive) co_return;
+    bool drift = false;
+    for (const auto& [group, node] : remembered_) {
+      const QJsonObject e = proxies.value(q(group)).toObject();
+      if (e.value(QStringLiteral("type")).toString() != QStringLiteral("Selector")) continue;
+      if (e.contains(QStringLiteral("all")) &&
+          !e.value(QStringLiteral("all")).toArray().contains(QJsonValue(q(node))))
+        continue;
+      const QString now = e.value(QStringLiteral("now")).toString();
+      if (!now.isEmpty() && now != q(node)) {
+        drift = true;
+        break;
+      }
+    }
+    bool replay = drift;
+    if (!drift && !remembered_.contains("GLOBAL")) {
+      const QString now = proxies.value(QStringLiteral("GLOBAL"))
+                              .toObject()
+                              .value(QStringLiteral("now"))
+                              .toString();
+      const Millis t = clock_.monotonic();
+      if (isBuiltinPolicyName(now) &&
+          (!lastGlobalBuiltinReplayAt_ || t - *lastGlobalBuiltinReplayAt_ > Millis(60000))) {
+        lastGlobalBuiltinReplayAt_ = t;
+        replay = true;
+      }
+    }
+    if (replay) {
+      ++watchReplays_;
+      logInfo(
+          QStringLiteral("[TUN reconcile] 核选择漂移(疑似 helper 静默重启),重放模式+选择+兜底"));
+      if (seedHooks_.restartTrafficStream) seedHooks_.restartTrafficStream();
+      if (seedHooks_.reapplyMode) co_await seedHooks_.reapplyMode();
+      if (!*alive) co_return;
+      co_await applySelections();
+      if (!*alive) co_return;
+      co_await reconcileGlobal();
+      if (!*alive) co_return;
+    }
+  } catch (...) {
+  }
+  if (*alive) reconcileRunning_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------

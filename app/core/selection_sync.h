@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/async_slot.h"
 #include "core/proxy_groups.h"
 #include "foundation/clock.h"
 #include "models/app_state.h"
@@ -72,11 +73,39 @@ class SelectionSync {
 
   // 600, 900, 1500, 2500, 3000 ms.
   static const std::vector<Millis>& replayDelays();
+
+  // ---- GLOBAL seeding and the watch of a helper-started core ----
+  struct SeedHooks {
+    // The providers' health check (started, not awaited, by the seeding).
+    std::function<QCoro::Task<void>()> healthCheckProviders;
+    std::function<void()> scheduleUpdateGroups;
+    // The drift replay: restart the traffic stream and re-apply the mode.
+    std::function<void()> restartTrafficStream;
+    std::function<QCoro::Task<void>()> reapplyMode;
+  };
+  void setSeedHooks(SeedHooks hooks) { seedHooks_ = std::move(hooks); }
+  void setMode(std::optional<QString> mode) { mode_ = std::move(mode); }
+  void setListenerActive(bool on) { listenerActive_ = on; }
+  void setUseHelper(bool on) { useHelper_ = on; }
+  // Core start, full reload and the GLOBAL review after a mode change.
+  void resetGlobalSeed();
+  bool globalSeeded() const { return globalSeeded_; }
+  QCoro::Task<void> ensureGlobalSeeded();
+  // Awaited with an active listener in global mode, else started without awaiting.
+  QCoro::Task<void> ensureGlobalSeededAfterStart();
+  // A 5 s watch for a core started by the helper service (cancels any earlier one).
+  void startSelectionWatch();
+  void stopSelectionWatch();
+  QCoro::Task<void> reconcileGroupsAfterRestart();
+  int watchReplays() const { return watchReplays_; }
   // The number of replays running (for tests and diagnostics).
   int replaysRunning() const { return replaysRunning_; }
 
  private:
   QCoro::Task<void> replaySelectionsLater(ControllerClient* core, std::vector<std::string> failed);
+  QCoro::Task<void> reconcileGlobal();
+  QCoro::Task<QJsonObject> fetchRememberedGroups(ControllerClient& core);
+  void armWatch();
 
   Clock& clock_;
   ControllerSource source_;
@@ -84,6 +113,16 @@ class SelectionSync {
   std::optional<QString> mode_;
   bool ipv6Intent_ = false;
   int replaysRunning_ = 0;
+  SeedHooks seedHooks_;
+  bool listenerActive_ = false;
+  bool useHelper_ = false;
+  bool reconcileRunning_ = false;
+  std::optional<Millis> lastGlobalBuiltinReplayAt_;
+  std::optional<Clock::TimerId> watchTimer_;
+  int watchReplays_ = 0;
+  int globalSeedGeneration_ = 0;
+  bool globalSeeded_ = false;
+  std::optional<AsyncSlot<bool>> globalSeedInFlight_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -103,6 +103,58 @@ TEST_F(SelectionStandIn, ReplayEndsQuietlyWhenTheCoreChanged) {
   EXPECT_EQ(logs.count(QStringLiteral("选择重放失败")), 0);
 }
 
+TEST_F(SelectionStandIn, GlobalOnABuiltinIsSeededWithTheFirstUsableMember) {
+  test::LogCapture logs;
+  startCore(test::configWithNodes(3));
+  SelectionSync sync(clock, source());
+  sync.setMode(QStringLiteral("global"));
+  sync.setListenerActive(true);
+  EXPECT_EQ(coreNow("GLOBAL"), QStringLiteral("DIRECT"));
+  test::awaitTask(sync.ensureGlobalSeededAfterStart());
+  EXPECT_TRUE(sync.globalSeeded());
+  EXPECT_EQ(coreNow("GLOBAL"), QStringLiteral("G"));
+  EXPECT_EQ(logs.count(QStringLiteral("[global-seed] GLOBAL 首启兜底选到: G")), 1);
+  // Seeded: a second call does nothing; a reset seeds again.
+  test::awaitTask(sync.ensureGlobalSeeded());
+  EXPECT_EQ(logs.count(QStringLiteral("[global-seed]")), 1);
+  sync.resetGlobalSeed();
+  EXPECT_FALSE(sync.globalSeeded());
+}
+
+TEST_F(SelectionStandIn, GlobalOnTheUsersRealNodeIsLeftAlone) {
+  startCore(test::configWithNodes(3));
+  EXPECT_EQ(test::awaitTask(client_->putProxySelection("GLOBAL", "n1")), 204);
+  SelectionSync sync(clock, source());
+  sync.setRememberedSelections({{"GLOBAL", "n1"}});
+  test::awaitTask(sync.ensureGlobalSeeded());
+  EXPECT_TRUE(sync.globalSeeded());
+  EXPECT_EQ(coreNow("GLOBAL"), QStringLiteral("n1"));
+}
+
+TEST_F(SelectionStandIn, WatchReplaysDriftOfAHelperStartedCore) {
+  test::LogCapture logs;
+  startCore(test::configWithNodes(3));
+  SelectionSync sync(clock, source());
+  int trafficRestarts = 0;
+  SelectionSync::SeedHooks hooks;
+  hooks.restartTrafficStream = [&] { ++trafficRestarts; };
+  sync.setSeedHooks(hooks);
+  sync.setRememberedSelections({{"G", "n2"}, {"GLOBAL", "G"}});
+  sync.setUseHelper(true);
+  sync.setListenerActive(true);
+  sync.startSelectionWatch();
+  clock.advance(5s);  // the core still reports n0 for G: drift
+  EXPECT_TRUE(waitForNow("G", "n2"));
+  EXPECT_TRUE(test::spinUntil([&] { return sync.watchReplays() == 1; }));
+  EXPECT_EQ(trafficRestarts, 1);
+  EXPECT_EQ(logs.count(QStringLiteral("[TUN reconcile] 核选择漂移")), 1);
+  test::spinUntil([] { return false; }, 200);
+  clock.advance(5s);  // no drift now
+  test::spinUntil([] { return false; }, 300);
+  EXPECT_EQ(sync.watchReplays(), 1);
+  sync.stopSelectionWatch();
+}
+
 struct SwitchRig {
   std::vector<std::pair<std::string, std::string>> remembered;
   std::vector<std::string> cleared;
