@@ -271,7 +271,9 @@ QCoro::Task<std::optional<QString>> BoardSdkProvider::failoverToHealthyDomain() 
   const QList<DomainRacingResult> races =
       deps_.lastRaceResults ? deps_.lastRaceResults() : QList<DomainRacingResult>{};
   for (const auto& r : races) {
-    if (!panelListAccepts(allowed, r.domain) || candidates.contains(r.domain)) continue;
+    // Only addresses the current panel list names: measured results of addresses that have
+    // since left the list (or of a list that is now empty) are never failed over to.
+    if (!panelListContains(allowed, r.domain) || candidates.contains(r.domain)) continue;
     candidates << r.domain;
     if (!tracker_->recordOf(r.domain)) tracker_->resetEndpointHealth(r.domain, r.responseTime);
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QThread>
 
@@ -768,6 +769,43 @@ TEST(SdkHttpConfig, ConfiguredSocksUrlWinsAndHasNoProbe) {
   EXPECT_EQ(inbound.fallbackProxyUrl, QStringLiteral("socks5://x:y@127.0.0.1:28910"));
   EXPECT_TRUE(inbound.fallbackProbe);
   EXPECT_EQ(inbound.userAgent.value_or(QString()), QStringLiteral("UA"));
+}
+
+}  // namespace
+}  // namespace vusk::board
+
+namespace vusk::board {
+namespace {
+
+TEST_F(TokenStorageTest, BearerPrefixIsIgnoredInAnyCaseWhenComparingTokens) {
+  auto tm = std::make_shared<TokenManager>(store, *prefs);
+  vusk::test::awaitTask(tm->saveToken(QStringLiteral("Bearer same")));
+  int expired = 0;
+  const int id = listenAuthExpired([&expired] { ++expired; });
+  AuthInterceptor auth(tm);
+  auto req = std::make_shared<PanelRequest>();
+  req->path = QStringLiteral("/api/v1/user/info");
+  req->headers["authorization"] = "bearer same";
+  PanelResponse r;
+  r.status = 401;
+  r.body = Json::object();
+  vusk::test::awaitTask(auth.onError(HttpFailure(HttpFailureKind::badResponse, req, std::nullopt,
+                                                 CauseKind::none, std::nullopt, r)));
+  EXPECT_EQ(expired, 1);
+  EXPECT_FALSE(vusk::test::awaitTask(tm->hasToken()));
+  unlistenAuthExpired(id);
+}
+
+TEST_F(TokenStorageTest, InstallIdWithCapitalDigitsIsReplaced) {
+  resetInstallIdCacheForTest();
+  vusk::test::awaitTask(prefs->prefsSetString(kInstallIdKey, QStringLiteral("ABCDEF12")));
+  const QString id = vusk::test::awaitTask(installId(*prefs));
+  EXPECT_NE(id, QStringLiteral("ABCDEF12"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}$")).match(id).hasMatch());
+  EXPECT_EQ(vusk::test::awaitTask(prefs->prefsGetString(kInstallIdKey)).value_or(QString()), id);
+  resetInstallIdCacheForTest();
+  EXPECT_EQ(vusk::test::awaitTask(installId(*prefs)), id);  // kept once valid
+  resetInstallIdCacheForTest();
 }
 
 }  // namespace

@@ -251,3 +251,26 @@ TEST_F(PanelStartupTest, ReadinessWaitGivesUpAfterTenSeconds) {
 
 }  // namespace
 }  // namespace vusk::board
+
+namespace vusk::board {
+namespace {
+
+TEST_F(PanelStartupTest, FailoverNeverOffersAMeasuredAddressThatLeftTheList) {
+  auto b = panel.addHttp("b");
+  config.applyRemoteConfigJson(documentWith({q(a.baseUrl())}), QStringLiteral("live"));
+  domains.setPanelDomainDirectly(q(a.baseUrl()));
+  QList<DomainRacingResult> measured{{q(b.baseUrl()), false, std::nullopt, 5}};
+  SdkProviderDeps d = providerDeps();
+  d.lastRaceResults = [&measured] { return measured; };
+  provider = std::make_unique<BoardSdkProvider>(d);
+  vusk::test::awaitTask(provider->read());
+  // b was measured but is not listed: the only listed address is the one in use.
+  EXPECT_FALSE(vusk::test::awaitTask(provider->failoverToHealthyDomain()).has_value());
+  config.applyRemoteConfigJson(documentWith({q(a.baseUrl()), q(b.baseUrl())}),
+                               QStringLiteral("live"));
+  EXPECT_EQ(vusk::test::awaitTask(provider->failoverToHealthyDomain()).value_or(QString()),
+            q(b.baseUrl()));
+}
+
+}  // namespace
+}  // namespace vusk::board
