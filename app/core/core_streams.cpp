@@ -352,6 +352,19 @@ void CoreStreams::requestMemory() {
 
 // ---------------------------------------------------------------------------------------------
 
+QJsonObject mergeIntoInstanceConfig(const QJsonObject& config, const QJsonObject& patch) {
+  QJsonObject out = config;
+  for (auto it = patch.begin(); it != patch.end(); ++it) out.insert(it.key(), it.value());
+  return out;
+}
+
+QJsonObject tunBlockWithEnable(const QJsonValue& stored, const QJsonObject& patch, bool enable) {
+  QJsonObject out = stored.isObject() ? stored.toObject() : QJsonObject();
+  for (auto it = patch.begin(); it != patch.end(); ++it) out.insert(it.key(), it.value());
+  out.insert(QStringLiteral("enable"), enable);
+  return out;
+}
+
 QCoro::Task<void> PatchChain::runPatchSerially(std::function<QCoro::Task<void>()> job) {
   std::optional<AsyncSlot<bool>> previous = tail_;
   AsyncSlot<bool> mine;

@@ -180,6 +180,11 @@ class CoreStreams {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// The running instance's configuration map with every key of the patch set.
+QJsonObject mergeIntoInstanceConfig(const QJsonObject& config, const QJsonObject& patch);
+// The stored TUN block (when it is a map), then the patch's keys, then "enable" = flag.
+QJsonObject tunBlockWithEnable(const QJsonValue& stored, const QJsonObject& patch, bool enable);
+
 // Configuration patches and TUN-flag writes in order: a job starts after the previous one ended
 // (failed or not); its own failure reaches its caller only.
 class PatchChain {

@@ -203,6 +203,16 @@ TEST(PatchChain, JobsRunInOrderAndAFailureDoesNotStopTheNext) {
   EXPECT_EQ(order, (std::vector<int>{1, -1, 2, -2, 3, -3}));
 }
 
+TEST(StreamRecords, PatchMerges) {
+  const QJsonObject merged =
+      mergeIntoInstanceConfig(QJsonObject{{"a", 1}, {"b", 2}}, QJsonObject{{"b", 3}, {"c", 4}});
+  EXPECT_EQ(merged, (QJsonObject{{"a", 1}, {"b", 3}, {"c", 4}}));
+  EXPECT_EQ(tunBlockWithEnable(QJsonObject{{"stack", "gvisor"}, {"enable", true}},
+                               QJsonObject{{"mtu", 9000}}, false),
+            (QJsonObject{{"stack", "gvisor"}, {"mtu", 9000}, {"enable", false}}));
+  EXPECT_EQ(tunBlockWithEnable(QJsonValue("bad"), {}, true), (QJsonObject{{"enable", true}}));
+}
+
 TEST(StreamRecords, Defaults) {
   const auto t = trafficSampleFromJson(QJsonObject{{"up", 3}});
   EXPECT_EQ(t.up, 3);
