@@ -256,8 +256,10 @@ QCoro::Task<EncryptedPayload> EncryptedSubscriptionService::fetchEncryptedPayloa
     std::optional<DownloadError> failure;
     QString otherError;
     try {
-      DownloadResponse r = co_await downloader_->httpDownloadTask(
-          withMetaFlag(url), newCancelToken(), std::nullopt, false, kRequestTimeout);
+      const QString target = withMetaFlag(url);
+      const DownloadCancelTokenPtr cancel = newCancelToken();
+      DownloadResponse r = co_await downloader_->httpDownloadTask(target, cancel, std::nullopt,
+                                                                  false, kRequestTimeout);
       response = std::move(r);
     } catch (const DownloadError& e) {
       failure = e;
@@ -305,7 +307,9 @@ QCoro::Task<EncryptedPayload> EncryptedSubscriptionService::fetchEncryptedPayloa
     } else if (failure && failure->kind() == DownloadErrorKind::timeout) {
       if (last) {
         log().error(QStringLiteral("[数据获取] 💥 请求最终超时，已达到最大重试次数"));
-        co_return co_await fetchEncryptedViaFallback(url, QStringLiteral("请求超时"));
+        const QString reason = QStringLiteral("请求超时");
+        EncryptedPayload routed = co_await fetchEncryptedViaFallback(url, reason);
+        co_return routed;
       }
       log().warn(QStringLiteral("[数据获取] ⏰ 请求超时，") + QString::number(2 * j) +
                  QStringLiteral("秒后进行第") + next + QStringLiteral("次重试..."));
@@ -314,7 +318,9 @@ QCoro::Task<EncryptedPayload> EncryptedSubscriptionService::fetchEncryptedPayloa
       if (last) {
         log().error(QStringLiteral("[数据获取] 💥 请求最终异常: ") + text +
                     QStringLiteral("，已达到最大重试次数"));
-        co_return co_await fetchEncryptedViaFallback(url, QStringLiteral("请求异常: ") + text);
+        const QString reason = QStringLiteral("请求异常: ") + text;
+        EncryptedPayload routed = co_await fetchEncryptedViaFallback(url, reason);
+        co_return routed;
       }
       log().warn(QStringLiteral("[数据获取] ⚠️ 请求异常: ") + text +
                  QStringLiteral("，") + QString::number(2 * j) + QStringLiteral("秒后进行第") +
@@ -333,7 +339,8 @@ QCoro::Task<EncryptedPayload> EncryptedSubscriptionService::fetchEncryptedViaFal
   std::optional<DownloadResult> d;
   QString failure;
   try {
-    DownloadResult r = co_await downloader_->downloadDirectFirst(withMetaFlag(url), proxy);
+    const QString target = withMetaFlag(url);
+    DownloadResult r = co_await downloader_->downloadDirectFirst(target, proxy);
     d = std::move(r);
   } catch (const std::exception& e) {
     failure = downloadErrorText(e);
@@ -554,7 +561,8 @@ QCoro::Task<Profile> EncryptedSubscriptionService::downloadEncryptedSubscription
                       QString::number(lineCount(content)) + QStringLiteral(", 非空行数 ") +
                       QString::number(nonBlankLines(content)));
     Profile profile = newProfileForUrl(url.toStdString(), *clock_);
-    co_await files_->writeProfileFileText(files_->profileFileFor(profile), content);
+    const std::filesystem::path file = files_->profileFileFor(profile);
+    co_await files_->writeProfileFileText(file, content);
     profile.lastUpdateDate = clock_->now();
     importLog().info(QStringLiteral("✅ 加密配置内容已写入，格式验证由 applyProfile 阶段完成"));
     const SubscriptionInfo info = usageFromHeaderText(r.usageHeader);

@@ -37,8 +37,9 @@ QCoro::Task<bool> asBool(QCoro::Task<void> t) {
 // the task's own failure on.
 QCoro::Task<void> withLimit(QCoro::Task<void> task, Clock& clock, Millis limit,
                             const char* timeoutText) {
-  co_await subscription_detail::withTimeLimit<bool>(asBool(std::move(task)), clock, limit,
-                                                    std::runtime_error(timeoutText));
+  QCoro::Task<bool> running = asBool(std::move(task));
+  const std::runtime_error limitError(timeoutText);
+  co_await subscription_detail::withTimeLimit<bool>(std::move(running), clock, limit, limitError);
 }
 
 }  // namespace
@@ -260,7 +261,8 @@ SubscriptionGuardService::recheckGuardWithPanel() {
   auto alive = alive_;
   std::exception_ptr failure;
   try {
-    co_await withLimit(source->refreshAccount(), *clock_, kRecheckLimit, "面板核实超时(6s)");
+    QCoro::Task<void> refresh = source->refreshAccount();
+    co_await withLimit(std::move(refresh), *clock_, kRecheckLimit, "面板核实超时(6s)");
   } catch (...) {
     failure = std::current_exception();
   }
@@ -288,8 +290,8 @@ SubscriptionGuardService::recheckGuardWithPanel() {
       };
       std::exception_ptr importFailure;
       try {
-        co_await withLimit(runImport(hooks_, subscribeUrl), *clock_, kReimportLimit,
-                           "重导订阅超时(25s)");
+        QCoro::Task<void> reimport = runImport(hooks_, subscribeUrl);
+        co_await withLimit(std::move(reimport), *clock_, kReimportLimit, "重导订阅超时(25s)");
       } catch (...) {
         importFailure = std::current_exception();
       }

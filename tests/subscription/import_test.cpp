@@ -1,0 +1,279 @@
+// Subscription imports against the stand-in panel: one import per URL even when asked twice, a
+// second URL waiting for the first, the 10 s repeat window, the logout's cancel, the rollback
+// when the core refuses the content, the clean-up of older URL profiles and a subscription
+// without nodes.
+
+#include <gtest/gtest.h>
+
+#include <yaml-cpp/yaml.h>
+#include <QCoreApplication>
+#include <QTimer>
+#include <set>
+
+#include "foundation/state/state_container.h"
+#include "panel/panel_server.h"
+#include "platform/credential_store.h"
+#include "state/app_holders.h"
+#include "state/global_app_state.h"
+#include "subscription/download_backoff.h"
+#include "subscription/profile_files.h"
+#include "subscription/profile_import_service.h"
+#include "subscription/subscription_downloader.h"
+#include "subscription/subscription_settings.h"
+#include "support/await.h"
+#include "support/temp_root.h"
+
+namespace vusk {
+namespace {
+
+template <typename T>
+T runFast(QCoro::Task<T> task, VirtualClock& clock) {
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  tick.setInterval(1);
+  QObject::connect(&tick, &QTimer::timeout, [&] { clock.advance(Millis(50)); });
+  tick.start();
+  return test::detail::finish<T>(std::move(task), std::chrono::seconds(60), [] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return true;
+  });
+}
+
+template <typename A, typename B>
+QCoro::Task<std::pair<A, B>> both(QCoro::Task<A> a, QCoro::Task<B> b) {
+  A x = co_await std::move(a);
+  B y = co_await std::move(b);
+  co_return std::pair<A, B>{x, y};
+}
+
+// The core as far as an import sees it: it reads the current profile's file and refuses a
+// configuration with two proxies of one name, as the real core does.
+class StandInCore : public CoreApplyHook {
+ public:
+  StandInCore(state::Container& c, ProfileFileStore& f) : container(c), files(f) {}
+  QCoro::Task<void> applyProfileNow(bool) override {
+    ++applies;
+    const auto profile = currentProfile(container.read(holders::configHolder));
+    if (!profile) co_return;
+    const QString text =
+        files.readProfileFileText(files.profileFilePath(QString::fromStdString(profile->id)));
+    const YAML::Node root = YAML::Load(text.toStdString());
+    std::set<std::string> names;
+    groups = 0;
+    for (const auto& p : root["proxies"]) {
+      if (!names.insert(p["name"].as<std::string>()).second) {
+        throw std::runtime_error(R"({"type":"error","errClass":"duplicate_proxy_name"})");
+      }
+    }
+    groups = int(root["proxy-groups"].size());
+  }
+  int groupCount() override { return groups; }
+  void deleteProfileData(const std::string& id) override { deleted.push_back(id); }
+  QCoro::Task<void> clearSubscriptionOnLogout(const std::string& id) override {
+    cleared.push_back(id);
+    co_return;
+  }
+  QCoro::Task<void> clearCoreAfterCancelledImport() override {
+    ++bootstraps;
+    co_return;
+  }
+  state::Container& container;
+  ProfileFileStore& files;
+  int applies = 0;
+  int groups = 0;
+  int bootstraps = 0;
+  std::vector<std::string> deleted;
+  std::vector<std::string> cleared;
+};
+
+class Imports : public test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    TempDirFixture::SetUp();
+    globalAppState() = GlobalAppState{};
+    installSubscriptionSettings({});
+    panel.addHttp();
+    base = panel.listener("http").baseUrl();
+    for (const char* email : {"a@example.com", "b@example.com"}) {
+      testbed::UserSeed seed;
+      seed.email = email;
+      seed.password = "pw";
+      panel.addUser(seed);
+    }
+    urlA = QString::fromStdString(panel.subscribeUrl("a@example.com", base));
+    urlB = QString::fromStdString(panel.subscribeUrl("b@example.com", base));
+    ImportEnvironment env;
+    env.container = &container;
+    env.files = &files;
+    env.core = &core;
+    env.downloadSubscription = [this](QString url) { return download(url); };
+    env.reportIssue = [this](const QString& type, const QString& message) {
+      issues.push_back(type + QLatin1Char(':') + message);
+    };
+    service = std::make_unique<ProfileImportService>(clock, env);
+    notifier = std::make_unique<ProfileImportNotifier>(clock, *service, container);
+  }
+  void TearDown() override {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    panel.stop();
+  }
+
+  // A plain download: the routes, then the body stored as a new profile's file. Each one holds
+  // for a virtual second first, so that imports overlap.
+  QCoro::Task<Profile> download(QString url) {
+    events.push_back("start " + url.toStdString());
+    co_await clock.sleep(Millis(1'000));
+    DownloadResponse r = co_await downloader.downloadWithFallbackRoutes(url, std::nullopt, 0);
+    Profile p = newProfileForUrl(url.toStdString(), clock);
+    co_await files.writeProfileFileText(files.profileFileFor(p), r.text);
+    p.label = r.fileName ? std::optional(r.fileName->toStdString()) : std::nullopt;
+    events.push_back("end " + url.toStdString());
+    co_return p;
+  }
+  const Config& config() { return container.read(holders::configHolder); }
+  std::size_t subscribeRequests() { return panel.log().count("/client/subscribe"); }
+
+  testbed::PanelServer panel;
+  std::string base;
+  QString urlA, urlB;
+  VirtualClock clock;
+  DownloadBackoff backoff{clock};
+  SubscriptionDownloader downloader{clock, backoff};
+  platform::MemoryCredentialStore creds;
+  ProfileFileStore files{tempPath("support"), creds, clock};
+  state::Container container;
+  StandInCore core{container, files};
+  std::vector<std::string> events;
+  std::vector<QString> issues;
+  std::unique_ptr<ProfileImportService> service;
+  std::unique_ptr<ProfileImportNotifier> notifier;
+};
+
+TEST_F(Imports, SameUrlAskedTwiceImportsOnce) {
+  auto first = notifier->importSubscription(urlA);
+  auto second = notifier->importSubscription(urlA);
+  const auto [x, y] = runFast(both(std::move(first), std::move(second)), clock);
+  EXPECT_TRUE(x);
+  EXPECT_TRUE(y);
+  EXPECT_EQ(subscribeRequests(), 1u);
+  ASSERT_EQ(config().profiles.size(), 1u);
+  EXPECT_EQ(config().currentProfileId, config().profiles[0].id);
+  EXPECT_EQ(notifier->state().status, ImportStatus::success);
+  EXPECT_EQ(notifier->state().message, QStringLiteral("Import succeeded"));
+  EXPECT_FALSE(notifier->state().isImporting);
+}
+
+TEST_F(Imports, SecondUrlWaitsForTheFirstAndReplacesIt) {
+  auto first = notifier->importSubscription(urlA);
+  auto second = notifier->importSubscription(urlB);
+  const auto [x, y] = runFast(both(std::move(first), std::move(second)), clock);
+  EXPECT_TRUE(x);
+  EXPECT_TRUE(y);
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0], "start " + urlA.toStdString());
+  EXPECT_EQ(events[1], "end " + urlA.toStdString());
+  EXPECT_EQ(events[2], "start " + urlB.toStdString());
+  // The older URL's profile was cleaned up.
+  ASSERT_EQ(config().profiles.size(), 1u);
+  EXPECT_EQ(config().profiles[0].url, urlB.toStdString());
+  EXPECT_EQ(core.deleted.size(), 1u);
+}
+
+TEST_F(Imports, RepeatWithinTenSecondsIsSkippedUnlessForced) {
+  EXPECT_TRUE(runFast(notifier->importSubscription(urlA), clock));
+  const auto first = config().profiles.at(0).id;
+  EXPECT_TRUE(test::awaitTask(notifier->importSubscription(urlA)));
+  EXPECT_EQ(subscribeRequests(), 1u);  // skipped at once, no download
+  EXPECT_TRUE(runFast(notifier->importSubscription(urlA, true), clock));
+  EXPECT_EQ(subscribeRequests(), 2u);
+  clock.advance(std::chrono::seconds(11));
+  EXPECT_TRUE(runFast(notifier->importSubscription(urlA), clock));
+  EXPECT_EQ(subscribeRequests(), 3u);
+  ASSERT_EQ(config().profiles.size(), 1u);
+  EXPECT_NE(config().profiles[0].id, first);
+}
+
+TEST_F(Imports, LogoutCancelsWithNoProfileLeft) {
+  auto task = notifier->importSubscription(urlA);
+  // The download is under way (held on the virtual clock): sign out now.
+  EXPECT_TRUE(notifier->state().isImporting);
+  notifier->cancelImport();
+  EXPECT_EQ(notifier->state(), ImportProgress{});
+  EXPECT_FALSE(runFast(std::move(task), clock));
+  EXPECT_TRUE(config().profiles.empty());
+  EXPECT_FALSE(config().currentProfileId);
+  EXPECT_EQ(notifier->state(), ImportProgress{});
+  EXPECT_EQ(core.applies, 0);
+  // The downloaded file went with it.
+  std::size_t files_left = 0;
+  if (std::filesystem::exists(files.profilesDirectory())) {
+    for (const auto& e : std::filesystem::directory_iterator(files.profilesDirectory())) {
+      files_left += e.is_regular_file() ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(files_left, 0u);
+  // A new import after the cancel runs normally.
+  EXPECT_TRUE(runFast(notifier->importSubscription(urlA), clock));
+  EXPECT_EQ(config().profiles.size(), 1u);
+}
+
+TEST_F(Imports, CoreRefusingTheContentRollsTheImportBack) {
+  EXPECT_TRUE(runFast(notifier->importSubscription(urlA), clock));
+  const std::string previous = *config().currentProfileId;
+  std::string yaml = testbed::PanelServer::demoSubscriptionYaml();
+  const std::string dup =
+      "  - name: \"Demo HK 01\"\n    type: ss\n    server: 127.0.0.1\n"
+      "    port: 1\n    cipher: aes-128-gcm\n    password: x\n";
+  yaml.insert(yaml.find("proxy-groups:"), dup);
+  panel.setSubscriptionYaml("b@example.com", yaml);
+  EXPECT_FALSE(runFast(notifier->importSubscription(urlB), clock));
+  EXPECT_EQ(config().currentProfileId, previous);
+  ASSERT_EQ(config().profiles.size(), 1u);
+  EXPECT_EQ(config().profiles[0].id, previous);
+  EXPECT_EQ(core.deleted.size(), 1u);  // the refused profile's files
+  EXPECT_FALSE(core.importApplying);
+  EXPECT_EQ(notifier->state().status, ImportStatus::failed);
+  ASSERT_TRUE(notifier->state().result.has_value());
+  EXPECT_FALSE(notifier->state().result->success);
+}
+
+TEST_F(Imports, CleanupKeepsLocalProfilesAndDropsOlderUrls) {
+  Profile local;
+  local.id = "local";
+  local.label = "Mine";
+  upsertProfile(container, local);
+  for (const char* id : {"old1", "old2"}) {
+    Profile p;
+    p.id = id;
+    p.url = std::string("https://old.example/") + id;
+    upsertProfile(container, p);
+  }
+  EXPECT_TRUE(runFast(notifier->importSubscription(urlA), clock));
+  ASSERT_EQ(config().profiles.size(), 2u);
+  EXPECT_EQ(config().profiles[0].id, "local");
+  EXPECT_EQ(config().profiles[1].url, urlA.toStdString());
+  EXPECT_EQ(core.deleted, (std::vector<std::string>{"old1", "old2"}));
+}
+
+TEST_F(Imports, SubscriptionWithoutNodesLeavesTheListUnchanged) {
+  panel.setSubscriptionYaml("a@example.com", "mixed-port: 7890\nproxies: []\nrules: []\n");
+  EXPECT_FALSE(runFast(notifier->importSubscription(urlA), clock));
+  EXPECT_TRUE(config().profiles.empty());
+  EXPECT_EQ(core.applies, 0);
+  EXPECT_EQ(notifier->state().status, ImportStatus::failed);
+}
+
+TEST(ImportPieces, ErrorClassOfCoreRefusals) {
+  EXPECT_EQ(describeErrorClass(R"({"type":"error","errClass":"duplicate_proxy_name"})"),
+            QStringLiteral("duplicate_proxy_name"));
+  EXPECT_EQ(
+      describeErrorClass(QStringLiteral("Exception: applyProfile 失败: "
+                                        R"({"type":"error","errClass":"config_parse_error"})")),
+      QStringLiteral("config_parse_error"));
+  EXPECT_FALSE(describeErrorClass(R"({"type":"error","errClass":""})"));
+  EXPECT_FALSE(describeErrorClass(QStringLiteral("plain text")));
+}
+
+}  // namespace
+}  // namespace vusk
