@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
@@ -54,8 +55,33 @@ class SlowController {
   int peak_ = 0;
 };
 
+// The peer runs on a thread of its own, as a real core runs in a process of its own.
+class PeerThread {
+ public:
+  PeerThread() {
+    anchor_.moveToThread(&thread_);
+    thread_.start();
+    QMetaObject::invokeMethod(
+        &anchor_, [this] { peer_ = new SlowController(); }, Qt::BlockingQueuedConnection);
+  }
+  ~PeerThread() {
+    QMetaObject::invokeMethod(
+        &anchor_, [this] { delete peer_; }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+  }
+  SlowController& peer() { return *peer_; }
+
+ private:
+  struct Anchor : QObject {};
+  QThread thread_;
+  Anchor anchor_;
+  SlowController* peer_ = nullptr;
+};
+
 void BM_DelayBatch999(benchmark::State& state) {
-  SlowController peer;
+  PeerThread peerThread;
+  SlowController& peer = peerThread.peer();
   vusk::ControllerClientOptions o;
   o.port = peer.port();
   vusk::ControllerClient client(vusk::systemClock(), o);
@@ -68,6 +94,17 @@ void BM_DelayBatch999(benchmark::State& state) {
   for (int i = 0; i < kNodes; ++i)
     nodes.push_back(vusk::Proxy{"node-" + std::to_string(i), "ss", {}});
   const double ideal = std::ceil(kNodes / 64.0) * kDelayMs;
+  // One untimed batch first: the peer's thread and the loopback ports warm up.
+  {
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<void> {
+      co_await service.runDelayBatch(nodes, "http://cp.cloudflare.com/generate_204");
+      done = true;
+    };
+    auto task = run();
+    while (!done)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  }
   for (auto _ : state) {
     publications = 0;
     QElapsedTimer t;
