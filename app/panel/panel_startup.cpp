@@ -92,7 +92,7 @@ InitializationNotifier::InitializationNotifier(StartupDeps deps, DomainStatusNot
     : deps_(std::move(deps)),
       clock_(deps_.clock ? *deps_.clock : systemClock()),
       domainStatus_(domainStatus),
-      racer_(clock_, deps_.apiPrefix) {
+      racer_(std::make_shared<DomainRacer>(clock_, deps_.apiPrefix)) {
   log().info(QStringLiteral("[Initialization] Provider 已创建"));
 }
 
@@ -294,7 +294,7 @@ QCoro::Task<void> InitializationNotifier::raceAndStartSdk() {
     } catch (...) {
     }
   }
-  const auto winner = co_await racer_.racePanelDomains(list, true, proxies);
+  const auto winner = co_await racer_->racePanelDomains(list, true, proxies);
   const QString address = winner ? winner->domain : list.value(0);
   log().info(QStringLiteral("[Initialization] 🏆 最快域名: ") + maskHost(address) +
              QStringLiteral(" (") +
@@ -303,12 +303,9 @@ QCoro::Task<void> InitializationNotifier::raceAndStartSdk() {
   if (winner) {
     const int raced = int(list.size() * (proxies.size() + 1));
     auto alive = alive_;
-    start<QList<DomainRacingResult>>(racer_.racePanelDomainsFull(
-        list,
-        [this, alive, raced](QList<DomainRacingResult> all) {
-          if (*alive) logBackgroundRaceResult(std::move(all), raced);
-        },
-        proxies));
+    startBackgroundFullRace(list, proxies, [this, alive, raced](QList<DomainRacingResult> all) {
+      if (*alive) logBackgroundRaceResult(std::move(all), raced);
+    });
   }
   domainStatus_.setPanelDomainDirectly(address);
   log().info(QStringLiteral("[Initialization] 🔧 初始化 SDK"));
@@ -327,6 +324,30 @@ QCoro::Task<void> InitializationNotifier::raceAndStartSdk() {
   s.currentStepDescription = stepText("xboardInitComplete");
   s.errorMessage.reset();
   setState(s);
+}
+
+void InitializationNotifier::startBackgroundFullRace(
+    QStringList list, QStringList proxies, std::function<void(QList<DomainRacingResult>)> done) {
+  // The race holds its racer and counter, so it may outlive the notifier.
+  ++*backgroundRaces_;
+  start<bool>([](std::shared_ptr<DomainRacer> racer, std::shared_ptr<int> count, QStringList l,
+                 QStringList p,
+                 std::function<void(QList<DomainRacingResult>)> cb) -> QCoro::Task<bool> {
+    auto gate = std::make_shared<Gate>();
+    auto result = std::make_shared<std::optional<QList<DomainRacingResult>>>();
+    const QList<DomainRacingResult> early = co_await racer->racePanelDomainsFull(
+        l,
+        [gate, result](QList<DomainRacingResult> all) {
+          *result = std::move(all);
+          gate->open();
+        },
+        p);
+    if (early.isEmpty()) gate->open();  // no callback comes
+    co_await Gate::wait(gate);
+    --*count;
+    if (*result) cb(**result);
+    co_return true;
+  }(racer_, backgroundRaces_, std::move(list), std::move(proxies), std::move(done)));
 }
 
 void InitializationNotifier::logBackgroundRaceResult(QList<DomainRacingResult> results, int raced) {
@@ -404,7 +425,7 @@ QCoro::Task<bool> InitializationNotifier::reselectPanelIfRemoved() {
   log().info(QStringLiteral("[Initialization] 在用地址 ") + maskHost(selected) +
              QStringLiteral(" 已不在 OSS 最新列表 → 在新列表里重新选"));
   auto alive = alive_;
-  const auto winner = co_await racer_.racePanelDomains(list, true);
+  const auto winner = co_await racer_->racePanelDomains(list, true);
   if (!*alive) co_return false;
   if (!winner) {
     log().info(QStringLiteral("[Initialization] OSS 新列表暂时一个都连不上,先沿用 ") +
@@ -425,14 +446,13 @@ QCoro::Task<bool> InitializationNotifier::reselectPanelIfRemoved() {
                  QString::fromUtf8(e.what()));
     }
     log().info(QStringLiteral("[Initialization] 已切到 ") + maskHost(winner->domain));
-    start<QList<DomainRacingResult>>(
-        racer_.racePanelDomainsFull(list, [this, alive](QList<DomainRacingResult> all) {
-          if (!*alive) return;
-          QList<DomainRacingResult> kept;
-          for (const auto& r : all)
-            if (panelListAccepts(allowed(), r.domain)) kept << r;
-          if (!kept.isEmpty()) lastRaceResults_ = kept;
-        }));
+    startBackgroundFullRace(list, {}, [this, alive](QList<DomainRacingResult> all) {
+      if (!*alive) return;
+      QList<DomainRacingResult> kept;
+      for (const auto& r : all)
+        if (panelListAccepts(allowed(), r.domain)) kept << r;
+      if (!kept.isEmpty()) lastRaceResults_ = kept;
+    });
     co_return true;
   }
   log().info(QStringLiteral("[Initialization] 竞速期间地址 / 列表已被其他流程更新,放弃本次切换"));

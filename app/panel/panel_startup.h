@@ -110,6 +110,8 @@ class InitializationNotifier {
   QCoro::Task<bool> reselectPanelOnce();
   // Runs queued background work (tests); production queues it on the event loop.
   QCoro::Task<void> backgroundRemoteConfigRefresh();
+  // Full races still collecting in the background.
+  int backgroundRaces() const { return *backgroundRaces_; }
 
   static constexpr Millis kRefreshLimit{20'000};
   static constexpr Millis kFallbackLimit{15'000};
@@ -122,13 +124,16 @@ class InitializationNotifier {
   QCoro::Task<bool> reselectPanelIfRemoved();
   void logBackgroundRaceResult(QList<DomainRacingResult> results, int raced);
   void setState(InitializationState s);
+  void startBackgroundFullRace(QStringList list, QStringList proxies,
+                               std::function<void(QList<DomainRacingResult>)> done);
   QStringList allowed() const;
   std::set<QString> allowedSet() const;
 
   StartupDeps deps_;
   Clock& clock_;
   DomainStatusNotifier& domainStatus_;
-  DomainRacer racer_;
+  std::shared_ptr<DomainRacer> racer_;
+  std::shared_ptr<int> backgroundRaces_ = std::make_shared<int>(0);
   InitializationState state_;
   std::vector<Listener> listeners_;
   std::optional<std::set<QString>> known_;

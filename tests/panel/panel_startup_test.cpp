@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
@@ -37,7 +38,15 @@ Json documentWith(const QStringList& panels) {
 
 class PanelStartupTest : public vusk::test::TempDirFixture {
  protected:
-  void TearDown() override { boardSdk().releaseBoardSdkResources(false); }
+  void TearDown() override {
+    // Background full races still reach the stand-in; let them end before it goes.
+    QElapsedTimer t;
+    t.start();
+    while (notifier && notifier->backgroundRaces() > 0 && t.elapsed() < 10'000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(!notifier || notifier->backgroundRaces() == 0);
+    boardSdk().releaseBoardSdkResources(false);
+  }
 
   SdkProviderDeps providerDeps() {
     SdkProviderDeps d;
