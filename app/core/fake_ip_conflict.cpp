@@ -1,0 +1,113 @@
+#include "core/fake_ip_conflict.h"
+
+#include <QHostAddress>
+
+#include "core/quit_coordinator.h"
+#include "foundation/user_messages.h"
+
+namespace vusk {
+
+namespace {
+std::optional<quint32> ipv4(const QString& text) {
+  QHostAddress a;
+  if (!a.setAddress(text.trimmed()) || a.protocol() != QAbstractSocket::IPv4Protocol)
+    return std::nullopt;
+  return a.toIPv4Address();
+}
+}  // namespace
+
+std::optional<QString> fakeIpRangeOfDns(const std::optional<Json>& dns) {
+  if (!dns || !dns->is_object()) return std::nullopt;
+  const auto enable = dns->find("enable");
+  if (enable != dns->end() && enable->is_boolean() && !enable->get<bool>()) return std::nullopt;
+  const auto mode = dns->find("enhanced-mode");
+  if (mode == dns->end() || !mode->is_string()) return std::nullopt;
+  if (QString::fromStdString(mode->get<std::string>()).trimmed().toLower() !=
+      QStringLiteral("fake-ip"))
+    return std::nullopt;
+  const auto range = dns->find("fake-ip-range");
+  if (range != dns->end() && range->is_string()) {
+    const QString text = QString::fromStdString(range->get<std::string>()).trimmed();
+    if (!text.isEmpty()) return text;
+  }
+  return QStringLiteral("198.18.0.1/16");
+}
+
+bool isInCidr(const QString& address, const QString& cidr) {
+  const auto addr = ipv4(address);
+  const QStringList parts = cidr.split(QLatin1Char('/'));
+  if (!addr || parts.size() != 2) return false;
+  const auto base = ipv4(parts[0]);
+  bool ok = false;
+  const int prefix = parts[1].trimmed().toInt(&ok);
+  if (!base || !ok || prefix < 0 || prefix > 32) return false;
+  const quint32 mask = prefix == 0 ? 0u : static_cast<quint32>(0xFFFFFFFFull << (32 - prefix));
+  return (*addr & mask) == (*base & mask);
+}
+
+QStringList fakeIpConflictAddresses(const QString& range, const QStringList& addresses) {
+  const QString own = range.section(QLatin1Char('/'), 0, 0) + QStringLiteral("/30");
+  QStringList out;
+  for (const QString& a : addresses) {
+    if (!ipv4(a) || !isInCidr(a, range)) continue;
+    if (isInCidr(a, own) || isInCidr(a, QStringLiteral("172.19.0.0/30"))) continue;
+    out << a;
+  }
+  return out;
+}
+
+QString fakeIpConflictWarningText(const QString& address, const QString& range) {
+  return userMessage("fakeIpConflictWarning",
+                     "This network's address {address} is inside the virtual range {range} used "
+                     "for acceleration; some intranet addresses may not open. Contact support if "
+                     "this affects you")
+      .replace(QStringLiteral("{address}"), address)
+      .replace(QStringLiteral("{range}"), range);
+}
+
+FakeIpConflictWarner::FakeIpConflictWarner(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+std::optional<QString> FakeIpConflictWarner::fakeIpRangeOfRunningDns() const {
+  return fakeIpRangeOfDns(hooks_.runningDns ? hooks_.runningDns() : std::nullopt);
+}
+
+std::map<QString, QString> FakeIpConflictWarner::localAddressesInFakeIpRange() const {
+  std::map<QString, QString> map;
+  const auto range = fakeIpRangeOfRunningDns();
+  if (!range) return map;
+  try {
+    const auto nics = hooks_.interfaces ? hooks_.interfaces() : systemNetworkInterfaces();
+    for (const auto& nic : nics)
+      for (const QString& a : fakeIpConflictAddresses(*range, nic.ipv4)) map[nic.name] = a;
+  } catch (...) {
+    if (hooks_.log)
+      hooks_.log(QStringLiteral("[dns] 读取网卡地址失败: ") +
+                 quitErrorText(std::current_exception()));
+    map.clear();
+  }
+  return map;
+}
+
+QCoro::Task<void> FakeIpConflictWarner::warnFakeIpConflict() {
+  const auto range = fakeIpRangeOfRunningDns();
+  if (!range) co_return;
+  const auto map = localAddressesInFakeIpRange();
+  try {
+    if (hooks_.setIssueTag)
+      hooks_.setIssueTag(QStringLiteral("fakeip_conflict"),
+                         map.empty() ? QStringLiteral("no") : QStringLiteral("yes"));
+  } catch (...) {
+  }
+  if (map.empty()) co_return;
+  QStringList entries;
+  for (const auto& [name, address] : map) entries << name + QLatin1Char(' ') + address;
+  if (hooks_.log)
+    hooks_.log(QStringLiteral("[dns] fake-ip 网段 ") + *range +
+               QStringLiteral(" 与本机网卡地址冲突: ") + entries.join(QStringLiteral(", ")));
+  if (shown_) co_return;
+  shown_ = true;
+  if (hooks_.toast)
+    hooks_.toast(fakeIpConflictWarningText(map.begin()->second, *range), Millis(8000));
+}
+
+}  // namespace vusk

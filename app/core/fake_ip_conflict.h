@@ -1,0 +1,50 @@
+#pragma once
+
+// A local network inside the core's fake-IP range cannot be reached by address any more. After
+// a connection the controller checks the interfaces against the range of the running DNS block
+// and tells the user once per run.
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/network_change.h"
+#include "foundation/clock.h"
+#include "models/record.h"
+
+namespace vusk {
+
+// The range of a DNS block ("dns" map), none when fake-ip is not in use.
+std::optional<QString> fakeIpRangeOfDns(const std::optional<Json>& dns);
+bool isInCidr(const QString& address, const QString& cidr);
+// The addresses inside the range, except the range's own /30 and 172.19.0.0/30, in order.
+QStringList fakeIpConflictAddresses(const QString& range, const QStringList& addresses);
+QString fakeIpConflictWarningText(const QString& address, const QString& range);
+
+class FakeIpConflictWarner {
+ public:
+  struct Hooks {
+    std::function<std::optional<Json>()> runningDns;
+    std::function<std::vector<NetworkInterfaceInfo>()> interfaces;  // may throw
+    std::function<void(const QString& key, const QString& value)> setIssueTag;
+    std::function<void(const QString& text, Millis duration)> toast;
+    std::function<void(const QString&)> log;
+  };
+  explicit FakeIpConflictWarner(Hooks hooks);
+
+  std::optional<QString> fakeIpRangeOfRunningDns() const;
+  // Interface name -> the last conflicting address of it.
+  std::map<QString, QString> localAddressesInFakeIpRange() const;
+  QCoro::Task<void> warnFakeIpConflict();
+  bool noticeShown() const { return shown_; }
+
+ private:
+  Hooks hooks_;
+  bool shown_ = false;
+};
+
+}  // namespace vusk
