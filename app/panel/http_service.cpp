@@ -419,8 +419,9 @@ PanelResponse HttpService::fallbackOnResponse(const PanelRequestPtr& request,
     }
   }
   if (requestCategory(request->path) == QStringLiteral("auth"))
-    log().info(QStringLiteral("[BoardSDK] ✅ ") + request->method + u' ' + request->path +
-               QStringLiteral(" → HTTP ") + QString::number(response.status));
+    log().info(QStringLiteral("[BoardSDK] ✅ ") + request->method + u' ' +
+               pathForLog(request->path) + QStringLiteral(" → HTTP ") +
+               QString::number(response.status));
   if (!request->keepTextBody)
     response.body = unwrapPanelEnvelope(decodeJsonBodyIfText(response.body));
   return response;
@@ -442,7 +443,7 @@ QCoro::Task<std::optional<PanelResponse>> HttpService::replayAfterDataPathRebuil
   const qint64 started = request->extras[extra::kTransitionEpoch].get<qint64>();
   if (!stable && epoch && *epoch == started) co_return std::nullopt;
   log().info(QStringLiteral("[HttpService] 数据通路重建打断了请求,稳定后原地重发一次: ") +
-             request->path);
+             pathForLog(request->path));
   request->extras[extra::kTransitionRetried] = true;
   if (epoch) request->extras[extra::kTransitionEpoch] = *epoch;
   // An answer ends the request; a client failure of the resend ends it too.
@@ -552,7 +553,7 @@ QCoro::Task<std::optional<PanelResponse>> HttpService::onErrorTlsOrNetworkFallba
     log().warn(
         QStringLiteral("[BoardSDK] ") + request->method +
         QStringLiteral(" 遇 receiveTimeout(可能已送达服务端),不做 fallback 重放以防重复提交: ") +
-        request->path);
+        pathForLog(request->path));
   bool usable = true;
   if (fallbackSocks_ && !already) usable = co_await fallbackProxyUsable();
   const bool tls = !already && mayResend && usable && isCertificateError(failure);
@@ -661,7 +662,7 @@ QCoro::Task<std::optional<PanelResponse>> HttpService::onErrorFailover(HttpFailu
   if (!go) {
     log().debug(QStringLiteral("[HttpService] 故障转移不触发：type=") + toString(k) +
                 QStringLiteral(" status=") + (s ? QString::number(*s) : QStringLiteral("null")) +
-                QStringLiteral(" path=") + request->path);
+                QStringLiteral(" path=") + pathForLog(request->path));
     co_return std::nullopt;
   }
   const int n = request->intExtra(extra::kFailoverCount);

@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include "foundation/logger.h"
+#include "foundation/redaction.h"
 
 namespace vusk::board {
 namespace {
@@ -143,7 +144,7 @@ HttpFailure describeHttpError(const HttpFailure& failure) {
   const int s = failure.response->status;
   const QString fallback = QStringLiteral("请求失败 (状态码: ") + QString::number(s) + u')';
   const QString method = failure.request ? failure.request->method : QString();
-  const QString path = failure.request ? failure.request->path : QString();
+  const QString path = failure.request ? pathForLog(failure.request->path) : QString();
   const Json decoded = decodeJsonBodyIfText(failure.response->body);
   log().warn(QStringLiteral("[HttpService] Error Response (") + method + u' ' + path +
              QStringLiteral(", status: ") + QString::number(s) + QStringLiteral(", type: ") +
@@ -278,6 +279,8 @@ QString requestTimingLine(const QString& method, const QString& path, qint64 ela
   if (request && request->flag(extra::kTlsFallback)) line += QStringLiteral(" 走了兜底代理");
   return line;
 }
+
+QString pathForLog(const QString& path) { return redactUrlPath(path.section(u'?', 0, 0)); }
 
 QString maskIpForLog(const QString& text) {
   if (text.isEmpty()) return text;

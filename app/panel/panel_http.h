@@ -157,6 +157,8 @@ QString requestCategory(const QString& path);  // "auth", "account", "other"
 QString requestTimingLine(const QString& method, const QString& path, qint64 elapsedMs,
                           const QString& statusText, const PanelRequest* request);
 QString maskIpForLog(const QString& text);
+// A request path as log lines show it: no query, long token-like segments masked.
+QString pathForLog(const QString& path);
 
 // ---- request helpers of the panel API ---------------------------------------------------------
 

@@ -183,7 +183,7 @@ QCoro::Task<void> AuthInterceptor::onRequest(PanelRequestPtr request) {
 
 QCoro::Task<void> AuthInterceptor::onError(const HttpFailure& failure) {
   const int s = failure.response ? failure.response->status : 0;
-  const QString path = failure.request ? failure.request->path : QString();
+  const QString path = failure.request ? pathForLog(failure.request->path) : QString();
   if (failure.request && failure.request->flag(extra::kSkipAuthError)) {
     authLog().debug(QStringLiteral("[AuthInterceptor] ") + QString::number(s) +
                     QStringLiteral(" 来自可选功能探测,跳过全局登出: ") + path);
