@@ -1,0 +1,28 @@
+// The panel account's value holders start empty and notify their readers on a change.
+
+#include <gtest/gtest.h>
+
+#include "panel/account_holders.h"
+
+namespace vusk::board {
+namespace {
+
+TEST(AccountHolders, StartEmptyAndReplaceTheirValue) {
+  state::Container container;
+  EXPECT_FALSE(container.read(domainUserProvider).has_value());
+  EXPECT_FALSE(container.read(domainSubscriptionProvider).has_value());
+  int changes = 0;
+  auto sub = container.holder(domainUserProvider)
+                 .listen([&changes](const std::optional<DomainUser>&,
+                                    const std::optional<DomainUser>&) { ++changes; });
+  DomainUser user;
+  user.email = "a@example.com";
+  container.holder(domainUserProvider).set(user);
+  EXPECT_EQ(container.read(domainUserProvider)->email, "a@example.com");
+  container.holder(domainUserProvider).set(user);  // the same value: no notification
+  container.holder(domainUserProvider).set(std::nullopt);
+  EXPECT_EQ(changes, 2);
+}
+
+}  // namespace
+}  // namespace vusk::board
