@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
@@ -9,6 +11,7 @@
 #include "panel/panel_server.h"
 #include "panel/token_manager.h"
 #include "panel_api/client/account_api.h"
+#include "panel_api/client/commerce_api.h"
 #include "platform/credential_store.h"
 #include "support/await.h"
 #include "support/temp_root.h"
@@ -40,10 +43,12 @@ class AccountApiTest : public vusk::test::TempDirFixture,
     p.clock = &systemClock();
     http = awaitTask(board::HttpService::create(std::move(p)));
     api = std::make_unique<AccountApi>(GetParam(), http, systemClock());
+    commerce = std::make_unique<CommerceApi>(GetParam(), http, systemClock());
     panel.addUser({.email = "a@b.c", .password = "secret-pass"});
   }
   void TearDown() override {
     api.reset();
+    commerce.reset();
     if (http) http->close(false);
     vusk::test::TempDirFixture::TearDown();
   }
@@ -66,6 +71,7 @@ class AccountApiTest : public vusk::test::TempDirFixture,
   std::shared_ptr<board::TokenManager> tokens;
   std::shared_ptr<board::HttpService> http;
   std::unique_ptr<AccountApi> api;
+  std::unique_ptr<CommerceApi> commerce;
 };
 
 TEST_P(AccountApiTest, PasswordLoginGivesTheAuthValueAndWrongPasswordTheFlavourPrefix) {
@@ -257,6 +263,110 @@ TEST_P(AccountApiTest, ResetSubscribeLinkIsSentOnce) {
   signIn();
   EXPECT_TRUE(awaitTask(api->resetSubscribeLink()));
   EXPECT_EQ(panel.log().count("/user/resetSecurity"), 1u);
+}
+
+TEST_P(AccountApiTest, CheckoutAnswerShapesPerFlavour) {
+  signIn();
+  using F = PaymentResult::Form;
+  struct Case {
+    std::string body;
+    std::optional<PaymentResult> v2board;  // none: fails with the flavour's prefix
+    std::optional<PaymentResult> xboard;
+  } cases[] = {
+      {R"({"data":"https://pay/1"})", std::nullopt,
+       PaymentResult{.form = F::redirect, .url = "https://pay/1", .method = "url"}},
+      {R"({"type":0,"data":{"qr":1}})",
+       PaymentResult{.form = F::failed, .message = "Invalid payment QR data"},
+       PaymentResult{.form = F::failed, .message = "Invalid payment redirect data"}},
+      {R"({"data":{"type":0,"data":"qr-text"}})", std::nullopt,
+       PaymentResult{.form = F::redirect, .url = "qr-text", .method = "qrcode"}},
+      {R"({"type":-1,"data":null})",
+       PaymentResult{.form = F::success, .message = "Payment successful"},
+       PaymentResult{.form = F::success, .message = "Payment successful"}},
+      {R"({"type":7,"data":"x"})",
+       PaymentResult{.form = F::failed, .message = "Unknown payment result type: 7"},
+       PaymentResult{.form = F::failed, .message = "Unknown payment result type: 7"}},
+      {R"({"type":"1","data":"x"})", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    panel.setFault("/user/order/checkout", Fault::text(200, c.body));
+    const auto& expected = v2 ? c.v2board : c.xboard;
+    try {
+      const PaymentResult r = awaitTask(commerce->checkoutOrder(QStringLiteral("T1"), Json(1)));
+      ASSERT_TRUE(expected.has_value()) << c.body;
+      EXPECT_EQ(r, *expected) << c.body << " " << r.message.toStdString();
+    } catch (const ApiError& e) {
+      EXPECT_FALSE(expected.has_value()) << c.body << " " << e.message().toStdString();
+      EXPECT_TRUE(e.message().startsWith(v2 ? QStringLiteral("V2Board 提交支付失败: ")
+                                            : QStringLiteral("提交支付失败: ")))
+          << e.message().toStdString();
+    }
+  }
+  const Json sent = Json::parse(panel.log().last("/user/order/checkout")->body);
+  EXPECT_EQ(sent, (Json{{"trade_no", "T1"}, {"method", 1}}));
+}
+
+TEST_P(AccountApiTest, OrderWithoutCouponAndTicketIdPerFlavour) {
+  signIn();
+  panel.setFault("/user/order/save", Fault::text(200, R"({"data":"2024T"})"));
+  EXPECT_EQ(awaitTask(commerce->createOrder(1, QStringLiteral("month_price"), std::nullopt, 5.0)),
+            QStringLiteral("2024T"));
+  const Json order = Json::parse(panel.log().last("/user/order/save")->body);
+  if (v2)
+    EXPECT_FALSE(order.contains("coupon_code"));
+  else
+    EXPECT_TRUE(order.at("coupon_code").is_null());
+  EXPECT_EQ(order.value("deposit_amount", 0.0), 5.0);
+  panel.setFault("/user/order/save", Fault::text(200, R"({"data":12})"));
+  if (v2) {
+    EXPECT_TRUE(failureOf(commerce->createOrder(1, QStringLiteral("m"), QString(), std::nullopt))
+                    .startsWith(QStringLiteral("V2Board 创建订单失败: ")));
+  } else {
+    EXPECT_EQ(awaitTask(commerce->createOrder(1, QStringLiteral("m"), QString(), std::nullopt)),
+              QStringLiteral("12"));
+  }
+  panel.setFault("/user/order/save", Fault::text(200, R"({"success":true})"));
+  EXPECT_EQ(failureOf(commerce->createOrder(1, QStringLiteral("m"), QString(), std::nullopt)),
+            QStringLiteral("Exception: Order creation failed: no data returned"));
+
+  const int id = panel.addTicket("a@b.c", {{"subject", "s"}, {"level", 1}, {"status", 0}});
+  EXPECT_TRUE(awaitTask(commerce->closeSupportTicket(id)));
+  const Json close = Json::parse(panel.log().last("/user/ticket/close")->body);
+  EXPECT_EQ(close.at("id"), v2 ? Json(id) : Json(std::to_string(id)));
+}
+
+TEST_P(AccountApiTest, TransferCommissionSendsRoundedCents) {
+  signIn();
+  panel.setFault("/user/transfer", Fault::text(200, R"({"data":true})"));
+  const std::pair<double, int> cases[] = {{12.345, 1235}, {10, 1000}, {1.005, 100}};
+  for (const auto& [amount, cents] : cases) {
+    EXPECT_TRUE(awaitTask(commerce->transferCommission(amount)));
+    EXPECT_EQ(Json::parse(panel.log().last("/user/transfer")->body).value("transfer_amount", -1),
+              cents)
+        << amount;
+  }
+  const size_t sent = panel.log().count("/user/transfer");
+  EXPECT_THROW(awaitTask(commerce->transferCommission(std::nan(""))), InputError);
+  EXPECT_EQ(panel.log().count("/user/transfer"), sent);
+}
+
+TEST_P(AccountApiTest, CommissionPageAndWithdrawAccount) {
+  signIn();
+  EXPECT_TRUE(awaitTask(commerce->fetchCommissionDetails(3)).is_array());
+  const auto req = panel.log().last("/user/invite/details");
+  EXPECT_EQ(req->queryValue("current"), "3");
+  EXPECT_EQ(req->queryValue("page_size"), "10");
+  EXPECT_EQ(req->query.count("t"), v2 ? 0u : 1u);
+  panel.setFault("/user/ticket/withdraw", Fault::text(200, R"({"data":true})"));
+  EXPECT_TRUE(
+      awaitTask(commerce->withdrawCommission(QStringLiteral("alipay"), Json{{"account", "acc"}})));
+  EXPECT_EQ(
+      Json::parse(panel.log().last("/user/ticket/withdraw")->body).value("withdraw_account", ""),
+      "acc");
+  EXPECT_TRUE(awaitTask(commerce->withdrawCommission(QStringLiteral("alipay"), Json::object())));
+  EXPECT_EQ(
+      Json::parse(panel.log().last("/user/ticket/withdraw")->body).value("withdraw_account", "x"),
+      "");
 }
 
 TEST(PanelEndpoints, FlavourRuleOfThePanelType) {
