@@ -55,7 +55,8 @@ QCoro::Task<Delay> fetchNodeDelay(ControllerSource source, const std::string& te
                                   const std::string& proxyName, int timeoutMs) {
   QString text;
   try {
-    text = co_await fetchProxyDelay(source, q(proxyName), q(testUrl), timeoutMs);
+    const QString name = q(proxyName), url = q(testUrl);
+    text = co_await fetchProxyDelay(source, name, url, timeoutMs);
   } catch (...) {
     co_return Delay{proxyName, testUrl, -1};
   }

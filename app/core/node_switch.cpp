@@ -153,7 +153,8 @@ QCoro::Task<QString> NodeSwitcher::putProxySelection(ChangeProxyParams params) {
   if (!client) co_return QString();
   auto alive = alive_;
   try {
-    co_await client->putProxySelection(q(params.groupName), q(params.proxyName));
+    const QString group = q(params.groupName), node = q(params.proxyName);
+    co_await client->putProxySelection(group, node);
     if (*alive) applied_.insert_or_assign(params.groupName, params.proxyName);
     co_return QString();
   } catch (const std::exception& e) {
@@ -204,7 +205,8 @@ QCoro::Task<void> SmartRankingCache::rankSmartGroup(std::string group) {
   inFlight_[group] = id;
   std::optional<QJsonDocument> answer;
   if (ControllerClient* c = source_ ? source_() : nullptr) {
-    const std::optional<QByteArray> body = co_await c->fetchGroupWeights(q(group));
+    const QString name = q(group);
+    const std::optional<QByteArray> body = co_await c->fetchGroupWeights(name);
     if (!*alive) co_return;
     if (body) {
       QJsonParseError err{};

@@ -179,8 +179,9 @@ QCoro::Task<void> SelectionSync::applySelections() {
   std::vector<std::string> failed;
   for (const auto& [group, node] : snapshot) {
     bool ok = false;
+    const QString g = q(group), n = q(node);
     try {
-      ok = co_await selectProxyInGroup(*core, q(group), q(node));
+      ok = co_await selectProxyInGroup(*core, g, n);
     } catch (...) {
       ok = false;
     }
@@ -211,10 +212,10 @@ QCoro::Task<void> SelectionSync::replaySelectionsLater(ControllerClient* core,
     for (const auto& group : pending) {
       const auto it = remembered_.find(group);
       if (it == remembered_.end()) continue;
-      const std::string node = it->second;
+      const QString g = q(group), n = q(it->second);
       bool ok = false;
       try {
-        ok = co_await selectProxyInGroup(*core, q(group), q(node));
+        ok = co_await selectProxyInGroup(*core, g, n);
       } catch (...) {
         ok = false;
       }
@@ -338,7 +339,9 @@ QCoro::Task<void> SelectionSync::reconcileGlobal() {
           co_return;
         }
         if (gen != globalSeedGeneration_) co_return;
-        co_await selectProxyInGroup(*core, QStringLiteral("GLOBAL"), *autoGroup);
+        const QString globalName = QStringLiteral("GLOBAL");
+        const QString target = *autoGroup;
+        co_await selectProxyInGroup(*core, globalName, target);
         if (!*alive) co_return;
         markSeeded();
         logInfo(
@@ -372,7 +375,9 @@ QCoro::Task<void> SelectionSync::reconcileGlobal() {
       co_await clock_.sleep(Millis(300));
     }
     if (gen != globalSeedGeneration_) co_return;
-    co_await selectProxyInGroup(*core, QStringLiteral("GLOBAL"), *choice);
+    const QString globalName = QStringLiteral("GLOBAL");
+    const QString target = *choice;
+    co_await selectProxyInGroup(*core, globalName, target);
     if (!*alive) co_return;
     markSeeded();
     logInfo(QStringLiteral("[global-seed] GLOBAL 首启兜底选到: %1").arg(*choice) +

@@ -220,11 +220,24 @@ TEST_F(DelayStandIn, SingleTapKeepsTheRunningMarkForOneSecond) {
   AutoLatencyService tap(clock, source(), std::move(h));
   tap.activate(container);
   const Millis start = clock.monotonic();
-  test::awaitTask(tap.traceDelayTap(Proxy{"n0", "ss", {}}, std::nullopt), clock, 5s, 50ms);
-  ASSERT_EQ(writes.size(), 2u);
+  bool done = false;
+  auto run = [&]() -> QCoro::Task<void> {
+    Proxy node{"n0", "ss", {}};  // named: GCC 12 mishandles temporaries in co_await
+    co_await tap.traceDelayTap(node, std::nullopt);
+    done = true;
+  };
+  auto task = run();
+  // The answer comes at once (no virtual time passes); the mark then stays for a second.
+  test::spinUntil([] { return false; }, 500);
+  ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(writes[0].second, 0);
+  clock.advance(999ms);
+  EXPECT_EQ(writes.size(), 1u);
+  clock.advance(1ms);
+  ASSERT_TRUE(test::spinUntil([&] { return done; }));
+  ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(writes[1].second, 42);
-  EXPECT_GE(writes[1].first - start, 1000ms);
+  EXPECT_EQ(writes[1].first - start, 1000ms);
 }
 
 }  // namespace
