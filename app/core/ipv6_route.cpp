@@ -100,7 +100,8 @@ QCoro::Task<Ipv6Detection> detectIpv6RouteWithBasis() {
     d.basis = QStringLiteral("interfaces(无全局 IPv6 地址)");
     co_return d;
   }
-  d.result = co_await probe();
+  QCoro::Task<bool> probing = probe();
+  d.result = co_await std::move(probing);
   d.basis =
       QStringLiteral("interfaces[") + names.join(QLatin1Char(',')) + QStringLiteral("]+route");
   co_return d;
