@@ -1,0 +1,45 @@
+#pragma once
+
+// The panel services of one SDK initialisation: one lazy slot per service, created on first use
+// in the flavour the panel type selects (XBoard for the first type, V2Board for the others)
+// around the SDK's HTTP service, and kept until the SDK is released.
+
+#include <memory>
+
+#include "foundation/clock.h"
+#include "models/panel_facades.h"
+#include "panel/board_sdk.h"
+#include "panel_api/client/account_api.h"
+#include "panel_api/client/commerce_api.h"
+
+namespace vusk::panel_api {
+
+class PanelServices {
+ public:
+  PanelServices(board::BoardSdk& sdk, Clock& clock) : sdk_(sdk), clock_(clock) {}
+
+  // Each getter fails with the SDK's BoardSdkException while it is not initialised.
+  panel::Flavour flavour() const;
+  panel::AuthService& authService();
+  panel::UserService& userService();
+  AccountApi& accountApi();  // the endpoints behind auth and user, this flavour
+  CommerceApi& commerceApi();
+  // Empties every slot (with the SDK's release).
+  void release();
+
+ private:
+  panel::PanelEndpoints& endpoints();
+
+  board::BoardSdk& sdk_;
+  Clock& clock_;
+  std::optional<panel::PanelEndpoints> endpoints_;
+  std::shared_ptr<AccountApi> account_;
+  std::unique_ptr<CommerceApi> commerce_;
+  std::unique_ptr<panel::AuthService> auth_;
+  std::unique_ptr<panel::UserService> user_;
+};
+
+// The panel-type flavour rule over the connection's type.
+panel::Flavour flavourOf(board::PanelType type);
+
+}  // namespace vusk::panel_api

@@ -1,0 +1,67 @@
+// The service slots of one SDK initialisation: the flavour rule of the panel type, one object
+// per getter, and no service before initialisation.
+
+#include <gtest/gtest.h>
+
+#include "foundation/clock.h"
+#include "foundation/preferences_store.h"
+#include "foundation/shared_preferences.h"
+#include "panel/board_sdk.h"
+#include "panel/panel_server.h"
+#include "panel_api/client/panel_services.h"
+#include "platform/credential_store.h"
+#include "support/await.h"
+#include "support/temp_root.h"
+
+namespace vusk::panel_api {
+namespace {
+
+class PanelServicesTest : public vusk::test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    vusk::test::TempDirFixture::SetUp();
+    listener = panel.addHttp("a", "127.0.0.1");
+    prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(root / "prefs.json"));
+  }
+  void TearDown() override {
+    if (sdk.isInitialized()) sdk.releaseBoardSdkResources(false);
+    vusk::test::TempDirFixture::TearDown();
+  }
+  void init(const QString& type) {
+    board::BoardSdkDeps deps{.clock = &systemClock(), .credentials = &store, .prefs = prefs.get()};
+    vusk::test::awaitTask(sdk.initializeBoardSdk(QString::fromStdString(listener.baseUrl()) + u'/',
+                                                 QStringLiteral("/api/v1"), {}, {}, {}, type,
+                                                 deps));
+  }
+
+  testbed::PanelServer panel;
+  testbed::ListenerInfo listener;
+  std::unique_ptr<PreferencesStore> prefs;
+  platform::MemoryCredentialStore store;
+  board::BoardSdk sdk;
+};
+
+TEST_F(PanelServicesTest, FlavourOfThePanelTypeAndOneObjectPerGetter) {
+  PanelServices services(sdk, systemClock());
+  EXPECT_THROW(services.userService(), board::BoardSdkException);
+  const std::pair<QString, panel::Flavour> cases[] = {
+      {QStringLiteral("xv2b"), panel::Flavour::v2board},
+      {QStringLiteral("v2board"), panel::Flavour::v2board},
+      {QStringLiteral("xboard"), panel::Flavour::xboard},
+      {QStringLiteral("something-else"), panel::Flavour::xboard},
+  };
+  for (const auto& [type, flavour] : cases) {
+    init(type);
+    EXPECT_EQ(services.userService().flavour(), flavour) << type.toStdString();
+    EXPECT_EQ(services.accountApi().flavour(), flavour);
+    EXPECT_EQ(services.commerceApi().isV2board(), flavour == panel::Flavour::v2board);
+    EXPECT_EQ(&services.userService(), &services.userService());
+    EXPECT_EQ(&services.authService(), &services.authService());
+    EXPECT_EQ(&services.commerceApi(), &services.commerceApi());
+    sdk.releaseBoardSdkResources(false);
+    services.release();
+  }
+}
+
+}  // namespace
+}  // namespace vusk::panel_api
