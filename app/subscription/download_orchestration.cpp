@@ -1,0 +1,221 @@
+#include "subscription/download_orchestration.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <filesystem>
+
+#include "foundation/logger.h"
+#include "foundation/redaction.h"
+#include "foundation/user_messages.h"
+#include "subscription/content_checks.h"
+#include "subscription/download_error.h"
+#include "subscription/encrypted_subscription_service.h"
+#include "subscription/profile_files.h"
+#include "subscription/profile_records.h"
+#include "subscription/shared_completion.h"
+#include "subscription/subscription_downloader.h"
+
+namespace vusk {
+
+namespace {
+
+const TaggedLogger& importLog() {
+  static const TaggedLogger logger(QStringLiteral("profile_import_service"));
+  return logger;
+}
+const TaggedLogger& dlLog() {
+  static const TaggedLogger logger(QStringLiteral("subscription_downloader"));
+  return logger;
+}
+
+QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace
+
+std::optional<QString> readFirstLineComment(ProfileFileStore& files, const Profile& profile) {
+  try {
+    const auto path = files.profileFilePath(QString::fromStdString(profile.id));
+    if (!std::filesystem::exists(path)) return std::nullopt;
+    const QString text = files.readProfileFileText(path);
+    const QString first = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (!first.startsWith(QStringLiteral("# "))) return std::nullopt;
+    return first.mid(2).trimmed();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+DownloadOrchestrator::DownloadOrchestrator(Clock& clock, SubscriptionDownloader& downloader,
+                                           ProfileFileStore& files,
+                                           EncryptedSubscriptionService* encrypted,
+                                           ImportDownloadContext context)
+    : clock_(&clock),
+      downloader_(&downloader),
+      files_(&files),
+      encrypted_(encrypted),
+      context_(std::move(context)) {}
+
+QCoro::Task<Profile> DownloadOrchestrator::downloadSubscriptionPlain(
+    QString url, bool banned, std::optional<std::int64_t> panelExpiry, std::optional<QString> proxy,
+    Millis budget) {
+  QElapsedTimer watch;
+  watch.start();
+  dlLog().info(QStringLiteral("📥 开始下载订阅: ") + redactUrl(url));
+  std::exception_ptr failure;
+  std::optional<Profile> out;
+  try {
+    const std::uint64_t epoch = downloader_->currentEpoch();
+    DownloadResponse r =
+        co_await downloader_->downloadWithFallbackRoutes(url, proxy, epoch, false, budget);
+    dlLog().info(QStringLiteral("✅ HTTP 下载完成，耗时 ") + QString::number(watch.elapsed()) +
+                 QStringLiteral("ms，大小 ") + QString::number(r.bytes.size()) +
+                 QStringLiteral(" bytes"));
+    QString text = r.text;
+    if (looksLikeUndecipheredPayload(text)) text = decipherIfPanelPayload(text);
+    const SubResponseType cls = decideExpiredResponse(
+        text, r.status, panelExpiry, r.subscriptionInfo, clock_->now().toSecsSinceEpoch());
+    dlLog().info(QStringLiteral("🔍 订阅响应分类: _SubResponseType.") +
+                 QString::fromLatin1(enumName(cls).data(), qsizetype(enumName(cls).size())) +
+                 QStringLiteral(" (HTTP ") + QString::number(r.status) + QStringLiteral(", body ") +
+                 QString::number(r.bytes.size()) + QStringLiteral("B)"));
+    if (cls == SubResponseType::invalid) {
+      dlLog().error(QStringLiteral("❌ 订阅响应无效，保留本地旧 profile"));
+      dlLog().error(QStringLiteral("   正文形态: ") + QString::number(text.size()) +
+                    QStringLiteral(" 字符, html=") + boolText(looksLikeHtml(text)) +
+                    QStringLiteral(", 分享链接=") + boolText(looksLikeShareLinkList(text)) +
+                    QStringLiteral(", 疑似未解开的密文=") +
+                    boolText(looksLikeUndecipheredPayload(text)));
+      throw DownloadError::general(userMessage(
+          "subFormatErrorGuide",
+          "Subscription format error: the server did not return a valid config.\nPossible "
+          "causes:\n1. Vusk.php is not deployed on the server but the client used "
+          "?flag=vusk\n2. $encryptKey in Vusk.php does not match the packing bot's XOR_KEY\n3. "
+          "Temporary panel failure"));
+    }
+    Profile p = newProfileForUrl(url.toStdString(), *clock_);
+    const std::filesystem::path file = files_->profileFileFor(p);
+    if (cls == SubResponseType::expired) {
+      dlLog().info(QStringLiteral("🚫 服务端返回过期信号 → 写入提示型配置"));
+      if (readFirstLineComment(*files_, p) == QLatin1String(kExpiredHintMarker)) {
+        dlLog().info(QStringLiteral("✅ 本地已是提示型配置，跳过重复写入"));
+      } else {
+        const QString hint = writeExpiredHintProfile(banned);
+        co_await files_->writeProfileFileText(file, hint);
+        dlLog().info(QStringLiteral("✅ 提示型配置写入完成"));
+      }
+      p.label = (banned ? userMessage("subscriptionBannedLabel", "Account suspended")
+                        : userMessage("subscriptionExpiredLabel", "Plan expired"))
+                    .toStdString();
+    } else {
+      dlLog().info(QStringLiteral("💾 写入正常配置文件..."));
+      co_await files_->writeProfileFileText(file, text);
+      dlLog().info(QStringLiteral("✅ 配置文件写入完成，总耗时 ") +
+                   QString::number(watch.elapsed()) + QStringLiteral("ms"));
+      p.label = r.fileName ? r.fileName->toStdString() : p.id;
+      dlLog().info(QStringLiteral("✅ 订阅下载成功: ") + QString::fromStdString(*p.label));
+    }
+    p.lastUpdateDate = clock_->now();
+    p.subscriptionInfo = r.subscriptionInfo;
+    out = std::move(p);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const DownloadError& e) {
+      switch (e.kind()) {
+        case DownloadErrorKind::timeout:
+          dlLog().error(QStringLiteral("订阅下载超时"), LoggedError(e.text()));
+          throw DownloadError::general(QStringLiteral("下载超时: ") + e.message());
+        case DownloadErrorKind::socket:
+          dlLog().error(QStringLiteral("网络连接失败"), LoggedError(e.text()));
+          throw DownloadError::general(QStringLiteral("网络连接失败: ") + e.message());
+        case DownloadErrorKind::http:
+          dlLog().error(QStringLiteral("HTTP请求失败"), LoggedError(e.text()));
+          throw DownloadError::general(QStringLiteral("HTTP请求失败: ") + e.message());
+        default:
+          dlLog().error(QStringLiteral("订阅下载失败"), LoggedError(e.text()));
+          throw;
+      }
+    }
+  }
+  co_return std::move(*out);
+}
+
+QCoro::Task<Profile> DownloadOrchestrator::downloadSubscription(QString url) {
+  QElapsedTimer watch;
+  watch.start();
+  auto ms = [&] { return QString::number(watch.elapsed()); };
+  importLog().info(QStringLiteral("🚀 [0ms] 开始下载配置: ") + redactUrl(url) +
+                   QStringLiteral(", useRace=true"));
+  std::exception_ptr failure;
+  std::optional<Profile> out;
+  try {
+    if (encrypted_ && encrypted_->encryptedFlowWanted() && isEncryptedSubscriptionUrl(url)) {
+      importLog().info(QStringLiteral("🔐 [") + ms() +
+                       QStringLiteral("ms] 检测到加密订阅URL，使用加密解密服务"));
+      Profile p = co_await encrypted_->downloadEncryptedSubscription(url);
+      out = std::move(p);
+    } else {
+      const std::optional<QString> proxy =
+          context_.apiInboundProxyUrl ? context_.apiInboundProxyUrl() : std::nullopt;
+      importLog().info(QStringLiteral("📄 [") + ms() +
+                       QStringLiteral("ms] 开始 HTTP 下载（直连，90s超时）..."));
+      const bool banned = context_.userBanned && context_.userBanned();
+      const std::optional<std::int64_t> expiry =
+          context_.panelExpiry ? context_.panelExpiry() : std::nullopt;
+      const Millis budget =
+          std::clamp(kBudgetBase - Millis(watch.elapsed()), kBudgetMin, kBudgetMax);
+      QCoro::Task<Profile> plain = downloadSubscriptionPlain(
+          url, banned, expiry, proxy && !proxy->isEmpty() ? proxy : std::nullopt, budget);
+      const DownloadError limitError =
+          DownloadError::timeout(QStringLiteral("下载超时"), kPlainLimit);
+      Profile p = co_await subscription_detail::withTimeLimit<Profile>(std::move(plain), *clock_,
+                                                                       kPlainLimit, limitError);
+      importLog().info(QStringLiteral("✅ [") + ms() + QStringLiteral("ms] 配置下载完成: ") +
+                       QString::fromStdString(p.label.value_or(p.id)));
+      out = std::move(p);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const DownloadError& e) {
+      switch (e.kind()) {
+        case DownloadErrorKind::timeout:
+          throw DownloadError::general(QStringLiteral("下载超时: ") + e.message());
+        case DownloadErrorKind::socket:
+          throw DownloadError::general(QStringLiteral("网络连接失败: ") + e.message());
+        case DownloadErrorKind::http:
+          throw DownloadError::general(QStringLiteral("HTTP请求失败: ") + e.message());
+        default:
+          break;
+      }
+      // The plain download already gave its failure one of these forms: keep it, so the
+      // user's message names the network failure rather than a generic one.
+      for (const char* prefix : {"下载超时: ", "网络连接失败: ", "HTTP请求失败: "}) {
+        if (e.kind() == DownloadErrorKind::general &&
+            e.message().startsWith(QString::fromUtf8(prefix))) {
+          throw;
+        }
+      }
+      const QString text = e.text();
+      if (text.contains(QStringLiteral("validateConfig"))) {
+        throw DownloadError::general(QStringLiteral("配置文件格式错误: ") + text);
+      }
+      throw DownloadError::general(QStringLiteral("下载配置失败: ") + text);
+    } catch (const std::exception& e) {
+      const QString text = downloadErrorText(e);
+      if (text.contains(QStringLiteral("validateConfig"))) {
+        throw DownloadError::general(QStringLiteral("配置文件格式错误: ") + text);
+      }
+      throw DownloadError::general(QStringLiteral("下载配置失败: ") + text);
+    }
+  }
+  co_return std::move(*out);
+}
+
+}  // namespace vusk
