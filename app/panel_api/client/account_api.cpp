@@ -189,10 +189,12 @@ QCoro::Task<panel::MailLinkSendResult> AccountApi::sendLoginMail(std::string ema
     co_await postJson(*http_, clock_, QStringLiteral("/passport/auth/loginWithMailLink"),
                       std::move(body));
     co_return panel::MailLinkSendResult{};
-  } catch (const ApiError& e) {
-    if (e.status == 404)
+  } catch (const SdkError& e) {
+    const auto* api = dynamic_cast<const ApiError*>(&e);
+    const std::optional<int> status = api ? api->status : std::nullopt;
+    if (status == 404)
       co_return panel::MailLinkSendResult{.outcome = vusk::MailLinkSendOutcome::unavailable};
-    if (e.status == 429 || e.message().toLower().contains(QStringLiteral("frequent")))
+    if (status == 429 || e.message().toLower().contains(QStringLiteral("frequent")))
       co_return panel::MailLinkSendResult{.outcome = vusk::MailLinkSendOutcome::tooFrequent,
                                           .message = e.message().toStdString()};
     throw;
