@@ -1,0 +1,64 @@
+#include "subscription/app_link_profile.h"
+
+#include "foundation/error_text.h"
+#include "foundation/logger.h"
+#include "foundation/redaction.h"
+#include "foundation/state/state_container.h"
+#include "foundation/user_messages.h"
+#include "state/app_holders.h"
+#include "subscription/download_error.h"
+#include "subscription/profile_records.h"
+
+namespace vusk {
+
+AppLinkProfiles::AppLinkProfiles(Clock& clock, state::Container& container, AppLinkHooks hooks)
+    : clock_(&clock), container_(&container), hooks_(std::move(hooks)) {}
+
+QCoro::Task<void> AppLinkProfiles::addProfileFromLink(QString url) {
+  if (!hooks_.isOwnPanelHost || !hooks_.isOwnPanelHost(url)) {
+    appLog(QStringLiteral("deeplink install-config 拒绝:非自家面板 host"));
+    co_return;
+  }
+  const QString title = userMessage("add", "Add") + userMessage("profile", "Profile");
+  const QString content = userMessage("doYouWantToPass", "Do you want to pass") +
+                          QStringLiteral(" ") + redactUrl(url) + QStringLiteral(" ") +
+                          userMessage("create", "Create") + userMessage("profile", "Profile");
+  if (!hooks_.confirm) co_return;
+  auto confirm = hooks_.confirm;
+  const bool ok = co_await confirm(title, content);
+  if (!ok) co_return;
+  co_await importProfileFromLink(url);
+}
+
+QCoro::Task<void> AppLinkProfiles::importProfileFromLink(QString url) {
+  if (!hooks_.hasScreenContext || !hooks_.hasScreenContext() || !hooks_.downloadProfile) co_return;
+  const Profile fresh = newProfileForUrl(url.toStdString(), *clock_);
+  std::optional<Profile> got;
+  QString failure;
+  bool failed = false;
+  try {
+    auto download = hooks_.downloadProfile;
+    Profile p = co_await download(fresh);
+    got = std::move(p);
+  } catch (const std::exception& e) {
+    failed = true;
+    failure = downloadErrorText(e);
+  }
+  if (failed) {
+    if (hooks_.showError) {
+      hooks_.showError(userMessage("add", "Add") + userMessage("profile", "Profile"),
+                       friendlyErrorText(failure));
+    }
+    co_return;
+  }
+  if (got) addDownloadedProfile(*got);
+}
+
+void AppLinkProfiles::addDownloadedProfile(const Profile& profile) {
+  upsertProfile(*container_, profile);
+  if (!container_->read(holders::configHolder).currentProfileId) {
+    setCurrentProfileId(*container_, profile.id);
+  }
+}
+
+}  // namespace vusk

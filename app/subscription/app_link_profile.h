@@ -1,0 +1,46 @@
+#pragma once
+
+// Adding a profile from the app's own link ("install-config" with a "url" parameter): only
+// subscription URLs on the panel's own hosts are accepted, the user confirms, the subscription
+// is downloaded and the profile added; it becomes current only when none is.
+
+#include <QString>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/clock.h"
+#include "models/profile.h"
+
+namespace vusk::state {
+class Container;
+}
+
+namespace vusk {
+
+struct AppLinkHooks {
+  std::function<bool(const QString&)> isOwnPanelHost;
+  // The confirmation dialog (title, content with the redacted URL); true on confirm.
+  std::function<QCoro::Task<bool>(QString title, QString content)> confirm;
+  std::function<bool()> hasScreenContext;
+  // The profile download of an update (downloadProfileSubscription); its failure is shown by
+  // `showError` (the busy-flag runner's dialog) and adds nothing.
+  std::function<QCoro::Task<Profile>(Profile)> downloadProfile;
+  std::function<void(const QString& title, const QString& error)> showError;
+};
+
+class AppLinkProfiles {
+ public:
+  AppLinkProfiles(Clock& clock, state::Container& container, AppLinkHooks hooks);
+
+  QCoro::Task<void> addProfileFromLink(QString url);
+  QCoro::Task<void> importProfileFromLink(QString url);
+  void addDownloadedProfile(const Profile& profile);
+
+ private:
+  Clock* clock_;
+  state::Container* container_;
+  AppLinkHooks hooks_;
+};
+
+}  // namespace vusk
