@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/network_change.h"
+#include "core/quit_wiring.h"
 #include "core/self_heal_pause.h"
 #include "core/wake_recovery.h"
 #include "foundation/clock.h"
@@ -306,6 +307,44 @@ TEST(NetworkFingerprint, OrderTable) {
       {{{"eth0", {"10.0.0.2"}, {"fe80::2"}}}, "10.0.0.2"},
   };
   for (const auto& c : cases) EXPECT_EQ(networkFingerprint(c.nics), c.want);
+}
+
+}  // namespace
+}  // namespace vusk
+
+namespace vusk {
+namespace {
+
+TEST_F(WakeRecoveryTest, QuitIntentStopsConnectsTheRecoveryAndRemovesTheMarker) {
+  hangCheck = true;
+  build();
+  recovery->onSystemWake();
+  clock.advance(2100ms);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(markerOnDisk().has_value());
+  ConnectIntent intent;
+  intent.recordConnect();
+  int bumps = 0, cancels = 0;
+  QuitIntentParts parts;
+  parts.intent = &intent;
+  parts.bumpGeneration = [&] { ++bumps; };
+  parts.cancelVpnSessionAttempts = [&] { ++cancels; };
+  parts.wakeRecovery = recovery.get();
+  parts.markers = markers.get();
+  const auto counterBefore = intent.intentCounter;
+  makeRecordQuitIntent(parts)();
+  EXPECT_TRUE(intent.quitting);
+  EXPECT_FALSE(intent.wantConnected);
+  EXPECT_GT(intent.intentCounter, counterBefore);
+  EXPECT_EQ(bumps, 1);
+  EXPECT_EQ(cancels, 1);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(markerOnDisk().has_value()) << "the next start may connect automatically";
+  // A running recovery keeps the power pause until it ends.
+  EXPECT_TRUE(pause.isActive());
+  recovery.reset();
+  clock.advance(25h);
+  QCoreApplication::processEvents();
 }
 
 }  // namespace
