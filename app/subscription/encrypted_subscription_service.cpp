@@ -60,9 +60,9 @@ QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("f
 
 }  // namespace
 
-RemoteSubscriptionConfig RemoteSubscriptionConfig::fromJson(const nlohmann::json& j) {
+SubscriptionSection SubscriptionSection::fromJson(const nlohmann::json& j) {
   if (!j.is_object()) throw std::invalid_argument("subscription section is not an object");
-  RemoteSubscriptionConfig out;
+  SubscriptionSection out;
   if (j.contains("enableEncrypt")) {
     if (!j["enableEncrypt"].is_boolean()) throw std::invalid_argument("enableEncrypt");
     out.enableEncrypt = j["enableEncrypt"].get<bool>();
@@ -73,16 +73,16 @@ RemoteSubscriptionConfig RemoteSubscriptionConfig::fromJson(const nlohmann::json
     if (!e.is_object() || !e.contains("url") || !e["url"].is_string()) {
       throw std::invalid_argument("a subscription entry has no url");
     }
-    SubscriptionUrlInfo info;
+    SubscriptionSectionEntry info;
     info.url = QString::fromStdString(e["url"].get<std::string>());
     info.supportEncrypt = e.value("supportEncrypt", false);
     auto endpoint = [](const std::string& name, const nlohmann::json& ep) {
       if (!ep.is_object() || !ep.contains("path") || !ep["path"].is_string()) {
         throw std::invalid_argument("an endpoint has no path");
       }
-      return SubscriptionEndpoint{QString::fromStdString(name),
-                                  QString::fromStdString(ep["path"].get<std::string>()),
-                                  ep.value("isEncrypt", false)};
+      return SubscriptionSectionEndpoint{QString::fromStdString(name),
+                                         QString::fromStdString(ep["path"].get<std::string>()),
+                                         ep.value("isEncrypt", false)};
     };
     if (e.contains("endpoints")) {
       const auto& eps = e["endpoints"];
@@ -101,7 +101,7 @@ RemoteSubscriptionConfig RemoteSubscriptionConfig::fromJson(const nlohmann::json
   return out;
 }
 
-std::optional<SubscriptionEndpoint> plainEndpointOf(const SubscriptionUrlInfo& entry) {
+std::optional<SubscriptionSectionEndpoint> plainEndpointOf(const SubscriptionSectionEntry& entry) {
   for (const auto& e : entry.endpoints) {
     if (!e.isEncrypt) return e;
   }
@@ -112,7 +112,8 @@ std::optional<SubscriptionEndpoint> plainEndpointOf(const SubscriptionUrlInfo& e
   return std::nullopt;
 }
 
-std::optional<SubscriptionEndpoint> encryptedEndpointOf(const SubscriptionUrlInfo& entry) {
+std::optional<SubscriptionSectionEndpoint> encryptedEndpointOf(
+    const SubscriptionSectionEntry& entry) {
   for (const auto& e : entry.endpoints) {
     if (e.isEncrypt) return e;
   }
@@ -123,7 +124,7 @@ std::optional<SubscriptionEndpoint> encryptedEndpointOf(const SubscriptionUrlInf
   return std::nullopt;
 }
 
-std::optional<SubscriptionUrlInfo> encryptCapableUrlInfo(const RemoteSubscriptionConfig& s) {
+std::optional<SubscriptionSectionEntry> encryptCapableUrlInfo(const SubscriptionSection& s) {
   for (const auto& e : s.urls) {
     if (e.supportEncrypt) return e;
   }
@@ -131,7 +132,7 @@ std::optional<SubscriptionUrlInfo> encryptCapableUrlInfo(const RemoteSubscriptio
   return std::nullopt;
 }
 
-QString subscriptionEntryUrl(const SubscriptionUrlInfo& entry, const QString& token,
+QString subscriptionEntryUrl(const SubscriptionSectionEntry& entry, const QString& token,
                              bool encrypted) {
   const auto ep = encrypted ? encryptedEndpointOf(entry) : plainEndpointOf(entry);
   if (!ep) return entry.url;
@@ -150,10 +151,10 @@ QString subscriptionEntryUrl(const SubscriptionUrlInfo& entry, const QString& to
          QStringLiteral("flag=meta");
 }
 
-std::optional<QString> configuredSubscriptionUrl(const RemoteSubscriptionConfig& s,
-                                                 const QString& token, bool wantEncrypted) {
+std::optional<QString> configuredSubscriptionUrl(const SubscriptionSection& s, const QString& token,
+                                                 bool wantEncrypted) {
   if (s.urls.empty()) return std::nullopt;
-  SubscriptionUrlInfo entry = s.urls.front();
+  SubscriptionSectionEntry entry = s.urls.front();
   if (wantEncrypted || s.enableEncrypt) {
     if (auto e = encryptCapableUrlInfo(s)) entry = *e;
   }
@@ -236,8 +237,7 @@ bool EncryptedSubscriptionService::encryptedFlowWanted() const {
   }
 }
 
-std::optional<RemoteSubscriptionConfig> EncryptedSubscriptionService::remoteSubscriptionConfig()
-    const {
+std::optional<SubscriptionSection> EncryptedSubscriptionService::remoteSubscriptionConfig() const {
   if (!env_.subscriptionConfig) {
     throw std::logic_error("BoardConfig not initialized. Call initialize() first.");
   }

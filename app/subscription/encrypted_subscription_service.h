@@ -23,34 +23,35 @@ class SubscriptionDownloader;
 class ProfileFileStore;
 
 // The remote configuration's subscription section.
-struct SubscriptionEndpoint {
+struct SubscriptionSectionEndpoint {
   QString name;
   QString path;
   bool isEncrypt = false;
 };
-struct SubscriptionUrlInfo {
+struct SubscriptionSectionEntry {
   QString url;
   bool supportEncrypt = false;
-  std::vector<SubscriptionEndpoint> endpoints;
+  std::vector<SubscriptionSectionEndpoint> endpoints;
 };
-struct RemoteSubscriptionConfig {
-  std::vector<SubscriptionUrlInfo> urls;
+struct SubscriptionSection {
+  std::vector<SubscriptionSectionEntry> urls;
   bool enableEncrypt = false;
   // {"urls": [{"url", "supportEncrypt", "endpoints": {name: {"path", "isEncrypt"}} }],
   //  "enableEncrypt"}; endpoints may also be a list of objects with a "name". Throws
   // std::invalid_argument for anything else.
-  static RemoteSubscriptionConfig fromJson(const nlohmann::json& j);
+  static SubscriptionSection fromJson(const nlohmann::json& j);
 };
 
-std::optional<SubscriptionEndpoint> plainEndpointOf(const SubscriptionUrlInfo& entry);
-std::optional<SubscriptionEndpoint> encryptedEndpointOf(const SubscriptionUrlInfo& entry);
-std::optional<SubscriptionUrlInfo> encryptCapableUrlInfo(const RemoteSubscriptionConfig& s);
+std::optional<SubscriptionSectionEndpoint> plainEndpointOf(const SubscriptionSectionEntry& entry);
+std::optional<SubscriptionSectionEndpoint> encryptedEndpointOf(
+    const SubscriptionSectionEntry& entry);
+std::optional<SubscriptionSectionEntry> encryptCapableUrlInfo(const SubscriptionSection& s);
 // The entry's URL with the endpoint path ("{token}" replaced) joined by one "/"; enciphered:
 // with the client flag; plain: "flag=meta" appended.
-QString subscriptionEntryUrl(const SubscriptionUrlInfo& entry, const QString& token,
+QString subscriptionEntryUrl(const SubscriptionSectionEntry& entry, const QString& token,
                              bool encrypted);
-std::optional<QString> configuredSubscriptionUrl(const RemoteSubscriptionConfig& s,
-                                                 const QString& token, bool wantEncrypted);
+std::optional<QString> configuredSubscriptionUrl(const SubscriptionSection& s, const QString& token,
+                                                 bool wantEncrypted);
 // The "token" query parameter, else a last path segment of 16 or more characters.
 std::optional<QString> extractSubscriptionToken(const QString& url);
 // The "token" query parameter, else a last path segment of 16 or more lower-case hex digits.
@@ -87,7 +88,7 @@ struct EncryptedSubscriptionEnvironment {
   std::function<bool()> encryptedFlowWanted;
   // The subscription section of the remote configuration; none when there is none. Throws
   // when the remote configuration is not initialised yet.
-  std::function<std::optional<RemoteSubscriptionConfig>()> subscriptionConfig;
+  std::function<std::optional<SubscriptionSection>()> subscriptionConfig;
   // The signed-in user's subscribe URL (waits for the panel SDK; throws when not ready).
   std::function<QCoro::Task<QString>()> loginSubscribeUrl;
   // The race of candidate URLs (the panel-domain race); none: no winner.
@@ -119,7 +120,7 @@ class EncryptedSubscriptionService {
   bool encryptedFlowWanted() const;
 
  private:
-  std::optional<RemoteSubscriptionConfig> remoteSubscriptionConfig() const;
+  std::optional<SubscriptionSection> remoteSubscriptionConfig() const;
 
   Clock* clock_;
   SubscriptionDownloader* downloader_;

@@ -57,7 +57,7 @@ class EncryptedFetch : public test::TempDirFixture {
     panel.addUser(seed);
     token = QString::fromStdString(panel.subscriptionToken(seed.email));
     subscribeUrl = QString::fromStdString(panel.subscribeUrl(seed.email, base));
-    section = RemoteSubscriptionConfig::fromJson(panel.remoteSubscriptionSection(base));
+    section = SubscriptionSection::fromJson(panel.remoteSubscriptionSection(base));
     env.encryptedFlowWanted = [] { return true; };
     env.subscriptionConfig = [this] { return std::optional(section); };
     env.loginSubscribeUrl = [this]() -> QCoro::Task<QString> { co_return subscribeUrl; };
@@ -81,7 +81,7 @@ class EncryptedFetch : public test::TempDirFixture {
   std::string base;
   QString token;
   QString subscribeUrl;
-  RemoteSubscriptionConfig section;
+  SubscriptionSection section;
   EncryptedSubscriptionEnvironment env;
   VirtualClock clock;
   DownloadBackoff backoff{clock};
@@ -201,10 +201,10 @@ TEST(EncryptedPieces, TokensAndEntryUrls) {
       isEncryptedSubscriptionUrl(QStringLiteral("https://a.example/x/Subscribe-Encrypt/t")));
   EXPECT_FALSE(isEncryptedSubscriptionUrl(QStringLiteral("https://a.example/x/subscribe/t")));
 
-  SubscriptionUrlInfo entry{QStringLiteral("https://a.example/"),
-                            true,
-                            {{QStringLiteral("v1"), QStringLiteral("/p/{token}"), false},
-                             {QStringLiteral("v2"), QStringLiteral("/e/{token}"), true}}};
+  SubscriptionSectionEntry entry{QStringLiteral("https://a.example/"),
+                                 true,
+                                 {{QStringLiteral("v1"), QStringLiteral("/p/{token}"), false},
+                                  {QStringLiteral("v2"), QStringLiteral("/e/{token}"), true}}};
   EXPECT_EQ(subscriptionEntryUrl(entry, QStringLiteral("tok"), false),
             QStringLiteral("https://a.example/p/tok?flag=meta"));
   const QString enc = subscriptionEntryUrl(entry, QStringLiteral("tok"), true);
@@ -212,7 +212,7 @@ TEST(EncryptedPieces, TokensAndEntryUrls) {
   // A token cannot add path segments or a query of its own.
   EXPECT_EQ(subscriptionEntryUrl(entry, QStringLiteral("a/../b?x"), false),
             QStringLiteral("https://a.example/p/a%2F..%2Fb%3Fx?flag=meta"));
-  EXPECT_THROW(RemoteSubscriptionConfig::fromJson(nlohmann::json::array()), std::invalid_argument);
+  EXPECT_THROW(SubscriptionSection::fromJson(nlohmann::json::array()), std::invalid_argument);
 }
 
 }  // namespace

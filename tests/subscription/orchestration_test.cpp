@@ -52,7 +52,7 @@ class Orchestration : public test::TempDirFixture {
     panel.addUser(seed);
     url = QString::fromStdString(panel.subscribeUrl(seed.email, base));
     token = QString::fromStdString(panel.subscriptionToken(seed.email));
-    section = RemoteSubscriptionConfig::fromJson(panel.remoteSubscriptionSection(base));
+    section = SubscriptionSection::fromJson(panel.remoteSubscriptionSection(base));
     EncryptedSubscriptionEnvironment env;
     env.encryptedFlowWanted = [] { return true; };
     env.subscriptionConfig = [this] { return std::optional(section); };
@@ -78,7 +78,7 @@ class Orchestration : public test::TempDirFixture {
   testbed::PanelServer panel;
   std::string base;
   QString url, token;
-  RemoteSubscriptionConfig section;
+  SubscriptionSection section;
   VirtualClock clock;
   DownloadBackoff backoff{clock};
   SubscriptionDownloader downloader{clock, backoff};
