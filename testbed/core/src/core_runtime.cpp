@@ -255,6 +255,13 @@ bool CoreRuntime::start(std::string* error) {
   if (faults_.exitAfterMs) {
     const int code = faults_.exitCode;
     QTimer::singleShot(std::max(0, *faults_.exitAfterMs), this, [this, code] {
+      if (options_.exitProcessOnFault) {
+        // The process ends here: the system closes every port, and no worker thread is torn
+        // down under a running accept loop.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
+      }
       shutdown();
       {
         std::lock_guard lock(statusMutex_);

@@ -183,6 +183,7 @@ int runCoreMain(int argc, char** argv) {
   options.configFile = file;
   options.argv = args;
   options.printLogs = true;
+  options.exitProcessOnFault = true;
   CoreRuntime runtime(options);
   QObject::connect(&runtime, &CoreRuntime::exitRequested, [](int code) {
     std::fflush(stdout);

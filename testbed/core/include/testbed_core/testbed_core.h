@@ -13,6 +13,7 @@ struct CoreOptions {
   std::filesystem::path configFile;  // "-f"
   std::vector<std::string> argv;     // recorded when the fault file asks for it
   bool printLogs = false;            // echo log lines on stdout (errors on stderr)
+  bool exitProcessOnFault = false;   // an exit fault ends the process at once (the executable)
   bool ephemeralMixedPort = false;   // bind a free port instead of the configured mixed-port
   int streamIntervalMs = 1000;       // period of /traffic and /memory samples
   int faultPollMs = 100;             // how often the fault-control file is re-read
