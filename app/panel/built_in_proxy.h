@@ -1,7 +1,7 @@
 #pragma once
 
 // The built-in proxy: the SOCKS5 proxy the remote configuration names, or the core's API
-// inbound on 127.0.0.1 with its own user name and password. This holds the specification text
+// inbound on 127.0.0.1 with its own user name and password. This holds the proxy text
 // taken from the remote configuration, the SOCKS URL grammar, the proxy host resolution, and the
 // API inbound's credentials (kept in the protected credential storage) and port.
 
@@ -48,11 +48,11 @@ QString decodeProxyCredential(const QString& text);
 // Address literals as they are; names looked up within 3 s (first IPv4 answer, else the first).
 // Throws SocketError("内置代理地址解析失败: ...") or SocketError("内置代理地址解析为空").
 QCoro::Task<QHostAddress> resolveProxyHost(QString host, Clock& clock);
-// The specification text of the "contact" object ("api_proxy_nodes", else "api_proxy_url").
+// The proxy text of the "contact" object ("api_proxy_nodes", else "api_proxy_url").
 QString apiProxySpecFromContact(const Json& contact);
 QString builtInProxySpec(const Json& value);
 QString parseSocksNodeLines(const QString& text);
-// The specification when it is one SOCKS URL, else "".
+// The proxy text when it is one SOCKS URL, else "".
 QString configuredApiProxyUrl(const QString& apiProxySpec);
 
 // The API inbound's port range: 28910..28919 unless VUSK_API_INBOUND_PORT_BASE names another

@@ -1,4 +1,4 @@
-// The built-in proxy: SOCKS URL grammar, the specification from the remote configuration,
+// The built-in proxy: SOCKS URL grammar, the proxy text from the remote configuration,
 // the API inbound's credentials (moved into the credential storage) and port.
 
 #include <gtest/gtest.h>
