@@ -14,30 +14,11 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/gate.h"
 
 namespace vusk::board {
 
-// Opened once; the coroutine waiting on it (if any) resumes when it opens.
-class Gate {
- public:
-  void open() {
-    if (open_) return;
-    open_ = true;
-    if (auto h = std::exchange(waiter_, {})) h.resume();
-  }
-  bool isOpen() const { return open_; }
-  struct Awaiter {
-    std::shared_ptr<Gate> gate;
-    bool await_ready() const noexcept { return gate->open_; }
-    void await_suspend(std::coroutine_handle<> h) { gate->waiter_ = h; }
-    void await_resume() const noexcept {}
-  };
-  static Awaiter wait(std::shared_ptr<Gate> g) { return Awaiter{std::move(g)}; }
-
- private:
-  bool open_ = false;
-  std::coroutine_handle<> waiter_;
-};
+using ::vusk::Gate;
 
 template <class T>
 struct Started {
