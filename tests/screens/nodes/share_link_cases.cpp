@@ -265,7 +265,7 @@ std::vector<ShareLinkCase> shareLinkCases() {
   entry("vless_query_plus_and_bad_utf8", "vless://u@h:1?type=ws&path=/a+b&host=%FF",
         R"({"name":"VLESS h","type":"vless","server":"h","port":1,"uuid":"u","udp":true,
             "network":"ws","ws-opts":{"path":"/a b","headers":{"Host":"\ufffd"}}})");
-  entry("vless_query_odd_pieces_later_key_wins", "vless://u@h:1?=x&security&&type=grpc&type=ws",
+  entry("vless_query_odd_params_later_key_wins", "vless://u@h:1?=x&security&&type=grpc&type=ws",
         R"({"name":"VLESS h","type":"vless","server":"h","port":1,"uuid":"u","udp":true,
             "network":"ws","ws-opts":{"path":"/"}})");
   entry("vless_encoded_query_key", "vless://u@h:1?%74ype=grpc&service%4eame=a%2Bb+c",

@@ -9,7 +9,7 @@
 #include "l10n/app_locale.h"
 #include "screens/nodes/share_link/share_link_error.h"
 #include "screens/nodes/share_link/share_link_parser.h"
-#include "screens/nodes/share_link/share_link_pieces.h"
+#include "screens/nodes/share_link/share_link_common.h"
 #include "share_link_cases.h"
 
 namespace vusk {

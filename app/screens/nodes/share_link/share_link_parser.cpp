@@ -2,14 +2,14 @@
 
 #include <QStringView>
 
-#include "screens/nodes/share_link/share_link_pieces.h"
+#include "screens/nodes/share_link/share_link_common.h"
 #include "screens/nodes/share_link/share_link_schemes.h"
 
 namespace vusk {
 
 namespace {
 
-// Pieces between runs of carriage returns and line feeds; empty pieces are left out.
+// The lines between runs of carriage returns and line feeds; empty lines are left out.
 std::vector<QStringView> splitLines(const QString& text) {
   std::vector<QStringView> lines;
   const QStringView all(text);
