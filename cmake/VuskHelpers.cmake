@@ -50,3 +50,17 @@ function(vusk_add_test name)
        "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_props}")
 endfunction()
+
+# vusk_run_serial(<exe> <regex>)
+# The cases of <exe> whose names match <regex> run alone: they drive real processes against
+# real-time windows, which a fully loaded machine could otherwise stretch past their limits.
+function(vusk_run_serial name regex)
+  set(_serial "${CMAKE_CURRENT_BINARY_DIR}/${name}_serial.cmake")
+  file(WRITE "${_serial}"
+       "foreach(t IN LISTS ${name}_TESTS)\n"
+       "  if(t MATCHES \"${regex}\")\n"
+       "    set_tests_properties(\${t} PROPERTIES RUN_SERIAL TRUE)\n"
+       "  endif()\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_serial}")
+endfunction()
