@@ -4,30 +4,14 @@
 
 #include "foundation/file_log_sink.h"
 #include "foundation/logger.h"
+#include "platform/core_environment.h"
 
 namespace vusk {
 
 std::vector<std::pair<QString, QString>> clearedCoreEnvironment() {
-  static const char* const names[] = {"CLASH_HOME_DIR",
-                                      "CLASH_CONFIG_FILE",
-                                      "CLASH_CONFIG_STRING",
-                                      "CLASH_AGE_SECRET_KEY",
-                                      "CLASH_OVERRIDE_EXTERNAL_UI_DIR",
-                                      "CLASH_OVERRIDE_EXTERNAL_CONTROLLER",
-                                      "CLASH_OVERRIDE_EXTERNAL_CONTROLLER_TLS",
-                                      "CLASH_OVERRIDE_EXTERNAL_CONTROLLER_UNIX",
-                                      "CLASH_OVERRIDE_EXTERNAL_CONTROLLER_PIPE",
-                                      "CLASH_OVERRIDE_EXTERNAL_CONTROLLER_ROUTING_MARK",
-                                      "CLASH_OVERRIDE_SECRET",
-                                      "CLASH_POST_UP",
-                                      "CLASH_POST_DOWN",
-                                      "VUSK_LOCK_CONTROLLER",
-                                      "VUSK_SAFE_FETCH",
-                                      "SKIP_SAFE_PATH_CHECK",
-                                      "SAFE_PATHS",
-                                      "LISTEN_NAMEDPIPE_SDDL"};
   std::vector<std::pair<QString, QString>> out;
-  for (const char* n : names) out.emplace_back(QString::fromLatin1(n), QString());
+  for (const char* n : platform::coreControlEnvironment)
+    out.emplace_back(QString::fromLatin1(n), QString());
   return out;
 }
 

@@ -12,33 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core_environment.h"
 #include "platform/process.h"
 #include "service/hub/checked.h"
 #include "service/transport/helper_protocol.h"
 
 namespace vusk::helper {
 
-// Environment names the core never inherits from the helper (the same list, in the same
-// order, as the client blanks for a core it starts as the user).
-inline constexpr std::array<const char*, 18> removedCoreEnvironment = {
-    "CLASH_HOME_DIR",
-    "CLASH_CONFIG_FILE",
-    "CLASH_CONFIG_STRING",
-    "CLASH_AGE_SECRET_KEY",
-    "CLASH_OVERRIDE_EXTERNAL_UI_DIR",
-    "CLASH_OVERRIDE_EXTERNAL_CONTROLLER",
-    "CLASH_OVERRIDE_EXTERNAL_CONTROLLER_TLS",
-    "CLASH_OVERRIDE_EXTERNAL_CONTROLLER_UNIX",
-    "CLASH_OVERRIDE_EXTERNAL_CONTROLLER_PIPE",
-    "CLASH_OVERRIDE_EXTERNAL_CONTROLLER_ROUTING_MARK",
-    "CLASH_OVERRIDE_SECRET",
-    "CLASH_POST_UP",
-    "CLASH_POST_DOWN",
-    "VUSK_LOCK_CONTROLLER",
-    "VUSK_SAFE_FETCH",
-    "SKIP_SAFE_PATH_CHECK",
-    "SAFE_PATHS",
-    "LISTEN_NAMEDPIPE_SDDL"};
+// Environment names the core never inherits from the helper: the same list as the client
+// blanks for a core it starts as the user.
+inline constexpr const auto& removedCoreEnvironment = platform::coreControlEnvironment;
 // The helper's own secrets and registration, and the proxy settings the client's launch also
 // clears: a core running with rights gets none of them either.
 inline constexpr std::array<const char*, 8> removedHelperEnvironment = {
