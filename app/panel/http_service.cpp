@@ -122,21 +122,20 @@ QCoro::Task<std::shared_ptr<HttpService>> HttpService::create(Params params) {
   if (s->config_.enableCertificatePinning) s->loadPinnedCertificate();
   if (!s->config_.fallbackProxyUrl.isEmpty()) {
     s->fallbackProxyUrl_ = s->config_.fallbackProxyUrl;
-    s->pendingPrecheck_ =
-        start<bool>([](std::shared_ptr<HttpService> svc, QString url) -> QCoro::Task<bool> {
-          co_await svc->precheckFallbackProxy(url);
-          co_return true;
-        }(s, s->config_.fallbackProxyUrl));
-    std::weak_ptr<HttpService> weak = s;
-    auto pending = s->pendingPrecheck_;
-    whenDone<bool>(pending, [weak, pending] {
-      if (auto svc = weak.lock(); svc && svc->pendingPrecheck_ == pending)
-        svc->pendingPrecheck_.reset();
-    });
+    s->startPrecheck(s->config_.fallbackProxyUrl);
   }
   log().debug(QStringLiteral("[BoardSDK] 🔨 创建 HttpClient..."));
-  std::weak_ptr<HttpService> weak = s;
+  const PlatformClientOptions options = s->clientOptions(std::nullopt);
+  s->primary_ = std::make_shared<PanelPlatformClient>(s->clock_, options);
+  co_return s;
+}
+
+// Both clients check certificates the same way: a certificate the platform rejected passes only
+// when pinning is on and it is the pinned one; every accepted handshake must still pass the pin.
+PlatformClientOptions HttpService::clientOptions(std::optional<SocksSettings> socks) {
+  std::weak_ptr<HttpService> weak = weak_from_this();
   PlatformClientOptions options;
+  options.socks = std::move(socks);
   options.badCertificateCheck = [weak](const std::optional<QSslCertificate>& c, const QString& h,
                                        int port) {
     auto svc = weak.lock();
@@ -148,8 +147,22 @@ QCoro::Task<std::shared_ptr<HttpService>> HttpService::create(Params params) {
     auto svc = weak.lock();
     return svc && svc->validateCertificate(c, h, port);
   };
-  s->primary_ = std::make_shared<PanelPlatformClient>(s->clock_, options);
-  co_return s;
+  return options;
+}
+
+// One pre-check at a time; the slot is emptied when the one it holds ends.
+void HttpService::startPrecheck(const QString& url) {
+  pendingPrecheck_ =
+      start<bool>([](std::shared_ptr<HttpService> svc, QString u) -> QCoro::Task<bool> {
+        co_await svc->precheckFallbackProxy(u);
+        co_return true;
+      }(shared_from_this(), url));
+  auto pending = pendingPrecheck_;
+  std::weak_ptr<HttpService> weak = weak_from_this();
+  whenDone<bool>(pending, [weak, pending] {
+    if (auto svc = weak.lock(); svc && svc->pendingPrecheck_ == pending)
+      svc->pendingPrecheck_.reset();
+  });
 }
 
 QCoro::Task<void> HttpService::waitForPrecheck() {
@@ -244,22 +257,29 @@ PanelRequestPtr HttpService::newRequest(const QString& method, const QString& pa
   return r;
 }
 
+PanelRequestPtr HttpService::newPostRequest(const QString& path, const Json& body, Json extras,
+                                            std::optional<Millis> receiveTimeout) const {
+  auto r = newRequest(QStringLiteral("POST"), path, std::move(extras));
+  r->body = QByteArray::fromStdString(body.dump());
+  r->headers["content-type"] = "application/json; charset=utf-8";
+  r->receiveTimeout = receiveTimeout;
+  return r;
+}
+
 QCoro::Task<PanelResponse> HttpService::send(PanelRequestPtr request) {
   auto self = shared_from_this();
   co_return co_await primaryChain(std::move(request));
 }
 
 QCoro::Task<PanelResponse> HttpService::sendPanelGet(QString path, Json extras) {
-  co_return co_await send(newRequest(QStringLiteral("GET"), path, std::move(extras)));
+  auto request = newRequest(QStringLiteral("GET"), path, std::move(extras));
+  co_return co_await send(request);
 }
 
 QCoro::Task<PanelResponse> HttpService::sendPanelPost(QString path, Json body, Json extras,
                                                       std::optional<Millis> receiveTimeout) {
-  auto r = newRequest(QStringLiteral("POST"), path, std::move(extras));
-  r->body = QByteArray::fromStdString(body.dump());
-  r->headers["content-type"] = "application/json; charset=utf-8";
-  r->receiveTimeout = receiveTimeout;
-  co_return co_await send(r);
+  auto request = newPostRequest(path, body, std::move(extras), receiveTimeout);
+  co_return co_await send(request);
 }
 
 namespace {
@@ -272,39 +292,18 @@ Json decodePanelJson(const Json& body) {
 }  // namespace
 
 QCoro::Task<Json> HttpService::getJson(QString path, Json extras) {
-  auto self = shared_from_this();
   auto request = newRequest(QStringLiteral("GET"), path, std::move(extras));
-  const qint64 started = clock_.monotonic().count();
-  std::exception_ptr error;
-  QString statusText;
-  Json result;
-  try {
-    const PanelResponse r = co_await primaryChain(request);
-    statusText = QStringLiteral("HTTP ") + QString::number(r.status);
-    result = decodePanelJson(r.body);
-    throwIfPanelFailure(result);
-  } catch (const HttpFailure& f) {
-    statusText = f.response ? QStringLiteral("HTTP ") + QString::number(f.response->status)
-                            : toString(f.kind);
-    error = toSdkError(std::current_exception());
-  } catch (...) {
-    error = toSdkError(std::current_exception());
-  }
-  const QString line =
-      requestTimingLine(QStringLiteral("GET"), request->path, clock_.monotonic().count() - started,
-                        statusText, request.get());
-  if (!line.isEmpty()) log().info(line);
-  if (error) std::rethrow_exception(error);
-  co_return result;
+  co_return co_await timedJson(request);
 }
 
 QCoro::Task<Json> HttpService::postJson(QString path, Json body, Json extras,
                                         std::optional<Millis> receiveTimeout) {
+  auto request = newPostRequest(path, body, std::move(extras), receiveTimeout);
+  co_return co_await timedJson(request);
+}
+
+QCoro::Task<Json> HttpService::timedJson(PanelRequestPtr request) {
   auto self = shared_from_this();
-  auto request = newRequest(QStringLiteral("POST"), path, std::move(extras));
-  request->body = QByteArray::fromStdString(body.dump());
-  request->headers["content-type"] = "application/json; charset=utf-8";
-  request->receiveTimeout = receiveTimeout;
   const qint64 started = clock_.monotonic().count();
   std::exception_ptr error;
   QString statusText;
@@ -322,7 +321,7 @@ QCoro::Task<Json> HttpService::postJson(QString path, Json body, Json extras,
     error = toSdkError(std::current_exception());
   }
   const QString line =
-      requestTimingLine(QStringLiteral("POST"), request->path, clock_.monotonic().count() - started,
+      requestTimingLine(request->method, request->path, clock_.monotonic().count() - started,
                         statusText, request.get());
   if (!line.isEmpty()) log().info(line);
   if (error) std::rethrow_exception(error);
@@ -391,7 +390,8 @@ QCoro::Task<PanelResponse> HttpService::fallbackChain(PanelRequestPtr request) {
   co_await auth_.onRequest(request);
   std::optional<HttpFailure> failure;
   try {
-    PanelResponse response = co_await sendOn(*fallbackClient(), request);
+    auto client = fallbackClient();
+    PanelResponse response = co_await sendOn(*client, request);
     co_return fallbackOnResponse(request, std::move(response));
   } catch (const HttpFailure& f) {
     failure = f;
@@ -515,20 +515,7 @@ QCoro::Task<std::optional<PanelResponse>> HttpService::onRequestRoute(PanelReque
 
 std::shared_ptr<PanelPlatformClient> HttpService::fallbackClient() {
   if (fallbackClient_) return fallbackClient_;
-  std::weak_ptr<HttpService> weak = weak_from_this();
-  PlatformClientOptions options;
-  options.socks = fallbackSocks_;
-  options.badCertificateCheck = [weak](const std::optional<QSslCertificate>& c, const QString& h,
-                                       int port) {
-    auto svc = weak.lock();
-    return svc && svc->config_.enableCertificatePinning && c &&
-           svc->verifyPinnedCertificate(*c, h, port);
-  };
-  options.postHandshakeCheck = [weak](const std::optional<QSslCertificate>& c, const QString& h,
-                                      int port) {
-    auto svc = weak.lock();
-    return svc && svc->validateCertificate(c, h, port);
-  };
+  const PlatformClientOptions options = clientOptions(fallbackSocks_);
   fallbackClient_ = std::make_shared<PanelPlatformClient>(clock_, options);
   log().info(QStringLiteral("[BoardSDK] 兜底 HttpClient 已创建 (") +
              (fallbackSocks_ ? QStringLiteral("SOCKS5") : QStringLiteral("直连")) + u')');
@@ -573,18 +560,7 @@ QCoro::Task<std::optional<PanelResponse>> HttpService::onErrorTlsOrNetworkFallba
     log().info(
         QStringLiteral("[BoardSDK] [METRIC:fallback_prewarm_retry] 兜底代理 settings 为空, 触发 "
                        "lazy retry prewarm"));
-    auto self = shared_from_this();
-    pendingPrecheck_ =
-        start<bool>([](std::shared_ptr<HttpService> svc, QString url) -> QCoro::Task<bool> {
-          co_await svc->precheckFallbackProxy(url);
-          co_return true;
-        }(self, *fallbackProxyUrl_));
-    auto pending = pendingPrecheck_;
-    std::weak_ptr<HttpService> weak = self;
-    whenDone<bool>(pending, [weak, pending] {
-      if (auto svc = weak.lock(); svc && svc->pendingPrecheck_ == pending)
-        svc->pendingPrecheck_.reset();
-    });
+    startPrecheck(*fallbackProxyUrl_);
   }
   if (pendingPrecheck_ && !fallbackSocks_) {
     auto pending = pendingPrecheck_;
@@ -749,18 +725,7 @@ void HttpService::updateFallbackProxyInPlace(const std::optional<QString>& url) 
   fallbackProxyUrl_ = *url;
   log().info(
       QStringLiteral("[BoardSDK] 🛡 兜底代理已更换(原地更新,未重建),重新预检"));
-  auto self = shared_from_this();
-  pendingPrecheck_ =
-      start<bool>([](std::shared_ptr<HttpService> svc, QString u) -> QCoro::Task<bool> {
-        co_await svc->precheckFallbackProxy(u);
-        co_return true;
-      }(self, *url));
-  auto pending = pendingPrecheck_;
-  std::weak_ptr<HttpService> weak = self;
-  whenDone<bool>(pending, [weak, pending] {
-    if (auto svc = weak.lock(); svc && svc->pendingPrecheck_ == pending)
-      svc->pendingPrecheck_.reset();
-  });
+  startPrecheck(*url);
 }
 
 void HttpService::close(bool deferred) {

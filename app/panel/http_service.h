@@ -96,6 +96,11 @@ class HttpService : public std::enable_shared_from_this<HttpService> {
  private:
   explicit HttpService(Params params);
   QCoro::Task<void> precheckFallbackProxy(QString url);
+  void startPrecheck(const QString& url);
+  PlatformClientOptions clientOptions(std::optional<SocksSettings> socks);
+  QCoro::Task<Json> timedJson(PanelRequestPtr request);
+  PanelRequestPtr newPostRequest(const QString& path, const Json& body, Json extras,
+                                 std::optional<Millis> receiveTimeout) const;
   QCoro::Task<bool> fallbackProxyUsable();
   std::shared_ptr<PanelPlatformClient> fallbackClient();
   QCoro::Task<PanelResponse> sendOn(PanelPlatformClient& client, PanelRequestPtr request);
