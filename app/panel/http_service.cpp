@@ -7,6 +7,7 @@
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
 #include "panel/built_in_proxy.h"
+#include "panel/certificate_audit.h"
 #include "panel/clock_skew.h"
 #include "subscription/download_backoff.h"
 
@@ -139,8 +140,11 @@ PlatformClientOptions HttpService::clientOptions(std::optional<SocksSettings> so
   options.badCertificateCheck = [weak](const std::optional<QSslCertificate>& c, const QString& h,
                                        int port) {
     auto svc = weak.lock();
-    return svc && svc->config_.enableCertificatePinning && c &&
-           svc->verifyPinnedCertificate(*c, h, port);
+    const bool accepted = svc && svc->config_.enableCertificatePinning && c &&
+                          svc->verifyPinnedCertificate(*c, h, port);
+    // The pin vouched for a certificate the platform's roots do not: recorded once per reason.
+    if (accepted) panelCertificateAudit().auditAcceptedCertificate(QStringLiteral("api"), *c);
+    return accepted;
   };
   options.postHandshakeCheck = [weak](const std::optional<QSslCertificate>& c, const QString& h,
                                       int port) {

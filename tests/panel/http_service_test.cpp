@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSslCertificate>
+#include <QSslSocket>
 #include <QThread>
 
 #include "foundation/clock.h"
 #include "foundation/toasts.h"
 #include "panel/board_sdk.h"
+#include "panel/certificate_audit.h"
 #include "panel/clock_skew.h"
 #include "panel/http_service.h"
 #include "panel/panel_http.h"
@@ -806,6 +809,71 @@ TEST_F(TokenStorageTest, InstallIdWithCapitalDigitsIsReplaced) {
   resetInstallIdCacheForTest();
   EXPECT_EQ(vusk::test::awaitTask(installId(*prefs)), id);  // kept once valid
   resetInstallIdCacheForTest();
+}
+
+}  // namespace
+}  // namespace vusk::board
+
+namespace vusk::board {
+namespace {
+
+// The certificate a listener presents, read with a socket that verifies nothing.
+QSslCertificate presentedCertificate(const testbed::ListenerInfo& l) {
+  QSslSocket socket;
+  socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+  socket.connectToHostEncrypted(QString::fromStdString(l.host), quint16(l.port), "localhost");
+  if (!socket.waitForEncrypted(5000)) return QSslCertificate();
+  return socket.peerCertificate();
+}
+
+TEST_F(HttpServiceTest, PinnedSelfSignedCertificateIsAcceptedAndAuditedOnce) {
+  auto tls = panel.addHttps("pinned", "127.0.0.1", {"localhost"}, testbed::CertKind::SelfSigned);
+  const QSslCertificate offered = presentedCertificate(tls);
+  ASSERT_FALSE(offered.isNull());
+  // Other line breaks and trailing blanks than the server's text still match.
+  const std::string pinned = (root / "pinned.crt").string();
+  {
+    QFile f(QString::fromStdString(pinned));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(offered.toPem().replace("\n", "\r\n  "));
+  }
+  test::IssueCapture issues(clock);
+  clock.setNow(QDateTime::currentDateTimeUtc());
+  installPanelCertificateAudit(clock, prefs.get());
+  HttpConfig config;
+  config.enableCertificatePinning = true;
+  config.certificatePath = QString::fromStdString(pinned);
+  auto svc = service(q(tls.baseUrlFor("localhost")), config);
+  ASSERT_FALSE(svc->pinnedCertificateFailed());
+  panel.setGuestConfig({{"is_email_verify", 0}});
+  for (int i = 0; i < 2; ++i) {
+    const Json answer = vusk::test::awaitTask(svc->getJson("/guest/comm/config"));
+    EXPECT_EQ(answer.value("success", false), true);
+  }
+  vusk::test::awaitTask(prefs->prefsGetBool("tls_audit_v1_api_self_signed"));
+  ASSERT_EQ(issues.events.size(), 1u);
+  EXPECT_EQ(issues.events.front().tag("tls_channel"), QStringLiteral("api"));
+  EXPECT_EQ(issues.events.front().tag("tls_reason"), QStringLiteral("self_signed"));
+  installPanelCertificateAudit(clock, nullptr);
+}
+
+TEST_F(HttpServiceTest, PinningRefusesAValidCertificateThatIsNotThePinnedOne) {
+  setAdditionalTrustedRoots(
+      QSslCertificate::fromData(QByteArray::fromStdString(panel.ca().certPem())));
+  auto tls = panel.addHttps("other", "127.0.0.1", {"localhost"});
+  const std::string pinned = (root / "pinned.crt").string();
+  {
+    QFile f(QString::fromStdString(pinned));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromStdString(panel.ca().certPem()));
+  }
+  HttpConfig config;
+  config.enableCertificatePinning = true;
+  config.certificatePath = QString::fromStdString(pinned);
+  auto svc = service(q(tls.baseUrlFor("localhost")), config);
+  EXPECT_THROW(vusk::test::awaitTask(svc->send(svc->newRequest("GET", "/guest/comm/config"))),
+               HttpFailure);
+  EXPECT_EQ(panel.log().count("/guest/comm/config"), 0u);
 }
 
 }  // namespace
