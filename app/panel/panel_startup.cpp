@@ -18,11 +18,6 @@ const TaggedLogger& log() {
   static const TaggedLogger l(QStringLiteral("initialization_provider"));
   return l;
 }
-const TaggedLogger& domainLog() {
-  static const TaggedLogger l(QStringLiteral("domain_status_provider"));
-  return l;
-}
-
 QString stepText(const char* key) {
   static const std::map<std::string, const char*> english{
       {"xboardLoadingCacheConfig", "Loading cached configuration..."},
@@ -73,19 +68,6 @@ QString InitializationState::toString() const {
          QStringLiteral(", lastChecked: ") +
          (lastChecked ? lastChecked->toString(Qt::ISODate) : QStringLiteral("null")) +
          QStringLiteral(", currentStepDescription: ") + opt(currentStepDescription) + u')';
-}
-
-void DomainStatusNotifier::setPanelDomainDirectly(const QString& domain) {
-  domainLog().info(QStringLiteral("直接设置域名: ") + maskHost(domain));
-  state_.status = DomainStatus::success;
-  state_.currentDomain = domain;
-  state_.availableDomains = {domain};
-  state_.lastChecked = clock_.now();
-}
-
-void DomainStatusNotifier::setFailed(const QString& error) {
-  state_.status = DomainStatus::failed;
-  state_.errorMessage = error;
 }
 
 InitializationNotifier::InitializationNotifier(StartupDeps deps, DomainStatusNotifier& domainStatus)

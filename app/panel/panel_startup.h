@@ -22,6 +22,7 @@
 #include "foundation/clock.h"
 #include "panel/async_race.h"
 #include "panel/domain_racing.h"
+#include "panel/domain_status.h"
 
 namespace vusk {
 class PreferencesStore;
@@ -48,32 +49,6 @@ struct InitializationState {
   std::optional<QString> currentStepDescription;
   bool operator==(const InitializationState&) const = default;
   QString toString() const;
-};
-
-enum class DomainStatus { checking, success, failed };
-
-struct DomainStatusState {
-  DomainStatus status = DomainStatus::checking;
-  std::optional<QString> currentDomain;
-  std::optional<QString> errorMessage;
-  std::optional<QDateTime> lastChecked;
-  QStringList availableDomains;
-  bool isReady() const { return status == DomainStatus::success && currentDomain.has_value(); }
-  bool hasError() const { return errorMessage.has_value(); }
-};
-
-class DomainStatusNotifier {
- public:
-  explicit DomainStatusNotifier(Clock& clock) : clock_(clock) {}
-  const DomainStatusState& state() const { return state_; }
-  void setPanelDomainDirectly(const QString& domain);
-  void setFailed(const QString& error);
-  // currentPanelDomainProvider.
-  QString currentPanelDomain() const { return state_.currentDomain.value_or(QString()); }
-
- private:
-  Clock& clock_;
-  DomainStatusState state_;
 };
 
 struct StartupDeps {
