@@ -2,12 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/gate.h"
 #include "foundation/preferences_store.h"
-#include "subscription/async_gate.h"
 
 namespace vusk {
-
-using subscription_detail::Gate;
 
 struct NodeFavoritesStore::Load {
   std::shared_ptr<Gate> gate = std::make_shared<Gate>();

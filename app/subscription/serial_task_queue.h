@@ -12,7 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "subscription/async_gate.h"
+#include "foundation/gate.h"
 
 namespace vusk {
 
@@ -21,9 +21,9 @@ class SerialTaskQueue {
   template <class T>
   QCoro::Task<T> run(std::function<QCoro::Task<T>()> task) {
     auto previous = tail_;
-    auto mine = std::make_shared<subscription_detail::Gate>();
+    auto mine = std::make_shared<Gate>();
     tail_ = mine;
-    co_await subscription_detail::Gate::wait(previous);
+    co_await Gate::wait(previous);
     std::exception_ptr failure;
     if constexpr (std::is_void_v<T>) {
       try {
@@ -51,8 +51,8 @@ class SerialTaskQueue {
   bool idle() const { return tail_->isOpen(); }
 
  private:
-  std::shared_ptr<subscription_detail::Gate> tail_ = [] {
-    auto g = std::make_shared<subscription_detail::Gate>();
+  std::shared_ptr<Gate> tail_ = [] {
+    auto g = std::make_shared<Gate>();
     g->open();
     return g;
   }();

@@ -36,7 +36,8 @@ class SharedCompletion : public std::enable_shared_from_this<SharedCompletion<T>
     auto self = this->shared_from_this();
     if (!done_) co_await Awaiter{self.get()};
     if (self->error_) std::rethrow_exception(self->error_);
-    co_return *self->value_;
+    // A copy: every waiter reads the same value (returning the member would move it out).
+    co_return T(*self->value_);
   }
 
  private:

@@ -11,17 +11,14 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include "foundation/gate.h"
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
+#include "foundation/started_task.h"
 #include "state/app_holders.h"
-#include "subscription/async_gate.h"
 #include "subscription/subscription_settings.h"
 
 namespace vusk {
-
-using subscription_detail::Gate;
-using subscription_detail::startDetached;
-using subscription_detail::waitGate;
 
 namespace {
 
@@ -187,7 +184,7 @@ QCoro::Task<bool> SubscriptionDownloader::waitForDataPathStable() {
   auto gate = std::make_shared<Gate>();
   if (env_.dataPathIdle) {
     // Opens our gate when the idle signal comes; the limit below ends the wait otherwise.
-    auto idle = startDetached<int>(idleThenOpen(env_.dataPathIdle, gate));
+    auto idle = startTask<int>(idleThenOpen(env_.dataPathIdle, gate));
   }
   co_await waitGate(gate, *clock_, kStableWaitLimit);
   co_return true;
@@ -195,7 +192,7 @@ QCoro::Task<bool> SubscriptionDownloader::waitForDataPathStable() {
 
 QCoro::Task<DownloadResponse> SubscriptionDownloader::httpDownloadTask(
     QString url, DownloadCancelTokenPtr token, std::optional<QString> proxyUrl, bool viaProxy,
-    Millis timeout, std::optional<int> localProxyPort) {
+    Millis timeout, std::optional<int> localProxyPort, AnswerRule rule) {
   if (!token) token = newCancelToken();
   if (token->cancelled()) throw DownloadError::cancelled();
 
@@ -268,7 +265,9 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::httpDownloadTask(
   if (!statusAttr.isValid())
     throw replyError(reply->error(), scrubUrl(reply->errorString(), target));
   const int status = statusAttr.toInt();
-  if (status != 200 && status != 403) {
+  const bool accepted = rule == AnswerRule::pool ? (status >= 200 && status <= 399)
+                                                 : (status == 200 || status == 403);
+  if (!accepted) {
     // The reply is released with its client; the body of a refused answer is not read.
     throw DownloadError::httpStatus(status);
   }
@@ -308,7 +307,9 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::httpDownloadTask(
                                     QString::number(cap) + QStringLiteral(" bytes)"));
     if (timedOut) {
       abortIfRunning(reply);
-      throw DownloadError::timeout(QStringLiteral("读取订阅内容超时"), readLimit);
+      throw DownloadError::timeout(rule == AnswerRule::pool ? QStringLiteral("读取超时")
+                                                            : QStringLiteral("读取订阅内容超时"),
+                                   readLimit);
     }
     if (reply->error() != QNetworkReply::NoError &&
         reply->error() < QNetworkReply::ContentAccessDenied)
@@ -341,8 +342,9 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::runWithDownloadDeadline(
   DownloadCancelToken::ListenerId parentId = 0;
   if (parent) parentId = parent->addCancelListener([token] { token->cancel(); });
   if (parent && parent->cancelled()) token->cancel();
-  auto outcome = startDetached<DownloadResponse>(task(token));
-  const bool timedOut = co_await waitGate(outcome->gate, *clock_, remaining);
+  auto outcome = startTask<DownloadResponse>(task(token));
+  const bool ended = co_await waitWithin<DownloadResponse>(outcome, *clock_, remaining);
+  const bool timedOut = !ended;
   if (parent) parent->removeCancelListener(parentId);
   if (timedOut) {
     cancelDownloadTask(token);

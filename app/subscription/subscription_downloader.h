@@ -42,6 +42,10 @@ std::optional<int> localCoreMixedPortFrom(state::Container& container);
 // else "TolviClient/v" + the app's version.
 QString subscriptionUserAgentFrom(state::Container& container, const QString& appVersion);
 
+// How a GET judges its answer: the subscription routes take 200 and 403 (a refusal may carry an
+// expiry signal); a pool URL download takes every status from 200 to 399.
+enum class AnswerRule { subscription, pool };
+
 class SubscriptionDownloader {
  public:
   using AttemptTask = std::function<QCoro::Task<DownloadResponse>(DownloadCancelTokenPtr)>;
@@ -59,12 +63,14 @@ class SubscriptionDownloader {
 
   SubscriptionDownloader(Clock& clock, DownloadBackoff& backoff, DownloadEnvironment env = {});
 
-  // The single GET. Status 200 and 403 give a response; any other status fails with
-  // "HTTP <code>". Bodies above the settings' cap fail with the size-limit error.
+  // The single GET. Status 200 and 403 give a response (with AnswerRule::pool: 200 to 399);
+  // any other status fails with "HTTP <code>". Bodies above the settings' cap fail with the
+  // size-limit error.
   QCoro::Task<DownloadResponse> httpDownloadTask(QString url, DownloadCancelTokenPtr token,
                                                  std::optional<QString> proxyUrl, bool viaProxy,
                                                  Millis timeout = kDefaultTimeout,
-                                                 std::optional<int> localProxyPort = {});
+                                                 std::optional<int> localProxyPort = {},
+                                                 AnswerRule rule = AnswerRule::subscription);
 
   // Runs one attempt under the deadline with a fresh token ("下载总时间用完" when it runs out).
   // A cancelled `parent` cancels the attempt too.
