@@ -10,6 +10,7 @@
 #include <QSslCertificate>
 #include <QSslSocket>
 #include <QThread>
+#include <filesystem>
 
 #include "foundation/clock.h"
 #include "foundation/toasts.h"
@@ -249,6 +250,15 @@ TEST_F(TokenStorageTest, FailedProtectedWriteKeepsAFallbackCopyThatIsNotPlain) {
   EXPECT_TRUE(copy->startsWith(QStringLiteral("obf:")));
   EXPECT_FALSE(copy->contains(QStringLiteral("tok-123456")));
   EXPECT_FALSE(logs.joined().contains(QStringLiteral("tok-123456")));
+  // The file that holds the copy is readable by its owner only.
+  const auto perms = std::filesystem::status(root / "prefs.json").permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+  // A later successful save removes the copy.
+  vusk::test::awaitTask(tm.saveToken(QStringLiteral("tok-2")));
+  EXPECT_FALSE(vusk::test::awaitTask(prefs->prefsGetString(kTokenKey)).has_value());
+  vusk::test::awaitTask(prefs->prefsSetString(kTokenKey, *copy));
+  store.remove(kTokenKey);
   // The read falls back to it when the protected storage fails to read.
   store.failReads(kTokenKey, 1);
   TokenManager again(store, *prefs);
