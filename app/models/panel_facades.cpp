@@ -1,6 +1,13 @@
 #include "models/panel_facades.h"
 
+#include <stdexcept>
+
 namespace vusk::panel {
+
+QCoro::Task<UserModel> UserApi::fetchUserInfo() {
+  throw std::logic_error("user info is not offered by this endpoint");
+  co_return UserModel{};
+}
 
 AuthService& PanelFacades::auth() {
   if (!auth_) auth_ = std::make_unique<AuthService>(endpoints_.mailLink);

@@ -15,6 +15,7 @@
 #include "models/enums.h"
 #include "models/panel_json.h"
 #include "models/panel_support.h"
+#include "models/panel_user.h"
 
 namespace vusk::panel {
 
@@ -74,6 +75,8 @@ class UserApi {
   virtual QCoro::Task<std::optional<OnlineDevices>> fetchOnlineDevices() = 0;
   virtual QCoro::Task<std::vector<DeviceSession>> fetchActiveSessions() = 0;
   virtual QCoro::Task<bool> removeActiveSession(std::string sessionId) = 0;
+  // The signed-in user; endpoints without it fail.
+  virtual QCoro::Task<UserModel> fetchUserInfo();
 };
 
 class AuthService {
@@ -106,6 +109,7 @@ class UserService {
   QCoro::Task<bool> removeActiveSession(std::string sessionId) {
     return user_->removeActiveSession(std::move(sessionId));
   }
+  QCoro::Task<UserModel> fetchUserInfo() { return user_->fetchUserInfo(); }
 
  private:
   Flavour flavour_;

@@ -200,8 +200,8 @@ TEST_P(AccountApiTest, MailLinkOutcomesAndTokenLogin) {
 
 TEST_P(AccountApiTest, UserInfoAndNullData) {
   signIn();
-  const Json info = awaitTask(api->fetchUserInfo());
-  EXPECT_EQ(info.value("email", ""), "a@b.c");
+  const panel::UserModel info = awaitTask(api->fetchUserInfo());
+  EXPECT_EQ(info.email, "a@b.c");
   panel.setFault("/user/info", Fault::text(200, R"({"success":true,"message":"ok"})"));
   EXPECT_EQ(failureOf(api->fetchUserInfo()), QStringLiteral("Exception: User info is null"));
   panel.setFault("/user/info", Fault::text(200, R"({"data":[1]})"));
@@ -352,7 +352,7 @@ TEST_P(AccountApiTest, TransferCommissionSendsRoundedCents) {
 
 TEST_P(AccountApiTest, CommissionPageAndWithdrawAccount) {
   signIn();
-  EXPECT_TRUE(awaitTask(commerce->fetchCommissionDetails(3)).is_array());
+  EXPECT_TRUE(awaitTask(commerce->fetchCommissionDetails(3)).empty());
   const auto req = panel.log().last("/user/invite/details");
   EXPECT_EQ(req->queryValue("current"), "3");
   EXPECT_EQ(req->queryValue("page_size"), "10");

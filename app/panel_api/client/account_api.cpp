@@ -30,6 +30,8 @@ const std::map<std::string_view, Prefixes>& prefixTable() {
       {"removeActiveSession", {"V2Board 踢下线失败: ", "踢下线失败: "}},
       {"resetSubscribeLink", {"V2Board 重置订阅链接失败: ", "重置订阅链接失败: "}},
       {"checkInToday", {"签到失败: ", "签到失败: "}},
+      {"fetchSubscribeInfo", {"V2Board 获取订阅信息失败: ", "获取订阅信息失败: "}},
+      {"fetchGuestConfig", {"V2Board 获取配置失败: ", "获取配置失败: "}},
   };
   return table;
 }
@@ -80,7 +82,7 @@ QString AccountApi::label(const char* phrase) const {
 }
 
 QCoro::Task<LoginData> AccountApi::loginWithPassword(QString email, QString password) {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     Json body{{"email", email.toStdString()}, {"password", password.toStdString()}};
     Json extras{{board::extra::kReplaySafe, true}};
@@ -114,7 +116,7 @@ QCoro::Task<std::optional<QString>> AccountApi::loginAuthValue(QString email, QS
 QCoro::Task<ApiResponse<Json>> AccountApi::registerAccount(QString email, QString password,
                                                            std::optional<QString> inviteCode,
                                                            QString emailCode, Json extraFields) {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     Json body{{"email", email.toStdString()}, {"password", password.toStdString()}};
     if (inviteCode && !inviteCode->isEmpty()) body["invite_code"] = inviteCode->toStdString();
@@ -141,7 +143,7 @@ QCoro::Task<bool> AccountApi::registerReturnsToken(QString email, QString passwo
 
 QCoro::Task<bool> AccountApi::resetPasswordByEmail(QString email, QString emailCode,
                                                    QString password) {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     Json body{{"email", email.toStdString()},
               {"password", password.toStdString()},
@@ -155,7 +157,7 @@ QCoro::Task<bool> AccountApi::resetPasswordByEmail(QString email, QString emailC
 }
 
 QCoro::Task<VerificationCodeResponse> AccountApi::sendEmailCode(QString email, Json extraFields) {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     Json body{{"email", email.toStdString()}};
     if (extraFields.is_object())
@@ -183,7 +185,7 @@ QCoro::Task<VerificationCodeResponse> AccountApi::sendEmailCode(QString email, J
 }
 
 QCoro::Task<panel::MailLinkSendResult> AccountApi::sendLoginMail(std::string email) {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     Json body{{"email", email}};
     co_await postJson(*http_, clock_, QStringLiteral("/passport/auth/loginWithMailLink"),
@@ -206,7 +208,7 @@ QCoro::Task<panel::MailLinkSendResult> AccountApi::sendLoginMail(std::string ema
 QCoro::Task<std::string> AccountApi::loginWithMailToken(std::string token) {
   const QString trimmed = QString::fromStdString(token).trimmed();
   if (trimmed.isEmpty()) throw InputError(QStringLiteral("登录令牌为空"));
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     const Json answer = co_await getJson(
         *http_, clock_,
@@ -225,30 +227,53 @@ QCoro::Task<std::string> AccountApi::loginWithMailToken(std::string token) {
   }
 }
 
-QCoro::Task<Json> AccountApi::fetchUserInfo() {
-  auto self = http_;
-  std::optional<Json> data;
+QCoro::Task<panel::UserModel> AccountApi::fetchUserInfo() {
+  const auto self = keepAlive();
+  std::optional<panel::UserInfo> user;
   try {
     const Json answer = co_await getJson(*http_, clock_, QStringLiteral("/user/info"));
+    std::function<panel::UserInfo(const Json&)> reader = panel::userInfoFromJson;
     if (isV2board()) {
-      std::function<Json(const Json&)> reader = [](const Json& d) { return d; };
-      data = optionalDataMap<Json>(answer, reader, label("用户信息"));
+      user = optionalDataMap<panel::UserInfo>(answer, reader, label("用户信息"));
     } else {
+      parseApiResponse(answer);  // the envelope's type rules
       const auto d = answer.find("data");
-      if (d != answer.end() && !d->is_null() && !d->is_object())
-        throw board::DocumentTypeError(QStringLiteral("'data' is not a Map"));
-      data = parseApiResponse(answer).data;
-      if (data && data->is_null()) data.reset();
+      if (d != answer.end() && !d->is_null()) {
+        if (!d->is_object()) throw board::DocumentTypeError(QStringLiteral("'data' is not a Map"));
+        user = panel::userInfoFromJson(*d);
+      }
     }
   } catch (...) {
     rethrowWithPrefix(failurePrefix("fetchUserInfo"));
   }
-  if (!data) throw board::PlainError(QStringLiteral("User info is null"));
-  co_return Json(*data);
+  if (!user) throw board::PlainError(QStringLiteral("User info is null"));
+  co_return panel::toUserModel(*user);
+}
+
+QCoro::Task<panel::SubscriptionInfo> AccountApi::fetchSubscribeInfo() {
+  const auto self = keepAlive();
+  try {
+    const Json answer = co_await getJson(*http_, clock_, QStringLiteral("/user/getSubscribe"));
+    std::function<panel::SubscriptionInfo(const Json&)> reader = panel::subscriptionInfoFromJson;
+    co_return requireDataMap<panel::SubscriptionInfo>(answer, reader, label("订阅信息"));
+  } catch (...) {
+    rethrowWithPrefix(failurePrefix("fetchSubscribeInfo"));
+  }
+}
+
+QCoro::Task<panel::ConfigData> AccountApi::fetchGuestConfig() {
+  const auto self = keepAlive();
+  try {
+    const Json answer = co_await getJson(*http_, clock_, QStringLiteral("/guest/comm/config"));
+    std::function<panel::ConfigData(const Json&)> reader = panel::configDataFromJson;
+    co_return requireDataMap<panel::ConfigData>(answer, reader, label("配置加载"));
+  } catch (...) {
+    rethrowWithPrefix(failurePrefix("fetchGuestConfig"));
+  }
 }
 
 QCoro::Task<bool> AccountApi::updateUserSettings(Json fields) {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     const Json answer =
         co_await postJson(*http_, clock_, QStringLiteral("/user/update"), std::move(fields));
@@ -259,7 +284,7 @@ QCoro::Task<bool> AccountApi::updateUserSettings(Json fields) {
 }
 
 QCoro::Task<QString> AccountApi::resetSubscribeLinkUrl() {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     // Changes the subscription on the panel: a resend would issue a second new address.
     Json extras{{board::extra::kNeverResend, true}};
@@ -280,7 +305,7 @@ QCoro::Task<bool> AccountApi::resetSubscribeLink() {
 }
 
 QCoro::Task<CheckInResult> AccountApi::checkIn() {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     const Json answer = co_await postJson(*http_, clock_, QStringLiteral("/user/checkin"),
                                           Json::object(), skipAuthError());
@@ -307,7 +332,7 @@ QCoro::Task<panel::CheckInResult> AccountApi::checkInToday() {
 }
 
 QCoro::Task<CheckInStatus> AccountApi::fetchCheckInStatus() {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     const Json answer =
         co_await getJson(*http_, clock_, QStringLiteral("/user/checkin"), skipAuthError());
@@ -320,7 +345,7 @@ QCoro::Task<CheckInStatus> AccountApi::fetchCheckInStatus() {
 }
 
 QCoro::Task<std::optional<OnlineDeviceCount>> AccountApi::onlineDeviceCount() {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     const Json answer =
         co_await getJson(*http_, clock_, QStringLiteral("/user/getSubscribe"), skipAuthError());
@@ -339,7 +364,7 @@ QCoro::Task<std::optional<panel::OnlineDevices>> AccountApi::fetchOnlineDevices(
 }
 
 QCoro::Task<std::string> AccountApi::fetchQuickLoginUrl() {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     const Json answer = co_await postJson(*http_, clock_, QStringLiteral("/user/getQuickLoginUrl"),
                                           Json::object(), skipAuthError());
@@ -355,7 +380,7 @@ QCoro::Task<std::string> AccountApi::fetchQuickLoginUrl() {
 }
 
 QCoro::Task<std::vector<DeviceSession>> AccountApi::fetchActiveSessions() {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     const Json answer =
         co_await getJson(*http_, clock_, QStringLiteral("/user/getActiveSession"), skipAuthError());
@@ -375,7 +400,7 @@ QCoro::Task<std::vector<DeviceSession>> AccountApi::fetchActiveSessions() {
 }
 
 QCoro::Task<bool> AccountApi::removeActiveSession(std::string sessionId) {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     Json body{{"session_id", sessionId}};
     const Json answer =

@@ -17,7 +17,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "models/panel_commerce.h"
 #include "models/panel_facades.h"
+#include "models/panel_user.h"
 #include "panel_api/client/panel_readers.h"
 #include "panel_api/client/panel_request.h"
 
@@ -34,7 +36,10 @@ struct VerificationCodeResponse {
   std::optional<QString> message;
 };
 
-class AccountApi : public panel::UserApi, public panel::MailLinkApi, public panel::CheckInApi {
+class AccountApi : public panel::UserApi,
+                   public panel::MailLinkApi,
+                   public panel::CheckInApi,
+                   public std::enable_shared_from_this<AccountApi> {
  public:
   AccountApi(panel::Flavour flavour, std::shared_ptr<HttpService> http, Clock& clock);
   panel::Flavour flavour() const { return flavour_; }
@@ -51,8 +56,10 @@ class AccountApi : public panel::UserApi, public panel::MailLinkApi, public pane
                                          Json extraFields);
   QCoro::Task<bool> resetPasswordByEmail(QString email, QString emailCode, QString password);
   QCoro::Task<VerificationCodeResponse> sendEmailCode(QString email, Json extraFields);
-  // The "data" record of /user/info; failing "User info is null" (a plain error) when absent.
-  QCoro::Task<Json> fetchUserInfo();
+  // The user of /user/info; failing "User info is null" (a plain error) when absent.
+  QCoro::Task<panel::UserModel> fetchUserInfo() override;
+  QCoro::Task<panel::SubscriptionInfo> fetchSubscribeInfo();
+  QCoro::Task<panel::ConfigData> fetchGuestConfig();
   QCoro::Task<bool> updateUserSettings(Json fields);
   QCoro::Task<QString> resetSubscribeLinkUrl();
   QCoro::Task<bool> resetSubscribeLink();
@@ -76,6 +83,11 @@ class AccountApi : public panel::UserApi, public panel::MailLinkApi, public pane
   QString failurePrefix(const char* operation) const;
 
  private:
+  // Held by each running operation: the object itself when shared, else its HTTP service.
+  std::shared_ptr<const void> keepAlive() const {
+    if (auto me = weak_from_this().lock()) return me;
+    return http_;
+  }
   QString label(const char* phrase) const;
 
   panel::Flavour flavour_;

@@ -19,6 +19,16 @@ struct Prefixes {
 const std::map<std::string_view, Prefixes>& prefixTable() {
   static const std::map<std::string_view, Prefixes> table{
       {"fetchPlans", {"V2Board 获取套餐列表失败: ", "获取套餐列表失败: "}},
+      {"fetchPlanDetail", {"V2Board 获取套餐详情失败: ", "获取套餐详情失败: "}},
+      {"fetchOrders", {"V2Board 获取订单列表失败: ", "获取订单列表失败: "}},
+      {"fetchOrderDetail", {"V2Board 获取订单详情失败: ", "获取订单详情失败: "}},
+      {"checkCoupon", {"V2Board 检查优惠券失败: ", "验证优惠券失败: "}},
+      {"fetchPaymentMethods", {"V2Board 获取支付方式失败: ", "获取支付方式失败: "}},
+      {"fetchInviteInfo", {"V2Board 获取邀请信息失败: ", "Fetch invite codes failed: "}},
+      {"generateInviteCode", {"V2Board 生成邀请码失败: ", "Generate invite code failed: "}},
+      {"fetchNotices", {"V2Board 获取公告列表失败: ", "获取公告列表失败: "}},
+      {"fetchTickets", {"V2Board 获取工单列表失败: ", "获取工单列表时发生错误: "}},
+      {"fetchTicketDetail", {"V2Board 获取工单详情失败: ", "获取工单详情时发生错误: "}},
       {"createOrder", {"V2Board 创建订单失败: ", "创建订单失败: "}},
       {"checkoutOrder", {"V2Board 提交支付失败: ", "提交支付失败: "}},
       {"cancelOrder", {"V2Board 取消订单失败: ", "取消订单失败: "}},
@@ -39,6 +49,21 @@ std::int64_t requireInteger(const Json& v, const char* what) {
     throw board::DocumentTypeError(QStringLiteral("'") + QLatin1String(what) +
                                    QStringLiteral("' is not an int"));
   return v.get<std::int64_t>();
+}
+
+template <class R>
+std::vector<R> readList(const Json& list) {
+  std::vector<R> out;
+  jsonRead(list, out, {});
+  return out;
+}
+
+// "data" as a list, or the inner "data" list of an object; anything else (absent too): empty.
+Json nestedListData(const Json& answer) {
+  const Json d = answer.value("data", Json());
+  if (d.is_array()) return d;
+  if (d.is_object() && d.value("data", Json()).is_array()) return d.at("data");
+  return Json::array();
 }
 
 // "data" as a list; absent or null: empty; anything else a type error.
@@ -103,7 +128,7 @@ QString CommerceApi::failurePrefix(const char* operation) const {
 QCoro::Task<QString> CommerceApi::createOrder(std::int64_t planId, QString period,
                                               std::optional<QString> couponCode,
                                               std::optional<double> depositAmount) {
-  auto self = http_;
+  const auto self = keepAlive();
   std::optional<QString> tradeNo;
   try {
     Json body{{"plan_id", planId}, {"period", period.toStdString()}};
@@ -134,7 +159,7 @@ QCoro::Task<QString> CommerceApi::createOrder(std::int64_t planId, QString perio
 }
 
 QCoro::Task<CheckoutAnswer> CommerceApi::checkout(QString tradeNo, Json method) {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     Json body{{"trade_no", tradeNo.toStdString()}, {"method", method}};
     const Json answer =
@@ -163,7 +188,7 @@ QCoro::Task<PaymentResult> CommerceApi::checkoutOrder(QString tradeNo, Json meth
 }
 
 QCoro::Task<bool> CommerceApi::cancelOrder(QString tradeNo) {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     Json body{{"trade_no", tradeNo.toStdString()}};
     const Json answer =
@@ -176,36 +201,229 @@ QCoro::Task<bool> CommerceApi::cancelOrder(QString tradeNo) {
   }
 }
 
-QCoro::Task<Json> CommerceApi::fetchPlans() {
-  auto self = http_;
+QCoro::Task<std::vector<panel::Plan>> CommerceApi::fetchPlans() {
+  const auto self = keepAlive();
   try {
     const Json answer = co_await getJson(*http_, clock_, QStringLiteral("/user/plan/fetch"));
-    co_return listData(answer);
+    co_return panel::planListFromJson(listData(answer));
   } catch (...) {
     rethrowWithPrefix(failurePrefix("fetchPlans"));
   }
 }
 
-QCoro::Task<Json> CommerceApi::fetchCommissionDetails(int page) {
-  auto self = http_;
+QCoro::Task<std::optional<panel::Plan>> CommerceApi::fetchPlanDetail(std::int64_t planId) {
+  const auto self = keepAlive();
+  try {
+    const Json answer = co_await getJson(
+        *http_, clock_, QStringLiteral("/user/plan/fetch?id=") + QString::number(planId));
+    const Json data = answer.value("data", Json());
+    if (data.is_object()) co_return panel::planFromJson(data);
+    if (data.is_array() && !data.empty()) {
+      if (!data.front().is_object())
+        throw board::DocumentTypeError(QStringLiteral("'data[0]' is not a Map"));
+      co_return panel::planFromJson(data.front());
+    }
+    co_return std::nullopt;
+  } catch (...) {
+    rethrowWithPrefix(failurePrefix("fetchPlanDetail"));
+  }
+}
+
+QCoro::Task<panel::OrderResponse> CommerceApi::fetchOrders() {
+  const auto self = keepAlive();
+  try {
+    const Json answer = co_await getJson(*http_, clock_, QStringLiteral("/user/order/fetch"));
+    co_return panel::orderResponseFromJson(answer);
+  } catch (...) {
+    rethrowWithPrefix(failurePrefix("fetchOrders"));
+  }
+}
+
+QCoro::Task<panel::Order> CommerceApi::fetchOrderDetail(QString tradeNo) {
+  const auto self = keepAlive();
+  std::optional<panel::Order> order;
+  std::optional<QString> message;
+  try {
+    const Json answer = co_await getJson(
+        *http_, clock_, QStringLiteral("/user/order/detail?trade_no=") + queryComponent(tradeNo));
+    std::function<panel::Order(const Json&)> reader = panel::orderFromJson;
+    if (isV2board()) {
+      order = requireDataMap<panel::Order>(answer, reader, QStringLiteral("V2Board 订单详情"));
+    } else {
+      order = optionalDataMap<panel::Order>(answer, reader, QStringLiteral("XBoard 订单详情"));
+      const auto m = answer.find("message");
+      if (m != answer.end() && m->is_string())
+        message = QString::fromStdString(m->get<std::string>());
+    }
+  } catch (...) {
+    rethrowWithPrefix(failurePrefix("fetchOrderDetail"));
+  }
+  if (!order)
+    throw ApiError(QStringLiteral("获取订单详情失败: ") +
+                   message.value_or(QStringLiteral("Unknown error")));
+  co_return panel::Order(*order);
+}
+
+QCoro::Task<std::optional<panel::CouponData>> CommerceApi::checkCoupon(
+    QString code, std::optional<std::int64_t> planId, std::optional<QString> period) {
+  const auto self = keepAlive();
+  try {
+    Json body{{"code", code.toStdString()}};
+    if (planId) body["plan_id"] = *planId;
+    if (period && !period->isEmpty()) body["period"] = period->toStdString();
+    const Json answer =
+        co_await postJson(*http_, clock_, QStringLiteral("/user/coupon/check"), std::move(body));
+    std::function<panel::CouponData(const Json&)> reader = panel::couponDataFromJson;
+    if (isV2board())
+      co_return requireDataMap<panel::CouponData>(answer, reader,
+                                                  QStringLiteral("V2Board 优惠券验证"));
+    parseApiResponse(answer);  // the envelope's type rules
+    const auto d = answer.find("data");
+    if (d == answer.end() || d->is_null()) co_return std::nullopt;
+    co_return panel::couponDataFromJson(*d);
+  } catch (...) {
+    rethrowWithPrefix(failurePrefix("checkCoupon"));
+  }
+}
+
+QCoro::Task<std::vector<panel::PaymentMethodInfo>> CommerceApi::fetchPaymentMethods() {
+  const auto self = keepAlive();
+  try {
+    const Json answer =
+        co_await getJson(*http_, clock_, QStringLiteral("/user/order/getPaymentMethod"));
+    co_return panel::paymentMethodListFromJson(listData(answer));
+  } catch (...) {
+    rethrowWithPrefix(failurePrefix("fetchPaymentMethods"));
+  }
+}
+
+namespace {
+
+// V2Board: an object with the statistics list turned into its keyed form, or a list of codes.
+panel::InviteInfoModel v2boardOverview(const Json& data) {
+  panel::InviteInfoStatRecordForm info;
+  if (data.is_object()) {
+    Json copy = data;
+    if (const auto stat = copy.find("stat"); stat != copy.end() && stat->is_array())
+      *stat = panel::inviteStatListToMap(*stat);
+    info = fromJson<panel::InviteInfoStatRecordForm>(copy);
+  } else if (data.is_array()) {
+    info.codes = readList<panel::InviteCodeIdForm>(data);
+  }
+  return panel::toInviteInfoModel(info);
+}
+
+// XBoard: "data" must be an object whose codes and statistics are lists.
+panel::InviteInfoModel xboardInviteInfoFromJson(const Json& data) {
+  if (!data.is_object()) throw board::DocumentTypeError(QStringLiteral("'data' is not a Map"));
+  return panel::toInviteInfoModel(fromJson<panel::InviteInfoStatListForm>(data));
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<panel::InviteInfoModel>> CommerceApi::readInviteOverview() {
+  Json answer = co_await getJson(*http_, clock_, QStringLiteral("/user/invite/fetch"));
+  if (isV2board()) co_return v2boardOverview(answer.value("data", Json()));
+  panel::normaliseInviteResponse(answer);
+  const auto d = answer.find("data");
+  if (d == answer.end() || d->is_null()) co_return std::nullopt;
+  co_return xboardInviteInfoFromJson(*d);
+}
+
+QCoro::Task<std::optional<panel::InviteInfoModel>> CommerceApi::fetchInviteInfo() {
+  const auto self = keepAlive();
+  try {
+    std::optional<panel::InviteInfoModel> info = co_await readInviteOverview();
+    co_return info;
+  } catch (const std::exception& e) {
+    // XBoard wraps every failure, its own family included, into one text.
+    if (!isV2board())
+      throw ApiError(failurePrefix("fetchInviteInfo") + QString::fromUtf8(e.what()));
+    rethrowWithPrefix(failurePrefix("fetchInviteInfo"));
+  }
+}
+
+QCoro::Task<std::optional<panel::InviteCodeModel>> CommerceApi::generateInviteCode() {
+  const auto self = keepAlive();
+  try {
+    // Each accepted request creates a code: a resend to another address would create two.
+    Json extras{{board::extra::kNeverResend, true}};
+    const Json saved =
+        co_await getJson(*http_, clock_, QStringLiteral("/user/invite/save"), std::move(extras));
+    if (!isV2board()) {
+      const auto d = saved.find("data");
+      if (d == saved.end() || !d->is_boolean() || !d->get<bool>())
+        throw ApiError(QStringLiteral("Generate invite code failed"));
+    }
+    const std::optional<panel::InviteInfoModel> info = co_await readInviteOverview();
+    if (!info || info->codes.empty())
+      throw ApiError(QStringLiteral("No invite code found after generation"));
+    co_return info->codes.front();
+  } catch (...) {
+    rethrowWithPrefix(failurePrefix("generateInviteCode"));
+  }
+}
+
+QCoro::Task<std::vector<panel::CommissionDetail>> CommerceApi::fetchCommissionDetails(int page) {
+  const auto self = keepAlive();
   try {
     QString path = QStringLiteral("/user/invite/details?current=") + QString::number(page) +
                    QStringLiteral("&page_size=10");
     if (!isV2board())
       path += QStringLiteral("&t=") + QString::number(clock_.now().toMSecsSinceEpoch());
     const Json answer = co_await getJson(*http_, clock_, path);
-    if (isV2board()) co_return listData(answer);
-    const Json d = answer.value("data", Json());
-    if (d.is_array()) co_return d;
-    if (d.is_object() && d.value("data", Json()).is_array()) co_return d.at("data");
-    co_return Json::array();
+    co_return readList<panel::CommissionDetail>(isV2board() ? listData(answer)
+                                                            : nestedListData(answer));
   } catch (...) {
     rethrowWithPrefix(failurePrefix("fetchCommissionDetails"));
   }
 }
 
+QCoro::Task<std::vector<panel::Notice>> CommerceApi::fetchNotices() {
+  const auto self = keepAlive();
+  try {
+    const Json answer = co_await getJson(*http_, clock_, QStringLiteral("/user/notice/fetch"));
+    co_return readList<panel::Notice>(isV2board() ? listData(answer) : nestedListData(answer));
+  } catch (...) {
+    rethrowWithPrefix(failurePrefix("fetchNotices"));
+  }
+}
+
+QCoro::Task<std::vector<panel::Ticket>> CommerceApi::fetchTickets() {
+  const auto self = keepAlive();
+  try {
+    const Json answer = co_await getJson(*http_, clock_, QStringLiteral("/user/ticket/fetch"));
+    if (isV2board()) co_return readList<panel::Ticket>(listData(answer));
+    parseApiResponse(answer);  // the envelope's type rules
+    const auto d = answer.find("data");
+    if (d == answer.end() || d->is_null()) co_return std::vector<panel::Ticket>{};
+    co_return panel::ticketListReader(*d);
+  } catch (...) {
+    rethrowWithPrefix(failurePrefix("fetchTickets"));
+  }
+}
+
+QCoro::Task<std::optional<panel::TicketDetail>> CommerceApi::fetchTicketDetail(
+    std::int64_t ticketId) {
+  const auto self = keepAlive();
+  try {
+    const Json answer = co_await getJson(
+        *http_, clock_, QStringLiteral("/user/ticket/fetch?id=") + QString::number(ticketId));
+    std::function<panel::TicketDetail(const Json&)> reader = panel::ticketDetailFromJson;
+    if (isV2board())
+      co_return requireDataMap<panel::TicketDetail>(answer, reader,
+                                                    QStringLiteral("V2Board 工单详情"));
+    parseApiResponse(answer);
+    const auto d = answer.find("data");
+    if (d == answer.end() || d->is_null()) co_return std::nullopt;
+    co_return panel::ticketDetailFromJson(*d);
+  } catch (...) {
+    rethrowWithPrefix(failurePrefix("fetchTicketDetail"));
+  }
+}
+
 QCoro::Task<bool> CommerceApi::transferCommission(double amount) {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     Json body{{"transfer_amount", commissionCents(amount)}};
     co_await postJson(*http_, clock_, QStringLiteral("/user/transfer"), std::move(body));
@@ -216,7 +434,7 @@ QCoro::Task<bool> CommerceApi::transferCommission(double amount) {
 }
 
 QCoro::Task<bool> CommerceApi::withdrawCommission(QString method, Json fields) {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     std::string account;
     for (const char* key : {"withdraw_account", "account"}) {
@@ -235,7 +453,7 @@ QCoro::Task<bool> CommerceApi::withdrawCommission(QString method, Json fields) {
 }
 
 QCoro::Task<bool> CommerceApi::createTicket(QString subject, QString message, int level) {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     Json body{
         {"subject", subject.toStdString()}, {"level", level}, {"message", message.toStdString()}};
@@ -247,7 +465,7 @@ QCoro::Task<bool> CommerceApi::createTicket(QString subject, QString message, in
 }
 
 QCoro::Task<bool> CommerceApi::replyTicket(std::int64_t ticketId, QString message) {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     Json body{{"id", ticketId}, {"message", message.toStdString()}};
     co_await postJson(*http_, clock_, QStringLiteral("/user/ticket/reply"), std::move(body));
@@ -258,7 +476,7 @@ QCoro::Task<bool> CommerceApi::replyTicket(std::int64_t ticketId, QString messag
 }
 
 QCoro::Task<bool> CommerceApi::closeSupportTicket(std::int64_t ticketId) {
-  auto self = http_;
+  const auto self = keepAlive();
   try {
     Json body{{"id", isV2board() ? Json(ticketId) : Json(std::to_string(ticketId))}};
     co_await postJson(*http_, clock_, QStringLiteral("/user/ticket/close"), std::move(body));

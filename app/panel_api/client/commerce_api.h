@@ -1,9 +1,9 @@
 #pragma once
 
-// The commerce and support endpoints of both panel flavours: orders and their checkout, the
-// payment result rule, commission transfer and withdrawal, commission pages and tickets. The
-// answers are handed on as the panel's JSON records (lists or objects), read where the flavours
-// differ; the common failure rule of the account endpoints applies.
+// The commerce and support endpoints of both panel flavours: plans, orders and their checkout,
+// the payment result rule, coupons, payment methods, invites and commission, notices and
+// tickets. Each reads the answer into the panel's records where the flavours differ; the common
+// failure rule of the account endpoints applies.
 
 #include <QString>
 #include <memory>
@@ -12,7 +12,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "models/panel_commerce.h"
 #include "models/panel_json.h"
+#include "models/panel_support.h"
+#include "models/panel_user.h"
 #include "panel_api/client/panel_request.h"
 
 namespace vusk::panel_api {
@@ -37,7 +40,7 @@ PaymentResult toPaymentResult(const CheckoutAnswer& answer);
 // Currency units to cents, halves away from zero (1.005 gives 100: the product is just below).
 std::int64_t commissionCents(double amount);
 
-class CommerceApi {
+class CommerceApi : public std::enable_shared_from_this<CommerceApi> {
  public:
   CommerceApi(panel::Flavour flavour, std::shared_ptr<HttpService> http, Clock& clock);
   bool isV2board() const { return flavour_ == panel::Flavour::v2board; }
@@ -49,8 +52,25 @@ class CommerceApi {
   QCoro::Task<CheckoutAnswer> checkout(QString tradeNo, Json method);
   QCoro::Task<PaymentResult> checkoutOrder(QString tradeNo, Json method);
   QCoro::Task<bool> cancelOrder(QString tradeNo);
-  QCoro::Task<Json> fetchPlans();                      // list of the panel's plan records
-  QCoro::Task<Json> fetchCommissionDetails(int page);  // list of commission records
+  QCoro::Task<std::vector<panel::Plan>> fetchPlans();
+  // The plan of the detail request: an object, or the first of a non-empty list; else none.
+  QCoro::Task<std::optional<panel::Plan>> fetchPlanDetail(std::int64_t planId);
+  QCoro::Task<panel::OrderResponse> fetchOrders();
+  QCoro::Task<panel::Order> fetchOrderDetail(QString tradeNo);
+  // None when the answer carries no coupon.
+  QCoro::Task<std::optional<panel::CouponData>> checkCoupon(QString code,
+                                                            std::optional<std::int64_t> planId,
+                                                            std::optional<QString> period);
+  QCoro::Task<std::vector<panel::PaymentMethodInfo>> fetchPaymentMethods();
+  // None when the panel gave no overview.
+  QCoro::Task<std::optional<panel::InviteInfoModel>> fetchInviteInfo();
+  // Creates a code (never resent by the transport), then reads the first code of the overview.
+  QCoro::Task<std::optional<panel::InviteCodeModel>> generateInviteCode();
+  QCoro::Task<std::vector<panel::CommissionDetail>> fetchCommissionDetails(int page);
+  QCoro::Task<std::vector<panel::Notice>> fetchNotices();
+  QCoro::Task<std::vector<panel::Ticket>> fetchTickets();
+  // None when the answer carries no detail.
+  QCoro::Task<std::optional<panel::TicketDetail>> fetchTicketDetail(std::int64_t ticketId);
   QCoro::Task<bool> transferCommission(double amount);
   QCoro::Task<bool> withdrawCommission(QString method, Json fields);
   QCoro::Task<bool> createTicket(QString subject, QString message, int level);
@@ -60,6 +80,13 @@ class CommerceApi {
   QString failurePrefix(const char* operation) const;
 
  private:
+  // Held by each running operation: the object itself when shared, else its HTTP service.
+  std::shared_ptr<const void> keepAlive() const {
+    if (auto me = weak_from_this().lock()) return me;
+    return http_;
+  }
+  QCoro::Task<std::optional<panel::InviteInfoModel>> readInviteOverview();
+
   panel::Flavour flavour_;
   std::shared_ptr<HttpService> http_;
   Clock& clock_;
