@@ -1,0 +1,115 @@
+#pragma once
+
+// The main window's service: showing, hiding and destroying it through the window manager, and
+// stopping frame production while it is out of sight. The window manager and the toolkit's
+// frame scheduler are interfaces, so the runner binds the real ones and tests bind fakes.
+
+#include <QString>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/task_registry.h"
+
+namespace vusk {
+
+// The window's bounds as the window manager reports them ("x", "y", "width", "height").
+struct WindowBounds {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  bool operator==(const WindowBounds&) const = default;
+};
+
+// The methods of the window-manager plug-in that the client calls. A failing call throws.
+class WindowManager {
+ public:
+  virtual ~WindowManager() = default;
+  virtual QCoro::Task<WindowBounds> getBounds(double devicePixelRatio) = 0;
+  virtual QCoro::Task<bool> isMinimized() = 0;
+  virtual QCoro::Task<void> restore() = 0;
+  virtual QCoro::Task<void> show(bool inactive) = 0;
+  virtual QCoro::Task<void> focus() = 0;
+  virtual QCoro::Task<void> hide() = 0;
+  virtual QCoro::Task<void> setSkipTaskbar(bool skip) = 0;
+  virtual QCoro::Task<void> destroy() = 0;
+};
+
+// The two per-frame callbacks of the UI toolkit. Empty callbacks mean no frames are produced.
+struct FrameCallbacks {
+  std::function<void()> beginFrame;
+  std::function<void()> drawFrame;
+  bool empty() const { return !beginFrame && !drawFrame; }
+};
+
+// The toolkit's frame scheduler as the render pauser sees it.
+class FrameScheduler {
+ public:
+  virtual ~FrameScheduler() = default;
+  virtual FrameCallbacks callbacks() const = 0;
+  virtual void setCallbacks(FrameCallbacks callbacks) = 0;
+  virtual void scheduleFrame() = 0;
+};
+
+// Stops and restarts frame production. The real callbacks are saved once per pause, so repeated
+// pauses cannot lose them.
+class RenderPauser {
+ public:
+  static constexpr Millis kPauseDelay{5000};
+
+  RenderPauser(FrameScheduler& scheduler, Throttler& throttler)
+      : scheduler_(scheduler), throttler_(throttler) {}
+  RenderPauser(const RenderPauser&) = delete;
+  RenderPauser& operator=(const RenderPauser&) = delete;
+
+  bool paused() const { return paused_; }
+  // Saves and clears the callbacks and logs "pause"; nothing when already paused.
+  void pauseRendering();
+  // Puts the saved callbacks back, asks for a frame and logs "resume"; nothing when running.
+  void restoreRendering();
+  // Cancels a pending pause, then restoreRendering.
+  void resumeRendering();
+  // The first call starts a 5 s wait that then pauses; calls during the wait change nothing.
+  void scheduleRenderPause();
+
+ private:
+  FrameScheduler& scheduler_;
+  Throttler& throttler_;
+  bool paused_ = false;
+  FrameCallbacks saved_;
+};
+
+// The process-wide pauser, bound once by the shell to the toolkit's scheduler (on the
+// process-wide throttle registry). Null until bound.
+RenderPauser* renderPauser();
+void bindRenderPauser(FrameScheduler* scheduler);
+
+// Shows, hides and destroys the main window; it holds no state of its own.
+class WindowController {
+ public:
+  WindowController(WindowManager& manager, RenderPauser& pauser)
+      : manager_(manager), pauser_(pauser) {}
+
+  // Resumes rendering; restores a minimised window; shows (active) and focuses it; puts it back
+  // on the taskbar.
+  QCoro::Task<void> showMainWindow();
+  // Schedules the render pause; hides the window and takes it off the taskbar.
+  QCoro::Task<void> hideMainWindow();
+  QCoro::Task<void> destroyWindow();
+
+  WindowManager& manager() { return manager_; }
+  RenderPauser& pauser() { return pauser_; }
+
+ private:
+  WindowManager& manager_;
+  RenderPauser& pauser_;
+};
+
+// The process-wide controller, set by the shell once the window exists (null before).
+WindowController* windowController();
+void setWindowController(WindowController* controller);
+// hideMainWindow of the process-wide controller, when there is one.
+QCoro::Task<void> hideWindow();
+
+}  // namespace vusk

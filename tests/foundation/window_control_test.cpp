@@ -1,0 +1,164 @@
+// Render pausing and the window service: the pause waits 5 s and happens once, a show or
+// restore within the wait cancels it, the real frame callbacks survive repeated pauses, and a
+// minimised window is restored before it is shown.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "foundation/logger.h"
+#include "foundation/window_control.h"
+#include "support/await.h"
+
+namespace vusk {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FakeScheduler : public FrameScheduler {
+ public:
+  FakeScheduler() {
+    current.beginFrame = [this] { ++begins; };
+    current.drawFrame = [this] { ++draws; };
+  }
+  FrameCallbacks callbacks() const override { return current; }
+  void setCallbacks(FrameCallbacks c) override { current = std::move(c); }
+  void scheduleFrame() override { ++framesAsked; }
+  // One frame as the toolkit would run it.
+  void tick() {
+    if (current.beginFrame) current.beginFrame();
+    if (current.drawFrame) current.drawFrame();
+  }
+  FrameCallbacks current;
+  int begins = 0;
+  int draws = 0;
+  int framesAsked = 0;
+};
+
+class FakeWindowManager : public WindowManager {
+ public:
+  QCoro::Task<WindowBounds> getBounds(double) override { co_return bounds; }
+  QCoro::Task<bool> isMinimized() override {
+    calls << "isMinimized";
+    co_return minimized;
+  }
+  QCoro::Task<void> restore() override {
+    calls << "restore";
+    minimized = false;
+    co_return;
+  }
+  QCoro::Task<void> show(bool inactive) override {
+    calls << (inactive ? "show:inactive" : "show");
+    co_return;
+  }
+  QCoro::Task<void> focus() override {
+    calls << "focus";
+    co_return;
+  }
+  QCoro::Task<void> hide() override {
+    calls << "hide";
+    co_return;
+  }
+  QCoro::Task<void> setSkipTaskbar(bool skip) override {
+    calls << (skip ? "skipTaskbar:true" : "skipTaskbar:false");
+    co_return;
+  }
+  QCoro::Task<void> destroy() override {
+    calls << "destroy";
+    co_return;
+  }
+  WindowBounds bounds;
+  bool minimized = false;
+  QStringList calls;
+};
+
+class RenderPause : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setLogEntryConsumer([this](const AppLogEntry& e) { lines << e.payload; });
+  }
+  void TearDown() override { setLogEntryConsumer(nullptr); }
+  QStringList appLines() const {
+    QStringList out;
+    for (const auto& l : lines) out << QString(l).remove(QStringLiteral("[Tolvi] "));
+    return out;
+  }
+  VirtualClock clock;
+  Throttler throttler{clock};
+  FakeScheduler scheduler;
+  RenderPauser pauser{scheduler, throttler};
+  QStringList lines;
+};
+
+TEST_F(RenderPause, ScheduledPauseStopsFramesAfterFiveSecondsOnce) {
+  pauser.scheduleRenderPause();
+  clock.advance(2s);
+  pauser.scheduleRenderPause();  // within the wait: changes nothing
+  clock.advance(2999ms);
+  EXPECT_FALSE(pauser.paused());
+  clock.advance(1ms);
+  EXPECT_TRUE(pauser.paused());
+  scheduler.tick();
+  EXPECT_EQ(scheduler.begins, 0);
+  EXPECT_EQ(appLines(), QStringList{"pause"});
+}
+
+TEST_F(RenderPause, ResumeWithinTheWaitCancelsThePause) {
+  pauser.scheduleRenderPause();
+  clock.advance(4s);
+  pauser.resumeRendering();
+  clock.advance(10s);
+  EXPECT_FALSE(pauser.paused());
+  EXPECT_FALSE(throttler.hasPendingTask(FunctionTag::renderPause));
+  EXPECT_TRUE(appLines().isEmpty());  // neither "pause" nor "resume"
+  EXPECT_EQ(scheduler.framesAsked, 0);
+}
+
+TEST_F(RenderPause, RepeatedPausesKeepTheRealCallbacks) {
+  pauser.pauseRendering();
+  pauser.pauseRendering();  // must not save the empty callbacks over the real ones
+  pauser.restoreRendering();
+  pauser.restoreRendering();  // not paused: nothing
+  scheduler.tick();
+  EXPECT_EQ(scheduler.begins, 1);
+  EXPECT_EQ(scheduler.draws, 1);
+  EXPECT_EQ(scheduler.framesAsked, 1);
+  EXPECT_EQ(appLines(), (QStringList{"pause", "resume"}));
+}
+
+TEST_F(RenderPause, ShowRestoresAMinimisedWindowBeforeShowingAndResumes) {
+  FakeWindowManager wm;
+  WindowController controller(wm, pauser);
+  struct Case {
+    bool minimized;
+    QStringList calls;
+  };
+  const std::vector<Case> cases = {
+      {true, {"isMinimized", "restore", "show", "focus", "skipTaskbar:false"}},
+      {false, {"isMinimized", "show", "focus", "skipTaskbar:false"}},
+  };
+  for (const auto& c : cases) {
+    wm.calls.clear();
+    wm.minimized = c.minimized;
+    pauser.pauseRendering();
+    test::awaitTask(controller.showMainWindow());
+    EXPECT_EQ(wm.calls, c.calls) << c.minimized;
+    EXPECT_FALSE(pauser.paused());
+  }
+}
+
+TEST_F(RenderPause, HideTakesTheWindowOffScreenAndTaskbarAndPausesLater) {
+  FakeWindowManager wm;
+  WindowController controller(wm, pauser);
+  setWindowController(&controller);
+  test::awaitTask(hideWindow());
+  setWindowController(nullptr);
+  test::awaitTask(hideWindow());  // no controller: nothing
+  EXPECT_EQ(wm.calls, (QStringList{"hide", "skipTaskbar:true"}));
+  EXPECT_FALSE(pauser.paused());
+  clock.advance(5s);
+  EXPECT_TRUE(pauser.paused());
+}
+
+}  // namespace
+}  // namespace vusk
