@@ -1,6 +1,9 @@
 #include "core/app_controller.h"
 
 #include "core/connect_errors.h"
+#include "core/controller_client.h"
+#include "core/controller_error.h"
+#include "core/runtime_state.h"
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
@@ -35,6 +38,47 @@ void showError(const QString& text) {
   if (!text.isEmpty()) showToast(text, std::nullopt, false, ToastKind::error);
 }
 
+void incrementCheckIp(state::Container& container) {
+  updateRuntimeState(container, [](const AppState& s) {
+    AppState next = s;
+    ++next.checkIpNum;
+    return next;
+  });
+}
+
+bool isTimeoutError(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const OverallTimeoutError&) {
+    return true;
+  } catch (const TimeLimitError&) {
+    return true;
+  } catch (const ControllerError& c) {
+    return c.kind() == ControllerError::Kind::receiveTimeout ||
+           c.kind() == ControllerError::Kind::connectionTimeout;
+  } catch (...) {
+  }
+  return false;
+}
+
+bool isNoUsableNodes(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const NoUsableNodesError&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+Log logEntryOf(const CoreLogEvent& event, const QDateTime& at) {
+  Log entry;
+  entry.logLevel = enumFromName<LogLevel>(event.level.toStdString()).value_or(LogLevel::info);
+  entry.payload = event.payload.toStdString();
+  entry.dateTime = at.toString(Qt::ISODateWithMs).toStdString();
+  return entry;
+}
+
 }  // namespace
 
 AppController::AppController(Clock& clock, state::Container& container,
@@ -49,10 +93,84 @@ AppController::AppController(Clock& clock, state::Container& container,
       intent_(intent),
       debouncer_(debouncer),
       trafficStore_(trafficStore),
-      hooks_(std::move(hooks)) {}
+      hooks_(std::move(hooks)),
+      groups_(clock, container, debouncer, coreSource(),
+              [this](const std::vector<Group>& groups) { reconcileSelectedMap(groups); }),
+      switcher_(
+          clock, coreSource(),
+          NodeSwitchHooks{
+              [this](const std::string& g, const std::string& n) { rememberSelectedProxy(g, n); },
+              [this](const std::string& g) { clearSelectedProxy(g); },
+              [this] { return updateGroups(); },
+              [this] { return container_.read(holders::groupsProvider); },
+              [this] { return container_.read(holders::appSettingProvider).closeConnections; },
+              [this] {
+                debouncer_.debounceTask(FunctionTag::addCheckIpNum,
+                                        [this] { incrementCheckIp(container_); });
+              }}),
+      latency_(
+          clock, coreSource(),
+          LatencyHooks{[this] { return handler_.isCoreRunning() && !handler_.lastStartApiOnly(); },
+                       {},
+                       {},
+                       [this](const QString& reason) {
+                         keep(spawn([this, reason]() -> QCoro::Task<void> {
+                           co_await nodeWatcher_.repullOnNodeFailure(reason);
+                         }));
+                       },
+                       {}}),
+      nodeWatcher_(clock, NodeChangeHooks{[this]() -> QCoro::Task<bool> {
+                                            if (!hooks_.isNetworkReachable) co_return true;
+                                            const bool reachable =
+                                                co_await hooks_.isNetworkReachable();
+                                            co_return reachable;
+                                          },
+                                          [this](const QString& text) { flushCoreDns(text); },
+                                          [this]() -> QCoro::Task<void> {
+                                            if (hooks_.repullSubscription)
+                                              co_await hooks_.repullSubscription();
+                                          }}),
+      coreLog_(clock, CoreLogHooks{[this] {
+                                     return hooks_.userCoreLogLevelIsDebug &&
+                                            hooks_.userCoreLogLevelIsDebug();
+                                   },
+                                   {},
+                                   [this](const Log& entry) { appendLogEntry(container_, entry); },
+                                   {},
+                                   {},
+                                   [this](const QString& reason) {
+                                     keep(spawn([this, reason]() -> QCoro::Task<void> {
+                                       co_await nodeWatcher_.repullOnNodeFailure(reason);
+                                     }));
+                                   }}),
+      profileApplier_(
+          clock, ProfileApplyHooks{
+                     [this]() -> QCoro::Task<void> { co_await setup(); },
+                     [this] { return updateGroups(); }, [this] { return importInProgress; },
+                     [this] { return hooks_.subscribeUrl ? hooks_.subscribeUrl() : std::nullopt; },
+                     [this](QString url) -> QCoro::Task<bool> {
+                       if (!hooks_.importSubscription) co_return false;
+                       const bool imported = co_await hooks_.importSubscription(std::move(url));
+                       co_return imported;
+                     },
+                     [this](std::exception_ptr e) {
+                       if (hooks_.isProfileDecryptError && hooks_.isProfileDecryptError(e))
+                         return ApplyErrorKind::format;
+                       if (isNoUsableNodes(e)) return ApplyErrorKind::noUsableNodes;
+                       return isTimeoutError(e) ? ApplyErrorKind::timeout : ApplyErrorKind::other;
+                     }}) {
+  handler_.setControllerSinks(ExternalCoreHandler::ControllerSinks{
+      [this](const CoreLogEvent& event) {
+        coreLog_.handleCoreLogEntry(logEntryOf(event, clock_.now()));
+      },
+      [this] { groups_.scheduleUpdateGroups(); }});
+  latency_.activate(container_);
+}
 
 AppController::~AppController() {
   *alive_ = false;
+  handler_.setControllerSinks({});
+  latency_.deactivate();
   for (FunctionTag tag :
        {FunctionTag::applyProfile, FunctionTag::setupClashConfig, FunctionTag::updateClashConfig,
         FunctionTag::addCheckIpNum, FunctionTag::savePreferences})
@@ -230,7 +348,10 @@ CorrelatedTask<void> AppController::connectCore(std::uint64_t g) {
   if (needSetup) {
     if (moved()) co_return;
     if (hooks_.invalidateCoreConfigCache) hooks_.invalidateCoreConfigCache();
-    co_await setup();
+    co_await setupWithDecryptRecovery();
+    if (!*alive) co_return;
+    // A new core: its groups replace the list shown (and start the poll while it has none).
+    keep(spawn([this] { return updateGroups(); }));
   }
   if (moved()) co_return;
   co_await startVpnSession();
@@ -300,6 +421,80 @@ CorrelatedTask<void> AppController::setup() {
   if (!result.isEmpty()) throw parseCoreError(result);
 }
 
+QCoro::Task<void> AppController::setupWithDecryptRecovery() {
+  auto alive = alive_;
+  std::exception_ptr first;
+  try {
+    co_await setup();
+  } catch (...) {
+    first = std::current_exception();
+  }
+  if (!first) co_return;
+  if (!hooks_.isProfileDecryptError || !hooks_.isProfileDecryptError(first))
+    std::rethrow_exception(first);
+  appLog(QString::fromUtf8("[setup] decrypt failed: ") + errorText(first) +
+         QString::fromUtf8(" — attempting auto re-import"));
+  const bool recovered = co_await applyProfileRecovery();
+  if (!*alive || recovered) co_return;
+  bool dropped = false;
+  if (hooks_.dropUndecryptableSubscription)
+    dropped = co_await hooks_.dropUndecryptableSubscription();
+  if (!*alive || dropped) co_return;
+  std::rethrow_exception(first);
+}
+
+ControllerSource AppController::coreSource() {
+  return [this]() -> ControllerClient* { return handler_.runningClient(); };
+}
+
+QCoro::Task<void> AppController::updateGroups() { co_await groups_.updateGroups(); }
+
+void AppController::scheduleUpdateGroups() { groups_.scheduleUpdateGroups(); }
+
+void AppController::reconcileSelectedMap(const std::vector<Group>& groups) {
+  std::optional<Profile> profile = container_.read(holders::currentProfileProvider);
+  if (!profile || profile->selectedMap.empty()) return;
+  const std::optional<TextMap<std::string>> corrected =
+      selectedMapReconciler_.reconcile(groups, profile->selectedMap, switcher_.switchPending());
+  if (!corrected) return;
+  profile->selectedMap = *corrected;
+  profile->isUpdating = false;
+  updateProfile(*profile);
+}
+
+void AppController::selectNodeInGroup(const std::string& group, const std::string& node,
+                                      GroupType type) {
+  switcher_.selectNodeInGroup(group, node, type);
+}
+
+void AppController::flushCoreDns(const QString& text) {
+  const Millis now = clock_.monotonic();
+  if (lastDnsFlush_ && now - *lastDnsFlush_ < kDnsFlushSpacing) return;
+  ControllerClient* client = handler_.runningClient();
+  if (!client) return;
+  lastDnsFlush_ = now;
+  keep(spawn([this, client, text]() -> QCoro::Task<void> {
+    auto alive = alive_;
+    bool ok = false;
+    try {
+      ok = co_await client->flushDnsCache();
+    } catch (...) {
+      ok = false;
+    }
+    if (!*alive) co_return;
+    appLog(QStringLiteral("[dns] ") + text + QStringLiteral(" → ") +
+           (ok ? QString::fromUtf8("已清内核 DNS 缓存(入口域名换了 IP 时不用等缓存过期)")
+               : QString::fromUtf8("清内核 DNS 缓存失败")));
+  }));
+}
+
+QCoro::Task<void> AppController::applyProfileNow() { co_await profileApplier_.applyProfileNow(); }
+
+QCoro::Task<bool> AppController::applyProfileRecovery() {
+  const bool recovered = co_await profileApplier_.applyProfileRecovery();
+  co_return recovered;
+}
+
 QCoro::Task<void> AppController::startVpnSession() {
   std::vector<VpnSession::TickCallback> ticks{[this] { return tickRunTime(); },
                                               [this] { return tickTraffic(); }};
@@ -329,10 +524,13 @@ void AppController::applyProfileNow(bool silent) {
 }
 
 QCoro::Task<void> AppController::runApplyProfile(bool silent) {
-  if (!container_.read(holders::currentProfileProvider) || !hooks_.reapplyCurrentProfile) co_return;
+  if (!container_.read(holders::currentProfileProvider)) co_return;
   std::exception_ptr failed;
   try {
-    co_await hooks_.reapplyCurrentProfile(silent);
+    if (hooks_.reapplyCurrentProfile)
+      co_await hooks_.reapplyCurrentProfile(silent);
+    else
+      co_await applyProfileNow();
   } catch (...) {
     failed = std::current_exception();
   }
@@ -516,6 +714,8 @@ bool AppController::isSmartGroup(const std::string& group) {
 
 void AppController::rememberSelectedProxy(const std::string& group, const std::string& node) {
   if (isSmartGroup(group)) return;
+  // The core owner's copy too: a replay or the next start pushes the user's newest pick.
+  handler_.selection().rememberSelection(group, node);
   std::optional<Profile> profile = container_.read(holders::currentProfileProvider);
   if (!profile) return;
   auto it = profile->selectedMap.find(group);

@@ -16,8 +16,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/core_log.h"
 #include "core/core_session.h"
+#include "core/delay_tests.h"
 #include "core/external_core_handler.h"
+#include "core/node_switch.h"
+#include "core/profile_apply.h"
+#include "core/proxy_groups.h"
+#include "core/selection_sync.h"
 #include "core/traffic_store.h"
 #include "foundation/clock.h"
 #include "foundation/correlation.h"
@@ -62,6 +68,25 @@ class AppController : public AppControllerLink {
     std::function<bool()> useLocalDns;
     // Forwards the core's log lines to the message bus and opens the log stream.
     std::function<void()> startCoreLogForwarding;
+
+    // --- profile recovery ---
+    // The error is the one of a stored subscription that can no longer be deciphered or read.
+    std::function<bool(std::exception_ptr)> isProfileDecryptError;
+    // The subscribe URL of the signed-in account's subscription, none while not known.
+    std::function<std::optional<QString>()> subscribeUrl;
+    // importSubscription(url, forced refresh): false when it failed.
+    std::function<QCoro::Task<bool>(QString url)> importSubscription;
+    // Signed out, not loading, no import running and the current profile has a link: removes
+    // that profile (and its data), makes another current or disconnects. True when it did.
+    std::function<QCoro::Task<bool>()> dropUndecryptableSubscription;
+
+    // --- node failures and the core log ---
+    // The platform's connection types within 3 s (true unless only none/vpn).
+    std::function<QCoro::Task<bool>()> isNetworkReachable;
+    // The subscription re-pull of the current profile.
+    std::function<QCoro::Task<void>()> repullSubscription;
+    // The user's core log level is debug.
+    std::function<bool()> userCoreLogLevelIsDebug;
   };
 
   static constexpr Millis kConnectWatchdog{60000};
@@ -89,7 +114,33 @@ class AppController : public AppControllerLink {
   QCoro::Task<void> startVpnSession();
   QCoro::Task<void> stopVpnSession();
 
+  // Moves the connection generation on (the quit intent uses it: connects in flight stop).
+  std::uint64_t bumpGeneration() { return generation_.bump(); }
+  // Setup; a subscription that can no longer be deciphered is re-imported (or dropped when
+  // signed out) before the first error is given up.
+  QCoro::Task<void> setupWithDecryptRecovery();
+
+  // --- groups, selections, node switches, delays ---
+  // The running core's controller client, null while none runs.
+  ControllerSource coreSource();
+  QCoro::Task<void> updateGroups();
+  void scheduleUpdateGroups();
+  // The correction of the current profile's saved map after a group refresh.
+  void reconcileSelectedMap(const std::vector<Group>& groups);
+  void selectNodeInGroup(const std::string& group, const std::string& node, GroupType type);
+  GroupsUpdater& groupsUpdater() { return groups_; }
+  NodeSwitcher& nodeSwitcher() { return switcher_; }
+  AutoLatencyService& latency() { return latency_; }
+  NodeChangeWatcher& nodeChangeWatcher() { return nodeWatcher_; }
+  CoreLogHandler& coreLogHandler() { return coreLog_; }
+  // Flushes the running core's DNS cache at most once every 90 s.
+  void flushCoreDns(const QString& text);
+  static constexpr Millis kDnsFlushSpacing{90000};
+
   // --- profile re-application and background failures ---
+  // Setup and a group refresh without connecting (the default re-application).
+  QCoro::Task<void> applyProfileNow();
+  QCoro::Task<bool> applyProfileRecovery();
   void applyProfile(bool silent = false);
   QCoro::Task<void> runApplyProfile(bool silent);
   // Runs the re-application at once, without awaiting it (its failure goes to the background
@@ -150,6 +201,14 @@ class AppController : public AppControllerLink {
   std::optional<std::int64_t> profileStampAtSetup_;
   bool tunInstallDeclined_ = false;
   std::vector<CorrelatedTask<void>> background_;
+  std::optional<Millis> lastDnsFlush_;
+  SelectedMapReconciler selectedMapReconciler_;
+  GroupsUpdater groups_;
+  NodeSwitcher switcher_;
+  AutoLatencyService latency_;
+  NodeChangeWatcher nodeWatcher_;
+  CoreLogHandler coreLog_;
+  ProfileApplier profileApplier_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

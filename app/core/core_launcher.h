@@ -28,6 +28,9 @@ class CoreLauncher : public QObject {
   virtual QMap<QString, QString> exitInformation() const = 0;
   // A stable name of the launcher kind, for failure texts.
   virtual QString kind() const = 0;
+  // A failed start left a core running that this launcher started too late to stop (only the
+  // helper's launcher can end up there); no other launcher may then start one beside it.
+  virtual bool lateCoreLeftRunning() const { return false; }
 
  signals:
   void stateChanged(vusk::MihomoState state);

@@ -46,11 +46,6 @@ Json fromQJson(const QJsonObject& o) {
   return Json::parse(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
 }
 
-bool isApiNodeName(const std::string& name) {
-  return name.rfind("__vusk_api_", 0) == 0 && name.size() > 13 &&
-         name.compare(name.size() - 2, 2, "__") == 0;
-}
-
 bool nonEmptyProviders(const Json& config) {
   auto it = config.find("proxy-providers");
   return it != config.end() && it->is_object() && !it->empty();
@@ -93,15 +88,6 @@ const char* const kPersistedPatchKeys[] = {
 
 }  // namespace
 
-bool hasOnlyApiProxyNodes(const Json& config) {
-  if (!nonEmptyProxies(config) || nonEmptyProviders(config)) return false;
-  for (const auto& p : config["proxies"]) {
-    if (!p.is_object() || !p.contains("name") || !p["name"].is_string()) return false;
-    if (!isApiNodeName(p["name"].get<std::string>())) return false;
-  }
-  return true;
-}
-
 bool hasRealNodes(const Json& config) {
   if (!config.is_object()) return false;
   if (nonEmptyProviders(config)) return true;
@@ -125,7 +111,45 @@ ExternalCoreHandler::ExternalCoreHandler(Clock& clock, SelfHealPause& pause,
       homeDir_(std::move(homeDir)),
       coreExecutable_(std::move(coreExecutable)),
       factory_(std::move(factory)),
-      hooks_(std::move(hooks)) {
+      hooks_(std::move(hooks)),
+      selection_(clock, [this] { return runningClient(); }),
+      tunSelfHeal_(clock, TunSelfHealHooks{
+                              [this] { return tunWanted_ && listenerActive_ && isCoreRunning(); },
+                              [this] { keepFollowUp(runFullReapply()); },
+                              [](const QString& type, const QString& message) {
+                                reportIssue(type, message);
+                              },
+                              [this] { keepFollowUp(runQuietDisconnect()); }}),
+      streams_(
+          clock,
+          CoreStreamHooks{
+              [this]() -> ControllerClient* { return core_ ? core_->controllerClient() : nullptr; },
+              [this](const CoreTrafficSample& t) {
+                const auto whole = [](std::optional<double> v) {
+                  return v ? std::optional<std::int64_t>(static_cast<std::int64_t>(*v))
+                           : std::nullopt;
+                };
+                noteTrafficSample(static_cast<std::int64_t>(t.up),
+                                  static_cast<std::int64_t>(t.down), whole(t.upTotal),
+                                  whole(t.downTotal));
+              },
+              {},
+              [this](const CoreLogEvent& e) {
+                if (sinks_.onCoreLogEvent) sinks_.onCoreLogEvent(e);
+              },
+              [this](const QJsonObject& event) {
+                if (hooks_.postControllerEvent) hooks_.postControllerEvent(event);
+              },
+              [this] { return hooks_.appLogLevelIsDebug && hooks_.appLogLevelIsDebug(); }},
+          &tunSelfHeal_) {
+  SelectionSync::SeedHooks seed;
+  seed.healthCheckProviders = [this]() -> QCoro::Task<void> { co_await healthCheckProviders(); };
+  seed.scheduleUpdateGroups = [this] {
+    if (sinks_.scheduleUpdateGroups) sinks_.scheduleUpdateGroups();
+  };
+  seed.restartTrafficStream = [this] { streams_.restartStreams(); };
+  seed.reapplyMode = [this] { return reapplyMode(); };
+  selection_.setSeedHooks(std::move(seed));
   if (!factory_) {
     factory_ = [this](bool, int port, std::function<std::optional<Millis>()> budget) {
       return newUserCoreInstance(clock_, pause_, coreExecutable_, homeDir_, std::move(budget),
@@ -138,6 +162,37 @@ ExternalCoreHandler::~ExternalCoreHandler() {
   *alive_ = false;
   if (deadCoreTimer_) clock_.cancel(*deadCoreTimer_);
   QObject::disconnect(stateSubscription_);
+  selection_.stopSelectionWatch();
+  streams_.cancelAll();
+}
+
+ControllerClient* ExternalCoreHandler::runningClient() const {
+  return isCoreRunning() ? core_->controllerClient() : nullptr;
+}
+
+void ExternalCoreHandler::syncSelectionState() {
+  selection_.setMode(mode_);
+  selection_.setListenerActive(listenerActive_);
+  selection_.setUseHelper(useHelper_);
+}
+
+void ExternalCoreHandler::keepFollowUp(CorrelatedTask<void> task) {
+  std::erase_if(followUps_, [](const CorrelatedTask<void>& t) { return t.isReady(); });
+  followUps_.push_back(std::move(task));
+}
+
+CorrelatedTask<void> ExternalCoreHandler::runFullReapply() {
+  try {
+    co_await reloadFullConfig();
+  } catch (...) {
+  }
+}
+
+CorrelatedTask<void> ExternalCoreHandler::runQuietDisconnect() {
+  try {
+    if (hooks_.disconnectQuietly) co_await hooks_.disconnectQuietly();
+  } catch (...) {
+  }
 }
 
 // ---------------------------------------------------------------- setup
@@ -184,25 +239,14 @@ QCoro::Task<QString> ExternalCoreHandler::runSetupConfig(SetupParams params) {
 }
 
 QCoro::Task<QString> ExternalCoreHandler::reapplySelectionsOnly(SetupParams params) {
-  appLog(QString::fromUtf8("[core] 配置未变化,跳过内核重载(不打断现有连接)"));
-  TextMap<std::string> changed;
-  for (const auto& [group, node] : params.selectedMap) {
-    auto it = selectedMap_.find(group);
-    if (it == selectedMap_.end() || it->second != node) changed[group] = node;
-  }
-  selectedMap_ = params.selectedMap;
-  if (isCoreRunning()) {
-    ControllerClient* client = core_->controllerClient();
-    for (const auto& [group, node] : changed) {
-      try {
-        co_await client->putProxySelection(QString::fromStdString(group),
-                                           QString::fromStdString(node));
-      } catch (...) {
-      }
-      if (!*alive_ || !core_ || core_->controllerClient() != client) break;
-    }
-  }
-  co_return QString();
+  mode_.reset();
+  if (params.config.is_object() && params.config.contains("mode") &&
+      params.config["mode"].is_string())
+    mode_ = QString::fromStdString(params.config["mode"].get<std::string>());
+  ipv6Intent_ = params.ipv6Intent;
+  syncSelectionState();
+  QString result = co_await selection_.reapplySelectionsOnly(params);
+  co_return result;
 }
 
 QCoro::Task<bool> ExternalCoreHandler::launch(CoreInstance& instance, const Json& config,
@@ -220,6 +264,7 @@ QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(SetupParams params
   const bool apiOnly = hasOnlyApiProxyNodes(config);
   lastStartHadRealNodes_ = !apiOnly && (nonEmptyProxies(config) || nonEmptyProviders(config));
   co_await stopCore();
+  selection_.resetGlobalSeed();
   lastStartApiOnly_ = apiOnly;
   if (!config.is_object() || config.empty() ||
       (!nonEmptyProxies(config) && !nonEmptyProviders(config)))
@@ -235,8 +280,15 @@ QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(SetupParams params
   ipv6Intent_ = params.ipv6Intent;
   loadedIpv6_ = truthy(config, "ipv6");
 
+  if (hooks_.killStrayCores) {
+    try {
+      hooks_.killStrayCores();
+    } catch (...) {
+    }
+  }
   runningConfigPath_ = QDir(homeDir_).filePath(QStringLiteral("running_config.yaml"));
-  if (!ensureDataDirPrivate(homeDir_))
+  const bool homePrivate = ensureDataDirPrivate(homeDir_);
+  if (!homePrivate)
     appLog(
         QString::fromUtf8("[core] 数据目录权限没收紧成 0700:本机其它用户可能连得到内核控制通道"));
   try {
@@ -253,6 +305,15 @@ QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(SetupParams params
     } catch (...) {
       probePassed = false;
     }
+  }
+  if (!probePassed && hooks_.helperVersionMismatch && hooks_.stopHelperCore &&
+      hooks_.helperVersionMismatch()) {
+    // An older or newer helper may still run a core of its own on our ports.
+    try {
+      co_await withTimeLimit<void>(clock_, kStopHelperCoreLimit, hooks_.stopHelperCore());
+    } catch (...) {
+    }
+    if (!*alive_) co_return QString();
   }
   useHelper_ = tunWanted_ || probePassed;
   tunBlock_ = (tun != config.end() && tun->is_object()) ? toQJson(*tun) : QJsonObject();
@@ -285,6 +346,11 @@ QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(SetupParams params
     }
   }
 
+  // The device key goes into a file of its own: the running configuration is read by the core
+  // and kept on disk, the key should not be.
+  toWrite = moveVeltraDeviceKeyToFile(toWrite, std::filesystem::path(homeDir_.toStdString()),
+                                      homePrivate);
+
   // Held by the launchers too: a restart after this start asks it for its (spent) budget.
   auto budget = std::make_shared<StartBudget>(clock_);
   auto budgetFn = [budget] { return budget->remaining(); };
@@ -294,7 +360,11 @@ QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(SetupParams params
   bool ok = false;
   try {
     ok = co_await launch(*instance, toWrite, tunApplied, useHelper_);
-    if (!ok && useHelper_ && tunApplied) {
+    const bool late = !ok && instance->launcher() && instance->launcher()->lateCoreLeftRunning();
+    if (late) appLog(QString::fromUtf8("[core] helper 迟到拉起的核没停掉,不退回普通用户起核"));
+    if (late) {
+      // A core the helper started too late still runs: a second one must not join it.
+    } else if (!ok && useHelper_ && tunApplied) {
       const QString reason = instance->failureReason().value_or(QString());
       appLog(QString::fromUtf8("[core] 带 TUN 起核失败(") + reason +
              QString::fromUtf8("),本次改用普通权限 + 系统代理"));
@@ -315,7 +385,7 @@ QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(SetupParams params
     } else if (ok) {
       if (hooks_.tunFallbackHook) hooks_.tunFallbackHook(false);
     }
-    if (!ok && !tunFellBack && (probePassed || (useHelper_ && !tunApplied))) {
+    if (!ok && !late && !tunFellBack && (probePassed || (useHelper_ && !tunApplied))) {
       appLog(QString::fromUtf8("[core] helper 起 root 核失败(") +
              instance->failureReason().value_or(QString()) +
              QString::fromUtf8("),退回普通用户起核"));
@@ -381,17 +451,25 @@ QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(SetupParams params
       co_return QString();
     }
   }
+  streams_.restartStreams();
   CoreInstance* started = core_.get();
   stateSubscription_ =
       connect(core_.get(), &CoreInstance::stateChanged, this, [this, started](MihomoState s) {
         if (core_.get() == started) onCoreStateChange(s);
       });
-  selectedMap_ = params.selectedMap;
+  selection_.setRememberedSelections(params.selectedMap);
+  syncSelectionState();
   if (pendingMode_) {
     pendingMode_.reset();
     co_await reapplyMode();
+    if (!*alive_) co_return QString();
   }
-  co_await applySelections();
+  co_await selection_.applySelections();
+  if (!*alive_) co_return QString();
+  syncSelectionState();
+  co_await selection_.ensureGlobalSeededAfterStart();
+  if (!*alive_) co_return QString();
+  selection_.startSelectionWatch();
   followUp_.emplace(healthCheckAfterStart());
   co_return QString();
 }
@@ -449,22 +527,10 @@ QString ExternalCoreHandler::reportStartFailure(CoreInstance& instance) {
   return coreErrorJson(text, code);
 }
 
-QCoro::Task<void> ExternalCoreHandler::applySelections() {
-  if (!isCoreRunning()) co_return;
-  ControllerClient* client = core_->controllerClient();
-  const auto selections = selectedMap_;
-  for (const auto& [group, node] : selections) {
-    try {
-      co_await client->putProxySelection(QString::fromStdString(group),
-                                         QString::fromStdString(node));
-    } catch (...) {
-    }
-    if (!*alive_ || !core_ || core_->controllerClient() != client) co_return;
-  }
-}
-
 void ExternalCoreHandler::detachCore() {
   QObject::disconnect(stateSubscription_);
+  selection_.stopSelectionWatch();
+  streams_.cancelAll();
   if (deadCoreTimer_) clock_.cancel(*deadCoreTimer_);
   deadCoreTimer_.reset();
   lastTrafficSample_.reset();
@@ -545,7 +611,11 @@ QCoro::Task<bool> ExternalCoreHandler::reloadFullConfig() {
   if (v) loadedIpv6_ = v;
   co_await reapplyMode();
   co_await reapplyIpv6();
-  co_await applySelections();
+  co_await selection_.applySelections();
+  if (!*alive_) co_return false;
+  selection_.resetGlobalSeed();
+  syncSelectionState();
+  co_await selection_.ensureGlobalSeededAfterStart();
   co_return true;
 }
 
@@ -698,6 +768,7 @@ QCoro::Task<QString> ExternalCoreHandler::updateConfig(Json m) {
   if (m.contains("mode") && m["mode"].is_string() && !m["mode"].get<std::string>().empty()) {
     mode_ = QString::fromStdString(m["mode"].get<std::string>());
     pendingMode_ = isCoreRunning() ? std::nullopt : mode_;
+    syncSelectionState();
   }
   if (m.contains("ipv6") && m["ipv6"].is_boolean()) ipv6Intent_ = m["ipv6"].get<bool>();
   if (!isCoreRunning()) co_return QString();
@@ -831,6 +902,14 @@ QCoro::Task<bool> ExternalCoreHandler::startListener() {
     }
   }
   listenerActive_ = true;
+  syncSelectionState();
+  if (selection_.isGlobalMode()) {
+    // GLOBAL decides every connection in global mode: give its seeding a short head start.
+    try {
+      co_await withTimeLimit<void>(clock_, kListenerSeedLimit, selection_.ensureGlobalSeeded());
+    } catch (...) {
+    }
+  }
   co_return true;
 }
 
@@ -838,6 +917,7 @@ QCoro::Task<bool> ExternalCoreHandler::stopListener() {
   ++listenerEpoch_;
   listenerActive_ = false;
   fullReapplyDone_ = false;
+  syncSelectionState();
   if (tunWanted_ && !isCoreRunning()) co_await persistTunEnabled(false);
   if (tunWanted_ && isCoreRunning()) {
     std::optional<QString> failed;

@@ -20,9 +20,11 @@
 
 #include "core/core_instance.h"
 #include "core/core_session.h"
+#include "core/core_streams.h"
 #include "core/selection_sync.h"
 #include "core/self_heal_pause.h"
 #include "core/traffic_store.h"
+#include "core_config/veltra_nodes.h"
 #include "foundation/clock.h"
 #include "foundation/serial_chain.h"
 #include "models/proxy_group.h"
@@ -32,8 +34,7 @@ namespace vusk {
 // The configuration carries a node that is not one of the built-in API nodes, or a non-empty
 // provider map.
 bool hasRealNodes(const Json& config);
-// Every node of the configuration is a built-in API node (and there is at least one).
-bool hasOnlyApiProxyNodes(const Json& config);
+// hasOnlyApiProxyNodes (every node a built-in API node) comes with the device-bound nodes.
 
 // One rebuild per IPv6 value within 60 s: remembers the last value a rebuild was made for.
 class Ipv6RebuildGate {
@@ -66,7 +67,24 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
     // Configured mixed port and the one used instead (none when the configured one was free).
     std::function<void(int configured, std::optional<int> used)> mixedPortHook;
     std::function<void(bool fellBack)> tunFallbackHook;
+    // Stops cores of this installation left running by an earlier run (before every start).
+    std::function<void()> killStrayCores;
+    // The helper's last handshake failed because its version differs from ours.
+    std::function<bool()> helperVersionMismatch;
+    // Asks the helper service to stop the core it runs.
+    std::function<QCoro::Task<void>()> stopHelperCore;
+    // The app's log-level setting is debug (the log stream's level).
+    std::function<bool()> appLogLevelIsDebug;
+    // The controller-event hub (log events while forwarding is on).
+    std::function<void(const QJsonObject&)> postControllerEvent;
   };
+  // What the app controller takes from the core's streams and selection seeding.
+  struct ControllerSinks {
+    std::function<void(const CoreLogEvent&)> onCoreLogEvent;
+    std::function<void()> scheduleUpdateGroups;
+  };
+  static constexpr Millis kStopHelperCoreLimit{3000};
+  static constexpr Millis kListenerSeedLimit{3000};
   static constexpr Millis kDeadCoreFirstCheck{10000};
   static constexpr Millis kDeadCoreRecheck{5000};
   static constexpr Millis kAliveProbe{4000};
@@ -78,6 +96,14 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
 
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
   Hooks& hooks() { return hooks_; }
+  void setControllerSinks(ControllerSinks sinks) { sinks_ = std::move(sinks); }
+
+  // The remembered selections, their push into the core and the GLOBAL seeding.
+  SelectionSync& selection() { return selection_; }
+  CoreStreams& streams() { return streams_; }
+  const TunSelfHeal& tunSelfHeal() const { return tunSelfHeal_; }
+  // The controller client of the running core; null while none runs.
+  ControllerClient* runningClient() const;
 
   // --- configuration of the core ---
   // "" on success, else the error JSON text of the start.
@@ -151,7 +177,11 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   QCoro::Task<void> applyConfigPatch(Json patch);
   QCoro::Task<void> persistTunFlag(bool enable);
   QCoro::Task<QString> reapplySelectionsOnly(SetupParams params);
-  QCoro::Task<void> applySelections();
+  // Hands the handler's mode, listener and launcher flags to the selection side.
+  void syncSelectionState();
+  void keepFollowUp(CorrelatedTask<void> task);
+  CorrelatedTask<void> runFullReapply();
+  CorrelatedTask<void> runQuietDisconnect();
   QCoro::Task<bool> launch(CoreInstance& instance, const Json& config, bool tunApplied,
                            bool useHelper);
   QString reportStartFailure(CoreInstance& instance);
@@ -187,7 +217,6 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   std::optional<std::uint64_t> tunDegradedEpoch_;
   bool exiting_ = false;
   QJsonObject tunBlock_;
-  TextMap<std::string> selectedMap_;
   std::optional<QString> mode_;
   std::optional<QString> pendingMode_;
   std::optional<int> configuredMixedPort_;
@@ -222,6 +251,12 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   std::optional<TrafficReading> lastTrafficSample_;
   std::optional<Millis> lastConnectionsFetchAt_;
   SessionTotals totals_;
+  ControllerSinks sinks_;
+  std::vector<CorrelatedTask<void>> followUps_;
+  // Declared last: they go first, while the core and its clients still exist.
+  SelectionSync selection_;
+  TunSelfHeal tunSelfHeal_;
+  CoreStreams streams_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

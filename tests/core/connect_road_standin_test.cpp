@@ -178,14 +178,14 @@ TEST_F(StandInRoad, ConnectProxiesRealTrafficAndDisconnectReleasesTheProxyOnly) 
 }
 
 TEST_F(StandInRoad, MissingCoreExecutableIsAStartErrorAndLeavesNoCore) {
-  handler = std::make_unique<ExternalCoreHandler>(systemClock(), pause, dataPath, home,
-                                                  home + QStringLiteral("/NoSuchCore"));
+  ExternalCoreHandler missing(systemClock(), pause, dataPath, home,
+                              home + QStringLiteral("/NoSuchCore"));
   SetupParams p;
   p.config = test::standInConfig(mixedPort);
-  const QString text = test::awaitTask(handler->setupConfig(p), 20s);
+  const QString text = test::awaitTask(missing.setupConfig(p), 20s);
   EXPECT_TRUE(text.contains(QStringLiteral("core_file_missing")));
-  EXPECT_FALSE(handler->isCoreRunning());
-  EXPECT_FALSE(handler->appliedFingerprint());
+  EXPECT_FALSE(missing.isCoreRunning());
+  EXPECT_FALSE(missing.appliedFingerprint());
 }
 
 TEST_F(StandInRoad, ModeReappliedOnTheRunningCoreAndHotUpdatePersistsTheSubset) {

@@ -17,6 +17,7 @@
 #include "core_test_support.h"
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
+#include "log_capture.h"
 #include "state/app_holders.h"
 #include "state/views.h"
 #include "support/await.h"
@@ -309,9 +310,10 @@ TEST_F(RoadTest, ThreeQuickSetupsDropTheMiddleOneAndSameParametersDoNotRestart) 
   EXPECT_EQ(handler->appliedParams()->config["mixed-port"].get<int>(), p1 + 2);
   EXPECT_EQ(script.starts, 3);
 
+  test::LogCapture capture;
   EXPECT_EQ(test::awaitTask(handler->setupConfig(params(p1 + 2)), clock, 30s), "");
   EXPECT_EQ(script.starts, 3);
-  EXPECT_TRUE(logged(QString::fromUtf8("配置未变化,跳过内核重载")));
+  EXPECT_EQ(capture.count(QString::fromUtf8("配置未变化,跳过内核重载")), 1);
 }
 
 TEST_F(RoadTest, DeadCoreWhileConnectedGivesUpQuietlyWithinSixtySeconds) {

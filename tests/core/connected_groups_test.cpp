@@ -1,0 +1,252 @@
+// The connected road with everything that hangs off a started core, against the stand-in core
+// executable: the group list in GLOBAL's order, the remembered selections pushed into the new
+// core, node switches in two groups, a delay batch, the core's log lines reaching the in-app
+// list and the TUN self-heal.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "core/app_controller.h"
+#include "core/controller_client.h"
+#include "core/external_core_handler.h"
+#include "core_test_support.h"
+#include "foundation/toasts.h"
+#include "log_capture.h"
+#include "state/app_holders.h"
+#include "state/group_views.h"
+#include "state/views.h"
+#include "support/await.h"
+
+namespace vusk {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool waitFor(const std::function<bool()>& done, int limitMs = 15000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < limitMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  return done();
+}
+
+struct ToastRecorder final : ToastHost {
+  std::vector<ToastRequest> shown;
+  bool showToastOnHost(const ToastRequest& r) override {
+    shown.push_back(r);
+    return true;
+  }
+};
+
+// Two select groups, "Zeta" before "Alpha", over the nodes n0..n2.
+Json twoGroups(int mixedPort) {
+  Json cfg = test::standInConfig(mixedPort);
+  cfg["proxies"] = Json::array();
+  const std::vector<std::string> nodes = {"n0", "n1", "n2"};
+  for (const auto& n : nodes)
+    cfg["proxies"].push_back({{"name", n},
+                              {"type", "ss"},
+                              {"server", "192.0.2.1"},
+                              {"port", 443},
+                              {"cipher", "aes-128-gcm"},
+                              {"password", "p"}});
+  cfg["proxy-groups"] =
+      Json::array({Json{{"name", "Zeta"}, {"type", "select"}, {"proxies", nodes}},
+                   Json{{"name", "Alpha"}, {"type", "select"}, {"proxies", nodes}}});
+  cfg["rules"] = Json::array({"MATCH,Zeta"});
+  return cfg;
+}
+
+class ConnectedGroups : public test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    globalAppState().appState = AppState{};
+    globalAppState().config = defaultConfig();
+    setToastHost(&toasts);
+    home = QString::fromStdString(tempPath("appdata/vusk").string());
+    handler = std::make_unique<ExternalCoreHandler>(systemClock(), pause, dataPath, home,
+                                                    test::standInExecutable());
+    session = std::make_unique<VpnSession>(systemClock(), *handler);
+    AppController::Hooks hooks;
+    hooks.buildSetupParams = [this](ClashConfig) -> QCoro::Task<SetupParams> {
+      SetupParams p;
+      p.config = twoGroups(mixedPort);
+      if (tun) p.config["tun"] = Json{{"enable", true}, {"stack", "mixed"}};
+      // The builder hands over the profile's saved choices.
+      if (const auto profile = container.read(holders::currentProfileProvider))
+        p.selectedMap = profile->selectedMap;
+      co_return p;
+    };
+    controller = std::make_unique<AppController>(systemClock(), container, *handler, *session,
+                                                 dataPath, intent, debouncer, traffic, hooks);
+    ExternalCoreHandler::Hooks h;
+    h.sessionConnected = [this] { return session->connected(); };
+    h.disconnectQuietly = [this] { return controller->updateStatus(false, true, false); };
+    handler->setHooks(h);
+  }
+  void TearDown() override {
+    test::awaitTask(handler->stopCore(), 20s);
+    controller.reset();
+    session.reset();
+    handler.reset();
+    setToastHost(nullptr);
+  }
+
+  void useProfile(TextMap<std::string> selected) {
+    updateAppConfig(container, [&](const Config& c) {
+      Config next = c;
+      Profile p;
+      p.id = "1700000000001";
+      p.selectedMap = std::move(selected);
+      next.profiles = {p};
+      next.currentProfileId = p.id;
+      next.patchClashConfig.mixedPort = mixedPort;
+      return next;
+    });
+  }
+  void connect() {
+    test::awaitTask(controller->updateStatus(true), 40s);
+    ASSERT_TRUE(session->connected())
+        << (toasts.shown.empty() ? std::string("no toast") : toasts.shown[0].text.toStdString());
+  }
+  std::optional<QString> coreNow(const QString& group) {
+    const auto e = test::awaitTask(handler->controllerHttp().fetchProxy(group), 10s);
+    if (!e) return std::nullopt;
+    return e->value(QStringLiteral("now")).toString();
+  }
+  std::vector<std::string> groupNames() {
+    std::vector<std::string> names;
+    for (const Group& g : container.read(holders::groupsProvider)) names.push_back(g.name);
+    return names;
+  }
+  std::string savedNode(const std::string& group) {
+    const auto profile = container.read(holders::currentProfileProvider);
+    if (!profile) return {};
+    const auto it = profile->selectedMap.find(group);
+    return it == profile->selectedMap.end() ? std::string() : it->second;
+  }
+
+  SelfHealPause pause{systemClock()};
+  DataPathTransition dataPath{systemClock()};
+  state::Container container;
+  Debouncer debouncer{systemClock()};
+  ConnectIntent intent;
+  TrafficStore traffic{systemClock(), [] { return std::shared_ptr<SharedPreferences>(); }};
+  ToastRecorder toasts;
+  QString home;
+  int mixedPort = test::freePort();
+  bool tun = false;
+  std::unique_ptr<ExternalCoreHandler> handler;
+  std::unique_ptr<VpnSession> session;
+  std::unique_ptr<AppController> controller;
+};
+
+TEST_F(ConnectedGroups, ConnectShowsGroupsInGlobalsOrderAndReplaysTheRememberedPick) {
+  useProfile({{"Alpha", "n2"}});
+  connect();
+  ASSERT_TRUE(waitFor([&] { return !groupNames().empty(); }));
+  EXPECT_EQ(groupNames(), (std::vector<std::string>{"GLOBAL", "Zeta", "Alpha"}));
+  // The pick saved with the profile reached the new core; the other group kept its default.
+  EXPECT_EQ(coreNow(QStringLiteral("Alpha")), QStringLiteral("n2"));
+  EXPECT_EQ(coreNow(QStringLiteral("Zeta")), QStringLiteral("n0"));
+  EXPECT_EQ(handler->selection().rememberedSelections().at("Alpha"), "n2");
+  // The group refresh agreed with the core: the saved map is unchanged.
+  EXPECT_EQ(savedNode("Alpha"), "n2");
+  EXPECT_TRUE(toasts.shown.empty());
+}
+
+TEST_F(ConnectedGroups, SwitchesInTwoGroupsWithinTheDebounceBothReachTheCore) {
+  useProfile({});
+  connect();
+  ASSERT_TRUE(waitFor([&] { return !groupNames().empty(); }));
+  controller->selectNodeInGroup("Zeta", "n1", GroupType::Selector);
+  controller->selectNodeInGroup("Alpha", "n2", GroupType::Selector);
+  // A second tap in the first group replaces only that group's pending switch.
+  controller->selectNodeInGroup("Zeta", "n2", GroupType::Selector);
+  ASSERT_TRUE(waitFor([&] {
+    return controller->nodeSwitcher().switchPending().empty() &&
+           !controller->nodeSwitcher().hasScheduledSwitch("Zeta") &&
+           !controller->nodeSwitcher().hasScheduledSwitch("Alpha");
+  }));
+  EXPECT_EQ(coreNow(QStringLiteral("Zeta")), QStringLiteral("n2"));
+  EXPECT_EQ(coreNow(QStringLiteral("Alpha")), QStringLiteral("n2"));
+  EXPECT_EQ(savedNode("Zeta"), "n2");
+  EXPECT_EQ(savedNode("Alpha"), "n2");
+  // The core owner remembers both, so a restart or replay pushes the newest picks.
+  EXPECT_EQ(handler->selection().rememberedSelections().at("Zeta"), "n2");
+  EXPECT_EQ(handler->selection().rememberedSelections().at("Alpha"), "n2");
+
+  // A new core (a changed configuration) comes up with both picks.
+  test::awaitTask(controller->updateStatus(false), 20s);
+  test::awaitTask(handler->stopCore(), 20s);
+  connect();
+  EXPECT_EQ(coreNow(QStringLiteral("Zeta")), QStringLiteral("n2"));
+  EXPECT_EQ(coreNow(QStringLiteral("Alpha")), QStringLiteral("n2"));
+}
+
+TEST_F(ConnectedGroups, DelayBatchRunsThroughTheConnectedCore) {
+  useProfile({});
+  test::writeFaults(home.toStdString(), {{"delays", {{"n1", "error"}}}});
+  // Without a core there is nothing to test.
+  EXPECT_FALSE(
+      test::awaitTask(controller->latency().runBatchDelayTest(std::string("Zeta"), true), 10s));
+  connect();
+  ASSERT_TRUE(waitFor([&] { return !groupNames().empty(); }));
+  EXPECT_TRUE(
+      test::awaitTask(controller->latency().runBatchDelayTest(std::string("Zeta"), true), 20s));
+  const auto raw = [&](const std::string& node) {
+    return rawDelayOf(container.read(holders::delayDataSourceProvider),
+                      container.read(holders::appSettingProvider).testUrl, node);
+  };
+  EXPECT_EQ(raw("n0"), 42);
+  EXPECT_EQ(raw("n2"), 42);
+  // A refused test is a failure mark, not a time.
+  ASSERT_TRUE(raw("n1"));
+  EXPECT_LT(*raw("n1"), 0);
+}
+
+TEST_F(ConnectedGroups, CoreLogLinesReachTheListAndErrorsToastOnce) {
+  useProfile({});
+  const Json hello = Json{{"level", "info"}, {"payload", "hello"}};
+  test::writeFaults(home.toStdString(), {{"logLines", Json::array({hello})}});
+  connect();
+  const auto listed = [&](const std::string& payload) {
+    for (const Log& l : container.read(holders::logsProvider).items)
+      if (l.payload == payload) return true;
+    return false;
+  };
+  // Lines appended now arrive on the open stream.
+  const Json boom = Json{{"level", "error"}, {"payload", "boom at 1"}};
+  test::writeFaults(
+      home.toStdString(),
+      {{"logLines",
+        Json::array({hello, boom, boom, Json{{"level", "warning"}, {"payload", "later"}}})}});
+  ASSERT_TRUE(waitFor([&] { return listed("later"); }));
+  EXPECT_TRUE(listed("boom at 1"));
+  int errorToasts = 0;
+  for (const auto& t : toasts.shown)
+    if (t.text.contains(QStringLiteral("boom at 1"))) ++errorToasts;
+  // The same text twice within 10 s: one toast.
+  EXPECT_EQ(errorToasts, 1);
+}
+
+TEST_F(ConnectedGroups, TunListeningErrorOnTheLogStreamReappliesTheConfiguration) {
+  tun = true;
+  useProfile({});
+  connect();
+  ASSERT_TRUE(handler->tunWanted());
+  ASSERT_TRUE(handler->listenerActive());
+  test::LogCapture logs;
+  test::writeFaults(
+      home.toStdString(),
+      {{"logLines",
+        Json::array({Json{{"level", "error"}, {"payload", "Start TUN listening error: x"}}})}});
+  ASSERT_TRUE(waitFor([&] { return handler->tunSelfHeal().count() == 1; }));
+  EXPECT_TRUE(waitFor([&] { return logs.count(QStringLiteral("[tun-selfheal] 捕获")) == 1; }));
+  EXPECT_TRUE(handler->isCoreRunning());
+  EXPECT_TRUE(session->connected());
+}
+
+}  // namespace
+}  // namespace vusk
