@@ -296,7 +296,7 @@ QCoro::Task<PoolDownloadResult> SubscribeUrlPool::serialDownload(
   for (const QString& url : candidates) {
     if (skip.count(url)) continue;
     tried->insert(url);
-    log().info(QStringLiteral("[subscribe_url_pool] 顺序尝试: ") + redactUrl(url));
+    log().info(QStringLiteral("顺序尝试: ") + redactUrl(url));
     DownloadCancelTokenPtr token = newCancelToken();
     std::optional<PoolDownloadResult> result;
     QString failText;
@@ -311,8 +311,7 @@ QCoro::Task<PoolDownloadResult> SubscribeUrlPool::serialDownload(
       co_await promotePoolUrl(url);
       co_return std::move(*result);
     }
-    log().warn(QStringLiteral("[subscribe_url_pool]   失败: ") + failText +
-               QStringLiteral("，降级到下一个"));
+    log().warn(QStringLiteral("  失败: ") + failText + QStringLiteral("，降级到下一个"));
     lastError = failText;
     co_await demotePoolUrl(url);
   }
