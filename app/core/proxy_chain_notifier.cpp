@@ -9,10 +9,120 @@ namespace vusk {
 
 namespace {
 ProxyChainConfig emptyState() { return makeProxyChainConfig({}); }
+
+const std::set<std::string>& builtInNames() {
+  static const std::set<std::string> names = {"DIRECT",    "REJECT",     "REJECT-DROP", "PASS",
+                                              "PASS-RULE", "COMPATIBLE", "GLOBAL"};
+  return names;
+}
+
+bool hasMember(const Group& g, const std::string& name) {
+  return std::any_of(g.all.begin(), g.all.end(), [&](const Proxy& p) { return p.name == name; });
+}
+
+std::optional<std::string> nodeName(const ConfigValue& node) {
+  if (!node.is_object()) return std::nullopt;
+  const auto it = node.find("name");
+  if (it == node.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
 }  // namespace
+
+bool isBuiltInProxyName(const std::string& name) { return builtInNames().count(name) != 0; }
+
+bool isChainGroupName(const std::string& name) {
+  return name.starts_with(kChainNodePrefix) && !name.starts_with(kChainEntryGroupPrefix);
+}
+
+std::string uniqueName(const std::string& text, const std::set<std::string>& taken) {
+  std::string candidate = text;
+  for (int n = 2; taken.count(candidate) != 0; ++n) candidate = text + " " + std::to_string(n);
+  return candidate;
+}
+
+ProxyChainConfig renameCustomNode(ProxyChainConfig state, const std::string& oldName,
+                                  const std::string& newName) {
+  for (auto& node : state.nodes)
+    if (nodeName(node) == oldName) node["name"] = newName;
+  for (auto& chain : state.chains) {
+    if (chain.entry == oldName) chain.entry = newName;
+    if (chain.exit == oldName) chain.exit = newName;
+  }
+  return state;
+}
+
+std::vector<Group> chainTargetGroups(const std::vector<Group>& groups, bool globalMode) {
+  std::vector<Group> out;
+  for (const auto& g : groups) {
+    if (globalMode ? g.name == "GLOBAL" : (g.name != "GLOBAL" && !g.hidden.value_or(false)))
+      out.push_back(g);
+  }
+  return out;
+}
+
+std::optional<ProxyChainCheck> findChainProblem(const ProxyChainConfig& state,
+                                                const std::vector<std::string>& nodeNames,
+                                                ProxyChainBuild overall) {
+  if (state.chains.empty()) return std::nullopt;
+  const auto& chain = state.chains[static_cast<std::size_t>(
+      std::clamp<int>(state.current, 0, int(state.chains.size()) - 1))];
+  if (!ProxyChainNotifier::isChainComplete(chain)) return std::nullopt;
+  std::set<std::string> known(nodeNames.begin(), nodeNames.end());
+  for (const auto& node : state.nodes)
+    if (auto n = nodeName(node)) known.insert(*n);
+  if (overall == ProxyChainBuild::entryMissing || known.count(*chain.entry) == 0)
+    return ProxyChainCheck{ProxyChainCheck::Kind::entryMissing, *chain.entry};
+  if (overall == ProxyChainBuild::exitMissing || known.count(*chain.exit) == 0)
+    return ProxyChainCheck{ProxyChainCheck::Kind::exitMissing, *chain.exit};
+  if (overall == ProxyChainBuild::exitInProvider)
+    return ProxyChainCheck{ProxyChainCheck::Kind::exitInProvider, *chain.exit};
+  return std::nullopt;
+}
 
 ProxyChainNotifier::ProxyChainNotifier(ProxyChainStore& store, Hooks hooks)
     : store_(store), hooks_(std::move(hooks)), state_(emptyState()) {}
+
+ProxyChainNotifier::~ProxyChainNotifier() { *alive_ = false; }
+
+QCoro::Task<void> ProxyChainNotifier::awaitFirstLoad() {
+  if (loadStarted_ && !firstLoad_.isSet()) co_await firstLoad_;
+}
+
+ProxyChainBuildState ProxyChainNotifier::currentBuild() const {
+  try {
+    return hooks_.buildState ? hooks_.buildState() : proxyChainBuildState();
+  } catch (...) {
+    return {};
+  }
+}
+
+std::vector<Group> ProxyChainNotifier::currentGroups() const {
+  try {
+    return hooks_.groups ? hooks_.groups() : std::vector<Group>{};
+  } catch (...) {
+    return {};
+  }
+}
+
+std::set<std::string> ProxyChainNotifier::reservedNames() const {
+  std::set<std::string> names = builtInNames();
+  try {
+    if (hooks_.reservedNames) names.merge(hooks_.reservedNames());
+  } catch (...) {
+  }
+  for (const auto& node : state_.nodes)
+    if (auto n = nodeName(node)) names.insert(*n);
+  try {
+    if (hooks_.allNodeNames)
+      for (auto& n : hooks_.allNodeNames()) names.insert(std::move(n));
+  } catch (...) {
+  }
+  names.insert(chainNodeName(proxyChainLabel()));
+  for (const auto& chain : state_.chains) names.insert(chainNodeName(chain.label));
+  for (const auto& n : currentBuild().nodeNames) names.insert(n);
+  for (const auto& g : currentGroups()) names.insert(g.name);
+  return names;
+}
 
 void ProxyChainNotifier::log(const QString& line) const {
   if (hooks_.log) hooks_.log(line);
@@ -79,8 +189,18 @@ QCoro::Task<ProxyChainConfig> ProxyChainNotifier::loadProxyChain() {
 }
 
 QCoro::Task<void> ProxyChainNotifier::loadProxyChainForView() {
-  ProxyChainConfig loaded = co_await loadProxyChain();
-  state_ = std::move(loaded);
+  loadStarted_ = true;
+  auto alive = alive_;
+  try {
+    ProxyChainConfig loaded = co_await loadProxyChain();
+    if (!*alive) co_return;
+    state_ = std::move(loaded);
+    std::vector<std::string> names;
+    if (hooks_.allNodeNames) names = hooks_.allNodeNames();
+    if (hooks_.periodicCheck) hooks_.periodicCheck(names);
+  } catch (...) {
+  }
+  if (*alive) firstLoad_.set(true);
 }
 
 QCoro::Task<void> ProxyChainNotifier::saveProxyChainGuarded(ProxyChainConfig state) {
@@ -101,17 +221,47 @@ QCoro::Task<void> ProxyChainNotifier::saveProxyChainGuarded(ProxyChainConfig sta
 }
 
 QCoro::Task<void> ProxyChainNotifier::setChainStateAndSave(ProxyChainConfig state) {
+  co_await awaitFirstLoad();
   state_ = state;
   co_await saveProxyChainGuarded(std::move(state));
 }
 
+void ProxyChainNotifier::setProxyChainCheck(std::optional<ProxyChainCheck> check) {
+  if (check == check_) return;
+  check_ = std::move(check);
+  if (hooks_.onCheckChanged) hooks_.onCheckChanged(check_);
+}
+
+void ProxyChainNotifier::recheckProxyChain() {
+  try {
+    std::vector<std::string> names;
+    if (hooks_.allNodeNames) names = hooks_.allNodeNames();
+    std::optional<ProxyChainCheck> problem =
+        findChainProblem(state_, names, currentBuild().overall);
+    problemCounter_ = problem ? kProblemCount : 0;
+    setProxyChainCheck(std::move(problem));
+  } catch (...) {
+  }
+}
+
 QCoro::Task<void> ProxyChainNotifier::applyProxyChain(ProxyChainConfig state, bool select) {
+  co_await awaitFirstLoad();
+  auto alive = alive_;
+  // What the groups used before anything changes, to put them back on the renamed chain.
+  std::map<std::string, std::string> usedBefore;
+  for (const auto& g : currentGroups())
+    if (g.now && isChainGroupName(*g.now)) usedBefore[g.name] = *g.now;
+  const ProxyChainBuildState before = currentBuild();
+  const bool sameCount = state.chains.size() == state_.chains.size();
+
   state_ = state;
+  recheckProxyChain();
   try {
     co_await saveProxyChainGuarded(std::move(state));
   } catch (...) {
     // Logged by the save; the rebuild still follows the state in memory.
   }
+  if (!*alive) co_return;
   std::exception_ptr error;
   try {
     if (hooks_.rebuild) {
@@ -121,10 +271,77 @@ QCoro::Task<void> ProxyChainNotifier::applyProxyChain(ProxyChainConfig state, bo
   } catch (...) {
     error = std::current_exception();
   }
-  if (error) log(QStringLiteral("[proxy_chain] 配置重建失败: ") + quitErrorText(error));
+  if (!*alive) co_return;
+  if (error) {
+    log(QStringLiteral("[proxy_chain] 配置重建失败: ") + quitErrorText(error));
+    co_return;
+  }
+  if (currentBuild().generation == before.generation) co_return;  // no chains injected
+  try {
+    co_await reselectChainGroups(usedBefore, before.nodeNames, sameCount, select);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (error && *alive)
+    log(QStringLiteral("[proxy_chain] 链选中同步失败(下次连接重放兜底): ") + quitErrorText(error));
+}
+
+QCoro::Task<void> ProxyChainNotifier::reselectChainGroups(
+    const std::map<std::string, std::string>& usedBefore,
+    const std::vector<std::string>& namesBefore, bool sameCount, bool select) {
+  auto alive = alive_;
+  const ProxyChainBuildState build = currentBuild();
+  const std::vector<Group> groups = currentGroups();
+  const auto index = static_cast<std::size_t>(state_.current);
+  const ProxyChainSpec chain = state_.chains.at(index);
+  std::string chainGroup;
+  if (index < build.nodeNames.size()) {
+    chainGroup = build.nodeNames[index];
+  } else {
+    const auto triples = chainTriples(state_);
+    chainGroup = chainNodeName(index < triples.size() ? triples[index].label : chain.label);
+  }
+  auto change = [this](std::string group, std::string node) -> QCoro::Task<void> {
+    if (!hooks_.changeProxyUnlessSmart) co_return;
+    QCoro::Task<bool> switching = hooks_.changeProxyUnlessSmart(std::move(group), std::move(node));
+    co_await std::move(switching);
+  };
+  for (const auto& [groupName, used] : usedBefore) {
+    const auto g = std::find_if(groups.begin(), groups.end(),
+                                [&](const Group& x) { return x.name == groupName; });
+    if (g == groups.end() || hasMember(*g, used)) continue;
+    std::optional<std::string> target;
+    if (sameCount) {
+      const auto pos = std::find(namesBefore.begin(), namesBefore.end(), used);
+      const auto at = static_cast<std::size_t>(pos - namesBefore.begin());
+      if (pos != namesBefore.end() && at < build.nodeNames.size() &&
+          hasMember(*g, build.nodeNames[at]))
+        target = build.nodeNames[at];
+    }
+    if (!target) {
+      for (const auto& p : g->all) {
+        if (isBuiltInProxyName(p.name) || isChainGroupName(p.name)) continue;
+        target = p.name;
+        break;
+      }
+    }
+    if (!target) continue;
+    QCoro::Task<void> switching = change(groupName, *target);
+    co_await std::move(switching);
+    if (!*alive) co_return;
+  }
+  if (!select || !isChainComplete(chain)) co_return;
+  const bool global = hooks_.globalMode && hooks_.globalMode();
+  for (const auto& g : chainTargetGroups(groups, global)) {
+    if (!hasMember(g, chainGroup)) continue;
+    QCoro::Task<void> switching = change(g.name, chainGroup);
+    co_await std::move(switching);
+    break;
+  }
 }
 
 QCoro::Task<bool> ProxyChainNotifier::addProxyChain() {
+  co_await awaitFirstLoad();
   for (std::size_t i = 0; i < state_.chains.size(); ++i) {
     if (isChainEmpty(state_.chains[i])) {
       co_await selectProxyChain(static_cast<int>(i));
@@ -141,6 +358,7 @@ QCoro::Task<bool> ProxyChainNotifier::addProxyChain() {
 }
 
 QCoro::Task<void> ProxyChainNotifier::selectProxyChain(int index) {
+  co_await awaitFirstLoad();
   if (index < 0 || index >= static_cast<int>(state_.chains.size()) || index == state_.current)
     co_return;
   ProxyChainConfig next = state_;
@@ -149,6 +367,7 @@ QCoro::Task<void> ProxyChainNotifier::selectProxyChain(int index) {
 }
 
 QCoro::Task<void> ProxyChainNotifier::deleteProxyChain(int index) {
+  co_await awaitFirstLoad();
   if (index < 0 || index >= static_cast<int>(state_.chains.size())) co_return;
   ProxyChainConfig next = state_;
   const bool wasComplete = isChainComplete(next.chains[static_cast<std::size_t>(index)]);
@@ -165,6 +384,7 @@ QCoro::Task<void> ProxyChainNotifier::deleteProxyChain(int index) {
 }
 
 QCoro::Task<void> ProxyChainNotifier::setProxyChainExit(std::optional<std::string> node) {
+  co_await awaitFirstLoad();
   ProxyChainConfig next = state_;
   auto& chain = next.chains.at(static_cast<std::size_t>(next.current));
   if (node && chain.entry == node) co_return;  // entry and exit never the same node
@@ -173,6 +393,7 @@ QCoro::Task<void> ProxyChainNotifier::setProxyChainExit(std::optional<std::strin
 }
 
 QCoro::Task<void> ProxyChainNotifier::setProxyChainEntry(std::optional<std::string> node) {
+  co_await awaitFirstLoad();
   ProxyChainConfig next = state_;
   auto& chain = next.chains.at(static_cast<std::size_t>(next.current));
   if (node && chain.exit == node) co_return;
@@ -180,17 +401,31 @@ QCoro::Task<void> ProxyChainNotifier::setProxyChainEntry(std::optional<std::stri
   co_await applyProxyChain(std::move(next), true);
 }
 
+QCoro::Task<void> ProxyChainNotifier::askRenameProxyChain() {
+  co_await awaitFirstLoad();
+  if (!hooks_.askText) co_return;
+  const auto& chain = state_.chains.at(static_cast<std::size_t>(state_.current));
+  ChainInputRequest request;
+  request.preset = QString::fromStdString(chain.label.value_or(std::string()));
+  QCoro::Task<std::optional<QString>> asking = hooks_.askText(std::move(request));
+  const std::optional<QString> text = co_await std::move(asking);
+  if (text) co_await renameProxyChain(*text);
+}
+
 QCoro::Task<void> ProxyChainNotifier::renameProxyChain(QString label) {
+  co_await awaitFirstLoad();
   const std::string trimmed = label.trimmed().toStdString();
   ProxyChainConfig next = state_;
-  auto& chain = next.chains.at(static_cast<std::size_t>(next.current));
+  const auto index = static_cast<std::size_t>(next.current);
+  auto& chain = next.chains.at(index);
   if (trimmed == chain.label.value_or(std::string())) co_return;
   if (trimmed.empty()) {
     chain.label.reset();
   } else {
-    std::set<std::string> reserved =
-        hooks_.reservedNames ? hooks_.reservedNames() : std::set<std::string>{};
+    std::set<std::string> reserved = reservedNames();
     reserved.erase(chainNodeName(chain.label));
+    const ProxyChainBuildState build = currentBuild();
+    if (index < build.nodeNames.size()) reserved.erase(build.nodeNames[index]);
     std::string candidate = trimmed;
     for (int n = 2; reserved.count(chainNodeName(candidate)) != 0; ++n)
       candidate = trimmed + " " + std::to_string(n);
@@ -199,12 +434,52 @@ QCoro::Task<void> ProxyChainNotifier::renameProxyChain(QString label) {
   co_await applyProxyChain(std::move(next), false);
 }
 
+QCoro::Task<void> ProxyChainNotifier::updateChainNodeList(std::string name) {
+  co_await awaitFirstLoad();
+  ProxyChainConfig next = state_;
+  ConfigValue kept = ConfigValue::array();
+  for (const auto& node : next.nodes)
+    if (nodeName(node) != name) kept.push_back(node);
+  next.nodes = std::move(kept);
+  for (auto& chain : next.chains) {
+    if (chain.entry == name) chain.entry.reset();
+    if (chain.exit == name) chain.exit.reset();
+  }
+  co_await applyProxyChain(std::move(next), false);
+}
+
+QCoro::Task<void> ProxyChainNotifier::askEditCustomNode(std::string oldName) {
+  co_await awaitFirstLoad();
+  if (!hooks_.askText) co_return;
+  ChainInputRequest request;
+  request.preset = QString::fromStdString(oldName);
+  QCoro::Task<std::optional<QString>> asking = hooks_.askText(std::move(request));
+  const std::optional<QString> text = co_await std::move(asking);
+  if (text) co_await applyCustomNodeEdit(std::move(oldName), *text);
+}
+
+QCoro::Task<std::optional<std::string>> ProxyChainNotifier::applyCustomNodeEdit(std::string oldName,
+                                                                                QString text) {
+  co_await awaitFirstLoad();
+  const std::string trimmed = text.trimmed().toStdString();
+  if (trimmed.empty() || trimmed == oldName) co_return std::nullopt;
+  const bool known = std::any_of(state_.nodes.begin(), state_.nodes.end(),
+                                 [&](const ConfigValue& n) { return nodeName(n) == oldName; });
+  if (!known) co_return std::nullopt;
+  std::set<std::string> reserved = reservedNames();
+  reserved.erase(oldName);
+  const std::string newName = uniqueName(trimmed, reserved);
+  co_await applyProxyChain(renameCustomNode(state_, oldName, newName), false);
+  co_return std::optional<std::string>(newName);
+}
+
 QCoro::Task<void> ProxyChainNotifier::resetProxyChains() {
+  co_await awaitFirstLoad();
   std::error_code ec;
   std::filesystem::remove(store_.file(), ec);
   frozen_ = false;
   state_ = emptyState();
-  co_return;
+  if (hooks_.syncChainTabToCurrent) hooks_.syncChainTabToCurrent(state_.current);
 }
 
 }  // namespace vusk

@@ -1,41 +1,100 @@
 #pragma once
 
-// The chain page's operations: add, select, delete, rename chains and set their ends; apply a
-// change (save, then rebuild); load and save the store with its write freeze, so that a store
-// that could not be read is never overwritten by an empty one.
+// The chain page's operations: add, select, delete, rename chains and set their ends; rename and
+// delete own nodes; apply a change (save, rebuild, then put the groups that used a chain back on
+// it); load and save the store with its write freeze, so that a store that could not be read is
+// never overwritten by an empty one.
 
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
+#include "core/async_slot.h"
 #include "core_config/proxy_chain.h"
+#include "models/app_state.h"
 
 namespace vusk {
+
+// A problem of the current chain that the chain page shows.
+struct ProxyChainCheck {
+  enum class Kind { entryMissing, exitMissing, exitInProvider };
+  Kind kind = Kind::entryMissing;
+  std::string node;  // the entry or exit node concerned
+  bool operator==(const ProxyChainCheck&) const = default;
+};
+
+// Names no selector may be switched to as a stand-in for a chain group.
+bool isBuiltInProxyName(const std::string& name);
+// "🔗 " groups other than the generated entry groups ("🔗 链式入口…").
+bool isChainGroupName(const std::string& name);
+// `text`, else "<text> 2", "<text> 3", ... : the first not in `taken`.
+std::string uniqueName(const std::string& text, const std::set<std::string>& taken);
+// Renames one own node and every chain end that pointed at it.
+ProxyChainConfig renameCustomNode(ProxyChainConfig state, const std::string& oldName,
+                                  const std::string& newName);
+// The group named "GLOBAL" in global mode, otherwise every group not hidden and not "GLOBAL".
+std::vector<Group> chainTargetGroups(const std::vector<Group>& groups, bool globalMode);
+// The current chain's problem: an end that no node has, an entry or exit the last build could
+// not find, or an exit inside a provider's node set. None for an incomplete chain.
+std::optional<ProxyChainCheck> findChainProblem(const ProxyChainConfig& state,
+                                                const std::vector<std::string>& nodeNames,
+                                                ProxyChainBuild overall);
+
+// The single-line input dialog both renames use: preset text, "Submit" and (when the field
+// differs from the preset) "Reset". None when dismissed.
+struct ChainInputRequest {
+  QString title;
+  QString preset;
+};
 
 class ProxyChainNotifier {
  public:
   static constexpr int kMaxChains = 8;
+  static constexpr int kProblemCount = 3;
 
   struct Hooks {
     // The rebuild after an applied change (guarded setup and group refresh); may throw.
     std::function<QCoro::Task<void>(bool select)> rebuild;
-    // Names a chain label must not collide with (nodes, groups, built-ins, chain groups).
+    // Extra names a chain label or own node must not collide with.
     std::function<std::set<std::string>()> reservedNames;
     std::function<void(const QString&)> log;
+    // The groups as refreshed after the rebuild (names, members, current node, hidden).
+    std::function<std::vector<Group>()> groups;
+    // The names of all nodes in all groups.
+    std::function<std::vector<std::string>()> allNodeNames;
+    std::function<bool()> globalMode;
+    // The switch of one group (it refuses Smart groups); errors pass on.
+    std::function<QCoro::Task<bool>(std::string group, std::string node)> changeProxyUnlessSmart;
+    // What the last configuration build injected (default: the builder's process-wide record).
+    std::function<ProxyChainBuildState()> buildState;
+    // The periodic chain check, run once after the first load with the node names.
+    std::function<void(const std::vector<std::string>& nodeNames)> periodicCheck;
+    // The published chain problem changed.
+    std::function<void(const std::optional<ProxyChainCheck>&)> onCheckChanged;
+    // Moves the chain tabs to the current chain.
+    std::function<void(int current)> syncChainTabToCurrent;
+    std::function<QCoro::Task<std::optional<QString>>(ChainInputRequest)> askText;
   };
 
   ProxyChainNotifier(ProxyChainStore& store, Hooks hooks);
+  ~ProxyChainNotifier();
 
   const ProxyChainConfig& state() const { return state_; }
   bool writeFrozen() const { return frozen_; }
+  const std::optional<ProxyChainCheck>& check() const { return check_; }
+  int problemCounter() const { return problemCounter_; }
+  bool firstLoadDone() const { return firstLoad_.isSet(); }
 
   QCoro::Task<ProxyChainConfig> loadProxyChain();
-  // The first load of the page: loads and publishes.
+  // The first load of the page: loads, publishes, runs the periodic check once and, in every
+  // case, lets the operations that wait for it go on.
   QCoro::Task<void> loadProxyChainForView();
   // Refuses to write while frozen (logged); a failed write is logged and passed on.
   QCoro::Task<void> saveProxyChainGuarded(ProxyChainConfig state);
@@ -45,20 +104,43 @@ class ProxyChainNotifier {
   QCoro::Task<void> deleteProxyChain(int index);
   QCoro::Task<void> setProxyChainEntry(std::optional<std::string> node);
   QCoro::Task<void> setProxyChainExit(std::optional<std::string> node);
+  QCoro::Task<void> askRenameProxyChain();
   QCoro::Task<void> renameProxyChain(QString label);
+  // Own nodes: delete one, rename one (the new name, none when nothing changed).
+  QCoro::Task<void> updateChainNodeList(std::string name);
+  QCoro::Task<void> askEditCustomNode(std::string oldName);
+  QCoro::Task<std::optional<std::string>> applyCustomNodeEdit(std::string oldName, QString text);
   QCoro::Task<void> applyProxyChain(ProxyChainConfig state, bool select = true);
   QCoro::Task<void> setChainStateAndSave(ProxyChainConfig state);
   QCoro::Task<void> resetProxyChains();
+  void recheckProxyChain();
+  void setProxyChainCheck(std::optional<ProxyChainCheck> check);
+
+  // The names a label or own node must avoid (see the hooks); errors of a hook are ignored.
+  std::set<std::string> reservedNames() const;
 
   static bool isChainEmpty(const ProxyChainSpec& chain);
   static bool isChainComplete(const ProxyChainSpec& chain);
 
  private:
+  // Operations wait until the first load has ended (when one was started).
+  QCoro::Task<void> awaitFirstLoad();
+  QCoro::Task<void> reselectChainGroups(const std::map<std::string, std::string>& usedBefore,
+                                        const std::vector<std::string>& namesBefore, bool sameCount,
+                                        bool select);
+  ProxyChainBuildState currentBuild() const;
+  std::vector<Group> currentGroups() const;
   void log(const QString& line) const;
+
   ProxyChainStore& store_;
   Hooks hooks_;
   ProxyChainConfig state_;
   bool frozen_ = false;
+  bool loadStarted_ = false;
+  AsyncSlot<bool> firstLoad_;
+  std::optional<ProxyChainCheck> check_;
+  int problemCounter_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vusk

@@ -30,10 +30,25 @@ class ChainNotifierTest : public test::TempDirFixture {
     ProxyChainNotifier::Hooks h;
     h.rebuild = [this](bool select) -> QCoro::Task<void> {
       rebuilds.push_back(select);
+      if (rebuildFails) throw std::runtime_error("setup broke");
+      if (onRebuild) onRebuild();
       co_return;
     };
     h.reservedNames = [this] { return reserved; };
     h.log = [this](const QString& l) { log << l; };
+    h.groups = [this] { return groups; };
+    h.allNodeNames = [this] { return nodeNames; };
+    h.globalMode = [this] { return global; };
+    h.buildState = [this] { return build; };
+    h.changeProxyUnlessSmart = [this](std::string g, std::string node) -> QCoro::Task<bool> {
+      switches.emplace_back(g, node);
+      co_return true;
+    };
+    h.onCheckChanged = [this](const std::optional<ProxyChainCheck>& c) { checks.push_back(c); };
+    h.askText = [this](ChainInputRequest r) -> QCoro::Task<std::optional<QString>> {
+      asked << r.preset;
+      co_return std::optional<QString>(answer);
+    };
     notifier = std::make_unique<ProxyChainNotifier>(store, std::move(h));
     test::awaitTask(notifier->loadProxyChainForView());
     return *notifier;
@@ -53,7 +68,34 @@ class ChainNotifierTest : public test::TempDirFixture {
   std::vector<bool> rebuilds;
   std::set<std::string> reserved;
   QStringList log;
+  bool rebuildFails = false;
+  std::function<void()> onRebuild;
+  std::vector<Group> groups;
+  std::vector<std::string> nodeNames;
+  bool global = false;
+  ProxyChainBuildState build;
+  std::vector<std::pair<std::string, std::string>> switches;
+  std::vector<std::optional<ProxyChainCheck>> checks;
+  QStringList asked;
+  std::optional<QString> answer;
 };
+
+Group group(std::string name, std::vector<std::string> members, std::optional<std::string> now,
+            bool hidden = false) {
+  Group g;
+  g.name = std::move(name);
+  for (auto& m : members) g.all.push_back(Proxy{m, "Shadowsocks", std::nullopt});
+  g.now = std::move(now);
+  if (hidden) g.hidden = true;
+  return g;
+}
+
+ProxyChainConfig withOwnNodes(std::vector<std::string> names, std::vector<ProxyChainSpec> chains) {
+  ProxyChainConfigArgs a;
+  for (auto& n : names) a.nodes.push_back(ConfigValue{{"name", n}, {"type", "ss"}});
+  a.chains = std::move(chains);
+  return makeProxyChainConfig(std::move(a));
+}
 
 TEST_F(ChainNotifierTest, EightChainsAtMostAndAnEmptyChainIsReused) {
   auto& n = make();
@@ -166,6 +208,169 @@ TEST_F(ChainNotifierTest, OlderSingleChainFormIsRewrittenOnFirstLoad) {
   log.clear();
   make();
   EXPECT_EQ(count("[proxy_chain] 旧格式已转存为当前格式"), 0);
+}
+
+TEST_F(ChainNotifierTest, OwnNodeRenameAvoidsTakenNamesAndRewritesEveryChain) {
+  auto& n = make();
+  groups = {group("Proxy", {"mine"}, "mine")};
+  test::awaitTask(n.setChainStateAndSave(
+      withOwnNodes({"mine", "other"}, {{"mine", "other", "A", 1}, {"other", "mine", "B", 2}})));
+  struct Case {
+    const char* name;
+    const char* oldName;
+    const char* text;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"empty text", "mine", "   ", std::nullopt},
+      {"same name", "mine", " mine ", std::nullopt},
+      {"unknown node", "ghost", "x", std::nullopt},
+      {"a group's name", "mine", " Proxy ", std::string("Proxy 2")},
+      {"a built-in name", "other", "DIRECT", std::string("DIRECT 2")},
+  };
+  for (const auto& c : cases) {
+    rebuilds.clear();
+    EXPECT_EQ(test::awaitTask(n.applyCustomNodeEdit(c.oldName, c.text)), c.want) << c.name;
+    EXPECT_EQ(rebuilds, c.want ? std::vector<bool>{false} : std::vector<bool>{}) << c.name;
+  }
+  const auto& s = n.state();
+  EXPECT_EQ(s.nodes[0]["name"], "Proxy 2");
+  EXPECT_EQ(s.nodes[1]["name"], "DIRECT 2");
+  EXPECT_EQ(s.chains[0].entry, "Proxy 2");
+  EXPECT_EQ(s.chains[0].exit, "DIRECT 2");
+  EXPECT_EQ(s.chains[1].entry, "DIRECT 2");
+  EXPECT_EQ(s.chains[1].exit, "Proxy 2");
+  EXPECT_EQ(stored(), s);
+
+  // Deleting an own node clears it from every chain end.
+  test::awaitTask(n.updateChainNodeList("Proxy 2"));
+  ASSERT_EQ(n.state().nodes.size(), 1u);
+  EXPECT_FALSE(n.state().chains[0].entry.has_value());
+  EXPECT_FALSE(n.state().chains[1].exit.has_value());
+  EXPECT_EQ(n.state().chains[1].entry, "DIRECT 2");
+
+  // The dialog roads: a dismissed dialog changes nothing, a text renames.
+  answer.reset();
+  test::awaitTask(n.askEditCustomNode("DIRECT 2"));
+  EXPECT_EQ(n.state().nodes[0]["name"], "DIRECT 2");
+  answer = QStringLiteral("Home");
+  test::awaitTask(n.askEditCustomNode("DIRECT 2"));
+  EXPECT_EQ(n.state().nodes[0]["name"], "Home");
+  test::awaitTask(n.askRenameProxyChain());
+  EXPECT_EQ(asked, (QStringList{"DIRECT 2", "DIRECT 2", "A"}));
+  EXPECT_EQ(n.state().chains[0].label, "Home") << "a label is only checked as a chain group name";
+}
+
+TEST_F(ChainNotifierTest, GroupsFollowARenamedChainAndTheCompleteChainIsSelected) {
+  auto& n = make();
+  test::awaitTask(n.setChainStateAndSave(withOwnNodes({}, {{"a", "b", "Old", 1}})));
+  build.generation = 1;
+  build.nodeNames = {"🔗 Old"};
+  groups = {group("Sel", {"🔗 Old", "n1"}, "🔗 Old"), group("Other", {"n1"}, "n1")};
+  onRebuild = [this] {
+    ++build.generation;
+    build.nodeNames = {chainNodeName(notifier->state().chains[0].label)};
+    groups = {group("Sel", {build.nodeNames[0], "n1"}, "🔗 Old"), group("Other", {"n1"}, "n1")};
+  };
+  test::awaitTask(n.renameProxyChain("New"));
+  EXPECT_EQ(switches, (std::vector<std::pair<std::string, std::string>>{{"Sel", "🔗 New"}}));
+
+  // A changed chain count falls back to the first plain member.
+  switches.clear();
+  groups = {group("Sel", {"DIRECT", "🔗 New", "n1"}, "🔗 New")};
+  onRebuild = [this] {
+    ++build.generation;
+    build.nodeNames = {"🔗 Proxy Chain", "🔗 Proxy Chain 2"};
+    groups = {group("Sel", {"DIRECT", "🔗 Proxy Chain", "n1"}, "🔗 New")};
+  };
+  ProxyChainConfig two = n.state();
+  two.chains = normalizeProxyChains(
+      {{"a", "b", std::nullopt, 1}, {std::nullopt, std::nullopt, std::nullopt, 2}});
+  test::awaitTask(n.applyProxyChain(two, false));
+  EXPECT_EQ(switches, (std::vector<std::pair<std::string, std::string>>{{"Sel", "n1"}}));
+
+  // select: the first target group holding the current chain's group switches to it; hidden
+  // groups and GLOBAL are no targets outside global mode.
+  switches.clear();
+  onRebuild = [this] {
+    ++build.generation;
+    build.nodeNames = {"🔗 C"};
+    groups = {group("GLOBAL", {"🔗 C"}, "DIRECT"), group("Hidden", {"🔗 C"}, "x", true),
+              group("Plain", {"n1"}, "n1"), group("Main", {"🔗 C", "n1"}, "n1"),
+              group("Second", {"🔗 C"}, "n1")};
+  };
+  test::awaitTask(n.applyProxyChain(withOwnNodes({}, {{"a", "b", "C", 1}}), true));
+  EXPECT_EQ(switches, (std::vector<std::pair<std::string, std::string>>{{"Main", "🔗 C"}}));
+  switches.clear();
+  global = true;
+  test::awaitTask(n.applyProxyChain(withOwnNodes({}, {{"a", "b", "C", 1}}), true));
+  EXPECT_EQ(switches, (std::vector<std::pair<std::string, std::string>>{{"GLOBAL", "🔗 C"}}));
+
+  // A rebuild that injected nothing or failed re-selects nothing.
+  switches.clear();
+  onRebuild = nullptr;
+  test::awaitTask(n.applyProxyChain(withOwnNodes({}, {{"a", "b", "D", 1}}), true));
+  rebuildFails = true;
+  test::awaitTask(n.applyProxyChain(withOwnNodes({}, {{"a", "b", "E", 1}}), true));
+  EXPECT_TRUE(switches.empty());
+  EXPECT_EQ(count("[proxy_chain] 配置重建失败: "), 1);
+  EXPECT_EQ(stored().chains[0].label, "E") << "the failed rebuild keeps the saved state";
+}
+
+TEST_F(ChainNotifierTest, ChainProblemIsPublishedOnlyWhenItChanges) {
+  auto& n = make();
+  nodeNames = {"a"};
+  test::awaitTask(n.applyProxyChain(withOwnNodes({}, {{"a", "b", std::nullopt, 1}}), true));
+  ASSERT_TRUE(n.check().has_value());
+  EXPECT_EQ(*n.check(), (ProxyChainCheck{ProxyChainCheck::Kind::exitMissing, "b"}));
+  EXPECT_EQ(n.problemCounter(), 3);
+  nodeNames = {"a", "b"};
+  build.overall = ProxyChainBuild::exitInProvider;
+  n.recheckProxyChain();
+  EXPECT_EQ(*n.check(), (ProxyChainCheck{ProxyChainCheck::Kind::exitInProvider, "b"}));
+  build.overall = ProxyChainBuild::built;
+  n.recheckProxyChain();
+  n.recheckProxyChain();
+  EXPECT_FALSE(n.check().has_value());
+  EXPECT_EQ(n.problemCounter(), 0);
+  // Published: exitMissing, exitInProvider, none (the repeated check published nothing).
+  EXPECT_EQ(checks.size(), 3u);
+  // An own node counts as known; an incomplete chain has no problem.
+  EXPECT_EQ(findChainProblem(withOwnNodes({"mine"}, {{"mine", "a", std::nullopt, 1}}), {"a"},
+                             ProxyChainBuild::built),
+            std::nullopt);
+  EXPECT_EQ(findChainProblem(withOwnNodes({}, {{"x", std::nullopt, std::nullopt, 1}}), {},
+                             ProxyChainBuild::built),
+            std::nullopt);
+  EXPECT_EQ(findChainProblem(withOwnNodes({}, {{"x", "a", std::nullopt, 1}}), {"a"},
+                             ProxyChainBuild::built),
+            (ProxyChainCheck{ProxyChainCheck::Kind::entryMissing, "x"}));
+}
+
+TEST_F(ChainNotifierTest, OperationsWaitForTheFirstLoad) {
+  test::awaitTask(store.save(withOwnNodes({}, {{"a", "b", "Stored", 1}})));
+  AsyncSlot<bool> keyGate;
+  ProxyChainStore slow(file(), [keyGate]() -> QCoro::Task<std::string> {
+    co_await keyGate;
+    co_return kKey;
+  });
+  std::vector<std::string> checkedWith;
+  ProxyChainNotifier::Hooks h;
+  h.periodicCheck = [&](const std::vector<std::string>& names) { checkedWith = names; };
+  h.allNodeNames = [] { return std::vector<std::string>{"a", "b"}; };
+  ProxyChainNotifier n(slow, h);
+  auto load = n.loadProxyChainForView();
+  auto add = n.addProxyChain();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(n.firstLoadDone());
+  keyGate.set(true);
+  EXPECT_TRUE(test::awaitTask(std::move(add)));
+  test::awaitTask(std::move(load));
+  EXPECT_TRUE(n.firstLoadDone());
+  ASSERT_EQ(n.state().chains.size(), 2u) << "the add ran on the loaded chains";
+  EXPECT_EQ(n.state().chains[0].label, "Stored");
+  EXPECT_EQ(n.state().current, 1);
+  EXPECT_EQ(checkedWith, (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace

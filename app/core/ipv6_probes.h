@@ -1,0 +1,46 @@
+#pragma once
+
+// The pieces around the IPv6 availability check that other parts reach by name: the global
+// address test over a whole list, the process-wide de-duplicated availability line, the
+// clock-bound form of the rebuild gate, and the text shown when another VPN holds the TUN
+// route. The replaceable probes are the ones of the route detection (`ipv6ProbeHooks()`).
+
+#include <QHostAddress>
+#include <QString>
+#include <vector>
+
+#include "core/external_core_handler.h"
+#include "core/ipv6_route.h"
+#include "foundation/clock.h"
+
+namespace vusk {
+
+// The probes the availability check uses; the same object as the route detection's hooks.
+using Ipv6ProbeHookSet = Ipv6ProbeHooks;
+inline Ipv6ProbeHookSet& ipv6ProbeHookSet() { return ipv6ProbeHooks(); }
+
+// True when any address is IPv6 with its first byte in 0x20..0x3F (2000::/3).
+bool hasGlobalIpv6Address(const std::vector<QHostAddress>& addresses);
+
+// Writes "[ipv6] 本机可用 IPv6=<true|false>,依据 <basis>" to the app log unless the pair equals
+// the last one logged in this process.
+void logIpv6Availability(bool available, const QString& basis);
+// Forgets the last logged pair (a fresh process in tests).
+void resetIpv6AvailabilityLog();
+
+// The rebuild gate read against a clock: `allow(value)` is false for the value let through less
+// than 60 s ago, else records it and gives true.
+class ClockedIpv6RebuildGate {
+ public:
+  explicit ClockedIpv6RebuildGate(Clock& clock) : clock_(clock) {}
+  bool allow(bool value) { return gate_.admit(value, clock_.monotonic()); }
+
+ private:
+  Clock& clock_;
+  Ipv6RebuildGate gate_;
+};
+
+// The catalogue text "tunRouteTakenByOtherVpn".
+QString tunRouteTakenText();
+
+}  // namespace vusk
