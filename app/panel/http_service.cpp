@@ -6,6 +6,7 @@
 
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
+#include "panel/app_http.h"
 #include "panel/built_in_proxy.h"
 #include "panel/certificate_audit.h"
 #include "panel/clock_skew.h"
@@ -764,8 +765,9 @@ QCoro::Task<void> HttpService::precheckFallbackProxy(QString url) {
   QHostAddress address;
   if (!address.setAddress(spec.host)) {
     std::optional<QString> lookupError;
+    QList<QHostAddress> found;
     try {
-      address = co_await resolveProxyHost(spec.host, clock_);
+      found = co_await lookupHost(spec.host, clock_, Millis(3000));
     } catch (const std::exception& e) {
       lookupError = QString::fromUtf8(e.what());
     }
@@ -774,6 +776,12 @@ QCoro::Task<void> HttpService::precheckFallbackProxy(QString url) {
                  QStringLiteral(" DNS 失败 (") + *lookupError + QStringLiteral(")，禁用兜底"));
       co_return;
     }
+    if (found.isEmpty()) {
+      log().warn(QStringLiteral("[BoardSDK] ⚠️ 兜底代理域名 ") + maskIpForLog(spec.host) +
+                 QStringLiteral(" DNS 返空，禁用兜底"));
+      co_return;
+    }
+    address = pickIpv4First(found);
     log().info(QStringLiteral("[BoardSDK] 🌐 兜底代理域名 ") + maskIpForLog(spec.host) +
                QStringLiteral(" → [ip]"));
   }
