@@ -1,0 +1,121 @@
+#pragma once
+
+// Small actions the screens and the shell call on the controller side: the compact-window
+// toggle, the developer-mode switch, the tray state update, the automatic system DNS that
+// follows the connection state, copying a package name and closing one connection. The window,
+// tray and clipboard are reached through hooks the shell binds (the window-manager plug-in, the
+// tray icon, the platform clipboard).
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/proxy_groups.h"
+#include "foundation/single_key_settings.h"
+#include "foundation/state/state_container.h"
+#include "models/screen_state.h"
+
+namespace vusk {
+
+class PreferencesStore;
+
+// ------------------------------------------------------------------ window
+
+struct DisplayInfo {
+  QRectF bounds;
+  QRectF workArea;
+  bool primary = false;
+};
+
+// Fitted into a work area: at most its width minus 40 but at least 360, at most its height
+// minus 80 but at least 400.
+QSizeF clampWindowSize(QSizeF size, const QRectF& workArea);
+// The display holding the window (the one that holds the window's centre, else the one that
+// overlaps it most), else the primary one (else the first); none without displays.
+std::optional<DisplayInfo> displayOfWindow(const QRectF& windowBounds,
+                                           const std::vector<DisplayInfo>& displays);
+
+class CompactWindowToggle {
+ public:
+  static constexpr double kCompactAbove = 600;
+  static inline const QSizeF kCompact{400, 820};
+  static inline const QSizeF kSkinWide{1000, 720};
+  static inline const QSizeF kDefaultWide{900, 680};
+
+  struct Hooks {
+    std::function<QCoro::Task<QSizeF>()> windowSize;
+    std::function<QCoro::Task<QRectF>()> windowBounds;
+    std::function<QCoro::Task<std::vector<DisplayInfo>>()> displays;
+    std::function<QCoro::Task<bool>()> isMaximized;
+    std::function<QCoro::Task<void>()> unmaximize;
+    std::function<QCoro::Task<void>(QSizeF)> setSize;
+    std::function<QCoro::Task<void>()> center;
+    std::function<QCoro::Task<void>()> show;  // shown active, not inactive
+    std::function<QCoro::Task<void>()> focus;
+    // The active skin asks for the wide layout.
+    std::function<bool()> skinLayoutFlag;
+  };
+
+  explicit CompactWindowToggle(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+  QCoro::Task<void> toggleCompactWindow();
+  // The size fitted to the display the window is on; unchanged on any error.
+  QCoro::Task<QSizeF> fitWindowToDisplay(QSizeF size);
+  const std::optional<QSizeF>& rememberedWideSize() const { return wide_; }
+
+ private:
+  Hooks hooks_;
+  std::optional<QSizeF> wide_;
+};
+
+// ------------------------------------------------------------------ settings and tray
+
+// Sets the holder to true and saves "developer_mode" = true, unless it already is true.
+QCoro::Task<void> enableDeveloperMode(SettingHolder<bool>& holder, PreferencesStore& store);
+
+// "↓ " + download + "/s    ↑ " + upload + "/s".
+QString traySpeedText(const QString& download, const QString& upload);
+
+struct TrayUpdateHooks {
+  std::function<void(const TrayState&)> storeState;
+  std::function<bool()> trayExists;
+  std::function<QString()> tooltip;
+  std::function<void(const QString&)> setTooltip;
+  // The speed text for the state (traySpeedText of the current traffic).
+  std::function<QString(const TrayState&)> speedText;
+  std::function<void()> rebuildMenu;
+};
+void updateTrayState(const TrayState& state, const TrayUpdateHooks& hooks);
+
+// Applies the automatic system DNS whenever the pair (connected with TUN, wanted) of
+// "autoSetSystemDnsStateProvider" changes: on exactly when both hold.
+class AutoSystemDnsFollower {
+ public:
+  using Apply = std::function<QCoro::Task<void>(bool on)>;
+  AutoSystemDnsFollower(state::Container& container, Apply apply);
+  ~AutoSystemDnsFollower();
+  AutoSystemDnsFollower(const AutoSystemDnsFollower&) = delete;
+  AutoSystemDnsFollower& operator=(const AutoSystemDnsFollower&) = delete;
+
+ private:
+  Apply apply_;
+  state::Subscription subscription_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// ------------------------------------------------------------------ small actions
+
+// The catalogue text "copiedPackageName" for `name`.
+QString copiedPackageNameText(const QString& name);
+// Puts the name on the clipboard and shows the toast.
+void copyPackageName(const QString& name, const std::function<void(const QString&)>& setClipboard);
+
+// DELETE "/connections/<id>": false without a running core or on any error.
+QCoro::Task<bool> closeConnection(ControllerSource client, QString id);
+
+}  // namespace vusk
