@@ -95,6 +95,8 @@ class CoreInstance : public QObject {
   const std::optional<QString>& controllerSecret() const { return secret_; }
   const std::optional<QString>& pipeName() const { return pipeName_; }
   bool tunEnabled() const { return tunEnabled_; }
+  // The TUN flag later restarts write into the configuration (the listener switches it).
+  void setTunEnabled(bool enabled) { tunEnabled_ = enabled; }
   bool viaHelper() const { return viaHelper_; }
   bool stopped() const { return stopped_; }
   bool restarting() const { return restarting_; }

@@ -486,6 +486,25 @@ CorrelatedTask<void> ExternalCoreHandler::runTunOffAfterSelfHeal() {
   co_await tunOffAfterSelfHeal();
 }
 
+CorrelatedTask<void> ExternalCoreHandler::runAfterSelfHealRestart() {
+  auto alive = alive_;
+  CoreInstance* instance = core_.get();
+  const auto same = [&] { return *alive && core_.get() == instance && isCoreRunning(); };
+  streams_.restartStreams();
+  selection_.resetGlobalSeed();
+  co_await tunOffAfterSelfHeal();
+  if (!same()) co_return;
+  pendingMode_.reset();
+  co_await reapplyMode();
+  if (!same()) co_return;
+  co_await reapplyIpv6();
+  if (!same()) co_return;
+  syncSelectionState();
+  co_await selection_.applySelections();
+  if (!same()) co_return;
+  co_await selection_.ensureGlobalSeededAfterStart();
+}
+
 CorrelatedTask<void> ExternalCoreHandler::runDeadCoreWatchdog(CoreInstance* instance) {
   co_await deadCoreWatchdog(instance);
 }
@@ -721,6 +740,7 @@ QJsonObject ExternalCoreHandler::tunBlockWithEnable(bool enable) const {
 }
 
 QCoro::Task<void> ExternalCoreHandler::persistTunFlag(bool enable) {
+  if (core_) core_->setTunEnabled(enable);
   try {
     if (!runningConfigPath_.isEmpty() && QFileInfo::exists(runningConfigPath_)) {
       auto file = readJsonFile(runningConfigPath_);
@@ -962,7 +982,7 @@ void ExternalCoreHandler::onCoreStateChange(MihomoState state) {
     if (deadCoreTimer_) clock_.cancel(*deadCoreTimer_);
     deadCoreTimer_.reset();
     selfHealStartedAt_.reset();
-    followUp_.emplace(runTunOffAfterSelfHeal());
+    if (previous != MihomoState::running) keepFollowUp(runAfterSelfHealRestart());
   }
 }
 

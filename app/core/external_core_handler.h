@@ -191,6 +191,8 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   QCoro::Task<void> tunOffAfterSelfHeal();
   CorrelatedTask<void> healthCheckAfterStart();
   CorrelatedTask<void> runTunOffAfterSelfHeal();
+  // A restarted core is running again: streams, mode, IPv6, selections and GLOBAL anew.
+  CorrelatedTask<void> runAfterSelfHealRestart();
   CorrelatedTask<void> runDeadCoreWatchdog(CoreInstance* instance);
   QJsonObject tunBlockWithEnable(bool enable) const;
   void detachCore();
