@@ -1,0 +1,61 @@
+#pragma once
+
+// The listener of the main window's events: geometry into the settings document, the save and
+// the render pause on minimise, resume on focus and restore, and the close that either quits or
+// hides the client to the tray.
+
+#include <QString>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/state/state_container.h"
+#include "foundation/task_registry.h"
+#include "foundation/window_control.h"
+#include "models/settings_sections.h"
+
+namespace vusk {
+
+// Copies with a new position (top = y, left = x) or a new size; the other fields unchanged.
+WindowProps withWindowPosition(const WindowProps& props, double x, double y);
+WindowProps withWindowSize(const WindowProps& props, double width, double height);
+// Replaces the windowProps of the document with the updater's result (the old value when it
+// gives none) and commits it; nothing is written to disk here.
+void updateWindowProps(state::Container& c,
+                       const std::function<std::optional<WindowProps>(const WindowProps&)>& fn);
+
+class WindowListener {
+ public:
+  struct Hooks {
+    // requestQuit with windowClose, awaited.
+    std::function<QCoro::Task<void>()> requestQuitFromWindowClose;
+    // The save that the debounced request runs (the document held at that moment).
+    std::function<void()> savePreferences;
+    // The display's device pixel ratio passed to getBounds.
+    std::function<double()> devicePixelRatio;
+  };
+
+  WindowListener(state::Container& container, WindowController& controller, Debouncer& debouncer,
+                 Hooks hooks);
+
+  // Dispatches one event by name; events this listener does not handle are ignored.
+  QCoro::Task<void> onWindowEvent(QString name);
+
+  QCoro::Task<void> handleWindowClose();
+  void onWindowFocus();
+  void onWindowMinimized();
+  void onWindowRestored();
+  QCoro::Task<void> onWindowResized();
+  QCoro::Task<void> onWindowMoved();
+
+  // The debounced save (600 ms after the last request).
+  void scheduleSavePreferences();
+
+ private:
+  state::Container& container_;
+  WindowController& controller_;
+  Debouncer& debouncer_;
+  Hooks hooks_;
+};
+
+}  // namespace vusk

@@ -1,0 +1,119 @@
+#pragma once
+
+// Recorders for the app-wide outlets the actions use: toasts, the root navigator's dialogs and
+// the plain application log lines.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "foundation/logger.h"
+#include "foundation/toasts.h"
+#include "foundation/window_control.h"
+
+namespace vusk::test {
+
+class ToastRecorder : public ToastHost {
+ public:
+  ToastRecorder() { setToastHost(this); }
+  ~ToastRecorder() override { setToastHost(nullptr); }
+  bool showToastOnHost(const ToastRequest& r) override {
+    toasts.push_back(r);
+    return true;
+  }
+  QStringList texts() const {
+    QStringList out;
+    for (const auto& t : toasts) out << t.text;
+    return out;
+  }
+  std::vector<ToastRequest> toasts;
+};
+
+// Answers each dialog with the next queued answer (none when the queue is empty).
+class DialogRecorder : public RootNavigator {
+ public:
+  DialogRecorder() { GlobalNavigator::instance().mount(this); }
+  ~DialogRecorder() override { GlobalNavigator::instance().unmount(this); }
+  QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent content, bool) override {
+    shown.push_back(content);
+    std::optional<QVariant> answer;
+    if (!answers.empty()) {
+      answer = answers.front();
+      answers.pop_front();
+    }
+    co_return answer;
+  }
+  std::vector<DialogContent> shown;
+  std::deque<std::optional<QVariant>> answers;
+};
+
+class AppLines {
+ public:
+  AppLines() {
+    setLogEntryConsumer([this](const AppLogEntry& e) {
+      lines << QString(e.payload).remove(QStringLiteral("[Tolvi] "));
+    });
+  }
+  ~AppLines() { setLogEntryConsumer(nullptr); }
+  QStringList lines;
+};
+
+class FakeScheduler : public FrameScheduler {
+ public:
+  FakeScheduler() {
+    current.beginFrame = [] {};
+    current.drawFrame = [] {};
+  }
+  FrameCallbacks callbacks() const override { return current; }
+  void setCallbacks(FrameCallbacks c) override { current = std::move(c); }
+  void scheduleFrame() override { ++framesAsked; }
+  FrameCallbacks current;
+  int framesAsked = 0;
+};
+
+// Records the window-manager calls; getBounds answers `bounds` or throws when `failBounds`.
+class FakeWindowManager : public WindowManager {
+ public:
+  QCoro::Task<WindowBounds> getBounds(double ratio) override {
+    lastRatio = ratio;
+    if (failBounds) throw std::runtime_error("window manager gone");
+    co_return bounds;
+  }
+  QCoro::Task<bool> isMinimized() override { co_return minimized; }
+  QCoro::Task<void> restore() override {
+    calls << "restore";
+    co_return;
+  }
+  QCoro::Task<void> show(bool) override {
+    calls << "show";
+    co_return;
+  }
+  QCoro::Task<void> focus() override {
+    calls << "focus";
+    co_return;
+  }
+  QCoro::Task<void> hide() override {
+    calls << "hide";
+    co_return;
+  }
+  QCoro::Task<void> setSkipTaskbar(bool skip) override {
+    calls << (skip ? "skipTaskbar:true" : "skipTaskbar:false");
+    co_return;
+  }
+  QCoro::Task<void> destroy() override {
+    calls << "destroy";
+    co_return;
+  }
+  WindowBounds bounds;
+  bool minimized = false;
+  bool failBounds = false;
+  double lastRatio = 0;
+  QStringList calls;
+};
+
+}  // namespace vusk::test

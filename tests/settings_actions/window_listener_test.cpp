@@ -1,0 +1,164 @@
+// The main window's events: what minimise, restore and focus log and when rendering pauses,
+// the close that hides to the tray (or quits, or does nothing while a page blocks leaving),
+// and the geometry that moves and resizes commit.
+
+#include "settings_actions/window_listener.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "state/app_holders.h"
+#include "support/await.h"
+
+namespace vusk {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WindowEvents : public ::testing::Test {
+ protected:
+  void SetUp() override { globalAppState() = GlobalAppState{}; }
+  WindowListener& listener() {
+    if (!listener_) {
+      WindowListener::Hooks h;
+      h.requestQuitFromWindowClose = [this]() -> QCoro::Task<void> {
+        ++quits;
+        co_return;
+      };
+      h.savePreferences = [this] { saves.push_back(clock.monotonic()); };
+      h.devicePixelRatio = [] { return 1.5; };
+      listener_ = std::make_unique<WindowListener>(container, controller, debouncer, h);
+    }
+    return *listener_;
+  }
+  void event(const char* name) {
+    test::awaitTask(listener().onWindowEvent(QString::fromLatin1(name)));
+  }
+  void setMinimizeOnExit(bool on) {
+    updateAppConfig(container, [on](const Config& c) {
+      Config n = c;
+      n.appSetting.minimizeOnExit = on;
+      return n;
+    });
+  }
+
+  VirtualClock clock;
+  Throttler throttler{clock};
+  Debouncer debouncer{clock};
+  test::FakeScheduler scheduler;
+  RenderPauser pauser{scheduler, throttler};
+  test::FakeWindowManager wm;
+  WindowController controller{wm, pauser};
+  state::Container container;
+  std::unique_ptr<WindowListener> listener_;
+  test::AppLines log;
+  int quits = 0;
+  std::vector<Millis> saves;
+};
+
+TEST_F(WindowEvents, MinimiseThenRestoreLogsAndPausesByTheFiveSecondRule) {
+  struct Case {
+    Millis restoreAfter;
+    QStringList lines;
+    bool pausedBeforeRestore;
+  };
+  const std::vector<Case> cases = {
+      {4999ms, {"minimize", "restore"}, false},
+      {5s, {"minimize", "pause", "restore", "resume"}, true},
+      {12s, {"minimize", "pause", "restore", "resume"}, true},
+  };
+  for (const auto& c : cases) {
+    log.lines.clear();
+    event("minimize");
+    clock.advance(c.restoreAfter);
+    EXPECT_EQ(pauser.paused(), c.pausedBeforeRestore) << c.restoreAfter.count();
+    event("restore");
+    clock.advance(10s);  // a cancelled pause never fires later
+    EXPECT_EQ(log.lines, c.lines) << c.restoreAfter.count();
+    EXPECT_FALSE(pauser.paused());
+  }
+}
+
+TEST_F(WindowEvents, FocusResumesAndIgnoredEventsDoNothing) {
+  event("minimize");
+  clock.advance(6s);
+  log.lines.clear();
+  for (const char* ignored : {"blur", "maximize", "unmaximize", "resize", "move",
+                              "enter-full-screen", "leave-full-screen", "docked", "undocked"})
+    event(ignored);
+  EXPECT_TRUE(pauser.paused());
+  EXPECT_TRUE(log.lines.isEmpty());
+  event("focus");
+  EXPECT_EQ(log.lines, (QStringList{"focus", "resume"}));
+  EXPECT_EQ(scheduler.framesAsked, 1);
+}
+
+TEST_F(WindowEvents, CloseWithMinimizeOnExitSavesAfter600msHidesAndPausesLater) {
+  setMinimizeOnExit(true);
+  event("close");
+  EXPECT_EQ(wm.calls, (QStringList{"hide", "skipTaskbar:true"}));
+  clock.advance(599ms);
+  EXPECT_TRUE(saves.empty());
+  clock.advance(1ms);
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0], 600ms);
+  EXPECT_FALSE(pauser.paused());
+  clock.advance(4400ms);
+  EXPECT_TRUE(pauser.paused());
+  EXPECT_EQ(quits, 0);
+}
+
+TEST_F(WindowEvents, CloseQuitsWithoutMinimizeOnExitAndDoesNothingWhileBackIsBlocked) {
+  setMinimizeOnExit(false);
+  event("close");
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(wm.calls.isEmpty());  // the window is never closed here
+
+  setMinimizeOnExit(true);
+  setAppStateField(container, &AppState::backBlock, true);
+  event("close");
+  clock.advance(10s);
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(wm.calls.isEmpty());
+  EXPECT_TRUE(saves.empty());
+}
+
+TEST_F(WindowEvents, MovesChangeOnlyThePositionAndResizesOnlyTheSize) {
+  updateAppConfig(container, [](const Config& c) {
+    Config n = c;
+    n.windowProps = WindowProps{800, 600, 10, 20};
+    return n;
+  });
+  wm.bounds = {300, 200, 1024, 768};
+  event("moved");
+  EXPECT_EQ(wm.lastRatio, 1.5);
+  auto p = container.read(holders::windowSettingProvider);
+  EXPECT_EQ(p.width, 800);
+  EXPECT_EQ(p.height, 600);
+  EXPECT_EQ(p.top, 200);
+  EXPECT_EQ(p.left, 300);
+  event("resized");
+  p = container.read(holders::windowSettingProvider);
+  EXPECT_EQ(p.width, 1024);
+  EXPECT_EQ(p.height, 768);
+  EXPECT_EQ(p.top, 200);
+  EXPECT_EQ(p.left, 300);
+  EXPECT_EQ(globalAppState().config.windowProps.width, 1024);
+
+  // The same place again notifies nobody; a failing bounds read leaves the geometry as it was.
+  int changes = 0;
+  auto sub = container.holder(holders::configHolder).listen([&](const Config&, const Config&) {
+    ++changes;
+  });
+  event("moved");
+  EXPECT_EQ(changes, 0);
+  wm.failBounds = true;
+  wm.bounds = {1, 1, 1, 1};
+  EXPECT_THROW(test::awaitTask(listener().onWindowEvent(QStringLiteral("moved"))),
+               std::runtime_error);
+  EXPECT_EQ(container.read(holders::windowSettingProvider).left, 300);
+  EXPECT_EQ(changes, 0);
+}
+
+}  // namespace
+}  // namespace vusk
