@@ -6,6 +6,7 @@
 #include "panel/board_config.h"
 #include "panel/built_in_proxy.h"
 #include "panel/panel_errors.h"
+#include "panel/subscription_origins.h"
 #include "platform/credential_store.h"
 
 namespace vusk::board {
@@ -174,6 +175,8 @@ void BoardSdkProvider::disposeBuild() {
 void BoardSdkProvider::invalidate() { disposeBuild(); }
 
 QCoro::Task<BoardSdk*> BoardSdkProvider::buildBoardSdk(int generation) {
+  // Once per process; the URL pool or an import may have installed them first.
+  installSubscriptionOriginHooks();
   try {
     log().info(QStringLiteral("[BoardSdkProvider] 开始初始化SDK"));
     const QString selected = deps_.selectedDomain ? deps_.selectedDomain() : QString();
