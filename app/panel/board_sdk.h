@@ -120,6 +120,26 @@ class BoardSdkProvider {
   std::optional<Clock::TimerId> debounce_;
 };
 
+// The check-in card's status load: waits for the SDK (building it when needed, 10 s at most),
+// then asks for the status; while the page is still shown it stores the answer, or the empty
+// status (a default `Status`: not enabled, not checked in, streak 0) on any failure.
+template <class Status>
+QCoro::Task<void> loadAfterSdkReady(BoardSdkProvider& provider,
+                                    std::function<QCoro::Task<Status>()> fetchStatus,
+                                    std::function<bool()> stillShown,
+                                    std::function<void(Status)> store) {
+  std::optional<Status> loaded;
+  try {
+    co_await provider.ensureSdkReadyForWidget();
+    Status status = co_await fetchStatus();
+    loaded = std::move(status);
+  } catch (...) {
+    loaded.reset();
+  }
+  if (stillShown && !stillShown()) co_return;
+  store(loaded ? std::move(*loaded) : Status{});
+}
+
 // The configuration signature the provider compares: panel type U+0001 API prefix ("" when
 // the configuration cannot be read).
 QString configSignature(BoardConfig* board);

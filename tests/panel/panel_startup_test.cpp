@@ -283,3 +283,66 @@ TEST_F(PanelStartupTest, FailoverNeverOffersAMeasuredAddressThatLeftTheList) {
 
 }  // namespace
 }  // namespace vusk::board
+
+namespace vusk::board {
+namespace {
+
+struct CardStatus {
+  bool enabled = false;
+  int streak = 0;
+};
+
+TEST_F(PanelStartupTest, CheckInCardLoadsAfterTheSdkAndFallsBackToTheEmptyStatus) {
+  config.applyRemoteConfigJson(documentWith({q(a.baseUrl())}), QStringLiteral("live"));
+  domains.setPanelDomainDirectly(q(a.baseUrl()));
+  provider = std::make_unique<BoardSdkProvider>(providerDeps());
+  struct Case {
+    const char* name;
+    bool failFetch;
+    bool shown;
+    std::optional<int> stored;  // the streak stored, none: nothing stored
+  } cases[] = {
+      {"answer stored", false, true, 7},
+      {"failure stores the empty status", true, true, 0},
+      {"page gone stores nothing", false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<CardStatus> stored;
+    int fetches = 0;
+    auto fetch = [&]() -> QCoro::Task<CardStatus> {
+      ++fetches;
+      EXPECT_TRUE(boardSdk().isInitialized()) << c.name;  // asked only once the SDK is up
+      if (c.failFetch) throw std::runtime_error("down");
+      co_return CardStatus{true, 7};
+    };
+    vusk::test::awaitTask(loadAfterSdkReady<CardStatus>(
+        *provider, fetch, [&] { return c.shown; }, [&](CardStatus s) { stored = s; }));
+    EXPECT_EQ(fetches, 1) << c.name;
+    ASSERT_EQ(stored.has_value(), c.stored.has_value()) << c.name;
+    if (stored) {
+      EXPECT_EQ(stored->streak, *c.stored) << c.name;
+      EXPECT_EQ(stored->enabled, !c.failFetch) << c.name;
+    }
+  }
+}
+
+TEST_F(PanelStartupTest, CheckInCardWithoutAnSdkStoresTheEmptyStatusWithoutAsking) {
+  // No panel address anywhere: the SDK cannot be built.
+  provider = std::make_unique<BoardSdkProvider>(providerDeps());
+  std::optional<CardStatus> stored;
+  int fetches = 0;
+  auto fetch = [&]() -> QCoro::Task<CardStatus> {
+    ++fetches;
+    co_return CardStatus{true, 3};
+  };
+  vusk::test::awaitTask(
+      loadAfterSdkReady<CardStatus>(
+          *provider, fetch, [] { return true; }, [&](CardStatus s) { stored = s; }),
+      clock, Millis(11'000), Millis(200));
+  EXPECT_EQ(fetches, 0);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_FALSE(stored->enabled);
+}
+
+}  // namespace
+}  // namespace vusk::board
