@@ -1,0 +1,50 @@
+#include "foundation/client_helpers.h"
+
+#include <QStringList>
+#include <QSysInfo>
+#include <algorithm>
+
+namespace vusk {
+
+bool isKnownSkinId(std::string_view id) {
+  return std::find(kSkinIds.begin(), kSkinIds.end(), id) != kSkinIds.end();
+}
+
+std::string_view activeSkin(std::string_view buildTimeSkinId) {
+  for (std::string_view id : kSkinIds)
+    if (id == buildTimeSkinId) return id;
+  return kClassicSkinId;
+}
+
+std::optional<int> buildNumberFromVersionText(const QString& versionText) {
+  const QStringList parts = versionText.trimmed().split(u'.');
+  if (parts.size() < 3) return std::nullopt;
+  QString digits;
+  for (QChar c : parts[2]) {
+    if (!c.isDigit() || c.unicode() > 127) break;
+    digits.append(c);
+  }
+  if (digits.isEmpty() || digits.size() > 9) return std::nullopt;
+  return digits.toInt();
+}
+
+namespace {
+std::function<QString()>& versionSource() {
+  static std::function<QString()> source = [] { return QSysInfo::kernelVersion(); };
+  return source;
+}
+}  // namespace
+
+void setOsVersionSource(std::function<QString()> source) {
+  versionSource() = source ? std::move(source) : [] { return QSysInfo::kernelVersion(); };
+}
+
+int osBuildNumber() {
+  try {
+    return buildNumberFromVersionText(versionSource()()).value_or(0);
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace vusk
