@@ -204,6 +204,7 @@ void HttpService::loadPinnedCertificate() {
   log().info(QStringLiteral("[HttpService] ✅ 证书加载成功！"));
   log().info(QStringLiteral("[HttpService]   - 证书内容长度: ") +
              QString::number(pinnedCertificate_->size()) + QStringLiteral(" 字符"));
+  log().info(QStringLiteral("[HttpService]   - 证书前100字符: ") + pinnedCertificate_->left(100));
 }
 
 bool HttpService::verifyPinnedCertificate(const QSslCertificate& cert, const QString& host,
@@ -228,13 +229,25 @@ bool HttpService::verifyPinnedCertificate(const QSslCertificate& cert, const QSt
     log().info(QStringLiteral("[HttpService]   - 有效期: ") +
                cert.effectiveDate().toString(Qt::ISODate) + QStringLiteral(" ~ ") +
                cert.expiryDate().toString(Qt::ISODate));
+    const QString offeredPem = QString::fromLatin1(cert.toPem());
+    log().info(QStringLiteral("[HttpService] 🔍 比较证书指纹..."));
+    log().info(QStringLiteral("[HttpService]   - 期望证书长度: ") +
+               QString::number(pinnedCertificate_->size()) + QStringLiteral(" 字符"));
+    log().info(QStringLiteral("[HttpService]   - 服务器证书长度: ") +
+               QString::number(offeredPem.size()) + QStringLiteral(" 字符"));
     const QString expected = normalizedPem(*pinnedCertificate_);
-    const QString offered = normalizedPem(QString::fromLatin1(cert.toPem()));
+    const QString offered = normalizedPem(offeredPem);
+    log().info(QStringLiteral("[HttpService]   - 标准化后期望证书长度: ") +
+               QString::number(expected.size()));
+    log().info(QStringLiteral("[HttpService]   - 标准化后服务器证书长度: ") +
+               QString::number(offered.size()));
     if (expected == offered) {
       log().info(QStringLiteral("[HttpService] ✅ 证书验证成功！"));
       return true;
     }
     log().error(QStringLiteral("[HttpService] ❌ 证书不匹配！"));
+    log().error(QStringLiteral("[HttpService]   - 期望证书前100字符: ") + expected.left(100));
+    log().error(QStringLiteral("[HttpService]   - 服务器证书前100字符: ") + offered.left(100));
     refusal = QStringLiteral("Certificate verification failed for ") + host + u':' +
               QString::number(port) +
               QStringLiteral(". The certificate does not match the expected certificate.");
