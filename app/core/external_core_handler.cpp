@@ -202,8 +202,35 @@ QCoro::Task<QString> ExternalCoreHandler::setupConfig(SetupParams params) {
   LatestWinsRunner<SetupParams, QString>::Job job = [this](SetupParams p) {
     return runSetupConfig(std::move(p));
   };
+  auto alive = alive_;
+  if (setupsInFlight_++ == 0) setupsDone_.emplace();
+  struct Done {
+    ExternalCoreHandler* self;
+    std::shared_ptr<bool> alive;
+    ~Done() {
+      if (!*alive || --self->setupsInFlight_ > 0 || !self->setupsDone_) return;
+      self->setupsDone_->set(true);
+      self->setupsDone_.reset();
+    }
+  } done{this, alive};
   QString result = co_await setupRunner_.run(std::move(params), std::move(job));
   co_return result;
+}
+
+std::optional<QCoro::Task<void>> ExternalCoreHandler::setupInFlight() const {
+  if (!setupsDone_) return std::nullopt;
+  return [](AsyncSlot<bool> slot) -> QCoro::Task<void> { co_await slot; }(*setupsDone_);
+}
+
+void ExternalCoreHandler::shutdownCoreForExit() {
+  exiting_ = true;
+  if (!startingInstance_) return;
+  keepFollowUp([](CoreInstance* instance) -> CorrelatedTask<void> {
+    try {
+      co_await instance->stopCoreInstance();
+    } catch (...) {
+    }
+  }(startingInstance_));
 }
 
 QCoro::Task<QString> ExternalCoreHandler::runSetupConfig(SetupParams params) {

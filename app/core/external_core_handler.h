@@ -135,6 +135,14 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   // GET /providers/proxies, then each provider's health check: the count started.
   QCoro::Task<int> healthCheckProviders();
   ControllerClient& controllerHttp() const;  // StateError text when no core exists
+  // The "dns" map of the configuration the core was last started with.
+  const std::optional<Json>& runningDnsBlock() const { return dnsBlock_; }
+
+  // --- exit ---
+  // No new core from now on; a core being started is stopped without waiting for it.
+  void shutdownCoreForExit();
+  // The configuration setups in flight as one awaitable, none when idle.
+  std::optional<QCoro::Task<void>> setupInFlight() const;
   CoreInstance* core() const { return core_.get(); }
 
   // --- traffic ---
@@ -233,6 +241,8 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   bool lastReloadTimedOut_ = false;
   std::optional<bool> ipv6Intent_;
   LatestWinsRunner<SetupParams, QString> setupRunner_;
+  int setupsInFlight_ = 0;
+  std::optional<AsyncSlot<bool>> setupsDone_;
   bool lastStartApiOnly_ = false;
   bool lastStartHadRealNodes_ = false;
   int coreStarts_ = 0;

@@ -1,0 +1,203 @@
+#include "core/controller_lifecycle.h"
+
+#include "core/app_controller.h"
+#include "core/controller_client.h"
+#include "core/external_core_handler.h"
+#include "core/quit_wiring.h"
+#include "foundation/logger.h"
+#include "foundation/task_registry.h"
+#include "state/app_holders.h"
+#include "state/views.h"
+
+namespace vusk {
+
+namespace {
+
+QCoro::Task<bool> clientCall(ControllerClient* client,
+                             QCoro::Task<bool> (ControllerClient::*call)()) {
+  if (!client) co_return false;
+  try {
+    const bool ok = co_await (client->*call)();
+    co_return ok;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+QString yesNo(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace
+
+ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
+    : parts_(parts),
+      hooks_(std::move(hooks)),
+      markers_(parts.preferences),
+      wake_(parts.clock, parts.pause, markers_,
+            WakeRecovery::Hooks{
+                [this] { return parts_.session.connected() && parts_.intent.wantConnected; },
+                [this] { return static_cast<std::int64_t>(parts_.intent.intentCounter); },
+                // On the status chain: a connect or disconnect in progress ends first.
+                [this]() -> QCoro::Task<bool> {
+                  auto alive = std::make_shared<bool>(false);
+                  std::function<QCoro::Task<void>()> job = [this, alive]() -> QCoro::Task<void> {
+                    if (!parts_.session.connected()) co_return;
+                    *alive = co_await parts_.handler.isCoreAlive();
+                  };
+                  co_await parts_.controller.serialiseOnAppController(std::move(job));
+                  co_return *alive;
+                },
+                [this]() -> QCoro::Task<void> {
+                  if (!parts_.session.connected()) co_return;
+                  auto& h = parts_.controller.hooks();
+                  if (h.invalidateCoreConfigCache) h.invalidateCoreConfigCache();
+                  co_await parts_.controller.setupWithDecryptRecovery();
+                },
+                [this]() -> QCoro::Task<void> {
+                  if (!parts_.session.connected()) co_return;
+                  appLog(QString::fromUtf8("[wake] 清 DNS 缓存 + 陈旧连接让新链路重拨"));
+                  const bool dns = co_await flushDnsCache();
+                  const bool conn = co_await closeAllConnections();
+                  if (!dns || !conn)
+                    appLog(QString::fromUtf8("[wake] 清缓存: dns=") + yesNo(dns) +
+                           QStringLiteral(" conn=") + yesNo(conn));
+                  scheduleCheckIpNumIncrement();
+                },
+                [this](std::int64_t counter) -> QCoro::Task<void> {
+                  std::function<QCoro::Task<void>()> job = [this, counter]() -> QCoro::Task<void> {
+                    if (static_cast<std::int64_t>(parts_.intent.intentCounter) != counter)
+                      co_return;
+                    std::exception_ptr reason =
+                        std::make_exception_ptr(std::runtime_error("recovery_exhausted"));
+                    co_await parts_.controller.onBackgroundRebuildFailure(QStringLiteral("wake"),
+                                                                          reason, true);
+                  };
+                  co_await parts_.controller.serialiseOnAppController(std::move(job));
+                },
+                [](const QString& line) { appLog(line); }}),
+      exit_(parts.clock, ExitHandler::Hooks{
+                             [this] {
+                               parts_.controller.bumpGeneration();
+                               parts_.controller.cancelVpnSessionAttempts();
+                             },
+                             [this]() -> QCoro::Task<void> {
+                               if (hooks_.savePreferences) co_await hooks_.savePreferences();
+                             },
+                             [this](bool on) -> QCoro::Task<void> {
+                               if (hooks_.applyAutoSystemDns)
+                                 co_await hooks_.applyAutoSystemDns(on);
+                             },
+                             [this]() -> QCoro::Task<void> {
+                               if (hooks_.freezeProxyManager) co_await hooks_.freezeProxyManager();
+                             },
+                             [this] { return mixedPortInEffect(); },
+                             [this](int port, Millis limit) -> QCoro::Task<bool> {
+                               if (!hooks_.releaseOwnSystemProxy) co_return true;
+                               const bool released =
+                                   co_await hooks_.releaseOwnSystemProxy(port, limit);
+                               co_return released;
+                             },
+                             [this] { parts_.handler.shutdownCoreForExit(); },
+                             [this] { return parts_.handler.setupInFlight(); },
+                             [this]() -> QCoro::Task<void> { co_await parts_.handler.stopCore(); },
+                             [this]() -> QCoro::Task<bool> {
+                               if (!hooks_.stopHelperCore) co_return true;
+                               const bool stopped = co_await hooks_.stopHelperCore();
+                               co_return stopped;
+                             },
+                             [this]() -> QCoro::Task<void> {
+                               parts_.controller.saveTrafficAtExit();
+                               co_return;
+                             },
+                             [this] {
+                               if (hooks_.destroyWindow) hooks_.destroyWindow();
+                             },
+                             [](const QString& line) { appLog(line); }}),
+      quit_(
+          parts.clock,
+          QuitCoordinator::Hooks{
+              makeRecordQuitIntent(QuitIntentParts{
+                  &parts.intent, [this] { parts_.controller.bumpGeneration(); },
+                  [this] { parts_.controller.cancelVpnSessionAttempts(); }, &wake_, &markers_}),
+              [this] { return parts_.session.connected(); },
+              [this] { return parts_.controller.updateStatus(false); },
+              [this](QuitSource source) -> QCoro::Task<QuitChoice> {
+                if (!hooks_.askQuitChoice) co_return QuitChoice::quitAnyway;
+                const QuitChoice choice = co_await hooks_.askQuitChoice(source);
+                co_return choice;
+              },
+              [this] { return exit_.handleExit(); }, [this] { return wake_.pendingCoreRestart(); },
+              [](const QString& line) { appLog(line); }}),
+      network_(NetworkChangeHandler::Hooks{
+          [this] { return hooks_.interfaces ? hooks_.interfaces() : systemNetworkInterfaces(); },
+          [this] {
+            if (hooks_.clearLookupCaches) hooks_.clearLookupCaches();
+          },
+          [this] { return flushDnsCache(); }, [this] { return parts_.handler.reapplyIpv6(); },
+          [this] { return closeAllConnections(); },
+          [this] { parts_.controller.latency().clearCaches(); },
+          [this] { scheduleCheckIpNumIncrement(); }, [](const QString& line) { appLog(line); }}),
+      fakeIp_(FakeIpConflictWarner::Hooks{
+          [this] { return parts_.handler.runningDnsBlock(); },
+          [this] { return hooks_.interfaces ? hooks_.interfaces() : systemNetworkInterfaces(); },
+          [this](const QString& key, const QString& value) {
+            if (hooks_.setIssueTag) hooks_.setIssueTag(key, value);
+          },
+          [this](const QString& text, Millis duration) {
+            if (hooks_.toast) hooks_.toast(text, duration);
+          },
+          [](const QString& line) { appLog(line); }}),
+      geo_(parts.clock, parts.preferences,
+           GeoAutoUpdater::Hooks{[this] { return parts_.session.connected(); },
+                                 [this]() -> QCoro::Task<std::optional<QString>> {
+                                   auto result = co_await updateGeoDatabase(
+                                       parts_.handler.runningClient(),
+                                       [](const QString& line) { appLog(line); });
+                                   co_return result;
+                                 },
+                                 [](const QString& line) { appLog(line); }}) {
+  // After every completed connect, without waiting for it.
+  parts_.controller.hooks().warnFakeIpConflict = [this, alive = alive_] {
+    if (!*alive) return;
+    auto detached = [](FakeIpConflictWarner* warner) -> CorrelatedTask<void> {
+      try {
+        co_await warner->warnFakeIpConflict();
+      } catch (...) {
+      }
+    }(&fakeIp_);
+  };
+}
+
+ControllerLifecycle::~ControllerLifecycle() {
+  *alive_ = false;
+  parts_.controller.hooks().warnFakeIpConflict = nullptr;
+}
+
+int ControllerLifecycle::mixedPortInEffect() const {
+  if (const auto used = parts_.handler.usedMixedPort()) return *used;
+  return static_cast<int>(parts_.container.read(holders::patchClashConfigProvider).mixedPort);
+}
+
+QCoro::Task<bool> ControllerLifecycle::flushDnsCache() {
+  const bool ok =
+      co_await clientCall(parts_.handler.runningClient(), &ControllerClient::flushDnsCache);
+  co_return ok;
+}
+
+QCoro::Task<bool> ControllerLifecycle::closeAllConnections() {
+  const bool ok =
+      co_await clientCall(parts_.handler.runningClient(), &ControllerClient::closeAllConnections);
+  co_return ok;
+}
+
+void ControllerLifecycle::scheduleCheckIpNumIncrement() {
+  state::Container* container = &parts_.container;
+  parts_.debouncer.debounceTask(FunctionTag::addCheckIpNum, [container] {
+    updateRuntimeState(*container, [](const AppState& s) {
+      AppState next = s;
+      ++next.checkIpNum;
+      return next;
+    });
+  });
+}
+
+}  // namespace vusk

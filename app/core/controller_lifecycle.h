@@ -1,0 +1,112 @@
+#pragma once
+
+// The app controller's lifecycle parts bound to it and to the core owner: the one quit road
+// (requestQuit / quitOnce, the disconnect with its quit-anyway dialog, the exit order), the
+// sleep and wake recovery, the network-change clean-up, the fake-IP conflict notice after a
+// connect and the weekly geo data update. What lies outside the core module (dialogs, the
+// preference file, the system proxy and DNS, the helper service, the window) comes in as hooks.
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/exit_handler.h"
+#include "core/fake_ip_conflict.h"
+#include "core/geo_auto_update.h"
+#include "core/network_change.h"
+#include "core/quit_coordinator.h"
+#include "core/wake_recovery.h"
+#include "foundation/clock.h"
+
+namespace vusk {
+
+class AppController;
+class ExternalCoreHandler;
+class VpnSession;
+class SelfHealPause;
+class PreferencesStore;
+class Debouncer;
+struct ConnectIntent;
+namespace state {
+class Container;
+}
+
+class ControllerLifecycle {
+ public:
+  struct Parts {
+    Clock& clock;
+    AppController& controller;
+    ExternalCoreHandler& handler;
+    VpnSession& session;
+    ConnectIntent& intent;
+    SelfHealPause& pause;
+    PreferencesStore& preferences;
+    state::Container& container;
+    Debouncer& debouncer;
+  };
+  // The steps other modules own. Each has a neutral default.
+  struct Hooks {
+    std::function<QCoro::Task<QuitChoice>(QuitSource)> askQuitChoice;  // none: quit anyway
+    std::function<QCoro::Task<void>()> savePreferences;
+    std::function<QCoro::Task<void>(bool on)> applyAutoSystemDns;
+    std::function<QCoro::Task<void>()> freezeProxyManager;
+    std::function<QCoro::Task<bool>(int port, Millis limit)> releaseOwnSystemProxy;
+    std::function<QCoro::Task<bool>()> stopHelperCore;
+    std::function<void()> destroyWindow;
+    // The app's per-network caches (exit-IP lookups and the like).
+    std::function<void()> clearLookupCaches;
+    // The machine's interfaces; default: the system's.
+    std::function<std::vector<NetworkInterfaceInfo>()> interfaces;
+    std::function<void(const QString& key, const QString& value)> setIssueTag;
+    std::function<void(const QString& text, Millis duration)> toast;
+  };
+
+  ControllerLifecycle(Parts parts, Hooks hooks = {});
+  ~ControllerLifecycle();
+  ControllerLifecycle(const ControllerLifecycle&) = delete;
+  ControllerLifecycle& operator=(const ControllerLifecycle&) = delete;
+
+  // Every quit request: the first starts the quit, later ones join it.
+  QCoro::Task<void> requestQuit(QuitSource source) { return quit_.quitOnce(source); }
+  // The exit order (single flight).
+  QCoro::Task<void> handleExit() { return exit_.handleExit(); }
+  QCoro::Task<bool> cleanupAfterNetworkChange(QStringList connectionTypes) {
+    return network_.cleanupAfterNetworkChange(std::move(connectionTypes));
+  }
+  QCoro::Task<void> autoUpdateGeoData() { return geo_.autoUpdateGeoData(); }
+
+  // Read at each call: a hook set later takes effect.
+  Hooks& hooks() { return hooks_; }
+  QuitCoordinator& quitCoordinator() { return quit_; }
+  ExitHandler& exitHandler() { return exit_; }
+  WakeRecovery& wakeRecovery() { return wake_; }
+  WakeRecoveryMarkerStore& wakeMarkers() { return markers_; }
+  NetworkChangeHandler& networkChange() { return network_; }
+  FakeIpConflictWarner& fakeIpConflict() { return fakeIp_; }
+  GeoAutoUpdater& geoUpdater() { return geo_; }
+
+  // The mixed port the exit releases: the fallback of the last start, else the setting.
+  int mixedPortInEffect() const;
+
+ private:
+  QCoro::Task<bool> flushDnsCache();
+  QCoro::Task<bool> closeAllConnections();
+  void scheduleCheckIpNumIncrement();
+
+  Parts parts_;
+  Hooks hooks_;
+  WakeRecoveryMarkerStore markers_;
+  WakeRecovery wake_;
+  ExitHandler exit_;
+  QuitCoordinator quit_;
+  NetworkChangeHandler network_;
+  FakeIpConflictWarner fakeIp_;
+  GeoAutoUpdater geo_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vusk

@@ -1,0 +1,274 @@
+// Quit, exit and wake through the real app controller and core owner, on the virtual clock
+// with a scripted core launcher.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTcpServer>
+
+#include "core/app_controller.h"
+#include "core/async_slot.h"
+#include "core/controller_lifecycle.h"
+#include "core/external_core_handler.h"
+#include "core_test_support.h"
+#include "foundation/preferences_store.h"
+#include "foundation/shared_preferences.h"
+#include "foundation/toasts.h"
+#include "state/app_holders.h"
+#include "state/views.h"
+#include "support/await.h"
+
+namespace vusk {
+namespace {
+
+using namespace std::chrono_literals;
+
+class QuietLauncher final : public CoreLauncher {
+ public:
+  explicit QuietLauncher(int& starts) : starts_(starts) {}
+  QCoro::Task<bool> start(QString) override {
+    ++starts_;
+    set(MihomoState::running);
+    co_return true;
+  }
+  QCoro::Task<void> stop() override {
+    set(MihomoState::stopped);
+    co_return;
+  }
+  MihomoState state() const override { return state_; }
+  std::optional<QString> failureReason() const override { return std::nullopt; }
+  QMap<QString, QString> exitInformation() const override { return {}; }
+  QString kind() const override { return QStringLiteral("quiet"); }
+  void set(MihomoState s) {
+    state_ = s;
+    emit stateChanged(s);
+  }
+
+ private:
+  int& starts_;
+  MihomoState state_ = MihomoState::idle;
+};
+
+struct Toasts final : ToastHost {
+  bool showToastOnHost(const ToastRequest&) override { return true; }
+};
+
+class LifecycleTest : public test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    globalAppState().appState = AppState{};
+    globalAppState().config = defaultConfig();
+    setToastHost(&toasts);
+    home = QString::fromStdString(tempPath("appdata").string());
+    prefs = std::make_unique<PreferencesStore>(
+        SharedPreferences::load(tempPath("prefs.json").string()));
+    handler = std::make_unique<ExternalCoreHandler>(
+        clock, pause, dataPath, home, test::standInExecutable(),
+        [this](bool, int port, std::function<std::optional<Millis>()>) {
+          CoreInstance::Options o;
+          o.presetControllerPort = port;
+          return std::make_unique<CoreInstance>(
+              clock, [this](ControllerClient*) { return std::make_unique<QuietLauncher>(starts); },
+              pause, o);
+        });
+    session = std::make_unique<VpnSession>(clock, *handler);
+    AppController::Hooks hooks;
+    hooks.buildSetupParams = [this](ClashConfig) -> QCoro::Task<SetupParams> {
+      SetupParams p;
+      p.config = test::standInConfig(mixedPort);
+      co_return p;
+    };
+    controller = std::make_unique<AppController>(clock, container, *handler, *session, dataPath,
+                                                 intent, debouncer, traffic, hooks);
+    handler->hooks().sessionConnected = [this] { return session->connected(); };
+    updateAppConfig(container, [this](const Config& c) {
+      Config next = c;
+      Profile p;
+      p.id = "1700000000000";
+      next.profiles = {p};
+      next.currentProfileId = p.id;
+      next.patchClashConfig.mixedPort = mixedPort;
+      return next;
+    });
+    ControllerLifecycle::Hooks h;
+    h.askQuitChoice = [this](QuitSource) -> QCoro::Task<QuitChoice> {
+      const std::size_t n = dialogs++;
+      co_return n < answers.size() ? answers[n] : QuitChoice::quitAnyway;
+    };
+    h.releaseOwnSystemProxy = [this](int port, Millis) -> QCoro::Task<bool> {
+      releasedPorts.push_back(port);
+      co_return true;
+    };
+    h.destroyWindow = [this] { ++windowsDestroyed; };
+    lifecycle = std::make_unique<ControllerLifecycle>(
+        ControllerLifecycle::Parts{clock, *controller, *handler, *session, intent, pause, *prefs,
+                                   container, debouncer},
+        h);
+  }
+  void TearDown() override {
+    if (!chainGate.isSet()) chainGate.set(true);
+    test::awaitTask(clock.delay(1s), clock, 5s);
+    lifecycle.reset();
+    test::awaitTask(handler->stopCore(), clock, 10s);
+    controller.reset();
+    session.reset();
+    handler.reset();
+    setToastHost(nullptr);
+  }
+  void connect() {
+    test::awaitTask(controller->updateStatus(true), clock, 30s);
+    ASSERT_TRUE(session->connected());
+  }
+  // Holds the status chain until the gate opens: a disconnect queued behind it hangs.
+  void holdStatusChain() {
+    std::function<QCoro::Task<void>()> job = [this]() -> QCoro::Task<void> { co_await chainGate; };
+    held.push_back(controller->serialiseOnAppController(std::move(job)));
+  }
+  bool markerStored() {
+    const auto v =
+        test::awaitTask(prefs->prefsGetString(QString::fromLatin1(kWakeRecoveryMarkerKey)));
+    return v.has_value();
+  }
+
+  VirtualClock clock;
+  SelfHealPause pause{clock};
+  DataPathTransition dataPath{clock};
+  state::Container container;
+  Debouncer debouncer{clock};
+  ConnectIntent intent;
+  TrafficStore traffic{clock, [] { return std::shared_ptr<SharedPreferences>(); }};
+  Toasts toasts;
+  QString home;
+  int mixedPort = test::freePort();
+  int starts = 0;
+  std::size_t dialogs = 0;
+  std::vector<QuitChoice> answers;
+  std::vector<int> releasedPorts;
+  int windowsDestroyed = 0;
+  AsyncSlot<bool> chainGate;
+  std::vector<QCoro::Task<void>> held;
+  std::unique_ptr<PreferencesStore> prefs;
+  std::unique_ptr<ExternalCoreHandler> handler;
+  std::unique_ptr<VpnSession> session;
+  std::unique_ptr<AppController> controller;
+  std::unique_ptr<ControllerLifecycle> lifecycle;
+};
+
+TEST_F(LifecycleTest, SecondQuitJoinsTheFirstAndNoConnectIsTakenAfterIt) {
+  connect();
+  auto first = lifecycle->requestQuit(QuitSource::tray);
+  auto second = lifecycle->requestQuit(QuitSource::windowClose);
+  test::awaitTask(std::move(first), clock, 60s);
+  test::awaitTask(std::move(second), clock, 60s);
+  EXPECT_EQ(windowsDestroyed, 1);
+  EXPECT_EQ(dialogs, 0u);
+  EXPECT_TRUE(intent.quitting);
+  EXPECT_FALSE(session->connected());
+  EXPECT_FALSE(handler->isCoreRunning());
+  EXPECT_TRUE(handler->exiting());
+  const int startsBefore = starts;
+  test::awaitTask(controller->updateStatus(true), clock, 10s);
+  EXPECT_FALSE(session->connected());
+  EXPECT_EQ(starts, startsBefore);
+}
+
+TEST_F(LifecycleTest, ShutdownQuitSkipsTheDisconnectAndTheDialog) {
+  connect();
+  holdStatusChain();  // a disconnect would hang here
+  const Millis before = clock.monotonic();
+  test::awaitTask(lifecycle->requestQuit(QuitSource::shutdown), clock, 60s);
+  EXPECT_LT(clock.monotonic() - before, QuitCoordinator::kDisconnectLimit);
+  EXPECT_EQ(dialogs, 0u);
+  EXPECT_EQ(windowsDestroyed, 1);
+  EXPECT_FALSE(handler->isCoreRunning());
+  EXPECT_EQ(releasedPorts, std::vector<int>{mixedPort});
+}
+
+TEST_F(LifecycleTest, DisconnectTimingOutTwiceWithRetryThenQuitAnyway) {
+  connect();
+  holdStatusChain();
+  answers = {QuitChoice::retry, QuitChoice::quitAnyway};
+  const Millis before = clock.monotonic();
+  test::awaitTask(lifecycle->requestQuit(QuitSource::tray), clock, 120s);
+  const Millis took = clock.monotonic() - before;
+  EXPECT_EQ(dialogs, 2u);
+  EXPECT_GE(took, 2 * QuitCoordinator::kDisconnectLimit);
+  EXPECT_LT(took, 3 * QuitCoordinator::kDisconnectLimit);
+  EXPECT_EQ(windowsDestroyed, 1);
+}
+
+TEST_F(LifecycleTest, EveryHungExitStepEndsAtItsLimitAndTheWindowStillGoes) {
+  AsyncSlot<bool> never;
+  auto& h = lifecycle->hooks();
+  h.savePreferences = [never]() -> QCoro::Task<void> { co_await never; };
+  h.applyAutoSystemDns = [never](bool) -> QCoro::Task<void> { co_await never; };
+  h.freezeProxyManager = [never]() -> QCoro::Task<void> { co_await never; };
+  h.releaseOwnSystemProxy = [never](int, Millis) -> QCoro::Task<bool> {
+    co_await never;
+    co_return true;
+  };
+  h.stopHelperCore = [never]() -> QCoro::Task<bool> {
+    co_await never;
+    co_return true;
+  };
+  connect();
+  const Millis before = clock.monotonic();
+  test::awaitTask(lifecycle->handleExit(), clock, 60s);
+  const Millis took = clock.monotonic() - before;
+  EXPECT_EQ(windowsDestroyed, 1);
+  // The system restore runs its three limits one after the other; the core stop comes after.
+  EXPECT_GE(took, ExitHandler::kDnsLimit + ExitHandler::kProxyIdleLimit +
+                      ExitHandler::kProxyReleaseLimit);
+  EXPECT_LE(took, ExitHandler::kDnsLimit + ExitHandler::kProxyIdleLimit +
+                      ExitHandler::kProxyReleaseLimit + ExitHandler::kHelperStopLimit + 1s);
+  EXPECT_FALSE(handler->isCoreRunning());
+  never.set(true);
+  test::awaitTask(clock.delay(1s), clock, 5s);
+}
+
+TEST_F(LifecycleTest, ExitReleasesTheFallbackMixedPort) {
+  QTcpServer taken;
+  ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, static_cast<quint16>(mixedPort)));
+  connect();
+  ASSERT_TRUE(handler->usedMixedPort());
+  EXPECT_NE(*handler->usedMixedPort(), mixedPort);
+  test::awaitTask(lifecycle->handleExit(), clock, 60s);
+  EXPECT_EQ(releasedPorts, std::vector<int>{*handler->usedMixedPort()});
+}
+
+TEST_F(LifecycleTest, WakeWhileDisconnectedWritesNoMarker) {
+  lifecycle->wakeRecovery().onSystemSleep();
+  lifecycle->wakeRecovery().onSystemWake();
+  test::awaitTask(clock.delay(WakeRecovery::kWakeDelay + 1s), clock, 10s);
+  EXPECT_FALSE(markerStored());
+  EXPECT_FALSE(lifecycle->wakeRecovery().running());
+}
+
+TEST_F(LifecycleTest, WakePassCutOffLeavesItsMarkerForTheNextStart) {
+  connect();
+  holdStatusChain();  // the liveness check queues behind it
+  lifecycle->wakeRecovery().onSystemWake();
+  test::awaitTask(clock.delay(WakeRecovery::kWakeDelay + 500ms), clock, 10s);
+  ASSERT_TRUE(lifecycle->wakeRecovery().running());
+  EXPECT_TRUE(markerStored());
+  lifecycle.reset();  // the process ends in the middle of the pass
+  EXPECT_TRUE(markerStored());
+  WakeRecoveryMarkerStore next(*prefs);
+  EXPECT_TRUE(test::awaitTask(next.takeLeftover()));
+  EXPECT_FALSE(markerStored());
+}
+
+TEST_F(LifecycleTest, QuitDuringAWakePassRemovesTheMarker) {
+  connect();
+  holdStatusChain();
+  lifecycle->wakeRecovery().onSystemWake();
+  test::awaitTask(clock.delay(WakeRecovery::kWakeDelay + 500ms), clock, 10s);
+  ASSERT_TRUE(markerStored());
+  chainGate.set(true);
+  test::awaitTask(lifecycle->requestQuit(QuitSource::tray), clock, 120s);
+  test::awaitTask(clock.delay(1s), clock, 5s);
+  EXPECT_FALSE(markerStored());
+  EXPECT_EQ(windowsDestroyed, 1);
+}
+
+}  // namespace
+}  // namespace vusk
