@@ -1,0 +1,111 @@
+#include "foundation/settings_list_items.h"
+
+#include <memory>
+
+#include "foundation/user_messages.h"
+
+namespace vusk {
+
+QString TextValidatorObject::validate(const QString& text) const {
+  if (!validator_) return QString();
+  try {
+    return validator_(text).value_or(QString());
+  } catch (...) {
+    return userMessage("invalidValue", "Invalid value");
+  }
+}
+
+DialogContent optionsDialogContent(const QString& title, const QStringList& labels,
+                                   int currentIndex) {
+  DialogContent c;
+  c.kind = QStringLiteral("options");
+  c.properties.insert(QStringLiteral("title"), title);
+  c.properties.insert(QStringLiteral("options"), labels);
+  c.properties.insert(QStringLiteral("currentIndex"), currentIndex);
+  return c;
+}
+
+DialogContent textInputDialogContent(const QString& title, const QString& value,
+                                     const QString& resetText, const QString& fieldLabel,
+                                     TextValidatorObject* validator) {
+  DialogContent c;
+  c.kind = QStringLiteral("textInput");
+  c.properties.insert(QStringLiteral("title"), title);
+  c.properties.insert(QStringLiteral("value"), value);
+  c.properties.insert(QStringLiteral("resetText"), resetText);
+  c.properties.insert(QStringLiteral("fieldLabel"), fieldLabel);
+  c.properties.insert(QStringLiteral("validateOnEdit"), true);
+  c.properties.insert(QStringLiteral("validator"),
+                      QVariant::fromValue(static_cast<QObject*>(validator)));
+  return c;
+}
+
+QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString value,
+                                                        QString resetText, QString fieldLabel,
+                                                        TextValidator validator) {
+  // Lives until the dialog has closed; the view calls it on every edit.
+  auto validatorObject = std::make_unique<TextValidatorObject>(std::move(validator));
+  const DialogContent content =
+      textInputDialogContent(title, value, resetText, fieldLabel, validatorObject.get());
+  const std::optional<QVariant> result = co_await showGlobalDialog(content);
+  if (!result || !result->canConvert<QString>() || result->isNull()) co_return std::nullopt;
+  co_return result->toString();
+}
+
+QStringList withListItemEdited(QStringList items, const std::optional<QString>& item,
+                               const QString& text) {
+  if (item) {
+    const qsizetype at = items.indexOf(*item);
+    if (at >= 0) {
+      items[at] = text;
+      return items;
+    }
+  }
+  items.append(text);
+  return items;
+}
+
+QCoro::Task<void> editListEditorItem(ListEditorTile tile, std::optional<QString> item) {
+  const QString label = tile.itemLabel.value_or(userMessage("value", "Value"));
+  const std::optional<QString> text = co_await showTextInputDialog(
+      tile.title, item.value_or(QString()), QString(), label, tile.validator);
+  if (!text) co_return;
+  if (tile.onChanged) tile.onChanged(withListItemEdited(tile.items, item, *text));
+}
+
+AdaptiveSheetKind adaptiveSheetKind(double viewWidth) {
+  return viewWidth <= 600 ? AdaptiveSheetKind::bottomSheet : AdaptiveSheetKind::sideSheet;
+}
+
+QCoro::Task<bool> RefreshGuard::runRefresh(std::function<QCoro::Task<void>()> refresh,
+                                           std::function<bool()> mounted,
+                                           std::function<void()> rebuild) {
+  if (refreshing_) co_return false;
+  refreshing_ = true;
+  if (rebuild) rebuild();
+  std::exception_ptr failure;
+  try {
+    if (refresh) co_await refresh();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!mounted || mounted()) {
+    refreshing_ = false;
+    if (rebuild) rebuild();
+  }
+  if (failure) std::rethrow_exception(failure);
+  co_return true;
+}
+
+QCoro::Task<bool> guardedBack(bool didPop, std::function<QCoro::Task<bool>()> mayLeave,
+                              std::function<bool()> mounted, std::function<void()> close) {
+  if (didPop) co_return false;
+  bool allowed = true;
+  if (mayLeave) allowed = co_await mayLeave();
+  if (!allowed) co_return false;
+  if (mounted && !mounted()) co_return false;
+  if (close) close();
+  co_return true;
+}
+
+}  // namespace vusk

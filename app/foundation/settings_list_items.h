@@ -1,0 +1,207 @@
+#pragma once
+
+// The row of every settings and tools list: a title, an optional subtitle and a delegate that
+// supplies the trailing control and what a tap does (a switch, a choice among options, a text
+// edited in a dialog, a page to open, a drop-down menu), plus the list editor of domain and rule
+// lists and a few small pieces those pages share. Dialogs go through the root navigator; how
+// rows look belongs to the UI kit.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/clock.h"
+#include "foundation/toasts.h"
+
+namespace vusk {
+
+// Text -> error text, or none when the text is acceptable.
+using TextValidator = std::function<std::optional<QString>(const QString&)>;
+
+// Hands a validator to a dialog view, which calls validate on every user edit.
+class TextValidatorObject : public QObject {
+  Q_OBJECT
+ public:
+  explicit TextValidatorObject(TextValidator validator, QObject* parent = nullptr)
+      : QObject(parent), validator_(std::move(validator)) {}
+  // The error text, empty when the text is acceptable.
+  Q_INVOKABLE QString validate(const QString& text) const;
+
+ private:
+  TextValidator validator_;
+};
+
+struct SwitchItemDelegate {
+  bool value = false;
+  std::function<void(bool)> onChanged;
+};
+
+template <typename T>
+struct OptionsItemDelegate {
+  QString title;
+  std::vector<T> options;
+  std::function<QString(const T&)> optionLabel;
+  T value{};
+  std::function<void(std::optional<T>)> onChanged;  // none: dismissed
+};
+
+struct InputItemDelegate {
+  QString title;
+  QString value;
+  std::function<void(std::optional<QString>)> onChanged;  // none: dismissed
+  TextValidator validator;
+  QString resetText;  // the value offered as the default (e.g. "7890" for the proxy port)
+};
+
+struct OpenPageItemDelegate {
+  QString title;
+  // Pushes the page (the row fades into it with a container transform).
+  std::function<void()> open;
+  bool flag = false;
+};
+inline constexpr Millis kOpenPageTransition{300};
+
+template <typename T>
+struct DropdownItemDelegate {
+  std::vector<T> items;
+  T value{};
+  std::function<void(T)> onChanged;
+};
+
+// The dialog contents the delegates send to the navigator.
+// "options": "title", "options" (the labels), "currentIndex"; yields the picked index.
+// "textInput": "title", "value", "resetText", "fieldLabel", "validateOnEdit" (true) and
+// "validator" (a TextValidatorObject); yields the entered text.
+DialogContent optionsDialogContent(const QString& title, const QStringList& labels,
+                                   int currentIndex);
+DialogContent textInputDialogContent(const QString& title, const QString& value,
+                                     const QString& resetText, const QString& fieldLabel,
+                                     TextValidatorObject* validator);
+
+// Opens the text dialog and yields the entered text (none when dismissed or not a text).
+QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString value,
+                                                        QString resetText, QString fieldLabel,
+                                                        TextValidator validator);
+
+template <typename T = QString>
+class SettingsListItem {
+ public:
+  using Delegate = std::variant<std::monostate, SwitchItemDelegate, OptionsItemDelegate<T>,
+                                InputItemDelegate, OpenPageItemDelegate, DropdownItemDelegate<T>>;
+
+  QString title;
+  std::optional<QString> subtitle;
+  Delegate delegate;
+  std::function<void()> onTap;  // used when there is no delegate
+
+  bool showsSwitch() const { return std::holds_alternative<SwitchItemDelegate>(delegate); }
+
+  // What a tap on the row does.
+  QCoro::Task<void> tap() {
+    if (auto* s = std::get_if<SwitchItemDelegate>(&delegate)) {
+      if (s->onChanged) s->onChanged(!s->value);
+    } else if (auto* o = std::get_if<OptionsItemDelegate<T>>(&delegate)) {
+      co_await tapOptions(*o);
+    } else if (auto* in = std::get_if<InputItemDelegate>(&delegate)) {
+      const InputItemDelegate d = *in;
+      const std::optional<QString> text =
+          co_await showTextInputDialog(d.title, d.value, d.resetText, QString(), d.validator);
+      if (d.onChanged) d.onChanged(text);
+    } else if (auto* p = std::get_if<OpenPageItemDelegate>(&delegate)) {
+      if (p->open) p->open();
+    } else if (auto* m = std::get_if<DropdownItemDelegate<T>>(&delegate)) {
+      if (m->onChanged) m->onChanged(m->value);
+    } else if (onTap) {
+      onTap();
+    }
+  }
+
+  // Flipping the trailing switch itself.
+  void flipSwitch() {
+    if (auto* s = std::get_if<SwitchItemDelegate>(&delegate))
+      if (s->onChanged) s->onChanged(!s->value);
+  }
+  // Picking an entry of the drop-down menu.
+  void pickMenuItem(const T& item) {
+    if (auto* m = std::get_if<DropdownItemDelegate<T>>(&delegate))
+      if (m->onChanged) m->onChanged(item);
+  }
+
+ private:
+  static QCoro::Task<void> tapOptions(OptionsItemDelegate<T> d) {
+    QStringList labels;
+    int current = -1;
+    for (std::size_t i = 0; i < d.options.size(); ++i) {
+      labels << (d.optionLabel ? d.optionLabel(d.options[i]) : QString::number(i));
+      if (d.options[i] == d.value) current = static_cast<int>(i);
+    }
+    const DialogContent content = optionsDialogContent(d.title, labels, current);
+    const std::optional<QVariant> picked = co_await showGlobalDialog(content);
+    std::optional<T> result;
+    if (picked) {
+      bool ok = false;
+      const int index = picked->toInt(&ok);
+      if (ok && index >= 0 && index < static_cast<int>(d.options.size()))
+        result = d.options[static_cast<std::size_t>(index)];
+    }
+    if (d.onChanged) d.onChanged(result);
+  }
+};
+
+// The editor of a list of texts (domains, rules).
+struct ListEditorTile {
+  QString title;
+  QStringList items;
+  std::optional<QString> itemLabel;  // "Value" when absent
+  std::function<void(QStringList)> onChanged;
+  TextValidator validator;
+  QString hint;
+};
+// Edits `item` (or adds a new one when none): the first equal entry is replaced in place, a new
+// text goes at the end; dismissing changes nothing.
+QCoro::Task<void> editListEditorItem(ListEditorTile tile, std::optional<QString> item);
+QStringList withListItemEdited(QStringList items, const std::optional<QString>& item,
+                               const QString& text);
+
+// The first item, then the separator and the next item for each further one.
+template <typename T>
+std::vector<T> joinWithSeparator(const std::vector<T>& items, const T& separator) {
+  std::vector<T> out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out.push_back(separator);
+    out.push_back(items[i]);
+  }
+  return out;
+}
+
+// Where an adaptive sheet opens: a bottom sheet up to a view width of 600, else a side sheet.
+enum class AdaptiveSheetKind { bottomSheet, sideSheet };
+AdaptiveSheetKind adaptiveSheetKind(double viewWidth);
+
+// The guard of a refreshable element: a refresh requested while one runs is ignored.
+class RefreshGuard {
+ public:
+  bool refreshing() const { return refreshing_; }
+  // Marks refreshing (rebuild), awaits the callback, and clears the mark while still mounted,
+  // also when the callback throws (the error then passes on). Gives false when ignored.
+  QCoro::Task<bool> runRefresh(std::function<QCoro::Task<void>()> refresh,
+                               std::function<bool()> mounted = {},
+                               std::function<void()> rebuild = {});
+
+ private:
+  bool refreshing_ = false;
+};
+
+// The back action of a page that confirms leaving: when the back gesture did not leave the page,
+// the leave check is awaited, and when it allows leaving and the page is still mounted it closes.
+QCoro::Task<bool> guardedBack(bool didPop, std::function<QCoro::Task<bool>()> mayLeave,
+                              std::function<bool()> mounted, std::function<void()> close);
+
+}  // namespace vusk

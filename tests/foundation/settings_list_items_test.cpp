@@ -1,0 +1,197 @@
+// Settings rows: what a tap does for each delegate, the dialogs' answers (dismissing still calls
+// onChanged once, with none), the list editor's replace-first rule, the separator join, the
+// adaptive sheet's width rule, the refresh guard and the guarded back action.
+
+#include "foundation/settings_list_items.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+
+#include "support/await.h"
+
+namespace vusk {
+namespace {
+
+class Navigator : public RootNavigator {
+ public:
+  Navigator() { GlobalNavigator::instance().mount(this); }
+  ~Navigator() override { GlobalNavigator::instance().unmount(this); }
+  QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent content, bool) override {
+    shown.push_back(content);
+    if (content.kind == QLatin1String("textInput")) {
+      auto* v = qobject_cast<TextValidatorObject*>(
+          content.properties.value("validator").value<QObject*>());
+      if (v) validation = v->validate(QStringLiteral("bad"));
+    }
+    std::optional<QVariant> a;
+    if (!answers.empty()) {
+      a = answers.front();
+      answers.pop_front();
+    }
+    co_return a;
+  }
+  std::vector<DialogContent> shown;
+  std::deque<std::optional<QVariant>> answers;
+  QString validation;
+};
+
+TEST(SettingsListItem, SwitchRowAndSwitchBothFlipTheValue) {
+  std::vector<bool> changes;
+  SettingsListItem<> item;
+  item.delegate = SwitchItemDelegate{true, [&](bool v) { changes.push_back(v); }};
+  test::awaitTask(item.tap());
+  item.flipSwitch();
+  EXPECT_EQ(changes, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(item.showsSwitch());
+  SettingsListItem<> silent;
+  silent.delegate = SwitchItemDelegate{true, nullptr};
+  test::awaitTask(silent.tap());  // no onChanged: nothing
+}
+
+TEST(SettingsListItem, OptionsDialogAnswersReachOnChangedOnce) {
+  Navigator nav;
+  struct Case {
+    std::optional<QVariant> answer;
+    std::optional<int> result;
+  };
+  const std::vector<Case> cases = {
+      {QVariant(2), 30}, {std::nullopt, std::nullopt}, {QVariant(7), std::nullopt}};
+  for (const auto& c : cases) {
+    std::vector<std::optional<int>> got;
+    SettingsListItem<int> item;
+    item.delegate = OptionsItemDelegate<int>{"Port",
+                                             {10, 20, 30},
+                                             [](const int& v) { return QString::number(v); },
+                                             20,
+                                             [&](std::optional<int> v) { got.push_back(v); }};
+    nav.answers = {c.answer};
+    test::awaitTask(item.tap());
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], c.result);
+  }
+  EXPECT_EQ(nav.shown[0].kind, "options");
+  EXPECT_EQ(nav.shown[0].properties.value("options").toStringList(),
+            (QStringList{"10", "20", "30"}));
+  EXPECT_EQ(nav.shown[0].properties.value("currentIndex").toInt(), 1);
+}
+
+TEST(SettingsListItem, InputDialogValidatesAndDismissGivesNone) {
+  Navigator nav;
+  std::vector<std::optional<QString>> got;
+  SettingsListItem<> item;
+  item.delegate =
+      InputItemDelegate{"Port", "7890", [&](std::optional<QString> v) { got.push_back(v); },
+                        [](const QString& t) -> std::optional<QString> {
+                          if (t == QLatin1String("bad")) return QStringLiteral("Not a port");
+                          return std::nullopt;
+                        },
+                        "7890"};
+  nav.answers = {QVariant(QStringLiteral("1080")), std::nullopt};
+  test::awaitTask(item.tap());
+  test::awaitTask(item.tap());
+  EXPECT_EQ(got, (std::vector<std::optional<QString>>{QStringLiteral("1080"), std::nullopt}));
+  EXPECT_EQ(nav.validation, "Not a port");
+  EXPECT_EQ(nav.shown[0].properties.value("resetText").toString(), "7890");
+  EXPECT_TRUE(nav.shown[0].properties.value("validateOnEdit").toBool());
+}
+
+TEST(SettingsListItem, OtherDelegatesAndThePlainTap) {
+  int opened = 0, tapped = 0;
+  std::vector<QString> menu;
+  SettingsListItem<> page;
+  page.delegate = OpenPageItemDelegate{"About", [&] { ++opened; }, false};
+  SettingsListItem<> dropdown;
+  dropdown.delegate =
+      DropdownItemDelegate<QString>{{"a", "b"}, "a", [&](QString v) { menu.push_back(v); }};
+  SettingsListItem<> plain;
+  plain.onTap = [&] { ++tapped; };
+  test::awaitTask(page.tap());
+  test::awaitTask(dropdown.tap());
+  dropdown.pickMenuItem("b");
+  test::awaitTask(plain.tap());
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(menu, (std::vector<QString>{"a", "b"}));
+  EXPECT_EQ(tapped, 1);
+  EXPECT_EQ(kOpenPageTransition, Millis(300));
+}
+
+TEST(ListEditor, EditReplacesTheFirstEqualEntryAndAddAppends) {
+  Navigator nav;
+  struct Case {
+    std::optional<QString> item;
+    std::optional<QVariant> answer;
+    std::optional<QStringList> result;  // none: onChanged not called
+  };
+  const QStringList items = {"a.com", "b.com", "a.com"};
+  const std::vector<Case> cases = {
+      {QStringLiteral("a.com"), QVariant(QStringLiteral("c.com")),
+       QStringList{"c.com", "b.com", "a.com"}},
+      {std::nullopt, QVariant(QStringLiteral("d.com")),
+       QStringList{"a.com", "b.com", "a.com", "d.com"}},
+      {QStringLiteral("b.com"), std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::optional<QStringList> got;
+    ListEditorTile tile{"Bypass", items, std::nullopt, [&](QStringList l) { got = l; }, {}, {}};
+    nav.answers = {c.answer};
+    test::awaitTask(editListEditorItem(tile, c.item));
+    EXPECT_EQ(got, c.result);
+  }
+  EXPECT_EQ(nav.shown[0].properties.value("fieldLabel").toString(), "Value");
+  EXPECT_EQ(nav.shown[0].properties.value("value").toString(), "a.com");
+  EXPECT_EQ(nav.shown[1].properties.value("value").toString(), "");
+}
+
+TEST(SharedPieces, JoinAndSheetKind) {
+  using V = std::vector<QString>;
+  EXPECT_EQ(joinWithSeparator(V{}, QString("|")), V{});
+  EXPECT_EQ(joinWithSeparator(V{"a"}, QString("|")), V{"a"});
+  EXPECT_EQ(joinWithSeparator(V{"a", "b", "c"}, QString("|")), (V{"a", "|", "b", "|", "c"}));
+  EXPECT_EQ(adaptiveSheetKind(600), AdaptiveSheetKind::bottomSheet);
+  EXPECT_EQ(adaptiveSheetKind(600.5), AdaptiveSheetKind::sideSheet);
+}
+
+TEST(SharedPieces, RefreshWhileOneRunsIsIgnoredAndAThrowStillClearsTheMark) {
+  VirtualClock clock;
+  RefreshGuard guard;
+  int runs = 0;
+  auto slow = [&]() -> QCoro::Task<void> {
+    ++runs;
+    co_await clock.sleep(std::chrono::milliseconds(100));
+  };
+  auto first = guard.runRefresh(slow);
+  EXPECT_TRUE(guard.refreshing());
+  EXPECT_FALSE(test::awaitTask(guard.runRefresh(slow)));
+  clock.advance(std::chrono::milliseconds(100));
+  EXPECT_TRUE(test::awaitTask(std::move(first)));
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(guard.refreshing());
+  auto failing = []() -> QCoro::Task<void> {
+    throw std::runtime_error("offline");
+    co_return;
+  };
+  EXPECT_THROW(test::awaitTask(guard.runRefresh(failing)), std::runtime_error);
+  EXPECT_FALSE(guard.refreshing());
+}
+
+TEST(SharedPieces, GuardedBack) {
+  struct Case {
+    bool didPop, allow, mounted, closed;
+  };
+  const std::vector<Case> cases = {{true, true, true, false},
+                                   {false, false, true, false},
+                                   {false, true, false, false},
+                                   {false, true, true, true}};
+  for (const auto& c : cases) {
+    bool closed = false;
+    test::awaitTask(guardedBack(
+        c.didPop, [allow = c.allow]() -> QCoro::Task<bool> { co_return allow; },
+        [m = c.mounted] { return m; }, [&] { closed = true; }));
+    EXPECT_EQ(closed, c.closed) << c.didPop << c.allow << c.mounted;
+  }
+}
+
+}  // namespace
+}  // namespace vusk
