@@ -106,7 +106,32 @@ QList<DomainRacingResult> sortAndDedupeRaceResults(QList<DomainRacingResult> res
 DomainRacer::DomainRacer(Clock& clock, QString apiPrefix)
     : clock_(clock), apiPrefix_(std::move(apiPrefix)) {}
 
-void DomainRacer::setCustomCaPath(std::optional<QString> path) { caPath_ = std::move(path); }
+void DomainRacer::setCustomCaPath(std::optional<QString> path) {
+  caPath_ = std::move(path);
+  customRoots_.reset();  // a store loaded from an earlier path no longer counts
+}
+
+std::optional<QList<QSslCertificate>> DomainRacer::loadCustomCaCertificate() {
+  if (customRoots_) return customRoots_;
+  if (!caPath_ || caPath_->isEmpty()) {
+    log().info(QStringLiteral("[域名竞速] 未配置CA证书路径，跳过证书加载"));
+    return std::nullopt;
+  }
+  log().info(QStringLiteral("[域名竞速] 加载自定义CA证书: ") + *caPath_);
+  QFile f(QStringLiteral(":/") + *caPath_);
+  if (!f.exists()) f.setFileName(*caPath_);
+  QList<QSslCertificate> roots;
+  if (f.open(QIODevice::ReadOnly)) roots = QSslCertificate::fromData(f.readAll(), QSsl::Pem);
+  if (roots.isEmpty()) {
+    // Nothing is stored: the next probe tries again; this one uses the platform's roots.
+    log().error(QStringLiteral("[域名竞速] CA证书加载失败"),
+                f.isOpen() ? QStringLiteral("no certificate in the file") : f.errorString());
+    return std::nullopt;
+  }
+  customRoots_ = roots;
+  log().info(QStringLiteral("[域名竞速] CA证书加载成功"));
+  return customRoots_;
+}
 
 QCoro::Task<DomainTestResult> DomainRacer::probePanelDomain(QString domain,
                                                             DownloadCancelTokenPtr token,
@@ -133,25 +158,8 @@ QCoro::Task<DomainTestResult> DomainRacer::probePanelDomain(QString domain,
   if (customCa) {
     log().info(QStringLiteral("[域名竞速] 域名 #") + n + QStringLiteral(" 使用自定义CA证书 [") +
                route + u']');
-    QFile f(*caPath_);
-    QList<QSslCertificate> roots;
-    if (f.open(QIODevice::ReadOnly)) roots = QSslCertificate::fromData(f.readAll(), QSsl::Pem);
-    if (roots.isEmpty()) {
-      log().error(QStringLiteral("[域名竞速] CA证书加载失败"));
-    } else {
-      log().info(QStringLiteral("[域名竞速] CA证书加载成功"));
-      // Certificates the platform rejected are accepted only when the custom CA issued them.
-      options.badCertificateCheck = [roots](const std::optional<QSslCertificate>& c, const QString&,
-                                            int) {
-        if (!c) return false;
-        for (const QSslCertificate& r : roots)
-          if (c->issuerInfo(QSslCertificate::CommonName) ==
-                  r.subjectInfo(QSslCertificate::CommonName) &&
-              c->verify({*c, r}).isEmpty())
-            return true;
-        return false;
-      };
-    }
+    // Trusts exactly the custom CA's certificates; the name check stays on.
+    if (auto roots = loadCustomCaCertificate()) options.trustedRoots = *roots;
   } else {
     log().info(QStringLiteral("[域名竞速] 域名 #") + n + QStringLiteral(" 使用默认HttpClient [") +
                route + u']');

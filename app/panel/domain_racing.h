@@ -6,6 +6,7 @@
 // ones and keeps collecting for up to 20 s, handing the whole list to a callback.
 
 #include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -60,6 +61,8 @@ class DomainRacer {
 
   // The custom CA of direct probes of IP:port targets (none: the platform's roots).
   void setCustomCaPath(std::optional<QString> path);
+  // The custom CA's certificates, loaded once per path; none: the platform's roots.
+  std::optional<QList<QSslCertificate>> loadCustomCaCertificate();
 
   static constexpr Millis kConnectLimit{8000};
   static constexpr Millis kHeadLimit{10'000};
@@ -69,6 +72,7 @@ class DomainRacer {
   Clock& clock_;
   QString apiPrefix_;
   std::optional<QString> caPath_;
+  std::optional<QList<QSslCertificate>> customRoots_;
 };
 
 }  // namespace vusk::board

@@ -86,7 +86,10 @@ QCoro::Task<PanelResponse> PanelPlatformClient::send(PanelRequestPtr request, Mi
   qr.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   qr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-  if (!extraRoots().isEmpty()) ssl.addCaCertificates(extraRoots());
+  if (options_.trustedRoots)
+    ssl.setCaCertificates(*options_.trustedRoots);
+  else if (!extraRoots().isEmpty())
+    ssl.addCaCertificates(extraRoots());
   qr.setSslConfiguration(ssl);
 
   QNetworkReply* reply = nullptr;

@@ -29,6 +29,8 @@ struct PlatformClientOptions {
   std::optional<SocksSettings> socks;    // every connection through this SOCKS5 proxy
   CertificateCheck badCertificateCheck;  // certificates the platform rejected; none: refuse
   CertificateCheck postHandshakeCheck;   // every accepted handshake; none: accept
+  // Trust exactly these roots instead of the platform's (a custom CA); none: the platform's.
+  std::optional<QList<QSslCertificate>> trustedRoots;
 };
 
 class PanelPlatformClient : public std::enable_shared_from_this<PanelPlatformClient> {

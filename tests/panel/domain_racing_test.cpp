@@ -167,3 +167,37 @@ TEST(DomainRacingRules, ProbeUrlAndTargets) {
 
 }  // namespace
 }  // namespace vusk::board
+
+namespace vusk::board {
+namespace {
+
+TEST_F(DomainRacingTest, CustomCaServesOnlyDirectProbesOfAddressAndPortTargets) {
+  setAdditionalTrustedRoots({});  // the platform's roots do not know the stand-in's CA
+  auto tls = panel.addHttps("ip", "127.0.0.1", {"localhost"});
+  const QString target = QStringLiteral("127.0.0.1:") + QString::number(tls.port);
+  const QString byName = QStringLiteral("https://localhost:") + QString::number(tls.port);
+  SocksServer socks;
+  const std::string caFile = (root / "ca.crt").string();
+  panel.ca().writeCertPem(caFile);
+  auto directWins = [&](const QString& domain, QStringList proxies = {}) {
+    // Only the direct probe counts here: one via the proxy would use the platform's roots.
+    const auto r = vusk::test::awaitTask(racer.racePanelDomains({domain}, false, proxies));
+    return r && !r->viaProxy;
+  };
+  EXPECT_FALSE(directWins(target));  // no custom CA configured
+  racer.setCustomCaPath(QString::fromStdString(caFile));
+  EXPECT_TRUE(directWins(target));
+  EXPECT_FALSE(directWins(byName));  // a named target keeps the platform's roots
+  const auto viaProxy =
+      vusk::test::awaitTask(racer.racePanelDomains({target}, false, {q(socks.url())}));
+  EXPECT_TRUE(viaProxy.has_value() && !viaProxy->viaProxy);
+  EXPECT_GE(socks.tunnelCount(), 1u);
+  // Another path that holds no certificate: the platform's roots again, nothing kept.
+  racer.setCustomCaPath(QString::fromStdString((root / "missing.crt").string()));
+  test::LogCapture logs;
+  EXPECT_FALSE(directWins(target));
+  EXPECT_TRUE(logs.contains(QStringLiteral("CA证书加载失败")));
+}
+
+}  // namespace
+}  // namespace vusk::board
