@@ -1,6 +1,5 @@
 #include "subscription/download_orchestration.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
 #include <filesystem>
 
@@ -10,10 +9,13 @@
 #include "subscription/content_checks.h"
 #include "subscription/download_error.h"
 #include "subscription/encrypted_subscription_service.h"
+#include "subscription/node_change_watcher.h"
 #include "subscription/profile_files.h"
 #include "subscription/profile_records.h"
 #include "subscription/shared_completion.h"
+#include "subscription/subscribe_url_pool.h"
 #include "subscription/subscription_downloader.h"
+#include "subscription/subscription_origins.h"
 
 namespace vusk {
 
@@ -29,6 +31,16 @@ const TaggedLogger& dlLog() {
 }
 
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+QString errorTextOf(std::exception_ptr e) {
+  try {
+    if (e) std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return downloadErrorText(x);
+  } catch (...) {
+  }
+  return QStringLiteral("unknown error");
+}
 
 }  // namespace
 
@@ -58,8 +70,10 @@ DownloadOrchestrator::DownloadOrchestrator(Clock& clock, SubscriptionDownloader&
 QCoro::Task<Profile> DownloadOrchestrator::downloadSubscriptionPlain(
     QString url, bool banned, std::optional<std::int64_t> panelExpiry, std::optional<QString> proxy,
     Millis budget) {
-  QElapsedTimer watch;
-  watch.start();
+  const Millis started = clock_->monotonic();
+  auto elapsedMs = [this, started] {
+    return QString::number((clock_->monotonic() - started).count());
+  };
   dlLog().info(QStringLiteral("📥 开始下载订阅: ") + redactUrl(url));
   std::exception_ptr failure;
   std::optional<Profile> out;
@@ -67,7 +81,7 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadSubscriptionPlain(
     const std::uint64_t epoch = downloader_->currentEpoch();
     DownloadResponse r =
         co_await downloader_->downloadWithFallbackRoutes(url, proxy, epoch, false, budget);
-    dlLog().info(QStringLiteral("✅ HTTP 下载完成，耗时 ") + QString::number(watch.elapsed()) +
+    dlLog().info(QStringLiteral("✅ HTTP 下载完成，耗时 ") + elapsedMs() +
                  QStringLiteral("ms，大小 ") + QString::number(r.bytes.size()) +
                  QStringLiteral(" bytes"));
     QString text = r.text;
@@ -109,8 +123,8 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadSubscriptionPlain(
     } else {
       dlLog().info(QStringLiteral("💾 写入正常配置文件..."));
       co_await files_->writeProfileFileText(file, text);
-      dlLog().info(QStringLiteral("✅ 配置文件写入完成，总耗时 ") +
-                   QString::number(watch.elapsed()) + QStringLiteral("ms"));
+      dlLog().info(QStringLiteral("✅ 配置文件写入完成，总耗时 ") + elapsedMs() +
+                   QStringLiteral("ms"));
       p.label = r.fileName ? r.fileName->toStdString() : p.id;
       dlLog().info(QStringLiteral("✅ 订阅下载成功: ") + QString::fromStdString(*p.label));
     }
@@ -143,10 +157,66 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadSubscriptionPlain(
   co_return std::move(*out);
 }
 
+QCoro::Task<Profile> DownloadOrchestrator::plainWithCustomOrigins(QString url, Millis started) {
+  auto ms = [this, started] { return QString::number((clock_->monotonic() - started).count()); };
+  const std::optional<QString> proxyText =
+      context_.apiInboundProxyUrl ? context_.apiInboundProxyUrl() : std::nullopt;
+  const std::optional<QString> proxy =
+      proxyText && !proxyText->isEmpty() ? proxyText : std::optional<QString>();
+  const bool banned = context_.userBanned && context_.userBanned();
+  const std::optional<std::int64_t> expiry =
+      context_.panelExpiry ? context_.panelExpiry() : std::nullopt;
+  auto plainOnce = [this, banned, expiry, proxy, started](QString u) -> QCoro::Task<Profile> {
+    const Millis budget =
+        std::clamp(kBudgetBase - (clock_->monotonic() - started), kBudgetMin, kBudgetMax);
+    QCoro::Task<Profile> plain = downloadSubscriptionPlain(u, banned, expiry, proxy, budget);
+    const DownloadError limitError =
+        DownloadError::timeout(QStringLiteral("下载超时"), kPlainLimit);
+    return subscription_detail::withTimeLimit<Profile>(std::move(plain), *clock_, kPlainLimit,
+                                                       limitError);
+  };
+  std::exception_ptr first;
+  bool networkClass = false;
+  QString firstText;
+  try {
+    Profile p = co_await plainOnce(url);
+    co_return p;
+  } catch (const std::exception& e) {
+    first = std::current_exception();
+    networkClass = isNetworkClassError(e);
+    firstText = downloadErrorText(e);
+  } catch (...) {
+    first = std::current_exception();
+  }
+  const QStringList others = networkClass ? otherCustomOriginUrls(url) : QStringList();
+  if (others.isEmpty()) std::rethrow_exception(first);
+  importLog().warn(QStringLiteral("🔀 [") + ms() + QStringLiteral("ms] 订阅下载失败(") + firstText +
+                   QStringLiteral(")，换其余 ") + QString::number(others.size()) +
+                   QStringLiteral(" 个自定义订阅地址重试"));
+  for (const QString& other : others) {
+    QString failText;
+    try {
+      Profile p = co_await plainOnce(other);
+      importLog().info(QStringLiteral("🔀 换自定义订阅地址取订阅成功: ") + redactUrl(other));
+      co_return p;
+    } catch (const std::exception& e) {
+      failText = downloadErrorText(e);
+    } catch (...) {
+      failText = QStringLiteral("unknown error");
+    }
+    importLog().warn(QStringLiteral("  换地址失败 ") + redactUrl(other) + QStringLiteral(": ") +
+                     failText);
+  }
+  std::rethrow_exception(first);
+}
+
 QCoro::Task<Profile> DownloadOrchestrator::downloadSubscription(QString url) {
-  QElapsedTimer watch;
-  watch.start();
-  auto ms = [&] { return QString::number(watch.elapsed()); };
+  const Millis started = clock_->monotonic();
+  auto ms = [this, started] { return QString::number((clock_->monotonic() - started).count()); };
+  NodeChangeWatcher* watcher = context_.watcher;
+  if (watcher) {
+    auto prime = watcher->primeNodesFingerprint();
+  }
   importLog().info(QStringLiteral("🚀 [0ms] 开始下载配置: ") + redactUrl(url) +
                    QStringLiteral(", useRace=true"));
   std::exception_ptr failure;
@@ -158,64 +228,192 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadSubscription(QString url) {
       Profile p = co_await encrypted_->downloadEncryptedSubscription(url);
       out = std::move(p);
     } else {
-      const std::optional<QString> proxy =
+      const std::optional<QString> proxyText =
           context_.apiInboundProxyUrl ? context_.apiInboundProxyUrl() : std::nullopt;
-      importLog().info(QStringLiteral("📄 [") + ms() +
-                       QStringLiteral("ms] 开始 HTTP 下载（直连，90s超时）..."));
-      const bool banned = context_.userBanned && context_.userBanned();
-      const std::optional<std::int64_t> expiry =
-          context_.panelExpiry ? context_.panelExpiry() : std::nullopt;
-      const Millis budget =
-          std::clamp(kBudgetBase - Millis(watch.elapsed()), kBudgetMin, kBudgetMax);
-      QCoro::Task<Profile> plain = downloadSubscriptionPlain(
-          url, banned, expiry, proxy && !proxy->isEmpty() ? proxy : std::nullopt, budget);
-      const DownloadError limitError =
-          DownloadError::timeout(QStringLiteral("下载超时"), kPlainLimit);
-      Profile p = co_await subscription_detail::withTimeLimit<Profile>(std::move(plain), *clock_,
-                                                                       kPlainLimit, limitError);
-      importLog().info(QStringLiteral("✅ [") + ms() + QStringLiteral("ms] 配置下载完成: ") +
-                       QString::fromStdString(p.label.value_or(p.id)));
-      out = std::move(p);
+      const std::optional<QString> proxy =
+          proxyText && !proxyText->isEmpty() ? proxyText : std::optional<QString>();
+      if (proxy) {
+        importLog().info(QStringLiteral("🛡 [") + ms() +
+                         QStringLiteral("ms] 订阅下载策略: 直连优先 + 失败走兜底线路(内置代理 / "
+                                        "已有节点)"));
+      }
+      if (SubscribeUrlPool* pool = context_.pool) {
+        // A race failure never fails the import: the plain download follows.
+        std::exception_ptr raceFailure;
+        try {
+          pool->seedSubscribePool(url);
+          if (pool->poolHasUrls()) {
+            importLog().info(QStringLiteral("🏁 [") + ms() +
+                             QStringLiteral("ms] 使用 Pool 竞速下载"));
+            PoolDownloadResult r = co_await pool->raceOrReuse(proxy);
+            std::exception_ptr storeFailure;
+            try {
+              Profile p = co_await profileFromRace(r, *files_, *clock_);
+              importLog().info(QStringLiteral("✅ [") + ms() + QStringLiteral("ms] 竞速下载完成: ") +
+                               QString::fromStdString(p.label.value_or(p.id)) +
+                               QStringLiteral(", 用 ") + redactUrl(r.url));
+              out = std::move(p);
+            } catch (...) {
+              storeFailure = std::current_exception();
+            }
+            if (storeFailure) {
+              { auto report = pool->reportPoolUrlInvalid(r.url); }
+              std::rethrow_exception(storeFailure);
+            }
+          } else {
+            importLog().info(QStringLiteral("Pool discover 后仍无 URL, fallthrough 原始 URL"));
+          }
+        } catch (...) {
+          raceFailure = std::current_exception();
+        }
+        if (raceFailure) {
+          importLog().warn(QStringLiteral("竞速下载失败，降级到原始 URL: ") +
+                           errorTextOf(raceFailure));
+        }
+      }
+      if (!out) {
+        importLog().info(QStringLiteral("📄 [") + ms() +
+                         QStringLiteral("ms] 开始 HTTP 下载（直连，90s超时）..."));
+        Profile p = co_await plainWithCustomOrigins(url, started);
+        importLog().info(QStringLiteral("✅ [") + ms() + QStringLiteral("ms] 配置下载完成: ") +
+                         QString::fromStdString(p.label.value_or(p.id)));
+        out = std::move(p);
+      }
     }
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) {
+  if (!failure) {
+    if (watcher) watcher->commitPendingNodesFingerprint();
+    co_return std::move(*out);
+  }
+  if (watcher) watcher->dropPendingNodesFingerprint();
+  try {
+    std::rethrow_exception(failure);
+  } catch (const DownloadError& e) {
+    switch (e.kind()) {
+      case DownloadErrorKind::timeout:
+        throw DownloadError::general(QStringLiteral("下载超时: ") + e.message());
+      case DownloadErrorKind::socket:
+        throw DownloadError::general(QStringLiteral("网络连接失败: ") + e.message());
+      case DownloadErrorKind::http:
+        throw DownloadError::general(QStringLiteral("HTTP请求失败: ") + e.message());
+      default:
+        break;
+    }
+    // The plain download already gave its failure one of these forms: keep it, so the
+    // user's message names the network failure rather than a generic one.
+    for (const char* prefix : {"下载超时: ", "网络连接失败: ", "HTTP请求失败: "}) {
+      if (e.kind() == DownloadErrorKind::general &&
+          e.message().startsWith(QString::fromUtf8(prefix))) {
+        throw;
+      }
+    }
+    const QString text = e.text();
+    if (text.contains(QStringLiteral("validateConfig"))) {
+      throw DownloadError::general(QStringLiteral("配置文件格式错误: ") + text);
+    }
+    throw DownloadError::general(QStringLiteral("下载配置失败: ") + text);
+  } catch (const std::exception& e) {
+    const QString text = downloadErrorText(e);
+    if (text.contains(QStringLiteral("validateConfig"))) {
+      throw DownloadError::general(QStringLiteral("配置文件格式错误: ") + text);
+    }
+    throw DownloadError::general(QStringLiteral("下载配置失败: ") + text);
+  }
+}
+
+QCoro::Task<Profile> DownloadOrchestrator::finishProfileDownload(Profile profile, QString candidate,
+                                                                 DownloadResult result,
+                                                                 bool several) {
+  if (several && context_.prefs) {
+    auto remember = rememberLastGoodOrigin(*context_.prefs, candidate);
+  }
+  Profile next = profile;
+  if (!next.label) {
+    next.label = result.fileName ? std::optional<std::string>(result.fileName->toStdString())
+                                 : std::optional<std::string>(profile.id);
+  }
+  next.url = candidate.toStdString();
+  if (result.subscriptionInfo) next.subscriptionInfo = result.subscriptionInfo;
+  next.isUpdating = false;
+  Profile written = co_await files_->writeValidatedProfile(next, result.bytes);
+  co_return written;
+}
+
+QCoro::Task<Profile> DownloadOrchestrator::downloadProfileSubscription(Profile profile) {
+  QString u = QString::fromStdString(profile.url);
+  if (!u.isEmpty() && context_.fetchSubscribeUrl) {
     try {
-      std::rethrow_exception(failure);
-    } catch (const DownloadError& e) {
-      switch (e.kind()) {
-        case DownloadErrorKind::timeout:
-          throw DownloadError::general(QStringLiteral("下载超时: ") + e.message());
-        case DownloadErrorKind::socket:
-          throw DownloadError::general(QStringLiteral("网络连接失败: ") + e.message());
-        case DownloadErrorKind::http:
-          throw DownloadError::general(QStringLiteral("HTTP请求失败: ") + e.message());
-        default:
-          break;
-      }
-      // The plain download already gave its failure one of these forms: keep it, so the
-      // user's message names the network failure rather than a generic one.
-      for (const char* prefix : {"下载超时: ", "网络连接失败: ", "HTTP请求失败: "}) {
-        if (e.kind() == DownloadErrorKind::general &&
-            e.message().startsWith(QString::fromUtf8(prefix))) {
-          throw;
-        }
-      }
-      const QString text = e.text();
-      if (text.contains(QStringLiteral("validateConfig"))) {
-        throw DownloadError::general(QStringLiteral("配置文件格式错误: ") + text);
-      }
-      throw DownloadError::general(QStringLiteral("下载配置失败: ") + text);
-    } catch (const std::exception& e) {
-      const QString text = downloadErrorText(e);
-      if (text.contains(QStringLiteral("validateConfig"))) {
-        throw DownloadError::general(QStringLiteral("配置文件格式错误: ") + text);
-      }
-      throw DownloadError::general(QStringLiteral("下载配置失败: ") + text);
+      QString current = co_await context_.fetchSubscribeUrl();
+      if (!current.isEmpty()) u = current;
+    } catch (...) {
     }
   }
-  co_return std::move(*out);
+  u = applyCustomSubscriptionOrigin(u);
+  if (context_.prefs) {
+    const bool withdrawn = co_await isWithdrawnOrigin(*context_.prefs, u);
+    if (withdrawn)
+      throw DownloadError::socket(QStringLiteral("订阅地址已被机场撤下,等面板给出新地址"));
+  }
+  QStringList candidates = QStringList{u} + otherCustomOriginUrls(u);
+  if (context_.prefs) {
+    QStringList ordered = co_await orderByLastGoodOrigin(*context_.prefs, candidates);
+    candidates = ordered;
+  }
+  const std::optional<QString> proxyText =
+      context_.apiInboundProxyUrl ? context_.apiInboundProxyUrl() : std::nullopt;
+  const std::optional<QString> proxy =
+      proxyText && !proxyText->isEmpty() ? proxyText : std::optional<QString>();
+  const bool several = candidates.size() > 1;
+  DownloadBackoff& backoff = downloader_->backoff();
+  std::exception_ptr last;
+
+  if (several) {
+    for (const QString& c : candidates) {
+      const auto key = downloadHostKey(c);
+      if (key && backoff.isDownloadBackedOff(*key)) continue;
+      std::optional<DownloadResult> got;
+      std::exception_ptr failure;
+      bool retryable = false;
+      try {
+        DownloadResult d = co_await downloader_->downloadCandidate(c);
+        got = std::move(d);
+      } catch (const std::exception& e) {
+        failure = std::current_exception();
+        retryable = isRetryableDownloadError(e);
+      }
+      if (got) {
+        Profile p = co_await finishProfileDownload(profile, c, *got, several);
+        co_return p;
+      }
+      if (!retryable) std::rethrow_exception(failure);
+      last = failure;
+    }
+  }
+  for (const QString& c : candidates) {
+    std::optional<DownloadResult> got;
+    std::exception_ptr failure;
+    bool retryable = false;
+    try {
+      DownloadResult d = co_await downloader_->downloadDirectFirst(c, proxy, several);
+      got = std::move(d);
+    } catch (const std::exception& e) {
+      failure = std::current_exception();
+      retryable = isRetryableDownloadError(e);
+    }
+    if (got) {
+      if (several) {
+        if (const auto key = downloadHostKey(c)) backoff.recordDownloadFailure(*key);
+      }
+      Profile p = co_await finishProfileDownload(profile, c, *got, several);
+      co_return p;
+    }
+    if (!retryable) std::rethrow_exception(failure);
+    last = failure;
+  }
+  if (last) std::rethrow_exception(last);
+  throw DownloadError::general(QStringLiteral("没有可用的订阅地址"));
 }
 
 }  // namespace vusk

@@ -12,6 +12,7 @@
 #include "foundation/state/state_container.h"
 #include "state/app_holders.h"
 #include "subscription/download_error.h"
+#include "subscription/node_change_watcher.h"
 #include "subscription/profile_files.h"
 #include "subscription/profile_import_service.h"
 #include "subscription/profile_records.h"
@@ -206,10 +207,27 @@ QCoro::Task<void> ProfileUpdater::updateProfileFromDownload(Profile profile,
     }
   }
   Downloader run = downloader ? downloader : defaultDownloader_;
+  NodeChangeWatcher* watcher = watcher_;
+  if (watcher) {
+    auto prime = watcher->primeNodesFingerprint();
+  }
   std::exception_ptr failure;
   try {
-    QCoro::Task<Profile> downloading = run(profile);
-    Profile downloaded = co_await std::move(downloading);
+    std::optional<Profile> got;
+    std::exception_ptr downloadFailure;
+    try {
+      QCoro::Task<Profile> downloading = run(profile);
+      Profile d = co_await std::move(downloading);
+      got = std::move(d);
+    } catch (...) {
+      downloadFailure = std::current_exception();
+    }
+    if (downloadFailure) {
+      if (watcher) watcher->dropPendingNodesFingerprint();
+      std::rethrow_exception(downloadFailure);
+    }
+    if (watcher) watcher->commitPendingNodesFingerprint();
+    const Profile downloaded = std::move(*got);
     if (!commitProfileUpdate(downloaded)) {
       removeQuietly(backup);
       co_return;
@@ -255,6 +273,35 @@ QCoro::Task<void> ProfileUpdater::updateProfileFromDownload(Profile profile,
   if (failure) {
     removeQuietly(backup);
     std::rethrow_exception(failure);
+  }
+}
+
+QCoro::Task<void> ProfileUpdater::refreshSubscriptionViaPool(Downloader viaPool) {
+  static const TaggedLogger guardLog(QStringLiteral("subscription_guard_service"));
+  const std::optional<Profile> current = currentProfile(container_->read(holders::configHolder));
+  if (!current) co_return;
+  guardLog.info(QStringLiteral("订阅状态切换 → SubscribeUrlPool.serialDownload (failover)"));
+  const Profile profile = *current;
+  std::exception_ptr poolFailure;
+  try {
+    QCoro::Task<void> pooled = updateProfile(profile, viaPool);
+    co_await std::move(pooled);
+  } catch (...) {
+    poolFailure = std::current_exception();
+  }
+  if (!poolFailure) co_return;
+  guardLog.warn(QStringLiteral("Pool serialDownload 失败 (") + errorText(poolFailure) +
+                QStringLiteral("), fallback 单 URL updateProfile"));
+  std::exception_ptr plainFailure;
+  try {
+    QCoro::Task<void> plain = updateProfile(profile);
+    co_await std::move(plain);
+  } catch (...) {
+    plainFailure = std::current_exception();
+  }
+  if (plainFailure) {
+    guardLog.warn(QStringLiteral("单 URL updateProfile 也失败: ") + errorText(plainFailure) +
+                  QStringLiteral(" (不致命, 下次 tick 重试)"));
   }
 }
 

@@ -27,6 +27,7 @@ namespace vusk {
 
 class ProfileFileStore;
 class CoreApplyHook;
+class NodeChangeWatcher;
 
 // The configuration as canonical JSON text (keys sorted, so key order and formatting do not
 // count) with duplicated nodes (same settings under another name) dropped from "proxies" and
@@ -51,11 +52,18 @@ class ProfileUpdater {
                  std::function<void(const QString&, const QString&)> reportIssue = {});
   ~ProfileUpdater();
 
+  // The watcher whose fingerprint each update takes (primed before, committed or dropped after).
+  void setNodeWatcher(NodeChangeWatcher* watcher) { watcher_ = watcher; }
+
   std::optional<QString> profileContentFingerprint(const std::string& profileId);
   // Queued behind the previous update of the same profile.
   QCoro::Task<void> updateProfile(Profile profile, Downloader downloader = {});
   QCoro::Task<void> updateProfileFromDownload(Profile profile, Downloader downloader);
   bool commitProfileUpdate(const Profile& downloaded);
+
+  // The plan guard's refresh of the current profile: through the subscribe URL pool
+  // (`viaPool`), and when that fails through the default downloader. Never fails.
+  QCoro::Task<void> refreshSubscriptionViaPool(Downloader viaPool);
 
   // Returns at once when a run is in flight.
   QCoro::Task<void> runAutoUpdateOnce();
@@ -73,6 +81,7 @@ class ProfileUpdater {
   ProfileFileStore* files_;
   CoreApplyHook* core_;
   Downloader defaultDownloader_;
+  NodeChangeWatcher* watcher_ = nullptr;
   std::function<void(const QString&, const QString&)> reportIssue_;
   std::map<std::string, std::shared_ptr<SerialTaskQueue>> queues_;
   std::map<std::string, FailureRecord> failures_;

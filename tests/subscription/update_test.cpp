@@ -11,6 +11,7 @@
 #include "platform/credential_store.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
+#include "subscription/node_change_watcher.h"
 #include "subscription/profile_files.h"
 #include "subscription/profile_import_service.h"
 #include "subscription/profile_update.h"
@@ -197,6 +198,38 @@ TEST_F(Updates, AutomaticUpdatesBackOffAfterFailures) {
   // Updated just now: not due for 6 hours.
   awaitTask(updater->runAutoUpdateOnce());
   EXPECT_EQ(downloads, 3);
+}
+
+TEST_F(Updates, GuardRefreshFallsBackFromThePoolAndNeverFails) {
+  NodeWatcherHooks hooks;
+  hooks.fetch = [](std::optional<QString>) -> QCoro::Task<NodesFingerprintAnswer> {
+    co_return NodesFingerprintAnswer{true, QStringLiteral("fp-now")};
+  };
+  NodeChangeWatcher watcher(clock, hooks);
+  updater->setNodeWatcher(&watcher);
+  int poolRuns = 0;
+  ProfileUpdater::Downloader viaPool = [&poolRuns](Profile) -> QCoro::Task<Profile> {
+    ++poolRuns;
+    throw std::runtime_error("所有订阅源均不可达: null");
+    co_return Profile{};
+  };
+  // The pool route fails: the single-URL route runs and succeeds, taking the fingerprint.
+  next = QString::fromLatin1(kYaml);
+  awaitTask(updater->refreshSubscriptionViaPool(viaPool));
+  EXPECT_EQ(poolRuns, 1);
+  EXPECT_EQ(downloads, 1);
+  EXPECT_EQ(watcher.knownFingerprint(), QStringLiteral("fp-now"));
+  // Both fail: only logged; the file is untouched and no fingerprint is taken.
+  NodeChangeWatcher fresh(clock, hooks);
+  updater->setNodeWatcher(&fresh);
+  failDownload = true;
+  EXPECT_NO_THROW(awaitTask(updater->refreshSubscriptionViaPool(viaPool)));
+  EXPECT_EQ(poolRuns, 2);
+  EXPECT_EQ(downloads, 2);
+  EXPECT_EQ(fileText(), QString::fromLatin1(kYaml));
+  EXPECT_FALSE(fresh.knownFingerprint());
+  EXPECT_FALSE(fresh.pendingFingerprint());
+  updater->setNodeWatcher(nullptr);
 }
 
 }  // namespace
