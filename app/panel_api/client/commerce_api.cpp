@@ -258,9 +258,11 @@ QCoro::Task<panel::Order> CommerceApi::fetchOrderDetail(QString tradeNo) {
   } catch (...) {
     rethrowWithPrefix(failurePrefix("fetchOrderDetail"));
   }
-  if (!order)
-    throw ApiError(QStringLiteral("获取订单详情失败: ") +
-                   message.value_or(QStringLiteral("Unknown error")));
+  if (!order) {
+    const QString detail = message ? *message : QStringLiteral("Unknown error");
+    const QString text = QStringLiteral("获取订单详情失败: ") + detail;
+    throw ApiError(text);
+  }
   co_return panel::Order(*order);
 }
 
