@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSet>
+#include <QTcpServer>
 
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
@@ -342,6 +344,103 @@ TEST_F(PanelStartupTest, CheckInCardWithoutAnSdkStoresTheEmptyStatusWithoutAskin
   EXPECT_EQ(fetches, 0);
   ASSERT_TRUE(stored.has_value());
   EXPECT_FALSE(stored->enabled);
+}
+
+}  // namespace
+}  // namespace vusk::board
+
+namespace vusk::board {
+namespace {
+
+TEST_F(PanelStartupTest, DomainChangesClearTheRaceCacheOnlyWhenTheSetChanges) {
+  StartupDeps d = startupDeps();
+  int clears = 0, reconciles = 0;
+  d.clearRacingCache = [&clears]() -> QCoro::Task<void> {
+    ++clears;
+    co_return;
+  };
+  d.reconcileNodeLines = [&reconciles] { ++reconciles; };
+  build(d);
+  const QString x = QStringLiteral("https://x.example"), y = QStringLiteral("https://y.example"),
+                z = QStringLiteral("https://z.example");
+  struct Step {
+    const char* name;
+    QStringList panels;
+    const char* source;
+    int clears;      // total after the step
+    int reconciles;  // total after the step
+  } steps[] = {
+      {"first emission records only", {x, y}, "live", 0, 1},
+      {"same set in another order", {y, x}, "live", 0, 2},
+      {"a new set clears", {x, z}, "live", 1, 3},
+      {"the stored copy never reconciles", {x, z}, "disk_snapshot", 1, 3},
+      {"a changed stored copy still clears", {z}, "disk_snapshot", 2, 3},
+  };
+  for (const Step& s : steps) {
+    config.applyRemoteConfigJson(documentWith(s.panels), QString::fromLatin1(s.source));
+    notifier->onRemoteConfigDomainsChanged();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(clears, s.clears) << s.name;
+    EXPECT_EQ(reconciles, s.reconciles) << s.name;
+    ASSERT_TRUE(notifier->knownPanelDomains().has_value()) << s.name;
+    EXPECT_EQ(notifier->knownPanelDomains()->size(),
+              size_t(QSet<QString>(s.panels.begin(), s.panels.end()).size()))
+        << s.name;
+  }
+  EXPECT_EQ(notifier->state().status, InitializationStatus::idle);  // nothing was reselected
+}
+
+TEST_F(PanelStartupTest, PanelThatLeavesTheListIsKeptUntilANewOneAnswers) {
+  storeSnapshot(documentWith({q(a.baseUrl())}));
+  build(startupDeps());
+  vusk::test::awaitTask(notifier->initializePanelConnection());
+  ASSERT_EQ(notifier->state().status, InitializationStatus::ready);
+
+  // The list now names only an address where nothing answers.
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const QString dead = QStringLiteral("http://127.0.0.1:") + QString::number(probe.serverPort());
+  probe.close();
+  test::LogCapture logs;
+  config.applyRemoteConfigJson(documentWith({dead}), QStringLiteral("live"));
+  notifier->onRemoteConfigDomainsChanged();
+  EXPECT_FALSE(vusk::test::awaitTask(notifier->reselectPanelOnce()));
+  EXPECT_TRUE(logs.contains(QStringLiteral("OSS 新列表暂时一个都连不上,先沿用")));
+  EXPECT_EQ(boardSdk().currentPanelBaseUrl().value_or(QString()), q(a.baseUrl()));
+
+  // A listed address answers: the SDK moves in place, without a rebuild.
+  auto b = panel.addHttp("b");
+  config.applyRemoteConfigJson(documentWith({dead, q(b.baseUrl())}), QStringLiteral("live"));
+  notifier->onRemoteConfigDomainsChanged();
+  EXPECT_TRUE(vusk::test::awaitTask(notifier->reselectPanelOnce()));
+  EXPECT_EQ(boardSdk().currentPanelBaseUrl().value_or(QString()), q(b.baseUrl()));
+  EXPECT_EQ(domains.currentPanelDomain(), q(b.baseUrl()));
+  EXPECT_EQ(notifier->state().currentDomain.value_or(QString()), q(b.baseUrl()));
+  EXPECT_EQ(notifier->state().status, InitializationStatus::ready);
+  EXPECT_EQ(provider->buildCount(), 0);
+}
+
+TEST_F(PanelStartupTest, BypassingTheCacheNeverReadsTheStoredCopy) {
+  storeSnapshot(documentWith({QStringLiteral("https://stored.example")}));
+  StartupDeps d = startupDeps();
+  std::optional<QString> stepAtRefresh;
+  d.refreshRemoteConfigNow = [this, &stepAtRefresh]() -> QCoro::Task<void> {
+    stepAtRefresh = notifier->state().currentStepDescription;
+    config.applyRemoteConfigJson(documentWith({q(a.baseUrl())}), QStringLiteral("live"));
+    co_return;
+  };
+  build(d);
+  std::vector<QString> steps;
+  notifier->listen([&steps](const InitializationState& s) {
+    steps.push_back(s.currentStepDescription.value_or(QString()));
+  });
+  vusk::test::awaitTask(notifier->initializePanelConnection(true));
+  EXPECT_EQ(notifier->state().status, InitializationStatus::ready);
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.front(), QStringLiteral("Fetching configuration..."));
+  EXPECT_EQ(stepAtRefresh.value_or(QString()), QStringLiteral("Fetching configuration..."));
+  EXPECT_EQ(config.fields().source.value_or(QString()), QStringLiteral("live"));
+  EXPECT_EQ(boardSdk().currentPanelBaseUrl().value_or(QString()), q(a.baseUrl()));
 }
 
 }  // namespace
