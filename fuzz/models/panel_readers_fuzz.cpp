@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 65536) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (!nestingWithin(text, 64)) return 0;
+  vusk::fuzz::readPanelBody(text);
   const auto value = vusk::Json::parse(text, nullptr, false);
   if (value.is_discarded()) return 0;
   vusk::fuzz::readEverything(value);
+  vusk::fuzz::readPanelAnswer(value);
   return 0;
 }
