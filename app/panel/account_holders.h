@@ -4,7 +4,10 @@
 // subscription of the panel, empty until the account session fills them after sign-in and
 // emptied at sign-out.
 
+#include <functional>
 #include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "foundation/state/state_container.h"
 #include "models/domain_entities.h"
@@ -13,5 +16,12 @@ namespace vusk::board {
 
 extern const state::HolderDef<std::optional<DomainUser>> domainUserProvider;
 extern const state::HolderDef<std::optional<DomainSubscription>> domainSubscriptionProvider;
+
+// The node-change watcher's DNS flush: asks the core controller to flush its DNS cache and gives
+// whether that worked (false while no controller is wired, and on any failure).
+using FlushDnsFunction = std::function<QCoro::Task<bool>()>;
+const FlushDnsFunction& flushDnsFunction();
+// Wired by the application with the core controller's flush (none: unwired).
+void setCoreDnsFlush(std::function<QCoro::Task<void>()> flush);
 
 }  // namespace vusk::board

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/account_holders.h"
+#include "support/await.h"
 
 namespace vusk::board {
 namespace {
@@ -22,6 +23,34 @@ TEST(AccountHolders, StartEmptyAndReplaceTheirValue) {
   container.holder(domainUserProvider).set(user);  // the same value: no notification
   container.holder(domainUserProvider).set(std::nullopt);
   EXPECT_EQ(changes, 2);
+}
+
+}  // namespace
+}  // namespace vusk::board
+
+namespace vusk::board {
+namespace {
+
+TEST(AccountHolders, DnsFlushReportsWhetherTheCoreFlushed) {
+  struct Case {
+    const char* name;
+    std::function<QCoro::Task<void>()> flush;
+    bool expected;
+  } cases[] = {
+      {"not wired", nullptr, false},
+      {"flushed", []() -> QCoro::Task<void> { co_return; }, true},
+      {"controller failed",
+       []() -> QCoro::Task<void> {
+         throw std::runtime_error("controller down");
+         co_return;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    setCoreDnsFlush(c.flush);
+    EXPECT_EQ(vusk::test::awaitTask(flushDnsFunction()()), c.expected) << c.name;
+  }
+  setCoreDnsFlush(nullptr);
 }
 
 }  // namespace
