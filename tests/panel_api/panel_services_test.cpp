@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
@@ -55,12 +58,36 @@ TEST_F(PanelServicesTest, FlavourOfThePanelTypeAndOneObjectPerGetter) {
     EXPECT_EQ(services.userService().flavour(), flavour) << type.toStdString();
     EXPECT_EQ(services.accountApi().flavour(), flavour);
     EXPECT_EQ(services.commerceApi().isV2board(), flavour == panel::Flavour::v2board);
-    EXPECT_EQ(&services.userService(), &services.userService());
-    EXPECT_EQ(&services.authService(), &services.authService());
-    EXPECT_EQ(&services.commerceApi(), &services.commerceApi());
+    EXPECT_EQ(services.commerceApi().isV2board(), flavour == panel::Flavour::v2board);
+    // Each getter twice: one object.
+    const std::vector<std::function<const void*()>> getters = {
+        [&] { return static_cast<const void*>(&services.authService()); },
+        [&] { return static_cast<const void*>(&services.userService()); },
+        [&] { return static_cast<const void*>(&services.subscriptionService()); },
+        [&] { return static_cast<const void*>(&services.configService()); },
+        [&] { return static_cast<const void*>(&services.planService()); },
+        [&] { return static_cast<const void*>(&services.orderService()); },
+        [&] { return static_cast<const void*>(&services.paymentMethodService()); },
+        [&] { return static_cast<const void*>(&services.inviteService()); },
+        [&] { return static_cast<const void*>(&services.noticeService()); },
+        [&] { return static_cast<const void*>(&services.ticketService()); },
+        [&] { return static_cast<const void*>(&services.commerceApi()); },
+    };
+    for (const auto& get : getters) EXPECT_EQ(get(), get());
     sdk.releaseBoardSdkResources(false);
     services.release();
   }
+}
+
+TEST_F(PanelServicesTest, ANewInitialisationGetsNewServicesOfItsType) {
+  PanelServices services(sdk, systemClock());
+  init(QStringLiteral("xboard"));
+  EXPECT_FALSE(services.commerceApi().isV2board());
+  sdk.releaseBoardSdkResources(false);
+  EXPECT_THROW(services.planService(), board::BoardSdkException);
+  init(QStringLiteral("v2board"));  // without an explicit release of the slots
+  EXPECT_TRUE(services.commerceApi().isV2board());
+  EXPECT_EQ(services.userService().flavour(), panel::Flavour::v2board);
 }
 
 }  // namespace
