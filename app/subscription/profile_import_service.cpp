@@ -19,6 +19,7 @@
 #include "subscription/node_favorites_store.h"
 #include "subscription/profile_files.h"
 #include "subscription/shared_completion.h"
+#include "subscription/subscription_origins.h"
 
 namespace vusk {
 
@@ -205,16 +206,19 @@ void ProfileImportService::discardImportFile(const Profile& profile) {
 
 QCoro::Task<ImportResult> ProfileImportService::runSubscriptionImport(
     QString url, std::function<bool()> isCancelled, ProgressFn onProgress) {
-  QString target =
-      env_.applyCustomSubscriptionOrigin ? env_.applyCustomSubscriptionOrigin(url) : url;
+  installSubscriptionOriginHooks(env_.customOrigins);
+  QString target = applyCustomSubscriptionOrigin(url);
   if (target != url) {
     log().info(QStringLiteral("🔀 订阅地址换到自定义地址: ") + redactUrl(url) +
                QStringLiteral(" → ") + redactUrl(target));
   }
-  auto withdrawn = [this](const QString& u) {
-    return env_.isWithdrawnOrigin && env_.isWithdrawnOrigin(u);
-  };
-  if (withdrawn(target)) {
+  PreferencesStore* prefs = env_.prefs;
+  bool targetWithdrawn = false;
+  if (prefs) {
+    const bool w = co_await isWithdrawnOrigin(*prefs, target);
+    targetWithdrawn = w;
+  }
+  if (targetWithdrawn) {
     QString answer;
     try {
       if (env_.fetchSubscribeUrl) {
@@ -224,7 +228,12 @@ QCoro::Task<ImportResult> ProfileImportService::runSubscriptionImport(
     } catch (...) {
       answer.clear();
     }
-    if (answer.isEmpty() || withdrawn(answer)) {
+    bool answerWithdrawn = false;
+    if (!answer.isEmpty() && prefs) {
+      const bool w = co_await isWithdrawnOrigin(*prefs, answer);
+      answerWithdrawn = w;
+    }
+    if (answer.isEmpty() || answerWithdrawn) {
       log().warn(
           QStringLiteral("订阅地址落在已撤掉的自定义地址上,面板暂时问不到新地址,本次不导入"));
       co_return importFailure(userMessage(

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -32,6 +33,7 @@ namespace vusk {
 
 class ProfileFileStore;
 class NodeFavoritesStore;
+class PreferencesStore;
 namespace subscription_detail {
 template <class T>
 class SharedCompletion;
@@ -66,9 +68,11 @@ struct ImportEnvironment {
   NodeFavoritesStore* favorites = nullptr;  // may be null
   // The download orchestration: a stored profile file and its record.
   std::function<QCoro::Task<Profile>(QString)> downloadSubscription;
-  // Custom origins (identity / never withdrawn when empty).
-  std::function<QString(const QString&)> applyCustomSubscriptionOrigin;
-  std::function<bool(const QString&)> isWithdrawnOrigin;
+  // The custom origins' source, installed as the process-wide hook by the first import run
+  // (unless something installed it before).
+  std::function<QStringList()> customOrigins;
+  // Where the seen custom origins are kept; none: no origin counts as withdrawn.
+  PreferencesStore* prefs = nullptr;
   // The panel's current subscribe URL; empty or a failure when it cannot be asked.
   std::function<QCoro::Task<QString>()> fetchSubscribeUrl;
   // Whether the plan guard holds a blocking status from local data.

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <set>
 
+#include "foundation/preferences_store.h"
+#include "foundation/shared_preferences.h"
 #include "foundation/state/state_container.h"
 #include "panel/panel_server.h"
 #include "platform/credential_store.h"
@@ -19,6 +21,7 @@
 #include "subscription/profile_files.h"
 #include "subscription/profile_import_service.h"
 #include "subscription/subscription_downloader.h"
+#include "subscription/subscription_origins.h"
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
 #include "support/temp_root.h"
@@ -102,6 +105,11 @@ class Imports : public test::TempDirFixture {
     }
     urlA = QString::fromStdString(panel.subscribeUrl("a@example.com", base));
     urlB = QString::fromStdString(panel.subscribeUrl("b@example.com", base));
+    resetSubscriptionOriginHooks();
+    service = std::make_unique<ProfileImportService>(clock, environment());
+    notifier = std::make_unique<ProfileImportNotifier>(clock, *service, container);
+  }
+  ImportEnvironment environment() {
     ImportEnvironment env;
     env.container = &container;
     env.files = &files;
@@ -110,10 +118,10 @@ class Imports : public test::TempDirFixture {
     env.reportIssue = [this](const QString& type, const QString& message) {
       issues.push_back(type + QLatin1Char(':') + message);
     };
-    service = std::make_unique<ProfileImportService>(clock, env);
-    notifier = std::make_unique<ProfileImportNotifier>(clock, *service, container);
+    return env;
   }
   void TearDown() override {
+    resetSubscriptionOriginHooks();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     panel.stop();
@@ -273,6 +281,51 @@ TEST(ImportPieces, ErrorClassOfCoreRefusals) {
       QStringLiteral("config_parse_error"));
   EXPECT_FALSE(describeErrorClass(R"({"type":"error","errClass":""})"));
   EXPECT_FALSE(describeErrorClass(QStringLiteral("plain text")));
+}
+
+TEST_F(Imports, AddressOnAWithdrawnOriginAsksThePanelForANewOne) {
+  PreferencesStore prefs(SharedPreferences::load(tempPath("prefs.json")));
+  const QString origin = *subscriptionOrigin(urlA);
+  QStringList origins{origin};
+  std::optional<QString> panelAnswer;
+  ImportEnvironment env = environment();
+  env.customOrigins = [&origins] { return origins; };
+  env.prefs = &prefs;
+  env.fetchSubscribeUrl = [&panelAnswer]() -> QCoro::Task<QString> {
+    if (!panelAnswer) throw std::runtime_error("panel unreachable");
+    co_return QString(*panelAnswer);
+  };
+  service = std::make_unique<ProfileImportService>(clock, env);
+  auto run = [this](const QString& url) {
+    return runFast(service->runSubscriptionImport(
+                       url, [] { return false; }, [](ImportStatus, const QString&) {}),
+                   clock);
+  };
+  EXPECT_TRUE(run(urlA).success);  // the origin is now known as a custom one
+  ASSERT_EQ(config().profiles.size(), 1u);
+  const auto kept = config().profiles;
+  const std::size_t requests = subscribeRequests();
+
+  // The remote configuration drops the origin: the address is not imported while the panel
+  // gives no address elsewhere (no answer, or one on the withdrawn origin too).
+  origins = {};
+  const QString onLocalhost =
+      QString(urlB).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+  for (const std::optional<QString>& answer :
+       {std::optional<QString>(), std::optional<QString>(urlB)}) {
+    panelAnswer = answer;
+    const ImportResult r = run(urlA);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message,
+              QStringLiteral("Can't reach the server, please check your network and retry"));
+    EXPECT_EQ(config().profiles, kept);
+    EXPECT_EQ(subscribeRequests(), requests);
+  }
+  // An address on another origin is taken instead.
+  panelAnswer = onLocalhost;
+  EXPECT_TRUE(run(urlA).success);
+  ASSERT_EQ(config().profiles.size(), 1u);
+  EXPECT_EQ(config().profiles[0].url, onLocalhost.toStdString());
 }
 
 }  // namespace
