@@ -1,0 +1,125 @@
+// The QML components load cleanly offscreen; the section title wraps to two lines with an
+// ellipsis while the trailing element stays whole; the pill item mirrors under right-to-left
+// text; the switch styles show the value and call the handler.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include "foundation/controls/clip_items.h"
+#include "support/qml_load.h"
+
+Q_IMPORT_QML_PLUGIN(Vusk_Foundation_ControlsPlugin)
+
+namespace vusk {
+namespace {
+
+std::unique_ptr<QObject> build(QQmlEngine& engine, const QByteArray& qml, QStringList* problems) {
+  // The module's qmldir and files are resources under qrc:/Vusk/Foundation/Controls.
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  QQmlComponent component(&engine);
+  component.setData(qml, QUrl(QStringLiteral("qrc:/test/Inline.qml")));
+  std::unique_ptr<QObject> object(component.create());
+  for (const auto& e : component.errors()) *problems << e.toString();
+  return object;
+}
+
+TEST(ControlsQml, ComponentsLoadClean) {
+  for (const char* file : {"SectionHeader.qml", "AppSwitch.qml"})
+    test::expectQmlLoadsClean(
+        QUrl(QStringLiteral("qrc:/Vusk/Foundation/Controls/") + QString::fromLatin1(file)));
+}
+
+TEST(ControlsQml, LongSectionTitleShowsTwoLinesAndTheTrailingElementStaysWhole) {
+  QQmlEngine engine;
+  QStringList problems;
+  auto root = build(engine, R"(
+    import QtQuick
+    import Vusk.Foundation.Controls
+    Item {
+      width: 220; height: 200
+      property alias header: header
+      property alias bare: bare
+      SectionHeader {
+        id: header
+        width: 220
+        skin: "ios"
+        title: "A section title that is long enough to need three lines of text in this row"
+        trailing: Component { Rectangle { implicitWidth: 40; implicitHeight: 16 } }
+      }
+      SectionHeader { id: bare; width: 220; y: 100; title: "Short" }
+    })",
+                    &problems);
+  ASSERT_TRUE(root) << problems.join('\n').toStdString();
+  auto* header = root->property("header").value<QQuickItem*>();
+  auto* title = header->property("titleItem").value<QQuickItem*>();
+  auto* trailing = header->property("trailingItem").value<QQuickItem*>();
+  ASSERT_TRUE(title && trailing);
+  EXPECT_EQ(title->property("lineCount").toInt(), 2);
+  EXPECT_TRUE(title->property("truncated").toBool());
+  EXPECT_EQ(trailing->width(), 40);
+  const QPointF end = trailing->mapToItem(header, QPointF(trailing->width(), 0));
+  EXPECT_DOUBLE_EQ(end.x(), 220 - 16);  // inside the ios padding, at the row's end
+  EXPECT_LE(title->mapToItem(header, QPointF(title->width(), 0)).x(),
+            trailing->mapToItem(header, QPointF(0, 0)).x());
+  EXPECT_EQ(title->mapToItem(header, QPointF(0, 0)).x(), 16);
+
+  auto* bare = root->property("bare").value<QQuickItem*>();
+  auto* bareTitle = bare->property("titleItem").value<QQuickItem*>();
+  auto* bareTrailing = bare->property("trailingItem").value<QQuickItem*>();
+  EXPECT_FALSE(bareTrailing->isVisible());
+  EXPECT_EQ(bareTitle->width(), 220);  // plain: no side padding, the title alone in the row
+  EXPECT_EQ(bareTitle->property("lineCount").toInt(), 1);
+}
+
+TEST(ControlsQml, PillItemMirrorsAndSwitchCallsItsHandler) {
+  QQmlEngine engine;
+  QStringList problems;
+  auto root = build(engine, R"(
+    import QtQuick
+    import Vusk.Foundation.Controls
+    Item {
+      property alias pill: pill
+      property alias ios: ios
+      property alias std: std
+      property var seen: []
+      PillClip { id: pill; width: 200; height: 40; clipRect: Qt.rect(10, 0, 50, 40); color: "red" }
+      ShieldClip { width: 100; height: 100; color: "blue" }
+      AppSwitch { id: ios; controlStyle: "ios"; checked: true
+                  changeHandler: function(v) { seen.push(v) } }
+      AppSwitch { id: std; checked: false }
+      property var devices: DragScrollDevices.kinds
+    })",
+                    &problems);
+  ASSERT_TRUE(root) << problems.join('\n').toStdString();
+  auto* pill = qobject_cast<PillClipItem*>(root->property("pill").value<QObject*>());
+  ASSERT_TRUE(pill);
+  EXPECT_EQ(pill->shapeRect(), QRectF(QPointF(10, 0), QPointF(60, 40)));
+  pill->setRightToLeft(true);
+  EXPECT_EQ(pill->shapeRect(), QRectF(QPointF(140, 0), QPointF(190, 40)));
+  EXPECT_DOUBLE_EQ(pill->radius(), 20);
+  pill->setWidth(300);  // a new area width gives a new shape
+  EXPECT_EQ(pill->shapeRect(), QRectF(QPointF(240, 0), QPointF(290, 40)));
+
+  auto* ios = root->property("ios").value<QQuickItem*>();
+  auto* iosControl = ios->property("control").value<QObject*>();
+  ASSERT_TRUE(iosControl);
+  EXPECT_TRUE(iosControl->property("checked").toBool());
+  EXPECT_EQ(iosControl->property("trackColor").value<QColor>(), QColor("#34C759"));
+  QMetaObject::invokeMethod(iosControl, "toggle");
+  QMetaObject::invokeMethod(iosControl, "toggled");
+  EXPECT_EQ(root->property("seen").toList().size(), 1);
+  EXPECT_FALSE(root->property("seen").toList().value(0).toBool());
+
+  auto* stdSwitch = root->property("std").value<QQuickItem*>();
+  auto* stdControl = stdSwitch->property("control").value<QObject*>();
+  EXPECT_FALSE(stdControl->property("enabled").toBool());  // no handler: read-only
+  EXPECT_EQ(root->property("devices").toStringList().size(), 6);
+  EXPECT_TRUE(root->property("devices").toStringList().contains("mouse"));
+}
+
+}  // namespace
+}  // namespace vusk
