@@ -263,6 +263,15 @@ TEST_P(AccountApiTest, ResetSubscribeLinkIsSentOnce) {
   signIn();
   EXPECT_TRUE(awaitTask(api->resetSubscribeLink()));
   EXPECT_EQ(panel.log().count("/user/resetSecurity"), 1u);
+  // A number where the new address belongs: XBoard fails with its prefix, V2Board reports false.
+  panel.setFault("/user/resetSecurity", Fault::text(200, R"({"success":true,"data":5})"));
+  if (v2)
+    EXPECT_FALSE(awaitTask(api->resetSubscribeLink()));
+  else
+    EXPECT_TRUE(
+        failureOf(api->resetSubscribeLink()).startsWith(QStringLiteral("重置订阅链接失败: ")));
+  panel.setFault("/user/resetSecurity", Fault::text(200, R"({"success":true})"));
+  EXPECT_FALSE(awaitTask(api->resetSubscribeLink()));
 }
 
 TEST_P(AccountApiTest, CheckoutAnswerShapesPerFlavour) {

@@ -7,6 +7,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/logger.h"
+#include "panel/board_config.h"
 #include "panel/panel_errors.h"
 #include "panel_api/account/friendly_error.h"
 #include "panel_api/client/panel_readers.h"
@@ -138,6 +139,32 @@ TEST(PanelPrefix, NormalisedForProbes) {
   for (const auto& [in, out] : cases)
     EXPECT_EQ(panelApiPrefix(in), out) << in.value_or("<none>").toStdString();
   EXPECT_EQ(queryComponent(QStringLiteral("a b+c&d")), QStringLiteral("a+b%2Bc%26d"));
+}
+
+TEST(PanelPrefix, OverThePanelConfigurationAndItsFirstAddress) {
+  VirtualClock clock;
+  board::BoardConfig config(nullptr, clock, QStringLiteral("xboard"), QStringLiteral("custom/"));
+  EXPECT_EQ(panelApiPrefix(nullptr), QStringLiteral("/api/v1"));
+  EXPECT_EQ(panelApiPrefix(&config), QStringLiteral("/api/v1"));  // nothing loaded yet
+  try {
+    panelConfigRequired(&config);
+    FAIL();
+  } catch (const board::StateError& e) {
+    EXPECT_EQ(e.text(),
+              QStringLiteral("Bad state: BoardConfig not initialized. Call initialize() first."));
+  }
+  config.applyRemoteConfigJson(
+      Json{{"panelType", "xboard"},
+           {"panels",
+            {{"xboard", Json::array({{{"url", "https://p1.example"}, {"description", "a"}},
+                                     {{"url", "https://p2.example"}, {"description", "b"}}})}}}},
+      QStringLiteral("test"));
+  EXPECT_EQ(panelConfigRequired(&config), QStringLiteral("https://p1.example"));
+  EXPECT_EQ(panelApiPrefix(&config), panelApiPrefix(config.apiPrefix()));
+  config.applyRemoteConfigJson(
+      Json{{"panelType", "xboard"}, {"panels", {{"xboard", Json::array()}}}},
+      QStringLiteral("test"));
+  EXPECT_FALSE(panelConfigRequired(&config).has_value());
 }
 
 TEST(PanelBody, JsonTextOrNone) {

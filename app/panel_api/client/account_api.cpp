@@ -291,9 +291,15 @@ QCoro::Task<QString> AccountApi::resetSubscribeLinkUrl() {
     const Json answer =
         co_await getJson(*http_, clock_, QStringLiteral("/user/resetSecurity"), std::move(extras));
     const auto d = answer.find("data");
-    const bool ok = isV2board() ? (d != answer.end() && !d->is_null()) : envelopeSuccess(answer);
-    if (!ok || d == answer.end() || !d->is_string()) co_return QString();
-    co_return QString::fromStdString(d->get<std::string>());
+    if (isV2board()) {
+      if (d == answer.end() || d->is_null() || !d->is_string()) co_return QString();
+      co_return QString::fromStdString(d->get<std::string>());
+    }
+    // XBoard: the address must be a text (or absent); success by the envelope rule.
+    const std::optional<std::string> url =
+        d == answer.end() ? std::nullopt : panel::optionalTextReader(*d);
+    if (!parseApiResponse(answer).success || !url) co_return QString();
+    co_return QString::fromStdString(*url);
   } catch (...) {
     rethrowWithPrefix(failurePrefix("resetSubscribeLink"));
   }

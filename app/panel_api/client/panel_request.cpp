@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "foundation/logger.h"
+#include "panel/board_config.h"
 #include "panel/panel_errors.h"
 
 namespace vusk::panel_api {
@@ -185,6 +186,25 @@ QString panelApiPrefix(const std::optional<QString>& configured) {
   if (!p.startsWith(u'/')) p.prepend(u'/');
   if (p.endsWith(u'/')) p.chop(1);
   return p;
+}
+
+QString panelApiPrefix(const board::BoardConfig* config) {
+  std::optional<QString> configured;
+  try {
+    if (config && config->fields().panelService) configured = config->apiPrefix();
+  } catch (const std::exception&) {
+    configured.reset();  // unreadable: the default prefix
+  }
+  return panelApiPrefix(configured);
+}
+
+std::optional<QString> panelConfigRequired(const board::BoardConfig* config) {
+  if (!config || !config->fields().panelService)
+    throw board::StateError(
+        QStringLiteral("BoardConfig not initialized. Call initialize() first."));
+  const auto entries = config->fields().panelService->panelEntries();
+  if (entries.empty()) return std::nullopt;
+  return entries.front().url;
 }
 
 QString queryComponent(const QString& value) {

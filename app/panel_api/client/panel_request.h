@@ -16,6 +16,10 @@
 #include "panel/http_service.h"
 #include "panel/panel_http.h"
 
+namespace vusk::board {
+class BoardConfig;
+}
+
 namespace vusk::panel_api {
 
 using board::ApiError;
@@ -94,6 +98,11 @@ std::optional<R> optionalDataMap(const Json& answer, const std::function<R(const
 // The normalised API prefix used for probe addresses: "/" in front, one trailing "/" removed,
 // "/api/v1" when none is configured.
 QString panelApiPrefix(const std::optional<QString>& configured);
+// The same over the panel configuration ("/api/v1" while none is loaded).
+QString panelApiPrefix(const board::BoardConfig* config);
+// The first panel address of the current provider, none when it lists none. Throws the state
+// error "BoardConfig not initialized. Call initialize() first." while none is loaded.
+std::optional<QString> panelConfigRequired(const board::BoardConfig* config);
 
 // The text of a query component: blanks as "+", reserved characters percent-encoded.
 QString queryComponent(const QString& value);
