@@ -131,6 +131,7 @@ BoardSdkProvider::BoardSdkProvider(SdkProviderDeps deps)
     : deps_(std::move(deps)), clock_(deps_.sdk.clock ? *deps_.sdk.clock : systemClock()) {}
 
 BoardSdkProvider::~BoardSdkProvider() {
+  QObject::disconnect(configChanges_);
   if (debounce_) clock_.cancel(*debounce_);
 }
 
@@ -156,6 +157,7 @@ QCoro::Task<BoardSdk*> BoardSdkProvider::read() {
 void BoardSdkProvider::disposeBuild() {
   ++generation_;
   build_.reset();
+  QObject::disconnect(configChanges_);
   if (debounce_) {
     clock_.cancel(*debounce_);
     debounce_.reset();
@@ -177,6 +179,21 @@ void BoardSdkProvider::invalidate() { disposeBuild(); }
 QCoro::Task<BoardSdk*> BoardSdkProvider::buildBoardSdk(int generation) {
   // Once per process; the URL pool or an import may have installed them first.
   installSubscriptionOriginHooks();
+  // This build hears the local inbound's port changes (a newer build takes the slot over) and
+  // the configuration's changes, until it is disposed.
+  if (deps_.setInboundPortListener) {
+    deps_.setInboundPortListener([this, generation](int port) {
+      if (generation != generation_) return;
+      start<bool>([](BoardSdkProvider* p, int newPort) -> QCoro::Task<bool> {
+        co_await p->onLocalInboundPortChanged(newPort);
+        co_return true;
+      }(this, port));
+    });
+  }
+  QObject::disconnect(configChanges_);
+  if (BoardConfig* board = deps_.board ? deps_.board() : nullptr)
+    configChanges_ = QObject::connect(board, &BoardConfig::remoteConfigChanges, board,
+                                      [this](const Json&) { onRemoteConfigChanged(); });
   try {
     log().info(QStringLiteral("[BoardSdkProvider] 开始初始化SDK"));
     const QString selected = deps_.selectedDomain ? deps_.selectedDomain() : QString();

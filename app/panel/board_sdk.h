@@ -6,6 +6,7 @@
 // tracker, and afterwards keeps the fallback proxy current in place. Only a changed panel type
 // or API prefix (or a failed in-place update) drops the build so that the next read rebuilds.
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -77,6 +78,8 @@ struct SdkProviderDeps {
   std::function<QCoro::Task<void>()> refreshRemoteConfigNow;   // may be none
   std::function<QCoro::Task<HttpConfig>()> resolveHttpConfig;  // none: the default config
   std::function<QCoro::Task<std::optional<QString>>()> inboundProxyUrl;  // apiInboundProxyUrl
+  // Puts a build's port-change reaction into the local inbound's one slot (may be none).
+  std::function<void(std::function<void(int)>)> setInboundPortListener;
 };
 
 class BoardSdkProvider {
@@ -118,6 +121,7 @@ class BoardSdkProvider {
   std::optional<QString> lastConfigSignature_;
   std::optional<QString> lastFallbackProxy_;
   std::optional<Clock::TimerId> debounce_;
+  QMetaObject::Connection configChanges_;
 };
 
 // The check-in card's status load: waits for the SDK (building it when needed, 10 s at most),

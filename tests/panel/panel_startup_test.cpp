@@ -445,3 +445,59 @@ TEST_F(PanelStartupTest, BypassingTheCacheNeverReadsTheStoredCopy) {
 
 }  // namespace
 }  // namespace vusk::board
+
+namespace vusk::board {
+namespace {
+
+TEST_F(PanelStartupTest, BuildFollowsConfigurationBurstsAndInboundPortChanges) {
+  config.applyRemoteConfigJson(documentWith({q(a.baseUrl())}), QStringLiteral("live"));
+  domains.setPanelDomainDirectly(q(a.baseUrl()));
+  SdkProviderDeps d = providerDeps();
+  std::function<void(int)> portListener;
+  d.setInboundPortListener = [&portListener](std::function<void(int)> l) {
+    portListener = std::move(l);
+  };
+  QString inbound;
+  d.inboundProxyUrl = [&inbound]() -> QCoro::Task<std::optional<QString>> {
+    co_return std::optional<QString>(inbound);
+  };
+  provider = std::make_unique<BoardSdkProvider>(std::move(d));
+  vusk::test::awaitTask(provider->read());
+  ASSERT_TRUE(boardSdk().isInitialized());
+  ASSERT_TRUE(portListener);
+
+  // The local inbound moved: the fallback proxy changes in place, no rebuild.
+  inbound = QStringLiteral("socks5://u:p@127.0.0.1:47001");
+  portListener(47001);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(provider->lastFallbackProxy().value_or(QString()), inbound);
+  EXPECT_EQ(boardSdk().httpService()->fallbackProxyUrl().value_or(QString()), inbound);
+  EXPECT_TRUE(boardSdk().isInitialized());
+
+  // A burst of configuration changes gives one reaction 500 ms after the last one.
+  test::LogCapture logs;
+  Json changed = documentWith({q(a.baseUrl())});
+  for (int i = 0; i < 3; ++i) {
+    const Json moved = documentWith({q(a.baseUrl()), QStringLiteral("https://x%1.example").arg(i)});
+    config.applyRemoteConfigJson(moved, QStringLiteral("live"));
+    clock.advance(Millis(300));
+  }
+  EXPECT_TRUE(boardSdk().isInitialized());
+  changed["api_prefix"] = "/api/v2";
+  config.applyRemoteConfigJson(changed, QStringLiteral("live"));
+  clock.advance(Millis(499));
+  EXPECT_TRUE(boardSdk().isInitialized());
+  clock.advance(Millis(1));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(boardSdk().isInitialized());  // the prefix changed: dropped for a rebuild
+  EXPECT_EQ(logs.lines().filter(QStringLiteral("OSS 配置变化")).size(), 1)
+      << logs.joined().toStdString();
+  // A disposed build no longer reacts to the old slot.
+  inbound = QStringLiteral("socks5://u:p@127.0.0.1:47002");
+  portListener(47002);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(provider->lastFallbackProxy().has_value());
+}
+
+}  // namespace
+}  // namespace vusk::board
