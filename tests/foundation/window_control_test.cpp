@@ -1,13 +1,15 @@
-// Render pausing and the window service: the pause waits 5 s and happens once, a show or
-// restore within the wait cancels it, the real frame callbacks survive repeated pauses, and a
-// minimised window is restored before it is shown.
+// Render pausing and the window service (also over the runner's method channel): the pause waits 5
+// s and happens once, a show or restore within the wait cancels it, the real frame callbacks
+// survive repeated pauses, and a minimised window is restored before it is shown.
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <thread>
 
 #include "foundation/logger.h"
 #include "foundation/window_control.h"
+#include "foundation/window_manager_channel.h"
 #include "support/await.h"
 
 namespace vusk {
@@ -158,6 +160,50 @@ TEST_F(RenderPause, HideTakesTheWindowOffScreenAndTaskbarAndPausesLater) {
   EXPECT_FALSE(pauser.paused());
   clock.advance(5s);
   EXPECT_TRUE(pauser.paused());
+}
+
+TEST(ChannelWindowManagerTest, CallsReachThePlugInAndFailuresThrow) {
+  platform::MethodChannelHub hub;
+  QStringList calls;
+  hub.setHandler(
+      platform::channels::kWindowManager,
+      [&](const std::string& method, const nlohmann::json& args, platform::MethodReply reply) {
+        calls << QString::fromStdString(method + " " + args.dump());
+        if (method == "getBounds") {
+          // Answered from another thread, as a plug-in may.
+          std::thread([reply] {
+            reply(platform::MethodResult::success(
+                {{"x", 10}, {"y", 20.5}, {"width", 800}, {"height", 600}}));
+          }).detach();
+        } else if (method == "isMinimized") {
+          reply(platform::MethodResult::success(true));
+        } else if (method == "destroy") {
+          reply(platform::MethodResult::error("busy", "window locked"));
+        } else if (method == "focus") {
+          reply(platform::MethodResult::notImplemented());
+        } else {
+          reply(platform::MethodResult::success());
+        }
+      });
+  ChannelWindowManager wm(hub);
+  EXPECT_EQ(test::awaitTask(wm.getBounds(2)), (WindowBounds{10, 20.5, 800, 600}));
+  EXPECT_TRUE(test::awaitTask(wm.isMinimized()));
+  test::awaitTask(wm.show(false));
+  test::awaitTask(wm.setSkipTaskbar(true));
+  EXPECT_THROW(test::awaitTask(wm.destroy()), WindowManagerError);
+  EXPECT_THROW(test::awaitTask(wm.focus()), WindowManagerError);
+  EXPECT_EQ(calls,
+            (QStringList{"getBounds {\"devicePixelRatio\":2.0}", "isMinimized null",
+                         "show {\"inactive\":false}", "setSkipTaskbar {\"isSkipTaskbar\":true}",
+                         "destroy null", "focus null"}));
+
+  hub.setHandler(platform::channels::kWindowManager,
+                 [](const std::string&, const nlohmann::json&, platform::MethodReply reply) {
+                   reply(platform::MethodResult::success({{"x", "left"}}));
+                 });
+  EXPECT_THROW(test::awaitTask(wm.getBounds(1)), WindowManagerError);
+  hub.setHandler(platform::channels::kWindowManager, {});
+  EXPECT_THROW(test::awaitTask(wm.hide()), WindowManagerError);  // no plug-in at all
 }
 
 }  // namespace
