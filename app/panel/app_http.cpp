@@ -170,10 +170,10 @@ QCoro::Task<QList<QHostAddress>> lookupHost(QString host, Clock& clock, Millis l
   const bool timedOut = co_await waitGate(gate, clock, limit);
   if (timedOut || !state->done) {
     QHostInfo::abortHostLookup(id);
-    throw SocketError(QStringLiteral("host lookup timed out"));
+    throw SocketError(QStringLiteral("timed out after ") + QString::number(limit.count() / 1000) +
+                      QStringLiteral(" s"));
   }
-  if (state->info.error() != QHostInfo::NoError && state->info.error() != QHostInfo::HostNotFound)
-    throw SocketError(state->info.errorString());
+  if (state->info.error() != QHostInfo::NoError) throw SocketError(state->info.errorString());
   QList<QHostAddress> out;
   for (const QHostAddress& a : state->info.addresses())
     if (type == QAbstractSocket::AnyIPProtocol || a.protocol() == type) out << a;

@@ -50,7 +50,8 @@ void installAppHttpProxyRule(AppProxyRuleSource source);
 // ---- host lookup ------------------------------------------------------------------------------
 
 // The addresses of `host` (a literal gives itself) within `limit`; throws SocketError on a failed
-// or timed-out lookup. An empty list is a result, not an error.
+// (also an unknown name) or timed-out lookup. A lookup that answers without addresses gives an
+// empty list.
 QCoro::Task<QList<QHostAddress>> lookupHost(
     QString host, Clock& clock, Millis limit = Millis(3000),
     QAbstractSocket::NetworkLayerProtocol type = QAbstractSocket::AnyIPProtocol);

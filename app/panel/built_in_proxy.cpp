@@ -1,5 +1,7 @@
 #include "panel/built_in_proxy.h"
 
+#include "panel/app_http.h"
+
 #include <QCoreApplication>
 #include <QHostInfo>
 #include <QRandomGenerator>
@@ -11,6 +13,7 @@
 #include "foundation/clock.h"
 #include "foundation/logger.h"
 #include "foundation/preferences_store.h"
+#include "panel/app_http.h"
 #include "panel/async_race.h"
 #include "panel/panel_errors.h"
 #include "platform/credential_store.h"
@@ -89,35 +92,16 @@ BuiltInProxyAddress parseBuiltInProxyUrl(const QString& text) {
 }
 
 QCoro::Task<QHostAddress> resolveProxyHost(QString host, Clock& clock) {
-  QHostAddress literal;
-  if (literal.setAddress(host)) co_return literal;
-  struct State {
-    bool done = false;
-    QHostInfo info;
-  };
-  auto state = std::make_shared<State>();
-  auto gate = std::make_shared<Gate>();
-  const int lookupId =
-      QHostInfo::lookupHost(host, QCoreApplication::instance(), [state, gate](const QHostInfo& i) {
-        state->done = true;
-        state->info = i;
-        gate->open();
-      });
-  const Clock::TimerId timer = clock.schedule(Millis(3000), [gate] { gate->open(); });
-  co_await Gate::wait(gate);
-  clock.cancel(timer);
-  if (!state->done) {
-    QHostInfo::abortHostLookup(lookupId);
-    throw SocketError(QStringLiteral("内置代理地址解析失败: ") +
-                      QStringLiteral("timed out after 3 s"));
+  QList<QHostAddress> addresses;
+  std::optional<QString> failure;
+  try {
+    addresses = co_await lookupHost(host, clock, Millis(3000));
+  } catch (const SocketError& e) {
+    failure = e.message();
   }
-  if (state->info.error() != QHostInfo::NoError)
-    throw SocketError(QStringLiteral("内置代理地址解析失败: ") + state->info.errorString());
-  const auto addresses = state->info.addresses();
+  if (failure) throw SocketError(QStringLiteral("内置代理地址解析失败: ") + *failure);
   if (addresses.isEmpty()) throw SocketError(QStringLiteral("内置代理地址解析为空"));
-  for (const QHostAddress& a : addresses)
-    if (a.protocol() == QAbstractSocket::IPv4Protocol) co_return a;
-  co_return addresses.front();
+  co_return pickIpv4First(addresses);
 }
 
 QString parseSocksNodeLines(const QString& text) {
