@@ -528,6 +528,21 @@ QCoro::Task<void> SettingsActions::onNodeLinePicked(std::optional<NodeLine> line
                        .replace(QStringLiteral("{1}"), name));
 }
 
+QCoro::Task<void> SettingsActions::openNodeLinePicker(
+    std::function<bool()> mounted, std::function<void(std::vector<NodeLine> lines)> openPicker) {
+  std::vector<NodeLine> lines;
+  if (hooks_.nodeLines) lines = hooks_.nodeLines();
+  co_await reconcileNodeLines(lines);
+  if (mounted && !mounted()) co_return;
+  if (openPicker) openPicker(lines);
+}
+
+QCoro::Task<void> SettingsActions::onNodeDelayTestTap(std::string node) {
+  bool ready = true;
+  if (hooks_.ensureDataDirPrivate) ready = co_await hooks_.ensureDataDirPrivate();
+  if (ready && hooks_.traceDelayTap) hooks_.traceDelayTap(node);
+}
+
 // ---- override rules ----
 
 QCoro::Task<void> SettingsActions::editOverrideRule(std::optional<Rule> rule) {

@@ -102,6 +102,9 @@ struct SettingsActionHooks {
       runWithBusyFlag;
   // ---- node lines ----
   std::function<std::vector<NodeLine>()> nodeLines;  // empty while the remote config is not loaded
+  // ---- proxies page ----
+  std::function<QCoro::Task<bool>()> ensureDataDirPrivate;
+  std::function<void(std::string node)> traceDelayTap;
   // ---- texts ----
   std::function<QString(QString)> sanitizeErrorText;  // none: the friendly error text
 };
@@ -147,6 +150,15 @@ class SettingsActions {
   // toasts when the choice changed.
   QCoro::Task<void> onNodeLinePicked(std::optional<NodeLine> line, std::function<bool()> mounted,
                                      std::function<void()> closeDialog);
+
+  // Takes the remote configuration's node lines, reconciles the choice with them and, while the
+  // page is still mounted, opens the picker over them.
+  QCoro::Task<void> openNodeLinePicker(std::function<bool()> mounted,
+                                       std::function<void(std::vector<NodeLine> lines)> openPicker);
+
+  // ---- proxies page ----
+  // The node card's delay test, once the data folder is private.
+  QCoro::Task<void> onNodeDelayTestTap(std::string node);
 
   // ---- override rules ----
   // Opens the rule editor; a yielded rule lands in the editor state's active list.

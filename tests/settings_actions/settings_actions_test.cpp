@@ -286,6 +286,34 @@ TEST_F(Actions, PickingANodeLineSwitchesToastsOnceAndClosesConnectionsWhenConnec
   EXPECT_EQ(stored(kNodeLineKey), QString());
 }
 
+TEST_F(Actions, PickerOpensOverTheReconciledLinesOnlyWhileMounted) {
+  const QString key = QString::fromLatin1(kNodeLineKey);
+  test::awaitTask(prefs->prefsSetString(key, encodeNodeLine(NodeLine{"Tokyo", "tk.example.net"})));
+  std::vector<NodeLine> remote = {NodeLine{"Tokyo new", "tk.example.net"}};
+  hooks.nodeLines = [&remote] { return remote; };
+  std::vector<std::vector<NodeLine>> opened;
+  auto open = [&opened](std::vector<NodeLine> l) { opened.push_back(std::move(l)); };
+  test::awaitTask(actions().openNodeLinePicker([] { return true; }, open));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].size(), 1u);
+  EXPECT_EQ(actions().nodeLineHolder()->line()->name, "Tokyo new");
+  remote.clear();  // the configuration is gone: the choice falls back, the page left meanwhile
+  test::awaitTask(actions().openNodeLinePicker([] { return false; }, open));
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_FALSE(actions().nodeLineHolder()->line());
+}
+
+TEST_F(Actions, DelayTestRunsOnlyOnceTheDataFolderIsPrivate) {
+  std::vector<std::string> traced;
+  bool privateDir = false;
+  hooks.ensureDataDirPrivate = [&privateDir]() -> QCoro::Task<bool> { co_return privateDir; };
+  hooks.traceDelayTap = [&traced](std::string n) { traced.push_back(n); };
+  test::awaitTask(actions().onNodeDelayTestTap("a"));
+  privateDir = true;
+  test::awaitTask(actions().onNodeDelayTestTap("b"));
+  EXPECT_EQ(traced, std::vector<std::string>{"b"});
+}
+
 TEST_F(Actions, Ipv6ModeChangesWriteOnlyWhenTheModeDiffers) {
   struct Step {
     Ipv6Mode pick;
