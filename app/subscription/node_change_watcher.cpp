@@ -103,6 +103,23 @@ QCoro::Task<NodesFingerprintAnswer> fetchNodesFingerprint(NodesFingerprintReques
   co_return NodesFingerprintAnswer{signature != known, signature};
 }
 
+namespace {
+QCoro::Task<NodesFingerprintAnswer> answerWithoutRequest(std::optional<QString> known) {
+  co_return NodesFingerprintAnswer{false, known};
+}
+}  // namespace
+
+std::function<QCoro::Task<NodesFingerprintAnswer>(std::optional<QString>)> watcherFetchFunction(
+    std::function<bool()> sdkInitialized, NodesFingerprintRequests requests,
+    FingerprintEndpointMark& mark, Clock& clock) {
+  FingerprintEndpointMark* markPtr = &mark;
+  Clock* clockPtr = &clock;
+  return [sdkInitialized, requests, markPtr, clockPtr](std::optional<QString> known) {
+    if (sdkInitialized && !sdkInitialized()) return answerWithoutRequest(std::move(known));
+    return fetchNodesFingerprint(requests, *markPtr, *clockPtr, std::move(known));
+  };
+}
+
 bool isOlderThanOneHour(const std::optional<QDateTime>& lastUpdate, const QDateTime& now) {
   if (!lastUpdate || !lastUpdate->isValid()) return false;
   return now >= lastUpdate->addSecs(3600);

@@ -67,6 +67,12 @@ QCoro::Task<NodesFingerprintAnswer> fetchNodesFingerprint(NodesFingerprintReques
                                                           Clock& clock,
                                                           std::optional<QString> known);
 
+// The watcher's fetch function: without an initialised panel SDK it answers (not changed, the
+// given fingerprint) without a request; otherwise fetchNodesFingerprint.
+std::function<QCoro::Task<NodesFingerprintAnswer>(std::optional<QString>)> watcherFetchFunction(
+    std::function<bool()> sdkInitialized, NodesFingerprintRequests requests,
+    FingerprintEndpointMark& mark, Clock& clock);
+
 struct NodeWatcherHooks {
   // (known fingerprint) -> answer; see fetchNodesFingerprint.
   std::function<QCoro::Task<NodesFingerprintAnswer>(std::optional<QString>)> fetch;

@@ -218,6 +218,18 @@ TEST_F(Watcher, PanelFingerprintAndTheServerListSignatureFallback) {
   EXPECT_FALSE(mark.unavailableUntil);
 }
 
+TEST_F(Watcher, NoRequestBeforeThePanelSdkIsReady) {
+  bool ready = false;
+  auto fetch = watcherFetchFunction([&ready] { return ready; }, requests, mark, clock);
+  const auto idle = awaitTask(fetch(QStringLiteral("known")));
+  EXPECT_EQ(idle, (NodesFingerprintAnswer{false, QStringLiteral("known")}));
+  EXPECT_EQ(fpAsks(), 0u);
+  ready = true;
+  const auto asked = awaitTask(fetch(QStringLiteral("known")));
+  EXPECT_TRUE(asked.changed);
+  EXPECT_EQ(fpAsks(), 1u);
+}
+
 TEST_F(Watcher, FirstCheckRecordsThenOnlyAChangeRepulls) {
   NodeChangeWatcher w(clock, hooks());
   EXPECT_FALSE(check(w));
