@@ -28,6 +28,33 @@ QString yesNo(bool v) { return v ? QStringLiteral("true") : QStringLiteral("fals
 
 }  // namespace
 
+ProxyChainNotifier::Hooks controllerChainHooks(AppController& controller,
+                                               ExternalCoreHandler& handler,
+                                               state::Container& container) {
+  ProxyChainNotifier::Hooks h;
+  AppController* c = &controller;
+  state::Container* state = &container;
+  h.rebuild = [c](bool) -> QCoro::Task<void> {
+    co_await c->setupWithDecryptRecovery();
+    co_await c->updateGroups();
+  };
+  h.groups = [state] { return state->read(holders::groupsProvider); };
+  h.allNodeNames = [state] {
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    for (const Group& g : state->read(holders::groupsProvider))
+      for (const Proxy& p : g.all)
+        if (seen.insert(p.name).second) names.push_back(p.name);
+    return names;
+  };
+  ExternalCoreHandler* owner = &handler;
+  h.globalMode = [owner] { return owner->selection().isGlobalMode(); };
+  h.changeProxyUnlessSmart = [c](std::string group, std::string node) {
+    return c->nodeSwitcher().changeProxyUnlessSmart(std::move(group), std::move(node));
+  };
+  return h;
+}
+
 ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
     : parts_(parts),
       hooks_(std::move(hooks)),

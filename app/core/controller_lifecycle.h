@@ -18,6 +18,7 @@
 #include "core/fake_ip_conflict.h"
 #include "core/geo_auto_update.h"
 #include "core/network_change.h"
+#include "core/proxy_chain_notifier.h"
 #include "core/quit_coordinator.h"
 #include "core/wake_recovery.h"
 #include "foundation/clock.h"
@@ -34,6 +35,13 @@ struct ConnectIntent;
 namespace state {
 class Container;
 }
+
+// The chain page's hooks that the controller answers: the rebuild (guarded setup, then the
+// group refresh), the refreshed groups and their node names, the mode, and the group switch.
+// The page's own hooks (store, dialogs, tabs) are the caller's to add.
+ProxyChainNotifier::Hooks controllerChainHooks(AppController& controller,
+                                               ExternalCoreHandler& handler,
+                                               state::Container& container);
 
 class ControllerLifecycle {
  public:

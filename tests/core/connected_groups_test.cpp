@@ -9,6 +9,7 @@
 
 #include "core/app_controller.h"
 #include "core/controller_client.h"
+#include "core/controller_lifecycle.h"
 #include "core/external_core_handler.h"
 #include "core_test_support.h"
 #include "foundation/toasts.h"
@@ -246,6 +247,33 @@ TEST_F(ConnectedGroups, TunListeningErrorOnTheLogStreamReappliesTheConfiguration
   EXPECT_TRUE(waitFor([&] { return logs.count(QStringLiteral("[tun-selfheal] 捕获")) == 1; }));
   EXPECT_TRUE(handler->isCoreRunning());
   EXPECT_TRUE(session->connected());
+}
+
+}  // namespace
+}  // namespace vusk
+
+namespace vusk {
+namespace {
+
+TEST_F(ConnectedGroups, ChainPageHooksAnswerFromTheConnectedCore) {
+  useProfile({});
+  connect();
+  ASSERT_TRUE(waitFor([&] { return !groupNames().empty(); }));
+  const ProxyChainNotifier::Hooks h = controllerChainHooks(*controller, *handler, container);
+  EXPECT_EQ(h.groups().size(), 3u);
+  // Every node once, although both groups and GLOBAL list them.
+  std::vector<std::string> names = h.allNodeNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Alpha", "DIRECT", "REJECT", "Zeta", "n0", "n1", "n2"}));
+  EXPECT_FALSE(h.globalMode());
+  EXPECT_TRUE(test::awaitTask(h.changeProxyUnlessSmart("Alpha", "n1"), 10s));
+  EXPECT_EQ(coreNow(QStringLiteral("Alpha")), QStringLiteral("n1"));
+  // The rebuild leaves an unchanged configuration running and refreshes the groups.
+  const int starts = handler->coreStarts();
+  test::awaitTask(h.rebuild(true), 30s);
+  EXPECT_EQ(handler->coreStarts(), starts);
+  EXPECT_EQ(groupNames(), (std::vector<std::string>{"GLOBAL", "Zeta", "Alpha"}));
 }
 
 }  // namespace
