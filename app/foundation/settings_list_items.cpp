@@ -67,8 +67,10 @@ QStringList withListItemEdited(QStringList items, const std::optional<QString>& 
 
 QCoro::Task<void> editListEditorItem(ListEditorTile tile, std::optional<QString> item) {
   const QString label = tile.itemLabel.value_or(userMessage("value", "Value"));
-  const std::optional<QString> text = co_await showTextInputDialog(
-      tile.title, item.value_or(QString()), QString(), label, tile.validator);
+  const QString initial = item.value_or(QString());
+  const QString noReset;
+  const std::optional<QString> text =
+      co_await showTextInputDialog(tile.title, initial, noReset, label, tile.validator);
   if (!text) co_return;
   if (tile.onChanged) tile.onChanged(withListItemEdited(tile.items, item, *text));
 }

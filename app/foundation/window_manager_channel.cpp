@@ -9,6 +9,8 @@
 namespace vusk {
 
 namespace {
+const nlohmann::json kNoArguments;
+
 double numberAt(const nlohmann::json& value, const char* key) {
   if (!value.is_object() || !value.contains(key) || !value[key].is_number())
     throw WindowManagerError(std::string("getBounds answer without a number \"") + key + "\"");
@@ -16,8 +18,9 @@ double numberAt(const nlohmann::json& value, const char* key) {
 }
 }  // namespace
 
-QCoro::Task<nlohmann::json> ChannelWindowManager::call(std::string method,
+QCoro::Task<nlohmann::json> ChannelWindowManager::call(const char* methodName,
                                                        nlohmann::json arguments) {
+  const std::string method = methodName;
   auto promise = std::make_shared<QPromise<platform::MethodResult>>();
   QFuture<platform::MethodResult> future = promise->future();
   promise->start();
@@ -43,26 +46,26 @@ QCoro::Task<WindowBounds> ChannelWindowManager::getBounds(double devicePixelRati
 }
 
 QCoro::Task<bool> ChannelWindowManager::isMinimized() {
-  const nlohmann::json v = co_await call("isMinimized", nullptr);
+  const nlohmann::json v = co_await call("isMinimized", kNoArguments);
   co_return v.is_boolean() && v.get<bool>();
 }
 
-QCoro::Task<void> ChannelWindowManager::restore() { co_await call("restore", nullptr); }
+QCoro::Task<void> ChannelWindowManager::restore() { co_await call("restore", kNoArguments); }
 
 QCoro::Task<void> ChannelWindowManager::show(bool inactive) {
   const nlohmann::json args = {{"inactive", inactive}};
   co_await call("show", args);
 }
 
-QCoro::Task<void> ChannelWindowManager::focus() { co_await call("focus", nullptr); }
+QCoro::Task<void> ChannelWindowManager::focus() { co_await call("focus", kNoArguments); }
 
-QCoro::Task<void> ChannelWindowManager::hide() { co_await call("hide", nullptr); }
+QCoro::Task<void> ChannelWindowManager::hide() { co_await call("hide", kNoArguments); }
 
 QCoro::Task<void> ChannelWindowManager::setSkipTaskbar(bool skip) {
   const nlohmann::json args = {{"isSkipTaskbar", skip}};
   co_await call("setSkipTaskbar", args);
 }
 
-QCoro::Task<void> ChannelWindowManager::destroy() { co_await call("destroy", nullptr); }
+QCoro::Task<void> ChannelWindowManager::destroy() { co_await call("destroy", kNoArguments); }
 
 }  // namespace vusk

@@ -35,7 +35,7 @@ class ChannelWindowManager : public WindowManager {
 
  private:
   // The reply's value; throws WindowManagerError for an error or a missing method.
-  QCoro::Task<nlohmann::json> call(std::string method, nlohmann::json arguments);
+  QCoro::Task<nlohmann::json> call(const char* methodName, nlohmann::json arguments);
   platform::MethodChannel channel_;
 };
 

@@ -18,28 +18,30 @@ namespace vusk {
 
 namespace {
 
-QString latin(const char* key) { return QString::fromLatin1(key); }
-
 // Preference writes of these actions are best effort: the holders already took the value.
-QCoro::Task<void> storeString(PreferencesStore& prefs, QString key, QString value) {
+QCoro::Task<void> storeString(PreferencesStore& prefs, const char* keyName, QString value) {
+  const QString key = QString::fromLatin1(keyName);
   try {
     co_await prefs.prefsSetString(key, value);
   } catch (...) {
   }
 }
-QCoro::Task<void> storeBool(PreferencesStore& prefs, QString key, bool value) {
+QCoro::Task<void> storeBool(PreferencesStore& prefs, const char* keyName, bool value) {
+  const QString key = QString::fromLatin1(keyName);
   try {
     co_await prefs.prefsSetBool(key, value);
   } catch (...) {
   }
 }
-QCoro::Task<void> storeInt(PreferencesStore& prefs, QString key, qint64 value) {
+QCoro::Task<void> storeInt(PreferencesStore& prefs, const char* keyName, qint64 value) {
+  const QString key = QString::fromLatin1(keyName);
   try {
     co_await prefs.prefsSetInt(key, value);
   } catch (...) {
   }
 }
-QCoro::Task<void> removeKey(PreferencesStore& prefs, QString key) {
+QCoro::Task<void> removeKey(PreferencesStore& prefs, const char* keyName) {
+  const QString key = QString::fromLatin1(keyName);
   try {
     co_await prefs.prefsRemove(key);
   } catch (...) {
@@ -202,13 +204,13 @@ QCoro::Task<void> SettingsActions::pickIpv6Mode(Ipv6Mode mode) {
   if (mode == current) co_return;
   if (mode == Ipv6Mode::auto_) {
     ipv6UserChoiceSetting().set(false);
-    co_await storeBool(prefs_, latin(prefkey::kIpv6UserChoice), false);
-    co_await storeBool(prefs_, latin(kIpv6LegacyGuideKey), true);
+    co_await storeBool(prefs_, prefkey::kIpv6UserChoice, false);
+    co_await storeBool(prefs_, kIpv6LegacyGuideKey, true);
   } else if (hooks_.rememberIpv6UserChoice) {
     co_await hooks_.rememberIpv6UserChoice();
   } else {
     ipv6UserChoiceSetting().set(true);
-    co_await storeBool(prefs_, latin(prefkey::kIpv6UserChoice), true);
+    co_await storeBool(prefs_, prefkey::kIpv6UserChoice, true);
   }
   const bool on = mode == Ipv6Mode::on;
   updatePatchClashConfig([on](ClashConfig& c) { c.ipv6 = on; });
@@ -220,13 +222,14 @@ QCoro::Task<void> SettingsActions::pickQuicMode(QuicBlockMode mode) {
   if (mode == quicModeSetting().value()) co_return;
   quicModeSetting().set(mode);
   if (hooks_.clearQuicStatus) hooks_.clearQuicStatus();
-  co_await storeString(prefs_, latin(prefkey::kQuicMode), memberName(mode));
+  const QString quicName = memberName(mode);
+  co_await storeString(prefs_, prefkey::kQuicMode, quicName);
   applySilently();
 }
 
 QCoro::Task<void> SettingsActions::setUseLocalDns(bool value) {
   useLocalDnsSetting().set(value);
-  co_await storeBool(prefs_, latin(prefkey::kUseLocalDns), value);
+  co_await storeBool(prefs_, prefkey::kUseLocalDns, value);
   applySilently();
 }
 
@@ -274,8 +277,9 @@ QCoro::Task<void> SettingsActions::pickDnsUpstream(DnsUpstreamMode mode) {
   }
   if (address) dnsUpstreamCustomSetting().set(*address);
   dnsUpstreamModeSetting().set(mode);
-  co_await storeString(prefs_, latin(prefkey::kDnsUpstream), memberName(mode));
-  if (address) co_await storeString(prefs_, latin(prefkey::kDnsUpstreamCustom), *address);
+  const QString dnsName = memberName(mode);
+  co_await storeString(prefs_, prefkey::kDnsUpstream, dnsName);
+  if (address) co_await storeString(prefs_, prefkey::kDnsUpstreamCustom, *address);
   applySilently();
 }
 
@@ -301,7 +305,7 @@ QCoro::Task<void> SettingsActions::setFakeIpExclusions(std::vector<std::string> 
   }
   fakeIpExcludeSetting().set(list);
   const QString json = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-  co_await storeString(prefs_, latin(prefkey::kFakeIpExclude), json);
+  co_await storeString(prefs_, prefkey::kFakeIpExclude, json);
   applySilently();
 }
 
@@ -309,7 +313,7 @@ QCoro::Task<void> SettingsActions::disableDeveloperMode() {
   DeveloperModeNotifier& notifier = developerModeNotifier(prefs_);
   if (notifier.value()) {
     notifier.set(false);
-    co_await storeBool(prefs_, latin(prefkey::kDeveloperMode), false);
+    co_await storeBool(prefs_, prefkey::kDeveloperMode, false);
   }
   updateAppConfig(container_, [](const Config& current) {
     Config next = current;
@@ -344,9 +348,10 @@ QCoro::Task<void> SettingsActions::pickThemeColor() {
   setAppUserBrandColor(colour);
   container_.holder(holders::brandColorHolder).set(colour);
   if (colour) {
-    co_await storeString(prefs_, latin(kBrandColorKey), colorToHex6(*colour));
+    const QString hex = colorToHex6(*colour);
+    co_await storeString(prefs_, kBrandColorKey, hex);
   } else {
-    co_await removeKey(prefs_, latin(kBrandColorKey));
+    co_await removeKey(prefs_, kBrandColorKey);
   }
 }
 
@@ -403,7 +408,8 @@ QCoro::Task<void> SettingsActions::updateRoutingData() {
   }
   geoUpdateBusy_ = false;
   if (!error) {
-    co_await storeInt(prefs_, latin(kGeoLastUpdateMsKey), clock_.nowMs());
+    const qint64 nowMs = clock_.nowMs();
+    co_await storeInt(prefs_, kGeoLastUpdateMsKey, nowMs);
     showSuccessToast(userMessage("geoDatabaseUpdated", "Routing data updated"));
   } else if (*error == QLatin1String(kCoreNotRunningText)) {
     showErrorToast(userMessage("updateFailedCoreNotRunning", "Update failed (core not running?)"));
@@ -471,7 +477,7 @@ QCoro::Task<void> SettingsActions::selectNodeLine(std::optional<NodeLine> line) 
   if (sameNodeLine(holder->line(), line)) co_return;
   holder->take(line);
   const QString stored = line ? encodeNodeLine(*line) : QString();
-  co_await storeString(prefs_, latin(kNodeLineKey), stored);
+  co_await storeString(prefs_, kNodeLineKey, stored);
   const QString name = line ? QString::fromStdString(line->name) : QStringLiteral("默认");
   appLog(QStringLiteral("[node_line] 切换线路 → ") + name + QStringLiteral(",重新套用订阅"));
   reapplySubscription();  // started, not awaited
@@ -504,14 +510,15 @@ QCoro::Task<void> SettingsActions::reconcileNodeLines(std::vector<NodeLine> line
   if (it == lines.end()) {
     appLog(QStringLiteral("[node_line] 选中的线路「") + QString::fromStdString(chosen.name) +
            QStringLiteral("」已不在 OSS 列表,回落默认线路"));
-    co_await selectNodeLine(std::nullopt);
+    const std::optional<NodeLine> defaultRoute;
+    co_await selectNodeLine(defaultRoute);
     co_return;
   }
   if (it->name == chosen.name) co_return;
   const NodeLine found = *it;
   holder->take(found);
   const QString stored = encodeNodeLine(found);
-  co_await storeString(prefs_, latin(kNodeLineKey), stored);
+  co_await storeString(prefs_, kNodeLineKey, stored);
 }
 
 QCoro::Task<void> SettingsActions::onNodeLinePicked(std::optional<NodeLine> line,

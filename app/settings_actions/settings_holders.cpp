@@ -73,8 +73,9 @@ QCoro::Task<void> NodeLineNotifier::loadNodeLine(std::weak_ptr<NodeLineNotifier>
     prefs = &h->prefs_;
   }
   std::optional<QString> text;
+  const QString key = QString::fromLatin1(kNodeLineKey);
   try {
-    text = co_await prefs->prefsGetString(QString::fromLatin1(kNodeLineKey));
+    text = co_await prefs->prefsGetString(key);
   } catch (...) {
     text.reset();
   }
