@@ -12,6 +12,9 @@
 #include "core/controller_lifecycle.h"
 #include "core/external_core_handler.h"
 #include "core_test_support.h"
+#include "foundation/logger.h"
+#include "foundation/preferences_store.h"
+#include "foundation/shared_preferences.h"
 #include "foundation/toasts.h"
 #include "log_capture.h"
 #include "state/app_holders.h"
@@ -274,6 +277,48 @@ TEST_F(ConnectedGroups, ChainPageHooksAnswerFromTheConnectedCore) {
   test::awaitTask(h.rebuild(true), 30s);
   EXPECT_EQ(handler->coreStarts(), starts);
   EXPECT_EQ(groupNames(), (std::vector<std::string>{"GLOBAL", "Zeta", "Alpha"}));
+}
+
+}  // namespace
+}  // namespace vusk
+
+namespace vusk {
+namespace {
+
+TEST_F(ConnectedGroups, NetworkChangeCleansTheConnectedCoreOnlyForARealChange) {
+  useProfile({});
+  connect();
+  QStringList lines;
+  setLogEntryConsumer([&](const AppLogEntry& e) { lines << e.payload; });
+  PreferencesStore prefs(SharedPreferences::load(tempPath("prefs.json")));
+  QString address = QStringLiteral("192.168.1.20");
+  int lookupsCleared = 0;
+  ControllerLifecycle::Hooks h;
+  h.interfaces = [&] {
+    return std::vector<NetworkInterfaceInfo>{{QStringLiteral("wlan0"), {address}, {}}};
+  };
+  h.clearLookupCaches = [&] { ++lookupsCleared; };
+  ControllerLifecycle lifecycle(
+      ControllerLifecycle::Parts{systemClock(), *controller, *handler, *session, intent, pause,
+                                 prefs, container, debouncer},
+      h);
+  const auto change = [&](QStringList types) {
+    return test::awaitTask(lifecycle.cleanupAfterNetworkChange(std::move(types)), 20s);
+  };
+  EXPECT_FALSE(change({QStringLiteral("wifi")}));  // the first event only sets the basis
+  // Another program's VPN adapter coming up is not a change of network.
+  EXPECT_FALSE(change({QStringLiteral("wifi"), QStringLiteral("vpn")}));
+  EXPECT_EQ(lookupsCleared, 0);
+  address = QStringLiteral("10.0.0.7");
+  EXPECT_TRUE(change({QStringLiteral("wifi")}));
+  EXPECT_EQ(lookupsCleared, 1);
+  const auto cleaned = [&] {
+    for (const auto& l : lines)
+      if (l.contains(QStringLiteral("[netchange] 清理: dns=true conn=true"))) return true;
+    return false;
+  };
+  EXPECT_TRUE(cleaned());
+  setLogEntryConsumer(nullptr);
 }
 
 }  // namespace
