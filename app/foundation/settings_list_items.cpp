@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "foundation/error_text.h"
 #include "foundation/user_messages.h"
 
 namespace vusk {
@@ -10,8 +11,11 @@ QString TextValidatorObject::validate(const QString& text) const {
   if (!validator_) return QString();
   try {
     return validator_(text).value_or(QString());
+  } catch (const std::exception& e) {
+    // A validator that fails refuses the text: an empty answer would let it through.
+    return errorTextForUser(e);
   } catch (...) {
-    return userMessage("invalidValue", "Invalid value");
+    return errorTextForUser(QStringLiteral("validation failed"));
   }
 }
 

@@ -193,5 +193,17 @@ TEST(SharedPieces, GuardedBack) {
   }
 }
 
+TEST(TextValidatorObject, AFailingValidatorRefusesTheText) {
+  const TextValidatorObject none(nullptr);
+  EXPECT_TRUE(none.validate(QStringLiteral("x")).isEmpty());
+  const TextValidatorObject ok([](const QString&) { return std::optional<QString>(); });
+  EXPECT_TRUE(ok.validate(QStringLiteral("x")).isEmpty());
+  const TextValidatorObject throwsStd(
+      [](const QString&) -> std::optional<QString> { throw std::runtime_error("broken rule"); });
+  EXPECT_FALSE(throwsStd.validate(QStringLiteral("x")).isEmpty());
+  const TextValidatorObject throwsOther([](const QString&) -> std::optional<QString> { throw 7; });
+  EXPECT_FALSE(throwsOther.validate(QStringLiteral("x")).isEmpty());
+}
+
 }  // namespace
 }  // namespace vusk
