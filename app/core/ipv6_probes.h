@@ -1,6 +1,6 @@
 #pragma once
 
-// The pieces around the IPv6 availability check that other parts reach by name: the global
+// The helpers around the IPv6 availability check that other parts reach by name: the global
 // address test over a whole list, the process-wide de-duplicated availability line, the
 // clock-bound form of the rebuild gate, and the text shown when another VPN holds the TUN
 // route. The replaceable probes are the ones of the route detection (`ipv6ProbeHooks()`).

@@ -1,4 +1,4 @@
-// The IPv6 availability pieces: the global-address test over lists, the process-wide
+// The IPv6 availability helpers: the global-address test over lists, the process-wide
 // de-duplicated line, the rebuild gate on a clock, and the TUN-route text.
 
 #include <gtest/gtest.h>
