@@ -109,6 +109,12 @@ class LifecycleTest : public test::TempDirFixture {
     test::awaitTask(clock.delay(1s), clock, 5s);
     lifecycle.reset();
     test::awaitTask(handler->stopCore(), clock, 10s);
+    // Background polls of the controller's parts wait on this clock: run them out while
+    // their owners still exist, so none stays suspended.
+    for (int i = 0; i < 40; ++i) {
+      clock.advance(1s);
+      QCoreApplication::processEvents();
+    }
     controller.reset();
     session.reset();
     handler.reset();

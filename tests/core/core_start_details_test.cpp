@@ -119,6 +119,12 @@ class CoreStartDetails : public test::TempDirFixture {
   }
   void TearDown() override {
     test::awaitTask(handler->stopCore(), clock, 10s);
+    // Background polls of the controller's parts wait on this clock: run them out while
+    // their owners still exist, so none stays suspended.
+    for (int i = 0; i < 40; ++i) {
+      clock.advance(1s);
+      QCoreApplication::processEvents();
+    }
     controller.reset();
     session.reset();
     handler.reset();
