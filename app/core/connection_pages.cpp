@@ -5,6 +5,7 @@
 
 #include "core/controller_client.h"
 #include "core/core_streams.h"
+#include "foundation/correlation.h"
 #include "foundation/user_messages.h"
 
 namespace vusk {
@@ -70,6 +71,25 @@ QCoro::Task<void> confirmResetConnections(std::weak_ptr<ConnectionsPageState> pa
     }
   }
   co_await refreshConnectionsPage(std::move(page), std::move(hooks));
+}
+
+namespace {
+// The request runs on its own; the frame frees itself when it ends.
+CorrelatedTask<void> sendWithoutWaiting(std::function<QCoro::Task<bool>(QString)> close,
+                                        QString id) {
+  try {
+    QCoro::Task<bool> closing = close(std::move(id));
+    co_await std::move(closing);
+  } catch (...) {
+  }
+}
+}  // namespace
+
+void closeConnectionFromPage(ConnectionsPageState& page, const std::string& id,
+                             const std::function<QCoro::Task<bool>(QString id)>& close) {
+  page.userClosed.insert(id);
+  std::erase_if(page.shown, [&id](const Connection& c) { return c.id == id; });
+  if (close) CorrelatedTask<void> sent = sendWithoutWaiting(close, QString::fromStdString(id));
 }
 
 QCoro::Task<void> refreshMemoryAndConnections(std::weak_ptr<ToolsPageState> page,

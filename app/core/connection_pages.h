@@ -45,6 +45,11 @@ QCoro::Task<void> refreshConnectionsPage(std::weak_ptr<ConnectionsPageState> pag
 QCoro::Task<void> confirmResetConnections(std::weak_ptr<ConnectionsPageState> page,
                                           ConnectionsPageHooks hooks);
 
+// The page's close action: the connection leaves the shown list at once and stays hidden until
+// the core drops it; the close request is sent without waiting for it.
+void closeConnectionFromPage(ConnectionsPageState& page, const std::string& id,
+                             const std::function<QCoro::Task<bool>(QString id)>& close);
+
 struct ToolsPageState {
   std::int64_t memoryInUse = 0;
   std::size_t connections = 0;

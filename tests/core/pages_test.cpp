@@ -196,6 +196,39 @@ TEST(RuleTestPage, OnlyTheLatestOfTwoQuickTestsIsShown) {
   test::awaitTask(runRuleMatchTest(gone, "x", h));
 }
 
+TEST(ConnectionsPage, AClosedConnectionGoesAtOnceAndStaysHiddenWhileTheCoreReportsIt) {
+  auto page = std::make_shared<ConnectionsPageState>();
+  QString listed;
+  ConnectionsPageHooks h;
+  h.fetchConnections = [&]() -> QCoro::Task<QString> { co_return QString(listed); };
+  const Json a = Json::parse(oneConnection("a", "2026-12-31T10:00:00Z").toStdString());
+  const Json b = Json::parse(oneConnection("b", "2026-12-31T11:00:00Z").toStdString());
+  listed = QString::fromStdString(
+      Json{{"connections", Json::array({a["connections"][0], b["connections"][0]})}}.dump());
+  test::awaitTask(refreshConnectionsPage(page, h));
+  ASSERT_EQ(page->shown.size(), 2u);
+
+  AsyncSlot<bool> neverAnswers;
+  QStringList sent;
+  closeConnectionFromPage(*page, "b", [&](QString id) -> QCoro::Task<bool> {
+    sent << id;
+    co_await neverAnswers;
+    co_return true;
+  });
+  EXPECT_EQ(sent, QStringList{"b"});
+  ASSERT_EQ(page->shown.size(), 1u) << "gone at once, without waiting for the core";
+  EXPECT_EQ(page->shown[0].id, "a");
+  test::awaitTask(refreshConnectionsPage(page, h));  // the core still reports b
+  ASSERT_EQ(page->shown.size(), 1u);
+  EXPECT_EQ(page->userClosed, std::set<std::string>{"b"});
+  listed = QString::fromStdString(Json{{"connections", a["connections"]}}.dump());
+  test::awaitTask(refreshConnectionsPage(page, h));  // dropped by the core: forgotten
+  EXPECT_TRUE(page->userClosed.empty());
+  EXPECT_EQ(page->shown.size(), 1u);
+  neverAnswers.set(true);  // lets the request end inside the test
+  QCoreApplication::processEvents();
+}
+
 TEST(ConnectionsPage, ResetClosesAllOnlyWhenConfirmedAndAGonePageTakesNothing) {
   struct Case {
     std::optional<bool> answer;
