@@ -59,48 +59,52 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
     : parts_(parts),
       hooks_(std::move(hooks)),
       markers_(parts.preferences),
-      wake_(parts.clock, parts.pause, markers_,
-            WakeRecovery::Hooks{
-                [this] { return parts_.session.connected() && parts_.intent.wantConnected; },
-                [this] { return static_cast<std::int64_t>(parts_.intent.intentCounter); },
-                // On the status chain: a connect or disconnect in progress ends first.
-                [this]() -> QCoro::Task<bool> {
-                  auto alive = std::make_shared<bool>(false);
-                  std::function<QCoro::Task<void>()> job = [this, alive]() -> QCoro::Task<void> {
-                    if (!parts_.session.connected()) co_return;
-                    *alive = co_await parts_.handler.isCoreAlive();
-                  };
-                  co_await parts_.controller.serialiseOnAppController(std::move(job));
-                  co_return *alive;
-                },
-                [this]() -> QCoro::Task<void> {
-                  if (!parts_.session.connected()) co_return;
-                  auto& h = parts_.controller.hooks();
-                  if (h.invalidateCoreConfigCache) h.invalidateCoreConfigCache();
-                  co_await parts_.controller.setupWithDecryptRecovery();
-                },
-                [this]() -> QCoro::Task<void> {
-                  if (!parts_.session.connected()) co_return;
-                  appLog(QString::fromUtf8("[wake] 清 DNS 缓存 + 陈旧连接让新链路重拨"));
-                  const bool dns = co_await flushDnsCache();
-                  const bool conn = co_await closeAllConnections();
-                  if (!dns || !conn)
-                    appLog(QString::fromUtf8("[wake] 清缓存: dns=") + yesNo(dns) +
-                           QStringLiteral(" conn=") + yesNo(conn));
-                  scheduleCheckIpNumIncrement();
-                },
-                [this](std::int64_t counter) -> QCoro::Task<void> {
-                  std::function<QCoro::Task<void>()> job = [this, counter]() -> QCoro::Task<void> {
-                    if (static_cast<std::int64_t>(parts_.intent.intentCounter) != counter)
-                      co_return;
-                    std::exception_ptr reason =
-                        std::make_exception_ptr(std::runtime_error("recovery_exhausted"));
-                    co_await parts_.controller.onBackgroundRebuildFailure(QStringLiteral("wake"),
-                                                                          reason, true);
-                  };
-                  co_await parts_.controller.serialiseOnAppController(std::move(job));
-                },
-                [](const QString& line) { appLog(line); }}),
+      wake_(
+          parts.clock, parts.pause, markers_,
+          WakeRecovery::Hooks{
+              [this] { return parts_.session.connected() && parts_.intent.wantConnected; },
+              [this] { return static_cast<std::int64_t>(parts_.intent.intentCounter); },
+              // On the status chain: a connect or disconnect in progress ends first.
+              [this]() -> QCoro::Task<bool> {
+                auto alive = std::make_shared<bool>(false);
+                // Queued: it may run after this object went.
+                std::function<QCoro::Task<void>()> job = [this, alive,
+                                                          owner = alive_]() -> QCoro::Task<void> {
+                  if (!*owner || !parts_.session.connected()) co_return;
+                  *alive = co_await parts_.handler.isCoreAlive();
+                };
+                co_await parts_.controller.serialiseOnAppController(std::move(job));
+                co_return *alive;
+              },
+              [this]() -> QCoro::Task<void> {
+                if (!parts_.session.connected()) co_return;
+                auto& h = parts_.controller.hooks();
+                if (h.invalidateCoreConfigCache) h.invalidateCoreConfigCache();
+                co_await parts_.controller.setupWithDecryptRecovery();
+              },
+              [this]() -> QCoro::Task<void> {
+                if (!parts_.session.connected()) co_return;
+                appLog(QString::fromUtf8("[wake] 清 DNS 缓存 + 陈旧连接让新链路重拨"));
+                const bool dns = co_await flushDnsCache();
+                const bool conn = co_await closeAllConnections();
+                if (!dns || !conn)
+                  appLog(QString::fromUtf8("[wake] 清缓存: dns=") + yesNo(dns) +
+                         QStringLiteral(" conn=") + yesNo(conn));
+                scheduleCheckIpNumIncrement();
+              },
+              [this](std::int64_t counter) -> QCoro::Task<void> {
+                std::function<QCoro::Task<void>()> job = [this, counter,
+                                                          owner = alive_]() -> QCoro::Task<void> {
+                  if (!*owner || static_cast<std::int64_t>(parts_.intent.intentCounter) != counter)
+                    co_return;
+                  std::exception_ptr reason =
+                      std::make_exception_ptr(std::runtime_error("recovery_exhausted"));
+                  co_await parts_.controller.onBackgroundRebuildFailure(QStringLiteral("wake"),
+                                                                        reason, true);
+                };
+                co_await parts_.controller.serialiseOnAppController(std::move(job));
+              },
+              [](const QString& line) { appLog(line); }}),
       exit_(parts.clock, ExitHandler::Hooks{
                              [this] {
                                parts_.controller.bumpGeneration();
