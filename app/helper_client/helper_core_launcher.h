@@ -40,6 +40,9 @@ class HelperCoreLauncher final : public CoreLauncher {
   QString kind() const override { return QStringLiteral("helper"); }
 
   bool lateCoreMayRun() const { return lateCoreMayRun_; }
+  // A core the helper started after its answer timed out may still be running: the caller
+  // must not start a second one as the user.
+  bool lateCoreLeftRunning() const override { return lateCoreMayRun_; }
   int probeAttempts() const { return probeAttempts_; }
   int consecutiveMisses() const { return consecutiveMisses_; }
 

@@ -242,6 +242,8 @@ TEST_F(HelperCoreLauncherTest, LateCoreAfterAStartTimeout) {
   EXPECT_FALSE(drive(std::move(task)));
   EXPECT_EQ(l->failureReason(), "root helper 拒绝/未能拉起内核: timeout");
   EXPECT_TRUE(l->lateCoreMayRun());
+  // Seen through the launcher interface the connect road uses to refuse a user start.
+  EXPECT_TRUE(static_cast<const CoreLauncher&>(*l).lateCoreLeftRunning());
   EXPECT_EQ(stopCount(), 4);  // once, then after each of the three checks that answered
 
   probe.answers = {true, false};
