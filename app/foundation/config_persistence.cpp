@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include "foundation/error_text.h"
 #include "foundation/logger.h"
 #include "foundation/task_registry.h"
 #include "platform/folders.h"
@@ -19,16 +20,6 @@ namespace {
 
 const QString kPatch = QStringLiteral("patchClashConfig");
 const QString kDns = QStringLiteral("dns");
-
-QString errorText(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return QString::fromUtf8(ex.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 ConfigLog orAppLog(ConfigLog log) {
   if (log) return log;
@@ -201,7 +192,7 @@ MigrationOutcome applyMigrationSteps(const QJsonObject& config, const QSet<QStri
       if (log) {
         log(QStringLiteral("[config-migration] v%1 %2 失败: %3")
                 .arg(step.version)
-                .arg(step.name, errorText(std::current_exception())));
+                .arg(step.name, exceptionText(std::current_exception())));
       }
       break;
     }
@@ -251,7 +242,7 @@ QCoro::Task<QJsonObject> migrateConfig(PreferencesStore& store,
     co_return outcome.config;
   } catch (...) {
     if (log) {
-      log(QStringLiteral("[config-migration] 跳过: ") + errorText(std::current_exception()));
+      log(QStringLiteral("[config-migration] 跳过: ") + exceptionText(std::current_exception()));
     }
   }
   co_return stored;
@@ -357,7 +348,7 @@ QCoro::Task<std::optional<QJsonObject>> loadConfigJson(PreferencesStore& store,
       document = codec.canonical ? codec.canonical(doc.object()) : doc.object();
     } catch (...) {
       failure =
-          QStringLiteral("stored config was rejected: ") + errorText(std::current_exception());
+          QStringLiteral("stored config was rejected: ") + exceptionText(std::current_exception());
     }
   }
   if (!failure.isEmpty()) {

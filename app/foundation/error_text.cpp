@@ -7,6 +7,16 @@
 
 namespace vusk {
 
+QString exceptionText(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return QStringLiteral("unknown error");
+}
+
 namespace {
 
 // Catalogue keys with their English defaults.

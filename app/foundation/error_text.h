@@ -25,6 +25,10 @@ inline constexpr const char* kRequestOptions = "RequestOptions";
 
 enum class SocketErrKind { refused, timeout, reset, unreachable, dns };
 
+// The message of a caught exception ("unknown error" for none or for one that is no
+// std::exception), for log lines and failure records.
+QString exceptionText(std::exception_ptr error);
+
 // The user's text for an error (its text form) or an exception object.
 QString errorTextForUser(const QString& errorText);
 QString errorTextForUser(const std::exception& error);

@@ -4,23 +4,10 @@
 #include <QRegularExpression>
 #include <cstdint>
 
+#include "foundation/error_text.h"
 #include "foundation/logger.h"
 
 namespace vusk {
-
-namespace {
-
-QString errorText(std::exception_ptr e) {
-  try {
-    if (e) std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
-}
-
-}  // namespace
 
 std::optional<QString> parseNodesFingerprint(const Json& answer) {
   static const QRegularExpression form(QStringLiteral("^vuskfp1:\\d+-[0-9a-f]{40}$"));
@@ -178,7 +165,7 @@ QCoro::Task<bool> NodeChangeWatcher::checkNodesFingerprint() {
       pauseEnd_ = clock_->now().addMSecs(kPause.count());
       appLog(QStringLiteral("[节点变化] 连续 3 次问不到节点指纹,歇 60 "
                             "分钟再问(仍有故障触发和定时更新): ") +
-             errorText(failure));
+             exceptionText(failure));
     }
     co_return false;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "foundation/error_text.h"
 #include "foundation/logger.h"
 #include "foundation/user_messages.h"
 #include "subscription/shared_completion.h"
@@ -17,16 +18,6 @@ const TaggedLogger& log() {
 }
 
 QString msg(const char* key, const char* english) { return userMessage(key, english); }
-
-QString errorTextOf(std::exception_ptr e) {
-  try {
-    if (e) std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
-}
 
 QCoro::Task<bool> asBool(QCoro::Task<void> t) {
   co_await std::move(t);
@@ -269,7 +260,7 @@ SubscriptionGuardService::recheckGuardWithPanel() {
   if (!*alive) co_return v;
   if (failure) {
     lastRecheck_ = previous;
-    log().warn(QStringLiteral("连接前核实失败,按手头数据判定: ") + errorTextOf(failure));
+    log().warn(QStringLiteral("连接前核实失败,按手头数据判定: ") + exceptionText(failure));
     co_return v;
   }
   auto v2 = guardQuickCheck();
@@ -296,7 +287,8 @@ SubscriptionGuardService::recheckGuardWithPanel() {
         importFailure = std::current_exception();
       }
       if (importFailure && *alive) {
-        log().warn(QStringLiteral("放行后重导订阅未完成,照常连接: ") + errorTextOf(importFailure));
+        log().warn(QStringLiteral("放行后重导订阅未完成,照常连接: ") +
+                   exceptionText(importFailure));
       }
     }
   }
@@ -427,7 +419,7 @@ QCoro::Task<void> SubscriptionGuardService::periodicTick() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) log().warn(QStringLiteral("定期刷新订阅信息失败: ") + errorTextOf(failure));
+  if (failure) log().warn(QStringLiteral("定期刷新订阅信息失败: ") + exceptionText(failure));
 }
 
 QCoro::Task<void> SubscriptionGuardService::autoDisconnectForStatus(SubscriptionStatusType status,
