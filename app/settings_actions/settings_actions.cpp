@@ -112,37 +112,27 @@ ProfileOverrideStateModel withEditedOverrideRule(const ProfileOverrideStateModel
 
 // ---- core forwards ----
 
-QCoro::Task<bool> CoreForwards::flushDnsCache() {
+QCoro::Task<bool> CoreForwards::forward(QCoro::Task<bool> (ControllerClient::*call)()) {
   ControllerClient* client = source_ ? source_() : nullptr;
   if (!client) co_return false;
   try {
-    const bool ok = co_await client->flushDnsCache();
+    const bool ok = co_await (client->*call)();
     co_return ok;
   } catch (...) {
     co_return false;
   }
+}
+
+QCoro::Task<bool> CoreForwards::flushDnsCache() {
+  return forward(&ControllerClient::flushDnsCache);
 }
 
 QCoro::Task<bool> CoreForwards::flushFakeIpCache() {
-  ControllerClient* client = source_ ? source_() : nullptr;
-  if (!client) co_return false;
-  try {
-    const bool ok = co_await client->flushFakeIpCache();
-    co_return ok;
-  } catch (...) {
-    co_return false;
-  }
+  return forward(&ControllerClient::flushFakeIpCache);
 }
 
 QCoro::Task<bool> CoreForwards::closeAllConnections() {
-  ControllerClient* client = source_ ? source_() : nullptr;
-  if (!client) co_return false;
-  try {
-    const bool ok = co_await client->closeAllConnections();
-    co_return ok;
-  } catch (...) {
-    co_return false;
-  }
+  return forward(&ControllerClient::closeAllConnections);
 }
 
 QCoro::Task<std::optional<QString>> CoreForwards::updateGeoDatabase() {

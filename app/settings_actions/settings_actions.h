@@ -64,6 +64,8 @@ class CoreForwards {
   QCoro::Task<std::optional<QString>> updateGeoDatabase();
 
  private:
+  // No core, or a call that fails, is false.
+  QCoro::Task<bool> forward(QCoro::Task<bool> (ControllerClient::*call)());
   ControllerSource source_;
 };
 
