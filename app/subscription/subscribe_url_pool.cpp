@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "foundation/error_text.h"
 #include "foundation/logger.h"
 #include "foundation/preferences_store.h"
 #include "foundation/redaction.h"
@@ -29,16 +30,6 @@ const TaggedLogger& log() {
 std::uint64_t& generationCounter() {
   static std::uint64_t g = 0;
   return g;
-}
-
-QString errorText(std::exception_ptr e) {
-  try {
-    if (e) std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
 }
 
 }  // namespace
@@ -115,7 +106,7 @@ QCoro::Task<bool> SubscribeUrlPool::persistUrlPool() {
   }
   if (failure) {
     log().warn(QStringLiteral("Pool 持久化失败（") + QString::number(urls_.size()) +
-               QStringLiteral(" 个 URL）: ") + errorText(failure));
+               QStringLiteral(" 个 URL）: ") + exceptionText(failure));
     co_return false;
   }
   co_return true;
@@ -151,7 +142,7 @@ QCoro::Task<void> SubscribeUrlPool::discoverSubscriptionUrls() {
         answer = got;
       } catch (...) {
         failed = true;
-        failText = errorText(std::current_exception());
+        failText = exceptionText(std::current_exception());
       }
       if (failed) {
         log().warn(QStringLiteral("  discover 单次失败（不致命）: ") + failText);
@@ -220,7 +211,7 @@ QCoro::Task<void> SubscribeUrlPool::discoverQuietly() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) log().error(QStringLiteral("discover 失败"), LoggedError(errorText(failure)));
+  if (failure) log().error(QStringLiteral("discover 失败"), LoggedError(exceptionText(failure)));
 }
 
 QCoro::Task<void> SubscribeUrlPool::promotePoolUrl(QString url) {
@@ -568,7 +559,7 @@ QCoro::Task<void> SubscribeUrlPool::clearUrlPool() {
     failure = std::current_exception();
   }
   clearing_ = false;
-  if (failure) log().warn(QStringLiteral("清空池时删除缓存失败: ") + errorText(failure));
+  if (failure) log().warn(QStringLiteral("清空池时删除缓存失败: ") + exceptionText(failure));
   log().info(QStringLiteral("[Pool] 已清空（logout 触发）"));
 }
 
