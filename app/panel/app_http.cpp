@@ -9,7 +9,7 @@
 #include <QSslConfiguration>
 
 #include "foundation/logger.h"
-#include "panel/async_race.h"
+#include "foundation/started_task.h"
 #include "panel/built_in_proxy.h"
 #include "panel/panel_errors.h"
 #include "panel/panel_transport.h"
@@ -230,7 +230,7 @@ QCoro::Task<std::shared_ptr<QNetworkAccessManager>> ImageFetcher::imageProxyClie
     cached->url = *url;
     ++builds_;
     cached->build =
-        start<std::shared_ptr<QNetworkAccessManager>>(buildSocksImageClient(*url, clock_));
+        startTask<std::shared_ptr<QNetworkAccessManager>>(buildSocksImageClient(*url, clock_));
     cached_ = cached;
   }
   try {

@@ -4,9 +4,9 @@
 #include "foundation/redaction.h"
 #include "models/remote_config.h"
 #include "panel/board_config.h"
+#include "panel/board_subscription_origins.h"
 #include "panel/built_in_proxy.h"
 #include "panel/panel_errors.h"
-#include "panel/subscription_origins.h"
 #include "platform/credential_store.h"
 
 namespace vusk::board {
@@ -56,7 +56,7 @@ QCoro::Task<void> BoardSdk::initializeBoardSdk(QString baseUrl, QString apiPrefi
   baseUrl = trimOneTrailingSlash(baseUrl);
   auto tokens = std::make_shared<TokenManager>(
       deps.credentials ? *deps.credentials : platform::credentialStore(), *deps.prefs);
-  start<bool>([](std::shared_ptr<TokenManager> t) -> QCoro::Task<bool> {
+  startTask<bool>([](std::shared_ptr<TokenManager> t) -> QCoro::Task<bool> {
     co_await t->initTokenState();
     co_return true;
   }(tokens));
@@ -147,7 +147,7 @@ void BoardSdkProvider::ensureProviderBuildCurrent(int generation) const {
 QCoro::Task<BoardSdk*> BoardSdkProvider::read() {
   auto build = build_;
   if (!build) {
-    build = start<BoardSdk*>(buildBoardSdk(generation_));
+    build = startTask<BoardSdk*>(buildBoardSdk(generation_));
     build_ = build;
   }
   BoardSdk* sdk = co_await resultOf<BoardSdk*>(build);
@@ -184,7 +184,7 @@ QCoro::Task<BoardSdk*> BoardSdkProvider::buildBoardSdk(int generation) {
   if (deps_.setInboundPortListener) {
     deps_.setInboundPortListener([this, generation](int port) {
       if (generation != generation_) return;
-      start<bool>([](BoardSdkProvider* p, int newPort) -> QCoro::Task<bool> {
+      startTask<bool>([](BoardSdkProvider* p, int newPort) -> QCoro::Task<bool> {
         co_await p->onLocalInboundPortChanged(newPort);
         co_return true;
       }(this, port));
@@ -316,7 +316,7 @@ void BoardSdkProvider::onRemoteConfigChanged() {
   if (debounce_) clock_.cancel(*debounce_);
   debounce_ = clock_.schedule(Millis(500), [this] {
     debounce_.reset();
-    start<bool>([](BoardSdkProvider* p) -> QCoro::Task<bool> {
+    startTask<bool>([](BoardSdkProvider* p) -> QCoro::Task<bool> {
       co_await p->onRemoteConfigChangedForSdk();
       co_return true;
     }(this));
@@ -389,7 +389,7 @@ QCoro::Task<void> BoardSdkProvider::waitForSdkReady() {
 QCoro::Task<void> BoardSdkProvider::ensureSdkReadyForWidget() {
   if (boardSdk().isInitialized()) co_return;
   readyLog().info(QStringLiteral("SDK 未就绪（widget），主动 read boardSdkProvider 触发重建…"));
-  auto reading = start<BoardSdk*>(read());
+  auto reading = startTask<BoardSdk*>(read());
   const bool done = co_await waitWithin<BoardSdk*>(reading, clock_, Millis(10'000));
   if (!done)
     readyLog().warn(QStringLiteral("boardSdkProvider 重建失败/超时: timeout"));

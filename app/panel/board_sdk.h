@@ -16,7 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
-#include "panel/async_race.h"
+#include "foundation/started_task.h"
 #include "panel/domain_racing.h"
 #include "panel/endpoint_health_tracker.h"
 #include "panel/http_service.h"

@@ -13,8 +13,8 @@
 #include "foundation/clock.h"
 #include "foundation/logger.h"
 #include "foundation/preferences_store.h"
+#include "foundation/started_task.h"
 #include "panel/app_http.h"
-#include "panel/async_race.h"
 #include "panel/panel_errors.h"
 #include "platform/credential_store.h"
 

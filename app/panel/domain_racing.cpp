@@ -9,7 +9,7 @@
 
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
-#include "panel/async_race.h"
+#include "foundation/started_task.h"
 #include "panel/built_in_proxy.h"
 #include "panel/panel_transport.h"
 
@@ -259,7 +259,7 @@ QCoro::Task<std::optional<DomainRacingResult>> DomainRacer::racePanelDomains(QSt
       auto token = newCancelToken();
       race->tokens.push_back(token);
       const int num = number++;
-      auto started = start<DomainTestResult>(probePanelDomain(d, token, num, via, proxy));
+      auto started = startTask<DomainTestResult>(probePanelDomain(d, token, num, via, proxy));
       whenDone<DomainTestResult>(started, [race, started, num, total] {
         ++race->ended;
         if (started->error) {
@@ -336,7 +336,7 @@ QCoro::Task<QList<DomainRacingResult>> DomainRacer::racePanelDomainsFull(
     for (const QString& p : proxies) routes.push_back({true, p});
     for (const auto& [via, proxy] : routes) {
       auto started =
-          start<DomainTestResult>(probePanelDomain(d, newCancelToken(), number++, via, proxy));
+          startTask<DomainTestResult>(probePanelDomain(d, newCancelToken(), number++, via, proxy));
       whenDone<DomainTestResult>(started, [full, started, total, endCollection, clock] {
         ++full->ended;
         if (!started->error && started->value->success) {

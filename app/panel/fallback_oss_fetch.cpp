@@ -5,7 +5,7 @@
 
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"
-#include "panel/async_race.h"
+#include "foundation/started_task.h"
 #include "panel/board_config.h"
 #include "panel/panel_domains.h"
 #include "panel/panel_errors.h"
@@ -201,7 +201,7 @@ QCoro::Task<void> FallbackOssFetcher::fetchFallbackOssConfig() {
   auto pass = std::make_shared<FallbackPass>();
   std::vector<StartedPtr<std::optional<Json>>> running;
   for (const auto& [n, url] : sources)
-    running.push_back(start<std::optional<Json>>(fetchOssSource(url, pass)));
+    running.push_back(startTask<std::optional<Json>>(fetchOssSource(url, pass)));
   for (auto& r : running) {
     if (!r->done) {
       auto gate = std::make_shared<Gate>();

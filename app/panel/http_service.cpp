@@ -158,7 +158,7 @@ PlatformClientOptions HttpService::clientOptions(std::optional<SocksSettings> so
 // One pre-check at a time; the slot is emptied when the one it holds ends.
 void HttpService::startPrecheck(const QString& url) {
   pendingPrecheck_ =
-      start<bool>([](std::shared_ptr<HttpService> svc, QString u) -> QCoro::Task<bool> {
+      startTask<bool>([](std::shared_ptr<HttpService> svc, QString u) -> QCoro::Task<bool> {
         co_await svc->precheckFallbackProxy(u);
         co_return true;
       }(shared_from_this(), url));
@@ -625,7 +625,7 @@ QCoro::Task<std::optional<QString>> HttpService::lookupNextCandidate() {
   if (!nextCandidate_) co_return std::nullopt;
   auto pending = pendingCandidate_;
   if (!pending) {
-    pending = start<std::optional<QString>>(nextCandidate_());
+    pending = startTask<std::optional<QString>>(nextCandidate_());
     pendingCandidate_ = pending;
     std::weak_ptr<HttpService> weak = weak_from_this();
     whenDone<std::optional<QString>>(pending, [weak, pending] {

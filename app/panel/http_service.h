@@ -15,7 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
-#include "panel/async_race.h"
+#include "foundation/started_task.h"
 #include "panel/panel_http.h"
 #include "panel/panel_transport.h"
 #include "panel/simple_http_client.h"

@@ -32,7 +32,7 @@ QString stepText(const char* key) {
 
 // Waits for `task` at most `limit`; true when it ended (its failure is rethrown).
 QCoro::Task<bool> within(QCoro::Task<void> task, Clock& clock, Millis limit) {
-  auto s = start<bool>([](QCoro::Task<void> t) -> QCoro::Task<bool> {
+  auto s = startTask<bool>([](QCoro::Task<void> t) -> QCoro::Task<bool> {
     co_await std::move(t);
     co_return true;
   }(std::move(task)));
@@ -118,7 +118,7 @@ QCoro::Task<void> InitializationNotifier::initializePanelConnection(bool bypassC
     co_await resultOf<bool>(flight);
     co_return;
   }
-  flight = start<bool>([](InitializationNotifier* self, bool bypass) -> QCoro::Task<bool> {
+  flight = startTask<bool>([](InitializationNotifier* self, bool bypass) -> QCoro::Task<bool> {
     co_await self->run(bypass);
     co_return true;
   }(this, bypassCache));
@@ -150,7 +150,7 @@ QCoro::Task<void> InitializationNotifier::run(bool bypassCache) {
         // The background refresh runs as a task of its own; nobody waits for it.
         clock_.schedule(Millis(0), [this, alive = alive_] {
           if (!*alive) return;
-          start<bool>([](InitializationNotifier* self) -> QCoro::Task<bool> {
+          startTask<bool>([](InitializationNotifier* self) -> QCoro::Task<bool> {
             co_await self->backgroundRemoteConfigRefresh();
             co_return true;
           }(this));
@@ -312,9 +312,9 @@ void InitializationNotifier::startBackgroundFullRace(
     QStringList list, QStringList proxies, std::function<void(QList<DomainRacingResult>)> done) {
   // The race holds its racer and counter, so it may outlive the notifier.
   ++*backgroundRaces_;
-  start<bool>([](std::shared_ptr<DomainRacer> racer, std::shared_ptr<int> count, QStringList l,
-                 QStringList p,
-                 std::function<void(QList<DomainRacingResult>)> cb) -> QCoro::Task<bool> {
+  startTask<bool>([](std::shared_ptr<DomainRacer> racer, std::shared_ptr<int> count, QStringList l,
+                     QStringList p,
+                     std::function<void(QList<DomainRacingResult>)> cb) -> QCoro::Task<bool> {
     auto gate = std::make_shared<Gate>();
     auto result = std::make_shared<std::optional<QList<DomainRacingResult>>>();
     const QList<DomainRacingResult> early = co_await racer->racePanelDomainsFull(
@@ -373,11 +373,11 @@ void InitializationNotifier::onRemoteConfigDomainsChanged() {
   if (known_ && !current.empty() && *known_ != current) {
     log().info(QStringLiteral("[Initialization] 配置流检测到域名变化，清除竞速缓存"));
     if (deps_.clearRacingCache)
-      start<bool>([](std::function<QCoro::Task<void>()> f) -> QCoro::Task<bool> {
+      startTask<bool>([](std::function<QCoro::Task<void>()> f) -> QCoro::Task<bool> {
         co_await f();
         co_return true;
       }(deps_.clearRacingCache));
-    if (state_.status == InitializationStatus::ready) start<bool>(reselectPanelOnce());
+    if (state_.status == InitializationStatus::ready) startTask<bool>(reselectPanelOnce());
   }
   known_ = current;
   BoardConfig* board = deps_.board ? deps_.board() : nullptr;
@@ -388,7 +388,7 @@ void InitializationNotifier::onRemoteConfigDomainsChanged() {
 QCoro::Task<bool> InitializationNotifier::reselectPanelOnce() {
   auto flight = reselectInFlight_;
   if (!flight) {
-    flight = start<bool>(reselectPanelIfRemoved());
+    flight = startTask<bool>(reselectPanelIfRemoved());
     if (!flight->done) {
       reselectInFlight_ = flight;
       whenDone<bool>(flight, [this, flight, alive = alive_] {

@@ -20,7 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
-#include "panel/async_race.h"
+#include "foundation/started_task.h"
 #include "panel/domain_racing.h"
 #include "panel/domain_status.h"
 

@@ -8,7 +8,7 @@
 #include <QSslError>
 #include <QUrl>
 
-#include "panel/async_race.h"
+#include "foundation/started_task.h"
 
 namespace vusk::board {
 namespace {

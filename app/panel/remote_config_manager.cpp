@@ -236,7 +236,8 @@ QCoro::Task<RemoteConfigFetchOutcome> RemoteConfigManager::fetchRemoteConfig() {
     throw PlainError(
         QStringLiteral("没有可用的配置源，请在 config.yaml 中配置 remote_config.sources"));
   std::vector<StartedPtr<RemoteConfigFetchResult>> items;
-  for (size_t i = 0; i < sources_.size(); ++i) items.push_back(start(fetchRemoteConfigSource(i)));
+  for (size_t i = 0; i < sources_.size(); ++i)
+    items.push_back(startTask(fetchRemoteConfigSource(i)));
   const auto winner = co_await firstSuccessIndex(
       items, [](const RemoteConfigFetchResult& r) { return r.success; }, clock_);
   RemoteConfigFetchOutcome outcome;
@@ -262,7 +263,8 @@ QCoro::Task<RemoteConfigFetchOutcome> RemoteConfigManager::fetchRemoteConfig() {
                QString::number(sources_.size()) + QStringLiteral(" 个源..."));
     co_await clock_.sleep(retryDelay_);
     std::vector<StartedPtr<RemoteConfigFetchResult>> again;
-    for (size_t i = 0; i < sources_.size(); ++i) again.push_back(start(fetchRemoteConfigSource(i)));
+    for (size_t i = 0; i < sources_.size(); ++i)
+      again.push_back(startTask(fetchRemoteConfigSource(i)));
     last.clear();
     for (auto& item : again) last.push_back(co_await resultOf(item));
     for (const auto& r : last) {

@@ -14,7 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
-#include "panel/async_race.h"
+#include "foundation/started_task.h"
 #include "panel/panel_domains.h"
 #include "panel/simple_http_client.h"
 

@@ -40,7 +40,7 @@ QCoro::Task<void> RemoteConfigRefresher::runRemoteConfigRefreshOnce(Job job) {
       if (failure) std::rethrow_exception(failure);
       co_return true;
     };
-    auto started = start<bool>(run(this, std::move(job)));
+    auto started = startTask<bool>(run(this, std::move(job)));
     // A job that ended without waiting has been recorded already and is in flight no more.
     if (!started->done) state_.inFlight = started;
     (void)co_await resultOf<bool>(started);

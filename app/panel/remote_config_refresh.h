@@ -12,7 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
-#include "panel/async_race.h"
+#include "foundation/started_task.h"
 
 namespace vusk {
 class PreferencesStore;

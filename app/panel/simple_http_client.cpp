@@ -10,7 +10,7 @@
 
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
-#include "panel/async_race.h"
+#include "foundation/started_task.h"
 #include "panel/built_in_proxy.h"
 #include "panel/panel_errors.h"
 
@@ -143,7 +143,8 @@ QCoro::Task<std::optional<QString>> SimpleHttpClient::simpleHttpGet(
 QCoro::Task<std::optional<QString>> SimpleHttpClient::fetchTextDirectOrViaProxy(QString url,
                                                                                 Millis timeout) {
   auto marker = std::make_shared<bool>(false);
-  auto direct = start<std::optional<QString>>(simpleHttpGet(url, timeout, std::nullopt, marker));
+  auto direct =
+      startTask<std::optional<QString>>(simpleHttpGet(url, timeout, std::nullopt, marker));
   const bool finished = co_await waitWithin(direct, clock_, kDirectGrace);
   if (finished) {
     const std::optional<QString> text = direct->error ? std::nullopt : *direct->value;
@@ -197,7 +198,7 @@ QCoro::Task<std::optional<QString>> firstNonNullResult(
   auto gate = std::make_shared<Gate>();
   std::vector<StartedPtr<std::optional<QString>>> started;
   for (auto& t : tasks) {
-    auto s = start<std::optional<QString>>(std::move(t));
+    auto s = startTask<std::optional<QString>>(std::move(t));
     started.push_back(s);
     Started<std::optional<QString>>* raw = s.get();  // not owned by its own callback
     whenDone<std::optional<QString>>(s, [raw, state, gate] {

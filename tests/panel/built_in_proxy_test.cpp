@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "foundation/clock.h"
-#include "panel/async_race.h"
+#include "foundation/started_task.h"
 #include "panel/built_in_proxy.h"
 #include "panel/panel_errors.h"
 #include "panel_test_support.h"
@@ -108,8 +108,8 @@ TEST_F(ApiInboundTest, CredentialsAreMadeOnceAndKeptInTheCredentialStorage) {
 TEST_F(ApiInboundTest, ConcurrentFirstCallsEndWithOnePair) {
   ApiInbound a(*prefs, creds);
   auto both = [&]() -> QCoro::Task<void> {
-    auto x = start<std::pair<QString, QString>>(a.apiInboundCredentials());
-    auto y = start<std::pair<QString, QString>>(a.apiInboundCredentials());
+    auto x = startTask<std::pair<QString, QString>>(a.apiInboundCredentials());
+    auto y = startTask<std::pair<QString, QString>>(a.apiInboundCredentials());
     const auto px = co_await resultOf(x);
     const auto py = co_await resultOf(y);
     EXPECT_EQ(px, py);

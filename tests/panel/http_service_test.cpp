@@ -397,7 +397,7 @@ TEST_F(HttpServiceTest, LateUnauthorizedForAReplacedTokenIsIgnored) {
   Fault slow = Fault::json(401, "expired");
   slow.delay = std::chrono::milliseconds(300);
   panel.setFault("/user/info", slow);
-  auto started = start<Json>(svc->getJson(QStringLiteral("/user/info")));
+  auto started = startTask<Json>(svc->getJson(QStringLiteral("/user/info")));
   // The request is on its way with the old token; the user signs in again meanwhile.
   vusk::test::awaitTask(tokens->saveToken(QStringLiteral("bearer new")));
   while (!started->done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

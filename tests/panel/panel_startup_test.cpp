@@ -11,8 +11,8 @@
 
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
+#include "foundation/started_task.h"
 #include "models/remote_config.h"
-#include "panel/async_race.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
 #include "panel/panel_errors.h"
@@ -179,11 +179,11 @@ TEST_F(PanelStartupTest, ConcurrentCallsShareOneRun) {
     config.applyRemoteConfigJson(documentWith({q(a.baseUrl())}), QStringLiteral("live"));
   };
   build(d);
-  auto first = start<bool>([](InitializationNotifier* n) -> QCoro::Task<bool> {
+  auto first = startTask<bool>([](InitializationNotifier* n) -> QCoro::Task<bool> {
     co_await n->initializePanelConnection(true);
     co_return true;
   }(notifier.get()));
-  auto second = start<bool>([](InitializationNotifier* n) -> QCoro::Task<bool> {
+  auto second = startTask<bool>([](InitializationNotifier* n) -> QCoro::Task<bool> {
     co_await n->initializePanelConnection(true);
     co_return true;
   }(notifier.get()));

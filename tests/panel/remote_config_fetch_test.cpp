@@ -265,8 +265,8 @@ TEST_F(RefresherTest, ConcurrentRefreshesShareOneRun) {
     co_await clock.sleep(Millis(1000));
   };
   auto both = [&]() -> QCoro::Task<void> {
-    auto a = start<std::optional<bool>>(refresher.refreshRemoteConfigIfDue(Millis(1000), slow));
-    auto b = start<std::optional<bool>>(refresher.refreshRemoteConfigIfDue(Millis(1000), slow));
+    auto a = startTask<std::optional<bool>>(refresher.refreshRemoteConfigIfDue(Millis(1000), slow));
+    auto b = startTask<std::optional<bool>>(refresher.refreshRemoteConfigIfDue(Millis(1000), slow));
     EXPECT_EQ(co_await resultOf(a), true);
     EXPECT_EQ(co_await resultOf(b), true);
   };

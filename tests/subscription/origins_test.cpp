@@ -29,6 +29,8 @@ TEST(SubscriptionOrigin, FormsOfTheOrigin) {
       {"https://sub.example:8443/x", "https://sub.example:8443"},
       {"http://SUB.Example:80/x", "http://sub.example"},
       {"http://sub.example:8080", "http://sub.example:8080"},
+      {"http://sub.example:80/x", "http://sub.example"},
+      {"HTTPS://Sub.EXAMPLE/x", "https://sub.example"},
       {"", std::nullopt},
       {"https://", std::nullopt},
   };
@@ -50,6 +52,7 @@ TEST(SubscriptionOrigin, RebaseAndAlternatives) {
   EXPECT_EQ(rebaseUrlOnOrigins(onO1, {O1, O2}), QStringList{onO2});
   EXPECT_EQ(rebaseUrlOnOrigins(onO1, {O1}), QStringList{});
   EXPECT_EQ(rebaseUrlOnOrigins(QStringLiteral("https://"), {O2}), QStringList{});
+  EXPECT_EQ(rebaseUrlOnOrigins(QString(), {O1}), QStringList{});
   EXPECT_EQ(rebaseUrlOnOrigins(onO1, {QStringLiteral("https://"), O3}), QStringList{onO3});
 
   EXPECT_EQ(alternativeSubscriptionUrls(onO1, {O1, O2}), (QStringList{onO1, onO2}));
@@ -128,6 +131,22 @@ TEST_F(OriginHooks, WithdrawnOriginIsNoticedAndSeenListIsBounded) {
   EXPECT_FALSE(awaitTask(isWithdrawnOrigin(*prefs, onO1)));  // forgotten, so no longer known
 }
 
+TEST_F(OriginHooks, AFullSeenListStillTakesNewOrigins) {
+  // Seventeen distinct origins in two steps: at the cap the list keeps its length but its
+  // content changes, and that change must be written.
+  QStringList many;
+  for (int i = 0; i < 17; ++i) many << QStringLiteral("https://m%1.example").arg(i);
+  origins = many.mid(0, 16);
+  install();
+  const QString onM0 = QStringLiteral("https://m0.example/s");
+  EXPECT_FALSE(awaitTask(isWithdrawnOrigin(*prefs, onM0)));
+  origins = many;
+  EXPECT_FALSE(awaitTask(isWithdrawnOrigin(*prefs, onM0)));
+  const auto seen = awaitTask(prefs->prefsGetStringList(QString::fromLatin1(kSeenOriginsKey)));
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(*seen, many.mid(1));
+}
+
 TEST_F(OriginHooks, LastGoodOriginOrdersCandidates) {
   origins = {O1, O2};
   install();
@@ -141,6 +160,8 @@ TEST_F(OriginHooks, LastGoodOriginOrdersCandidates) {
   EXPECT_EQ(awaitTask(orderByLastGoodOrigin(*prefs, list)), list);
   awaitTask(rememberLastGoodOrigin(*prefs, a2));
   EXPECT_EQ(awaitTask(orderByLastGoodOrigin(*prefs, list)), (QStringList{a2, a1, x, b1}));
+  awaitTask(rememberLastGoodOrigin(*prefs, x));  // keeps the remembered custom origin
+  EXPECT_EQ(awaitTask(prefs->prefsGetString(QString::fromLatin1(kLastGoodOriginKey))), O2);
   origins = {O1};  // the remembered origin is no longer custom
   EXPECT_EQ(awaitTask(orderByLastGoodOrigin(*prefs, list)), list);
   EXPECT_EQ(awaitTask(orderByLastGoodOrigin(*prefs, {a2})), QStringList{a2});
