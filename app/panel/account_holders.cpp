@@ -1,11 +1,76 @@
 #include "panel/account_holders.h"
 
+#include <QRandomGenerator>
+#include <stdexcept>
+
+#include "panel/board_sdk.h"
+
 namespace vusk::board {
 namespace {
 
 std::function<QCoro::Task<void>()>& coreDnsFlush() {
   static std::function<QCoro::Task<void>()> f;
   return f;
+}
+
+ProfileImportWiring& importWiring() {
+  static ProfileImportWiring w;
+  return w;
+}
+
+NodeWatcherWiring& watcherWiring() {
+  static NodeWatcherWiring w;
+  return w;
+}
+
+ProfileImportHandle makeProfileImport(state::Ref& ref) {
+  const ProfileImportWiring& w = importWiring();
+  if (!w.service) throw std::logic_error("profile import is not wired");
+  state::Container* container = &ref.container();
+  auto notifier = std::make_shared<ProfileImportNotifier>(w.clock ? *w.clock : systemClock(),
+                                                          *w.service, *container);
+  // The notifier lives as long as the holder, which lives as long as the container: the
+  // listener may reach both.
+  ProfileImportNotifier* raw = notifier.get();
+  notifier->setListener([container, raw](const ImportProgress& progress) {
+    auto& holder = container->holder(profileImportProvider);
+    if (!holder.hasValue() || holder.get().notifier.get() != raw) return;
+    holder.set(ProfileImportHandle{holder.get().notifier, progress});
+  });
+  return ProfileImportHandle{notifier, notifier->state()};
+}
+
+// The wiring is taken by value: the coroutine keeps what it uses.
+QCoro::Task<bool> refreshIfStale(NodeWatcherWiring w, Clock* clock) {
+  bool stale = false;
+  try {
+    stale = w.currentProfile && currentProfileIsStale(w.currentProfile(), clock->now());
+  } catch (...) {
+    stale = false;  // a failing test of the profile counts as not stale
+  }
+  if (!stale || !w.refreshCurrentProfileSilently) co_return false;
+  const bool refreshed = co_await w.refreshCurrentProfileSilently();
+  co_return refreshed;
+}
+
+std::shared_ptr<NodeChangeWatcher> makeNodeChangeWatcher(state::Ref&) {
+  const NodeWatcherWiring w = watcherWiring();
+  Clock& clock = w.clock ? *w.clock : systemClock();
+  Clock* clockPtr = &clock;
+  std::function<bool()> sdkInitialized =
+      w.sdkInitialized ? w.sdkInitialized : [] { return boardSdk().isInitialized(); };
+  // The endpoint mark stays with the fetch function that updates it.
+  auto mark = std::make_shared<FingerprintEndpointMark>();
+  auto fetch = watcherFetchFunction(sdkInitialized, w.requests, *mark, clock);
+  NodeWatcherHooks hooks;
+  hooks.fetch = [mark, fetch](std::optional<QString> known) { return fetch(std::move(known)); };
+  hooks.repullSubscriptionOnce = w.refreshCurrentProfileSilently;
+  hooks.refreshIfSubscriptionStale = [w, clockPtr] { return refreshIfStale(w, clockPtr); };
+  hooks.flushDnsCache = flushDnsFunction();
+  hooks.randomUpTo = w.randomUpTo ? w.randomUpTo : [](int max) {
+    return static_cast<int>(QRandomGenerator::global()->bounded(max + 1));
+  };
+  return std::make_shared<NodeChangeWatcher>(clock, std::move(hooks));
 }
 
 }  // namespace
@@ -32,5 +97,19 @@ const FlushDnsFunction& flushDnsFunction() {
 void setCoreDnsFlush(std::function<QCoro::Task<void>()> flush) {
   coreDnsFlush() = std::move(flush);
 }
+
+void setProfileImportWiring(ProfileImportWiring wiring) { importWiring() = wiring; }
+
+const state::HolderDef<ProfileImportHandle> profileImportProvider{QString(), makeProfileImport};
+
+void setNodeWatcherWiring(NodeWatcherWiring wiring) { watcherWiring() = std::move(wiring); }
+
+bool currentProfileIsStale(const std::optional<Profile>& profile, const QDateTime& now) {
+  if (!profile || profile->url.empty() || !profile->lastUpdateDate) return false;
+  return isOlderThanOneHour(*profile->lastUpdateDate, now);
+}
+
+const state::HolderDef<std::shared_ptr<NodeChangeWatcher>> nodeChangeWatcher{QString(),
+                                                                             makeNodeChangeWatcher};
 
 }  // namespace vusk::board
