@@ -584,18 +584,20 @@ QCoro::Task<void> AppController::serialisePerKey(Profile profile,
 
 void AppController::scheduleCoreSetup() {
   debouncer_.cancelTask(FunctionTag::updateClashConfig);
-  debouncer_.debounceTask(FunctionTag::setupClashConfig, [this] {
-    keep(spawn([this]() -> QCoro::Task<void> {
-      std::exception_ptr failed;
-      try {
-        co_await setup();
-      } catch (...) {
-        failed = std::current_exception();
-      }
-      if (failed && *alive_)
-        co_await onBackgroundRebuildFailure(QStringLiteral("setup-debounce"), failed);
-    }));
-  });
+  debouncer_.debounceTask(FunctionTag::setupClashConfig,
+                          [this] { keep(spawn([this] { return runDebouncedSetup(); })); });
+}
+
+QCoro::Task<void> AppController::runDebouncedSetup() {
+  auto alive = alive_;
+  std::exception_ptr failed;
+  try {
+    co_await setupWithDecryptRecovery();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  if (failed && *alive)
+    co_await onBackgroundRebuildFailure(QStringLiteral("setup-debounce"), failed);
 }
 
 void AppController::scheduleCoreUpdate() {

@@ -152,7 +152,11 @@ class AppController : public AppControllerLink {
                                     std::function<QCoro::Task<void>()> job = nullptr);
 
   // --- running-core settings ---
+  // Settings changes: a pending hot update is dropped and one guarded setup runs once the
+  // changes have been quiet for the debounce delay.
   void scheduleCoreSetup();
+  // The body of that debounced setup; a failure goes to the background failure handler.
+  QCoro::Task<void> runDebouncedSetup();
   void scheduleCoreUpdate();
   QCoro::Task<void> updateCoreWithParams();
   QCoro::Task<void> changeMode();

@@ -1,8 +1,11 @@
 #include "core/controller_lifecycle.h"
 
 #include "core/app_controller.h"
+#include "core/connection_pages.h"
 #include "core/controller_client.h"
 #include "core/external_core_handler.h"
+#include "core/ipv6_probes.h"
+#include "core/override_editor.h"
 #include "core/quit_wiring.h"
 #include "foundation/logger.h"
 #include "foundation/task_registry.h"
@@ -78,6 +81,8 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
               },
               [this]() -> QCoro::Task<void> {
                 if (!parts_.session.connected()) co_return;
+                // The core may have lost its state while asleep: load the configuration anew.
+                invalidateCoreConfigCache(parts_.handler);
                 auto& h = parts_.controller.hooks();
                 if (h.invalidateCoreConfigCache) h.invalidateCoreConfigCache();
                 co_await parts_.controller.setupWithDecryptRecovery();
@@ -113,10 +118,7 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
                              [this]() -> QCoro::Task<void> {
                                if (hooks_.savePreferences) co_await hooks_.savePreferences();
                              },
-                             [this](bool on) -> QCoro::Task<void> {
-                               if (hooks_.applyAutoSystemDns)
-                                 co_await hooks_.applyAutoSystemDns(on);
-                             },
+                             [this](bool on) { return applyAutoSystemDns(on); },
                              [this]() -> QCoro::Task<void> {
                                if (hooks_.freezeProxyManager) co_await hooks_.freezeProxyManager();
                              },
@@ -166,7 +168,12 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
           [this] { return flushDnsCache(); }, [this] { return parts_.handler.reapplyIpv6(); },
           [this] { return closeAllConnections(); },
           [this] { parts_.controller.latency().clearCaches(); },
-          [this] { scheduleCheckIpNumIncrement(); }, [](const QString& line) { appLog(line); }}),
+          [this] { scheduleCheckIpNumIncrement(); }, [](const QString& line) { appLog(line); },
+          [this] {
+            return hooks_.runningInServiceMode ? hooks_.runningInServiceMode()
+                                               : globalAppState().serviceMode;
+          },
+          [this](bool isSwitch) { return serviceNetworkChange(isSwitch); }}),
       fakeIp_(FakeIpConflictWarner::Hooks{
           [this] { return parts_.handler.runningDnsBlock(); },
           [this] { return hooks_.interfaces ? hooks_.interfaces() : systemNetworkInterfaces(); },
@@ -185,7 +192,31 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
                                        [](const QString& line) { appLog(line); });
                                    co_return result;
                                  },
-                                 [](const QString& line) { appLog(line); }}) {
+                                 [](const QString& line) { appLog(line); }}),
+      service_(parts.clock, ServiceNetworkChange::Hooks{
+                                []() -> QCoro::Task<bool> {
+                                  const Ipv6Detection found = co_await detectIpv6RouteWithBasis();
+                                  logIpv6Availability(found.result, found.basis);
+                                  co_return found.result;
+                                },
+                                [this] { return readStoredConfigSetting(&parts_.preferences); },
+                                [this] {
+                                  return hooks_.runningInServiceMode ? hooks_.runningInServiceMode()
+                                                                     : globalAppState().serviceMode;
+                                },
+                                [this](bool enable) -> QCoro::Task<bool> {
+                                  if (!hooks_.setCoreIpv6) co_return false;
+                                  const bool sent = co_await hooks_.setCoreIpv6(enable);
+                                  co_return sent;
+                                },
+                                {},
+                                [](const QString& line) { appLog(line); }}),
+      dnsSwitch_([this](bool restore) -> QCoro::Task<void> {
+        if (hooks_.systemDnsStep) co_await hooks_.systemDnsStep(restore);
+      }),
+      dnsFollower_(parts.container, [this](bool on) { return applyAutoSystemDns(on); }) {
+  overrideEdits_ =
+      followOverrideEdits(parts_.container, [this] { parts_.controller.scheduleCoreSetup(); });
   // After every completed connect, without waiting for it.
   parts_.controller.hooks().warnFakeIpConflict = [this, alive = alive_] {
     if (!*alive) return;
@@ -200,7 +231,61 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
 
 ControllerLifecycle::~ControllerLifecycle() {
   *alive_ = false;
+  overrideEdits_.reset();
   parts_.controller.hooks().warnFakeIpConflict = nullptr;
+}
+
+QCoro::Task<void> ControllerLifecycle::serviceNetworkChange(bool isSwitch) {
+  co_await service_.serviceNetworkChange(coreSource(), isSwitch);
+}
+
+QCoro::Task<void> ControllerLifecycle::applyAutoSystemDns(bool on) {
+  if (hooks_.applyAutoSystemDns) {
+    co_await hooks_.applyAutoSystemDns(on);
+    co_return;
+  }
+  co_await dnsSwitch_.applyAutoSystemDns(on);
+}
+
+ControllerSource ControllerLifecycle::coreSource() const {
+  ExternalCoreHandler* owner = &parts_.handler;
+  return [owner] { return owner->runningClient(); };
+}
+
+QCoro::Task<bool> ControllerLifecycle::closeConnection(QString id) {
+  return vusk::closeConnection(coreSource(), std::move(id));
+}
+
+QCoro::Task<QString> ControllerLifecycle::fetchConnectionsText() {
+  return vusk::fetchConnectionsText(coreSource());
+}
+
+QCoro::Task<QString> ControllerLifecycle::fetchRulesText() {
+  return vusk::fetchRulesText(coreSource());
+}
+
+QCoro::Task<std::vector<CoreRule>> ControllerLifecycle::readRunningCoreRules() {
+  return vusk::readRunningCoreRules(coreSource());
+}
+
+QString ControllerLifecycle::memoryReportJson() {
+  return vusk::memoryReportJson(&parts_.handler.streams());
+}
+
+ProxyChainNotifier& ControllerLifecycle::startProxyChains(ProxyChainStore& store,
+                                                          ProxyChainNotifier::Hooks pageHooks) {
+  if (chains_) return *chains_;
+  ProxyChainNotifier::Hooks own =
+      controllerChainHooks(parts_.controller, parts_.handler, parts_.container);
+  pageHooks.rebuild = std::move(own.rebuild);
+  pageHooks.groups = std::move(own.groups);
+  pageHooks.allNodeNames = std::move(own.allNodeNames);
+  pageHooks.globalMode = std::move(own.globalMode);
+  pageHooks.changeProxyUnlessSmart = std::move(own.changeProxyUnlessSmart);
+  if (!pageHooks.log) pageHooks.log = [](const QString& line) { appLog(line); };
+  chains_ = std::make_unique<ProxyChainNotifier>(store, std::move(pageHooks));
+  chainsFirstLoad_.emplace(chains_->loadProxyChainForView());
+  return *chains_;
 }
 
 int ControllerLifecycle::mixedPortInEffect() const {

@@ -14,12 +14,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/controller_actions.h"
 #include "core/exit_handler.h"
 #include "core/fake_ip_conflict.h"
 #include "core/geo_auto_update.h"
 #include "core/network_change.h"
 #include "core/proxy_chain_notifier.h"
 #include "core/quit_coordinator.h"
+#include "core/rule_pages.h"
+#include "core/service_network_change.h"
 #include "core/wake_recovery.h"
 #include "foundation/clock.h"
 
@@ -60,7 +63,10 @@ class ControllerLifecycle {
   struct Hooks {
     std::function<QCoro::Task<QuitChoice>(QuitSource)> askQuitChoice;  // none: quit anyway
     std::function<QCoro::Task<void>()> savePreferences;
+    // Replaces the whole automatic system-DNS switch (default: the serialised switch below).
     std::function<QCoro::Task<void>(bool on)> applyAutoSystemDns;
+    // The platform step of that switch (it gets whether to restore the system's DNS).
+    AutoSystemDnsSwitch::Step systemDnsStep;
     std::function<QCoro::Task<void>()> freezeProxyManager;
     std::function<QCoro::Task<bool>(int port, Millis limit)> releaseOwnSystemProxy;
     std::function<QCoro::Task<bool>()> stopHelperCore;
@@ -71,6 +77,10 @@ class ControllerLifecycle {
     std::function<std::vector<NetworkInterfaceInfo>()> interfaces;
     std::function<void(const QString& key, const QString& value)> setIssueTag;
     std::function<void(const QString& text, Millis duration)> toast;
+    // The process runs the service-mode entry; default: the app-wide holder's flag.
+    std::function<bool()> runningInServiceMode;
+    // "setCoreIpv6" on the native method channel "vpn"; none: not sent.
+    std::function<QCoro::Task<bool>(bool enable)> setCoreIpv6;
   };
 
   ControllerLifecycle(Parts parts, Hooks hooks = {});
@@ -86,6 +96,25 @@ class ControllerLifecycle {
     return network_.cleanupAfterNetworkChange(std::move(connectionTypes));
   }
   QCoro::Task<void> autoUpdateGeoData() { return geo_.autoUpdateGeoData(); }
+  // The service-mode handler of a network event (the app handler hands over to it in service
+  // mode, with a real change counting as a switch).
+  QCoro::Task<void> serviceNetworkChange(bool isSwitch);
+  // The automatic system DNS (serialised; the follower of the connection state uses it too).
+  QCoro::Task<void> applyAutoSystemDns(bool on);
+
+  // --- the running core's controller, for the pages and actions ---
+  ControllerSource coreSource() const;
+  QCoro::Task<bool> closeConnection(QString id);
+  QCoro::Task<QString> fetchConnectionsText();
+  QCoro::Task<QString> fetchRulesText();
+  QCoro::Task<std::vector<CoreRule>> readRunningCoreRules();
+  QString memoryReportJson();
+
+  // The chain page's notifier on `store`, with the controller's hooks over `pageHooks`; its
+  // first load starts at once. Made once; a later call gives the same notifier.
+  ProxyChainNotifier& startProxyChains(ProxyChainStore& store,
+                                       ProxyChainNotifier::Hooks pageHooks = {});
+  ProxyChainNotifier* proxyChains() const { return chains_.get(); }
 
   // Read at each call: a hook set later takes effect.
   Hooks& hooks() { return hooks_; }
@@ -96,6 +125,8 @@ class ControllerLifecycle {
   NetworkChangeHandler& networkChange() { return network_; }
   FakeIpConflictWarner& fakeIpConflict() { return fakeIp_; }
   GeoAutoUpdater& geoUpdater() { return geo_; }
+  ServiceNetworkChange& serviceNetwork() { return service_; }
+  AutoSystemDnsSwitch& autoSystemDnsSwitch() { return dnsSwitch_; }
 
   // The mixed port the exit releases: the fallback of the last start, else the setting.
   int mixedPortInEffect() const;
@@ -114,6 +145,13 @@ class ControllerLifecycle {
   NetworkChangeHandler network_;
   FakeIpConflictWarner fakeIp_;
   GeoAutoUpdater geo_;
+  ServiceNetworkChange service_;
+  AutoSystemDnsSwitch dnsSwitch_;
+  AutoSystemDnsFollower dnsFollower_;
+  // Override-rule edits start the debounced setup.
+  state::Subscription overrideEdits_;
+  std::unique_ptr<ProxyChainNotifier> chains_;
+  std::optional<QCoro::Task<void>> chainsFirstLoad_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

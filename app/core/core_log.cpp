@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "core/ipv6_probes.h"
 #include "foundation/file_log_sink.h"
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"
@@ -291,12 +292,7 @@ void CoreLogHandler::handleCoreLogEntry(const Log& entry) {
     if (entry.logLevel != LogLevel::error) return;
     if (isNoiseCoreErrorLine(payload)) return;
     if (!shouldToastCoreError(toastMemory_, payload, clock_.monotonic())) return;
-    const QString text =
-        isTunRouteTakenByOtherVpn(payload)
-            ? userMessage("tunRouteTakenByOtherVpn",
-                          "Another VPN (e.g. Shadowrocket) is using the network, so TUN could not "
-                          "start. Disconnect it first, then connect again.")
-            : payload;
+    const QString text = isTunRouteTakenByOtherVpn(payload) ? tunRouteTakenText() : payload;
     if (hooks_.showError)
       hooks_.showError(text);
     else

@@ -265,6 +265,11 @@ QCoro::Task<QString> ExternalCoreHandler::runSetupConfig(SetupParams params) {
   co_return result;
 }
 
+void ExternalCoreHandler::forgetAppliedConfig() {
+  appliedFingerprint_.reset();
+  appliedParams_.reset();
+}
+
 QCoro::Task<QString> ExternalCoreHandler::reapplySelectionsOnly(SetupParams params) {
   mode_.reset();
   if (params.config.is_object() && params.config.contains("mode") &&

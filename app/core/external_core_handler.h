@@ -120,6 +120,9 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   QCoro::Task<void> persistTunEnabled(bool enable);
   // The hot settings update (the subset the running core takes without a restart).
   QCoro::Task<QString> updateConfig(Json params);
+  // Drops the memo of the configuration the running core has: the next setup writes the
+  // configuration and loads it in full even when nothing changed.
+  void forgetAppliedConfig();
   // Keeps the applied fingerprint in step after a hot patch.
   void patchRunningConfig(std::optional<QString> mode, std::optional<bool> tunEnable,
                           std::optional<bool> ipv6Intent);

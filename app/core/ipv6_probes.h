@@ -40,6 +40,12 @@ class ClockedIpv6RebuildGate {
   Ipv6RebuildGate gate_;
 };
 
+// The reset of the applied-configuration memo after a wake, a helper install or a TUN
+// uninstall: the next setup loads the configuration in full.
+inline void invalidateCoreConfigCache(ExternalCoreHandler& handler) {
+  handler.forgetAppliedConfig();
+}
+
 // The catalogue text "tunRouteTakenByOtherVpn".
 QString tunRouteTakenText();
 

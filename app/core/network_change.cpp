@@ -71,6 +71,11 @@ QCoro::Task<bool> NetworkChangeHandler::cleanupAfterNetworkChange(QStringList co
   lastFingerprint_ = fp;
 
   const bool changed = typesChanged || fpChanged;
+  if (hooks_.serviceMode && hooks_.serviceChange && hooks_.serviceMode()) {
+    QCoro::Task<void> service = hooks_.serviceChange(changed);
+    co_await std::move(service);
+    co_return changed;
+  }
   if (changed) {
     if (hooks_.clearLookupCaches) hooks_.clearLookupCaches();
     bool dns = false;

@@ -41,6 +41,10 @@ class NetworkChangeHandler {
     std::function<void()> clearNodeDelays;
     std::function<void()> scheduleCheckIpNumIncrement;
     std::function<void(const QString&)> log;
+    // In service mode the service handler takes the event instead of the app's clean-up,
+    // with a real change as a network switch.
+    std::function<bool()> serviceMode;
+    std::function<QCoro::Task<void>(bool isSwitch)> serviceChange;
   };
   explicit NetworkChangeHandler(Hooks hooks);
 

@@ -93,3 +93,18 @@ QCoro::Task<void> pickRuleType(RuleTypeDialogState& dialog, OptionsDialog choose
 }
 
 }  // namespace vusk
+
+namespace vusk {
+
+state::Subscription followOverrideEdits(state::Container& container,
+                                        std::function<void()> rebuild) {
+  return container.holder(holders::profileOverrideStateProvider)
+      .listen([rebuild = std::move(rebuild)](const ProfileOverrideStateModel& previous,
+                                             const ProfileOverrideStateModel& next) {
+        if (!state::detail::valuesEqual(previous.snippet, next.snippet)) return;
+        if (state::detail::valuesEqual(previous.overrideData, next.overrideData)) return;
+        if (rebuild) rebuild();
+      });
+}
+
+}  // namespace vusk

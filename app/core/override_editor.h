@@ -60,4 +60,8 @@ using OptionsDialog =
     std::function<QCoro::Task<std::optional<int>>(QString title, QStringList labels, int current)>;
 QCoro::Task<void> pickRuleType(RuleTypeDialogState& dialog, OptionsDialog choose);
 
+// Calls `rebuild` whenever the editor's override data changes while its sections stay the same
+// (an edit; loading another profile's sections does not count). Ends with the subscription.
+state::Subscription followOverrideEdits(state::Container& container, std::function<void()> rebuild);
+
 }  // namespace vusk

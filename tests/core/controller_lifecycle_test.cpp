@@ -276,5 +276,91 @@ TEST_F(LifecycleTest, QuitDuringAWakePassRemovesTheMarker) {
   EXPECT_EQ(windowsDestroyed, 1);
 }
 
+// Bursts of changes within the debounce delay: each burst starts one guarded setup, and only
+// once the last change has been quiet for the delay.
+struct BurstCase {
+  const char* name;
+  // Makes change number `i` (0, 1, 2).
+  std::function<void(AppController&, state::Container&, int i)> change;
+  int setups;
+};
+
+class DebouncedSetupTest : public LifecycleTest, public ::testing::WithParamInterface<BurstCase> {};
+
+OverrideData overrideWithRules(int n) {
+  OverrideData data;
+  data.enable = true;
+  for (int i = 0; i < n; ++i) {
+    Rule r;
+    r.id = "r" + std::to_string(i);
+    r.value = "DOMAIN,a" + std::to_string(i) + ".example,DIRECT";
+    data.rule.overrideRules.push_back(r);
+  }
+  return data;
+}
+
+TEST_P(DebouncedSetupTest, ThreeChangesWithin600MsStartOneRebuild) {
+  connect();
+  // The editor shows its profile before any edit.
+  ProfileOverrideStateModel shown;
+  shown.snippet = ClashConfigSnippet{};
+  shown.overrideData = overrideWithRules(0);
+  container.holder(holders::profileOverrideStateProvider).set(shown);
+  test::awaitTask(clock.delay(1s), clock, 5s);
+  const int before = handler->setupRuns();
+  for (int i = 0; i < 3; ++i) {
+    GetParam().change(*controller, container, i);
+    test::awaitTask(clock.delay(250ms), clock, 5s);
+  }
+  // 100 ms after the last change: nothing has started yet.
+  test::awaitTask(clock.delay(100ms), clock, 5s);
+  EXPECT_EQ(handler->setupRuns(), before);
+  test::awaitTask(clock.delay(2s), clock, 10s);
+  EXPECT_EQ(handler->setupRuns(), before + GetParam().setups);
+  EXPECT_TRUE(session->connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, DebouncedSetupTest,
+    ::testing::Values(
+        BurstCase{"ScheduledSetups",
+                  [](AppController& c, state::Container&, int) { c.scheduleCoreSetup(); }, 1},
+        BurstCase{"OverrideRuleEdits",
+                  [](AppController&, state::Container& state, int i) {
+                    auto next = state.read(holders::profileOverrideStateProvider);
+                    next.overrideData = overrideWithRules(i + 1);
+                    state.holder(holders::profileOverrideStateProvider).set(next);
+                  },
+                  1},
+        BurstCase{"SelectionOnlyChanges",
+                  [](AppController&, state::Container& state, int i) {
+                    auto next = state.read(holders::profileOverrideStateProvider);
+                    next.selectedRules = {"r" + std::to_string(i)};
+                    state.holder(holders::profileOverrideStateProvider).set(next);
+                  },
+                  0}),
+    [](const ::testing::TestParamInfo<BurstCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LifecycleTest, AutomaticSystemDnsFollowsTheTunConnection) {
+  std::vector<bool> restores;
+  lifecycle->hooks().systemDnsStep = [&restores](bool restore) -> QCoro::Task<void> {
+    restores.push_back(restore);
+    co_return;
+  };
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.tun.dnsMode = TunDnsMode::auto_;
+    next.networkProps.autoSetSystemDns = true;
+    return next;
+  });
+  connect();
+  setAppStateField(container, &AppState::realTunEnable, true);
+  test::awaitTask(clock.delay(100ms), clock, 5s);
+  EXPECT_EQ(restores, std::vector<bool>{false});
+  setAppStateField(container, &AppState::realTunEnable, false);
+  test::awaitTask(clock.delay(100ms), clock, 5s);
+  EXPECT_EQ(restores, (std::vector<bool>{false, true}));
+}
+
 }  // namespace
 }  // namespace vusk

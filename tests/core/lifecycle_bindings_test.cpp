@@ -1,0 +1,196 @@
+// The lifecycle's bindings through the real app controller and core owner against the
+// stand-in core process: the forced full setup, the service-mode network change, the pages'
+// controller reads and the chain page's rebuild.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "app_log_capture.h"
+#include "core/app_controller.h"
+#include "core/connection_pages.h"
+#include "core/controller_lifecycle.h"
+#include "core/external_core_handler.h"
+#include "core/ipv6_probes.h"
+#include "core_config/proxy_chain.h"
+#include "core_test_support.h"
+#include "foundation/preferences_store.h"
+#include "foundation/shared_preferences.h"
+#include "foundation/toasts.h"
+#include "state/app_holders.h"
+#include "state/views.h"
+#include "support/await.h"
+
+namespace vusk {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool waitFor(const std::function<bool()>& done, int limitMs = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < limitMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  return done();
+}
+
+struct SilentToasts final : ToastHost {
+  bool showToastOnHost(const ToastRequest&) override { return true; }
+};
+
+class LifecycleBindings : public test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    globalAppState().appState = AppState{};
+    globalAppState().config = defaultConfig();
+    setToastHost(&toasts);
+    home = QString::fromStdString(tempPath("appdata/vusk").string());
+    prefs = std::make_unique<PreferencesStore>(
+        SharedPreferences::load(tempPath("prefs.json").string()));
+    handler = std::make_unique<ExternalCoreHandler>(systemClock(), pause, dataPath, home,
+                                                    test::standInExecutable());
+    session = std::make_unique<VpnSession>(systemClock(), *handler);
+    AppController::Hooks hooks;
+    hooks.buildSetupParams = [](ClashConfig clash) -> QCoro::Task<SetupParams> {
+      SetupParams p;
+      p.config = test::standInConfig(static_cast<int>(clash.mixedPort));
+      co_return p;
+    };
+    controller = std::make_unique<AppController>(systemClock(), container, *handler, *session,
+                                                 dataPath, intent, debouncer, traffic, hooks);
+    ExternalCoreHandler::Hooks h;
+    h.sessionConnected = [this] { return session->connected(); };
+    h.disconnectQuietly = [this] { return controller->updateStatus(false, true, false); };
+    handler->setHooks(h);
+    updateAppConfig(container, [this](const Config& c) {
+      Config next = c;
+      Profile p;
+      p.id = "1700000000002";
+      next.profiles = {p};
+      next.currentProfileId = p.id;
+      next.patchClashConfig.mixedPort = mixedPort;
+      return next;
+    });
+    ControllerLifecycle::Hooks lh;
+    lh.runningInServiceMode = [this] { return serviceMode; };
+    lh.setCoreIpv6 = [this](bool enable) -> QCoro::Task<bool> {
+      ipv6Sent.push_back(enable);
+      co_return true;
+    };
+    lifecycle = std::make_unique<ControllerLifecycle>(
+        ControllerLifecycle::Parts{systemClock(), *controller, *handler, *session, intent, pause,
+                                   *prefs, container, debouncer},
+        lh);
+  }
+  void TearDown() override {
+    lifecycle.reset();
+    test::awaitTask(handler->stopCore(), 20s);
+    controller.reset();
+    session.reset();
+    handler.reset();
+    resetIpv6ProbeHooks();
+    setToastHost(nullptr);
+  }
+  void connect() {
+    test::awaitTask(controller->updateStatus(true), 40s);
+    ASSERT_TRUE(session->connected());
+    ASSERT_TRUE(handler->runningClient());
+  }
+
+  SelfHealPause pause{systemClock()};
+  DataPathTransition dataPath{systemClock()};
+  state::Container container;
+  Debouncer debouncer{systemClock()};
+  ConnectIntent intent;
+  TrafficStore traffic{systemClock(), [] { return std::shared_ptr<SharedPreferences>(); }};
+  SilentToasts toasts;
+  QString home;
+  int mixedPort = test::freePort();
+  bool serviceMode = false;
+  std::vector<bool> ipv6Sent;
+  std::unique_ptr<PreferencesStore> prefs;
+  std::unique_ptr<ExternalCoreHandler> handler;
+  std::unique_ptr<VpnSession> session;
+  std::unique_ptr<AppController> controller;
+  std::unique_ptr<ControllerLifecycle> lifecycle;
+};
+
+TEST_F(LifecycleBindings, ForgottenAppliedConfigIsWrittenAndLoadedAgainBySetup) {
+  connect();
+  const QString path = handler->runningConfigPath();
+  ASSERT_TRUE(QFile::exists(path));
+  ASSERT_TRUE(QFile::remove(path));
+  // Unchanged: only the selections are pushed again, nothing is written.
+  test::awaitTask(controller->setupWithDecryptRecovery(), 20s);
+  EXPECT_FALSE(QFile::exists(path));
+  invalidateCoreConfigCache(*handler);
+  EXPECT_FALSE(handler->appliedFingerprint());
+  test::awaitTask(controller->setupWithDecryptRecovery(), 20s);
+  EXPECT_TRUE(QFile::exists(path));
+  EXPECT_TRUE(handler->appliedFingerprint());
+  EXPECT_TRUE(handler->isCoreRunning());
+}
+
+TEST_F(LifecycleBindings, ServiceModeNetworkEventsFlushTheCoreAndDowngradeIpv6) {
+  serviceMode = true;
+  ipv6ProbeHooks().listInterfaces = [] {
+    return std::optional<std::vector<Ipv6Interface>>(std::vector<Ipv6Interface>{});
+  };
+  connect();
+  test::AppLogCapture log;
+  // The first event has nothing to compare with: DNS only.
+  test::awaitTask(lifecycle->cleanupAfterNetworkChange({QStringLiteral("wifi")}), 20s);
+  EXPECT_EQ(log.count(QString::fromUtf8("[netchange] 网络事件(非切网),只清 DNS 缓存: true")), 1)
+      << log.lines().join(QLatin1Char('\n')).toStdString();
+  // A new connection type is a switch: connections are closed as well.
+  test::awaitTask(lifecycle->cleanupAfterNetworkChange({QStringLiteral("ethernet")}), 20s);
+  EXPECT_EQ(log.count(QString::fromUtf8("[netchange] 切网清理: dns=true conn=true")), 1)
+      << log.lines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(log.count(QStringLiteral("[netchange] 清理:")), 0);
+  // No global IPv6 address: the core's IPv6 is turned off after each event.
+  EXPECT_EQ(ipv6Sent, (std::vector<bool>{false, false}));
+}
+
+TEST_F(LifecycleBindings, PagesReadTheRunningCore) {
+  EXPECT_EQ(test::awaitTask(lifecycle->fetchConnectionsText(), 10s),
+            QString::fromLatin1(kEmptyConnectionsText));
+  EXPECT_TRUE(test::awaitTask(lifecycle->readRunningCoreRules(), 10s).empty());
+  EXPECT_FALSE(test::awaitTask(lifecycle->closeConnection(QStringLiteral("c1")), 10s));
+  connect();
+  const QJsonObject connections =
+      QJsonDocument::fromJson(test::awaitTask(lifecycle->fetchConnectionsText(), 10s).toUtf8())
+          .object();
+  EXPECT_TRUE(connections.value(QStringLiteral("connections")).isArray());
+  const std::vector<CoreRule> rules = test::awaitTask(lifecycle->readRunningCoreRules(), 10s);
+  ASSERT_EQ(rules.size(), 1u);
+  EXPECT_TRUE(test::awaitTask(lifecycle->fetchRulesText(), 10s).contains(QStringLiteral("Proxy")));
+  EXPECT_TRUE(test::awaitTask(lifecycle->closeConnection(QStringLiteral("c1")), 10s));
+  // The memory stream opens on the first request; its reports arrive afterwards.
+  lifecycle->memoryReportJson();
+  EXPECT_TRUE(waitFor([this] {
+    const QJsonObject m = QJsonDocument::fromJson(lifecycle->memoryReportJson().toUtf8()).object();
+    return m.value(QStringLiteral("inuse")).toDouble() > 0;
+  }));
+}
+
+TEST_F(LifecycleBindings, ChainPageRebuildsThroughTheController) {
+  connect();
+  ProxyChainStore store(tempPath("chains.bin"),
+                        []() -> QCoro::Task<std::string> { co_return "0123456789abcdef"; });
+  ProxyChainNotifier& chains = lifecycle->startProxyChains(store);
+  EXPECT_EQ(&lifecycle->startProxyChains(store), &chains);
+  ASSERT_TRUE(waitFor([&] { return chains.firstLoadDone(); }));
+  test::awaitTask(controller->updateGroups(), 10s);
+  const int before = handler->setupRuns();
+  test::awaitTask(chains.setProxyChainExit(std::string("node-b")), 30s);
+  EXPECT_EQ(handler->setupRuns(), before + 1);
+  EXPECT_EQ(chains.state().chains.at(0).exit, std::optional<std::string>("node-b"));
+  EXPECT_TRUE(handler->isCoreRunning());
+}
+
+}  // namespace
+}  // namespace vusk
