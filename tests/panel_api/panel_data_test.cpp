@@ -5,6 +5,7 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <QUrl>
 
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
@@ -16,6 +17,7 @@
 #include "panel_api/user_centre/list_pages.h"
 #include "panel_api/user_centre/panel_holders.h"
 #include "platform/credential_store.h"
+#include "subscription/subscription_origins.h"
 #include "support/await.h"
 #include "support/temp_root.h"
 
@@ -317,6 +319,15 @@ TEST_P(PanelDataTest, SubscriptionThroughTheRewriterAndGuestConfig) {
   EXPECT_EQ(awaitTask(services->subscriptionService().fetchSubscribeUrl()), q(*sub.subscribeUrl));
   setSubscribeUrlRewriter({});
   EXPECT_EQ(rewriteSubscribeUrl(std::nullopt), QString());
+  // Without an override the custom origins' shared rewrite applies, and the panel connection's
+  // install feeds it from the remote configuration's origins.
+  EXPECT_EQ(awaitTask(services->subscriptionService().fetchSubscribeUrl()), q(*sub.subscribeUrl));
+  resetSubscriptionOriginHooks();
+  installSubscriptionOriginHooks([] { return QStringList{QStringLiteral("https://o1.example")}; });
+  const QUrl moved(awaitTask(services->subscriptionService().fetchSubscribeUrl()));
+  EXPECT_EQ(moved.host(), QStringLiteral("o1.example"));
+  EXPECT_EQ(moved.path(), QUrl(q(*sub.subscribeUrl)).path());
+  resetSubscriptionOriginHooks();
 
   panel.setFault("/user/getSubscribe", Fault::text(200, R"({"data":"x"})").once());
   EXPECT_EQ(

@@ -1,6 +1,7 @@
 #include "panel_api/client/panel_service_layer.h"
 
 #include "panel/panel_errors.h"
+#include "subscription/subscription_origins.h"
 
 namespace vusk::panel_api {
 
@@ -27,9 +28,12 @@ void setSubscribeUrlRewriter(std::function<QString(const QString&)> rewriter) {
 
 QString rewriteSubscribeUrl(const std::optional<QString>& address) {
   const QString url = address.value_or(QString());
-  if (url.isEmpty() || !rewriterSlot()) return url;
+  // The override when one is set, else the process-wide rewrite the custom origins installed.
+  std::function<QString(const QString&)> rewriter = rewriterSlot();
+  if (!rewriter && subscribeUrlRewriteHook()) rewriter = *subscribeUrlRewriteHook();
+  if (url.isEmpty() || !rewriter) return url;
   try {
-    const QString rewritten = rewriterSlot()(url);
+    const QString rewritten = rewriter(url);
     return rewritten.isEmpty() ? url : rewritten;
   } catch (const std::exception&) {
     return url;  // a failing rewriter keeps the panel's address

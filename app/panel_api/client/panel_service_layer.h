@@ -20,10 +20,11 @@
 
 namespace vusk::panel_api {
 
-// The subscription address as handed to callers: the installed rewriter's result when it gives
-// one, else the address unchanged; none counts as the empty text.
+// The subscription address as handed to callers: the rewriter's result when it gives one, else
+// the address unchanged; none counts as the empty text. The rewriter is the override below when
+// set, else the process-wide subscribe URL rewrite of the custom origins (once installed).
 QString rewriteSubscribeUrl(const std::optional<QString>& address);
-// Installed by the SDK set-up (none: addresses stay as the panel gives them).
+// Replaces the process-wide rewrite (none: back to it).
 void setSubscribeUrlRewriter(std::function<QString(const QString&)> rewriter);
 
 class SubscriptionService {
