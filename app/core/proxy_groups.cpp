@@ -227,6 +227,7 @@ GroupsUpdater::GroupsUpdater(Clock& clock, state::Container& container, Debounce
 
 GroupsUpdater::~GroupsUpdater() {
   *alive_ = false;
+  if (backoffTimer_) clock_.cancel(*backoffTimer_);
   debouncer_.cancelTask(FunctionTag::updateGroups);
 }
 
@@ -300,47 +301,55 @@ QCoro::Task<void> GroupsUpdater::updateGroups() {
 void GroupsUpdater::startGroupsBackoff() {
   if (backoffRunning_) return;
   backoffRunning_ = true;
-  runBackoff(container_.read(holders::currentProfileIdProvider));
+  scheduleBackoffStep(0, container_.read(holders::currentProfileIdProvider));
 }
 
-QCoro::Task<void> GroupsUpdater::runBackoff(std::optional<std::string> profileId) {
-  auto alive = alive_;
+void GroupsUpdater::scheduleBackoffStep(std::size_t k, std::optional<std::string> profileId) {
   const auto& delays = backoffDelays();
-  for (std::size_t k = 0; k < delays.size(); ++k) {
-    co_await clock_.sleep(delays[k]);
+  if (k >= delays.size()) {
+    logInfo(
+        QStringLiteral("[updateGroups-backoff] 23s 内 groups 仍空, 放弃 (用户点节点页会再触发)"));
+    backoffRunning_ = false;
+    return;
+  }
+  backoffTimer_ = clock_.schedule(delays[k], [this, k, profileId, alive = alive_] {
+    if (!*alive) return;
+    backoffTimer_.reset();
+    runBackoffStep(k, profileId);
+  });
+}
+
+QCoro::Task<void> GroupsUpdater::runBackoffStep(std::size_t k,
+                                                std::optional<std::string> profileId) {
+  auto alive = alive_;
+  if (!container_.read(holders::groupsProvider).empty()) {
+    logInfo(QStringLiteral("[updateGroups-backoff] 已被其他路径填充, 退出轮询"));
+    backoffRunning_ = false;
+    co_return;
+  }
+  try {
+    std::vector<Group> list = co_await fetchProxyGroups(source_);
     if (!*alive) co_return;
-    if (!container_.read(holders::groupsProvider).empty()) {
-      logInfo(QStringLiteral("[updateGroups-backoff] 已被其他路径填充, 退出轮询"));
+    if (container_.read(holders::currentProfileIdProvider) != profileId) {
+      logInfo(QStringLiteral("[updateGroups-backoff] 期间当前配置已变(登出/换号/换订阅),丢弃结果"));
       backoffRunning_ = false;
       co_return;
     }
-    try {
-      std::vector<Group> list = co_await fetchProxyGroups(source_);
-      if (!*alive) co_return;
-      if (container_.read(holders::currentProfileIdProvider) != profileId) {
-        logInfo(
-            QStringLiteral("[updateGroups-backoff] 期间当前配置已变(登出/换号/换订阅),丢弃结果"));
-        backoffRunning_ = false;
-        co_return;
-      }
-      if (!list.empty()) {
-        const auto n = list.size();
-        setProxyGroupsState(container_, std::move(list));
-        logInfo(QStringLiteral("[updateGroups-backoff] 第 %1 次轮询拿到 %2 个 groups")
-                    .arg(k + 1)
-                    .arg(n));
-        backoffRunning_ = false;
-        co_return;
-      }
-    } catch (const std::exception& e) {
-      if (!*alive) co_return;
-      logInfo(QStringLiteral("[updateGroups-backoff] 第 %1 次轮询异常: %2")
-                  .arg(k + 1)
-                  .arg(QString::fromUtf8(e.what())));
+    if (!list.empty()) {
+      const auto n = list.size();
+      setProxyGroupsState(container_, std::move(list));
+      logInfo(
+          QStringLiteral("[updateGroups-backoff] 第 %1 次轮询拿到 %2 个 groups").arg(k + 1).arg(n));
+      backoffRunning_ = false;
+      co_return;
     }
+  } catch (const std::exception& e) {
+    if (!*alive) co_return;
+    logInfo(QStringLiteral("[updateGroups-backoff] 第 %1 次轮询异常: %2")
+                .arg(k + 1)
+                .arg(QString::fromUtf8(e.what())));
   }
-  logInfo(QStringLiteral("[updateGroups-backoff] 23s 内 groups 仍空, 放弃 (用户点节点页会再触发)"));
-  backoffRunning_ = false;
+  scheduleBackoffStep(k + 1, std::move(profileId));
 }
 
 }  // namespace vusk

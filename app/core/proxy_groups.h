@@ -74,7 +74,10 @@ class GroupsUpdater {
   static const std::vector<Millis>& backoffDelays();
 
  private:
-  QCoro::Task<void> runBackoff(std::optional<std::string> profileId);
+  // The poll waits on clock timers rather than inside a coroutine: when the updater goes, the
+  // pending wait is cancelled and no suspended frame is left behind.
+  void scheduleBackoffStep(std::size_t k, std::optional<std::string> profileId);
+  QCoro::Task<void> runBackoffStep(std::size_t k, std::optional<std::string> profileId);
 
   Clock& clock_;
   state::Container& container_;
@@ -82,6 +85,7 @@ class GroupsUpdater {
   ControllerSource source_;
   Reconcile reconcile_;
   bool backoffRunning_ = false;
+  std::optional<Clock::TimerId> backoffTimer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -206,6 +206,19 @@ TEST_F(GroupsStandIn, PollGivesUpAfterFiveAttempts) {
   EXPECT_EQ(logs.count(QStringLiteral("23s 内 groups 仍空")), 1);
 }
 
+TEST_F(GroupsStandIn, UpdaterGoingMidPollLeavesNoWaitBehind) {
+  running_ = false;
+  makeUpdater();
+  const std::size_t idle = clock.pendingTimers();
+  test::awaitTask(updater->updateGroups());
+  ASSERT_TRUE(updater->groupsBackoffRunning());
+  clock.advance(800ms);  // one attempt made, the next wait armed
+  EXPECT_GT(clock.pendingTimers(), idle);
+  updater.reset();
+  EXPECT_EQ(clock.pendingTimers(), idle);
+  clock.advance(30s);
+}
+
 TEST_F(GroupsStandIn, PollDropsResultsOfAnotherProfile) {
   test::LogCapture logs;
   startCore(test::configWithNodes(2));
