@@ -205,8 +205,12 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
                                                                      : globalAppState().serviceMode;
                                 },
                                 [this](bool enable) -> QCoro::Task<bool> {
-                                  if (!hooks_.setCoreIpv6) co_return false;
-                                  const bool sent = co_await hooks_.setCoreIpv6(enable);
+                                  if (hooks_.setCoreIpv6) {
+                                    const bool sent = co_await hooks_.setCoreIpv6(enable);
+                                    co_return sent;
+                                  }
+                                  const bool sent = co_await vusk::setCoreIpv6(&vpnChannel_, enable,
+                                                                               parts_.clock);
                                   co_return sent;
                                 },
                                 {},

@@ -25,6 +25,7 @@
 #include "core/service_network_change.h"
 #include "core/wake_recovery.h"
 #include "foundation/clock.h"
+#include "platform/method_channel.h"
 
 namespace vusk {
 
@@ -79,7 +80,7 @@ class ControllerLifecycle {
     std::function<void(const QString& text, Millis duration)> toast;
     // The process runs the service-mode entry; default: the app-wide holder's flag.
     std::function<bool()> runningInServiceMode;
-    // "setCoreIpv6" on the native method channel "vpn"; none: not sent.
+    // Replaces "setCoreIpv6" on the native method channel "vpn" (the default).
     std::function<QCoro::Task<bool>(bool enable)> setCoreIpv6;
   };
 
@@ -145,6 +146,7 @@ class ControllerLifecycle {
   NetworkChangeHandler network_;
   FakeIpConflictWarner fakeIp_;
   GeoAutoUpdater geo_;
+  platform::MethodChannel vpnChannel_{platform::channels::kVpn};
   ServiceNetworkChange service_;
   AutoSystemDnsSwitch dnsSwitch_;
   AutoSystemDnsFollower dnsFollower_;

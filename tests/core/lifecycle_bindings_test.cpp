@@ -21,6 +21,7 @@
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/toasts.h"
+#include "platform/method_channel.h"
 #include "state/app_holders.h"
 #include "state/views.h"
 #include "support/await.h"
@@ -77,10 +78,6 @@ class LifecycleBindings : public test::TempDirFixture {
     });
     ControllerLifecycle::Hooks lh;
     lh.runningInServiceMode = [this] { return serviceMode; };
-    lh.setCoreIpv6 = [this](bool enable) -> QCoro::Task<bool> {
-      ipv6Sent.push_back(enable);
-      co_return true;
-    };
     lifecycle = std::make_unique<ControllerLifecycle>(
         ControllerLifecycle::Parts{systemClock(), *controller, *handler, *session, intent, pause,
                                    *prefs, container, debouncer},
@@ -93,6 +90,7 @@ class LifecycleBindings : public test::TempDirFixture {
     session.reset();
     handler.reset();
     resetIpv6ProbeHooks();
+    platform::methodChannels().setHandler(platform::channels::kVpn, {});
     setToastHost(nullptr);
   }
   void connect() {
@@ -137,6 +135,13 @@ TEST_F(LifecycleBindings, ForgottenAppliedConfigIsWrittenAndLoadedAgainBySetup) 
 
 TEST_F(LifecycleBindings, ServiceModeNetworkEventsFlushTheCoreAndDowngradeIpv6) {
   serviceMode = true;
+  // The native side of the channel "vpn".
+  platform::methodChannels().setHandler(
+      platform::channels::kVpn,
+      [this](const std::string& method, const nlohmann::json& args, platform::MethodReply reply) {
+        if (method == "setCoreIpv6") ipv6Sent.push_back(args.at("enable").get<bool>());
+        reply(platform::MethodResult::success(true));
+      });
   ipv6ProbeHooks().listInterfaces = [] {
     return std::optional<std::vector<Ipv6Interface>>(std::vector<Ipv6Interface>{});
   };
@@ -151,8 +156,10 @@ TEST_F(LifecycleBindings, ServiceModeNetworkEventsFlushTheCoreAndDowngradeIpv6) 
   EXPECT_EQ(log.count(QString::fromUtf8("[netchange] 切网清理: dns=true conn=true")), 1)
       << log.lines().join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(log.count(QStringLiteral("[netchange] 清理:")), 0);
-  // No global IPv6 address: the core's IPv6 is turned off after each event.
+  // No global IPv6 address: the core's IPv6 is turned off after each event, and the native
+  // side's answer is taken.
   EXPECT_EQ(ipv6Sent, (std::vector<bool>{false, false}));
+  EXPECT_EQ(log.count(QString::fromUtf8("降级 ipv6=false (下发成功)")), 2);
 }
 
 TEST_F(LifecycleBindings, PagesReadTheRunningCore) {
