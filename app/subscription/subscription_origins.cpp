@@ -14,6 +14,7 @@ struct OriginHooks {
   OriginsSource origins = [] { return QStringList(); };
   std::optional<UrlRewrite> rewrite;
   bool installed = false;
+  bool hasSource = false;
 };
 
 OriginHooks& hooks() {
@@ -125,9 +126,14 @@ QStringList customSubscriptionOrigins() {
 
 void installSubscriptionOriginHooks(OriginsSource source) {
   OriginHooks& h = hooks();
+  // The first source wins; an install without one (an import before the panel configuration
+  // exists) must not keep the panel's origins out for the rest of the process.
+  if (source && !h.hasSource) {
+    h.origins = std::move(source);
+    h.hasSource = true;
+  }
   if (h.installed) return;
   h.installed = true;
-  if (source) h.origins = std::move(source);
   h.rewrite = UrlRewrite([](const QString& u) { return applyCustomSubscriptionOrigin(u); });
 }
 

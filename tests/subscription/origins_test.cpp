@@ -109,6 +109,17 @@ TEST_F(OriginHooks, InstalledOnceAndRewriteMovesToTheFirstOrigin) {
   EXPECT_TRUE(customSubscriptionOrigins().isEmpty());
 }
 
+TEST_F(OriginHooks, AnInstallWithoutSourceLeavesRoomForTheConfiguredOne) {
+  installSubscriptionOriginHooks({});  // e.g. an import that runs before the panel is set up
+  EXPECT_TRUE(subscriptionOriginHooksInstalled());
+  EXPECT_TRUE(customSubscriptionOrigins().isEmpty());
+  origins = {O1};
+  install();
+  EXPECT_EQ(customSubscriptionOrigins(), QStringList{O1});
+  installSubscriptionOriginHooks([] { return QStringList{O3}; });  // a second source is ignored
+  EXPECT_EQ(customSubscriptionOrigins(), QStringList{O1});
+}
+
 TEST_F(OriginHooks, WithdrawnOriginIsNoticedAndSeenListIsBounded) {
   origins = {O1, O2};
   install();
