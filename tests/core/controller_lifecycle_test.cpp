@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTcpServer>
 
 #include "core/app_controller.h"
@@ -261,6 +262,17 @@ TEST_F(LifecycleTest, WakePassCutOffLeavesItsMarkerForTheNextStart) {
   WakeRecoveryMarkerStore next(*prefs);
   EXPECT_TRUE(test::awaitTask(next.takeLeftover()));
   EXPECT_FALSE(markerStored());
+}
+
+TEST_F(LifecycleTest, WakeWithADeadCoreWritesAndLoadsTheConfigurationAnew) {
+  connect();
+  const QString path = handler->runningConfigPath();
+  ASSERT_TRUE(QFile::remove(path));
+  lifecycle->wakeRecovery().onSystemWake();
+  // The scripted core never answers its controller: the pass restarts it.
+  test::awaitTask(clock.delay(WakeRecovery::kWakeDelay + 10s), clock, 20s);
+  EXPECT_TRUE(QFile::exists(path));
+  EXPECT_TRUE(handler->appliedFingerprint());
 }
 
 TEST_F(LifecycleTest, QuitDuringAWakePassRemovesTheMarker) {
