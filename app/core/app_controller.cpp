@@ -4,6 +4,7 @@
 #include "core/controller_client.h"
 #include "core/controller_error.h"
 #include "core/runtime_state.h"
+#include "foundation/error_text.h"
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
@@ -13,16 +14,6 @@
 namespace vusk {
 
 namespace {
-
-QString errorText(std::exception_ptr e) {
-  try {
-    if (e) std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
-}
 
 QString errorTypeName(std::exception_ptr e) {
   try {
@@ -385,7 +376,7 @@ CorrelatedTask<void> AppController::setup() {
       failed = std::current_exception();
     }
     if (failed) {
-      const QString text = errorText(failed);
+      const QString text = exceptionText(failed);
       if (hooks_.isNetworkErrorText && hooks_.isNetworkErrorText(text)) {
         appLog(QString::fromUtf8("[setup] 连接前重拉订阅失败(网络): ") + errorTypeName(failed));
         reportIssue(QStringLiteral("subscription_import_failed"),
@@ -432,7 +423,7 @@ QCoro::Task<void> AppController::setupWithDecryptRecovery() {
   if (!first) co_return;
   if (!hooks_.isProfileDecryptError || !hooks_.isProfileDecryptError(first))
     std::rethrow_exception(first);
-  appLog(QString::fromUtf8("[setup] decrypt failed: ") + errorText(first) +
+  appLog(QString::fromUtf8("[setup] decrypt failed: ") + exceptionText(first) +
          QString::fromUtf8(" — attempting auto re-import"));
   const bool recovered = co_await applyProfileRecovery();
   if (!*alive || recovered) co_return;
@@ -539,7 +530,7 @@ QCoro::Task<void> AppController::runApplyProfile(bool silent) {
 
 QCoro::Task<void> AppController::onBackgroundRebuildFailure(QString tag, std::exception_ptr error,
                                                             bool onChain) {
-  appLog(u'[' + tag + QString::fromUtf8("] 后台重建配置失败: ") + errorText(error));
+  appLog(u'[' + tag + QString::fromUtf8("] 后台重建配置失败: ") + exceptionText(error));
   if (!session_.connected()) co_return;
   if (handler_.isCoreRunning()) co_return;
   std::optional<QString> failed;
@@ -550,7 +541,7 @@ QCoro::Task<void> AppController::onBackgroundRebuildFailure(QString tag, std::ex
     else
       co_await updateStatus(false, true, false);
   } catch (...) {
-    failed = errorText(std::current_exception());
+    failed = exceptionText(std::current_exception());
   }
   if (failed) appLog(u'[' + tag + QString::fromUtf8("] 回退断开态失败(忽略): ") + *failed);
 }
@@ -639,7 +630,7 @@ QCoro::Task<void> AppController::changeMode() {
   try {
     co_await updateCoreWithParams();
   } catch (...) {
-    failed = errorText(std::current_exception());
+    failed = exceptionText(std::current_exception());
   }
   if (failed) appLog(QString::fromUtf8("[changeMode] 下发模式失败: ") + *failed);
   if (!*alive_) co_return;
