@@ -232,11 +232,16 @@ void SettingsActions::setDomainSniffing(bool value) {
   if (hooks_.scheduleCoreSetup) hooks_.scheduleCoreSetup();
 }
 
-QCoro::Task<void> SettingsActions::resetNetwork() {
+QCoro::Task<bool> SettingsActions::confirmReset() {
   const DialogText body{userMessage("resetTip", "Make sure to reset")};
   const QString title = userMessage("reset", "Reset");
   const std::optional<bool> confirmed = co_await showConfirmDialog(body, title);
-  if (!confirmed.value_or(false)) co_return;
+  co_return confirmed.value_or(false);
+}
+
+QCoro::Task<void> SettingsActions::resetNetwork() {
+  const bool confirmed = co_await confirmReset();
+  if (!confirmed) co_return;
   updateAppConfig(container_, [](const Config& current) {
     Config next = current;
     next.vpnProps.enable = true;
@@ -274,10 +279,8 @@ QCoro::Task<void> SettingsActions::pickDnsUpstream(DnsUpstreamMode mode) {
 }
 
 QCoro::Task<void> SettingsActions::resetBypassDomain() {
-  const DialogText body{userMessage("resetTip", "Make sure to reset")};
-  const QString title = userMessage("reset", "Reset");
-  const std::optional<bool> confirmed = co_await showConfirmDialog(body, title);
-  if (!confirmed.value_or(false)) co_return;
+  const bool confirmed = co_await confirmReset();
+  if (!confirmed) co_return;
   updateAppConfig(container_, [](const Config& current) {
     Config next = current;
     next.networkProps.bypassDomain = defaultBypassDomains();

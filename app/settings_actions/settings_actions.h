@@ -172,6 +172,8 @@ class SettingsActions {
   CoreForwards& core() { return core_; }
 
  private:
+  // The reset tiles' "Make sure to reset" confirmation.
+  QCoro::Task<bool> confirmReset();
   void applySilently();
   QString errorTextForToast(const QString& text) const;
 
