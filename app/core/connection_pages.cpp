@@ -12,14 +12,10 @@ namespace vusk {
 
 QCoro::Task<QString> fetchConnectionsText(ControllerSource client) {
   ControllerClient* c = client ? client() : nullptr;
-  if (!c) co_return QString::fromLatin1(kEmptyConnectionsText);
-  try {
-    QCoro::Task<QString> fetching = c->fetchConnections();
-    const QString text = co_await std::move(fetching);
-    co_return text;
-  } catch (...) {
-    co_return QString::fromLatin1(kEmptyConnectionsText);
-  }
+  QCoro::Task<QString> reading = readRunningClientText(c, &ControllerClient::fetchConnections,
+                                                       QString::fromLatin1(kEmptyConnectionsText));
+  const QString text = co_await std::move(reading);
+  co_return text;
 }
 
 QString memoryReportJson(CoreStreams* streams) {

@@ -186,4 +186,13 @@ class ControllerClient {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// Runs one yes/no call on `client`: false when there is no client or the call fails.
+QCoro::Task<bool> callRunningClient(ControllerClient* client,
+                                    QCoro::Task<bool> (ControllerClient::*call)());
+
+// Reads one text page from `client`: `fallback` when there is no client or the read fails.
+QCoro::Task<QString> readRunningClientText(ControllerClient* client,
+                                           QCoro::Task<QString> (ControllerClient::*read)(),
+                                           QString fallback);
+
 }  // namespace vusk

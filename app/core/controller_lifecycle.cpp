@@ -16,17 +16,6 @@ namespace vusk {
 
 namespace {
 
-QCoro::Task<bool> clientCall(ControllerClient* client,
-                             QCoro::Task<bool> (ControllerClient::*call)()) {
-  if (!client) co_return false;
-  try {
-    const bool ok = co_await (client->*call)();
-    co_return ok;
-  } catch (...) {
-    co_return false;
-  }
-}
-
 QString yesNo(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 
 }  // namespace
@@ -299,13 +288,13 @@ int ControllerLifecycle::mixedPortInEffect() const {
 
 QCoro::Task<bool> ControllerLifecycle::flushDnsCache() {
   const bool ok =
-      co_await clientCall(parts_.handler.runningClient(), &ControllerClient::flushDnsCache);
+      co_await callRunningClient(parts_.handler.runningClient(), &ControllerClient::flushDnsCache);
   co_return ok;
 }
 
 QCoro::Task<bool> ControllerLifecycle::closeAllConnections() {
-  const bool ok =
-      co_await clientCall(parts_.handler.runningClient(), &ControllerClient::closeAllConnections);
+  const bool ok = co_await callRunningClient(parts_.handler.runningClient(),
+                                             &ControllerClient::closeAllConnections);
   co_return ok;
 }
 

@@ -6,14 +6,10 @@ namespace vusk {
 
 QCoro::Task<QString> fetchRulesText(ControllerSource client) {
   ControllerClient* c = client ? client() : nullptr;
-  if (!c) co_return QString::fromLatin1(kEmptyRulesText);
-  try {
-    QCoro::Task<QString> fetching = c->fetchRules();
-    const QString text = co_await std::move(fetching);
-    co_return text;
-  } catch (...) {
-    co_return QString::fromLatin1(kEmptyRulesText);
-  }
+  QCoro::Task<QString> reading =
+      readRunningClientText(c, &ControllerClient::fetchRules, QString::fromLatin1(kEmptyRulesText));
+  const QString text = co_await std::move(reading);
+  co_return text;
 }
 
 QCoro::Task<std::vector<CoreRule>> readRunningCoreRules(ControllerSource client) {
