@@ -7,10 +7,11 @@
 #include <QStringList>
 
 #include "foundation/logger.h"
+#include "log_capture.h"
 
 namespace vusk::test {
 
-class AppLogCapture {
+class AppLogCapture : public CapturedLines {
  public:
   AppLogCapture() {
     setLogEntryConsumer([this](const AppLogEntry& e) { lines_ << e.payload; });
@@ -18,17 +19,6 @@ class AppLogCapture {
   ~AppLogCapture() { setLogEntryConsumer(nullptr); }
   AppLogCapture(const AppLogCapture&) = delete;
   AppLogCapture& operator=(const AppLogCapture&) = delete;
-
-  const QStringList& lines() const { return lines_; }
-  int count(const QString& needle) const {
-    int n = 0;
-    for (const auto& l : lines_)
-      if (l.contains(needle)) ++n;
-    return n;
-  }
-
- private:
-  QStringList lines_;
 };
 
 }  // namespace vusk::test

@@ -10,16 +10,9 @@
 
 namespace vusk::test {
 
-class LogCapture {
+// The lines a capture has kept, with counting by part.
+class CapturedLines {
  public:
-  LogCapture() {
-    auto rec = std::make_unique<Recorder>(this);
-    setProcessLogger(std::move(rec));
-  }
-  ~LogCapture() { setProcessLogger(std::make_unique<ConsoleLogger>(LogLevel::info)); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
   const QStringList& lines() const { return lines_; }
   int count(const QString& needle) const {
     int n = 0;
@@ -28,6 +21,20 @@ class LogCapture {
     return n;
   }
   void clear() { lines_.clear(); }
+
+ protected:
+  QStringList lines_;
+};
+
+class LogCapture : public CapturedLines {
+ public:
+  LogCapture() {
+    auto rec = std::make_unique<Recorder>(this);
+    setProcessLogger(std::move(rec));
+  }
+  ~LogCapture() { setProcessLogger(std::make_unique<ConsoleLogger>(LogLevel::info)); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
 
  private:
   struct Recorder : Logger {
@@ -42,7 +49,6 @@ class LogCapture {
     }
     LogCapture* owner;
   };
-  QStringList lines_;
 };
 
 }  // namespace vusk::test
