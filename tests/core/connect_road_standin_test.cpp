@@ -19,6 +19,7 @@
 #include "foundation/toasts.h"
 #include "helper_client/system_proxy_applier.h"
 #include "platform/system_proxy.h"
+#include "real_core_rig.h"
 #include "state/app_holders.h"
 #include "state/views.h"
 #include "support/await.h"
@@ -28,13 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()>& done, int limitMs = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < limitMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  return done();
-}
+using test::waitFor;
 
 QCoro::Task<int> getThroughProxy(int proxyPort, QUrl url) {
   QNetworkAccessManager nam;
@@ -48,47 +43,12 @@ QCoro::Task<int> getThroughProxy(int proxyPort, QUrl url) {
   co_return status;
 }
 
-struct NoToasts final : ToastHost {
-  std::vector<ToastRequest> shown;
-  bool showToastOnHost(const ToastRequest& r) override {
-    shown.push_back(r);
-    return true;
-  }
-};
-
-class StandInRoad : public test::TempDirFixture {
+class StandInRoad : public test::RealCoreRig {
  protected:
   void SetUp() override {
-    globalAppState().appState = AppState{};
-    globalAppState().config = defaultConfig();
-    setToastHost(&toasts);
-    home = QString::fromStdString(tempPath("appdata/vusk").string());
     platform::registerSystemProxyChannel(platform::methodChannels(), systemProxy);
-    handler = std::make_unique<ExternalCoreHandler>(systemClock(), pause, dataPath, home,
-                                                    test::standInExecutable());
-    session = std::make_unique<VpnSession>(systemClock(), *handler);
-    AppController::Hooks hooks;
-    hooks.buildSetupParams = [](ClashConfig clash) -> QCoro::Task<SetupParams> {
-      SetupParams p;
-      p.config = test::standInConfig(static_cast<int>(clash.mixedPort));
-      co_return p;
-    };
-    controller = std::make_unique<AppController>(systemClock(), container, *handler, *session,
-                                                 dataPath, intent, debouncer, traffic, hooks);
-    ExternalCoreHandler::Hooks h;
-    h.sessionConnected = [this] { return session->connected(); };
-    h.disconnectQuietly = [this] { return controller->updateStatus(false, true, false); };
-    handler->setHooks(h);
-    updateAppConfig(container, [this](const Config& c) {
-      Config next = c;
-      Profile p;
-      p.id = "1700000000001";
-      next.profiles = {p};
-      next.currentProfileId = p.id;
-      next.patchClashConfig.mixedPort = mixedPort;
-      next.networkProps.systemProxy = true;
-      return next;
-    });
+    startRig(standInHooks());
+    useProfile("1700000000001", [](Profile&, Config& c) { c.networkProps.systemProxy = true; });
     proxyFollower = container.holder(holders::proxyStateProvider)
                         .listen([this](const ProxyState&,
                                        const ProxyState& next) { proxyManager.onProxyState(next); },
@@ -97,38 +57,21 @@ class StandInRoad : public test::TempDirFixture {
   void TearDown() override {
     proxyFollower.reset();
     test::awaitTask(proxyManager.whenIdle(), 10s);
-    test::awaitTask(handler->stopCore(), 20s);
-    controller.reset();
-    session.reset();
-    handler.reset();
-    setToastHost(nullptr);
+    stopRig();
   }
   std::optional<SystemProxySetting> proxySetting() { return readSystemProxySetting(); }
 
-  SelfHealPause pause{systemClock()};
-  DataPathTransition dataPath{systemClock()};
-  state::Container container;
-  Debouncer debouncer{systemClock()};
-  ConnectIntent intent;
-  TrafficStore traffic{systemClock(), [] { return std::shared_ptr<SharedPreferences>(); }};
-  NoToasts toasts;
-  QString home;
-  int mixedPort = test::freePort();
   platform::SystemProxy systemProxy;
   SystemProxyChannel channel{systemClock()};
   SystemProxyMarker marker{QStringLiteral("VuskRoadTest")};
   SystemProxyApplier applier{channel, marker, systemClock()};
   ProxyManager proxyManager{applier};
   state::Subscription proxyFollower;
-  std::unique_ptr<ExternalCoreHandler> handler;
-  std::unique_ptr<VpnSession> session;
-  std::unique_ptr<AppController> controller;
 };
 
 TEST_F(StandInRoad, ConnectProxiesRealTrafficAndDisconnectReleasesTheProxyOnly) {
   test::awaitTask(controller->updateStatus(true), 40s);
-  ASSERT_TRUE(session->connected())
-      << (toasts.shown.empty() ? std::string("no toast") : toasts.shown[0].text.toStdString());
+  ASSERT_TRUE(session->connected()) << toasts.firstText();
   ASSERT_TRUE(handler->isCoreRunning());
   ASSERT_TRUE(container.read(holders::runTimeProvider));
 

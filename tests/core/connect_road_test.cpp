@@ -18,6 +18,7 @@
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
 #include "log_capture.h"
+#include "scripted_core_rig.h"
 #include "state/app_holders.h"
 #include "state/views.h"
 #include "support/await.h"
@@ -34,7 +35,7 @@ struct RoadScript {
   class RoadLauncher* current = nullptr;
 };
 
-class RoadLauncher final : public CoreLauncher {
+class RoadLauncher final : public test::StateKeepingLauncher {
  public:
   explicit RoadLauncher(RoadScript& script) : script_(script) { script_.current = this; }
   QCoro::Task<bool> start(QString) override {
@@ -50,48 +51,20 @@ class RoadLauncher final : public CoreLauncher {
     set(MihomoState::stopped);
     co_return;
   }
-  MihomoState state() const override { return state_; }
   std::optional<QString> failureReason() const override {
     return QStringLiteral("\n  \nFATAL listen failed: scripted");
   }
   QMap<QString, QString> exitInformation() const override { return {{"core_exit_code", "2"}}; }
   QString kind() const override { return QStringLiteral("scripted"); }
-  void set(MihomoState s) {
-    state_ = s;
-    emit stateChanged(s);
-  }
 
  private:
   RoadScript& script_;
-  MihomoState state_ = MihomoState::idle;
 };
 
-struct Toasts final : ToastHost {
-  std::vector<ToastRequest> shown;
-  bool showToastOnHost(const ToastRequest& r) override {
-    shown.push_back(r);
-    return true;
-  }
-};
-
-class RoadTest : public test::TempDirFixture {
+class RoadTest : public test::ScriptedCoreRig {
  protected:
   void SetUp() override {
-    globalAppState().appState = AppState{};
-    globalAppState().config = defaultConfig();
-    setToastHost(&toasts);
     setLogEntryConsumer([this](const AppLogEntry& e) { logs << e.payload; });
-    home = QString::fromStdString(tempPath("appdata").string());
-    handler = std::make_unique<ExternalCoreHandler>(
-        clock, pause, dataPath, home, test::standInExecutable(),
-        [this](bool, int port, std::function<std::optional<Millis>()>) {
-          CoreInstance::Options o;
-          o.presetControllerPort = port;
-          return std::make_unique<CoreInstance>(
-              clock, [this](ControllerClient*) { return std::make_unique<RoadLauncher>(script); },
-              pause, o);
-        });
-    session = std::make_unique<VpnSession>(clock, *handler);
     AppController::Hooks hooks;
     hooks.buildSetupParams = [this](ClashConfig) -> QCoro::Task<SetupParams> {
       ++builds;
@@ -99,36 +72,17 @@ class RoadTest : public test::TempDirFixture {
       p.config = test::standInConfig(mixedPort);
       co_return p;
     };
-    controller = std::make_unique<AppController>(clock, container, *handler, *session, dataPath,
-                                                 intent, debouncer, traffic, hooks);
-    ExternalCoreHandler::Hooks h;
-    h.sessionConnected = [this] { return session->connected(); };
-    h.disconnectQuietly = [this] { return controller->updateStatus(false, true, false); };
-    handler->setHooks(h);
+    startRig([this] { return std::make_unique<RoadLauncher>(script); }, std::move(hooks));
+    handler->hooks().disconnectQuietly = [this] {
+      return controller->updateStatus(false, true, false);
+    };
     // Start with the profile and settings in place.
-    updateAppConfig(container, [](const Config& c) {
-      Config next = c;
-      Profile p;
-      p.id = "1700000000000";
-      next.profiles = {p};
-      next.currentProfileId = p.id;
-      return next;
-    });
+    useProfile("1700000000000");
   }
   void TearDown() override {
     if (script.gate && !script.gate->isSet()) script.gate->set(false);
     pump(1s);
-    test::awaitTask(handler->stopCore(), clock, 10s);
-    // Background polls of the controller's parts wait on this clock: run them out while
-    // their owners still exist, so none stays suspended.
-    for (int i = 0; i < 40; ++i) {
-      clock.advance(1s);
-      QCoreApplication::processEvents();
-    }
-    controller.reset();
-    session.reset();
-    handler.reset();
-    setToastHost(nullptr);
+    stopRig();
     setLogEntryConsumer(nullptr);
   }
 
@@ -152,22 +106,10 @@ class RoadTest : public test::TempDirFixture {
   }
   std::optional<std::int64_t> runTime() { return container.read(holders::runTimeProvider); }
 
-  VirtualClock clock;
-  SelfHealPause pause{clock};
-  DataPathTransition dataPath{clock};
-  state::Container container;
-  Debouncer debouncer{clock};
-  ConnectIntent intent;
-  TrafficStore traffic{clock, [] { return std::shared_ptr<SharedPreferences>(); }};
   RoadScript script;
-  Toasts toasts;
   QStringList logs;
-  QString home;
   int mixedPort = test::freePort();
   int builds = 0;
-  std::unique_ptr<ExternalCoreHandler> handler;
-  std::unique_ptr<VpnSession> session;
-  std::unique_ptr<AppController> controller;
 };
 
 TEST_F(RoadTest, ConnectTicksEverySecondAndDisconnectLeavesTheCoreRunning) {

@@ -17,6 +17,8 @@
 #include "foundation/shared_preferences.h"
 #include "foundation/toasts.h"
 #include "log_capture.h"
+#include "real_core_rig.h"
+#include "stand_in_fixture.h"
 #include "state/app_holders.h"
 #include "state/group_views.h"
 #include "state/views.h"
@@ -27,51 +29,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()>& done, int limitMs = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < limitMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  return done();
-}
-
-struct ToastRecorder final : ToastHost {
-  std::vector<ToastRequest> shown;
-  bool showToastOnHost(const ToastRequest& r) override {
-    shown.push_back(r);
-    return true;
-  }
-};
+using test::waitFor;
 
 // Two select groups, "Zeta" before "Alpha", over the nodes n0..n2.
 Json twoGroups(int mixedPort) {
-  Json cfg = test::standInConfig(mixedPort);
-  cfg["proxies"] = Json::array();
-  const std::vector<std::string> nodes = {"n0", "n1", "n2"};
-  for (const auto& n : nodes)
-    cfg["proxies"].push_back({{"name", n},
-                              {"type", "ss"},
-                              {"server", "192.0.2.1"},
-                              {"port", 443},
-                              {"cipher", "aes-128-gcm"},
-                              {"password", "p"}});
-  cfg["proxy-groups"] =
-      Json::array({Json{{"name", "Zeta"}, {"type", "select"}, {"proxies", nodes}},
-                   Json{{"name", "Alpha"}, {"type", "select"}, {"proxies", nodes}}});
-  cfg["rules"] = Json::array({"MATCH,Zeta"});
-  return cfg;
+  return test::withTwoSelectGroups(test::standInConfig(mixedPort), "Zeta", "Alpha",
+                                   {"n0", "n1", "n2"});
 }
 
-class ConnectedGroups : public test::TempDirFixture {
+class ConnectedGroups : public test::RealCoreRig {
  protected:
   void SetUp() override {
-    globalAppState().appState = AppState{};
-    globalAppState().config = defaultConfig();
-    setToastHost(&toasts);
-    home = QString::fromStdString(tempPath("appdata/vusk").string());
-    handler = std::make_unique<ExternalCoreHandler>(systemClock(), pause, dataPath, home,
-                                                    test::standInExecutable());
-    session = std::make_unique<VpnSession>(systemClock(), *handler);
     AppController::Hooks hooks;
     hooks.buildSetupParams = [this](ClashConfig) -> QCoro::Task<SetupParams> {
       SetupParams p;
@@ -82,37 +50,17 @@ class ConnectedGroups : public test::TempDirFixture {
         p.selectedMap = profile->selectedMap;
       co_return p;
     };
-    controller = std::make_unique<AppController>(systemClock(), container, *handler, *session,
-                                                 dataPath, intent, debouncer, traffic, hooks);
-    ExternalCoreHandler::Hooks h;
-    h.sessionConnected = [this] { return session->connected(); };
-    h.disconnectQuietly = [this] { return controller->updateStatus(false, true, false); };
-    handler->setHooks(h);
+    startRig(std::move(hooks));
   }
-  void TearDown() override {
-    test::awaitTask(handler->stopCore(), 20s);
-    controller.reset();
-    session.reset();
-    handler.reset();
-    setToastHost(nullptr);
-  }
+  void TearDown() override { stopRig(); }
 
   void useProfile(TextMap<std::string> selected) {
-    updateAppConfig(container, [&](const Config& c) {
-      Config next = c;
-      Profile p;
-      p.id = "1700000000001";
-      p.selectedMap = std::move(selected);
-      next.profiles = {p};
-      next.currentProfileId = p.id;
-      next.patchClashConfig.mixedPort = mixedPort;
-      return next;
-    });
+    RealCoreRig::useProfile("1700000000001",
+                            [&](Profile& p, Config&) { p.selectedMap = std::move(selected); });
   }
   void connect() {
     test::awaitTask(controller->updateStatus(true), 40s);
-    ASSERT_TRUE(session->connected())
-        << (toasts.shown.empty() ? std::string("no toast") : toasts.shown[0].text.toStdString());
+    ASSERT_TRUE(session->connected()) << toasts.firstText();
   }
   std::optional<QString> coreNow(const QString& group) {
     const auto e = test::awaitTask(handler->controllerHttp().fetchProxy(group), 10s);
@@ -131,19 +79,7 @@ class ConnectedGroups : public test::TempDirFixture {
     return it == profile->selectedMap.end() ? std::string() : it->second;
   }
 
-  SelfHealPause pause{systemClock()};
-  DataPathTransition dataPath{systemClock()};
-  state::Container container;
-  Debouncer debouncer{systemClock()};
-  ConnectIntent intent;
-  TrafficStore traffic{systemClock(), [] { return std::shared_ptr<SharedPreferences>(); }};
-  ToastRecorder toasts;
-  QString home;
-  int mixedPort = test::freePort();
   bool tun = false;
-  std::unique_ptr<ExternalCoreHandler> handler;
-  std::unique_ptr<VpnSession> session;
-  std::unique_ptr<AppController> controller;
 };
 
 TEST_F(ConnectedGroups, ConnectShowsGroupsInGlobalsOrderAndReplaysTheRememberedPick) {

@@ -14,6 +14,7 @@
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/toasts.h"
+#include "scripted_core_rig.h"
 #include "state/app_holders.h"
 #include "state/views.h"
 #include "support/await.h"
@@ -23,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class QuietLauncher final : public CoreLauncher {
+class QuietLauncher final : public test::StateKeepingLauncher {
  public:
   explicit QuietLauncher(int& starts) : starts_(starts) {}
   QCoro::Task<bool> start(QString) override {
@@ -35,61 +36,27 @@ class QuietLauncher final : public CoreLauncher {
     set(MihomoState::stopped);
     co_return;
   }
-  MihomoState state() const override { return state_; }
   std::optional<QString> failureReason() const override { return std::nullopt; }
   QMap<QString, QString> exitInformation() const override { return {}; }
   QString kind() const override { return QStringLiteral("quiet"); }
-  void set(MihomoState s) {
-    state_ = s;
-    emit stateChanged(s);
-  }
 
  private:
   int& starts_;
-  MihomoState state_ = MihomoState::idle;
 };
 
-struct Toasts final : ToastHost {
-  bool showToastOnHost(const ToastRequest&) override { return true; }
-};
-
-class LifecycleTest : public test::TempDirFixture {
+class LifecycleTest : public test::ScriptedCoreRig {
  protected:
   void SetUp() override {
-    globalAppState().appState = AppState{};
-    globalAppState().config = defaultConfig();
-    setToastHost(&toasts);
-    home = QString::fromStdString(tempPath("appdata").string());
     prefs = std::make_unique<PreferencesStore>(
         SharedPreferences::load(tempPath("prefs.json").string()));
-    handler = std::make_unique<ExternalCoreHandler>(
-        clock, pause, dataPath, home, test::standInExecutable(),
-        [this](bool, int port, std::function<std::optional<Millis>()>) {
-          CoreInstance::Options o;
-          o.presetControllerPort = port;
-          return std::make_unique<CoreInstance>(
-              clock, [this](ControllerClient*) { return std::make_unique<QuietLauncher>(starts); },
-              pause, o);
-        });
-    session = std::make_unique<VpnSession>(clock, *handler);
     AppController::Hooks hooks;
     hooks.buildSetupParams = [this](ClashConfig) -> QCoro::Task<SetupParams> {
       SetupParams p;
       p.config = test::standInConfig(mixedPort);
       co_return p;
     };
-    controller = std::make_unique<AppController>(clock, container, *handler, *session, dataPath,
-                                                 intent, debouncer, traffic, hooks);
-    handler->hooks().sessionConnected = [this] { return session->connected(); };
-    updateAppConfig(container, [this](const Config& c) {
-      Config next = c;
-      Profile p;
-      p.id = "1700000000000";
-      next.profiles = {p};
-      next.currentProfileId = p.id;
-      next.patchClashConfig.mixedPort = mixedPort;
-      return next;
-    });
+    startRig([this] { return std::make_unique<QuietLauncher>(starts); }, std::move(hooks));
+    useProfile("1700000000000", [this](Config& c) { c.patchClashConfig.mixedPort = mixedPort; });
     ControllerLifecycle::Hooks h;
     h.askQuitChoice = [this](QuitSource) -> QCoro::Task<QuitChoice> {
       const std::size_t n = dialogs++;
@@ -109,17 +76,7 @@ class LifecycleTest : public test::TempDirFixture {
     if (!chainGate.isSet()) chainGate.set(true);
     test::awaitTask(clock.delay(1s), clock, 5s);
     lifecycle.reset();
-    test::awaitTask(handler->stopCore(), clock, 10s);
-    // Background polls of the controller's parts wait on this clock: run them out while
-    // their owners still exist, so none stays suspended.
-    for (int i = 0; i < 40; ++i) {
-      clock.advance(1s);
-      QCoreApplication::processEvents();
-    }
-    controller.reset();
-    session.reset();
-    handler.reset();
-    setToastHost(nullptr);
+    stopRig();
   }
   void connect() {
     test::awaitTask(controller->updateStatus(true), clock, 30s);
@@ -136,15 +93,6 @@ class LifecycleTest : public test::TempDirFixture {
     return v.has_value();
   }
 
-  VirtualClock clock;
-  SelfHealPause pause{clock};
-  DataPathTransition dataPath{clock};
-  state::Container container;
-  Debouncer debouncer{clock};
-  ConnectIntent intent;
-  TrafficStore traffic{clock, [] { return std::shared_ptr<SharedPreferences>(); }};
-  Toasts toasts;
-  QString home;
   int mixedPort = test::freePort();
   int starts = 0;
   std::size_t dialogs = 0;
@@ -154,9 +102,6 @@ class LifecycleTest : public test::TempDirFixture {
   AsyncSlot<bool> chainGate;
   std::vector<QCoro::Task<void>> held;
   std::unique_ptr<PreferencesStore> prefs;
-  std::unique_ptr<ExternalCoreHandler> handler;
-  std::unique_ptr<VpnSession> session;
-  std::unique_ptr<AppController> controller;
   std::unique_ptr<ControllerLifecycle> lifecycle;
 };
 

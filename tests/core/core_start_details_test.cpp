@@ -14,6 +14,7 @@
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
 #include "log_capture.h"
+#include "scripted_core_rig.h"
 #include "state/app_holders.h"
 #include "state/views.h"
 #include "support/await.h"
@@ -30,7 +31,7 @@ struct StartScript {
   std::vector<bool> helperFlags;  // the launcher kind of every instance made
 };
 
-class ScriptedLauncher final : public CoreLauncher {
+class ScriptedLauncher final : public test::StateKeepingLauncher {
  public:
   explicit ScriptedLauncher(StartScript& script) : script_(script) {}
   QCoro::Task<bool> start(QString) override {
@@ -43,21 +44,15 @@ class ScriptedLauncher final : public CoreLauncher {
     set(MihomoState::stopped);
     co_return;
   }
-  MihomoState state() const override { return state_; }
   std::optional<QString> failureReason() const override {
     return QStringLiteral("FATAL scripted failure");
   }
   QMap<QString, QString> exitInformation() const override { return {}; }
   QString kind() const override { return QStringLiteral("scripted"); }
   bool lateCoreLeftRunning() const override { return !ok_ && script_.late; }
-  void set(MihomoState s) {
-    state_ = s;
-    emit stateChanged(s);
-  }
 
  private:
   StartScript& script_;
-  MihomoState state_ = MihomoState::idle;
   bool ok_ = false;
 };
 
@@ -66,34 +61,10 @@ class UndecipherableProfile : public std::runtime_error {
   UndecipherableProfile() : std::runtime_error("stored subscription cannot be deciphered") {}
 };
 
-struct Toasts final : ToastHost {
-  std::vector<ToastRequest> shown;
-  bool showToastOnHost(const ToastRequest& r) override {
-    shown.push_back(r);
-    return true;
-  }
-};
-
-class CoreStartDetails : public test::TempDirFixture {
+class CoreStartDetails : public test::ScriptedCoreRig {
  protected:
   void SetUp() override {
-    globalAppState().appState = AppState{};
-    globalAppState().config = defaultConfig();
-    setToastHost(&toasts);
     setLogEntryConsumer([this](const AppLogEntry& e) { appLines << e.payload; });
-    home = QString::fromStdString(tempPath("appdata").string());
-    handler = std::make_unique<ExternalCoreHandler>(
-        clock, pause, dataPath, home, test::standInExecutable(),
-        [this](bool useHelper, int port, std::function<std::optional<Millis>()>) {
-          script.helperFlags.push_back(useHelper);
-          CoreInstance::Options o;
-          o.presetControllerPort = port;
-          return std::make_unique<CoreInstance>(
-              clock,
-              [this](ControllerClient*) { return std::make_unique<ScriptedLauncher>(script); },
-              pause, o);
-        });
-    session = std::make_unique<VpnSession>(clock, *handler);
     AppController::Hooks hooks;
     hooks.buildSetupParams = [this](ClashConfig) -> QCoro::Task<SetupParams> {
       ++builds;
@@ -105,30 +76,12 @@ class CoreStartDetails : public test::TempDirFixture {
       p.config = config;
       co_return p;
     };
-    controller = std::make_unique<AppController>(clock, container, *handler, *session, dataPath,
-                                                 intent, debouncer, traffic, hooks);
-    handler->hooks().sessionConnected = [this] { return session->connected(); };
-    updateAppConfig(container, [](const Config& c) {
-      Config next = c;
-      Profile p;
-      p.id = "1700000000000";
-      next.profiles = {p};
-      next.currentProfileId = p.id;
-      return next;
-    });
+    startRig([this] { return std::make_unique<ScriptedLauncher>(script); }, std::move(hooks),
+             [this](bool useHelper) { script.helperFlags.push_back(useHelper); });
+    useProfile("1700000000000");
   }
   void TearDown() override {
-    test::awaitTask(handler->stopCore(), clock, 10s);
-    // Background polls of the controller's parts wait on this clock: run them out while
-    // their owners still exist, so none stays suspended.
-    for (int i = 0; i < 40; ++i) {
-      clock.advance(1s);
-      QCoreApplication::processEvents();
-    }
-    controller.reset();
-    session.reset();
-    handler.reset();
-    setToastHost(nullptr);
+    stopRig();
     setLogEntryConsumer(nullptr);
   }
   int appLogged(const QString& part) const {
@@ -142,23 +95,11 @@ class CoreStartDetails : public test::TempDirFixture {
     return test::awaitTask(handler->setupConfig(p), clock, 30s);
   }
 
-  VirtualClock clock;
-  SelfHealPause pause{clock};
-  DataPathTransition dataPath{clock};
-  state::Container container;
-  Debouncer debouncer{clock};
-  ConnectIntent intent;
-  TrafficStore traffic{clock, [] { return std::shared_ptr<SharedPreferences>(); }};
-  Toasts toasts;
   QStringList appLines;
   StartScript script;
-  QString home;
   Json config = test::standInConfig(test::freePort());
   int builds = 0;
   int undecipherableBuilds = 0;
-  std::unique_ptr<ExternalCoreHandler> handler;
-  std::unique_ptr<VpnSession> session;
-  std::unique_ptr<AppController> controller;
 };
 
 struct HelperCase {

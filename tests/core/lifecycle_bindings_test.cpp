@@ -22,6 +22,7 @@
 #include "foundation/shared_preferences.h"
 #include "foundation/toasts.h"
 #include "platform/method_channel.h"
+#include "real_core_rig.h"
 #include "state/app_holders.h"
 #include "state/views.h"
 #include "support/await.h"
@@ -31,51 +32,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()>& done, int limitMs = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < limitMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  return done();
-}
+using test::waitFor;
 
-struct SilentToasts final : ToastHost {
-  bool showToastOnHost(const ToastRequest&) override { return true; }
-};
-
-class LifecycleBindings : public test::TempDirFixture {
+class LifecycleBindings : public test::RealCoreRig {
  protected:
   void SetUp() override {
-    globalAppState().appState = AppState{};
-    globalAppState().config = defaultConfig();
-    setToastHost(&toasts);
-    home = QString::fromStdString(tempPath("appdata/vusk").string());
     prefs = std::make_unique<PreferencesStore>(
         SharedPreferences::load(tempPath("prefs.json").string()));
-    handler = std::make_unique<ExternalCoreHandler>(systemClock(), pause, dataPath, home,
-                                                    test::standInExecutable());
-    session = std::make_unique<VpnSession>(systemClock(), *handler);
-    AppController::Hooks hooks;
-    hooks.buildSetupParams = [](ClashConfig clash) -> QCoro::Task<SetupParams> {
-      SetupParams p;
-      p.config = test::standInConfig(static_cast<int>(clash.mixedPort));
-      co_return p;
-    };
-    controller = std::make_unique<AppController>(systemClock(), container, *handler, *session,
-                                                 dataPath, intent, debouncer, traffic, hooks);
-    ExternalCoreHandler::Hooks h;
-    h.sessionConnected = [this] { return session->connected(); };
-    h.disconnectQuietly = [this] { return controller->updateStatus(false, true, false); };
-    handler->setHooks(h);
-    updateAppConfig(container, [this](const Config& c) {
-      Config next = c;
-      Profile p;
-      p.id = "1700000000002";
-      next.profiles = {p};
-      next.currentProfileId = p.id;
-      next.patchClashConfig.mixedPort = mixedPort;
-      return next;
-    });
+    startRig(standInHooks());
+    useProfile("1700000000002");
     ControllerLifecycle::Hooks lh;
     lh.runningInServiceMode = [this] { return serviceMode; };
     lifecycle = std::make_unique<ControllerLifecycle>(
@@ -85,13 +50,9 @@ class LifecycleBindings : public test::TempDirFixture {
   }
   void TearDown() override {
     lifecycle.reset();
-    test::awaitTask(handler->stopCore(), 20s);
-    controller.reset();
-    session.reset();
-    handler.reset();
+    stopRig();
     resetIpv6ProbeHooks();
     platform::methodChannels().setHandler(platform::channels::kVpn, {});
-    setToastHost(nullptr);
   }
   void connect() {
     test::awaitTask(controller->updateStatus(true), 40s);
@@ -99,21 +60,9 @@ class LifecycleBindings : public test::TempDirFixture {
     ASSERT_TRUE(handler->runningClient());
   }
 
-  SelfHealPause pause{systemClock()};
-  DataPathTransition dataPath{systemClock()};
-  state::Container container;
-  Debouncer debouncer{systemClock()};
-  ConnectIntent intent;
-  TrafficStore traffic{systemClock(), [] { return std::shared_ptr<SharedPreferences>(); }};
-  SilentToasts toasts;
-  QString home;
-  int mixedPort = test::freePort();
   bool serviceMode = false;
   std::vector<bool> ipv6Sent;
   std::unique_ptr<PreferencesStore> prefs;
-  std::unique_ptr<ExternalCoreHandler> handler;
-  std::unique_ptr<VpnSession> session;
-  std::unique_ptr<AppController> controller;
   std::unique_ptr<ControllerLifecycle> lifecycle;
 };
 
