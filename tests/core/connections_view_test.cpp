@@ -13,21 +13,7 @@ namespace {
 QString connectionsText(const std::vector<std::pair<std::string, std::string>>& idAndStart) {
   Json list = Json::array();
   for (const auto& [id, start] : idAndStart) {
-    list.push_back({{"id", id},
-                    {"upload", 10},
-                    {"download", nullptr},
-                    {"start", start},
-                    {"metadata",
-                     {{"uid", 0},
-                      {"network", "tcp"},
-                      {"sourceIP", "127.0.0.1"},
-                      {"sourcePort", "5000"},
-                      {"destinationIP", "1.1.1.1"},
-                      {"destinationPort", "443"},
-                      {"host", "example.com"},
-                      {"process", ""},
-                      {"remoteDestination", ""}}},
-                    {"chains", {"Node A", "Proxy"}}});
+    list.push_back(test::connectionEntry(id, start, 10, nullptr, Json::array({"Node A", "Proxy"})));
   }
   return QString::fromStdString(Json{{"connections", list}}.dump());
 }

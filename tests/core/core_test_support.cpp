@@ -74,4 +74,23 @@ CaptureServer::CaptureServer(Mode mode, QByteArray reply) : mode_(mode), reply_(
 
 CaptureServer::~CaptureServer() { server_.close(); }
 
+Json connectionEntry(const std::string& id, const std::string& start, const Json& upload,
+                     const Json& download, const Json& chains) {
+  return {{"id", id},
+          {"upload", upload},
+          {"download", download},
+          {"start", start},
+          {"metadata",
+           {{"uid", 0},
+            {"network", "tcp"},
+            {"sourceIP", "127.0.0.1"},
+            {"sourcePort", "5000"},
+            {"destinationIP", "1.1.1.1"},
+            {"destinationPort", "443"},
+            {"host", "example.com"},
+            {"process", ""},
+            {"remoteDestination", ""}}},
+          {"chains", chains}};
+}
+
 }  // namespace vusk::test

@@ -16,21 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 QString oneConnection(const std::string& id, const std::string& start) {
-  Json c = {{"id", id},
-            {"upload", 1},
-            {"download", 2},
-            {"start", start},
-            {"metadata",
-             {{"uid", 0},
-              {"network", "tcp"},
-              {"sourceIP", "127.0.0.1"},
-              {"sourcePort", "5000"},
-              {"destinationIP", "1.1.1.1"},
-              {"destinationPort", "443"},
-              {"host", "example.com"},
-              {"process", ""},
-              {"remoteDestination", ""}}},
-            {"chains", Json::array({"DIRECT"})}};
+  const Json c = test::connectionEntry(id, start, 1, 2, Json::array({"DIRECT"}));
   return QString::fromStdString(Json{{"connections", Json::array({c})}}.dump());
 }
 

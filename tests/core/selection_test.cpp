@@ -18,19 +18,7 @@ QJsonObject parse(const char* json) { return QJsonDocument::fromJson(json).objec
 
 Json twoGroupConfig(const std::string& a = "A", const std::string& b = "B",
                     const std::vector<std::string>& nodes = {"n0", "n1", "n2"}) {
-  Json cfg = test::standInConfig();
-  cfg["proxies"] = Json::array();
-  for (const auto& n : nodes)
-    cfg["proxies"].push_back({{"name", n},
-                              {"type", "ss"},
-                              {"server", "192.0.2.1"},
-                              {"port", 443},
-                              {"cipher", "aes-128-gcm"},
-                              {"password", "p"}});
-  cfg["proxy-groups"] = Json::array({Json{{"name", a}, {"type", "select"}, {"proxies", nodes}},
-                                     Json{{"name", b}, {"type", "select"}, {"proxies", nodes}}});
-  cfg["rules"] = Json::array({"MATCH," + a});
-  return cfg;
+  return test::withTwoSelectGroups(test::standInConfig(), a, b, nodes);
 }
 
 class SelectionStandIn : public test::StandInFixture {

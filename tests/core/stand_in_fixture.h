@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/controller_client.h"
 #include "core/proxy_groups.h"
@@ -84,6 +86,16 @@ bool spinUntil(F done, int ms = 5000) {
   return done();
 }
 
+// An ss node `name` on a documentation address.
+inline Json ssNode(const std::string& name) {
+  return {{"name", name},
+          {"type", "ss"},
+          {"server", "192.0.2.1"},
+          {"port", 443},
+          {"cipher", "aes-128-gcm"},
+          {"password", "p"}};
+}
+
 // A configuration with `n` ss nodes "n0".."n<n-1>" in a select group "G" (plus DIRECT).
 inline Json configWithNodes(int n, const std::string& group = "G") {
   Json cfg = standInConfig();
@@ -91,17 +103,23 @@ inline Json configWithNodes(int n, const std::string& group = "G") {
   Json members = Json::array();
   for (int i = 0; i < n; ++i) {
     const std::string name = "n" + std::to_string(i);
-    cfg["proxies"].push_back({{"name", name},
-                              {"type", "ss"},
-                              {"server", "192.0.2.1"},
-                              {"port", 443},
-                              {"cipher", "aes-128-gcm"},
-                              {"password", "p"}});
+    cfg["proxies"].push_back(ssNode(name));
     members.push_back(name);
   }
   cfg["proxy-groups"] =
       Json::array({Json{{"name", group}, {"type", "select"}, {"proxies", members}}});
   cfg["rules"] = Json::array({"MATCH," + group});
+  return cfg;
+}
+
+// `cfg` with ss nodes `nodes` in two select groups, `a` before `b`, and every rule to `a`.
+inline Json withTwoSelectGroups(Json cfg, const std::string& a, const std::string& b,
+                                const std::vector<std::string>& nodes) {
+  cfg["proxies"] = Json::array();
+  for (const auto& n : nodes) cfg["proxies"].push_back(ssNode(n));
+  cfg["proxy-groups"] = Json::array({Json{{"name", a}, {"type", "select"}, {"proxies", nodes}},
+                                     Json{{"name", b}, {"type", "select"}, {"proxies", nodes}}});
+  cfg["rules"] = Json::array({"MATCH," + a});
   return cfg;
 }
 
