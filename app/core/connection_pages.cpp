@@ -12,8 +12,8 @@ namespace vusk {
 
 QCoro::Task<QString> fetchConnectionsText(ControllerSource client) {
   ControllerClient* c = client ? client() : nullptr;
-  QCoro::Task<QString> reading = readRunningClientText(c, &ControllerClient::fetchConnections,
-                                                       QString::fromLatin1(kEmptyConnectionsText));
+  QCoro::Task<QString> reading = callRunningClientOr(c, &ControllerClient::fetchConnections,
+                                                     QString::fromLatin1(kEmptyConnectionsText));
   const QString text = co_await std::move(reading);
   co_return text;
 }

@@ -446,29 +446,4 @@ QCoro::Task<QString> ControllerClient::dnsQuery(const QString& name, const QStri
   co_return QString();
 }
 
-QCoro::Task<bool> callRunningClient(ControllerClient* client,
-                                    QCoro::Task<bool> (ControllerClient::*call)()) {
-  if (!client) co_return false;
-  try {
-    QCoro::Task<bool> calling = (client->*call)();
-    const bool ok = co_await std::move(calling);
-    co_return ok;
-  } catch (...) {
-    co_return false;
-  }
-}
-
-QCoro::Task<QString> readRunningClientText(ControllerClient* client,
-                                           QCoro::Task<QString> (ControllerClient::*read)(),
-                                           QString fallback) {
-  if (!client) co_return fallback;
-  try {
-    QCoro::Task<QString> reading = (client->*read)();
-    const QString text = co_await std::move(reading);
-    co_return text;
-  } catch (...) {
-    co_return fallback;
-  }
-}
-
 }  // namespace vusk

@@ -186,13 +186,24 @@ class ControllerClient {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// Runs one yes/no call on `client`: false when there is no client or the call fails.
-QCoro::Task<bool> callRunningClient(ControllerClient* client,
-                                    QCoro::Task<bool> (ControllerClient::*call)());
+// Runs one call on `client`: `fallback` when there is no client or the call fails.
+template <typename T>
+QCoro::Task<T> callRunningClientOr(ControllerClient* client,
+                                   QCoro::Task<T> (ControllerClient::*call)(), T fallback) {
+  if (!client) co_return fallback;
+  try {
+    QCoro::Task<T> calling = (client->*call)();
+    const T result = co_await std::move(calling);
+    co_return result;
+  } catch (...) {
+    co_return fallback;
+  }
+}
 
-// Reads one text page from `client`: `fallback` when there is no client or the read fails.
-QCoro::Task<QString> readRunningClientText(ControllerClient* client,
-                                           QCoro::Task<QString> (ControllerClient::*read)(),
-                                           QString fallback);
+// Runs one yes/no call on `client`: false when there is no client or the call fails.
+inline QCoro::Task<bool> callRunningClient(ControllerClient* client,
+                                           QCoro::Task<bool> (ControllerClient::*call)()) {
+  return callRunningClientOr(client, call, false);
+}
 
 }  // namespace vusk

@@ -7,7 +7,7 @@ namespace vusk {
 QCoro::Task<QString> fetchRulesText(ControllerSource client) {
   ControllerClient* c = client ? client() : nullptr;
   QCoro::Task<QString> reading =
-      readRunningClientText(c, &ControllerClient::fetchRules, QString::fromLatin1(kEmptyRulesText));
+      callRunningClientOr(c, &ControllerClient::fetchRules, QString::fromLatin1(kEmptyRulesText));
   const QString text = co_await std::move(reading);
   co_return text;
 }
