@@ -162,17 +162,7 @@ namespace {
 TEST_F(StandInRoad, ProviderHealthChecksCountOnlySuccessesAndEncodeNames) {
   SetupParams p;
   p.config = test::standInConfig(mixedPort);
-  const Json node = Json::parse(
-      R"({"name": "pn", "type": "ss", "server": "192.0.2.5", "port": 443, "cipher": "aes-128-gcm", "password": "p"})");
-  Json providers = Json::object();
-  for (const char* name : {"alpha", "with blank/slash", "broken"}) {
-    Json provider = {{"type", "inline"}, {"payload", Json::array()}};
-    Json n = node;
-    n["name"] = std::string("pn-") + name;
-    provider["payload"].push_back(n);
-    providers[name] = provider;
-  }
-  p.config["proxy-providers"] = providers;
+  p.config["proxy-providers"] = test::inlineProviders({"alpha", "with blank/slash", "broken"});
   test::writeFaults(home.toStdString(), {{"failHealthcheck", {"broken"}}});
   EXPECT_EQ(test::awaitTask(handler->healthCheckProviders(), 5s), 0);  // no core yet
   ASSERT_EQ(test::awaitTask(handler->setupConfig(p), 40s), "");

@@ -61,6 +61,16 @@ class UndecipherableProfile : public std::runtime_error {
   UndecipherableProfile() : std::runtime_error("stored subscription cannot be deciphered") {}
 };
 
+bool isUndecipherable(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const UndecipherableProfile&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
 class CoreStartDetails : public test::ScriptedCoreRig {
  protected:
   void SetUp() override {
@@ -252,15 +262,7 @@ TEST_F(CoreStartDetails, UndecipherableSubscriptionRecoveryTable) {
     undecipherableBuilds = 1;
     int imports = 0, drops = 0;
     auto& h = controller->hooks();
-    h.isProfileDecryptError = [](std::exception_ptr e) {
-      try {
-        std::rethrow_exception(e);
-      } catch (const UndecipherableProfile&) {
-        return true;
-      } catch (...) {
-      }
-      return false;
-    };
+    h.isProfileDecryptError = isUndecipherable;
     h.subscribeUrl = [&] { return c.subscribeUrl; };
     h.importSubscription = [&](QString) -> QCoro::Task<bool> {
       ++imports;
@@ -286,15 +288,7 @@ TEST_F(CoreStartDetails, UndecipherableSubscriptionRecoveryTable) {
 TEST_F(CoreStartDetails, ConnectRecoversFromAnUndecipherableSubscription) {
   undecipherableBuilds = 1;
   auto& h = controller->hooks();
-  h.isProfileDecryptError = [](std::exception_ptr e) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const UndecipherableProfile&) {
-      return true;
-    } catch (...) {
-    }
-    return false;
-  };
+  h.isProfileDecryptError = isUndecipherable;
   h.subscribeUrl = [] { return std::optional<QString>(QStringLiteral("https://sub.example/x")); };
   h.importSubscription = [](QString) -> QCoro::Task<bool> { co_return true; };
   test::awaitTask(controller->updateStatus(true), clock, 60s);

@@ -74,6 +74,20 @@ CaptureServer::CaptureServer(Mode mode, QByteArray reply) : mode_(mode), reply_(
 
 CaptureServer::~CaptureServer() { server_.close(); }
 
+Json inlineProviders(const std::vector<std::string>& names) {
+  const Json node = Json::parse(
+      R"({"name": "pn", "type": "ss", "server": "192.0.2.5", "port": 443, "cipher": "aes-128-gcm", "password": "p"})");
+  Json providers = Json::object();
+  for (const std::string& name : names) {
+    Json provider = {{"type", "inline"}, {"payload", Json::array()}};
+    Json n = node;
+    n["name"] = "pn-" + name;
+    provider["payload"].push_back(n);
+    providers[name] = provider;
+  }
+  return providers;
+}
+
 Json connectionEntry(const std::string& id, const std::string& start, const Json& upload,
                      const Json& download, const Json& chains) {
   return {{"id", id},

@@ -22,6 +22,9 @@ void writeFaults(const std::filesystem::path& home, const Json& faults);
 // The stand-in's record of its command line and environment, or null when there is none.
 Json readInvocation(const std::filesystem::path& home);
 
+// Inline proxy providers `names`, each with the one ss node "pn-<name>".
+Json inlineProviders(const std::vector<std::string>& names);
+
 // One entry of the controller's connection list: a TCP connection from 127.0.0.1:5000 to
 // example.com (1.1.1.1:443) with the given traffic figures and chain.
 Json connectionEntry(const std::string& id, const std::string& start, const Json& upload,

@@ -19,17 +19,7 @@ using namespace std::chrono_literals;
 
 Json configWithProviders() {
   Json cfg = test::standInConfig();
-  const Json node = Json::parse(
-      R"({"name": "pn", "type": "ss", "server": "192.0.2.5", "port": 443, "cipher": "aes-128-gcm", "password": "p"})");
-  Json providers = Json::object();
-  for (const char* name : {"alpha", "beta", "broken"}) {
-    Json provider = {{"type", "inline"}, {"payload", Json::array()}};
-    Json n = node;
-    n["name"] = std::string("pn-") + name;
-    provider["payload"].push_back(n);
-    providers[name] = provider;
-  }
-  cfg["proxy-providers"] = providers;
+  cfg["proxy-providers"] = test::inlineProviders({"alpha", "beta", "broken"});
   return cfg;
 }
 
