@@ -113,14 +113,7 @@ ProfileOverrideStateModel withEditedOverrideRule(const ProfileOverrideStateModel
 // ---- core forwards ----
 
 QCoro::Task<bool> CoreForwards::forward(QCoro::Task<bool> (ControllerClient::*call)()) {
-  ControllerClient* client = source_ ? source_() : nullptr;
-  if (!client) co_return false;
-  try {
-    const bool ok = co_await (client->*call)();
-    co_return ok;
-  } catch (...) {
-    co_return false;
-  }
+  return callRunningClient(source_ ? source_() : nullptr, call);
 }
 
 QCoro::Task<bool> CoreForwards::flushDnsCache() {
