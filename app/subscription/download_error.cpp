@@ -72,6 +72,16 @@ QString downloadErrorText(const std::exception& error) {
   return QStringLiteral("Exception: ") + QString::fromUtf8(error.what());
 }
 
+QString downloadErrorText(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return downloadErrorText(e);
+  } catch (...) {
+  }
+  return QStringLiteral("Exception: unknown error");
+}
+
 QString downloadErrorTypeName(const std::exception& error) {
   if (const auto* d = asDownloadError(error)) return d->typeName();
   return QStringLiteral("Exception");

@@ -76,6 +76,8 @@ class DownloadError : public std::exception {
 
 // The text form of any failure: a DownloadError's text(), else "Exception: " + what().
 QString downloadErrorText(const std::exception& error);
+// The same for a caught failure; "Exception: unknown error" for none or a non-standard one.
+QString downloadErrorText(std::exception_ptr error);
 QString downloadErrorTypeName(const std::exception& error);
 
 // --- predicates ---

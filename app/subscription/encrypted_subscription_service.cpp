@@ -30,16 +30,6 @@ const TaggedLogger& importLog() {
   return logger;
 }
 
-QString errorText(std::exception_ptr e) {
-  try {
-    if (e) std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return downloadErrorText(x);
-  } catch (...) {
-  }
-  return QStringLiteral("Exception: unknown error");
-}
-
 int lineCount(const QString& text) { return int(text.split(QLatin1Char('\n')).size()); }
 int nonBlankLines(const QString& text) {
   int n = 0;
@@ -577,7 +567,7 @@ QCoro::Task<Profile> EncryptedSubscriptionService::downloadEncryptedSubscription
     failure = std::current_exception();
   }
   if (failure) {
-    const QString text = errorText(failure);
+    const QString text = downloadErrorText(failure);
     importLog().error(QStringLiteral("💥 加密配置下载失败"), LoggedError(text));
     importLog().debug(QStringLiteral("❌ 加密订阅处理流程异常终止"));
     throw DownloadError::general(QStringLiteral("加密订阅处理失败: ") + text);

@@ -34,16 +34,6 @@ const TaggedLogger& notifierLog() {
   return logger;
 }
 
-QString textOf(std::exception_ptr e) {
-  try {
-    if (e) std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return downloadErrorText(x);
-  } catch (...) {
-  }
-  return QStringLiteral("Exception: unknown error");
-}
-
 // A failure whose text is the general error's: "Exception: " + message.
 [[noreturn]] void fail(const QString& message) { throw DownloadError::general(message); }
 
@@ -143,7 +133,7 @@ QCoro::Task<void> ProfileImportService::finishProfileImport(Profile profile) {
       applyFailure = std::current_exception();
     }
     if (applyFailure) {
-      const QString text = textOf(applyFailure);
+      const QString text = downloadErrorText(applyFailure);
       log().error(QStringLiteral("❌ applyProfile 失败"), LoggedError(text));
       if (isCoreConfigErrorClass(describeErrorClass(text))) {
         try {
@@ -173,7 +163,7 @@ QCoro::Task<void> ProfileImportService::finishProfileImport(Profile profile) {
   }
   if (failure) {
     core->importApplying = false;
-    fail(QStringLiteral("添加配置失败: ") + textOf(failure));
+    fail(QStringLiteral("添加配置失败: ") + downloadErrorText(failure));
   }
 }
 
@@ -338,7 +328,7 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
     } catch (...) {
       failure = std::current_exception();
     }
-    const QString text = textOf(failure);
+    const QString text = downloadErrorText(failure);
     log().error(QStringLiteral("订阅配置导入失败"), LoggedError(text));
     const ImportErrorType kind = importErrorKind(text);
     const QString message = importFailureMessage(text, kind);
@@ -496,7 +486,7 @@ QCoro::Task<bool> ProfileImportNotifier::importSubscription(QString url, bool fo
   }
   if (failure) {
     const QString text = userMessage("impFailed", "Import failed") + QStringLiteral(": ") +
-                         friendlyErrorText(textOf(failure));
+                         friendlyErrorText(downloadErrorText(failure));
     setState(importProgressCopyWith(state_, ImportStatus::failed, text, std::nullopt,
                                     importFailure(text), false));
     clearInFlight();

@@ -47,16 +47,6 @@ bool hiddenApiName(const std::string& name) {
          name.compare(name.size() - 2, 2, "__") == 0;
 }
 
-QString errorText(std::exception_ptr e) {
-  try {
-    if (e) std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return downloadErrorText(x);
-  } catch (...) {
-  }
-  return QStringLiteral("Exception: unknown error");
-}
-
 void removeQuietly(const std::filesystem::path& p) {
   std::error_code ec;
   std::filesystem::remove(p, ec);
@@ -251,7 +241,7 @@ QCoro::Task<void> ProfileUpdater::updateProfileFromDownload(Profile profile,
       applyFailure = std::current_exception();
     }
     if (applyFailure) {
-      const QString text = errorText(applyFailure);
+      const QString text = downloadErrorText(applyFailure);
       const std::optional<QString> cls = describeErrorClass(text);
       if (isCoreConfigErrorClass(cls) && haveBackup) {
         appLog(QStringLiteral("[updateProfile] 新订阅被内核拒绝,换回更新前的版本: ") + text);
@@ -290,7 +280,7 @@ QCoro::Task<void> ProfileUpdater::refreshSubscriptionViaPool(Downloader viaPool)
     poolFailure = std::current_exception();
   }
   if (!poolFailure) co_return;
-  guardLog.warn(QStringLiteral("Pool serialDownload 失败 (") + errorText(poolFailure) +
+  guardLog.warn(QStringLiteral("Pool serialDownload 失败 (") + downloadErrorText(poolFailure) +
                 QStringLiteral("), fallback 单 URL updateProfile"));
   std::exception_ptr plainFailure;
   try {
@@ -300,8 +290,8 @@ QCoro::Task<void> ProfileUpdater::refreshSubscriptionViaPool(Downloader viaPool)
     plainFailure = std::current_exception();
   }
   if (plainFailure) {
-    guardLog.warn(QStringLiteral("单 URL updateProfile 也失败: ") + errorText(plainFailure) +
-                  QStringLiteral(" (不致命, 下次 tick 重试)"));
+    guardLog.warn(QStringLiteral("单 URL updateProfile 也失败: ") +
+                  downloadErrorText(plainFailure) + QStringLiteral(" (不致命, 下次 tick 重试)"));
   }
 }
 
@@ -357,7 +347,7 @@ QCoro::Task<void> ProfileUpdater::autoUpdateProfiles() {
         QStringLiteral("[订阅自动更新] 失败 ") + QString::number(r.count) + QStringLiteral(" 次,") +
         QString::number(
             std::chrono::duration_cast<std::chrono::minutes>(autoUpdateBackoff(r.count)).count()) +
-        QStringLiteral(" 分钟后再试: ") + errorText(failure));
+        QStringLiteral(" 分钟后再试: ") + downloadErrorText(failure));
   }
 }
 
