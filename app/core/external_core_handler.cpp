@@ -469,14 +469,7 @@ QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(SetupParams params
   }
   if (tunApplied && !listenerActive_) {
     appLog(QString::fromUtf8("[core] 起核期间已断开,关掉新核的 TUN"));
-    std::optional<QString> failed;
-    try {
-      co_await core_->controllerClient()->patchConfigs(
-          oneKey(QStringLiteral("tun"), tunBlockWithEnable(false)));
-      co_await persistTunEnabled(false);
-    } catch (...) {
-      failed = errorText(std::current_exception());
-    }
+    const std::optional<QString> failed = co_await switchRunningTunOff();
     if (failed) {
       appLog(QString::fromUtf8("[core] 关 TUN 失败,停核: ") + *failed);
       co_await stopCore();
@@ -757,6 +750,18 @@ QCoro::Task<void> ExternalCoreHandler::applyConfigPatch(Json patch) {
   co_return;
 }
 
+QCoro::Task<std::optional<QString>> ExternalCoreHandler::switchRunningTunOff() {
+  std::optional<QString> failed;
+  try {
+    co_await core_->controllerClient()->patchConfigs(
+        oneKey(QStringLiteral("tun"), tunBlockWithEnable(false)));
+    co_await persistTunEnabled(false);
+  } catch (...) {
+    failed = errorText(std::current_exception());
+  }
+  co_return failed;
+}
+
 QCoro::Task<void> ExternalCoreHandler::persistTunEnabled(bool enable) {
   try {
     std::function<QCoro::Task<void>()> job = [this, enable]() { return persistTunFlag(enable); };
@@ -972,14 +977,7 @@ QCoro::Task<bool> ExternalCoreHandler::stopListener() {
   syncSelectionState();
   if (tunWanted_ && !isCoreRunning()) co_await persistTunEnabled(false);
   if (tunWanted_ && isCoreRunning()) {
-    std::optional<QString> failed;
-    try {
-      co_await core_->controllerClient()->patchConfigs(
-          oneKey(QStringLiteral("tun"), tunBlockWithEnable(false)));
-      co_await persistTunEnabled(false);
-    } catch (...) {
-      failed = errorText(std::current_exception());
-    }
+    const std::optional<QString> failed = co_await switchRunningTunOff();
     if (failed) {
       appLog(QString::fromUtf8("[stopListener] TUN PATCH off 失败,回退停核: ") + *failed);
       co_await stopCore();

@@ -118,6 +118,8 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   // Persisted one at a time on the patch chain; the running core itself is not touched.
   QCoro::Task<void> patchCoreConfig(Json patch);
   QCoro::Task<void> persistTunEnabled(bool enable);
+  // Turns TUN off in the running core and in the stored settings; the failure text, if any.
+  QCoro::Task<std::optional<QString>> switchRunningTunOff();
   // The hot settings update (the subset the running core takes without a restart).
   QCoro::Task<QString> updateConfig(Json params);
   // Drops the memo of the configuration the running core has: the next setup writes the
