@@ -10,6 +10,7 @@
 
 #include "panel/panel_server.h"
 #include "platform/credential_store.h"
+#include "run_fast.h"
 #include "subscription/download_backoff.h"
 #include "subscription/encrypted_subscription_service.h"
 #include "subscription/profile_files.h"
@@ -21,22 +22,9 @@
 namespace vusk {
 namespace {
 
-using testbed::Fault;
+using test::runFast;
 
-// Moves virtual time 50 ms for every real millisecond while the loop waits for events, so a
-// 30 s limit passes in 0.6 s of real time while a loopback answer (a few ms) stays far inside.
-template <typename T>
-T runFast(QCoro::Task<T> task, VirtualClock& clock) {
-  QTimer tick;
-  tick.setTimerType(Qt::PreciseTimer);
-  tick.setInterval(1);
-  QObject::connect(&tick, &QTimer::timeout, [&] { clock.advance(Millis(50)); });
-  tick.start();
-  return test::detail::finish<T>(std::move(task), std::chrono::seconds(60), [] {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return true;
-  });
-}
+using testbed::Fault;
 
 class EncryptedFetch : public test::TempDirFixture {
  protected:

@@ -15,6 +15,7 @@
 #include "foundation/state/state_container.h"
 #include "panel/panel_server.h"
 #include "platform/credential_store.h"
+#include "run_fast.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
 #include "subscription/download_backoff.h"
@@ -29,18 +30,7 @@
 namespace vusk {
 namespace {
 
-template <typename T>
-T runFast(QCoro::Task<T> task, VirtualClock& clock) {
-  QTimer tick;
-  tick.setTimerType(Qt::PreciseTimer);
-  tick.setInterval(1);
-  QObject::connect(&tick, &QTimer::timeout, [&] { clock.advance(Millis(50)); });
-  tick.start();
-  return test::detail::finish<T>(std::move(task), std::chrono::seconds(60), [] {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return true;
-  });
-}
+using test::runFast;
 
 template <typename A, typename B>
 QCoro::Task<std::pair<A, B>> both(QCoro::Task<A> a, QCoro::Task<B> b) {

@@ -12,6 +12,7 @@
 #include "foundation/shared_preferences.h"
 #include "panel/panel_server.h"
 #include "platform/credential_store.h"
+#include "run_fast.h"
 #include "subscription/download_backoff.h"
 #include "subscription/download_error.h"
 #include "subscription/download_orchestration.h"
@@ -31,15 +32,7 @@ using testbed::Fault;
 
 template <typename T>
 T runFast(QCoro::Task<T> task, VirtualClock& clock) {
-  QTimer tick;
-  tick.setTimerType(Qt::PreciseTimer);
-  tick.setInterval(1);
-  QObject::connect(&tick, &QTimer::timeout, [&] { clock.advance(Millis(10)); });
-  tick.start();
-  return test::detail::finish<T>(std::move(task), std::chrono::seconds(60), [] {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return true;
-  });
+  return test::runFast(std::move(task), clock, Millis(10));
 }
 
 const char* kEmail = "routes@example.com";

@@ -10,6 +10,7 @@
 
 #include "panel/panel_server.h"
 #include "platform/credential_store.h"
+#include "run_fast.h"
 #include "subscription/download_backoff.h"
 #include "subscription/download_error.h"
 #include "subscription/download_orchestration.h"
@@ -23,18 +24,7 @@
 namespace vusk {
 namespace {
 
-template <typename T>
-T runFast(QCoro::Task<T> task, VirtualClock& clock) {
-  QTimer tick;
-  tick.setTimerType(Qt::PreciseTimer);
-  tick.setInterval(1);
-  QObject::connect(&tick, &QTimer::timeout, [&] { clock.advance(Millis(50)); });
-  tick.start();
-  return test::detail::finish<T>(std::move(task), std::chrono::seconds(60), [] {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return true;
-  });
-}
+using test::runFast;
 
 class Orchestration : public test::TempDirFixture {
  protected:
