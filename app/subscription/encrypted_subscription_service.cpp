@@ -21,6 +21,16 @@ namespace vusk {
 
 namespace {
 
+// The usage figures in the subscription-userinfo header's form, kept with the payload.
+std::optional<QString> usageHeaderText(const std::optional<SubscriptionInfo>& info) {
+  if (!info) return std::nullopt;
+  return QStringLiteral("upload=%1; download=%2; total=%3; expire=%4")
+      .arg(info->upload)
+      .arg(info->download)
+      .arg(info->total)
+      .arg(info->expire);
+}
+
 const TaggedLogger& log() {
   static const TaggedLogger logger(QStringLiteral("encrypted_subscription_service"));
   return logger;
@@ -261,16 +271,8 @@ QCoro::Task<EncryptedPayload> EncryptedSubscriptionService::fetchEncryptedPayloa
       if (response->status == 200) {
         log().debug(QStringLiteral("[数据获取] ✅ 响应成功，数据长度: ") +
                     QString::number(response->text.size()));
-        std::optional<QString> header;
-        if (response->subscriptionInfo) {
-          const auto& i = *response->subscriptionInfo;
-          header = QStringLiteral("upload=%1; download=%2; total=%3; expire=%4")
-                       .arg(i.upload)
-                       .arg(i.download)
-                       .arg(i.total)
-                       .arg(i.expire);
-          log().debug(QStringLiteral("[数据获取] 📊 获取到订阅信息: ") + *header);
-        }
+        const std::optional<QString> header = usageHeaderText(response->subscriptionInfo);
+        if (header) log().debug(QStringLiteral("[数据获取] 📊 获取到订阅信息: ") + *header);
         co_return extractEncryptedData(response->text, header);
       }
       // Only 200 and 403 come back as a response: 403 is a client error, final at once.
@@ -339,15 +341,7 @@ QCoro::Task<EncryptedPayload> EncryptedSubscriptionService::fetchEncryptedViaFal
     log().error(QStringLiteral("[数据获取] 兜底线路也失败: ") + failure);
     co_return EncryptedPayload{false, std::nullopt, std::nullopt, reason};
   }
-  std::optional<QString> header;
-  if (d->subscriptionInfo) {
-    const auto& i = *d->subscriptionInfo;
-    header = QStringLiteral("upload=%1; download=%2; total=%3; expire=%4")
-                 .arg(i.upload)
-                 .arg(i.download)
-                 .arg(i.total)
-                 .arg(i.expire);
-  }
+  const std::optional<QString> header = usageHeaderText(d->subscriptionInfo);
   co_return extractEncryptedData(QString::fromUtf8(d->bytes), header);
 }
 
