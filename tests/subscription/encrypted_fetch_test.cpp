@@ -123,6 +123,9 @@ TEST_F(EncryptedFetch, ThreeTimeoutsEndInOneRoutedDownload) {
   EXPECT_TRUE(r.success) << r.error.value_or("").toStdString();
   EXPECT_TRUE(r.encrypted);
   EXPECT_EQ(r.content.value_or("").toStdString(), testbed::PanelServer::demoSubscriptionYaml());
+  // The routed download keeps the usage figures too.
+  EXPECT_TRUE(r.usageHeader.value_or("").startsWith("upload=5; download=6; total=1000; expire="))
+      << r.usageHeader.value_or("<none>").toStdString();
   // Stopping wakes the three held requests, which are logged when they end.
   panel.stop();
   EXPECT_EQ(encRequests(), 4u);  // three timed out, one routed download
