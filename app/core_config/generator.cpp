@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 #include <typeinfo>
 #include <utility>
 
@@ -27,12 +28,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Pieces of a value split on "[, ;]+", empty pieces dropped.
-std::vector<std::string> splitPieces(const std::string& value) {
+// Pieces of `value` between any of the `separators`, empty pieces dropped.
+std::vector<std::string> splitOnAny(const std::string& value, std::string_view separators) {
   std::vector<std::string> out;
   std::string cur;
   for (char c : value) {
-    if (c == ',' || c == ' ' || c == ';') {
+    if (separators.find(c) != std::string_view::npos) {
       if (!cur.empty()) out.push_back(std::move(cur));
       cur.clear();
     } else {
@@ -42,6 +43,9 @@ std::vector<std::string> splitPieces(const std::string& value) {
   if (!cur.empty()) out.push_back(std::move(cur));
   return out;
 }
+
+// Pieces of a value split on "[, ;]+", empty pieces dropped.
+std::vector<std::string> splitPieces(const std::string& value) { return splitOnAny(value, ", ;"); }
 
 ConfigValue& mapAt(ConfigValue& m, const char* key) {
   ConfigValue* v = cfg::get(m, key);
@@ -59,20 +63,7 @@ ConfigValue textList(const std::vector<std::string>& v) {
 }
 
 // Path components of a provider path as the core would read them (either separator).
-std::vector<std::string> pathComponents(const std::string& path) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : path) {
-    if (c == '/' || c == '\\') {
-      if (!cur.empty()) out.push_back(std::move(cur));
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) out.push_back(std::move(cur));
-  return out;
-}
+std::vector<std::string> pathComponents(const std::string& path) { return splitOnAny(path, "/\\"); }
 
 bool isAbsoluteProviderPath(const std::string& path) {
   if (path.empty()) return false;
