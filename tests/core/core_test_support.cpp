@@ -44,12 +44,6 @@ Json readInvocation(const std::filesystem::path& home) {
 
 QString standInExecutable() { return QStringLiteral(VUSK_CORE_EXE); }
 
-int freePort() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  return s.serverPort();
-}
-
 CaptureServer::CaptureServer(Mode mode, QByteArray reply) : mode_(mode), reply_(std::move(reply)) {
   server_.listen(QHostAddress::LocalHost, 0);
   QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "models/record.h"
+#include "support/free_port.h"
 #include "support/temp_root.h"
 
 namespace vusk::test {
@@ -31,7 +32,6 @@ Json connectionEntry(const std::string& id, const std::string& start, const Json
                      const Json& download, const Json& chains);
 // The stand-in executable next to the test binary.
 QString standInExecutable();
-int freePort();
 
 // A loopback peer that records what it receives and either answers every request with a fixed
 // reply or holds the connection open without a word.

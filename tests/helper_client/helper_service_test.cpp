@@ -21,6 +21,7 @@
 #include "platform/process_info.h"
 #include "platform/service_manager.h"
 #include "qt_print.h"
+#include "support/free_port.h"
 #include "support/temp_root.h"
 
 namespace vusk {
@@ -29,11 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-int freePort() {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost, 0);
-  return server.serverPort();
-}
+using test::freePort;
 
 QString sha256Of(const fs::path& file) {
   QFile f(QString::fromStdString(file.string()));

@@ -251,10 +251,4 @@ std::optional<std::string> curl(const QStringList& args, int timeoutMs) {
   return p.readAllStandardOutput().toStdString();
 }
 
-int freePort() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  return s.serverPort();
-}
-
 }  // namespace vusk::testbed::test

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/free_port.h"
 #include "support/temp_root.h"
 #include "testbed_core/testbed_core.h"
 
@@ -97,6 +98,6 @@ class CoreFixture : public vusk::test::TempDirFixture {
 // Runs curl; gives its standard output, none when it failed.
 std::optional<std::string> curl(const QStringList& args, int timeoutMs = 10000);
 
-int freePort();
+using ::vusk::test::freePort;
 
 }  // namespace vusk::testbed::test
