@@ -65,7 +65,7 @@ QString noNodesReasonMessage(VeltraEmptyReason reason) {
       break;
   }
   return userMessage("veltraNoNodesForDevice",
-                     "Your account has no nodes for this device right now.");
+                     "Your account has no nodes available for this device right now.");
 }
 
 QString connectTimeoutResetMessage() {
@@ -76,8 +76,9 @@ QString noAvailableNodesMessage() {
 }
 QString profileUnavailableMessage() {
   return userMessage("veltraProfileUnavailable",
-                     "Couldn't get this device's node list from the panel. Check your network, "
-                     "and that this device is still active in your account, then try again.");
+                     "Could not get this device's node list from the panel. Check your network "
+                     "and make sure this device has not been disabled in your account, then try "
+                     "again.");
 }
 QString networkConnectionFailedMessage() {
   return userMessage("xboardNetworkConnectionFailed",

@@ -155,8 +155,7 @@ AutoSystemDnsFollower::~AutoSystemDnsFollower() {
 // ------------------------------------------------------------------ small actions
 
 QString copiedPackageNameText(const QString& name) {
-  return userMessage("copiedPackageName", "Package name copied: {1}")
-      .replace(QStringLiteral("{1}"), name);
+  return userMessage("copiedPackageName", "Package name copied: {1}", name);
 }
 
 void copyPackageName(const QString& name, const std::function<void(const QString&)>& setClipboard) {

@@ -8,6 +8,7 @@
 
 #include "core/controller_client.h"
 #include "foundation/logger.h"
+#include "foundation/user_messages.h"
 #include "state/app_holders.h"
 #include "state/group_views.h"
 
@@ -95,10 +96,10 @@ void writeDelays(state::Container& container, const std::vector<Delay>& delays) 
 }
 
 QString trayConnectivityText(std::optional<std::int64_t> value) {
-  if (!value) return QStringLiteral("Connectivity Test: core not running");
-  if (*value > 0) return QStringLiteral("Connectivity Test: %1 ms").arg(*value);
-  if (*value == -2) return QStringLiteral("Connectivity Test: failed");
-  return QStringLiteral("Connectivity Test: timed out");
+  if (!value) return userMessage("trayConnectivityNotRunning", "Connectivity Test: core not running");
+  if (*value > 0) return userMessage("trayConnectivityResult", "Connectivity Test: {1} ms", *value);
+  if (*value == -2) return userMessage("trayConnectivityFailed", "Connectivity Test: failed");
+  return userMessage("trayConnectivityTimeout", "Connectivity Test: timed out");
 }
 
 AutoLatencyService::AutoLatencyService(Clock& clock, ControllerSource source, LatencyHooks hooks)

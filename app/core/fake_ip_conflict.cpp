@@ -58,11 +58,10 @@ QStringList fakeIpConflictAddresses(const QString& range, const QStringList& add
 
 QString fakeIpConflictWarningText(const QString& address, const QString& range) {
   return userMessage("fakeIpConflictWarning",
-                     "This network's address {address} is inside the virtual range {range} used "
-                     "for acceleration; some intranet addresses may not open. Contact support if "
-                     "this affects you")
-      .replace(QStringLiteral("{address}"), address)
-      .replace(QStringLiteral("{range}"), range);
+                     "This network's address {1} is inside the virtual range {2} used for "
+                     "acceleration; some intranet addresses may not open. Contact support if "
+                     "this affects you",
+                     address, range);
 }
 
 FakeIpConflictWarner::FakeIpConflictWarner(Hooks hooks) : hooks_(std::move(hooks)) {}

@@ -136,8 +136,7 @@ QCoro::Task<bool> NodeSwitcher::changeProxy(std::string group, std::string node)
             QStringLiteral("[changeProxy] %1 钉 %2 没生效(内核仍用 %3),多半是该节点健康检查不通过")
                 .arg(q(group), q(node), q(current)));
         showToast(userMessage("nodeUnavailableFallback",
-                              "That node isn't reachable right now, still using ") +
-                  q(current));
+                              "That node isn't reachable right now, still using {1}", q(current)));
         co_return false;
       }
       break;

@@ -19,8 +19,7 @@ const std::vector<RuleAction>& ruleActionChoices() {
 }
 
 QString deleteMultipTipText(const QString& label) {
-  return userMessage("deleteMultipTip", "Are you sure you want to delete the selected {1}?")
-      .replace(QStringLiteral("{1}"), label);
+  return userMessage("deleteMultipTip", "Are you sure you want to delete the selected {1}?", label);
 }
 
 OverrideData withoutRules(OverrideData data, const std::set<std::string>& ids) {

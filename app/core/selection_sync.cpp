@@ -550,9 +550,8 @@ std::optional<TextMap<std::string>> SelectedMapReconciler::reconcile(
                 .arg(q(group), now.empty() ? QStringLiteral("-") : q(now)));
     if (!toasted && !now.empty()) {
       toasted = true;
-      const QString text = userMessage("selectedNodeGone",
-                                       "Your selected node is no longer available. Switched to %1.")
-                               .arg(q(now));
+      const QString text = userMessage(
+          "selectedNodeGone", "Your selected node is no longer available. Switched to {1}.", q(now));
       if (!text.isEmpty()) showToast(text);
     }
     TextMap<std::string> next;

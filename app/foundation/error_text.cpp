@@ -20,12 +20,6 @@ QString exceptionText(std::exception_ptr error) {
 namespace {
 
 // Catalogue keys with their English defaults.
-struct Msg {
-  const char* key;
-  const char* english;
-  QString text() const { return userMessage(key, english); }
-};
-
 const Msg errConnRefused{"errConnRefused", "Server refused the connection, please try again later"};
 const Msg errConnTimeout{"errConnTimeout",
                          "Connection timed out, please check your network and retry"};

@@ -9,6 +9,7 @@
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
+#include "foundation/user_messages.h"
 
 namespace vusk {
 
@@ -221,7 +222,8 @@ QString resultText(const std::optional<bool>& r) {
 }
 
 void defaultApplyFailed() {
-  showErrorToast(QStringLiteral(
+  showErrorToast(userMessage(
+      "systemProxyApplyFailed",
       "Could not apply the system proxy, so browsers and other apps are not going through the "
       "VPN. Disconnect and reconnect, or switch to TUN mode."));
   reportIssue(QStringLiteral("sysproxy_apply_failed"), QStringLiteral("windows|other|"));

@@ -158,7 +158,7 @@ def main():
     h.append("#include <QStringView>")
     h.append("#include <QtGlobal>")
     h.append("")
-    h.append('#include "l10n/message_arg.h"')
+    h.append('#include "foundation/message_arg.h"')
     h.append("")
     h.append("namespace vusk {")
     h.append("")

@@ -107,25 +107,6 @@ CatalogueSlot* slotFor(const QString& name) {
 
 }  // namespace
 
-QString renderMessageTemplate(QStringView templateText, const QStringList& args) {
-  QString out;
-  out.reserve(templateText.size() + 16);
-  for (qsizetype i = 0; i < templateText.size(); ++i) {
-    const QChar c = templateText[i];
-    if (c == u'{' && i + 2 < templateText.size() && templateText[i + 2] == u'}' &&
-        templateText[i + 1] >= u'1' && templateText[i + 1] <= u'9') {
-      const int index = templateText[i + 1].unicode() - u'1';
-      if (index < args.size()) {
-        out += args[index];
-      }
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 CatalogueMessage::CatalogueMessage(const QString& templateText, int arity)
     : text_(templateText), arity_(arity) {
   if (arity_ == 0) {

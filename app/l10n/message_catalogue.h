@@ -7,11 +7,9 @@
 
 #include <utility>
 
-namespace vusk {
+#include "foundation/user_messages.h"
 
-// Joins a template's literal pieces with the arguments put where "{1}" and "{2}" stand.
-// A placeholder whose argument was not passed is left out.
-QString renderMessageTemplate(QStringView templateText, const QStringList& args);
+namespace vusk {
 
 // The message function of one catalogue entry: a fixed text, or a template of one or two
 // arguments that may use each argument several times and in any order.

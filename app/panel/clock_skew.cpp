@@ -41,9 +41,9 @@ void showWarning(std::chrono::milliseconds offset) {
   const qint64 minutes = std::max<qint64>(1, std::abs(seconds) / 60);
   const QString text =
       userMessage("clockSkewWarning",
-                  "Your device clock is about {N} minutes off from the server, which can make "
-                  "connections fail. Please correct the system time.")
-          .replace(QStringLiteral("{N}"), QString::number(minutes));
+                  "Your device clock is about {1} minutes off from the server, which can make "
+                  "connections fail. Please correct the system time.",
+                  minutes);
   if (!showToast(text, Millis(8000), false, ToastKind::error)) return;
   s.shown = true;
   appLog(QStringLiteral("[clock] 本机时间与面板相差 ") + QString::number(seconds) +

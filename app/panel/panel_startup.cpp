@@ -18,17 +18,15 @@ const TaggedLogger& log() {
   static const TaggedLogger l(QStringLiteral("initialization_provider"));
   return l;
 }
-QString stepText(const char* key) {
-  static const std::map<std::string, const char*> english{
-      {"xboardLoadingCacheConfig", "Loading cached configuration..."},
-      {"xboardFetchingConfig", "Fetching configuration..."},
-      {"xboardConnectingServer", "Connecting to server..."},
-      {"xboardInitializing", "Initializing..."},
-      {"xboardInitComplete", "Initialization complete"},
-      {"xboardInitFailed", "Initialization failed"},
-      {"errConnFailed", "Can't reach the server, please check your network and retry"}};
-  return userMessage(key, english.at(key));
-}
+// The texts of the start-up steps.
+const Msg kLoadingCache{"xboardLoadingCacheConfig", "Loading cached configuration..."};
+const Msg kFetching{"xboardFetchingConfig", "Fetching configuration..."};
+const Msg kConnecting{"xboardConnectingServer", "Connecting to server..."};
+const Msg kInitializing{"xboardInitializing", "Initializing..."};
+const Msg kInitComplete{"xboardInitComplete", "Initialization complete"};
+const Msg kInitFailed{"xboardInitFailed", "Initialization failed"};
+const Msg kConnFailed{"errConnFailed",
+                      "Can't reach the server, please check your network and retry"};
 
 // Waits for `task` at most `limit`; true when it ended (its failure is rethrown).
 QCoro::Task<bool> within(QCoro::Task<void> task, Clock& clock, Millis limit) {
@@ -139,7 +137,7 @@ QCoro::Task<void> InitializationNotifier::run(bool bypassCache) {
     bool done = false;
     if (!bypassCache) {
       InitializationState s = state_;
-      s.currentStepDescription = stepText("xboardLoadingCacheConfig");
+      s.currentStepDescription = kLoadingCache.text();
       setState(s);
       const bool hit = co_await loadRemoteConfigSnapshot();
       if (hit && !allowed().isEmpty()) {
@@ -174,7 +172,7 @@ QCoro::Task<void> InitializationNotifier::run(bool bypassCache) {
     InitializationState s = state_;
     s.status = InitializationStatus::failed;
     s.errorMessage = failure;
-    s.currentStepDescription = stepText("xboardInitFailed");
+    s.currentStepDescription = kInitFailed.text();
     setState(s);
     throw PanelStartupError(*failure);
   }
@@ -202,7 +200,7 @@ QCoro::Task<void> InitializationNotifier::fullInitialization() {
              QString::number(allowed().size()));
   {
     InitializationState s = state_;
-    s.currentStepDescription = stepText("xboardFetchingConfig");
+    s.currentStepDescription = kFetching.text();
     setState(s);
   }
   const std::set<QString> before = allowedSet();
@@ -243,12 +241,12 @@ QCoro::Task<void> InitializationNotifier::fullInitialization() {
     if (!finished) log().warn(QStringLiteral("[Initialization] 直连 OSS 超时（15s）"));
   }
   if (allowed().isEmpty()) {
-    const QString message = stepText("errConnFailed");
+    const QString message = kConnFailed.text();
     if (deps_.writePanelDiagnosticLog) co_await deps_.writePanelDiagnosticLog(message);
     InitializationState s = state_;
     s.status = InitializationStatus::failed;
     s.errorMessage = message;
-    s.currentStepDescription = stepText("xboardInitFailed");
+    s.currentStepDescription = kInitFailed.text();
     setState(s);
     co_return;
   }
@@ -265,7 +263,7 @@ QCoro::Task<void> InitializationNotifier::raceAndStartSdk() {
     InitializationState s = state_;
     s.status = InitializationStatus::checkingDomain;
     s.errorMessage.reset();
-    s.currentStepDescription = stepText("xboardConnectingServer");
+    s.currentStepDescription = kConnecting.text();
     setState(s);
   }
   QStringList proxies;
@@ -295,7 +293,7 @@ QCoro::Task<void> InitializationNotifier::raceAndStartSdk() {
     InitializationState s = state_;
     s.status = InitializationStatus::initializingSDK;
     s.currentDomain = address;
-    s.currentStepDescription = stepText("xboardInitializing");
+    s.currentStepDescription = kInitializing.text();
     setState(s);
   }
   if (deps_.readBoardSdk) co_await deps_.readBoardSdk();
@@ -303,7 +301,7 @@ QCoro::Task<void> InitializationNotifier::raceAndStartSdk() {
   InitializationState s = state_;
   s.status = InitializationStatus::ready;
   s.lastChecked = clock_.now();
-  s.currentStepDescription = stepText("xboardInitComplete");
+  s.currentStepDescription = kInitComplete.text();
   s.errorMessage.reset();
   setState(s);
 }

@@ -400,7 +400,7 @@ QCoro::Task<void> SettingsActions::updateRoutingData() {
   } else if (*error == QLatin1String(kCoreNotRunningText)) {
     showErrorToast(userMessage("updateFailedCoreNotRunning", "Update failed (core not running?)"));
   } else {
-    showErrorToast(userMessage("geoUpdateFailed", "Update failed: ") + errorTextForToast(*error));
+    showErrorToast(userMessage("geoUpdateFailed", "Update failed: {1}", errorTextForToast(*error)));
   }
 }
 
@@ -517,8 +517,7 @@ QCoro::Task<void> SettingsActions::onNodeLinePicked(std::optional<NodeLine> line
   if (!changed) co_return;
   const QString name =
       line ? QString::fromStdString(line->name) : userMessage("nodeLineDefault", "Default route");
-  showSuccessToast(userMessage("nodeLineSwitched", "Switched to \"{1}\", re-applying nodes")
-                       .replace(QStringLiteral("{1}"), name));
+  showSuccessToast(userMessage("nodeLineSwitched", "Switched to \"{1}\", re-applying nodes", name));
 }
 
 QCoro::Task<void> SettingsActions::openNodeLinePicker(

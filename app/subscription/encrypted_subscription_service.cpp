@@ -409,8 +409,7 @@ QCoro::Task<EncryptedSubscriptionResult> EncryptedSubscriptionService::fetchSubs
       co_return r;
     }
     log().error(QStringLiteral("[订阅服务] 💥 解密失败: ") + d.message);
-    co_return R::failure(userMessage("esDecryptFailed", "Decryption failed: {1}")
-                             .replace(QStringLiteral("{1}"), d.message));
+    co_return R::failure(userMessage("esDecryptFailed", "Decryption failed: {1}", d.message));
   } catch (const std::exception& e) {
     log().error(QStringLiteral("处理过程异常"), LoggedError::fromException(e));
     co_return R::failure(QStringLiteral("获取加密订阅异常: ") + downloadErrorText(e));
@@ -442,8 +441,8 @@ EncryptedSubscriptionService::encryptedSubscriptionViaLogin(bool race, bool encr
   const auto token = extractSubscriptionToken(url);
   if (!token || token->isEmpty()) {
     co_return R::failure(
-        userMessage("esTokenExtractFailed", "Can't extract token from subscription URL: {1}")
-            .replace(QStringLiteral("{1}"), redactUrl(url)));
+        userMessage("esTokenExtractFailed", "Can't extract token from subscription URL: {1}",
+                    redactUrl(url)));
   }
   log().info(QStringLiteral("从订阅URL提取到订阅token: ") + maskToken(*token));
   co_return co_await fetchSubscriptionWithToken(*token, race, encrypted);

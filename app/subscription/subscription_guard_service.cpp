@@ -17,8 +17,6 @@ const TaggedLogger& log() {
   return logger;
 }
 
-QString msg(const char* key, const char* english) { return userMessage(key, english); }
-
 QCoro::Task<bool> asBool(QCoro::Task<void> t) {
   co_await std::move(t);
   co_return true;
@@ -79,8 +77,8 @@ std::optional<SubscriptionStatusResult> exhaustedStatusIfAny(
   const TrafficUsage usage = trafficUsageOf(s, info);
   if (!trafficExhausted(usage)) return std::nullopt;
   return SubscriptionStatusResult{
-      SubscriptionStatusType::exhausted, msg("subscriptionTrafficExhausted", "Traffic exhausted"),
-      msg("subscriptionTrafficExhaustedDetail",
+      SubscriptionStatusType::exhausted, userMessage("subscriptionTrafficExhausted", "Traffic exhausted"),
+      userMessage("subscriptionTrafficExhaustedDetail",
           "Plan traffic has been used up, please purchase more traffic or upgrade plan"),
       std::nullopt};
 }
@@ -118,18 +116,18 @@ SubscriptionStatusResult evaluateSubscriptionStatus(const std::optional<PanelSub
                                                     const QDateTime& now) {
   using T = SubscriptionStatusType;
   if (!account.signedIn) {
-    return {T::notLoggedIn, msg("subscriptionNotLoggedIn", "Not logged in"),
-            msg("subscriptionNotLoggedInDetail", "Please login first"), std::nullopt};
+    return {T::notLoggedIn, userMessage("subscriptionNotLoggedIn", "Not logged in"),
+            userMessage("subscriptionNotLoggedInDetail", "Please login first"), std::nullopt};
   }
   if (account.user && account.user->banned) {
     return {
-        T::banned, msg("xboardAccountBanned", "Account suspended"),
-        msg("xboardAccountBannedDetail", "Your account has been suspended, please contact support"),
+        T::banned, userMessage("xboardAccountBanned", "Account suspended"),
+        userMessage("xboardAccountBannedDetail", "Your account has been suspended, please contact support"),
         std::nullopt};
   }
   if (!info || (info->total < 1 && info->expire == 0)) {
-    return {T::noSubscription, msg("subscriptionNoSubscription", "No subscription"),
-            msg("subscriptionNoSubscriptionDetail",
+    return {T::noSubscription, userMessage("subscriptionNoSubscription", "No subscription"),
+            userMessage("subscriptionNoSubscriptionDetail",
                 "No available subscription plan found, please purchase a plan to use"),
             std::nullopt};
   }
@@ -137,32 +135,32 @@ SubscriptionStatusResult evaluateSubscriptionStatus(const std::optional<PanelSub
   if (e) {
     const std::int64_t d = wholeDays(now, *e);
     if (now > *e || d < 0) {
-      return {T::expired, msg("subscriptionExpired", "Subscription expired"),
-              msg("subscriptionExpiredDetailPrefix", "Plan expired on ") +
-                  formatDateYmd(e->date()) +
-                  msg("subscriptionExpiredDetailSuffix", ", please renew to continue using"),
+      return {T::expired, userMessage("subscriptionExpired", "Subscription expired"),
+              userMessage("subscriptionExpiredDetail",
+                          "Plan expired on {1}, please renew to continue using",
+                          formatDateYmd(e->date())),
               e};
     }
     if (d == 0) {
-      return {T::valid, msg("subscriptionExpiresToday", "Subscription expires today"),
-              msg("subscriptionExpiresTodayDetail",
+      return {T::valid, userMessage("subscriptionExpiresToday", "Subscription expires today"),
+              userMessage("subscriptionExpiresTodayDetail",
                   "Plan will expire today, please renew immediately to avoid service "
                   "interruption"),
               e};
     }
     if (d <= 3) {
-      return {T::valid, msg("subscriptionExpiringInDays", "Subscription expiring soon"),
-              msg("subscriptionExpiringInDaysPrefix", "Plan will expire in ") + QString::number(d) +
-                  msg("subscriptionExpiringInDaysSuffix", " days, please renew in time"),
+      return {T::valid, userMessage("subscriptionExpiringInDays", "Subscription expiring soon"),
+              userMessage("subscriptionExpiringInDaysDetail",
+                          "Plan will expire in {1} days, please renew in time", d),
               e};
     }
   }
   if (auto exhausted = exhaustedStatusIfAny(s, info)) return *exhausted;
-  SubscriptionStatusResult r{T::valid, msg("subscriptionValid", "Subscription valid"), std::nullopt,
+  SubscriptionStatusResult r{T::valid, userMessage("subscriptionValid", "Subscription valid"), std::nullopt,
                              e};
   if (e) {
-    r.detail = msg("subscriptionValidDetailPrefix", "Subscription will expire in ") +
-               QString::number(wholeDays(now, *e)) + msg("subscriptionValidDetailSuffix", " days");
+    r.detail = userMessage("subscriptionValidDetail", "Subscription will expire in {1} days",
+                           wholeDays(now, *e));
   }
   return r;
 }

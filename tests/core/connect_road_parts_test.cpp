@@ -73,7 +73,7 @@ TEST(AccountBlockReason, TableOfAccounts) {
   for (const auto& c : cases) EXPECT_EQ(accountBlockReasonOf(c.s, now), c.want);
   EXPECT_EQ(noNodesReasonMessage(VeltraEmptyReason::expired), "Subscription expired");
   EXPECT_EQ(noNodesReasonMessage(VeltraEmptyReason::device),
-            "Your account has no nodes for this device right now.");
+            "Your account has no nodes available for this device right now.");
 }
 
 TEST(CorrelationIds, CounterAndSecondsInBase36) {

@@ -29,7 +29,7 @@ using test::awaitTask;
 class ChineseCatalogue : public UserMessageSource {
  public:
   explicit ChineseCatalogue(bool chinese) : chinese_(chinese) {}
-  QString text(const QString& key, const QString& english) const override {
+  QString text(const QString& key, const QString& english, const QStringList&) const override {
     if (key == "operationFailed" && chinese_) return QStringLiteral("操作失败");
     return english;
   }

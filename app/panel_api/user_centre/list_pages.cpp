@@ -96,8 +96,8 @@ std::function<QCoro::Task<void>()> reloadOf(state::Container& container,
   return [c, d]() { return reloadHolder<T>(c, d); };
 }
 
-QString failureText(const char* key, const char* english, std::exception_ptr error) {
-  return userMessage(key, english) + QStringLiteral(": ") + friendlyErrorText(error);
+QString failureText(const Msg& what, std::exception_ptr error) {
+  return what.text() + QStringLiteral(": ") + friendlyErrorText(error);
 }
 
 }  // namespace
@@ -139,7 +139,8 @@ QCoro::Task<void> TicketDetailPageModel::closeTicketNow() {
   state::Container* container = &container_;
   const std::int64_t id = ticketId_;
   DialogText question{
-      userMessage("closeTicketConfirm", "Are you sure you want to close this ticket?")};
+      userMessage("closeTicketConfirm", "Are you sure you want to close this ticket? You won't be "
+                                        "able to reply after closing.")};
   const QString title = userMessage("closeTicket", "Close Ticket");
   const std::optional<QString> confirmLabel = userMessage("confirmClose", "Confirm Close");
   const std::optional<bool> answer =
@@ -155,7 +156,7 @@ QCoro::Task<void> TicketDetailPageModel::closeTicketNow() {
   }
   if (!self || !self->shown()) co_return;
   if (failure) {
-    showErrorToast(failureText("operationFailed", "Operation failed", failure));
+    showErrorToast(failureText(Msg{"operationFailed", "Operation failed"}, failure));
     co_return;
   }
   if (!closedOnPanel) co_return;  // refused: the page stays as it is
@@ -182,7 +183,7 @@ QCoro::Task<void> TicketDetailPageModel::sendReplyNow() {
   }
   if (!self || !self->shown()) co_return;
   if (failure) {
-    showErrorToast(failureText("replyFailed", "Reply failed", failure));
+    showErrorToast(failureText(Msg{"replyFailed", "Reply failed"}, failure));
   } else if (sent) {
     self->setReplyText(QString());
     state::invalidate(*container, getTicketProvider, id);
