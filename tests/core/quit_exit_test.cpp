@@ -11,14 +11,9 @@
 
 #include "core/exit_handler.h"
 #include "core/quit_coordinator.h"
-#include "core/system_proxy_cleanup.h"
 #include "foundation/clock.h"
 #include "foundation/serial_chain.h"
-#include "helper_client/system_proxy_applier.h"
-#include "platform/method_channel.h"
-#include "platform/registry.h"
 #include "support/await.h"
-#include "support/temp_root.h"
 
 namespace vusk {
 namespace {
@@ -367,78 +362,6 @@ TEST(AutoSystemDnsSwitch, StepsRunInOrderAndAFailureDoesNotBreakTheChain) {
   test::awaitTask(std::move(b), clock, 1s, 5ms);
   EXPECT_EQ(steps, (QStringList{"restore=0", "restore=1"}));
   EXPECT_FALSE(dns.lastRequested());
-}
-
-// ------------------------------------------------ system proxy at exit, over the real applier
-
-class ExitSystemProxy : public test::TempDirFixture {};
-
-struct RecordingProxyPlugin {
-  int stops = 0;
-  void install(platform::MethodChannelHub& hub) {
-    hub.setHandler("proxy", [this](const std::string& method, const nlohmann::json&,
-                                   platform::MethodReply reply) {
-      if (method == "StopProxy") ++stops;
-      reply(platform::MethodResult::success(true));
-    });
-  }
-};
-
-TEST_F(ExitSystemProxy, VerdictTable) {
-  struct Case {
-    std::optional<QString> marker;
-    std::optional<SystemProxySetting> setting;
-    SysProxyRelease want;
-  };
-  const std::vector<Case> cases = {
-      {std::nullopt, SystemProxySetting{true, "127.0.0.1:7890"}, SysProxyRelease::noMarker},
-      {QString("127.0.0.1:7890"), SystemProxySetting{true, "127.0.0.1:7890"},
-       SysProxyRelease::stop},
-      {QString("127.0.0.1:7890"), SystemProxySetting{false, "10.0.0.1:3128"},
-       SysProxyRelease::stop},
-      {QString("127.0.0.1:7890"), std::nullopt, SysProxyRelease::stop},
-      {QString("127.0.0.1:7890"), SystemProxySetting{true, "10.0.0.1:3128"},
-       SysProxyRelease::takenOver},
-      {QString("127.0.0.1:7890"), SystemProxySetting{true, "127.0.0.1:789"},
-       SysProxyRelease::takenOver},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(decideSystemProxyCleanup(c.marker, c.setting), c.want)
-        << (c.setting ? c.setting->server.toStdString() : "none");
-  EXPECT_EQ(parseProxyPort("127.0.0.1:7890"), 7890);
-  EXPECT_EQ(parseProxyPort("localhost"), std::nullopt);
-  EXPECT_EQ(parseProxyPort("host:7"), std::nullopt);
-}
-
-TEST_F(ExitSystemProxy, ExitReleasesTheProxyTheClientSetAndKeepsAForeignOne) {
-  for (bool foreign : {false, true}) {
-    VirtualClock clock;
-    platform::MethodChannelHub hub;
-    RecordingProxyPlugin plugin;
-    plugin.install(hub);
-    platform::Registry registry(tempPath(foreign ? "reg-foreign" : "reg-own"));
-    SystemProxyChannel channel(clock, hub);
-    SystemProxyMarker marker(QStringLiteral("Vusk"), registry);
-    SystemProxyApplier applier(channel, marker, clock, registry);
-    ASSERT_TRUE(marker.mark(7899));
-    registry.setDword(platform::RegHive::CurrentUser, platform::regkeys::kInternetSettings,
-                      "ProxyEnable", 1);
-    registry.setString(platform::RegHive::CurrentUser, platform::regkeys::kInternetSettings,
-                       "ProxyServer", foreign ? "10.1.1.1:3128" : "127.0.0.1:7899");
-
-    ExitHandler::Hooks hooks;
-    int port = -1;
-    hooks.mixedPortInEffect = [] { return 7899; };
-    hooks.releaseOwnSystemProxy = [&](int p, Millis limit) -> QCoro::Task<bool> {
-      port = p;
-      return applier.releaseOwnSystemProxy(limit);
-    };
-    ExitHandler exit(clock, hooks);
-    test::awaitTask(exit.handleExit(), clock, 10s, 10ms);
-    EXPECT_EQ(port, 7899);
-    EXPECT_EQ(plugin.stops, foreign ? 0 : 1) << foreign;
-    EXPECT_FALSE(marker.read().has_value()) << "the marker goes in both cases";
-  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
 
-// The exit's verdict on the system proxy, over the helper client's marker rules. Header-only:
-// the core library itself does not link the helper client, its users do.
+// The exit's verdict on the system proxy, over the helper client's marker rules.
 
 #include <QString>
 #include <optional>
