@@ -89,9 +89,9 @@ std::function<std::optional<uint32_t>(pid_t)>& resolverRef() {
   static std::function<std::optional<uint32_t>(pid_t)> r;
   return r;
 }
-std::atomic<uint32_t> gDefaultSession{1};
 
-std::optional<uint32_t> parseSession(const std::string& s) {
+// A whole decimal number of 32 bits, nothing else.
+std::optional<uint32_t> parseSessionNumber(std::string_view s) {
   if (s.empty() || s.size() > 10) return std::nullopt;
   uint64_t v = 0;
   for (char c : s) {
@@ -101,7 +101,61 @@ std::optional<uint32_t> parseSession(const std::string& s) {
   if (v > 0xFFFFFFFFull) return std::nullopt;
   return static_cast<uint32_t>(v);
 }
+
+// "<prefix><number><suffix>" -> the number, else none.
+std::optional<uint32_t> numberBetween(std::string_view part, std::string_view prefix,
+                                      std::string_view suffix) {
+  if (part.size() < prefix.size() + suffix.size()) return std::nullopt;
+  if (part.substr(0, prefix.size()) != prefix) return std::nullopt;
+  if (part.substr(part.size() - suffix.size()) != suffix) return std::nullopt;
+  return parseSessionNumber(
+      part.substr(prefix.size(), part.size() - prefix.size() - suffix.size()));
+}
+
+constexpr uint32_t kAuditSessionUnset = 0xFFFFFFFFu;
 }  // namespace
+
+std::optional<uint32_t> auditSessionFromText(std::string_view text) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  auto id = parseSessionNumber(text);
+  if (!id || *id == kAuditSessionUnset) return std::nullopt;
+  return id;
+}
+
+std::optional<uint32_t> sessionScopeFromCgroup(std::string_view text) {
+  constexpr std::string_view kUserSlice = "/user.slice/";
+  while (!text.empty()) {
+    const auto eol = text.find('\n');
+    const std::string_view line = text.substr(0, eol);
+    text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+    // "<hierarchy id>:<controllers>:<path>"
+    const auto first = line.find(':');
+    const auto second = first == std::string_view::npos ? first : line.find(':', first + 1);
+    if (second == std::string_view::npos) continue;
+    const auto controllers = line.substr(first + 1, second - first - 1);
+    if (!controllers.empty() && controllers != "name=systemd") continue;
+    std::string_view path = line.substr(second + 1);
+    if (path.substr(0, kUserSlice.size()) != kUserSlice) continue;
+    path.remove_prefix(kUserSlice.size());
+    const auto slash = path.find('/');
+    if (slash == std::string_view::npos || !numberBetween(path.substr(0, slash), "user-", ".slice"))
+      continue;
+    const auto scope = path.substr(slash + 1);
+    if (scope.find('/') != std::string_view::npos) continue;
+    if (auto n = numberBetween(scope, "session-", ".scope")) return n;
+  }
+  return std::nullopt;
+}
+
+std::optional<uint32_t> loginSessionFrom(const std::optional<std::string>& sessionIdText,
+                                         const std::optional<std::string>& cgroupText) {
+  if (!sessionIdText && !cgroupText) return std::nullopt;
+  if (sessionIdText)
+    if (auto audit = auditSessionFromText(*sessionIdText)) return audit;
+  if (cgroupText)
+    if (auto scope = sessionScopeFromCgroup(*cgroupText)) return scope;
+  return 0u;
+}
 
 std::optional<uint32_t> processSessionId(pid_t pid) {
   {
@@ -112,37 +166,15 @@ std::optional<uint32_t> processSessionId(pid_t pid) {
     }
     if (r) return r(pid);
   }
+  if (pid <= 0) return std::nullopt;
   const std::string proc = "/proc/" + std::to_string(pid);
-  if (!fs::exists(proc)) return std::nullopt;
-  if (auto env = readWholeFile(proc + "/environ")) {
-    size_t pos = 0;
-    while (pos < env->size()) {
-      size_t end = env->find('\0', pos);
-      if (end == std::string::npos) end = env->size();
-      std::string entry = env->substr(pos, end - pos);
-      if (entry.rfind("VUSK_SESSION_ID=", 0) == 0) {
-        if (auto s = parseSession(entry.substr(16))) return s;
-      }
-      pos = end + 1;
-    }
-  }
-  if (auto cg = readWholeFile(proc + "/cgroup")) {
-    auto at = cg->find("session-");
-    if (at != std::string::npos) {
-      auto end = cg->find(".scope", at);
-      if (end != std::string::npos)
-        if (auto s = parseSession(cg->substr(at + 8, end - at - 8))) return s;
-    }
-  }
-  return gDefaultSession.load();
+  return loginSessionFrom(readWholeFile(proc + "/sessionid"), readWholeFile(proc + "/cgroup"));
 }
 
 void setSessionResolver(std::function<std::optional<uint32_t>(pid_t)> resolver) {
   std::lock_guard lock(resolverMutex());
   resolverRef() = std::move(resolver);
 }
-
-void setDefaultSessionId(uint32_t session) { gDefaultSession = session; }
 
 bool isElevated() { return ::geteuid() == 0; }
 

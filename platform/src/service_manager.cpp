@@ -334,7 +334,6 @@ Status ServiceManager::startService(const std::string& name,
            {"VUSK_SCM_TOKEN", token},
            {"VUSK_SCM_DIR", directory().string()},
            {"VUSK_SCM_READY_FD", "3"},
-           {"VUSK_SESSION_ID", "0"},
            {"VUSK_SCM_START_ARGS", ordered_json(extraArgs).dump()},
            {"ProgramData", programDataDir().string()}})
     o.environment[k] = v;

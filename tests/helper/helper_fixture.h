@@ -14,6 +14,7 @@
 #include "service/hub/helper_log.h"
 #include "service/windows/command_line.h"
 #include "service/windows/registration.h"
+#include "support/login_session.h"
 #include "support/temp_root.h"
 
 namespace vusk::helper::test {
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 inline constexpr uid_t kUserUid = 1000;
 inline constexpr uid_t kOtherUid = 1001;
 inline std::string userSid() { return platform::sidForUid(kUserUid); }
+using vusk::test::ownLoginSession;
 
 inline void writeFile(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());

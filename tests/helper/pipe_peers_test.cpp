@@ -35,7 +35,8 @@ struct ProbeRun {
 };
 
 // The server runs in this test process; the clients are the probe program, run as root or
-// as another user, in a session given through its environment.
+// as another user. Sessions come from the test resolver: each client is in the session set
+// for it before it starts (this test program's own connections in session 4).
 class PipePeers : public HelperFixture {
  protected:
   void SetUp() override {
@@ -59,6 +60,9 @@ class PipePeers : public HelperFixture {
   }
   void startServer(HelperServerOptions options = {}) {
     if (!options.routes.authKey) options.routes.authKey = [] { return kKey; };
+    options.peerFacts.sessionOf = [this](pid_t) {
+      return std::optional<std::uint32_t>(clientSession.load());
+    };
     auto started = HelperServer::start(std::move(options));
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<HelperServer>>(started))
         << std::get<std::string>(started);
@@ -73,7 +77,7 @@ class PipePeers : public HelperFixture {
     o.arguments = {server->pipeName(), "--request", requestFile.string(), "--reply",
                    tempPath("reply-" + tag).string()};
     if (uid) o.arguments.insert(o.arguments.end(), {"--uid", std::to_string(*uid)});
-    o.environment["VUSK_SESSION_ID"] = std::to_string(session);
+    clientSession = session;
     return o;
   }
   ProbeRun runProbe(std::optional<uid_t> uid, const std::string& bytes, std::uint32_t session = 4,
@@ -93,6 +97,7 @@ class PipePeers : public HelperFixture {
   }
   fs::path probe;
   std::unique_ptr<HelperServer> server;
+  std::atomic<std::uint32_t> clientSession{4};
 };
 
 TEST_F(PipePeers, WhoGetsIn) {

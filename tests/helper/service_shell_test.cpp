@@ -108,6 +108,8 @@ class HelperUnderServiceManager : public HelperFixture {
 
 TEST_F(HelperUnderServiceManager, ServesThenStopsOnStop) {
   if (!isRoot()) GTEST_SKIP() << "the helper serves only elevated";
+  // The client must be in a login session: the helper refuses session 0.
+  if (!test::ownLoginSession()) GTEST_SKIP() << "no login session can be had here";
   ASSERT_TRUE(sm.createService({name, name,
                                 commandLine({"--client-exe", client.string(), "--client-sid",
                                              platform::sidForUid(::geteuid())}),
@@ -158,12 +160,16 @@ TEST_F(HelperUnderServiceManager, ServesThenStopsOnStop) {
 
 // The helper under the service manager with a real core: the stand-in core program beside it,
 // allowed by its digest, started through the pipe by the registered app (the probe program, run
-// as the registered user in session 7).
+// as the registered user, in this test program's login session).
 class HelperWithCore : public HelperUnderServiceManager {
  protected:
   void SetUp() override {
     HelperUnderServiceManager::SetUp();
     if (!isRoot()) GTEST_SKIP() << "the helper serves only elevated";
+    const auto own = test::ownLoginSession();
+    if (!own) GTEST_SKIP() << "no login session can be had here";
+    session = *own;
+    otherSession = session == 1 ? 2 : 1;
     probe = fs::canonical(VUSK_PIPE_PROBE_EXE);
     core = fs::canonical(VUSK_STAND_IN_CORE_EXE);
     ASSERT_EQ(probe.parent_path(), helper.parent_path());
@@ -229,7 +235,6 @@ class HelperWithCore : public HelperUnderServiceManager {
                      requestFile,
                      "--reply",
                      replyFile};
-      o.environment["VUSK_SESSION_ID"] = "7";
       auto p = platform::Process::start(std::move(o));
       if (!p) return "probe failed";
       (*p)->waitFor(30s);
@@ -272,6 +277,7 @@ class HelperWithCore : public HelperUnderServiceManager {
   }
   fs::path probe, core, home, runDir;
   pid_t helperPid = 0;
+  std::uint32_t session = 0, otherSession = 0;  // the probe's, and one it is not in
 };
 
 TEST_F(HelperWithCore, StopEndsTheCoreThenTheProcess) {
@@ -300,13 +306,14 @@ TEST_F(HelperWithCore, LogoffOfTheCoresSessionStopsIt) {
     return false;
   };
   // Another session's logoff leaves it running; a logon is no logoff.
-  sm.notifySessionChange(platform::service::kWtsSessionLogon, 7);
-  sm.notifySessionChange(platform::service::kWtsSessionLogoff, 8);
-  EXPECT_TRUE(logHas("[session] 会话 8 注销, 内核是会话 7 起的, 不停\n"));
+  const auto s = std::to_string(session), other = std::to_string(otherSession);
+  sm.notifySessionChange(platform::service::kWtsSessionLogon, session);
+  sm.notifySessionChange(platform::service::kWtsSessionLogoff, otherSession);
+  EXPECT_TRUE(logHas("[session] 会话 " + other + " 注销, 内核是会话 " + s + " 起的, 不停\n"));
   EXPECT_FALSE(gone(corePid));
-  sm.notifySessionChange(platform::service::kWtsSessionLogoff, 7);
+  sm.notifySessionChange(platform::service::kWtsSessionLogoff, session);
   EXPECT_TRUE(goneWithin(corePid, 10s));
-  EXPECT_TRUE(logHas("[session] 用户会话 7 注销, 停止内核 (原来有核在跑)\n"));
+  EXPECT_TRUE(logHas("[session] 用户会话 " + s + " 注销, 停止内核 (原来有核在跑)\n"));
   // The service itself serves on.
   EXPECT_NE(call("/version").find("\r\n\r\n14"), std::string::npos);
 }

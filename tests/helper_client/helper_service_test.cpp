@@ -22,6 +22,7 @@
 #include "platform/service_manager.h"
 #include "qt_print.h"
 #include "support/free_port.h"
+#include "support/login_session.h"
 #include "support/temp_root.h"
 
 namespace vusk {
@@ -43,6 +44,8 @@ class HelperServiceTest : public test::TempDirFixture {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "the helper serves only elevated";
+    // This test program is the helper's client: the helper refuses one outside every login.
+    if (!test::ownLoginSession()) GTEST_SKIP() << "no login session can be had here";
     platform::setElevationMode(platform::ElevationMode::Direct);
     install = tempPath("install");
     fs::create_directories(install);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -9,6 +10,7 @@
 #include "platform/command_line.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/process_info.h"
 #include "support/temp_root.h"
 
 namespace vusk::platform {
@@ -101,8 +103,10 @@ TEST_F(ServiceManagerTest, StartStopAndQueryTextShowTheReportedStates) {
   EXPECT_EQ(sm.controlService(kName, service::kControlStop).code(), 1062);
 
   const std::string events = readText(record);
-  EXPECT_NE(events.find("MAIN " + std::string(kName) + ",one arg session=0 programdata=" +
-                        programDataDir().string() + " scm=yes leak=no"),
+  // The service's login session is the kernel's, inherited from its starter (this test).
+  const auto session = std::to_string(processSessionId(::getpid()).value_or(99));
+  EXPECT_NE(events.find("MAIN " + std::string(kName) + ",one arg session=" + session +
+                        " programdata=" + programDataDir().string() + " scm=yes leak=no"),
             std::string::npos)
       << events;
   EXPECT_NE(events.find("SESSIONCHANGE 6 3\nSESSIONCHANGE 5 2\nINTERROGATE\nSTOP\n"),

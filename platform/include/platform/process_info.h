@@ -43,13 +43,29 @@ std::optional<FileIdentity> processImageIdentity(pid_t pid);       // stat of /p
 std::optional<uint32_t> processUserId(pid_t pid);                  // effective uid
 std::optional<std::string> processUserSid(pid_t pid);
 
-// The login session of a process. Order: the resolver set below, the process's
-// VUSK_SESSION_ID environment entry (the service manager emulation gives its services 0),
-// a logind "session-<n>.scope" cgroup, else the default session (1 unless changed).
-// Session 0 is only the service manager's own.
+// The login session of a process, as the kernel keeps it for the process: never anything the
+// process says about itself (its environment, its arguments), so a client cannot pick the
+// session it is judged by. First the audit session id (/proc/<pid>/sessionid: a login opens
+// it by setting the login uid, the kernel numbers it, every child inherits it, and no process
+// can pick its number or join another one); when that is unset, the logind session scope the
+// process was placed in (/proc/<pid>/cgroup). A process in neither is outside every login, as
+// the system's services are, and gets session 0, the services' session on Windows. None when
+// the process cannot be read (gone, or no such pid). A resolver set below replaces all of
+// this (tests).
 std::optional<uint32_t> processSessionId(pid_t pid);
 void setSessionResolver(std::function<std::optional<uint32_t>(pid_t)> resolver);  // tests
-void setDefaultSessionId(uint32_t session);
+
+// The pieces of processSessionId, given the two files' text (none when unreadable).
+// The audit session id: the number, none when unset (4294967295) or not a number.
+std::optional<uint32_t> auditSessionFromText(std::string_view text);
+// The logind session scope: a line of the unified hierarchy ("0::<path>") or of the v1
+// "name=systemd" one whose path is exactly /user.slice/user-<uid>.slice/session-<n>.scope.
+// A scope further down does not count: below user@<uid>.service the user may create cgroups
+// of any name, "session-<n>.scope" included. None without such a line, or when n is no number.
+std::optional<uint32_t> sessionScopeFromCgroup(std::string_view text);
+// The audit session when set, else the session scope, else 0; none when neither file was read.
+std::optional<uint32_t> loginSessionFrom(const std::optional<std::string>& sessionIdText,
+                                         const std::optional<std::string>& cgroupText);
 
 // Whether this process runs elevated (effective uid 0).
 bool isElevated();

@@ -17,12 +17,14 @@ namespace vusk::platform {
 //
 // start spawns the service's stored command line (split by the Windows rules) in a session
 // of its own with the environment of a service (not its starter's: only PATH, locale, HOME and
-// the platform root setting pass through) plus VUSK_SESSION_ID=0, ProgramData = the
-// platform's program-data folder and the control environment that lets the service's
-// dispatcher connect. The dispatcher (below) runs in the service process, serves a control
-// socket and writes the status reports into the table; controls (STOP, INTERROGATE,
-// SESSIONCHANGE) reach the registered handler through that socket. A service process that
-// dies without reporting STOPPED is shown STOPPED with exit code 1067, as Windows does.
+// the platform root setting pass through) plus ProgramData = the platform's program-data
+// folder and the control environment that lets the service's dispatcher connect. Its login
+// session is the kernel's, inherited from the starter: a manager run outside any login (as a
+// system service is) starts services in session 0. The dispatcher (below) runs in the service
+// process, serves a control socket and writes the status reports into the table; controls
+// (STOP, INTERROGATE, SESSIONCHANGE) reach the registered handler through that socket. A service
+// process that dies without reporting STOPPED is shown STOPPED with exit code 1067, as Windows
+// does.
 //
 // Errors: 1060 no such service, 1073 exists already, 1056 running already, 1062 not started,
 // 1052 control not accepted, 1061 cannot accept controls now, 1053 the process did not connect
