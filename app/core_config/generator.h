@@ -26,7 +26,7 @@
 #include "models/config.h"
 #include "models/enums.h"
 #include "models/proxy_group.h"
-#include "models/remote_configuration.h"
+#include "models/node_line.h"
 
 namespace vusk {
 

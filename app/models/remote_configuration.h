@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "models/enums.h"
+#include "models/node_line.h"
 #include "models/record.h"
 #include "models/remote_config.h"
 
@@ -215,18 +216,6 @@ RemoteSubscriptionConfig remoteSubscriptionConfigFromJson(const Json& json);
 std::string panelServiceText(const ParsedConfiguration& c);
 std::string proxyServiceText(const ParsedConfiguration& c);
 std::string webSocketServiceText(const ParsedConfiguration& c);
-
-struct NodeLine {
-  std::string name;
-  std::string host;
-  static std::string textForm(const NodeLine& n) {
-    return "NodeLine(" + n.name + " → " + n.host + ")";
-  }
-  static constexpr std::string_view kName = "NodeLine";
-  static constexpr auto fields() {
-    return std::tuple{field("name", &NodeLine::name), field("host", &NodeLine::host)};
-  }
-};
 
 // A host as logs may show it: first and last characters around "***".
 std::string maskHostForText(std::string_view host);

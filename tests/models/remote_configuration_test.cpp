@@ -104,7 +104,6 @@ TEST(RemoteConfiguration, ResultTexts) {
   EXPECT_EQ(text,
             "HttpConfig(userAgent: UA, enableCertificatePinning: false, "
             "ignoreCertificateHostname: false, proxyUrl: null)");
-  EXPECT_EQ(toString(NodeLine{"HK", "hk.example.com"}), "NodeLine(HK → hk.example.com)");
 }
 
 }  // namespace
