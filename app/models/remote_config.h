@@ -222,17 +222,6 @@ class CoreSetupException : public TextFormError {
  private:
   std::optional<std::string> message_;
 };
-class ProfileHasNoNodes : public TextFormError {
- public:
-  explicit ProfileHasNoNodes(std::optional<VeltraNodesState> reason = std::nullopt)
-      : TextFormError(reason ? "ProfileHasNoNodes(veltra: " + std::string(enumName(*reason)) + ")"
-                             : std::string("ProfileHasNoNodes")),
-        reason_(reason) {}
-  std::optional<VeltraNodesState> reason() const { return reason_; }
-
- private:
-  std::optional<VeltraNodesState> reason_;
-};
 class UpdateCheckException : public TextFormError {
  public:
   UpdateCheckException(UpdateCheckFailure kind, const std::string& message)

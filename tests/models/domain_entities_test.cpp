@@ -158,9 +158,6 @@ TEST(RemoteConfig, ExceptionsAndResults) {
             "BoardParseException(P: m)\n  DataType: DomainUser");
   EXPECT_EQ(config.toString(), "BoardConfigException(E: m)");
   EXPECT_EQ(CoreSetupException().toString(), "CoreSetupException(unknown)");
-  EXPECT_EQ(ProfileHasNoNodes().toString(), "ProfileHasNoNodes");
-  EXPECT_EQ(ProfileHasNoNodes(VeltraNodesState::empty).toString(),
-            "ProfileHasNoNodes(veltra: empty)");
   EXPECT_EQ(UpdateCheckException(UpdateCheckFailure::noPlatformInfo, "x").toString(),
             "UpdateCheckException(UpdateCheckFailure.noPlatformInfo: x)");
   EXPECT_EQ(PipeWorkerError("open", 2).toString(), "pipe_open_not_found");
