@@ -1,10 +1,10 @@
 #include "core/app_controller.h"
 
 #include "core/connect_errors.h"
-#include "core_config/real_nodes.h"
 #include "core/controller_client.h"
 #include "core/controller_error.h"
 #include "core/runtime_state.h"
+#include "core_config/real_nodes.h"
 #include "foundation/error_text.h"
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"

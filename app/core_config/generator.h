@@ -25,8 +25,8 @@
 #include "models/clash_config.h"
 #include "models/config.h"
 #include "models/enums.h"
-#include "models/proxy_group.h"
 #include "models/node_line.h"
+#include "models/proxy_group.h"
 
 namespace vusk {
 

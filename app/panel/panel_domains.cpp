@@ -219,9 +219,7 @@ QString trimmedTextOf(const Json& value) { return textOf(value).trimmed(); }
 
 Json jsonObjectOf(const Json& value) { return value.is_object() ? value : Json::object(); }
 
-Json nodeLineToJson(const NodeLine& line) {
-  return Json{{"name", line.name}, {"host", line.host}};
-}
+Json nodeLineToJson(const NodeLine& line) { return Json{{"name", line.name}, {"host", line.host}}; }
 
 std::vector<NodeLine> parseNodeLines(const Json& value) {
   std::vector<NodeLine> out;

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "core_config/conversions.h"
-#include "core_config/real_nodes.h"
 #include "core_config/core_start_patch.h"
+#include "core_config/real_nodes.h"
 #include "core_config/yaml_reader.h"
 #include "support/await.h"
 #include "support/temp_root.h"
