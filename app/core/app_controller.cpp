@@ -4,6 +4,7 @@
 #include "core/controller_client.h"
 #include "core/controller_error.h"
 #include "core/runtime_state.h"
+#include "core_config/real_nodes.h"
 #include "foundation/error_text.h"
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"
@@ -399,10 +400,7 @@ CorrelatedTask<void> AppController::setup() {
   if (!hooks_.buildSetupParams) throw std::logic_error("no configuration builder wired");
   const SetupParams params = co_await hooks_.buildSetupParams(clash);
   if (!*alive) co_return;
-  if (!hasRealNodes(params.config)) {
-    appLog(QString::fromUtf8("[setup] 配置里没有真节点,放弃起核"));
-    throw NoUsableNodesError();
-  }
+  requireRealNodes(params);
   const QString result = co_await handler_.setupConfig(params);
   if (!*alive) co_return;
   const std::optional<Profile> current = container_.read(holders::currentProfileProvider);

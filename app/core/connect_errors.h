@@ -11,22 +11,14 @@
 
 #include <QDateTime>
 
+#include "core_config/real_nodes.h"
 #include "models/domain_entities.h"
 #include "models/enums.h"
 
 namespace vusk {
 
-// The generated configuration has no real node, or the wait for device-bound nodes ended in
-// `state` (unavailable or empty).
-class NoUsableNodesError : public std::runtime_error {
- public:
-  explicit NoUsableNodesError(std::optional<VeltraNodesState> state = std::nullopt)
-      : std::runtime_error("no usable nodes"), state_(state) {}
-  const std::optional<VeltraNodesState>& state() const { return state_; }
-
- private:
-  std::optional<VeltraNodesState> state_;
-};
+// NoUsableNodesError, the failure of a configuration without real nodes, comes with the check
+// that raises it.
 
 // The pre-connect re-pull of the current profile failed on the network.
 class SubscriptionRepullNetworkError : public std::runtime_error {

@@ -88,13 +88,6 @@ const char* const kPersistedPatchKeys[] = {
 
 }  // namespace
 
-bool hasRealNodes(const Json& config) {
-  if (!config.is_object()) return false;
-  if (nonEmptyProviders(config)) return true;
-  if (!nonEmptyProxies(config)) return false;
-  return !hasOnlyApiProxyNodes(config);
-}
-
 bool Ipv6RebuildGate::admit(bool value, Millis now) {
   if (last_ && last_->first == value && now - last_->second < kWindow) return false;
   last_ = {value, now};

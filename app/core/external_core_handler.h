@@ -31,10 +31,8 @@
 
 namespace vusk {
 
-// The configuration carries a node that is not one of the built-in API nodes, or a non-empty
-// provider map.
-bool hasRealNodes(const Json& config);
-// hasOnlyApiProxyNodes (every node a built-in API node) comes with the device-bound nodes.
+// hasRealNodes comes with the configuration builder, hasOnlyApiProxyNodes (every node a
+// built-in API node) with the device-bound nodes.
 
 // One rebuild per IPv6 value within 60 s: remembers the last value a rebuild was made for.
 class Ipv6RebuildGate {

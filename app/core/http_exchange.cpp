@@ -16,7 +16,7 @@
 
 #include "core/async_slot.h"
 #include "core/controller_error.h"
-#include "models/remote_config.h"
+#include "models/exceptions.h"
 
 namespace vusk {
 

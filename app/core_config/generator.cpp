@@ -20,7 +20,6 @@
 #include "core_config/veltra_nodes.h"
 #include "core_config/yaml_reader.h"
 #include "foundation/preferences_store.h"
-#include "models/remote_config.h"
 
 namespace vusk {
 
@@ -151,25 +150,6 @@ bool keepListMatches(const std::string& nodeName, const std::vector<std::string>
 }  // namespace
 
 // --- small interfaces ---
-
-bool hasRealNodes(const ConfigValue& config) {
-  const ConfigValue* providers = cfg::get(config, "proxy-providers");
-  if (cfg::isMap(providers) && !providers->empty()) return true;
-  const ConfigValue* proxies = cfg::get(config, "proxies");
-  if (!cfg::isList(proxies)) return false;
-  for (const auto& p : *proxies) {
-    if (!p.is_object()) continue;
-    auto name = cfg::entryName(p);
-    if (name && !isHiddenApiName(*name)) return true;
-  }
-  return false;
-}
-
-void requireRealNodes(const SetupParams& params, const LineLog& log) {
-  if (hasRealNodes(setupParamsConfig(params))) return;
-  if (log) log("[setup] 配置里没有真节点,放弃起核");
-  throw ProfileHasNoNodes();
-}
 
 TextMap<std::string> dropSmartGroupSelections(const TextMap<std::string>& selectedMap,
                                               const ConfigValue& config) {

@@ -25,8 +25,8 @@
 #include "models/clash_config.h"
 #include "models/config.h"
 #include "models/enums.h"
+#include "models/node_line.h"
 #include "models/proxy_group.h"
-#include "models/remote_configuration.h"
 
 namespace vusk {
 
@@ -89,11 +89,7 @@ QCoro::Task<ConfigValue> generateCoreConfig(Config config, std::shared_ptr<Ipv6I
                                             ClashConfig clashConfig, GeneratorEnv env);
 QCoro::Task<SetupParams> buildSetupParams(Config config, ClashConfig clashConfig, GeneratorEnv env);
 
-bool hasRealNodes(const ConfigValue& config);
 inline const ConfigValue& setupParamsConfig(const SetupParams& params) { return params.config; }
-// The setup's check: logs "[setup] 配置里没有真节点,放弃起核" and throws ProfileHasNoNodes (the
-// one error type for "no usable nodes") when the configuration has no real nodes.
-void requireRealNodes(const SetupParams& params, const LineLog& log = appLogSink());
 TextMap<std::string> dropSmartGroupSelections(const TextMap<std::string>& selectedMap,
                                               const ConfigValue& config);
 

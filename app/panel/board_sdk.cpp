@@ -2,7 +2,7 @@
 
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
-#include "models/remote_config.h"
+#include "models/exceptions.h"
 #include "panel/board_config.h"
 #include "panel/board_subscription_origins.h"
 #include "panel/built_in_proxy.h"

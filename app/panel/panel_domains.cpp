@@ -219,9 +219,7 @@ QString trimmedTextOf(const Json& value) { return textOf(value).trimmed(); }
 
 Json jsonObjectOf(const Json& value) { return value.is_object() ? value : Json::object(); }
 
-Json nodeLineToJson(const NodeLine& line) {
-  return Json{{"name", sstr(line.name)}, {"host", sstr(line.host)}};
-}
+Json nodeLineToJson(const NodeLine& line) { return Json{{"name", line.name}, {"host", line.host}}; }
 
 std::vector<NodeLine> parseNodeLines(const Json& value) {
   std::vector<NodeLine> out;
@@ -245,7 +243,7 @@ std::optional<NodeLine> parseNodeLine(const Json& item) {
   const QString name = firstCodePoints(textOf(nameV).trimmed(), 32);
   const QString host = textOf(hostV).trimmed().toLower();
   if (name.isEmpty() || !isValidNodeHost(host)) return std::nullopt;
-  return NodeLine{name, host};
+  return NodeLine{sstr(name), sstr(host)};
 }
 
 bool isValidNodeHost(const QString& host) {

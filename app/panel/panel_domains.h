@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "models/node_line.h"
+
 namespace vusk::board {
 
 using Json = nlohmann::ordered_json;
@@ -44,11 +46,6 @@ Json jsonObjectOf(const Json& value);  // a copy of an object, else {}
 // The value's text form without surrounding white space.
 QString trimmedTextOf(const Json& value);
 
-struct NodeLine {
-  QString name;
-  QString host;
-  bool operator==(const NodeLine&) const = default;
-};
 Json nodeLineToJson(const NodeLine& line);
 
 std::vector<NodeLine> parseNodeLines(const Json& value);  // at most 20, distinct hosts

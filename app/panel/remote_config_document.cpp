@@ -3,6 +3,7 @@
 #include <QTimeZone>
 #include <atomic>
 
+#include "foundation/redaction.h"
 #include "panel/panel_errors.h"
 
 namespace vusk::board {
@@ -55,6 +56,8 @@ const Json& requireObjectItem(const Json& item, const char* list) {
 }
 
 QString isoText(const QDateTime& t) { return t.toString(Qt::ISODateWithMs); }
+
+QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
 std::optional<QDateTime> parseDateTime(const QString& text) {
   const QString t = text.trimmed();
@@ -203,6 +206,93 @@ std::vector<ConfigEntry> PanelConfiguration::entriesOf(const QString& type) cons
   for (const auto& [k, v] : providers)
     if (k == type) return v;
   return {};
+}
+
+QString ConfigEntry::toString() const {
+  return QStringLiteral("ConfigEntry(url: ") + redactUrl(url) + QStringLiteral(", description: ") +
+         description + u')';
+}
+
+QString ProxyInfo::toString() const {
+  return QStringLiteral("ProxyInfo(url: ") + redactUrl(url) + QStringLiteral(", protocol: ") +
+         protocol + QStringLiteral(", host: ") + (host ? maskHost(*host) : QStringLiteral("null")) +
+         QStringLiteral(", port: ") + (port ? QString::number(*port) : QStringLiteral("null")) +
+         u')';
+}
+
+QString WebSocketInfo::toString() const {
+  return QStringLiteral("WebSocketInfo(url: ") + redactUrl(url) + QStringLiteral(", protocol: ") +
+         (isSecure() ? QStringLiteral("wss") : QStringLiteral("ws")) +
+         QStringLiteral(", region: ") + region.value_or(QStringLiteral("null")) + u')';
+}
+
+QString UpdatePlatformInfo::toString() const {
+  return QStringLiteral("UpdatePlatformInfo(version: ") + version + QStringLiteral(", force: ") +
+         boolText(force) + QStringLiteral(", sha256: ") +
+         (sha256 ? QStringLiteral("[present]") : QStringLiteral("[missing]")) + u')';
+}
+
+QString UpdateRichConfig::toString() const {
+  QStringList names;
+  for (const auto& [name, info] : platforms) names << name;
+  return QStringLiteral("UpdateRichConfig(platforms: ") + names.join(QStringLiteral(", ")) +
+         QStringLiteral(", minVersion: ") + minVersion.value_or(QStringLiteral("null")) + u')';
+}
+
+QString SubscriptionEndpoint::toString() const {
+  return QStringLiteral("SubscriptionEndpoint(path: ") + path + QStringLiteral(", method: ") +
+         method + QStringLiteral(", encrypt: ") + boolText(isEncrypt) + u')';
+}
+
+QString SubscriptionUrlInfo::toString() const {
+  return QStringLiteral("SubscriptionUrlInfo(url: ") + redactUrl(url) +
+         QStringLiteral(", encrypt: ") + boolText(supportEncrypt) +
+         QStringLiteral(", endpoints: ") + QString::number(endpoints.size()) + u')';
+}
+
+QString RemoteSubscriptionConfig::toString() const {
+  return QStringLiteral("SubscriptionInfo(urls: ") + QString::number(urls.size()) +
+         QStringLiteral(", encrypt: ") + boolText(enableEncrypt) + u')';
+}
+
+QString PanelConfiguration::toString() const {
+  QStringList names;
+  for (const auto& [name, entries] : providers) names << name;
+  return QStringLiteral("PanelConfiguration(currentProvider: ") + currentProvider +
+         QStringLiteral(", providers: ") + names.join(QStringLiteral(", ")) + u')';
+}
+
+QString ParsedConfiguration::toString() const {
+  const QString minVersion =
+      update && update->minVersion ? *update->minVersion : QStringLiteral("none");
+  return QStringLiteral("ParsedConfiguration(panels: ") + panels.toString() +
+         QStringLiteral(", proxies: ") + QString::number(proxies.size()) +
+         QStringLiteral(", ws: ") + QString::number(ws.size()) + QStringLiteral(", update: ") +
+         minVersion + QStringLiteral(", subscription: ") +
+         QString::number(subscription ? subscription->urls.size() : 0) + u')';
+}
+
+QString panelServiceText(const ParsedConfiguration& c) {
+  return QStringLiteral("PanelService(provider: ") + c.panels.currentProvider +
+         QStringLiteral(", panels: ") +
+         QString::number(c.panels.entriesOf(c.panels.currentProvider).size()) + u')';
+}
+
+QString proxyServiceText(const ParsedConfiguration& c) {
+  QStringList protocols;
+  for (const auto& p : c.proxies)
+    if (!protocols.contains(p.protocol)) protocols << p.protocol;
+  return QStringLiteral("ProxyService(proxies: ") + QString::number(c.proxies.size()) +
+         QStringLiteral(", protocols: ") + protocols.join(QStringLiteral(", ")) + u')';
+}
+
+QString webSocketServiceText(const ParsedConfiguration& c) {
+  qsizetype secure = 0;
+  for (const auto& w : c.ws)
+    if (w.isSecure()) ++secure;
+  return QStringLiteral("WebSocketService(webSockets: ") + QString::number(c.ws.size()) +
+         QStringLiteral(", secure: ") + QString::number(secure) + QStringLiteral(", insecure: ") +
+         QString::number(c.ws.size() - secure) + u')';
 }
 
 bool ParsedConfiguration::sameContent(const ParsedConfiguration& o) const {
@@ -376,6 +466,7 @@ Json subscriptionUrlInfoToJson(const SubscriptionUrlInfo& s) {
   Json j = Json::object();
   j["url"] = sstr(s.url);
   j["description"] = sstr(s.description);
+  if (s.metadata) j["metadata"] = *s.metadata;
   Json eps = Json::object();
   for (const auto& [k, v] : s.endpoints) eps[sstr(k)] = subscriptionEndpointToJson(v);
   j["endpoints"] = eps;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The remote configuration document: its parsed records, the conversion of the two legacy
-// layouts, the typed parse and the written form.
+// layouts, the typed parse and the written form. The text forms are for logs: URLs in them are
+// redacted, hosts masked, and a proxy's credentials or a download URL never appear.
 
 #include <QDateTime>
 #include <QString>
@@ -22,6 +23,7 @@ struct ConfigEntry {
   QString url;
   QString description;
   std::optional<Json> metadata;
+  QString toString() const;  // "ConfigEntry(url: …, description: …)"
   bool operator==(const ConfigEntry&) const = default;
 };
 
@@ -35,6 +37,7 @@ struct ProxyInfo {
   std::optional<QString> host;
   std::optional<int> port;
   std::optional<QString> region;
+  QString toString() const;  // url, protocol, masked host and port only
   bool operator==(const ProxyInfo&) const = default;
 };
 
@@ -46,6 +49,9 @@ struct WebSocketInfo {
   std::optional<std::chrono::milliseconds> timeout;
   std::optional<QString> region;
   bool supportsPing = true;
+  // The URL starts with "wss://" (exactly, case counts).
+  bool isSecure() const { return url.startsWith(QStringLiteral("wss://")); }
+  QString toString() const;  // url, "wss" or "ws", region
   bool operator==(const WebSocketInfo&) const = default;
 };
 
@@ -54,6 +60,7 @@ struct UpdatePlatformInfo {
   QString url;
   bool force = false;
   std::optional<QString> sha256;
+  QString toString() const;  // version, force, sha256 as "[present]" or "[missing]"; no URL
   bool operator==(const UpdatePlatformInfo&) const = default;
 };
 
@@ -62,6 +69,7 @@ struct UpdateRichConfig {
   std::optional<QString> changelog;
   QString source = QStringLiteral("oss");
   NamedList<UpdatePlatformInfo> platforms;
+  QString toString() const;  // platform names, minVersion
   bool operator==(const UpdateRichConfig&) const = default;
 };
 
@@ -71,14 +79,17 @@ struct SubscriptionEndpoint {
   QString method = QStringLiteral("GET");
   QString description;
   bool isEncrypt = false;
+  QString toString() const;  // path, method, isEncrypt
   bool operator==(const SubscriptionEndpoint&) const = default;
 };
 
 struct SubscriptionUrlInfo {
   QString url;
   QString description;
+  std::optional<Json> metadata;  // an entry's field that the document never sets here
   bool supportEncrypt = false;
   NamedList<SubscriptionEndpoint> endpoints;
+  QString toString() const;  // url, supportEncrypt, number of endpoints
   bool operator==(const SubscriptionUrlInfo&) const = default;
 };
 
@@ -86,6 +97,7 @@ struct RemoteSubscriptionConfig {
   std::vector<SubscriptionUrlInfo> urls;
   bool enableEncrypt = true;
   QString preferredEncryptVersion = QStringLiteral("v2");
+  QString toString() const;  // "SubscriptionInfo(urls: n, encrypt: …)"
   bool operator==(const RemoteSubscriptionConfig&) const = default;
 };
 
@@ -102,6 +114,7 @@ struct PanelConfiguration {
   QString currentProvider;
   // The entries of one panel type (empty when it has none).
   std::vector<ConfigEntry> entriesOf(const QString& type) const;
+  QString toString() const;  // current provider, provider names
   bool operator==(const PanelConfiguration&) const = default;
 };
 
@@ -125,8 +138,19 @@ struct ParsedConfiguration {
 
   // Equal in everything that comes from the document (parse time and identity left out).
   bool sameContent(const ParsedConfiguration& o) const;
+  // Panels, the numbers of proxies and web sockets, the update's minimum version ("none"
+  // without one) and the number of subscription URLs.
+  QString toString() const;
   bool operator==(const ParsedConfiguration&) const = default;
 };
+
+// --- read-only views, as logs name them ---
+// "PanelService(provider: p, panels: n)": the current provider and its number of entries.
+QString panelServiceText(const ParsedConfiguration& c);
+// "ProxyService(proxies: n, protocols: a, b)": the distinct protocols in order.
+QString proxyServiceText(const ParsedConfiguration& c);
+// "WebSocketService(webSockets: n, secure: s, insecure: i)".
+QString webSocketServiceText(const ParsedConfiguration& c);
 
 // --- conversion and parse ---
 // None when the object is no remote configuration; throws DocumentTypeError when a legacy key

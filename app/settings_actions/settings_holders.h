@@ -17,7 +17,7 @@
 #include "foundation/single_key_settings.h"
 #include "foundation/state/state_container.h"
 #include "foundation/task_registry.h"
-#include "models/remote_configuration.h"
+#include "models/node_line.h"
 #include "state/app_holders.h"
 
 namespace vusk {

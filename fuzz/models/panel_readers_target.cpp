@@ -6,8 +6,7 @@
 #include "models/panel_commerce.h"
 #include "models/panel_support.h"
 #include "models/panel_user.h"
-#include "models/remote_config.h"
-#include "models/remote_configuration.h"
+#include "panel/remote_config_document.h"
 
 namespace vusk::fuzz {
 
@@ -94,13 +93,15 @@ void readEverything(const Json& value) {
   readAndRewrite<DomainSubscription>(value);
   attempt([&] { (void)domainSubscriptionFromJson(value); });
   (void)parsePanelDate(value);
-  attempt([&] { (void)configSettingsToJson(configSettingsFromJson(value)); });
   attempt([&] {
-    const auto c = parsedConfigurationFromJson(value, std::string("xboard"), QDateTime(), "0");
-    (void)toString(c);
-    (void)panelServiceText(c);
-    (void)proxyServiceText(c);
-    (void)webSocketServiceText(c);
+    const auto document = board::normalizeLegacyRemoteConfig(value);
+    const auto c = board::parsedConfigurationFromJson(document.value_or(value),
+                                                      QStringLiteral("xboard"), QDateTime());
+    (void)board::parsedConfigurationToJson(c);
+    (void)c.toString();
+    (void)board::panelServiceText(c);
+    (void)board::proxyServiceText(c);
+    (void)board::webSocketServiceText(c);
   });
   if (value.is_object()) {
     // The same value under each key a reader looks at, to reach the field rules.

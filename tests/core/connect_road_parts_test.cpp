@@ -85,27 +85,6 @@ TEST(CorrelationIds, CounterAndSecondsInBase36) {
   EXPECT_NE(a, b);  // same second, different counter
 }
 
-TEST(NodeChecks, RealNodesApiOnlyAndProviders) {
-  struct Case {
-    const char* config;
-    bool real;
-    bool apiOnly;
-  };
-  const Case cases[] = {
-      {R"({})", false, false},
-      {R"({"proxies": []})", false, false},
-      {R"({"proxies": [{"name": "__vusk_api_fallback__"}, {"name": "__vusk_api_fallback_2__"}]})",
-       false, true},
-      {R"({"proxies": [{"name": "__vusk_api_fallback__"}, {"name": "HK 01"}]})", true, false},
-      {R"({"proxy-providers": {"p": {"type": "file"}}})", true, false},
-  };
-  for (const auto& c : cases) {
-    const Json j = Json::parse(c.config);
-    EXPECT_EQ(hasRealNodes(j), c.real) << c.config;
-    EXPECT_EQ(hasOnlyApiProxyNodes(j), c.apiOnly) << c.config;
-  }
-}
-
 TEST(Ipv6RebuildGateTest, OnceWithinSixtySecondsPerValue) {
   Ipv6RebuildGate gate;
   EXPECT_TRUE(gate.admit(true, Millis(0)));

@@ -12,8 +12,8 @@
 
 #include "core_config/conversions.h"
 #include "core_config/core_start_patch.h"
+#include "core_config/real_nodes.h"
 #include "core_config/yaml_reader.h"
-#include "models/remote_config.h"
 #include "support/await.h"
 #include "support/temp_root.h"
 #include "test_helpers.h"
@@ -186,7 +186,7 @@ TEST(Generator, NoCurrentProfileGivesEmptyParams) {
   EXPECT_TRUE(params.ipv6Intent);
   EXPECT_FALSE(hasRealNodes(params.config));
   test::LogLines log;
-  EXPECT_THROW(requireRealNodes(params, log.sink()), ProfileHasNoNodes);
+  EXPECT_THROW(requireRealNodes(params, log.sink()), NoUsableNodesError);
   EXPECT_EQ(log.lines, (std::vector<std::string>{"[setup] 配置里没有真节点,放弃起核"}));
 }
 
@@ -285,13 +285,6 @@ TEST(Generator, SmartGroupSelectionsAreDropped) {
   EXPECT_EQ(out.size(), 1u);
   EXPECT_TRUE(out.contains("Proxy"));
   EXPECT_EQ(dropSmartGroupSelections(sel, Y("{}")).size(), 2u);
-}
-
-TEST(Generator, RealNodes) {
-  EXPECT_TRUE(hasRealNodes(Y("{proxy-providers: {a: {}}}")));
-  EXPECT_FALSE(hasRealNodes(Y("{proxy-providers: {}, proxies: [{name: __vusk_api_fallback__}]}")));
-  EXPECT_TRUE(hasRealNodes(Y("{proxies: [{name: 5}]}")));
-  EXPECT_FALSE(hasRealNodes(Y("{proxies: {name: a}}")));
 }
 
 // --- provider paths: outside input naming files ---

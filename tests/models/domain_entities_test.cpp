@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "foundation/stored_value_protection.h"
-#include "models/remote_config.h"
 #include "platform/credential_store.h"
 
 namespace vusk {
@@ -117,66 +116,6 @@ TEST(DomainEntities, BuildersAndInviteStats) {
   EXPECT_EQ(order.metadata.at("payment_id"), 4);
   EXPECT_EQ(toJson(order)["status"], "canceled");
   EXPECT_TRUE(toJson(order)["paidAt"].is_null());
-}
-
-TEST(RemoteConfig, SettingsDefaultsAndKeys) {
-  const auto d = configSettingsFromJson(Json::object());
-  EXPECT_EQ(d.provider, "xboard");
-  EXPECT_EQ(d.apiPrefix, "/api/v1");
-  EXPECT_EQ(d.remoteConfig.maxRetries, 3);
-  EXPECT_EQ(d.remoteConfig.timeout, std::chrono::seconds(10));
-  EXPECT_EQ(d.remoteConfig.retryDelay, std::chrono::seconds(2));
-  const Json w = configSettingsToJson(d);
-  EXPECT_EQ(w["remoteConfig"]["maxRetries"], 3);
-  EXPECT_EQ(w["remoteConfig"]["timeoutSeconds"], 10);
-  EXPECT_EQ(w["remoteConfig"]["retryDelaySeconds"], 2);
-  EXPECT_EQ(w["currentProvider"], "xboard");
-  EXPECT_EQ(configSettingsFromJson(Json::parse(R"({"provider": "v2board"})")).provider, "v2board");
-  const auto s = configSettingsFromJson(Json::parse(
-      R"({"remote_config": {"sources": [{"name": "a", "url": "u"}, {"url": "v"}, {"name": "", "url": "w"}]}})"));
-  EXPECT_EQ(s.remoteConfig.sources[2].name, "source_2");
-  EXPECT_EQ(s.remoteConfig.sources[1].name, "source_1");
-  EXPECT_THROW(configSettingsFromJson(Json::parse(R"({"remote_config": {"max_retries": "3"}})")),
-               JsonReadError);
-  EXPECT_EQ(toString(SubscriptionSettings{true}),
-            "SubscriptionSettings(preferEncrypt: true, enableRace: true)");
-  EXPECT_EQ(toString(d),
-            "ConfigSettings(provider: xboard, apiPrefix: /api/v1, subscription: "
-            "SubscriptionSettings(preferEncrypt: false, enableRace: false))");
-}
-
-TEST(RemoteConfig, ExceptionsAndResults) {
-  const BoardStorageException storage("E", "m", "read", "k1");
-  const BoardConfigException config("E", "m");
-  const BoardStorageException otherKey("E", "m", "write", "k2");
-  EXPECT_TRUE(storage == config);
-  EXPECT_TRUE(storage == otherKey);
-  EXPECT_EQ(storage.hash(), config.hash());
-  EXPECT_FALSE(storage == BoardConfigException("E", "n"));
-  EXPECT_EQ(storage.toString(), "BoardStorageException(E: m)\n  Operation: read\n  Key: k1");
-  EXPECT_EQ(BoardParseException("P", "m", "DomainUser").toString(),
-            "BoardParseException(P: m)\n  DataType: DomainUser");
-  EXPECT_EQ(config.toString(), "BoardConfigException(E: m)");
-  EXPECT_EQ(CoreSetupException().toString(), "CoreSetupException(unknown)");
-  EXPECT_EQ(ProfileHasNoNodes().toString(), "ProfileHasNoNodes");
-  EXPECT_EQ(ProfileHasNoNodes(VeltraNodesState::empty).toString(),
-            "ProfileHasNoNodes(veltra: empty)");
-  EXPECT_EQ(UpdateCheckException(UpdateCheckFailure::noPlatformInfo, "x").toString(),
-            "UpdateCheckException(UpdateCheckFailure.noPlatformInfo: x)");
-  EXPECT_EQ(PipeWorkerError("open", 2).toString(), "pipe_open_not_found");
-  EXPECT_EQ(PipeWorkerError("write", 3).toString(), "pipe_write_win32_3");
-  EXPECT_EQ(PipeWorkerError("spawn", 0).toString(), "pipe_spawn_win32_0");
-  EXPECT_EQ(importFailure("m"), (ImportResult{false, "m"}));
-  const DecryptResult r{true, "secret yaml", std::string("xor-key"), "ok"};
-  EXPECT_EQ(toString(r),
-            "DecryptResult(success: true, content: <set>, keyUsed: <set>, message: ok)");
-  const ConfigEntry a{"https://a", "d", Json::object({{"x", 1}})};
-  const ConfigEntry b{"https://a", "d", std::nullopt};
-  EXPECT_EQ(a, b);
-  EXPECT_EQ(std::hash<ConfigEntry>{}(a), std::hash<ConfigEntry>{}(b));
-  EXPECT_EQ(
-      toString(ValidationError{"panels", "missing", ValidationErrorType::missingField}),
-      "ValidationError(field: panels, message: missing, type: ValidationErrorType.missingField)");
 }
 
 }  // namespace

@@ -113,6 +113,90 @@ TEST(Parse, PortGivenAsTextFails) {
   }
 }
 
+TEST(Parse, ProvidersSkipNonListsAndEntriesMustBeObjects) {
+  const auto p = parsedConfigurationFromJson(
+      Json{{"panels", {{"xboard", Json::array({{{"url", "https://a.example"}}})}, {"other", "x"}}}},
+      "v2board", kNow);
+  ASSERT_EQ(p.panels.providers.size(), 1u);
+  EXPECT_EQ(p.panels.providers[0].first, QStringLiteral("xboard"));
+  EXPECT_EQ(p.panels.currentProvider, QStringLiteral("v2board"));
+  EXPECT_THROW(parsedConfigurationFromJson(Json{{"proxy", Json::array({1})}}, "x", kNow),
+               DocumentTypeError);
+  EXPECT_THROW(parsedConfigurationFromJson(Json{{"subscription", Json::array()}}, "x", kNow),
+               DocumentTypeError);
+  EXPECT_FALSE(
+      parsedConfigurationFromJson(Json{{"update", "x"}}, "xboard", kNow).update.has_value());
+}
+
+TEST(TextForms, EntriesHideCredentialsAndDownloadUrls) {
+  const Json doc = {
+      {"panelType", "xboard"},
+      {"panels",
+       {{"xboard",
+         Json::array({{{"url", "https://a.example.com/api?token=abc123"}, {"description", "A"}}})},
+        {"v2board", Json::array()}}},
+      {"proxy", Json::array({{{"url", "socks5://user:pw@p.example.com:1080"},
+                              {"host", "proxy.example.com"},
+                              {"port", 1080},
+                              {"username", "user"},
+                              {"password", "pw"}},
+                             {{"protocol", "socks5"}}})},
+      {"ws", Json::array({{{"url", "wss://w.example.com/s"}, {"region", "hk"}},
+                          {{"url", "WSS://w.example.com"}}})},
+      {"update",
+       {{"min_version", "  "},
+        {"latest",
+         {{"windows",
+           {{"version", "1.2"}, {"url", "https://dl.example.com/x.exe"}, {"sha256", "abc"}}},
+          {"linux", {{"version", 5}, {"force", Json::array()}}},
+          {"bad", 1}}}}},
+      {"subscription",
+       {{"urls", Json::array({{{"url", "https://s.example.com"},
+                               {"endpoints", {{"v1", {{"path", "/s"}}}, {"skip", 1}}}}})}}},
+  };
+  const auto p = parsedConfigurationFromJson(doc, "v2board", kNow);
+  const QString proxy = p.proxies[0].toString();
+  EXPECT_FALSE(proxy.contains(QStringLiteral("user"))) << proxy.toStdString();
+  EXPECT_FALSE(proxy.contains(QStringLiteral("pw@"))) << proxy.toStdString();
+  EXPECT_TRUE(proxy.contains(QStringLiteral(", protocol: http, host: pro***com, port: 1080)")))
+      << proxy.toStdString();
+  EXPECT_TRUE(p.proxies[1].toString().endsWith(QStringLiteral("host: null, port: null)")));
+  EXPECT_FALSE(p.panels.providers[0].second[0].toString().contains(QStringLiteral("abc123")));
+  EXPECT_TRUE(p.ws[0].isSecure());
+  EXPECT_FALSE(p.ws[1].isSecure());
+  EXPECT_TRUE(p.ws[0].toString().endsWith(QStringLiteral(", protocol: wss, region: hk)")));
+  EXPECT_TRUE(p.ws[1].toString().endsWith(QStringLiteral(", protocol: ws, region: null)")));
+
+  ASSERT_TRUE(p.update);
+  EXPECT_FALSE(p.update->minVersion);
+  ASSERT_EQ(p.update->platforms.size(), 2u);
+  EXPECT_EQ(p.update->platforms[1].second.version, QStringLiteral("5"));
+  EXPECT_FALSE(p.update->platforms[1].second.force);
+  const QString platform = p.update->platforms[0].second.toString();
+  EXPECT_FALSE(platform.contains(QStringLiteral("dl.example.com")));
+  EXPECT_EQ(platform, QStringLiteral("UpdatePlatformInfo(version: 1.2, force: false, sha256: "
+                                     "[present])"));
+  EXPECT_EQ(p.update->toString(),
+            QStringLiteral("UpdateRichConfig(platforms: windows, linux, minVersion: null)"));
+
+  ASSERT_TRUE(p.subscription);
+  EXPECT_EQ(p.subscription->toString(), QStringLiteral("SubscriptionInfo(urls: 1, encrypt: true)"));
+  EXPECT_TRUE(p.subscription->urls[0].toString().endsWith(
+      QStringLiteral(", encrypt: false, endpoints: 1)")));
+  EXPECT_EQ(p.subscription->urls[0].endpoints[0].second.toString(),
+            QStringLiteral("SubscriptionEndpoint(path: /s, method: GET, encrypt: false)"));
+
+  EXPECT_EQ(p.toString(),
+            QStringLiteral("ParsedConfiguration(panels: PanelConfiguration(currentProvider: "
+                           "xboard, providers: xboard, v2board), proxies: 2, ws: 2, update: none, "
+                           "subscription: 1)"));
+  EXPECT_EQ(panelServiceText(p), QStringLiteral("PanelService(provider: xboard, panels: 1)"));
+  EXPECT_EQ(proxyServiceText(p),
+            QStringLiteral("ProxyService(proxies: 2, protocols: http, socks5)"));
+  EXPECT_EQ(webSocketServiceText(p),
+            QStringLiteral("WebSocketService(webSockets: 2, secure: 1, insecure: 1)"));
+}
+
 TEST(WrittenForm, ParsesBackToEqualContent) {
   const Json doc = {
       {"panelType", "xboard"},
@@ -189,52 +273,6 @@ TEST(DeepEquality, IgnoresKeyOrderOnly) {
   EXPECT_TRUE(jsonDeepEqual(Json::parse(R"({"a":1,"b":[1,{"x":2,"y":3}]})"),
                             Json::parse(R"({"b":[1,{"y":3,"x":2}],"a":1})")));
   EXPECT_FALSE(jsonDeepEqual(Json::parse(R"({"b":[1,2]})"), Json::parse(R"({"b":[2,1]})")));
-}
-
-}  // namespace
-}  // namespace vusk::board
-
-#include "panel/model_records.h"
-
-namespace vusk::board {
-namespace {
-
-TEST(ModelRecords, CarryEveryField) {
-  const Json doc = {
-      {"panelType", "xboard"},
-      {"panels", {{"xboard", Json::array({{{"url", "https://p.example"}, {"description", "p"}}})}}},
-      {"proxy", Json::array({{{"url", "u"},
-                              {"description", "d"},
-                              {"protocol", "socks5"},
-                              {"port", 1080},
-                              {"password", "pw"}}})},
-      {"ws", Json::array({{{"url", "wss://w"},
-                           {"description", "w"},
-                           {"timeout", 3000},
-                           {"headers", {{"A", "1"}}}}})},
-      {"update", {{"latest", {{"win", {{"version", "2"}, {"sha256", "ab"}}}}}}},
-      {"subscription",
-       {{"urls", Json::array({{{"url", "s"},
-                               {"supportEncrypt", true},
-                               {"endpoints", {{"e", {{"path", "/p"}}}}}}})}}},
-  };
-  const auto p = parsedConfigurationFromJson(doc, "v2board", kNow);
-  const vusk::ParsedConfiguration m = toModelRecord(p);
-  EXPECT_EQ(m.panelType, "xboard");
-  ASSERT_EQ(m.panels.providers.size(), 1u);
-  EXPECT_EQ(m.panels.currentProvider, "xboard");
-  ASSERT_EQ(m.proxies.size(), 1u);
-  EXPECT_EQ(m.proxies[0].port, 1080);
-  EXPECT_EQ(m.proxies[0].password, "pw");
-  ASSERT_EQ(m.ws.size(), 1u);
-  EXPECT_EQ(m.ws[0].timeout, std::chrono::milliseconds(3000));
-  ASSERT_TRUE(m.update);
-  EXPECT_EQ(m.update->latest.size(), 1u);
-  ASSERT_TRUE(m.subscription);
-  EXPECT_TRUE(m.subscription->urls[0].encrypt);
-  EXPECT_EQ(m.subscription->urls[0].endpoints.size(), 1u);
-  EXPECT_EQ(m.sourceId, p.sourceHash.toStdString());
-  EXPECT_EQ(m.parsedAt, kNow);
 }
 
 }  // namespace

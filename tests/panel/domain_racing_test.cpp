@@ -105,6 +105,18 @@ TEST_F(DomainRacingTest, ProxyWinnerCarriesItsProxy) {
   EXPECT_TRUE(won->toString().contains(QStringLiteral("[代理: ")));
 }
 
+TEST(DomainRaceTexts, MaskedDomainAndRoute) {
+  EXPECT_EQ(DomainRacingResult({QStringLiteral("panel.example.com"), false, std::nullopt, 120})
+                .toString(),
+            QStringLiteral("DomainRacingResult(domain: pan***com [直连], responseTime: 120ms)"));
+  const QString viaProxy = DomainRacingResult({QStringLiteral("panel.example.com"), true,
+                                               QStringLiteral("socks5://u:p@10.0.0.1:1080"), 80})
+                               .toString();
+  EXPECT_TRUE(viaProxy.contains(QStringLiteral(" [代理: "))) << viaProxy.toStdString();
+  EXPECT_FALSE(viaProxy.contains(QStringLiteral("u:p@"))) << viaProxy.toStdString();
+  EXPECT_TRUE(viaProxy.endsWith(QStringLiteral("], responseTime: 80ms)")));
+}
+
 TEST_F(DomainRacingTest, FullRaceReturnsAtTheFirstSuccessAndCallsBackLater) {
   auto fast = panel.addHttp("fast");
   auto called = std::make_shared<std::optional<QList<DomainRacingResult>>>();

@@ -756,6 +756,16 @@ TEST_F(HttpServiceTest, PinningWithoutItsCertificateRefusesEveryHttpsConnection)
   EXPECT_EQ(panel.log().count("/guest/comm/config"), 0u);
 }
 
+TEST(SdkHttpConfig, TextFormNamesFourFieldsOnly) {
+  HttpConfig c;
+  c.userAgent = QStringLiteral("UA");
+  c.certificatePath = QStringLiteral("assets/cert.pem");
+  c.fallbackProxyUrl = QStringLiteral("socks5://127.0.0.1:7890");
+  EXPECT_EQ(c.toString(), QStringLiteral("HttpConfig(userAgent: UA, enableCertificatePinning: "
+                                         "false, ignoreCertificateHostname: false, proxyUrl: "
+                                         "null)"));
+}
+
 TEST(SdkHttpConfig, ConfiguredSocksUrlWinsAndHasNoProbe) {
   FallbackProxyInputs in;
   in.apiProxySpec = QStringLiteral("socks5://u:p@10.0.0.1:1080");

@@ -45,6 +45,24 @@ TEST(ConfigFile, ProviderKeysAndDefaults) {
   EXPECT_FALSE(s.log.prefix.isEmpty());
 }
 
+TEST(ConfigFile, WrittenFormAndTextForms) {
+  const ConfigSettings s = parseBundledConfigYaml("log:\n  level: debug\n");
+  const Json w = s.toJson();
+  EXPECT_EQ(w["currentProvider"], "xboard");
+  EXPECT_EQ(w["apiPrefix"], "/api/v1");
+  EXPECT_EQ(w["remoteConfig"]["maxRetries"], 3);
+  EXPECT_EQ(w["remoteConfig"]["timeoutSeconds"], 10);
+  EXPECT_EQ(w["remoteConfig"]["retryDelaySeconds"], 2);
+  EXPECT_EQ(w["subscription"]["preferEncrypt"], false);
+  EXPECT_EQ(w["log"]["level"], "debug");
+  EXPECT_EQ(SubscriptionSettings{true}.toString(),
+            QStringLiteral("SubscriptionSettings(preferEncrypt: true, enableRace: true)"));
+  EXPECT_EQ(s.toString(), QStringLiteral("ConfigSettings(provider: xboard, apiPrefix: /api/v1, "
+                                         "subscription: SubscriptionSettings(preferEncrypt: "
+                                         "false, enableRace: false))"));
+  EXPECT_THROW(parseBundledConfigYaml("remote_config:\n  max_retries: many\n"), std::exception);
+}
+
 TEST(ConfigFile, SourcesNamesAndTimeouts) {
   const ConfigSettings s = parseBundledConfigYaml(R"(remote_config:
   sources:

@@ -94,10 +94,10 @@ TEST(Readers, NodeLines) {
   list.push_back("not an object");
   const auto lines = parseNodeLines(list);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].name, QString(32, u'n'));
-  EXPECT_EQ(lines[0].host, QStringLiteral("a.example"));
-  EXPECT_EQ(lines[1].host, QStringLiteral("::ffff:1.2.3.4"));
-  EXPECT_EQ(lines[2].host, QStringLiteral("255.1.2.3"));
+  EXPECT_EQ(lines[0].name, std::string(32, 'n'));
+  EXPECT_EQ(lines[0].host, "a.example");
+  EXPECT_EQ(lines[1].host, "::ffff:1.2.3.4");
+  EXPECT_EQ(lines[2].host, "255.1.2.3");
   Json many = Json::array();
   for (int i = 0; i < 25; ++i)
     many.push_back({{"name", "n"}, {"host", "h" + std::to_string(i) + ".example"}});

@@ -12,7 +12,7 @@
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
 #include "foundation/started_task.h"
-#include "models/remote_config.h"
+#include "models/exceptions.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
 #include "panel/panel_errors.h"
