@@ -40,6 +40,7 @@
 #include "subscription/subscription_settings.h"
 #include "subscription/run_fast.h"
 #include "support/await.h"
+#include "support/log_capture.h"
 #include "support/temp_root.h"
 
 namespace vusk {
@@ -55,14 +56,6 @@ class AcceptingCore : public CoreApplyHook {
   QCoro::Task<void> clearCoreAfterCancelledImport() override { co_return; }
 };
 
-class RecordingToasts : public ToastHost {
- public:
-  bool showToastOnHost(const ToastRequest& request) override {
-    shown.push_back(request.text);
-    return true;
-  }
-  std::vector<QString> shown;
-};
 
 class AppServices : public test::TempDirFixture {
  protected:
@@ -210,15 +203,13 @@ TEST_F(AppServices, ChineseTextsShowTheirArguments) {
   };
   const auto clockSkewToast = [] {
     VirtualClock clock;
-    RecordingToasts toasts;
-    setToastHost(&toasts);
+    test::ToastCapture toasts;
     board::resetClockSkewStateForTest();
     board::installClockSkewHooks({&clock, {}});
     board::checkClockSkew(std::chrono::minutes(7));
     clock.advance(Millis(10'000));
     board::installClockSkewHooks({});
-    setToastHost(nullptr);
-    return toasts.shown.empty() ? QString() : toasts.shown.front();
+    return toasts.toasts.empty() ? QString() : toasts.toasts.front().text;
   };
 
   const struct {

@@ -16,7 +16,7 @@
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/toasts.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "real_core_rig.h"
 #include "stand_in_fixture.h"
 #include "state/app_holders.h"

@@ -8,7 +8,7 @@
 #include "core_test_support.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "stand_in_fixture.h"
 #include "state/views.h"
 

@@ -13,7 +13,7 @@
 #include "core_test_support.h"
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "scripted_core_rig.h"
 #include "state/app_holders.h"
 #include "state/views.h"

@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 
 #include "core/core_streams.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "stand_in_fixture.h"
 
 namespace vusk {

@@ -3,7 +3,7 @@
 
 #include "core/delay_tests.h"
 #include "foundation/state/state_container.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "stand_in_fixture.h"
 #include "state/app_holders.h"
 #include "state/group_views.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app_log_capture.h"
+#include "support/log_capture.h"
 #include "core/ipv6_probes.h"
 
 namespace vusk {

@@ -10,7 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app_log_capture.h"
+#include "support/log_capture.h"
 #include "core/app_controller.h"
 #include "core/connection_pages.h"
 #include "core/controller_lifecycle.h"

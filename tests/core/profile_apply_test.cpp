@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/profile_apply.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/await.h"
 
 namespace vusk {

@@ -9,7 +9,7 @@
 #include "foundation/redaction.h"
 #include "foundation/state/state_container.h"
 #include "foundation/task_registry.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "stand_in_fixture.h"
 #include "state/app_holders.h"
 

@@ -4,7 +4,7 @@
 #include "core/core_log.h"
 #include "core/node_regions.h"
 #include "foundation/clock.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/await.h"
 
 namespace vusk {

@@ -6,7 +6,7 @@
 
 #include "core/node_switch.h"
 #include "core/selection_sync.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "stand_in_fixture.h"
 
 namespace vusk {

@@ -5,7 +5,7 @@
 
 #include <platform/method_channel.h>
 
-#include "app_log_capture.h"
+#include "support/log_capture.h"
 #include "core/service_network_change.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"

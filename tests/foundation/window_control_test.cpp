@@ -11,6 +11,7 @@
 #include "foundation/window_control.h"
 #include "foundation/window_manager_channel.h"
 #include "support/await.h"
+#include "support/fake_window_manager.h"
 
 namespace vusk {
 namespace {
@@ -37,42 +38,7 @@ class FakeScheduler : public FrameScheduler {
   int framesAsked = 0;
 };
 
-class FakeWindowManager : public WindowManager {
- public:
-  QCoro::Task<WindowBounds> getBounds(double) override { co_return bounds; }
-  QCoro::Task<bool> isMinimized() override {
-    calls << "isMinimized";
-    co_return minimized;
-  }
-  QCoro::Task<void> restore() override {
-    calls << "restore";
-    minimized = false;
-    co_return;
-  }
-  QCoro::Task<void> show(bool inactive) override {
-    calls << (inactive ? "show:inactive" : "show");
-    co_return;
-  }
-  QCoro::Task<void> focus() override {
-    calls << "focus";
-    co_return;
-  }
-  QCoro::Task<void> hide() override {
-    calls << "hide";
-    co_return;
-  }
-  QCoro::Task<void> setSkipTaskbar(bool skip) override {
-    calls << (skip ? "skipTaskbar:true" : "skipTaskbar:false");
-    co_return;
-  }
-  QCoro::Task<void> destroy() override {
-    calls << "destroy";
-    co_return;
-  }
-  WindowBounds bounds;
-  bool minimized = false;
-  QStringList calls;
-};
+using test::FakeWindowManager;
 
 class RenderPause : public ::testing::Test {
  protected:

@@ -86,10 +86,7 @@ TEST(HelperCoreLauncherText, WindowAndMixedPortLine) {
 class HelperCoreLauncherTest : public test::TempDirFixture {
  protected:
   void SetUp() override {
-    loc.clientDirectory = tempPath("install");
-    loc.appDataDirectory = tempPath("appdata");
-    loc.serviceName = QStringLiteral("vusklaunchHelperService");
-    loc.pipePath = helperPipePath(loc.serviceName);
+    loc = test::testHelperLocations(tempPath(), QStringLiteral("vusklaunchHelperService"));
     server = std::make_unique<ScriptedPipeServer>(loc.pipePath.toStdString(),
                                                   [this](const SeenRequest& r) {
                                                     std::lock_guard lock(mutex);

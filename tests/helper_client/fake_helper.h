@@ -18,6 +18,20 @@
 
 namespace vusk::test {
 
+// The helper's places inside a test's temporary folder, with a service (and so a pipe) of the
+// test's own, so tests running side by side never meet on one pipe.
+inline HelperLocations testHelperLocations(const std::filesystem::path& root,
+                                           const QString& serviceName) {
+  HelperLocations loc;
+  loc.clientDirectory = root / "install";
+  loc.clientExecutable = loc.clientDirectory / "Vusk";
+  loc.appDataDirectory = root / "appdata";
+  loc.helperDataDirectory = root / "programdata/svc";
+  loc.serviceName = serviceName;
+  loc.pipePath = helperPipePath(serviceName);
+  return loc;
+}
+
 // One request as the scripted server read it.
 struct SeenRequest {
   std::string method, target, head, body;

@@ -129,12 +129,7 @@ TEST(HelperReplies, ScQueryAndLogs) {
 class HelperClientTest : public test::TempDirFixture {
  protected:
   void SetUp() override {
-    loc.clientDirectory = tempPath("install");
-    loc.clientExecutable = loc.clientDirectory / "Vusk";
-    loc.appDataDirectory = tempPath("appdata");
-    loc.helperDataDirectory = tempPath("programdata/svc");
-    loc.serviceName = QStringLiteral("vusktestHelperService");
-    loc.pipePath = helperPipePath(loc.serviceName);
+    loc = test::testHelperLocations(tempPath(), QStringLiteral("vusktestHelperService"));
     std::filesystem::create_directories(loc.appDataDirectory);
   }
   void writeKey(const std::string& text) { std::ofstream(loc.helperAuthFilePath()) << text; }

@@ -64,12 +64,7 @@ class ScriptedBackend final : public HelperInstallBackend {
 class InstallerTest : public test::TempDirFixture {
  protected:
   void SetUp() override {
-    loc.clientDirectory = tempPath("install");
-    loc.clientExecutable = loc.clientDirectory / "Vusk";
-    loc.appDataDirectory = tempPath("appdata");
-    loc.helperDataDirectory = tempPath("programdata/svc");
-    loc.serviceName = QStringLiteral("vuskinstHelperService");
-    loc.pipePath = helperPipePath(loc.serviceName);
+    loc = test::testHelperLocations(tempPath(), QStringLiteral("vuskinstHelperService"));
     fs::create_directories(loc.clientDirectory);
     std::ofstream(loc.helperExecutablePath()) << "helper";
     queries = std::make_shared<ScriptedServiceQueries>();

@@ -75,12 +75,7 @@ class FlowServiceQueries final : public ServiceQueries {
 class TunFlowTest : public test::TempDirFixture {
  protected:
   void SetUp() override {
-    loc.clientDirectory = tempPath("install");
-    loc.clientExecutable = loc.clientDirectory / "Vusk";
-    loc.appDataDirectory = tempPath("appdata");
-    loc.helperDataDirectory = tempPath("programdata/svc");
-    loc.serviceName = QStringLiteral("vuskflowHelperService");
-    loc.pipePath = helperPipePath(loc.serviceName);
+    loc = test::testHelperLocations(tempPath(), QStringLiteral("vuskflowHelperService"));
     fs::create_directories(loc.clientDirectory);
     std::ofstream(loc.helperExecutablePath()) << "helper";
     GlobalNavigator::instance().mount(&ui);

@@ -15,6 +15,7 @@
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
 #include "foundation/window_control.h"
+#include "support/fake_window_manager.h"
 
 namespace vusk::test {
 
@@ -76,44 +77,5 @@ class FakeScheduler : public FrameScheduler {
   int framesAsked = 0;
 };
 
-// Records the window-manager calls; getBounds answers `bounds` or throws when `failBounds`.
-class FakeWindowManager : public WindowManager {
- public:
-  QCoro::Task<WindowBounds> getBounds(double ratio) override {
-    lastRatio = ratio;
-    if (failBounds) throw std::runtime_error("window manager gone");
-    co_return bounds;
-  }
-  QCoro::Task<bool> isMinimized() override { co_return minimized; }
-  QCoro::Task<void> restore() override {
-    calls << "restore";
-    co_return;
-  }
-  QCoro::Task<void> show(bool) override {
-    calls << "show";
-    co_return;
-  }
-  QCoro::Task<void> focus() override {
-    calls << "focus";
-    co_return;
-  }
-  QCoro::Task<void> hide() override {
-    calls << "hide";
-    co_return;
-  }
-  QCoro::Task<void> setSkipTaskbar(bool skip) override {
-    calls << (skip ? "skipTaskbar:true" : "skipTaskbar:false");
-    co_return;
-  }
-  QCoro::Task<void> destroy() override {
-    calls << "destroy";
-    co_return;
-  }
-  WindowBounds bounds;
-  bool minimized = false;
-  bool failBounds = false;
-  double lastRatio = 0;
-  QStringList calls;
-};
 
 }  // namespace vusk::test

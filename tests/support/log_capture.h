@@ -1,12 +1,16 @@
 #pragma once
 
-// Records the process logger's lines for a test and puts the previous logger back afterwards.
+// Records log lines for a test while it lives, and puts the previous outlet back afterwards:
+// the process logger's lines (LogCapture), the in-app application log (AppLogCapture) or the
+// console writer's lines (ConsoleLogCapture). Also a recorder of toasts.
 
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 #include "foundation/logger.h"
+#include "foundation/toasts.h"
 
 namespace vusk::test {
 
@@ -20,6 +24,8 @@ class CapturedLines {
       if (l.contains(needle)) ++n;
     return n;
   }
+  bool contains(const QString& needle) const { return count(needle) > 0; }
+  QString joined() const { return lines_.join(u'\n'); }
   void clear() { lines_.clear(); }
 
  protected:
@@ -51,11 +57,25 @@ class LogCapture : public CapturedLines {
   };
 };
 
-}  // namespace vusk::test
+class AppLogCapture : public CapturedLines {
+ public:
+  AppLogCapture() {
+    setLogEntryConsumer([this](const AppLogEntry& e) { lines_ << e.payload; });
+  }
+  ~AppLogCapture() { setLogEntryConsumer(nullptr); }
+  AppLogCapture(const AppLogCapture&) = delete;
+  AppLogCapture& operator=(const AppLogCapture&) = delete;
+};
 
-#include "foundation/toasts.h"
-
-namespace vusk::test {
+class ConsoleLogCapture : public CapturedLines {
+ public:
+  ConsoleLogCapture() {
+    setConsoleWriter([this](const QString& line) { lines_ << line; });
+  }
+  ~ConsoleLogCapture() { setConsoleWriter(nullptr); }
+  ConsoleLogCapture(const ConsoleLogCapture&) = delete;
+  ConsoleLogCapture& operator=(const ConsoleLogCapture&) = delete;
+};
 
 // Records toasts for a test.
 class ToastCapture : public ToastHost {
