@@ -241,11 +241,18 @@ QCoro::Task<bool> AutoLatencyService::runBatchDelayTest(std::optional<std::strin
   inFlight_.emplace(name, done);
   ++batchesStarted_;
   auto finish = [this, alive, name, done] {
-    if (!*alive) return;
-    if (auto it = inFlight_.find(name); it != inFlight_.end() && it->second.sameAs(done))
-      inFlight_.erase(it);
+    if (*alive) {
+      if (auto it = inFlight_.find(name); it != inFlight_.end() && it->second.sameAs(done))
+        inFlight_.erase(it);
+    }
     done.set(true);
   };
+  // Every way out (an error of any type, the service going away, the frame being destroyed)
+  // releases the entry and wakes the requests waiting on it; a second finish does nothing.
+  struct FinishOnExit {
+    std::function<void()> finish;
+    ~FinishOnExit() { finish(); }
+  } finishOnExit{finish};
   try {
     std::vector<Proxy> candidates;
     for (const auto& p : group->all) {
@@ -324,9 +331,9 @@ QCoro::Task<bool> AutoLatencyService::runBatchDelayTest(std::optional<std::strin
       }
     }
     log().info(QStringLiteral("批量延迟测试完成"));
-  } catch (const std::exception& e) {
+  } catch (...) {
     if (!*alive) co_return true;
-    log().error(QStringLiteral("批量延迟测试失败"), QString::fromUtf8(e.what()));
+    log().error(QStringLiteral("批量延迟测试失败"), LoggedError::current());
   }
   finish();
   co_return true;

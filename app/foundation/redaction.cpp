@@ -501,9 +501,15 @@ const std::vector<KeyRule>& keyRules() {
   static const std::vector<KeyRule> rules = [] {
     std::vector<KeyRule> r;
     for (const QString& key : sensitiveKeys()) {
+      // A quoted value runs to its closing quote, blanks and escaped quotes included (a
+      // password of several words is one value); an unquoted one ends at a blank, a comma, a
+      // quote or a closing bracket.
       r.push_back({key,
                    rx(QRegularExpression::escape(key) +
-                          QStringLiteral(R"(['"]?\s*[:=]\s*['"]?([^'",\s}\]]+)['"]?)"),
+                          QStringLiteral(R"re(['"]?\s*[:=]\s*)re"
+                                         R"re((?:"((?:[^"\\\r\n]|\\.)+)"?)re"
+                                         R"re(|'((?:[^'\\\r\n]|\\.)+)'?)re"
+                                         R"re(|([^'",\s}\]]+)['"]?))re"),
                       kAnyCase),
                    isFullyMaskedKey(key)});
     }
@@ -520,8 +526,15 @@ QString redactSensitiveText(const QString& text) {
   static const QRegularExpression lookedUpHost = rx(
       R"(((?:lookup|host):?\s*'?)([A-Za-z0-9\u0080-\uffff][^\s':,)\]]*\.[^\s':,)\]*]+))", kAnyCase);
   static const QRegularExpression email = rx(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})");
+  // The whole header value goes, whatever its scheme: a quoted value to its closing quote;
+  // otherwise an optional scheme word, the credentials, and any further comma-separated
+  // name=value parameters (as Digest and signed-request schemes carry them).
   static const QRegularExpression authorization =
-      rx(R"(Authorization\s*[:=]\s*(?:(?:Bearer|Veltra)\s+)?[^\s,]+)", kAnyCase);
+      rx(R"re(Authorization['"]?\s*[:=]\s*)re"
+         R"re((?:"(?:[^"\\\r\n]|\\.)*"?|'(?:[^'\\\r\n]|\\.)*'?)re"
+         R"re(|(?:[A-Za-z][A-Za-z0-9._~+-]*[ \t]+)?(?:[^\s,"']|"[^"\r\n]*")+)re"
+         R"re((?:\s*,\s*[A-Za-z0-9._-]+\s*=\s*(?:"[^"\r\n]*"|[^\s,"']+))*))re",
+         kAnyCase);
   static const QRegularExpression deviceKey =
       rx(R"(\b((?:veltra[-_])?device[-_](?:private[-_])?key)['"]?\s*[:=]\s*['"]?[A-Za-z0-9+/=_-]*)",
          kAnyCase);
@@ -557,7 +570,9 @@ QString redactSensitiveText(const QString& text) {
     out = replaceAll(out, rule.re, [&rule](const QRegularExpressionMatch& m) {
       // Passwords, secrets, cookies and API keys are hidden whole: keeping their first and
       // last four characters would leave most of a short password readable.
-      return rule.key + u'=' + (rule.full ? QStringLiteral("****") : maskToken(m.captured(1)));
+      const int group = hasGroup(m, 1) ? 1 : hasGroup(m, 2) ? 2 : 3;
+      return rule.key + u'=' +
+             (rule.full ? QStringLiteral("****") : maskToken(m.captured(group)));
     });
   }
   out = replaceAll(out, shareLink, [](const QRegularExpressionMatch& m) {

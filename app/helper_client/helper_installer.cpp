@@ -3,12 +3,16 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QMetaObject>
 #include <atomic>
+#include <functional>
 #include <system_error>
 #include <thread>
 
 #include "foundation/logger.h"
+#include "foundation/serial_chain.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -38,8 +42,8 @@ HelperInstallScriptInput installScriptInput(const HelperInstallPlan& plan) {
 
 // ---------------------------------------------------------------------------- local backend
 
-LocalHelperInstallBackend::LocalHelperInstallBackend(std::chrono::milliseconds settle)
-    : settle_(settle) {}
+LocalHelperInstallBackend::LocalHelperInstallBackend(Clock& clock, std::chrono::milliseconds settle)
+    : clock_(clock), settle_(settle) {}
 
 std::optional<QString> LocalHelperInstallBackend::currentUserSid() {
   const QString sid = QString::fromStdString(platform::currentUserSid());
@@ -85,30 +89,70 @@ void removeService(platform::ServiceManager& manager, const std::string& name) {
   manager.deleteService(name);
 }
 
+// Runs one blocking stretch of a plan on a thread of its own; the awaiting coroutine resumes
+// on the event loop. The stretch counts as in flight until the plan has gone on from it (to
+// its next pause, say), so a virtual clock held still meanwhile never runs ahead of the work.
+QCoro::Task<bool> offTheLoop(std::function<bool()> step) {
+  SharedResult<bool> done;
+  ++gPlansInFlight;
+  try {
+    std::thread([step = std::move(step), done] {
+      bool result = false;
+      try {
+        result = step();
+      } catch (...) {
+      }
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [done, result] { done.complete(result); }, Qt::QueuedConnection);
+    }).detach();
+  } catch (...) {
+    --gPlansInFlight;
+    throw;
+  }
+  const bool result = co_await done;
+  --gPlansInFlight;
+  co_return result;
+}
+
 }  // namespace
 
-void LocalHelperInstallBackend::executeInstallPlan(const HelperInstallPlan& plan,
-                                                   std::chrono::milliseconds settle) {
-  platform::ServiceManager manager;
+QCoro::Task<void> LocalHelperInstallBackend::executeInstallPlan(HelperInstallPlan plan,
+                                                                Clock& clock,
+                                                                std::chrono::milliseconds settle) {
   const std::string service = plan.serviceName.toStdString();
-  for (const QString& rival : plan.rivals) removeService(manager, rival.toStdString());
-  if (manager.queryConfig(service)) {
+  auto removal = offTheLoop([plan, service] {
+    platform::ServiceManager manager;
+    for (const QString& rival : plan.rivals) removeService(manager, rival.toStdString());
+    if (!manager.queryConfig(service)) return false;
     removeService(manager, service);
-    std::this_thread::sleep_for(settle);
-  }
-  std::error_code ec;
-  fs::remove_all(plan.dataDir, ec);
-  if (platform::ensureDir(plan.dataDir, 0700)) {
-    ::chmod(plan.dataDir.c_str(), 0700);
-    if (auto key = platform::readWholeFile(plan.installKeyPath))
-      platform::writeFileAtomically(plan.keyCopyPath, *key, 0600);
-  }
-  stopHelperCopies(plan.helperExe);
-  std::this_thread::sleep_for(settle);
-  platform::ServiceConfig config{service, service, plan.serviceCommandLine.toStdString(),
-                                 platform::service::kAutoStart};
-  if (manager.createService(config)) manager.startService(service);
-  platform::writeFileAtomically(plan.markerPath, "done", 0644);
+    return true;
+  });
+  // An old registration of our name needs a moment to go before the name is free again.
+  if (co_await std::move(removal)) co_await clock.sleep(settle);
+  auto preparation = offTheLoop([plan] {
+    std::error_code ec;
+    fs::remove_all(plan.dataDir, ec);
+    if (platform::ensureDir(plan.dataDir, 0700)) {
+      ::chmod(plan.dataDir.c_str(), 0700);
+      if (auto key = platform::readWholeFile(plan.installKeyPath))
+        platform::writeFileAtomically(plan.keyCopyPath, *key, 0600);
+    }
+    stopHelperCopies(plan.helperExe);
+    return true;
+  });
+  co_await std::move(preparation);
+  // Stopped copies of the helper let go of the pipe and the files before the service starts.
+  co_await clock.sleep(settle);
+  auto registration = offTheLoop([plan, service] {
+    platform::ServiceManager manager;
+    platform::ServiceConfig config{service, service, plan.serviceCommandLine.toStdString(),
+                                   platform::service::kAutoStart};
+    if (manager.createService(config)) manager.startService(service);
+    platform::writeFileAtomically(plan.markerPath, "done", 0644);
+    return true;
+  });
+  co_await std::move(registration);
 }
 
 void LocalHelperInstallBackend::executeRemovalPlan(const HelperRemovalPlan& plan) {
@@ -123,16 +167,10 @@ int LocalHelperInstallBackend::plansInFlight() { return gPlansInFlight.load(); }
 
 platform::ElevationResult LocalHelperInstallBackend::runInstallPlan(const HelperInstallPlan& plan) {
   if (auto refused = elevationRefusal(); refused.code != 0) return refused;
-  ++gPlansInFlight;
-  try {
-    std::thread([plan, settle = settle_] {
-      executeInstallPlan(plan, settle);
-      --gPlansInFlight;
-    }).detach();
-  } catch (const std::exception&) {
-    --gPlansInFlight;
-    return {platform::win32::kGenFailure};
-  }
+  // The plan runs on by itself; the installer watches for its marker. Its first step always
+  // waits for its thread, so a plan that has already ended could not start that thread.
+  auto running = executeInstallPlan(plan, clock_, settle_);
+  if (running.isReady()) return {platform::win32::kGenFailure};
   return {42};
 }
 

@@ -67,12 +67,14 @@ class HelperInstallBackend {
   virtual platform::ElevationResult runRemovalPlan(const HelperRemovalPlan& plan) = 0;
 };
 
-// The local backend: the plan runs on a thread of its own (standing in for the elevated
-// process) against the platform's service manager, elevation setting and process list; no
-// shell is involved. `settle` stands in for the script's two-second pauses.
+// The local backend: the plan runs (standing in for the elevated process) against the
+// platform's service manager, elevation setting and process list; no shell is involved. Its
+// blocking steps run on threads of their own; `settle` stands in for the script's two-second
+// pauses, which are waited on the clock from the event loop.
 class LocalHelperInstallBackend final : public HelperInstallBackend {
  public:
-  explicit LocalHelperInstallBackend(std::chrono::milliseconds settle = std::chrono::seconds(2));
+  explicit LocalHelperInstallBackend(Clock& clock,
+                                     std::chrono::milliseconds settle = std::chrono::seconds(2));
   std::optional<QString> currentUserSid() override;
   QStringList findConflictingHelperServices(uint16_t port, const QString& ownName) override;
   platform::ElevationResult runInstallPlan(const HelperInstallPlan& plan) override;
@@ -80,13 +82,19 @@ class LocalHelperInstallBackend final : public HelperInstallBackend {
                                             const QStringList& arguments) override;
   platform::ElevationResult runRemovalPlan(const HelperRemovalPlan& plan) override;
 
-  // Carries the plans out synchronously (the threads run these).
-  static void executeInstallPlan(const HelperInstallPlan& plan, std::chrono::milliseconds settle);
+  // Carries an install plan out: its blocking steps off the event loop, the pauses between
+  // them on `clock`.
+  static QCoro::Task<void> executeInstallPlan(HelperInstallPlan plan, Clock& clock,
+                                              std::chrono::milliseconds settle);
+  // Carries a removal plan out synchronously (its thread runs this).
   static void executeRemovalPlan(const HelperRemovalPlan& plan);
-  // Plans still being carried out (process-wide), for tests that move a virtual clock.
+  // Plans whose blocking steps are running right now (process-wide), for tests that move a
+  // virtual clock: they hold it still meanwhile. A plan waiting out a pause on the clock does
+  // not count, so moving the clock is what lets it go on.
   static int plansInFlight();
 
  private:
+  Clock& clock_;
   std::chrono::milliseconds settle_;
 };
 

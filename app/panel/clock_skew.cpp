@@ -71,7 +71,7 @@ void observeServerDate(const std::optional<QString>& dateHeader) {
   const auto server = parseHttpDate(*dateHeader);
   if (!server) return;
   SkewState& s = state();
-  const QDateTime now = s.hooks.clock ? s.hooks.clock->now() : QDateTime::currentDateTimeUtc();
+  const QDateTime now = (s.hooks.clock ? *s.hooks.clock : systemClock()).now();
   const std::chrono::milliseconds offset(now.msecsTo(*server));
   s.offset = std::abs(offset.count()) > 29'999 ? offset : std::chrono::milliseconds(0);
   if (s.hooks.clock) {

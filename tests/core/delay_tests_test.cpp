@@ -99,6 +99,94 @@ TEST_F(DelayStandIn, TwoRequestsForOneGroupMakeOneBatch) {
   EXPECT_EQ(svc->batchesStarted(), 2);
 }
 
+// A batch that ends by an error, whatever its type, still releases its group and wakes the
+// request that joined it; the error is logged as the batch's failure.
+TEST_F(DelayStandIn, AnyThrowEndsTheBatchAndWakesItsWaiters) {
+  struct Thrower {
+    const char* where;
+    std::function<void(LatencyHooks&)> arm;
+    QString logged;
+  };
+  const std::vector<Thrower> throwers = {
+      {"final publication throws an int",
+       [](LatencyHooks& h) {
+         auto calls = std::make_shared<int>(0);
+         h.setDelays = [calls](const std::vector<Delay>&) {
+           if (++*calls == 2) throw 7;
+         };
+       },
+       QStringLiteral("unknown error")},
+      {"generation hook throws a string",
+       [](LatencyHooks& h) { h.advanceDelayGeneration = [] { throw std::string("gen"); }; },
+       QStringLiteral("unknown error")},
+      {"DNS flush throws an int",
+       [](LatencyHooks& h) {
+         h.flushDnsCache = []() -> QCoro::Task<bool> {
+           throw 7;
+           co_return true;
+         };
+       },
+       QStringLiteral("unknown error")},
+      {"DNS flush throws a standard error",
+       [](LatencyHooks& h) {
+         h.flushDnsCache = []() -> QCoro::Task<bool> {
+           throw std::runtime_error("flush broke");
+           co_return true;
+         };
+       },
+       QStringLiteral("flush broke")},
+  };
+  startCore(test::configWithNodes(3), {{"defaultDelay", 0}});  // all fail: the flush runs
+  loadGroups();
+  for (const auto& t : throwers) {
+    SCOPED_TRACE(t.where);
+    test::LogCapture logs;
+    LatencyHooks h;
+    h.coreReadyForTests = [] { return true; };
+    h.flushDnsCache = []() -> QCoro::Task<bool> { co_return false; };
+    t.arm(h);
+    AutoLatencyService svc(clock, source(), std::move(h));
+    svc.activate(container);
+    auto first = svc.runBatchDelayTest(std::string("G"), true);
+    auto joined = svc.runBatchDelayTest(std::string("G"), true);
+    EXPECT_TRUE(test::awaitTask(std::move(first)));
+    EXPECT_TRUE(test::awaitTask(std::move(joined), std::chrono::seconds(5)));
+    EXPECT_EQ(svc.batchesStarted(), 1);
+    EXPECT_EQ(logs.count(QStringLiteral("批量延迟测试失败 | ") + t.logged), 1);
+    EXPECT_EQ(logs.count(QStringLiteral("批量延迟测试完成")), 0);
+    // The group is free again: the next request starts a batch of its own.
+    EXPECT_TRUE(test::awaitTask(svc.runBatchDelayTest(std::string("G"), true)));
+    EXPECT_EQ(svc.batchesStarted(), 2);
+  }
+}
+
+// A flush that takes a second of the clock; its state lives in its own frame, not in the hook
+// that the going service takes with it.
+QCoro::Task<bool> slowFlush(Clock& clock, bool& started) {
+  started = true;
+  co_await clock.sleep(1s);
+  co_return true;
+}
+
+// The service going away in the middle of a batch still wakes the request that joined it.
+TEST_F(DelayStandIn, ServiceGoneMidBatchWakesItsWaiters) {
+  startCore(test::configWithNodes(3), {{"defaultDelay", 0}});
+  loadGroups();
+  bool flushing = false;
+  LatencyHooks h;
+  h.coreReadyForTests = [] { return true; };
+  h.flushDnsCache = [this, &flushing] { return slowFlush(clock, flushing); };
+  auto svc = std::make_unique<AutoLatencyService>(clock, source(), std::move(h));
+  svc->activate(container);
+  auto first = svc->runBatchDelayTest(std::string("G"), true);
+  auto joined = svc->runBatchDelayTest(std::string("G"), true);
+  ASSERT_TRUE(test::spinUntil([&] { return flushing; }));
+  svc.reset();
+  clock.advance(1s);
+  EXPECT_TRUE(test::awaitTask(std::move(first)));
+  EXPECT_TRUE(test::awaitTask(std::move(joined), std::chrono::seconds(5)));
+}
+
 TEST_F(DelayStandIn, AllFailedFlushesDnsOnceAndRetestsThenWaitsNinetySeconds) {
   test::LogCapture logs;
   startCore(test::configWithNodes(3), {{"defaultDelay", 0}});

@@ -109,7 +109,7 @@ class HelperServiceTest : public test::TempDirFixture {
   QString digest;
   HelperLocations loc;
   VirtualClock clock;
-  LocalHelperInstallBackend backend{0ms};
+  LocalHelperInstallBackend backend{clock, 0ms};
   std::unique_ptr<HelperClient> client;
   std::unique_ptr<HelperInstaller> installer;
 };

@@ -5,7 +5,9 @@
 
 #include "fake_helper.h"
 #include "helper_client/helper_installer.h"
+#include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/service_manager.h"
 #include "qt_print.h"
 #include "support/temp_root.h"
 
@@ -172,6 +174,65 @@ TEST_F(InstallerTest, RemovalThatTheHelperOutlives) {
   EXPECT_TRUE(fs::exists(loc.helperAuthFilePath()));
   backend.removalCode = 5;
   EXPECT_FALSE(drive(installer->runHelperUninstall()));
+}
+
+// ---- the local backend
+
+// Runs the event loop until `done` holds, for at most `limit` of real time.
+bool loopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > limit.count()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// The plan's pauses are waits on the clock: with ten-minute pauses on a virtual clock the plan
+// goes on exactly when the clock has moved through each one, and no real time passes for them.
+TEST(LocalInstallBackend, PausesBetweenStepsRunOnTheClock) {
+  test::TempRoot root;
+  VirtualClock clock;
+  const Millis settle = 10min;
+  LocalHelperInstallBackend backend(clock, settle);
+  HelperInstallPlan plan;
+  plan.serviceName = QStringLiteral("vuskpauseHelperService");
+  plan.dataDir = root / "programdata/svc";
+  plan.installKeyPath = root / "install_key";
+  plan.keyCopyPath = plan.dataDir / "key";
+  plan.helperExe = root / "missing/VuskHelperService";
+  plan.markerPath = root / "marker";
+  plan.serviceCommandLine = QStringLiteral("\"%1\" --run")
+                                .arg(QString::fromStdString(plan.helperExe.string()));
+  std::ofstream(plan.installKeyPath) << "install-key";
+  // An old registration of the same name: its removal is followed by the first pause.
+  platform::ServiceManager sm;
+  ASSERT_TRUE(sm.createService({"vuskpauseHelperService", "old", "old.exe",
+                                platform::service::kDemandStart}));
+  auto idle = [] { return LocalHelperInstallBackend::plansInFlight() == 0; };
+
+  EXPECT_EQ(backend.runInstallPlan(plan).code, 42);
+  ASSERT_TRUE(loopUntil(idle));
+  EXPECT_FALSE(sm.queryConfig("vuskpauseHelperService"));  // the old one is gone
+  clock.advance(settle - 1ms);
+  ASSERT_TRUE(loopUntil(idle));
+  EXPECT_FALSE(fs::exists(plan.keyCopyPath));
+  clock.advance(1ms);
+  ASSERT_TRUE(loopUntil([&] { return idle() && fs::exists(plan.keyCopyPath); }));
+  EXPECT_EQ(*platform::readWholeFile(plan.keyCopyPath), "install-key");
+  clock.advance(settle - 1ms);
+  ASSERT_TRUE(loopUntil(idle));
+  EXPECT_FALSE(fs::exists(plan.markerPath));
+  EXPECT_FALSE(sm.queryConfig("vuskpauseHelperService"));
+  clock.advance(1ms);
+  ASSERT_TRUE(loopUntil([&] { return idle() && fs::exists(plan.markerPath); }));
+  auto config = sm.queryConfig("vuskpauseHelperService");
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->binaryPath, plan.serviceCommandLine.toStdString());
+  EXPECT_EQ(config->startType, platform::service::kAutoStart);
+  EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslSocket>
@@ -670,6 +671,40 @@ class RecordingToasts : public ToastHost {
   }
   std::vector<ToastRequest> shown;
 };
+
+// The offset is measured against the installed clock, never against the wall clock: a
+// virtual clock set far from today gives exact offsets, and moving it moves them.
+TEST(ClockSkew, OffsetIsMeasuredAgainstTheInstalledClock) {
+  auto httpDate = [](const QDateTime& t) {
+    return QLocale::c().toString(t.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+  };
+  VirtualClock clock(QDateTime(QDate(2031, 3, 4), QTime(5, 6, 7), Qt::UTC));
+  resetClockSkewStateForTest();
+  bool warningDue = false;
+  installClockSkewHooks({&clock, [&warningDue] {
+                           warningDue = true;
+                           return false;  // in the background: no toast
+                         }});
+  observeServerDate(httpDate(clock.now().addSecs(40)));
+  EXPECT_EQ(panelClockOffset(), std::chrono::seconds(40));
+  clock.setNow(clock.now().addSecs(40));
+  observeServerDate(httpDate(clock.now().addSecs(20)));
+  EXPECT_EQ(panelClockOffset(), Millis(0));  // under 30 s counts as none
+  observeServerDate(httpDate(clock.now().addSecs(-150)));
+  EXPECT_EQ(panelClockOffset(), std::chrono::seconds(-150));
+  // The warning's three-second wait runs out on this clock.
+  clock.advance(Millis(2999));
+  EXPECT_FALSE(warningDue);
+  clock.advance(Millis(1));
+  EXPECT_TRUE(warningDue);
+  EXPECT_FALSE(clockWarningShown());
+
+  // Without an installed clock the process's own clock is the local time.
+  installClockSkewHooks({});
+  observeServerDate(httpDate(systemClock().now().addSecs(40)));
+  EXPECT_NEAR(double(panelClockOffset().count()), 40'000.0, 2000.0);
+  resetClockSkewStateForTest();
+}
 
 TEST_F(HttpServiceTest, ClockSkewWarnsOnceAfterThreeSeconds) {
   RecordingToasts toasts;
