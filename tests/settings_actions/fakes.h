@@ -16,24 +16,11 @@
 #include "foundation/toasts.h"
 #include "foundation/window_control.h"
 #include "support/fake_window_manager.h"
+#include "support/log_capture.h"
 
 namespace vusk::test {
 
-class ToastRecorder : public ToastHost {
- public:
-  ToastRecorder() { setToastHost(this); }
-  ~ToastRecorder() override { setToastHost(nullptr); }
-  bool showToastOnHost(const ToastRequest& r) override {
-    toasts.push_back(r);
-    return true;
-  }
-  QStringList texts() const {
-    QStringList out;
-    for (const auto& t : toasts) out << t.text;
-    return out;
-  }
-  std::vector<ToastRequest> toasts;
-};
+using ToastRecorder = ToastCapture;
 
 // Answers each dialog with the next queued answer (none when the queue is empty).
 class DialogRecorder : public RootNavigator {

@@ -86,6 +86,11 @@ class ToastCapture : public ToastHost {
     toasts.push_back(r);
     return true;
   }
+  QStringList texts() const {
+    QStringList out;
+    for (const auto& t : toasts) out << t.text;
+    return out;
+  }
   std::vector<ToastRequest> toasts;
 };
 
