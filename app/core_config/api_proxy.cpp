@@ -1,7 +1,6 @@
 #include "core_config/api_proxy.h"
 
 #include <exception>
-#include <set>
 #include <utility>
 
 #include "core_config/inbound_keys.h"
@@ -150,29 +149,10 @@ ConfigValue toPlainValue(const ConfigValue& value) {
 
 std::string builtInApiNodeProblem(const ConfigValue& node) {
   if (!cfg::hasNodeKey(node, "server")) return "missing-server";
-  static const std::set<std::string> kTypes = {
-      "ss",     "ssr",  "vmess",     "vless", "trojan", "hysteria", "hysteria2", "tuic",
-      "socks5", "http", "wireguard", "snell", "mieru",  "anytls",   "ssh"};
   const ConfigValue* typeValue = cfg::get(node, "type");
   const std::string type = typeValue ? cfg::textForm(*typeValue) : std::string();
-  if (kTypes.count(type) == 0) return "unsupported-type";
-  static const std::vector<std::pair<std::string, std::vector<std::string>>> kRequired = {
-      {"ss", {"cipher", "password"}},
-      {"vmess", {"uuid"}},
-      {"vless", {"uuid"}},
-      {"trojan", {"password"}},
-      {"hysteria2", {"password"}},
-      {"tuic", {"uuid"}},
-      {"wireguard", {"private-key", "public-key", "ip"}},
-      {"mieru", {"username", "password"}}};
-  for (const auto& [t, fields] : kRequired) {
-    if (t != type) continue;
-    for (const auto& f : fields) {
-      const ConfigValue* v = cfg::get(node, f);
-      if (cfg::isNone(v) || (v->is_string() && v->get<std::string>().empty()))
-        return "missing-" + f;
-    }
-  }
+  if (!isCommonNodeType(type)) return "unsupported-type";
+  if (auto field = missingRequiredField(node, type)) return "missing-" + *field;
   if (auto code = validateProxyNode(node)) return *code;
   return "bad-port";
 }

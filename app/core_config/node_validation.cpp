@@ -532,6 +532,41 @@ std::optional<std::string> validateProxyNode(const ConfigValue& node) {
   return std::nullopt;
 }
 
+namespace {
+
+// The common node types, and the fields each must carry with a value.
+constexpr std::array<std::string_view, 15> kCommonTypes = {
+    "ss",     "ssr",  "vmess",     "vless", "trojan", "hysteria", "hysteria2", "tuic",
+    "socks5", "http", "wireguard", "snell", "mieru",  "anytls",   "ssh"};
+
+struct RequiredFields {
+  std::string_view type;
+  std::array<std::string_view, 3> fields;  // empty entries unused
+};
+constexpr std::array<RequiredFields, 8> kRequiredFields = {{
+    {"ss", {"cipher", "password"}},
+    {"vmess", {"uuid"}},
+    {"vless", {"uuid"}},
+    {"trojan", {"password"}},
+    {"hysteria2", {"password"}},
+    {"tuic", {"uuid"}},
+    {"wireguard", {"private-key", "public-key", "ip"}},
+    {"mieru", {"username", "password"}},
+}};
+
+}  // namespace
+
+bool isCommonNodeType(std::string_view type) { return inSet(kCommonTypes, type); }
+
+std::optional<std::string> missingRequiredField(const ConfigValue& node, std::string_view type) {
+  for (const auto& [t, fields] : kRequiredFields) {
+    if (t != type) continue;
+    for (std::string_view f : fields)
+      if (!f.empty() && isEmptyOrNone(get(node, f))) return std::string(f);
+  }
+  return std::nullopt;
+}
+
 bool isUsableProxyNode(const ConfigValue& node, bool strictType) {
   if (!node.is_object()) return false;
   if (isNone(get(node, "name")) || isNone(get(node, "server"))) return false;
@@ -548,24 +583,8 @@ bool isUsableProxyNode(const ConfigValue& node, bool strictType) {
     const auto p = parseDecimal(textForm(*port));
     if (!p || !inPortRange(*p)) return false;
   }
-  static constexpr std::array<std::string_view, 15> kStrictTypes = {
-      "ss",     "ssr",  "vmess",     "vless", "trojan", "hysteria", "hysteria2", "tuic",
-      "socks5", "http", "wireguard", "snell", "mieru",  "anytls",   "ssh"};
-  if (strictType && (!type || !inSet(kStrictTypes, *type))) return false;
-  static const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> kNonEmpty = {
-      {"ss", {"cipher", "password"}},
-      {"vmess", {"uuid"}},
-      {"vless", {"uuid"}},
-      {"trojan", {"password"}},
-      {"hysteria2", {"password"}},
-      {"tuic", {"uuid"}},
-      {"wireguard", {"private-key", "public-key", "ip"}},
-      {"mieru", {"username", "password"}}};
-  if (type)
-    for (const auto& [t, keys] : kNonEmpty)
-      if (t == *type)
-        for (auto key : keys)
-          if (isEmptyOrNone(get(node, key))) return false;
+  if (strictType && (!type || !isCommonNodeType(*type))) return false;
+  if (type && missingRequiredField(node, *type)) return false;
   return !validateProxyNode(node).has_value();
 }
 

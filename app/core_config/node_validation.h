@@ -18,6 +18,13 @@ namespace vusk {
 // "port-out-of-range", ...), or none when the core would accept it.
 std::optional<std::string> validateProxyNode(const ConfigValue& node);
 
+// The common node types: those the client's own nodes (injected, or from the built-in API) may
+// have.
+bool isCommonNodeType(std::string_view type);
+// The first field a node of `type` must carry that is missing or an empty text ("cipher" and
+// "password" for "ss", "uuid" for "vmess", ...), or none.
+std::optional<std::string> missingRequiredField(const ConfigValue& node, std::string_view type);
+
 // The stricter test for nodes the client injects itself (exact keys, a port in 1-65535,
 // required values not empty, with strictType only the common types); then validateProxyNode.
 bool isUsableProxyNode(const ConfigValue& node, bool strictType = false);
