@@ -14,6 +14,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/serial_chain.h"
+#include "foundation/with_cleanup.h"
 
 namespace vusk {
 
@@ -49,26 +50,7 @@ class DataPathTransition {
   template <typename T>
   QCoro::Task<T> run(std::function<QCoro::Task<T>()> job) {
     enter();
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-      try {
-        co_await job();
-      } catch (...) {
-        error = std::current_exception();
-      }
-      leave();
-      if (error) std::rethrow_exception(error);
-    } else {
-      std::optional<T> value;
-      try {
-        value.emplace(co_await job());
-      } catch (...) {
-        error = std::current_exception();
-      }
-      leave();
-      if (error) std::rethrow_exception(error);
-      co_return std::move(*value);
-    }
+    return withCleanup(std::move(job), [this] { leave(); });
   }
   // Resumes once the path has been idle for 800 ms, or at once when it is idle and settled.
   QCoro::Task<void> waitUntilStable();

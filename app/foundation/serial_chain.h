@@ -21,6 +21,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/correlation.h"
+#include "foundation/with_cleanup.h"
 
 namespace vusk {
 
@@ -139,28 +140,13 @@ class SerialChain {
     tail_ = mine;
     ++queued_;
     co_await awaitQuietly(previous);
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-      try {
-        co_await job();
-      } catch (...) {
-        error = std::current_exception();
-      }
+    // Named first: a lambda temporary inside a co_await expression is not safe with GCC 12.
+    auto release = [this, mine]() mutable {
       --queued_;
       mine.complete();
-      if (error) std::rethrow_exception(error);
-    } else {
-      std::optional<T> value;
-      try {
-        value.emplace(co_await job());
-      } catch (...) {
-        error = std::current_exception();
-      }
-      --queued_;
-      mine.complete();
-      if (error) std::rethrow_exception(error);
-      co_return std::move(*value);
-    }
+    };
+    QCoro::Task<T> running = withCleanup(std::move(job), std::move(release));
+    co_return co_await std::move(running);
   }
   // Jobs queued or running.
   int size() const { return queued_; }

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/gate.h"
+#include "foundation/with_cleanup.h"
 
 namespace vusk {
 
@@ -24,28 +25,10 @@ class SerialTaskQueue {
     auto mine = std::make_shared<Gate>();
     tail_ = mine;
     co_await Gate::wait(previous);
-    std::exception_ptr failure;
-    if constexpr (std::is_void_v<T>) {
-      try {
-        QCoro::Task<void> running = task();
-        co_await std::move(running);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      mine->open();
-      if (failure) std::rethrow_exception(failure);
-    } else {
-      std::optional<T> value;
-      try {
-        QCoro::Task<T> running = task();
-        value.emplace(co_await std::move(running));
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      mine->open();
-      if (failure) std::rethrow_exception(failure);
-      co_return std::move(*value);
-    }
+    // Named first: a lambda temporary inside a co_await expression is not safe with GCC 12.
+    auto release = [mine] { mine->open(); };
+    QCoro::Task<T> running = withCleanup(std::move(task), std::move(release));
+    co_return co_await std::move(running);
   }
 
   bool idle() const { return tail_->isOpen(); }
