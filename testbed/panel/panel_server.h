@@ -18,6 +18,8 @@
 
 namespace vusk::testbed {
 
+struct PanelState;  // the in-memory store (private to the panel)
+
 enum class Flavour { XBoard, V2Board };
 const char* toString(Flavour f);
 Flavour flavourFromString(const std::string& text);  // "v2board"/"xv2b" -> V2Board, else XBoard
@@ -135,7 +137,7 @@ class PanelServer : public HttpStandIn {
   Answer handle(const Incoming& in) override;
 
  private:
-  struct State;
+  using State = PanelState;
   // One field of the store, read or replaced under its lock.
   template <typename T>
   T field(T State::*member) const;
