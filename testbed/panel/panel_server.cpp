@@ -1,13 +1,13 @@
-#include "panel/panel_server.h"
+#include "testbed/panel/panel_server.h"
 
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
 
-#include "common/text.h"
 #include "panel_state.h"
 #include "routes/routes.h"
+#include "testbed/common/text.h"
 
 namespace vusk::testbed {
 
@@ -411,9 +411,9 @@ namespace {
 const std::map<std::string_view, const Route*>& routeIndex() {
   static const auto index = [] {
     std::map<std::string_view, const Route*> byPath;
-    for (std::span<const Route> table : {authRoutes(), userRoutes(), subscriptionRoutes(),
-                                         commerceRoutes(), inviteRoutes(), supportRoutes(),
-                                         configRoutes()})
+    for (std::span<const Route> table :
+         {authRoutes(), userRoutes(), subscriptionRoutes(), commerceRoutes(), inviteRoutes(),
+          supportRoutes(), configRoutes()})
       for (const Route& r : table)
         if (!byPath.emplace(r.path, &r).second)
           throw std::logic_error("panel route listed twice: " + std::string(r.path));

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "common/text.h"
-#include "panel/cipher.h"
+#include "testbed/common/text.h"
+#include "testbed/http/cipher.h"
 
 namespace vusk::testbed {
 

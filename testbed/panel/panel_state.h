@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "panel/panel_server.h"
+#include "testbed/panel/panel_server.h"
 
 namespace vusk::testbed {
 

@@ -9,9 +9,9 @@
 #include <QTcpSocket>
 #include <QTimeZone>
 
-#include "panel/cipher.h"
-#include "panel/panel_server.h"
 #include "qt_http.h"
+#include "testbed/http/cipher.h"
+#include "testbed/panel/panel_server.h"
 
 namespace vusk::testbed {
 namespace {
@@ -404,8 +404,9 @@ TEST_P(PanelTest, SessionComesBeforePathAndMethod) {
   for (const Case& c : cases) {
     HttpResult r = get(nam, makeRequest(c.url, c.withSession ? auth : std::string()));
     EXPECT_EQ(r.status, c.status) << c.url << (c.withSession ? " with" : " without") << " session";
-    if (c.status != 200)
+    if (c.status != 200) {
       EXPECT_TRUE(r.json().contains("message")) << c.url << ": " << r.body.toStdString();
+    }
   }
 }
 

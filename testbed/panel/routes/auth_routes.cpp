@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "common/text.h"
 #include "routes/routes.h"
+#include "testbed/common/text.h"
 
 namespace vusk::testbed {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "common/text.h"
 #include "routes/routes.h"
+#include "testbed/common/text.h"
 
 namespace vusk::testbed {
 

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "panel/cipher.h"
 #include "routes/routes.h"
+#include "testbed/http/cipher.h"
 
 namespace vusk::testbed {
 

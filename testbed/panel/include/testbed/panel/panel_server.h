@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "panel/http_stand_in.h"
+#include "testbed/http/http_stand_in.h"
 
 namespace vusk::testbed {
 
