@@ -1,4 +1,4 @@
-#include "common/stand_in_main.h"
+#include "testbed/common/stand_in_main.h"
 
 #include <unistd.h>
 

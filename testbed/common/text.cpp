@@ -1,4 +1,4 @@
-#include "common/text.h"
+#include "testbed/common/text.h"
 
 #include <algorithm>
 #include <cctype>

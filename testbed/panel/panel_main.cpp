@@ -8,8 +8,8 @@
 #include <iostream>
 #include <string>
 
-#include "common/stand_in_main.h"
-#include "panel/panel_server.h"
+#include "testbed/common/stand_in_main.h"
+#include "testbed/panel/panel_server.h"
 
 int main(int argc, char** argv) {
   using namespace vusk::testbed;

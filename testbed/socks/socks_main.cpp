@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/stand_in_main.h"
-#include "socks/socks_server.h"
+#include "testbed/common/stand_in_main.h"
+#include "testbed/socks/socks_server.h"
 
 int main(int argc, char** argv) {
   using namespace vusk::testbed;

@@ -1,4 +1,4 @@
-#include "socks/socks_server.h"
+#include "testbed/socks/socks_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

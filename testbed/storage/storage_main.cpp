@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/stand_in_main.h"
-#include "panel/panel_server.h"
-#include "storage/storage_server.h"
+#include "testbed/common/stand_in_main.h"
+#include "testbed/panel/panel_server.h"
+#include "testbed/storage/storage_server.h"
 
 int main(int argc, char** argv) {
   using namespace vusk::testbed;

@@ -1,6 +1,6 @@
-#include "storage/storage_server.h"
+#include "testbed/storage/storage_server.h"
 
-#include "panel/cipher.h"
+#include "testbed/http/cipher.h"
 
 namespace vusk::testbed {
 

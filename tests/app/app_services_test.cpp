@@ -26,7 +26,6 @@
 #include "l10n/message_lookup.h"
 #include "models/config_document.h"
 #include "panel/clock_skew.h"
-#include "panel/panel_server.h"
 #include "platform/credential_store.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
@@ -42,6 +41,7 @@
 #include "support/await.h"
 #include "support/log_capture.h"
 #include "support/temp_root.h"
+#include "testbed/panel/panel_server.h"
 
 namespace vusk {
 namespace {

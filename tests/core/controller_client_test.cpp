@@ -11,7 +11,7 @@
 #include "core_test_support.h"
 #include "foundation/clock.h"
 #include "support/await.h"
-#include "testbed_core/testbed_core.h"
+#include "testbed/core/testbed_core.h"
 
 namespace vusk {
 namespace {

@@ -13,7 +13,7 @@
 #include "foundation/clock.h"
 #include "state/global_app_state.h"
 #include "support/await.h"
-#include "testbed_core/testbed_core.h"
+#include "testbed/core/testbed_core.h"
 
 namespace vusk::test {
 

@@ -10,10 +10,10 @@
 
 #include "foundation/clock.h"
 #include "panel/app_http.h"
-#include "socks/socks_server.h"
-#include "storage/storage_server.h"
 #include "subscription/download_backoff.h"
 #include "support/await.h"
+#include "testbed/socks/socks_server.h"
+#include "testbed/storage/storage_server.h"
 
 namespace vusk::board {
 namespace {

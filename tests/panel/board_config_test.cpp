@@ -10,8 +10,8 @@
 #include "panel/panel_errors.h"
 #include "panel/remote_config_manager.h"
 #include "panel_test_support.h"
-#include "storage/storage_server.h"
 #include "support/await.h"
+#include "testbed/storage/storage_server.h"
 
 namespace vusk::board {
 namespace {

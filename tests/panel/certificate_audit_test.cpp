@@ -6,9 +6,9 @@
 
 #include "foundation/clock.h"
 #include "panel/certificate_audit.h"
-#include "panel/test_ca.h"
 #include "panel_test_support.h"
 #include "support/await.h"
+#include "testbed/http/test_ca.h"
 
 namespace vusk::board {
 namespace {

@@ -9,11 +9,11 @@
 
 #include "foundation/clock.h"
 #include "panel/domain_racing.h"
-#include "panel/panel_server.h"
 #include "panel/panel_transport.h"
 #include "panel_test_support.h"
-#include "socks/socks_server.h"
 #include "support/await.h"
+#include "testbed/panel/panel_server.h"
+#include "testbed/socks/socks_server.h"
 
 namespace vusk::board {
 namespace {

@@ -6,8 +6,8 @@
 #include "panel/board_config.h"
 #include "panel/fallback_oss_fetch.h"
 #include "panel_test_support.h"
-#include "storage/storage_server.h"
 #include "support/await.h"
+#include "testbed/storage/storage_server.h"
 
 namespace vusk::board {
 namespace {

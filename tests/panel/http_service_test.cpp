@@ -20,13 +20,13 @@
 #include "panel/clock_skew.h"
 #include "panel/http_service.h"
 #include "panel/panel_http.h"
-#include "panel/panel_server.h"
 #include "panel/token_manager.h"
 #include "panel_test_support.h"
 #include "platform/credential_store.h"
-#include "socks/socks_server.h"
 #include "subscription/download_backoff.h"
 #include "support/await.h"
+#include "testbed/panel/panel_server.h"
+#include "testbed/socks/socks_server.h"
 
 namespace vusk::board {
 namespace {

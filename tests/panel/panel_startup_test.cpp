@@ -16,13 +16,13 @@
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
 #include "panel/panel_errors.h"
-#include "panel/panel_server.h"
 #include "panel/panel_startup.h"
 #include "panel/remote_config_refresh.h"
 #include "panel_test_support.h"
 #include "platform/credential_store.h"
 #include "subscription/download_backoff.h"
 #include "support/await.h"
+#include "testbed/panel/panel_server.h"
 
 namespace vusk::board {
 namespace {

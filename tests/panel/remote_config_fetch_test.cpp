@@ -10,13 +10,13 @@
 #include "foundation/clock.h"
 #include "panel/board_config.h"
 #include "panel/build_constants.h"
-#include "panel/cipher.h"
 #include "panel/panel_errors.h"
 #include "panel/remote_config_manager.h"
 #include "panel/remote_config_refresh.h"
 #include "panel_test_support.h"
-#include "storage/storage_server.h"
 #include "support/await.h"
+#include "testbed/http/cipher.h"
+#include "testbed/storage/storage_server.h"
 
 namespace vusk::board {
 namespace {

@@ -9,9 +9,9 @@
 #include "foundation/clock.h"
 #include "panel/simple_http_client.h"
 #include "panel_test_support.h"
-#include "socks/socks_server.h"
-#include "storage/storage_server.h"
 #include "support/await.h"
+#include "testbed/socks/socks_server.h"
+#include "testbed/storage/storage_server.h"
 
 namespace vusk::board {
 namespace {

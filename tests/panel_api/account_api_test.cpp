@@ -8,13 +8,13 @@
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "panel/http_service.h"
-#include "panel/panel_server.h"
 #include "panel/token_manager.h"
 #include "panel_api/client/account_api.h"
 #include "panel_api/client/commerce_api.h"
 #include "platform/credential_store.h"
 #include "support/await.h"
 #include "support/temp_root.h"
+#include "testbed/panel/panel_server.h"
 
 namespace vusk::panel_api {
 namespace {

@@ -12,7 +12,6 @@
 #include "foundation/shared_preferences.h"
 #include "foundation/toasts.h"
 #include "panel/board_sdk.h"
-#include "panel/panel_server.h"
 #include "panel_api/client/panel_services.h"
 #include "panel_api/user_centre/list_pages.h"
 #include "panel_api/user_centre/panel_holders.h"
@@ -20,6 +19,7 @@
 #include "subscription/subscription_origins.h"
 #include "support/await.h"
 #include "support/temp_root.h"
+#include "testbed/panel/panel_server.h"
 
 namespace vusk::panel_api {
 namespace {

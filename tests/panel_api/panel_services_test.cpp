@@ -10,11 +10,11 @@
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "panel/board_sdk.h"
-#include "panel/panel_server.h"
 #include "panel_api/client/panel_services.h"
 #include "platform/credential_store.h"
 #include "support/await.h"
 #include "support/temp_root.h"
+#include "testbed/panel/panel_server.h"
 
 namespace vusk::panel_api {
 namespace {

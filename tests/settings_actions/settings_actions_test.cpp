@@ -16,7 +16,7 @@
 #include "state/app_holders.h"
 #include "support/await.h"
 #include "support/temp_root.h"
-#include "testbed_core/testbed_core.h"
+#include "testbed/core/testbed_core.h"
 
 namespace vusk {
 namespace {

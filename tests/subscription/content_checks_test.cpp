@@ -5,12 +5,12 @@
 
 #include "l10n/app_locale.h"
 #include "l10n/app_messages.h"
-#include "panel/cipher.h"
 #include "subscription/content_checks.h"
 #include "subscription/download_error.h"
 #include "subscription/import_failures.h"
 #include "subscription/panel_codec.h"
 #include "subscription/subscription_settings.h"
+#include "testbed/http/cipher.h"
 
 namespace vusk {
 namespace {

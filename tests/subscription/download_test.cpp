@@ -9,15 +9,15 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include "panel/panel_server.h"
 #include "platform/credential_store.h"
-#include "socks/socks_server.h"
 #include "subscription/content_checks.h"
 #include "subscription/profile_files.h"
 #include "subscription/subscription_downloader.h"
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
 #include "support/temp_root.h"
+#include "testbed/panel/panel_server.h"
+#include "testbed/socks/socks_server.h"
 
 namespace vusk {
 namespace {

@@ -13,7 +13,6 @@
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/state/state_container.h"
-#include "panel/panel_server.h"
 #include "platform/credential_store.h"
 #include "run_fast.h"
 #include "state/app_holders.h"
@@ -26,6 +25,7 @@
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
 #include "support/temp_root.h"
+#include "testbed/panel/panel_server.h"
 
 namespace vusk {
 namespace {

@@ -13,9 +13,9 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
-#include "panel/panel_server.h"
 #include "subscription/node_change_watcher.h"
 #include "support/await.h"
+#include "testbed/panel/panel_server.h"
 
 namespace vusk {
 namespace {

@@ -10,7 +10,6 @@
 
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
-#include "panel/panel_server.h"
 #include "platform/credential_store.h"
 #include "run_fast.h"
 #include "subscription/download_backoff.h"
@@ -24,6 +23,7 @@
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
 #include "support/temp_root.h"
+#include "testbed/panel/panel_server.h"
 
 namespace vusk {
 namespace {

@@ -8,7 +8,6 @@
 #include <QTcpServer>
 #include <QTimer>
 
-#include "panel/panel_server.h"
 #include "platform/credential_store.h"
 #include "run_fast.h"
 #include "subscription/download_backoff.h"
@@ -20,6 +19,7 @@
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
 #include "support/temp_root.h"
+#include "testbed/panel/panel_server.h"
 
 namespace vusk {
 namespace {

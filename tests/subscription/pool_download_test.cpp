@@ -13,9 +13,7 @@
 
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
-#include "panel/panel_server.h"
 #include "platform/credential_store.h"
-#include "socks/socks_server.h"
 #include "subscription/content_checks.h"
 #include "subscription/download_error.h"
 #include "subscription/profile_files.h"
@@ -24,6 +22,8 @@
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
 #include "support/temp_root.h"
+#include "testbed/panel/panel_server.h"
+#include "testbed/socks/socks_server.h"
 
 namespace vusk {
 namespace {

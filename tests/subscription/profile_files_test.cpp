@@ -8,12 +8,12 @@
 #include <fstream>
 
 #include "foundation/issue_reports.h"
-#include "panel/cipher.h"
 #include "platform/credential_store.h"
 #include "subscription/profile_files.h"
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
 #include "support/temp_root.h"
+#include "testbed/http/cipher.h"
 
 namespace vusk {
 namespace {

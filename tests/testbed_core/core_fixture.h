@@ -19,7 +19,7 @@
 
 #include "support/free_port.h"
 #include "support/temp_root.h"
-#include "testbed_core/testbed_core.h"
+#include "testbed/core/testbed_core.h"
 
 namespace httplib {
 class Server;

@@ -11,9 +11,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "panel/cipher.h"
 #include "qt_http.h"
 #include "support/temp_root.h"
+#include "testbed/http/cipher.h"
 
 namespace vusk::testbed {
 namespace {

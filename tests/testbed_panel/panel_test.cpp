@@ -9,9 +9,9 @@
 #include <QTcpSocket>
 #include <QTimeZone>
 
-#include "panel/cipher.h"
-#include "panel/panel_server.h"
 #include "qt_http.h"
+#include "testbed/http/cipher.h"
+#include "testbed/panel/panel_server.h"
 
 namespace vusk::testbed {
 namespace {
@@ -375,6 +375,39 @@ TEST_P(PanelTest, FlavourSpecificPathsAndShapes) {
   ASSERT_EQ(detail.status, 200);
   QJsonObject t = detail.json().value("data").toObject();
   EXPECT_TRUE(t.value(v2 ? "message" : "messages").isArray());
+}
+
+// The order of the checks every request meets: outside the API prefix nothing answers; a path
+// that is neither public nor known asks for a session first; a known one refuses the wrong
+// method only after the session check; the other flavour's gift-card path does not exist.
+TEST_P(PanelTest, SessionComesBeforePathAndMethod) {
+  std::string auth = signIn();
+  const bool v2 = GetParam() == Flavour::V2Board;
+  const int unauthorized = v2 ? 403 : 401;
+  struct Case {
+    std::string url;
+    bool withSession;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {http.baseUrl() + "/elsewhere/user/info", true, 404},
+      {api("/no/such/path"), false, unauthorized},
+      {api("/no/such/path"), true, 404},
+      {api("/guest/comm/config"), false, 200},
+      {api("/passport/auth/login"), false, 405},
+      {api("/user/order/save"), false, unauthorized},
+      {api("/user/order/save"), true, 405},
+      {api(v2 ? "/user/redeemgiftcard" : "/user/gift-card/redeem"), true, 405},
+      {api(v2 ? "/user/gift-card/redeem" : "/user/redeemgiftcard"), true, 404},
+      {api("/vusk/subscribe/nested/token"), false, unauthorized},
+  };
+  for (const Case& c : cases) {
+    HttpResult r = get(nam, makeRequest(c.url, c.withSession ? auth : std::string()));
+    EXPECT_EQ(r.status, c.status) << c.url << (c.withSession ? " with" : " without") << " session";
+    if (c.status != 200) {
+      EXPECT_TRUE(r.json().contains("message")) << c.url << ": " << r.body.toStdString();
+    }
+  }
 }
 
 TEST_P(PanelTest, ServerListEtagAndNodesFingerprint) {

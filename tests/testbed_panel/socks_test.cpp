@@ -11,9 +11,9 @@
 #include <QNetworkProxy>
 #include <optional>
 
-#include "panel/panel_server.h"
 #include "qt_http.h"
-#include "socks/socks_server.h"
+#include "testbed/panel/panel_server.h"
+#include "testbed/socks/socks_server.h"
 
 namespace vusk::testbed {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <QJsonArray>
 
-#include "panel/cipher.h"
 #include "qt_http.h"
-#include "storage/storage_server.h"
+#include "testbed/http/cipher.h"
+#include "testbed/storage/storage_server.h"
 
 namespace vusk::testbed {
 namespace {

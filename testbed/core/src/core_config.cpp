@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "common/text.h"
+#include "testbed/common/text.h"
 
 namespace vusk::testbed {
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include "util.h"
 
-#include "common/text.h"
+#include "testbed/common/text.h"
 
 #include <platform/pipe.h>
 

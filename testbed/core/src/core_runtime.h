@@ -4,7 +4,7 @@
 #include "fault_control.h"
 #include "http_message.h"
 #include "proxy_server.h"
-#include "testbed_core/testbed_core.h"
+#include "testbed/core/testbed_core.h"
 
 #include <platform/pipe.h>
 #include <QIODevice>

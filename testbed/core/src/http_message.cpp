@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "common/text.h"
+#include "testbed/common/text.h"
 
 namespace vusk::testbed {
 

@@ -1,3 +1,3 @@
-#include "testbed_core/testbed_core.h"
+#include "testbed/core/testbed_core.h"
 
 int main(int argc, char** argv) { return vusk::testbed::runCoreMain(argc, argv); }

@@ -1,4 +1,4 @@
-#include "testbed_core/testbed_core.h"
+#include "testbed/core/testbed_core.h"
 
 #include "core_config.h"
 #include "core_runtime.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "panel/test_ca.h"
+#include "testbed/http/test_ca.h"
 
 namespace httplib {
 class Server;

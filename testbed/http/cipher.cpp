@@ -1,11 +1,11 @@
-#include "panel/cipher.h"
+#include "testbed/http/cipher.h"
 
 #include <openssl/evp.h>
 
 #include <array>
 #include <stdexcept>
 
-#include "common/text.h"
+#include "testbed/common/text.h"
 
 namespace vusk::testbed {
 

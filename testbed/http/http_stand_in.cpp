@@ -1,4 +1,4 @@
-#include "panel/http_stand_in.h"
+#include "testbed/http/http_stand_in.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "common/text.h"
+#include "testbed/common/text.h"
 
 namespace vusk::testbed {
 

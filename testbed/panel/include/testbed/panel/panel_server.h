@@ -14,9 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "panel/http_stand_in.h"
+#include "testbed/http/http_stand_in.h"
 
 namespace vusk::testbed {
+
+struct PanelState;  // the in-memory store (private to the panel)
 
 enum class Flavour { XBoard, V2Board };
 const char* toString(Flavour f);
@@ -135,7 +137,7 @@ class PanelServer : public HttpStandIn {
   Answer handle(const Incoming& in) override;
 
  private:
-  struct State;
+  using State = PanelState;
   // One field of the store, read or replaced under its lock.
   template <typename T>
   T field(T State::*member) const;

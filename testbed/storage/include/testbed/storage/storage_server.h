@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/http_stand_in.h"
+#include "testbed/http/http_stand_in.h"
 
 namespace vusk::testbed {
 

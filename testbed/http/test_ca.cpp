@@ -1,4 +1,4 @@
-#include "panel/test_ca.h"
+#include "testbed/http/test_ca.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
