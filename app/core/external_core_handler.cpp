@@ -1,15 +1,9 @@
 #include "core/external_core_handler.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include "core/controller_error.h"
-#include "core/core_ports.h"
-#include "core/core_process_support.h"
 #include "core/handler_support.h"
-#include "core/start_failure.h"
-#include "core/user_core_launcher.h"
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"
 
