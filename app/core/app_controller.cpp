@@ -102,7 +102,10 @@ AppController::AppController(Clock& clock, state::Container& container,
               }}),
       latency_(
           clock, coreSource(),
-          LatencyHooks{[this] { return handler_.isCoreRunning() && !handler_.lastStartApiOnly(); },
+          LatencyHooks{[this] {
+                         const CoreRunState s = handler_.runState();
+                         return s.coreRunning && !s.lastStartApiOnly;
+                       },
                        {},
                        {},
                        [this](const QString& reason) {
@@ -331,7 +334,7 @@ CorrelatedTask<void> AppController::connectCore(std::uint64_t g) {
   auto alive = alive_;
   const auto moved = [&] { return !*alive || !generation_.isCurrent(g); };
   const std::optional<Profile> profile = container_.read(holders::currentProfileProvider);
-  bool needSetup = handler_.lastStartApiOnly() || !profile;
+  bool needSetup = handler_.runState().lastStartApiOnly || !profile;
   if (!needSetup) {
     const bool listening = co_await handler_.startListener();
     if (!*alive) co_return;
@@ -530,7 +533,7 @@ QCoro::Task<void> AppController::onBackgroundRebuildFailure(QString tag, std::ex
                                                             bool onChain) {
   appLog(u'[' + tag + QString::fromUtf8("] 后台重建配置失败: ") + exceptionText(error));
   if (!session_.connected()) co_return;
-  if (handler_.isCoreRunning()) co_return;
+  if (handler_.runState().coreRunning) co_return;
   std::optional<QString> failed;
   try {
     appLog(u'[' + tag + QString::fromUtf8("] 已连接中内核已停 → 静默回退断开态"));
@@ -614,7 +617,8 @@ QCoro::Task<void> AppController::updateCoreWithParams() {
     setAppStateField(container_, &AppState::realTunEnable, params.tun.enable);
   }
   const bool realTun = container_.read(holders::realTunEnableProvider);
-  if (realTun != handler_.tunWanted() && !handler_.isCoreRunning()) {
+  const CoreRunState run = handler_.runState();
+  if (realTun != run.tunWanted && !run.coreRunning) {
     co_await setup();
     co_return;
   }
@@ -632,7 +636,8 @@ QCoro::Task<void> AppController::changeMode() {
   }
   if (failed) appLog(QString::fromUtf8("[changeMode] 下发模式失败: ") + *failed);
   if (!*alive_) co_return;
-  if (container_.read(holders::appSettingProvider).closeConnections && handler_.isCoreRunning()) {
+  if (container_.read(holders::appSettingProvider).closeConnections &&
+      handler_.runState().coreRunning) {
     try {
       co_await handler_.controllerHttp().closeAllConnections();
     } catch (...) {

@@ -164,7 +164,7 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
           },
           [this](bool isSwitch) { return serviceNetworkChange(isSwitch); }}),
       fakeIp_(FakeIpConflictWarner::Hooks{
-          [this] { return parts_.handler.runningDnsBlock(); },
+          [this] { return parts_.handler.runState().dnsBlock; },
           [this] { return hooks_.interfaces ? hooks_.interfaces() : systemNetworkInterfaces(); },
           [this](const QString& key, const QString& value) {
             if (hooks_.setIssueTag) hooks_.setIssueTag(key, value);
@@ -282,7 +282,7 @@ ProxyChainNotifier& ControllerLifecycle::startProxyChains(ProxyChainStore& store
 }
 
 int ControllerLifecycle::mixedPortInEffect() const {
-  if (const auto used = parts_.handler.usedMixedPort()) return *used;
+  if (const auto used = parts_.handler.runState().usedMixedPort) return *used;
   return static_cast<int>(parts_.container.read(holders::patchClashConfigProvider).mixedPort);
 }
 

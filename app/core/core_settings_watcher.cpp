@@ -53,7 +53,8 @@ void CoreSettingsWatcher::onUpdateParamsChanged(const std::optional<UpdateParams
   const bool tunSwitched = (previous ? previous->tun.enable : false) != next.tun.enable;
   const bool dnsModeChanged = previous && previous->tun.dnsMode != next.tun.dnsMode;
   const bool localDns = controller_.hooks().useLocalDns && controller_.hooks().useLocalDns();
-  if ((tunSwitched && !handler_.isCoreRunning()) || dnsModeChanged || (tunSwitched && localDns)) {
+  if ((tunSwitched && !handler_.runState().coreRunning) || dnsModeChanged ||
+      (tunSwitched && localDns)) {
     controller_.scheduleCoreSetup();
     return;
   }

@@ -5,6 +5,12 @@
 // falls back (TUN to system proxy, helper to user), a running core is adjusted without a
 // restart (reload, mode and IPv6 re-application, hot settings), the listener is started and
 // stopped for the session, and a dead core is watched until the UI gives up on it.
+//
+// What it knows of its core is one CoreRunState value (runState()); runStateChanged tells
+// each change. Its parts: the dead-core watchdog with the self-heal follow-ups, the traffic
+// accounting, the configuration patch chain and the TUN persistence. Its longer roads have
+// files of their own: the core start (external_core_start.cpp), the hot settings update
+// (external_core_update.cpp) and the session's listener (external_core_listener.cpp).
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -18,12 +24,16 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/config_patch_chain.h"
 #include "core/core_instance.h"
+#include "core/core_run_state.h"
 #include "core/core_session.h"
 #include "core/core_streams.h"
+#include "core/dead_core_watchdog.h"
 #include "core/selection_sync.h"
 #include "core/self_heal_pause.h"
-#include "core/traffic_store.h"
+#include "core/traffic_accounting.h"
+#include "core/tun_persistence.h"
 #include "core_config/veltra_nodes.h"
 #include "foundation/clock.h"
 #include "foundation/serial_chain.h"
@@ -48,9 +58,10 @@ class Ipv6RebuildGate {
 class ExternalCoreHandler final : public QObject, public SessionListener {
   Q_OBJECT
  public:
+  using StartBudgetFn = std::function<std::optional<Millis>()>;
   // Makes the instance of one start: through the helper service (useHelper) or as the user.
   using InstanceFactory = std::function<std::unique_ptr<CoreInstance>(
-      bool useHelper, int controllerPort, std::function<std::optional<Millis>()> budget)>;
+      bool useHelper, int controllerPort, StartBudgetFn budget)>;
   struct Hooks {
     // The helper service answers its handshake (ping, auth, version).
     std::function<QCoro::Task<bool>()> probeHelper;
@@ -83,8 +94,8 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   };
   static constexpr Millis kStopHelperCoreLimit{3000};
   static constexpr Millis kListenerSeedLimit{3000};
-  static constexpr Millis kDeadCoreFirstCheck{10000};
-  static constexpr Millis kDeadCoreRecheck{5000};
+  static constexpr Millis kDeadCoreFirstCheck = DeadCoreWatchdog::kFirstCheck;
+  static constexpr Millis kDeadCoreRecheck = DeadCoreWatchdog::kRecheck;
   static constexpr Millis kAliveProbe{4000};
 
   ExternalCoreHandler(Clock& clock, SelfHealPause& pause, DataPathTransition& dataPath,
@@ -95,6 +106,9 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
   Hooks& hooks() { return hooks_; }
   void setControllerSinks(ControllerSinks sinks) { sinks_ = std::move(sinks); }
+
+  // What the handler knows of its core now; runStateChanged follows every change.
+  CoreRunState runState() const;
 
   // The remembered selections, their push into the core and the GLOBAL seeding.
   SelectionSync& selection() { return selection_; }
@@ -132,81 +146,106 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   QCoro::Task<bool> stopListener() override;
 
   // --- queries ---
-  bool isCoreRunning() const;
-  bool isHelperCoreRunning() const { return useHelper_ && isCoreRunning(); }
   QCoro::Task<bool> isCoreAlive();
   // GET /providers/proxies, then each provider's health check: the count started.
   QCoro::Task<int> healthCheckProviders();
   ControllerClient& controllerHttp() const;  // StateError text when no core exists
-  // The "dns" map of the configuration the core was last started with.
-  const std::optional<Json>& runningDnsBlock() const { return dnsBlock_; }
 
   // --- exit ---
   // No new core from now on; a core being started is stopped without waiting for it.
   void shutdownCoreForExit();
+  void setExiting(bool exiting);
   // The configuration setups in flight as one awaitable, none when idle.
   std::optional<QCoro::Task<void>> setupInFlight() const;
   CoreInstance* core() const { return core_.get(); }
 
+  // --- mode chosen while no core runs ---
+  void setPendingMode(std::optional<QString> mode);
+
   // --- traffic ---
   // The last "/traffic" sample (set by the stream reader).
   void noteTrafficSample(std::int64_t up, std::int64_t down, std::optional<std::int64_t> upTotal,
-                         std::optional<std::int64_t> downTotal);
-  std::pair<std::int64_t, std::int64_t> fetchTrafficSpeed() const;
-  QCoro::Task<std::pair<std::int64_t, std::int64_t>> fetchTrafficTotals();
-  void resetTrafficBaseline() { totals_.resetBaseline(); }
+                         std::optional<std::int64_t> downTotal) {
+    traffic_.noteTrafficSample(up, down, upTotal, downTotal);
+  }
+  // The speed of a sample less than 3 s old, else zeros: it ages on the clock, so it is asked
+  // for, not part of the run state.
+  std::pair<std::int64_t, std::int64_t> fetchTrafficSpeed() const {
+    return traffic_.fetchTrafficSpeed();
+  }
+  QCoro::Task<std::pair<std::int64_t, std::int64_t>> fetchTrafficTotals() {
+    return traffic_.fetchTrafficTotals(runningClient());
+  }
+  void resetTrafficBaseline() { traffic_.resetTrafficBaseline(); }
 
-  // --- state read by the app controller and the watchers ---
-  bool exiting() const { return exiting_; }
-  void setExiting(bool exiting) { exiting_ = exiting; }
-  bool tunWanted() const { return tunWanted_; }
-  bool useHelper() const { return useHelper_; }
-  bool listenerActive() const { return listenerActive_; }
-  std::uint64_t listenerEpoch() const { return listenerEpoch_; }
-  const std::optional<QString>& appliedFingerprint() const { return appliedFingerprint_; }
-  const std::optional<SetupParams>& appliedParams() const { return appliedParams_; }
-  const std::optional<QString>& mode() const { return mode_; }
-  const std::optional<QString>& pendingMode() const { return pendingMode_; }
-  void setPendingMode(std::optional<QString> mode) { pendingMode_ = std::move(mode); }
-  const std::optional<bool>& ipv6Intent() const { return ipv6Intent_; }
-  const std::optional<bool>& loadedIpv6() const { return loadedIpv6_; }
-  const QString& runningConfigPath() const { return runningConfigPath_; }
-  std::optional<int> usedMixedPort() const { return usedMixedPort_; }
-  // The mixed port the running core listens on.
-  std::optional<int> mixedPortInUse() const;
-  bool lastStartApiOnly() const { return lastStartApiOnly_; }
-  bool lastStartHadRealNodes() const { return lastStartHadRealNodes_; }
-  bool lastReloadTimedOut() const { return lastReloadTimedOut_; }
-  std::optional<std::uint64_t> tunDegradedEpoch() const { return tunDegradedEpoch_; }
-  const std::optional<QDateTime>& selfHealStartedAt() const { return selfHealStartedAt_; }
-  bool deadCoreWatchdogArmed() const { return deadCoreTimer_.has_value(); }
-  int setupRuns() const { return setupRunner_.started(); }
-  int coreStarts() const { return coreStarts_; }
-  const QJsonObject& tunBlock() const { return tunBlock_; }
+ signals:
+  void runStateChanged(const vusk::CoreRunState& state);
 
  private:
-  QCoro::Task<void> applyConfigPatch(Json patch);
-  QCoro::Task<void> persistTunFlag(bool enable);
-  QCoro::Task<QString> reapplySelectionsOnly(SetupParams params);
-  // Hands the handler's mode, listener and launcher flags to the selection side.
+  // One start's launch: the instance, whether its core runs, whether TUN was applied to it.
+  struct Launch {
+    std::unique_ptr<CoreInstance> instance;
+    bool ok = false;
+    bool tunApplied = false;
+  };
+
+  // Tells the listeners when the run state differs from the one last told.
+  void publishRunState();
+  bool isCoreRunning() const;
+  std::optional<int> mixedPortInUse() const;
+  bool machineHasIpv6() const;
+  QCoro::Task<void> disconnectQuietly();
+
+  // --- wiring of the parts ---
+  CoreStreamHooks streamHooks();
+  TunSelfHealHooks tunSelfHealHooks();
+  DeadCoreWatchdog::Hooks watchdogHooks();
+  SelectionSync::SeedHooks seedHooks();
   void syncSelectionState();
   void keepFollowUp(CorrelatedTask<void> task);
   CorrelatedTask<void> runFullReapply();
   CorrelatedTask<void> runQuietDisconnect();
+
+  // --- the steps of a core start ---
+  QCoro::Task<QString> reapplySelectionsOnly(SetupParams params);
+  QCoro::Task<void> stopForNewStart(const Json& config);
+  void takeStartIntent(const SetupParams& params);
+  bool prepareCoreHome();
+  QCoro::Task<bool> chooseLauncher(const Json& config);
+  QString missingCoreFileError() const;
+  QCoro::Task<std::optional<Json>> configToWrite(const Json& config, bool homePrivate);
+  void takeMixedPort(Json& toWrite, int configured, int picked);
+  QCoro::Task<Launch> launchWithFallbacks(const Json& toWrite, bool probePassed);
   QCoro::Task<bool> launch(CoreInstance& instance, const Json& config, bool tunApplied,
                            bool useHelper);
-  QString reportStartFailure(CoreInstance& instance);
-  void onCoreStateChange(MihomoState state);
-  void armDeadCoreWatchdog(Millis delay);
-  QCoro::Task<void> deadCoreWatchdog(CoreInstance* instance);
-  QCoro::Task<void> tunOffAfterSelfHeal();
+  QCoro::Task<void> fallBackAfterFailedLaunch(Launch& run, const Json& toWrite, bool probePassed,
+                                              const StartBudgetFn& budget);
+  QCoro::Task<void> fallBackFromTun(Launch& run, const Json& toWrite, const StartBudgetFn& budget);
+  QCoro::Task<void> fallBackToUser(Launch& run, const Json& toWrite, const StartBudgetFn& budget);
+  QCoro::Task<void> retireFailedInstance(Launch& run);
+  QCoro::Task<QString> endUnusedStart(Launch run);
+  QCoro::Task<QString> adoptStartedCore(Launch run, const SetupParams& params);
+  QCoro::Task<bool> keepCoreAfterEarlyDisconnect();
+  void attachStartedCore();
+  QCoro::Task<void> applyStartSelections(const SetupParams& params);
   CorrelatedTask<void> healthCheckAfterStart();
-  CorrelatedTask<void> runTunOffAfterSelfHeal();
-  // A restarted core is running again: streams, mode, IPv6, selections and GLOBAL anew.
-  CorrelatedTask<void> runAfterSelfHealRestart();
-  CorrelatedTask<void> runDeadCoreWatchdog(CoreInstance* instance);
-  QJsonObject tunBlockWithEnable(bool enable) const;
   void detachCore();
+
+  // --- the steps of a hot settings update ---
+  void takeHotIntent(const Json& m);
+  bool takeHotTun(Json& patch);
+  void adaptHotPatch(Json& patch);
+  QCoro::Task<void> sendHotPatch(Json patch, bool tunMap);
+  QCoro::Task<std::optional<QString>> tryHotPatch(Json patch, bool tunMap);
+  QCoro::Task<void> applyHotPatch(Json patch, bool tunMap);
+
+  // --- the listener with TUN ---
+  QCoro::Task<bool> reapplyForTunListener();
+  QCoro::Task<void> dropTunListener(bool stopStuckCore);
+
+  // --- self-heal steps ---
+  QCoro::Task<void> reapplyModeAfterSelfHeal();
+  QCoro::Task<void> reapplySelectionsAfterSelfHeal();
 
   Clock& clock_;
   SelfHealPause& pause_;
@@ -229,7 +268,6 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   std::uint64_t listenerEpoch_ = 0;
   std::optional<std::uint64_t> tunDegradedEpoch_;
   bool exiting_ = false;
-  QJsonObject tunBlock_;
   std::optional<QString> mode_;
   std::optional<QString> pendingMode_;
   std::optional<int> configuredMixedPort_;
@@ -237,8 +275,7 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   QString runningConfigPath_;
   std::optional<Json> dnsBlock_;
   std::optional<QString> appliedFingerprint_;
-  std::optional<SetupParams> appliedParams_;
-  SerialChain patchChain_;
+  std::shared_ptr<const SetupParams> appliedParams_;
   std::optional<bool> loadedIpv6_;
   Ipv6RebuildGate ipv6RebuildMemo_;
   bool lastReloadTimedOut_ = false;
@@ -249,23 +286,15 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   bool lastStartApiOnly_ = false;
   bool lastStartHadRealNodes_ = false;
   int coreStarts_ = 0;
+  CoreRunState published_;
 
-  std::optional<QDateTime> selfHealStartedAt_;
-  std::optional<Clock::TimerId> deadCoreTimer_;
-  std::optional<CorrelatedTask<void>> watchdogRun_;
+  ConfigPatchChain patches_;
+  TunPersistence tun_;
+  TrafficAccounting traffic_;
+  DeadCoreWatchdog watchdog_;
   std::optional<CorrelatedTask<void>> followUp_;
   QMetaObject::Connection stateSubscription_;
-  MihomoState lastState_ = MihomoState::idle;
   std::uint64_t cancellationCounter_ = 0;
-
-  struct TrafficReading {
-    std::int64_t up = 0, down = 0;
-    std::optional<std::int64_t> upTotal, downTotal;
-    Millis at{0};
-  };
-  std::optional<TrafficReading> lastTrafficSample_;
-  std::optional<Millis> lastConnectionsFetchAt_;
-  SessionTotals totals_;
   ControllerSinks sinks_;
   std::vector<CorrelatedTask<void>> followUps_;
   // Declared last: they go first, while the core and its clients still exist.

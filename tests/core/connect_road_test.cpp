@@ -115,7 +115,7 @@ class RoadTest : public test::ScriptedCoreRig {
 TEST_F(RoadTest, ConnectTicksEverySecondAndDisconnectLeavesTheCoreRunning) {
   test::awaitTask(controller->updateStatus(true), clock, 30s);
   ASSERT_TRUE(session->connected());
-  EXPECT_TRUE(handler->isCoreRunning());
+  EXPECT_TRUE(handler->runState().coreRunning);
   EXPECT_TRUE(intent.wantConnected);
   ASSERT_TRUE(runTime());
   EXPECT_GE(*runTime(), 0);
@@ -128,7 +128,7 @@ TEST_F(RoadTest, ConnectTicksEverySecondAndDisconnectLeavesTheCoreRunning) {
   EXPECT_FALSE(session->connected());
   EXPECT_FALSE(runTime());
   EXPECT_TRUE(container.read(holders::trafficsProvider).items.empty());
-  EXPECT_TRUE(handler->isCoreRunning());  // only the listener went down
+  EXPECT_TRUE(handler->runState().coreRunning);  // only the listener went down
   EXPECT_FALSE(intent.wantConnected);
   const auto after = session->ticks();
   pump(3s);
@@ -212,7 +212,7 @@ TEST_F(RoadTest, CoreStartFailureShowsItsFirstLineAndResets) {
   EXPECT_EQ(toasts.shown[0].kind, ToastKind::error);
   EXPECT_FALSE(toasts.shown[0].text.isEmpty());
   EXPECT_TRUE(logged(QString::fromUtf8("[updateStatus] 内核启动失败(")));
-  EXPECT_FALSE(handler->isCoreRunning());
+  EXPECT_FALSE(handler->runState().coreRunning);
 }
 
 TEST_F(RoadTest, ConfigurationWithoutRealNodesIsRefusedBeforeTheCore) {
@@ -248,14 +248,14 @@ TEST_F(RoadTest, ThreeQuickSetupsDropTheMiddleOneAndSameParametersDoNotRestart) 
   const QString third = test::awaitTask(std::move(c), clock, 30s);
   EXPECT_TRUE(second.contains(QStringLiteral("\"type\":\"error\""))) << second.toStdString();
   EXPECT_EQ(second, third);
-  EXPECT_EQ(handler->setupRuns(), 2);
+  EXPECT_EQ(handler->runState().setupRuns, 2);
   EXPECT_EQ(script.starts, 2);
-  EXPECT_FALSE(handler->appliedParams());
+  EXPECT_FALSE(handler->runState().appliedParams);
 
   // The last parameters once more: this time the core comes up with them.
   EXPECT_EQ(test::awaitTask(handler->setupConfig(params(p1 + 2)), clock, 30s), "");
-  ASSERT_TRUE(handler->appliedParams());
-  EXPECT_EQ(handler->appliedParams()->config["mixed-port"].get<int>(), p1 + 2);
+  ASSERT_TRUE(handler->runState().appliedParams);
+  EXPECT_EQ(handler->runState().appliedParams->config["mixed-port"].get<int>(), p1 + 2);
   EXPECT_EQ(script.starts, 3);
 
   test::LogCapture capture;
@@ -272,7 +272,7 @@ TEST_F(RoadTest, DeadCoreWhileConnectedGivesUpQuietlyWithinSixtySeconds) {
   script.current->set(MihomoState::crashed);
   pump(9s, 100ms);
   EXPECT_TRUE(session->connected());
-  EXPECT_TRUE(handler->deadCoreWatchdogArmed());
+  EXPECT_TRUE(handler->runState().deadCoreWatchdogArmed);
   pump(2s, 100ms);  // first check at 10 s: self-heal is over, the core does not answer
   pump(5s, 100ms);
   EXPECT_FALSE(session->connected());
@@ -303,9 +303,9 @@ TEST_F(RoadTest, SelfHealInProgressKeepsTheWatchdogWaitingInFiveSecondSteps) {
   EXPECT_TRUE(logged(QString::fromUtf8("死核看门狗续等")));
   EXPECT_TRUE(session->connected());
   pump(25s, 100ms);  // the pause ends, the deferred heal brings the core back
-  EXPECT_TRUE(handler->isCoreRunning());
+  EXPECT_TRUE(handler->runState().coreRunning);
   EXPECT_TRUE(session->connected());
-  EXPECT_FALSE(handler->deadCoreWatchdogArmed());
+  EXPECT_FALSE(handler->runState().deadCoreWatchdogArmed);
 }
 
 TEST_F(RoadTest, EachRunCarriesItsOwnCorrelationId) {
@@ -496,7 +496,7 @@ TEST_P(SettingsWatcher, TunSwitchChoosesHotUpdateOrFullSetup) {
   const auto& c = GetParam();
   if (c.coreRunning) {
     test::awaitTask(controller->updateStatus(true), clock, 30s);
-    ASSERT_TRUE(handler->isCoreRunning());
+    ASSERT_TRUE(handler->runState().coreRunning);
   }
   controller->hooks().useLocalDns = [c] { return c.localDns; };
   CoreSettingsWatcher watcher(container, *controller, *handler);

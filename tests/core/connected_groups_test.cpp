@@ -175,8 +175,8 @@ TEST_F(ConnectedGroups, TunListeningErrorOnTheLogStreamReappliesTheConfiguration
   tun = true;
   useProfile({});
   connect();
-  ASSERT_TRUE(handler->tunWanted());
-  ASSERT_TRUE(handler->listenerActive());
+  ASSERT_TRUE(handler->runState().tunWanted);
+  ASSERT_TRUE(handler->runState().listenerActive);
   test::LogCapture logs;
   test::writeFaults(
       home.toStdString(),
@@ -184,7 +184,7 @@ TEST_F(ConnectedGroups, TunListeningErrorOnTheLogStreamReappliesTheConfiguration
         Json::array({Json{{"level", "error"}, {"payload", "Start TUN listening error: x"}}})}});
   ASSERT_TRUE(waitFor([&] { return handler->tunSelfHeal().count() == 1; }));
   EXPECT_TRUE(waitFor([&] { return logs.count(QStringLiteral("[tun-selfheal] 捕获")) == 1; }));
-  EXPECT_TRUE(handler->isCoreRunning());
+  EXPECT_TRUE(handler->runState().coreRunning);
   EXPECT_TRUE(session->connected());
 }
 
@@ -209,9 +209,9 @@ TEST_F(ConnectedGroups, ChainPageHooksAnswerFromTheConnectedCore) {
   EXPECT_TRUE(test::awaitTask(h.changeProxyUnlessSmart("Alpha", "n1"), 10s));
   EXPECT_EQ(coreNow(QStringLiteral("Alpha")), QStringLiteral("n1"));
   // The rebuild leaves an unchanged configuration running and refreshes the groups.
-  const int starts = handler->coreStarts();
+  const int starts = handler->runState().coreStarts;
   test::awaitTask(h.rebuild(true), 30s);
-  EXPECT_EQ(handler->coreStarts(), starts);
+  EXPECT_EQ(handler->runState().coreStarts, starts);
   EXPECT_EQ(groupNames(), (std::vector<std::string>{"GLOBAL", "Zeta", "Alpha"}));
 }
 

@@ -115,8 +115,8 @@ TEST_F(LifecycleTest, SecondQuitJoinsTheFirstAndNoConnectIsTakenAfterIt) {
   EXPECT_EQ(dialogs, 0u);
   EXPECT_TRUE(intent.quitting);
   EXPECT_FALSE(session->connected());
-  EXPECT_FALSE(handler->isCoreRunning());
-  EXPECT_TRUE(handler->exiting());
+  EXPECT_FALSE(handler->runState().coreRunning);
+  EXPECT_TRUE(handler->runState().exiting);
   const int startsBefore = starts;
   test::awaitTask(controller->updateStatus(true), clock, 10s);
   EXPECT_FALSE(session->connected());
@@ -131,7 +131,7 @@ TEST_F(LifecycleTest, ShutdownQuitSkipsTheDisconnectAndTheDialog) {
   EXPECT_LT(clock.monotonic() - before, QuitCoordinator::kDisconnectLimit);
   EXPECT_EQ(dialogs, 0u);
   EXPECT_EQ(windowsDestroyed, 1);
-  EXPECT_FALSE(handler->isCoreRunning());
+  EXPECT_FALSE(handler->runState().coreRunning);
   EXPECT_EQ(releasedPorts, std::vector<int>{mixedPort});
 }
 
@@ -172,7 +172,7 @@ TEST_F(LifecycleTest, EveryHungExitStepEndsAtItsLimitAndTheWindowStillGoes) {
                       ExitHandler::kProxyReleaseLimit);
   EXPECT_LE(took, ExitHandler::kDnsLimit + ExitHandler::kProxyIdleLimit +
                       ExitHandler::kProxyReleaseLimit + ExitHandler::kHelperStopLimit + 1s);
-  EXPECT_FALSE(handler->isCoreRunning());
+  EXPECT_FALSE(handler->runState().coreRunning);
   never.set(true);
   test::awaitTask(clock.delay(1s), clock, 5s);
 }
@@ -181,10 +181,10 @@ TEST_F(LifecycleTest, ExitReleasesTheFallbackMixedPort) {
   QTcpServer taken;
   ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, static_cast<quint16>(mixedPort)));
   connect();
-  ASSERT_TRUE(handler->usedMixedPort());
-  EXPECT_NE(*handler->usedMixedPort(), mixedPort);
+  ASSERT_TRUE(handler->runState().usedMixedPort);
+  EXPECT_NE(*handler->runState().usedMixedPort, mixedPort);
   test::awaitTask(lifecycle->handleExit(), clock, 60s);
-  EXPECT_EQ(releasedPorts, std::vector<int>{*handler->usedMixedPort()});
+  EXPECT_EQ(releasedPorts, std::vector<int>{*handler->runState().usedMixedPort});
 }
 
 TEST_F(LifecycleTest, WakeWhileDisconnectedWritesNoMarker) {
@@ -211,13 +211,13 @@ TEST_F(LifecycleTest, WakePassCutOffLeavesItsMarkerForTheNextStart) {
 
 TEST_F(LifecycleTest, WakeWithADeadCoreWritesAndLoadsTheConfigurationAnew) {
   connect();
-  const QString path = handler->runningConfigPath();
+  const QString path = handler->runState().runningConfigPath;
   ASSERT_TRUE(QFile::remove(path));
   lifecycle->wakeRecovery().onSystemWake();
   // The scripted core never answers its controller: the pass restarts it.
   test::awaitTask(clock.delay(WakeRecovery::kWakeDelay + 10s), clock, 20s);
   EXPECT_TRUE(QFile::exists(path));
-  EXPECT_TRUE(handler->appliedFingerprint());
+  EXPECT_TRUE(handler->runState().appliedFingerprint);
 }
 
 TEST_F(LifecycleTest, QuitDuringAWakePassRemovesTheMarker) {
@@ -264,16 +264,16 @@ TEST_P(DebouncedSetupTest, ThreeChangesWithin600MsStartOneRebuild) {
   shown.overrideData = overrideWithRules(0);
   container.holder(holders::profileOverrideStateProvider).set(shown);
   test::awaitTask(clock.delay(1s), clock, 5s);
-  const int before = handler->setupRuns();
+  const int before = handler->runState().setupRuns;
   for (int i = 0; i < 3; ++i) {
     GetParam().change(*controller, container, i);
     test::awaitTask(clock.delay(250ms), clock, 5s);
   }
   // 100 ms after the last change: nothing has started yet.
   test::awaitTask(clock.delay(100ms), clock, 5s);
-  EXPECT_EQ(handler->setupRuns(), before);
+  EXPECT_EQ(handler->runState().setupRuns, before);
   test::awaitTask(clock.delay(2s), clock, 10s);
-  EXPECT_EQ(handler->setupRuns(), before + GetParam().setups);
+  EXPECT_EQ(handler->runState().setupRuns, before + GetParam().setups);
   EXPECT_TRUE(session->connected());
 }
 

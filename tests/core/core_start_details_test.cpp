@@ -175,7 +175,7 @@ TEST_F(CoreStartDetails, HelperModeStartTable) {
     appLines.clear();
     const QString result = setupWith(config);
     EXPECT_EQ(result.isEmpty(), c.started) << result.toStdString();
-    EXPECT_EQ(handler->isCoreRunning(), c.started);
+    EXPECT_EQ(handler->runState().coreRunning, c.started);
     EXPECT_EQ(script.helperFlags, c.helperFlags);
     EXPECT_EQ(stops, c.helperCoreStops);
     EXPECT_EQ(strayKills, 1);
@@ -196,7 +196,7 @@ TEST_F(CoreStartDetails, HangingHelperCoreStopEndsAtItsLimit) {
   const Millis before = clock.monotonic();
   EXPECT_EQ(setupWith(config), "");
   EXPECT_TRUE(asked);
-  EXPECT_TRUE(handler->isCoreRunning());
+  EXPECT_TRUE(handler->runState().coreRunning);
   EXPECT_GE(clock.monotonic() - before, ExternalCoreHandler::kStopHelperCoreLimit);
   EXPECT_LT(clock.monotonic() - before, ExternalCoreHandler::kStopHelperCoreLimit + 5s);
   never.set(true);
@@ -206,7 +206,7 @@ TEST_F(CoreStartDetails, DeviceKeyGoesToItsOwnFileNotTheRunningConfiguration) {
   Json cfg = config;
   cfg["veltra-device-key"] = "DEVICE-SECRET-KEY-TEXT";
   ASSERT_EQ(setupWith(cfg), "");
-  QFile running(handler->runningConfigPath());
+  QFile running(handler->runState().runningConfigPath);
   ASSERT_TRUE(running.open(QIODevice::ReadOnly));
   const QByteArray text = running.readAll();
   EXPECT_FALSE(text.contains("DEVICE-SECRET-KEY-TEXT"));
@@ -279,7 +279,7 @@ TEST_F(CoreStartDetails, UndecipherableSubscriptionRecoveryTable) {
       threw = true;
     }
     EXPECT_EQ(threw, c.throwsFirstError);
-    EXPECT_EQ(handler->isCoreRunning(), c.connected);
+    EXPECT_EQ(handler->runState().coreRunning, c.connected);
     EXPECT_EQ(imports, c.imports);
     EXPECT_EQ(drops, c.drops);
   }
@@ -311,10 +311,10 @@ TEST_F(CoreStartDetails, CoreBackFromASelfHealRestartGetsItsStreamsAndSelections
   auto* launcher = static_cast<ScriptedLauncher*>(handler->core()->launcher());
   launcher->set(MihomoState::crashed);
   test::awaitTask(clock.delay(3s), clock, 5s);
-  ASSERT_TRUE(handler->isCoreRunning());
+  ASSERT_TRUE(handler->runState().coreRunning);
   EXPECT_GT(script.starts, starts);
   EXPECT_GT(handler->streams().restarts(), streamRestarts);
-  EXPECT_FALSE(handler->deadCoreWatchdogArmed());
+  EXPECT_FALSE(handler->runState().deadCoreWatchdogArmed);
 }
 
 }  // namespace

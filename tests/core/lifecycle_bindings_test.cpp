@@ -68,18 +68,18 @@ class LifecycleBindings : public test::RealCoreRig {
 
 TEST_F(LifecycleBindings, ForgottenAppliedConfigIsWrittenAndLoadedAgainBySetup) {
   connect();
-  const QString path = handler->runningConfigPath();
+  const QString path = handler->runState().runningConfigPath;
   ASSERT_TRUE(QFile::exists(path));
   ASSERT_TRUE(QFile::remove(path));
   // Unchanged: only the selections are pushed again, nothing is written.
   test::awaitTask(controller->setupWithDecryptRecovery(), 20s);
   EXPECT_FALSE(QFile::exists(path));
   invalidateCoreConfigCache(*handler);
-  EXPECT_FALSE(handler->appliedFingerprint());
+  EXPECT_FALSE(handler->runState().appliedFingerprint);
   test::awaitTask(controller->setupWithDecryptRecovery(), 20s);
   EXPECT_TRUE(QFile::exists(path));
-  EXPECT_TRUE(handler->appliedFingerprint());
-  EXPECT_TRUE(handler->isCoreRunning());
+  EXPECT_TRUE(handler->runState().appliedFingerprint);
+  EXPECT_TRUE(handler->runState().coreRunning);
 }
 
 TEST_F(LifecycleBindings, ServiceModeNetworkEventsFlushTheCoreAndDowngradeIpv6) {
@@ -141,11 +141,11 @@ TEST_F(LifecycleBindings, ChainPageRebuildsThroughTheController) {
   EXPECT_EQ(&lifecycle->startProxyChains(store), &chains);
   ASSERT_TRUE(waitFor([&] { return chains.firstLoadDone(); }));
   test::awaitTask(controller->updateGroups(), 10s);
-  const int before = handler->setupRuns();
+  const int before = handler->runState().setupRuns;
   test::awaitTask(chains.setProxyChainExit(std::string("node-b")), 30s);
-  EXPECT_EQ(handler->setupRuns(), before + 1);
+  EXPECT_EQ(handler->runState().setupRuns, before + 1);
   EXPECT_EQ(chains.state().chains.at(0).exit, std::optional<std::string>("node-b"));
-  EXPECT_TRUE(handler->isCoreRunning());
+  EXPECT_TRUE(handler->runState().coreRunning);
 }
 
 }  // namespace

@@ -72,11 +72,11 @@ class StandInRoad : public test::RealCoreRig {
 TEST_F(StandInRoad, ConnectProxiesRealTrafficAndDisconnectReleasesTheProxyOnly) {
   test::awaitTask(controller->updateStatus(true), 40s);
   ASSERT_TRUE(session->connected()) << toasts.firstText();
-  ASSERT_TRUE(handler->isCoreRunning());
+  ASSERT_TRUE(handler->runState().coreRunning);
   ASSERT_TRUE(container.read(holders::runTimeProvider));
 
   // The core runs the configuration the builder made, on the run's mixed port.
-  QFile running(handler->runningConfigPath());
+  QFile running(handler->runState().runningConfigPath);
   ASSERT_TRUE(running.open(QIODevice::ReadOnly));
   const Json written = Json::parse(running.readAll().toStdString());
   EXPECT_EQ(written["mixed-port"].get<int>(), mixedPort);
@@ -104,15 +104,15 @@ TEST_F(StandInRoad, ConnectProxiesRealTrafficAndDisconnectReleasesTheProxyOnly) 
   EXPECT_FALSE(container.read(holders::runTimeProvider));
   test::awaitTask(proxyManager.whenIdle(), 10s);
   ASSERT_TRUE(waitFor([&] { return proxySetting() && !proxySetting()->enabled; }));
-  EXPECT_TRUE(handler->isCoreRunning());
+  EXPECT_TRUE(handler->runState().coreRunning);
   EXPECT_TRUE(test::awaitTask(handler->isCoreAlive(), 10s));
 
   // Reconnect takes the fast path (no restart) and its first tick shows zero session totals,
   // although the core's own counters carry the earlier request.
-  const int starts = handler->coreStarts();
+  const int starts = handler->runState().coreStarts;
   test::awaitTask(controller->updateStatus(true), 40s);
   ASSERT_TRUE(session->connected());
-  EXPECT_EQ(handler->coreStarts(), starts);
+  EXPECT_EQ(handler->runState().coreStarts, starts);
   const TrafficSample total = container.read(holders::totalTrafficProvider);
   EXPECT_EQ(total.up.value, 0);
   EXPECT_EQ(total.down.value, 0);
@@ -127,14 +127,14 @@ TEST_F(StandInRoad, MissingCoreExecutableIsAStartErrorAndLeavesNoCore) {
   p.config = test::standInConfig(mixedPort);
   const QString text = test::awaitTask(missing.setupConfig(p), 20s);
   EXPECT_TRUE(text.contains(QStringLiteral("core_file_missing")));
-  EXPECT_FALSE(missing.isCoreRunning());
-  EXPECT_FALSE(missing.appliedFingerprint());
+  EXPECT_FALSE(missing.runState().coreRunning);
+  EXPECT_FALSE(missing.runState().appliedFingerprint);
 }
 
 TEST_F(StandInRoad, ModeReappliedOnTheRunningCoreAndHotUpdatePersistsTheSubset) {
   test::awaitTask(controller->updateStatus(true), 40s);
-  ASSERT_TRUE(handler->isCoreRunning());
-  const auto fingerprint = handler->appliedFingerprint();
+  ASSERT_TRUE(handler->runState().coreRunning);
+  const auto fingerprint = handler->runState().appliedFingerprint;
   Json update = toJson(container.read(holders::updateParamsProvider));
   update["mode"] = "global";
   update["log-level"] = "debug";
@@ -143,14 +143,14 @@ TEST_F(StandInRoad, ModeReappliedOnTheRunningCoreAndHotUpdatePersistsTheSubset) 
   ASSERT_TRUE(configs);
   EXPECT_EQ(configs->value("mode").toString(), QStringLiteral("global"));
   EXPECT_EQ(configs->value("log-level").toString(), QStringLiteral("info"));
-  QFile running(handler->runningConfigPath());
+  QFile running(handler->runState().runningConfigPath);
   ASSERT_TRUE(running.open(QIODevice::ReadOnly));
   const Json written = Json::parse(running.readAll().toStdString());
   EXPECT_EQ(written["mode"], "global");
   // The applied record follows the patch, so the same settings count as unchanged.
-  EXPECT_TRUE(handler->appliedFingerprint());
-  EXPECT_NE(handler->appliedFingerprint(), fingerprint);
-  EXPECT_EQ(handler->appliedParams()->config["mode"], "global");
+  EXPECT_TRUE(handler->runState().appliedFingerprint);
+  EXPECT_NE(handler->runState().appliedFingerprint, fingerprint);
+  EXPECT_EQ(handler->runState().appliedParams->config["mode"], "global");
 }
 
 }  // namespace
@@ -166,7 +166,7 @@ TEST_F(StandInRoad, ProviderHealthChecksCountOnlySuccessesAndEncodeNames) {
   test::writeFaults(home.toStdString(), {{"failHealthcheck", {"broken"}}});
   EXPECT_EQ(test::awaitTask(handler->healthCheckProviders(), 5s), 0);  // no core yet
   ASSERT_EQ(test::awaitTask(handler->setupConfig(p), 40s), "");
-  ASSERT_TRUE(handler->isCoreRunning());
+  ASSERT_TRUE(handler->runState().coreRunning);
   EXPECT_EQ(test::awaitTask(handler->healthCheckProviders(), 20s), 2);
   EXPECT_EQ(ControllerClient::encodeSegment(QStringLiteral("with blank/slash")),
             QStringLiteral("with%20blank%2Fslash"));
