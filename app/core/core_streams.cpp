@@ -6,7 +6,7 @@
 
 #include "core/controller_client.h"
 #include "core/http_exchange.h"
-#include "core/raw_http.h"
+#include "net/raw_http.h"
 #include "foundation/logger.h"
 
 namespace vusk {

@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/raw_http.h"
+#include "net/raw_http.h"
 #include "foundation/clock.h"
 
 namespace vusk {
