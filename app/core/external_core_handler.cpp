@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include "core/controller_error.h"
 #include "core/core_ports.h"
 #include "core/core_process_support.h"
 #include "core/start_failure.h"
@@ -15,6 +14,7 @@
 #include "core/user_core_launcher.h"
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"
+#include "net/controller_error.h"
 
 namespace vusk {
 

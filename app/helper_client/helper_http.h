@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "core/controller_error.h"
+#include "net/controller_error.h"
 #include "net/raw_http.h"
 
 namespace vusk {

@@ -1,6 +1,6 @@
 #include "helper_client/pipe_http_client.h"
 
-#include "core/controller_error.h"
+#include "net/controller_error.h"
 
 namespace vusk {
 

@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 
 #include "core/app_controller.h"
-#include "core/async_slot.h"
 #include "core/connect_errors.h"
 #include "core/core_settings_watcher.h"
 #include "core/external_core_handler.h"
@@ -18,6 +17,7 @@
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
 #include "log_capture.h"
+#include "net/async_slot.h"
 #include "scripted_core_rig.h"
 #include "state/app_holders.h"
 #include "state/views.h"

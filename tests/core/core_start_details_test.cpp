@@ -8,12 +8,12 @@
 #include <QFile>
 
 #include "core/app_controller.h"
-#include "core/async_slot.h"
 #include "core/external_core_handler.h"
 #include "core_test_support.h"
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
 #include "log_capture.h"
+#include "net/async_slot.h"
 #include "scripted_core_rig.h"
 #include "state/app_holders.h"
 #include "state/views.h"

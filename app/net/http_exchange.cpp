@@ -1,4 +1,4 @@
-#include "core/http_exchange.h"
+#include "net/http_exchange.h"
 
 #include <unistd.h>
 
@@ -14,9 +14,8 @@
 
 #include <platform/pipe.h>
 
-#include "core/async_slot.h"
-#include "core/controller_error.h"
-#include "models/exceptions.h"
+#include "net/async_slot.h"
+#include "net/controller_error.h"
 
 namespace vusk {
 
@@ -42,7 +41,21 @@ void CancelSignal::fire() {
 }
 
 QString pipeWorkerErrorText(const QString& stage, int code) {
-  return QString::fromStdString(PipeWorkerError(stage.toStdString(), code).toString());
+  QString reason;
+  switch (code) {
+    case 2:
+      reason = QStringLiteral("not_found");
+      break;
+    case 5:
+      reason = QStringLiteral("access_denied");
+      break;
+    case 231:
+      reason = QStringLiteral("busy");
+      break;
+    default:
+      reason = QStringLiteral("win32_") + QString::number(code);
+  }
+  return QStringLiteral("pipe_") + stage + u'_' + reason;
 }
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "net/raw_http.h"
 #include "foundation/clock.h"
+#include "net/raw_http.h"
 
 namespace vusk {
 
@@ -95,7 +95,7 @@ class PipeHttpStream {
 };
 
 // "pipe_" + stage + "_" + ("not_found" 2, "access_denied" 5, "busy" 231, else "win32_<code>"):
-// the text of the models' PipeWorkerError.
+// the text of a failed pipe stage (the models' PipeWorkerError carries the same).
 QString pipeWorkerErrorText(const QString& stage, int code);
 
 }  // namespace vusk
