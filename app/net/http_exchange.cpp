@@ -19,27 +19,6 @@
 
 namespace vusk {
 
-CancelSignal::Id CancelSignal::add(std::function<void()> onCancel) {
-  const Id id = next_++;
-  if (fired_) {
-    onCancel();
-    return id;
-  }
-  entries_.emplace_back(id, std::move(onCancel));
-  return id;
-}
-
-void CancelSignal::remove(Id id) {
-  std::erase_if(entries_, [id](const auto& e) { return e.first == id; });
-}
-
-void CancelSignal::fire() {
-  fired_ = true;
-  auto entries = std::move(entries_);
-  entries_.clear();
-  for (auto& [id, fn] : entries) fn();
-}
-
 QString pipeWorkerErrorText(const QString& stage, int code) {
   QString reason;
   switch (code) {
@@ -67,10 +46,10 @@ struct ExchangeGuard {
   Clock& clock;
   std::vector<Clock::TimerId> timers;
   std::shared_ptr<CancelSignal> cancel;
-  CancelSignal::Id cancelId = 0;
+  CancelSignal::ListenerId cancelId = 0;
   ~ExchangeGuard() {
     for (auto t : timers) clock.cancel(t);
-    if (cancel && cancelId) cancel->remove(cancelId);
+    if (cancel && cancelId) cancel->removeCancelListener(cancelId);
   }
 };
 
@@ -100,7 +79,7 @@ QCoro::Task<RawHttpResponse> tcpExchange(Clock& clock, QString host, quint16 por
   AsyncSlot<Outcome> done;
   ExchangeGuard guard{clock, {}, cancel};
   if (cancel) {
-    guard.cancelId = cancel->add([done] {
+    guard.cancelId = cancel->addCancelListener([done] {
       done.set(ControllerError(ControllerError::Kind::cancelled, QStringLiteral("cancelled")));
     });
   }
@@ -299,7 +278,7 @@ QCoro::Task<RawHttpResponse> pipeExchange(Clock& clock, QString pipeName, QByteA
     ~JobCancel() { job->cancel(); }
   } jobCancel{job};
   if (options.cancel) {
-    guard.cancelId = options.cancel->add([done] {
+    guard.cancelId = options.cancel->addCancelListener([done] {
       done.set(ControllerError(ControllerError::Kind::cancelled, QStringLiteral("cancelled")));
     });
   }

@@ -3,33 +3,16 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "net/cancel_signal.h"
 #include "net/raw_http.h"
 
 namespace vusk {
-
-// Cancels requests in flight: each exchange registers itself while it runs; fire() ends them
-// all with a cancelled error. Event-loop thread only.
-class CancelSignal {
- public:
-  using Id = std::uint64_t;
-  Id add(std::function<void()> onCancel);
-  void remove(Id id);
-  void fire();
-  bool fired() const { return fired_; }
-
- private:
-  std::vector<std::pair<Id, std::function<void()>>> entries_;
-  Id next_ = 1;
-  bool fired_ = false;
-};
 
 struct ExchangeLimits {
   Millis connect{3000};   // TCP: until the connection stands
