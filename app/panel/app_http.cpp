@@ -10,10 +10,10 @@
 
 #include "foundation/logger.h"
 #include "foundation/started_task.h"
+#include "net/download_backoff.h"
 #include "panel/built_in_proxy.h"
 #include "panel/panel_errors.h"
 #include "panel/panel_transport.h"
-#include "subscription/download_backoff.h"
 
 namespace vusk::board {
 namespace {

@@ -9,10 +9,10 @@
 #include <QTcpSocket>
 
 #include "foundation/clock.h"
+#include "net/download_backoff.h"
 #include "panel/app_http.h"
 #include "socks/socks_server.h"
 #include "storage/storage_server.h"
-#include "subscription/download_backoff.h"
 #include "support/await.h"
 
 namespace vusk::board {

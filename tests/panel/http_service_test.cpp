@@ -14,6 +14,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/toasts.h"
+#include "net/download_backoff.h"
 #include "panel/board_sdk.h"
 #include "panel/certificate_audit.h"
 #include "panel/clock_skew.h"
@@ -24,7 +25,6 @@
 #include "panel_test_support.h"
 #include "platform/credential_store.h"
 #include "socks/socks_server.h"
-#include "subscription/download_backoff.h"
 #include "support/await.h"
 
 namespace vusk::board {

@@ -8,10 +8,10 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include "net/download_backoff.h"
 #include "panel/panel_server.h"
 #include "platform/credential_store.h"
 #include "run_fast.h"
-#include "subscription/download_backoff.h"
 #include "subscription/download_error.h"
 #include "subscription/download_orchestration.h"
 #include "subscription/encrypted_subscription_service.h"
