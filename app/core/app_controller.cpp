@@ -2,13 +2,13 @@
 
 #include "core/connect_errors.h"
 #include "core/controller_client.h"
-#include "core/controller_error.h"
 #include "core/runtime_state.h"
 #include "core_config/real_nodes.h"
 #include "foundation/error_text.h"
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
+#include "net/controller_error.h"
 #include "state/app_holders.h"
 #include "state/views.h"
 

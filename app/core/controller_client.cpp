@@ -80,7 +80,7 @@ ControlRoute ControllerClient::route() const {
 
 void ControllerClient::close() {
   closed_ = true;
-  closeSignal_->fire();
+  closeSignal_->cancel();
 }
 
 RawHeaders ControllerClient::defaultHeaders() const {
@@ -170,16 +170,16 @@ QCoro::Task<ControllerReply> ControllerClient::send(ControllerRequest request) {
   const QByteArray pipeBytes = writeRawHttpRequest(headers, method, target, request.body);
 
   auto cancel = std::make_shared<CancelSignal>();
-  const auto closeId = closeSignal_->add([cancel] { cancel->fire(); });
+  const auto closeId = closeSignal_->addCancelListener([cancel] { cancel->cancel(); });
   auto overallFired = std::make_shared<bool>(false);
   std::optional<Clock::TimerId> overallTimer;
   if (request.overallTimeout)
     overallTimer = clock_.schedule(*request.overallTimeout, [cancel, overallFired] {
       *overallFired = true;
-      cancel->fire();
+      cancel->cancel();
     });
   auto cleanup = [&, closeSignal = closeSignal_] {
-    closeSignal->remove(closeId);
+    closeSignal->removeCancelListener(closeId);
     if (overallTimer) clock_.cancel(*overallTimer);
   };
   RawHttpResponse raw;

@@ -13,10 +13,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/controller_error.h"
-#include "core/http_exchange.h"
 #include "foundation/clock.h"
 #include "models/enums.h"
+#include "net/controller_error.h"
+#include "net/http_exchange.h"
 
 class QWebSocket;
 

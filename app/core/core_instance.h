@@ -10,12 +10,12 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/async_slot.h"
 #include "core/controller_client.h"
 #include "core/core_launcher.h"
 #include "core/self_heal_pause.h"
 #include "foundation/clock.h"
 #include "models/record.h"
+#include "net/async_slot.h"
 
 namespace vusk {
 

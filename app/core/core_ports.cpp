@@ -5,8 +5,8 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
-#include "core/async_slot.h"
-#include "core/controller_error.h"
+#include "net/async_slot.h"
+#include "net/controller_error.h"
 
 namespace vusk {
 

@@ -5,9 +5,9 @@
 #include <QWebSocket>
 
 #include "core/controller_client.h"
-#include "core/http_exchange.h"
-#include "core/raw_http.h"
 #include "foundation/logger.h"
+#include "net/http_exchange.h"
+#include "net/raw_http.h"
 
 namespace vusk {
 

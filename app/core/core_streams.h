@@ -13,8 +13,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/async_slot.h"
 #include "foundation/clock.h"
+#include "net/async_slot.h"
 
 class QWebSocket;
 

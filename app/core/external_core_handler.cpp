@@ -2,10 +2,11 @@
 
 #include <QFile>
 
-#include "core/controller_error.h"
 #include "core/handler_support.h"
+#include "net/controller_error.h"
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"
+#include "net/controller_error.h"
 
 namespace vusk {
 

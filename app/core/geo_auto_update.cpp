@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "core/controller_client.h"
-#include "core/controller_error.h"
 #include "core/quit_coordinator.h"
 #include "foundation/error_text.h"
+#include "net/controller_error.h"
 
 namespace vusk {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "core/controller_error.h"
+#include "net/controller_error.h"
 #include "models/record.h"
 
 namespace vusk::handler_support {

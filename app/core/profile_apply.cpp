@@ -1,9 +1,9 @@
 #include "core/profile_apply.h"
 
-#include "core/controller_error.h"
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
 #include "foundation/user_messages.h"
+#include "net/controller_error.h"
 
 namespace vusk {
 

@@ -16,9 +16,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/async_slot.h"
 #include "core_config/proxy_chain.h"
 #include "models/app_state.h"
+#include "net/async_slot.h"
 
 namespace vusk {
 

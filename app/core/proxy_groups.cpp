@@ -5,12 +5,12 @@
 #include <stdexcept>
 
 #include "core/controller_client.h"
-#include "core/controller_error.h"
 #include "core/node_regions.h"
 #include "core_config/yaml_reader.h"
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
 #include "foundation/task_registry.h"
+#include "net/controller_error.h"
 #include "state/app_holders.h"
 
 namespace vusk {

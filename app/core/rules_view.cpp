@@ -6,10 +6,10 @@
 #include <QJsonObject>
 
 #include "core/controller_client.h"
-#include "core/controller_error.h"
 #include "foundation/error_text.h"
 #include "foundation/serial_chain.h"
 #include "foundation/user_messages.h"
+#include "net/controller_error.h"
 
 namespace vusk {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "core/controller_client.h"
-#include "core/controller_error.h"
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
 #include "foundation/user_messages.h"
+#include "net/controller_error.h"
 
 namespace vusk {
 

@@ -17,11 +17,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/async_slot.h"
 #include "core/proxy_groups.h"
 #include "foundation/clock.h"
 #include "models/app_state.h"
 #include "models/proxy_group.h"
+#include "net/async_slot.h"
 
 namespace vusk {
 

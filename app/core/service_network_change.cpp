@@ -5,7 +5,6 @@
 
 #include <platform/method_channel.h>
 
-#include "core/async_slot.h"
 #include "core/controller_client.h"
 #include "core/quit_coordinator.h"
 #include "foundation/correlation.h"
@@ -13,6 +12,7 @@
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "models/config.h"
+#include "net/async_slot.h"
 
 namespace vusk {
 

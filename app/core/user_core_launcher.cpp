@@ -10,8 +10,8 @@
 #include <platform/process.h>
 #include <platform/process_info.h>
 
-#include "core/async_slot.h"
 #include "core/controller_naming.h"
+#include "net/async_slot.h"
 
 namespace vusk {
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "foundation/base64.h"
 #include "platform/credential_store.h"
 
 namespace vusk {
@@ -21,75 +22,10 @@ constexpr std::size_t kTagLength = 16;
 constexpr std::string_view kAssociatedData = "vusk stored value";
 constexpr std::string_view kDerivationLabel = "vusk stored value key v1";
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64Encode(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest == 1) {
-    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += "==";
-  } else if (rest == 2) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                       (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += '=';
-  }
-  return out;
-}
-
-int base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-// Standard alphabet with padding; missing padding is tolerated, anything else is refused.
-std::optional<std::string> base64Decode(std::string_view text) {
-  std::size_t end = text.size();
-  std::size_t padding = 0;
-  while (end > 0 && text[end - 1] == '=' && padding < 2) {
-    --end;
-    ++padding;
-  }
-  if (end % 4 == 1) return std::nullopt;
-  if (padding > 0 && (end + padding) % 4 != 0) return std::nullopt;
-  std::string out;
-  out.reserve(end / 4 * 3 + 2);
-  unsigned acc = 0;
-  int bits = 0;
-  for (std::size_t i = 0; i < end; ++i) {
-    const int v = base64Value(text[i]);
-    if (v < 0) return std::nullopt;
-    acc = (acc << 6) | static_cast<unsigned>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
-  }
-  // Leftover bits must be zero in a canonical encoding.
-  if (bits > 0 && (acc & ((1u << bits) - 1)) != 0) return std::nullopt;
-  return out;
-}
+// What this client writes: the standard alphabet with padding. Missing padding is tolerated,
+// anything else (partial padding, stray low bits) is refused.
+constexpr Base64Rules kStoredBase64{
+    .urlSafeToo = false, .padding = Base64Padding::optional, .canonical = true};
 
 bool isValidUtf8(std::string_view s) {
   std::size_t i = 0;
@@ -227,7 +163,7 @@ StoredValueProtection StoredValueProtection::load(platform::CredentialStore& sto
     const auto stored = store.read(entry, &readResult);
     if (!readResult.ok) return StoredValueProtection(std::move(buildKey));
     if (stored && !stored->empty()) {
-      const auto key = base64Decode(*stored);
+      const auto key = base64Decode(*stored, kStoredBase64);
       // A damaged entry stays as it is: overwriting it would strand every file sealed under it.
       if (!key || key->size() != kKeyLength) return StoredValueProtection(std::move(buildKey));
       return StoredValueProtection(*key, std::move(buildKey));
@@ -255,7 +191,7 @@ std::string StoredValueProtection::unprotect(std::string_view text) const {
   if (text.empty()) return {};
   if (text.starts_with(kMarker)) {
     if (hasKey()) {
-      if (const auto sealed = base64Decode(text.substr(kMarker.size()))) {
+      if (const auto sealed = base64Decode(text.substr(kMarker.size()), kStoredBase64)) {
         if (auto plain = open(sealKey_, *sealed)) return *plain;
       }
     }
@@ -271,7 +207,7 @@ std::string StoredValueProtection::legacyScramble(std::string_view text) const {
 
 std::string StoredValueProtection::legacyDecode(std::string_view text) const {
   if (text.empty() || buildKey_.empty()) return std::string(text);
-  const auto bytes = base64Decode(text);
+  const auto bytes = base64Decode(text, kStoredBase64);
   if (!bytes) return std::string(text);
   std::string plain = xorWith(*bytes, buildKey_);
   if (!isValidUtf8(plain)) return std::string(text);

@@ -6,13 +6,13 @@
 #include <map>
 #include <utility>
 
-#include "core/controller_error.h"
-#include "core/raw_http.h"
+#include "net/controller_error.h"
+#include "net/raw_http.h"
 
 namespace vusk {
 
 // The helper protocol's view of one HTTP/1.1 exchange over its pipe: byte-valued names and
-// values, as the helper speaks them. The framing itself is the shared one in core/raw_http.h;
+// values, as the helper speaks them. The framing itself is the shared one in net/raw_http.h;
 // these types only adapt it. Failures are the shared ControllerError (connectionError,
 // receiveTimeout, cancelled).
 

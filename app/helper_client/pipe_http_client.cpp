@@ -1,6 +1,6 @@
 #include "helper_client/pipe_http_client.h"
 
-#include "core/controller_error.h"
+#include "net/controller_error.h"
 
 namespace vusk {
 
@@ -15,7 +15,7 @@ PipeHttpClient::PipeHttpClient(std::string pipeName, Clock& clock,
     : pipeName_(std::move(pipeName)), clock_(&clock), options_(options) {}
 
 QCoro::Task<HttpResponse> PipeHttpClient::fetch(HttpRequest request, PipeRequestOptions options) {
-  if (options.cancel && options.cancel->fired())
+  if (options.cancel && options.cancel->cancelled())
     throw ControllerError(ControllerError::Kind::cancelled, QStringLiteral("cancelled"));
   PipeExchangeOptions exchange;
   exchange.limit = options.timeout;

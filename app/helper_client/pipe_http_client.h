@@ -6,9 +6,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/http_exchange.h"
 #include "foundation/clock.h"
 #include "helper_client/helper_http.h"
+#include "net/http_exchange.h"
 #include "platform/pipe.h"
 
 namespace vusk {
@@ -20,7 +20,7 @@ struct PipeRequestOptions {
   std::shared_ptr<CancelSignal> cancel;
 };
 
-// HTTP/1.1 over the helper's named pipe, on the shared pipe exchange (core/http_exchange.h):
+// HTTP/1.1 over the helper's named pipe, on the shared pipe exchange (net/http_exchange.h):
 // every request runs in a worker thread of its own, opening the pipe takes three tries while
 // the server is busy, and a cancel or time-out cancels the worker's stream so it ends at once.
 class PipeHttpClient {

@@ -1,5 +1,7 @@
 #include "models/exceptions.h"
 
+#include "net/http_exchange.h"
+
 namespace vusk {
 
 BoardException::BoardException(std::string code, std::string message)
@@ -34,23 +36,8 @@ std::string BoardConfigException::toString() const {
   return "BoardConfigException(" + code() + ": " + message() + ")";
 }
 
-namespace {
-std::string pipeReason(int code) {
-  switch (code) {
-    case 2:
-      return "not_found";
-    case 5:
-      return "access_denied";
-    case 231:
-      return "busy";
-    default:
-      return "win32_" + std::to_string(code);
-  }
-}
-}  // namespace
-
 PipeWorkerError::PipeWorkerError(std::string stage, int code)
-    : TextFormError("pipe_" + stage + "_" + pipeReason(code)),
+    : TextFormError(pipeWorkerErrorText(QString::fromStdString(stage), code).toStdString()),
       stage_(std::move(stage)),
       code_(code) {}
 

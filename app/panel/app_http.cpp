@@ -10,10 +10,11 @@
 
 #include "foundation/logger.h"
 #include "foundation/started_task.h"
+#include "net/download_backoff.h"
+#include "net/network_errors.h"
 #include "panel/built_in_proxy.h"
 #include "panel/panel_errors.h"
 #include "panel/panel_transport.h"
-#include "subscription/download_backoff.h"
 
 namespace vusk::board {
 namespace {
@@ -41,29 +42,6 @@ class RuleProxyFactory : public QNetworkProxyFactory {
  private:
   AppProxyRuleSource source_;
 };
-
-bool isConnectionFailure(QNetworkReply::NetworkError e) {
-  switch (e) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-    case QNetworkReply::SslHandshakeFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::UnknownProxyError:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool isFallbackFailure(const ImageFetchError& e) {
   return e.kind() == ImageFetchError::Kind::connection ||

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "net/cancel_signal.h"
 #include "subscription/download_support.h"
 
 namespace vusk::board {

@@ -6,11 +6,11 @@
 
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
+#include "net/download_backoff.h"
 #include "panel/app_http.h"
 #include "panel/built_in_proxy.h"
 #include "panel/certificate_audit.h"
 #include "panel/clock_skew.h"
-#include "subscription/download_backoff.h"
 
 namespace vusk::board {
 namespace {

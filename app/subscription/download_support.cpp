@@ -10,38 +10,6 @@
 
 namespace vusk {
 
-DownloadCancelToken::ListenerId DownloadCancelToken::addCancelListener(Closer close) {
-  if (cancelled_) {
-    try {
-      if (close) close();
-    } catch (...) {
-    }
-    return 0;
-  }
-  const ListenerId id = next_++;
-  closers_.emplace(id, std::move(close));
-  return id;
-}
-
-void DownloadCancelToken::removeCancelListener(ListenerId id) { closers_.erase(id); }
-
-void DownloadCancelToken::cancel() {
-  if (cancelled_) return;
-  cancelled_ = true;
-  auto closers = std::move(closers_);
-  closers_.clear();
-  for (auto& [id, close] : closers) {
-    try {
-      if (close) close();
-    } catch (...) {
-    }
-  }
-}
-
-void cancelDownloadTask(const DownloadCancelTokenPtr& token) {
-  if (token) token->cancel();
-}
-
 Millis bodyReadTimeout(Millis timeout) { return std::max(timeout, Millis(30'000)); }
 
 QString subscriptionUserAgent(const std::optional<QString>& globalUa, const QString& appVersion) {

@@ -1,76 +1,22 @@
 #pragma once
 
-// The small pieces every subscription request shares: the cancel token, the download deadline,
-// the user agent, the "flag" query parameter and the URL helpers, the usage header, the proxy
-// address parsing and the file name of a download.
+// The small pieces every subscription request shares: the user agent, the "flag" query
+// parameter and the URL helpers, the usage header, the proxy address parsing and the file name
+// of a download. The cancel token is net's (net/cancel_signal.h).
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <cstdint>
-#include <functional>
-#include <map>
-#include <memory>
 #include <optional>
 #include <utility>
 
 #include "foundation/clock.h"
 #include "models/enums.h"
 #include "models/profile.h"
+#include "net/cancel_signal.h"
 
 namespace vusk {
-
-// Aborts the requests of one attempt. Once cancelled it stays cancelled; cancelling closes every
-// registered client once, in registration order.
-class DownloadCancelToken {
- public:
-  using Closer = std::function<void()>;
-  using ListenerId = std::uint64_t;
-
-  bool cancelled() const { return cancelled_; }
-  // Registers a client's forcible close. When the token is already cancelled the client is
-  // closed at once (its errors ignored) and 0 is returned.
-  ListenerId addCancelListener(Closer close);
-  // Forgets a client that ended on its own.
-  void removeCancelListener(ListenerId id);
-  // Cancels once: marks the token and closes every registered client (an error while closing
-  // one is ignored and the next is closed). A second call does nothing.
-  void cancel();
-  std::size_t listenerCount() const { return closers_.size(); }
-
- private:
-  bool cancelled_ = false;
-  ListenerId next_ = 1;
-  std::map<ListenerId, Closer> closers_;
-};
-using DownloadCancelTokenPtr = std::shared_ptr<DownloadCancelToken>;
-inline DownloadCancelTokenPtr newCancelToken() { return std::make_shared<DownloadCancelToken>(); }
-void cancelDownloadTask(const DownloadCancelTokenPtr& token);
-
-// One routed download's time budget: `total`, of which `reserve` is held back for the last
-// route, measured on the clock's monotonic time from creation.
-class DownloadDeadline {
- public:
-  DownloadDeadline(Clock& clock, Millis total, Millis reserve = Millis(0))
-      : clock_(&clock), total_(total), reserve_(reserve), start_(clock.monotonic()) {}
-  Millis total() const { return total_; }
-  Millis reserve() const { return reserve_; }
-  Millis elapsed() const { return clock_->monotonic() - start_; }
-  // total - elapsed - (reserve unless asked for the last route); may be zero or negative.
-  Millis remaining(bool lastRoute = false) const {
-    return total_ - elapsed() - (lastRoute ? Millis(0) : reserve_);
-  }
-  Clock& clock() const { return *clock_; }
-
- private:
-  Clock* clock_;
-  Millis total_;
-  Millis reserve_;
-  Millis start_;
-};
-inline Millis remainingDownloadTime(const DownloadDeadline& d, bool lastRoute = false) {
-  return d.remaining(lastRoute);
-}
 
 // What one request yields. Only 200 and 403 reach a response.
 struct DownloadResponse {

@@ -4,8 +4,8 @@
 
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
+#include "net/download_backoff.h"
 #include "subscription/content_checks.h"
-#include "subscription/download_backoff.h"
 #include "subscription/download_error.h"
 #include "subscription/profile_files.h"
 #include "subscription/subscription_downloader.h"

@@ -15,6 +15,7 @@
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
 #include "foundation/started_task.h"
+#include "net/network_errors.h"
 #include "state/app_holders.h"
 #include "subscription/subscription_settings.h"
 
@@ -35,22 +36,8 @@ DownloadError replyError(QNetworkReply::NetworkError code, const QString& text) 
       return DownloadError::socket(text, QStringLiteral("Connection reset by peer"));
     case QNetworkReply::OperationCanceledError:
       return DownloadError::socket(text, QStringLiteral("Software caused connection abort"));
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::UnknownProxyError:
-      return DownloadError::socket(text);
     default:
-      return DownloadError::http(text);
+      return isConnectionFailure(code) ? DownloadError::socket(text) : DownloadError::http(text);
   }
 }
 

@@ -13,7 +13,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
-#include "subscription/download_backoff.h"
+#include "net/download_backoff.h"
+#include "net/download_deadline.h"
 #include "subscription/download_error.h"
 #include "subscription/download_support.h"
 

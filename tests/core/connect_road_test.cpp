@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 
 #include "core/app_controller.h"
-#include "core/async_slot.h"
 #include "core/connect_errors.h"
 #include "core/core_settings_watcher.h"
 #include "core/external_core_handler.h"
@@ -17,6 +16,7 @@
 #include "core_test_support.h"
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
+#include "net/async_slot.h"
 #include "support/log_capture.h"
 #include "scripted_core_rig.h"
 #include "state/app_holders.h"

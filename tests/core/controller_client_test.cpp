@@ -198,30 +198,6 @@ TEST_F(ControllerClientTest, PipeFailureKeepsTheTcpErrorAndRecordsThePipeText) {
   EXPECT_EQ(c->route(), ControlRoute::undecided);
 }
 
-TEST(ControllerErrorKinds, Table) {
-  using K = ControllerError::Kind;
-  struct Case {
-    ControllerError error;
-    const char* kind;
-  };
-  const Case cases[] = {
-      {ControllerError(K::connectionTimeout, "x"), "connect_timeout"},
-      {ControllerError(K::receiveTimeout, "x"), "receive_timeout"},
-      {ControllerError(K::badResponse, "x", 503), "http_503"},
-      {ControllerError(K::badResponse, "x"), "http_0"},
-      {ControllerError(K::cancelled, "x"), "cancelled"},
-      {ControllerError(K::connectionError, "Connection Refused"), "connection_refused"},
-      {ControllerError(K::connectionError, "connection reset by peer"), "connection_reset"},
-      {ControllerError(K::connectionError, "pipe_open_not_found"), "connection_error"},
-      {ControllerError(K::unknown, "x"), "http_client_other"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(classifyControllerError(c.error), c.kind);
-  EXPECT_EQ(classifyControllerError(std::make_exception_ptr(SocketError("x"))), "socket_error");
-  EXPECT_EQ(classifyControllerError(std::make_exception_ptr(OverallTimeoutError())),
-            "receive_timeout");
-  EXPECT_EQ(classifyControllerError(std::make_exception_ptr(std::runtime_error("x"))), "other");
-}
-
 TEST(ControllerClientShape, StreamRequestCarriesTheBearerAndSegmentsAreEncoded) {
   ControllerClientOptions o;
   o.port = 9090;
@@ -267,19 +243,6 @@ TEST_F(ControllerClientTest, PipeStreamDeliversTheHeadAtOnceAndStopsOnCancel) {
   EXPECT_EQ(ends, 0);
   EXPECT_EQ(body.size(), seen);
   EXPECT_TRUE(stream.finished());
-}
-
-TEST(PipeStream, MissingPipeFailsWithTheOpenError) {
-  test::TempRoot root;
-  std::optional<QString> error;
-  PipeHttpStream stream(QStringLiteral("\\\\.\\pipe\\vuskcore-9-00000000"),
-                        writeRawHttpRequest({}, "GET", "/logs"),
-                        {.onError = [&](const QString& e) { error = e; }});
-  QElapsedTimer t;
-  t.start();
-  while (!error && t.elapsed() < 5000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  EXPECT_EQ(error, QStringLiteral("pipe_open_not_found"));
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 #include <QTcpServer>
 
 #include "core/app_controller.h"
-#include "core/async_slot.h"
 #include "core/controller_lifecycle.h"
 #include "core/external_core_handler.h"
 #include "core_test_support.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/toasts.h"
+#include "net/async_slot.h"
 #include "scripted_core_rig.h"
 #include "state/app_holders.h"
 #include "state/views.h"

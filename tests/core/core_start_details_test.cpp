@@ -8,11 +8,11 @@
 #include <QFile>
 
 #include "core/app_controller.h"
-#include "core/async_slot.h"
 #include "core/external_core_handler.h"
 #include "core_test_support.h"
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
+#include "net/async_slot.h"
 #include "support/log_capture.h"
 #include "scripted_core_rig.h"
 #include "state/app_holders.h"

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/async_slot.h"
 #include "core/connection_pages.h"
 #include "core/controller_client.h"
 #include "core/core_streams.h"
 #include "core/rule_pages.h"
+#include "net/async_slot.h"
 #include "stand_in_fixture.h"
 
 namespace vusk {

@@ -336,7 +336,7 @@ TEST_F(HelperClientTest, CancelEndsTheRequest) {
     QCoreApplication::processEvents();
     std::this_thread::sleep_for(1ms);
   }
-  cancel->fire();
+  cancel->cancel();
   EXPECT_EQ(test::awaitTask(std::move(task)), "cancel");
   release = true;
 }

@@ -9,8 +9,9 @@
 #include <QTcpSocket>
 
 #include "foundation/clock.h"
+#include "net/download_backoff.h"
 #include "panel/app_http.h"
-#include "subscription/download_backoff.h"
+#include "net/download_backoff.h"
 #include "support/await.h"
 #include "testbed/socks/socks_server.h"
 #include "testbed/storage/storage_server.h"

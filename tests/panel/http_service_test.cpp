@@ -15,6 +15,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/toasts.h"
+#include "net/download_backoff.h"
 #include "panel/board_sdk.h"
 #include "panel/certificate_audit.h"
 #include "panel/clock_skew.h"
@@ -23,7 +24,7 @@
 #include "panel/token_manager.h"
 #include "panel_test_support.h"
 #include "platform/credential_store.h"
-#include "subscription/download_backoff.h"
+#include "net/download_backoff.h"
 #include "support/await.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/socks/socks_server.h"

@@ -13,6 +13,7 @@
 #include "foundation/preferences_store.h"
 #include "foundation/started_task.h"
 #include "models/exceptions.h"
+#include "net/download_backoff.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
 #include "panel/panel_errors.h"
@@ -20,7 +21,6 @@
 #include "panel/remote_config_refresh.h"
 #include "panel_test_support.h"
 #include "platform/credential_store.h"
-#include "subscription/download_backoff.h"
 #include "support/await.h"
 #include "testbed/panel/panel_server.h"
 

@@ -8,9 +8,9 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "net/download_backoff.h"
 #include "platform/credential_store.h"
 #include "run_fast.h"
-#include "subscription/download_backoff.h"
 #include "subscription/encrypted_subscription_service.h"
 #include "subscription/profile_files.h"
 #include "subscription/subscription_downloader.h"

@@ -199,30 +199,5 @@ TEST(DownloadErrors, PredicateTable) {
   EXPECT_TRUE(DownloadError::socket(QStringLiteral("m")).text().contains(u"SocketException"));
 }
 
-TEST(CancelToken, ClosesEachClientOnceAndLateOnesAtOnce) {
-  auto token = newCancelToken();
-  int a = 0, b = 0, late = 0;
-  token->addCancelListener([&] { ++a; });
-  const auto id = token->addCancelListener([&] { ++b; });
-  token->addCancelListener([] { throw std::runtime_error("close failed"); });
-  token->removeCancelListener(id);
-  cancelDownloadTask(token);
-  cancelDownloadTask(token);
-  EXPECT_TRUE(token->cancelled());
-  EXPECT_EQ(a, 1);
-  EXPECT_EQ(b, 0);
-  EXPECT_EQ(token->addCancelListener([&] { ++late; }), 0u);
-  EXPECT_EQ(late, 1);
-}
-
-TEST(Deadline, ReserveHeldBackForTheLastRoute) {
-  VirtualClock clock;
-  DownloadDeadline d(clock, Millis(80'000), Millis(20'000));
-  EXPECT_EQ(d.remaining(), Millis(60'000));
-  clock.advance(Millis(61'000));
-  EXPECT_LT(remainingDownloadTime(d), Millis(1));
-  EXPECT_EQ(remainingDownloadTime(d, true), Millis(19'000));
-}
-
 }  // namespace
 }  // namespace vusk

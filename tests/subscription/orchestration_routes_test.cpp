@@ -10,9 +10,9 @@
 
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
+#include "net/download_backoff.h"
 #include "platform/credential_store.h"
 #include "run_fast.h"
-#include "subscription/download_backoff.h"
 #include "subscription/download_error.h"
 #include "subscription/download_orchestration.h"
 #include "subscription/node_change_watcher.h"

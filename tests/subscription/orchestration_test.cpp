@@ -8,9 +8,9 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include "net/download_backoff.h"
 #include "platform/credential_store.h"
 #include "run_fast.h"
-#include "subscription/download_backoff.h"
 #include "subscription/download_error.h"
 #include "subscription/download_orchestration.h"
 #include "subscription/encrypted_subscription_service.h"

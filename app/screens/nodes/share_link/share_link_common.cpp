@@ -4,6 +4,9 @@
 
 #include <initializer_list>
 #include <limits>
+#include <string_view>
+
+#include "foundation/base64.h"
 
 namespace vusk::share_link {
 
@@ -30,47 +33,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-int base64Value(char16_t c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-// Strict standard Base64 of a text whose length is a multiple of four: only the alphabet, "="
-// only as one or two closing pad characters of the last group.
-std::optional<QByteArray> decodeStrictBase64(const QString& text) {
-  const qsizetype n = text.size();
-  if (n % 4 != 0) return std::nullopt;
-  QByteArray out;
-  out.reserve(n / 4 * 3);
-  for (qsizetype i = 0; i < n; i += 4) {
-    const bool last = i + 4 == n;
-    int values[4] = {0, 0, 0, 0};
-    int pad = 0;
-    for (int j = 0; j < 4; ++j) {
-      const char16_t c = text.at(i + j).unicode();
-      if (c == u'=') {
-        if (!last || j < 2) return std::nullopt;
-        ++pad;
-        continue;
-      }
-      if (pad > 0) return std::nullopt;  // data after a pad character
-      const int v = base64Value(c);
-      if (v < 0) return std::nullopt;
-      values[j] = v;
-    }
-    const unsigned triple = (unsigned(values[0]) << 18) | (unsigned(values[1]) << 12) |
-                            (unsigned(values[2]) << 6) | unsigned(values[3]);
-    out.append(char((triple >> 16) & 0xff));
-    if (pad < 2) out.append(char((triple >> 8) & 0xff));
-    if (pad < 1) out.append(char(triple & 0xff));
-  }
-  return out;
 }
 
 // "^\d+([,-]\d+)+$" with ASCII digits: two or more numbers joined by "," or "-".
@@ -244,14 +206,13 @@ int firstPortOfRange(QStringView ports) {
 }
 
 std::optional<QString> decodeLooseBase64(QStringView text) {
-  QString normalised = text.toString();
-  normalised.replace(QLatin1Char('-'), QLatin1Char('+'));
-  normalised.replace(QLatin1Char('_'), QLatin1Char('/'));
-  normalised = trimText(normalised);
-  while (normalised.size() % 4 != 0) normalised.append(QLatin1Char('='));
-  const auto bytes = decodeStrictBase64(normalised);
+  // Anything outside ASCII becomes bytes above 0x7f, which no alphabet holds.
+  const QByteArray utf8 = trimText(text).toUtf8();
+  const auto bytes =
+      base64Decode(std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                   {.urlSafeToo = true, .padding = Base64Padding::partial, .canonical = false});
   if (!bytes) return std::nullopt;
-  return QString::fromUtf8(*bytes);
+  return QString::fromUtf8(bytes->data(), qsizetype(bytes->size()));
 }
 
 std::optional<QString> decodeUriComponentStrict(QStringView text, bool plusAsSpace) {

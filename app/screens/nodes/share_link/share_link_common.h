@@ -93,9 +93,9 @@ std::optional<HostPortRange> splitPortRange(QStringView text);
 // returns the first one.
 int firstPortOfRange(QStringView ports);
 
-// Base64 after normalisation ("-" -> "+", "_" -> "/", trimmed, padded with "="), decoded
-// strictly, the bytes read as UTF-8 (malformed sequences become U+FFFD). None when the text is
-// still not valid Base64.
+// Base64 of a trimmed text in either alphabet ("-" and "_" read as "+" and "/"), any of the
+// closing "=" left out, the bytes read as UTF-8 (malformed sequences become U+FFFD). None when
+// the text is not such Base64.
 std::optional<QString> decodeLooseBase64(QStringView text);
 
 // Percent-decoding as UTF-8 ("+" stays "+"; malformed UTF-8 becomes U+FFFD). None for a

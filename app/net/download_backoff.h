@@ -8,12 +8,15 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "foundation/clock.h"
-#include "models/record.h"
 
 namespace vusk {
+
+// The JSON of the settings records (models' Json), which the persisted table is written in.
+using Json = nlohmann::ordered_json;
 
 class DownloadBackoff {
  public:

@@ -3,33 +3,16 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include <qcoro/qcorotask.h>
 
-#include "core/raw_http.h"
 #include "foundation/clock.h"
+#include "net/cancel_signal.h"
+#include "net/raw_http.h"
 
 namespace vusk {
-
-// Cancels requests in flight: each exchange registers itself while it runs; fire() ends them
-// all with a cancelled error. Event-loop thread only.
-class CancelSignal {
- public:
-  using Id = std::uint64_t;
-  Id add(std::function<void()> onCancel);
-  void remove(Id id);
-  void fire();
-  bool fired() const { return fired_; }
-
- private:
-  std::vector<std::pair<Id, std::function<void()>>> entries_;
-  Id next_ = 1;
-  bool fired_ = false;
-};
 
 struct ExchangeLimits {
   Millis connect{3000};   // TCP: until the connection stands
@@ -95,7 +78,7 @@ class PipeHttpStream {
 };
 
 // "pipe_" + stage + "_" + ("not_found" 2, "access_denied" 5, "busy" 231, else "win32_<code>"):
-// the text of the models' PipeWorkerError.
+// the text of a failed pipe stage (the models' PipeWorkerError carries the same).
 QString pipeWorkerErrorText(const QString& stage, int code);
 
 }  // namespace vusk

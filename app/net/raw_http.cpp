@@ -1,4 +1,4 @@
-#include "core/raw_http.h"
+#include "net/raw_http.h"
 
 #include <QRegularExpression>
 

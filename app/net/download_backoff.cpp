@@ -1,4 +1,4 @@
-#include "subscription/download_backoff.h"
+#include "net/download_backoff.h"
 
 #include <QUrl>
 

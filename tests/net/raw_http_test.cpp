@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/raw_http.h"
+#include "net/raw_http.h"
 
 namespace vusk {
 namespace {

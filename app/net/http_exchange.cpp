@@ -1,4 +1,4 @@
-#include "core/http_exchange.h"
+#include "net/http_exchange.h"
 
 #include <unistd.h>
 
@@ -14,35 +14,27 @@
 
 #include <platform/pipe.h>
 
-#include "core/async_slot.h"
-#include "core/controller_error.h"
-#include "models/exceptions.h"
+#include "net/async_slot.h"
+#include "net/controller_error.h"
 
 namespace vusk {
 
-CancelSignal::Id CancelSignal::add(std::function<void()> onCancel) {
-  const Id id = next_++;
-  if (fired_) {
-    onCancel();
-    return id;
-  }
-  entries_.emplace_back(id, std::move(onCancel));
-  return id;
-}
-
-void CancelSignal::remove(Id id) {
-  std::erase_if(entries_, [id](const auto& e) { return e.first == id; });
-}
-
-void CancelSignal::fire() {
-  fired_ = true;
-  auto entries = std::move(entries_);
-  entries_.clear();
-  for (auto& [id, fn] : entries) fn();
-}
-
 QString pipeWorkerErrorText(const QString& stage, int code) {
-  return QString::fromStdString(PipeWorkerError(stage.toStdString(), code).toString());
+  QString reason;
+  switch (code) {
+    case 2:
+      reason = QStringLiteral("not_found");
+      break;
+    case 5:
+      reason = QStringLiteral("access_denied");
+      break;
+    case 231:
+      reason = QStringLiteral("busy");
+      break;
+    default:
+      reason = QStringLiteral("win32_") + QString::number(code);
+  }
+  return QStringLiteral("pipe_") + stage + u'_' + reason;
 }
 
 namespace {
@@ -54,10 +46,10 @@ struct ExchangeGuard {
   Clock& clock;
   std::vector<Clock::TimerId> timers;
   std::shared_ptr<CancelSignal> cancel;
-  CancelSignal::Id cancelId = 0;
+  CancelSignal::ListenerId cancelId = 0;
   ~ExchangeGuard() {
     for (auto t : timers) clock.cancel(t);
-    if (cancel && cancelId) cancel->remove(cancelId);
+    if (cancel && cancelId) cancel->removeCancelListener(cancelId);
   }
 };
 
@@ -87,7 +79,7 @@ QCoro::Task<RawHttpResponse> tcpExchange(Clock& clock, QString host, quint16 por
   AsyncSlot<Outcome> done;
   ExchangeGuard guard{clock, {}, cancel};
   if (cancel) {
-    guard.cancelId = cancel->add([done] {
+    guard.cancelId = cancel->addCancelListener([done] {
       done.set(ControllerError(ControllerError::Kind::cancelled, QStringLiteral("cancelled")));
     });
   }
@@ -286,7 +278,7 @@ QCoro::Task<RawHttpResponse> pipeExchange(Clock& clock, QString pipeName, QByteA
     ~JobCancel() { job->cancel(); }
   } jobCancel{job};
   if (options.cancel) {
-    guard.cancelId = options.cancel->add([done] {
+    guard.cancelId = options.cancel->addCancelListener([done] {
       done.set(ControllerError(ControllerError::Kind::cancelled, QStringLiteral("cancelled")));
     });
   }

@@ -1,4 +1,4 @@
-#include "core/controller_error.h"
+#include "net/controller_error.h"
 
 namespace vusk {
 
