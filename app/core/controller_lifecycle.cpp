@@ -72,8 +72,7 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
                 if (!parts_.session.connected()) co_return;
                 // The core may have lost its state while asleep: load the configuration anew.
                 invalidateCoreConfigCache(parts_.handler);
-                auto& h = parts_.controller.hooks();
-                if (h.invalidateCoreConfigCache) h.invalidateCoreConfigCache();
+                parts_.controller.invalidateCoreConfigCache();
                 co_await parts_.controller.setupWithDecryptRecovery();
               },
               [this]() -> QCoro::Task<void> {
@@ -211,7 +210,7 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
   overrideEdits_ =
       followOverrideEdits(parts_.container, [this] { parts_.controller.scheduleCoreSetup(); });
   // After every completed connect, without waiting for it.
-  parts_.controller.hooks().warnFakeIpConflict = [this, alive = alive_] {
+  parts_.controller.setFakeIpConflictWarning([this, alive = alive_] {
     if (!*alive) return;
     auto detached = [](FakeIpConflictWarner* warner) -> CorrelatedTask<void> {
       try {
@@ -219,13 +218,13 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
       } catch (...) {
       }
     }(&fakeIp_);
-  };
+  });
 }
 
 ControllerLifecycle::~ControllerLifecycle() {
   *alive_ = false;
   overrideEdits_.reset();
-  parts_.controller.hooks().warnFakeIpConflict = nullptr;
+  parts_.controller.setFakeIpConflictWarning(nullptr);
 }
 
 QCoro::Task<void> ControllerLifecycle::serviceNetworkChange(bool isSwitch) {

@@ -21,6 +21,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/controller_seams.h"
 #include "foundation/clock.h"
 #include "models/app_state.h"
 #include "models/enum_traits.h"
@@ -125,7 +126,8 @@ struct GuardHooks {
   std::function<Millis()> panelClockOffset;
 };
 
-class SubscriptionGuardService {
+// The connect road's plan guard (ConnectGuard).
+class SubscriptionGuardService : public ConnectGuard {
  public:
   static constexpr Millis kPeriodicInterval{300'000};
   static constexpr Millis kRecheckInterval{30'000};
@@ -135,7 +137,7 @@ class SubscriptionGuardService {
   static constexpr Millis kMaxTimerSpan{24LL * 3600 * 1000};
 
   SubscriptionGuardService(Clock& clock, GuardHooks hooks = {});
-  ~SubscriptionGuardService();
+  ~SubscriptionGuardService() override;
   SubscriptionGuardService(const SubscriptionGuardService&) = delete;
   SubscriptionGuardService& operator=(const SubscriptionGuardService&) = delete;
 
@@ -149,11 +151,11 @@ class SubscriptionGuardService {
   std::optional<SubscriptionStatusResult> blockingSubscriptionStatus();
   std::optional<SubscriptionStatusResult> guardQuickCheck();
   QCoro::Task<std::optional<SubscriptionStatusResult>> recheckGuardWithPanel();
-  QCoro::Task<bool> guardAllowsVpnStart(bool userInitiated);
+  QCoro::Task<bool> guardAllowsVpnStart(bool userInitiated) override;
   void showGuardBlockDialog(const SubscriptionStatusResult& verdict);
 
-  void startSubscriptionGuard();
-  void stopSubscriptionGuard();
+  void startSubscriptionGuard() override;
+  void stopSubscriptionGuard() override;
   QCoro::Task<void> autoDisconnectForStatus(SubscriptionStatusType status,
                                             bool showForNoSubscription = false);
   // The refresh in flight, or a new one.

@@ -40,8 +40,7 @@ Json twoGroups(int mixedPort) {
 class ConnectedGroups : public test::RealCoreRig {
  protected:
   void SetUp() override {
-    AppController::Hooks hooks;
-    hooks.buildSetupParams = [this](ClashConfig) -> QCoro::Task<SetupParams> {
+    fakes.builder.build = [this](ClashConfig) -> QCoro::Task<SetupParams> {
       SetupParams p;
       p.config = twoGroups(mixedPort);
       if (tun) p.config["tun"] = Json{{"enable", true}, {"stack", "mixed"}};
@@ -50,7 +49,7 @@ class ConnectedGroups : public test::RealCoreRig {
         p.selectedMap = profile->selectedMap;
       co_return p;
     };
-    startRig(std::move(hooks));
+    startRig();
   }
   void TearDown() override { stopRig(); }
 

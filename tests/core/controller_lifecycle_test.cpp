@@ -49,13 +49,12 @@ class LifecycleTest : public test::ScriptedCoreRig {
   void SetUp() override {
     prefs = std::make_unique<PreferencesStore>(
         SharedPreferences::load(tempPath("prefs.json").string()));
-    AppController::Hooks hooks;
-    hooks.buildSetupParams = [this](ClashConfig) -> QCoro::Task<SetupParams> {
+    fakes.builder.build = [this](ClashConfig) -> QCoro::Task<SetupParams> {
       SetupParams p;
       p.config = test::standInConfig(mixedPort);
       co_return p;
     };
-    startRig([this] { return std::make_unique<QuietLauncher>(starts); }, std::move(hooks));
+    startRig([this] { return std::make_unique<QuietLauncher>(starts); });
     useProfile("1700000000000", [this](Config& c) { c.patchClashConfig.mixedPort = mixedPort; });
     ControllerLifecycle::Hooks h;
     h.askQuitChoice = [this](QuitSource) -> QCoro::Task<QuitChoice> {

@@ -39,7 +39,8 @@ class LifecycleBindings : public test::RealCoreRig {
   void SetUp() override {
     prefs = std::make_unique<PreferencesStore>(
         SharedPreferences::load(tempPath("prefs.json").string()));
-    startRig(standInHooks());
+    useStandInBuilder();
+    startRig();
     useProfile("1700000000002");
     ControllerLifecycle::Hooks lh;
     lh.runningInServiceMode = [this] { return serviceMode; };
