@@ -37,7 +37,7 @@
 
 namespace vusk {
 
-class AppController : public AppControllerLink {
+class AppController : public AppControllerLink, public SettingsControl {
  public:
   // What the controller asks of the modules above and beside it (core/controller_seams.h).
   // Every one is required except `tun`.
@@ -114,8 +114,8 @@ class AppController : public AppControllerLink {
   // Setup and a group refresh without connecting (the default re-application).
   QCoro::Task<void> applyProfileNow();
   QCoro::Task<bool> applyProfileRecovery();
-  void applyProfile(bool silent = false);
-  QCoro::Task<void> runApplyProfile(bool silent);
+  void applyProfile(bool silent = false) override;
+  QCoro::Task<void> runApplyProfile(bool silent) override;
   // Runs the re-application at once, without awaiting it (its failure goes to the background
   // failure handler).
   void applyProfileNow(bool silent);
@@ -127,7 +127,7 @@ class AppController : public AppControllerLink {
   // --- running-core settings ---
   // Settings changes: a pending hot update is dropped and one guarded setup runs once the
   // changes have been quiet for the debounce delay.
-  void scheduleCoreSetup();
+  void scheduleCoreSetup() override;
   // The body of that debounced setup; a failure goes to the background failure handler.
   QCoro::Task<void> runDebouncedSetup();
   void scheduleCoreUpdate();
@@ -136,7 +136,8 @@ class AppController : public AppControllerLink {
 
   // --- controller actions ---
   void changeOutboundMode(Mode mode);
-  void setTunEnabled(bool enable);
+  void setTunEnabled(bool enable) override;
+  bool isVpnConnected() override { return session_.connected(); }
   void clearTunPending() { tunInstallDeclined_ = false; }
   bool tunInstallDeclined() const { return tunInstallDeclined_; }
   void setTunInstallDeclined(bool declined) { tunInstallDeclined_ = declined; }

@@ -124,4 +124,19 @@ class CoreLogForwarding {
   virtual void startCoreLogForwarding() = 0;
 };
 
+// What the settings pages ask of the connection controller (the app controller implements it).
+class SettingsControl {
+ public:
+  virtual ~SettingsControl() = default;
+  // The debounced re-application of the current profile.
+  virtual void applyProfile(bool silent) = 0;
+  // The re-application at once, awaited.
+  virtual QCoro::Task<void> runApplyProfile(bool silent) = 0;
+  virtual void setTunEnabled(bool enable) = 0;
+  // A guarded setup once the settings changes have been quiet for the debounce delay.
+  virtual void scheduleCoreSetup() = 0;
+  // The VPN session is connected.
+  virtual bool isVpnConnected() = 0;
+};
+
 }  // namespace vusk
