@@ -111,18 +111,22 @@ class PanelSubscriptionSource {
   virtual QCoro::Task<void> refreshAccount() = 0;
 };
 
-// What the guard does to the app. Every member may be left empty.
+// What the guard does to the app besides the import. The connection pair is set once the app
+// controller exists (the controller takes the guard when it is built, so the guard cannot take
+// the controller then).
 struct GuardHooks {
+  // None: no connection to watch (nothing to disconnect).
   std::function<bool()> isConnected;
   std::function<QCoro::Task<void>()> disconnect;  // updateStatus(false)
-  // importSubscription(url, forceRefresh)
-  std::function<QCoro::Task<bool>(QString, bool)> importSubscription;
-  // Shows the block dialog for the status; whether one was shown (false without a UI).
+  // Shows the block dialog for the status; whether one was shown. None: there is no UI to
+  // show it in, which counts as not shown.
   std::function<bool(SubscriptionStatusType)> showBlockedDialog;
+  // None: the app's toast host (showErrorToast).
   std::function<void(const QString&)> showErrorToast;
   // The profile refresh through the URL pool (started at most once at a time).
   std::function<QCoro::Task<void>()> refreshViaPool;
-  // The panel clock offset (zero unless the panel's clock differs by 30 s or more).
+  // The panel clock offset (zero unless the panel's clock differs by 30 s or more). None: no
+  // offset has been measured, so the local clock counts.
   std::function<Millis()> panelClockOffset;
 };
 
@@ -136,7 +140,8 @@ class SubscriptionGuardService : public ConnectGuard {
   // Timers are armed at most this far ahead; an early wake-up only re-arms.
   static constexpr Millis kMaxTimerSpan{24LL * 3600 * 1000};
 
-  SubscriptionGuardService(Clock& clock, GuardHooks hooks = {});
+  // `importer` (the re-import after a panel re-check) outlives the guard.
+  SubscriptionGuardService(Clock& clock, SubscriptionImporter& importer, GuardHooks hooks = {});
   ~SubscriptionGuardService() override;
   SubscriptionGuardService(const SubscriptionGuardService&) = delete;
   SubscriptionGuardService& operator=(const SubscriptionGuardService&) = delete;
@@ -177,6 +182,7 @@ class SubscriptionGuardService : public ConnectGuard {
   QCoro::Task<void> runRefresh();
 
   Clock* clock_;
+  SubscriptionImporter* importer_;
   GuardHooks hooks_;
   std::shared_ptr<PanelSubscriptionSource> source_;
   bool running_ = false;
