@@ -15,20 +15,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Never started here: the setups under test end before the core.
-class IdleLauncher final : public test::StateKeepingLauncher {
- public:
-  QCoro::Task<bool> start(QString) override { co_return false; }
-  QCoro::Task<void> stop() override { co_return; }
-  std::optional<QString> failureReason() const override { return std::nullopt; }
-  QMap<QString, QString> exitInformation() const override { return {}; }
-  QString kind() const override { return QStringLiteral("idle"); }
-};
-
 class ControllerSeams : public test::ScriptedCoreRig {
  protected:
   void start() {
-    startRig([] { return std::make_unique<IdleLauncher>(); });
+    startRig([] { return std::make_unique<test::IdleLauncher>(); });
     useProfile("1700000000000", [](Config& c) { c.patchClashConfig.tun.enable = true; });
   }
   void TearDown() override {

@@ -35,6 +35,16 @@ class StateKeepingLauncher : public CoreLauncher {
   MihomoState state_ = MihomoState::idle;
 };
 
+// For tests whose roads end before a core would start: a start fails.
+class IdleLauncher final : public StateKeepingLauncher {
+ public:
+  QCoro::Task<bool> start(QString) override { co_return false; }
+  QCoro::Task<void> stop() override { co_return; }
+  std::optional<QString> failureReason() const override { return std::nullopt; }
+  QMap<QString, QString> exitInformation() const override { return {}; }
+  QString kind() const override { return QStringLiteral("idle"); }
+};
+
 class ScriptedCoreRig : public TempDirFixture {
  protected:
   using LauncherMaker = std::function<std::unique_ptr<CoreLauncher>()>;
