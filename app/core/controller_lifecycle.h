@@ -68,9 +68,6 @@ class ControllerLifecycle {
     std::function<QCoro::Task<void>(bool on)> applyAutoSystemDns;
     // The platform step of that switch (it gets whether to restore the system's DNS).
     AutoSystemDnsSwitch::Step systemDnsStep;
-    std::function<QCoro::Task<void>()> freezeProxyManager;
-    std::function<QCoro::Task<bool>(int port, Millis limit)> releaseOwnSystemProxy;
-    std::function<QCoro::Task<bool>()> stopHelperCore;
     std::function<void()> destroyWindow;
     // The app's per-network caches (exit-IP lookups and the like).
     std::function<void()> clearLookupCaches;
@@ -84,7 +81,9 @@ class ControllerLifecycle {
     std::function<QCoro::Task<bool>(bool enable)> setCoreIpv6;
   };
 
-  ControllerLifecycle(Parts parts, Hooks hooks = {});
+  // The exit order's system proxy and helper (see ExitHandler; `helper` may be none).
+  ControllerLifecycle(Parts parts, ExitProxySteps& systemProxy, HelperCoreStopper* helper,
+                      Hooks hooks = {});
   ~ControllerLifecycle();
   ControllerLifecycle(const ControllerLifecycle&) = delete;
   ControllerLifecycle& operator=(const ControllerLifecycle&) = delete;

@@ -236,7 +236,7 @@ TEST_F(ConnectedGroups, NetworkChangeCleansTheConnectedCoreOnlyForARealChange) {
   ControllerLifecycle lifecycle(
       ControllerLifecycle::Parts{systemClock(), *controller, *handler, *session, intent, pause,
                                  prefs, container, debouncer},
-      h);
+      fakes.exitProxy, &fakes.helper, h);
   const auto change = [&](QStringList types) {
     return test::awaitTask(lifecycle.cleanupAfterNetworkChange(std::move(types)), 20s);
   };

@@ -14,6 +14,7 @@
 
 #include "core/app_controller.h"
 #include "core/controller_seams.h"
+#include "core/exit_handler.h"
 #include "core/runtime_state.h"
 #include "state/app_holders.h"
 
@@ -124,6 +125,27 @@ struct FakeCoreLogForwarding final : CoreLogForwarding {
   void startCoreLogForwarding() override { ++starts; }
 };
 
+// The exit order's system proxy: each step ends at once unless a test gives its own.
+struct FakeExitProxySteps final : ExitProxySteps {
+  std::function<QCoro::Task<void>()> freeze;
+  std::function<QCoro::Task<bool>(int port, Millis limit)> release;
+  QCoro::Task<void> freezeProxyManager() override {
+    if (freeze) co_await freeze();
+  }
+  QCoro::Task<bool> releaseOwnSystemProxy(int port, Millis limit) override {
+    if (release) co_return co_await release(port, limit);
+    co_return true;
+  }
+};
+
+struct FakeHelperCoreStopper final : HelperCoreStopper {
+  std::function<QCoro::Task<bool>()> stop;  // none: stopped at once
+  QCoro::Task<bool> stopHelperCore() override {
+    if (stop) co_return co_await stop();
+    co_return true;
+  }
+};
+
 // One of each, and the controller's seams over them.
 struct FakeControllerSeams {
   FakeConnectGuard guard;
@@ -136,6 +158,8 @@ struct FakeControllerSeams {
   FakeAccountStatus account;
   FakeControllerPreferences preferences;
   FakeCoreLogForwarding logForwarding;
+  FakeExitProxySteps exitProxy;
+  FakeHelperCoreStopper helper;
 
   // `withTun`: the TUN readiness step is wired (it runs `tun`); without it the controller
   // takes the platform to have no privileged helper.

@@ -61,7 +61,7 @@ class LifecycleTest : public test::ScriptedCoreRig {
       const std::size_t n = dialogs++;
       co_return n < answers.size() ? answers[n] : QuitChoice::quitAnyway;
     };
-    h.releaseOwnSystemProxy = [this](int port, Millis) -> QCoro::Task<bool> {
+    fakes.exitProxy.release = [this](int port, Millis) -> QCoro::Task<bool> {
       releasedPorts.push_back(port);
       co_return true;
     };
@@ -69,7 +69,7 @@ class LifecycleTest : public test::ScriptedCoreRig {
     lifecycle = std::make_unique<ControllerLifecycle>(
         ControllerLifecycle::Parts{clock, *controller, *handler, *session, intent, pause, *prefs,
                                    container, debouncer},
-        h);
+        fakes.exitProxy, &fakes.helper, h);
   }
   void TearDown() override {
     if (!chainGate.isSet()) chainGate.set(true);
@@ -152,12 +152,12 @@ TEST_F(LifecycleTest, EveryHungExitStepEndsAtItsLimitAndTheWindowStillGoes) {
   auto& h = lifecycle->hooks();
   h.savePreferences = [never]() -> QCoro::Task<void> { co_await never; };
   h.applyAutoSystemDns = [never](bool) -> QCoro::Task<void> { co_await never; };
-  h.freezeProxyManager = [never]() -> QCoro::Task<void> { co_await never; };
-  h.releaseOwnSystemProxy = [never](int, Millis) -> QCoro::Task<bool> {
+  fakes.exitProxy.freeze = [never]() -> QCoro::Task<void> { co_await never; };
+  fakes.exitProxy.release = [never](int, Millis) -> QCoro::Task<bool> {
     co_await never;
     co_return true;
   };
-  h.stopHelperCore = [never]() -> QCoro::Task<bool> {
+  fakes.helper.stop = [never]() -> QCoro::Task<bool> {
     co_await never;
     co_return true;
   };

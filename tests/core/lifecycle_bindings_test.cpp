@@ -47,7 +47,7 @@ class LifecycleBindings : public test::RealCoreRig {
     lifecycle = std::make_unique<ControllerLifecycle>(
         ControllerLifecycle::Parts{systemClock(), *controller, *handler, *session, intent, pause,
                                    *prefs, container, debouncer},
-        lh);
+        fakes.exitProxy, &fakes.helper, lh);
   }
   void TearDown() override {
     lifecycle.reset();
