@@ -47,7 +47,7 @@ ProxyChainNotifier::Hooks controllerChainHooks(AppController& controller,
                                                ExternalCoreHandler& handler,
                                                state::Container& container);
 
-class ControllerLifecycle {
+class ControllerLifecycle : public QuitRequests {
  public:
   struct Parts {
     Clock& clock;
@@ -84,12 +84,12 @@ class ControllerLifecycle {
   // The exit order's system proxy and helper (see ExitHandler; `helper` may be none).
   ControllerLifecycle(Parts parts, ExitProxySteps& systemProxy, HelperCoreStopper* helper,
                       Hooks hooks = {});
-  ~ControllerLifecycle();
+  ~ControllerLifecycle() override;
   ControllerLifecycle(const ControllerLifecycle&) = delete;
   ControllerLifecycle& operator=(const ControllerLifecycle&) = delete;
 
   // Every quit request: the first starts the quit, later ones join it.
-  QCoro::Task<void> requestQuit(QuitSource source) { return quit_.quitOnce(source); }
+  QCoro::Task<void> requestQuit(QuitSource source) override { return quit_.quitOnce(source); }
   // The exit order (single flight).
   QCoro::Task<void> handleExit() { return exit_.handleExit(); }
   QCoro::Task<bool> cleanupAfterNetworkChange(QStringList connectionTypes) {
