@@ -40,7 +40,8 @@ namespace vusk {
 class AppController : public AppControllerLink, public SettingsControl {
  public:
   // What the controller asks of the modules above and beside it (core/controller_seams.h).
-  // Every one is required except `tun`.
+  // Every one is required except `tun`: the constructor throws std::invalid_argument naming
+  // the first one missing. Each must outlive the controller.
   struct Seams {
     ConnectGuard* guard = nullptr;
     ProfileSource* profiles = nullptr;
