@@ -1,5 +1,9 @@
 #include "core/app_controller.h"
 
+#include <stdexcept>
+#include <string>
+#include <utility>
+
 #include "core/connect_errors.h"
 #include "core/controller_client.h"
 #include "core/runtime_state.h"
@@ -63,6 +67,17 @@ bool isNoUsableNodes(std::exception_ptr e) {
   return false;
 }
 
+// Every seam but the TUN readiness step must be wired.
+const AppController::Seams& requireSeams(const AppController::Seams& s) {
+  const std::pair<const void*, const char*> required[] = {
+      {s.guard, "guard"},         {s.profiles, "profiles"},      {s.importer, "importer"},
+      {s.reapplier, "reapplier"}, {s.builder, "builder"},        {s.network, "network"},
+      {s.account, "account"},     {s.preferences, "preferences"}};
+  for (const auto& [seam, name] : required)
+    if (!seam) throw std::invalid_argument(std::string("AppController: no ") + name + " wired");
+  return s;
+}
+
 Log logEntryOf(const CoreLogEvent& event, const QDateTime& at) {
   Log entry;
   entry.logLevel = enumFromName<LogLevel>(event.level.toStdString()).value_or(LogLevel::info);
@@ -76,7 +91,7 @@ Log logEntryOf(const CoreLogEvent& event, const QDateTime& at) {
 AppController::AppController(Clock& clock, state::Container& container,
                              ExternalCoreHandler& handler, VpnSession& session,
                              DataPathTransition& dataPath, ConnectIntent& intent,
-                             Debouncer& debouncer, TrafficStore& trafficStore, Hooks hooks)
+                             Debouncer& debouncer, TrafficStore& trafficStore, Seams seams)
     : clock_(clock),
       container_(container),
       handler_(handler),
@@ -85,7 +100,7 @@ AppController::AppController(Clock& clock, state::Container& container,
       intent_(intent),
       debouncer_(debouncer),
       trafficStore_(trafficStore),
-      hooks_(std::move(hooks)),
+      seams_(requireSeams(seams)),
       groups_(clock, container, debouncer, coreSource(),
               [this](const std::vector<Group>& groups) { reconcileSelectedMap(groups); }),
       switcher_(
@@ -115,20 +130,15 @@ AppController::AppController(Clock& clock, state::Container& container,
                        },
                        {}}),
       nodeWatcher_(clock, NodeChangeHooks{[this]() -> QCoro::Task<bool> {
-                                            if (!hooks_.isNetworkReachable) co_return true;
                                             const bool reachable =
-                                                co_await hooks_.isNetworkReachable();
+                                                co_await seams_.network->isNetworkReachable();
                                             co_return reachable;
                                           },
                                           [this](const QString& text) { flushCoreDns(text); },
                                           [this]() -> QCoro::Task<void> {
-                                            if (hooks_.repullSubscription)
-                                              co_await hooks_.repullSubscription();
+                                            co_await seams_.profiles->repullSubscription();
                                           }}),
-      coreLog_(clock, CoreLogHooks{[this] {
-                                     return hooks_.userCoreLogLevelIsDebug &&
-                                            hooks_.userCoreLogLevelIsDebug();
-                                   },
+      coreLog_(clock, CoreLogHooks{[this] { return seams_.preferences->userCoreLogLevelIsDebug(); },
                                    {},
                                    [this](const Log& entry) { appendLogEntry(container_, entry); },
                                    {},
@@ -142,15 +152,14 @@ AppController::AppController(Clock& clock, state::Container& container,
           clock, ProfileApplyHooks{
                      [this]() -> QCoro::Task<void> { co_await setup(); },
                      [this] { return updateGroups(); }, [this] { return importInProgress; },
-                     [this] { return hooks_.subscribeUrl ? hooks_.subscribeUrl() : std::nullopt; },
+                     [this] { return seams_.profiles->subscribeUrl(); },
                      [this](QString url) -> QCoro::Task<bool> {
-                       if (!hooks_.importSubscription) co_return false;
-                       const bool imported = co_await hooks_.importSubscription(std::move(url));
+                       const bool imported =
+                           co_await seams_.importer->importSubscription(std::move(url), true);
                        co_return imported;
                      },
                      [this](std::exception_ptr e) {
-                       if (hooks_.isProfileDecryptError && hooks_.isProfileDecryptError(e))
-                         return ApplyErrorKind::format;
+                       if (seams_.profiles->isProfileDecryptError(e)) return ApplyErrorKind::format;
                        if (isNoUsableNodes(e)) return ApplyErrorKind::noUsableNodes;
                        return isTimeoutError(e) ? ApplyErrorKind::timeout : ApplyErrorKind::other;
                      }}) {
@@ -230,7 +239,7 @@ QCoro::Task<void> AppController::resetAfterFailure() {
 CorrelatedTask<void> AppController::runUpdateStatus(bool connect, bool interactive) {
   auto alive = alive_;
   if (!connect) {
-    if (hooks_.stopSubscriptionGuard) hooks_.stopSubscriptionGuard();
+    seams_.guard->stopSubscriptionGuard();
     co_await stopVpnSession();
     if (!*alive) co_return;
     handler_.resetTrafficBaseline();
@@ -251,7 +260,8 @@ CorrelatedTask<void> AppController::runUpdateStatus(bool connect, bool interacti
     co_return;
   }
 
-  if (hooks_.guardAllowsVpnStart && !hooks_.guardAllowsVpnStart(interactive)) co_return;
+  const bool allowed = co_await seams_.guard->guardAllowsVpnStart(interactive);
+  if (!*alive || !allowed) co_return;
   const std::uint64_t g = generation_.bump();
   Failure failure = Failure::none;
   bool stale = false;
@@ -282,8 +292,7 @@ CorrelatedTask<void> AppController::runUpdateStatus(bool connect, bool interacti
   if (!*alive) co_return;
   switch (failure) {
     case Failure::none:
-      if (generation_.isCurrent(g) && session_.connected() && hooks_.startSubscriptionGuard)
-        hooks_.startSubscriptionGuard();
+      if (generation_.isCurrent(g) && session_.connected()) seams_.guard->startSubscriptionGuard();
       co_return;
     case Failure::timeout:
       appLog(
@@ -314,8 +323,7 @@ CorrelatedTask<void> AppController::runUpdateStatus(bool connect, bool interacti
       if (nodesState == VeltraNodesState::unavailable)
         showError(profileUnavailableMessage());
       else if (nodesState == VeltraNodesState::empty)
-        showError(noNodesReasonMessage(hooks_.accountBlockReason ? hooks_.accountBlockReason()
-                                                                 : VeltraEmptyReason::device));
+        showError(noNodesReasonMessage(seams_.account->accountBlockReason()));
       else
         showError(noAvailableNodesMessage());
       break;
@@ -342,7 +350,7 @@ CorrelatedTask<void> AppController::connectCore(std::uint64_t g) {
   }
   if (needSetup) {
     if (moved()) co_return;
-    if (hooks_.invalidateCoreConfigCache) hooks_.invalidateCoreConfigCache();
+    seams_.builder->invalidateCoreConfigCache();
     co_await setupWithDecryptRecovery();
     if (!*alive) co_return;
     // A new core: its groups replace the list shown (and start the poll while it has none).
@@ -351,10 +359,10 @@ CorrelatedTask<void> AppController::connectCore(std::uint64_t g) {
   if (moved()) co_return;
   co_await startVpnSession();
   if (moved() || !session_.connected()) co_return;
-  if (hooks_.warnFakeIpConflict) hooks_.warnFakeIpConflict();
+  if (warnFakeIpConflict_) warnFakeIpConflict_();
   std::optional<std::int64_t> fileTime;
   const std::optional<Profile> now = container_.read(holders::currentProfileProvider);
-  if (now && hooks_.profileFileModifiedMs) fileTime = hooks_.profileFileModifiedMs(*now);
+  if (now) fileTime = seams_.profiles->profileFileModifiedMs(*now);
   if (moved()) co_return;
   if (fileTime && profileStampAtSetup_ && *fileTime > *profileStampAtSetup_) {
     applyProfile();
@@ -372,16 +380,16 @@ CorrelatedTask<void> AppController::connectCore(std::uint64_t g) {
 CorrelatedTask<void> AppController::setup() {
   auto alive = alive_;
   const std::optional<Profile> profile = container_.read(holders::currentProfileProvider);
-  if (profile && hooks_.refreshProfileIfMissing) {
+  if (profile) {
     std::exception_ptr failed;
     try {
-      co_await hooks_.refreshProfileIfMissing(*profile);
+      co_await seams_.profiles->refreshProfileIfMissing(*profile);
     } catch (...) {
       failed = std::current_exception();
     }
     if (failed) {
       const QString text = exceptionText(failed);
-      if (hooks_.isNetworkErrorText && hooks_.isNetworkErrorText(text)) {
+      if (isNetworkErrorText(text)) {
         appLog(QString::fromUtf8("[setup] 连接前重拉订阅失败(网络): ") + errorTypeName(failed));
         reportIssue(QStringLiteral("subscription_import_failed"),
                     QStringLiteral("networkError|connect_path"));
@@ -392,24 +400,21 @@ CorrelatedTask<void> AppController::setup() {
     if (!*alive) co_return;
   }
   ClashConfig clash = container_.read(holders::patchClashConfigProvider);
-  if (hooks_.installHelperOnce) {
-    const bool ready = co_await hooks_.installHelperOnce(clash.tun.enable);
+  if (seams_.tun) {
+    const bool ready = co_await seams_.tun->installHelperOnce(clash.tun.enable);
     if (!*alive || !ready) co_return;
   } else {
     // No privileged helper on this platform: TUN is in force exactly when it is asked for.
     setAppStateField(container_, &AppState::realTunEnable, clash.tun.enable);
   }
   clash.tun.enable = container_.read(holders::realTunEnableProvider);
-  if (!hooks_.buildSetupParams) throw std::logic_error("no configuration builder wired");
-  const SetupParams params = co_await hooks_.buildSetupParams(clash);
+  const SetupParams params = co_await seams_.builder->buildSetupParams(clash);
   if (!*alive) co_return;
   requireRealNodes(params);
   const QString result = co_await handler_.setupConfig(params);
   if (!*alive) co_return;
   const std::optional<Profile> current = container_.read(holders::currentProfileProvider);
-  profileStampAtSetup_ = (current && hooks_.profileFileModifiedMs)
-                             ? hooks_.profileFileModifiedMs(*current)
-                             : std::nullopt;
+  profileStampAtSetup_ = current ? seams_.profiles->profileFileModifiedMs(*current) : std::nullopt;
   if (!result.isEmpty()) throw parseCoreError(result);
 }
 
@@ -422,15 +427,12 @@ QCoro::Task<void> AppController::setupWithDecryptRecovery() {
     first = std::current_exception();
   }
   if (!first) co_return;
-  if (!hooks_.isProfileDecryptError || !hooks_.isProfileDecryptError(first))
-    std::rethrow_exception(first);
+  if (!seams_.profiles->isProfileDecryptError(first)) std::rethrow_exception(first);
   appLog(QString::fromUtf8("[setup] decrypt failed: ") + exceptionText(first) +
          QString::fromUtf8(" — attempting auto re-import"));
   const bool recovered = co_await applyProfileRecovery();
   if (!*alive || recovered) co_return;
-  bool dropped = false;
-  if (hooks_.dropUndecryptableSubscription)
-    dropped = co_await hooks_.dropUndecryptableSubscription();
+  const bool dropped = co_await seams_.profiles->dropUndecryptableSubscription();
   if (!*alive || dropped) co_return;
   std::rethrow_exception(first);
 }
@@ -519,10 +521,7 @@ QCoro::Task<void> AppController::runApplyProfile(bool silent) {
   if (!container_.read(holders::currentProfileProvider)) co_return;
   std::exception_ptr failed;
   try {
-    if (hooks_.reapplyCurrentProfile)
-      co_await hooks_.reapplyCurrentProfile(silent);
-    else
-      co_await applyProfileNow();
+    co_await seams_.reapplier->reapplyCurrentProfile(silent);
   } catch (...) {
     failed = std::current_exception();
   }
@@ -566,8 +565,7 @@ QCoro::Task<void> AppController::serialisePerKey(Profile profile,
     }
   } forget{this, key, chain, alive_};
   std::function<QCoro::Task<void>()> run = [this, profile, job]() -> QCoro::Task<void> {
-    if (!hooks_.updateProfileFromDownload) return []() -> QCoro::Task<void> { co_return; }();
-    return hooks_.updateProfileFromDownload(profile, job);
+    return seams_.profiles->updateProfileFromDownload(profile, job);
   };
   co_await chain->run<void>(std::move(run));
 }
@@ -610,8 +608,8 @@ void AppController::scheduleCoreUpdate() {
 QCoro::Task<void> AppController::updateCoreWithParams() {
   auto alive = alive_;
   UpdateParams params = container_.read(holders::updateParamsProvider);
-  if (hooks_.installHelperOnce) {
-    const bool ready = co_await hooks_.installHelperOnce(params.tun.enable);
+  if (seams_.tun) {
+    const bool ready = co_await seams_.tun->installHelperOnce(params.tun.enable);
     if (!*alive || !ready) co_return;
   } else {
     setAppStateField(container_, &AppState::realTunEnable, params.tun.enable);

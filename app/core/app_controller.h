@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/controller_seams.h"
 #include "core/core_log.h"
 #include "core/core_session.h"
 #include "core/delay_tests.h"
@@ -36,57 +37,23 @@
 
 namespace vusk {
 
-class AppController : public AppControllerLink {
+class AppController : public AppControllerLink, public SettingsControl {
  public:
-  // What the controller asks of the modules above and beside it. Each has a neutral default
-  // except buildSetupParams, which the wiring must give.
-  struct Hooks {
-    // The plan guard: false blocks the connect (it has logged and, when interactive, shown
-    // its dialog).
-    std::function<bool(bool interactive)> guardAllowsVpnStart;
-    std::function<void()> startSubscriptionGuard;
-    std::function<void()> stopSubscriptionGuard;
-    // Re-downloads the profile when its file is missing and it has a URL.
-    std::function<QCoro::Task<void>(Profile)> refreshProfileIfMissing;
-    std::function<bool(const QString& errorText)> isNetworkErrorText;
-    // The TUN readiness step (shared by concurrent callers); sets realTunEnableProvider to the
-    // TUN state really in force and answers false when it ended in error.
-    std::function<QCoro::Task<bool>(bool tunWanted)> installHelperOnce;
-    // The configuration builder: the start parameters for the user's settings.
-    std::function<QCoro::Task<SetupParams>(ClashConfig)> buildSetupParams;
-    std::function<void()> invalidateCoreConfigCache;
-    // Modification time (ms) of the profile's file, none when it has none.
-    std::function<std::optional<std::int64_t>(const Profile&)> profileFileModifiedMs;
-    std::function<QCoro::Task<void>(bool silent)> reapplyCurrentProfile;
-    // Why the signed-in account has no nodes.
-    std::function<VeltraEmptyReason()> accountBlockReason;
-    // The download-and-replace of one profile (the job of serialisePerKey).
-    std::function<QCoro::Task<void>(Profile, std::function<QCoro::Task<void>()> job)>
-        updateProfileFromDownload;
-    std::function<void()> warnFakeIpConflict;
-    // The app's preference "vusk_use_local_dns".
-    std::function<bool()> useLocalDns;
-    // Forwards the core's log lines to the message bus and opens the log stream.
-    std::function<void()> startCoreLogForwarding;
-
-    // --- profile recovery ---
-    // The error is the one of a stored subscription that can no longer be deciphered or read.
-    std::function<bool(std::exception_ptr)> isProfileDecryptError;
-    // The subscribe URL of the signed-in account's subscription, none while not known.
-    std::function<std::optional<QString>()> subscribeUrl;
-    // importSubscription(url, forced refresh): false when it failed.
-    std::function<QCoro::Task<bool>(QString url)> importSubscription;
-    // Signed out, not loading, no import running and the current profile has a link: removes
-    // that profile (and its data), makes another current or disconnects. True when it did.
-    std::function<QCoro::Task<bool>()> dropUndecryptableSubscription;
-
-    // --- node failures and the core log ---
-    // The platform's connection types within 3 s (true unless only none/vpn).
-    std::function<QCoro::Task<bool>()> isNetworkReachable;
-    // The subscription re-pull of the current profile.
-    std::function<QCoro::Task<void>()> repullSubscription;
-    // The user's core log level is debug.
-    std::function<bool()> userCoreLogLevelIsDebug;
+  // What the controller asks of the modules above and beside it (core/controller_seams.h).
+  // Every one is required except `tun`: the constructor throws std::invalid_argument naming
+  // the first one missing. Each must outlive the controller.
+  struct Seams {
+    ConnectGuard* guard = nullptr;
+    ProfileSource* profiles = nullptr;
+    SubscriptionImporter* importer = nullptr;
+    ProfileReapplier* reapplier = nullptr;
+    SetupBuilder* builder = nullptr;
+    NetworkReachability* network = nullptr;
+    AccountStatus* account = nullptr;
+    ControllerPreferences* preferences = nullptr;
+    // None: no privileged helper on this platform, so TUN is in force exactly when it is
+    // asked for.
+    TunReadiness* tun = nullptr;
   };
 
   static constexpr Millis kConnectWatchdog{60000};
@@ -94,10 +61,17 @@ class AppController : public AppControllerLink {
 
   AppController(Clock& clock, state::Container& container, ExternalCoreHandler& handler,
                 VpnSession& session, DataPathTransition& dataPath, ConnectIntent& intent,
-                Debouncer& debouncer, TrafficStore& trafficStore, Hooks hooks);
+                Debouncer& debouncer, TrafficStore& trafficStore, Seams seams);
   ~AppController() override;
 
-  Hooks& hooks() { return hooks_; }
+  ControllerPreferences& preferences() { return *seams_.preferences; }
+  // Clears the configuration builder's cached state (the next apply is a full setup).
+  void invalidateCoreConfigCache() { seams_.builder->invalidateCoreConfigCache(); }
+  // Runs after every completed connect, not awaited; none (nothing to warn about) while no
+  // lifecycle watches for the fake-IP conflict.
+  void setFakeIpConflictWarning(std::function<void()> warn) {
+    warnFakeIpConflict_ = std::move(warn);
+  }
 
   // --- the status road ---
   QCoro::Task<void> updateStatus(bool connect, bool interactive = true, bool recordIntent = true);
@@ -141,8 +115,8 @@ class AppController : public AppControllerLink {
   // Setup and a group refresh without connecting (the default re-application).
   QCoro::Task<void> applyProfileNow();
   QCoro::Task<bool> applyProfileRecovery();
-  void applyProfile(bool silent = false);
-  QCoro::Task<void> runApplyProfile(bool silent);
+  void applyProfile(bool silent = false) override;
+  QCoro::Task<void> runApplyProfile(bool silent) override;
   // Runs the re-application at once, without awaiting it (its failure goes to the background
   // failure handler).
   void applyProfileNow(bool silent);
@@ -154,7 +128,7 @@ class AppController : public AppControllerLink {
   // --- running-core settings ---
   // Settings changes: a pending hot update is dropped and one guarded setup runs once the
   // changes have been quiet for the debounce delay.
-  void scheduleCoreSetup();
+  void scheduleCoreSetup() override;
   // The body of that debounced setup; a failure goes to the background failure handler.
   QCoro::Task<void> runDebouncedSetup();
   void scheduleCoreUpdate();
@@ -163,7 +137,8 @@ class AppController : public AppControllerLink {
 
   // --- controller actions ---
   void changeOutboundMode(Mode mode);
-  void setTunEnabled(bool enable);
+  void setTunEnabled(bool enable) override;
+  bool isVpnConnected() override { return session_.connected(); }
   void clearTunPending() { tunInstallDeclined_ = false; }
   bool tunInstallDeclined() const { return tunInstallDeclined_; }
   void setTunInstallDeclined(bool declined) { tunInstallDeclined_ = declined; }
@@ -198,7 +173,8 @@ class AppController : public AppControllerLink {
   ConnectIntent& intent_;
   Debouncer& debouncer_;
   TrafficStore& trafficStore_;
-  Hooks hooks_;
+  Seams seams_;
+  std::function<void()> warnFakeIpConflict_;
   GenerationCounter generation_;
   SerialChain statusChain_;
   std::map<std::string, std::shared_ptr<SerialChain>> profileOpChains_;

@@ -47,7 +47,8 @@ ProxyChainNotifier::Hooks controllerChainHooks(AppController& controller,
   return h;
 }
 
-ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
+ControllerLifecycle::ControllerLifecycle(Parts parts, ExitProxySteps& systemProxy,
+                                         HelperCoreStopper* helper, Hooks hooks)
     : parts_(parts),
       hooks_(std::move(hooks)),
       markers_(parts.preferences),
@@ -72,8 +73,7 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
                 if (!parts_.session.connected()) co_return;
                 // The core may have lost its state while asleep: load the configuration anew.
                 invalidateCoreConfigCache(parts_.handler);
-                auto& h = parts_.controller.hooks();
-                if (h.invalidateCoreConfigCache) h.invalidateCoreConfigCache();
+                parts_.controller.invalidateCoreConfigCache();
                 co_await parts_.controller.setupWithDecryptRecovery();
               },
               [this]() -> QCoro::Task<void> {
@@ -99,8 +99,9 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
                 co_await parts_.controller.serialiseOnAppController(std::move(job));
               },
               [](const QString& line) { appLog(line); }}),
-      exit_(parts.clock, ExitHandler::Hooks{
-                             [this] {
+      exit_(
+          parts.clock, systemProxy, helper,
+          ExitHandler::Hooks{[this] {
                                parts_.controller.bumpGeneration();
                                parts_.controller.cancelVpnSessionAttempts();
                              },
@@ -108,24 +109,10 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
                                if (hooks_.savePreferences) co_await hooks_.savePreferences();
                              },
                              [this](bool on) { return applyAutoSystemDns(on); },
-                             [this]() -> QCoro::Task<void> {
-                               if (hooks_.freezeProxyManager) co_await hooks_.freezeProxyManager();
-                             },
                              [this] { return mixedPortInEffect(); },
-                             [this](int port, Millis limit) -> QCoro::Task<bool> {
-                               if (!hooks_.releaseOwnSystemProxy) co_return true;
-                               const bool released =
-                                   co_await hooks_.releaseOwnSystemProxy(port, limit);
-                               co_return released;
-                             },
                              [this] { parts_.handler.shutdownCoreForExit(); },
                              [this] { return parts_.handler.setupInFlight(); },
                              [this]() -> QCoro::Task<void> { co_await parts_.handler.stopCore(); },
-                             [this]() -> QCoro::Task<bool> {
-                               if (!hooks_.stopHelperCore) co_return true;
-                               const bool stopped = co_await hooks_.stopHelperCore();
-                               co_return stopped;
-                             },
                              [this]() -> QCoro::Task<void> {
                                parts_.controller.saveTrafficAtExit();
                                co_return;
@@ -211,7 +198,7 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
   overrideEdits_ =
       followOverrideEdits(parts_.container, [this] { parts_.controller.scheduleCoreSetup(); });
   // After every completed connect, without waiting for it.
-  parts_.controller.hooks().warnFakeIpConflict = [this, alive = alive_] {
+  parts_.controller.setFakeIpConflictWarning([this, alive = alive_] {
     if (!*alive) return;
     auto detached = [](FakeIpConflictWarner* warner) -> CorrelatedTask<void> {
       try {
@@ -219,13 +206,13 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, Hooks hooks)
       } catch (...) {
       }
     }(&fakeIp_);
-  };
+  });
 }
 
 ControllerLifecycle::~ControllerLifecycle() {
   *alive_ = false;
   overrideEdits_.reset();
-  parts_.controller.hooks().warnFakeIpConflict = nullptr;
+  parts_.controller.setFakeIpConflictWarning(nullptr);
 }
 
 QCoro::Task<void> ControllerLifecycle::serviceNetworkChange(bool isSwitch) {

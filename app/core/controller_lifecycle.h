@@ -47,7 +47,7 @@ ProxyChainNotifier::Hooks controllerChainHooks(AppController& controller,
                                                ExternalCoreHandler& handler,
                                                state::Container& container);
 
-class ControllerLifecycle {
+class ControllerLifecycle : public QuitRequests {
  public:
   struct Parts {
     Clock& clock;
@@ -68,9 +68,6 @@ class ControllerLifecycle {
     std::function<QCoro::Task<void>(bool on)> applyAutoSystemDns;
     // The platform step of that switch (it gets whether to restore the system's DNS).
     AutoSystemDnsSwitch::Step systemDnsStep;
-    std::function<QCoro::Task<void>()> freezeProxyManager;
-    std::function<QCoro::Task<bool>(int port, Millis limit)> releaseOwnSystemProxy;
-    std::function<QCoro::Task<bool>()> stopHelperCore;
     std::function<void()> destroyWindow;
     // The app's per-network caches (exit-IP lookups and the like).
     std::function<void()> clearLookupCaches;
@@ -84,13 +81,15 @@ class ControllerLifecycle {
     std::function<QCoro::Task<bool>(bool enable)> setCoreIpv6;
   };
 
-  ControllerLifecycle(Parts parts, Hooks hooks = {});
-  ~ControllerLifecycle();
+  // The exit order's system proxy and helper (see ExitHandler; `helper` may be none).
+  ControllerLifecycle(Parts parts, ExitProxySteps& systemProxy, HelperCoreStopper* helper,
+                      Hooks hooks = {});
+  ~ControllerLifecycle() override;
   ControllerLifecycle(const ControllerLifecycle&) = delete;
   ControllerLifecycle& operator=(const ControllerLifecycle&) = delete;
 
   // Every quit request: the first starts the quit, later ones join it.
-  QCoro::Task<void> requestQuit(QuitSource source) { return quit_.quitOnce(source); }
+  QCoro::Task<void> requestQuit(QuitSource source) override { return quit_.quitOnce(source); }
   // The exit order (single flight).
   QCoro::Task<void> handleExit() { return exit_.handleExit(); }
   QCoro::Task<bool> cleanupAfterNetworkChange(QStringList connectionTypes) {

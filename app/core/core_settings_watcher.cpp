@@ -8,8 +8,12 @@
 namespace vusk {
 
 CoreSettingsWatcher::CoreSettingsWatcher(state::Container& container, AppController& controller,
-                                         ExternalCoreHandler& handler)
-    : container_(container), controller_(controller), handler_(handler) {}
+                                         ExternalCoreHandler& handler,
+                                         CoreLogForwarding& logForwarding)
+    : container_(container),
+      controller_(controller),
+      handler_(handler),
+      logForwarding_(logForwarding) {}
 
 void CoreSettingsWatcher::start() {
   setupSub_ = container_.holder(holders::needSetupProvider)
@@ -52,7 +56,7 @@ void CoreSettingsWatcher::onUpdateParamsChanged(const std::optional<UpdateParams
   if (previous && stateValuesEqual(*previous, next)) return;
   const bool tunSwitched = (previous ? previous->tun.enable : false) != next.tun.enable;
   const bool dnsModeChanged = previous && previous->tun.dnsMode != next.tun.dnsMode;
-  const bool localDns = controller_.hooks().useLocalDns && controller_.hooks().useLocalDns();
+  const bool localDns = controller_.preferences().useLocalDns();
   if ((tunSwitched && !handler_.runState().coreRunning) || dnsModeChanged ||
       (tunSwitched && localDns)) {
     controller_.scheduleCoreSetup();
@@ -61,8 +65,6 @@ void CoreSettingsWatcher::onUpdateParamsChanged(const std::optional<UpdateParams
   controller_.scheduleCoreUpdate();
 }
 
-void CoreSettingsWatcher::onOpenLogsChanged() {
-  if (controller_.hooks().startCoreLogForwarding) controller_.hooks().startCoreLogForwarding();
-}
+void CoreSettingsWatcher::onOpenLogsChanged() { logForwarding_.startCoreLogForwarding(); }
 
 }  // namespace vusk

@@ -15,6 +15,7 @@
 namespace vusk {
 
 class AppController;
+class CoreLogForwarding;
 class ExternalCoreHandler;
 
 class CoreSettingsWatcher {
@@ -22,7 +23,7 @@ class CoreSettingsWatcher {
   using SetupKey = VM3<std::optional<std::string>, std::optional<std::string>, std::optional<Dns>>;
 
   CoreSettingsWatcher(state::Container& container, AppController& controller,
-                      ExternalCoreHandler& handler);
+                      ExternalCoreHandler& handler, CoreLogForwarding& logForwarding);
   // Listens from now on; none of the listeners is called at once.
   void start();
   void stop();
@@ -35,6 +36,7 @@ class CoreSettingsWatcher {
   state::Container& container_;
   AppController& controller_;
   ExternalCoreHandler& handler_;
+  CoreLogForwarding& logForwarding_;
   state::Subscription setupSub_;
   state::Subscription updateSub_;
   state::Subscription logsSub_;

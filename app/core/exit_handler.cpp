@@ -37,7 +37,9 @@ QCoro::Task<void> AutoSystemDnsSwitch::applyAutoSystemDns(bool on) {
   co_await chainAutoSystemDnsChange(std::move(step));
 }
 
-ExitHandler::ExitHandler(Clock& clock, Hooks hooks) : clock_(clock), hooks_(std::move(hooks)) {}
+ExitHandler::ExitHandler(Clock& clock, ExitProxySteps& systemProxy, HelperCoreStopper* helper,
+                         Hooks hooks)
+    : clock_(clock), systemProxy_(systemProxy), helper_(helper), hooks_(std::move(hooks)) {}
 
 void ExitHandler::log(const QString& line) const {
   if (hooks_.log) hooks_.log(line);
@@ -93,20 +95,15 @@ QCoro::Task<void> ExitHandler::restoreSystemOnExit() {
 
   std::exception_ptr proxyError;
   try {
-    if (hooks_.freezeProxyManager) {
-      std::exception_ptr idleError;
-      try {
-        QCoro::Task<void> idle = hooks_.freezeProxyManager();
-        co_await withTimeLimit<void>(clock_, kProxyIdleLimit, std::move(idle));
-      } catch (const TimeLimitError&) {
-        // The update in flight may go on; from now on the manager does nothing.
-      }
+    try {
+      QCoro::Task<void> idle = systemProxy_.freezeProxyManager();
+      co_await withTimeLimit<void>(clock_, kProxyIdleLimit, std::move(idle));
+    } catch (const TimeLimitError&) {
+      // The update in flight may go on; from now on the manager does nothing.
     }
-    if (hooks_.releaseOwnSystemProxy) {
-      const int port = hooks_.mixedPortInEffect ? hooks_.mixedPortInEffect() : 0;
-      QCoro::Task<bool> release = hooks_.releaseOwnSystemProxy(port, kProxyReleaseLimit);
-      co_await withTimeLimit<bool>(clock_, kProxyReleaseLimit, std::move(release));
-    }
+    const int port = hooks_.mixedPortInEffect ? hooks_.mixedPortInEffect() : 0;
+    QCoro::Task<bool> release = systemProxy_.releaseOwnSystemProxy(port, kProxyReleaseLimit);
+    co_await withTimeLimit<bool>(clock_, kProxyReleaseLimit, std::move(release));
   } catch (...) {
     proxyError = std::current_exception();
   }
@@ -143,8 +140,8 @@ QCoro::Task<void> ExitHandler::shutdownCoreAtExit() {
 
 QCoro::Task<void> ExitHandler::stopHelperCoreAtExit() {
   try {
-    if (hooks_.stopHelperCore) {
-      QCoro::Task<bool> stop = hooks_.stopHelperCore();
+    if (helper_) {
+      QCoro::Task<bool> stop = helper_->stopHelperCore();
       co_await withTimeLimit<bool>(clock_, kHelperStopLimit, std::move(stop));
     }
   } catch (...) {

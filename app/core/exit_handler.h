@@ -33,6 +33,25 @@ class AutoSystemDnsSwitch {
   bool lastRequested_ = false;
 };
 
+// The system proxy as the exit order gives it back (the helper client's proxy manager and
+// applier implement it).
+class ExitProxySteps {
+ public:
+  virtual ~ExitProxySteps() = default;
+  // Freezes the proxy manager and gives a task that ends when its queued updates ended.
+  virtual QCoro::Task<void> freezeProxyManager() = 0;
+  // Releases the proxy the client set for `port`, waiting at most `limit` for the switch.
+  virtual QCoro::Task<bool> releaseOwnSystemProxy(int port, Millis limit) = 0;
+};
+
+// The privileged helper service's core (the helper client implements it).
+class HelperCoreStopper {
+ public:
+  virtual ~HelperCoreStopper() = default;
+  // Asks the helper service to stop its core.
+  virtual QCoro::Task<bool> stopHelperCore() = 0;
+};
+
 class ExitHandler {
  public:
   struct Hooks {
@@ -40,20 +59,14 @@ class ExitHandler {
     std::function<void()> supersedeConnects;
     std::function<QCoro::Task<void>()> savePreferences;
     std::function<QCoro::Task<void>(bool on)> applyAutoSystemDns;
-    // Freezes the proxy manager and gives a task that ends when its queued updates ended.
-    std::function<QCoro::Task<void>()> freezeProxyManager;
     // The mixed port in effect: the fallback port of the last start, else the setting.
     std::function<int()> mixedPortInEffect;
-    // releaseOwnSystemProxy for that port, with the limit given.
-    std::function<QCoro::Task<bool>(int port, Millis limit)> releaseOwnSystemProxy;
     // The owner's exit flag; stops a core being started without waiting.
     std::function<void()> markCoreExiting;
     // The configuration setup in flight, none when idle.
     std::function<std::optional<QCoro::Task<void>>()> setupInFlight;
     // stopCoreForExit on the owner.
     std::function<QCoro::Task<void>()> stopCore;
-    // Asks the helper service to stop its core.
-    std::function<QCoro::Task<bool>()> stopHelperCore;
     // Saves the traffic totals that grew since the last save.
     std::function<QCoro::Task<void>()> saveTrafficTotals;
     // Asks the window manager to destroy the window (when there is one).
@@ -70,7 +83,9 @@ class ExitHandler {
   static constexpr Millis kHelperStopLimit{3000};
   static constexpr Millis kTrafficSaveLimit{2000};
 
-  ExitHandler(Clock& clock, Hooks hooks);
+  // `systemProxy` and `helper` outlive the handler; `helper` is none where no privileged helper
+  // service runs a core (nothing to stop).
+  ExitHandler(Clock& clock, ExitProxySteps& systemProxy, HelperCoreStopper* helper, Hooks hooks);
 
   // One exit per process: every caller waits for the same one.
   QCoro::Task<void> handleExit();
@@ -91,6 +106,8 @@ class ExitHandler {
   void log(const QString& line) const;
 
   Clock& clock_;
+  ExitProxySteps& systemProxy_;
+  HelperCoreStopper* helper_;
   Hooks hooks_;
   std::optional<SharedResult<void>> exit_;
   bool windowClosed_ = false;

@@ -23,6 +23,14 @@ namespace vusk {
 // The member name ("tray", "windowClose", ...).
 QString quitSourceName(QuitSource source);
 
+// Where the app's quit requests go (the controller lifecycle implements it).
+class QuitRequests {
+ public:
+  virtual ~QuitRequests() = default;
+  // The first request starts the quit, later ones join it.
+  virtual QCoro::Task<void> requestQuit(QuitSource source) = 0;
+};
+
 class QuitCoordinator {
  public:
   struct Hooks {

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/exit_handler.h"
 #include "foundation/clock.h"
 #include "helper_client/helper_http.h"
 #include "helper_client/helper_names.h"
@@ -65,8 +66,8 @@ std::unique_ptr<ServiceQueries> localServiceQueries();
 
 // The client's side of the helper's protocol over its protected pipe. Every request carries
 // the auth key (read anew each time); no request throws: failures become false, an empty
-// text or a reason.
-class HelperClient {
+// text or a reason. Also the exit order's HelperCoreStopper.
+class HelperClient : public HelperCoreStopper {
  public:
   HelperClient(HelperLocations locations, Clock& clock,
                QString expectedDigest = expectedHelperDigest(),
@@ -88,7 +89,8 @@ class HelperClient {
   QCoro::Task<bool> requestHelperStart(const QStringList& coreArguments, bool confine);
   const QString& lastStartError() const { return lastStartError_; }
 
-  QCoro::Task<bool> stopHelperCore();
+  // POST /stop.
+  QCoro::Task<bool> stopHelperCore() override;
   QCoro::Task<QString> fetchHelperLogs();
   QCoro::Task<WindowsHelperServiceStatus> queryHelperPresence();
   QCoro::Task<bool> isHelperRunning();

@@ -318,4 +318,14 @@ QCoro::Task<void> ProxyManager::_updateProxy(ProxyState state) {
   co_await applier_->releaseOwnSystemProxy();
 }
 
+QCoro::Task<void> ExitProxyRelease::freezeProxyManager() {
+  manager_.freeze();
+  co_await manager_.whenIdle();
+}
+
+QCoro::Task<bool> ExitProxyRelease::releaseOwnSystemProxy(int, Millis limit) {
+  const bool released = co_await applier_.releaseOwnSystemProxy(limit);
+  co_return released;
+}
+
 }  // namespace vusk

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/exit_handler.h"
 #include "foundation/clock.h"
 #include "models/screen_state.h"
 #include "platform/method_channel.h"
@@ -151,6 +152,22 @@ class ProxyManager {
   int applications_ = 0;
   std::unique_ptr<QCoro::Task<void>> runner_;
   std::vector<std::function<void()>> idleWaiters_;
+};
+
+// The exit order's system-proxy steps over the proxy manager and the applier.
+class ExitProxyRelease final : public ExitProxySteps {
+ public:
+  // Both outlive the release.
+  ExitProxyRelease(ProxyManager& manager, SystemProxyApplier& applier)
+      : manager_(manager), applier_(applier) {}
+
+  QCoro::Task<void> freezeProxyManager() override;
+  // The marker holds the port the client set; the applier checks the setting against it.
+  QCoro::Task<bool> releaseOwnSystemProxy(int port, Millis limit) override;
+
+ private:
+  ProxyManager& manager_;
+  SystemProxyApplier& applier_;
 };
 
 }  // namespace vusk

@@ -139,16 +139,16 @@ QCoro::Task<std::optional<QString>> CoreForwards::updateGeoDatabase() {
 // ---- actions ----
 
 SettingsActions::SettingsActions(state::Container& container, PreferencesStore& prefs, Clock& clock,
-                                 ControllerSource core, SettingsActionHooks hooks)
+                                 SettingsControl& controller, ControllerSource core,
+                                 SettingsActionHooks hooks)
     : container_(container),
       prefs_(prefs),
       clock_(clock),
+      controller_(controller),
       core_(std::move(core)),
       hooks_(std::move(hooks)) {}
 
-void SettingsActions::applySilently() {
-  if (hooks_.applySilently) hooks_.applySilently();
-}
+void SettingsActions::applySilently() { controller_.applyProfile(true); }
 
 QString SettingsActions::errorTextForToast(const QString& text) const {
   return hooks_.sanitizeErrorText ? hooks_.sanitizeErrorText(text) : friendlyErrorText(text);
@@ -162,9 +162,7 @@ void SettingsActions::updatePatchClashConfig(const std::function<void(ClashConfi
   });
 }
 
-void SettingsActions::onTunTileTapped(bool shownValue) {
-  if (hooks_.setTunEnabled) hooks_.setTunEnabled(!shownValue);
-}
+void SettingsActions::onTunTileTapped(bool shownValue) { controller_.setTunEnabled(!shownValue); }
 
 void SettingsActions::setSystemProxy(bool value) {
   updateAppConfig(container_, [&](const Config& current) {
@@ -222,7 +220,7 @@ void SettingsActions::setLanSharing(bool value) {
 
 void SettingsActions::setDomainSniffing(bool value) {
   updatePatchClashConfig([value](ClashConfig& c) { c.snifferEnable = value; });
-  if (hooks_.scheduleCoreSetup) hooks_.scheduleCoreSetup();
+  controller_.scheduleCoreSetup();
 }
 
 QCoro::Task<bool> SettingsActions::confirmReset() {
@@ -470,8 +468,8 @@ QCoro::Task<void> SettingsActions::selectNodeLine(std::optional<NodeLine> line) 
 }
 
 QCoro::Task<void> SettingsActions::reapplySubscription() {
-  if (hooks_.runApplyProfileSilently) co_await hooks_.runApplyProfileSilently();
-  const bool connected = hooks_.isVpnConnected && hooks_.isVpnConnected();
+  co_await controller_.runApplyProfile(true);
+  const bool connected = controller_.isVpnConnected();
   if (!connected || !container_.read(holders::appSettingProvider).closeConnections) co_return;
   try {
     const bool closed = co_await core_.closeAllConnections();

@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/controller_seams.h"
 #include "core/proxy_groups.h"
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
@@ -78,12 +79,7 @@ struct UpdateCheckOutcome {
 };
 
 struct SettingsActionHooks {
-  // ---- the core controller ----
-  std::function<void()> applySilently;                         // applyProfile(silent)
-  std::function<QCoro::Task<void>()> runApplyProfileSilently;  // awaited profile apply
-  std::function<void(bool enable)> setTunEnabled;
-  std::function<void()> scheduleCoreSetup;
-  std::function<bool()> isVpnConnected;
+  // ---- the core controller (the rest of it is the SettingsControl) ----
   std::function<void()> clearQuicStatus;  // the builder's last QUIC status, until its next build
   std::function<QCoro::Task<void>()> savePreferences;
   std::function<QCoro::Task<void>()> rememberIpv6UserChoice;
@@ -116,7 +112,7 @@ class SettingsActions {
   static constexpr Millis kExportWindow{180000};
 
   SettingsActions(state::Container& container, PreferencesStore& prefs, Clock& clock,
-                  ControllerSource core, SettingsActionHooks hooks);
+                  SettingsControl& controller, ControllerSource core, SettingsActionHooks hooks);
 
   // ---- network ----
   void onTunTileTapped(bool shownValue);
@@ -180,6 +176,7 @@ class SettingsActions {
   state::Container& container_;
   PreferencesStore& prefs_;
   Clock& clock_;
+  SettingsControl& controller_;
   CoreForwards core_;
   SettingsActionHooks hooks_;
   std::shared_ptr<NodeLineNotifier> nodeLine_;

@@ -31,10 +31,11 @@ void updateWindowProps(state::Container& c,
 }
 
 WindowListener::WindowListener(state::Container& container, WindowController& controller,
-                               Debouncer& debouncer, Hooks hooks)
+                               Debouncer& debouncer, QuitRequests& quit, Hooks hooks)
     : container_(container),
       controller_(controller),
       debouncer_(debouncer),
+      quit_(quit),
       hooks_(std::move(hooks)) {}
 
 QCoro::Task<void> WindowListener::onWindowEvent(QString name) {
@@ -56,7 +57,7 @@ QCoro::Task<void> WindowListener::onWindowEvent(QString name) {
 QCoro::Task<void> WindowListener::handleWindowClose() {
   if (container_.read(holders::backBlockProvider)) co_return;
   if (!container_.read(holders::appSettingProvider).minimizeOnExit) {
-    if (hooks_.requestQuitFromWindowClose) co_await hooks_.requestQuitFromWindowClose();
+    co_await quit_.requestQuit(QuitSource::windowClose);
     co_return;
   }
   scheduleSavePreferences();

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/quit_coordinator.h"
 #include "foundation/state/state_container.h"
 #include "foundation/task_registry.h"
 #include "foundation/window_control.h"
@@ -27,16 +28,16 @@ void updateWindowProps(state::Container& c,
 class WindowListener {
  public:
   struct Hooks {
-    // requestQuit with windowClose, awaited.
-    std::function<QCoro::Task<void>()> requestQuitFromWindowClose;
     // The save that the debounced request runs (the document held at that moment).
     std::function<void()> savePreferences;
-    // The display's device pixel ratio passed to getBounds.
+    // The display's device pixel ratio passed to getBounds. None: no display reports one, so
+    // the bounds are taken unscaled (1.0).
     std::function<double()> devicePixelRatio;
   };
 
+  // A close that is not a hide asks `quit` (with windowClose) and awaits it.
   WindowListener(state::Container& container, WindowController& controller, Debouncer& debouncer,
-                 Hooks hooks);
+                 QuitRequests& quit, Hooks hooks);
 
   // Dispatches one event by name; events this listener does not handle are ignored.
   QCoro::Task<void> onWindowEvent(QString name);
@@ -55,6 +56,7 @@ class WindowListener {
   state::Container& container_;
   WindowController& controller_;
   Debouncer& debouncer_;
+  QuitRequests& quit_;
   Hooks hooks_;
 };
 

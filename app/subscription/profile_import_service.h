@@ -21,6 +21,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/controller_seams.h"
 #include "foundation/clock.h"
 #include "models/profile.h"
 #include "subscription/profile_records.h"
@@ -84,7 +85,8 @@ struct ImportEnvironment {
 // The error class of a core refusal: the "errClass" of {"type":"error","errClass":...}.
 std::optional<QString> describeErrorClass(const QString& errorText);
 
-class ProfileImportService {
+// Also the controller's re-application of the current profile (ProfileReapplier).
+class ProfileImportService : public ProfileReapplier {
  public:
   static constexpr Millis kDownloadLimit{120'000};
   static constexpr Millis kApplyLimit{75'000};
@@ -101,7 +103,7 @@ class ProfileImportService {
   QCoro::Task<void> finishProfileImport(Profile profile);
   // Removes every other profile that has a URL. Fails with "清理旧配置失败: ...".
   void cleanupOldUrlProfiles(const std::string& keptId);
-  QCoro::Task<void> reapplyCurrentProfile(bool silent);
+  QCoro::Task<void> reapplyCurrentProfile(bool silent) override;
 
   bool inFlight(const QString& url) const { return urlsInFlight_.count(url) != 0; }
 
@@ -115,18 +117,19 @@ class ProfileImportService {
   std::set<QString> urlsInFlight_;
 };
 
-class ProfileImportNotifier {
+// Also the controller's subscription import (SubscriptionImporter).
+class ProfileImportNotifier : public SubscriptionImporter {
  public:
   static constexpr Millis kRepeatWindow{10'000};
 
   ProfileImportNotifier(Clock& clock, ProfileImportService& service, state::Container& container);
-  ~ProfileImportNotifier();
+  ~ProfileImportNotifier() override;
 
   const ImportProgress& state() const { return state_; }
   void setListener(std::function<void(const ImportProgress&)> fn) { listener_ = std::move(fn); }
 
   // True when the import succeeded or was skipped as a repeat. Never fails.
-  QCoro::Task<bool> importSubscription(QString url, bool forceRefresh = false);
+  QCoro::Task<bool> importSubscription(QString url, bool forceRefresh = false) override;
   void cancelImport();
   QCoro::Task<bool> retryImport();
 

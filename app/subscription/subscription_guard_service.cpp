@@ -5,6 +5,7 @@
 
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
+#include "foundation/toasts.h"
 #include "foundation/user_messages.h"
 #include "subscription/shared_completion.h"
 
@@ -77,9 +78,10 @@ std::optional<SubscriptionStatusResult> exhaustedStatusIfAny(
   const TrafficUsage usage = trafficUsageOf(s, info);
   if (!trafficExhausted(usage)) return std::nullopt;
   return SubscriptionStatusResult{
-      SubscriptionStatusType::exhausted, userMessage("subscriptionTrafficExhausted", "Traffic exhausted"),
+      SubscriptionStatusType::exhausted,
+      userMessage("subscriptionTrafficExhausted", "Traffic exhausted"),
       userMessage("subscriptionTrafficExhaustedDetail",
-          "Plan traffic has been used up, please purchase more traffic or upgrade plan"),
+                  "Plan traffic has been used up, please purchase more traffic or upgrade plan"),
       std::nullopt};
 }
 
@@ -120,15 +122,15 @@ SubscriptionStatusResult evaluateSubscriptionStatus(const std::optional<PanelSub
             userMessage("subscriptionNotLoggedInDetail", "Please login first"), std::nullopt};
   }
   if (account.user && account.user->banned) {
-    return {
-        T::banned, userMessage("xboardAccountBanned", "Account suspended"),
-        userMessage("xboardAccountBannedDetail", "Your account has been suspended, please contact support"),
-        std::nullopt};
+    return {T::banned, userMessage("xboardAccountBanned", "Account suspended"),
+            userMessage("xboardAccountBannedDetail",
+                        "Your account has been suspended, please contact support"),
+            std::nullopt};
   }
   if (!info || (info->total < 1 && info->expire == 0)) {
     return {T::noSubscription, userMessage("subscriptionNoSubscription", "No subscription"),
             userMessage("subscriptionNoSubscriptionDetail",
-                "No available subscription plan found, please purchase a plan to use"),
+                        "No available subscription plan found, please purchase a plan to use"),
             std::nullopt};
   }
   const std::optional<QDateTime> e = subscriptionExpiryTime(s, info);
@@ -144,8 +146,8 @@ SubscriptionStatusResult evaluateSubscriptionStatus(const std::optional<PanelSub
     if (d == 0) {
       return {T::valid, userMessage("subscriptionExpiresToday", "Subscription expires today"),
               userMessage("subscriptionExpiresTodayDetail",
-                  "Plan will expire today, please renew immediately to avoid service "
-                  "interruption"),
+                          "Plan will expire today, please renew immediately to avoid service "
+                          "interruption"),
               e};
     }
     if (d <= 3) {
@@ -156,8 +158,8 @@ SubscriptionStatusResult evaluateSubscriptionStatus(const std::optional<PanelSub
     }
   }
   if (auto exhausted = exhaustedStatusIfAny(s, info)) return *exhausted;
-  SubscriptionStatusResult r{T::valid, userMessage("subscriptionValid", "Subscription valid"), std::nullopt,
-                             e};
+  SubscriptionStatusResult r{T::valid, userMessage("subscriptionValid", "Subscription valid"),
+                             std::nullopt, e};
   if (e) {
     r.detail = userMessage("subscriptionValidDetail", "Subscription will expire in {1} days",
                            wholeDays(now, *e));
@@ -171,8 +173,12 @@ struct SubscriptionGuardService::RefreshState {
   std::shared_ptr<subscription_detail::SharedCompletion<bool>> outcome;
 };
 
-SubscriptionGuardService::SubscriptionGuardService(Clock& clock, GuardHooks hooks)
-    : clock_(&clock), hooks_(std::move(hooks)) {}
+SubscriptionGuardService::SubscriptionGuardService(Clock& clock, SubscriptionImporter& importer,
+                                                   GuardHooks hooks)
+    : clock_(&clock), importer_(&importer), hooks_(std::move(hooks)) {
+  if (!hooks_.showErrorToast)
+    hooks_.showErrorToast = [](const QString& text) { vusk::showErrorToast(text); };
+}
 
 SubscriptionGuardService::~SubscriptionGuardService() {
   *alive_ = false;
@@ -272,14 +278,14 @@ SubscriptionGuardService::recheckGuardWithPanel() {
       }
     } catch (const std::exception&) {
     }
-    if (!subscribeUrl.isEmpty() && hooks_.importSubscription) {
-      auto runImport = [](GuardHooks hooks, QString url) -> QCoro::Task<void> {
-        const bool ok = co_await hooks.importSubscription(url, true);
+    if (!subscribeUrl.isEmpty()) {
+      auto runImport = [](SubscriptionImporter* importer, QString url) -> QCoro::Task<void> {
+        const bool ok = co_await importer->importSubscription(url, true);
         if (!ok) throw std::runtime_error("导入未成功");
       };
       std::exception_ptr importFailure;
       try {
-        QCoro::Task<void> reimport = runImport(hooks_, subscribeUrl);
+        QCoro::Task<void> reimport = runImport(importer_, subscribeUrl);
         co_await withLimit(std::move(reimport), *clock_, kReimportLimit, "重导订阅超时(25s)");
       } catch (...) {
         importFailure = std::current_exception();
@@ -306,7 +312,7 @@ QCoro::Task<bool> SubscriptionGuardService::guardAllowsVpnStart(bool userInitiat
 
 void SubscriptionGuardService::showGuardBlockDialog(const SubscriptionStatusResult& verdict) {
   const bool shown = hooks_.showBlockedDialog && hooks_.showBlockedDialog(verdict.status);
-  if (!shown && hooks_.showErrorToast) hooks_.showErrorToast(verdict.title);
+  if (!shown) hooks_.showErrorToast(verdict.title);
 }
 
 void SubscriptionGuardService::startSubscriptionGuard() {

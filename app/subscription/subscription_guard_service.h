@@ -21,6 +21,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/controller_seams.h"
 #include "foundation/clock.h"
 #include "models/app_state.h"
 #include "models/enum_traits.h"
@@ -110,22 +111,27 @@ class PanelSubscriptionSource {
   virtual QCoro::Task<void> refreshAccount() = 0;
 };
 
-// What the guard does to the app. Every member may be left empty.
+// What the guard does to the app besides the import. The connection pair is set once the app
+// controller exists (the controller takes the guard when it is built, so the guard cannot take
+// the controller then).
 struct GuardHooks {
+  // None: no connection to watch (nothing to disconnect).
   std::function<bool()> isConnected;
   std::function<QCoro::Task<void>()> disconnect;  // updateStatus(false)
-  // importSubscription(url, forceRefresh)
-  std::function<QCoro::Task<bool>(QString, bool)> importSubscription;
-  // Shows the block dialog for the status; whether one was shown (false without a UI).
+  // Shows the block dialog for the status; whether one was shown. None: there is no UI to
+  // show it in, which counts as not shown.
   std::function<bool(SubscriptionStatusType)> showBlockedDialog;
+  // None: the app's toast host (showErrorToast).
   std::function<void(const QString&)> showErrorToast;
   // The profile refresh through the URL pool (started at most once at a time).
   std::function<QCoro::Task<void>()> refreshViaPool;
-  // The panel clock offset (zero unless the panel's clock differs by 30 s or more).
+  // The panel clock offset (zero unless the panel's clock differs by 30 s or more). None: no
+  // offset has been measured, so the local clock counts.
   std::function<Millis()> panelClockOffset;
 };
 
-class SubscriptionGuardService {
+// The connect road's plan guard (ConnectGuard).
+class SubscriptionGuardService : public ConnectGuard {
  public:
   static constexpr Millis kPeriodicInterval{300'000};
   static constexpr Millis kRecheckInterval{30'000};
@@ -134,8 +140,9 @@ class SubscriptionGuardService {
   // Timers are armed at most this far ahead; an early wake-up only re-arms.
   static constexpr Millis kMaxTimerSpan{24LL * 3600 * 1000};
 
-  SubscriptionGuardService(Clock& clock, GuardHooks hooks = {});
-  ~SubscriptionGuardService();
+  // `importer` (the re-import after a panel re-check) outlives the guard.
+  SubscriptionGuardService(Clock& clock, SubscriptionImporter& importer, GuardHooks hooks = {});
+  ~SubscriptionGuardService() override;
   SubscriptionGuardService(const SubscriptionGuardService&) = delete;
   SubscriptionGuardService& operator=(const SubscriptionGuardService&) = delete;
 
@@ -149,11 +156,11 @@ class SubscriptionGuardService {
   std::optional<SubscriptionStatusResult> blockingSubscriptionStatus();
   std::optional<SubscriptionStatusResult> guardQuickCheck();
   QCoro::Task<std::optional<SubscriptionStatusResult>> recheckGuardWithPanel();
-  QCoro::Task<bool> guardAllowsVpnStart(bool userInitiated);
+  QCoro::Task<bool> guardAllowsVpnStart(bool userInitiated) override;
   void showGuardBlockDialog(const SubscriptionStatusResult& verdict);
 
-  void startSubscriptionGuard();
-  void stopSubscriptionGuard();
+  void startSubscriptionGuard() override;
+  void stopSubscriptionGuard() override;
   QCoro::Task<void> autoDisconnectForStatus(SubscriptionStatusType status,
                                             bool showForNoSubscription = false);
   // The refresh in flight, or a new one.
@@ -175,6 +182,7 @@ class SubscriptionGuardService {
   QCoro::Task<void> runRefresh();
 
   Clock* clock_;
+  SubscriptionImporter* importer_;
   GuardHooks hooks_;
   std::shared_ptr<PanelSubscriptionSource> source_;
   bool running_ = false;

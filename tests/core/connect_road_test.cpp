@@ -65,14 +65,13 @@ class RoadTest : public test::ScriptedCoreRig {
  protected:
   void SetUp() override {
     setLogEntryConsumer([this](const AppLogEntry& e) { logs << e.payload; });
-    AppController::Hooks hooks;
-    hooks.buildSetupParams = [this](ClashConfig) -> QCoro::Task<SetupParams> {
+    fakes.builder.build = [this](ClashConfig) -> QCoro::Task<SetupParams> {
       ++builds;
       SetupParams p;
       p.config = test::standInConfig(mixedPort);
       co_return p;
     };
-    startRig([this] { return std::make_unique<RoadLauncher>(script); }, std::move(hooks));
+    startRig([this] { return std::make_unique<RoadLauncher>(script); });
     handler->hooks().disconnectQuietly = [this] {
       return controller->updateStatus(false, true, false);
     };
@@ -146,7 +145,7 @@ TEST_F(RoadTest, ConnectWhileQuittingIsDroppedWithoutIntent) {
 }
 
 TEST_F(RoadTest, GuardBlockChangesNothing) {
-  controller->hooks().guardAllowsVpnStart = [](bool) { return false; };
+  fakes.guard.allows = [](bool) { return false; };
   test::awaitTask(controller->updateStatus(true), clock, 1s);
   EXPECT_EQ(controller->connectGeneration(), 0u);
   EXPECT_EQ(script.starts, 0);
@@ -216,7 +215,7 @@ TEST_F(RoadTest, CoreStartFailureShowsItsFirstLineAndResets) {
 }
 
 TEST_F(RoadTest, ConfigurationWithoutRealNodesIsRefusedBeforeTheCore) {
-  controller->hooks().buildSetupParams = [](ClashConfig) -> QCoro::Task<SetupParams> {
+  fakes.builder.build = [](ClashConfig) -> QCoro::Task<SetupParams> {
     SetupParams p;
     p.config = Json::parse(R"({"mixed-port": 7890, "proxies": [
       {"name": "__vusk_api_fallback__", "type": "socks5", "server": "192.0.2.9", "port": 1}]})");
@@ -310,7 +309,7 @@ TEST_F(RoadTest, SelfHealInProgressKeepsTheWatchdogWaitingInFiveSecondSteps) {
 
 TEST_F(RoadTest, EachRunCarriesItsOwnCorrelationId) {
   std::vector<QString> seen;
-  controller->hooks().guardAllowsVpnStart = [&seen](bool) {
+  fakes.guard.allows = [&seen](bool) {
     seen.push_back(currentCorrelationId().value_or(QString()));
     return true;
   };
@@ -349,7 +348,7 @@ TEST_F(RoadTest, BackgroundRebuildFailureWithTheCoreGoneFallsBackQuietly) {
 
 TEST_F(RoadTest, TwoApplyProfileCallsWithinTheDelayRunOnceWithTheLatestSilentFlag) {
   std::vector<bool> runs;
-  controller->hooks().reapplyCurrentProfile = [&runs](bool silent) -> QCoro::Task<void> {
+  fakes.reapplier.reapply = [&runs](bool silent) -> QCoro::Task<void> {
     runs.push_back(silent);
     co_return;
   };
@@ -498,8 +497,8 @@ TEST_P(SettingsWatcher, TunSwitchChoosesHotUpdateOrFullSetup) {
     test::awaitTask(controller->updateStatus(true), clock, 30s);
     ASSERT_TRUE(handler->runState().coreRunning);
   }
-  controller->hooks().useLocalDns = [c] { return c.localDns; };
-  CoreSettingsWatcher watcher(container, *controller, *handler);
+  fakes.preferences.localDns = c.localDns;
+  CoreSettingsWatcher watcher(container, *controller, *handler, fakes.logForwarding);
   watcher.start();
   updateAppConfig(container, [&](const Config& cfg) {
     Config next = cfg;
@@ -527,11 +526,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RoadTest, BurstOfSettingChangesRunsOneHotUpdate) {
   test::awaitTask(controller->updateStatus(true), clock, 30s);
   int updates = 0;
-  controller->hooks().installHelperOnce = [this, &updates](bool) -> QCoro::Task<bool> {
+  fakes.tun.install = [this, &updates](bool) -> QCoro::Task<bool> {
     ++updates;
     co_return true;
   };
-  CoreSettingsWatcher watcher(container, *controller, *handler);
+  CoreSettingsWatcher watcher(container, *controller, *handler, fakes.logForwarding);
   watcher.start();
   for (int port : {7001, 7002, 7003}) {
     updateAppConfig(container, [port](const Config& cfg) {
@@ -550,7 +549,7 @@ TEST_F(RoadTest, BurstOfSettingChangesRunsOneHotUpdate) {
 }
 
 TEST_F(RoadTest, ProfileSwitchResetsViewsUnlessAnImportRuns) {
-  CoreSettingsWatcher watcher(container, *controller, *handler);
+  CoreSettingsWatcher watcher(container, *controller, *handler, fakes.logForwarding);
   watcher.start();
   setAppStateField(container, &AppState::delayMap,
                    TextMap<TextMap<std::optional<std::int64_t>>>{{"u", {{"n", 10}}}});

@@ -40,8 +40,7 @@ Json twoGroups(int mixedPort) {
 class ConnectedGroups : public test::RealCoreRig {
  protected:
   void SetUp() override {
-    AppController::Hooks hooks;
-    hooks.buildSetupParams = [this](ClashConfig) -> QCoro::Task<SetupParams> {
+    fakes.builder.build = [this](ClashConfig) -> QCoro::Task<SetupParams> {
       SetupParams p;
       p.config = twoGroups(mixedPort);
       if (tun) p.config["tun"] = Json{{"enable", true}, {"stack", "mixed"}};
@@ -50,7 +49,7 @@ class ConnectedGroups : public test::RealCoreRig {
         p.selectedMap = profile->selectedMap;
       co_return p;
     };
-    startRig(std::move(hooks));
+    startRig();
   }
   void TearDown() override { stopRig(); }
 
@@ -237,7 +236,7 @@ TEST_F(ConnectedGroups, NetworkChangeCleansTheConnectedCoreOnlyForARealChange) {
   ControllerLifecycle lifecycle(
       ControllerLifecycle::Parts{systemClock(), *controller, *handler, *session, intent, pause,
                                  prefs, container, debouncer},
-      h);
+      fakes.exitProxy, &fakes.helper, h);
   const auto change = [&](QStringList types) {
     return test::awaitTask(lifecycle.cleanupAfterNetworkChange(std::move(types)), 20s);
   };

@@ -49,20 +49,19 @@ class LifecycleTest : public test::ScriptedCoreRig {
   void SetUp() override {
     prefs = std::make_unique<PreferencesStore>(
         SharedPreferences::load(tempPath("prefs.json").string()));
-    AppController::Hooks hooks;
-    hooks.buildSetupParams = [this](ClashConfig) -> QCoro::Task<SetupParams> {
+    fakes.builder.build = [this](ClashConfig) -> QCoro::Task<SetupParams> {
       SetupParams p;
       p.config = test::standInConfig(mixedPort);
       co_return p;
     };
-    startRig([this] { return std::make_unique<QuietLauncher>(starts); }, std::move(hooks));
+    startRig([this] { return std::make_unique<QuietLauncher>(starts); });
     useProfile("1700000000000", [this](Config& c) { c.patchClashConfig.mixedPort = mixedPort; });
     ControllerLifecycle::Hooks h;
     h.askQuitChoice = [this](QuitSource) -> QCoro::Task<QuitChoice> {
       const std::size_t n = dialogs++;
       co_return n < answers.size() ? answers[n] : QuitChoice::quitAnyway;
     };
-    h.releaseOwnSystemProxy = [this](int port, Millis) -> QCoro::Task<bool> {
+    fakes.exitProxy.release = [this](int port, Millis) -> QCoro::Task<bool> {
       releasedPorts.push_back(port);
       co_return true;
     };
@@ -70,7 +69,7 @@ class LifecycleTest : public test::ScriptedCoreRig {
     lifecycle = std::make_unique<ControllerLifecycle>(
         ControllerLifecycle::Parts{clock, *controller, *handler, *session, intent, pause, *prefs,
                                    container, debouncer},
-        h);
+        fakes.exitProxy, &fakes.helper, h);
   }
   void TearDown() override {
     if (!chainGate.isSet()) chainGate.set(true);
@@ -153,12 +152,12 @@ TEST_F(LifecycleTest, EveryHungExitStepEndsAtItsLimitAndTheWindowStillGoes) {
   auto& h = lifecycle->hooks();
   h.savePreferences = [never]() -> QCoro::Task<void> { co_await never; };
   h.applyAutoSystemDns = [never](bool) -> QCoro::Task<void> { co_await never; };
-  h.freezeProxyManager = [never]() -> QCoro::Task<void> { co_await never; };
-  h.releaseOwnSystemProxy = [never](int, Millis) -> QCoro::Task<bool> {
+  fakes.exitProxy.freeze = [never]() -> QCoro::Task<void> { co_await never; };
+  fakes.exitProxy.release = [never](int, Millis) -> QCoro::Task<bool> {
     co_await never;
     co_return true;
   };
-  h.stopHelperCore = [never]() -> QCoro::Task<bool> {
+  fakes.helper.stop = [never]() -> QCoro::Task<bool> {
     co_await never;
     co_return true;
   };

@@ -34,7 +34,8 @@ using test::waitFor;
 class CoreRunStateTest : public test::RealCoreRig {
  protected:
   void SetUp() override {
-    startRig(standInHooks());
+    startRig();
+    useStandInBuilder();
     useProfile("1700000000003");
     QObject::connect(handler.get(), &ExternalCoreHandler::runStateChanged, handler.get(),
                      [this](const CoreRunState& s) { told.push_back(s); });

@@ -75,8 +75,7 @@ class CoreStartDetails : public test::ScriptedCoreRig {
  protected:
   void SetUp() override {
     setLogEntryConsumer([this](const AppLogEntry& e) { appLines << e.payload; });
-    AppController::Hooks hooks;
-    hooks.buildSetupParams = [this](ClashConfig) -> QCoro::Task<SetupParams> {
+    fakes.builder.build = [this](ClashConfig) -> QCoro::Task<SetupParams> {
       ++builds;
       if (undecipherableBuilds > 0) {
         --undecipherableBuilds;
@@ -86,7 +85,7 @@ class CoreStartDetails : public test::ScriptedCoreRig {
       p.config = config;
       co_return p;
     };
-    startRig([this] { return std::make_unique<ScriptedLauncher>(script); }, std::move(hooks),
+    startRig([this] { return std::make_unique<ScriptedLauncher>(script); },
              [this](bool useHelper) { script.helperFlags.push_back(useHelper); });
     useProfile("1700000000000");
   }
@@ -260,18 +259,12 @@ TEST_F(CoreStartDetails, UndecipherableSubscriptionRecoveryTable) {
     test::awaitTask(controller->updateStatus(false), clock, 10s);
     test::awaitTask(handler->stopCore(), clock, 10s);
     undecipherableBuilds = 1;
-    int imports = 0, drops = 0;
-    auto& h = controller->hooks();
-    h.isProfileDecryptError = isUndecipherable;
-    h.subscribeUrl = [&] { return c.subscribeUrl; };
-    h.importSubscription = [&](QString) -> QCoro::Task<bool> {
-      ++imports;
-      co_return c.importSucceeds;
-    };
-    h.dropUndecryptableSubscription = [&]() -> QCoro::Task<bool> {
-      ++drops;
-      co_return c.dropSucceeds;
-    };
+    fakes.importer.calls = 0;
+    fakes.profiles.drops = 0;
+    fakes.profiles.decryptError = isUndecipherable;
+    fakes.profiles.url = c.subscribeUrl;
+    fakes.importer.imports = [&](const QString&) { return c.importSucceeds; };
+    fakes.profiles.drop = [&] { return c.dropSucceeds; };
     bool threw = false;
     try {
       test::awaitTask(controller->setupWithDecryptRecovery(), clock, 60s);
@@ -280,17 +273,16 @@ TEST_F(CoreStartDetails, UndecipherableSubscriptionRecoveryTable) {
     }
     EXPECT_EQ(threw, c.throwsFirstError);
     EXPECT_EQ(handler->runState().coreRunning, c.connected);
-    EXPECT_EQ(imports, c.imports);
-    EXPECT_EQ(drops, c.drops);
+    EXPECT_EQ(fakes.importer.calls, c.imports);
+    EXPECT_EQ(fakes.profiles.drops, c.drops);
   }
 }
 
 TEST_F(CoreStartDetails, ConnectRecoversFromAnUndecipherableSubscription) {
   undecipherableBuilds = 1;
-  auto& h = controller->hooks();
-  h.isProfileDecryptError = isUndecipherable;
-  h.subscribeUrl = [] { return std::optional<QString>(QStringLiteral("https://sub.example/x")); };
-  h.importSubscription = [](QString) -> QCoro::Task<bool> { co_return true; };
+  fakes.profiles.decryptError = isUndecipherable;
+  fakes.profiles.url = QStringLiteral("https://sub.example/x");
+  fakes.importer.imports = [](const QString&) { return true; };
   test::awaitTask(controller->updateStatus(true), clock, 60s);
   EXPECT_TRUE(session->connected());
   EXPECT_EQ(builds, 2);

@@ -39,14 +39,15 @@ class LifecycleBindings : public test::RealCoreRig {
   void SetUp() override {
     prefs = std::make_unique<PreferencesStore>(
         SharedPreferences::load(tempPath("prefs.json").string()));
-    startRig(standInHooks());
+    useStandInBuilder();
+    startRig();
     useProfile("1700000000002");
     ControllerLifecycle::Hooks lh;
     lh.runningInServiceMode = [this] { return serviceMode; };
     lifecycle = std::make_unique<ControllerLifecycle>(
         ControllerLifecycle::Parts{systemClock(), *controller, *handler, *session, intent, pause,
                                    *prefs, container, debouncer},
-        lh);
+        fakes.exitProxy, &fakes.helper, lh);
   }
   void TearDown() override {
     lifecycle.reset();

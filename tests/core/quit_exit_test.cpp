@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "controller_fakes.h"
 #include "core/exit_handler.h"
 #include "core/quit_coordinator.h"
 #include "foundation/clock.h"
@@ -237,6 +238,8 @@ struct ExitRig {
   int supersedes = 0;
   int releasedPort = -1;
   bool windowDestroyed = false;
+  test::FakeExitProxySteps proxy;
+  test::FakeHelperCoreStopper helper;
   ExitHandler::Hooks hooks;
 
   ExitRig() {
@@ -259,8 +262,8 @@ TEST(ExitHandler, EveryHungStepEndsAtItsLimitAndTheWindowIsDestroyed) {
   Millis helperStopStart{-1};
   rig.hooks.savePreferences = [&] { return rig.gates.hang(); };
   rig.hooks.applyAutoSystemDns = [&](bool) { return rig.gates.hang(); };
-  rig.hooks.freezeProxyManager = [&] { return rig.gates.hang(); };
-  rig.hooks.releaseOwnSystemProxy = [&](int, Millis) { return rig.gates.hangBool(); };
+  rig.proxy.freeze = [&] { return rig.gates.hang(); };
+  rig.proxy.release = [&](int, Millis) { return rig.gates.hangBool(); };
   rig.hooks.markCoreExiting = [&] { rig.order << "markExiting"; };
   rig.hooks.setupInFlight = [&]() -> std::optional<QCoro::Task<void>> { return rig.gates.hang(); };
   rig.hooks.saveTrafficTotals = [&] { return rig.gates.hang(); };
@@ -268,11 +271,11 @@ TEST(ExitHandler, EveryHungStepEndsAtItsLimitAndTheWindowIsDestroyed) {
     coreStopStart = rig.clock.monotonic();
     return rig.gates.hang();
   };
-  rig.hooks.stopHelperCore = [&]() -> QCoro::Task<bool> {
+  rig.helper.stop = [&]() -> QCoro::Task<bool> {
     helperStopStart = rig.clock.monotonic();
     return rig.gates.hangBool();
   };
-  ExitHandler exit(rig.clock, rig.hooks);
+  ExitHandler exit(rig.clock, rig.proxy, &rig.helper, rig.hooks);
   const Millis start = rig.clock.monotonic();
   test::awaitTask(exit.handleExit(), rig.clock, 40s);
   const Millis took = rig.clock.monotonic() - start;
@@ -299,7 +302,7 @@ TEST(ExitHandler, SecondCallJoinsTheRunningExit) {
     ++saves;
     return rig.gates.hang();
   };
-  ExitHandler exit(rig.clock, rig.hooks);
+  ExitHandler exit(rig.clock, rig.proxy, &rig.helper, rig.hooks);
   auto first = exit.handleExit();
   auto second = exit.handleExit();
   EXPECT_TRUE(exit.inProgress());
@@ -315,12 +318,12 @@ TEST(ExitHandler, CoreStopsOnlyAfterTheProxyWasReleased) {
     rig.order << QStringLiteral("dns:%1").arg(on);
     return done();
   };
-  rig.hooks.freezeProxyManager = [&]() -> QCoro::Task<void> {
+  rig.proxy.freeze = [&]() -> QCoro::Task<void> {
     rig.order << "freeze";
     return done();
   };
   rig.hooks.mixedPortInEffect = [] { return 7899; };  // the fallback port of the last start
-  rig.hooks.releaseOwnSystemProxy = [&](int port, Millis limit) -> QCoro::Task<bool> {
+  rig.proxy.release = [&](int port, Millis limit) -> QCoro::Task<bool> {
     rig.order << "release";
     rig.releasedPort = port;
     EXPECT_EQ(limit, 5000ms);
@@ -333,14 +336,14 @@ TEST(ExitHandler, CoreStopsOnlyAfterTheProxyWasReleased) {
     rig.order << "stopCore";
     return done();
   };
-  rig.hooks.stopHelperCore = [&]() -> QCoro::Task<bool> {
+  rig.helper.stop = [&]() -> QCoro::Task<bool> {
     rig.order << "stopHelper";
     return [](Clock& c) -> QCoro::Task<bool> {
       co_await c.sleep(10ms);
       co_return false;
     }(rig.clock);
   };
-  ExitHandler exit(rig.clock, rig.hooks);
+  ExitHandler exit(rig.clock, rig.proxy, &rig.helper, rig.hooks);
   test::awaitTask(exit.handleExit(), rig.clock, 10s, 10ms);
   EXPECT_EQ(rig.order, (QStringList{"dns:0", "freeze", "release", "stopCore", "stopHelper"}));
   EXPECT_EQ(rig.releasedPort, 7899);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "controller_fakes.h"
 #include "core/app_controller.h"
 #include "core/external_core_handler.h"
 #include "core_test_support.h"
@@ -47,8 +48,8 @@ struct RecordingToasts final : ToastHost {
 // The app controller on the stand-in core executable, on the real clock.
 class RealCoreRig : public TempDirFixture {
  protected:
-  // Starts from clean state holders and builds the controller with `hooks`.
-  void startRig(AppController::Hooks hooks) {
+  // Starts from clean state holders and builds the controller over `fakes`.
+  void startRig() {
     globalAppState().appState = AppState{};
     globalAppState().config = defaultConfig();
     setToastHost(&toasts);
@@ -56,9 +57,11 @@ class RealCoreRig : public TempDirFixture {
     handler = std::make_unique<ExternalCoreHandler>(systemClock(), pause, dataPath, home,
                                                     standInExecutable());
     session = std::make_unique<VpnSession>(systemClock(), *handler);
+    fakes.tun.container = &container;
     controller =
         std::make_unique<AppController>(systemClock(), container, *handler, *session, dataPath,
-                                        intent, debouncer, traffic, std::move(hooks));
+                                        intent, debouncer, traffic, fakes.seams());
+    fakes.reapplier.controller = controller.get();
     ExternalCoreHandler::Hooks h;
     h.sessionConnected = [this] { return session->connected(); };
     h.disconnectQuietly = [this] { return controller->updateStatus(false, true, false); };
@@ -75,15 +78,13 @@ class RealCoreRig : public TempDirFixture {
     setToastHost(nullptr);
   }
 
-  // Hooks whose builder hands the stand-in's own configuration on the run's mixed port.
-  static AppController::Hooks standInHooks() {
-    AppController::Hooks hooks;
-    hooks.buildSetupParams = [](ClashConfig clash) -> QCoro::Task<SetupParams> {
+  // Makes the builder hand the stand-in's own configuration on the run's mixed port.
+  void useStandInBuilder() {
+    fakes.builder.build = [](ClashConfig clash) -> QCoro::Task<SetupParams> {
       SetupParams p;
       p.config = standInConfig(static_cast<int>(clash.mixedPort));
       co_return p;
     };
-    return hooks;
   }
 
   // Makes a profile with `id` the current one on this rig's mixed port; `adjust` may change
@@ -109,6 +110,7 @@ class RealCoreRig : public TempDirFixture {
   ConnectIntent intent;
   TrafficStore traffic{systemClock(), [] { return std::shared_ptr<SharedPreferences>(); }};
   RecordingToasts toasts;
+  FakeControllerSeams fakes;
   QString home;
   int mixedPort = freePort();
   std::unique_ptr<ExternalCoreHandler> handler;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "controller_fakes.h"
 #include "core/app_controller.h"
 #include "core/core_instance.h"
 #include "core/core_launcher.h"
@@ -34,14 +35,24 @@ class StateKeepingLauncher : public CoreLauncher {
   MihomoState state_ = MihomoState::idle;
 };
 
+// For tests whose roads end before a core would start: a start fails.
+class IdleLauncher final : public StateKeepingLauncher {
+ public:
+  QCoro::Task<bool> start(QString) override { co_return false; }
+  QCoro::Task<void> stop() override { co_return; }
+  std::optional<QString> failureReason() const override { return std::nullopt; }
+  QMap<QString, QString> exitInformation() const override { return {}; }
+  QString kind() const override { return QStringLiteral("idle"); }
+};
+
 class ScriptedCoreRig : public TempDirFixture {
  protected:
   using LauncherMaker = std::function<std::unique_ptr<CoreLauncher>()>;
 
-  // Starts from clean state holders and builds the controller with `hooks`; every core
+  // Starts from clean state holders and builds the controller over `fakes`; every core
   // instance runs launchers from `makeLauncher`, and `onInstance` hears of each instance
   // made with whether it goes through the helper.
-  void startRig(LauncherMaker makeLauncher, AppController::Hooks hooks,
+  void startRig(LauncherMaker makeLauncher,
                 std::function<void(bool useHelper)> onInstance = nullptr) {
     globalAppState().appState = AppState{};
     globalAppState().config = defaultConfig();
@@ -58,8 +69,10 @@ class ScriptedCoreRig : public TempDirFixture {
               clock, [makeLauncher](ControllerClient*) { return makeLauncher(); }, pause, o);
         });
     session = std::make_unique<VpnSession>(clock, *handler);
+    fakes.tun.container = &container;
     controller = std::make_unique<AppController>(clock, container, *handler, *session, dataPath,
-                                                 intent, debouncer, traffic, std::move(hooks));
+                                                 intent, debouncer, traffic, fakes.seams(wireTun));
+    fakes.reapplier.controller = controller.get();
     handler->hooks().sessionConnected = [this] { return session->connected(); };
   }
 
@@ -102,6 +115,9 @@ class ScriptedCoreRig : public TempDirFixture {
   ConnectIntent intent;
   TrafficStore traffic{clock, [] { return std::shared_ptr<SharedPreferences>(); }};
   RecordingToasts toasts;
+  FakeControllerSeams fakes;
+  // Off: the controller is built without the TUN readiness step (no privileged helper).
+  bool wireTun = true;
   QString home;
   std::unique_ptr<ExternalCoreHandler> handler;
   std::unique_ptr<VpnSession> session;

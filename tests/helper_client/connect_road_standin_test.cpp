@@ -47,7 +47,8 @@ class StandInRoad : public test::RealCoreRig {
  protected:
   void SetUp() override {
     platform::registerSystemProxyChannel(platform::methodChannels(), systemProxy);
-    startRig(standInHooks());
+    useStandInBuilder();
+    startRig();
     useProfile("1700000000001", [](Profile&, Config& c) { c.networkProps.systemProxy = true; });
     proxyFollower = container.holder(holders::proxyStateProvider)
                         .listen([this](const ProxyState&,

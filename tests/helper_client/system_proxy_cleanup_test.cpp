@@ -74,16 +74,25 @@ TEST_F(ExitSystemProxy, ExitReleasesTheProxyTheClientSetAndKeepsAForeignOne) {
     registry.setString(platform::RegHive::CurrentUser, platform::regkeys::kInternetSettings,
                        "ProxyServer", foreign ? "10.1.1.1:3128" : "127.0.0.1:7899");
 
+    ProxyManager manager(applier);
+    ExitProxyRelease release(manager, applier);
+    // The real steps, with the port the exit hands over kept.
+    struct Recording final : ExitProxySteps {
+      ExitProxySteps& inner;
+      int port = -1;
+      explicit Recording(ExitProxySteps& i) : inner(i) {}
+      QCoro::Task<void> freezeProxyManager() override { return inner.freezeProxyManager(); }
+      QCoro::Task<bool> releaseOwnSystemProxy(int p, Millis limit) override {
+        port = p;
+        return inner.releaseOwnSystemProxy(p, limit);
+      }
+    } steps(release);
     ExitHandler::Hooks hooks;
-    int port = -1;
     hooks.mixedPortInEffect = [] { return 7899; };
-    hooks.releaseOwnSystemProxy = [&](int p, Millis limit) -> QCoro::Task<bool> {
-      port = p;
-      return applier.releaseOwnSystemProxy(limit);
-    };
-    ExitHandler exit(clock, hooks);
+    ExitHandler exit(clock, steps, nullptr, hooks);
     test::awaitTask(exit.handleExit(), clock, 10s, 10ms);
-    EXPECT_EQ(port, 7899);
+    EXPECT_EQ(steps.port, 7899);
+    EXPECT_TRUE(manager.frozen());
     EXPECT_EQ(plugin.stops, foreign ? 0 : 1) << foreign;
     EXPECT_FALSE(marker.read().has_value()) << "the marker goes in both cases";
   }

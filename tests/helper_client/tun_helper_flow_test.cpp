@@ -5,6 +5,7 @@
 
 #include "fake_helper.h"
 #include "foundation/toasts.h"
+#include "helper_client/helper_tun_gate.h"
 #include "helper_client/tun_helper_flow.h"
 #include "qt_print.h"
 #include "support/temp_root.h"
@@ -152,6 +153,38 @@ TEST_F(TunFlowTest, ConfirmedInstallTurnsTunOn) {
   EXPECT_EQ(ui.toasts[1].text, "TUN component installed");
   EXPECT_TRUE(realTun);
   EXPECT_FALSE(fallback);
+}
+
+TEST_F(TunFlowTest, ControllerGateSharesOneRunAndReportsTheTunInForce) {
+  backend.onInstall = [this] {
+    queries->running = true;
+    serve(helperAnswer);
+  };
+  ui.answers = {QVariant(true)};
+  HelperTunGate gate(*flow);
+  // Two callers in the same turn: one dialog, one install, the same answer.
+  QCoro::Task<bool> first = gate.installHelperOnce(true);
+  QCoro::Task<bool> second = gate.installHelperOnce(true);
+  EXPECT_TRUE(gate.pending());
+  EXPECT_TRUE(drive(std::move(first)));
+  EXPECT_TRUE(drive(std::move(second)));
+  EXPECT_FALSE(gate.pending());
+  EXPECT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(backend.installs, 1);
+  EXPECT_TRUE(realTun);
+  // A refused install still ends without an error: the caller goes on with TUN off.
+  realTun = false;
+  TunHelperFlow refusing(*client, *installer, clock,
+                         {.realTunEnable = [this] { return realTun; },
+                          .setRealTunEnable = [this](bool on) { realTun = on; }});
+  HelperTunGate refusingGate(refusing);
+  server.reset();
+  queries->running = false;
+  backend.onInstall = nullptr;
+  backend.installCode = 5;
+  ui.answers = {QVariant(true)};
+  EXPECT_TRUE(drive(refusingGate.installHelperOnce(true)));
+  EXPECT_FALSE(realTun);
 }
 
 TEST_F(TunFlowTest, RefusedPromptKeepsTunOffForTheRun) {

@@ -77,18 +77,12 @@ class Actions : public test::TempDirFixture {
 
   SettingsActions& actions() {
     if (!actions_) {
-      hooks.applySilently = [this] { ++silentApplies; };
-      hooks.runApplyProfileSilently = [this]() -> QCoro::Task<void> {
-        ++reapplies;
-        co_return;
-      };
       hooks.savePreferences = [this]() -> QCoro::Task<void> {
         ++saves;
         co_return;
       };
-      hooks.scheduleCoreSetup = [this] { ++coreSetups; };
       actions_ = std::make_unique<SettingsActions>(
-          container, *prefs, clock,
+          container, *prefs, clock, controller,
           [this]() -> ControllerClient* { return coreRunning ? client.get() : nullptr; }, hooks);
     }
     return *actions_;
@@ -103,6 +97,23 @@ class Actions : public test::TempDirFixture {
   std::unique_ptr<testbed::TestbedCore> core;
   std::unique_ptr<ControllerClient> client;
   bool coreRunning = true;
+  // The controller's side: counts the re-applications and setups asked for.
+  struct FakeController final : SettingsControl {
+    Actions* rig;
+    bool connected = false;
+    explicit FakeController(Actions* r) : rig(r) {}
+    void applyProfile(bool silent) override {
+      if (silent) ++rig->silentApplies;
+    }
+    QCoro::Task<void> runApplyProfile(bool silent) override {
+      if (silent) ++rig->reapplies;
+      co_return;
+    }
+    void setTunEnabled(bool enable) override { rig->tunRequests.push_back(enable); }
+    void scheduleCoreSetup() override { ++rig->coreSetups; }
+    bool isVpnConnected() override { return connected; }
+  };
+  FakeController controller{this};
   SettingsActionHooks hooks;
   std::unique_ptr<SettingsActions> actions_;
   test::ToastRecorder toasts;
@@ -112,6 +123,7 @@ class Actions : public test::TempDirFixture {
   int reapplies = 0;
   int saves = 0;
   int coreSetups = 0;
+  std::vector<bool> tunRequests;
 };
 
 TEST_F(Actions, TwoTapsOnRoutingDataShowTwoToastsAndStartOnePost) {
@@ -258,7 +270,7 @@ TEST_F(Actions, ANodeLineRenamedOnTheSameHostTakesTheNewNameWithoutReapplying) {
 
 TEST_F(Actions, PickingANodeLineSwitchesToastsOnceAndClosesConnectionsWhenConnected) {
   startCore();
-  hooks.isVpnConnected = [] { return true; };
+  controller.connected = true;
   bool closed = false;
   auto mounted = [] { return true; };
   auto close = [&closed] { closed = true; };
@@ -421,6 +433,8 @@ TEST_F(Actions, DisablingDeveloperModeTurnsOffLogCaptureAndToasts) {
 TEST_F(Actions, NetworkTilesPatchTheDocumentAndApply) {
   actions().setLanSharing(true);
   actions().setDomainSniffing(false);
+  actions().onTunTileTapped(false);  // the tile showed off: switch on
+  actions().onTunTileTapped(true);
   test::awaitTask(actions().pickTunMtu(std::nullopt));
   test::awaitTask(actions().pickTunMtu(1400));
   test::awaitTask(actions().pickQuicMode(QuicBlockMode::allow));
@@ -433,6 +447,7 @@ TEST_F(Actions, NetworkTilesPatchTheDocumentAndApply) {
   EXPECT_FALSE(patch.snifferEnable);
   EXPECT_EQ(patch.tun.mtu, 1400);
   EXPECT_EQ(coreSetups, 1);
+  EXPECT_EQ(tunRequests, (std::vector<bool>{true, false}));
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(stored(prefkey::kQuicMode), "allow");
   EXPECT_TRUE(test::awaitTask(prefs->prefsGetBool(QString::fromLatin1(prefkey::kUseLocalDns))));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "fakes.h"
 #include "state/app_holders.h"
 #include "support/await.h"
@@ -21,13 +23,9 @@ class WindowEvents : public ::testing::Test {
   WindowListener& listener() {
     if (!listener_) {
       WindowListener::Hooks h;
-      h.requestQuitFromWindowClose = [this]() -> QCoro::Task<void> {
-        ++quits;
-        co_return;
-      };
       h.savePreferences = [this] { saves.push_back(clock.monotonic()); };
       h.devicePixelRatio = [] { return 1.5; };
-      listener_ = std::make_unique<WindowListener>(container, controller, debouncer, h);
+      listener_ = std::make_unique<WindowListener>(container, controller, debouncer, quit, h);
     }
     return *listener_;
   }
@@ -52,7 +50,19 @@ class WindowEvents : public ::testing::Test {
   state::Container container;
   std::unique_ptr<WindowListener> listener_;
   test::AppLines log;
+  // Counts the quits asked for, keeping their sources.
+  struct RecordingQuit final : QuitRequests {
+    int* count;
+    std::vector<QuitSource> sources;
+    explicit RecordingQuit(int* c) : count(c) {}
+    QCoro::Task<void> requestQuit(QuitSource source) override {
+      ++*count;
+      sources.push_back(source);
+      co_return;
+    }
+  };
   int quits = 0;
+  RecordingQuit quit{&quits};
   std::vector<Millis> saves;
 };
 
@@ -112,6 +122,7 @@ TEST_F(WindowEvents, CloseQuitsWithoutMinimizeOnExitAndDoesNothingWhileBackIsBlo
   setMinimizeOnExit(false);
   event("close");
   EXPECT_EQ(quits, 1);
+  EXPECT_EQ(quit.sources, std::vector<QuitSource>{QuitSource::windowClose});
   EXPECT_TRUE(wm.calls.isEmpty());  // the window is never closed here
 
   setMinimizeOnExit(true);

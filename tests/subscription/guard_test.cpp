@@ -120,6 +120,15 @@ struct GuardRig {
   int dialogs = 0;
   int refreshesViaPool = 0;
   std::vector<std::pair<QString, bool>> imports;
+  // Keeps each import asked for; every one succeeds.
+  struct RecordingImporter final : SubscriptionImporter {
+    std::vector<std::pair<QString, bool>>* seen;
+    explicit RecordingImporter(std::vector<std::pair<QString, bool>>* s) : seen(s) {}
+    QCoro::Task<bool> importSubscription(QString url, bool force) override {
+      seen->emplace_back(url, force);
+      co_return true;
+    }
+  } importer{&imports};
   std::unique_ptr<SubscriptionGuardService> guard;
 
   GuardRig() {
@@ -134,15 +143,11 @@ struct GuardRig {
       ++dialogs;
       return true;
     };
-    hooks.importSubscription = [this](QString url, bool force) -> QCoro::Task<bool> {
-      imports.emplace_back(url, force);
-      co_return true;
-    };
     hooks.refreshViaPool = [this]() -> QCoro::Task<void> {
       ++refreshesViaPool;
       co_return;
     };
-    guard = std::make_unique<SubscriptionGuardService>(clock, hooks);
+    guard = std::make_unique<SubscriptionGuardService>(clock, importer, hooks);
     guard->setSource(source);
     source->snap.account = signedIn();
   }
