@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "screens/nodes/share_link/share_link_error.h"
-#include "screens/nodes/share_link/share_link_parser.h"
+#include "share_link/share_link_error.h"
+#include "share_link/share_link_parser.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "l10n/app_locale.h"
-#include "screens/nodes/share_link/share_link_error.h"
-#include "screens/nodes/share_link/share_link_parser.h"
-#include "screens/nodes/share_link/share_link_common.h"
+#include "share_link/share_link_error.h"
+#include "share_link/share_link_parser.h"
+#include "share_link/share_link_common.h"
 #include "share_link_cases.h"
 
 namespace vusk {

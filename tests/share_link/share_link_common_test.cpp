@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "screens/nodes/share_link/share_link_common.h"
+#include "share_link/share_link_common.h"
 
 namespace vusk::share_link {
 namespace {

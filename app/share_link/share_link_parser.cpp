@@ -1,9 +1,9 @@
-#include "screens/nodes/share_link/share_link_parser.h"
+#include "share_link/share_link_parser.h"
 
 #include <QStringView>
 
-#include "screens/nodes/share_link/share_link_common.h"
-#include "screens/nodes/share_link/share_link_schemes.h"
+#include "share_link/share_link_common.h"
+#include "share_link/share_link_schemes.h"
 
 namespace vusk {
 

@@ -1,4 +1,4 @@
-#include "screens/nodes/share_link/share_link_common.h"
+#include "share_link/share_link_common.h"
 
 #include <QByteArray>
 

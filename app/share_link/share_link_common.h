@@ -15,7 +15,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "screens/nodes/share_link/share_link_error.h"
+#include "share_link/share_link_error.h"
 
 namespace vusk::share_link {
 

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "screens/nodes/share_link/share_link_common.h"
+#include "share_link/share_link_common.h"
 
 namespace vusk::share_link {
 

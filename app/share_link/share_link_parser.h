@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "screens/nodes/share_link/share_link_error.h"
+#include "share_link/share_link_error.h"
 
 namespace vusk {
 
