@@ -5,8 +5,11 @@
 // What must hold for any input, besides no crash: the reader gives a value or a YamlParseError
 // and nothing else escapes; the node checks never throw; a node usable by the stricter test
 // passes the core's rules; the presence check agrees with the reader; the JSON text always reads
-// back, as the same value when nothing had to be replaced.
+// back, as the same value when nothing had to be replaced; a plain scalar read as a real has the
+// value the C library reads from the same digits.
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,9 +38,14 @@ bool allFinite(const ConfigValue& v) {
   return true;
 }
 
+// A dump that compares NaN with NaN (both "null").
+std::string textOf(const ConfigValue& v) {
+  return v.dump(-1, ' ', false, ConfigValue::error_handler_t::replace);
+}
+
 void checkNode(const ConfigValue& node) {
   const auto problem = vusk::validateProxyNode(node);
-  if (vusk::validateProxyNode(node) != problem) fail("unstable node check", node.dump(-1, ' ', false, ConfigValue::error_handler_t::replace));
+  if (vusk::validateProxyNode(node) != problem) fail("unstable node check", textOf(node));
   const bool usable = vusk::isUsableProxyNode(node);
   const bool strictlyUsable = vusk::isUsableProxyNode(node, true);
   if (strictlyUsable && !usable) fail("strictly usable but not usable");
@@ -68,11 +76,31 @@ void checkJsonText(const ConfigValue& value) {
     fail("JSON text reads back as another value", text.substr(0, 200));
 }
 
+// A decimal real in the core schema's form ([-+]? digits with a point and/or an exponent) is
+// read to the nearest double: huge ones to an infinity, tiny ones to zero or a subnormal.
+void checkReal(std::string_view text) {
+  const ConfigValue v = vusk::resolvePlainScalar(text);
+  if (!v.is_number_float() || text.find_first_of("iInN") != std::string_view::npos) return;
+  const std::string digits(text);
+  char* end = nullptr;
+  errno = 0;
+  const double expected = std::strtod(digits.c_str(), &end);
+  if (end != digits.c_str() + digits.size()) fail("real the C library does not read:", digits);
+  const double got = v.get<double>();
+  if (!(got == expected && std::signbit(got) == std::signbit(expected)))
+    fail("real read as another value:", digits + " gave " + v.dump());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  (void)vusk::resolvePlainScalar(text);
+  // Every piece of the text between YAML's separators, read as a plain scalar.
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find_first_of(" \t\r\n,:[]{}#'\"", start), text.size());
+    if (end > start) checkReal(text.substr(start, end - start));
+    start = end + 1;
+  }
   bool parsed = false;
   bool hasNodes = false;
   try {
@@ -84,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const ConfigValue doc = vusk::parseYamlText(text);
     parsed = true;
+    if (profile.map && textOf(*profile.map) != textOf(doc))
+      fail("profile map differs from the document");
     checkJsonText(doc);
     if (doc.is_object()) {
       const ConfigValue* providers = vusk::cfg::get(doc, "proxy-providers");
