@@ -105,6 +105,43 @@ void serve(const HttpRequest& request) {
     fail("reply does not end with its body");
 }
 
+// The array form of the start parameters, all five fields written.
+std::string startArray(const vusk::helper::StartParams& p) {
+  json a = json::array({p.path, p.arg, nullptr, nullptr, nullptr});
+  if (p.args) a[2] = *p.args;
+  if (p.confine) a[3] = *p.confine;
+  if (p.purge) a[4] = *p.purge;
+  return a.dump();
+}
+
+std::string startObject(const vusk::helper::StartParams& p) {
+  json o = {{"path", p.path}, {"arg", p.arg}};
+  if (p.args) o["args"] = *p.args;
+  if (p.confine) o["confine"] = *p.confine;
+  if (p.purge) o["purge"] = *p.purge;
+  return o.dump();
+}
+
+// Accepted parameters read the same from either form written back.
+void checkStartForms(std::string_view body) {
+  const auto params = vusk::helper::parseStartParams(body);
+  if (!params) return;
+  if (vusk::helper::parseStartParams(startArray(*params)) != params)
+    fail("start parameters differ in the array form", startArray(*params));
+  if (vusk::helper::parseStartParams(startObject(*params)) != params)
+    fail("start parameters differ in the object form", startObject(*params));
+}
+
+void checkNetworksetupForms(std::string_view body) {
+  const auto params = vusk::helper::parseNetworksetupParams(body);
+  if (!params) return;
+  const std::string object = json{{"args", params->args}}.dump();
+  const std::string array = json::array({params->args}).dump();
+  if (vusk::helper::parseNetworksetupParams(object) != params ||
+      vusk::helper::parseNetworksetupParams(array) != params)
+    fail("networksetup arguments differ when written back", object);
+}
+
 void readBody(std::string_view body) {
   vusk::helper::StrictJsonOptions strict;
   strict.refuseDuplicateKeys = true;
@@ -113,8 +150,8 @@ void readBody(std::string_view body) {
   if (std::holds_alternative<json>(refusing) &&
       (!std::holds_alternative<json>(lenient) || std::get<json>(lenient) != std::get<json>(refusing)))
     fail("duplicate refusal changed an accepted value");
-  (void)vusk::helper::parseStartParams(body);
-  (void)vusk::helper::parseNetworksetupParams(body);
+  checkStartForms(body);
+  checkNetworksetupForms(body);
   if (!std::holds_alternative<json>(lenient)) return;
   const json& value = std::get<json>(lenient);
   std::string text;

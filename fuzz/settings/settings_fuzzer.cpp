@@ -4,8 +4,8 @@
 //
 // What must hold for any input, besides no crash: a document the reader accepts is written and
 // read back as the same Config (plain and sealed); the codec's canonical form is canonical again
-// and reads as the same Config; a document the codec accepted still reads after the geo-URL
-// rewrite and the migrations.
+// and reads as the same Config, also once saved as text and loaded again; a document the codec
+// accepted still reads after the geo-URL rewrite and the migrations.
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -90,6 +90,12 @@ void readDocument(const QJsonObject& stored) {
   const QJsonObject again =
       mustWork("canonical form is refused:", [&] { return c.canonical(*canonical); });
   if (!(vusk::configFromDocument(again) == first)) fail("canonical form is not canonical");
+  // Saved as text and loaded again, the way the preferences keep it.
+  const QByteArray saved = QJsonDocument(*canonical).toJson(QJsonDocument::Compact);
+  const QJsonDocument loaded = QJsonDocument::fromJson(saved);
+  if (!loaded.isObject()) fail("saved settings text does not load", saved.toStdString());
+  const auto reloaded = attempt([&] { return vusk::configFromDocument(c.canonical(loaded.object())); });
+  if (!reloaded || !(*reloaded == first)) fail("saved settings load as other settings", saved.toStdString());
 
   QJsonObject document = *canonical;
   QJsonObject patch = document.value(QStringLiteral("patchClashConfig")).toObject();
