@@ -67,7 +67,9 @@ void run(const std::string& input) {
 
 std::string mutate(std::string s, const std::vector<std::string>& corpus,
                    const std::vector<std::string>& tokens, std::mt19937_64& rng) {
-  auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  auto below = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
   const std::size_t steps = 1 + below(4);
   for (std::size_t step = 0; step < steps; ++step) {
     switch (below(7)) {
@@ -90,7 +92,8 @@ std::string mutate(std::string s, const std::vector<std::string>& corpus,
       case 4:
         if (!s.empty()) {
           const std::size_t at = below(s.size());
-          const std::string piece = s.substr(at, 1 + below(std::min<std::size_t>(s.size() - at, 64)));
+          const std::string piece =
+              s.substr(at, 1 + below(std::min<std::size_t>(s.size() - at, 64)));
           s.insert(below(s.size() + 1), piece);
         }
         break;

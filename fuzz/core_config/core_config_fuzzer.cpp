@@ -9,7 +9,6 @@
 // value the C library reads from the same digits.
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -83,7 +82,6 @@ void checkReal(std::string_view text) {
   if (!v.is_number_float() || text.find_first_of("iInN") != std::string_view::npos) return;
   const std::string digits(text);
   char* end = nullptr;
-  errno = 0;
   const double expected = std::strtod(digits.c_str(), &end);
   if (end != digits.c_str() + digits.size()) fail("real the C library does not read:", digits);
   const double got = v.get<double>();
@@ -127,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::exception& e) {
     fail(parsed ? "exception escaped a check:" : "reader threw something else:", e.what());
   }
-  if (vusk::yamlHasNodes(text) != (parsed && hasNodes)) fail("node presence disagrees with the reader");
+  if (vusk::yamlHasNodes(text) != (parsed && hasNodes))
+    fail("node presence disagrees with the reader");
   return 0;
 }

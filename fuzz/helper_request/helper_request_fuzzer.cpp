@@ -148,7 +148,8 @@ void readBody(std::string_view body) {
   const auto lenient = vusk::helper::parseStrictJson(body);
   const auto refusing = vusk::helper::parseStrictJson(body, strict);
   if (std::holds_alternative<json>(refusing) &&
-      (!std::holds_alternative<json>(lenient) || std::get<json>(lenient) != std::get<json>(refusing)))
+      (!std::holds_alternative<json>(lenient) ||
+       std::get<json>(lenient) != std::get<json>(refusing)))
     fail("duplicate refusal changed an accepted value");
   checkStartForms(body);
   checkNetworksetupForms(body);

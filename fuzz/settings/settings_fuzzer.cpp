@@ -68,8 +68,8 @@ void readJson(const Json& json) {
     (void)vusk::toString(*c);
     (void)std::hash<Config>{}(*c);
     const Json written = mustWork("plain write failed:", [&] { return vusk::configToJson(*c); });
-    const Config back = mustWork("plain write does not read back:",
-                                 [&] { return vusk::configFromJson(written); });
+    const Config back =
+        mustWork("plain write does not read back:", [&] { return vusk::configFromJson(written); });
     if (!(back == *c)) fail("plain round trip changed the settings", vusk::dumpJson(written));
   }
   if (const auto c = attempt([&] { return vusk::configFromStoredJson(json); })) {
@@ -85,8 +85,8 @@ void readDocument(const QJsonObject& stored) {
   const auto& c = codec();
   const auto canonical = attempt([&] { return c.canonical(stored); });
   if (!canonical) return;
-  const Config first =
-      mustWork("canonical form does not read:", [&] { return vusk::configFromDocument(*canonical); });
+  const Config first = mustWork("canonical form does not read:",
+                                [&] { return vusk::configFromDocument(*canonical); });
   const QJsonObject again =
       mustWork("canonical form is refused:", [&] { return c.canonical(*canonical); });
   if (!(vusk::configFromDocument(again) == first)) fail("canonical form is not canonical");
@@ -94,8 +94,10 @@ void readDocument(const QJsonObject& stored) {
   const QByteArray saved = QJsonDocument(*canonical).toJson(QJsonDocument::Compact);
   const QJsonDocument loaded = QJsonDocument::fromJson(saved);
   if (!loaded.isObject()) fail("saved settings text does not load", saved.toStdString());
-  const auto reloaded = attempt([&] { return vusk::configFromDocument(c.canonical(loaded.object())); });
-  if (!reloaded || !(*reloaded == first)) fail("saved settings load as other settings", saved.toStdString());
+  const auto reloaded =
+      attempt([&] { return vusk::configFromDocument(c.canonical(loaded.object())); });
+  if (!reloaded || !(*reloaded == first))
+    fail("saved settings load as other settings", saved.toStdString());
 
   QJsonObject document = *canonical;
   QJsonObject patch = document.value(QStringLiteral("patchClashConfig")).toObject();
@@ -106,8 +108,8 @@ void readDocument(const QJsonObject& stored) {
                                      .toObject()
                                      .value(QStringLiteral("dns"))
                                      .toObject();
-  const auto outcome = vusk::applyMigrationSteps(document, {}, 0, {},
-                                                 vusk::configMigrationSteps(defaultDns));
+  const auto outcome =
+      vusk::applyMigrationSteps(document, {}, 0, {}, vusk::configMigrationSteps(defaultDns));
   mustWork("migrated document does not read:",
            [&] { return vusk::configFromDocument(outcome.config); });
 }
