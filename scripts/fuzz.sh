@@ -44,8 +44,10 @@ for name in "${NAMES[@]}"; do
   work=$RUNS/$name
   rm -rf "$work/artifacts"
   mkdir -p "$work/corpus" "$work/artifacts"
-  args=(-max_total_time="$SECONDS_EACH" -timeout=30 -rss_limit_mb=3072 -print_final_stats=1
-        -artifact_prefix="$work/artifacts/")
+  # -len_control=0: mutate the seeds at their full size from the start. The seeds are whole
+  # requests and documents; the default length ramp would cut them short for most of a minute.
+  args=(-max_total_time="$SECONDS_EACH" -len_control=0 -timeout=30 -rss_limit_mb=3072
+        -print_final_stats=1 -artifact_prefix="$work/artifacts/")
   [[ -f fuzz/$name/dict ]] && args+=(-dict="fuzz/$name/dict")
   # The build's folder first: libFuzzer writes what it finds into the first folder only.
   "$BIN/fuzz_$name" "${args[@]}" "$work/corpus" "fuzz/$name/corpus" >"$work/log" 2>&1 &
