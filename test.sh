@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds, and runs every test: the dev preset (all tests), then
-# the asan preset (ASan + UBSan) for the tests that need no UI.
+# Installs what the build needs, builds, and runs every test: the dev preset (all tests), the fuzz
+# targets for a minute each, then the asan preset (ASan + UBSan) for the tests that need no UI.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -20,6 +20,9 @@ cmake --preset dev
 cmake --build --preset dev -j "$JOBS"
 echo "== dev tests"
 ctest --preset dev -j "$JOBS"
+
+echo "== fuzzing (clang, libFuzzer + ASan + UBSan)"
+FUZZ_BUILD_JOBS="$JOBS" scripts/fuzz.sh
 
 echo "== asan build"
 cmake --preset asan

@@ -91,6 +91,41 @@ bool isCoreFloat(std::string_view s) {
   return i == s.size();
 }
 
+// For a real of the form above that lies outside the double range: whether it is too small (its
+// first significant digit stands below the units place) rather than too large.
+bool belowDoubleRange(std::string_view s) {
+  std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+  const std::size_t intStart = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  // The power of ten of the first significant digit, before the exponent.
+  long long lead = 0;
+  bool significant = false;
+  for (std::size_t k = intStart; k < i && !significant; ++k)
+    if (s[k] != '0') {
+      lead = static_cast<long long>(i - k) - 1;
+      significant = true;
+    }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    for (long long place = -1; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, --place)
+      if (!significant && s[i] != '0') {
+        lead = place;
+        significant = true;
+      }
+  }
+  long long exponent = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    // Saturates far beyond any double's exponent.
+    for (; i < s.size(); ++i)
+      exponent = exponent > 100'000'000 ? 1'000'000'000 : exponent * 10 + (s[i] - '0');
+    if (negative) exponent = -exponent;
+  }
+  return lead + exponent < 0;
+}
+
 std::optional<ConfigValue> readFloat(std::string_view s) {
   std::string_view body = s;
   bool negative = false;
@@ -108,9 +143,13 @@ std::optional<ConfigValue> readFloat(std::string_view s) {
   std::string_view digits = s.starts_with('+') ? s.substr(1) : s;
   double d = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), d);
-  if (ec == std::errc::result_out_of_range)
+  // Beyond the double range a real reads as the nearest double, as a JSON reader takes it: an
+  // infinity when too large, a zero of its sign when too small.
+  if (ec == std::errc::result_out_of_range) {
+    if (belowDoubleRange(s)) return ConfigValue(negative ? -0.0 : 0.0);
     return ConfigValue(negative ? -std::numeric_limits<double>::infinity()
                                 : std::numeric_limits<double>::infinity());
+  }
   if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return ConfigValue(d);
 }

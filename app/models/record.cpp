@@ -82,17 +82,19 @@ std::string realText(double d) {
 
 std::string durationText(Duration d) {
   // H:MM:SS.micros
-  std::int64_t us = d.count();
-  const bool negative = us < 0;
-  if (negative) us = -us;
-  const std::int64_t hours = us / 3'600'000'000LL;
-  const std::int64_t minutes = (us / 60'000'000LL) % 60;
-  const std::int64_t seconds = (us / 1'000'000LL) % 60;
-  const std::int64_t micros = us % 1'000'000LL;
+  const std::int64_t count = d.count();
+  const bool negative = count < 0;
+  // The magnitude in unsigned arithmetic: the most negative count has no positive counterpart.
+  const std::uint64_t us =
+      negative ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
+  const std::uint64_t hours = us / 3'600'000'000ULL;
+  const std::uint64_t minutes = (us / 60'000'000ULL) % 60;
+  const std::uint64_t seconds = (us / 1'000'000ULL) % 60;
+  const std::uint64_t micros = us % 1'000'000ULL;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%s%lld:%02lld:%02lld.%06lld", negative ? "-" : "",
-                static_cast<long long>(hours), static_cast<long long>(minutes),
-                static_cast<long long>(seconds), static_cast<long long>(micros));
+  std::snprintf(buf, sizeof buf, "%s%llu:%02llu:%02llu.%06llu", negative ? "-" : "",
+                static_cast<unsigned long long>(hours), static_cast<unsigned long long>(minutes),
+                static_cast<unsigned long long>(seconds), static_cast<unsigned long long>(micros));
   return buf;
 }
 

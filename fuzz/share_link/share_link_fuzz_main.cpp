@@ -1,7 +1,7 @@
 // Without libFuzzer (compilers other than clang): runs every corpus file, then a bounded,
 // seeded loop of mutated corpus inputs through the same checks. Deterministic for a given seed.
 //
-//   share_link_fuzzer [--iterations N] [--seed S] <corpus folder>...
+//   fuzz_share_link [--iterations N] [--seed S] <corpus folder>...
 
 #include <QByteArray>
 #include <QDir>

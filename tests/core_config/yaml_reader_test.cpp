@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "core_config/yaml_reader.h"
@@ -68,6 +70,34 @@ TEST(ScalarTyping, InfinityAndNanAreReals) {
   EXPECT_TRUE(std::isinf(doc.at("a").get<double>()));
   EXPECT_LT(doc.at("b").get<double>(), 0);
   EXPECT_TRUE(std::isnan(doc.at("c").get<double>()));
+}
+
+// Reals outside the double range read as the nearest double: too large an infinity, too small a
+// zero of the same sign (never an infinity).
+TEST(ScalarTyping, RealsBeyondTheDoubleRangeReadAsTheNearestDouble) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::string yaml;
+    double expected;
+  };
+  const Case cases[] = {
+      {"1e400", inf},
+      {"-1e400", -inf},
+      {"1" + std::string(400, '0') + ".0e-10", inf},  // large despite a negative exponent
+      {"1e-400", 0.0},
+      {"-1e-400", -0.0},
+      {"5e-199999999999999", 0.0},  // found by fuzzing: read as an infinity
+      {"0." + std::string(400, '0') + "1", 0.0},
+      {"0." + std::string(400, '0') + "1e+10", 0.0},
+      {"4e-320", 4e-320},  // subnormal, in range
+  };
+  for (const auto& c : cases) {
+    const ConfigValue doc = parseYamlText("v: " + c.yaml);
+    ASSERT_TRUE(doc.at("v").is_number_float()) << c.yaml;
+    const double got = doc.at("v").get<double>();
+    EXPECT_EQ(got, c.expected) << c.yaml;
+    EXPECT_EQ(std::signbit(got), std::signbit(c.expected)) << c.yaml;
+  }
 }
 
 // --- "<<" merge keys ---

@@ -217,6 +217,26 @@ TEST(ConfigText, MasksUrlPasswordAndToken) {
   EXPECT_NE(toString(DAV{"u", "x", "", "backup.zip"}).find("password: null"), std::string::npos);
 }
 
+// A stored duration at either end of its range still has a text form (the most negative one has
+// no positive counterpart, so negating it was undefined).
+TEST(ConfigText, DurationsAtTheEndsOfTheRange) {
+  struct Case {
+    const char* stored;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"-9223372036854775808", "autoUpdateDuration: -2562047788:00:54.775808"},  // found by fuzzing
+      {"-1e300", "autoUpdateDuration: -2562047788:00:54.775808"},
+      {"9223372036854775807", "autoUpdateDuration: 2562047788:00:54.775807"},
+      {"-1", "autoUpdateDuration: -0:00:00.000001"},
+  };
+  for (const auto& c : cases) {
+    const Config config = configFromJson(Json::parse(
+        std::string(R"({"profiles":[{"id":"1","autoUpdateDuration":)") + c.stored + "}]}"));
+    EXPECT_NE(toString(config.profiles.at(0)).find(c.text), std::string::npos) << c.stored;
+  }
+}
+
 // The settings document at rest: secrets sealed with the installation key.
 TEST(ConfigStorage, SecretsAreSealedAtRestAndReadBack) {
   platform::MemoryCredentialStore store;
