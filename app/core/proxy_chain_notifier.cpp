@@ -307,8 +307,9 @@ QCoro::Task<void> ProxyChainNotifier::reselectChainGroups(
     co_await std::move(switching);
   };
   for (const auto& [groupName, used] : usedBefore) {
+    const std::string& wanted = groupName;  // a lambda may not name a structured binding (clang 14)
     const auto g = std::find_if(groups.begin(), groups.end(),
-                                [&](const Group& x) { return x.name == groupName; });
+                                [&](const Group& x) { return x.name == wanted; });
     if (g == groups.end() || hasMember(*g, used)) continue;
     std::optional<std::string> target;
     if (sameCount) {
