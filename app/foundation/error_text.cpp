@@ -113,6 +113,8 @@ bool httpClientKind(const QString& text, std::initializer_list<const char*> kind
 
 // ---------------------------------------------------------------------------------------------
 
+bool isCertificateFailureText(const QString& text) { return handshakeCutOff(text); }
+
 std::optional<int> extractErrno(const QString& text) {
   static const QRegularExpression re(QStringLiteral("errno *= *(\\d+)"));
   const auto m = re.match(text);

@@ -45,6 +45,10 @@ QString transportErrorText(QNetworkReply::NetworkError kind, const QString& deta
 
 bool looksTechnical(const QString& text);
 QString errorClassLabel(const QString& text);
+// True when the text names the TLS handshake error, has no "certificate" in any case, and reads
+// as a handshake the network cut off ("connection reset", "unexpected eof" and the like): an
+// aborted handshake rather than a certificate problem.
+bool isCertificateFailureText(const QString& text);
 std::optional<QString> panelErrorMessage(const QString& text);
 QString stripBoardExceptionPrefix(const QString& text);
 QString stripErrorCodeSuffix(const QString& text);
