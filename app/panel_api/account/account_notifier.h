@@ -80,7 +80,7 @@ class AccountNotifier : public std::enable_shared_from_this<AccountNotifier> {
 
   // The build, in its fixed order: the account store, the stored-token flag, the auth-expired
   // events, the import progress. Gives the initial state; touches neither the panel nor the
-  // cached records.
+  // cached records. It fails while the storage holder or the import holder is not wired.
   AccountState build(state::Ref& ref);
 
   const AccountState& state() const { return state_; }
