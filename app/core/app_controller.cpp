@@ -125,11 +125,11 @@ AppController::AppController(Clock& clock, state::Container& container,
                        {},
                        [this](const QString& reason) {
                          keep(spawn([this, reason]() -> QCoro::Task<void> {
-                           co_await nodeWatcher_.repullOnNodeFailure(reason);
+                           co_await nodeRepull_.repullOnNodeFailure(reason);
                          }));
                        },
                        {}}),
-      nodeWatcher_(clock, NodeChangeHooks{[this]() -> QCoro::Task<bool> {
+      nodeRepull_(clock, NodeFailureRepullHooks{[this]() -> QCoro::Task<bool> {
                                             const bool reachable =
                                                 co_await seams_.network->isNetworkReachable();
                                             co_return reachable;
@@ -145,7 +145,7 @@ AppController::AppController(Clock& clock, state::Container& container,
                                    {},
                                    [this](const QString& reason) {
                                      keep(spawn([this, reason]() -> QCoro::Task<void> {
-                                       co_await nodeWatcher_.repullOnNodeFailure(reason);
+                                       co_await nodeRepull_.repullOnNodeFailure(reason);
                                      }));
                                    }}),
       profileApplier_(

@@ -105,7 +105,7 @@ class AppController : public AppControllerLink, public SettingsControl {
   GroupsUpdater& groupsUpdater() { return groups_; }
   NodeSwitcher& nodeSwitcher() { return switcher_; }
   AutoLatencyService& latency() { return latency_; }
-  NodeChangeWatcher& nodeChangeWatcher() { return nodeWatcher_; }
+  NodeFailureRepull& nodeFailureRepull() { return nodeRepull_; }
   CoreLogHandler& coreLogHandler() { return coreLog_; }
   // Flushes the running core's DNS cache at most once every 90 s.
   void flushCoreDns(const QString& text);
@@ -186,7 +186,7 @@ class AppController : public AppControllerLink, public SettingsControl {
   GroupsUpdater groups_;
   NodeSwitcher switcher_;
   AutoLatencyService latency_;
-  NodeChangeWatcher nodeWatcher_;
+  NodeFailureRepull nodeRepull_;
   CoreLogHandler coreLog_;
   ProfileApplier profileApplier_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

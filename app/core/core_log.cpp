@@ -170,12 +170,12 @@ Millis nodeChangeRefetchBackoff(int attempt) {
 
 // ---------------------------------------------------------------------------------------------
 
-NodeChangeWatcher::NodeChangeWatcher(Clock& clock, NodeChangeHooks hooks)
+NodeFailureRepull::NodeFailureRepull(Clock& clock, NodeFailureRepullHooks hooks)
     : clock_(clock), hooks_(std::move(hooks)) {}
 
-NodeChangeWatcher::~NodeChangeWatcher() { *alive_ = false; }
+NodeFailureRepull::~NodeFailureRepull() { *alive_ = false; }
 
-QCoro::Task<bool> NodeChangeWatcher::repullOnNodeFailure(QString reason) {
+QCoro::Task<bool> NodeFailureRepull::repullOnNodeFailure(QString reason) {
   auto alive = alive_;
   if (hooks_.isNetworkReachable) {
     const bool reachable = co_await hooks_.isNetworkReachable();
@@ -206,7 +206,7 @@ QCoro::Task<bool> NodeChangeWatcher::repullOnNodeFailure(QString reason) {
   co_return ok;
 }
 
-QCoro::Task<bool> NodeChangeWatcher::repullSubscriptionOnce() {
+QCoro::Task<bool> NodeFailureRepull::repullSubscriptionOnce() {
   if (inFlight_) co_return false;
   auto alive = alive_;
   inFlight_ = true;

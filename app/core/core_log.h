@@ -61,7 +61,10 @@ std::vector<std::pair<QString, QString>> dialFailureSummary(const DialFailureSna
 Millis nodeChangeRefetchBackoff(int attempt);
 
 // ---- node-failure re-pull ----
-struct NodeChangeHooks {
+// The re-pull side of node-change handling: a subscription re-pull when nodes fail, spaced by
+// the back-off above. The panel-fingerprint side is the subscription module's
+// NodeChangeWatcher; the two have their own names so both can live in one program.
+struct NodeFailureRepullHooks {
   // The platform's current connection types within 3 s: true when any is neither none nor vpn
   // (true also on an error or the time-out).
   std::function<QCoro::Task<bool>()> isNetworkReachable;
@@ -71,11 +74,11 @@ struct NodeChangeHooks {
   std::function<QCoro::Task<void>()> repull;
 };
 
-class NodeChangeWatcher {
+class NodeFailureRepull {
  public:
   static constexpr Millis kCountReset{5400 * 1000};
-  NodeChangeWatcher(Clock& clock, NodeChangeHooks hooks);
-  ~NodeChangeWatcher();
+  NodeFailureRepull(Clock& clock, NodeFailureRepullHooks hooks);
+  ~NodeFailureRepull();
   // True when a re-pull ran and succeeded.
   QCoro::Task<bool> repullOnNodeFailure(QString reason);
   QCoro::Task<bool> repullSubscriptionOnce();
@@ -84,7 +87,7 @@ class NodeChangeWatcher {
 
  private:
   Clock& clock_;
-  NodeChangeHooks hooks_;
+  NodeFailureRepullHooks hooks_;
   bool inFlight_ = false;
   std::optional<Millis> lastRepullAt_;
   int repullCount_ = 0;

@@ -4,8 +4,8 @@
 #include "core/core_log.h"
 #include "core/node_regions.h"
 #include "foundation/clock.h"
-#include "support/log_capture.h"
 #include "support/await.h"
+#include "support/log_capture.h"
 
 namespace vusk {
 namespace {
@@ -217,18 +217,19 @@ TEST_F(CoreLogHandlerTest, DebugLinesReachTheFileOnlyWhenTheUserChoseDebug) {
 
 QCoro::Task<bool> ready(bool v) { co_return v; }
 
-TEST(NodeChangeWatcher, BackoffAndReachability) {
+TEST(NodeFailureRepull, BackoffAndReachability) {
   VirtualClock clock;
   bool reachable = false;
   int flushes = 0, pulls = 0;
   bool failPull = false;
-  NodeChangeWatcher w(
-      clock, NodeChangeHooks{[&] { return ready(reachable); }, [&](const QString&) { ++flushes; },
-                             [&]() -> QCoro::Task<void> {
-                               ++pulls;
-                               if (failPull) throw std::runtime_error("boom");
-                               co_return;
-                             }});
+  NodeFailureRepull w(clock, NodeFailureRepullHooks{[&] { return ready(reachable); },
+                                                    [&](const QString&) { ++flushes; },
+                                                    [&]() -> QCoro::Task<void> {
+                                                      ++pulls;
+                                                      if (failPull)
+                                                        throw std::runtime_error("boom");
+                                                      co_return;
+                                                    }});
   test::LogCapture logs;
   // No connection (or only a VPN adapter): nothing happens.
   EXPECT_FALSE(test::awaitTask(w.repullOnNodeFailure(QStringLiteral("x"))));
