@@ -30,15 +30,14 @@ QByteArray xorScramble(QByteArray bytes) {
   return bytes;
 }
 
-// The fallback copy: sealed with the installation key when one is at hand.
-QString protectFallbackCopy(const QString& token) {
+}  // namespace
+
+QString protectPreferenceCopy(const QString& text) {
   auto protection = storedValueProtection();
   if (protection && protection->hasKey())
-    return kObf + QString::fromStdString(protection->protect(token.toStdString()));
-  return scrambleForDiagnostics(token);
+    return kObf + QString::fromStdString(protection->protect(text.toStdString()));
+  return scrambleForDiagnostics(text);
 }
-
-}  // namespace
 
 QString scrambleForDiagnostics(const QString& token) {
   return kObf + QString::fromLatin1(xorScramble(token.toUtf8()).toBase64());
@@ -143,7 +142,7 @@ QCoro::Task<void> TokenManager::saveToken(QString token) {
       log().warn(
           QStringLiteral("[TokenManager] secure storage 写失败,回退 SharedPreferences(混淆): ") +
           QString::fromStdString(r.message));
-      co_await prefs_.prefsSetString(QString::fromLatin1(kTokenKey), protectFallbackCopy(token));
+      co_await prefs_.prefsSetString(QString::fromLatin1(kTokenKey), protectPreferenceCopy(token));
     } else {
       co_await prefs_.prefsRemove(QString::fromLatin1(kTokenKey));
     }

@@ -60,9 +60,14 @@ class TokenManager {
   bool closed_ = false;
 };
 
+// The "obf:" form of a secret kept in the preferences (the token's fallback copy, the account
+// store's records): "obf:" + the text sealed with the installation key of
+// stored_value_protection.h, or, only while no key is at hand, the scrambled form below.
+QString protectPreferenceCopy(const QString& text);
 // The scrambled form of the preference copy ("obf:" + Base64 of the XORed UTF-8 bytes).
 QString scrambleForDiagnostics(const QString& token);
-// The token of a preference copy; none for anything not in an "obf:" form or not decoding.
+// The text of a preference copy in either form; none for anything not in an "obf:" form or not
+// decoding.
 std::optional<QString> deobfuscatePreferenceCopy(const QString& text);
 
 // The auth step of a panel client.
