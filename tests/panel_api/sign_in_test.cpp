@@ -544,6 +544,43 @@ TEST_P(SignInTest, AWrongPasswordShowsThePanelsMessageAndStoresNothing) {
   EXPECT_EQ(requests("/user/info"), 0u);
 }
 
+TEST_P(SignInTest, ASecondAccountNeverSeesTheRecordsHeldFromTheFirst) {
+  panel.addUser({.email = "bob@example.com", .password = kPassword});
+  World& w = *world;
+  ASSERT_TRUE(w.login());
+  ASSERT_EQ(w.importer.urls.size(), 1);
+  // The first account's records stay in the panel holders; the next sign-in must not take them.
+  EXPECT_TRUE(w.login("bob@example.com", kPassword));
+  const AccountState& s = w.state();
+  EXPECT_EQ(s.email, QStringLiteral("bob@example.com"));
+  ASSERT_TRUE(s.user && s.subscription);
+  EXPECT_EQ(s.user->email, "bob@example.com");
+  const std::string bobUrl = panel.subscribeUrl("bob@example.com", live.baseUrl());
+  EXPECT_EQ(s.subscription->subscribeUrl, bobUrl);
+  ASSERT_EQ(w.importer.urls.size(), 2);
+  EXPECT_EQ(w.importer.urls.back(), q(bobUrl));
+  EXPECT_EQ(requests("/user/info"), 2u);
+  EXPECT_EQ(requests("/user/getSubscribe"), 2u);
+}
+
+TEST_P(SignInTest, WithoutTheCredentialStoreTheTokenIsKeptOnlyAsASealedCopy) {
+  World& w = *world;
+  w.store.failWrites(board::kTokenKey, 1);
+  ASSERT_TRUE(w.login());
+  const std::optional<QString> token = w.storedToken();
+  ASSERT_TRUE(token);
+  const std::optional<QString> copy = w.pref(board::kTokenKey);
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(copy->startsWith(QStringLiteral("obf:")));
+  EXPECT_FALSE(copy->contains(*token));
+  EXPECT_EQ(board::deobfuscatePreferenceCopy(*copy), token);
+  EXPECT_FALSE(w.store.read(board::kTokenKey));
+  // The next sign-in reaches the credential store and drops the copy.
+  ASSERT_TRUE(w.login());
+  EXPECT_FALSE(w.pref(board::kTokenKey));
+  EXPECT_EQ(w.store.read(board::kTokenKey), w.storedToken()->toStdString());
+}
+
 TEST_P(SignInTest, WithoutAPanelAddressTheSdkIsNotReadyAndNothingIsSent) {
   World& w = fresh({});
   TimedLog log(w.clock);

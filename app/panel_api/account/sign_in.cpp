@@ -272,8 +272,6 @@ SignIn::SignIn(SignInDeps deps) : deps_(deps), clock_(deps.clock ? *deps.clock :
 
 SignIn::~SignIn() { *alive_ = false; }
 
-board::BoardSdk& SignIn::sdk() const { return deps_.sdk ? *deps_.sdk : board::boardSdk(); }
-
 std::shared_ptr<AccountNotifier> SignIn::notifier() const {
   return deps_.container->read(accountProvider).notifier;
 }
@@ -293,7 +291,7 @@ QCoro::Task<StoreResult<bool>> SignIn::saveLastUserEmail(QString email) {
 }
 
 QCoro::Task<void> SignIn::storeSessionToken(QString token) {
-  board::BoardSdk& s = sdk();
+  board::BoardSdk& s = board::boardSdk();
   s.requireSdkInitialized();
   std::shared_ptr<board::TokenManager> tokens = s.tokenManager();
   auto saving = tokens->saveToken(std::move(token));

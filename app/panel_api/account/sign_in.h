@@ -40,7 +40,6 @@ class SubscribeUrlPool;
 class SubscriptionImporter;
 class VpnSession;
 namespace board {
-class BoardSdk;
 class BoardSdkProvider;
 class InitializationNotifier;
 }  // namespace board
@@ -50,9 +49,10 @@ namespace vusk::panel_api {
 
 class AccountNotifier;
 
-// What the sign-in works with. Every pointer is required except `sdk` and `bootstrap`; each must
-// outlive the sign-in. The container holds the account notifier, the panel SDK holder that
-// `provider` is bound to, and the user and subscription holders.
+// What the sign-in works with. Every pointer is required except `bootstrap`; each must outlive the
+// sign-in. The container holds the account notifier, the panel SDK holder that `provider` is
+// bound to, and the user and subscription holders; the token goes to the process's panel SDK,
+// which `provider` builds.
 struct SignInDeps {
   Clock* clock = nullptr;
   state::Container* container = nullptr;
@@ -68,8 +68,6 @@ struct SignInDeps {
   // The connection session and the plan guard, for a re-login with the expired account.
   const VpnSession* session = nullptr;
   ConnectGuard* guard = nullptr;
-  // None: the process-wide panel SDK.
-  board::BoardSdk* sdk = nullptr;
   // The logged-out bootstrap of the app controller, which stays deferred while sign-ins run;
   // none (no controller yet): the marks are skipped.
   LoggedOutBootstrap* bootstrap = nullptr;
@@ -123,7 +121,6 @@ class SignIn final : public LoginFlowEntry {
   // The one switch of the panel line of a sign-in; the repeat's result when it ran.
   QCoro::Task<std::optional<bool>> switchLineAndRepeat(std::shared_ptr<AccountNotifier> notifier,
                                                        Attempt attempt);
-  board::BoardSdk& sdk() const;
   std::shared_ptr<AccountNotifier> notifier() const;
 
   SignInDeps deps_;
