@@ -386,17 +386,35 @@ QCoro::Task<void> BoardSdkProvider::waitForSdkReady() {
   if (!boardSdk().isInitialized()) throw vusk::SdkNotReadyException();
 }
 
-QCoro::Task<void> BoardSdkProvider::ensureSdkReadyForWidget() {
+SdkReadyLogTexts SdkReadyLogTexts::screen() {
+  return {QStringLiteral("SDK 未就绪（widget），主动 read boardSdkProvider 触发重建…"),
+          QStringLiteral("SDK 就绪（widget），继续")};
+}
+
+SdkReadyLogTexts SdkReadyLogTexts::commerce() {
+  return {QStringLiteral("SDK 未就绪，主动 read boardSdkProvider 触发重建…"),
+          QStringLiteral("SDK 就绪，继续")};
+}
+
+QCoro::Task<void> BoardSdkProvider::ensureSdkReady(SdkReadyLogTexts texts) {
   if (boardSdk().isInitialized()) co_return;
-  readyLog().info(QStringLiteral("SDK 未就绪（widget），主动 read boardSdkProvider 触发重建…"));
+  readyLog().info(texts.rebuilding);
   auto reading = startTask<BoardSdk*>(read());
   const bool done = co_await waitWithin<BoardSdk*>(reading, clock_, Millis(10'000));
-  if (!done)
-    readyLog().warn(QStringLiteral("boardSdkProvider 重建失败/超时: timeout"));
-  else if (reading->error)
-    readyLog().warn(QStringLiteral("boardSdkProvider 重建失败/超时: build failed"));
+  if (!done) {
+    readyLog().warn(QStringLiteral("boardSdkProvider 重建失败/超时: timeout after 10000ms"));
+  } else if (reading->error) {
+    QString reason = QStringLiteral("unknown error");
+    try {
+      std::rethrow_exception(reading->error);
+    } catch (const std::exception& e) {
+      reason = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    readyLog().warn(QStringLiteral("boardSdkProvider 重建失败/超时: ") + reason);
+  }
   if (!boardSdk().isInitialized()) throw vusk::SdkNotReadyException();
-  readyLog().info(QStringLiteral("SDK 就绪（widget），继续"));
+  readyLog().info(texts.ready);
 }
 
 }  // namespace vusk::board

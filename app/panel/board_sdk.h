@@ -82,6 +82,17 @@ struct SdkProviderDeps {
   std::function<void(std::function<void(int)>)> setInboundPortListener;
 };
 
+// The lines one caller of BoardSdkProvider::ensureSdkReady logs: before the rebuild and once
+// the SDK is ready.
+struct SdkReadyLogTexts {
+  QString rebuilding;
+  QString ready;
+  // The screens' wait (the check-in card and the other page loads).
+  static SdkReadyLogTexts screen();
+  // The account and commerce operations' wait (sign-in, registration, orders, payments).
+  static SdkReadyLogTexts commerce();
+};
+
 class BoardSdkProvider {
  public:
   explicit BoardSdkProvider(SdkProviderDeps deps);
@@ -99,8 +110,11 @@ class BoardSdkProvider {
   QCoro::Task<void> onLocalInboundPortChanged(int port);
   // Waits up to 10 s (checking every 200 ms) without building; throws SdkNotReadyException.
   QCoro::Task<void> waitForSdkReady();
-  // Reads the provider (building when needed) within 10 s; throws SdkNotReadyException.
-  QCoro::Task<void> ensureSdkReadyForWidget();
+  // Returns at once when the SDK is initialised; otherwise reads the provider (building when
+  // needed) within 10 s and throws SdkNotReadyException when the SDK is still not initialised.
+  // The screens and the account and commerce operations wait the same way and differ only in
+  // the lines they log.
+  QCoro::Task<void> ensureSdkReady(SdkReadyLogTexts texts);
 
   EndpointHealthTracker* healthTracker() { return tracker_.get(); }
   std::optional<QString> lastFallbackProxy() const { return lastFallbackProxy_; }
@@ -134,7 +148,9 @@ QCoro::Task<void> loadAfterSdkReady(BoardSdkProvider& provider,
                                     std::function<void(Status)> store) {
   std::optional<Status> loaded;
   try {
-    co_await provider.ensureSdkReadyForWidget();
+    // Started outside the co_await: GCC 12 destroys temporaries inside it twice.
+    auto ready = provider.ensureSdkReady(SdkReadyLogTexts::screen());
+    co_await std::move(ready);
     Status status = co_await fetchStatus();
     loaded = std::move(status);
   } catch (...) {

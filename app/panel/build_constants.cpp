@@ -94,6 +94,7 @@ BuildSettings BuildSettings::compiledDefaults() {
   s.panelType = QStringLiteral(VUSK_DEFAULT_PANEL_TYPE);
   s.apiPrefix = QStringLiteral(VUSK_DEFAULT_API_PREFIX);
   s.subscriptionFlag = QStringLiteral(VUSK_DEFAULT_SUBSCRIPTION_FLAG);
+  s.loginSubtitle = QStringLiteral(VUSK_DEFAULT_LOGIN_SUBTITLE);
   return s;
 }
 
@@ -118,6 +119,7 @@ BuildSettings BuildSettings::fromEnvironment() {
   s.panelType = envOr("VUSK_PANEL_TYPE", s.panelType);
   s.apiPrefix = envOr("VUSK_PANEL_API_PREFIX", s.apiPrefix);
   s.subscriptionFlag = envOr("VUSK_SUBSCRIPTION_FLAG", s.subscriptionFlag);
+  s.loginSubtitle = envOr("VUSK_LOGIN_SUBTITLE", s.loginSubtitle);
   return s;
 }
 
@@ -240,6 +242,7 @@ bool buildSubscriptionFlagEnabled() {
       openedOnce(5, &BuildSettings::subscriptionFlag, QStringLiteral("yes")).trimmed().toLower();
   return !(v == u"no" || v == u"false" || v == u"0");
 }
+QString buildLoginSubtitle() { return openedOnce(6, &BuildSettings::loginSubtitle, QString()); }
 bool hasPanelDomainAllowList() { return !panelDomainAllowList().isEmpty(); }
 
 }  // namespace vusk::board

@@ -28,13 +28,14 @@ struct BuildSettings {
   QString panelType;
   QString apiPrefix;
   QString subscriptionFlag;
+  QString loginSubtitle;  // Base64 of a UTF-8 text, empty in the shipped build
 
   // The compiled-in defaults.
   static BuildSettings compiledDefaults();
   // The defaults, each replaced by its environment variable when that is set: VUSK_XOR_KEY,
   // VUSK_OSS_URL_1 .. VUSK_OSS_URL_4 (or, when none of them is set, VUSK_REMOTE_CONFIG_URLS as a
   // comma-separated list), VUSK_ALLOWED_DOMAINS, VUSK_CLIENT_FLAG, VUSK_PANEL_TYPE,
-  // VUSK_PANEL_API_PREFIX, VUSK_SUBSCRIPTION_FLAG.
+  // VUSK_PANEL_API_PREFIX, VUSK_SUBSCRIPTION_FLAG, VUSK_LOGIN_SUBTITLE.
   static BuildSettings fromEnvironment();
 };
 
@@ -65,6 +66,7 @@ QString buildAppId();                 // sanitizeAppId(buildClientFlag())
 QString buildPanelType();             // "v2board" in this system's build
 QString buildApiPrefix();             // "/api/v1" in this system's build
 bool buildSubscriptionFlagEnabled();  // off for "no", "false", "0"
+QString buildLoginSubtitle();         // the sign-in subtitle setting, opened (still Base64)
 bool hasPanelDomainAllowList();
 
 }  // namespace vusk::board

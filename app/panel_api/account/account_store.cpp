@@ -43,6 +43,7 @@ const std::vector<PreferenceKeySpec>& accountStoreKeys() {
       {accountkey::kUserEmail, PreferenceType::text, "", true},
       {accountkey::kDomainUser, PreferenceType::text, "", true},
       {accountkey::kDomainSubscription, PreferenceType::text, "", true},
+      {accountkey::kDeferredCleanupEmail, PreferenceType::text, "", true},
   };
   return keys;
 }

@@ -35,6 +35,9 @@ namespace accountkey {
 inline constexpr const char* kUserEmail = "xboard_user_email";
 inline constexpr const char* kDomainUser = "xboard_domain_user";
 inline constexpr const char* kDomainSubscription = "xboard_domain_subscription";
+// The e-mail of the account whose expired session kept its connection and subscription: written
+// by the session end, read and removed by the next sign-in.
+inline constexpr const char* kDeferredCleanupEmail = "deferred_account_cleanup_email";
 }  // namespace accountkey
 
 // The table of those keys (all hold account data).

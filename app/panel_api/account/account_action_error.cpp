@@ -1,0 +1,35 @@
+#include "panel_api/account/account_action_error.h"
+
+#include <QVariant>
+
+namespace vusk::panel_api {
+
+DialogContent accountErrorDialogContent(const LoginFailureDialogContent& content) {
+  DialogContent dialog;
+  dialog.kind = kAccountErrorDialogKind;
+  dialog.properties.insert(QStringLiteral("title"), content.title);
+  dialog.properties.insert(QStringLiteral("message"), content.message);
+  if (content.detail) dialog.properties.insert(QStringLiteral("detail"), *content.detail);
+  dialog.properties.insert(QStringLiteral("tlsFlag"), content.tlsFlag);
+  if (content.connectivityVerdict)
+    dialog.properties.insert(QStringLiteral("connectivityVerdict"),
+                             QVariant::fromValue(content.connectivityVerdict));
+  return dialog;
+}
+
+QCoro::Task<void> showAccountActionError(ConnectivityProbe& probe, QString message,
+                                         std::exception_ptr error, AccountErrorOptions options,
+                                         GlobalNavigator& navigator) {
+  if (!navigator.current()) co_return;
+  if (!options.forceDialog && !isPanelNetworkError(error)) {
+    showErrorToast(message);
+    co_return;
+  }
+  const LoginFailureDialogContent content =
+      buildFailureDialogContent(probe, message, error, options.title, options.detail);
+  DialogContent dialog = accountErrorDialogContent(content);
+  auto showing = showRootDialog(navigator, std::move(dialog), true);
+  co_await std::move(showing);
+}
+
+}  // namespace vusk::panel_api

@@ -1,0 +1,141 @@
+#include "panel_api/account/sign_in_page_actions.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "foundation/logger.h"
+#include "foundation/user_messages.h"
+#include "panel_api/account/account_action_error.h"
+#include "panel_api/account/account_notifier.h"
+#include "panel_api/account/login_diagnostics.h"
+
+namespace vusk::panel_api {
+
+namespace {
+
+const TaggedLogger& log() {
+  static const TaggedLogger l(QStringLiteral("sign_in_page"));
+  return l;
+}
+
+const Msg kEmailField{"xboardEmail", "Email"};
+const Msg kPasswordField{"xboardPassword", "Password"};
+
+AccountErrorOptions dialogOptions(std::optional<QString> detail) {
+  AccountErrorOptions o;
+  o.detail = std::move(detail);
+  o.forceDialog = true;
+  return o;
+}
+
+}  // namespace
+
+QString SignInPageActions::emailFieldText() { return kEmailField.text(); }
+QString SignInPageActions::passwordFieldText() { return kPasswordField.text(); }
+
+SignInPageActions::SignInPageActions(SignInPageDeps deps) : deps_(deps) {
+  const char* missing = !deps_.clock         ? "clock"
+                        : !deps_.container   ? "container"
+                        : !deps_.login       ? "login"
+                        : !deps_.credentials ? "credentials"
+                        : !deps_.page        ? "page"
+                        : !deps_.probe       ? "probe"
+                        : !deps_.busy        ? "busy"
+                                             : nullptr;
+  if (missing) throw std::invalid_argument(std::string("sign-in page built without ") + missing);
+  if (!deps_.navigator) deps_.navigator = &GlobalNavigator::instance();
+}
+
+SignInPageActions::~SignInPageActions() {
+  if (busyListener_) deps_.busy->unlistenBusy(*busyListener_);
+}
+
+QCoro::Task<void> SignInPageActions::start() {
+  if (!busyListener_) {
+    SignInPageNavigation* page = deps_.page;
+    busyListener_ = deps_.busy->listenBusy([page](bool) {
+      if (page->isShown()) page->rebuild();
+    });
+  }
+  auto loading = loadRememberedCredentials();
+  co_await std::move(loading);
+  deps_.page->scheduleInitializationAfterFrame();
+}
+
+bool SignInPageActions::validateForm() {
+  const bool emailOk = !form_.email.isEmpty() && form_.email.contains(u'@');
+  const bool passwordOk = !form_.password.isEmpty();
+  form_.emailError = emailOk ? std::nullopt : std::optional(emailFieldText());
+  form_.passwordError = passwordOk ? std::nullopt : std::optional(passwordFieldText());
+  return emailOk && passwordOk;
+}
+
+QCoro::Task<void> SignInPageActions::submitSignIn() {
+  if (!validateForm()) {
+    deps_.page->rebuild();
+    co_return;
+  }
+  const bool remember = form_.rememberPassword;
+  const QString email = form_.email;
+  const QString password = form_.password;
+  auto signingIn = runLoginInTraceZone(*deps_.login, email, password, *deps_.clock);
+  const bool signedIn = co_await std::move(signingIn);
+  if (signedIn) {
+    try {
+      auto saving =
+          deps_.credentials->saveCredentials(email, remember ? password : QString(), remember);
+      co_await std::move(saving);
+    } catch (const std::exception& e) {
+      log().warn(QStringLiteral("保存登录凭据失败(忽略): ") + QString::fromUtf8(e.what()));
+    }
+    deps_.page->finishCredentialInput();
+  }
+  if (!deps_.page->isShown()) co_return;
+  if (signedIn) {
+    showSuccessToast(loginSuccessText());
+    co_return;
+  }
+  const AccountHandle account = deps_.container->read(accountProvider);
+  // No message: a second sign-in refused while one runs; nothing to tell.
+  if (!account.state.errorMessage) co_return;
+  auto showing = showAccountActionError(*deps_.probe, *account.state.errorMessage,
+                                        account.notifier->lastAuthError,
+                                        dialogOptions(account.state.errorDetail), *deps_.navigator);
+  co_await std::move(showing);
+}
+
+QCoro::Task<void> SignInPageActions::openRegisterFromSignIn() {
+  auto pushing = deps_.page->pushRegistrationPage();
+  co_await std::move(pushing);
+  auto loading = loadRememberedCredentials();
+  co_await std::move(loading);
+  deps_.page->scheduleInitializationAfterFrame();
+}
+
+QCoro::Task<void> SignInPageActions::openResetFromSignIn() {
+  auto pushing = deps_.page->pushPasswordResetPage();
+  co_await std::move(pushing);
+  deps_.page->scheduleInitializationAfterFrame();
+}
+
+void SignInPageActions::openMailLoginEntry() {
+  deps_.page->openMailLoginSheet(form_.email.trimmed());
+}
+
+QCoro::Task<void> SignInPageActions::loadRememberedCredentials() {
+  RememberedCredentials remembered;
+  try {
+    auto loading = deps_.credentials->loadRememberedCredentials();
+    remembered = co_await std::move(loading);
+  } catch (...) {
+    co_return;
+  }
+  if (!deps_.page->isShown()) co_return;
+  if (!remembered.email.isEmpty()) form_.email = remembered.email;
+  if (remembered.rememberPassword && !remembered.password.isEmpty())
+    form_.password = remembered.password;
+  form_.rememberPassword = remembered.rememberPassword;
+  deps_.page->rebuild();
+}
+
+}  // namespace vusk::panel_api

@@ -1,0 +1,120 @@
+#pragma once
+
+// What the sign-in page does, apart from how it looks: the form and its check, the sign-in with
+// the remembered credentials saved afterwards and its outcome told (a success toast, or the
+// account error dialog with what the sign-in left in the account state), the registration and
+// password-reset pages with what follows their closing, the mail-link entry, and the page's
+// start. The page's view-model builds on it; the navigation, the toasts and the dialogs are
+// interfaces, so every action runs without a screen.
+//
+// Results that arrive after the page was closed are dropped: no toast, no dialog, no change of
+// the form.
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/clock.h"
+#include "foundation/state/state_container.h"
+#include "foundation/toasts.h"
+#include "panel_api/account/account_session_seams.h"
+#include "panel_api/account/login_hooks.h"
+
+namespace vusk::panel_api {
+
+// The sign-in page and its navigation, as the actions use them.
+class SignInPageNavigation {
+ public:
+  virtual ~SignInPageNavigation() = default;
+  // The page is still shown.
+  virtual bool isShown() const = 0;
+  // Push the page as a full page; complete when it has closed.
+  virtual QCoro::Task<void> pushRegistrationPage() = 0;
+  virtual QCoro::Task<void> pushPasswordResetPage() = 0;
+  // Opens the mail-link sign-in sheet over the page with the e-mail filled in.
+  virtual void openMailLoginSheet(QString email) = 0;
+  // Queues the panel connection's start-up after the next drawn frame.
+  virtual void scheduleInitializationAfterFrame() = 0;
+  // Ends the form's input context, so that the platform may offer to keep the credentials.
+  virtual void finishCredentialInput() = 0;
+  // The page builds itself again from the present state.
+  virtual void rebuild() = 0;
+};
+
+// The panel connection's busy flag, as the page watches it.
+class PanelBusyFlag {
+ public:
+  virtual ~PanelBusyFlag() = default;
+  // Calls `onChange` with the new value on every change; the id removes it again.
+  virtual int listenBusy(std::function<void(bool)> onChange) = 0;
+  virtual void unlistenBusy(int id) = 0;
+};
+
+// The form as typed.
+struct SignInForm {
+  QString email;
+  QString password;
+  bool rememberPassword = false;
+  bool showPassword = false;
+  // The field errors of the last check (the field's own label as its message).
+  std::optional<QString> emailError;
+  std::optional<QString> passwordError;
+};
+
+// Every pointer is required except `navigator`; each must outlive the actions.
+struct SignInPageDeps {
+  Clock* clock = nullptr;
+  // Holds the account notifier (its state and last failure).
+  state::Container* container = nullptr;
+  LoginFlowEntry* login = nullptr;
+  CredentialMemory* credentials = nullptr;
+  SignInPageNavigation* page = nullptr;
+  ConnectivityProbe* probe = nullptr;
+  PanelBusyFlag* busy = nullptr;
+  // None: the app's root navigator.
+  GlobalNavigator* navigator = nullptr;
+};
+
+class SignInPageActions {
+ public:
+  // Throws std::invalid_argument naming the first required dependency that is missing.
+  explicit SignInPageActions(SignInPageDeps deps);
+  // Stops listening to the busy flag.
+  ~SignInPageActions();
+  SignInPageActions(const SignInPageActions&) = delete;
+  SignInPageActions& operator=(const SignInPageActions&) = delete;
+
+  SignInForm& form() { return form_; }
+  const SignInForm& form() const { return form_; }
+
+  // The page's start: listens to the busy flag (a change rebuilds the page while it is shown),
+  // fills the form from the remembered credentials and schedules the panel start-up.
+  QCoro::Task<void> start();
+  // Checks the fields and sets their errors: an e-mail must hold "@", a password must not be
+  // empty. True when both pass.
+  bool validateForm();
+  // The login control.
+  QCoro::Task<void> submitSignIn();
+  // The "Register" link: the registration page, then the remembered credentials again and the
+  // start-up scheduled.
+  QCoro::Task<void> openRegisterFromSignIn();
+  // The "Forgot Password" link: the reset page, then the start-up scheduled.
+  QCoro::Task<void> openResetFromSignIn();
+  // The "Email login" link: the mail-link sheet with the typed e-mail, trimmed.
+  void openMailLoginEntry();
+  // Fills the form from what is remembered while the page is shown; every failure is ignored.
+  QCoro::Task<void> loadRememberedCredentials();
+
+  // The texts of the field errors.
+  static QString emailFieldText();
+  static QString passwordFieldText();
+
+ private:
+  SignInPageDeps deps_;
+  SignInForm form_;
+  std::optional<int> busyListener_;
+};
+
+}  // namespace vusk::panel_api
