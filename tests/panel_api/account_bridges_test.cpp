@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <chrono>
+#include <thread>
+
 #include <QFile>
 
 #include "core/app_controller.h"
@@ -198,6 +202,12 @@ class ControllerImport : public test::RealCoreRig {
     container.overrideValue(hasStoredTokenHolder, true);
   }
   void TearDown() override {
+    // The profile-file removals run on threads and report back through the event loop: let
+    // them report before the rig goes, so none is left waiting.
+    for (int i = 0; i < 40; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     board::setProfileImportWiring({});
     resetSubscriptionOriginHooks();
     stopRig();

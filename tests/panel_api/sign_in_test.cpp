@@ -320,9 +320,22 @@ class SignInTest : public vusk::test::TempDirFixture,
     panel.addUser({.email = kEmail, .password = kPassword});
     world = std::make_unique<World>(tempPath("w0"), GetParam(), QStringList{q(live.baseUrl())});
   }
-  void TearDown() override { world.reset(); }
+  void TearDown() override {
+    drain();
+    world.reset();
+  }
+  // Lets the work a sign-in leaves running in the background (the URL pool's warm-up with its
+  // paced panel asks) end before the world goes, so no task is left waiting on a gone clock.
+  void drain() {
+    if (!world) return;
+    for (int i = 0; i < 60; ++i) {
+      world->clock.advance(std::chrono::milliseconds(250));
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+  }
   // A new world over fresh preferences (the stand-in and its accounts stay).
   World& fresh(const QStringList& panels) {
+    drain();
     world.reset();
     world = std::make_unique<World>(tempPath("w" + std::to_string(++worlds)), GetParam(), panels);
     return *world;
