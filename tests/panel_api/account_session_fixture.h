@@ -28,6 +28,7 @@
 #include "panel/remote_config_refresh.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_refresh.h"
+#include "panel_api/account/account_startup.h"
 #include "panel_api/client/panel_services.h"
 #include "panel_api/user_centre/panel_holders.h"
 #include "platform/credential_store.h"
@@ -116,6 +117,11 @@ struct CountingExpiry final : TokenExpiryHandler {
   void handleTokenExpired(AccountNotifier&) override { ++calls; }
 };
 
+struct CountingPanelReady final : PanelReadyNotice {
+  int calls = 0;
+  void panelSdkReadyHttp() override { ++calls; }
+};
+
 class AccountSessionTest : public test::TempDirFixture,
                            public ::testing::WithParamInterface<testbed::Flavour> {
  protected:
@@ -149,14 +155,15 @@ class AccountSessionTest : public test::TempDirFixture,
     TempDirFixture::TearDown();
   }
 
-  void initSdk(board::HttpConfig config = {}) {
-    board::BoardSdkDeps deps{.clock = &systemClock(), .credentials = &creds, .prefs = prefs.get()};
-    test::awaitTask(sdk.initializeBoardSdk(QString::fromStdString(listener.baseUrl()),
-                                           QStringLiteral("/api/v1"), std::move(config), {}, {},
-                                           GetParam() == testbed::Flavour::V2Board
-                                               ? QStringLiteral("v2board")
-                                               : QStringLiteral("xboard"),
-                                           deps));
+  // `sdkClock`: the clock of the SDK's own limits (the system clock unless a test moves them).
+  void initSdk(Clock* sdkClock = nullptr) {
+    board::BoardSdkDeps deps{
+        .clock = sdkClock ? sdkClock : &systemClock(), .credentials = &creds, .prefs = prefs.get()};
+    test::awaitTask(sdk.initializeBoardSdk(
+        QString::fromStdString(listener.baseUrl()), QStringLiteral("/api/v1"), {}, {}, {},
+        GetParam() == testbed::Flavour::V2Board ? QStringLiteral("v2board")
+                                                : QStringLiteral("xboard"),
+        deps));
   }
 
   // A new start: a new container with everything over it; `signedIn` is the token probe.
@@ -196,6 +203,10 @@ class AccountSessionTest : public test::TempDirFixture,
     downloader = std::make_unique<SubscriptionDownloader>(clock, backoff, denv);
     remote = std::make_unique<board::RemoteConfigRefresher>(clock, *prefs, [] { return nullptr; });
     refresh = std::make_unique<AccountRefresh>(*container, clock, *remote);
+    latency = std::make_unique<AutoLatencyService>(clock, core->source());
+    latency->activate(*container);
+    startup = std::make_unique<AccountStartup>(
+        AccountStartup::Parts{*container, clock, *prefs, sdk, *downloader, *latency, panelReady});
   }
 
   // Lets everything started in the background end, moving virtual time as it waits.
@@ -208,7 +219,8 @@ class AccountSessionTest : public test::TempDirFixture,
   QCoro::Task<void> settledTask() {
     for (;;) {
       co_await refresh->startedWork().settled();
-      if (refresh->startedWork().running() == 0) break;
+      co_await startup->startedWork().settled();
+      if (refresh->startedWork().running() == 0 && startup->startedWork().running() == 0) break;
     }
   }
 
@@ -224,12 +236,12 @@ class AccountSessionTest : public test::TempDirFixture,
     return QString::fromStdString(panel.subscribeUrl(kAccountEmail, listener.baseUrl()));
   }
 
-  // Runs the event loop (really waiting) until `done` holds or 5 s passed.
+  // Runs the event loop (really waiting) until `done` holds or `ms` passed.
   template <class F>
-  bool waitFor(F done) {
+  bool waitFor(F done, int ms = 5000) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < 5000)
+    while (!done() && t.elapsed() < ms)
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     return done();
   }
@@ -246,6 +258,7 @@ class AccountSessionTest : public test::TempDirFixture,
   DownloadBackoff backoff{clock};
   bool dataPathRebuilding = false;
   std::shared_ptr<CountingExpiry> expiry = std::make_shared<CountingExpiry>();
+  CountingPanelReady panelReady;
   int starts = 0;
 
   std::unique_ptr<state::Container> container;
@@ -255,6 +268,8 @@ class AccountSessionTest : public test::TempDirFixture,
   std::unique_ptr<SubscriptionDownloader> downloader;
   std::unique_ptr<board::RemoteConfigRefresher> remote;
   std::unique_ptr<AccountRefresh> refresh;
+  std::unique_ptr<AutoLatencyService> latency;
+  std::unique_ptr<AccountStartup> startup;
 
  private:
   QCoro::Task<Profile> download(QString url) {
@@ -267,6 +282,9 @@ class AccountSessionTest : public test::TempDirFixture,
 
   void dispose() {
     settle();
+    startup.reset();
+    if (latency) latency->deactivate();
+    latency.reset();
     refresh.reset();
     remote.reset();
     container.reset();
