@@ -53,6 +53,7 @@ struct LoadedAccountRecords {
   bool sessionMoved = false;
 };
 
+// Like the start-up, it must outlive the work it started (startedWork()).
 class AccountRefresh final : public AccountRefresher {
  public:
   // A silent refresh asks for the remote configuration only when it is older than this.

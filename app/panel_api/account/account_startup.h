@@ -45,6 +45,8 @@ inline constexpr const char* kPendingUpgradeReimport = "vusk_pending_upgrade_rei
 // The table of the start-up's preference keys.
 const std::vector<PreferenceKeySpec>& accountStartupKeys();
 
+// Its background tasks reach back into it: it must outlive them (the composition root keeps it
+// for the process; whoever ends it earlier awaits startedWork().settled() first).
 class AccountStartup {
  public:
   // Each cached record is read within this limit.
