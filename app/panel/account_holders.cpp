@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <stdexcept>
 
+#include "foundation/logger.h"
 #include "panel/board_sdk.h"
 
 namespace vusk::board {
@@ -40,8 +41,14 @@ ProfileImportHandle makeProfileImport(state::Ref& ref) {
   return ProfileImportHandle{notifier, notifier->state()};
 }
 
+// When the stale refresh last re-pulled (kept with the watcher it serves).
+struct StaleRefreshMark {
+  std::optional<Millis> lastTrigger;
+};
+
 // The wiring is taken by value: the coroutine keeps what it uses.
-QCoro::Task<bool> refreshIfStale(NodeWatcherWiring w, Clock* clock) {
+QCoro::Task<bool> refreshIfStale(NodeWatcherWiring w, Clock* clock,
+                                 std::shared_ptr<StaleRefreshMark> mark) {
   bool stale = false;
   try {
     stale = w.currentProfile && currentProfileIsStale(w.currentProfile(), clock->now());
@@ -49,6 +56,13 @@ QCoro::Task<bool> refreshIfStale(NodeWatcherWiring w, Clock* clock) {
     stale = false;  // a failing test of the profile counts as not stale
   }
   if (!stale || !w.refreshCurrentProfileSilently) co_return false;
+  // The watcher asks on every check of an unchanged fingerprint: one re-pull per 20 minutes.
+  const Millis now = clock->monotonic();
+  if (mark->lastTrigger && now - *mark->lastTrigger < kStaleRefreshSpacing) co_return false;
+  mark->lastTrigger = now;
+  appLog(
+      QStringLiteral("[节点变化] 订阅超过 1 小时没更新(后台刷新) → "
+                     "顺手刷一次(内容没变不重启内核)"));
   const bool refreshed = co_await w.refreshCurrentProfileSilently();
   co_return refreshed;
 }
@@ -65,7 +79,10 @@ std::shared_ptr<NodeChangeWatcher> makeNodeChangeWatcher(state::Ref&) {
   NodeWatcherHooks hooks;
   hooks.fetch = [mark, fetch](std::optional<QString> known) { return fetch(std::move(known)); };
   hooks.repullSubscriptionOnce = w.refreshCurrentProfileSilently;
-  hooks.refreshIfSubscriptionStale = [w, clockPtr] { return refreshIfStale(w, clockPtr); };
+  auto staleMark = std::make_shared<StaleRefreshMark>();
+  hooks.refreshIfSubscriptionStale = [w, clockPtr, staleMark] {
+    return refreshIfStale(w, clockPtr, staleMark);
+  };
   hooks.flushDnsCache = flushDnsFunction();
   hooks.randomUpTo = w.randomUpTo ? w.randomUpTo : [](int max) {
     return static_cast<int>(QRandomGenerator::global()->bounded(max + 1));

@@ -67,6 +67,8 @@ void setNodeWatcherWiring(NodeWatcherWiring wiring);
 // Whether the profile is due for the stale refresh: it has a subscription URL and its last
 // update is at least an hour old. False without a profile or update time.
 bool currentProfileIsStale(const std::optional<Profile>& profile, const QDateTime& now);
+// The stale refresh re-pulls a due profile at most once within this span.
+inline constexpr Millis kStaleRefreshSpacing{1'200'000};
 
 extern const state::HolderDef<std::shared_ptr<NodeChangeWatcher>> nodeChangeWatcher;
 

@@ -133,9 +133,7 @@ int PanelServer::addUser(const UserSeed& seed) {
   u.seed = seed;
   if (u.seed.expiredAt == 0) u.seed.expiredAt = nowSeconds() + 30 * 86400;
   u.token = randomHex(16);
-  std::string h = randomHex(16);
-  u.uuid = h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) +
-           "-" + h.substr(20, 12);
+  u.uuid = randomUuid();
   int id = u.id;
   state_->users[id] = std::move(u);
   return id;

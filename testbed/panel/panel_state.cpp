@@ -37,6 +37,12 @@ std::string randomHex(size_t bytes) {
   return hexOf(buf.data(), buf.size());
 }
 
+std::string randomUuid() {
+  const std::string h = randomHex(16);
+  return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) +
+         "-" + h.substr(20, 12);
+}
+
 std::string textOf(const json& v) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_null()) return {};

@@ -17,6 +17,8 @@ namespace vusk::testbed {
 
 int64_t nowSeconds();
 std::string randomHex(size_t bytes);
+// A random uuid in its 8-4-4-4-12 form.
+std::string randomUuid();
 // A JSON value as text: strings as they are, null as "", anything else dumped.
 std::string textOf(const nlohmann::json& v);
 

@@ -6,6 +6,7 @@
 #include "panel/account_holders.h"
 #include "subscription/subscription_origins.h"
 #include "support/await.h"
+#include "support/log_capture.h"
 #include "support/temp_root.h"
 
 namespace vusk::board {
@@ -205,6 +206,36 @@ TEST_F(NodeWatcherHolderTest, WithoutTheSdkOnlyAStaleProfileIsRefreshed) {
     EXPECT_EQ(requests, 0) << c.name;  // the panel is not asked while the SDK is down
     EXPECT_EQ(refreshes, c.refreshed ? 1 : 0) << c.name;
   }
+}
+
+TEST_F(NodeWatcherHolderTest, AStaleProfileIsRePulledAtMostOncePerTwentyMinutes) {
+  Profile stale;
+  stale.url = "https://sub.example/s";
+  stale.lastUpdateDate = clock.now().addSecs(-7200);
+  setNodeWatcherWiring(wiring(false, stale));
+  const auto watcher = container.read(nodeChangeWatcher);
+  test::AppLogCapture appLines;
+  const QString line =
+      QStringLiteral("[节点变化] 订阅超过 1 小时没更新(后台刷新) → 顺手刷一次(内容没变不重启内核)");
+  auto check = [&] {
+    return vusk::test::awaitTask(watcher->checkNodesFingerprint(), clock, Millis(30'000),
+                                 Millis(1000));
+  };
+  EXPECT_TRUE(check());
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(appLines.count(line), 1);
+  // The watcher may check once a minute; within 20 minutes of the re-pull nothing more.
+  const Millis pulled = clock.monotonic();
+  clock.advance(std::chrono::seconds(61));
+  EXPECT_FALSE(check());
+  clock.advance(kStaleRefreshSpacing - (clock.monotonic() - pulled) - std::chrono::seconds(70));
+  EXPECT_FALSE(check());
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(appLines.count(line), 1);
+  clock.advance(std::chrono::seconds(80));
+  EXPECT_TRUE(check());
+  EXPECT_EQ(refreshes, 2);
+  EXPECT_EQ(appLines.count(line), 2);
 }
 
 TEST_F(NodeWatcherHolderTest, BuiltOnceAsksThePanelAndFlushesThroughTheCore) {

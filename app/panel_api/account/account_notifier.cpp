@@ -100,6 +100,11 @@ void AccountNotifier::replaceState(AccountState next) {
   setState(std::move(next));
 }
 
+void AccountNotifier::markTokenExpired() {
+  if (state_.errorMessage == kTokenExpired) return;
+  publish({.errorMessage = kTokenExpired});
+}
+
 void AccountNotifier::setState(AccountState next) {
   state_ = std::move(next);
   if (!isLive()) return;

@@ -88,6 +88,9 @@ class AccountNotifier : public std::enable_shared_from_this<AccountNotifier> {
   void publish(const AccountStateChange& change);
   // Publishes a new record (the session end's signed-out state).
   void replaceState(AccountState next);
+  // The panel refused the stored token at start: marks the state "TOKEN_EXPIRED" (once; the
+  // root listener's dialog then ends the session). The session itself is kept.
+  void markTokenExpired();
 
   // The account store; set once by the build (reading it before is an error).
   BoardUserStore& userStore() const;

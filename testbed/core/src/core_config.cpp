@@ -462,7 +462,7 @@ void readListeners(CoreConfig& cfg) {
   std::set<std::string> names;
   for (const auto& l : raw["listeners"]) {
     if (!l.is_object()) throw ConfigError("listener: not a map");
-    ListenerSpec spec;
+    InboundSpec spec;
     spec.name = textOf(l.value("name", Json()));
     const std::string where = "listener " + spec.name;
     if (spec.name.empty()) throw ConfigError("listener: missing name");

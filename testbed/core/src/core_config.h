@@ -18,7 +18,8 @@ struct UserPass {
   bool operator==(const UserPass&) const = default;
 };
 
-struct ListenerSpec {
+// A named inbound listener of the configuration ("listeners:").
+struct InboundSpec {
   std::string name;
   std::string type;  // "socks", "http" or "mixed"
   std::string listen = "127.0.0.1";
@@ -75,7 +76,7 @@ struct CoreConfig {
   std::vector<GroupSpec> groups;
   std::vector<ProviderSpec> providers;
   std::vector<RuleSpec> rules;
-  std::vector<ListenerSpec> listeners;
+  std::vector<InboundSpec> listeners;
 };
 
 struct ConfigResult {

@@ -75,8 +75,10 @@ Answer getSubscribe(PanelState& s, PanelRequest& c) {
   return s.ok(d);
 }
 
+// As the panels do: a new subscription token and a new uuid (the nodes' credentials).
 Answer resetSecurity(PanelState& s, PanelRequest& c) {
   c.user->token = randomHex(16);
+  c.user->uuid = randomUuid();
   return s.ok(subscribeUrl(s, c, *c.user));
 }
 
