@@ -1,4 +1,5 @@
 #include "core/quit_coordinator.h"
+#include "foundation/error_text.h"
 
 #include <stdexcept>
 
@@ -24,16 +25,7 @@ QString quitSourceName(QuitSource source) {
   return QStringLiteral("unknown");
 }
 
-QString quitErrorText(const std::exception_ptr& error) {
-  if (!error) return QStringLiteral("unknown error");
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
+QString quitErrorText(const std::exception_ptr& error) { return exceptionText(error); }
 
 QuitCoordinator::QuitCoordinator(Clock& clock, Hooks hooks)
     : clock_(clock), hooks_(std::move(hooks)) {}

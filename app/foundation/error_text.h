@@ -29,6 +29,19 @@ enum class SocketErrKind { refused, timeout, reset, unreachable, dns };
 // std::exception), for log lines and failure records.
 QString exceptionText(std::exception_ptr error);
 
+// Whether `error` holds an exception of type E (or one derived from it); false for none.
+template <class E>
+bool exceptionHolds(std::exception_ptr error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const E&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
 // The user's text for an error (its text form) or an exception object.
 QString errorTextForUser(const QString& errorText);
 QString errorTextForUser(const std::exception& error);

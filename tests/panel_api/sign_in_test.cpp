@@ -10,6 +10,7 @@
 #include <QThread>
 #include <filesystem>
 
+#include "foundation/error_text.h"
 #include "core/controller_seams.h"
 #include "core/core_session.h"
 #include "foundation/clock.h"
@@ -53,14 +54,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 template <class E>
 bool holds(std::exception_ptr error) {
-  if (!error) return false;
-  try {
-    std::rethrow_exception(error);
-  } catch (const E&) {
-    return true;
-  } catch (...) {
-  }
-  return false;
+  return exceptionHolds<E>(error);
 }
 
 const std::string kEmail = "ada@example.com";

@@ -1,4 +1,5 @@
 #include "panel_api/account/sign_in.h"
+#include "foundation/error_text.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -56,26 +57,12 @@ constexpr Millis kLoadPause{500};
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QString errorText(std::exception_ptr error) {
-  if (!error) return QStringLiteral("(null)");
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
+  return error ? exceptionText(error) : QStringLiteral("(null)");
 }
 
 template <class E>
 bool holds(std::exception_ptr error) {
-  if (!error) return false;
-  try {
-    std::rethrow_exception(error);
-  } catch (const E&) {
-    return true;
-  } catch (...) {
-  }
-  return false;
+  return exceptionHolds<E>(error);
 }
 
 // ---- the state copies of the sign-in (built outside the coroutines) ---------------------------
