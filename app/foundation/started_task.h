@@ -88,6 +88,16 @@ QCoro::Task<T> resultOf(StartedPtr<T> s) {
   co_return T(*s->value);
 }
 
+// Waits until the task has ended, whatever its outcome: for a read whose result is no longer
+// wanted, so that it does not outlive the work that started it.
+template <class T>
+QCoro::Task<void> awaitEnded(StartedPtr<T> s) {
+  if (s->done) co_return;
+  auto gate = std::make_shared<Gate>();
+  whenDone<T>(s, [gate] { gate->open(); });
+  co_await Gate::wait(gate);
+}
+
 // The value when the task ends within `limit`, else none (a failure also gives none).
 template <class T>
 QCoro::Task<std::optional<T>> valueWithin(QCoro::Task<T> task, Clock& clock, Millis limit) {

@@ -134,18 +134,6 @@ QCoro::Task<void> AccountRefresh::runShared(std::shared_ptr<AccountNotifier> n,
   mine->complete();
 }
 
-namespace {
-// Waits out a read whose result is no longer wanted, so no read outlives the refresh that
-// started it.
-template <typename T>
-QCoro::Task<void> awaitQuietly(StartedPtr<T> read) {
-  try {
-    (void)co_await resultOf<T>(read);
-  } catch (...) {
-  }
-}
-}  // namespace
-
 QCoro::Task<LoadedAccountRecords> AccountRefresh::loadRecords(std::shared_ptr<AccountNotifier> n,
                                                               std::uint64_t generation) {
   state::Container& c = *container_;
@@ -163,7 +151,7 @@ QCoro::Task<LoadedAccountRecords> AccountRefresh::loadRecords(std::shared_ptr<Ac
     DomainUser user = domainUserFromModel(model);
     if (!sessionMoved(*n, generation)) co_await n->userStore().saveDomainUser(user);
     if (sessionMoved(*n, generation)) {
-      QCoro::Task<void> rest = awaitQuietly<panel::SubscriptionModel>(subscriptionRead);
+      QCoro::Task<void> rest = awaitEnded<panel::SubscriptionModel>(subscriptionRead);
       co_await std::move(rest);
       out.sessionMoved = true;
       co_return out;

@@ -295,10 +295,22 @@ QCoro::Task<void> AccountStartup::backgroundValidationRefresh(std::shared_ptr<Ac
         startTask<panel::SubscriptionModel>(state::readAsync(c, getSubscriptionProvider));
     auto userRead = startTask<panel::UserModel>(state::readAsync(c, getUserInfoProvider));
 
-    const panel::SubscriptionModel subscriptionModel =
-        co_await resultOf<panel::SubscriptionModel>(subscriptionRead);
-    const DomainSubscription subscription = domainSubscriptionFromModel(subscriptionModel);
-    if (sessionMoved(*n, generation)) co_return;
+    // The user read runs beside the subscription read; it is waited out on every way out, so
+    // it never outlives this refresh.
+    std::optional<panel::SubscriptionModel> subscriptionModel;
+    std::exception_ptr subscriptionFailure;
+    try {
+      subscriptionModel = co_await resultOf<panel::SubscriptionModel>(subscriptionRead);
+    } catch (...) {
+      subscriptionFailure = std::current_exception();
+    }
+    if (subscriptionFailure || sessionMoved(*n, generation)) {
+      QCoro::Task<void> rest = awaitEnded<panel::UserModel>(userRead);
+      co_await std::move(rest);
+      if (subscriptionFailure) std::rethrow_exception(subscriptionFailure);
+      co_return;
+    }
+    const DomainSubscription subscription = domainSubscriptionFromModel(*subscriptionModel);
 
     bool moved = false;
     try {
