@@ -10,6 +10,7 @@
 #include "scripted_core_rig.h"
 #include "state/app_holders.h"
 #include "support/await.h"
+#include "support/generator_env.h"
 
 namespace vusk {
 namespace {
@@ -28,24 +29,7 @@ class SeamSources : public test::ScriptedCoreRig {
 
   // What the generator needs, with the profile's text from `profileText`.
   GeneratorEnv env() {
-    GeneratorEnv e;
-    e.getProfileConfig = [this](std::string) -> QCoro::Task<ConfigValue> {
-      co_return parseProfileYaml(profileText).map.value_or(ConfigValue::object());
-    };
-    e.detectIpv6Route = []() -> QCoro::Task<bool> { co_return false; };
-    e.quicMode = [] { return QuicBlockMode::block; };
-    e.fakeIpExclusions = [] { return std::vector<std::string>{}; };
-    e.useLocalDns = [] { return false; };
-    e.dnsUpstream = [] { return DnsUpstreamChoice{}; };
-    e.readStoredNodeLine = []() -> QCoro::Task<std::optional<NodeLine>> { co_return std::nullopt; };
-    e.remote = [] { return GeneratorRemoteView{}; };
-    e.ensureUniqueApiInboundPort = [](std::set<int>) -> QCoro::Task<int> { co_return 28910; };
-    e.apiInboundCredentials = []() -> QCoro::Task<ApiInboundCredentials> {
-      co_return ApiInboundCredentials{"0123456789ab", "0123456789abcdef0123456789abcdef"};
-    };
-    e.loadProxyChainForBuild = []() -> QCoro::Task<ProxyChainConfig> {
-      co_return defaultProxyChainConfig();
-    };
+    GeneratorEnv e = test::standardGeneratorEnv(&profileText);
     e.profilesDirectory = tempPath("profiles");
     e.coreHome = tempPath("core");
     e.log = [](const std::string&) {};

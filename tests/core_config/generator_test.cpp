@@ -15,6 +15,7 @@
 #include "core_config/real_nodes.h"
 #include "core_config/yaml_reader.h"
 #include "support/await.h"
+#include "support/generator_env.h"
 #include "support/temp_root.h"
 #include "test_helpers.h"
 
@@ -52,25 +53,8 @@ struct Harness {
   std::filesystem::path coreHome = "/vusk/core";
 
   GeneratorEnv env() {
-    GeneratorEnv e;
-    e.getProfileConfig = [this](std::string) -> QCoro::Task<ConfigValue> {
-      auto parsed = parseProfileYaml(profileText);
-      co_return parsed.map.value_or(ConfigValue::object());
-    };
+    GeneratorEnv e = test::standardGeneratorEnv(&profileText);
     e.detectIpv6Route = [this]() -> QCoro::Task<bool> { co_return ipv6Route; };
-    e.quicMode = [] { return QuicBlockMode::block; };
-    e.fakeIpExclusions = [] { return std::vector<std::string>{}; };
-    e.useLocalDns = [] { return false; };
-    e.dnsUpstream = [] { return DnsUpstreamChoice{}; };
-    e.readStoredNodeLine = []() -> QCoro::Task<std::optional<NodeLine>> { co_return std::nullopt; };
-    e.remote = [] { return GeneratorRemoteView{}; };
-    e.ensureUniqueApiInboundPort = [](std::set<int>) -> QCoro::Task<int> { co_return 28910; };
-    e.apiInboundCredentials = []() -> QCoro::Task<ApiInboundCredentials> {
-      co_return ApiInboundCredentials{"0123456789ab", "0123456789abcdef0123456789abcdef"};
-    };
-    e.loadProxyChainForBuild = []() -> QCoro::Task<ProxyChainConfig> {
-      co_return defaultProxyChainConfig();
-    };
     e.profilesDirectory = "/vusk/profiles";
     e.coreHome = coreHome;
     e.publishRulesSummary = [this](QuicEffective q) { summary = q; };
