@@ -176,6 +176,11 @@ void PanelServer::setUsage(const std::string& email, int64_t upload, int64_t dow
   u.seed.expiredAt = expiredAt;
 }
 
+void PanelServer::setBanned(const std::string& email, bool banned) {
+  std::lock_guard lock(state_->mutex);
+  state_->requireUser(email).seed.banned = banned;
+}
+
 std::string PanelServer::password(const std::string& email) const {
   std::lock_guard lock(state_->mutex);
   const User* u = state_->userByEmail(email);

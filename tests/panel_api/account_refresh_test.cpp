@@ -9,6 +9,8 @@
 
 #include "account_session_fixture.h"
 #include "foundation/redaction.h"
+#include "panel_api/account/account_plan_source.h"
+#include "subscription/subscription_guard_service.h"
 #include "support/log_capture.h"
 
 namespace vusk::panel_api {
@@ -87,6 +89,39 @@ TEST_P(AccountRefreshTest, AFailedUserReadKeepsTheOlderUserAndTheSubscriptionSti
   EXPECT_FALSE(account().isLoading);
   EXPECT_EQ(logs.count(QStringLiteral("获取用户详细信息失败: ")), 1);
   EXPECT_EQ(logs.count(QStringLiteral("订阅信息已刷新")), 1);
+}
+
+struct NoGuardImports final : SubscriptionImporter {
+  int calls = 0;
+  QCoro::Task<bool> importSubscription(QString, bool) override {
+    ++calls;
+    co_return false;
+  }
+};
+
+// The plan guard over the account's own source and the real refresh: the account's records say
+// banned; before blocking, the guard asks the panel once for each record, which still says so.
+TEST_P(AccountRefreshTest, ThePlanGuardOverTheRealRefreshBlocksABannedUserAfterOnePairOfReads) {
+  panel.setBanned(kAccountEmail, true);
+  test::awaitTask(refresh->refreshAccountData(kMetadataOnly));
+  ASSERT_TRUE(account().user);
+  ASSERT_TRUE(account().user->banned);
+  const std::size_t infoBefore = requests("/user/info");
+  const std::size_t subscribeBefore = requests("/user/getSubscribe");
+
+  NoGuardImports importer;
+  SubscriptionGuardService guard(clock, importer);
+  guard.setSource(std::make_shared<AccountPlanSource>(*container, *refresh));
+  // Real time only: the guard's own limit on the panel check stays on the virtual clock.
+  EXPECT_FALSE(test::awaitTask(guard.guardAllowsVpnStart(true)));
+  settle();
+
+  EXPECT_EQ(requests("/user/info") - infoBefore, 1u);
+  EXPECT_EQ(requests("/user/getSubscribe") - subscribeBefore, 1u);
+  ASSERT_TRUE(account().user);
+  EXPECT_TRUE(account().user->banned) << "the block rests on the panel's new answer";
+  EXPECT_EQ(importer.calls, 0);
+  EXPECT_EQ(downloads(), 0u) << "the guard's refresh imports nothing";
 }
 
 TEST_P(AccountRefreshTest, AMetadataRefreshImportsAResetOrRenewedSubscription) {

@@ -78,6 +78,8 @@ class PanelServer : public HttpStandIn {
   void setSubscriptionYaml(const std::string& email, const std::string& yaml);
   void setUsage(const std::string& email, int64_t upload, int64_t download, int64_t total,
                 int64_t expiredAt);
+  // The panel stops (or resumes) serving the account.
+  void setBanned(const std::string& email, bool banned);
   std::string password(const std::string& email) const;
   std::string lastEmailCode(const std::string& email) const;      // from sendEmailVerify
   std::string lastMailLinkToken(const std::string& email) const;  // from loginWithMailLink
