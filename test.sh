@@ -15,14 +15,29 @@ if [ "${MEM_KB:-0}" -gt 0 ]; then
   [ "$MEM_JOBS" -lt "$JOBS" ] && JOBS=$MEM_JOBS
 fi
 
+# On a runner short of disk, a preset's tree is removed once its tests passed, before the next
+# preset builds (a developer's machine with room keeps every tree for incremental builds).
+LOW_DISK_KB=$((12 * 1024 * 1024))
+free_kb() { df -Pk . | awk 'NR == 2 {print $4}'; }
+drop_if_short() {
+  if [ "$(free_kb)" -lt "$LOW_DISK_KB" ]; then
+    echo "== less than 12 GB free: removing build/$1"
+    rm -rf "build/$1"
+  fi
+}
+echo "== free disk: $(($(free_kb) / 1024)) MB"
+
 echo "== dev build"
 cmake --preset dev
 cmake --build --preset dev -j "$JOBS"
 echo "== dev tests"
 ctest --preset dev -j "$JOBS"
 
+drop_if_short dev
+
 echo "== fuzzing (clang, libFuzzer + ASan + UBSan)"
 FUZZ_BUILD_JOBS="$JOBS" scripts/fuzz.sh
+drop_if_short fuzz
 
 echo "== asan build"
 cmake --preset asan
