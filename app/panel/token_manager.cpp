@@ -33,10 +33,14 @@ QByteArray xorScramble(QByteArray bytes) {
 }  // namespace
 
 QString protectPreferenceCopy(const QString& text) {
-  auto protection = storedValueProtection();
-  if (protection && protection->hasKey())
-    return kObf + QString::fromStdString(protection->protect(text.toStdString()));
+  if (std::optional<QString> sealed = sealPreferenceCopy(text)) return *sealed;
   return scrambleForDiagnostics(text);
+}
+
+std::optional<QString> sealPreferenceCopy(const QString& text) {
+  auto protection = storedValueProtection();
+  if (!protection || !protection->hasKey()) return std::nullopt;
+  return kObf + QString::fromStdString(protection->protect(text.toStdString()));
 }
 
 QString scrambleForDiagnostics(const QString& token) {

@@ -64,6 +64,9 @@ class TokenManager {
 // store's records): "obf:" + the text sealed with the installation key of
 // stored_value_protection.h, or, only while no key is at hand, the scrambled form below.
 QString protectPreferenceCopy(const QString& text);
+// Only the sealed form of the preference copy; none while no installation key is at hand, for a
+// secret that must not be kept in a form the program alone can open.
+std::optional<QString> sealPreferenceCopy(const QString& text);
 // The scrambled form of the preference copy ("obf:" + Base64 of the XORed UTF-8 bytes).
 QString scrambleForDiagnostics(const QString& token);
 // The text of a preference copy in either form; none for anything not in an "obf:" form or not

@@ -10,6 +10,7 @@ struct MemoryCredentialStore::State {
   std::map<std::string, std::string> values;
   std::map<std::string, std::pair<int, int>> readFailures;   // key -> (times, code)
   std::map<std::string, std::pair<int, int>> writeFailures;  // key -> (times, code)
+  std::map<std::string, std::pair<int, int>> removeFailures;  // key -> (times, code)
 };
 
 std::shared_ptr<MemoryCredentialStore::State> MemoryCredentialStore::makeState() {
@@ -51,6 +52,9 @@ CredentialResult MemoryCredentialStore::write(const std::string& key, const std:
 
 CredentialResult MemoryCredentialStore::remove(const std::string& key) {
   std::lock_guard lock(state_->mutex);
+  int code = 0;
+  if (takeFailure(state_->removeFailures, key, code))
+    return {false, code, "credential delete failed"};
   state_->values.erase(key);
   return {};
 }
@@ -63,6 +67,11 @@ void MemoryCredentialStore::failReads(const std::string& key, int times, int cod
 void MemoryCredentialStore::failWrites(const std::string& key, int times, int code) {
   std::lock_guard lock(state_->mutex);
   state_->writeFailures[key] = {times, code};
+}
+
+void MemoryCredentialStore::failRemoves(const std::string& key, int times, int code) {
+  std::lock_guard lock(state_->mutex);
+  state_->removeFailures[key] = {times, code};
 }
 
 }  // namespace vusk::platform

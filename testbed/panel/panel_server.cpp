@@ -334,6 +334,9 @@ void PanelServer::setTrafficLog(const std::string& email, const json& data) {
 }
 void PanelServer::setServerList(const json& servers) { setField(&State::servers, servers); }
 void PanelServer::setNodesFingerprintEnabled(bool on) { setField(&State::fpEnabled, on); }
+void PanelServer::setPasswordChangeEndsSessions(bool on) {
+  setField(&State::passwordChangeEndsSessions, on);
+}
 void PanelServer::setNodesFingerprint(const std::string& fp) { setField(&State::fixedFp, fp); }
 
 std::string PanelServer::plainSubscriptionPath() const {

@@ -93,6 +93,7 @@ struct PanelState {
   json servers = json::array();
   bool fpEnabled = true;
   std::string fixedFp;
+  bool passwordChangeEndsSessions = false;
 
   User* userByEmail(const std::string& email);
   const User* userByEmail(const std::string& email) const;

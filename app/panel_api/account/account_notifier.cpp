@@ -120,6 +120,10 @@ void AccountNotifier::onAuthExpiredEvent() {
   }
   if (!state_.isAuthenticated) return;
   log().warn(QStringLiteral("SDK 检测到 401/403，token 已失效，自动登出并跳登录页"));
+  startTokenExpiryHandling();
+}
+
+void AccountNotifier::startTokenExpiryHandling() {
   std::shared_ptr<TokenExpiryHandler> handler;
   if (container_) handler = container_->read(tokenExpiryHandlerProvider);
   if (!handler) {

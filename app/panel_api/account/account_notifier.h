@@ -109,6 +109,9 @@ class AccountNotifier : public std::enable_shared_from_this<AccountNotifier> {
   void onAuthExpiredEvent();
   void onImportProgressChange(const std::optional<ImportProgress>& previous,
                               const ImportProgress& next);
+  // Hands the rejected token to the token-expiry handling (an error line while it is unwired);
+  // also run by a guarded operation that kept an auth-expired event back until it ended.
+  void startTokenExpiryHandling();
 
   // --- the session's bookkeeping, shared by the account operations ---
   bool lineSwitchRetry = false;

@@ -48,6 +48,17 @@ const std::vector<PreferenceKeySpec>& accountStoreKeys() {
   return keys;
 }
 
+std::optional<bool> AccountStorage::readBool(const QString& key) {
+  const std::optional<QString> text = readString(key);
+  if (!text) return std::nullopt;
+  if (*text == QLatin1String("true")) return true;
+  if (*text == QLatin1String("false")) return false;
+  throw PreferenceTypeError("not a boolean value: " + key.toStdString());
+}
+bool AccountStorage::writeBool(const QString& key, bool value) {
+  return writeString(key, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 SharedPrefsStorage::SharedPrefsStorage(std::shared_ptr<SharedPreferences> prefs)
     : prefs_(std::move(prefs)) {}
 
@@ -58,6 +69,12 @@ bool SharedPrefsStorage::writeString(const QString& key, const QString& value) {
   return prefs_->setString(key, value);
 }
 bool SharedPrefsStorage::remove(const QString& key) { return prefs_->remove(key); }
+std::optional<bool> SharedPrefsStorage::readBool(const QString& key) {
+  return prefs_->getBool(key);
+}
+bool SharedPrefsStorage::writeBool(const QString& key, bool value) {
+  return prefs_->setBool(key, value);
+}
 
 BoardUserStore::BoardUserStore(std::shared_ptr<AccountStorage> storage)
     : storage_(std::move(storage)) {}

@@ -88,6 +88,10 @@ class AccountStorage {
   // True when the value reached the preferences file.
   virtual bool writeString(const QString& key, const QString& value) = 0;
   virtual bool remove(const QString& key) = 0;
+  // Boolean values. A storage of texts alone keeps them as "true" / "false"; another text under
+  // the key is a PreferenceTypeError.
+  virtual std::optional<bool> readBool(const QString& key);
+  virtual bool writeBool(const QString& key, bool value);
 };
 
 // The storage over the loaded platform preference instance.
@@ -97,6 +101,8 @@ class SharedPrefsStorage final : public AccountStorage {
   std::optional<QString> readString(const QString& key) override;
   bool writeString(const QString& key, const QString& value) override;
   bool remove(const QString& key) override;
+  std::optional<bool> readBool(const QString& key) override;
+  bool writeBool(const QString& key, bool value) override;
 
  private:
   std::shared_ptr<SharedPreferences> prefs_;

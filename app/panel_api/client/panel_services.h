@@ -36,6 +36,10 @@ class PanelServices {
   CommerceApi& commerceApi();
   // Empties every slot (with the SDK's release).
   void release();
+  // The SDK the services are built over and the clock of their requests, for a request that no
+  // service offers.
+  board::BoardSdk& sdk() const { return sdk_; }
+  Clock& clock() const { return clock_; }
 
  private:
   // Empties the slots when the SDK was initialised again since they were filled.

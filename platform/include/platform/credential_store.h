@@ -54,9 +54,10 @@ class MemoryCredentialStore : public CredentialStore {
                                   CredentialResult* error = nullptr) override;
   CredentialResult write(const std::string& key, const std::string& value) override;
   CredentialResult remove(const std::string& key) override;
-  // The next `times` reads (or writes) of `key` fail with the given code.
+  // The next `times` reads (writes, removals) of `key` fail with the given code.
   void failReads(const std::string& key, int times, int code = 5);
   void failWrites(const std::string& key, int times, int code = 5);
+  void failRemoves(const std::string& key, int times, int code = 5);
 
  private:
   struct State;

@@ -25,6 +25,10 @@ Answer changePassword(PanelState& s, PanelRequest& c) {
   if (oldPass != u.seed.password) return s.fail(400, "旧密码有误");
   if (newPass.size() < 8) return s.fail(400, "密码长度最小8位");
   u.seed.password = newPass;
+  if (s.passwordChangeEndsSessions) {
+    std::erase_if(s.sessions, [id = u.id](const auto& p) { return p.second.userId == id; });
+    c.session = nullptr;
+  }
   return s.ok(true);
 }
 

@@ -72,6 +72,9 @@ class PanelServer : public HttpStandIn {
   // (V2Board: auth_data JWT-like; XBoard: "Bearer <id>|<secret>").
   std::string issueAuth(const std::string& email);
   void revokeSessions(const std::string& email);
+  // When on, a password change ends every session of the account, the one that asked too
+  // (as panels that sign every device out on a new password do). Off by default.
+  void setPasswordChangeEndsSessions(bool on);
   std::string subscriptionToken(const std::string& email) const;
   // subscribe_url as getSubscribe hands it out (for the given listener's base URL).
   std::string subscribeUrl(const std::string& email, const std::string& baseUrl) const;
