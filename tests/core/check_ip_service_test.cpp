@@ -221,7 +221,7 @@ TEST_F(CheckIpServiceTest, WhenARunHappensAtAll) {
 
 TEST_F(CheckIpServiceTest, TheNewestRunWins) {
   // Every answer is held, so the newer run is still looking when the older one ends.
-  good.setFault(GeoIpServer::kRoute, Fault::delayed(400ms));
+  good.setFault(GeoIpServer::kRoute, Fault::delayed(800ms));
   CheckIpService& s = make({source(goodUrl)});
   auto older = s.runCheckIp();
   good.setAnswer("203.0.113.40", "DE");
