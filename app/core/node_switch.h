@@ -33,7 +33,8 @@ struct NodeSwitchHooks {
   std::function<std::vector<Group>()> currentGroups;
   // The app setting closeConnections.
   std::function<bool()> closeConnections;
-  // The debounced increment of the check-IP counter (key addCheckIpNum).
+  // The debounced increment of the check-IP counter (key addCheckIpNum); CheckIpService's
+  // trigger watcher turns each change of the counter into scheduleCheckIp.
   std::function<void()> scheduleCheckIp;
 };
 

@@ -14,7 +14,7 @@ IpInfo parseWith(const QByteArray& body, const QString& countryKey) {
   const auto ip = doc.object().value(QStringLiteral("ip"));
   const auto country = doc.object().value(countryKey);
   if (!ip.isString() || !country.isString()) throw GeoIpFormatError();
-  return {ip.toString(), country.toString()};
+  return {ip.toString().toStdString(), country.toString().toStdString()};
 }
 
 class RuleProxyFactory final : public QNetworkProxyFactory {
@@ -90,13 +90,16 @@ QNetworkRequest RequestService::prepareGeneral(QNetworkRequest request) const {
 }
 
 QNetworkAccessManager& RequestService::proxied() {
-  if (!proxied_) {
-    proxied_ = std::make_unique<QNetworkAccessManager>();
-    // The manager owns the factory.
-    proxied_->setProxyFactory(
-        new RuleProxyFactory([this] { return mixedPort_ ? mixedPort_() : std::nullopt; }));
-  }
+  if (!proxied_) proxied_ = newProxiedClient();
   return *proxied_;
+}
+
+std::unique_ptr<QNetworkAccessManager> RequestService::newProxiedClient() {
+  auto client = std::make_unique<QNetworkAccessManager>();
+  // The manager owns the factory.
+  client->setProxyFactory(
+      new RuleProxyFactory([this] { return mixedPort_ ? mixedPort_() : std::nullopt; }));
+  return client;
 }
 
 QNetworkRequest RequestService::prepareProxied(QNetworkRequest request) const {

@@ -12,15 +12,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "models/app_state.h"
+
 namespace vusk {
 
 // The app-wide HTTP clients outside the controller, and the exit-IP lookup table.
-
-struct IpInfo {
-  QString ip;
-  QString countryCode;
-  bool operator==(const IpInfo&) const = default;
-};
 
 // An answer that lacks its keys.
 class GeoIpFormatError : public std::runtime_error {
@@ -63,6 +59,9 @@ class RequestService {
   // The client that follows the local proxy (60 s without progress ends a request).
   QNetworkAccessManager& proxied();
   QNetworkRequest prepareProxied(QNetworkRequest request) const;
+  // A client of its own that follows the same proxy rule (one per egress lookup source, closed
+  // with its request).
+  std::unique_ptr<QNetworkAccessManager> newProxiedClient();
 
   // The helper service's last reason text (empty at first).
   QString helperLastReason;

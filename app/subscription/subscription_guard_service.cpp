@@ -462,4 +462,94 @@ QCoro::Task<void> SubscriptionGuardService::refreshSubscriptionOnce() {
   co_await outcome->wait();
 }
 
+// ---------------------------------------------------------------------------------------------
+
+SubscriptionStatusType SubscriptionGuardService::subscriptionStatus() {
+  using T = SubscriptionStatusType;
+  if (!source_) return T::valid;
+  PlanSnapshot snap;
+  try {
+    snap = source_->snapshot();
+  } catch (const DisposedSourceError&) {
+    return T::valid;
+  }
+  if (!snap.account.signedIn) return T::notLoggedIn;
+  if (snap.account.user && snap.account.user->banned) return T::banned;
+  if (!snap.subscription || snap.subscription->planId <= 0) return T::noSubscription;
+  const auto& expiredAtMs = snap.subscription->expiredAtMs;
+  if (expiredAtMs && serverAdjustedNow().toMSecsSinceEpoch() > *expiredAtMs) return T::expired;
+  if (trafficExhausted(trafficUsageOf(snap.subscription, snap.profileInfo, snap.account.user)))
+    return T::exhausted;
+  return T::valid;
+}
+
+QCoro::Task<void> SubscriptionGuardService::checkArrearsAfterProbeFailure() {
+  if (!source_ || !running_ || probeCheckRunning_) co_return;
+  const QDateTime now = serverAdjustedNow();
+  if (lastProbeCheckAt_ && lastProbeCheckAt_->msecsTo(now) < kProbeCheckSpacing.count()) co_return;
+  auto source = source_;
+  try {
+    if (!source->snapshot().account.signedIn) co_return;
+  } catch (const DisposedSourceError&) {
+    co_return;
+  }
+  probeCheckRunning_ = true;
+  lastProbeCheckAt_ = now;
+  auto alive = alive_;
+  std::exception_ptr failure;
+  try {
+    log().info(QStringLiteral("出口探测失败 → 强制拉面板核实是否欠费/到期"));
+    co_await source->refreshAccount();
+    if (!*alive) co_return;
+    if (!source->snapshot().subscription) {
+      probeCheckRunning_ = false;
+      co_return;
+    }
+    const SubscriptionStatusType status = subscriptionStatus();
+    const bool planRanOut = status == SubscriptionStatusType::expired ||
+                            status == SubscriptionStatusType::exhausted ||
+                            status == SubscriptionStatusType::banned;
+    if (planRanOut && running_) {
+      lastBlocking_ = status;
+      co_await autoDisconnectForStatus(status);
+    } else if (running_ && hooks_.repullOnNodeFailure) {
+      auto repull = hooks_.repullOnNodeFailure;
+      QString reason = QStringLiteral("出口探不到");
+      co_await repull(std::move(reason));
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!*alive) co_return;
+  if (failure) {
+    log().warn(QStringLiteral("核实失败(可能纯网络问题,不误报欠费): ") + exceptionText(failure));
+  }
+  probeCheckRunning_ = false;
+}
+
+QCoro::Task<void> SubscriptionGuardService::confirmNoPlanAndDisconnect() {
+  if (noPlanCheckRunning_ || !source_) co_return;
+  noPlanCheckRunning_ = true;
+  auto source = source_;
+  auto alive = alive_;
+  std::exception_ptr failure;
+  try {
+    const std::optional<PanelSubscription> before = source->snapshot().subscription;
+    co_await source->refreshAccount();
+    if (!*alive) co_return;
+    const std::optional<PanelSubscription> after = source->snapshot().subscription;
+    if (!after || after == before) {
+      log().info(QStringLiteral("\"无套餐\"核实没拿到新数据,不断开"));
+    } else if (running_ && subscriptionStatus() == SubscriptionStatusType::noSubscription) {
+      log().info(QStringLiteral("面板再次确认无套餐 → 断开并提示"));
+      co_await autoDisconnectForStatus(SubscriptionStatusType::noSubscription, true);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!*alive) co_return;
+  if (failure) log().warn(QStringLiteral("\"无套餐\"核实失败,不断开: ") + exceptionText(failure));
+  noPlanCheckRunning_ = false;
+}
+
 }  // namespace vusk

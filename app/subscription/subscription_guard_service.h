@@ -128,6 +128,9 @@ struct GuardHooks {
   // The panel clock offset (zero unless the panel's clock differs by 30 s or more). None: no
   // offset has been measured, so the local clock counts.
   std::function<Millis()> panelClockOffset;
+  // The node watcher's re-pull after a node failure (it applies its own back-off). None: the
+  // egress check re-pulls nothing.
+  std::function<QCoro::Task<void>(QString reason)> repullOnNodeFailure;
 };
 
 // The connect road's plan guard (ConnectGuard).
@@ -139,6 +142,8 @@ class SubscriptionGuardService : public ConnectGuard {
   static constexpr Millis kReimportLimit{25'000};
   // Timers are armed at most this far ahead; an early wake-up only re-arms.
   static constexpr Millis kMaxTimerSpan{24LL * 3600 * 1000};
+  // Panel checks after a failed egress probe are at least this far apart (panel clock).
+  static constexpr Millis kProbeCheckSpacing{60'000};
 
   // `importer` (the re-import after a panel re-check) outlives the guard.
   SubscriptionGuardService(Clock& clock, SubscriptionImporter& importer, GuardHooks hooks = {});
@@ -165,6 +170,20 @@ class SubscriptionGuardService : public ConnectGuard {
                                             bool showForNoSubscription = false);
   // The refresh in flight, or a new one.
   QCoro::Task<void> refreshSubscriptionOnce();
+
+  // The plan's status from the data at hand, the first rule that holds deciding: no source
+  // (valid), signed out, suspended, no plan (no panel record or a plan id of 0 or less),
+  // expired by the panel's clock, traffic used up, else valid. Never fails.
+  SubscriptionStatusType subscriptionStatus();
+  // After a failed egress probe: asks the panel once (60 s apart at most) whether the plan ran
+  // out, and disconnects only on such a verdict; otherwise the nodes are re-pulled. A failed
+  // or empty check never disconnects. Never fails.
+  QCoro::Task<void> checkArrearsAfterProbeFailure();
+  // Before disconnecting for "no plan": asks the panel again, and disconnects (with the block
+  // dialog) only when it brought a new record that still has no plan. Never fails.
+  QCoro::Task<void> confirmNoPlanAndDisconnect();
+  bool probeCheckRunning() const { return probeCheckRunning_; }
+  bool noPlanCheckRunning() const { return noPlanCheckRunning_; }
 
   bool running() const { return running_; }
   bool dialogShown() const { return dialogShown_; }
@@ -194,6 +213,9 @@ class SubscriptionGuardService : public ConnectGuard {
   std::optional<Millis> lastRecheck_;
   struct RefreshState;
   std::shared_ptr<RefreshState> refresh_;
+  bool probeCheckRunning_ = false;
+  std::optional<QDateTime> lastProbeCheckAt_;
+  bool noPlanCheckRunning_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
