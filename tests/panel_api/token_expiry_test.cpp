@@ -103,9 +103,9 @@ TEST_P(TokenExpiryTest, ABackgroundValidation401EndsTheSessionOnceAndTheButtonOn
   EXPECT_FALSE(account().isAuthenticated);
   EXPECT_FALSE(account().email);
 
-  // The same refusal marks the state "TOKEN_EXPIRED" for the dialog when the validation's
-  // answer gets there before the session end moved the generation; the dialog is up either way.
-  notifier().markTokenExpired();
+  // The same refusal marked the state "TOKEN_EXPIRED" for the dialog, although the session end
+  // had moved the generation meanwhile.
+  EXPECT_EQ(logs.count(QStringLiteral("Token 验证失败（HTTP 401），显示登录过期提示: ")), 1);
   ASSERT_EQ(account().errorMessage, kTokenExpired);
 
   // The button: the session ended already, so no second end (without the e-mail: a full

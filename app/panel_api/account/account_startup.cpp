@@ -261,15 +261,20 @@ QCoro::Task<void> AccountStartup::backgroundTokenValidation(std::shared_ptr<Acco
     } catch (...) {
       rejected = std::current_exception();
     }
-    if (sessionMoved(*n, generation)) co_return;
-    if (!rejected) {
-      log().info(QStringLiteral("Token验证成功，静默更新用户数据"));
-      started_.start(backgroundValidationRefresh(n));
-      panelReady_.panelSdkReadyHttp();
-    } else if (isAuthorizationFailure(rejected)) {
+    if (!n->isLive()) co_return;
+    // A refused token is marked even when the session moved meanwhile: the same refusal raised
+    // the auth-expired event, whose session end moves the generation before this step resumes,
+    // and the marker is what brings up the token-expired dialog.
+    if (rejected && isAuthorizationFailure(rejected)) {
       log().info(QStringLiteral("Token 验证失败（HTTP 401），显示登录过期提示: ") +
                  exceptionText(rejected));
       n->markTokenExpired();
+    } else if (sessionMoved(*n, generation)) {
+      co_return;
+    } else if (!rejected) {
+      log().info(QStringLiteral("Token验证成功，静默更新用户数据"));
+      started_.start(backgroundValidationRefresh(n));
+      panelReady_.panelSdkReadyHttp();
     } else {
       log().info(QStringLiteral("Token 验证失败（非鉴权错误，保持登录态）: ") +
                  exceptionText(rejected));
