@@ -193,6 +193,13 @@ TEST_F(CaptchaDialogTest, DismissalCancelsAndAnEmptyKeyOpensNothing) {
   EXPECT_FALSE(empty.failure);
 }
 
+TEST_F(CaptchaDialogTest, AHostThatCannotShowTheDialogCountsAsUnreachable) {
+  host.onOpen = [](FakeCaptchaHost&) { throw std::runtime_error("no web view"); };
+  EXPECT_EQ(run(turnstile), CaptchaResult::failed(CaptchaFailure::unreachable));
+  EXPECT_EQ(host.closes, 0);
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
 // ---- the whole step, behind the registration page's send-code button
 // -----------------------------
 

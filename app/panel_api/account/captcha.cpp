@@ -216,8 +216,15 @@ QCoro::Task<CaptchaResult> runCaptchaDialog(CaptchaHost& host, Clock& clock, QSt
     const std::shared_ptr<DialogRun> keep = run;
     keep->finish(std::move(r));
   };
-  auto showing = host.showCaptchaDialog(challenge, captchaPageOrigin(origin), std::move(report));
-  co_await std::move(showing);
+  try {
+    auto showing = host.showCaptchaDialog(challenge, captchaPageOrigin(origin), std::move(report));
+    co_await std::move(showing);
+  } catch (...) {
+    // The dialog could not be shown at all: the service counts as unreachable.
+    logWarn(QStringLiteral("[captcha] 验证对话框打开失败"), LoggedError::current());
+    run->dialogOpen = false;
+    run->finish(CaptchaResult::failed(CaptchaFailure::unreachable));
+  }
   run->dialogOpen = false;
   if (!run->result) {
     // Closed by the user before any report.
