@@ -594,6 +594,43 @@ TEST_P(PanelTest, RegistrationResetAndMailLinkFlows) {
     for (const auto& e : panel->log().forPath(p)) EXPECT_FALSE(e.hasHeader("authorization")) << p;
 }
 
+TEST_P(PanelTest, HumanVerificationWantsTheTokenFieldOfTheConfiguredKind) {
+  const struct {
+    nlohmann::json config;
+    const char* field;
+  } cases[] = {
+      {{{"is_captcha", 1}, {"captcha_type", " Turnstile "}}, "turnstile_token"},
+      {{{"is_captcha", 1}, {"captcha_type", "recaptcha-v3"}}, "recaptcha_v3_token"},
+      {{{"is_captcha", 1}, {"captcha_type", "recaptcha"}}, "recaptcha_data"},
+      {{{"is_captcha", 0}, {"is_recaptcha", 1}}, "recaptcha_data"},
+  };
+  for (const auto& c : cases) {
+    panel->setGuestConfig(c.config);
+    const std::string codeBefore = panel->lastEmailCode("carol@vusk.test");
+    HttpResult bare = postJson(nam, makeRequest(api("/passport/comm/sendEmailVerify")),
+                               {{"email", "carol@vusk.test"}});
+    EXPECT_EQ(bare.status, 400) << c.field;
+    EXPECT_TRUE(bare.body.contains("人机")) << bare.body.toStdString();
+    EXPECT_EQ(panel->lastEmailCode("carol@vusk.test"), codeBefore) << c.field;
+    EXPECT_EQ(postJson(nam, makeRequest(api("/passport/auth/register")),
+                       {{"email", "carol@vusk.test"}, {"password", "carol-password-1"}})
+                  .status,
+              400);
+    EXPECT_EQ(panel->password("carol@vusk.test"), "");
+    EXPECT_EQ(postJson(nam, makeRequest(api("/passport/comm/sendEmailVerify")),
+                       {{"email", "carol@vusk.test"}, {QString::fromLatin1(c.field), "tok"}})
+                  .status,
+              200)
+        << c.field;
+    EXPECT_NE(panel->lastEmailCode("carol@vusk.test"), codeBefore) << c.field;
+  }
+  panel->setGuestConfig({{"is_captcha", 0}, {"is_recaptcha", 0}});
+  EXPECT_EQ(postJson(nam, makeRequest(api("/passport/auth/register")),
+                     {{"email", "carol@vusk.test"}, {"password", "carol-password-1"}})
+                .status,
+            200);
+}
+
 TEST_P(PanelTest, SubscribeUrlFollowsTheNameUsedButNotABadHost) {
   std::string auth = signIn();
   QNetworkRequest named = makeRequest(api("/user/getSubscribe"), auth);

@@ -23,6 +23,30 @@ json signedIn(PanelState& s, PanelRequest& c, User& u) {
   return {{"token", u.token}, {"auth_data", auth}, {"is_admin", 0}};
 }
 
+bool readFlag(const json& v) {
+  return v.is_boolean() ? v.get<bool>() : (v.is_number() && v.get<double>() == 1);
+}
+
+// With human verification on, mail and account requests must carry a token in the field of the
+// configured kind; the stand-in accepts any non-empty token.
+bool captchaPassed(const PanelState& s, const json& body) {
+  std::string field;
+  if (readFlag(s.guestConfig.value("is_captcha", json(0)))) {
+    const std::string type =
+        lowerAscii(trimmed(textOf(s.guestConfig.value("captcha_type", json()))));
+    field = type == "turnstile"      ? "turnstile_token"
+            : type == "recaptcha-v3" ? "recaptcha_v3_token"
+                                     : "recaptcha_data";
+  } else if (readFlag(s.guestConfig.value("is_recaptcha", json(0)))) {
+    field = "recaptcha_data";
+  } else {
+    return true;
+  }
+  return !textOf(body.value(field, json())).empty();
+}
+
+constexpr const char* kCaptchaRefused = "人机验证未通过";
+
 Answer login(PanelState& s, PanelRequest& c) {
   std::string email = requireText(c.body, "email");
   std::string pass = requireText(c.body, "password");
@@ -36,10 +60,8 @@ Answer registerUser(PanelState& s, PanelRequest& c) {
   std::string email = requireText(c.body, "email");
   std::string pass = requireText(c.body, "password");
   if (pass.size() < 8) return s.fail(400, "密码长度最小8位");
+  if (!captchaPassed(s, c.body)) return s.fail(400, kCaptchaRefused);
   if (s.userByEmail(email) != nullptr) return s.fail(400, "邮箱已在系统中存在");
-  auto readFlag = [](const json& v) {
-    return v.is_boolean() ? v.get<bool>() : (v.is_number() && v.get<double>() == 1);
-  };
   bool verify = readFlag(s.guestConfig.value("is_email_verify", json(0)));
   bool inviteForce = readFlag(s.guestConfig.value("is_invite_force", json(0)));
   if (inviteForce && textOf(c.body.value("invite_code", json())).empty())
@@ -67,6 +89,7 @@ Answer registerUser(PanelState& s, PanelRequest& c) {
 
 Answer sendEmailVerify(PanelState& s, PanelRequest& c) {
   std::string email = requireText(c.body, "email");
+  if (!captchaPassed(s, c.body)) return s.fail(400, kCaptchaRefused);
   std::string code = std::to_string(100000 + (std::hash<std::string>{}(randomHex(4)) % 900000));
   s.emailCodes[lowerAscii(email)] = code;
   return s.ok(true);
