@@ -22,9 +22,9 @@ TEST(ProfileForLogout, SelectionsUpdateAndUsageGoTheProfilesOwnSettingsStay) {
   p.autoUpdate = false;
   p.selectedMap = {{"Proxy", "n1"}, {"Auto", "n2"}, {"Media", "n3"}};
   p.unfoldSet = {"Proxy", "Media"};
-  p.overrideData = OverrideData{
-      true, OverrideRule{OverrideRuleType::override, {Rule{"1", "DOMAIN,a.example,DIRECT"}},
-                         {Rule{"2", "MATCH,Proxy"}}}};
+  p.overrideData = OverrideData{true, OverrideRule{OverrideRuleType::override,
+                                                   {Rule{"1", "DOMAIN,a.example,DIRECT"}},
+                                                   {Rule{"2", "MATCH,Proxy"}}}};
   p.isUpdating = true;
 
   const Profile reset = resetProfileForLogout(p);

@@ -151,9 +151,8 @@ class SessionEndTest : public test::RealCoreRig, public ::testing::WithParamInte
     d.sdk = board::BoardSdkDeps{&systemClock(), &creds, &prefs, &backoff};
     provider = std::make_unique<board::BoardSdkProvider>(d);
     guard = std::make_unique<SubscriptionGuardService>(clock, fakes.importer);
-    pool = std::make_unique<SubscribeUrlPool>(clock, prefs, [this]() -> QCoro::Task<QString> {
-      co_return subscribeUrl();
-    });
+    pool = std::make_unique<SubscribeUrlPool>(
+        clock, prefs, [this]() -> QCoro::Task<QString> { co_return subscribeUrl(); });
     chainStore = std::make_unique<ProxyChainStore>(
         support() / "proxy_chains.bin", []() -> QCoro::Task<std::string> { co_return kChainKey; });
     chains = std::make_unique<ProxyChainNotifier>(*chainStore, ProxyChainNotifier::Hooks{});
@@ -205,7 +204,9 @@ class SessionEndTest : public test::RealCoreRig, public ::testing::WithParamInte
     return QString::fromStdString(panel.subscribeUrl(kEmail, listener.baseUrl()));
   }
   AccountNotifier& notifier() { return *container.read(accountProvider).notifier; }
-  std::optional<QString> pref(const char* key) { return shared->getString(QString::fromLatin1(key)); }
+  std::optional<QString> pref(const char* key) {
+    return shared->getString(QString::fromLatin1(key));
+  }
   bool hasPref(const char* key) { return shared->contains(QString::fromLatin1(key)); }
   std::optional<std::string> secure(const char* key) { return creds.read(key); }
   void end(EndSessionOptions options = {}) {
@@ -403,8 +404,7 @@ TEST_P(SessionEndTest, LogoutWhileConnectedLeavesNothingOfTheAccount) {
   // The settings document was saved as it stands now.
   const auto savedText = test::awaitTask(prefs.loadConfigText());
   ASSERT_TRUE(savedText);
-  const Config saved = configFromDocument(
-      QJsonDocument::fromJson(savedText->toUtf8()).object());
+  const Config saved = configFromDocument(QJsonDocument::fromJson(savedText->toUtf8()).object());
   ASSERT_EQ(saved.profiles.size(), 1u);
   EXPECT_EQ(saved.profiles[0].id, kLocalProfileId);
 
@@ -543,15 +543,16 @@ TEST_P(SessionEndTest, AnExpiryOfAKnownAccountKeepsTheConnectionAndItsFiles) {
   // Gone all the same: the token, the stored account, the racing cache, the URL pool.
   EXPECT_FALSE(secure(board::kTokenKey));
   EXPECT_FALSE(hasPref(board::kTokenKey));
-  for (const char* key : {accountkey::kUserEmail, accountkey::kDomainUser,
-                          accountkey::kDomainSubscription, sessionkey::kRacingCache,
-                          kSubscribeUrlPoolKey})
+  for (const char* key :
+       {accountkey::kUserEmail, accountkey::kDomainUser, accountkey::kDomainSubscription,
+        sessionkey::kRacingCache, kSubscribeUrlPoolKey})
     EXPECT_FALSE(hasPref(key)) << key;
   const AccountState& state = notifier().state();
   EXPECT_FALSE(state.isAuthenticated);
   EXPECT_FALSE(state.email);
-  EXPECT_EQ(state.errorMessage,
-            std::optional<QString>(QStringLiteral("Login credentials expired, please sign in again")));
+  EXPECT_EQ(
+      state.errorMessage,
+      std::optional<QString>(QStringLiteral("Login credentials expired, please sign in again")));
   EXPECT_FALSE(guard->running());
   EXPECT_EQ(pref(kSavedEmail), kQEmail);
 }
@@ -570,8 +571,9 @@ TEST_P(SessionEndTest, AnExpiryWithoutAnEmailIsALogoutWithTheExpiryMessage) {
   EXPECT_FALSE(hasPref(accountkey::kDeferredCleanupEmail));
   EXPECT_FALSE(fs::exists(support() / "veltra-profile.json"));
   EXPECT_FALSE(hasPref(sessionkey::kDismissedNoticeIds));
-  EXPECT_EQ(notifier().state().errorMessage,
-            std::optional<QString>(QStringLiteral("Login credentials expired, please sign in again")));
+  EXPECT_EQ(
+      notifier().state().errorMessage,
+      std::optional<QString>(QStringLiteral("Login credentials expired, please sign in again")));
 }
 
 TEST_P(SessionEndTest, TheDeferredCleanUpLeavesTheNewAccountAlone) {
@@ -743,8 +745,7 @@ TEST_F(SessionEndPieces, CopyChainAndMapChains) {
   });
   EXPECT_EQ(mapped.nodes, config.nodes);
   EXPECT_EQ(mapped.current, 1);
-  EXPECT_EQ(mapped.chains,
-            (std::vector<ProxyChainSpec>{{.label = "L", .seq = 3}, {.seq = 4}}));
+  EXPECT_EQ(mapped.chains, (std::vector<ProxyChainSpec>{{.label = "L", .seq = 3}, {.seq = 4}}));
 }
 
 TEST_F(SessionEndPieces, ChainSelectionsAreClearedFromTheStoreTheChainPageNeverLoaded) {
@@ -776,8 +777,10 @@ TEST_F(SessionEndPieces, UpdateProfileByIdReplacesOnlyTheNamedProfile) {
     return next;
   };
   int changes = 0;
-  auto listening = container.holder(holders::profilesProvider)
-                       .listen([&](const auto&, const auto&) { ++changes; });
+  auto listening =
+      container.holder(holders::profilesProvider).listen([&](const auto&, const auto&) {
+        ++changes;
+      });
   updateProfileById(container, "3", renamed);
   EXPECT_EQ(changes, 0) << "an unknown id leaves the list as it is";
   updateProfileById(container, "2", renamed);
@@ -803,7 +806,8 @@ TEST_F(SessionEndPieces, AFailedTokenClearIsLoggedAndPassedOn) {
   EXPECT_FALSE(store.read(board::kTokenKey)) << "the stored token went before the failure";
 }
 
-// ---- the logout dialog ----------------------------------------------------------------------------
+// ---- the logout dialog
+// ----------------------------------------------------------------------------
 
 class AnsweringNavigator final : public RootNavigator {
  public:
@@ -839,8 +843,7 @@ TEST(LogoutDialog, AsksThenEndsTheSessionAndToastsWhileThePageIsShown) {
   const std::vector<Case> cases = {
       {std::nullopt, false, true, 0, std::nullopt},  // dismissed
       {false, false, true, 0, std::nullopt},         // cancelled
-      {true, false, true, 1, ToastKind::success},
-      {true, true, true, 1, ToastKind::error},
+      {true, false, true, 1, ToastKind::success},   {true, true, true, 1, ToastKind::error},
       {true, true, false, 1, std::nullopt},  // the page went meanwhile
       {true, false, false, 1, std::nullopt},
   };
@@ -853,8 +856,7 @@ TEST(LogoutDialog, AsksThenEndsTheSessionAndToastsWhileThePageIsShown) {
     test::ToastCapture toasts;
     RecordingSessionEnd ending;
     ending.fail = c.fail;
-    const bool confirmed =
-        test::awaitTask(confirmAndLogout(ending, [&] { return c.mounted; }));
+    const bool confirmed = test::awaitTask(confirmAndLogout(ending, [&] { return c.mounted; }));
     GlobalNavigator::instance().unmount(&navigator);
 
     EXPECT_EQ(confirmed, c.answer.value_or(false));

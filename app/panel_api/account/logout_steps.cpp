@@ -27,9 +27,9 @@ bool stillMounted(const std::function<bool()>& mounted) { return !mounted || mou
 }  // namespace
 
 QCoro::Task<bool> confirmAndLogout(SessionEnd& sessionEnd, std::function<bool()> mounted) {
-  auto asking = showConfirmDialog(DialogText{logoutmsg::kLogoutConfirmMsg.text()},
-                                  logoutmsg::kConfirmLogout.text(), true,
-                                  logoutmsg::kLogout.text());
+  auto asking =
+      showConfirmDialog(DialogText{logoutmsg::kLogoutConfirmMsg.text()},
+                        logoutmsg::kConfirmLogout.text(), true, logoutmsg::kLogout.text());
   const std::optional<bool> answer = co_await std::move(asking);
   // The dialog has closed with its answer; only the logout action goes on.
   if (!answer || !*answer) co_return false;

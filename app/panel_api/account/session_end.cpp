@@ -152,7 +152,8 @@ fs::path sharedProxyProvidersDir(const fs::path& profilesDirectory) {
   return profilesDirectory / "providers" / "_shared" / "proxies";
 }
 
-// ---- the stored account ---------------------------------------------------------------------------
+// ---- the stored account
+// ---------------------------------------------------------------------------
 
 QCoro::Task<StoreResult<bool>> deleteStoreKey(BoardUserStore& store, QString key) {
   try {
@@ -176,7 +177,8 @@ QCoro::Task<StoreResult<bool>> clearStoredAccount(BoardUserStore& store) {
   co_return StoreSuccess<bool>{all};
 }
 
-// ---- the proxy chains -----------------------------------------------------------------------------
+// ---- the proxy chains
+// -----------------------------------------------------------------------------
 
 QCoro::Task<void> clearChainSelections(ProxyChainNotifier& chains) {
   ProxyChainConfig current = chains.state();
@@ -199,7 +201,8 @@ QCoro::Task<void> clearChainSelections(ProxyChainNotifier& chains) {
   }
 }
 
-// ---- the session end ------------------------------------------------------------------------------
+// ---- the session end
+// ------------------------------------------------------------------------------
 
 SessionEndImpl::SessionEndImpl(Parts parts) : parts_(std::move(parts)) {
   const std::array<std::pair<const void*, const char*>, 12> required{{
@@ -218,8 +221,7 @@ SessionEndImpl::SessionEndImpl(Parts parts) : parts_(std::move(parts)) {
   }};
   for (const auto& [part, name] : required)
     if (!part) throw std::invalid_argument(std::string("session end: missing ") + name);
-  if (parts_.supportDir.empty())
-    throw std::invalid_argument("session end: missing supportDir");
+  if (parts_.supportDir.empty()) throw std::invalid_argument("session end: missing supportDir");
   if (!parts_.files) parts_.files = &localFiles_;
 }
 
@@ -289,13 +291,14 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
     // 10. The dismissals belong to this account; the notices load again for the next one.
     PreferencesStore* prefs = parts_.prefs;
     state::Container* container = &c;
-    auto notices = guarded(
-        Level::warn, QStringLiteral("logout: clearNoticeUserStateOnLogout 失败 (忽略): "),
-        [prefs, container]() -> QCoro::Task<void> {
-          // One after the other, in this order.
-          for (const char* key : kNoticeKeys) co_await prefs->prefsRemove(QString::fromLatin1(key));
-          state::invalidate(*container, getNoticesProvider);
-        });
+    auto notices =
+        guarded(Level::warn, QStringLiteral("logout: clearNoticeUserStateOnLogout 失败 (忽略): "),
+                [prefs, container]() -> QCoro::Task<void> {
+                  // One after the other, in this order.
+                  for (const char* key : kNoticeKeys)
+                    co_await prefs->prefsRemove(QString::fromLatin1(key));
+                  state::invalidate(*container, getNoticesProvider);
+                });
     co_await std::move(notices);
 
     // 11.
@@ -315,8 +318,7 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
         guarded(Level::warn, QStringLiteral("logout: 服务端登出失败(忽略,继续清本地): "),
                 [this]() -> QCoro::Task<void> {
                   if (!parts_.sdk->isInitialized()) {
-                    log().warn(
-                        QStringLiteral("logout: SDK 未初始化,跳过服务端登出,只清本地"));
+                    log().warn(QStringLiteral("logout: SDK 未初始化,跳过服务端登出,只清本地"));
                     co_return;
                   }
                   co_await signOutAtPanel();
@@ -439,9 +441,9 @@ QCoro::Task<void> SessionEndImpl::clearProfiles() {
 QCoro::Task<void> SessionEndImpl::clearFiles() {
   SessionFiles& files = *parts_.files;
   const fs::path dir = parts_.supportDir;
-  for (std::string_view name : {std::string_view("veltra-profile.json"),
-                                std::string_view("veltra-profile.json.meta"), kVeltraKeyFileName,
-                                kVeltraKeyTmpName}) {
+  for (std::string_view name :
+       {std::string_view("veltra-profile.json"), std::string_view("veltra-profile.json.meta"),
+        kVeltraKeyFileName, kVeltraKeyTmpName}) {
     try {
       const fs::path file = dir / std::string(name);
       if (files.exists(file)) files.removeFile(file);
@@ -457,8 +459,8 @@ QCoro::Task<void> SessionEndImpl::clearFiles() {
       failure = std::current_exception();
     }
     if (failure) {
-      log().warn(QStringLiteral("清理 ") + name +
-                 QStringLiteral(" 失败,留到内核下次启动前再删: ") + exceptionText(failure));
+      log().warn(QStringLiteral("清理 ") + name + QStringLiteral(" 失败,留到内核下次启动前再删: ") +
+                 exceptionText(failure));
       scheduleCoreFileWipe(dir, name);
     }
   }
