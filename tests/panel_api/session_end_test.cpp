@@ -29,6 +29,7 @@
 #include "panel_api/account/controller_apply_hook.h"
 #include "panel_api/account/logout_steps.h"
 #include "panel_api/account/session_end.h"
+#include "panel_api/account/token_expiry.h"
 #include "panel_api/commerce/load_state.h"
 #include "platform/credential_store.h"
 #include "real_core_rig.h"
@@ -555,6 +556,52 @@ TEST_P(SessionEndTest, AnExpiryOfAKnownAccountKeepsTheConnectionAndItsFiles) {
       std::optional<QString>(QStringLiteral("Login credentials expired, please sign in again")));
   EXPECT_FALSE(guard->running());
   EXPECT_EQ(pref(kSavedEmail), kQEmail);
+}
+
+struct LoginRoute final : ReloginNavigation {
+  bool shown = true;
+  std::vector<QString> routes;
+  bool tokenDialogShown() const override { return shown; }
+  void closeTokenDialog() override { shown = false; }
+  void clearTokenDialogRequested() override {}
+  bool rootMounted() const override { return true; }
+  void routeTo(const QString& location) override { routes.push_back(location); }
+};
+
+// The whole road of a refused token: the panel refuses an authenticated read, the auth step
+// clears the token and raises the event, the expiry handler ends the session once in keep mode;
+// the token-expired dialog's button afterwards finds the session ended and only routes to the
+// sign-in page, so the kept connection and profiles stay.
+TEST_P(SessionEndTest, ARefusedTokenEndsTheSessionOnceAndTheDialogButtonKeepsWhatItKept) {
+  signIn();
+  importSubscriptionAndAddLocal();
+  fillAccount();
+  connect();
+  auto expiry = std::make_shared<TokenExpiry>(*sessionEnd);
+  container.holder(tokenExpiryHandlerProvider).set(expiry);
+  const std::vector<Profile> profilesBefore = container.read(holders::profilesProvider);
+  test::LogCapture logs;
+
+  panel.setFault("/user/info", testbed::Fault::json(401, "token expired"));
+  try {
+    test::awaitTask(board::boardSdk().httpService()->getJson(QStringLiteral("/user/info")), 20s);
+  } catch (const std::exception&) {
+  }
+  test::awaitTask(expiry->startedWork().settled(), 60s);
+  notifier().markTokenExpired();  // the background validation's marker of the same refusal
+
+  LoginRoute nav;
+  test::awaitTask(confirmReloginDialog(nav, *expiry, container.read(accountProvider).notifier),
+                  60s);
+  test::awaitTask(expiry->startedWork().settled(), 60s);
+
+  EXPECT_EQ(logs.count(QStringLiteral("登录已过期:结束会话,连接和订阅保留")), 1);
+  EXPECT_EQ(nav.routes, std::vector<QString>{kLoginRoute});
+  EXPECT_FALSE(notifier().state().isAuthenticated);
+  EXPECT_FALSE(secure(board::kTokenKey));
+  EXPECT_TRUE(session->connected()) << "the button did not run a full logout";
+  EXPECT_EQ(container.read(holders::profilesProvider).size(), profilesBefore.size());
+  EXPECT_EQ(pref(accountkey::kDeferredCleanupEmail), kQEmail);
 }
 
 TEST_P(SessionEndTest, AnExpiryWithoutAnEmailIsALogoutWithTheExpiryMessage) {

@@ -152,12 +152,13 @@ TEST_F(MixedPortTest, BusyMixedPortIsReportedAndTheCoreRunsOn) {
   HttpReply r;
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < 5000 && r.status != 200) {
+  // A loaded machine may take seconds to start the process.
+  while (t.elapsed() < 15000 && r.status != 200 && p->state() != QProcess::NotRunning) {
     r = httpRequest({ctl, {}}, "GET", "/configs",
                     {{"Authorization", std::string("Bearer ") + kSecret}}, {}, 500);
     if (r.status != 200) QTest::qWait(50);
   }
-  ASSERT_EQ(r.status, 200);
+  ASSERT_EQ(r.status, 200) << p->readAllStandardError().toStdString();
   EXPECT_EQ(r.json()["mixed-port"], 0);
   p->terminate();
   p->waitForFinished(3000);
