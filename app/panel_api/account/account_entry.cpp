@@ -275,6 +275,40 @@ QCoro::Task<bool> sendEmailCode(state::Container& container, QString email,
   co_return response.success;
 }
 
+CaptchaStep captchaStepFor(const AccountEntryDeps& entry, CaptchaHost* host,
+                           const PageLiveness* page) {
+  CaptchaStep step;
+  step.clock = entry.clock;
+  step.container = entry.container;
+  step.host = host;
+  step.page = page;
+  step.board = entry.board;
+  return step;
+}
+
+QCoro::Task<CodeSendAttempt> sendCodeAfterCaptcha(const AccountEntryDeps& entry, CaptchaStep step,
+                                                  QString email, std::shared_ptr<bool> alive) {
+  CodeSendAttempt attempt;
+  try {
+    auto ready = entry.provider->ensureSdkReady(board::SdkReadyLogTexts::screen());
+    co_await std::move(ready);
+    if (!*alive) {
+      attempt.abandoned = true;
+      co_return attempt;
+    }
+    auto resolving = resolveCaptcha(step);
+    attempt.outcome = co_await std::move(resolving);
+    if (*alive && attempt.outcome->fields && step.page->isShown()) {
+      auto sending = sendEmailCode(*entry.container, std::move(email), attempt.outcome->fields);
+      attempt.sent = co_await std::move(sending);
+    }
+  } catch (...) {
+    attempt.failure = std::current_exception();
+  }
+  attempt.abandoned = attempt.abandoned || !*alive;
+  co_return attempt;
+}
+
 // ---- dialogs
 // --------------------------------------------------------------------------------------
 

@@ -151,6 +151,22 @@ QCoro::Task<bool> registerRequest(state::Container& container, board::BoardSdkPr
 QCoro::Task<bool> sendEmailCode(state::Container& container, QString email,
                                 std::optional<CaptchaFields> captcha);
 
+// The code request of the registration and reset pages: the SDK wait, the captcha step, then the
+// request while the page is still shown. `abandoned` when the page's actions went away during a
+// wait (nothing may be touched then); a failure of the wait or the request is kept, not thrown.
+// The captcha step of a page over the page's dependencies.
+CaptchaStep captchaStepFor(const AccountEntryDeps& entry, CaptchaHost* host,
+                           const PageLiveness* page);
+
+struct CodeSendAttempt {
+  bool abandoned = false;
+  std::exception_ptr failure;
+  std::optional<CaptchaOutcome> outcome;
+  bool sent = false;
+};
+QCoro::Task<CodeSendAttempt> sendCodeAfterCaptcha(const AccountEntryDeps& entry, CaptchaStep step,
+                                                  QString email, std::shared_ptr<bool> alive);
+
 // ---- dialogs
 // --------------------------------------------------------------------------------------
 

@@ -84,28 +84,14 @@ QCoro::Task<void> PasswordResetPageActions::sendCodeFlow() {
   const std::shared_ptr<bool> alive = alive_;
   if (!deps_.page->validateForm()) co_return;
   setBusy(true);
-  std::exception_ptr failure;
-  std::optional<CaptchaOutcome> outcome;
-  bool sent = false;
-  try {
-    auto ready = deps_.entry.provider->ensureSdkReady(board::SdkReadyLogTexts::screen());
-    co_await std::move(ready);
-    if (!*alive) co_return;
-    CaptchaStep step;
-    step.clock = deps_.entry.clock;
-    step.container = deps_.entry.container;
-    step.host = deps_.captcha;
-    step.page = deps_.page;
-    step.board = deps_.entry.board;
-    auto resolving = resolveCaptcha(step);
-    outcome = co_await std::move(resolving);
-    if (*alive && outcome->fields && deps_.page->isShown()) {
-      auto sending = sendEmailCode(*deps_.entry.container, form_.email.trimmed(), outcome->fields);
-      sent = co_await std::move(sending);
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto attempting =
+      sendCodeAfterCaptcha(deps_.entry, captchaStepFor(deps_.entry, deps_.captcha, deps_.page),
+                           form_.email.trimmed(), alive);
+  const CodeSendAttempt attempt = co_await std::move(attempting);
+  if (attempt.abandoned) co_return;
+  const std::exception_ptr failure = attempt.failure;
+  const std::optional<CaptchaOutcome>& outcome = attempt.outcome;
+  const bool sent = attempt.sent;
   if (!*alive || !deps_.page->isShown()) co_return;
   if (failure) {
     AccountErrorOptions options;

@@ -64,13 +64,7 @@ GlobalNavigator& RegistrationPageActions::navigator() const {
 }
 
 CaptchaStep RegistrationPageActions::captchaStep() const {
-  CaptchaStep step;
-  step.clock = deps_.entry.clock;
-  step.container = deps_.entry.container;
-  step.host = deps_.captcha;
-  step.page = deps_.page;
-  step.board = deps_.entry.board;
-  return step;
+  return captchaStepFor(deps_.entry, deps_.captcha, deps_.page);
 }
 
 void RegistrationPageActions::setBusy(bool busy) {
@@ -208,22 +202,12 @@ QCoro::Task<void> RegistrationPageActions::sendCodeValidated() {
     co_return;
   }
   setBusy(true);
-  std::exception_ptr failure;
-  std::optional<CaptchaOutcome> outcome;
-  bool sent = false;
-  try {
-    auto ready = deps_.entry.provider->ensureSdkReady(board::SdkReadyLogTexts::screen());
-    co_await std::move(ready);
-    if (!*alive) co_return;
-    auto resolving = resolveCaptcha(captchaStep());
-    outcome = co_await std::move(resolving);
-    if (*alive && outcome->fields && deps_.page->isShown()) {
-      auto sending = sendEmailCode(*deps_.entry.container, email, outcome->fields);
-      sent = co_await std::move(sending);
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto attempting = sendCodeAfterCaptcha(deps_.entry, captchaStep(), email, alive);
+  const CodeSendAttempt attempt = co_await std::move(attempting);
+  if (attempt.abandoned) co_return;
+  const std::exception_ptr failure = attempt.failure;
+  const std::optional<CaptchaOutcome>& outcome = attempt.outcome;
+  const bool sent = attempt.sent;
   if (!*alive || !deps_.page->isShown()) co_return;
   if (failure) {
     AccountErrorOptions options;
