@@ -19,6 +19,7 @@
 #include "panel_api/account/account_plan_source.h"
 #include "panel_api/account/controller_apply_hook.h"
 #include "platform/credential_store.h"
+#include "controller_import_rig.h"
 #include "real_core_rig.h"
 #include "state/app_holders.h"
 #include "subscription/download_orchestration.h"
@@ -159,60 +160,10 @@ TEST_F(PlanSourceTest, AGoneContainerLetsTheConnectThrough) {
 }
 
 // The import over the app controller on the stand-in core, with the account signed in.
-class ControllerImport : public test::RealCoreRig {
+class ControllerImport : public ControllerImportRig {
  protected:
-  void SetUp() override {
-    installSubscriptionSettings({});
-    resetSubscriptionOriginHooks();
-    // The core gets the current profile's own configuration, on this run's mixed port.
-    fakes.builder.build = [this](ClashConfig clash) -> QCoro::Task<SetupParams> {
-      SetupParams p;
-      const auto profile = currentProfile(container.read(holders::configHolder));
-      if (profile) {
-        const QString text =
-            files.readProfileFileText(files.profileFilePath(QString::fromStdString(profile->id)));
-        p.config = parseProfileYaml(text.toStdString()).map.value_or(Json::object());
-      }
-      p.config["mixed-port"] = static_cast<int>(clash.mixedPort);
-      co_return p;
-    };
-    startRig();
-    updateAppConfig(container, [this](const Config& c) {
-      Config next = c;
-      next.patchClashConfig.mixedPort = mixedPort;
-      return next;
-    });
-    BootstrapHooks b;
-    b.disconnect = [this] { return controller->updateStatus(false, true, false); };
-    bootstrap = std::make_unique<LoggedOutBootstrap>(b);
-    hook = std::make_unique<ControllerApplyHook>(ControllerApplyHook::Parts{
-        *controller, container, dataPath, downloader, *bootstrap, files, nullptr});
-    ImportEnvironment env;
-    env.container = &container;
-    env.files = &files;
-    env.core = hook.get();
-    env.downloadSubscription = [this](QString url) {
-      return orchestrator.downloadSubscription(url);
-    };
-    service = std::make_unique<ProfileImportService>(systemClock(), env);
-    board::setProfileImportWiring({&systemClock(), service.get()});
-    container.overrideValue<std::shared_ptr<AccountStorage>>(
-        storageProvider, std::make_shared<SharedPrefsStorage>(
-                             SharedPreferences::load(tempPath("support/shared_preferences.json"))));
-    container.overrideValue(hasStoredTokenHolder, true);
-  }
-  void TearDown() override {
-    // The profile-file removals run on threads and report back through the event loop: let
-    // them report before the rig goes, so none is left waiting.
-    for (int i = 0; i < 40; ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    board::setProfileImportWiring({});
-    resetSubscriptionOriginHooks();
-    stopRig();
-  }
-  AccountNotifier& notifier() { return *container.read(accountProvider).notifier; }
+  void SetUp() override { startImportRig(); }
+  void TearDown() override { stopImportRig(); }
   bool import(const QString& url) {
     auto importer = container.read(board::profileImportProvider).notifier;
     return test::awaitTask(importer->importSubscription(url), 60s);
@@ -222,15 +173,6 @@ class ControllerImport : public test::RealCoreRig {
     for (const Group& g : container.read(holders::groupsProvider)) names.push_back(g.name);
     return names;
   }
-
-  DownloadBackoff backoff{systemClock()};
-  SubscriptionDownloader downloader{systemClock(), backoff};
-  platform::MemoryCredentialStore creds;
-  ProfileFileStore files{tempPath("support"), creds, systemClock()};
-  DownloadOrchestrator orchestrator{systemClock(), downloader, files, nullptr, {}};
-  std::unique_ptr<LoggedOutBootstrap> bootstrap;
-  std::unique_ptr<ControllerApplyHook> hook;
-  std::unique_ptr<ProfileImportService> service;
 };
 
 TEST_F(ControllerImport, TheImportReachesTheCoreAndFillsTheAccountsUsage) {

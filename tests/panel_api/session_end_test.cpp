@@ -32,6 +32,7 @@
 #include "panel_api/account/token_expiry.h"
 #include "panel_api/commerce/load_state.h"
 #include "platform/credential_store.h"
+#include "controller_import_rig.h"
 #include "real_core_rig.h"
 #include "state/app_holders.h"
 #include "subscription/download_orchestration.h"
@@ -100,53 +101,14 @@ class FailingLogoutHook final : public CoreApplyHook {
   CoreApplyHook& inner_;
 };
 
-class SessionEndTest : public test::RealCoreRig, public ::testing::WithParamInterface<Flavour> {
+class SessionEndTest : public ControllerImportRig, public ::testing::WithParamInterface<Flavour> {
  protected:
   void SetUp() override {
-    installSubscriptionSettings({});
-    resetSubscriptionOriginHooks();
     panel.setFlavour(GetParam());
     listener = panel.addHttp("a", "127.0.0.1");
     panel.addUser({.email = kEmail, .password = "secret-pass"});
 
-    // The core gets the current profile's own configuration, on this run's mixed port.
-    fakes.builder.build = [this](ClashConfig clash) -> QCoro::Task<SetupParams> {
-      SetupParams p;
-      const auto profile = currentProfile(container.read(holders::configHolder));
-      if (profile && !profile->url.empty()) {
-        const QString text =
-            files.readProfileFileText(files.profileFilePath(QString::fromStdString(profile->id)));
-        p.config = parseProfileYaml(text.toStdString()).map.value_or(Json::object());
-      } else {
-        p.config = test::standInConfig();
-      }
-      p.config["mixed-port"] = static_cast<int>(clash.mixedPort);
-      co_return p;
-    };
-    startRig();
-    updateAppConfig(container, [this](const Config& c) {
-      Config next = c;
-      next.patchClashConfig.mixedPort = mixedPort;
-      return next;
-    });
-
-    BootstrapHooks b;
-    b.disconnect = [this] { return controller->updateStatus(false, true, false); };
-    bootstrap = std::make_unique<LoggedOutBootstrap>(b);
-    hook = std::make_unique<ControllerApplyHook>(ControllerApplyHook::Parts{
-        *controller, container, dataPath, downloader, *bootstrap, files, nullptr});
-    ImportEnvironment env;
-    env.container = &container;
-    env.files = &files;
-    env.core = hook.get();
-    env.downloadSubscription = [this](QString url) {
-      return orchestrator.downloadSubscription(url);
-    };
-    service = std::make_unique<ProfileImportService>(systemClock(), env);
-    board::setProfileImportWiring({&systemClock(), service.get()});
-    container.overrideValue<std::shared_ptr<AccountStorage>>(
-        storageProvider, std::make_shared<SharedPrefsStorage>(shared));
-    container.overrideValue(hasStoredTokenHolder, true);
+    startImportRig();
 
     board::SdkProviderDeps d;
     d.sdk = board::BoardSdkDeps{&systemClock(), &creds, &prefs, &backoff};
@@ -170,10 +132,8 @@ class SessionEndTest : public test::RealCoreRig, public ::testing::WithParamInte
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     sessionEnd.reset();
-    board::setProfileImportWiring({});
-    resetSubscriptionOriginHooks();
     if (board::boardSdk().isInitialized()) board::boardSdk().releaseBoardSdkResources(false);
-    stopRig();
+    stopImportRig();
     panel.stop();
   }
 
@@ -204,7 +164,6 @@ class SessionEndTest : public test::RealCoreRig, public ::testing::WithParamInte
   QString subscribeUrl() {
     return QString::fromStdString(panel.subscribeUrl(kEmail, listener.baseUrl()));
   }
-  AccountNotifier& notifier() { return *container.read(accountProvider).notifier; }
   std::optional<QString> pref(const char* key) {
     return shared->getString(QString::fromLatin1(key));
   }
@@ -329,17 +288,7 @@ class SessionEndTest : public test::RealCoreRig, public ::testing::WithParamInte
   testbed::PanelServer panel;
   testbed::ListenerInfo listener;
   VirtualClock clock{QDateTime::currentDateTimeUtc()};
-  std::shared_ptr<SharedPreferences> shared =
-      SharedPreferences::load(tempPath("support/shared_preferences.json"));
   PreferencesStore prefs{shared};
-  platform::MemoryCredentialStore creds;
-  DownloadBackoff backoff{systemClock()};
-  SubscriptionDownloader downloader{systemClock(), backoff};
-  ProfileFileStore files{tempPath("support"), creds, systemClock()};
-  DownloadOrchestrator orchestrator{systemClock(), downloader, files, nullptr, {}};
-  std::unique_ptr<LoggedOutBootstrap> bootstrap;
-  std::unique_ptr<ControllerApplyHook> hook;
-  std::unique_ptr<ProfileImportService> service;
   std::unique_ptr<board::BoardSdkProvider> provider;
   std::unique_ptr<SubscriptionGuardService> guard;
   std::unique_ptr<SubscribeUrlPool> pool;
