@@ -700,6 +700,36 @@ void AppController::updateProfile(const Profile& profile) {
   });
 }
 
+QCoro::Task<void> AppController::clearSubscriptionOnLogout(
+    std::string profileId, std::function<void(const std::string&)> deleteProfileData) {
+  bool noneLeft = false;
+  updateAppConfig(container_, [&](const Config& current) {
+    Config next = current;
+    std::erase_if(next.profiles, [&](const Profile& p) { return p.id == profileId; });
+    if (next.currentProfileId == profileId) {
+      if (next.profiles.empty()) {
+        next.currentProfileId.reset();
+        noneLeft = true;
+      } else {
+        next.currentProfileId = next.profiles.front().id;
+      }
+    }
+    return next;
+  });
+  if (deleteProfileData) deleteProfileData(profileId);
+  if (noneLeft) {
+    // Not awaited: the logout goes on while the connection comes down.
+    keep(spawn([this]() -> QCoro::Task<void> {
+      try {
+        co_await updateStatus(false);
+      } catch (const std::exception& e) {
+        appLog(QStringLiteral("[logout] 清理订阅后断开连接失败: ") + QString::fromUtf8(e.what()));
+      }
+    }));
+  }
+  co_return;
+}
+
 bool AppController::isSmartGroup(const std::string& group) {
   for (const Group& g : container_.read(holders::groupsProvider))
     if (g.name == group && g.type == GroupType::Smart) return true;

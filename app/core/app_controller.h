@@ -148,6 +148,12 @@ class AppController : public AppControllerLink, public SettingsControl {
   void setDelay(const std::string& testUrl, const std::string& node,
                 std::optional<std::int64_t> value);
   void updateProfile(const Profile& profile);
+  // The logout's removal of a subscription profile: drops it from the list and starts
+  // `deleteProfileData` for it (its favourites, file and provider folder) without waiting; when
+  // it was the current profile, the first remaining one becomes current, or, with none left,
+  // there is no current profile and the connection is stopped (not awaited).
+  QCoro::Task<void> clearSubscriptionOnLogout(
+      std::string profileId, std::function<void(const std::string&)> deleteProfileData);
 
   // --- ticks ---
   QCoro::Task<void> tickRunTime();

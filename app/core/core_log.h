@@ -84,6 +84,11 @@ class NodeFailureRepull {
   QCoro::Task<bool> repullSubscriptionOnce();
   int repullCount() const { return repullCount_; }
   bool repullInFlight() const { return inFlight_; }
+  // Forgets the last re-pull and the count (a new account starts without back-off).
+  void reset() {
+    lastRepullAt_.reset();
+    repullCount_ = 0;
+  }
 
  private:
   Clock& clock_;

@@ -32,6 +32,19 @@ Profile Profile::forNewSubscription(std::string url, const QDateTime& now) {
   return p;
 }
 
+Profile resetProfileForLogout(const Profile& profile) {
+  Profile next;
+  next.id = profile.id;
+  next.label = profile.label;
+  next.currentGroupName = profile.currentGroupName;
+  next.url = profile.url;
+  next.autoUpdateDuration = profile.autoUpdateDuration;
+  next.autoUpdate = profile.autoUpdate;
+  next.unfoldSet = profile.unfoldSet;
+  next.overrideData = profile.overrideData;
+  return next;
+}
+
 namespace {
 
 bool isLabelChar(char c) {

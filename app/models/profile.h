@@ -124,6 +124,11 @@ struct Profile {
   }
 };
 
+// A local profile as a session end leaves it: the same id, label, group, url, update settings,
+// unfolded groups and override data; no node choices, no update time, no usage figures and not
+// updating, so nothing of the signed-out account's use of it stays.
+Profile resetProfileForLogout(const Profile& profile);
+
 // The fake-IP exclusion list, cleaned: entries normalised, invalid and repeated ones dropped,
 // at most 200 kept.
 inline constexpr std::size_t kMaxFakeIpExcludeEntries = 200;

@@ -83,6 +83,7 @@ std::shared_ptr<NodeChangeWatcher> makeNodeChangeWatcher(state::Ref&) {
   hooks.refreshIfSubscriptionStale = [w, clockPtr, staleMark] {
     return refreshIfStale(w, clockPtr, staleMark);
   };
+  hooks.forgetStaleRefresh = [staleMark] { staleMark->lastTrigger.reset(); };
   hooks.flushDnsCache = flushDnsFunction();
   hooks.randomUpTo = w.randomUpTo ? w.randomUpTo : [](int max) {
     return static_cast<int>(QRandomGenerator::global()->bounded(max + 1));

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include "foundation/error_text.h"
 #include "foundation/logger.h"
 #include "foundation/preferences_store.h"
 #include "foundation/stored_value_protection.h"
@@ -162,14 +163,31 @@ QCoro::Task<void> TokenManager::saveToken(QString token) {
   }
 }
 
-QCoro::Task<void> TokenManager::clearToken() {
-  store_.remove(kTokenKey);  // a failure is ignored
+QCoro::Task<void> clearStoredToken(platform::CredentialStore& store, PreferencesStore& prefs) {
   try {
-    co_await prefs_.prefsRemove(QString::fromLatin1(kTokenKey));
+    store.remove(kTokenKey);  // a refusal is ignored
   } catch (...) {
   }
-  cachedToken_.reset();
-  setAuthState(AuthState::unauthenticated);
+  try {
+    co_await prefs.prefsRemove(QString::fromLatin1(kTokenKey));
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> TokenManager::clearToken() {
+  std::exception_ptr failure;
+  try {
+    co_await clearStoredToken(store_, prefs_);
+    cachedToken_.reset();
+    setAuthState(AuthState::unauthenticated);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    log().error(QStringLiteral("[TokenManager] Failed to clear token"),
+                LoggedError(exceptionText(failure)));
+    std::rethrow_exception(failure);
+  }
 }
 
 // ---- auth step --------------------------------------------------------------------------------

@@ -41,6 +41,8 @@ class TokenManager {
   QCoro::Task<std::optional<QString>> getToken();
   QCoro::Task<bool> hasToken();
   QCoro::Task<void> saveToken(QString token);
+  // clearStoredToken, then the cached token is forgotten and the state becomes
+  // unauthenticated; a failure is logged and passed on.
   QCoro::Task<void> clearToken();
   QCoro::Task<std::optional<QString>> readStoredToken();
 
@@ -59,6 +61,11 @@ class TokenManager {
   int nextListener_ = 1;
   bool closed_ = false;
 };
+
+// Deletes the secure-storage entry "xboard_token", then the preference copy; a failure of
+// either is ignored. Works without an initialised SDK (the session end clears the token even
+// when the panel was never reached).
+QCoro::Task<void> clearStoredToken(platform::CredentialStore& store, PreferencesStore& prefs);
 
 // The "obf:" form of a secret kept in the preferences (the token's fallback copy, the account
 // store's records): "obf:" + the text sealed with the installation key of

@@ -211,6 +211,16 @@ void NodeChangeWatcher::commitPendingNodesFingerprint() {
 
 void NodeChangeWatcher::dropPendingNodesFingerprint() { pending_.reset(); }
 
+void NodeChangeWatcher::reset() {
+  known_.reset();
+  pending_.reset();
+  lastCheck_.reset();
+  failures_ = 0;
+  pauseEnd_.reset();
+  nodeFailureRepulls_ = 0;
+  if (hooks_.forgetStaleRefresh) hooks_.forgetStaleRefresh();
+}
+
 bool NodeChangeWatcher::coreDnsFlushAllowed() const {
   return !lastDnsFlush_ || clock_->monotonic() - *lastDnsFlush_ >= kDnsFlushInterval;
 }

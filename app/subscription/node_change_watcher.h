@@ -16,6 +16,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -84,6 +85,8 @@ struct NodeWatcherHooks {
   std::function<QCoro::Task<bool>()> flushDnsCache;
   // A uniform whole number from 0 to `max` inclusive (the start delay).
   std::function<int(int max)> randomUpTo;
+  // Forgets when the stale refresh last re-pulled (the watcher's reset); may be none.
+  std::function<void()> forgetStaleRefresh;
 };
 
 class NodeChangeWatcher {
@@ -118,6 +121,11 @@ class NodeChangeWatcher {
   int nodeFailureRepullCount() const { return nodeFailureRepulls_; }
   void setNodeFailureRepullCount(int n) { nodeFailureRepulls_ = n; }
 
+  // Forgets what the watcher remembered of the signed-out account: the known and pending
+  // fingerprints, the last check, the failure count and pause, the failure re-pull count and
+  // the last stale refresh. A check in flight still ends on its own.
+  void reset();
+
  private:
   bool paused() const;
   QCoro::Task<bool> staleRefresh();
@@ -133,6 +141,12 @@ class NodeChangeWatcher {
   int nodeFailureRepulls_ = 0;
   std::optional<Millis> lastDnsFlush_;
 };
+
+// The watcher's holder keeps one instance: compared by identity, never by the watcher's state.
+inline bool stateValuesEqual(const std::shared_ptr<NodeChangeWatcher>& a,
+                             const std::shared_ptr<NodeChangeWatcher>& b) {
+  return a == b;
+}
 
 // "whether the current profile's last update is at least an hour old": false without a time.
 bool isOlderThanOneHour(const std::optional<QDateTime>& lastUpdate, const QDateTime& now);

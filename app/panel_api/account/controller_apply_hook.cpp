@@ -35,14 +35,6 @@ QCoro::Task<void> deleteLogged(QString profilesDir, QString profileId,
   }
 }
 
-QCoro::Task<void> disconnectLogged(AppController* controller) {
-  try {
-    co_await controller->updateStatus(false);
-  } catch (const std::exception& e) {
-    log().warn(QStringLiteral("清理订阅后断开连接失败"), LoggedError::fromException(e));
-  }
-}
-
 }  // namespace
 
 QCoro::Task<void> ControllerApplyHook::applyProfileNow(bool) {
@@ -59,26 +51,11 @@ void ControllerApplyHook::deleteProfileData(const std::string& profileId) {
 }
 
 QCoro::Task<void> ControllerApplyHook::clearSubscriptionOnLogout(const std::string& profileId) {
-  const std::string id = profileId;
-  bool noneLeft = false;
-  updateAppConfig(parts_.container, [&](const Config& current) {
-    Config next = current;
-    std::erase_if(next.profiles, [&](const Profile& p) { return p.id == id; });
-    if (next.currentProfileId == id) {
-      if (next.profiles.empty()) {
-        next.currentProfileId.reset();
-        noneLeft = true;
-      } else {
-        next.currentProfileId = next.profiles.front().id;
-      }
-    }
-    return next;
-  });
-  deleteProfileData(id);
-  if (noneLeft) {
-    auto started = disconnectLogged(&parts_.controller);
-  }
-  co_return;
+  std::function<void(const std::string&)> removeData = [this](const std::string& id) {
+    deleteProfileData(id);
+  };
+  auto clearing = parts_.controller.clearSubscriptionOnLogout(profileId, std::move(removeData));
+  co_await std::move(clearing);
 }
 
 QCoro::Task<void> ControllerApplyHook::clearCoreAfterCancelledImport() {

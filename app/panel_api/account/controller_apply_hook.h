@@ -42,7 +42,8 @@ class ControllerApplyHook final : public CoreApplyHook {
   int groupCount() override;
   // Starts removing the profile's favourites, file and provider folder; failures are logged.
   void deleteProfileData(const std::string& profileId) override;
-  // Drops the profile from the list and starts deleting its data; when it was the current one,
+  // The app controller's clearSubscriptionOnLogout with this hook's deletion of the data:
+  // drops the profile from the list and starts deleting its data; when it was the current one,
   // the first remaining profile becomes current, or, with none left, there is no current
   // profile and the connection is stopped (not awaited).
   QCoro::Task<void> clearSubscriptionOnLogout(const std::string& profileId) override;
