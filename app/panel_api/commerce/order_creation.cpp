@@ -1,0 +1,1 @@
+#include "panel_api/commerce/order_creation.h"
