@@ -17,8 +17,8 @@
 
 namespace vusk::panel_api {
 
-// Asked when recent unpaid orders exist: true when the user says they already paid one of them
-// (keep them and make no new order), false to cancel them and go on.
+// Asked when recent unpaid orders exist: true when the user has not paid them (cancel them too
+// and order again), false when they may have paid (keep them and make no new order).
 using RecentOrdersQuestion = std::function<QCoro::Task<bool>(std::vector<DomainOrder> recent)>;
 
 // Never throws; none when no order was made (the reason is in orderOperationStateProvider).
