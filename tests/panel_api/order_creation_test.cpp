@@ -39,7 +39,8 @@ class OrderCreationTest : public AccountSessionTest {
   T drive(QCoro::Task<T> task) {
     return test::detail::finish<T>(std::move(task), 20s, [this] {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-      while (cancelTimes.size() < requests(kCancelPath)) cancelTimes.push_back(commerce.monotonic());
+      while (cancelTimes.size() < requests(kCancelPath))
+        cancelTimes.push_back(commerce.monotonic());
       if (commerce.pendingTimers() > 0) commerce.advance(10ms);
       return true;
     });
@@ -107,8 +108,9 @@ TEST_P(OrderCreationTest, IPaidWaitCancelsTheOldOrdersKeepsTheRecentOneAndOrders
   EXPECT_EQ(orderState(), LoadState{.message = QStringLiteral("__pending_order_kept__")});
   EXPECT_FALSE(container->read(checkoutStateProvider).tradeNo);
   EXPECT_EQ(logs.count(QStringLiteral("保留 1 笔最近的待支付订单")), 1);
-  EXPECT_EQ(logs.count(QStringLiteral("取消订单完成，成功=2, 失败=0, 本轮请求数=3(getOrders+cancel×2)")),
-            1)
+  EXPECT_EQ(
+      logs.count(QStringLiteral("取消订单完成，成功=2, 失败=0, 本轮请求数=3(getOrders+cancel×2)")),
+      1)
       << logs.joined().toStdString();
 }
 
@@ -135,7 +137,8 @@ TEST_P(OrderCreationTest, NotPaidCancelsAllThreeThenOrders) {
   EXPECT_GT(save, lastCancel);
   EXPECT_EQ(requests(kSavePath), 1u);
 
-  EXPECT_EQ(container->read(checkoutStateProvider), (CheckoutState{.inFlight = false, .tradeNo = tradeNo}));
+  EXPECT_EQ(container->read(checkoutStateProvider),
+            (CheckoutState{.inFlight = false, .tradeNo = tradeNo}));
   EXPECT_EQ(orderState(), LoadState{});
   const auto pending = container->read(pendingOrdersProvider);
   ASSERT_EQ(pending.size(), 1u) << "the cancelled ones are gone, the new one is pending";
@@ -242,8 +245,10 @@ TEST_P(OrderCreationTest, ACouponAndADepositReachThePanel) {
   ASSERT_TRUE(topUp);
   EXPECT_EQ(asked, std::vector<std::string>{planOrder->toStdString()});
   for (const auto& o : panel.orders(kAccountEmail)) {
-    if (o.value("trade_no", "") == planOrder->toStdString()) EXPECT_EQ(o.value("total_amount", 0), 1000);
-    if (o.value("trade_no", "") == topUp->toStdString()) EXPECT_EQ(o.value("total_amount", 0), 2500);
+    if (o.value("trade_no", "") == planOrder->toStdString())
+      EXPECT_EQ(o.value("total_amount", 0), 1000);
+    if (o.value("trade_no", "") == topUp->toStdString())
+      EXPECT_EQ(o.value("total_amount", 0), 2500);
   }
 }
 
@@ -287,17 +292,29 @@ TEST(RecentOrderDialog, DescribesTheLatestOrderWithItsKindMinutesAndAmount) {
        {recentOrder("a", now.addSecs(-600), 1000, "month_price", "Gold"),
         recentOrder("b", now.addSecs(-330), 1234, "month_price", std::nullopt),
         recentOrder("c", now.addSecs(-330), 999, "deposit", std::nullopt)},
-       QStringLiteral("Account top-up"), 5, QStringLiteral("9.99")},
+       QStringLiteral("Account top-up"),
+       5,
+       QStringLiteral("9.99")},
       {"a plan with a name",
        {recentOrder("a", now.addSecs(-60), 1500, "month_price", "Gold")},
-       QStringLiteral("Plan「Gold」"), 1, QStringLiteral("15.00")},
+       QStringLiteral("Plan「Gold」"),
+       1,
+       QStringLiteral("15.00")},
       {"a plan without a name",
        {recentOrder("a", now.addSecs(-59), 5, "year_price", "")},
-       QStringLiteral("Plan"), 0, QStringLiteral("0.05")},
-      {"created in the future", {recentOrder("a", now.addSecs(300), 100, "x", std::nullopt)},
-       QStringLiteral("Plan"), 0, QStringLiteral("1.00")},
-      {"never more than a day", {recentOrder("a", now.addDays(-3), 100, "x", std::nullopt)},
-       QStringLiteral("Plan"), 1440, QStringLiteral("1.00")},
+       QStringLiteral("Plan"),
+       0,
+       QStringLiteral("0.05")},
+      {"created in the future",
+       {recentOrder("a", now.addSecs(300), 100, "x", std::nullopt)},
+       QStringLiteral("Plan"),
+       0,
+       QStringLiteral("1.00")},
+      {"never more than a day",
+       {recentOrder("a", now.addDays(-3), 100, "x", std::nullopt)},
+       QStringLiteral("Plan"),
+       1440,
+       QStringLiteral("1.00")},
   };
   for (const auto& c : cases) {
     const DialogContent d = recentOrderDialogContent(c.recent, now);
@@ -316,8 +333,7 @@ TEST(RecentOrderDialog, OnlyTheCancelButtonAnswersTrue) {
   const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
   const std::vector<DomainOrder> recent = {recentOrder("a", now, 100, "x", std::nullopt)};
   AnsweringNavigator navigator;
-  const auto actions =
-      recentOrderDialogContent(recent, now).properties.value("actions").toList();
+  const auto actions = recentOrderDialogContent(recent, now).properties.value("actions").toList();
   ASSERT_EQ(actions.size(), 2);
   EXPECT_EQ(actions[0].toMap().value("label").toString(), QStringLiteral("I paid, wait"));
   EXPECT_EQ(actions[0].toMap().value("result"), QVariant(false));
@@ -326,7 +342,9 @@ TEST(RecentOrderDialog, OnlyTheCancelButtonAnswersTrue) {
   EXPECT_EQ(actions[1].toMap().value("result"), QVariant(true));
 
   const std::vector<std::pair<std::optional<QVariant>, bool>> answers = {
-      {QVariant(true), true}, {QVariant(false), false}, {std::nullopt, false},
+      {QVariant(true), true},
+      {QVariant(false), false},
+      {std::nullopt, false},
       {QVariant(QStringLiteral("true")), false}};
   for (const auto& [given, expected] : answers) {
     navigator.answer = given;
@@ -334,7 +352,8 @@ TEST(RecentOrderDialog, OnlyTheCancelButtonAnswersTrue) {
   }
   EXPECT_EQ(navigator.shown.size(), answers.size());
   ASSERT_EQ(GlobalNavigator::instance().current(), nullptr);
-  EXPECT_FALSE(test::awaitTask(describeOrderKind(nullptr, recent, now))) << "no navigator keeps them";
+  EXPECT_FALSE(test::awaitTask(describeOrderKind(nullptr, recent, now)))
+      << "no navigator keeps them";
 }
 
 }  // namespace

@@ -397,7 +397,8 @@ TEST_P(PlansTest, TheGuardsCombinedExpiryComesFromThePanelSubscription) {
   loadAccount();
   guard.setSource(std::make_shared<AccountPlanSource>(*container, *refresh));
   ASSERT_TRUE(account().subscription->expiredAt);
-  EXPECT_EQ(currentExpiryEpochSeconds(guard), account().subscription->expiredAt->toSecsSinceEpoch());
+  EXPECT_EQ(currentExpiryEpochSeconds(guard),
+            account().subscription->expiredAt->toSecsSinceEpoch());
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, PlansTest,
