@@ -71,10 +71,13 @@ class OrderCreationTest : public AccountSessionTest {
                                     QStringLiteral("month_price"), 1, std::nullopt, std::nullopt));
   }
 
-  int statusAtPanel(const std::string& tradeNo) {
+  nlohmann::json orderAtPanel(const std::string& tradeNo) {
     for (const auto& o : panel.orders(kAccountEmail))
-      if (o.value("trade_no", "") == tradeNo) return o.value("status", -1);
-    return -1;
+      if (o.value("trade_no", "") == tradeNo) return o;
+    return nlohmann::json::object();
+  }
+  int statusAtPanel(const std::string& tradeNo) {
+    return orderAtPanel(tradeNo).value("status", -1);
   }
   std::vector<Millis> gaps() const {
     std::vector<Millis> out;
@@ -244,12 +247,8 @@ TEST_P(OrderCreationTest, ACouponAndADepositReachThePanel) {
                                               QStringLiteral("deposit"), 1, std::nullopt, 2500));
   ASSERT_TRUE(topUp);
   EXPECT_EQ(asked, std::vector<std::string>{planOrder->toStdString()});
-  for (const auto& o : panel.orders(kAccountEmail)) {
-    if (o.value("trade_no", "") == planOrder->toStdString())
-      EXPECT_EQ(o.value("total_amount", 0), 1000);
-    if (o.value("trade_no", "") == topUp->toStdString())
-      EXPECT_EQ(o.value("total_amount", 0), 2500);
-  }
+  EXPECT_EQ(orderAtPanel(planOrder->toStdString()).value("total_amount", 0), 1000);
+  EXPECT_EQ(orderAtPanel(topUp->toStdString()).value("total_amount", 0), 2500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, OrderCreationTest,
