@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "models/plan_content.h"
+
 namespace vusk {
 
 namespace {
@@ -108,6 +110,35 @@ DomainSubscription domainSubscriptionFromModel(const panel::SubscriptionModel& s
   d.nextResetAt = s.nextResetAt;
   return d;
 }
+
+DomainPlan domainPlanFromModel(const panel::PlanModel& p) {
+  DomainPlan d;
+  d.id = p.id;
+  d.name = p.name;
+  d.groupId = p.groupId;
+  d.transferQuota = whole(p.transferEnable);
+  d.description = planFeaturesToHtml(p.content);
+  d.tags = p.tags.value_or(std::vector<std::string>{});
+  d.speedLimit = p.speedLimit;
+  d.deviceLimit = p.deviceLimit;
+  d.isVisible = p.show;
+  d.renewable = p.renew;
+  d.sort = p.sort;
+  d.onetimePrice = p.onetimePrice;
+  d.monthlyPrice = p.monthPrice;
+  d.quarterlyPrice = p.quarterPrice;
+  d.halfYearlyPrice = p.halfYearPrice;
+  d.yearlyPrice = p.yearPrice;
+  d.twoYearPrice = p.twoYearPrice;
+  d.threeYearPrice = p.threeYearPrice;
+  d.resetPrice = p.resetPrice;
+  if (p.createdAt) d.createdAt = QDateTime::fromSecsSinceEpoch(*p.createdAt);
+  if (p.updatedAt) d.updatedAt = QDateTime::fromSecsSinceEpoch(*p.updatedAt);
+  d.metadata = parsePlanLabel(p.content);
+  return d;
+}
+
+Json domainPlanToJson(const DomainPlan& p) { return toJson(p); }
 
 DomainOrder domainOrderFromModel(const panel::OrderModel& o, const Timestamp& now) {
   DomainOrder d;

@@ -131,12 +131,15 @@ DomainSubscription domainSubscriptionFromJson(const Json& j);
 DomainUser domainUserFromModel(const panel::UserModel& u);
 DomainSubscription domainSubscriptionFromModel(const panel::SubscriptionModel& s);
 
+// A plan as the client shows and buys it. The description is HTML when the panel's content was
+// a feature list (none when it was blank or named no feature); the metadata holds the content's
+// label under "label".
 struct DomainPlan {
   std::int64_t id = 0;
   std::string name;
   std::int64_t groupId = 0;
   std::int64_t transferQuota = 0;
-  std::string description;
+  std::optional<std::string> description;
   std::vector<std::string> tags;
   std::optional<std::int64_t> speedLimit;
   std::optional<std::int64_t> deviceLimit;
@@ -181,6 +184,10 @@ struct DomainPlan {
                       field("metadata", &R::metadata)};
   }
 };
+
+DomainPlan domainPlanFromModel(const panel::PlanModel& p);
+// The JSON form: the fields in their order, times as ISO 8601 texts or null.
+Json domainPlanToJson(const DomainPlan& p);
 
 struct DomainOrder {
   std::string tradeNo;
