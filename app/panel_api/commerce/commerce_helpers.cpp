@@ -102,8 +102,10 @@ PaymentMap paymentOutcomeToMap(const PaymentResult& result) {
 
 bool isNetworkFailureText(const QString& text) {
   const QString t = text.toLower();
-  for (const char* needle :
-       {"timeout", "timed out", "connection reset", "connection closed", "socketerror", "network"})
+  // The socket failures of the transport read "SocketException: ...", those of the built-in
+  // proxy "SocketError: ...".
+  for (const char* needle : {"timeout", "timed out", "connection reset", "connection closed",
+                             "socketexception", "socketerror", "network"})
     if (t.contains(QLatin1String(needle))) return true;
   return false;
 }

@@ -58,7 +58,8 @@ bool skipRenewWarningForOtherPlan();
 PaymentMap paymentOutcomeToMap(const PaymentResult& result);
 
 // A lost answer: the panel layer's NetworkError, or an error text that, lower-cased, contains
-// "timeout", "timed out", "connection reset", "connection closed", "socketerror" or "network".
+// "timeout", "timed out", "connection reset", "connection closed", the socket failures' type
+// names ("socketexception", "socketerror") or "network".
 bool isNetworkFailure(std::exception_ptr error);
 bool isNetworkFailureText(const QString& text);
 

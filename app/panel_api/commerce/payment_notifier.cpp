@@ -69,10 +69,8 @@ void PaymentNotifier::build() {
   QMetaObject::invokeMethod(
       &c,
       [weak] {
-        if (auto self = weak.lock(); self && self->isLive()) {
-          auto load = self->loadInitialPaymentData();
-          Q_UNUSED(load);
-        }
+        if (auto self = weak.lock(); self && self->isLive())
+          self->started_.start(self->loadInitialPaymentData());
       },
       Qt::QueuedConnection);
 }
@@ -88,8 +86,7 @@ void PaymentNotifier::onAccountChange(bool wasSignedIn, bool signedIn) {
   }
   if (wasSignedIn) return;
   log().info(kPrefix + QStringLiteral("🎯 用户刚登录，触发初始数据加载"));
-  auto load = loadInitialPaymentData();
-  Q_UNUSED(load);
+  started_.start(loadInitialPaymentData());
 }
 
 QCoro::Task<void> PaymentNotifier::loadInitialPaymentData() {

@@ -20,6 +20,7 @@
 
 #include "foundation/state/state_container.h"
 #include "models/domain_entities.h"
+#include "panel_api/account/account_refresh.h"
 #include "panel_api/commerce/page_states.h"
 #include "panel_api/commerce/payment_state.h"
 
@@ -53,12 +54,15 @@ class PaymentNotifier : public std::enable_shared_from_this<PaymentNotifier> {
 
   state::Container& container() const { return *container_; }
   bool isLive() const { return !container_.isNull(); }
+  // The loads the sign-in and the build started without waiting.
+  StartedWork& startedWork() { return started_; }
 
  private:
   bool signedIn() const;
 
   QPointer<state::Container> container_;
   state::Subscription accountListener_;
+  StartedWork started_;
 };
 
 // Created on first read (the notifier's own state is empty).
