@@ -8,7 +8,9 @@
 // is closed. The browser is a recording shell opener.
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,7 +47,10 @@ T driveWhileIdle(QCoro::Task<T> task, VirtualClock& clock, std::function<bool()>
                  Millis step = Millis(100), Millis maxVirtual = Millis(3'600'000)) {
   const Millis start = clock.monotonic();
   return test::detail::finish<T>(std::move(task), std::chrono::seconds(60), [&] {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
+    // 2 ms of real time for the panel's answers before virtual time moves again.
+    QEventLoop pause;
+    QTimer::singleShot(2, &pause, &QEventLoop::quit);
+    pause.exec();
     if (clock.monotonic() - start >= maxVirtual) return false;
     if (idle()) clock.advance(step);
     return true;
