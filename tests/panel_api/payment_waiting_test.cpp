@@ -127,7 +127,8 @@ TEST_P(PaymentWaitingTest, APaidTapDuringAFailingCheckShowsNotDetectedWhenItEnds
   test::ToastCapture toasts;
   test::LogCapture logs;
   const QString no = QString::fromStdString(addPendingOrder());
-  Fault slowFailure = Fault::json(502, "bad gateway");
+  // The connection drops after a while: no answer at all.
+  Fault slowFailure = Fault::connectionReset();
   slowFailure.delay = 300ms;
   panel.setFault("/user/order/detail", slowFailure);
   overlays->showPaymentWaiting(&page, {}, {}, no);
