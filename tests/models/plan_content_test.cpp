@@ -10,7 +10,8 @@
 namespace vusk {
 namespace {
 
-const std::string kOn = "<div style=\"margin:5px 0\"><span style=\"color:#22c55e\">\u2713</span>&nbsp;";
+const std::string kOn =
+    "<div style=\"margin:5px 0\"><span style=\"color:#22c55e\">\u2713</span>&nbsp;";
 const std::string kOnEnd = "</div>";
 const std::string kOff = "<div style=\"margin:5px 0;color:#8a93a8\"><span>\u2715</span>&nbsp;<s>";
 const std::string kOffEnd = "</s></div>";
@@ -53,15 +54,18 @@ TEST(PlanContent, FeatureHtmlAndLabelOfEachContentForm) {
       {"support marks",
        R"([{"feature":"a","support":"1"},{"feature":"b","support":"true"},)"
        R"({"feature":"c","support":1.0},{"feature":"d","support":"0"},{"feature":"e"}])",
-       wrapped(on("a") + off("b") + on("c") + off("d") + off("e")), {}},
-      {"a label alone, blanks around its word and no colours",
-       R"([{"label":{"text":"  Sale  "}}])", std::nullopt, label("Sale", "#ffffff", "#e8542f")},
+       wrapped(on("a") + off("b") + on("c") + off("d") + off("e")),
+       {}},
+      {"a label alone, blanks around its word and no colours", R"([{"label":{"text":"  Sale  "}}])",
+       std::nullopt, label("Sale", "#ffffff", "#e8542f")},
       {"the first label with a text wins",
        R"([{"label":{"text":"  "}},{"label":"not an object"},{"label":{"text":"Best"}},)"
        R"({"label":{"text":"Later"}}])",
        std::nullopt, label("Best", "#ffffff", "#e8542f")},
       {"empty features and non-objects make no line",
-       R"([1,"x",{"feature":"   ","support":true},{"support":true}])", std::nullopt, {}},
+       R"([1,"x",{"feature":"   ","support":true},{"support":true}])",
+       std::nullopt,
+       {}},
       {"an empty list", "[]", std::nullopt, {}},
   };
   for (const auto& c : cases) {
@@ -79,8 +83,9 @@ TEST(PlanContent, AFieldOfTheWrongKindGivesUpItsReading) {
   EXPECT_TRUE(parsePlanLabel(R"([{"label":{"text":"a","textColor":1}}])").empty());
   EXPECT_TRUE(parsePlanLabel(R"([{"label":{"text":"a","background":[]}}])").empty());
   // A colour of the wrong kind on a label that is skipped for its empty text does not count.
-  EXPECT_EQ(asJson(parsePlanLabel(R"([{"label":{"text":"","textColor":1}},{"label":{"text":"b"}}])")),
-            asJson(label("b", "#ffffff", "#e8542f")));
+  EXPECT_EQ(
+      asJson(parsePlanLabel(R"([{"label":{"text":"","textColor":1}},{"label":{"text":"b"}}])")),
+      asJson(label("b", "#ffffff", "#e8542f")));
 }
 
 TEST(PlanContent, PlanRecordFromThePanelPlan) {
@@ -98,7 +103,8 @@ TEST(PlanContent, PlanRecordFromThePanelPlan) {
       {"reset_price", 500},
       {"created_at", 1700000000},
   };
-  const panel::PlanModel model = toPlanModel(panel::planFromJson(panelPlan), panel::Flavour::xboard);
+  const panel::PlanModel model =
+      toPlanModel(panel::planFromJson(panelPlan), panel::Flavour::xboard);
   const DomainPlan plan = domainPlanFromModel(model);
   EXPECT_EQ(plan.id, 7);
   EXPECT_EQ(plan.groupId, 2);
@@ -118,12 +124,14 @@ TEST(PlanContent, PlanRecordFromThePanelPlan) {
   const Json j = domainPlanToJson(plan);
   std::vector<std::string> keys;
   for (const auto& [k, v] : j.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{
-                      "id", "name", "groupId", "transferQuota", "description", "tags",
-                      "speedLimit", "deviceLimit", "isVisible", "renewable", "sort",
-                      "onetimePrice", "monthlyPrice", "quarterlyPrice", "halfYearlyPrice",
-                      "yearlyPrice", "twoYearPrice", "threeYearPrice", "resetPrice", "createdAt",
-                      "updatedAt", "metadata"}));
+  EXPECT_EQ(
+      keys,
+      (std::vector<std::string>{
+          "id",          "name",         "groupId",        "transferQuota",  "description",
+          "tags",        "speedLimit",   "deviceLimit",    "isVisible",      "renewable",
+          "sort",        "onetimePrice", "monthlyPrice",   "quarterlyPrice", "halfYearlyPrice",
+          "yearlyPrice", "twoYearPrice", "threeYearPrice", "resetPrice",     "createdAt",
+          "updatedAt",   "metadata"}));
   EXPECT_TRUE(j["updatedAt"].is_null());
   EXPECT_TRUE(j["onetimePrice"].is_null());
   EXPECT_EQ(QDateTime::fromString(QString::fromStdString(j["createdAt"].get<std::string>()),

@@ -192,10 +192,11 @@ QCoro::Task<int> preparePendingOrders(std::shared_ptr<AccountNotifier> notifier,
   co_return keptRecent ? -1 : successes;
 }
 
-QCoro::Task<std::optional<QString>> createOrderWithLog(
-    std::shared_ptr<AccountNotifier> notifier, RecentOrdersQuestion onRecentOrders,
-    QString period, int planId, std::optional<QString> couponCode,
-    std::optional<std::int64_t> depositAmount) {
+QCoro::Task<std::optional<QString>> createOrderWithLog(std::shared_ptr<AccountNotifier> notifier,
+                                                       RecentOrdersQuestion onRecentOrders,
+                                                       QString period, int planId,
+                                                       std::optional<QString> couponCode,
+                                                       std::optional<std::int64_t> depositAmount) {
   if (!notifier || !notifier->isLive()) co_return std::nullopt;
   QPointer<state::Container> c = &notifier->container();
   if (!notifier->state().isAuthenticated) {

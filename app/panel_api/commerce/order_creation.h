@@ -38,10 +38,11 @@ inline constexpr Millis kOldOrderAge{24LL * 3600 * 1000};
 // Settles the earlier unpaid orders, then creates the order (plan id, period, coupon and, for a
 // top-up, the deposit in cents) and gives its trade number, also written to the checkout state.
 // Never throws; none when no order was made (the reason is in orderOperationStateProvider).
-QCoro::Task<std::optional<QString>> createOrderWithLog(
-    std::shared_ptr<AccountNotifier> notifier, RecentOrdersQuestion onRecentOrders,
-    QString period, int planId, std::optional<QString> couponCode,
-    std::optional<std::int64_t> depositAmount);
+QCoro::Task<std::optional<QString>> createOrderWithLog(std::shared_ptr<AccountNotifier> notifier,
+                                                       RecentOrdersQuestion onRecentOrders,
+                                                       QString period, int planId,
+                                                       std::optional<QString> couponCode,
+                                                       std::optional<std::int64_t> depositAmount);
 
 // Cancels the old pending orders and, when the user answers so, the recent ones, 150 ms apart;
 // warns about orders being activated. Gives the number cancelled, or -1 when recent ones were

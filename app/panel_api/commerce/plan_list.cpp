@@ -242,8 +242,8 @@ QCoro::Task<std::optional<DomainPlan>> PlanListNotifier::fetchPlanRemote(std::in
     failure = std::current_exception();
   }
   if (failure) {
-    log().warn(QStringLiteral("远程获取套餐 ") + QString::number(planId) + QStringLiteral(" 失败: ") +
-               exceptionText(failure));
+    log().warn(QStringLiteral("远程获取套餐 ") + QString::number(planId) +
+               QStringLiteral(" 失败: ") + exceptionText(failure));
     co_return std::nullopt;
   }
   if (!model) co_return std::nullopt;

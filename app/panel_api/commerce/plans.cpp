@@ -22,8 +22,8 @@ std::optional<std::int64_t> currentPlanId(state::Container& container) {
 
 std::optional<DomainPlan> listedPlan(const PlanListNotifier& notifier, std::int64_t id) {
   const auto& plans = notifier.plans();
-  const auto it = std::find_if(plans.begin(), plans.end(),
-                               [id](const DomainPlan& p) { return p.id == id; });
+  const auto it =
+      std::find_if(plans.begin(), plans.end(), [id](const DomainPlan& p) { return p.id == id; });
   if (it == plans.end()) return std::nullopt;
   return *it;
 }
