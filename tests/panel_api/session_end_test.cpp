@@ -31,6 +31,7 @@
 #include "panel_api/account/session_end.h"
 #include "panel_api/account/token_expiry.h"
 #include "panel_api/commerce/load_state.h"
+#include "panel_api/commerce/payment_state.h"
 #include "platform/credential_store.h"
 #include "controller_import_rig.h"
 #include "real_core_rig.h"
@@ -220,6 +221,10 @@ class SessionEndTest : public ControllerImportRig, public ::testing::WithParamIn
     container.holder(planLoadStateProvider)
         .set(LoadState{.message = QStringLiteral("old"), .loadedAt = clock.now()});
     container.holder(orderOperationStateProvider).set(LoadState{.isLoading = true});
+    container.holder(pendingOrdersProvider).set({DomainOrder{.tradeNo = "T1"}});
+    container.holder(paymentMethodsStateProvider).set({DomainPaymentMethod{.id = 1}});
+    container.holder(checkoutStateProvider)
+        .set(CheckoutState{.inFlight = true, .tradeNo = QStringLiteral("T1")});
     container.read(board::nodeChangeWatcher)->setNodeFailureRepullCount(2);
   }
 
@@ -396,6 +401,9 @@ TEST_P(SessionEndTest, LogoutWhileConnectedLeavesNothingOfTheAccount) {
   EXPECT_EQ(container.read(board::nodeChangeWatcher)->nodeFailureRepullCount(), 0);
   EXPECT_EQ(container.read(planLoadStateProvider), LoadState{});
   EXPECT_EQ(container.read(orderOperationStateProvider), LoadState{});
+  EXPECT_TRUE(container.read(pendingOrdersProvider).empty());
+  EXPECT_TRUE(container.read(paymentMethodsProvider).empty());
+  EXPECT_EQ(container.read(checkoutStateProvider), CheckoutState{});
   EXPECT_EQ(logs.count(QStringLiteral("登出完成，所有账户数据已清除")), 1);
 
   // What the sign-in page remembers stays.

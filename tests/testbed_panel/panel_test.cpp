@@ -340,6 +340,20 @@ TEST_P(PanelTest, OrderStatusFollowsItsScript) {
   }
 }
 
+TEST_P(PanelTest, ADepositOrderNeedsNoPlan) {
+  std::string auth = signIn();
+  HttpResult save = postJson(nam, makeRequest(api("/user/order/save"), auth),
+                             {{"plan_id", 0}, {"period", "deposit"}, {"deposit_amount", 1250.0}});
+  ASSERT_EQ(save.status, 200) << save.body.toStdString();
+  const nlohmann::json order = panel->orders(kEmail).back();
+  EXPECT_EQ(order.value("total_amount", -1), 1250);
+  EXPECT_EQ(order.value("plan_id", -1), 0);
+  EXPECT_TRUE(order.at("plan").is_null());
+  HttpResult noPlan = postJson(nam, makeRequest(api("/user/order/save"), auth),
+                               {{"plan_id", 0}, {"period", "month_price"}});
+  EXPECT_EQ(noPlan.status, 400) << "a plan order still needs its plan";
+}
+
 TEST_P(PanelTest, FlavourSpecificPathsAndShapes) {
   std::string auth = signIn();
   panel->addGiftCard("GIFT-1");

@@ -23,6 +23,7 @@
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/logout_steps.h"
 #include "panel_api/commerce/load_state.h"
+#include "panel_api/commerce/payment_state.h"
 #include "panel_api/user_centre/panel_holders.h"
 #include "state/app_holders.h"
 #include "subscription/logged_out_bootstrap.h"
@@ -392,9 +393,12 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
     co_await std::move(chainStep);
   }
 
-  // 23. The plan list counts as stale and loads again for the next account.
-  guardedNow(Level::error, QStringLiteral("重置 UIState 失败: "),
-             [&c] { resetCommerceLoadStates(c); });
+  // 23. The plan list counts as stale and loads again for the next account, whose pending
+  // orders, payment methods and checkout start empty.
+  guardedNow(Level::error, QStringLiteral("重置 UIState 失败: "), [&c] {
+    resetCommerceLoadStates(c);
+    clearPaymentData(c);
+  });
 
   // 24.
   {

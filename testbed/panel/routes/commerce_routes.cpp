@@ -43,7 +43,9 @@ Answer saveOrder(PanelState& s, PanelRequest& c) {
   const User& u = *c.user;
   int planId = static_cast<int>(requireInt(c.body, "plan_id"));
   std::string period = requireText(c.body, "period");
-  json plan = s.planById(planId);
+  // A top-up: period "deposit" with the amount in cents and no plan behind it.
+  const bool deposit = period == "deposit" && c.body.contains("deposit_amount");
+  json plan = deposit ? json::object() : s.planById(planId);
   if (plan.is_null()) return s.fail(400, "该订阅不存在");
   int64_t price = 0;
   if (c.body.contains("deposit_amount")) {
@@ -75,11 +77,11 @@ Answer saveOrder(PanelState& s, PanelRequest& c) {
             {"status", 0},
             {"payment_id", nullptr},
             {"created_at", nowSeconds()},
-            {"plan",
-             {{"id", planId},
-              {"name", plan.value("name", "")},
-              {"onetime_price", plan.value("onetime_price", json())},
-              {"content", plan.value("content", json())}}}};
+            {"plan", deposit ? json(nullptr)
+                             : json{{"id", planId},
+                                    {"name", plan.value("name", "")},
+                                    {"onetime_price", plan.value("onetime_price", json())},
+                                    {"content", plan.value("content", json())}}}};
   o.script = s.defaultScript;
   s.orders[tradeNo] = std::move(o);
   return s.ok(tradeNo);
