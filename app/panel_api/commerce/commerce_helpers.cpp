@@ -8,17 +8,17 @@
 #include "panel/board_config.h"
 #include "panel/panel_errors.h"
 #include "panel/panel_http.h"
+#include "panel_api/commerce/order_creation.h"
 
 namespace vusk::panel_api {
 
 PendingOrderSplit splitPendingOrdersByAge(const std::vector<DomainOrder>& orders,
                                           const QDateTime& now) {
-  constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
   PendingOrderSplit out;
   for (const DomainOrder& o : orders) {
     if (o.status != OrderStatus::pending) continue;
     const qint64 age = o.createdAt.isValid() ? o.createdAt.msecsTo(now) : 0;
-    (age >= kDayMs ? out.old : out.recent).push_back(o);
+    (age >= kOldOrderAge.count() ? out.old : out.recent).push_back(o);
   }
   return out;
 }

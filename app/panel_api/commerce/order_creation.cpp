@@ -9,6 +9,7 @@
 #include "foundation/user_messages.h"
 #include "panel_api/account/friendly_error.h"
 #include "panel_api/commerce/commerce_clock.h"
+#include "panel_api/commerce/commerce_helpers.h"
 #include "panel_api/commerce/load_state.h"
 #include "panel_api/commerce/payment_state.h"
 #include "panel_api/user_centre/panel_holders.h"
@@ -47,24 +48,6 @@ void setOrderState(state::Container& c, LoadState state) {
 }
 
 QString tradeNoOf(const DomainOrder& o) { return QString::fromStdString(o.tradeNo); }
-
-struct OrdersByAge {
-  std::vector<DomainOrder> old;
-  std::vector<DomainOrder> recent;
-};
-
-// Pending orders only, each list in the panel's order.
-OrdersByAge pendingByAge(const std::vector<DomainOrder>& orders, const QDateTime& now) {
-  OrdersByAge split;
-  for (const auto& o : orders) {
-    if (o.status != OrderStatus::pending) continue;
-    if (o.createdAt.msecsTo(now) >= kOldOrderAge.count())
-      split.old.push_back(o);
-    else
-      split.recent.push_back(o);
-  }
-  return split;
-}
 
 // The pending-orders holder after a new order: the user's pending and processing orders.
 QCoro::Task<void> reloadPendingOrders(QPointer<state::Container> c) {
@@ -119,7 +102,7 @@ QCoro::Task<int> preparePendingOrders(std::shared_ptr<AccountNotifier> notifier,
     std::vector<DomainOrder> orders;
     for (const auto& m : models) orders.push_back(domainOrderFromModel(m, now));
 
-    OrdersByAge split = pendingByAge(orders, now);
+    PendingOrderSplit split = splitPendingOrdersByAge(orders, now);
     toCancel = split.old;
     if (!split.recent.empty()) {
       const std::size_t recentCount = split.recent.size();
