@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "account_session_fixture.h"
+#include "payment_fixture.h"
 #include "panel_api/commerce/commerce_clock.h"
 #include "panel_api/commerce/load_state.h"
 #include "panel_api/commerce/order_creation.h"
@@ -25,10 +26,10 @@ const char* kCancelPath = "/user/order/cancel";
 const char* kSavePath = "/user/order/save";
 const char* kFetchPath = "/user/order/fetch";
 
-class OrderCreationTest : public AccountSessionTest {
+class OrderCreationTest : public PaymentTest {
  protected:
   void SetUp() override {
-    AccountSessionTest::SetUp();
+    PaymentTest::SetUp();
     commerce.setNow(QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch()));
     container->holder(commerceClockProvider).set(&commerce);
   }

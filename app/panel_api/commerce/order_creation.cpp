@@ -11,6 +11,7 @@
 #include "panel_api/commerce/commerce_clock.h"
 #include "panel_api/commerce/commerce_helpers.h"
 #include "panel_api/commerce/load_state.h"
+#include "panel_api/commerce/payment_notifier.h"
 #include "panel_api/commerce/payment_state.h"
 #include "panel_api/user_centre/panel_holders.h"
 
@@ -48,31 +49,6 @@ void setOrderState(state::Container& c, LoadState state) {
 }
 
 QString tradeNoOf(const DomainOrder& o) { return QString::fromStdString(o.tradeNo); }
-
-// The pending-orders holder after a new order: the user's pending and processing orders.
-QCoro::Task<void> reloadPendingOrders(QPointer<state::Container> c) {
-  std::exception_ptr failure;
-  std::vector<DomainOrder> pending;
-  try {
-    PanelServices* services = co_await readPanelSdk(*c);
-    auto fetching = services->orderService().fetchOrders();
-    const std::vector<panel::OrderModel> models = co_await std::move(fetching);
-    if (!c) co_return;
-    const QDateTime now = commerceClock(*c).now();
-    for (const auto& m : models) {
-      DomainOrder o = domainOrderFromModel(m, now);
-      if (o.status == OrderStatus::pending || o.status == OrderStatus::processing)
-        pending.push_back(std::move(o));
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    log().info(QStringLiteral("加载待支付订单失败: ") + exceptionText(failure));
-    co_return;
-  }
-  if (c) c->holder(pendingOrdersProvider).set(std::move(pending));
-}
 
 }  // namespace
 
@@ -189,7 +165,8 @@ QCoro::Task<std::optional<QString>> createOrderWithLog(std::shared_ptr<AccountNo
   setOrderState(*c, LoadState{.isLoading = true});
   std::exception_ptr failure;
   try {
-    co_await readPanelSdk(*c);
+    auto ready = ensureSdkReadyForCommerce(*c);
+    co_await std::move(ready);
     const bool withCoupon = couponCode && !couponCode->isEmpty();
     log().info(QStringLiteral("创建订单: planId=") + QString::number(planId) +
                QStringLiteral(", period=") + period + QStringLiteral(", coupon=") +
@@ -213,7 +190,9 @@ QCoro::Task<std::optional<QString>> createOrderWithLog(std::shared_ptr<AccountNo
     }
     c->holder(checkoutStateProvider).set(CheckoutState{.inFlight = false, .tradeNo = tradeNo});
     setOrderState(*c, LoadState{});
-    co_await reloadPendingOrders(c);
+    auto reloading = paymentNotifier(*c).loadPendingOrders();
+    co_await std::move(reloading);
+    if (!c) co_return tradeNo;
     log().info(QStringLiteral("订单创建成功: tradeNo=") + tradeNo);
     if (!c) co_return tradeNo;
     // Gives the panel a moment before the checkout of the new order.
