@@ -170,12 +170,22 @@ class HelperWithCore : public HelperUnderServiceManager {
     if (!own) GTEST_SKIP() << "no login session can be had here";
     session = *own;
     otherSession = session == 1 ? 2 : 1;
-    probe = fs::canonical(VUSK_PIPE_PROBE_EXE);
-    core = fs::canonical(VUSK_STAND_IN_CORE_EXE);
-    ASSERT_EQ(probe.parent_path(), helper.parent_path());
-    ASSERT_EQ(core.parent_path(), helper.parent_path());
     ::chmod(tempPath().c_str(), 0711);
     ::chmod(tempPath("platform").c_str(), 0711);
+    // The helper, its client probe and the core in a folder of this test's own: starting a core
+    // sweeps every running process of the core's program as an orphan, which with the build's
+    // shared copy would kill the stand-in cores of the tests running beside this one.
+    const fs::path bin = tempPath("bin");
+    fs::create_directories(bin);
+    ::chmod(bin.c_str(), 0755);
+    for (const auto& [target, built] : {std::pair<fs::path*, const char*>{&helper, VUSK_HELPER_EXE},
+                                        {&probe, VUSK_PIPE_PROBE_EXE},
+                                        {&core, VUSK_STAND_IN_CORE_EXE}}) {
+      const fs::path source = fs::canonical(built);
+      *target = bin / source.filename();
+      fs::copy_file(source, *target, fs::copy_options::overwrite_existing);
+      ::chmod(target->c_str(), 0755);
+    }
     home = fs::canonical(tempPath()) / "home";
     fs::create_directories(home);
     test::chownTo(home, test::kUserUid);

@@ -158,7 +158,9 @@ TEST_F(MixedPortTest, BusyMixedPortIsReportedAndTheCoreRunsOn) {
                     {{"Authorization", std::string("Bearer ") + kSecret}}, {}, 500);
     if (r.status != 200) QTest::qWait(50);
   }
-  ASSERT_EQ(r.status, 200) << p->readAllStandardError().toStdString();
+  ASSERT_EQ(r.status, 200) << "state " << p->state() << ", exit " << p->exitCode() << "\n"
+                           << p->readAllStandardOutput().toStdString()
+                           << p->readAllStandardError().toStdString();
   EXPECT_EQ(r.json()["mixed-port"], 0);
   p->terminate();
   p->waitForFinished(3000);
