@@ -285,6 +285,24 @@ TEST_F(SignInPageTest, NothingIsToldForARefusedStartOrAPageThatClosed) {
     EXPECT_TRUE(root.shown.empty());
     EXPECT_TRUE(toasts.toasts.empty());
   }
+
+  // The page and its actions go while the sign-in runs: the run ends without touching them,
+  // and what was typed is still remembered.
+  page.shown = true;
+  page.inputsFinished = 0;
+  login.gate = std::make_shared<Gate>();
+  login.script = [](AccountNotifier&) { return true; };
+  credentials.saved.clear();
+  auto running = startTask<bool>([](SignInPageActions* a) -> QCoro::Task<bool> {
+    co_await a->submitSignIn();
+    co_return true;
+  }(actions.get()));
+  actions.reset();
+  login.gate->open();
+  awaitTask(resultOf<bool>(running));
+  EXPECT_EQ(credentials.saved.size(), 1u);
+  EXPECT_EQ(page.inputsFinished, 0) << "the gone page was not touched";
+  EXPECT_TRUE(toasts.toasts.empty());
 }
 
 TEST_F(SignInPageTest, TheLinksOpenTheirPagesAndWhatFollowsWaitsForTheirClosing) {

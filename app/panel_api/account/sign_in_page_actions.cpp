@@ -47,10 +47,12 @@ SignInPageActions::SignInPageActions(SignInPageDeps deps) : deps_(deps) {
 }
 
 SignInPageActions::~SignInPageActions() {
+  *alive_ = false;
   if (busyListener_) deps_.busy->unlistenBusy(*busyListener_);
 }
 
 QCoro::Task<void> SignInPageActions::start() {
+  const std::shared_ptr<bool> alive = alive_;
   if (!busyListener_) {
     SignInPageNavigation* page = deps_.page;
     busyListener_ = deps_.busy->listenBusy([page](bool) {
@@ -59,6 +61,7 @@ QCoro::Task<void> SignInPageActions::start() {
   }
   auto loading = loadRememberedCredentials();
   co_await std::move(loading);
+  if (!*alive) co_return;
   deps_.page->scheduleInitializationAfterFrame();
 }
 
@@ -75,21 +78,26 @@ QCoro::Task<void> SignInPageActions::submitSignIn() {
     deps_.page->rebuild();
     co_return;
   }
+  const std::shared_ptr<bool> alive = alive_;
   const bool remember = form_.rememberPassword;
   const QString email = form_.email;
   const QString password = form_.password;
+  // The credential memory is the app's: a sign-in that succeeds after its page went still
+  // remembers what was typed.
+  CredentialMemory* credentials = deps_.credentials;
   auto signingIn = runLoginInTraceZone(*deps_.login, email, password, *deps_.clock);
   const bool signedIn = co_await std::move(signingIn);
   if (signedIn) {
     try {
-      auto saving =
-          deps_.credentials->saveCredentials(email, remember ? password : QString(), remember);
+      auto saving = credentials->saveCredentials(email, remember ? password : QString(), remember);
       co_await std::move(saving);
     } catch (const std::exception& e) {
       log().warn(QStringLiteral("保存登录凭据失败(忽略): ") + QString::fromUtf8(e.what()));
     }
+    if (!*alive) co_return;
     deps_.page->finishCredentialInput();
   }
+  if (!*alive) co_return;
   if (!deps_.page->isShown()) co_return;
   if (signedIn) {
     showSuccessToast(loginSuccessText());
@@ -105,16 +113,21 @@ QCoro::Task<void> SignInPageActions::submitSignIn() {
 }
 
 QCoro::Task<void> SignInPageActions::openRegisterFromSignIn() {
+  const std::shared_ptr<bool> alive = alive_;
   auto pushing = deps_.page->pushRegistrationPage();
   co_await std::move(pushing);
+  if (!*alive) co_return;
   auto loading = loadRememberedCredentials();
   co_await std::move(loading);
+  if (!*alive) co_return;
   deps_.page->scheduleInitializationAfterFrame();
 }
 
 QCoro::Task<void> SignInPageActions::openResetFromSignIn() {
+  const std::shared_ptr<bool> alive = alive_;
   auto pushing = deps_.page->pushPasswordResetPage();
   co_await std::move(pushing);
+  if (!*alive) co_return;
   deps_.page->scheduleInitializationAfterFrame();
 }
 
@@ -123,6 +136,7 @@ void SignInPageActions::openMailLoginEntry() {
 }
 
 QCoro::Task<void> SignInPageActions::loadRememberedCredentials() {
+  const std::shared_ptr<bool> alive = alive_;
   RememberedCredentials remembered;
   try {
     auto loading = deps_.credentials->loadRememberedCredentials();
@@ -130,7 +144,7 @@ QCoro::Task<void> SignInPageActions::loadRememberedCredentials() {
   } catch (...) {
     co_return;
   }
-  if (!deps_.page->isShown()) co_return;
+  if (!*alive || !deps_.page->isShown()) co_return;
   if (!remembered.email.isEmpty()) form_.email = remembered.email;
   if (remembered.rememberPassword && !remembered.password.isEmpty())
     form_.password = remembered.password;

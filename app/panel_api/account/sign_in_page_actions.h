@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -115,6 +116,9 @@ class SignInPageActions {
   SignInPageDeps deps_;
   SignInForm form_;
   std::optional<int> busyListener_;
+  // False once the actions are gone: a running action checks it after each wait, since the page
+  // (and these actions with it) may be destroyed while a sign-in or a dialog is under way.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vusk::panel_api
