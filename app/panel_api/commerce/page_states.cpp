@@ -7,6 +7,7 @@
 #include "foundation/user_messages.h"
 #include "panel_api/commerce/commerce_clock.h"
 #include "panel_api/commerce/commerce_helpers.h"
+#include "panel_api/commerce/order_creation.h"
 #include "panel_api/commerce/payment_notifier.h"
 #include "panel_api/commerce/payment_waiting.h"
 #include "panel_api/commerce/top_up.h"
@@ -269,6 +270,19 @@ void TopUpPageState::showPaymentWaiting(std::optional<QString> tradeNo) {
   paymentWaitingManager(*container_)
       .showPaymentWaiting(&view_, whileAlive(&TopUpPageState::onTopUpOverlayClosed),
                           whileAlive(&TopUpPageState::onTopUpSuccess), std::move(tradeNo));
+}
+
+QCoro::Task<bool> askAboutRecentOrders(state::Container& container, CommercePageView& view,
+                                       std::vector<DomainOrder> recent,
+                                       std::function<bool()> showWaitingAgain) {
+  PaymentWaitingManager& overlays = paymentWaitingManager(container);
+  overlays.hidePaymentWaiting();
+  if (!view.isMounted()) co_return false;
+  auto asking =
+      describeOrderKind(view.navigator(), std::move(recent), commerceClock(container).now());
+  const bool cancelThem = co_await std::move(asking);
+  if (cancelThem && showWaitingAgain()) overlays.updatePaymentWaitingStep(PaymentStep::createOrder);
+  co_return cancelThem;
 }
 
 }  // namespace vusk::panel_api

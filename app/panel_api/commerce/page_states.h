@@ -10,8 +10,10 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -184,5 +186,13 @@ class TopUpPageState : public QObject {
   CommercePageView& view_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The question about recent unpaid orders from a page that is about to order: the overlay is
+// hidden while it asks (false at once when the page is gone); on "cancel and reorder", while
+// the page is still there, `showWaitingAgain` brings the overlay back and it moves to the order
+// step. The answer.
+QCoro::Task<bool> askAboutRecentOrders(state::Container& container, CommercePageView& view,
+                                       std::vector<DomainOrder> recent,
+                                       std::function<bool()> showWaitingAgain);
 
 }  // namespace vusk::panel_api

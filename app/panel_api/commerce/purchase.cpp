@@ -199,17 +199,12 @@ QCoro::Task<bool> renewOrResetOrder(PlanPurchasePageState& page) {
 QCoro::Task<bool> confirmRecentOrdersForPurchase(PlanPurchasePageState& page,
                                                  std::vector<DomainOrder> recent) {
   QPointer<PlanPurchasePageState> p(&page);
-  PaymentWaitingManager& overlays = paymentWaitingManager(page.container());
-  overlays.hidePaymentWaiting();
-  if (!page.isMounted()) co_return false;
-  auto asking = describeOrderKind(page.view().navigator(), std::move(recent),
-                                  commerceClock(page.container()).now());
-  const bool cancelThem = co_await std::move(asking);
-  if (cancelThem && p && p->isMounted()) {
+  auto asking = askAboutRecentOrders(page.container(), page.view(), std::move(recent), [p] {
+    if (!p || !p->isMounted()) return false;
     p->showPaymentWaitingForOrder(std::nullopt);
-    overlays.updatePaymentWaitingStep(PaymentStep::createOrder);
-  }
-  co_return cancelThem;
+    return true;
+  });
+  co_return co_await std::move(asking);
 }
 
 QCoro::Task<std::optional<DomainPaymentMethod>> choosePaymentMethodForOrder(

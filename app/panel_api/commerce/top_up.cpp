@@ -42,17 +42,12 @@ QCoro::Task<std::optional<QString>> createTopUpOrder(std::shared_ptr<AccountNoti
 QCoro::Task<bool> confirmRecentOrdersForTopUp(TopUpPageState& page,
                                               std::vector<DomainOrder> recent) {
   QPointer<TopUpPageState> p(&page);
-  PaymentWaitingManager& overlays = paymentWaitingManager(page.container());
-  overlays.hidePaymentWaiting();
-  if (!page.isMounted()) co_return false;
-  auto asking = describeOrderKind(page.view().navigator(), std::move(recent),
-                                  commerceClock(page.container()).now());
-  const bool cancelThem = co_await std::move(asking);
-  if (cancelThem && p && p->isMounted()) {
+  auto asking = askAboutRecentOrders(page.container(), page.view(), std::move(recent), [p] {
+    if (!p || !p->isMounted()) return false;
     p->showPaymentWaiting(std::nullopt);
-    overlays.updatePaymentWaitingStep(PaymentStep::createOrder);
-  }
-  co_return cancelThem;
+    return true;
+  });
+  co_return co_await std::move(asking);
 }
 
 void refreshUserAfterTopUp(TopUpPageState& page) {
