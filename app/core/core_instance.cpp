@@ -188,7 +188,15 @@ QCoro::Task<bool> CoreInstance::startCoreInstanceOnce() {
 QCoro::Task<bool> CoreInstance::startCoreInstanceGuarded() {
   auto alive = alive_;
   try {
-    co_return co_await launchCoreInstance();
+    bool started = co_await launchCoreInstance();
+    if (!started && *alive && !stopped_ && controllerPortTaken()) {
+      // The port was free when it was picked; another program bound it before the core did.
+      // One more launch picks a new one.
+      appLog(QString::fromUtf8("[core] 控制端口 ") + QString::number(controllerPort_) +
+             QString::fromUtf8(" 被别的程序抢先占用,换端口重试"));
+      started = co_await launchCoreInstance();
+    }
+    co_return started;
   } catch (const std::exception& e) {
     if (!*alive) co_return false;
     failureReason_ = QStringLiteral("内核启动异常: ") + QString::fromUtf8(e.what());
@@ -274,6 +282,15 @@ QCoro::Task<bool> CoreInstance::launchCoreInstance() {
           QStringLiteral("启动器(") + launcher->kind() + QStringLiteral(")返回失败但未给出原因");
   }
   co_return started;
+}
+
+bool CoreInstance::controllerPortTaken() const {
+  if (!launcher_ || launcher_->lateCoreLeftRunning()) return false;
+  const QString reason = failureReason_.value_or(QString()).toLower();
+  // Only the TCP controller has a port to change; its pipe and socket forms say so by name.
+  if (!reason.contains(QStringLiteral("external controller listen error"))) return false;
+  return reason.contains(QStringLiteral("address already in use")) ||
+         reason.contains(QStringLiteral("only one usage of each socket address"));
 }
 
 void CoreInstance::onCoreInstanceState(MihomoState s) {

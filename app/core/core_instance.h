@@ -111,6 +111,8 @@ class CoreInstance : public QObject {
 
  private:
   QCoro::Task<bool> startCoreInstanceGuarded();
+  // The last launch failed because the controller's TCP port was taken.
+  bool controllerPortTaken() const;
   QCoro::Task<bool> launchCoreInstance();
   void runShared(AsyncSlot<bool> slot);
   void onCoreInstanceState(MihomoState state);

@@ -17,6 +17,7 @@
 #include "core/core_ports.h"
 #include "core/user_core_launcher.h"
 #include "core_test_support.h"
+#include "foundation/logger.h"
 #include "support/await.h"
 
 namespace vusk {
@@ -414,6 +415,41 @@ TEST_F(UserCoreInstanceTest, StartsPrivatelyAndARestartGetsANewBearer) {
   ControllerClient old(systemClock(), stale);
   EXPECT_FALSE(test::awaitTask(old.fetchCoreVersion()));
   EXPECT_EQ(old.lastProbeError(), QStringLiteral("http_401"));
+}
+
+// The controller port is picked free just before the core starts; here another program binds
+// it in between (on the first launch only). The core cannot listen there, and the start goes on
+// once more on a new port instead of failing.
+TEST_F(UserCoreInstanceTest, AControllerPortTakenBeforeTheCoreBindsItIsReplacedOnce) {
+  QTcpServer squatter;
+  std::vector<int> ports;
+  CoreInstance::Options options;
+  options.pipeAllowed = false;  // the TCP controller only
+  CoreInstance instance(
+      systemClock(),
+      [&](ControllerClient* client) {
+        ports.push_back(client->port());
+        if (ports.size() == 1)
+          squatter.listen(QHostAddress::LocalHost, static_cast<quint16>(client->port()));
+        return std::make_unique<UserCoreLauncher>(systemClock(), test::standInExecutable(), home_,
+                                                  client, [] { return std::optional<Millis>(); });
+      },
+      pause_, options);
+  QStringList logs;
+  setLogEntryConsumer([&](const AppLogEntry& e) { logs << e.payload; });
+  const bool started =
+      test::awaitTask(instance.prepareCoreInstance(test::standInConfig(),
+                                                   home_ + "/running_config.yaml", false, false),
+                      30s);
+  setLogEntryConsumer(nullptr);
+  ASSERT_TRUE(squatter.isListening());
+  EXPECT_TRUE(started) << instance.failureReason().value_or("").toStdString();
+  ASSERT_EQ(ports.size(), 2u);
+  EXPECT_NE(ports[1], ports[0]);
+  EXPECT_EQ(instance.controllerPort(), ports[1]);
+  EXPECT_TRUE(test::awaitTask(instance.controllerClient()->fetchCoreVersion()));
+  EXPECT_TRUE(logs.join('\n').contains(QString::number(ports[0]))) << logs.join('\n').toStdString();
+  test::awaitTask(instance.stopCoreInstance(), 20s);
 }
 
 TEST_F(UserCoreInstanceTest, ACoreThatKeepsCrashingGetsThreeRestartsThenStaysCrashed) {
