@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "entry_fakes.h"
 #include "foundation/clock.h"
 #include "foundation/gate.h"
 #include "foundation/preferences_store.h"
@@ -43,6 +44,9 @@
 #include "testbed/panel/panel_server.h"
 
 namespace vusk::panel_api::entry_test {
+
+using test_fakes::FakeNavigator;
+using test_fakes::FakeProbe;
 
 inline constexpr const char* kKnownEmail = "ada@example.com";
 inline constexpr const char* kKnownPassword = "secret-pass-1";
@@ -108,26 +112,6 @@ class FakePage : public AccountEntryPage {
   int validations = 0;
   int rebuilds = 0;
   int closes = 0;
-};
-
-class FakeProbe : public ConnectivityProbe {
- public:
-  QCoro::Task<NetVerdict> probeConnectivity() override {
-    ++probes;
-    co_return NetVerdict::serverUnreachable;
-  }
-  int probes = 0;
-};
-
-// The root navigator: records dialogs and pops each with `answer` (none: dismissed).
-class FakeNavigator : public RootNavigator {
- public:
-  QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent content, bool) override {
-    shown.push_back(content);
-    co_return answer;
-  }
-  std::vector<DialogContent> shown;
-  std::optional<QVariant> answer;
 };
 
 class FakeCredentials : public CredentialMemory {

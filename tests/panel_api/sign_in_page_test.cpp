@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "entry_fakes.h"
 #include "foundation/gate.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/started_task.h"
@@ -27,6 +28,9 @@
 
 namespace vusk::panel_api {
 namespace {
+
+using test_fakes::FakeNavigator;
+using test_fakes::FakeProbe;
 
 using vusk::test::awaitTask;
 
@@ -90,15 +94,6 @@ class FakePage : public SignInPageNavigation {
   int rebuilds = 0;
 };
 
-class FakeProbe : public ConnectivityProbe {
- public:
-  QCoro::Task<NetVerdict> probeConnectivity() override {
-    ++probes;
-    co_return NetVerdict::serverUnreachable;
-  }
-  int probes = 0;
-};
-
 class FakeBusy : public PanelBusyFlag {
  public:
   int listenBusy(std::function<void(bool)> onChange) override {
@@ -112,15 +107,6 @@ class FakeBusy : public PanelBusyFlag {
   }
   std::map<int, std::function<void(bool)>> listeners;
   int next = 0;
-};
-
-class FakeNavigator : public RootNavigator {
- public:
-  QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent content, bool) override {
-    shown.push_back(content);
-    co_return std::nullopt;
-  }
-  std::vector<DialogContent> shown;
 };
 
 std::exception_ptr networkError() {
