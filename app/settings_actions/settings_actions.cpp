@@ -75,7 +75,13 @@ Ipv6Mode currentIpv6Mode(bool userChose, bool ipv6On) {
 std::optional<std::int64_t> parseHexColor(const QString& text) {
   QString t = text.trimmed();
   if (t.startsWith(u'#')) t.remove(0, 1);
+  // Exactly six hex digits: no sign, no "0x", no blank inside (the number parser takes those).
   if (t.size() != 6) return std::nullopt;
+  for (QChar c : t) {
+    const char16_t u = c.unicode();
+    if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
+      return std::nullopt;
+  }
   bool ok = false;
   const qint64 rgb = t.toLongLong(&ok, 16);
   if (!ok || rgb < 0) return std::nullopt;
