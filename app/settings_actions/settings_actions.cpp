@@ -315,7 +315,7 @@ QCoro::Task<void> SettingsActions::disableDeveloperMode() {
 
 QCoro::Task<void> SettingsActions::pickThemeColor() {
   const std::int64_t defaultColor =
-      parseHexColor(QStringLiteral("2563EB")).value_or(kDefaultBrandColor);
+      parseHexColor(QString::fromLatin1(kBuiltInBrandColorText)).value_or(kDefaultBrandColor);
   const std::optional<std::int64_t> current = container_.read(holders::brandColorHolder);
   DialogContent content;
   content.kind = QStringLiteral("colorPicker");

@@ -13,11 +13,8 @@ namespace vusk::ui {
 
 namespace {
 
-// The brand colour text compiled into the client.
-constexpr const char* kBuildTimeBrandColorText = "2563EB";
-
 std::optional<QRgb> buildTimeBrandColor() {
-  const auto parsed = parseHexColor(QString::fromLatin1(kBuildTimeBrandColorText));
+  const auto parsed = parseHexColor(QString::fromLatin1(kBuiltInBrandColorText));
   if (!parsed) return std::nullopt;
   return static_cast<QRgb>(*parsed);
 }
