@@ -5,6 +5,7 @@
 
 #include "core/controller_client.h"
 #include "foundation/correlation.h"
+#include "foundation/formatting.h"
 #include "foundation/preferences_store.h"
 #include "foundation/toasts.h"
 #include "foundation/user_messages.h"
@@ -122,6 +123,15 @@ QCoro::Task<void> enableDeveloperMode(SettingHolder<bool>& holder, PreferencesSt
 QString traySpeedText(const QString& download, const QString& upload) {
   return QStringLiteral("↓ ") + download + QStringLiteral("/s    ↑ ") + upload +
          QStringLiteral("/s");
+}
+
+QString traySpeedText(const std::optional<TrafficSample>& sample) {
+  const auto rate = [](std::int64_t bytes) {
+    const ByteValue v = byteUnitOf(bytes);
+    return QString::fromStdString(trimDecimal(v.value, 1) + " " +
+                                  std::string(trafficUnitName(v.unit)));
+  };
+  return traySpeedText(rate(sample ? sample->down.value : 0), rate(sample ? sample->up.value : 0));
 }
 
 void updateTrayState(const TrayState& state, const TrayUpdateHooks& hooks) {

@@ -18,6 +18,7 @@
 #include "core/proxy_groups.h"
 #include "foundation/single_key_settings.h"
 #include "foundation/state/state_container.h"
+#include "models/app_state.h"
 #include "models/screen_state.h"
 
 namespace vusk {
@@ -80,6 +81,9 @@ QCoro::Task<void> enableDeveloperMode(SettingHolder<bool>& holder, PreferencesSt
 
 // "↓ " + download + "/s    ↑ " + upload + "/s".
 QString traySpeedText(const QString& download, const QString& upload);
+// The same for a traffic sample (none counts as 0 both ways), each rate as at most one decimal,
+// a blank and its unit: "↓ 1.5 KB/s    ↑ 0 B/s".
+QString traySpeedText(const std::optional<TrafficSample>& sample);
 
 struct TrayUpdateHooks {
   std::function<void(const TrayState&)> storeState;

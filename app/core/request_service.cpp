@@ -56,9 +56,12 @@ QString sanitizedUserAgent(const QString& userAgent) {
 
 QString proxyRuleFor(const QUrl& url, std::optional<int> connectedMixedPort) {
   if (url.host() == u"127.0.0.1") return QStringLiteral("DIRECT");
-  if (connectedMixedPort && *connectedMixedPort > 0)
-    return QStringLiteral("PROXY localhost:") + QString::number(*connectedMixedPort);
+  if (connectedMixedPort && *connectedMixedPort > 0) return selfCheckProxyRule(*connectedMixedPort);
   return QStringLiteral("DIRECT");
+}
+
+QString selfCheckProxyRule(int port) {
+  return QStringLiteral("PROXY localhost:") + QString::number(port);
 }
 
 QNetworkProxy proxyForRule(const QString& rule) {

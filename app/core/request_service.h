@@ -39,6 +39,8 @@ QString sanitizedUserAgent(const QString& userAgent);
 // "DIRECT" for 127.0.0.1, "PROXY localhost:<port>" while connected (a mixed port is given),
 // else "DIRECT".
 QString proxyRuleFor(const QUrl& url, std::optional<int> connectedMixedPort);
+// "PROXY localhost:<port>": the self-check's requests go through the local core's mixed port.
+QString selfCheckProxyRule(int port);
 QNetworkProxy proxyForRule(const QString& rule);
 
 // One per process (made on first use).

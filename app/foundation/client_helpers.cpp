@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QSysInfo>
 #include <algorithm>
+#include <string>
 
 namespace vusk {
 
@@ -11,8 +12,16 @@ bool isKnownSkinId(std::string_view id) {
 }
 
 std::string_view activeSkin(std::string_view buildTimeSkinId) {
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!buildTimeSkinId.empty() && blank(buildTimeSkinId.front()))
+    buildTimeSkinId.remove_prefix(1);
+  while (!buildTimeSkinId.empty() && blank(buildTimeSkinId.back()))
+    buildTimeSkinId.remove_suffix(1);
+  std::string wanted(buildTimeSkinId);
+  for (char& c : wanted)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   for (std::string_view id : kSkinIds)
-    if (id == buildTimeSkinId) return id;
+    if (id == wanted) return id;
   return kClassicSkinId;
 }
 

@@ -776,4 +776,6 @@ QString redactIssueText(const std::optional<QString>& text) {
   return text ? redactIssueText(*text) : QString();
 }
 
+RedactionHook redactionHook() { return &redactSensitiveText; }
+
 }  // namespace vusk

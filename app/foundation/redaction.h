@@ -41,6 +41,10 @@ QString redactSensitiveText(const QString& text);
 QString redactLogText(const QString& text);
 QString redactIssueText(const QString& text);
 QString redactIssueText(const std::optional<QString>& text);
+// redactSensitiveText as a value: what the start-up installs for the panel SDK's log texts and
+// what the diagnostic bundle applies to the files it adds.
+using RedactionHook = QString (*)(const QString&);
+RedactionHook redactionHook();
 
 // --- configured names ---
 // Adds names (trimmed; at least 2 characters; not a reserved policy name) to the process-wide

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <cstdio>
+#include "foundation/formatting.h"
 
 namespace vusk {
 
@@ -16,29 +16,14 @@ Log newAppLogEntry(std::string text, std::string entryTime) {
   return Log{LogLevel::app, std::move(text), std::move(entryTime)};
 }
 
+std::string logLineText(const Log& log) {
+  return "Log(logLevel: " + std::string(enumName(log.logLevel)) + ", payload: " + log.payload +
+         ", dateTime: " + log.dateTime + ")";
+}
+
 std::string TrafficAmount::textForm(const TrafficAmount& a) {
-  static constexpr const char* kUnits[] = {"B", "KB", "MB", "GB", "TB"};
-  double value = static_cast<double>(a.value);
-  int unit = 0;
-  // Strictly more than the unit's size moves up: exactly 1024 bytes stay in B.
-  const std::int64_t v = a.value < 0 ? -a.value : a.value;
-  if (v > 1099511627776LL)
-    unit = 4;
-  else if (v > 1073741824LL)
-    unit = 3;
-  else if (v > 1048576LL)
-    unit = 2;
-  else if (v > 1024LL)
-    unit = 1;
-  for (int i = 0; i < unit; ++i) value /= 1024.0;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", value);
-  std::string text(buf);
-  if (text.find('.') != std::string::npos) {
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
-  }
-  return text + kUnits[unit];
+  const ByteValue v = byteUnitOf(a.value);
+  return trimDecimal(v.value, 2) + std::string(trafficUnitName(v.unit));
 }
 
 std::string TrafficSample::textForm(const TrafficSample& s) {

@@ -87,6 +87,8 @@ struct Log {
 // stamped with `entryTime` (the moment of arrival).
 Log logFromJson(const Json& json, std::string entryTime);
 Log newAppLogEntry(std::string text, std::string entryTime);
+// "Log(logLevel: <level>, payload: <text>, dateTime: <time>)": one line of an exported log.
+std::string logLineText(const Log& log);
 
 struct LogsState {
   std::vector<Log> logs;

@@ -4,8 +4,8 @@
 // and, where they differ from the names, their JSON or wire texts. Members are in declaration
 // order; a trailing underscore (auto_, delete_) only avoids a keyword and is not part of the
 // name. The debounce keys (FunctionTag), the toast kinds (ToastKind) and the socket error kinds
-// (SocketErrKind) live with the foundation services that use them; SmartAppControlState with the
-// core start.
+// (SocketErrKind) live with the foundation services that use them, the byte units (TrafficUnit)
+// with foundation's formatting; SmartAppControlState with the core start.
 
 #include <array>
 #include <cstdint>
@@ -58,7 +58,6 @@ VUSK_ENUM(ProxyChainBuild, built, notActive, entryMissing, exitMissing, exitInPr
 VUSK_ENUM(VeltraNodesState, ok, empty, unavailable, unknown);
 VUSK_ENUM(VeltraEmptyReason, noPlan, expired, trafficExhausted, device);
 VUSK_ENUM(NodeEmptyStatus, loading, loadFailed, empty);
-VUSK_ENUM(TrafficUnit, B, KB, MB, GB, TB);
 VUSK_ENUM(ResultType, success, error);
 VUSK_ENUM(CacheTag, rules);
 

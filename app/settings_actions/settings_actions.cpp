@@ -75,7 +75,13 @@ Ipv6Mode currentIpv6Mode(bool userChose, bool ipv6On) {
 std::optional<std::int64_t> parseHexColor(const QString& text) {
   QString t = text.trimmed();
   if (t.startsWith(u'#')) t.remove(0, 1);
+  // Exactly six hex digits: no sign, no "0x", no blank inside (the number parser takes those).
   if (t.size() != 6) return std::nullopt;
+  for (QChar c : t) {
+    const char16_t u = c.unicode();
+    if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
+      return std::nullopt;
+  }
   bool ok = false;
   const qint64 rgb = t.toLongLong(&ok, 16);
   if (!ok || rgb < 0) return std::nullopt;
@@ -309,7 +315,7 @@ QCoro::Task<void> SettingsActions::disableDeveloperMode() {
 
 QCoro::Task<void> SettingsActions::pickThemeColor() {
   const std::int64_t defaultColor =
-      parseHexColor(QStringLiteral("2563EB")).value_or(kDefaultBrandColor);
+      parseHexColor(QString::fromLatin1(kBuiltInBrandColorText)).value_or(kDefaultBrandColor);
   const std::optional<std::int64_t> current = container_.read(holders::brandColorHolder);
   DialogContent content;
   content.kind = QStringLiteral("colorPicker");

@@ -44,6 +44,8 @@ inline constexpr const char* kCoreNotRunningText = "__core_not_running__";
 // Six upper-case hex digits, no "#"; an opaque ARGB value for a valid six-digit text.
 std::optional<std::int64_t> parseHexColor(const QString& text);
 QString colorToHex6(std::int64_t argb);
+// The brand colour text compiled into the client, and its value.
+inline constexpr const char* kBuiltInBrandColorText = "2563EB";
 inline constexpr std::int64_t kDefaultBrandColor = 0xFF2563EB;
 
 // The rule list an edited override rule lands in: the one with the same id is replaced in

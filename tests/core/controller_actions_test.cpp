@@ -165,6 +165,24 @@ TEST_F(ControllerActionsTest, TrayTooltipOnlyWhenItChangesButTheMenuAlways) {
   EXPECT_EQ(menus, 3);
 }
 
+TEST(TraySpeed, SampleRatesWithOneDecimalAndTheirUnits) {
+  EXPECT_EQ(traySpeedText(std::nullopt), QStringLiteral("↓ 0 B/s    ↑ 0 B/s"));
+  struct Case {
+    std::int64_t down;
+    std::int64_t up;
+    const char* text;
+  };
+  for (const auto& c : std::vector<Case>{{1536, 0, "↓ 1.5 KB/s    ↑ 0 B/s"},
+                                         {1024, 1025, "↓ 1024 B/s    ↑ 1 KB/s"},
+                                         {2097152, 1048576, "↓ 2 MB/s    ↑ 1024 KB/s"},
+                                         {1100, 5 * 1073741824LL, "↓ 1.1 KB/s    ↑ 5 GB/s"}}) {
+    TrafficSample s;
+    s.down.value = c.down;
+    s.up.value = c.up;
+    EXPECT_EQ(traySpeedText(s), QString::fromUtf8(c.text)) << c.down << " " << c.up;
+  }
+}
+
 TEST_F(ControllerActionsTest, AutoSystemDnsFollowsThePair) {
   state::Container container;
   std::vector<bool> applied;

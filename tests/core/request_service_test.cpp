@@ -23,6 +23,8 @@ TEST(RequestService, UserAgentAndProxyRule) {
   EXPECT_EQ(proxyRuleFor(QUrl("http://127.0.0.1:9090/x"), 7890), "DIRECT");
   EXPECT_EQ(proxyRuleFor(QUrl("https://panel.example/api"), 7890), "PROXY localhost:7890");
   EXPECT_EQ(proxyRuleFor(QUrl("https://panel.example/api"), std::nullopt), "DIRECT");
+  EXPECT_EQ(selfCheckProxyRule(7890), "PROXY localhost:7890");
+  EXPECT_EQ(proxyForRule(selfCheckProxyRule(17890)).port(), 17890);
   const QNetworkProxy p = proxyForRule("PROXY localhost:7890");
   EXPECT_EQ(p.type(), QNetworkProxy::HttpProxy);
   EXPECT_EQ(p.hostName(), "localhost");

@@ -17,6 +17,11 @@ TEST(ClientHelpers, SkinIdentifiers) {
   EXPECT_FALSE(isKnownSkinId("Shield"));
   EXPECT_EQ(activeSkin("neon"), "classic");
   EXPECT_EQ(activeSkin(""), "classic");
+  // Surrounding blanks and letter case of the build setting do not matter; inner ones do.
+  EXPECT_EQ(activeSkin("  Shield\t"), "shield");
+  EXPECT_EQ(activeSkin("IOS"), "ios");
+  EXPECT_EQ(activeSkin("shi eld"), "classic");
+  EXPECT_EQ(activeSkin("   "), "classic");
 }
 
 TEST(ClientHelpers, BuildNumberFromVersionTexts) {

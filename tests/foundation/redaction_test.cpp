@@ -323,5 +323,17 @@ TEST(Redaction, IssueTextMasksQueryValuesAndLongWords) {
   EXPECT_EQ(redactIssueText(QString("subscription_import_failed")), "subscription_import_failed");
 }
 
+TEST(RedactionHook, IsTheLogLineRedaction) {
+  const RedactionHook hook = redactionHook();
+  ASSERT_NE(hook, nullptr);
+  for (const QString& text :
+       {QStringLiteral("token=abcdef1234567890 sent"),
+        QStringLiteral("GET https://panel.example/api/v1/user?auth=s3cr3tvalue"),
+        QStringLiteral("plain words")})
+    EXPECT_EQ(hook(text), redactSensitiveText(text)) << text.toStdString();
+  EXPECT_NE(hook(QStringLiteral("token=abcdef1234567890 sent")),
+            QStringLiteral("token=abcdef1234567890 sent"));
+}
+
 }  // namespace
 }  // namespace vusk

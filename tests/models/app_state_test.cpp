@@ -58,6 +58,9 @@ TEST(ControllerRecords, LogStampedOnArrival) {
   EXPECT_EQ(logFromJson(Json::parse(R"({"Payload": "p"})"), "t").logLevel, LogLevel::app);
   EXPECT_THROW(logFromJson(Json::parse(R"({"LogLevel": "fatal"})"), "t"), JsonReadError);
   EXPECT_EQ(toJson(l).dump(), R"({"LogLevel":"warning","Payload":"p","dateTime":"now"})");
+  EXPECT_EQ(logLineText(l), "Log(logLevel: warning, payload: p, dateTime: now)");
+  EXPECT_EQ(logLineText(newAppLogEntry("a, b", "2026-12-31 23:00:00")),
+            "Log(logLevel: app, payload: a, b, dateTime: 2026-12-31 23:00:00)");
 }
 
 TEST(ControllerRecords, ConnectionAndMetadata) {

@@ -1,0 +1,81 @@
+#pragma once
+
+// The look as QML reads it: the active skin, the brightness, the design tokens, the remaps and
+// the accent scope, all answered by the skin code of this folder. The app root sets `dark` on
+// every rebuild and calls refresh() after the brand colour changed; bindings that read
+// `revision` then read every token afresh.
+
+#include <QtQml/qqmlregistration.h>
+#include <QColor>
+#include <QObject>
+#include <QVariantMap>
+
+namespace vusk::ui {
+
+class ThemeSingleton : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(Theme)
+  QML_SINGLETON
+
+  Q_PROPERTY(int revision READ revision NOTIFY changed)
+  Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY changed)
+  Q_PROPERTY(QString skinId READ skinId NOTIFY changed)
+  Q_PROPERTY(bool classic READ classic NOTIFY changed)
+  Q_PROPERTY(bool skinActive READ skinActive NOTIFY changed)
+  Q_PROPERTY(QColor brandColor READ brandColor NOTIFY changed)
+  Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY changed)
+  Q_PROPERTY(QColor surfaceVariantColor READ surfaceVariantColor NOTIFY changed)
+  Q_PROPERTY(QColor borderColor READ borderColor NOTIFY changed)
+  Q_PROPERTY(QColor accentColor READ accentColor NOTIFY changed)
+  Q_PROPERTY(QColor accentSecondaryColor READ accentSecondaryColor NOTIFY changed)
+  Q_PROPERTY(QColor successColor READ successColor NOTIFY changed)
+  Q_PROPERTY(QColor warningColor READ warningColor NOTIFY changed)
+  Q_PROPERTY(QColor dangerColor READ dangerColor NOTIFY changed)
+  Q_PROPERTY(QColor textPrimaryColor READ textPrimaryColor NOTIFY changed)
+  Q_PROPERTY(double radiusSmall READ radiusSmall NOTIFY changed)
+  Q_PROPERTY(double radiusMedium READ radiusMedium NOTIFY changed)
+  Q_PROPERTY(double radiusLarge READ radiusLarge NOTIFY changed)
+
+ public:
+  explicit ThemeSingleton(QObject* parent = nullptr);
+
+  int revision() const { return revision_; }
+  bool dark() const;
+  void setDark(bool dark);
+  QString skinId() const;
+  bool classic() const;
+  bool skinActive() const;
+  QColor brandColor() const;
+  QColor backgroundColor() const;
+  QColor surfaceVariantColor() const;
+  QColor borderColor() const;
+  QColor accentColor() const;
+  QColor accentSecondaryColor() const;
+  QColor successColor() const;
+  QColor warningColor() const;
+  QColor dangerColor() const;
+  QColor textPrimaryColor() const;
+  double radiusSmall() const;
+  double radiusMedium() const;
+  double radiusLarge() const;
+
+  Q_INVOKABLE QColor remapColor(const QColor& stock) const;
+  Q_INVOKABLE double remapRadius(double radius) const;
+  Q_INVOKABLE double contrastRatio(const QColor& a, const QColor& b) const;
+  Q_INVOKABLE QColor foregroundForAccent(const QColor& accent) const;
+  Q_INVOKABLE QColor secondaryTone(const QColor& colour) const;
+  // {"wrapped": false} under "classic"; else {"wrapped": true, "primary", "secondary",
+  // "foreground", "onPrimary", "primaryContainer", "onPrimaryContainer"} for a screen of that
+  // brightness whose background is `background`.
+  Q_INVOKABLE QVariantMap accentScope(bool dark, const QColor& background) const;
+  // Every token is read afresh (after a brand colour or skin change).
+  Q_INVOKABLE void refresh();
+
+ signals:
+  void changed();
+
+ private:
+  int revision_ = 0;
+};
+
+}  // namespace vusk::ui
