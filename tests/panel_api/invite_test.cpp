@@ -361,6 +361,30 @@ TEST_P(InviteTest, WithdrawMethodsComeFromTheCommissionConfiguration) {
   EXPECT_EQ(sheet.methodLabel(QStringLiteral("USDT")), QStringLiteral("USDT"));
 }
 
+TEST_P(InviteTest, WithoutAReadySdkNothingIsSent) {
+  setAvailable(1000);
+  EXPECT_TRUE(refreshInvites());
+  sdk.releaseBoardSdkResources(false);
+  EXPECT_FALSE(test::awaitTask(invites().transferCommissionAction(1.0)));
+  ASSERT_TRUE(inviteState().error.has_value());
+  EXPECT_FALSE(inviteState().error->isEmpty());
+  EXPECT_FALSE(inviteState().isLoading);
+  EXPECT_FALSE(test::awaitTask(invites().withdrawCommissionAction("a@pay", "USDT")));
+  EXPECT_FALSE(test::awaitTask(invites().createInviteCodeAction()).has_value());
+  EXPECT_FALSE(inviteState().isGeneratingCode);
+  EXPECT_TRUE(inviteState().invite.has_value()) << "the overview stays";
+
+  FakeOverlayView view;
+  WithdrawSheetModel sheet(*container, clock, view);
+  sheet.setSelectedMethod(QStringLiteral("Paypal"));
+  test::awaitTask(sheet.loadMethodsNow());
+  EXPECT_EQ(sheet.methods(), defaultWithdrawMethods());
+  EXPECT_EQ(sheet.selectedMethod(), QStringLiteral("Paypal"));
+  EXPECT_EQ(requests("/user/transfer") + requests("/user/ticket/withdraw") +
+                requests("/user/invite/save") + requests("/user/comm/config"),
+            0u);
+}
+
 TEST_P(InviteTest, TransferAndWithdrawalWaitForNoRunningLoad) {
   setAvailable(1000);
   auto refreshing = invites().refreshInviteData();
