@@ -41,7 +41,6 @@ class InvitePageModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(double refreshPulse READ refreshPulse NOTIFY refreshPulseChanged)
   Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
-  Q_PROPERTY(double transferMaximum READ transferMaximum)
  public:
   InvitePageModel(state::Container& container, Clock& clock, QObject* parent = nullptr);
 
@@ -50,7 +49,7 @@ class InvitePageModel : public QObject {
   bool shown() const { return shown_; }
   void setShown(bool shown);
   // The transfer dialog's maximum: the overview's available commission, 0 without one.
-  double transferMaximum() const;
+  Q_INVOKABLE double transferMaximum() const;
 
   // Pull to refresh (toast on failure).
   Q_INVOKABLE void refresh();
