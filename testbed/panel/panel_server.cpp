@@ -316,6 +316,19 @@ void PanelServer::addInviteCode(const std::string& email, const std::string& cod
   u.inviteCodes.push_back(inviteCodeRecord(u, code));
 }
 
+void PanelServer::setBalances(const std::string& email, int64_t balance,
+                              int64_t commissionBalance) {
+  std::lock_guard lock(state_->mutex);
+  User& u = state_->requireUser(email);
+  u.seed.balance = balance;
+  u.seed.commissionBalance = commissionBalance;
+}
+
+UserSeed PanelServer::userSeed(const std::string& email) const {
+  std::lock_guard lock(state_->mutex);
+  return state_->requireUser(email).seed;
+}
+
 void PanelServer::setInviteStat(const std::string& email, const std::vector<int64_t>& stat) {
   setUserField(email, &User::inviteStat, stat);
 }

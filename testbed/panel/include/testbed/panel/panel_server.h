@@ -117,6 +117,9 @@ class PanelServer : public HttpStandIn {
   nlohmann::json tickets(const std::string& email) const;
   void addInviteCode(const std::string& email, const std::string& code);
   void setInviteStat(const std::string& email, const std::vector<int64_t>& stat);
+  // Wallet and commission balance in cents (what the transfer moves between).
+  void setBalances(const std::string& email, int64_t balance, int64_t commissionBalance);
+  UserSeed userSeed(const std::string& email) const;
   void addCommission(const std::string& email, const nlohmann::json& record);
   void setCheckInStatus(const std::string& email, const nlohmann::json& status);
   void setCheckInResult(const nlohmann::json& data);
