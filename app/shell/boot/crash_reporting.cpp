@@ -274,7 +274,9 @@ QCoro::Task<void> CrashReportClient::captureException(
   event.userId = local.userId;
   event.contexts = local.contexts;
   event.exceptions = {crashExceptionOf(error, stack)};
-  co_await send(std::move(event), CrashEventHint{error});
+  // Named first: a temporary inside the awaited expression is destroyed twice by GCC 12.
+  auto sending = send(std::move(event), CrashEventHint{error});
+  co_await std::move(sending);
 }
 
 QCoro::Task<void> CrashReportClient::captureMessage(
@@ -289,7 +291,8 @@ QCoro::Task<void> CrashReportClient::captureMessage(
   event.tags = issue.tags;
   event.contexts = issue.contexts;
   event.fingerprint = issue.fingerprint;
-  co_await send(std::move(event), CrashEventHint{});
+  auto sending = send(std::move(event), CrashEventHint{});
+  co_await std::move(sending);
 }
 
 QCoro::Task<void> CrashReportClient::send(CrashEvent event, CrashEventHint hint) {
@@ -306,6 +309,7 @@ QCoro::Task<void> CrashReportClient::send(CrashEvent event, CrashEventHint hint)
   QPointer<QNetworkReply> reply =
       network_->post(request, QJsonDocument(kept->toJson()).toJson(QJsonDocument::Compact));
   ++sent_;
+  ++inFlight_;
   auto gate = std::make_shared<Gate>();
   QObject::connect(reply, &QNetworkReply::finished, [gate] { gate->open(); });
   QObject::connect(reply, &QObject::destroyed, [gate] { gate->open(); });
@@ -315,6 +319,7 @@ QCoro::Task<void> CrashReportClient::send(CrashEvent event, CrashEventHint hint)
   });
   co_await Gate::wait(gate);
   if (!*alive) co_return;
+  --inFlight_;
   clock.cancel(limit);
   if (reply) reply->deleteLater();
 }

@@ -154,6 +154,7 @@ class CrashReportClient final : public CrashReporter {
   // Events handed to the network and their answers (for diagnostics and tests).
   int eventsSent() const { return sent_; }
   int eventsFiltered() const { return filtered_; }
+  int eventsInFlight() const { return inFlight_; }
 
  private:
   QCoro::Task<void> send(CrashEvent event, CrashEventHint hint);
@@ -167,6 +168,7 @@ class CrashReportClient final : public CrashReporter {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int sent_ = 0;
   int filtered_ = 0;
+  int inFlight_ = 0;
 };
 
 // ---- start-up ----
