@@ -12,6 +12,7 @@
 #include "foundation/issue_reports.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/uncaught_errors.h"
+#include "net/controller_error.h"
 #include "panel/panel_http.h"
 #include "support/await.h"
 #include "support/temp_root.h"
@@ -238,6 +239,18 @@ TEST(CrashReportFilter, CancelledRequestsAreToldByTypeAndText) {
     event.exceptions = {{QString::fromLatin1(c.type), QString::fromLatin1(c.value), {}}};
     EXPECT_EQ(isCancelledRequestEvent(event), c.cancelled) << c.type << " " << c.value;
   }
+}
+
+TEST(CrashReportLabels, NetworkLayerErrorsAreLabelledAndPanelClientErrorsAreNot) {
+  EXPECT_EQ(uncaughtNetworkErrorLabel(std::make_exception_ptr(SocketError("no free local port"))),
+            QStringLiteral("SocketException"));
+  EXPECT_EQ(uncaughtNetworkErrorLabel(std::make_exception_ptr(board::HttpFailure(
+                board::HttpFailureKind::connectionError, nullptr, std::nullopt,
+                board::CauseKind::socket, QStringLiteral("SocketException: Connection refused")))),
+            std::nullopt);
+  EXPECT_EQ(uncaughtNetworkErrorLabel(failure("HandshakeException: bad certificate")),
+            QStringLiteral("HandshakeException"));
+  EXPECT_EQ(uncaughtNetworkErrorLabel(failure("StateError: closed")), std::nullopt);
 }
 
 TEST(CrashReportAddress, HostAndKeyMakeTheAddressAndItsEventsUrl) {

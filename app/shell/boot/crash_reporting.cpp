@@ -17,6 +17,8 @@
 #include "foundation/gate.h"
 #include "foundation/redaction.h"
 #include "foundation/uncaught_errors.h"
+#include "net/controller_error.h"
+#include "panel/panel_http.h"
 #include "shell/crash_report_defaults.h"
 
 namespace vusk::shell {
@@ -342,8 +344,22 @@ std::optional<QString> crashReportInstallationId(
   }
 }
 
+std::optional<QString> uncaughtNetworkErrorLabel(std::exception_ptr error) {
+  if (!error) return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const SocketError&) {
+    return QStringLiteral("SocketException");
+  } catch (const board::HttpFailure&) {
+    return std::nullopt;
+  } catch (...) {
+  }
+  return networkErrorLabelByName(error);
+}
+
 QCoro::Task<void> startCrashReporting(CrashReportingSetup setup) {
   auto& s = state();
+  setNetworkErrorLabeler(uncaughtNetworkErrorLabel);
   s.clock = setup.clock;
   const std::optional<QString> installationId = crashReportInstallationId(setup.preferences);
   try {

@@ -192,10 +192,16 @@ struct CrashReportingSetup {
 std::optional<QString> crashReportInstallationId(
     const std::function<std::shared_ptr<SharedPreferences>()>& preferences);
 
-// Starts the client, configures its scope, enables reporting (and the process-wide issue
-// reporter with this client), then marks the start as over and replays the early errors.
-// Never fails: without a usable address or scope, reporting stays off and the queued errors
-// are dropped.
+// The uncaught-error sink's label of an escaped network error, with this build's error types:
+// a socket failure of the network layer is "SocketException"; the panel HTTP client's own
+// failures are no label (they reach the crash reporter, where cancelled requests are dropped);
+// other errors by the class name their text starts with.
+std::optional<QString> uncaughtNetworkErrorLabel(std::exception_ptr error);
+
+// Installs the label rule above in the uncaught-error sink, starts the client, configures its
+// scope, enables reporting (and the process-wide issue reporter with this client), then marks
+// the start as over and replays the early errors. Never fails: without a usable address or
+// scope, reporting stays off and the queued errors are dropped.
 QCoro::Task<void> startCrashReporting(CrashReportingSetup setup = {});
 // The running client, or none before a successful start.
 CrashReportClient* crashReportClient();
