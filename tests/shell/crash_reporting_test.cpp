@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "foundation/clock.h"
+#include "foundation/file_log_sink.h"
 #include "foundation/issue_reports.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/uncaught_errors.h"
@@ -209,6 +210,27 @@ TEST_F(CrashReportingTest, TextsAreRedactedBeforeTheyLeave) {
   ASSERT_TRUE(collected(1));
   EXPECT_EQ(exceptionValues(), QSet<QString>{QStringLiteral("connect to [ip]:443 refused")});
   EXPECT_EQ(collector.log().all().front().body.find("10.2.3.4"), std::string::npos);
+}
+
+TEST_F(CrashReportingTest, AnUncaughtErrorCarriesTheLogTail) {
+  resetFileLogSinkForTest();
+  FileLogSinkEnvironment env;
+  env.supportDir = [this] { return tempPath("support"); };
+  setFileLogSinkEnvironment(env, &clock);
+  test::awaitTask(fileLogSinkInstance().initFileLogSink(), clock, 10s);
+  fileLogSinkInstance().appLogWrite(QStringLiteral("[init] core prepared"));
+  fileLogSinkInstance().flushLogFileNow();
+
+  startReporting();
+  reportUncaughtError(failure("after the log line"), {});
+  ASSERT_TRUE(collected(1));
+  const json contexts = collector.events()[0].event["contexts"];
+  ASSERT_TRUE(contexts.contains("attachment_vusk_log")) << contexts.dump();
+  const std::string text = contexts["attachment_vusk_log"]["text"];
+  EXPECT_NE(text.find("[init] core prepared"), std::string::npos);
+  EXPECT_EQ(contexts["attachment_vusk_log"]["bytes"], text.size());
+  settle();
+  resetFileLogSinkForTest();
 }
 
 TEST_F(CrashReportingTest, IssueReportsGoThroughTheStartedClient) {

@@ -92,13 +92,15 @@ struct CrashReportOptions {
   std::optional<QString> dist;
   QString environment;
   CrashEventFilter beforeSend;
-  // The client's further settings: no performance traces, at most 20 breadcrumbs kept, stacks
-  // attached to message events, no personal data added by the client, no debug output.
-  double tracesSampleRate = 1.0;
-  int maxBreadcrumbs = 100;
+  // The further settings this build fixes (configureCrashReportOptions: no performance
+  // traces, at most 20 breadcrumbs, stacks with message events, no personal data added by the
+  // client, no debug output). This client collects no traces or breadcrumbs and adds no
+  // personal data of its own, so these record the choice for whoever reads the options.
+  double tracesSampleRate = 0.0;
+  int maxBreadcrumbs = 0;
   bool attachStacktrace = false;
-  bool sendDefaultPii = true;
-  bool debug = true;
+  bool sendDefaultPii = false;
+  bool debug = false;
 };
 
 struct CrashReportScope {
