@@ -408,8 +408,8 @@ void captureToCrashReporter(std::exception_ptr error, const std::optional<QStrin
 
 namespace detail {
 void resetCrashReportingForTest() {
-  issueReporter().setEnabled(false);
-  issueReporter().setClient(nullptr);
+  // A fresh process-wide issue reporter: disabled, without a client or throttle entries.
+  setIssueReporter(nullptr);
   state().client.reset();
   state() = CrashReportingState{};
   vusk::detail::resetUncaughtErrorsForTest();

@@ -212,7 +212,8 @@ CrashReportClient* crashReportClient();
 void captureToCrashReporter(std::exception_ptr error, const std::optional<QString>& stack);
 
 namespace detail {
-// Drops the client, the daily count and the crash-reporting flags; only for tests.
+// Drops the client, the daily count, the crash-reporting flags and the process-wide issue
+// reporter; only for tests.
 void resetCrashReportingForTest();
 }  // namespace detail
 
