@@ -218,7 +218,9 @@ TEST_P(InviteTest, TransferChecksTheAmountAndSendsExactlyTheMaximum) {
   EXPECT_EQ(toasts.toasts[0].kind, ToastKind::success);
 
   EXPECT_EQ(panel.userSeed(kAccountEmail).balance, 1234);
-  EXPECT_TRUE(inviteState().user.has_value());
+  ASSERT_TRUE(inviteState().user.has_value());
+  // The wallet shows the balance after the transfer, not the one held before it.
+  EXPECT_EQ(inviteState().user->balanceInCents, 1234);
   EXPECT_FALSE(inviteState().isLoading);
   EXPECT_FALSE(inviteState().error.has_value());
 }

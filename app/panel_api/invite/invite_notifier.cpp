@@ -243,7 +243,9 @@ QCoro::Task<bool> InviteNotifier::transferCommissionAction(double amount) {
     auto sending = services->inviteService().transferCommission(amount);
     const bool moved = co_await std::move(sending);
     if (!moved) failWith("划转失败");
-    // Both reloads handle their own failures.
+    // Both reloads handle their own failures. The held user record still has the balance from
+    // before the transfer: it is read anew, or the wallet would show the old amount.
+    state::invalidate(*c, getUserInfoProvider);
     auto overview = loadInviteInfo(true);
     auto wallet = loadWalletBalance();
     co_await std::move(overview);
