@@ -12,6 +12,7 @@
 #include "foundation/toasts.h"
 #include "panel/account_holders.h"
 #include "panel_api/screen_actions/content_actions.h"
+#include "panel_api/screen_actions/home_actions.h"
 #include "panel_api/screen_actions/log_rows.h"
 #include "panel_api/screen_actions/page_starts.h"
 #include "state/app_holders.h"
@@ -196,6 +197,27 @@ TEST_F(LogExportTest, ASavedBundleIsConfirmedAFailureShownAndNoScaffoldDoesNothi
 
   test::awaitTask(exportLogsAction(nullptr, exporter));
   EXPECT_EQ(exporter.calls, 3);
+}
+
+// --- mode picker ---
+
+TEST(ModePicker, TheSheetHasRoundedTopCornersTheModeTitleAndTheAccentTheme) {
+  struct Sheets final : ModeSheetPresenter {
+    std::vector<ModeSheetRequest> shown;
+    QCoro::Task<void> showModeSheet(ModeSheetRequest request) override {
+      shown.push_back(request);
+      co_return;
+    }
+  } sheets;
+  test::awaitTask(openModePicker(sheets));
+  ASSERT_EQ(sheets.shown.size(), 1u);
+  const ModeSheetRequest& r = sheets.shown[0];
+  EXPECT_EQ(r.topCornerRadius, 24.0);
+  EXPECT_EQ(r.title, QStringLiteral("Mode"));
+  EXPECT_EQ(r.content, QStringLiteral("modeList"));
+  EXPECT_TRUE(r.sheetColour);
+  EXPECT_FALSE(r.border);
+  EXPECT_TRUE(r.accentTheme);
 }
 
 // --- panel times ---
