@@ -1,13 +1,16 @@
-// The DNS tools page's query against the stand-in core: no core gives the not-ready message,
-// the core's records become answers, an error answer's message is shown; and the reading of
-// answer texts.
+// The tools against the stand-in core: the DNS page's query (no core gives the not-ready
+// message, the core's records become answers, an error answer's message is shown), the reading
+// of answer texts, and the home screen's network check, a forced delay test of the current group.
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "core/controller_client.h"
+#include "core/delay_tests.h"
+#include "core_test_support.h"
 #include "panel_api/screen_actions/dns_query.h"
+#include "panel_api/screen_actions/home_actions.h"
+#include "real_core_rig.h"
+#include "state/app_holders.h"
 #include "support/await.h"
 #include "support/temp_root.h"
 #include "testbed/core/testbed_core.h"
@@ -19,12 +22,10 @@ class DnsQueryTest : public test::TempDirFixture {
  protected:
   void startCore() {
     const auto home = tempPath("core");
-    std::filesystem::create_directories(home);
-    {
-      std::ofstream out(home / "config.yaml");
-      out << "mode: rule\nexternal-controller: 127.0.0.1:0\nsecret: dns-secret\n"
-             "proxies: []\nrules:\n  - MATCH,DIRECT\n";
-    }
+    Json config = test::standInConfig();
+    config["external-controller"] = "127.0.0.1:0";
+    config["secret"] = "dns-secret";
+    test::writeJsonFile(home / "config.yaml", config);
     testbed::CoreOptions o;
     o.home = home;
     o.configFile = home / "config.yaml";
@@ -90,6 +91,37 @@ TEST_F(DnsQueryTest, TheCoresRecordsBecomeTheAnswers) {
   const DnsResult stopped =
       test::awaitTask(parseDnsAnswer(source(), QStringLiteral("localhost"), QStringLiteral("A")));
   EXPECT_EQ(stopped.message, QStringLiteral("内核未就绪或请求失败"));
+}
+
+TEST_F(DnsQueryTest, TheNetworkCheckForcesADelayTestOfTheCurrentGroup) {
+  startCore();
+  globalAppState().appState = AppState{};
+  state::Container container;
+  setAppStateField(container, &AppState::groups, test::awaitTask(fetchProxyGroups(source())));
+  ASSERT_FALSE(container.read(holders::groupsProvider).empty());
+  AutoLatencyService latency(systemClock(), source());
+  latency.activate(container);
+  const auto tested = [&] {
+    std::size_t n = 0;
+    for (const auto& [url, delays] : container.read(holders::delayDataSourceProvider))
+      for (const auto& [node, delay] : delays)
+        if (delay) ++n;
+    return n;
+  };
+
+  runNetworkCheck(latency);  // not awaited
+  ASSERT_TRUE(test::waitFor([&] { return tested() >= 2; }, 10000));
+  // An unforced test joins the batch in flight (or skips the nodes just tested): afterwards
+  // the first batch has ended.
+  test::awaitTask(latency.runBatchDelayTest(std::nullopt, false));
+
+  // The nodes were just tested; forced, the check tests them again.
+  setAppStateField(container, &AppState::delayMap, {});
+  ASSERT_EQ(tested(), 0u);
+  runNetworkCheck(latency);
+  EXPECT_TRUE(test::waitFor([&] { return tested() >= 2; }, 10000));
+  test::awaitTask(latency.runBatchDelayTest(std::nullopt, false));
+  latency.deactivate();
 }
 
 TEST(DnsAnswerText, ReadsTheCoresAnswerShapes) {
