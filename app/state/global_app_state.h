@@ -44,7 +44,10 @@ class BoundedCache {
     for (const auto& [k, v] : order_) out.emplace(k, v);
     return out;
   }
+  // Whether `key` has a value; does not count as a use.
+  bool contains(const K& key) const { return index_.count(key) != 0; }
   std::size_t size() const { return order_.size(); }
+  std::size_t capacity() const { return capacity_; }
   void clear() {
     order_.clear();
     index_.clear();
@@ -85,5 +88,15 @@ struct GlobalAppState {
 
 // The one instance, created on first use.
 GlobalAppState& globalAppState();
+
+// The page key of the row-height cache shared by the rules list and the lists laid out like it
+// (the logs page measures its rows into it).
+inline constexpr const char* kRulesHeightCacheKind = "rules";
+// The rules list's row-height cache; created with `capacity` when it is missing (an existing
+// cache keeps its capacity).
+BoundedCache<std::string, double>& ensureRulesHeightCache(GlobalAppState& state,
+                                                          std::size_t capacity);
+// The same cache when it exists, else null.
+BoundedCache<std::string, double>* rulesHeightCache(GlobalAppState& state);
 
 }  // namespace vusk
