@@ -22,6 +22,7 @@
 #include "panel_api/user_centre/traffic_log.h"
 #include "panel_api/user_centre/user_centre_actions.h"
 #include "panel_api/user_centre/user_centre_deps.h"
+#include "platform/shell.h"
 #include "support/log_capture.h"
 
 namespace vusk::panel_api {
@@ -96,6 +97,19 @@ class UserCentreTest : public AccountSessionTest {
     boardConfig =
         std::make_unique<board::BoardConfig>(nullptr, clock, type, QStringLiteral("/api/v1"));
     board::setProcessBoardConfig(boardConfig.get());
+  }
+
+  // A remote configuration as applied from a document with these features and contacts.
+  void applyRemoteConfig(Json features, Json contact = Json::object()) {
+    useBoardConfig(v2 ? QStringLiteral("v2board") : QStringLiteral("xboard"));
+    const char* type = v2 ? "v2board" : "xboard";
+    boardConfig->applyRemoteConfigJson(
+        Json{{"panelType", type},
+             {"panels",
+              {{type, Json::array({{{"url", listener.baseUrl()}, {"description", "a"}}})}}},
+             {"features", std::move(features)},
+             {"contact", std::move(contact)}},
+        QStringLiteral("test"));
   }
 
   // Signs this device in again with a user agent that carries the install id.
@@ -290,6 +304,35 @@ TEST_P(UserCentreTest, CheckInEntryLoadsOnForegroundAndOnlyWithTheSwitchAtStart)
   board::boardSdk().releaseBoardSdkResources(false);
 }
 
+TEST_P(UserCentreTest, CheckInEntryStartLoadsOnceWhenTheSwitchIsOn) {
+  test::awaitTask(board::boardSdk().initializeBoardSdk(
+      QString::fromStdString(listener.baseUrl()), QStringLiteral("/api/v1"), {}, {}, {},
+      v2 ? QStringLiteral("v2board") : QStringLiteral("xboard"),
+      board::BoardSdkDeps{.clock = &systemClock(), .credentials = &creds, .prefs = prefs.get()}));
+  board::BoardSdkProvider provider{board::SdkProviderDeps{}};
+  applyRemoteConfig({{"checkin_enabled", true}});
+  ASSERT_TRUE(checkInSwitchOn());
+  panel.setCheckInStatus(kAccountEmail,
+                         {{"enabled", true}, {"checked_today", false}, {"streak", 3}});
+  CheckInEntryModel entry(*container);
+  CheckInEntryStart start(entry, provider);
+  start.start();
+  start.start();
+  test::awaitTask(start.startedWork().settled());
+  EXPECT_EQ(requests("/user/checkin"), 1u) << "once per entry";
+  EXPECT_TRUE(entry.canCheckIn());
+  EXPECT_EQ(entry.streak(), 3);
+
+  // Back in the foreground the status is asked again; an entry no longer shown stores nothing.
+  entry.setShown(false);
+  start.didChangeAppLifecycleState(AppLifecycleState::resumed);
+  panel.setCheckInStatus(kAccountEmail, {{"enabled", false}});
+  test::awaitTask(start.startedWork().settled());
+  EXPECT_EQ(requests("/user/checkin"), 2u);
+  EXPECT_TRUE(entry.enabled());
+  board::boardSdk().releaseBoardSdkResources(false);
+}
+
 // ---- notices --------------------------------------------------------------------------------
 
 TEST_P(UserCentreTest, NoticesLoadAtMostOncePerFiveMinutesUnlessForced) {
@@ -436,6 +479,14 @@ TEST_P(UserCentreTest, WebAddressComesFromTheGuestConfigWithinSixSeconds) {
   EXPECT_EQ(test::awaitTask(loadPanelWebAddress(*container, clock), clock, 7s, 500ms), QString());
 }
 
+TEST_P(UserCentreTest, WebAddressHolderFollowsTheGuestConfig) {
+  panel.setGuestConfig({{"app_url", "http://dash.example.org/"}});
+  EXPECT_EQ(test::awaitTask(state::readAsync(*container, panelWebAddressProvider)),
+            QStringLiteral("http://dash.example.org"));
+  panel.setFault("/guest/comm/config", Fault::json(500, "boom"));
+  EXPECT_EQ(test::awaitTask(loadPanelWebAddress(*container, clock)), QString());
+}
+
 // ---- devices --------------------------------------------------------------------------------
 
 TEST_P(UserCentreTest, SigningOutSevenOtherDevicesRunsGroupsOfFiveAndTwo) {
@@ -507,6 +558,15 @@ TEST_P(UserCentreTest, NoCurrentSessionOffersNoSignOutOfOthers) {
     test::awaitTask(page.signOutOtherDevicesAction());
     EXPECT_TRUE(navigator.shown.empty());
     EXPECT_EQ(requests("/user/removeActiveSession"), 0u);
+    // The panel does not say which session is this one: signing one out warns about it.
+    navigator.answers[QStringLiteral("confirm")] = false;
+    test::awaitTask(page.kickDeviceAction(QString::fromStdString(page.sessions()[1].id)));
+    ASSERT_EQ(navigator.shown.size(), 1u);
+    EXPECT_TRUE(navigator.shown[0]
+                    .properties.value(QStringLiteral("content"))
+                    .toString()
+                    .contains(QStringLiteral("can't be identified")));
+    EXPECT_EQ(requests("/user/removeActiveSession"), 0u) << "cancelled";
   } else {
     EXPECT_TRUE(page.canSignOutOthers()) << "the stored auth marks this device";
   }
@@ -585,6 +645,63 @@ TEST_P(UserCentreTest, MinePageRefreshesAccountAndNoticesThenEndsItsTurn) {
   EXPECT_TRUE(refresher.calls[0].reimportProfile);
   EXPECT_EQ(requests("/user/notice/fetch"), 1u);
   EXPECT_EQ(noticesNotifier(*container).count(), 1);
+  EXPECT_FALSE(page.spin().running());
+}
+
+TEST_P(UserCentreTest, MinePageLinksOpenTheConfiguredOrThePanelsAddress) {
+  std::vector<std::string> opened;
+  platform::setShellOpener([&](const std::string& target) {
+    opened.push_back(target);
+    return true;
+  });
+  test::ToastCapture toasts;
+  MinePageModel page(*container);
+
+  // Nothing configured and nothing at the panel.
+  panel.setCommConfig(Json::object());
+  panel.setGuestConfig(Json::object());
+  test::awaitTask(page.loadTelegramLink());
+  test::awaitTask(page.loadAppUrl());
+  EXPECT_EQ(toasts.texts(), (QStringList{QStringLiteral("Group link not configured"),
+                                         QStringLiteral("Official website not configured")}));
+
+  panel.setCommConfig({{"telegram_discuss_link", "https://t.me/vusk_group"}});
+  panel.setGuestConfig({{"app_url", "https://vusk.example"}});
+  test::awaitTask(page.loadTelegramLink());
+  test::awaitTask(page.loadAppUrl());
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://t.me/vusk_group", "https://vusk.example"}));
+
+  // The configured links win without asking the panel.
+  applyRemoteConfig(Json::object(), {{"website", "https://site.example"}});
+  const std::size_t asked = requests("/guest/comm/config");
+  test::awaitTask(page.loadAppUrl());
+  EXPECT_EQ(opened.back(), "https://site.example");
+  EXPECT_EQ(requests("/guest/comm/config"), asked);
+
+  // The web dashboard through its one-time link.
+  test::awaitTask(page.openWebDashboard());
+  ASSERT_EQ(opened.size(), 4u);
+  EXPECT_NE(opened.back().find("/#/login?verify="), std::string::npos);
+  EXPECT_FALSE(page.busy());
+  platform::setShellOpener({});
+}
+
+TEST_P(UserCentreTest, ResetSubscriptionAfterConfirmationRefreshesTheAccount) {
+  MinePageModel page(*container);
+  test::ToastCapture toasts;
+  test::awaitTask(page.resetSubscriptionAction());
+  EXPECT_EQ(navigator.shown.size(), 1u);
+  EXPECT_EQ(requests("/user/resetSecurity"), 0u) << "dismissed";
+
+  navigator.answers[QStringLiteral("confirm")] = true;
+  const std::string tokenBefore = panel.subscriptionToken(kAccountEmail);
+  test::awaitTask(page.resetSubscriptionAction());
+  EXPECT_NE(panel.subscriptionToken(kAccountEmail), tokenBefore);
+  EXPECT_EQ(toasts.texts(),
+            QStringList{QStringLiteral("Subscription reset. Updating nodes on this device")});
+  ASSERT_EQ(refresher.calls.size(), 1u);
+  EXPECT_TRUE(refresher.calls[0].silent);
+  EXPECT_FALSE(page.resetting());
   EXPECT_FALSE(page.spin().running());
 }
 
