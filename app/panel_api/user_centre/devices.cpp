@@ -212,8 +212,11 @@ QCoro::Task<void> DevicesPageModel::signOutOtherDevicesAction() {
   QPointer<state::Container> c = container_;
 
   DialogContent dialog = confirmDialogContent(
-      DialogText{userMessage("mineKickOthersConfirmBody",
-                             "Every device except this one will be signed out.")},
+      DialogText{userMessage(
+          "mineKickOthersConfirmBody",
+          "Every device except this one will be signed out.\n\nSigning out alone does not "
+          "stop subscriptions they have already imported. To cut off their "
+          "nodes as well, check the option below.")},
       userMessage("mineKickOthers", "Sign out all other devices"), true,
       userMessage("mineKickOthers", "Sign out all other devices"));
   dialog.kind = QString::fromLatin1(kKickOthersDialogKind);

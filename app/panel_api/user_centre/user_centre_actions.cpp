@@ -252,11 +252,14 @@ QCoro::Task<void> MinePageModel::resetSubscriptionAction() {
   if (resetting_ || !container_) co_return;
   QPointer<MinePageModel> p(this);
   QPointer<state::Container> c = container_;
-  auto asking =
-      confirmDestructive(userMessage("mineResetSubscriptionConfirmTitle", "Reset subscription?"),
-                         userMessage("mineResetSubscriptionConfirmBody",
-                                     "The old subscription link stops working immediately."),
-                         userMessage("mineResetSubscriptionConfirm", "Reset"));
+  auto asking = confirmDestructive(
+      userMessage("mineResetSubscriptionConfirmTitle", "Reset subscription?"),
+      userMessage("mineResetSubscriptionConfirmBody",
+                  "The old subscription link stops working immediately, so anyone who imported it "
+                  "into another app will be cut off. Devices signed in to this account (including "
+                  "this one) switch to the new link automatically. To kick a signed-in device, use "
+                  "\"Signed-in devices\"."),
+      userMessage("mineResetSubscriptionConfirm", "Reset"));
   const bool confirmed = co_await std::move(asking);
   if (!confirmed || !p || !p->mounted() || p->resetting_) co_return;
   resetting_ = true;
