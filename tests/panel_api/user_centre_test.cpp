@@ -597,8 +597,11 @@ TEST_P(UserCentreTest, KickingOneDeviceRemovesItsRowAndNeverTheCurrentOne) {
 
 TEST_P(UserCentreTest, AFailedReloadOfAShownListKeepsItAndSaysSo) {
   DevicesPageModel page(*container);
-  test::awaitTask(page.fetchDeviceSessions(false));
+  page.reload(false);  // the view's first load
+  ASSERT_TRUE(waitFor([&] { return page.hasSessions() && !page.loading(); }));
   ASSERT_EQ(page.sessions().size(), 1u);
+  EXPECT_FALSE(page.installId().isEmpty());
+  EXPECT_TRUE(page.onlineDevices().has_value());
   panel.setFault("/user/getActiveSession", Fault::json(500, "boom"));
   test::ToastCapture toasts;
   test::awaitTask(page.fetchDeviceSessions());

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QVariantMap>
 #include <algorithm>
+#include <functional>
 
 #include "foundation/started_task.h"
 #include "foundation/toasts.h"
@@ -109,6 +110,38 @@ void DevicesPageModel::setShown(bool shown) {
   if (shown_ == shown) return;
   shown_ = shown;
   emit shownChanged();
+}
+
+namespace {
+
+// Runs one of the page's operations detached; a failure it passes on stays with it.
+void runDetached(QPointer<DevicesPageModel> page,
+                 std::function<QCoro::Task<void>(DevicesPageModel&)> op) {
+  auto started = startTask<bool>(
+      [](QPointer<DevicesPageModel> p,
+         std::function<QCoro::Task<void>(DevicesPageModel&)> f) -> QCoro::Task<bool> {
+        if (!p) co_return false;
+        auto running = f(*p);
+        co_await std::move(running);
+        co_return true;
+      }(std::move(page), std::move(op)));
+  Q_UNUSED(started);
+}
+
+}  // namespace
+
+void DevicesPageModel::reload(bool toastOnFailure) {
+  runDetached(this, [toastOnFailure](DevicesPageModel& p) {
+    return p.fetchDeviceSessions(toastOnFailure);
+  });
+}
+
+void DevicesPageModel::kick(const QString& sessionId) {
+  runDetached(this, [sessionId](DevicesPageModel& p) { return p.kickDeviceAction(sessionId); });
+}
+
+void DevicesPageModel::signOutOthers() {
+  runDetached(this, [](DevicesPageModel& p) { return p.signOutOtherDevicesAction(); });
 }
 
 QCoro::Task<void> DevicesPageModel::fetchDeviceSessions(bool toastOnFailure) {

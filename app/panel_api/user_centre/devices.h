@@ -63,6 +63,11 @@ class DevicesPageModel : public QObject {
   bool shown() const { return shown_; }
   void setShown(bool shown);
 
+  // The view's entry points; each runs its operation to its end on its own.
+  Q_INVOKABLE void reload(bool toastOnFailure = true);
+  Q_INVOKABLE void kick(const QString& sessionId);
+  Q_INVOKABLE void signOutOthers();
+
   // The page load; `toastOnFailure`: a failed reload of a shown list says so. Never fails.
   QCoro::Task<void> fetchDeviceSessions(bool toastOnFailure = true);
   // Pull-to-refresh: a reload unless the sign-out of other devices runs.

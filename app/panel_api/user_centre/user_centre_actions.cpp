@@ -191,6 +191,30 @@ void MinePageModel::setShown(bool shown) {
   emit shownChanged();
 }
 
+namespace {
+
+// Runs one of the page's operations detached; a failure it passes on stays with it.
+void runDetached(QPointer<MinePageModel> page, QCoro::Task<void> (MinePageModel::*op)()) {
+  auto started = startTask<bool>(
+      [](QPointer<MinePageModel> p, QCoro::Task<void> (MinePageModel::*f)()) -> QCoro::Task<bool> {
+        if (!p) co_return false;
+        auto running = (p.data()->*f)();
+        co_await std::move(running);
+        co_return true;
+      }(std::move(page), op));
+  Q_UNUSED(started);
+}
+
+}  // namespace
+
+void MinePageModel::refresh() { runDetached(this, &MinePageModel::refreshMinePage); }
+void MinePageModel::openDashboard() { runDetached(this, &MinePageModel::openWebDashboard); }
+void MinePageModel::resetSubscription() {
+  runDetached(this, &MinePageModel::resetSubscriptionAction);
+}
+void MinePageModel::joinGroup() { runDetached(this, &MinePageModel::loadTelegramLink); }
+void MinePageModel::openWebsite() { runDetached(this, &MinePageModel::loadAppUrl); }
+
 QCoro::Task<void> MinePageModel::refreshMinePage() {
   QPointer<MinePageModel> p(this);
   if (!container_) co_return;

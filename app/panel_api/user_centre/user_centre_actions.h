@@ -85,6 +85,13 @@ class MinePageModel : public QObject {
   bool busy() const { return busy_; }
   bool resetting() const { return resetting_; }
 
+  // The view's entry points; each runs its operation to its end on its own.
+  Q_INVOKABLE void refresh();
+  Q_INVOKABLE void openDashboard();
+  Q_INVOKABLE void resetSubscription();
+  Q_INVOKABLE void joinGroup();
+  Q_INVOKABLE void openWebsite();
+
   // Pull-to-refresh and first show: the account refresh (silent) and a forced notices refresh
   // at the same time, then the spin's last turn. A failure of the account refresh is passed on.
   QCoro::Task<void> refreshMinePage();
