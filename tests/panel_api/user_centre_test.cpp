@@ -479,10 +479,24 @@ TEST_P(UserCentreTest, WebAddressComesFromTheGuestConfigWithinSixSeconds) {
   EXPECT_EQ(test::awaitTask(loadPanelWebAddress(*container, clock), clock, 7s, 500ms), QString());
 }
 
-TEST_P(UserCentreTest, WebAddressHolderFollowsTheGuestConfig) {
+TEST_P(UserCentreTest, WebAddressHolderIsKeptOnlyOnceItFoundAnAddress) {
+  auto settleReleases = [] {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  };
+  // Nothing found: released when unwatched, so the next read asks again.
+  panel.setGuestConfig(Json::object());
+  EXPECT_EQ(test::awaitTask(state::readAsync(*container, panelWebAddressProvider)), QString());
+  settleReleases();
+  EXPECT_FALSE(panelWebAddressProvider.in(*container).hasValue());
+
   panel.setGuestConfig({{"app_url", "http://dash.example.org/"}});
   EXPECT_EQ(test::awaitTask(state::readAsync(*container, panelWebAddressProvider)),
             QStringLiteral("http://dash.example.org"));
+  settleReleases();
+  ASSERT_TRUE(panelWebAddressProvider.in(*container).hasValue());
+  EXPECT_EQ(panelWebAddressProvider.in(*container).get().data,
+            std::optional<QString>(QStringLiteral("http://dash.example.org")));
+
   panel.setFault("/guest/comm/config", Fault::json(500, "boom"));
   EXPECT_EQ(test::awaitTask(loadPanelWebAddress(*container, clock)), QString());
 }

@@ -129,17 +129,42 @@ QCoro::Task<QString> loadPanelWebAddress(state::Container& container, Clock& clo
   co_return address.value_or(QString());
 }
 
+namespace {
+
+// Watches a holder for as long as the holder lives.
+class HolderKeeper : public QObject {
+ public:
+  explicit HolderKeeper(QObject* holder) : QObject(holder) {}
+  state::Subscription watching;
+};
+
+constexpr const char* kKeptAliveProperty = "_vuskKeptAlive";
+
+}  // namespace
+
 const state::AsyncDef<QString> panelWebAddressProvider{
-    QStringLiteral("panelWebAddressProvider"), [](state::Ref& ref) -> state::AsyncJob<QString> {
+    QStringLiteral("panelWebAddressProvider"),
+    [](state::Ref& ref) -> state::AsyncJob<QString> {
       ref.watch(boardSdkProvider);
       QPointer<state::Container> c = &ref.container();
       return [c]() -> QCoro::Task<QString> {
         if (!c) co_return QString();
         Clock* clock = userCentreDeps(*c).clock;
         auto loading = loadPanelWebAddress(*c, *clock);
-        co_return co_await std::move(loading);
+        const QString address = co_await std::move(loading);
+        if (!address.isEmpty() && c) {
+          // Found once, the address stays even while no screen shows it.
+          auto& holder = panelWebAddressProvider.in(*c);
+          if (!holder.property(kKeptAliveProperty).toBool()) {
+            holder.setProperty(kKeptAliveProperty, true);
+            auto* keeper = new HolderKeeper(&holder);
+            keeper->watching = holder.listen({});
+          }
+        }
+        co_return address;
       };
-    }};
+    },
+    true};
 
 // ---- refresh spin
 // ---------------------------------------------------------------------------------

@@ -37,7 +37,8 @@ inline constexpr Millis kPanelWebAddressLimit{6000};
 // The panel's "app_url" of "/guest/comm/config", normalised; the empty text on any failure or
 // when the read takes longer than the limit on `clock`.
 QCoro::Task<QString> loadPanelWebAddress(state::Container& container, Clock& clock);
-// The holder the account screens watch (its clock is userCentreDepsProvider's).
+// The holder the account screens watch (its clock is userCentreDepsProvider's). Released when
+// no screen watches it, except once it found an address: that one is kept.
 extern const state::AsyncDef<QString> panelWebAddressProvider;
 
 // One spin of the refresh icon: turns once per 700 ms while running. Stopping carries it on to
