@@ -348,6 +348,14 @@ bool HttpStandIn::sleepFor(std::chrono::milliseconds d) {
   return !stopCv_.wait_for(lock, d, [this] { return stopping_; });
 }
 
+int HttpStandIn::peakConcurrent(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  int peak = 0;
+  for (const auto& [p, counts] : concurrent_)
+    if (pathMatches(p, path)) peak = std::max(peak, counts.second);
+  return peak;
+}
+
 std::optional<Fault> HttpStandIn::takeFault(const std::string& path) {
   std::lock_guard lock(mutex_);
   // An exact or longer key wins over "*".
@@ -387,6 +395,20 @@ void HttpStandIn::serve(Listener& l, const httplib::Request& req, httplib::Respo
   entry.body = req.body;
   entry.remoteAddr = req.remote_addr;
   entry.at = std::chrono::system_clock::now();
+
+  {
+    std::lock_guard lock(mutex_);
+    auto& [now, peak] = concurrent_[req.path];
+    peak = std::max(peak, ++now);
+  }
+  struct Leaving {
+    HttpStandIn* self;
+    const std::string& path;
+    ~Leaving() {
+      std::lock_guard lock(self->mutex_);
+      --self->concurrent_[path].first;
+    }
+  } leaving{this, req.path};
 
   Answer answer;
   std::optional<Fault> fault = takeFault(req.path);

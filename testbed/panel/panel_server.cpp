@@ -144,6 +144,11 @@ std::string PanelServer::issueAuth(const std::string& email) {
   return state_->newAuth(state_->requireUser(email), "127.0.0.1", "testbed");
 }
 
+std::string PanelServer::issueAuth(const std::string& email, const std::string& userAgent) {
+  std::lock_guard lock(state_->mutex);
+  return state_->newAuth(state_->requireUser(email), "127.0.0.1", userAgent);
+}
+
 void PanelServer::revokeSessions(const std::string& email) {
   std::lock_guard lock(state_->mutex);
   int id = state_->requireUser(email).id;

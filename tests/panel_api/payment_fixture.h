@@ -128,14 +128,6 @@ struct FixtureSdkReadiness final : SdkReadiness {
   int waits = 0;
 };
 
-struct CountingUserDetails final : UserDetailsRefresh {
-  QCoro::Task<void> refreshUserDetails() override {
-    ++calls;
-    co_return;
-  }
-  int calls = 0;
-};
-
 struct RecordingClipboard final : ClipboardWriter {
   void setClipboardText(const QString& text) override { copied.push_back(text); }
   QStringList copied;
@@ -188,7 +180,6 @@ class PaymentTest : public AccountSessionTest {
     container->overrideValue<Clock*>(commerceClockProvider, &clock);
     container->overrideValue(commerceDepsProvider, CommerceDeps{.sdk = sdkReady.get(),
                                                                 .payments = payments.get(),
-                                                                .userDetails = &userDetails,
                                                                 .clipboard = &clipboard,
                                                                 .overlays = overlays.get()});
     // The notifier's first load (it is signed in already) ends before a test begins.
@@ -232,7 +223,6 @@ class PaymentTest : public AccountSessionTest {
 
   std::unique_ptr<FixtureSdkReadiness> sdkReady;
   std::unique_ptr<AccountPaymentRefresh> payments;
-  CountingUserDetails userDetails;
   RecordingClipboard clipboard;
   TestOverlayHost host;
   std::unique_ptr<PaymentWaitingManager> overlays;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "controller_import_rig.h"
 #include "core/app_controller.h"
 #include "core/proxy_chain_notifier.h"
 #include "core/user_core_launcher.h"
@@ -32,8 +33,9 @@
 #include "panel_api/account/token_expiry.h"
 #include "panel_api/commerce/load_state.h"
 #include "panel_api/commerce/payment_state.h"
+#include "panel_api/user_centre/notices.h"
+#include "panel_api/user_centre/user_centre_deps.h"
 #include "platform/credential_store.h"
-#include "controller_import_rig.h"
 #include "real_core_rig.h"
 #include "state/app_holders.h"
 #include "subscription/download_orchestration.h"
@@ -303,6 +305,22 @@ class SessionEndTest : public ControllerImportRig, public ::testing::WithParamIn
   LockedCacheFiles lockedFiles;
   int racingCacheClears = 0;
   std::unique_ptr<SessionEndImpl> sessionEnd;
+
+  // The session's notices notifier (built over the user centre's wiring).
+  std::shared_ptr<NoticesNotifier> noticesOfSession() {
+    container.overrideValue(
+        userCentreDepsProvider,
+        UserCentreDeps{
+            .sdk = &noSdkWait, .refresher = &noRefresh, .prefs = &prefs, .clock = &clock});
+    return container.read(noticesNotifierProvider);
+  }
+  struct NoSdkWait final : ScreenSdkWait {
+    QCoro::Task<void> ensureSdkReadyForScreen() override { co_return; }
+    QCoro::Task<void> waitForSdkReady() override { co_return; }
+  } noSdkWait;
+  struct NoRefresh final : AccountRefresher {
+    QCoro::Task<void> refreshAccountData(RefreshFlags) override { co_return; }
+  } noRefresh;
 };
 
 TEST_P(SessionEndTest, LogoutWhileConnectedLeavesNothingOfTheAccount) {
@@ -318,6 +336,7 @@ TEST_P(SessionEndTest, LogoutWhileConnectedLeavesNothingOfTheAccount) {
   const std::uint64_t generation = notifier().sessionGeneration();
   const int builds = provider->buildCount();
   const std::size_t panelRequests = panel.log().size();
+  const std::shared_ptr<NoticesNotifier> notices = noticesOfSession();
   test::LogCapture logs;
 
   end();
@@ -343,6 +362,7 @@ TEST_P(SessionEndTest, LogoutWhileConnectedLeavesNothingOfTheAccount) {
     EXPECT_FALSE(hasPref(key)) << key;
   EXPECT_TRUE(pool->urls().isEmpty());
   EXPECT_EQ(racingCacheClears, 1);
+  EXPECT_NE(container.read(noticesNotifierProvider), notices) << "the notices load anew";
 
   // The subscription profile and its file went; the local profile stays without its choices.
   const Config config = container.read(holders::configHolder);
@@ -474,6 +494,7 @@ TEST_P(SessionEndTest, AnExpiryOfAKnownAccountKeepsTheConnectionAndItsFiles) {
   writeNodeAndCoreFiles();
   const std::vector<Profile> profilesBefore = container.read(holders::profilesProvider);
   const ProxyChainConfig chainsBefore = chains->state();
+  const std::shared_ptr<NoticesNotifier> notices = noticesOfSession();
   test::LogCapture logs;
 
   end({.expired = true});
@@ -493,6 +514,7 @@ TEST_P(SessionEndTest, AnExpiryOfAKnownAccountKeepsTheConnectionAndItsFiles) {
   EXPECT_EQ(chains->state(), chainsBefore);
   EXPECT_EQ(storedChains(), chainsBefore);
   EXPECT_TRUE(hasPref(sessionkey::kDismissedNoticeIds));
+  EXPECT_EQ(container.read(noticesNotifierProvider), notices);
   EXPECT_FALSE(container.read(holders::groupsProvider).empty());
   EXPECT_EQ(pref(accountkey::kDeferredCleanupEmail), kQEmail);
   EXPECT_EQ(logs.count(QStringLiteral("登录已过期:结束会话,连接和订阅保留")), 1);

@@ -76,11 +76,13 @@ TEST_P(TopUpTest, SeveralMethodsAlwaysAskEvenForASmallAmount) {
 
   // Paid: the success handler closes the sheet, refreshes the user and closes the page.
   test::ToastCapture toasts;
+  const std::size_t userReads = requests("/user/info");
   overlays->overlay()->onPaymentSuccess();
   EXPECT_TRUE(waitFor([&] { return host.dialogs.openSheets == 0; }));
   EXPECT_EQ(toasts.texts(), QStringList{QStringLiteral("Top-up successful")});
   EXPECT_EQ(page.closed, (std::vector<std::optional<bool>>{true}));
-  EXPECT_TRUE(waitFor([&] { return userDetails.calls == 1; }));
+  EXPECT_TRUE(waitFor([&] { return requests("/user/info") == userReads + 1; }))
+      << "the user details are loaded again";
 }
 
 TEST_P(TopUpTest, ADismissedPickerEndsQuietlyWithTheOrderLeftUnpaid) {

@@ -24,6 +24,7 @@
 #include "panel_api/account/logout_steps.h"
 #include "panel_api/commerce/load_state.h"
 #include "panel_api/commerce/payment_state.h"
+#include "panel_api/user_centre/notices.h"
 #include "panel_api/user_centre/panel_holders.h"
 #include "state/app_holders.h"
 #include "subscription/logged_out_bootstrap.h"
@@ -299,6 +300,7 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
                   for (const char* key : kNoticeKeys)
                     co_await prefs->prefsRemove(QString::fromLatin1(key));
                   state::invalidate(*container, getNoticesProvider);
+                  resetNoticesNotifier(*container);
                 });
     co_await std::move(notices);
 

@@ -92,17 +92,16 @@ const state::HolderDef<CommerceDeps> commerceDepsProvider{
     QString(), [](state::Ref&) -> CommerceDeps {
       throw board::StateError(QStringLiteral(
           "commerceDepsProvider was not injected: the start sequence must override it with the "
-          "SDK wait, the refreshes, the clipboard and the payment-waiting overlay"));
+          "SDK wait, the payment refresh, the clipboard and the payment-waiting overlay"));
     }};
 
 const CommerceDeps& commerceDeps(state::Container& container) {
   const CommerceDeps& d = container.read(commerceDepsProvider);
-  const char* missing = !d.sdk           ? "sdk"
-                        : !d.payments    ? "payments"
-                        : !d.userDetails ? "userDetails"
-                        : !d.clipboard   ? "clipboard"
-                        : !d.overlays    ? "overlays"
-                                         : nullptr;
+  const char* missing = !d.sdk         ? "sdk"
+                        : !d.payments  ? "payments"
+                        : !d.clipboard ? "clipboard"
+                        : !d.overlays  ? "overlays"
+                                       : nullptr;
   if (missing)
     throw board::StateError(QStringLiteral("commerceDepsProvider lacks ") + QLatin1String(missing));
   return d;

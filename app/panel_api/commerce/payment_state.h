@@ -3,7 +3,7 @@
 // The payment data holders of the signed-in user, the small records the paying roads pass
 // around (the payment map of a checkout, the overlay's steps, the balance confirmation's
 // outcome), and what the commerce operations reach outside the panel layer: the panel SDK's
-// readiness wait, the account refresh after a payment, the user-details refresh,
+// readiness wait, the account refresh after a payment,
 // the clipboard and the payment-waiting overlay. The composition root wires these once.
 
 #include <QString>
@@ -118,13 +118,6 @@ class AccountPaymentRefresh final : public PaymentRefresh {
   AccountRefresh& refresh_;
 };
 
-// The user centre's refresh of the user details (the balance after a top-up).
-class UserDetailsRefresh {
- public:
-  virtual ~UserDetailsRefresh() = default;
-  virtual QCoro::Task<void> refreshUserDetails() = 0;
-};
-
 // The system clipboard; setting its text may fail.
 class ClipboardWriter {
  public:
@@ -137,7 +130,6 @@ class ClipboardWriter {
 struct CommerceDeps {
   SdkReadiness* sdk = nullptr;
   PaymentRefresh* payments = nullptr;
-  UserDetailsRefresh* userDetails = nullptr;
   ClipboardWriter* clipboard = nullptr;
   PaymentWaitingManager* overlays = nullptr;
   bool operator==(const CommerceDeps&) const = default;

@@ -10,6 +10,7 @@
 #include "panel_api/commerce/order_creation.h"
 #include "panel_api/commerce/payment_notifier.h"
 #include "panel_api/commerce/payment_waiting.h"
+#include "panel_api/user_centre/user_centre_actions.h"
 
 namespace vusk::panel_api {
 
@@ -51,21 +52,8 @@ QCoro::Task<bool> confirmRecentOrdersForTopUp(TopUpPageState& page,
 }
 
 void refreshUserAfterTopUp(TopUpPageState& page) {
-  auto run = [](UserDetailsRefresh* refresh) -> QCoro::Task<bool> {
-    try {
-      auto refreshing = refresh->refreshUserDetails();
-      co_await std::move(refreshing);
-    } catch (...) {
-      // the balance shows the new value with the next refresh
-    }
-    co_return true;
-  };
-  try {
-    auto started = startTask<bool>(run(commerceDeps(page.container()).userDetails));
-    Q_UNUSED(started);
-  } catch (...) {
-    // not wired: nothing to refresh
-  }
+  // The balance shows the new value with the next refresh when this one fails.
+  startUserDetailsRefresh(page.container());
 }
 
 QCoro::Task<void> startTopUp(TopUpPageState& page) {

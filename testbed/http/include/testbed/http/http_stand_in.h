@@ -149,6 +149,10 @@ class HttpStandIn {
   // Shifts the "Date" header by `offset` (to test clock skew handling).
   void setDateOffset(std::chrono::seconds offset);
 
+  // The most requests of a path (matched as RequestLog::forPath does) that were being served at
+  // the same time, counted from the listener's first byte to its answer.
+  int peakConcurrent(const std::string& path) const;
+
   // What the stand-in answers.
   struct Answer {
     int status = 200;
@@ -181,6 +185,7 @@ class HttpStandIn {
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::vector<std::pair<std::string, Fault>> faults_;
   std::chrono::seconds dateOffset_{0};
+  std::map<std::string, std::pair<int, int>> concurrent_;  // path -> (now, peak)
   std::condition_variable stopCv_;
   bool stopping_ = false;
 };

@@ -71,6 +71,8 @@ class PanelServer : public HttpStandIn {
   // Signs the user in without a request; returns the auth value the client would store
   // (V2Board: auth_data JWT-like; XBoard: "Bearer <id>|<secret>").
   std::string issueAuth(const std::string& email);
+  // The same for a device that signed in with `userAgent`.
+  std::string issueAuth(const std::string& email, const std::string& userAgent);
   void revokeSessions(const std::string& email);
   // When on, a password change ends every session of the account, the one that asked too
   // (as panels that sign every device out on a new password do). Off by default.
