@@ -11,44 +11,16 @@
 #include "foundation/gate.h"
 #include "foundation/toasts.h"
 #include "panel_api/screen_actions/home_actions.h"
+#include "panel_api/user_centre/notices.h"
+#include "panel_api/user_centre/user_centre_deps.h"
 #include "platform/shell.h"
 #include "real_core_rig.h"
+#include "user_centre_fakes.h"
 
 namespace vusk::panel_api {
 namespace {
 
 using testbed::Fault;
-
-// The notices holder as the bell reads it: every refresh loads from the panel and a failed
-// load keeps the list it had with the failure's text.
-class PanelNotices final : public NoticesSource {
- public:
-  explicit PanelNotices(PanelServices& services) : services_(services) {}
-  NoticesSnapshot noticesState() override { return state; }
-  QCoro::Task<void> refreshNotices(bool force) override {
-    ++loads;
-    forced.push_back(force);
-    state.isLoading = true;
-    try {
-      QCoro::Task<std::vector<panel::NoticeModel>> fetching =
-          services_.noticeService().fetchNotices();
-      const auto list = co_await std::move(fetching);
-      state.notices.clear();
-      for (const auto& n : list) state.notices.push_back(domainNoticeFromModel(n));
-      state.error.reset();
-    } catch (const std::exception& e) {
-      state.error = QString::fromUtf8(e.what());
-    }
-    state.isLoading = false;
-  }
-
-  NoticesSnapshot state;
-  int loads = 0;
-  std::vector<bool> forced;
-
- private:
-  PanelServices& services_;
-};
 
 // Records the dialogs; the announcements stay open until the test closes them.
 class HeldDialogs final : public RootNavigator {
@@ -69,6 +41,11 @@ class HomeActionsTest : public AccountSessionTest {
     AccountSessionTest::SetUp();
     setToastHost(&toasts);
     navigator.mount(&dialogs);
+    container->overrideValue(
+        userCentreDepsProvider,
+        UserCentreDeps{
+            .sdk = &screenSdk, .refresher = &refresher, .prefs = prefs.get(), .clock = &clock});
+    holderSource = std::make_unique<NoticesHolderSource>(*container);
   }
   void TearDown() override {
     if (dialogs.closeGate) dialogs.closeGate->open();
@@ -80,14 +57,16 @@ class HomeActionsTest : public AccountSessionTest {
   test::RecordingToasts toasts;
   HeldDialogs dialogs;
   GlobalNavigator navigator;
+  test_fakes::FixtureScreenSdk screenSdk{sdk};
+  test_fakes::CountingRefresher refresher;
+  std::unique_ptr<NoticesHolderSource> holderSource;
 };
 
 TEST_P(HomeActionsTest, TheBellPressedTwiceRunsTheAnnouncementsOnce) {
   panel.addNotice(
       {{"id", 1}, {"title", "Hidden"}, {"content", "x"}, {"show", 0}, {"created_at", 5}});
   panel.addNotice({{"id", 2}, {"title", "Open"}, {"content", "y"}, {"show", 1}, {"created_at", 7}});
-  PanelNotices notices(*services);
-  NoticeBellModel bell(notices, navigator);
+  NoticeBellModel bell(*holderSource, navigator);
 
   auto first = startTask(bell.pressNow());
   EXPECT_TRUE(bell.busy());
@@ -100,9 +79,7 @@ TEST_P(HomeActionsTest, TheBellPressedTwiceRunsTheAnnouncementsOnce) {
   EXPECT_TRUE(first->value.value_or(false));
   EXPECT_FALSE(bell.busy());
 
-  EXPECT_EQ(notices.loads, 1);
-  EXPECT_EQ(notices.forced, std::vector<bool>{true}) << "an empty list loads with force";
-  EXPECT_EQ(requests("/user/notice/fetch"), 1u);
+  EXPECT_EQ(requests("/user/notice/fetch"), 1u) << "an empty list loads";
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].kind, QString::fromLatin1(kAnnouncementsDialogKind));
   const QVariantList shown = dialogs.shown[0].properties.value(QStringLiteral("notices")).toList();
@@ -115,13 +92,12 @@ TEST_P(HomeActionsTest, TheBellPressedTwiceRunsTheAnnouncementsOnce) {
   ASSERT_TRUE(waitFor([&] { return dialogs.shown.size() == 2; }));
   dialogs.closeGate->open();
   ASSERT_TRUE(waitFor([&] { return again->done; }));
-  EXPECT_EQ(notices.loads, 1);
+  EXPECT_EQ(requests("/user/notice/fetch"), 1u);
 }
 
 TEST_P(HomeActionsTest, AnEmptyListWithAFailingPanelAsksToRetry) {
   panel.setFault("/user/notice/fetch", Fault::json(500, "server error"));
-  PanelNotices notices(*services);
-  NoticeBellModel bell(notices, navigator);
+  NoticeBellModel bell(*holderSource, navigator);
   EXPECT_TRUE(test::awaitTask(bell.pressNow()));
   EXPECT_EQ(requests("/user/notice/fetch"), 1u);
   ASSERT_EQ(toasts.shown.size(), 1u) << toasts.firstText();
@@ -140,12 +116,11 @@ TEST_P(HomeActionsTest, AnEmptyListWithAFailingPanelAsksToRetry) {
 
 TEST_P(HomeActionsTest, ABellPressOnAPageClosedMeanwhileShowsNothing) {
   panel.addNotice({{"id", 2}, {"title", "Open"}, {"content", "y"}, {"show", 1}, {"created_at", 7}});
-  PanelNotices notices(*services);
-  NoticeBellModel bell(notices, navigator);
+  NoticeBellModel bell(*holderSource, navigator);
   auto run = startTask(bell.pressNow());
   bell.setMounted(false);
   ASSERT_TRUE(waitFor([&] { return run->done; }));
-  EXPECT_EQ(notices.loads, 1);
+  EXPECT_EQ(requests("/user/notice/fetch"), 1u);
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_TRUE(toasts.shown.empty());
 }

@@ -24,6 +24,7 @@
 #include "panel_api/user_centre/user_centre_deps.h"
 #include "platform/shell.h"
 #include "support/log_capture.h"
+#include "user_centre_fakes.h"
 
 namespace vusk::panel_api {
 namespace {
@@ -32,31 +33,8 @@ using namespace std::chrono_literals;
 using testbed::Fault;
 using testbed::Flavour;
 
-// The SDK the fixture initialised, as the pages wait for it.
-struct FixtureScreenSdk final : ScreenSdkWait {
-  explicit FixtureScreenSdk(board::BoardSdk& s) : sdk(s) {}
-  QCoro::Task<void> ensureSdkReadyForScreen() override {
-    ++waits;
-    if (!sdk.isInitialized()) throw SdkNotReadyException();
-    co_return;
-  }
-  QCoro::Task<void> waitForSdkReady() override {
-    ++polls;
-    if (!sdk.isInitialized()) throw SdkNotReadyException();
-    co_return;
-  }
-  board::BoardSdk& sdk;
-  int waits = 0;
-  int polls = 0;
-};
-
-struct CountingRefresher final : AccountRefresher {
-  QCoro::Task<void> refreshAccountData(RefreshFlags flags) override {
-    calls.push_back(flags);
-    co_return;
-  }
-  std::vector<RefreshFlags> calls;
-};
+using test_fakes::CountingRefresher;
+using test_fakes::FixtureScreenSdk;
 
 // Answers dialogs by kind; records every dialog it was asked to show.
 class AnsweringNavigator : public RootNavigator {

@@ -7,6 +7,7 @@
 #include "core/delay_tests.h"
 #include "foundation/user_messages.h"
 #include "panel_api/screen_actions/screen_tasks.h"
+#include "panel_api/user_centre/notices.h"
 #include "platform/shell.h"
 #include "state/app_holders.h"
 
@@ -55,6 +56,18 @@ QCoro::Task<void> FirstConnectHintModel::markFirstConnectHintDone() {
 }
 
 // --- notices ---
+
+NoticesSnapshot NoticesHolderSource::noticesState() {
+  const NoticesState& s = noticesNotifier(container_).state();
+  return {.isLoading = s.isLoading, .notices = s.items, .error = s.error};
+}
+
+QCoro::Task<void> NoticesHolderSource::refreshNotices(bool force) {
+  // Held for the whole load: a session end may drop the holder's copy meanwhile.
+  std::shared_ptr<NoticesNotifier> notifier = container_.read(noticesNotifierProvider);
+  auto refreshing = notifier->refreshNotices(force);
+  co_await std::move(refreshing);
+}
 
 std::vector<DomainNotice> visibleNotices(const NoticesSnapshot& state) {
   std::vector<DomainNotice> out;

@@ -90,6 +90,18 @@ class NoticesSource {
   virtual QCoro::Task<void> refreshNotices(bool force) = 0;
 };
 
+// The bell over the session's notices notifier in `container` (a session end replaces it, so
+// it is looked up on every call).
+class NoticesHolderSource final : public NoticesSource {
+ public:
+  explicit NoticesHolderSource(state::Container& container) : container_(container) {}
+  NoticesSnapshot noticesState() override;
+  QCoro::Task<void> refreshNotices(bool force) override;
+
+ private:
+  state::Container& container_;
+};
+
 enum class AnnouncementSheetState { show, empty, failed };
 // show: a notice is visible; failed: none visible and the last load failed; else empty.
 AnnouncementSheetState announcementSheetState(const NoticesSnapshot& state);
