@@ -34,6 +34,8 @@ struct WindowBoundsChange {
   std::optional<double> y;
   std::optional<double> width;
   std::optional<double> height;
+  static WindowBoundsChange position(double x, double y) { return {x, y, {}, {}}; }
+  static WindowBoundsChange size(double width, double height) { return {{}, {}, width, height}; }
   bool operator==(const WindowBoundsChange&) const = default;
 };
 

@@ -187,8 +187,8 @@ TEST(ChannelWindowManagerTest, StartUpCallsCarryTheirArguments) {
   ChannelWindowManager wm(hub);
   test::awaitTask(wm.ensureInitialized());
   test::awaitTask(wm.setTitleBarStyle(QStringLiteral("hidden"), true));
-  test::awaitTask(wm.setBounds({.x = 10, .y = 20}, 1.5));
-  test::awaitTask(wm.setBounds({.width = 900, .height = 648}, 1));
+  test::awaitTask(wm.setBounds(WindowBoundsChange::position(10, 20), 1.5));
+  test::awaitTask(wm.setBounds(WindowBoundsChange::size(900, 648), 1));
   test::awaitTask(wm.waitUntilReadyToShow());
   EXPECT_FALSE(test::awaitTask(wm.isFullScreen()));
   EXPECT_TRUE(test::awaitTask(wm.isMaximized()));
