@@ -1,5 +1,7 @@
 #include "foundation/uncaught_errors.h"
 
+#include <QRegularExpression>
+
 #include "foundation/error_text.h"
 #include "foundation/issue_reports.h"
 
@@ -11,27 +13,13 @@ struct UncaughtState {
   bool started = false;
   QList<PendingUncaughtError> queue;
   UncaughtErrorCapture capture;
+  NetworkErrorLabeler labeler;
+  std::function<bool()> transitionRecent;
 };
 
 UncaughtState& state() {
   static UncaughtState s;
   return s;
-}
-
-// The short label of an escaped network error, or none for any other error.
-std::optional<QString> networkErrorLabel(const QString& text) {
-  auto names = [&](std::initializer_list<const char*> needles) {
-    for (const char* n : needles) {
-      if (text.contains(QLatin1String(n))) return true;
-    }
-    return false;
-  };
-  if (names({errortype::kSocket, "SocketException"})) return QStringLiteral("SocketException");
-  if (names({errortype::kTlsHandshake, "HandshakeException"}))
-    return QStringLiteral("HandshakeException");
-  if (names({errortype::kTls, "TlsException"})) return QStringLiteral("TlsException");
-  if (names({errortype::kHttp, "HttpException"})) return QStringLiteral("HttpException");
-  return std::nullopt;
 }
 
 }  // namespace
@@ -45,6 +33,34 @@ void setUncaughtErrorCapture(UncaughtErrorCapture capture) { state().capture = s
 
 QString uncaughtErrorText(std::exception_ptr error) { return exceptionText(error); }
 
+QString errorClassName(std::exception_ptr error) {
+  static const QRegularExpression pattern(
+      QStringLiteral("^([A-Z][A-Za-z0-9_]*(?:Exception|Error))\\b"));
+  const auto match = pattern.match(exceptionText(error));
+  return match.hasMatch() ? match.captured(1) : QStringLiteral("Error");
+}
+
+void setNetworkErrorLabeler(NetworkErrorLabeler labeler) { state().labeler = std::move(labeler); }
+
+std::optional<QString> networkErrorLabel(std::exception_ptr error) {
+  if (state().labeler) return state().labeler(error);
+  const QString name = errorClassName(error);
+  if (name == QLatin1String(errortype::kSocket) || name == QLatin1String("SocketException"))
+    return QStringLiteral("SocketException");
+  if (name == QLatin1String(errortype::kTlsHandshake) ||
+      name == QLatin1String("HandshakeException"))
+    return QStringLiteral("HandshakeException");
+  if (name == QLatin1String(errortype::kTls) || name == QLatin1String("TlsException"))
+    return QStringLiteral("TlsException");
+  if (name == QLatin1String(errortype::kHttp) || name == QLatin1String("HttpException"))
+    return QStringLiteral("HttpException");
+  return std::nullopt;
+}
+
+void setTransitionRecentProbe(std::function<bool()> probe) {
+  state().transitionRecent = std::move(probe);
+}
+
 void drainPendingErrors() {
   const QList<PendingUncaughtError> copy = state().queue;
   state().queue.clear();
@@ -53,13 +69,13 @@ void drainPendingErrors() {
 
 void reportUncaughtError(std::exception_ptr error, const std::optional<QString>& stack) {
   try {
-    const QString text = exceptionText(error);
-    if (text.contains(QLatin1String(errortype::kHttpClient)) &&
-        text.contains(QLatin1String("unsolicited response without request"))) {
-      reportIssue(QStringLiteral("http_unsolicited_response"), QStringLiteral("idle"));
+    if (exceptionText(error).contains(QLatin1String("unsolicited response without request"))) {
+      const bool recent = state().transitionRecent && state().transitionRecent();
+      reportIssue(QStringLiteral("http_unsolicited_response"),
+                  recent ? QStringLiteral("after_transition") : QStringLiteral("idle"));
       return;
     }
-    if (auto label = networkErrorLabel(text)) {
+    if (auto label = networkErrorLabel(error)) {
       reportIssue(QStringLiteral("uncaught_network_error"), *label);
       return;
     }

@@ -49,6 +49,21 @@ void setUncaughtErrorCapture(UncaughtErrorCapture capture);
 // The text of an error for reports and log lines (the exception's message; "unknown error"
 // for none).
 QString uncaughtErrorText(std::exception_ptr error);
+// The first match of "^([A-Z][A-Za-z0-9_]*(?:Exception|Error))\b" in the error's text, else
+// "Error".
+QString errorClassName(std::exception_ptr error);
+
+// The short label of an escaped socket, TLS or HTTP error ("SocketException",
+// "HandshakeException", "TlsException", "HttpException"), none for any other error. The
+// default reads the class name the error's text starts with; the shell, which sees the
+// network modules' error types, installs the full rule.
+using NetworkErrorLabeler = std::function<std::optional<QString>(std::exception_ptr error)>;
+void setNetworkErrorLabeler(NetworkErrorLabeler labeler);
+std::optional<QString> networkErrorLabel(std::exception_ptr error);
+// Whether the data path is being rebuilt or was rebuilt less than 10 s ago (for the issue of an
+// unsolicited HTTP response); the shell installs it over the transition tracker, false until
+// then.
+void setTransitionRecentProbe(std::function<bool()> probe);
 
 // Network noise becomes issue reports; other errors are captured while reporting is enabled,
 // queued while its start is not over (up to the limit), else dropped. Never throws.
