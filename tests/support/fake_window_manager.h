@@ -125,11 +125,11 @@ class FakeScreenRetriever : public ScreenRetriever {
  public:
   QCoro::Task<ScreenDisplay> getPrimaryDisplay() override {
     if (failPrimary || displays.empty()) throw std::runtime_error("no screen information");
-    co_return displays.front();
+    co_return ScreenDisplay(displays.front());  // a copy: co_return would move the member
   }
   QCoro::Task<std::vector<ScreenDisplay>> getAllDisplays() override {
     if (failAll) throw std::runtime_error("no screen information");
-    co_return displays;
+    co_return std::vector<ScreenDisplay>(displays);
   }
   QCoro::Task<QPointF> getCursorScreenPoint() override { co_return cursor; }
 

@@ -41,20 +41,22 @@ QCoro::Task<std::optional<QPointF>> savedPosition(const WindowSetup& s, QSizeF s
 
 // The visible area of the display under the pointer, else of the primary display.
 QCoro::Task<std::optional<QRectF>> centringArea(ScreenRetriever* screens) {
-  if (!screens) co_return std::nullopt;
+  std::optional<QRectF> area;
+  if (!screens) co_return area;
   try {
     const QPointF cursor = co_await screens->getCursorScreenPoint();
     const std::vector<ScreenDisplay> displays = co_await screens->getAllDisplays();
     for (const ScreenDisplay& d : displays)
-      if (holds(d.visibleRect(), cursor)) co_return d.visibleRect();
+      if (!area && holds(d.visibleRect(), cursor)) area = d.visibleRect();
   } catch (...) {
   }
+  if (area) co_return area;
   try {
     const ScreenDisplay primary = co_await screens->getPrimaryDisplay();
-    co_return primary.visibleRect();
+    area = primary.visibleRect();
   } catch (...) {
-    co_return std::nullopt;
   }
+  co_return area;
 }
 
 }  // namespace
@@ -113,14 +115,19 @@ QCoro::Task<void> initWindow(WindowSetup s) {
   const QSizeF size = co_await fittedSize(s.screens, wanted);
   co_await wm.setTitleBarStyle(QStringLiteral("hidden"), true);
 
-  if (const std::optional<QPointF> at = co_await savedPosition(s, size)) {
+  QCoro::Task<std::optional<QPointF>> placing = savedPosition(s, size);
+  const std::optional<QPointF> at = co_await std::move(placing);
+  if (at) {
     co_await wm.setBounds(WindowBoundsChange::position(at->x(), at->y()), s.devicePixelRatio);
-  } else if (const std::optional<QRectF> area = co_await centringArea(s.screens)) {
-    const WindowBounds current = co_await wm.getBounds(s.devicePixelRatio);
-    const QPointF topLeft =
-        area->center() - QPointF(current.width / 2, current.height / 2);
-    co_await wm.setBounds(WindowBoundsChange::position(topLeft.x(), topLeft.y()),
-                          s.devicePixelRatio);
+  } else {
+    QCoro::Task<std::optional<QRectF>> finding = centringArea(s.screens);
+    const std::optional<QRectF> area = co_await std::move(finding);
+    if (area) {
+      const WindowBounds current = co_await wm.getBounds(s.devicePixelRatio);
+      const QPointF topLeft = area->center() - QPointF(current.width / 2, current.height / 2);
+      co_await wm.setBounds(WindowBoundsChange::position(topLeft.x(), topLeft.y()),
+                            s.devicePixelRatio);
+    }
   }
 
   co_await wm.waitUntilReadyToShow();
