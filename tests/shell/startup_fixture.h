@@ -18,6 +18,7 @@
 #include "shell/boot/boot_log.h"
 #include "shell/boot/crash_reporting.h"
 #include "shell/boot/root_view.h"
+#include "shell/boot/startup.h"
 #include "shell/boot/webview_environment.h"
 #include "support/temp_root.h"
 
@@ -75,8 +76,9 @@ class StartupFixture : public vusk::test::TempDirFixture {
   }
   void TearDown() override { resetProcessState(); }
 
+ public:
   static void resetProcessState() {
-    setRootView(nullptr);
+    detail::resetStartupForTest();
     detail::resetBootLogForTest();
     vusk::detail::resetUncaughtErrorsForTest();
     detail::resetCrashReportingForTest();
@@ -84,6 +86,7 @@ class StartupFixture : public vusk::test::TempDirFixture {
     SharedPreferences::forgetInstances();
   }
 
+ protected:
   fs::path logFile() const { return tempPath("temp") / "vusk-boot-diagnostics-4242.log"; }
   // The event lines of the boot log without their time stamps ("main:entry :: args=2").
   QStringList events() const {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_store.h"
@@ -77,7 +78,12 @@ RootView::~RootView() {
 
 bool RootView::start(BootSequenceParts parts) {
   if (!root_) return false;
-  { auto running = runAndMark(QPointer<RootAppState>(state_.get()), std::move(parts), bootDone_); }
+  // The sequence starts once the view is in place, on the event loop's next turn.
+  QTimer::singleShot(0, state_.get(),
+                     [state = QPointer<RootAppState>(state_.get()), parts = std::move(parts),
+                      done = bootDone_]() mutable {
+                       auto running = runAndMark(state, std::move(parts), done);
+                     });
   return true;
 }
 

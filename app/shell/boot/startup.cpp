@@ -228,4 +228,13 @@ QCoro::Task<void> runMain(QStringList args, StartupParts parts) {
   }
 }
 
+namespace detail {
+void resetStartupForTest() {
+  setRootView(nullptr);
+  watchdogSlot().reset();
+  hookSlot() = {};
+  board::installPanelCertificateAudit(systemClock(), nullptr);
+}
+}  // namespace detail
+
 }  // namespace vusk::shell

@@ -82,4 +82,10 @@ QCoro::Task<void> runMain(QStringList args, StartupParts parts = {});
 // The first-frame watchdog of this process (none before step 15).
 FirstFrameWatchdog* firstFrameWatchdog();
 
+namespace detail {
+// Drops the watchdog, the framework-error hook and the root view, and puts the certificate
+// audit back on the system clock (the start-up installs them with its own clock); tests only.
+void resetStartupForTest();
+}  // namespace detail
+
 }  // namespace vusk::shell
