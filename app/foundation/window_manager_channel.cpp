@@ -58,8 +58,8 @@ ScreenDisplay displayOf(const nlohmann::json& v) {
   d.visibleSize = sizeAt(v, "visibleSize");
   if (v.contains("visiblePosition") && !v["visiblePosition"].is_null()) {
     const nlohmann::json& p = v["visiblePosition"];
-    d.visiblePosition = QPointF(numberAt(p, "dx", "visiblePosition"),
-                                numberAt(p, "dy", "visiblePosition"));
+    d.visiblePosition =
+        QPointF(numberAt(p, "dx", "visiblePosition"), numberAt(p, "dy", "visiblePosition"));
   }
   if (v.contains("scaleFactor") && v["scaleFactor"].is_number())
     d.scaleFactor = v["scaleFactor"].get<double>();
@@ -142,9 +142,7 @@ QCoro::Task<bool> ChannelWindowManager::isMaximized() {
   co_return truthOf(v);
 }
 
-QCoro::Task<void> ChannelWindowManager::unmaximize() {
-  co_await call("unmaximize", kNoArguments);
-}
+QCoro::Task<void> ChannelWindowManager::unmaximize() { co_await call("unmaximize", kNoArguments); }
 
 QCoro::Task<void> ChannelWindowManager::setMinimumSize(double devicePixelRatio, double width,
                                                        double height) {

@@ -34,17 +34,20 @@ void installSdkLogSink(SdkLogSink sink) {
 
 bool sdkLogRedactionInstalled() { return gRedact; }
 
-void sdkLogDebug(const QString& m, const std::optional<QString>& e, const std::optional<QString>& s) {
+void sdkLogDebug(const QString& m, const std::optional<QString>& e,
+                 const std::optional<QString>& s) {
   sdkLog(kSdkLevelDebug, m, e, s);
 }
-void sdkLogInfo(const QString& m, const std::optional<QString>& e, const std::optional<QString>& s) {
+void sdkLogInfo(const QString& m, const std::optional<QString>& e,
+                const std::optional<QString>& s) {
   sdkLog(kSdkLevelInfo, m, e, s);
 }
 void sdkLogWarning(const QString& m, const std::optional<QString>& e,
                    const std::optional<QString>& s) {
   sdkLog(kSdkLevelWarning, m, e, s);
 }
-void sdkLogError(const QString& m, const std::optional<QString>& e, const std::optional<QString>& s) {
+void sdkLogError(const QString& m, const std::optional<QString>& e,
+                 const std::optional<QString>& s) {
   sdkLog(kSdkLevelError, m, e, s);
 }
 

@@ -16,9 +16,9 @@ inline constexpr int kSdkLevelWarning = 900;
 inline constexpr int kSdkLevelError = 1000;
 
 // Level, message, error text and stack trace of one record.
-using SdkLogSink = std::function<void(int level, const QString& message,
-                                      const std::optional<QString>& error,
-                                      const std::optional<QString>& stack)>;
+using SdkLogSink =
+    std::function<void(int level, const QString& message, const std::optional<QString>& error,
+                       const std::optional<QString>& stack)>;
 
 // The two of the SDK's process-wide hook slots that concern its log: the redaction switch
 // (set: every message passes redactSensitiveText first) and the sink (none: records dropped).

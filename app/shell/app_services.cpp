@@ -31,8 +31,10 @@ std::optional<QString> storedLocaleSetting(const std::filesystem::path& file) {
     const std::optional<QString> text = prefs->getString(QString::fromLatin1(prefkey::kConfig));
     if (!text) return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
-    const QJsonValue locale =
-        document.object().value(QLatin1String("appSetting")).toObject().value(QLatin1String("locale"));
+    const QJsonValue locale = document.object()
+                                  .value(QLatin1String("appSetting"))
+                                  .toObject()
+                                  .value(QLatin1String("locale"));
     if (!locale.isString()) return std::nullopt;
     return locale.toString();
   } catch (const std::exception&) {

@@ -103,12 +103,11 @@ Status registerUrlProtocol(const std::string& scheme, const fs::path& executable
             " written without making it the default handler");
     return Status::success();
   }
-  const auto ran =
-      runCommand(*xdgMime, {"default", entryName, "x-scheme-handler/" + scheme},
-                 std::chrono::seconds(10));
+  const auto ran = runCommand(*xdgMime, {"default", entryName, "x-scheme-handler/" + scheme},
+                              std::chrono::seconds(10));
   if (!ran || ran.value->exitCode != 0 || ran.value->timedOut)
-    logLine("[url-protocol] xdg-mime default " + entryName + " failed: " +
-            (ran ? ran.value->standardError : ran.status.message));
+    logLine("[url-protocol] xdg-mime default " + entryName +
+            " failed: " + (ran ? ran.value->standardError : ran.status.message));
   return Status::success();
 }
 

@@ -197,20 +197,21 @@ TEST(ChannelWindowManagerTest, StartUpCallsCarryTheirArguments) {
   test::awaitTask(wm.setMinimumSize(2, 380, 400));
   test::awaitTask(wm.setPreventClose(true));
   test::awaitTask(wm.setTitle(QStringLiteral("Tolvi")));
-  EXPECT_EQ(calls, (QStringList{
-                       "ensureInitialized null",
-                       R"(setTitleBarStyle {"titleBarStyle":"hidden","windowButtonVisibility":true})",
-                       R"(setBounds {"devicePixelRatio":1.5,"x":10.0,"y":20.0})",
-                       R"(setBounds {"devicePixelRatio":1.0,"height":648.0,"width":900.0})",
-                       "waitUntilReadyToShow null",
-                       "isFullScreen null",
-                       "isMaximized null",
-                       R"(setFullScreen {"isFullScreen":false})",
-                       "unmaximize null",
-                       R"(setMinimumSize {"devicePixelRatio":2.0,"height":400.0,"width":380.0})",
-                       R"(setPreventClose {"isPreventClose":true})",
-                       R"(setTitle {"title":"Tolvi"})",
-                   }));
+  EXPECT_EQ(calls,
+            (QStringList{
+                "ensureInitialized null",
+                R"(setTitleBarStyle {"titleBarStyle":"hidden","windowButtonVisibility":true})",
+                R"(setBounds {"devicePixelRatio":1.5,"x":10.0,"y":20.0})",
+                R"(setBounds {"devicePixelRatio":1.0,"height":648.0,"width":900.0})",
+                "waitUntilReadyToShow null",
+                "isFullScreen null",
+                "isMaximized null",
+                R"(setFullScreen {"isFullScreen":false})",
+                "unmaximize null",
+                R"(setMinimumSize {"devicePixelRatio":2.0,"height":400.0,"width":380.0})",
+                R"(setPreventClose {"isPreventClose":true})",
+                R"(setTitle {"title":"Tolvi"})",
+            }));
 }
 
 TEST(ChannelScreenRetrieverTest, DisplaysAreReadWithOptionalVisibleArea) {
@@ -222,17 +223,18 @@ TEST(ChannelScreenRetrieverTest, DisplaysAreReadWithOptionalVisibleArea) {
                             {"scaleFactor", 1.25}};
   nlohmann::json second = {{"id", "2"}, {"size", {{"width", 1280}, {"height", 1024}}}};
   nlohmann::json all = {{"displays", {primary, second}}};
-  hub.setHandler(platform::channels::kScreenRetriever,
-                 [&](const std::string& method, const nlohmann::json&, platform::MethodReply reply) {
-                   if (method == "getPrimaryDisplay")
-                     reply(platform::MethodResult::success(primary));
-                   else if (method == "getAllDisplays")
-                     reply(platform::MethodResult::success(all));
-                   else if (method == "getCursorScreenPoint")
-                     reply(platform::MethodResult::success({{"dx", 5}, {"dy", 6}}));
-                   else
-                     reply(platform::MethodResult::notImplemented());
-                 });
+  hub.setHandler(
+      platform::channels::kScreenRetriever,
+      [&](const std::string& method, const nlohmann::json&, platform::MethodReply reply) {
+        if (method == "getPrimaryDisplay")
+          reply(platform::MethodResult::success(primary));
+        else if (method == "getAllDisplays")
+          reply(platform::MethodResult::success(all));
+        else if (method == "getCursorScreenPoint")
+          reply(platform::MethodResult::success({{"dx", 5}, {"dy", 6}}));
+        else
+          reply(platform::MethodResult::notImplemented());
+      });
   ChannelScreenRetriever screens(hub);
   const ScreenDisplay p = test::awaitTask(screens.getPrimaryDisplay());
   EXPECT_EQ(p.visibleRect(), QRectF(0, 40, 1920, 1040));

@@ -95,8 +95,8 @@ TEST(PathStemLower, Cases) {
   EXPECT_EQ(pathStemLower(QStringLiteral("a.b.c")), "a.b");
   EXPECT_TRUE(isCorruptPrefsCandidate(QStringLiteral("C:\\x\\Vusk\\shared_preferences.json"),
                                       QStringLiteral("vusk")));
-  EXPECT_FALSE(isCorruptPrefsCandidate(QStringLiteral("shared_preferences.json"),
-                                       QStringLiteral("vusk")));
+  EXPECT_FALSE(
+      isCorruptPrefsCandidate(QStringLiteral("shared_preferences.json"), QStringLiteral("vusk")));
   EXPECT_FALSE(isCorruptPrefsCandidate(QStringLiteral("/a/vusk/x.json"), QString()));
 }
 
@@ -176,7 +176,8 @@ TEST_F(TokenProbeTest, TheThreadedReadReachesTheStore) {
 // ---------------------------------------------------------------- SDK log sink
 
 TEST(SdkLogSink, LevelsLabelsAndTheErrorReport) {
-  const QDateTime t = QDateTime::fromString(QStringLiteral("2026-12-31T23:00:00.000"), Qt::ISODateWithMs);
+  const QDateTime t =
+      QDateTime::fromString(QStringLiteral("2026-12-31T23:00:00.000"), Qt::ISODateWithMs);
   EXPECT_FALSE(sdkLogLine(799, QStringLiteral("dropped"), t));
   EXPECT_TRUE(sdkLogLine(800, QStringLiteral("m"), t)->endsWith("[INFO   ] [SDK] m"));
   EXPECT_TRUE(sdkLogLine(950, QStringLiteral("m"), t)->endsWith("[WARNING] [SDK] m"));
@@ -230,7 +231,8 @@ TEST_F(StartupFixture, BackoffTableIsRestoredFromPreferencesAndPersistedOnChange
   loadDirectDeadMap(prefs, backoff, clock);
   EXPECT_EQ(backoff.streakOf(QStringLiteral("https://a.example")), 1);
   backoff.recordDownloadFailure(QStringLiteral("https://b.example"));
-  const Json saved = Json::parse(prefs->getString(QString::fromLatin1(kDirectDeadKey))->toStdString());
+  const Json saved =
+      Json::parse(prefs->getString(QString::fromLatin1(kDirectDeadKey))->toStdString());
   EXPECT_TRUE(saved.contains("https://b.example"));
   backoff.clearAll();
   EXPECT_FALSE(prefs->contains(QString::fromLatin1(kDirectDeadKey)));

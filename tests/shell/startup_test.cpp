@@ -19,8 +19,8 @@
 #include "platform/single_instance.h"
 #include "shell/boot/first_frame_watchdog.h"
 #include "shell/boot/startup.h"
-#include "state/global_app_state.h"
 #include "startup_fixture.h"
+#include "state/global_app_state.h"
 #include "support/await.h"
 #include "support/fake_window_manager.h"
 #include "support/qml_load.h"
@@ -110,8 +110,7 @@ TEST_F(StartupTest, TheWholeSequenceReachesTheEndOfTheBootPhaseWithTheProbedToke
   board::setBuildSettingsForTest(build);
 
   credentials.write("xboard_token", "stored-token");
-  writeText(tempPath("support/shared_preferences.json"),
-            R"({"vusk_last_run_version": "1.0.0"})");
+  writeText(tempPath("support/shared_preferences.json"), R"({"vusk_last_run_version": "1.0.0"})");
   screens.displays = {vusk::test::screenDisplay({0, 0}, {1366, 768}, QRectF(0, 0, 1366, 728))};
 
   StartupParts p = parts();
@@ -125,12 +124,21 @@ TEST_F(StartupTest, TheWholeSequenceReachesTheEndOfTheBootPhaseWithTheProbedToke
 
   const QStringList names = eventNames();
   EXPECT_EQ(events().value(0), "main:entry :: args=2");
-  const QStringList expected = {
-      "main:entry", "main:after-webview-titlebar-check", "main:binding-ready",
-      "main:webview2-check", "main:webview2-env-ready", "main:shared-prefs-ready",
-      "main:before-runApp", "main:after-runApp", "main:boot-phase-ended",
-      "boot:single-instance-lock-acquired", "boot:xboard-services-ready", "boot:os-version",
-      "boot:global-state-init-done", "boot:window-init-done", "boot:ready-switch-to-app"};
+  const QStringList expected = {"main:entry",
+                                "main:after-webview-titlebar-check",
+                                "main:binding-ready",
+                                "main:webview2-check",
+                                "main:webview2-env-ready",
+                                "main:shared-prefs-ready",
+                                "main:before-runApp",
+                                "main:after-runApp",
+                                "main:boot-phase-ended",
+                                "boot:single-instance-lock-acquired",
+                                "boot:xboard-services-ready",
+                                "boot:os-version",
+                                "boot:global-state-init-done",
+                                "boot:window-init-done",
+                                "boot:ready-switch-to-app"};
   qsizetype at = -1;
   for (const QString& e : expected) {
     const qsizetype found = names.indexOf(e, at + 1);
@@ -153,7 +161,8 @@ TEST_F(StartupTest, TheWholeSequenceReachesTheEndOfTheBootPhaseWithTheProbedToke
   EXPECT_EQ(global.versionText, QStringLiteral("1.1.0"));
   EXPECT_TRUE(vusk::test::awaitTask(preferencesStore().prefsGetBool(
       QString::fromLatin1(panel_api::prefkey::kPendingUpgradeReimport))));
-  EXPECT_EQ(vusk::test::awaitTask(preferencesStore().prefsGetString(QStringLiteral("vusk_last_run_version"))),
+  EXPECT_EQ(vusk::test::awaitTask(
+                preferencesStore().prefsGetString(QStringLiteral("vusk_last_run_version"))),
             QStringLiteral("1.1.0"));
   ASSERT_TRUE(firstFrameWatchdog());
 }
@@ -194,9 +203,9 @@ TEST_F(StartupTest, MalformedPreferencesRecoverAndTheStartGoesOn) {
   writeText(tempPath("support/shared_preferences.json"), "{\"broken\": ");
   start({}, parts());
   const QStringList names = eventNames();
-  const QStringList recovery = {"ERROR/shared-prefs-corrupt", "shared-prefs-corrupt-candidates",
+  const QStringList recovery = {"ERROR/shared-prefs-corrupt",  "shared-prefs-corrupt-candidates",
                                 "shared-prefs-corrupt-purged", "shared-prefs-recovered",
-                                "main:shared-prefs-ready", "main:after-runApp"};
+                                "main:shared-prefs-ready",     "main:after-runApp"};
   qsizetype at = -1;
   for (const QString& e : recovery) {
     const qsizetype found = names.indexOf(e, at + 1);
@@ -244,9 +253,10 @@ TEST_F(StartupTest, ASecondProcessExitsWithZeroWhileTheLockIsHeldAndTakesAStaleO
   const fs::path logs = tempPath("child");
   fs::create_directories(logs);
   auto runChild = [&]() {
-    return platform::runCommand(QCoreApplication::applicationFilePath().toStdString(),
-                                {"--gtest_filter=SecondInstanceChild.*"}, std::chrono::seconds(60),
-                                {{kChildLockEnv, lockPath.string()}, {kChildLogEnv, logs.string()}});
+    return platform::runCommand(
+        QCoreApplication::applicationFilePath().toStdString(),
+        {"--gtest_filter=SecondInstanceChild.*"}, std::chrono::seconds(60),
+        {{kChildLockEnv, lockPath.string()}, {kChildLogEnv, logs.string()}});
   };
   const fs::path childLog = logs / "vusk-boot-diagnostics-1.log";
   {

@@ -47,8 +47,8 @@ TEST(InitWindow, FitsTheDefaultSizeToThePrimaryDisplaysVisibleArea) {
   };
   for (const Case& c : cases) {
     Rig rig;
-    rig.screens.displays = {screenDisplay({0, 0}, c.visible + QSizeF(0, 40),
-                                          QRectF(QPointF(0, 0), c.visible))};
+    rig.screens.displays = {
+        screenDisplay({0, 0}, c.visible + QSizeF(0, 40), QRectF(QPointF(0, 0), c.visible))};
     WindowSetup s = rig.setup();
     s.narrowWindow = c.narrow;
     vusk::test::awaitTask(initWindow(s));
@@ -100,7 +100,8 @@ TEST(InitWindow, SavedPositionIsRestoredOrCentredWhenItsDisplayIsGone) {
     s.savedTop = c.top;
     vusk::test::awaitTask(initWindow(s));
     ASSERT_GE(rig.windows.calls.size(), 3) << c.name;
-    EXPECT_EQ(rig.windows.calls[2], c.want) << c.name << " " << rig.windows.calls.join(" | ").toStdString();
+    EXPECT_EQ(rig.windows.calls[2], c.want)
+        << c.name << " " << rig.windows.calls.join(" | ").toStdString();
   }
 }
 
@@ -150,7 +151,8 @@ TEST_F(UrlSchemeTest, AFailureIsOneAppLogLineAndNothingElse) {
   vusk::test::AppLogCapture log;
   registerUrlProtocol(QStringLiteral("tolviclient"));
   ASSERT_EQ(log.lines().size(), 1) << log.joined().toStdString();
-  EXPECT_TRUE(log.lines()[0].contains("[Protocol.register] scheme=tolviclient 失败 (跳过, 不影响启动): "));
+  EXPECT_TRUE(
+      log.lines()[0].contains("[Protocol.register] scheme=tolviclient 失败 (跳过, 不影响启动): "));
 }
 
 }  // namespace

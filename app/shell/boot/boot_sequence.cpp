@@ -98,12 +98,12 @@ QCoro::Task<void> loadRuntimeSettings(GlobalAppState& global, PreferencesStore& 
       [](const QJsonObject& document) { return configFromDocument(document); });
 
   co_await loadLanBypass(prefs);
-  co_await loadNamedSetting<QuicBlockMode>(
-      prefs, QString::fromLatin1(prefkey::kQuicMode), quicModeSetting(),
-      [](const std::optional<QString>& text) {
-        std::string keep;
-        return quicBlockModeFromStored(viewOf(text, keep));
-      });
+  co_await loadNamedSetting<QuicBlockMode>(prefs, QString::fromLatin1(prefkey::kQuicMode),
+                                           quicModeSetting(),
+                                           [](const std::optional<QString>& text) {
+                                             std::string keep;
+                                             return quicBlockModeFromStored(viewOf(text, keep));
+                                           });
   co_await loadDnsUpstream<DnsUpstreamMode>(prefs, dnsUpstreamModeSetting(),
                                             [](const std::optional<QString>& text) {
                                               std::string keep;

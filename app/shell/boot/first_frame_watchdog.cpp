@@ -34,8 +34,8 @@ void FirstFrameWatchdog::attach(QQuickWindow* window) {
   auto started = renderStartedNs_;
   // The render thread stamps the frame; the UI thread hears of its end.
   connections_.push_back(QObject::connect(
-      window, &QQuickWindow::beforeRendering, window,
-      [started] { started->store(steadyNs()); }, Qt::DirectConnection));
+      window, &QQuickWindow::beforeRendering, window, [started] { started->store(steadyNs()); },
+      Qt::DirectConnection));
   connections_.push_back(QObject::connect(
       window, &QQuickWindow::afterRendering, window,
       [this, started, alive = std::weak_ptr<bool>(alive_)] {
@@ -49,8 +49,9 @@ void FirstFrameWatchdog::attach(QQuickWindow* window) {
             Qt::QueuedConnection);
       },
       Qt::DirectConnection));
-  connections_.push_back(QObject::connect(window, &QQuickWindow::frameSwapped, window,
-                                          [this] { onFirstFrame(); }, Qt::QueuedConnection));
+  connections_.push_back(QObject::connect(
+      window, &QQuickWindow::frameSwapped, window, [this] { onFirstFrame(); },
+      Qt::QueuedConnection));
 }
 
 void FirstFrameWatchdog::onFirstFrame() {

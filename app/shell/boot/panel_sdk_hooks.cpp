@@ -23,7 +23,8 @@ std::optional<QString> sdkLogLine(int level, const QString& message, const QDate
 
 void sdkLogSink(int level, const QString& message, const std::optional<QString>&,
                 const std::optional<QString>&) {
-  const std::optional<QString> line = sdkLogLine(level, message, loggingClock().now().toLocalTime());
+  const std::optional<QString> line =
+      sdkLogLine(level, message, loggingClock().now().toLocalTime());
   if (!line) return;
   try {
     logWithCorrelationId(fileLogSinkInstance(), *line);

@@ -50,7 +50,8 @@ bool doesNotParse(const fs::path& file) {
   }
 }
 
-void purgeCandidates(const std::vector<fs::path>& candidates, const std::optional<fs::path>& failed) {
+void purgeCandidates(const std::vector<fs::path>& candidates,
+                     const std::optional<fs::path>& failed) {
   for (const fs::path& candidate : candidates) {
     std::error_code ec;
     if (!fs::exists(candidate, ec)) continue;

@@ -79,11 +79,10 @@ RootView::~RootView() {
 bool RootView::start(BootSequenceParts parts) {
   if (!root_) return false;
   // The sequence starts once the view is in place, on the event loop's next turn.
-  QTimer::singleShot(0, state_.get(),
-                     [state = QPointer<RootAppState>(state_.get()), parts = std::move(parts),
-                      done = bootDone_]() mutable {
-                       auto running = runAndMark(state, std::move(parts), done);
-                     });
+  QTimer::singleShot(
+      0, state_.get(),
+      [state = QPointer<RootAppState>(state_.get()), parts = std::move(parts),
+       done = bootDone_]() mutable { auto running = runAndMark(state, std::move(parts), done); });
   return true;
 }
 

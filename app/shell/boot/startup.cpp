@@ -6,8 +6,8 @@
 
 #include "foundation/app_directories.h"
 #include "foundation/boot_log_names.h"
-#include "foundation/clock.h"
 #include "foundation/client_helpers.h"
+#include "foundation/clock.h"
 #include "foundation/preferences_store.h"
 #include "net/download_backoff.h"
 #include "panel/app_http.h"
@@ -59,8 +59,8 @@ std::optional<fs::path> envPath(const char* name) {
 // Step 5: the upgrade backup and the data folder's owner; any failure ends only this step.
 void repairDataFolder(const std::optional<fs::path>& supportDir) {
   try {
-    const QString dir =
-        QString::fromStdString((supportDir ? *supportDir : platform::applicationSupportDir()).string());
+    const QString dir = QString::fromStdString(
+        (supportDir ? *supportDir : platform::applicationSupportDir()).string());
     const QString restored = restoreUpgradeBackup(dir);
     if (restored != QLatin1String("none")) bootLog(QStringLiteral("boot:upgrade-backup"), restored);
     const QString owner = fixDataFolderOwner(dir);

@@ -28,8 +28,7 @@ void restoreDownloadBackoff(const Json& value, DownloadBackoff& backoff, Clock& 
     const Json& until = entry["until"];
     if (!until.is_number_integer()) continue;
     if (until.is_number_unsigned() &&
-        until.get<std::uint64_t>() >
-            static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+        until.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
       break;  // not a time this clock can hold
     const qint64 at = until.get<qint64>();
     if (at <= now) continue;

@@ -34,7 +34,8 @@ void useFolder(const fs::path& folder) {
   fs::create_directories(folder, ec);
   if (ec) throw std::runtime_error(ec.message());
   QFile probe(QString::fromStdString((folder / ".probe").string()));
-  if (!probe.open(QIODevice::WriteOnly)) throw std::runtime_error(probe.errorString().toStdString());
+  if (!probe.open(QIODevice::WriteOnly))
+    throw std::runtime_error(probe.errorString().toStdString());
   probe.close();
   probe.remove();
 }
@@ -70,8 +71,8 @@ void createWebViewEnvironment() {
   if (chosen()) return;
   const std::vector<fs::path> candidates = webViewDataFolderCandidates();
   if (candidates.empty()) {
-    log().logTaggedWarn(QStringLiteral(
-        "LOCALAPPDATA / TEMP 环境变量都为空, 跳过 WebViewEnvironment 自定义"));
+    log().logTaggedWarn(
+        QStringLiteral("LOCALAPPDATA / TEMP 环境变量都为空, 跳过 WebViewEnvironment 自定义"));
     return;
   }
   for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -86,9 +87,10 @@ void createWebViewEnvironment() {
       log().warn(QStringLiteral("userDataFolder=") + folder + QStringLiteral(" 不可用 (") +
                  QString::fromUtf8(e.what()) + QStringLiteral("), 尝试下一个候选"));
       if (i + 1 == candidates.size())
-        log().error(QStringLiteral(
-                        "所有 userDataFolder 候选都失败, 退化到默认路径 (Program Files 装机仍会失败)"),
-                    QString::fromUtf8(e.what()));
+        log().error(
+            QStringLiteral(
+                "所有 userDataFolder 候选都失败, 退化到默认路径 (Program Files 装机仍会失败)"),
+            QString::fromUtf8(e.what()));
     }
   }
 }
