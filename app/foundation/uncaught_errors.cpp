@@ -44,6 +44,10 @@ void setNetworkErrorLabeler(NetworkErrorLabeler labeler) { state().labeler = std
 
 std::optional<QString> networkErrorLabel(std::exception_ptr error) {
   if (state().labeler) return state().labeler(error);
+  return networkErrorLabelByName(error);
+}
+
+std::optional<QString> networkErrorLabelByName(std::exception_ptr error) {
   const QString name = errorClassName(error);
   if (name == QLatin1String(errortype::kSocket) || name == QLatin1String("SocketException"))
     return QStringLiteral("SocketException");

@@ -60,6 +60,10 @@ QString errorClassName(std::exception_ptr error);
 using NetworkErrorLabeler = std::function<std::optional<QString>(std::exception_ptr error)>;
 void setNetworkErrorLabeler(NetworkErrorLabeler labeler);
 std::optional<QString> networkErrorLabel(std::exception_ptr error);
+// The rule by the class name the text starts with ("SocketError", "SocketException",
+// "TlsHandshakeError", "HandshakeException", "TlsError", "TlsException", "HttpError",
+// "HttpException").
+std::optional<QString> networkErrorLabelByName(std::exception_ptr error);
 // Whether the data path is being rebuilt or was rebuilt less than 10 s ago (for the issue of an
 // unsolicited HTTP response); the shell installs it over the transition tracker, false until
 // then.

@@ -17,6 +17,8 @@
 #include "foundation/gate.h"
 #include "foundation/redaction.h"
 #include "foundation/uncaught_errors.h"
+#include "net/controller_error.h"
+#include "panel/panel_http.h"
 #include "shell/crash_report_defaults.h"
 
 namespace vusk::shell {
@@ -274,7 +276,9 @@ QCoro::Task<void> CrashReportClient::captureException(
   event.userId = local.userId;
   event.contexts = local.contexts;
   event.exceptions = {crashExceptionOf(error, stack)};
-  co_await send(std::move(event), CrashEventHint{error});
+  // Named first: a temporary inside the awaited expression is destroyed twice by GCC 12.
+  auto sending = send(std::move(event), CrashEventHint{error});
+  co_await std::move(sending);
 }
 
 QCoro::Task<void> CrashReportClient::captureMessage(
@@ -289,7 +293,8 @@ QCoro::Task<void> CrashReportClient::captureMessage(
   event.tags = issue.tags;
   event.contexts = issue.contexts;
   event.fingerprint = issue.fingerprint;
-  co_await send(std::move(event), CrashEventHint{});
+  auto sending = send(std::move(event), CrashEventHint{});
+  co_await std::move(sending);
 }
 
 QCoro::Task<void> CrashReportClient::send(CrashEvent event, CrashEventHint hint) {
@@ -306,6 +311,7 @@ QCoro::Task<void> CrashReportClient::send(CrashEvent event, CrashEventHint hint)
   QPointer<QNetworkReply> reply =
       network_->post(request, QJsonDocument(kept->toJson()).toJson(QJsonDocument::Compact));
   ++sent_;
+  ++inFlight_;
   auto gate = std::make_shared<Gate>();
   QObject::connect(reply, &QNetworkReply::finished, [gate] { gate->open(); });
   QObject::connect(reply, &QObject::destroyed, [gate] { gate->open(); });
@@ -315,6 +321,7 @@ QCoro::Task<void> CrashReportClient::send(CrashEvent event, CrashEventHint hint)
   });
   co_await Gate::wait(gate);
   if (!*alive) co_return;
+  --inFlight_;
   clock.cancel(limit);
   if (reply) reply->deleteLater();
 }
@@ -337,8 +344,22 @@ std::optional<QString> crashReportInstallationId(
   }
 }
 
+std::optional<QString> uncaughtNetworkErrorLabel(std::exception_ptr error) {
+  if (!error) return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const SocketError&) {
+    return QStringLiteral("SocketException");
+  } catch (const board::HttpFailure&) {
+    return std::nullopt;
+  } catch (...) {
+  }
+  return networkErrorLabelByName(error);
+}
+
 QCoro::Task<void> startCrashReporting(CrashReportingSetup setup) {
   auto& s = state();
+  setNetworkErrorLabeler(uncaughtNetworkErrorLabel);
   s.clock = setup.clock;
   const std::optional<QString> installationId = crashReportInstallationId(setup.preferences);
   try {
@@ -387,8 +408,8 @@ void captureToCrashReporter(std::exception_ptr error, const std::optional<QStrin
 
 namespace detail {
 void resetCrashReportingForTest() {
-  issueReporter().setEnabled(false);
-  issueReporter().setClient(nullptr);
+  // A fresh process-wide issue reporter: disabled, without a client or throttle entries.
+  setIssueReporter(nullptr);
   state().client.reset();
   state() = CrashReportingState{};
   vusk::detail::resetUncaughtErrorsForTest();

@@ -92,13 +92,15 @@ struct CrashReportOptions {
   std::optional<QString> dist;
   QString environment;
   CrashEventFilter beforeSend;
-  // The client's further settings: no performance traces, at most 20 breadcrumbs kept, stacks
-  // attached to message events, no personal data added by the client, no debug output.
-  double tracesSampleRate = 1.0;
-  int maxBreadcrumbs = 100;
+  // The further settings this build fixes (configureCrashReportOptions: no performance
+  // traces, at most 20 breadcrumbs, stacks with message events, no personal data added by the
+  // client, no debug output). This client collects no traces or breadcrumbs and adds no
+  // personal data of its own, so these record the choice for whoever reads the options.
+  double tracesSampleRate = 0.0;
+  int maxBreadcrumbs = 0;
   bool attachStacktrace = false;
-  bool sendDefaultPii = true;
-  bool debug = true;
+  bool sendDefaultPii = false;
+  bool debug = false;
 };
 
 struct CrashReportScope {
@@ -154,6 +156,7 @@ class CrashReportClient final : public CrashReporter {
   // Events handed to the network and their answers (for diagnostics and tests).
   int eventsSent() const { return sent_; }
   int eventsFiltered() const { return filtered_; }
+  int eventsInFlight() const { return inFlight_; }
 
  private:
   QCoro::Task<void> send(CrashEvent event, CrashEventHint hint);
@@ -167,6 +170,7 @@ class CrashReportClient final : public CrashReporter {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int sent_ = 0;
   int filtered_ = 0;
+  int inFlight_ = 0;
 };
 
 // ---- start-up ----
@@ -190,10 +194,16 @@ struct CrashReportingSetup {
 std::optional<QString> crashReportInstallationId(
     const std::function<std::shared_ptr<SharedPreferences>()>& preferences);
 
-// Starts the client, configures its scope, enables reporting (and the process-wide issue
-// reporter with this client), then marks the start as over and replays the early errors.
-// Never fails: without a usable address or scope, reporting stays off and the queued errors
-// are dropped.
+// The uncaught-error sink's label of an escaped network error, with this build's error types:
+// a socket failure of the network layer is "SocketException"; the panel HTTP client's own
+// failures are no label (they reach the crash reporter, where cancelled requests are dropped);
+// other errors by the class name their text starts with.
+std::optional<QString> uncaughtNetworkErrorLabel(std::exception_ptr error);
+
+// Installs the label rule above in the uncaught-error sink, starts the client, configures its
+// scope, enables reporting (and the process-wide issue reporter with this client), then marks
+// the start as over and replays the early errors. Never fails: without a usable address or
+// scope, reporting stays off and the queued errors are dropped.
 QCoro::Task<void> startCrashReporting(CrashReportingSetup setup = {});
 // The running client, or none before a successful start.
 CrashReportClient* crashReportClient();
@@ -202,7 +212,8 @@ CrashReportClient* crashReportClient();
 void captureToCrashReporter(std::exception_ptr error, const std::optional<QString>& stack);
 
 namespace detail {
-// Drops the client, the daily count and the crash-reporting flags; only for tests.
+// Drops the client, the daily count, the crash-reporting flags and the process-wide issue
+// reporter; only for tests.
 void resetCrashReportingForTest();
 }  // namespace detail
 
