@@ -7,10 +7,12 @@
 #include "foundation/started_task.h"
 #include "net/download_backoff.h"
 #include "platform/credential_store.h"
+#include "settings_actions/settings_holders.h"
 #include "shell/boot/panel_sdk_hooks.h"
 #include "shell/boot/preference_store_load.h"
 #include "shell/boot/stored_state_restore.h"
 #include "shell/boot/token_probe.h"
+#include "shell/boot/webview_environment.h"
 #include "startup_fixture.h"
 #include "support/await.h"
 #include "support/issue_capture.h"
@@ -243,6 +245,57 @@ TEST_F(StartupFixture, BackoffTableIsRestoredFromPreferencesAndPersistedOnChange
   loadDirectDeadMap(prefs, fresh, clock);
   fresh.recordDownloadFailure(QStringLiteral("https://c.example"));
   EXPECT_TRUE(prefs->getString(QString::fromLatin1(kDirectDeadKey))->contains("c.example"));
+}
+
+}  // namespace
+}  // namespace vusk::shell
+
+namespace vusk::shell {
+namespace {
+
+using test::EnvScope;
+
+TEST_F(StartupFixture, WebViewFolderCandidatesAndTheChosenOne) {
+  EXPECT_EQ(webViewDataFolderName(QStringLiteral("Tolvi Client/1")), "Tolvi_Client_1");
+  EXPECT_EQ(webViewDataFolderName(QString()), "Vusk");
+  {
+    EnvScope local("LOCALAPPDATA", std::nullopt);
+    EnvScope temp("TEMP", tempPath("t").string());
+    EXPECT_EQ(webViewDataFolderCandidates(),
+              std::vector<std::filesystem::path>{tempPath("t") / "TolviClient" / "WebView2"});
+  }
+  {
+    EnvScope local("LOCALAPPDATA", tempPath("l").string());
+    EnvScope temp("TEMP", tempPath("t").string());
+    const auto candidates = webViewDataFolderCandidates();
+    ASSERT_EQ(candidates.size(), 2u);
+    EXPECT_EQ(candidates[0], tempPath("l") / "TolviClient" / "WebView2");
+    // The first candidate cannot be a folder: a file is in its way. The second is taken.
+    test::writeText(tempPath("l") / "TolviClient", "file");
+    createWebViewEnvironment();
+    EXPECT_EQ(customWebViewEnvironment(), tempPath("t") / "TolviClient" / "WebView2");
+  }
+  {
+    EnvScope local("LOCALAPPDATA", std::nullopt);
+    EnvScope temp("TEMP", std::nullopt);
+    // Neither set: the user's data folder on this desktop.
+    EXPECT_EQ(webViewDataFolderCandidates(),
+              std::vector<std::filesystem::path>{tempPath("data") / "TolviClient" / "WebView2"});
+  }
+}
+
+TEST_F(StartupFixture, BrandColourIsReadOnlyForSkinsOtherThanClassic) {
+  auto prefs = SharedPreferences::load(tempPath("prefs.json"));
+  prefs->setString(QStringLiteral("brand_color_user_v1"), QStringLiteral("FF8800"));
+  setAppUserBrandColor(std::nullopt);
+  loadUserBrandColor(*prefs, false);
+  EXPECT_EQ(appUserBrandColor(), std::nullopt);
+  loadUserBrandColor(*prefs, true);
+  EXPECT_EQ(appUserBrandColor(), std::optional<std::int64_t>(0xFFFF8800));
+  prefs->setString(QStringLiteral("brand_color_user_v1"), QStringLiteral("nope"));
+  loadUserBrandColor(*prefs, true);
+  EXPECT_EQ(appUserBrandColor(), std::nullopt);
+  setAppUserBrandColor(std::nullopt);
 }
 
 }  // namespace

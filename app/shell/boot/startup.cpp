@@ -9,6 +9,7 @@
 #include "foundation/client_helpers.h"
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
+#include "foundation/window_manager_channel.h"
 #include "net/download_backoff.h"
 #include "panel/app_http.h"
 #include "panel/certificate_audit.h"
@@ -201,6 +202,13 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
       static board::ConfigModule* module = new board::ConfigModule({&clock, {}});
       co_await module->initBoardConfigModule();
     };
+  if (!boot.window.windows) {
+    // The window-manager and screen-information plug-ins of the runner.
+    static ChannelWindowManager channelWindows;
+    static ChannelScreenRetriever channelScreens;
+    boot.window.windows = &channelWindows;
+    if (!boot.window.screens) boot.window.screens = &channelScreens;
+  }
   if (!boot.osBuildNumber) boot.osBuildNumber = [] { return osBuildNumber(); };
   if (!boot.installHttpOverride)
     boot.installHttpOverride = [] {
