@@ -2,12 +2,14 @@
 
 #include <QColor>
 #include <QQmlComponent>
+#include <QQmlError>
 #include <QQuickWindow>
 #include <QTimer>
 
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_store.h"
 #include "shell/boot/boot_log.h"
+#include "shell/boot/startup.h"
 
 namespace vusk::shell {
 
@@ -54,6 +56,18 @@ RootView::RootView(Inputs inputs)
   container_->overrideValue(panel_api::storageProvider,
                             std::shared_ptr<panel_api::AccountStorage>(
                                 std::make_shared<panel_api::SharedPrefsStorage>(inputs.prefs)));
+  // Errors the QML engine reports while the view runs are the toolkit's framework errors.
+  QObject::connect(engine_.get(), &QQmlEngine::warnings, [](const QList<QQmlError>& warnings) {
+    const FrameworkErrorHook& hook = frameworkErrorHook();
+    if (!hook) return;
+    for (const QQmlError& w : warnings) {
+      FrameworkErrorDetails details;
+      details.errorText = w.toString();
+      details.library = QStringLiteral("qml");
+      details.context = QStringLiteral("while running the root view");
+      hook(details);
+    }
+  });
   QVariantList stops;
   for (const QString& s : inputs.colors.gradient) stops << s;
   QQmlComponent component(engine_.get(), rootAppUrl());
