@@ -1,19 +1,31 @@
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
+#include <QStringList>
 
-#include "app_entry.h"
+#include <qcoro/qcorotask.h>
+
+#include "shell/boot/root_view.h"
+#include "shell/boot/startup.h"
+
+namespace {
+
+// The module's entry with the command line less the program name; a start that ended without
+// a root view (other than a title-bar engine's) leaves nothing to run.
+QCoro::Task<void> startApp(QStringList args) {
+  co_await vusk::shell::runMain(args);
+  if (vusk::shell::rootView()) co_return;
+  const int code = vusk::shell::runWebViewTitleBarIfChild(args) ? 0 : 1;
+  // Queued: the start may end before the event loop runs.
+  QMetaObject::invokeMethod(
+      qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Vusk"));
-  vusk::installAppServices();
-
-  QQmlApplicationEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/"));
-  QObject::connect(
-      &engine, &QQmlApplicationEngine::objectCreationFailed, &application,
-      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-  engine.load(vusk::appRootUrl());
-  if (engine.rootObjects().isEmpty()) return 1;
+  QStringList args = QCoreApplication::arguments();
+  if (!args.isEmpty()) args.removeFirst();
+  { auto starting = startApp(args); }
   return application.exec();
 }

@@ -31,10 +31,19 @@ double overlap(const QRectF& a, const QRectF& b) {
 
 // ------------------------------------------------------------------ window
 
+namespace {
+// One axis: the wanted value within the available one less the margin; below the floor, the
+// floor (or less when less was wanted), but never more than is available.
+double clampAxis(double wanted, double available, double margin, double floor) {
+  const double value = std::min(wanted, available - margin);
+  if (value >= floor) return value;
+  return std::min(available, std::min(wanted, floor));
+}
+}  // namespace
+
 QSizeF clampWindowSize(QSizeF size, const QRectF& workArea) {
-  const double maxW = std::max(360.0, workArea.width() - 40);
-  const double maxH = std::max(400.0, workArea.height() - 80);
-  return QSizeF(std::min(size.width(), maxW), std::min(size.height(), maxH));
+  return QSizeF(clampAxis(size.width(), workArea.width(), 40, 360),
+                clampAxis(size.height(), workArea.height(), 80, 400));
 }
 
 std::optional<DisplayInfo> displayOfWindow(const QRectF& windowBounds,

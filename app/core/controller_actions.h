@@ -33,8 +33,9 @@ struct DisplayInfo {
   bool primary = false;
 };
 
-// Fitted into a work area: at most its width minus 40 but at least 360, at most its height
-// minus 80 but at least 400.
+// Fitted into a work area: at most its width minus 40 and its height minus 80; where that
+// leaves less than 360 by 400, that floor (or the smaller wanted value), but never more than
+// the work area itself.
 QSizeF clampWindowSize(QSizeF size, const QRectF& workArea);
 // The display holding the window (the one that holds the window's centre, else the one that
 // overlaps it most), else the primary one (else the first); none without displays.

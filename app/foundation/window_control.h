@@ -4,8 +4,13 @@
 // stopping frame production while it is out of sight. The window manager and the toolkit's
 // frame scheduler are interfaces, so the runner binds the real ones and tests bind fakes.
 
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,6 +27,18 @@ struct WindowBounds {
   bool operator==(const WindowBounds&) const = default;
 };
 
+// A change of the window's bounds: only the given parts move (a position alone keeps the size,
+// a size alone keeps the position).
+struct WindowBoundsChange {
+  std::optional<double> x;
+  std::optional<double> y;
+  std::optional<double> width;
+  std::optional<double> height;
+  static WindowBoundsChange position(double x, double y) { return {x, y, {}, {}}; }
+  static WindowBoundsChange size(double width, double height) { return {{}, {}, width, height}; }
+  bool operator==(const WindowBoundsChange&) const = default;
+};
+
 // The methods of the window-manager plug-in that the client calls. A failing call throws.
 class WindowManager {
  public:
@@ -34,6 +51,46 @@ class WindowManager {
   virtual QCoro::Task<void> hide() = 0;
   virtual QCoro::Task<void> setSkipTaskbar(bool skip) = 0;
   virtual QCoro::Task<void> destroy() = 0;
+
+  // The window set-up at start.
+  virtual QCoro::Task<void> ensureInitialized() = 0;
+  virtual QCoro::Task<void> setTitleBarStyle(QString style, bool windowButtonVisibility) = 0;
+  virtual QCoro::Task<void> setBounds(WindowBoundsChange change, double devicePixelRatio) = 0;
+  // Completes once the native window can be shown.
+  virtual QCoro::Task<void> waitUntilReadyToShow() = 0;
+  virtual QCoro::Task<bool> isFullScreen() = 0;
+  virtual QCoro::Task<void> setFullScreen(bool fullScreen) = 0;
+  virtual QCoro::Task<bool> isMaximized() = 0;
+  virtual QCoro::Task<void> unmaximize() = 0;
+  virtual QCoro::Task<void> setMinimumSize(double devicePixelRatio, double width,
+                                           double height) = 0;
+  // With prevention on, closing the window becomes an event the client handles.
+  virtual QCoro::Task<void> setPreventClose(bool prevent) = 0;
+  virtual QCoro::Task<void> setTitle(QString title) = 0;
+};
+
+// One display as the screen-information plug-in describes it. The visible area leaves out the
+// task bar and docks; a plug-in that gives none means the whole display.
+struct ScreenDisplay {
+  QString id;
+  QSizeF size;
+  std::optional<QPointF> visiblePosition;
+  std::optional<QSizeF> visibleSize;
+  double scaleFactor = 1;
+  // The visible position (the origin when not given) and size (the full size when not given).
+  QRectF visibleRect() const {
+    return QRectF(visiblePosition.value_or(QPointF(0, 0)), visibleSize.value_or(size));
+  }
+  bool operator==(const ScreenDisplay&) const = default;
+};
+
+// The methods of the screen-information plug-in that the client calls. A failing call throws.
+class ScreenRetriever {
+ public:
+  virtual ~ScreenRetriever() = default;
+  virtual QCoro::Task<ScreenDisplay> getPrimaryDisplay() = 0;
+  virtual QCoro::Task<std::vector<ScreenDisplay>> getAllDisplays() = 0;
+  virtual QCoro::Task<QPointF> getCursorScreenPoint() = 0;
 };
 
 // The two per-frame callbacks of the UI toolkit. Empty callbacks mean no frames are produced.

@@ -34,7 +34,8 @@ Json configToStoredJson(const Config& config) {
 
 bool isOtherKnownVersion(const std::optional<std::string>& stored, const std::string& running) {
   if (running.empty() || running == "0.0.0") return false;
-  return stored && !stored->empty() && *stored != running;
+  // A stored placeholder version is no known version either.
+  return stored && !stored->empty() && *stored != "0.0.0" && *stored != running;
 }
 
 PackageInfo placeholderPackageInfo() {

@@ -113,7 +113,7 @@ Json configToJson(const Config& config, const JsonOptions& options = {});
 Config configFromStoredJson(const Json& json);
 Json configToStoredJson(const Config& config);
 
-// True when the running version is known (not empty, not "0.0.0") and a different, non-empty
+// True when the running version is known (not empty, not "0.0.0") and a different known
 // version was stored.
 bool isOtherKnownVersion(const std::optional<std::string>& stored, const std::string& running);
 

@@ -64,10 +64,10 @@ Json DownloadBackoff::serializeDownloadBackoff() const {
   return out;
 }
 
-void DownloadBackoff::restore(const Json& table) {
+void DownloadBackoff::restore(const Json& table, Millis longestBlock) {
   if (!table.is_object()) return;
   const qint64 now = clock_->nowMs();
-  const qint64 cap = now + std::chrono::duration_cast<Millis>(std::chrono::minutes(30)).count();
+  const qint64 cap = now + longestBlock.count();
   for (const auto& [name, entry] : table.items()) {
     if (!entry.is_object() || !entry.contains("until") || !entry["until"].is_number()) continue;
     qint64 until = entry["until"].get<qint64>();

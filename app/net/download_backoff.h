@@ -31,9 +31,9 @@ class DownloadBackoff {
   bool isDownloadBackedOff(const QString& key, bool allowProbe = true);
   // {key: {"until": epoch ms, "streak": n}}; probes are never persisted.
   Json serializeDownloadBackoff() const;
-  // Restores a persisted table: expired entries dropped, blocks cut to 30 minutes from now,
+  // Restores a persisted table: expired entries dropped, blocks cut to `longestBlock` from now,
   // streaks below 1 read as 1. A text that is not such an object restores nothing.
-  void restore(const Json& table);
+  void restore(const Json& table, Millis longestBlock = std::chrono::minutes(30));
   // A network change: forgets every key (the listener hears of it when a block was held).
   void clearAll();
   void setChangeListener(Listener listener) { listener_ = std::move(listener); }

@@ -72,6 +72,9 @@ struct GlobalAppState {
   Config config = defaultConfig();
   AppState appState;
   QString versionText;
+  // The platform's package information (the placeholder until the boot has read it).
+  PackageInfo packageInfo = placeholderPackageInfo();
+  bool preReleaseBadge = false;  // cleared by the boot's global-state step
   AppControllerLink* appController = nullptr;
   bool appControllerAttached = false;  // in-app log entries are kept only once this is set
   bool serviceMode = false;            // set only by the service-mode entry

@@ -8,9 +8,9 @@
 #include "core_test_support.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
-#include "support/log_capture.h"
 #include "stand_in_fixture.h"
 #include "state/views.h"
+#include "support/log_capture.h"
 
 namespace vusk {
 namespace {
@@ -90,7 +90,12 @@ TEST(CompactWindow, TargetsAndDisplayFit) {
       {"narrow with the skin's layout", {400, 820}, true, {display(1920, 1080)}, {1000, 720}},
       {"not a number counts as wide", {NAN, NAN}, false, {display(1920, 1080)}, {400, 820}},
       {"display smaller than the target", {800, 700}, false, {display(700, 640)}, {400, 520}},
-      {"tiny display: never below 360 x 400", {800, 700}, false, {display(300, 300)}, {360, 400}},
+      {"small display: the floor of 360 x 400", {800, 700}, false, {display(380, 460)}, {360, 400}},
+      {"tiny display: never more than the screen",
+       {800, 700},
+       false,
+       {display(300, 300)},
+       {300, 260}},
       {"the window's display, not the primary",
        {800, 700},
        false,

@@ -172,5 +172,83 @@ TEST(ChannelWindowManagerTest, CallsReachThePlugInAndFailuresThrow) {
   EXPECT_THROW(test::awaitTask(wm.hide()), WindowManagerError);  // no plug-in at all
 }
 
+TEST(ChannelWindowManagerTest, StartUpCallsCarryTheirArguments) {
+  platform::MethodChannelHub hub;
+  QStringList calls;
+  hub.setHandler(
+      platform::channels::kWindowManager,
+      [&](const std::string& method, const nlohmann::json& args, platform::MethodReply reply) {
+        calls << QString::fromStdString(method + " " + args.dump());
+        if (method == "isFullScreen" || method == "isMaximized")
+          reply(platform::MethodResult::success(method == "isMaximized"));
+        else
+          reply(platform::MethodResult::success());
+      });
+  ChannelWindowManager wm(hub);
+  test::awaitTask(wm.ensureInitialized());
+  test::awaitTask(wm.setTitleBarStyle(QStringLiteral("hidden"), true));
+  test::awaitTask(wm.setBounds(WindowBoundsChange::position(10, 20), 1.5));
+  test::awaitTask(wm.setBounds(WindowBoundsChange::size(900, 648), 1));
+  test::awaitTask(wm.waitUntilReadyToShow());
+  EXPECT_FALSE(test::awaitTask(wm.isFullScreen()));
+  EXPECT_TRUE(test::awaitTask(wm.isMaximized()));
+  test::awaitTask(wm.setFullScreen(false));
+  test::awaitTask(wm.unmaximize());
+  test::awaitTask(wm.setMinimumSize(2, 380, 400));
+  test::awaitTask(wm.setPreventClose(true));
+  test::awaitTask(wm.setTitle(QStringLiteral("Tolvi")));
+  EXPECT_EQ(calls,
+            (QStringList{
+                "ensureInitialized null",
+                R"(setTitleBarStyle {"titleBarStyle":"hidden","windowButtonVisibility":true})",
+                R"(setBounds {"devicePixelRatio":1.5,"x":10.0,"y":20.0})",
+                R"(setBounds {"devicePixelRatio":1.0,"height":648.0,"width":900.0})",
+                "waitUntilReadyToShow null",
+                "isFullScreen null",
+                "isMaximized null",
+                R"(setFullScreen {"isFullScreen":false})",
+                "unmaximize null",
+                R"(setMinimumSize {"devicePixelRatio":2.0,"height":400.0,"width":380.0})",
+                R"(setPreventClose {"isPreventClose":true})",
+                R"(setTitle {"title":"Tolvi"})",
+            }));
+}
+
+TEST(ChannelScreenRetrieverTest, DisplaysAreReadWithOptionalVisibleArea) {
+  platform::MethodChannelHub hub;
+  nlohmann::json primary = {{"id", "1"},
+                            {"size", {{"width", 1920}, {"height", 1080}}},
+                            {"visiblePosition", {{"dx", 0}, {"dy", 40}}},
+                            {"visibleSize", {{"width", 1920}, {"height", 1040}}},
+                            {"scaleFactor", 1.25}};
+  nlohmann::json second = {{"id", "2"}, {"size", {{"width", 1280}, {"height", 1024}}}};
+  nlohmann::json all = {{"displays", {primary, second}}};
+  hub.setHandler(
+      platform::channels::kScreenRetriever,
+      [&](const std::string& method, const nlohmann::json&, platform::MethodReply reply) {
+        if (method == "getPrimaryDisplay")
+          reply(platform::MethodResult::success(primary));
+        else if (method == "getAllDisplays")
+          reply(platform::MethodResult::success(all));
+        else if (method == "getCursorScreenPoint")
+          reply(platform::MethodResult::success({{"dx", 5}, {"dy", 6}}));
+        else
+          reply(platform::MethodResult::notImplemented());
+      });
+  ChannelScreenRetriever screens(hub);
+  const ScreenDisplay p = test::awaitTask(screens.getPrimaryDisplay());
+  EXPECT_EQ(p.visibleRect(), QRectF(0, 40, 1920, 1040));
+  EXPECT_DOUBLE_EQ(p.scaleFactor, 1.25);
+  const std::vector<ScreenDisplay> displays = test::awaitTask(screens.getAllDisplays());
+  ASSERT_EQ(displays.size(), 2u);
+  EXPECT_EQ(displays[1].visibleRect(), QRectF(0, 0, 1280, 1024));  // no visible area: all of it
+  EXPECT_EQ(test::awaitTask(screens.getCursorScreenPoint()), QPointF(5, 6));
+
+  all = {{"displays", {{{"id", "3"}}}}};  // a display without a size
+  EXPECT_THROW(test::awaitTask(screens.getAllDisplays()), WindowManagerError);
+  hub.setHandler(platform::channels::kScreenRetriever, {});
+  EXPECT_THROW(test::awaitTask(screens.getPrimaryDisplay()), WindowManagerError);
+}
+
 }  // namespace
 }  // namespace vusk

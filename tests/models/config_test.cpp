@@ -191,6 +191,7 @@ TEST(ConfigDocument, Versions) {
   EXPECT_FALSE(isOtherKnownVersion("1.0.0", ""));
   EXPECT_FALSE(isOtherKnownVersion(std::nullopt, "1.0.0"));
   EXPECT_FALSE(isOtherKnownVersion("", "1.0.0"));
+  EXPECT_FALSE(isOtherKnownVersion("0.0.0", "1.0.0"));
   EXPECT_FALSE(isOtherKnownVersion("1.0.0", "1.0.0"));
   EXPECT_TRUE(isOtherKnownVersion("1.0.0", "1.1.0"));
   const auto p = placeholderPackageInfo();

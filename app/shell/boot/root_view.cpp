@@ -1,0 +1,108 @@
+#include "shell/boot/root_view.h"
+
+#include <QColor>
+#include <QQmlComponent>
+#include <QQmlError>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include "panel_api/account/account_notifier.h"
+#include "panel_api/account/account_store.h"
+#include "shell/boot/boot_log.h"
+#include "shell/boot/startup.h"
+
+namespace vusk::shell {
+
+namespace {
+std::unique_ptr<RootView>& viewSlot() {
+  static std::unique_ptr<RootView> slot;
+  return slot;
+}
+
+QCoro::Task<void> runAndMark(QPointer<RootAppState> state, BootSequenceParts parts,
+                             std::shared_ptr<bool> done) {
+  co_await runBootSequence(state, std::move(parts));
+  *done = true;
+}
+}  // namespace
+
+QUrl rootAppUrl() { return QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/RootApp.qml")); }
+
+BootSplashColors bootSplashColors(const std::optional<QColor>& buildBrandColor,
+                                  const AccentTones& tones) {
+  BootSplashColors c;
+  auto hex = [](const QColor& color) { return color.name(QColor::HexRgb).toUpper(); };
+  if (buildBrandColor) {
+    c.gradient = {hex(*buildBrandColor), hex(*buildBrandColor)};
+    c.foreground = hex(tones.foregroundForAccent ? tones.foregroundForAccent(*buildBrandColor)
+                                                 : QColor(Qt::white));
+    c.glow = false;
+    return c;
+  }
+  const QColor accent(0x25, 0x63, 0xEB);
+  const QColor secondary = tones.secondaryTone ? tones.secondaryTone(accent) : accent;
+  c.gradient = {hex(accent), hex(secondary), QStringLiteral("#0B1120")};
+  c.foreground =
+      hex(tones.foregroundForAccent ? tones.foregroundForAccent(secondary) : QColor(Qt::white));
+  c.glow = true;
+  return c;
+}
+
+RootView::RootView(Inputs inputs)
+    : container_(std::make_unique<state::Container>()),
+      state_(std::make_unique<RootAppState>()),
+      engine_(std::make_unique<QQmlEngine>()) {
+  container_->overrideValue(panel_api::hasStoredTokenHolder, inputs.hasTokenAtStart);
+  container_->overrideValue(panel_api::storageProvider,
+                            std::shared_ptr<panel_api::AccountStorage>(
+                                std::make_shared<panel_api::SharedPrefsStorage>(inputs.prefs)));
+  // Errors the QML engine reports while the view runs are the toolkit's framework errors.
+  QObject::connect(engine_.get(), &QQmlEngine::warnings, [](const QList<QQmlError>& warnings) {
+    const FrameworkErrorHook& hook = frameworkErrorHook();
+    if (!hook) return;
+    for (const QQmlError& w : warnings) {
+      FrameworkErrorDetails details;
+      details.errorText = w.toString();
+      details.library = QStringLiteral("qml");
+      details.context = QStringLiteral("while running the root view");
+      hook(details);
+    }
+  });
+  QVariantList stops;
+  for (const QString& s : inputs.colors.gradient) stops << s;
+  QQmlComponent component(engine_.get(), rootAppUrl());
+  if (component.isError()) {
+    for (const auto& e : component.errors()) errors_ << e.toString();
+    return;
+  }
+  QObject* object = component.createWithInitialProperties(
+      {{QStringLiteral("bootState"), QVariant::fromValue<QObject*>(state_.get())},
+       {QStringLiteral("gradientColors"), stops},
+       {QStringLiteral("foregroundColor"), QColor(inputs.colors.foreground)},
+       {QStringLiteral("showGlow"), inputs.colors.glow}});
+  if (!object)
+    for (const auto& e : component.errors()) errors_ << e.toString();
+  root_.reset(object);
+}
+
+RootView::~RootView() {
+  root_.reset();
+  engine_.reset();
+}
+
+bool RootView::start(BootSequenceParts parts) {
+  if (!root_) return false;
+  // The sequence starts once the view is in place, on the event loop's next turn.
+  QTimer::singleShot(
+      0, state_.get(),
+      [state = QPointer<RootAppState>(state_.get()), parts = std::move(parts),
+       done = bootDone_]() mutable { auto running = runAndMark(state, std::move(parts), done); });
+  return true;
+}
+
+QQuickWindow* RootView::window() const { return qobject_cast<QQuickWindow*>(root_.get()); }
+
+RootView* rootView() { return viewSlot().get(); }
+void setRootView(std::unique_ptr<RootView> view) { viewSlot() = std::move(view); }
+
+}  // namespace vusk::shell

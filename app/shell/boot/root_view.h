@@ -1,0 +1,76 @@
+#pragma once
+
+// The root view: the app-wide state container with the start-up's two overrides, and RootApp
+// (the boot splash until the boot sequence switches it to the application) in its window.
+
+#include <QColor>
+#include <QQmlEngine>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+
+#include "foundation/shared_preferences.h"
+#include "foundation/state/state_container.h"
+#include "shell/boot/boot_sequence.h"
+
+class QQuickWindow;
+
+namespace vusk::shell {
+
+// qrc:/Vusk/Shell/qml/RootApp.qml
+QUrl rootAppUrl();
+
+// The splash's colours: the gradient stops and the foreground, and whether the two glow
+// circles (#29C9F2, #7C5CFF) are shown (only without a build brand colour).
+struct BootSplashColors {
+  QStringList gradient;
+  QString foreground;
+  bool glow = true;
+};
+// Without a build brand colour: #2563EB, its secondary tone and #0B1120; the foreground for
+// that secondary tone. The tone functions come from the theme.
+struct AccentTones {
+  std::function<QColor(const QColor&)> secondaryTone;
+  std::function<QColor(const QColor&)> foregroundForAccent;
+};
+BootSplashColors bootSplashColors(const std::optional<QColor>& buildBrandColor,
+                                  const AccentTones& tones);
+
+class RootView {
+ public:
+  struct Inputs {
+    bool hasTokenAtStart = false;
+    std::shared_ptr<SharedPreferences> prefs;
+    BootSplashColors colors;
+  };
+  explicit RootView(Inputs inputs);
+  ~RootView();
+  RootView(const RootView&) = delete;
+  RootView& operator=(const RootView&) = delete;
+
+  // Loads RootApp into its window and starts the boot sequence on it. False when RootApp could
+  // not be loaded (the errors are in loadErrors()).
+  bool start(BootSequenceParts parts);
+
+  state::Container& container() { return *container_; }
+  RootAppState& state() { return *state_; }
+  QQuickWindow* window() const;
+  QObject* root() const { return root_.get(); }
+  const QStringList& loadErrors() const { return errors_; }
+  // The boot sequence's run (done once it has ended).
+  const std::shared_ptr<bool>& bootDone() const { return bootDone_; }
+
+ private:
+  std::unique_ptr<state::Container> container_;
+  std::unique_ptr<RootAppState> state_;
+  std::unique_ptr<QQmlEngine> engine_;
+  std::unique_ptr<QObject> root_;
+  QStringList errors_;
+  std::shared_ptr<bool> bootDone_ = std::make_shared<bool>(false);
+};
+
+// The root view of this process once the start-up has started it (none before).
+RootView* rootView();
+void setRootView(std::unique_ptr<RootView> view);
+
+}  // namespace vusk::shell

@@ -1,0 +1,248 @@
+#include "shell/boot/startup.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <cstdlib>
+
+#include "foundation/app_directories.h"
+#include "foundation/boot_log_names.h"
+#include "foundation/client_helpers.h"
+#include "foundation/clock.h"
+#include "foundation/preferences_store.h"
+#include "foundation/window_manager_channel.h"
+#include "net/download_backoff.h"
+#include "panel/app_http.h"
+#include "panel/certificate_audit.h"
+#include "panel/module_initializer.h"
+#include "panel/single_instance_lock.h"
+#include "platform/credential_store.h"
+#include "platform/folders.h"
+#include "shell/app_services.h"
+#include "shell/boot/boot_log.h"
+#include "shell/boot/crash_reporting.h"
+#include "shell/boot/data_folder_repair.h"
+#include "shell/boot/first_frame_watchdog.h"
+#include "shell/boot/stored_state_restore.h"
+#include "shell/boot/webview_environment.h"
+#include "state/global_app_state.h"
+
+namespace vusk::shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FrameworkErrorHook& hookSlot() {
+  static FrameworkErrorHook hook;
+  return hook;
+}
+
+std::unique_ptr<FirstFrameWatchdog>& watchdogSlot() {
+  static std::unique_ptr<FirstFrameWatchdog> slot;
+  return slot;
+}
+
+QString truth(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+bool isInteger(const QString& text, int* value = nullptr) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  if (ok && value) *value = v;
+  return ok;
+}
+
+std::optional<fs::path> envPath(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return std::nullopt;
+  return fs::path(v);
+}
+
+// Step 5: the upgrade backup and the data folder's owner; any failure ends only this step.
+void repairDataFolder(const std::optional<fs::path>& supportDir) {
+  try {
+    const QString dir = QString::fromStdString(
+        (supportDir ? *supportDir : platform::applicationSupportDir()).string());
+    const QString restored = restoreUpgradeBackup(dir);
+    if (restored != QLatin1String("none")) bootLog(QStringLiteral("boot:upgrade-backup"), restored);
+    const QString owner = fixDataFolderOwner(dir);
+    if (owner != QLatin1String("ok")) bootLog(QStringLiteral("boot:data-owner"), owner);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+bool runWebViewTitleBarIfChild(const QStringList& args) {
+  if (args.isEmpty() || args.first() != QLatin1String("web_view_title_bar")) return false;
+  if (args.size() < 2 || !isInteger(args.at(1))) return false;
+  // The title bar of a web-view window is drawn by the web view inside the main window here,
+  // so a title-bar engine has nothing more to run.
+  return true;
+}
+
+void reportFrameworkErrorEarly(const FrameworkErrorDetails& details) {
+  const QString text = details.error ? uncaughtErrorText(details.error) : details.errorText;
+  qWarning().noquote() << QStringLiteral("[%1] %2").arg(details.library, text);
+  reportErrorUnlessHandled(details);
+}
+
+const FrameworkErrorHook& frameworkErrorHook() { return hookSlot(); }
+void setFrameworkErrorHook(FrameworkErrorHook hook) { hookSlot() = std::move(hook); }
+
+void onZoneError(std::exception_ptr error, const std::optional<QString>& stack) {
+  try {
+    bootLogError(QStringLiteral("zone-guarded"), error, stack);
+  } catch (...) {
+  }
+  reportUncaughtError(error, stack);
+}
+
+FirstFrameWatchdog* firstFrameWatchdog() { return watchdogSlot().get(); }
+
+QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
+  Clock& clock = parts.clock ? *parts.clock : systemClock();
+  // 1-3
+  bootLog(QStringLiteral("main:entry"), QStringLiteral("args=") + QString::number(args.size()));
+  if (consumeCrashMarker())
+    bootLog(QStringLiteral("main:last-session-crashed"), QStringLiteral("detected"));
+  if (runWebViewTitleBarIfChild(args)) {
+    bootLog(QStringLiteral("main:webview-child-exit"));
+    co_return;
+  }
+  // 4
+  bootLog(QStringLiteral("main:after-webview-titlebar-check"));
+  GlobalAppState& global = parts.boot.global ? *parts.boot.global : globalAppState();
+  global.serviceMode = false;
+  // Before the first setting is read: stored-value protection and the catalogue.
+  const fs::path supportDir = parts.supportDir.value_or(platform::applicationSupportDir());
+  const fs::path prefsFile = supportDir / "shared_preferences.json";
+  {
+    AppStartOptions options;
+    options.credentials = parts.credentials;
+    options.preferencesFile = prefsFile;
+    installAppServices(options);
+  }
+  // 5-8
+  repairDataFolder(supportDir);
+  if (parts.startCrashReporting) {
+    QCoro::Task<void> starting = parts.startCrashReporting();
+    co_await std::move(starting);
+  } else {
+    CrashReportingSetup setup;
+    setup.clock = &clock;
+    setup.preferences = [prefsFile] { return SharedPreferences::instanceFor(prefsFile); };
+    co_await startCrashReporting(std::move(setup));
+  }
+  setFrameworkErrorHook(reportFrameworkErrorEarly);
+  bootLog(bindingReadyMarker());
+  // 9: the certificate audit remembers its reports in the store loaded below.
+  installPanelSdkHooks(clock, nullptr, parts.dataPath);
+  // 10-11
+  try {
+    bootLog(QStringLiteral("main:webview2-check"),
+            QStringLiteral("installed=") + truth(isWebViewRuntimeInstalled()));
+  } catch (...) {
+    bootLogError(QStringLiteral("webview2-check"), std::current_exception());
+  }
+  try {
+    createWebViewEnvironment();
+    bootLog(QStringLiteral("main:webview2-env-ready"),
+            QStringLiteral("custom=") + truth(customWebViewEnvironment().has_value()));
+  } catch (...) {
+    bootLogError(QStringLiteral("webview2-env-init"), std::current_exception());
+  }
+  // 12
+  PreferenceLoadOptions load;
+  load.file = prefsFile;
+  load.appDataDir = envPath("APPDATA");
+  load.executablePath = parts.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                       : parts.executablePath;
+  load.clock = &clock;
+  load.loader = parts.preferencesLoader;
+  std::shared_ptr<SharedPreferences> prefs = co_await loadPreferencesWithRecovery(std::move(load));
+  setPreferencesStore(std::make_unique<PreferencesStore>(prefs));
+  board::installPanelCertificateAudit(clock, &preferencesStore());
+  // 13-14
+  TokenProbeOptions probe;
+  probe.read = parts.secureRead
+                   ? parts.secureRead
+                   : threadedSecureStorageRead(parts.credentials ? *parts.credentials
+                                                                 : platform::credentialStore());
+  probe.prefs = prefs;
+  probe.clock = &clock;
+  const bool hasToken = co_await probeStoredToken(std::move(probe));
+  bootLog(QStringLiteral("main:shared-prefs-ready"), QStringLiteral("hasToken=") + truth(hasToken));
+  bootLog(QStringLiteral("main:before-runApp"));
+  // 15
+  watchdogSlot() = std::make_unique<FirstFrameWatchdog>(clock);
+  watchdogSlot()->arm();
+  // 16
+  const std::string_view skin = activeSkin(parts.skinId.toStdString());
+  loadUserBrandColor(*prefs, skin != kClassicSkinId);
+  loadDirectDeadMap(prefs, parts.backoff ? *parts.backoff : downloadBackoff(), clock);
+  // 17
+  RootView::Inputs inputs;
+  inputs.hasTokenAtStart = hasToken;
+  inputs.prefs = prefs;
+  inputs.colors = bootSplashColors(std::nullopt, parts.tones);
+  auto view = std::make_unique<RootView>(std::move(inputs));
+  if (!view->root())
+    throw std::runtime_error("RootApp did not load: " +
+                             view->loadErrors().join(QStringLiteral("; ")).toStdString());
+  watchdogSlot()->attach(view->window());
+  BootSequenceParts boot = std::move(parts.boot);
+  boot.global = &global;
+  boot.prefs = &preferencesStore();
+  if (boot.nowSeconds == 0) boot.nowSeconds = clock.nowMs() / 1000;
+  if (!boot.acquireLock) boot.acquireLock = [] { return board::acquireSingleInstanceLock(); };
+  if (!boot.exitProcess) boot.exitProcess = [](int code) { std::_Exit(code); };
+  if (!boot.initBoardConfigModule)
+    boot.initBoardConfigModule = [&clock]() -> QCoro::Task<void> {
+      // The module's services live for the process.
+      static board::ConfigModule* module = new board::ConfigModule({&clock, {}});
+      co_await module->initBoardConfigModule();
+    };
+  if (!boot.window.windows) {
+    // The window-manager and screen-information plug-ins of the runner.
+    static ChannelWindowManager channelWindows;
+    static ChannelScreenRetriever channelScreens;
+    boot.window.windows = &channelWindows;
+    if (!boot.window.screens) boot.window.screens = &channelScreens;
+  }
+  if (!boot.osBuildNumber) boot.osBuildNumber = [] { return osBuildNumber(); };
+  if (!boot.installHttpOverride)
+    boot.installHttpOverride = [] {
+      board::installAppHttpProxyRule([] {
+        const GlobalAppState& g = globalAppState();
+        board::AppProxyRuleInputs in;
+        in.coreRunning = g.appState.runTime.has_value();
+        in.configuredMixedPort = static_cast<int>(g.config.patchClashConfig.mixedPort);
+        return in;
+      });
+    };
+  RootView* started = view.get();
+  setRootView(std::move(view));
+  started->start(std::move(boot));
+  // 18
+  bootLog(QString::fromLatin1(kAfterRunAppMarker));
+  endBootPhase();
+}
+
+QCoro::Task<void> runMain(QStringList args, StartupParts parts) {
+  try {
+    co_await runStartup(std::move(args), std::move(parts));
+  } catch (...) {
+    onZoneError(std::current_exception(), std::nullopt);
+  }
+}
+
+namespace detail {
+void resetStartupForTest() {
+  setRootView(nullptr);
+  watchdogSlot().reset();
+  hookSlot() = {};
+  board::installPanelCertificateAudit(systemClock(), nullptr);
+}
+}  // namespace detail
+
+}  // namespace vusk::shell

@@ -1,0 +1,361 @@
+// The start-up sequence end to end: its markers, the title-bar child, a preference load past its
+// limit, the root view and its overrides, the boot screen's sequence and RootApp itself.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include "foundation/preferences_store.h"
+#include "net/download_backoff.h"
+#include "panel/build_constants.h"
+#include "panel/single_instance_lock.h"
+#include "panel_api/account/account_notifier.h"
+#include "panel_api/account/account_startup.h"
+#include "panel_api/account/account_store.h"
+#include "platform/credential_store.h"
+#include "platform/process.h"
+#include "platform/single_instance.h"
+#include "shell/boot/first_frame_watchdog.h"
+#include "shell/boot/startup.h"
+#include "startup_fixture.h"
+#include "state/global_app_state.h"
+#include "support/await.h"
+#include "support/fake_window_manager.h"
+#include "support/qml_load.h"
+#include "testbed/panel/panel_server.h"
+#include "testbed/storage/storage_server.h"
+
+namespace vusk::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::StartupFixture;
+using test::writeText;
+
+class StartupTest : public StartupFixture {
+ protected:
+  void SetUp() override {
+    StartupFixture::SetUp();
+    global = GlobalAppState{};
+    lockPath = tempPath("support") / "Vusk.lock";
+  }
+  void TearDown() override {
+    board::setBuildSettingsForTest(board::BuildSettings::compiledDefaults());
+    StartupFixture::TearDown();
+  }
+
+  StartupParts parts() {
+    StartupParts p;
+    p.clock = &clock;
+    p.credentials = &credentials;
+    p.supportDir = tempPath("support");
+    p.executablePath = QStringLiteral("/opt/tolvi/TolviClient");
+    p.startCrashReporting = []() -> QCoro::Task<void> { co_return; };
+    p.backoff = &backoff;
+    // Storage read on this thread, so that the virtual clock that the test moves cannot outrun
+    // a read (the threaded reads are tested on their own, in real time).
+    p.preferencesLoader = [](fs::path file) -> QCoro::Task<std::shared_ptr<SharedPreferences>> {
+      co_return SharedPreferences::instanceFor(file);
+    };
+    p.secureRead = [this](QString key) -> QCoro::Task<std::optional<QString>> {
+      platform::CredentialResult error;
+      const auto value = credentials.read(key.toStdString(), &error);
+      if (!error.ok) throw std::runtime_error("read failed");
+      co_return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
+    };
+    p.boot.global = &global;
+    p.boot.acquireLock = [this] { return board::acquireSingleInstanceLock(lockPath); };
+    p.boot.exitProcess = [this](int code) { exitCode = code; };
+    p.boot.initBoardConfigModule = []() -> QCoro::Task<void> { co_return; };
+    p.boot.osBuildNumber = [] { return 19045; };
+    p.boot.window.windows = &windows;
+    p.boot.window.screens = &screens;
+    p.boot.window.registerScheme = [](const QString&) {};
+    p.boot.installHttpOverride = [this] { httpOverrideInstalled = true; };
+    return p;
+  }
+  // Runs the start-up, then lets the boot sequence inside the root view finish.
+  void start(QStringList args, StartupParts p) {
+    vusk::test::awaitTask(runMain(std::move(args), std::move(p)), clock, 30s, 10ms);
+    if (RootView* view = rootView())
+      for (int i = 0; i < 200 && !*view->bootDone(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        clock.advance(10ms);
+      }
+  }
+
+  GlobalAppState global;
+  platform::MemoryCredentialStore credentials;
+  DownloadBackoff backoff{clock};
+  vusk::test::FakeWindowManager windows;
+  vusk::test::FakeScreenRetriever screens;
+  fs::path lockPath;
+  std::optional<int> exitCode;
+  bool httpOverrideInstalled = false;
+};
+
+TEST_F(StartupTest, TheWholeSequenceReachesTheEndOfTheBootPhaseWithTheProbedToken) {
+  // The stand-in object storage as the remote configuration's source, the stand-in panel in it.
+  testbed::PanelServer panel;
+  const auto panelHttp = panel.addHttp("a", "127.0.0.1");
+  testbed::StorageServer storage("vusk-testbed-shared-key");
+  const auto storageHttp = storage.addHttp();
+  storage.putPlain("/vusk/config.json",
+                   testbed::StorageServer::remoteConfig("xboard", {panelHttp.baseUrl()}));
+  board::BuildSettings build = board::BuildSettings::compiledDefaults();
+  build.ossUrls = {QString::fromStdString(storageHttp.baseUrl() + "/vusk/config.json"), {}, {}, {}};
+  board::setBuildSettingsForTest(build);
+
+  credentials.write("xboard_token", "stored-token");
+  writeText(tempPath("support/shared_preferences.json"), R"({"vusk_last_run_version": "1.0.0"})");
+  screens.displays = {vusk::test::screenDisplay({0, 0}, {1366, 768}, QRectF(0, 0, 1366, 728))};
+
+  StartupParts p = parts();
+  p.boot.settings.packageInfo = [] {
+    PackageInfo info = placeholderPackageInfo();
+    info.version = "1.1.0";
+    return info;
+  };
+  p.boot.initBoardConfigModule = {};  // the real module over the build's source
+  start({QStringLiteral("--a"), QStringLiteral("--b")}, std::move(p));
+
+  const QStringList names = eventNames();
+  EXPECT_EQ(events().value(0), "main:entry :: args=2");
+  const QStringList expected = {"main:entry",
+                                "main:after-webview-titlebar-check",
+                                "main:binding-ready",
+                                "main:webview2-check",
+                                "main:webview2-env-ready",
+                                "main:shared-prefs-ready",
+                                "main:before-runApp",
+                                "main:after-runApp",
+                                "main:boot-phase-ended",
+                                "boot:single-instance-lock-acquired",
+                                "boot:xboard-services-ready",
+                                "boot:os-version",
+                                "boot:global-state-init-done",
+                                "boot:window-init-done",
+                                "boot:ready-switch-to-app"};
+  qsizetype at = -1;
+  for (const QString& e : expected) {
+    const qsizetype found = names.indexOf(e, at + 1);
+    EXPECT_GT(found, at) << e.toStdString() << " missing or out of order in\n"
+                         << events().join(u'\n').toStdString();
+    if (found > at) at = found;
+  }
+  // The detail reads "hasToken=..." before redaction; the holder carries the answer.
+  EXPECT_TRUE(events().contains("boot:os-version :: v=19045"));
+  EXPECT_FALSE(names.contains("ERROR/zone-guarded"));
+
+  RootView* view = rootView();
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->container().holder(panel_api::hasStoredTokenHolder).get());
+  EXPECT_TRUE(view->container().holder(panel_api::storageProvider).get());
+  EXPECT_TRUE(view->state().ready());
+  EXPECT_TRUE(httpOverrideInstalled);
+  EXPECT_TRUE(windows.calls.contains("setBounds:size=900x648"));
+  // The version changed since the last run: the re-import flag is set, the version recorded.
+  EXPECT_EQ(global.versionText, QStringLiteral("1.1.0"));
+  EXPECT_TRUE(vusk::test::awaitTask(preferencesStore().prefsGetBool(
+      QString::fromLatin1(panel_api::prefkey::kPendingUpgradeReimport))));
+  EXPECT_EQ(vusk::test::awaitTask(
+                preferencesStore().prefsGetString(QStringLiteral("vusk_last_run_version"))),
+            QStringLiteral("1.1.0"));
+  ASSERT_TRUE(firstFrameWatchdog());
+}
+
+TEST_F(StartupTest, WithoutAStoredTokenTheHolderSaysSo) {
+  start({}, parts());
+  ASSERT_TRUE(rootView()) << events().join(u'\n').toStdString();
+  EXPECT_FALSE(rootView()->container().holder(panel_api::hasStoredTokenHolder).get());
+}
+
+TEST_F(StartupTest, TitleBarChildStopsAfterItsExitMarker) {
+  start({QStringLiteral("web_view_title_bar"), QStringLiteral("7")}, parts());
+  EXPECT_EQ(events(), (QStringList{"main:entry :: args=2", "main:webview-child-exit"}));
+  EXPECT_FALSE(rootView());
+  EXPECT_TRUE(runWebViewTitleBarIfChild({"web_view_title_bar", "7", "x"}));
+  EXPECT_FALSE(runWebViewTitleBarIfChild({"web_view_title_bar", "seven"}));
+  EXPECT_FALSE(runWebViewTitleBarIfChild({"web_view_title_bar"}));
+  EXPECT_FALSE(runWebViewTitleBarIfChild({}));
+}
+
+TEST_F(StartupTest, APreferenceLoadPastFiveSecondsEndsTheStartWithoutARootView) {
+  StartupParts p = parts();
+  p.preferencesLoader = [this](fs::path file) -> QCoro::Task<std::shared_ptr<SharedPreferences>> {
+    co_await clock.sleep(6s);
+    co_return SharedPreferences::load(file);
+  };
+  start({}, std::move(p));
+  const QStringList names = eventNames();
+  const qsizetype timeout = names.indexOf("ERROR/shared-prefs-timeout-5s");
+  ASSERT_GE(timeout, 0) << events().join(u'\n').toStdString();
+  EXPECT_GT(names.indexOf("ERROR/zone-guarded"), timeout);
+  EXPECT_FALSE(names.contains("main:after-runApp"));
+  EXPECT_FALSE(rootView());
+  EXPECT_TRUE(crashMarkerFile() && fs::exists(*crashMarkerFile()));
+}
+
+TEST_F(StartupTest, MalformedPreferencesRecoverAndTheStartGoesOn) {
+  writeText(tempPath("support/shared_preferences.json"), "{\"broken\": ");
+  start({}, parts());
+  const QStringList names = eventNames();
+  const QStringList recovery = {"ERROR/shared-prefs-corrupt",  "shared-prefs-corrupt-candidates",
+                                "shared-prefs-corrupt-purged", "shared-prefs-recovered",
+                                "main:shared-prefs-ready",     "main:after-runApp"};
+  qsizetype at = -1;
+  for (const QString& e : recovery) {
+    const qsizetype found = names.indexOf(e, at + 1);
+    EXPECT_GT(found, at) << e.toStdString() << "\n" << events().join(u'\n').toStdString();
+    if (found > at) at = found;
+  }
+  EXPECT_TRUE(fs::exists(tempPath("support/shared_preferences.json.corrupt")));
+  ASSERT_TRUE(rootView());
+}
+
+TEST_F(StartupTest, ACrashMarkerOfTheLastStartIsReportedOnce) {
+  writeCrashMarker();
+  start({QStringLiteral("web_view_title_bar"), QStringLiteral("1")}, parts());
+  EXPECT_TRUE(eventNames().contains("main:last-session-crashed"));
+  EXPECT_FALSE(fs::exists(*crashMarkerFile()));
+}
+
+// The second process: this test executable again, running only the child case below, which
+// runs the boot sequence on the lock file named by the environment.
+constexpr const char* kChildLockEnv = "VUSK_TEST_SECOND_INSTANCE_LOCK";
+constexpr const char* kChildLogEnv = "VUSK_TEST_SECOND_INSTANCE_LOG";
+
+TEST(SecondInstanceChild, RunsTheBootSequence) {
+  const QByteArray lock = qgetenv(kChildLockEnv);
+  if (lock.isEmpty()) GTEST_SKIP() << "only run as the second process";
+  BootLogSettings settings;
+  settings.folder = fs::path(qgetenv(kChildLogEnv).toStdString());
+  settings.processId = 1;
+  configureBootLog(settings);
+  GlobalAppState global;
+  PreferencesStore prefs(std::shared_ptr<SharedPreferences>{});
+  BootSequenceParts p;
+  p.global = &global;
+  p.prefs = &prefs;
+  const fs::path path = lock.toStdString();
+  p.acquireLock = [path] { return board::acquireSingleInstanceLock(path); };
+  p.exitProcess = [](int code) { std::_Exit(code); };
+  RootAppState state;
+  vusk::test::awaitTask(runBootSequence(&state, p));
+  std::_Exit(state.ready() ? 3 : 4);
+}
+
+TEST_F(StartupTest, ASecondProcessExitsWithZeroWhileTheLockIsHeldAndTakesAStaleOne) {
+  fs::create_directories(lockPath.parent_path());
+  const fs::path logs = tempPath("child");
+  fs::create_directories(logs);
+  auto runChild = [&]() {
+    return platform::runCommand(
+        QCoreApplication::applicationFilePath().toStdString(),
+        {"--gtest_filter=SecondInstanceChild.*"}, std::chrono::seconds(60),
+        {{kChildLockEnv, lockPath.string()}, {kChildLogEnv, logs.string()}});
+  };
+  const fs::path childLog = logs / "vusk-boot-diagnostics-1.log";
+  {
+    auto held = platform::acquireSingleInstanceLock(lockPath);
+    ASSERT_TRUE(held);
+    const auto ran = runChild();
+    ASSERT_TRUE(ran.ok()) << ran.status.message;
+    EXPECT_EQ(ran.value->exitCode, 0);
+    const QString text = test::readText(childLog);
+    EXPECT_TRUE(text.contains("boot:second-instance-exit")) << text.toStdString();
+    EXPECT_FALSE(text.contains("boot:single-instance-lock-acquired"));
+  }
+  // The holder is gone, its file stays behind: the next process takes the lock.
+  ASSERT_TRUE(fs::exists(lockPath));
+  fs::remove(childLog);
+  const auto ran = runChild();
+  ASSERT_TRUE(ran.ok()) << ran.status.message;
+  EXPECT_EQ(ran.value->exitCode, 3);  // the sequence ran to the switch
+  EXPECT_TRUE(test::readText(childLog).contains("boot:single-instance-lock-acquired"));
+}
+
+TEST_F(StartupTest, LastRunVersionRules) {
+  auto shared = SharedPreferences::load(tempPath("prefs.json"));
+  PreferencesStore prefs(shared);
+  const QString flag = QString::fromLatin1(panel_api::prefkey::kPendingUpgradeReimport);
+  // Stored "0.0.0" is no known version: no flag, the running version is recorded.
+  shared->setString(QStringLiteral("vusk_last_run_version"), QStringLiteral("0.0.0"));
+  vusk::test::awaitTask(recordLastRunVersion(prefs, QStringLiteral("1.2.0")));
+  EXPECT_FALSE(shared->contains(flag));
+  EXPECT_EQ(shared->getString(QStringLiteral("vusk_last_run_version")), QStringLiteral("1.2.0"));
+  // The same version again: no flag.
+  vusk::test::awaitTask(recordLastRunVersion(prefs, QStringLiteral("1.2.0")));
+  EXPECT_FALSE(shared->contains(flag));
+  // A running "0.0.0" records nothing.
+  vusk::test::awaitTask(recordLastRunVersion(prefs, QStringLiteral("0.0.0")));
+  EXPECT_EQ(shared->getString(QStringLiteral("vusk_last_run_version")), QStringLiteral("1.2.0"));
+  // A real change sets the flag.
+  vusk::test::awaitTask(recordLastRunVersion(prefs, QStringLiteral("1.3.0")));
+  EXPECT_EQ(shared->getBool(flag), true);
+}
+
+TEST(RootApp, LoadsOffscreenWithoutWarningsAndSwitchesOnce) {
+  QQmlEngine engine;
+  RootAppState state;
+  const BootSplashColors colors = bootSplashColors(std::nullopt, {});
+  ASSERT_EQ(colors.gradient.size(), 3);
+  EXPECT_EQ(colors.gradient[0], "#2563EB");
+  EXPECT_EQ(colors.gradient[2], "#0B1120");
+  QVariantList stops;
+  for (const QString& s : colors.gradient) stops << s;
+  auto result = vusk::test::loadQml(engine, rootAppUrl(),
+                                    {{"bootState", QVariant::fromValue<QObject*>(&state)},
+                                     {"gradientColors", stops},
+                                     {"foregroundColor", QColor(colors.foreground)},
+                                     {"showGlow", colors.glow}});
+  ASSERT_TRUE(result.object) << result.problems.join(u'\n').toStdString();
+  EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join(u'\n').toStdString();
+  QObject* splash = result.object->findChild<QObject*>("bootSplash");
+  QObject* app = result.object->findChild<QObject*>("applicationView");
+  ASSERT_TRUE(splash && app);
+  EXPECT_TRUE(splash->property("visible").toBool());
+  EXPECT_FALSE(app->property("visible").toBool());
+  EXPECT_TRUE(result.object->findChild<QObject*>("glowCyan")->property("visible").toBool());
+  state.setReady();
+  EXPECT_FALSE(splash->property("visible").toBool());
+  EXPECT_TRUE(app->property("visible").toBool());
+
+  const BootSplashColors branded = bootSplashColors(QColor(0x11, 0x22, 0x33), {});
+  EXPECT_EQ(branded.gradient, (QStringList{"#112233", "#112233"}));
+  EXPECT_FALSE(branded.glow);
+}
+
+TEST(FirstFrameWatchdogTest, MarksTheFirstFramesAndWarnsOnceWithoutARasterisedFrame) {
+  test::StartupFixture::resetProcessState();
+  VirtualClock clock;
+  vusk::test::TempRoot root;
+  BootLogSettings settings;
+  settings.folder = root / "t";
+  fs::create_directories(*settings.folder);
+  settings.processId = 7;
+  settings.clock = &clock;
+  configureBootLog(settings);
+  {
+    FirstFrameWatchdog dog(clock);
+    dog.arm();
+    dog.onFirstFrame();
+    dog.onFirstFrame();
+    clock.advance(8s);
+    dog.onFirstRasterizedFrame({});
+    dog.onFirstRasterizedFrame({12345});
+    dog.onFirstRasterizedFrame({99999});
+  }
+  const QString text = test::readText(root / "t" / "vusk-boot-diagnostics-7.log");
+  EXPECT_EQ(text.count("main:first-frame\n"), 1);
+  EXPECT_EQ(text.count("main:NO-FRAME-RASTERIZED :: built=true"), 1);
+  EXPECT_EQ(text.count("main:first-frame-rasterized :: rasterMs=12.3"), 1);
+  EXPECT_FALSE(text.contains("rasterMs=100.0"));
+  test::StartupFixture::resetProcessState();
+}
+
+}  // namespace
+}  // namespace vusk::shell
