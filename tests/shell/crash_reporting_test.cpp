@@ -79,7 +79,10 @@ class CrashReportingTest : public test::TempDirFixture {
     }
   }
   bool collected(size_t count) {
-    return pumpUntil([&] { return collector.eventCount() >= count; });
+    // The stand-in writes its request log after it answered: wait for both.
+    return pumpUntil([&] {
+      return collector.eventCount() >= count && collector.log().all().size() >= count;
+    });
   }
   QSet<QString> exceptionValues() const {
     QSet<QString> out;
@@ -209,7 +212,8 @@ TEST_F(CrashReportingTest, TextsAreRedactedBeforeTheyLeave) {
   reportUncaughtError(failure("connect to 10.2.3.4:443 refused"), {});
   ASSERT_TRUE(collected(1));
   EXPECT_EQ(exceptionValues(), QSet<QString>{QStringLiteral("connect to [ip]:443 refused")});
-  EXPECT_EQ(collector.log().all().front().body.find("10.2.3.4"), std::string::npos);
+  // The whole event as it arrived (the request log may be written only after the answer).
+  EXPECT_EQ(collector.events().front().event.dump().find("10.2.3.4"), std::string::npos);
 }
 
 TEST_F(CrashReportingTest, AnUncaughtErrorCarriesTheLogTail) {
