@@ -13,9 +13,9 @@
 #include "panel_api/screen_actions/home_actions.h"
 #include "panel_api/user_centre/notices.h"
 #include "panel_api/user_centre/user_centre_deps.h"
+#include "panel_page_fakes.h"
 #include "platform/shell.h"
 #include "real_core_rig.h"
-#include "user_centre_fakes.h"
 
 namespace vusk::panel_api {
 namespace {
@@ -57,7 +57,7 @@ class HomeActionsTest : public AccountSessionTest {
   test::RecordingToasts toasts;
   HeldDialogs dialogs;
   GlobalNavigator navigator;
-  test_fakes::FixtureScreenSdk screenSdk{sdk};
+  test_fakes::FixtureSdkReadiness screenSdk{sdk};
   test_fakes::CountingRefresher refresher;
   std::unique_ptr<NoticesHolderSource> holderSource;
 };

@@ -26,10 +26,13 @@
 #include "panel_api/commerce/payment_notifier.h"
 #include "panel_api/commerce/payment_state.h"
 #include "panel_api/commerce/payment_waiting.h"
+#include "panel_page_fakes.h"
 #include "platform/shell.h"
 #include "support/log_capture.h"
 
 namespace vusk::panel_api {
+
+using test_fakes::FixtureSdkReadiness;
 
 // Completes on the next turn of the event loop.
 inline QCoro::Task<void> nextLoopTurn() {
@@ -115,17 +118,6 @@ class TestOverlayHost : public PaymentOverlayHost {
   int inserted = 0;
   int removed = 0;
   int frames = 0;
-};
-
-struct FixtureSdkReadiness final : SdkReadiness {
-  explicit FixtureSdkReadiness(board::BoardSdk& s) : sdk(s) {}
-  QCoro::Task<void> ensureSdkReady(board::SdkReadyLogTexts) override {
-    ++waits;
-    if (!sdk.isInitialized()) throw SdkNotReadyException();
-    co_return;
-  }
-  board::BoardSdk& sdk;
-  int waits = 0;
 };
 
 struct RecordingClipboard final : ClipboardWriter {

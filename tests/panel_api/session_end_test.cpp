@@ -314,8 +314,8 @@ class SessionEndTest : public ControllerImportRig, public ::testing::WithParamIn
             .sdk = &noSdkWait, .refresher = &noRefresh, .prefs = &prefs, .clock = &clock});
     return container.read(noticesNotifierProvider);
   }
-  struct NoSdkWait final : ScreenSdkWait {
-    QCoro::Task<void> ensureSdkReadyForScreen() override { co_return; }
+  struct NoSdkWait final : SdkReadiness {
+    QCoro::Task<void> ensureSdkReady(board::SdkReadyLogTexts) override { co_return; }
     QCoro::Task<void> waitForSdkReady() override { co_return; }
   } noSdkWait;
   struct NoRefresh final : AccountRefresher {

@@ -22,9 +22,9 @@
 #include "panel_api/user_centre/traffic_log.h"
 #include "panel_api/user_centre/user_centre_actions.h"
 #include "panel_api/user_centre/user_centre_deps.h"
+#include "panel_page_fakes.h"
 #include "platform/shell.h"
 #include "support/log_capture.h"
-#include "user_centre_fakes.h"
 
 namespace vusk::panel_api {
 namespace {
@@ -34,7 +34,7 @@ using testbed::Fault;
 using testbed::Flavour;
 
 using test_fakes::CountingRefresher;
-using test_fakes::FixtureScreenSdk;
+using test_fakes::FixtureSdkReadiness;
 
 // Answers dialogs by kind; records every dialog it was asked to show.
 class AnsweringNavigator : public RootNavigator {
@@ -56,7 +56,7 @@ class UserCentreTest : public AccountSessionTest {
   void SetUp() override {
     AccountSessionTest::SetUp();
     v2 = GetParam() == Flavour::V2Board;
-    screenSdk = std::make_unique<FixtureScreenSdk>(sdk);
+    screenSdk = std::make_unique<FixtureSdkReadiness>(sdk);
     container->overrideValue(userCentreDepsProvider, UserCentreDeps{.sdk = screenSdk.get(),
                                                                     .refresher = &refresher,
                                                                     .prefs = prefs.get(),
@@ -132,7 +132,7 @@ class UserCentreTest : public AccountSessionTest {
   }
 
   bool v2 = false;
-  std::unique_ptr<FixtureScreenSdk> screenSdk;
+  std::unique_ptr<FixtureSdkReadiness> screenSdk;
   CountingRefresher refresher;
   AnsweringNavigator navigator;
   std::unique_ptr<board::BoardConfig> boardConfig;

@@ -78,11 +78,6 @@ QString PaymentMap::dataKind() const {
   return QStringLiteral("Null");
 }
 
-QCoro::Task<void> BoardSdkReadiness::ensureSdkReady(board::SdkReadyLogTexts texts) {
-  auto ready = provider_.ensureSdkReady(std::move(texts));
-  co_await std::move(ready);
-}
-
 QCoro::Task<void> AccountPaymentRefresh::refreshAfterPayment() {
   auto refreshing = refresh_.refreshAfterPayment();
   co_await std::move(refreshing);

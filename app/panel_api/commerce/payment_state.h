@@ -18,6 +18,7 @@
 #include "models/domain_entities.h"
 #include "models/panel_json.h"
 #include "panel/board_sdk.h"
+#include "panel_api/client/sdk_readiness.h"
 
 namespace vusk::panel_api {
 
@@ -83,24 +84,6 @@ struct PaymentMethodChoice {
 };
 
 // ---- what the commerce operations reach outside the panel layer ---------------------------
-
-// The panel SDK's readiness wait: returns when the SDK is initialised, else rebuilds it within
-// 10 s and throws SdkNotReadyException when it is still not ready.
-class SdkReadiness {
- public:
-  virtual ~SdkReadiness() = default;
-  virtual QCoro::Task<void> ensureSdkReady(board::SdkReadyLogTexts texts) = 0;
-};
-
-// The app's SDK provider as the readiness wait.
-class BoardSdkReadiness final : public SdkReadiness {
- public:
-  explicit BoardSdkReadiness(board::BoardSdkProvider& provider) : provider_(provider) {}
-  QCoro::Task<void> ensureSdkReady(board::SdkReadyLogTexts texts) override;
-
- private:
-  board::BoardSdkProvider& provider_;
-};
 
 // The account refresh after a payment: both records, then a forced import of the subscription.
 class PaymentRefresh {

@@ -60,7 +60,7 @@ QCoro::Task<void> CheckInEntryModel::loadStatus() {
   try {
     if (!container_) co_return;
     QPointer<state::Container> c = container_;
-    auto ready = userCentreDeps(*c).sdk->ensureSdkReadyForScreen();
+    auto ready = userCentreDeps(*c).sdk->ensureSdkReady(board::SdkReadyLogTexts::screen());
     co_await std::move(ready);
     if (!c) co_return;
     auto reading = readPanelSdk(*c);
@@ -83,7 +83,7 @@ QCoro::Task<void> CheckInEntryModel::checkInAction() {
   auto stillShown = [p] { return p && p->shown_; };
   bool reload = false;
   try {
-    auto ready = userCentreDeps(*c).sdk->ensureSdkReadyForScreen();
+    auto ready = userCentreDeps(*c).sdk->ensureSdkReady(board::SdkReadyLogTexts::screen());
     co_await std::move(ready);
     if (!c) throw board::StateError(QStringLiteral("the state container is gone"));
     auto reading = readPanelSdk(*c);

@@ -154,7 +154,7 @@ QCoro::Task<void> DevicesPageModel::fetchDeviceSessions(bool toastOnFailure) {
   emit changed();
   try {
     const UserCentreDeps deps = userCentreDeps(*c);
-    auto ready = deps.sdk->ensureSdkReadyForScreen();
+    auto ready = deps.sdk->ensureSdkReady(board::SdkReadyLogTexts::screen());
     co_await std::move(ready);
     if (!c) co_return;
     auto reading = readPanelSdk(*c);
@@ -217,7 +217,7 @@ QCoro::Task<void> DevicesPageModel::kickDeviceAction(QString sessionId) {
   emit p->changed();
   const QString failed = userMessage("mineSessionKickFailed", "Failed to sign out the device");
   try {
-    auto ready = userCentreDeps(*c).sdk->ensureSdkReadyForScreen();
+    auto ready = userCentreDeps(*c).sdk->ensureSdkReady(board::SdkReadyLogTexts::screen());
     co_await std::move(ready);
     if (!c) throw board::StateError(QStringLiteral("the state container is gone"));
     auto reading = readPanelSdk(*c);
@@ -269,7 +269,7 @@ QCoro::Task<void> DevicesPageModel::signOutOtherDevicesAction() {
   std::exception_ptr failure;
   try {
     const UserCentreDeps deps = userCentreDeps(*c);
-    auto ready = deps.sdk->ensureSdkReadyForScreen();
+    auto ready = deps.sdk->ensureSdkReady(board::SdkReadyLogTexts::screen());
     co_await std::move(ready);
     auto identifying = board::installId(*deps.prefs);
     const QString id = co_await std::move(identifying);

@@ -284,7 +284,7 @@ QCoro::Task<void> MinePageModel::openWebDashboard() {
   }};
   const QString failed = userMessage("mineWebQuickLoginFailed", "Failed to open the web dashboard");
   try {
-    auto ready = userCentreDeps(*c).sdk->ensureSdkReadyForScreen();
+    auto ready = userCentreDeps(*c).sdk->ensureSdkReady(board::SdkReadyLogTexts::screen());
     co_await std::move(ready);
     if (!c) co_return;
     auto reading = readPanelSdk(*c);
@@ -323,7 +323,7 @@ QCoro::Task<void> MinePageModel::resetSubscriptionAction() {
   const QString failed = userMessage("mineResetSubscriptionFailed", "Failed to reset subscription");
   try {
     const UserCentreDeps deps = userCentreDeps(*c);
-    auto ready = deps.sdk->ensureSdkReadyForScreen();
+    auto ready = deps.sdk->ensureSdkReady(board::SdkReadyLogTexts::screen());
     co_await std::move(ready);
     if (!c) co_return;
     auto reading = readPanelSdk(*c);

@@ -5,16 +5,6 @@
 
 namespace vusk::panel_api {
 
-QCoro::Task<void> ProviderScreenSdkWait::ensureSdkReadyForScreen() {
-  auto ready = provider_.ensureSdkReady(board::SdkReadyLogTexts::screen());
-  co_await std::move(ready);
-}
-
-QCoro::Task<void> ProviderScreenSdkWait::waitForSdkReady() {
-  auto ready = provider_.waitForSdkReady();
-  co_await std::move(ready);
-}
-
 const state::HolderDef<UserCentreDeps> userCentreDepsProvider{
     QString(), [](state::Ref&) -> UserCentreDeps {
       throw board::StateError(QStringLiteral(

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the user-centre pages are given by the shell, for tests on the account fixture: the SDK
-// the fixture initialised as the pages' wait, and an account refresher that records its calls.
+// What the panel pages and commerce operations are given by the shell, for tests on the account
+// fixture: the SDK the fixture initialised as the readiness wait, and an account refresher that
+// records its calls.
 
 #include <vector>
 
@@ -10,13 +11,14 @@
 #include "models/exceptions.h"
 #include "panel/board_sdk.h"
 #include "panel_api/account/account_notifier.h"
-#include "panel_api/user_centre/user_centre_deps.h"
+#include "panel_api/client/sdk_readiness.h"
 
 namespace vusk::panel_api::test_fakes {
 
-struct FixtureScreenSdk final : ScreenSdkWait {
-  explicit FixtureScreenSdk(board::BoardSdk& s) : sdk(s) {}
-  QCoro::Task<void> ensureSdkReadyForScreen() override {
+// The SDK the fixture initialised as the readiness wait: never builds, counts both waits.
+struct FixtureSdkReadiness final : SdkReadiness {
+  explicit FixtureSdkReadiness(board::BoardSdk& s) : sdk(s) {}
+  QCoro::Task<void> ensureSdkReady(board::SdkReadyLogTexts) override {
     ++waits;
     if (!sdk.isInitialized()) throw SdkNotReadyException();
     co_return;
