@@ -60,11 +60,9 @@ QCoro::Task<void> CheckInEntryModel::loadStatus() {
   try {
     if (!container_) co_return;
     QPointer<state::Container> c = container_;
-    auto ready = userCentreDeps(*c).sdk->ensureSdkReady(board::SdkReadyLogTexts::screen());
-    co_await std::move(ready);
-    if (!c) co_return;
-    auto reading = readPanelSdk(*c);
+    auto reading = panelServicesForScreen(c);
     PanelServices* services = co_await std::move(reading);
+    if (!services) co_return;
     auto fetching = services->accountApi().fetchCheckInStatus();
     CheckInStatus status = co_await std::move(fetching);
     loaded = std::move(status);
@@ -83,11 +81,9 @@ QCoro::Task<void> CheckInEntryModel::checkInAction() {
   auto stillShown = [p] { return p && p->shown_; };
   bool reload = false;
   try {
-    auto ready = userCentreDeps(*c).sdk->ensureSdkReady(board::SdkReadyLogTexts::screen());
-    co_await std::move(ready);
-    if (!c) throw board::StateError(QStringLiteral("the state container is gone"));
-    auto reading = readPanelSdk(*c);
+    auto reading = panelServicesForScreen(c);
     PanelServices* services = co_await std::move(reading);
+    if (!services) throw board::StateError(QStringLiteral("the state container is gone"));
     auto checking = services->accountApi().checkIn();
     const CheckInResult result = co_await std::move(checking);
     if (!stillShown()) {

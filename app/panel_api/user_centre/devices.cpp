@@ -154,11 +154,9 @@ QCoro::Task<void> DevicesPageModel::fetchDeviceSessions(bool toastOnFailure) {
   emit changed();
   try {
     const UserCentreDeps deps = userCentreDeps(*c);
-    auto ready = deps.sdk->ensureSdkReady(board::SdkReadyLogTexts::screen());
-    co_await std::move(ready);
-    if (!c) co_return;
-    auto reading = readPanelSdk(*c);
+    auto reading = panelServicesForScreen(c);
     PanelServices* services = co_await std::move(reading);
+    if (!services) co_return;
     panel::UserService& users = services->userService();
     // The count and the list at the same time.
     auto online = startTask<std::optional<panel::OnlineDevices>>(users.fetchOnlineDevices());
@@ -217,11 +215,9 @@ QCoro::Task<void> DevicesPageModel::kickDeviceAction(QString sessionId) {
   emit p->changed();
   const QString failed = userMessage("mineSessionKickFailed", "Failed to sign out the device");
   try {
-    auto ready = userCentreDeps(*c).sdk->ensureSdkReady(board::SdkReadyLogTexts::screen());
-    co_await std::move(ready);
-    if (!c) throw board::StateError(QStringLiteral("the state container is gone"));
-    auto reading = readPanelSdk(*c);
+    auto reading = panelServicesForScreen(c);
     PanelServices* services = co_await std::move(reading);
+    if (!services) throw board::StateError(QStringLiteral("the state container is gone"));
     auto removing = services->userService().removeActiveSession(id);
     const bool removed = co_await std::move(removing);
     if (removed) {

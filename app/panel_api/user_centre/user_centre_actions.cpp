@@ -284,11 +284,9 @@ QCoro::Task<void> MinePageModel::openWebDashboard() {
   }};
   const QString failed = userMessage("mineWebQuickLoginFailed", "Failed to open the web dashboard");
   try {
-    auto ready = userCentreDeps(*c).sdk->ensureSdkReady(board::SdkReadyLogTexts::screen());
-    co_await std::move(ready);
-    if (!c) co_return;
-    auto reading = readPanelSdk(*c);
+    auto reading = panelServicesForScreen(c);
     PanelServices* services = co_await std::move(reading);
+    if (!services) co_return;
     auto fetching = services->userService().fetchQuickLoginUrl();
     const std::string url = co_await std::move(fetching);
     if (!openExternalLink(QString::fromStdString(url))) showErrorToast(failed);
@@ -323,11 +321,9 @@ QCoro::Task<void> MinePageModel::resetSubscriptionAction() {
   const QString failed = userMessage("mineResetSubscriptionFailed", "Failed to reset subscription");
   try {
     const UserCentreDeps deps = userCentreDeps(*c);
-    auto ready = deps.sdk->ensureSdkReady(board::SdkReadyLogTexts::screen());
-    co_await std::move(ready);
-    if (!c) co_return;
-    auto reading = readPanelSdk(*c);
+    auto reading = panelServicesForScreen(c);
     PanelServices* services = co_await std::move(reading);
+    if (!services) co_return;
     auto resetting = services->accountApi().resetSubscribeLink();
     const bool reset = co_await std::move(resetting);
     if (!reset) {

@@ -2,6 +2,7 @@
 
 #include "panel/board_sdk.h"
 #include "panel/panel_errors.h"
+#include "panel_api/user_centre/panel_holders.h"
 
 namespace vusk::panel_api {
 
@@ -23,6 +24,16 @@ const UserCentreDeps& userCentreDeps(state::Container& container) {
     throw board::StateError(QStringLiteral("userCentreDepsProvider lacks ") +
                             QLatin1String(missing));
   return d;
+}
+
+QCoro::Task<PanelServices*> panelServicesForScreen(QPointer<state::Container> container) {
+  if (!container) co_return nullptr;
+  auto ready = userCentreDeps(*container).sdk->ensureSdkReady(board::SdkReadyLogTexts::screen());
+  co_await std::move(ready);
+  if (!container) co_return nullptr;
+  auto reading = readPanelSdk(*container);
+  PanelServices* services = co_await std::move(reading);
+  co_return container ? services : nullptr;
 }
 
 }  // namespace vusk::panel_api

@@ -4,6 +4,8 @@
 // refresh, the preference store (the install id) and the clock of their timers. The
 // composition root wires them once; tests put fakes in.
 
+#include <QPointer>
+
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
@@ -17,6 +19,7 @@ class PreferencesStore;
 namespace vusk::panel_api {
 
 class AccountRefresher;
+class PanelServices;
 
 // Every pointer is required and must outlive the container that holds it.
 struct UserCentreDeps {
@@ -31,5 +34,9 @@ struct UserCentreDeps {
 extern const state::HolderDef<UserCentreDeps> userCentreDepsProvider;
 // The wired parts; throws board::StateError naming the first missing one.
 const UserCentreDeps& userCentreDeps(state::Container& container);
+
+// The panel services once the SDK is ready for a page (built when needed): none when the
+// container went during the wait; the wait's failure passes on.
+QCoro::Task<PanelServices*> panelServicesForScreen(QPointer<state::Container> container);
 
 }  // namespace vusk::panel_api
