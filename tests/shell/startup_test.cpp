@@ -301,7 +301,8 @@ TEST_F(StartupTest, LastRunVersionRules) {
 TEST(RootApp, LoadsOffscreenWithoutWarningsAndSwitchesOnce) {
   QQmlEngine engine;
   RootAppState state;
-  const BootSplashColors colors = bootSplashColors(std::nullopt, {});
+  const BootSplashColors colors = bootSplashColors(std::nullopt);
+  EXPECT_NE(colors.gradient[1], colors.gradient[0]) << "the second stop is the accent's own tone";
   ASSERT_EQ(colors.gradient.size(), 3);
   EXPECT_EQ(colors.gradient[0], "#2563EB");
   EXPECT_EQ(colors.gradient[2], "#0B1120");
@@ -324,9 +325,12 @@ TEST(RootApp, LoadsOffscreenWithoutWarningsAndSwitchesOnce) {
   EXPECT_FALSE(splash->property("visible").toBool());
   EXPECT_TRUE(app->property("visible").toBool());
 
-  const BootSplashColors branded = bootSplashColors(QColor(0x11, 0x22, 0x33), {});
+  const BootSplashColors branded = bootSplashColors(QColor(0x11, 0x22, 0x33));
   EXPECT_EQ(branded.gradient, (QStringList{"#112233", "#112233"}));
+  EXPECT_EQ(branded.foreground, "#FFFFFF");
   EXPECT_FALSE(branded.glow);
+  // On a pale brand colour the text turns dark.
+  EXPECT_EQ(bootSplashColors(QColor(0xFF, 0xF5, 0xC0)).foreground, "#1B2140");
 }
 
 TEST(FirstFrameWatchdogTest, MarksTheFirstFramesAndWarnsOnceWithoutARasterisedFrame) {

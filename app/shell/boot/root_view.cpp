@@ -10,6 +10,7 @@
 #include "panel_api/account/account_store.h"
 #include "shell/boot/boot_log.h"
 #include "shell/boot/startup.h"
+#include "ui_kit/theme/colour_math.h"
 
 namespace vusk::shell {
 
@@ -28,22 +29,19 @@ QCoro::Task<void> runAndMark(QPointer<RootAppState> state, BootSequenceParts par
 
 QUrl rootAppUrl() { return QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/RootApp.qml")); }
 
-BootSplashColors bootSplashColors(const std::optional<QColor>& buildBrandColor,
-                                  const AccentTones& tones) {
+BootSplashColors bootSplashColors(const std::optional<QColor>& buildBrandColor) {
   BootSplashColors c;
   auto hex = [](const QColor& color) { return color.name(QColor::HexRgb).toUpper(); };
   if (buildBrandColor) {
     c.gradient = {hex(*buildBrandColor), hex(*buildBrandColor)};
-    c.foreground = hex(tones.foregroundForAccent ? tones.foregroundForAccent(*buildBrandColor)
-                                                 : QColor(Qt::white));
+    c.foreground = hex(QColor::fromRgba(ui::foregroundForAccent(buildBrandColor->rgba())));
     c.glow = false;
     return c;
   }
   const QColor accent(0x25, 0x63, 0xEB);
-  const QColor secondary = tones.secondaryTone ? tones.secondaryTone(accent) : accent;
+  const QColor secondary = QColor::fromRgba(ui::secondaryTone(accent.rgba()));
   c.gradient = {hex(accent), hex(secondary), QStringLiteral("#0B1120")};
-  c.foreground =
-      hex(tones.foregroundForAccent ? tones.foregroundForAccent(secondary) : QColor(Qt::white));
+  c.foreground = hex(QColor::fromRgba(ui::foregroundForAccent(secondary.rgba())));
   c.glow = true;
   return c;
 }

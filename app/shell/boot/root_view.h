@@ -28,13 +28,8 @@ struct BootSplashColors {
   bool glow = true;
 };
 // Without a build brand colour: #2563EB, its secondary tone and #0B1120; the foreground for
-// that secondary tone. The tone functions come from the theme.
-struct AccentTones {
-  std::function<QColor(const QColor&)> secondaryTone;
-  std::function<QColor(const QColor&)> foregroundForAccent;
-};
-BootSplashColors bootSplashColors(const std::optional<QColor>& buildBrandColor,
-                                  const AccentTones& tones);
+// that secondary tone (the theme's tone rules).
+BootSplashColors bootSplashColors(const std::optional<QColor>& buildBrandColor);
 
 class RootView {
  public:

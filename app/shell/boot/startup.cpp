@@ -184,7 +184,7 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
   RootView::Inputs inputs;
   inputs.hasTokenAtStart = hasToken;
   inputs.prefs = prefs;
-  inputs.colors = bootSplashColors(std::nullopt, parts.tones);
+  inputs.colors = bootSplashColors(std::nullopt);
   auto view = std::make_unique<RootView>(std::move(inputs));
   if (!view->root())
     throw std::runtime_error("RootApp did not load: " +

@@ -53,7 +53,6 @@ struct StartupParts {
   DownloadBackoff* backoff = nullptr;
   // The active skin's identifier (default: the build's).
   QString skinId;
-  AccentTones tones;
   // The boot sequence's parts; the start-up fills what it owns (the preference store).
   BootSequenceParts boot;
 };
