@@ -16,9 +16,12 @@
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
 
+#include "settings_actions/settings_actions.h"
+#include "settings_actions/settings_holders.h"
 #include "support/qml_load.h"
 #include "ui_kit/skins/icon_remap.h"
 #include "ui_kit/skins/skin_components.h"
+#include "ui_kit/theme/brand_colour.h"
 #include "ui_kit/theme/palettes.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -31,6 +34,7 @@ class SkinsQml : public ::testing::Test {
   void TearDown() override {
     setBuildTimeSkinId(kBuildTimeSkinId);
     setDarkActive(true);
+    setAppUserBrandColor(std::nullopt);
     clearSkinComponents();
   }
 };
@@ -96,6 +100,30 @@ TEST_F(SkinsQml, ThemeAnswersIconsFramesAndPieces) {
   EXPECT_EQ(home.value("family").toString(), "Material Design Icons");
   EXPECT_EQ(home.value("glyph").toString().toUcs4(), QList<uint>{0xF2DC});
   EXPECT_EQ(root->property("shell").toUrl(), shell);
+}
+
+TEST_F(SkinsQml, BrandColourHooksReachTheBindings) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  test::QmlLoadResult r = test::loadQml(engine, writeScene("Brand.qml", R"(
+      import QtQuick
+      import Vusk.UiKit
+      Item { property color accent: Theme.accentColor; property color card: Theme.cardColor })"));
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  QObject* root = r.object.get();
+  EXPECT_EQ(root->property("accent").value<QColor>().rgba(), 0xFFA0B5E3u);
+
+  SettingsActionHooks hooks;
+  bindBrandColourHooks(hooks);
+  EXPECT_TRUE(hooks.isNonClassicSkin());
+  hooks.setGlobalAccentColor(0xFFC0392B);
+  EXPECT_EQ(root->property("accent").value<QColor>().rgba(), *shieldPalette().accent);
+  EXPECT_EQ(root->property("card").value<QColor>().rgba(), *shieldPalette().surface);
+  EXPECT_NE(*shieldPalette().accent, 0xFFA0B5E3u);
+  hooks.setGlobalAccentColor(std::nullopt);
+  EXPECT_EQ(root->property("accent").value<QColor>().rgba(), 0xFFA0B5E3u);
+  setBuildTimeSkinId("classic");
+  EXPECT_FALSE(hooks.isNonClassicSkin());
 }
 
 TEST_F(SkinsQml, SystemStyleGlyphDrawsOnTheSoftwareBackend) {

@@ -11,6 +11,7 @@
 #include "settings_actions/settings_holders.h"
 #include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/skin.h"
+#include "ui_kit/theme/theme_singleton.h"
 
 namespace vusk::ui {
 
@@ -98,6 +99,7 @@ QCoro::Task<void> setUserBrandColor(state::Container& container, PreferencesStor
       colour ? std::optional<std::int64_t>(qint64(*colour)) : std::nullopt;
   setAppUserBrandColor(argb);
   container.holder(holders::brandColorHolder).set(argb);
+  notifyBrandColourChanged();
   const QString key = QString::fromLatin1(kBrandColorKey);
   try {
     if (argb)
@@ -107,6 +109,17 @@ QCoro::Task<void> setUserBrandColor(state::Container& container, PreferencesStor
   } catch (...) {
     // The in-memory colour stays; the next pick writes again.
   }
+}
+
+void notifyBrandColourChanged() { ThemeSingleton::refreshAll(); }
+
+void bindBrandColourHooks(SettingsActionHooks& hooks) {
+  hooks.isNonClassicSkin = [] { return !isClassicSkinActive(); };
+  // The settings action stores the colour and its holder itself; the look re-reads it.
+  hooks.setGlobalAccentColor = [](std::optional<std::int64_t> argb) {
+    setAppUserBrandColor(argb);
+    notifyBrandColourChanged();
+  };
 }
 
 }  // namespace vusk::ui

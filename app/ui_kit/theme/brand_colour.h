@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 namespace vusk {
+struct SettingsActionHooks;
 class PreferencesStore;
 class SharedPreferences;
 namespace state {
@@ -49,5 +50,10 @@ void loadUserBrandColor(const SharedPreferences& prefs);
 // before the preference is written; a failing write is ignored.
 QCoro::Task<void> setUserBrandColor(state::Container& container, PreferencesStore& prefs,
                                     std::optional<QRgb> colour);
+
+// Called after the brand colour changed: every Theme singleton reads its tokens afresh.
+void notifyBrandColourChanged();
+// The brand-colour hooks of the settings actions: the skin test and the accent change.
+void bindBrandColourHooks(SettingsActionHooks& hooks);
 
 }  // namespace vusk::ui

@@ -1,5 +1,7 @@
 #include "ui_kit/theme/theme_singleton.h"
 
+#include <vector>
+
 #include "ui_kit/skins/icon_remap.h"
 #include "ui_kit/skins/remaps.h"
 #include "ui_kit/skins/skin_answers.h"
@@ -12,9 +14,23 @@ namespace vusk::ui {
 
 namespace {
 QColor colourOf(QRgb argb) { return QColor::fromRgba(argb); }
+std::vector<ThemeSingleton*>& liveInstances() {
+  static std::vector<ThemeSingleton*> instances;
+  return instances;
+}
 }  // namespace
 
-ThemeSingleton::ThemeSingleton(QObject* parent) : QObject(parent) { registerGlyphFonts(); }
+ThemeSingleton::ThemeSingleton(QObject* parent) : QObject(parent) {
+  registerGlyphFonts();
+  liveInstances().push_back(this);
+}
+
+ThemeSingleton::~ThemeSingleton() { std::erase(liveInstances(), this); }
+
+void ThemeSingleton::refreshAll() {
+  const auto instances = liveInstances();
+  for (ThemeSingleton* theme : instances) theme->refresh();
+}
 
 bool ThemeSingleton::dark() const { return isDarkActive(); }
 

@@ -49,6 +49,9 @@ class ThemeSingleton : public QObject {
 
  public:
   explicit ThemeSingleton(QObject* parent = nullptr);
+  ~ThemeSingleton() override;
+  // Every live instance refreshes (one per QML engine).
+  static void refreshAll();
 
   int revision() const { return revision_; }
   bool dark() const;
