@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QString>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <unordered_map>
 

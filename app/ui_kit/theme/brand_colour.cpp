@@ -20,15 +20,14 @@ std::string& brandTextVariable() {
   static std::string text(kBuiltInBrandColorText);
   return text;
 }
-// The parse of the current text, kept with the text it was made from.
-struct ParsedText {
-  std::string text;
-  std::optional<QRgb> colour;
-};
-ParsedText& parsedVariable() {
-  static ParsedText parsed{std::string(kBuiltInBrandColorText),
-                           static_cast<QRgb>(kDefaultBrandColor)};
-  return parsed;
+std::optional<QRgb> parsed(std::string_view text) {
+  const auto argb = parseHexColor(QString::fromUtf8(text.data(), qsizetype(text.size())));
+  return argb ? std::optional<QRgb>(static_cast<QRgb>(*argb)) : std::nullopt;
+}
+// The parse of the current text, made when the text is set.
+std::optional<QRgb>& parsedVariable() {
+  static std::optional<QRgb> colour = parsed(kBuiltInBrandColorText);
+  return colour;
 }
 }  // namespace
 
@@ -36,12 +35,10 @@ std::string_view buildTimeBrandColorText() { return brandTextVariable(); }
 
 void setBuildTimeBrandColorText(std::string_view text) {
   brandTextVariable() = std::string(text);
-  const auto parsed = parseHexColor(QString::fromUtf8(text.data(), qsizetype(text.size())));
-  parsedVariable() = {std::string(text),
-                      parsed ? std::optional<QRgb>(static_cast<QRgb>(*parsed)) : std::nullopt};
+  parsedVariable() = parsed(text);
 }
 
-std::optional<QRgb> buildTimeBrandColor() { return parsedVariable().colour; }
+std::optional<QRgb> buildTimeBrandColor() { return parsedVariable(); }
 
 std::optional<QRgb> userBrandColor() {
   const auto argb = appUserBrandColor();
