@@ -39,6 +39,7 @@ void setBuildTimeBrandColorText(std::string_view text) {
 }
 
 std::optional<QRgb> buildTimeBrandColor() { return parsedVariable(); }
+bool isDefaultBrandColorValid() { return parsedVariable().has_value(); }
 
 std::optional<QRgb> userBrandColor() {
   const auto argb = appUserBrandColor();
@@ -111,7 +112,7 @@ QCoro::Task<void> setUserBrandColor(state::Container& container, PreferencesStor
 void notifyBrandColourChanged() { ThemeSingleton::refreshAll(); }
 
 void bindBrandColourHooks(SettingsActionHooks& hooks) {
-  hooks.isNonClassicSkin = [] { return !isClassicSkinActive(); };
+  hooks.isNonClassicSkin = [] { return isNonClassicSkin(); };
   // The settings action stores the colour and its holder itself; the look re-reads it.
   hooks.setGlobalAccentColor = [](std::optional<std::int64_t> argb) {
     setAppUserBrandColor(argb);

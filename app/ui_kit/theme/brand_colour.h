@@ -29,7 +29,9 @@ std::string_view buildTimeBrandColorText();
 void setBuildTimeBrandColorText(std::string_view text);
 
 std::optional<QRgb> buildTimeBrandColor();  // the text parsed
-std::optional<QRgb> userBrandColor();       // the user's choice
+// The build-time text parses.
+bool isDefaultBrandColorValid();
+std::optional<QRgb> userBrandColor();  // the user's choice
 // A user colour is set, or the build-time text parses.
 bool hasBrandColor();
 // The user's choice, else the build-time colour, else the active skin's accent.

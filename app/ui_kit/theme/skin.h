@@ -97,6 +97,8 @@ void setBuildTimeSkinId(std::string_view id);
 // The skin whose id equals the build-time id, trimmed and in lower case; else "classic".
 const Skin& activeSkin();
 bool isClassicSkinActive();
+// Whether any skin other than the stock look is in force.
+inline bool isNonClassicSkin() { return !isClassicSkinActive(); }
 
 // The process-wide dark flag (true until the app root publishes the first brightness).
 bool isDarkActive();
