@@ -16,6 +16,8 @@
 #include "startup_fixture.h"
 #include "support/await.h"
 #include "support/issue_capture.h"
+#include "ui_kit/theme/brand_colour.h"
+#include "ui_kit/theme/skin.h"
 
 namespace vusk::shell {
 namespace {
@@ -288,12 +290,14 @@ TEST_F(StartupFixture, BrandColourIsReadOnlyForSkinsOtherThanClassic) {
   auto prefs = SharedPreferences::load(tempPath("prefs.json"));
   prefs->setString(QStringLiteral("brand_color_user_v1"), QStringLiteral("FF8800"));
   setAppUserBrandColor(std::nullopt);
-  loadUserBrandColor(*prefs, false);
+  ui::setBuildTimeSkinId("classic");
+  ui::loadUserBrandColor(*prefs);
   EXPECT_EQ(appUserBrandColor(), std::nullopt);
-  loadUserBrandColor(*prefs, true);
+  ui::setBuildTimeSkinId(ui::kBuildTimeSkinId);
+  ui::loadUserBrandColor(*prefs);
   EXPECT_EQ(appUserBrandColor(), std::optional<std::int64_t>(0xFFFF8800));
   prefs->setString(QStringLiteral("brand_color_user_v1"), QStringLiteral("nope"));
-  loadUserBrandColor(*prefs, true);
+  ui::loadUserBrandColor(*prefs);
   EXPECT_EQ(appUserBrandColor(), std::nullopt);
   setAppUserBrandColor(std::nullopt);
 }

@@ -25,6 +25,8 @@
 #include "shell/boot/stored_state_restore.h"
 #include "shell/boot/webview_environment.h"
 #include "state/global_app_state.h"
+#include "ui_kit/theme/brand_colour.h"
+#include "ui_kit/theme/skin.h"
 
 namespace vusk::shell {
 
@@ -177,8 +179,8 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
   watchdogSlot() = std::make_unique<FirstFrameWatchdog>(clock);
   watchdogSlot()->arm();
   // 16
-  const std::string_view skin = activeSkin(parts.skinId.toStdString());
-  loadUserBrandColor(*prefs, skin != kClassicSkinId);
+  if (!parts.skinId.isEmpty()) ui::setBuildTimeSkinId(parts.skinId.toStdString());
+  ui::loadUserBrandColor(*prefs);
   loadDirectDeadMap(prefs, parts.backoff ? *parts.backoff : downloadBackoff(), clock);
   // 17
   RootView::Inputs inputs;

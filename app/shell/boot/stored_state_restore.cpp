@@ -3,21 +3,10 @@
 #include <limits>
 
 #include "net/download_backoff.h"
-#include "settings_actions/settings_actions.h"
-#include "settings_actions/settings_holders.h"
 
 namespace vusk::shell {
 
 using Json = nlohmann::ordered_json;
-
-void loadUserBrandColor(const SharedPreferences& prefs, bool nonClassicSkin) {
-  if (!nonClassicSkin) return;
-  try {
-    const std::optional<QString> text = prefs.getString(QString::fromLatin1(kBrandColorKey));
-    setAppUserBrandColor(parseHexColor(text.value_or(QString())));
-  } catch (...) {
-  }
-}
 
 void restoreDownloadBackoff(const Json& value, DownloadBackoff& backoff, Clock& clock) {
   if (!value.is_object()) return;

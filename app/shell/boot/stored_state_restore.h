@@ -1,7 +1,7 @@
 #pragma once
 
 // Values the start-up takes back from the preference store before the first screen: the
-// user's brand colour and the table of direct downloads that recently failed.
+// table of direct downloads that recently failed (the user's brand colour is the UI kit's).
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -19,10 +19,6 @@ inline constexpr const char* kDirectDeadKey = "vusk_direct_dead_v1";
 // A block restored at start lasts at most this long: the first step of the back-off, so an
 // entry written just before a long pause does not keep a host blocked for half an hour.
 inline constexpr Millis kRestoredBlockLimit{5 * 60 * 1000};
-
-// Only for a skin other than the classic one: the colour stored under "brand_color_user_v1"
-// becomes the app's user brand colour (none when missing or unreadable).
-void loadUserBrandColor(const SharedPreferences& prefs, bool nonClassicSkin);
 
 // The persisted table as the start-up reads it: for each member whose value is an object with
 // an integer "until" after now, the block until then (at most now + 5 minutes) and the streak

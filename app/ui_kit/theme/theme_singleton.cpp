@@ -1,5 +1,11 @@
 #include "ui_kit/theme/theme_singleton.h"
 
+#include <vector>
+
+#include "ui_kit/skins/icon_remap.h"
+#include "ui_kit/skins/remaps.h"
+#include "ui_kit/skins/skin_answers.h"
+#include "ui_kit/skins/skin_components.h"
 #include "ui_kit/theme/accent_theme.h"
 #include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/skin.h"
@@ -8,9 +14,23 @@ namespace vusk::ui {
 
 namespace {
 QColor colourOf(QRgb argb) { return QColor::fromRgba(argb); }
+std::vector<ThemeSingleton*>& liveInstances() {
+  static std::vector<ThemeSingleton*> instances;
+  return instances;
+}
 }  // namespace
 
-ThemeSingleton::ThemeSingleton(QObject* parent) : QObject(parent) {}
+ThemeSingleton::ThemeSingleton(QObject* parent) : QObject(parent) {
+  registerGlyphFonts();
+  liveInstances().push_back(this);
+}
+
+ThemeSingleton::~ThemeSingleton() { std::erase(liveInstances(), this); }
+
+void ThemeSingleton::refreshAll() {
+  const auto instances = liveInstances();
+  for (ThemeSingleton* theme : instances) theme->refresh();
+}
 
 bool ThemeSingleton::dark() const { return isDarkActive(); }
 
@@ -39,6 +59,71 @@ QColor ThemeSingleton::textPrimaryColor() const { return colourOf(skinTextPrimar
 double ThemeSingleton::radiusSmall() const { return skinRadiusSmall(); }
 double ThemeSingleton::radiusMedium() const { return skinRadiusMedium(); }
 double ThemeSingleton::radiusLarge() const { return skinRadiusLarge(); }
+QColor ThemeSingleton::cardColor() const { return colourOf(skinCardColor()); }
+QColor ThemeSingleton::pageBackgroundColor() const { return colourOf(ui::pageBackgroundColor()); }
+QColor ThemeSingleton::onAccentColor() const { return colourOf(skinOnAccentColor()); }
+QColor ThemeSingleton::textSecondaryColor() const { return colourOf(skinTextSecondaryColor()); }
+QColor ThemeSingleton::dividerColor() const { return colourOf(skinDividerColor()); }
+bool ThemeSingleton::hasBrandColor() const { return ui::hasBrandColor(); }
+QColor ThemeSingleton::brandAccentColor() const { return colourOf(ui::accentColor()); }
+QString ThemeSingleton::iconStyle() const {
+  switch (activeSkin().iconStyle) {
+    case SkinIconStyle::systemIconStyle:
+      return QStringLiteral("system");
+    case SkinIconStyle::iconFontStyle:
+      return QStringLiteral("iconFont");
+    case SkinIconStyle::none:
+      break;
+  }
+  return QStringLiteral("none");
+}
+
+QColor ThemeSingleton::dividerOrColor(const QColor& stock) const {
+  return colourOf(ui::dividerOrColor(stock.rgba()));
+}
+QColor ThemeSingleton::frameBackground(bool dark) const {
+  return colourOf(skinFrameBackground(dark));
+}
+QColor ThemeSingleton::homeBackground(bool dark) const {
+  return colourOf(skinHomeBackground(dark));
+}
+QColor ThemeSingleton::linkColor(bool dark) const {
+  return colourOf(skinLinkColor(activeSkin(), dark));
+}
+QVariantList ThemeSingleton::brandGradient(bool dark) const {
+  const auto colours = brandGradientColors(dark);
+  return {colourOf(colours[0]), colourOf(colours[1])};
+}
+
+QVariantMap ThemeSingleton::icon(const QString& stockName) const {
+  const auto stock = stockIcon(stockName.toStdString());
+  if (!stock) return {};
+  const IconGlyph glyph = remapIcon(*stock);
+  const char32_t cp = glyph.codePoint;
+  return {{QStringLiteral("glyph"), QString::fromUcs4(&cp, 1)},
+          {QStringLiteral("family"),
+           QString::fromUtf8(glyph.family.data(), qsizetype(glyph.family.size()))},
+          {QStringLiteral("mirror"), glyph.matchTextDirection}};
+}
+
+QVariantMap ThemeSingleton::sectionFrame(const QString& style, bool dark) const {
+  SectionFrame frame;
+  if (style == QStringLiteral("system"))
+    frame = skinCard(dark);
+  else if (style == QStringLiteral("iconFont"))
+    frame = skinFlatCard(dark);
+  else
+    return {};
+  return {{QStringLiteral("inset"), frame.horizontalInset},
+          {QStringLiteral("fill"), colourOf(frame.fill)},
+          {QStringLiteral("radius"), frame.radius}};
+}
+
+QUrl ThemeSingleton::skinComponent(const QString& part) const {
+  const auto which = skinScreenPartFromName(part.toStdString());
+  if (!which) return {};
+  return activeSkinComponent(*which).value_or(QUrl());
+}
 
 QColor ThemeSingleton::remapColor(const QColor& stock) const {
   return colourOf(ui::remapColor(stock.rgba()));

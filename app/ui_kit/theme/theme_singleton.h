@@ -8,6 +8,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QObject>
+#include <QUrl>
+#include <QVariantList>
 #include <QVariantMap>
 
 namespace vusk::ui {
@@ -35,9 +37,21 @@ class ThemeSingleton : public QObject {
   Q_PROPERTY(double radiusSmall READ radiusSmall NOTIFY changed)
   Q_PROPERTY(double radiusMedium READ radiusMedium NOTIFY changed)
   Q_PROPERTY(double radiusLarge READ radiusLarge NOTIFY changed)
+  // The rest of the palette's tokens, the brand colour's second tone and the icon style.
+  Q_PROPERTY(QColor cardColor READ cardColor NOTIFY changed)
+  Q_PROPERTY(QColor pageBackgroundColor READ pageBackgroundColor NOTIFY changed)
+  Q_PROPERTY(QColor onAccentColor READ onAccentColor NOTIFY changed)
+  Q_PROPERTY(QColor textSecondaryColor READ textSecondaryColor NOTIFY changed)
+  Q_PROPERTY(QColor dividerColor READ dividerColor NOTIFY changed)
+  Q_PROPERTY(bool hasBrandColor READ hasBrandColor NOTIFY changed)
+  Q_PROPERTY(QColor brandAccentColor READ brandAccentColor NOTIFY changed)
+  Q_PROPERTY(QString iconStyle READ iconStyle NOTIFY changed)
 
  public:
   explicit ThemeSingleton(QObject* parent = nullptr);
+  ~ThemeSingleton() override;
+  // Every live instance refreshes (one per QML engine).
+  static void refreshAll();
 
   int revision() const { return revision_; }
   bool dark() const;
@@ -58,6 +72,14 @@ class ThemeSingleton : public QObject {
   double radiusSmall() const;
   double radiusMedium() const;
   double radiusLarge() const;
+  QColor cardColor() const;
+  QColor pageBackgroundColor() const;
+  QColor onAccentColor() const;
+  QColor textSecondaryColor() const;
+  QColor dividerColor() const;
+  bool hasBrandColor() const;
+  QColor brandAccentColor() const;
+  QString iconStyle() const;  // "none", "system" or "iconFont"
 
   Q_INVOKABLE QColor remapColor(const QColor& stock) const;
   Q_INVOKABLE double remapRadius(double radius) const;
@@ -68,6 +90,22 @@ class ThemeSingleton : public QObject {
   // "foreground", "onPrimary", "primaryContainer", "onPrimaryContainer"} for a screen of that
   // brightness whose background is `background`.
   Q_INVOKABLE QVariantMap accentScope(bool dark, const QColor& background) const;
+  // The stock hairline colour through the skin's divider.
+  Q_INVOKABLE QColor dividerOrColor(const QColor& stock) const;
+  // For a screen whose theme has that brightness.
+  Q_INVOKABLE QColor frameBackground(bool dark) const;
+  Q_INVOKABLE QColor homeBackground(bool dark) const;
+  Q_INVOKABLE QColor linkColor(bool dark) const;
+  Q_INVOKABLE QVariantList brandGradient(bool dark) const;
+  // A stock Material icon by name through the active skin's icon style: {"glyph", "family",
+  // "mirror"}; an empty map for a name the kit does not know.
+  Q_INVOKABLE QVariantMap icon(const QString& stockName) const;
+  // A grouped section's frame for "system" (skinCard) or "iconFont" (skinFlatCard):
+  // {"inset", "fill", "radius"}; an empty map for another style.
+  Q_INVOKABLE QVariantMap sectionFrame(const QString& style, bool dark) const;
+  // The active skin's screen piece ("homeShell", "navigationBar", "planCard", "signInLayout",
+  // "pageWrapper"): its component address, or an empty one when the skin has none.
+  Q_INVOKABLE QUrl skinComponent(const QString& part) const;
   // Every token is read afresh (after a brand colour or skin change).
   Q_INVOKABLE void refresh();
 

@@ -1,0 +1,50 @@
+#include "ui_kit/skins/skin_answers.h"
+
+#include "ui_kit/theme/accent_theme.h"
+#include "ui_kit/theme/colour_math.h"
+#include "ui_kit/theme/palettes.h"
+
+namespace vusk::ui {
+
+StatusBarStyle statusBarStyleFor(bool darkPage) {
+  return darkPage ? StatusBarStyle::lightContent : StatusBarStyle::darkContent;
+}
+
+SkinPalette translucentPalette(const SkinPalette& palette) {
+  SkinPalette out = palette;
+  out.surface = qRgba(255, 255, 255, 20);
+  out.surfaceVariant = qRgba(255, 255, 255, 26);
+  return out;
+}
+
+QRgb onBrandGradientColor(bool dark) { return foregroundForAccent(brandGradientColors(dark)[0]); }
+
+QRgb skinLinkColor(const Skin& skin, bool dark) {
+  const std::string_view id = skin.id;
+  if (id == "aurora") return *auroraPalette(dark).accent;
+  if (id == "ios") return *iosPalette(dark).accent;
+  if (id == "plain") return *plainPalette(dark).accent;
+  if (id == "shield") return *shieldPalette(true).accent;
+  if (id == "brand" || id == "orb") return accentBaseColor(dark);
+  return skinAccentColor();
+}
+
+std::optional<StatusBarStyle> skinAppBarStyle(const Skin& skin, bool dark) {
+  const std::string_view id = skin.id;
+  if (id == "shield") return statusBarStyleFor(true);
+  if (id == "brand") return statusBarStyleFor(onBrandGradientColor(dark) == kWhite);
+  if (id == "plain") return statusBarStyleFor(*plainPalette(dark).onAccent == kWhite);
+  if (id == "orb") return std::nullopt;
+  return statusBarStyleFor(dark);  // aurora, classic, ios
+}
+
+std::optional<SkinHomePage> skinHomePage(const Skin& skin, bool dark) {
+  if (skin.id == "aurora") return SkinHomePage{auroraPalette(dark), true, 0xFF7C6CF0, false, false};
+  if (skin.id == "shield") {
+    const SkinPalette& shield = shieldPalette(true);
+    return SkinHomePage{translucentPalette(shield), false, *shield.accent, true, true};
+  }
+  return std::nullopt;
+}
+
+}  // namespace vusk::ui

@@ -1,0 +1,61 @@
+#pragma once
+
+// The brand colour that tints the whole client: the build-time text ("2563EB"), replaced by the
+// user's choice under every skin but "classic". The user's colour lives in settings_actions
+// (the app-wide value, its state holder and its preference key); this file reads it, loads it
+// at start-up and stores a new choice.
+
+#include <QRgb>
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include <qcoro/qcorotask.h>
+
+namespace vusk {
+struct SettingsActionHooks;
+class PreferencesStore;
+class SharedPreferences;
+namespace state {
+class Container;
+}
+}  // namespace vusk
+
+namespace vusk::ui {
+
+// The build-time brand colour text; tests and the gallery may replace it (an unparsable text
+// stands for a build without a brand colour).
+std::string_view buildTimeBrandColorText();
+void setBuildTimeBrandColorText(std::string_view text);
+
+std::optional<QRgb> buildTimeBrandColor();  // the text parsed
+// The build-time text parses.
+bool isDefaultBrandColorValid();
+std::optional<QRgb> userBrandColor();  // the user's choice
+// A user colour is set, or the build-time text parses.
+bool hasBrandColor();
+// The user's choice, else the build-time colour, else the active skin's accent.
+QRgb defaultBrandColor();
+// The second brand tone (secondaryTone of the brand colour); without any brand colour the
+// active palette's accentSecondary, or #7C5CFF without a palette.
+QRgb accentColor();
+// Light: [brand colour, accentColor]; dark: both mixed 35 % toward opaque black.
+std::array<QRgb, 2> brandGradientColors(bool dark);
+// Every channel (alpha included) moved linearly toward opaque black by t.
+QRgb mixTowardBlack(QRgb colour, double t);
+
+// Start-up: under a skin other than "classic" the stored "brand_color_user_v1" becomes the
+// user colour (none when absent, malformed or unreadable). Never fails.
+void loadUserBrandColor(const SharedPreferences& prefs);
+// The colour picker's choice (none: back to the default). Nothing happens under "classic"; a
+// colour equal to the build-time one counts as none. Memory and the brand colour holder change
+// before the preference is written; a failing write is ignored.
+QCoro::Task<void> setUserBrandColor(state::Container& container, PreferencesStore& prefs,
+                                    std::optional<QRgb> colour);
+
+// Called after the brand colour changed: every Theme singleton reads its tokens afresh.
+void notifyBrandColourChanged();
+// The brand-colour hooks of the settings actions: the skin test and the accent change.
+void bindBrandColourHooks(SettingsActionHooks& hooks);
+
+}  // namespace vusk::ui

@@ -1,0 +1,216 @@
+#include "ui_kit/theme/palettes.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "ui_kit/theme/colour_math.h"
+
+namespace vusk::ui {
+
+namespace {
+
+long& buildCounter() {
+  static long count = 0;
+  return count;
+}
+
+QRgb baseOr(QRgb fallback) {
+  return userBrandColor().value_or(buildTimeBrandColor().value_or(fallback));
+}
+
+// The cache key of "aurora" and "shield": the base colour and whether a brand colour exists.
+struct BaseKey {
+  QRgb base = 0;
+  bool hasBrand = false;
+  bool operator==(const BaseKey&) const = default;
+};
+
+// The accent of a palette that follows the brand colour: made readable against the palette's
+// contrast surface, lightened in dark and darkened in light.
+QRgb followedAccent(bool dark, QRgb against) {
+  return dark ? lightenForContrast(defaultBrandColor(), 3, against)
+              : darkenForContrast(defaultBrandColor(), 3, against);
+}
+
+void fillCommon(SkinPalette& p, QRgb accent) {
+  p.accent = accent;
+  p.accentSecondary = accent;
+  p.link = accent;
+  p.focus = accent;
+}
+
+SkinPalette buildAurora(bool dark, QRgb base, bool hasBrand) {
+  ++buildCounter();
+  SkinPalette p;
+  p.background = dark ? hslTint(base, 0.42, 0.075) : hslTint(base, 0.45, 0.955);
+  p.backgroundAlt = p.background;
+  p.surface = dark ? hslTint(base, 0.26, 0.125) : 0xFFFFFFFF;
+  p.surfaceVariant = dark ? hslTint(base, 0.24, 0.17) : hslTint(base, 0.40, 0.93);
+  p.border = dark ? 0x17FFFFFF : 0x14000000;
+  p.borderStrong = dark ? 0x2EFFFFFF : 0x24000000;
+  if (hasBrand) {
+    fillCommon(p, followedAccent(dark, *p.surfaceVariant));
+    p.onAccent = foregroundForAccent(*p.accent);
+  } else {
+    fillCommon(p, dark ? 0xFF34D3B5 : 0xFF087F6A);
+    p.onAccent = dark ? 0xFF04211C : 0xFFFFFFFF;
+  }
+  p.success = dark ? 0xFF34D3B5 : 0xFF087F6A;
+  p.warning = dark ? 0xFFF0B45A : 0xFF9A6412;
+  p.danger = dark ? 0xFFF2707A : 0xFFD64550;
+  p.textPrimary = dark ? 0xF2FFFFFF : 0xE6111418;
+  p.textSecondary = dark ? 0x99FFFFFF : 0x99111418;
+  p.textTertiary = dark ? 0x61FFFFFF : 0x8A111418;
+  p.radiusLarge = 24;
+  p.radiusCard = 16;
+  p.radiusSmall = 10;
+  p.radiusMedium = 18;
+  return p;
+}
+
+QRgb iosAccent(bool dark) {
+  if (!hasBrandColor()) return dark ? 0xFF0A84FF : 0xFF007AFF;
+  return followedAccent(dark, dark ? 0xFF2C2C2E : 0xFFF2F2F7);
+}
+
+SkinPalette buildIos(bool dark, QRgb accent) {
+  ++buildCounter();
+  SkinPalette p;
+  p.background = dark ? 0xFF000000 : 0xFFF2F2F7;
+  p.backgroundAlt = p.background;
+  p.surface = dark ? 0xFF1C1C1E : 0xFFFFFFFF;
+  p.surfaceVariant = dark ? 0xFF2C2C2E : 0xFFEEEEF0;
+  p.border = dark ? 0xFF38383A : 0xFFC6C6C8;
+  p.borderStrong = dark ? 0xFF48484A : 0xFFD1D1D6;
+  fillCommon(p, accent);
+  p.onAccent = hasBrandColor() ? foregroundForAccent(accent) : 0xFFFFFFFF;
+  p.success = dark ? 0xFF30D158 : 0xFF248A3D;
+  p.warning = dark ? 0xFFFF9F0A : 0xFFC93400;
+  p.danger = dark ? 0xFFFF453A : 0xFFFF3B30;
+  p.textPrimary = dark ? 0xFFFFFFFF : 0xFF000000;
+  p.textSecondary = dark ? 0x99EBEBF5 : 0x993C3C43;
+  p.textTertiary = dark ? 0x4DEBEBF5 : 0x8C3C3C43;
+  p.radiusLarge = 10;
+  p.radiusCard = 10;
+  p.radiusSmall = 6;
+  p.radiusMedium = 12;
+  p.divider = 0x00000000;
+  return p;
+}
+
+QRgb plainAccent(bool dark) {
+  if (!hasBrandColor()) return dark ? 0xFF4582E6 : 0xFF0052D9;
+  return followedAccent(dark, dark ? 0xFF2C2C2C : 0xFFF3F3F3);
+}
+
+SkinPalette buildPlain(bool dark, QRgb accent) {
+  ++buildCounter();
+  SkinPalette p;
+  p.background = dark ? 0xFF181818 : 0xFFF3F3F3;
+  p.backgroundAlt = p.background;
+  p.surface = dark ? 0xFF242424 : 0xFFFFFFFF;
+  p.surfaceVariant = dark ? 0xFF2C2C2C : 0xFFF3F3F3;
+  p.border = dark ? 0xFF393939 : 0xFFE7E7E7;
+  p.borderStrong = dark ? 0xFF4B4B4B : 0xFFDCDCDC;
+  fillCommon(p, accent);
+  p.onAccent = hasBrandColor() ? foregroundForAccent(accent) : 0xFFFFFFFF;
+  p.success = dark ? 0xFF43AF8A : 0xFF2BA471;
+  p.warning = dark ? 0xFFCF6E2D : 0xFFE37318;
+  p.danger = dark ? 0xFFC64751 : 0xFFD54941;
+  p.textPrimary = dark ? 0xE6FFFFFF : 0xE6000000;
+  p.textSecondary = dark ? 0x8CFFFFFF : 0x99000000;
+  p.textTertiary = dark ? 0x59FFFFFF : 0x73000000;
+  p.radiusLarge = 12;
+  p.radiusCard = 6;
+  p.radiusSmall = 3;
+  p.radiusMedium = 6;
+  return p;
+}
+
+SkinPalette buildShield(QRgb base) {
+  ++buildCounter();
+  SkinPalette p;
+  p.background = hslTint(base, 0.30, 0.14);
+  p.backgroundAlt = hslTint(base, 0.42, 0.36);
+  p.surface = hslTint(base, 0.32, 0.22);
+  p.surfaceVariant = hslTint(base, 0.32, 0.28);
+  p.border = 0x1AFFFFFF;
+  p.borderStrong = 0x33FFFFFF;
+  Hsl light = toHsl(base);
+  light.saturation = std::min(light.saturation, 0.55);
+  light.lightness = 0.76;
+  fillCommon(p, lightenForContrast(fromHsl(light), 3, hslTint(base, 0.30, 0.16)));
+  p.onAccent = foregroundForAccent(*p.accent);
+  p.success = p.accent;
+  p.warning = 0xFFF0B45A;
+  p.danger = 0xFFF2707A;
+  p.textPrimary = 0xF2FFFFFF;
+  p.textSecondary = 0xA6FFFFFF;
+  p.textTertiary = 0x6BFFFFFF;
+  p.radiusLarge = 20;
+  p.radiusCard = 14;
+  p.radiusSmall = 10;
+  p.radiusMedium = 16;
+  return p;
+}
+
+// The last palette of "ios" or "plain" with the accent and brightness it was built for.
+struct LastBuilt {
+  std::optional<SkinPalette> palette;
+  QRgb accent = 0;
+  bool dark = false;
+};
+
+const SkinPalette& lastOrBuild(LastBuilt& entry, bool dark, QRgb accent,
+                               SkinPalette (*build)(bool, QRgb)) {
+  if (!entry.palette || entry.accent != accent || entry.dark != dark) {
+    entry.palette = build(dark, accent);
+    entry.accent = accent;
+    entry.dark = dark;
+  }
+  return *entry.palette;
+}
+
+}  // namespace
+
+QRgb auroraBaseColor() { return baseOr(0xFF34D3B5); }
+QRgb shieldBaseColor() { return baseOr(0xFF3FA37C); }
+
+const SkinPalette& auroraPalette(bool dark) {
+  static std::optional<BaseKey> key;
+  static std::optional<SkinPalette> light, darkForm;
+  const BaseKey now{auroraBaseColor(), hasBrandColor()};
+  if (key != now) {
+    key = now;
+    light.reset();
+    darkForm.reset();
+  }
+  std::optional<SkinPalette>& slot = dark ? darkForm : light;
+  if (!slot) slot = buildAurora(dark, now.base, now.hasBrand);
+  return *slot;
+}
+
+const SkinPalette& iosPalette(bool dark) {
+  static LastBuilt entry;
+  return lastOrBuild(entry, dark, iosAccent(dark), buildIos);
+}
+
+const SkinPalette& plainPalette(bool dark) {
+  static LastBuilt entry;
+  return lastOrBuild(entry, dark, plainAccent(dark), buildPlain);
+}
+
+const SkinPalette& shieldPalette(bool) {
+  static std::optional<BaseKey> key;
+  static std::optional<SkinPalette> palette;
+  const BaseKey now{shieldBaseColor(), hasBrandColor()};
+  if (!palette || key != now) {
+    palette = buildShield(now.base);
+    key = now;
+  }
+  return *palette;
+}
+
+long paletteBuildCount() { return buildCounter(); }
+
+}  // namespace vusk::ui

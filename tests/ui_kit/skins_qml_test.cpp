@@ -1,0 +1,170 @@
+// The section frames load offscreen without a warning; the Theme singleton hands QML the
+// remapped icons, the frames and the skin's screen pieces; an ios icon glyph draws on the
+// software scene graph from the font in the resources.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QColor>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTemporaryDir>
+
+#include "settings_actions/settings_actions.h"
+#include "settings_actions/settings_holders.h"
+#include "support/qml_load.h"
+#include "ui_kit/skins/icon_remap.h"
+#include "ui_kit/skins/skin_components.h"
+#include "ui_kit/theme/brand_colour.h"
+#include "ui_kit/theme/palettes.h"
+
+Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+
+namespace vusk::ui {
+namespace {
+
+class SkinsQml : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    setBuildTimeSkinId(kBuildTimeSkinId);
+    setDarkActive(true);
+    setAppUserBrandColor(std::nullopt);
+    clearSkinComponents();
+  }
+};
+
+QUrl writeScene(const char* name, const char* text) {
+  static QTemporaryDir dir;
+  const QString path = dir.filePath(QString::fromLatin1(name));
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text);
+  return QUrl::fromLocalFile(path);
+}
+
+QObject* themeOf(QQmlEngine& engine) {
+  return engine.singletonInstance<QObject*>(qmlTypeId("Vusk.UiKit", 1, 0, "Theme"));
+}
+
+TEST_F(SkinsQml, FramesLoadClean) {
+  test::expectQmlLoadsClean(QUrl(QStringLiteral("qrc:/Vusk/UiKit/skins/SkinCard.qml")));
+  test::expectQmlLoadsClean(QUrl(QStringLiteral("qrc:/Vusk/UiKit/skins/SkinFlatCard.qml")));
+  test::expectQmlLoadsClean(writeScene("Frames.qml", R"(
+      import QtQuick
+      import Vusk.UiKit
+      Column {
+        width: 300
+        SkinCard { width: 300; dark: false; Text { text: "row" } }
+        SkinFlatCard { width: 300; dark: true; Text { text: "row" } }
+      })"));
+}
+
+TEST_F(SkinsQml, ThemeAnswersIconsFramesAndPieces) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  test::QmlLoadResult r = test::loadQml(engine, writeScene("Answers.qml", R"(
+      import QtQuick
+      import Vusk.UiKit
+      Item {
+        property var home: { Theme.revision; return Theme.icon("home") }
+        property var unknown: Theme.icon("no_such_icon")
+        property var card: Theme.sectionFrame("system", false)
+        property url shell: { Theme.revision; return Theme.skinComponent("homeShell") }
+        property string style: Theme.iconStyle
+      })"));
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  QObject* root = r.object.get();
+  // Under shield the stock icon stays.
+  auto home = root->property("home").toMap();
+  EXPECT_EQ(home.value("family").toString(), "Material Icons");
+  EXPECT_EQ(home.value("glyph").toString(), QString(QChar(0xE88A)));
+  EXPECT_TRUE(root->property("unknown").toMap().isEmpty());
+  EXPECT_EQ(root->property("style").toString(), "none");
+  EXPECT_TRUE(root->property("shell").toUrl().isEmpty());
+  const auto card = root->property("card").toMap();
+  EXPECT_EQ(card.value("inset").toDouble(), 16);
+  EXPECT_EQ(card.value("radius").toDouble(), 10);
+  EXPECT_EQ(card.value("fill").value<QColor>().rgba(), 0xFFFFFFFFu);
+
+  setBuildTimeSkinId("ios");
+  const QUrl shell(QStringLiteral("qrc:/Vusk/Home/IosHomeShell.qml"));
+  registerSkinComponent("ios", SkinScreenPart::homeShell, shell);
+  QMetaObject::invokeMethod(themeOf(engine), "refresh");
+  home = root->property("home").toMap();
+  EXPECT_EQ(home.value("family").toString(), "Material Design Icons");
+  EXPECT_EQ(home.value("glyph").toString().toUcs4(), QList<uint>{0xF2DC});
+  EXPECT_EQ(root->property("shell").toUrl(), shell);
+}
+
+TEST_F(SkinsQml, BrandColourHooksReachTheBindings) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  test::QmlLoadResult r = test::loadQml(engine, writeScene("Brand.qml", R"(
+      import QtQuick
+      import Vusk.UiKit
+      Item { property color accent: Theme.accentColor; property color card: Theme.cardColor })"));
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  QObject* root = r.object.get();
+  EXPECT_EQ(root->property("accent").value<QColor>().rgba(), 0xFFA0B5E3u);
+
+  SettingsActionHooks hooks;
+  bindBrandColourHooks(hooks);
+  EXPECT_TRUE(hooks.isNonClassicSkin());
+  hooks.setGlobalAccentColor(0xFFC0392B);
+  EXPECT_EQ(root->property("accent").value<QColor>().rgba(), *shieldPalette().accent);
+  EXPECT_EQ(root->property("card").value<QColor>().rgba(), *shieldPalette().surface);
+  EXPECT_NE(*shieldPalette().accent, 0xFFA0B5E3u);
+  hooks.setGlobalAccentColor(std::nullopt);
+  EXPECT_EQ(root->property("accent").value<QColor>().rgba(), 0xFFA0B5E3u);
+  setBuildTimeSkinId("classic");
+  EXPECT_FALSE(hooks.isNonClassicSkin());
+}
+
+TEST_F(SkinsQml, SystemStyleGlyphDrawsOnTheSoftwareBackend) {
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  setBuildTimeSkinId("ios");
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  QQmlComponent component(&engine, writeScene("Glyph.qml", R"(
+      import QtQuick
+      import QtQuick.Window
+      import Vusk.UiKit
+      Window {
+        width: 64; height: 64; visible: true; color: "white"
+        Text {
+          objectName: "glyph"
+          readonly property var icon: Theme.icon("home")
+          x: 8
+          y: 6
+          text: icon.glyph
+          font.family: icon.family
+          font.pixelSize: 48
+          color: "black"
+        }
+      })"));
+  std::unique_ptr<QObject> object(component.create());
+  ASSERT_TRUE(object) << component.errorString().toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(object.get());
+  ASSERT_TRUE(window);
+  auto* text = window->findChild<QQuickItem*>("glyph");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->property("font").value<QFont>().family(), "Material Design Icons");
+  const QImage image = window->grabWindow();
+  ASSERT_FALSE(image.isNull());
+  int dark = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 100) ++dark;
+  // A filled house covers a good part of the square; a missing glyph would draw nothing or a
+  // thin box.
+  EXPECT_GT(dark, 400);
+}
+
+}  // namespace
+}  // namespace vusk::ui
