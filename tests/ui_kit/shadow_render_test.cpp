@@ -10,10 +10,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "software_scene.h"
 #include "support/qml_load.h"
 #include "ui_kit/shadow/shadow_image.h"
 
@@ -29,7 +29,7 @@ struct Rendered {
 
 // Renders `body` (an Item's content) in a 300 x 240 white window.
 Rendered render(const QByteArray& body) {
-  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  test::useSoftwareScene();
   static QTemporaryDir dir;
   static int n = 0;
   const QString path = dir.filePath(QStringLiteral("Shadow%1.qml").arg(++n));
