@@ -75,16 +75,27 @@ TEST(ShadowPicture, ASeenLookMakesNoPictureForAnyBoxThatFits) {
   EXPECT_EQ(again.image.cacheKey(), first.image.cacheKey());
   EXPECT_EQ(again.target, QRectF(-14, -14, 480 + 28, 90 + 28));
   // Another look, another scale or a box too small for the patches each make one.
-  shadowPicture(blackShadow(14, 4), QSizeF(200, 120), 1);
+  shadowPicture(blackShadow(10), QSizeF(200, 120), 1);
   EXPECT_EQ(shadowPicturesMade(), 2);
   shadowPicture(look, QSizeF(200, 120), 2);
   EXPECT_EQ(shadowPicturesMade(), 3);
+  // Without a cut-out, offset and spread only place and size a nine-patch.
+  ShadowLook moved = look;
+  moved.offsetX = 5;
+  moved.offsetY = 10;
+  moved.spread = -3;
+  const ShadowPicture placed = shadowPicture(moved, QSizeF(200, 120), 1);
+  EXPECT_EQ(shadowPicturesMade(), 3);
+  EXPECT_EQ(placed.target, QRectF(5 + 3 - 14, 10 + 3 - 14, 194 + 28, 114 + 28));
+  moved.cutOut = true;
+  shadowPicture(moved, QSizeF(200, 120), 1);
+  EXPECT_EQ(shadowPicturesMade(), 4);
   const ShadowPicture small = shadowPicture(look, QSizeF(20, 20), 1);
   EXPECT_FALSE(small.ninePatch);
-  EXPECT_EQ(shadowPicturesMade(), 4);
+  EXPECT_EQ(shadowPicturesMade(), 5);
   EXPECT_EQ(small.target, QRectF(-14, -14, 48, 48));
   shadowPicture(look, QSizeF(20, 20), 1);
-  EXPECT_EQ(shadowPicturesMade(), 4);
+  EXPECT_EQ(shadowPicturesMade(), 5);
 }
 
 TEST(ShadowPicture, NothingToDrawMakesNothing) {

@@ -12,7 +12,8 @@ namespace vusk::ui {
 namespace {
 
 // What makes two pictures the same: the look, the scale and, for a picture of exact size, that
-// size. The offset shapes a picture only where the box is cut out of it.
+// size. Without a cut-out the offset only places the picture, and the spread only sizes a
+// nine-patch's target, so neither is part of the key then.
 struct PictureKey {
   ShadowLook look;
   double scale = 1;
@@ -138,7 +139,11 @@ ShadowPicture shadowPicture(const ShadowLook& look, QSizeF boxSize, double devic
   const Layout l = layoutFor(look, boxSize, s);
   if (l.empty) return {};
   // A nine-patch serves every box size that fits it; a smaller box has a picture of its own.
-  const PictureKey key{look, s, l.ninePatch ? QSizeF() : boxSize};
+  PictureKey key{look, s, l.ninePatch ? QSizeF() : boxSize};
+  if (!look.cutOut) {
+    key.look.offsetX = key.look.offsetY = 0;
+    if (l.ninePatch) key.look.spread = 0;
+  }
   Cache& c = cache();
   auto it = c.pictures.constFind(key);
   if (it == c.pictures.constEnd()) {
