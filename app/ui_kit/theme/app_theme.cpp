@@ -70,11 +70,6 @@ std::optional<ThemeColours> coloursOf(std::string_view skinId, bool dark) {
 
 }  // namespace
 
-QRgb withOpacity(QRgb colour, double opacity) {
-  const int a = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
-  return qRgba(qRed(colour), qGreen(colour), qBlue(colour), a);
-}
-
 ThemeColours themeColoursOf(const SkinPalette& palette, bool dark) {
   const std::optional<SkinPalette> p = palette;
   const auto token = [&](SkinToken t) { return skinTokenColor(t, p, dark); };

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "ui_kit/shadow/shadow_image.h"
+#include "ui_kit/theme/colour_blend.h"
 #include "ui_kit/theme/glass.h"
 #include "ui_kit/theme/skin.h"
 
@@ -241,8 +242,5 @@ AppTheme shieldTheme(const AppTheme& base);
 // The active skin's adjustment ("brand", "orb" and "classic" keep the base).
 AppTheme adjustThemeForSkin(const AppTheme& base);
 AppTheme adjustThemeForSkin(std::string_view skinId, const AppTheme& base);
-
-// `colour` with its alpha replaced by round(opacity x 255).
-QRgb withOpacity(QRgb colour, double opacity);
 
 }  // namespace vusk::ui

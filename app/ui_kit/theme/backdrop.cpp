@@ -7,19 +7,12 @@
 #include <cmath>
 
 #include "ui_kit/theme/app_theme.h"
+#include "ui_kit/theme/colour_blend.h"
 
 namespace vusk::ui {
 
-QRgb mixColours(QRgb a, QRgb b, double fraction) {
-  const auto mix = [fraction](int x, int y) {
-    return std::clamp(static_cast<int>(std::lround(x + (y - x) * fraction)), 0, 255);
-  };
-  return qRgba(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)),
-               mix(qAlpha(a), qAlpha(b)));
-}
-
 BackdropColours backdropColours(QRgb background, QRgb backgroundAlt, QRgb accent) {
-  return {background, mixColours(background, backgroundAlt, 0.45), backgroundAlt,
+  return {background, lerpColor(background, backgroundAlt, 0.45), backgroundAlt,
           withOpacity(accent, 0.1), withOpacity(accent, 0)};
 }
 

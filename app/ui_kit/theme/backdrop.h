@@ -27,9 +27,6 @@ struct BackdropColours {
 BackdropColours backdropColours(QRgb background, QRgb backgroundAlt, QRgb accent);
 BackdropColours backdropColours(const ThemeColours& palette);
 
-// Each channel (alpha too) `fraction` of the way from a to b, rounded.
-QRgb mixColours(QRgb a, QRgb b, double fraction);
-
 // Where the glow sits in an area: centred horizontally, 0.15 of the half-height above the middle
 // (42.5 % from the top), with a radius of 0.8 of the shorter side.
 QPointF backdropGlowCentre(const QRectF& area);

@@ -55,7 +55,7 @@ GlassSettings GlassSettings::shapeLayerInitial() {
 
 GlassThemeExtension GlassThemeExtension::fromPalette(QRgb accent, QRgb surface) {
   GlassThemeExtension e;
-  e.accentFill = qRgba(qRed(accent), qGreen(accent), qBlue(accent), 82);  // 0.32 of 255
+  e.accentFill = withOpacity(accent, 0.32);
   e.glassSettings = GlassSettings::themeDefault();
   e.surfaceTint = tintOver(qRgb(255, 255, 255), surface, 31.0 / 255.0);
   e.foreground = 0xFFFFFFFF;
@@ -71,14 +71,6 @@ GlassThemeExtension GlassThemeExtension::lerp(const std::optional<GlassThemeExte
   e.foreground = lerpColor(foreground, other->foreground, t);
   e.glassSettings = GlassSettings::themeDefault();
   return e;
-}
-
-QRgb lerpColor(QRgb a, QRgb b, double t) {
-  const auto mix = [t](int x, int y) {
-    return std::clamp(static_cast<int>(std::lround(x + (y - x) * t)), 0, 255);
-  };
-  return qRgba(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)),
-               mix(qAlpha(a), qAlpha(b)));
 }
 
 GlassSettings settingsForQuality(const GlassSettings& settings, LiquidGlassQuality quality) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "models/enums.h"
+#include "ui_kit/theme/colour_blend.h"
 
 namespace vusk::ui {
 
@@ -68,9 +69,6 @@ struct GlassThemeExtension {
   // stay the theme default, never interpolated.
   GlassThemeExtension lerp(const std::optional<GlassThemeExtension>& other, double t) const;
 };
-
-// The toolkit's colour interpolation: each ARGB channel linearly at `t`, rounded and clamped.
-QRgb lerpColor(QRgb a, QRgb b, double t);
 
 // The settings a shape is drawn with at `quality`. At standard a frost pass or a displacement
 // is dropped: the frost blur (when frost is mixed in) becomes the single pass's blur, so every
