@@ -27,8 +27,8 @@ struct Rendered {
   QStringList problems;
 };
 
-// Renders `body` (an Item's content) in a 300 x 240 white window.
-Rendered render(const QByteArray& body) {
+// Renders `body` (an Item's content) in a 300 x 240 window of `background`.
+Rendered render(const QByteArray& body, const QByteArray& background = "white") {
   test::useSoftwareScene();
   static QTemporaryDir dir;
   static int n = 0;
@@ -38,8 +38,8 @@ Rendered render(const QByteArray& body) {
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(
         "import QtQuick\nimport Vusk.UiKit\nWindow {\n  width: 300; height: 240\n"
-        "  color: \"white\"\n  visible: true\n" +
-        body + "\n}\n");
+        "  color: \"" +
+        background + "\"\n  visible: true\n" + body + "\n}\n");
   }
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
@@ -92,6 +92,37 @@ TEST(ShadowBoxRender, BlackAt35PercentBlur14EndsAtTheBlur) {
   // The box itself is under the full shadow colour: black at 35 % over white.
   EXPECT_NEAR(qRed(r.image.pixel(150, 120)), 166, 3);
   EXPECT_EQ(shadowPicturesMade(), 1);
+}
+
+// The alpha a scene drew at a pixel, from the same scene over white and over black (the offscreen
+// window has no alpha channel of its own): a = 255 - (over white - over black).
+int drawnAlpha(const QImage& overWhite, const QImage& overBlack, int x, int y) {
+  return 255 - (qRed(overWhite.pixel(x, y)) - qRed(overBlack.pixel(x, y)));
+}
+
+TEST(ShadowBoxRender, AlphaOnlyWithinBlurPlusSpread) {
+  const QByteArray scene =
+      "ShadowBox { x: 80; y: 70; width: 140; height: 100; radius: 12; spread: 5\n"
+      "  color: Qt.rgba(0, 0, 0, 0.35); blur: 14 }";
+  const Rendered white = render(scene, "white");
+  const Rendered black = render(scene, "black");
+  ASSERT_TRUE(white.problems.isEmpty()) << white.problems.join('\n').toStdString();
+  ASSERT_EQ(white.image.size(), black.image.size());
+  const QRectF box(80, 70, 140, 100);
+  int seen = 0;
+  for (int y = 0; y < white.image.height(); ++y)
+    for (int x = 0; x < white.image.width(); ++x) {
+      const double d = distanceOutside(QPointF(x + 0.5, y + 0.5), box);
+      const int alpha = drawnAlpha(white.image, black.image, x, y);
+      if (d > 14 + 5 + 0.75) {
+        ASSERT_EQ(alpha, 0) << x << "," << y << " (" << d << " out)";
+      } else if (d > 0.5 && alpha > 0) {
+        ++seen;
+      }
+    }
+  EXPECT_GT(seen, 1000);
+  EXPECT_GT(drawnAlpha(white.image, black.image, 150, 70 - 5 - 12), 0);  // 17 out: in reach
+  EXPECT_NEAR(drawnAlpha(white.image, black.image, 150, 120), 89, 2);    // 35 % under the box
 }
 
 TEST(ShadowBoxRender, NegativeSpreadAndOffsetMoveTheReach) {
