@@ -161,8 +161,8 @@ TEST(ShadowBoxRender, AListOfShadowsPaintsEach) {
   // A light card's shadow below and a glow to the right, 40 px apart.
   const Rendered r = render(
       "BoxShadows { x: 100; y: 60; width: 100; height: 60; radius: 8\n"
-      "  shadows: [{color: \"#401565C0\", offsetY: 40, blur: 6},\n"
-      "            {color: \"#40000000\", offsetX: 60, blur: 4}] }");
+      "  shadows: [{color: \"#401565C0\", dy: 40, blur: 6},\n"
+      "            {color: \"#40000000\", dx: 60, blur: 4}] }");
   ASSERT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
   EXPECT_FALSE(isWhite(r.image.pixel(150, 60 + 60 + 30)));  // the first, moved down
   EXPECT_FALSE(isWhite(r.image.pixel(200 + 50, 90)));       // the second, moved right

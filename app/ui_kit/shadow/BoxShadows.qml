@@ -2,7 +2,8 @@ import QtQuick
 import Vusk.UiKit
 
 // A box's list of shadows, painted in list order behind whatever is placed over the same
-// rectangle. Each entry is {color, offsetX, offsetY, blur, spread}; a missing number is 0.
+// rectangle. Each entry is {color, dx, dy, blur, spread} (dx, dy: the offset); a missing
+// number is 0.
 Item {
     id: root
 
@@ -16,8 +17,8 @@ Item {
             required property var modelData
             anchors.fill: parent
             color: modelData.color ?? "transparent"
-            offsetX: modelData.offsetX ?? 0
-            offsetY: modelData.offsetY ?? 0
+            offsetX: modelData.dx ?? 0
+            offsetY: modelData.dy ?? 0
             blur: modelData.blur ?? 0
             spread: modelData.spread ?? 0
             radius: root.radius

@@ -1,6 +1,7 @@
 #include "ui_kit/theme/glass.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -18,10 +19,33 @@ auto compared(const GlassSettings& s) {
 
 constexpr QRgb kGlassWhite = qRgba(255, 255, 255, 31);
 
+// The seventeen reals in field order.
+constexpr std::array<double GlassSettings::*, 17> kReals = {
+    &GlassSettings::lightBias,   &GlassSettings::blur,       &GlassSettings::frostMix,
+    &GlassSettings::frostBlur,   &GlassSettings::thickness,  &GlassSettings::edgeWidth,
+    &GlassSettings::saturation,  &GlassSettings::brightness, &GlassSettings::rimOpacity,
+    &GlassSettings::rimWidth,    &GlassSettings::reserved1,  &GlassSettings::reserved2,
+    &GlassSettings::reserved3,   &GlassSettings::sheen,      &GlassSettings::displacement,
+    &GlassSettings::extraSpread, &GlassSettings::edgeShade};
+
 }  // namespace
 
 bool GlassSettings::operator==(const GlassSettings& o) const {
   return compared(*this) == compared(o);
+}
+
+vusk::GlassSettings toStateRecord(const GlassSettings& settings) {
+  vusk::GlassSettings record;
+  record.tint = settings.tint;
+  for (std::size_t i = 0; i < kReals.size(); ++i) record.params[i] = settings.*kReals[i];
+  return record;
+}
+
+GlassSettings fromStateRecord(const vusk::GlassSettings& record) {
+  GlassSettings settings;
+  settings.tint = static_cast<QRgb>(record.tint);
+  for (std::size_t i = 0; i < kReals.size(); ++i) settings.*kReals[i] = record.params[i];
+  return settings;
 }
 
 GlassSettings GlassSettings::themeDefault() {
