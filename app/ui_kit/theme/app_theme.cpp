@@ -61,6 +61,16 @@ ColourScheme baselineScheme(bool dark) {
   return s;
 }
 
+// A token of the palette record that not every form of the record carries: its value when the
+// record has the field and sets it, else none (the caller's fallback applies).
+template <typename Palette, typename Get>
+std::optional<QRgb> finerToken(const Palette& palette, Get get) {
+  if constexpr (requires { get(palette); })
+    return get(palette);
+  else
+    return std::nullopt;
+}
+
 // The palette of a skin for a brightness, read through the skin code.
 std::optional<ThemeColours> coloursOf(std::string_view skinId, bool dark) {
   const auto palette = skinById(skinId).paletteFor(dark);
@@ -75,17 +85,29 @@ ThemeColours themeColoursOf(const SkinPalette& palette, bool dark) {
   const auto token = [&](SkinToken t) { return skinTokenColor(t, p, dark); };
   ThemeColours c;
   c.background = token(SkinToken::background);
-  c.backgroundAlt = c.background;
-  c.surface = dark ? 0xFF121A2B : 0xFFFFFFFF;
   c.surfaceVariant = token(SkinToken::surfaceVariant);
   c.border = token(SkinToken::border);
-  c.borderStrong = c.border;
   c.accent = token(SkinToken::accent);
-  c.onAccent = foregroundForAccent(c.accent);
   c.danger = token(SkinToken::danger);
   c.textPrimary = token(SkinToken::textPrimary);
-  c.textSecondary = dark ? 0xFF8B95A5 : 0xFF5A6379;
-  c.textTertiary = c.textSecondary;
+  c.backgroundAlt = finerToken(palette, [](const auto& q) -> decltype(q.backgroundAlt) {
+                      return q.backgroundAlt;
+                    }).value_or(c.background);
+  c.surface = finerToken(palette, [](const auto& q) -> decltype(q.surface) {
+                return q.surface;
+              }).value_or(dark ? 0xFF121A2B : 0xFFFFFFFF);
+  c.borderStrong = finerToken(palette, [](const auto& q) -> decltype(q.borderStrong) {
+                     return q.borderStrong;
+                   }).value_or(c.border);
+  c.onAccent = finerToken(palette, [](const auto& q) -> decltype(q.onAccent) {
+                 return q.onAccent;
+               }).value_or(foregroundForAccent(c.accent));
+  c.textSecondary = finerToken(palette, [](const auto& q) -> decltype(q.textSecondary) {
+                      return q.textSecondary;
+                    }).value_or(dark ? 0xFF8B95A5 : 0xFF5A6379);
+  c.textTertiary = finerToken(palette, [](const auto& q) -> decltype(q.textTertiary) {
+                     return q.textTertiary;
+                   }).value_or(c.textSecondary);
   c.radiusSmall = skinRadius(SkinRadius::small, p);
   c.radiusMedium = skinRadius(SkinRadius::medium, p);
   c.radiusLarge = skinRadius(SkinRadius::large, p);

@@ -44,7 +44,8 @@ struct ThemeColours {
 
 // The palette's tokens for the brightness; a token the palette leaves unset answers what its
 // getter answers without a palette (the second background falls back to the first, so the
-// backdrop stays flat; the text on the accent is the accent's readable foreground).
+// backdrop stays flat; the strong border to the border; the text on the accent is the accent's
+// readable foreground; the tertiary text the secondary one).
 ThemeColours themeColoursOf(const SkinPalette& palette, bool dark);
 
 // A copy of a base text style with some of its parts replaced (0 or none: the base's).
