@@ -4,9 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ui_kit/theme/glass.h"
 
 namespace vusk::ui {
+
+// Readable failures: the tint and the compared numbers.
+void PrintTo(const GlassSettings& s, std::ostream* os) {
+  *os << std::hex << s.tint << std::dec << " bias " << s.lightBias << " blur " << s.blur
+      << " frost " << s.frostMix << "/" << s.frostBlur << " thickness " << s.thickness << " edge "
+      << s.edgeWidth << " sat " << s.saturation << " bright " << s.brightness << " rim "
+      << s.rimOpacity << "/" << s.rimWidth << " sheen " << s.sheen << " disp " << s.displacement
+      << " spread " << s.extraSpread << " shade " << s.edgeShade;
+}
+
 namespace {
 
 TEST(GlassSettings, EqualityIgnoresOnlyTheReservedFields) {

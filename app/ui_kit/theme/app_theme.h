@@ -12,7 +12,6 @@
 #include <map>
 #include <optional>
 
-#include "ui_kit/shadow/shadow_image.h"
 #include "ui_kit/theme/colour_blend.h"
 #include "ui_kit/theme/glass.h"
 #include "ui_kit/theme/skin.h"

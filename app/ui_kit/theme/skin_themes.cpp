@@ -244,7 +244,7 @@ SkinThemes::SkinThemes(QObject* parent) : QObject(parent) {}
 QVariantMap SkinThemes::theme(bool dark) const {
   const AppTheme base = stockTheme(dark, hostPlatform());
   QVariantMap m = themeToVariant(adjustThemeForSkin(base));
-  m["restyled"] = skinById(activeSkin().id).paletteFor(dark).has_value();
+  m["restyled"] = activeSkin().paletteFor(dark).has_value();
   return m;
 }
 
