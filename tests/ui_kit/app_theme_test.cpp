@@ -158,7 +158,6 @@ TEST_F(AppThemeTest, ShieldWrapsEveryPresentPlatformAndAddsNone) {
   const AppTheme t = shieldTheme(base);
   ASSERT_EQ(t.pageTransitions.size(), base.pageTransitions.size());
   EXPECT_FALSE(t.pageTransitions.count(TargetPlatform::macOS));
-  EXPECT_FALSE(t.pageTransitions.count(TargetPlatform::fuchsia));
   for (const auto& [platform, transition] : t.pageTransitions) {
     EXPECT_TRUE(transition.backdrop);
     EXPECT_EQ(transition.style, base.pageTransitions.at(platform).style);  // the inner style

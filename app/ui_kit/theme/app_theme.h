@@ -114,7 +114,7 @@ struct InputStyle {
 
 // Which transition a platform's pages come in with, and whether the page is first wrapped in
 // the brand backdrop (the shield skin's wrapper around the platform's own style).
-enum class TargetPlatform { android, iOS, linuxDesktop, macOS, windows, fuchsia };
+enum class TargetPlatform { android, iOS, linuxDesktop, macOS, windows };
 struct PageTransition {
   QString style;  // "zoom", "slide", "fade", ...
   bool backdrop = false;

@@ -61,8 +61,6 @@ QString platformName(TargetPlatform p) {
       return QStringLiteral("macOS");
     case TargetPlatform::windows:
       return QStringLiteral("windows");
-    case TargetPlatform::fuchsia:
-      return QStringLiteral("fuchsia");
   }
   return {};
 }
