@@ -13,6 +13,7 @@ PACKAGES=(
   libqrencode-dev libyaml-cpp-dev libssl-dev libquazip1-qt6-dev libcpp-httplib-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   curl
+  unicode-data fonts-noto-color-emoji
   "$@"
 )
 
