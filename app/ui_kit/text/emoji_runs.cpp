@@ -18,7 +18,7 @@ const EmojiMatcher& EmojiMatcher::instance() {
   return matcher;
 }
 
-EmojiMatcher::EmojiMatcher() : startUnits_(65536 / 64, 0) {
+EmojiMatcher::EmojiMatcher() : rootChildren_(65536, -1) {
   nodes_.emplace_back();
   for (std::size_t i = 0; i < detail::kEmojiSequenceCount; ++i) {
     const std::u32string_view seq = detail::kEmojiSequences[i];
@@ -36,13 +36,15 @@ std::int32_t EmojiMatcher::childOf(std::int32_t node, char16_t unit) const {
 
 void EmojiMatcher::add(QStringView sequence) {
   if (sequence.isEmpty()) return;
-  const char16_t first = sequence.front().unicode();
-  startUnits_[first / 64] |= std::uint64_t{1} << (first % 64);
   std::int32_t node = 0;
   for (const QChar c : sequence) {
     const char16_t unit = c.unicode();
-    std::int32_t child = childOf(node, unit);
-    if (child < 0) {
+    std::int32_t child = node == 0 ? rootChildren_[unit] : childOf(node, unit);
+    if (child < 0 && node == 0) {
+      child = static_cast<std::int32_t>(nodes_.size());
+      nodes_.emplace_back();
+      rootChildren_[unit] = child;
+    } else if (child < 0) {
       child = static_cast<std::int32_t>(nodes_.size());
       nodes_.emplace_back();
       auto& edges = nodes_[static_cast<std::size_t>(node)].edges;
@@ -58,13 +60,12 @@ void EmojiMatcher::add(QStringView sequence) {
 
 qsizetype EmojiMatcher::matchAt(QStringView text, qsizetype pos) const {
   if (pos < 0 || pos >= text.size()) return 0;
-  const char16_t first = text[pos].unicode();
-  if ((startUnits_[first / 64] & (std::uint64_t{1} << (first % 64))) == 0) return 0;
+  std::int32_t node = rootChildren_[text[pos].unicode()];
+  if (node < 0) return 0;
   // Longest match: every sequence comes before its own prefixes, so the longest listed sequence
   // that the text continues with is the one taken.
-  qsizetype best = 0;
-  std::int32_t node = 0;
-  for (qsizetype i = pos; i < text.size(); ++i) {
+  qsizetype best = nodes_[static_cast<std::size_t>(node)].terminal ? 1 : 0;
+  for (qsizetype i = pos + 1; i < text.size(); ++i) {
     node = childOf(node, text[i].unicode());
     if (node < 0) break;
     if (nodes_[static_cast<std::size_t>(node)].terminal) best = i - pos + 1;
@@ -74,6 +75,8 @@ qsizetype EmojiMatcher::matchAt(QStringView text, qsizetype pos) const {
 
 std::vector<EmojiRunSpan> splitEmojiRunSpans(QStringView text) {
   std::vector<EmojiRunSpan> runs;
+  if (text.isEmpty()) return runs;
+  runs.reserve(4);  // a name rarely has more: text, emoji, text
   const EmojiMatcher& matcher = EmojiMatcher::instance();
   qsizetype plainStart = 0;
   qsizetype i = 0;

@@ -63,7 +63,9 @@ class EmojiMatcher {
   std::int32_t childOf(std::int32_t node, char16_t unit) const;
 
   std::vector<Node> nodes_;
-  std::vector<std::uint64_t> startUnits_;  // bitset of code units a sequence can start with
+  // The root's children by code unit (-1: no sequence starts with it), so that the common case,
+  // a unit that starts nothing, is one load.
+  std::vector<std::int32_t> rootChildren_;
   std::size_t sequences_ = 0;
 };
 
