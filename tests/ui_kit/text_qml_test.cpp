@@ -142,6 +142,24 @@ TEST_F(TextQml, LongTextIsCutToTheLineLimit) {
   EXPECT_GT(text.implicitHeight(), oneLine * 1.5);
 }
 
+// A sequence with the presentation selector draws as the one glyph of the sequence without it,
+// as wide as any other single emoji (the font has no glyph for the selector itself).
+TEST_F(TextQml, PresentationSelectorKeepsASequenceWhole) {
+  QFont font;
+  font.setPixelSize(24);
+  const auto widthOf = [&](const QString& text) {
+    EmojiText item;
+    item.setFont(font);
+    item.setText(text);
+    return item.implicitWidth();
+  };
+  const qreal flag = widthOf(u(U"\U0001F1EF\U0001F1F5"));
+  ASSERT_GT(flag, 10);
+  for (const QString& text : {u(U"\U0001F3F3\uFE0F\u200D\U0001F308"), u(U"#\uFE0F\u20E3"),
+                              u(U"\u2764\uFE0F\u200D\U0001F525")})
+    EXPECT_NEAR(widthOf(text), flag, 2) << text.toStdString();
+}
+
 constexpr const char* kRenderScene = R"(
     import QtQuick
     import QtQuick.Window

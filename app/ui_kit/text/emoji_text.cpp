@@ -15,6 +15,52 @@ namespace {
 constexpr qreal kUnboundedWidth = 1e6;
 const QString kEllipsis = QStringLiteral("\u2026");
 
+using Formats = QList<QTextLayout::FormatRange>;
+
+// What is laid out: the text with every emoji run in the emoji family. The emoji presentation
+// selector U+FE0F is left out of the emoji runs: the emoji font has no glyph of its own for it,
+// so the shaper would take it from another font and break the sequence (a keycap or a flag of
+// the joiner kind) into pieces; inside the emoji family it changes nothing else.
+struct Shown {
+  QString text;
+  Formats formats;
+};
+
+Shown shownText(const QString& source) {
+  Shown shown;
+  shown.text.reserve(source.size());
+  for (const EmojiRunSpan& span : splitEmojiRunSpans(source)) {
+    const QStringView piece = QStringView(source).mid(span.start, span.length);
+    if (!span.emoji) {
+      shown.text += piece;
+      continue;
+    }
+    QTextLayout::FormatRange range;
+    range.start = static_cast<int>(shown.text.size());
+    for (const QChar c : piece)
+      if (c != QChar(0xFE0F)) shown.text += c;
+    range.length = static_cast<int>(shown.text.size()) - range.start;
+    range.format.setFontFamilies({QString::fromLatin1(kEmojiFontFamily)});
+    shown.formats.push_back(range);
+  }
+  return shown;
+}
+
+// The formats of [from, to) of the text, moved to start at 0.
+Formats sliceFormats(const Formats& formats, qsizetype from, qsizetype to) {
+  Formats out;
+  for (const QTextLayout::FormatRange& f : formats) {
+    const qsizetype start = std::max<qsizetype>(f.start, from);
+    const qsizetype end = std::min<qsizetype>(f.start + f.length, to);
+    if (start >= end) continue;
+    QTextLayout::FormatRange r = f;
+    r.start = static_cast<int>(start - from);
+    r.length = static_cast<int>(end - start);
+    out.push_back(r);
+  }
+  return out;
+}
+
 struct Laid {
   std::unique_ptr<QTextLayout> layout;
   int lines = 0;
@@ -25,20 +71,11 @@ struct Laid {
 };
 
 // Lays the text out at `width` (unbounded when not positive), at most `maxLines` lines (all
-// when 0), every emoji run in the emoji family.
-Laid layOut(const QString& text, const QFont& font, qreal width, int maxLines) {
+// when 0).
+Laid layOut(const Shown& shown, const QFont& font, qreal width, int maxLines) {
   Laid laid;
-  laid.layout = std::make_unique<QTextLayout>(text, font);
-  QList<QTextLayout::FormatRange> formats;
-  for (const EmojiRunSpan& span : splitEmojiRunSpans(text)) {
-    if (!span.emoji) continue;
-    QTextLayout::FormatRange range;
-    range.start = static_cast<int>(span.start);
-    range.length = static_cast<int>(span.length);
-    range.format.setFontFamilies({QString::fromLatin1(kEmojiFontFamily)});
-    formats.push_back(range);
-  }
-  laid.layout->setFormats(formats);
+  laid.layout = std::make_unique<QTextLayout>(shown.text, font);
+  laid.layout->setFormats(shown.formats);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   laid.layout->setTextOption(option);
@@ -55,7 +92,7 @@ Laid layOut(const QString& text, const QFont& font, qreal width, int maxLines) {
     laid.lastLineStart = line.textStart();
     ++laid.lines;
     if (maxLines > 0 && laid.lines == maxLines) {
-      laid.more = line.textStart() + line.textLength() < text.size();
+      laid.more = line.textStart() + line.textLength() < shown.text.size();
       break;
     }
   }
@@ -63,21 +100,23 @@ Laid layOut(const QString& text, const QFont& font, qreal width, int maxLines) {
   return laid;
 }
 
-qreal singleLineWidth(const QString& text, const QFont& font) {
-  return layOut(text, font, 0, 1).naturalWidth;
+// The text from `from` up to `cut`, white space at its end dropped, and an ellipsis.
+Shown cutWithEllipsis(const Shown& shown, qsizetype from, qsizetype cut) {
+  qsizetype end = cut;
+  while (end > from && shown.text[end - 1].isSpace()) --end;
+  return Shown{shown.text.mid(from, end - from) + kEllipsis,
+               sliceFormats(shown.formats, from, end)};
 }
 
 // The text cut after the longest start of its last line (on a character boundary) that fits
 // the width with an ellipsis after it.
-QString elidedText(const QString& text, qsizetype lastLineStart, const QFont& font, qreal width) {
-  const QString tail = text.mid(lastLineStart);
-  std::vector<qsizetype> cuts;  // boundaries inside the tail, ascending
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, tail);
-  for (qsizetype b = finder.toNextBoundary(); b > 0 && b <= tail.size();
-       b = finder.toNextBoundary())
-    cuts.push_back(b);
+Shown elided(const Shown& shown, qsizetype lastLineStart, const QFont& font, qreal width) {
+  std::vector<qsizetype> cuts;  // boundaries after the last line's start, ascending
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, shown.text);
+  finder.setPosition(lastLineStart);
+  for (qsizetype b = finder.toNextBoundary(); b > 0; b = finder.toNextBoundary()) cuts.push_back(b);
   const auto fits = [&](qsizetype cut) {
-    return singleLineWidth(tail.left(cut).trimmed() + kEllipsis, font) <= width;
+    return layOut(cutWithEllipsis(shown, lastLineStart, cut), font, 0, 1).naturalWidth <= width;
   };
   qsizetype lo = 0;
   qsizetype hi = static_cast<qsizetype>(cuts.size());  // cuts[0..lo) known to fit
@@ -89,10 +128,8 @@ QString elidedText(const QString& text, qsizetype lastLineStart, const QFont& fo
       hi = mid;
     }
   }
-  const qsizetype keep = lo == 0 ? 0 : cuts[static_cast<std::size_t>(lo - 1)];
-  QString kept = tail.left(keep);
-  while (!kept.isEmpty() && kept.back().isSpace()) kept.chop(1);
-  return text.left(lastLineStart) + kept + kEllipsis;
+  const qsizetype keep = lo == 0 ? lastLineStart : cuts[static_cast<std::size_t>(lo - 1)];
+  return cutWithEllipsis(shown, 0, keep);
 }
 
 }  // namespace
@@ -167,17 +204,16 @@ QFont EmojiText::scaledFont() const {
 
 void EmojiText::relayout() {
   const QFont f = scaledFont();
+  const Shown shown = shownText(text_);
   // The natural size: the text on as few lines as its own line breaks allow.
-  const Laid natural = layOut(text_, f, 0, maximumLineCount_);
+  const Laid natural = layOut(shown, f, 0, maximumLineCount_);
   setImplicitWidth(std::ceil(natural.naturalWidth));
 
   const qreal w = width() > 0 ? width() : 0;
-  Laid laid = layOut(text_, f, w, maximumLineCount_);
-  bool truncated = laid.more;
-  if (laid.more && overflow_ == Overflow::Ellipsis && w > 0) {
-    const QString shown = elidedText(text_, laid.lastLineStart, f, w);
-    laid = layOut(shown, f, w, maximumLineCount_);
-  }
+  Laid laid = layOut(shown, f, w, maximumLineCount_);
+  const bool truncated = laid.more;
+  if (laid.more && overflow_ == Overflow::Ellipsis && w > 0)
+    laid = layOut(elided(shown, laid.lastLineStart, f, w), f, w, maximumLineCount_);
   layout_ = std::move(laid.layout);
   const bool changed = lineCount_ != laid.lines || truncated_ != truncated;
   lineCount_ = laid.lines;
