@@ -14,6 +14,7 @@ PACKAGES=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   curl
   fonts-material-design-icons-iconfont fonts-materialdesignicons-webfont fonts-fork-awesome
+  unicode-data fonts-noto-color-emoji
   "$@"
 )
 

@@ -1,7 +1,9 @@
 #include "foundation/formatting.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 namespace vusk {
@@ -49,6 +51,52 @@ std::string trimDecimal(double x, int decimals) {
   }
   if (text == "-0") text = "0";
   return text;
+}
+
+std::string formatBytes(std::int64_t bytes) {
+  if (bytes <= 0) return "0 B";
+  static constexpr std::array<std::string_view, 5> kUnits = {"B", "KB", "MB", "GB", "TB"};
+  double v = static_cast<double>(bytes);
+  std::size_t k = 0;
+  while (v >= 1024 && k < kUnits.size() - 1) {
+    v /= 1024;
+    ++k;
+  }
+  const int decimals = v >= 100 ? 0 : (v >= 10 ? 1 : 2);
+  std::string text = trimDecimal(v, decimals);
+  text += ' ';
+  text += kUnits[k];
+  return text;
+}
+
+std::string formatSpeed(std::int64_t bytes) {
+  const ByteValue v = byteUnitOf(bytes);
+  std::string text = trimDecimal(v.value, 2);
+  text += ' ';
+  text += trafficUnitName(v.unit);
+  return text;
+}
+
+namespace {
+// The last two characters of "0" followed by the number.
+std::string twoDigits(std::int64_t n) {
+  const std::string text = "0" + std::to_string(n);
+  return text.substr(text.size() - 2);
+}
+}  // namespace
+
+std::string formatDuration(std::int64_t milliseconds) {
+  const double s = static_cast<double>(std::max<std::int64_t>(milliseconds, 0)) / 1000.0;
+  const auto hours = static_cast<std::int64_t>(std::floor(s / 3600));
+  if (hours > 99) return "99:59:59";
+  const auto minutes = static_cast<std::int64_t>(std::floor(std::fmod(s / 60, 60)));
+  const auto seconds = static_cast<std::int64_t>(std::floor(std::fmod(s, 60)));
+  return twoDigits(hours) + ":" + twoDigits(minutes) + ":" + twoDigits(seconds);
+}
+
+double progressRatio(std::int64_t used, std::int64_t total) {
+  if (total < 1) return 0;
+  return std::clamp(static_cast<double>(used) / static_cast<double>(total), 0.0, 1.0);
 }
 
 }  // namespace vusk

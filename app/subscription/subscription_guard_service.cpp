@@ -186,6 +186,10 @@ SubscriptionGuardService::~SubscriptionGuardService() {
   if (periodicTimer_) clock_->cancel(periodicTimer_);
 }
 
+bool isPastServerNow(const std::optional<QDateTime>& time, const QDateTime& serverNow) {
+  return time && time->isValid() && *time < serverNow;
+}
+
 QDateTime SubscriptionGuardService::serverAdjustedNow() const {
   const QDateTime now = clock_->now();
   if (!hooks_.panelClockOffset) return now;

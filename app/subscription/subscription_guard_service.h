@@ -88,6 +88,9 @@ std::optional<QDateTime> subscriptionExpiryTime(const std::optional<PanelSubscri
 // "2026-01-05"
 QString formatDateYmd(const QDate& date);
 
+// Whether `time` lies before `serverNow` (the server-adjusted current time); false for none.
+bool isPastServerNow(const std::optional<QDateTime>& time, const QDateTime& serverNow);
+
 // What the guard reads of the app state.
 struct PlanSnapshot {
   AccountSnapshot account;
@@ -156,7 +159,12 @@ class SubscriptionGuardService : public ConnectGuard {
   bool hasSource() const { return source_ != nullptr; }
   void setHooks(GuardHooks hooks) { hooks_ = std::move(hooks); }
 
+  // The local clock corrected by the measured offset to the panel's clock.
   QDateTime serverAdjustedNow() const;
+  // Whether the time (a plan's end, say) has passed by the panel's clock; false for none.
+  bool isPastServerNow(const std::optional<QDateTime>& time) const {
+    return vusk::isPastServerNow(time, serverAdjustedNow());
+  }
   std::optional<SubscriptionInfo> effectiveSubscriptionInfo();
   std::optional<SubscriptionStatusResult> blockingSubscriptionStatus();
   std::optional<SubscriptionStatusResult> guardQuickCheck();

@@ -57,5 +57,36 @@ TEST(Formatting, TrimDecimalDropsTrailingZerosAndPoint) {
   EXPECT_EQ(trimDecimal(2.345678), "2.35");
 }
 
+TEST(Formatting, FormatBytesMovesUpAt1024WithThreeSignificantDigits) {
+  constexpr std::int64_t kPiB = 1LL << 50;
+  const std::vector<std::pair<std::int64_t, const char*>> cases = {
+      {0, "0 B"},           {-5, "0 B"},        {1023, "1023 B"},      {1024, "1 KB"},
+      {1536, "1.5 KB"},     {10752, "10.5 KB"}, {123456789, "118 MB"}, {kPiB, "1024 TB"},
+      {1048575, "1024 KB"}, {102400, "100 KB"}, {1126, "1.1 KB"}};
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(formatBytes(bytes), text) << bytes;
+}
+
+TEST(Formatting, FormatSpeedUsesTheStrictBoundaries) {
+  const std::vector<std::pair<std::int64_t, const char*>> cases = {
+      {1024, "1024 B"},     {1025, "1 KB"},      {1536, "1.5 KB"},
+      {1048576, "1024 KB"}, {1572864, "1.5 MB"}, {0, "0 B"}};
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(formatSpeed(bytes), text) << bytes;
+}
+
+TEST(Formatting, FormatDurationIsCappedAtHundredHours) {
+  const std::vector<std::pair<std::int64_t, const char*>> cases = {
+      {0, "00:00:00"},           {59999, "00:00:59"},     {3600000, "01:00:00"},
+      {3723000, "01:02:03"},     {359999000, "99:59:59"}, {360000000, "99:59:59"},
+      {999999999999, "99:59:59"}};
+  for (const auto& [ms, text] : cases) EXPECT_EQ(formatDuration(ms), text) << ms;
+}
+
+TEST(Formatting, ProgressRatioIsClamped) {
+  EXPECT_EQ(progressRatio(5, 0), 0);
+  EXPECT_EQ(progressRatio(150, 100), 1);
+  EXPECT_DOUBLE_EQ(progressRatio(25, 100), 0.25);
+  EXPECT_EQ(progressRatio(-5, 100), 0);
+}
+
 }  // namespace
 }  // namespace vusk

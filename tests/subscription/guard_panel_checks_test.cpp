@@ -96,6 +96,20 @@ struct Rig {
   }
 };
 
+TEST(GuardServerTime, PastByThePanelsClock) {
+  Rig rig;
+  const QDateTime local = rig.clock.now();
+  EXPECT_FALSE(rig.guard->isPastServerNow(std::nullopt));
+  EXPECT_FALSE(rig.guard->isPastServerNow(QDateTime()));
+  EXPECT_TRUE(rig.guard->isPastServerNow(local.addSecs(-1)));
+  EXPECT_FALSE(rig.guard->isPastServerNow(local.addSecs(1)));
+  // The panel's clock runs a minute ahead: a time 30 s ahead of the local clock has passed.
+  rig.panelOffset = Millis(60'000);
+  EXPECT_EQ(rig.guard->serverAdjustedNow(), local.addSecs(60));
+  EXPECT_TRUE(rig.guard->isPastServerNow(local.addSecs(30)));
+  EXPECT_FALSE(rig.guard->isPastServerNow(local.addSecs(90)));
+}
+
 TEST(GuardStatusOrder, TheFirstRuleThatHoldsDecides) {
   Rig rig;
   const std::int64_t now = rig.nowMs();

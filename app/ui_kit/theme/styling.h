@@ -1,0 +1,45 @@
+#pragma once
+
+// Small styling reads that screens of many kinds share: they give a colour, radius or setting
+// that is right both in the stock look and under a skin, with fixed stock defaults. Each is a
+// pure read of the skin state, the accent scope above a view, or the glass mode; none keeps
+// state.
+
+#include <QRgb>
+#include <optional>
+
+#include "models/enums.h"
+#include "ui_kit/theme/accent_theme.h"
+
+class QQuickItem;
+
+namespace vusk::ui {
+
+// The stock accent and the text on it, used where no accent scope lies above a view.
+inline constexpr QRgb kStockAccent = 0xFF29C9F2;
+inline constexpr QRgb kStockOnAccent = 0xFFFFFFFF;
+
+// The accent scope of the nearest AccentScope item at or above `context` (its brightness and
+// surface colour give the scope); none when there is none or when it wraps nothing (the
+// "classic" skin). Bindings that read it depend on the scope's `scope` property and on
+// Theme.revision, so they are re-evaluated when the scope changes.
+std::optional<AccentScope> accentScopeOf(const QQuickItem* context);
+// The scope's primary; kStockAccent without a scope.
+QRgb accentColorOf(const QQuickItem* context);
+// The scope's foreground; white without a scope.
+QRgb onAccentColorOf(const QQuickItem* context);
+
+// The glass renderer quality of the user's glass mode: ultra for ultra, standard for every
+// other mode (off builds no glass at all).
+LiquidGlassQuality glassQualityOf(LiquidGlassMode mode);
+
+// Text under a skin: the skin's primary text colour; else white in dark, #2A2550 in light.
+QRgb skinAwareTextColor(bool dark);
+// The skin's large radius under a skin; else 18.
+double radiusLargeOr18();
+// `fallback` for the stock accent; else the accent with its alpha replaced by `alpha`.
+QRgb accentTint(QRgb accent, QRgb fallback, int alpha);
+// 0 under a skin (elevations, blur radii), else the value.
+double zeroWhenSkinned(double value);
+
+}  // namespace vusk::ui

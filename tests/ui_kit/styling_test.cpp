@@ -1,0 +1,53 @@
+// Styling reads in the stock look and under a skin (no scene).
+
+#include <gtest/gtest.h>
+
+#include "ui_kit/theme/skin.h"
+#include "ui_kit/theme/styling.h"
+
+namespace vusk::ui {
+namespace {
+
+class Styling : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    setBuildTimeSkinId(kBuildTimeSkinId);
+    setDarkActive(true);
+  }
+};
+
+TEST_F(Styling, StockLookDefaults) {
+  setBuildTimeSkinId("classic");
+  ASSERT_FALSE(isSkinActive());
+  EXPECT_EQ(skinAwareTextColor(true), 0xFFFFFFFFu);
+  EXPECT_EQ(skinAwareTextColor(false), 0xFF2A2550u);
+  EXPECT_EQ(radiusLargeOr18(), 18);
+  EXPECT_EQ(zeroWhenSkinned(12), 12);
+  // No view, so no scope: the stock accent and white on it.
+  EXPECT_EQ(accentColorOf(nullptr), 0xFF29C9F2u);
+  EXPECT_EQ(onAccentColorOf(nullptr), 0xFFFFFFFFu);
+  EXPECT_EQ(accentScopeOf(nullptr), std::nullopt);
+}
+
+TEST_F(Styling, UnderASkinTheTokensAnswer) {
+  setBuildTimeSkinId("shield");
+  ASSERT_TRUE(isSkinActive());
+  EXPECT_EQ(skinAwareTextColor(false), skinTextPrimaryColor());
+  EXPECT_EQ(radiusLargeOr18(), skinRadiusLarge());
+  EXPECT_EQ(zeroWhenSkinned(12), 0);
+}
+
+TEST_F(Styling, AccentTintKeepsTheFallbackForTheStockAccent) {
+  for (int alpha : {0, 38, 255}) EXPECT_EQ(accentTint(0xFF29C9F2, 0x2629C9F2, alpha), 0x2629C9F2u);
+  EXPECT_EQ(accentTint(0xFF7C5CFF, 0x2629C9F2, 38), 0x267C5CFFu);
+  EXPECT_EQ(accentTint(0x807C5CFF, 0, 255), 0xFF7C5CFFu);  // the alpha is replaced, not scaled
+}
+
+TEST_F(Styling, GlassQualityOfTheMode) {
+  EXPECT_EQ(glassQualityOf(LiquidGlassMode::ultra), LiquidGlassQuality::ultra);
+  EXPECT_EQ(glassQualityOf(LiquidGlassMode::standard), LiquidGlassQuality::standard);
+  EXPECT_EQ(glassQualityOf(LiquidGlassMode::off), LiquidGlassQuality::standard);
+}
+
+}  // namespace
+}  // namespace vusk::ui

@@ -1,0 +1,208 @@
+// EmojiText and the styling reads in a scene: the page loads without a warning, the emoji font
+// is the carried one, a flag is drawn in colour on the software renderer, and the accent read
+// follows the nearest accent scope.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QColor>
+#include <QFile>
+#include <QFontInfo>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include "support/qml_load.h"
+#include "ui_kit/text/emoji_runs.h"
+#include "ui_kit/text/emoji_text.h"
+#include "ui_kit/theme/accent_theme.h"
+#include "ui_kit/theme/skin.h"
+#include "ui_kit/theme/styling.h"
+
+Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+
+namespace vusk::ui {
+namespace {
+
+QString u(const char32_t* s) { return QString::fromUcs4(s); }
+
+QUrl sceneFile(const QString& name, const QByteArray& text) {
+  static QTemporaryDir dir;
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text);
+  return QUrl::fromLocalFile(path);
+}
+
+class TextQml : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    setBuildTimeSkinId(kBuildTimeSkinId);
+    setDarkActive(true);
+  }
+};
+
+constexpr const char* kPage = R"(
+    import QtQuick
+    import QtQuick.Controls
+    import Vusk.UiKit
+    Item {
+      width: 300; height: 200
+      property alias outside: outside
+      property alias inside: inside
+      property alias label: label
+      property color outsideAccent: Styling.accentColorOf(outside)
+      property color outsideOnAccent: Styling.onAccentColorOf(outside)
+      property string quality: Styling.glassQualityOf("ultra")
+      Item { id: outside }
+      AccentScope {
+        dark: true
+        surfaceColor: "#0B1120"
+        Item { id: inside }
+      }
+      EmojiText {
+        id: label
+        width: 200
+        text: "Tokyo \uD83C\uDDEF\uD83C\uDDF5 01"
+        font.pixelSize: 16
+        color: Styling.skinAwareTextColor(true)
+        maximumLineCount: 1
+        overflow: EmojiText.Ellipsis
+      }
+    })";
+
+TEST_F(TextQml, PageLoadsCleanAndReadsTheNearestScope) {
+  const QUrl url = sceneFile(QStringLiteral("EmojiPage.qml"), kPage);
+  test::expectQmlLoadsClean(url);
+
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  test::QmlLoadResult r = test::loadQml(engine, url);
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  EXPECT_EQ(r.object->property("outsideAccent").value<QColor>(), QColor(0x29, 0xC9, 0xF2));
+  EXPECT_EQ(r.object->property("outsideOnAccent").value<QColor>(), QColor(Qt::white));
+  EXPECT_EQ(r.object->property("quality").toString(), QStringLiteral("ultra"));
+
+  auto* inside = r.object->property("inside").value<QQuickItem*>();
+  auto* outside = r.object->property("outside").value<QQuickItem*>();
+  ASSERT_TRUE(inside && outside);
+  // Under the build's skin the scope wraps its content in the accent of its brightness.
+  const std::optional<AccentScope> expected = withAccentTheme(true, 0xFF0B1120);
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(accentScopeOf(inside), expected);
+  EXPECT_EQ(accentColorOf(inside), expected->primary);
+  EXPECT_EQ(onAccentColorOf(inside), expected->foreground);
+  EXPECT_EQ(accentScopeOf(outside), std::nullopt);
+
+  // Under "classic" the scope wraps nothing: the stock accent.
+  setBuildTimeSkinId("classic");
+  EXPECT_EQ(accentScopeOf(inside), std::nullopt);
+  EXPECT_EQ(accentColorOf(inside), 0xFF29C9F2u);
+
+  auto* label = r.object->property("label").value<EmojiText*>();
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->lineCount(), 1);
+  EXPECT_GT(label->implicitHeight(), 0);
+}
+
+TEST_F(TextQml, EmojiFamilyIsTheCarriedFont) {
+  ASSERT_TRUE(registerEmojiFont());
+  QFont font(QString::fromLatin1(kEmojiFontFamily));
+  EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Noto Color Emoji"));
+}
+
+TEST_F(TextQml, LongTextIsCutToTheLineLimit) {
+  EmojiText text;
+  QFont font;
+  font.setPixelSize(16);
+  text.setFont(font);
+  text.setText(u(U"\U0001F1EF\U0001F1F5 Tokyo Premium Line 01 with a long name that wraps"));
+  const qreal natural = text.implicitWidth();
+  ASSERT_GT(natural, 100);
+  text.setWidth(natural / 3);
+  EXPECT_GT(text.lineCount(), 1);
+  EXPECT_FALSE(text.truncated());
+
+  text.setMaximumLineCount(1);
+  EXPECT_EQ(text.lineCount(), 1);
+  EXPECT_TRUE(text.truncated());
+  const qreal oneLine = text.implicitHeight();
+  text.setOverflow(EmojiText::Overflow::Ellipsis);
+  EXPECT_EQ(text.lineCount(), 1);
+  EXPECT_TRUE(text.truncated());
+  EXPECT_NEAR(text.implicitHeight(), oneLine, 1.0);
+
+  text.setTextScale(2);
+  EXPECT_GT(text.implicitHeight(), oneLine * 1.5);
+}
+
+// A sequence with the presentation selector draws as the one glyph of the sequence without it,
+// as wide as any other single emoji (the font has no glyph for the selector itself).
+TEST_F(TextQml, PresentationSelectorKeepsASequenceWhole) {
+  QFont font;
+  font.setPixelSize(24);
+  const auto widthOf = [&](const QString& text) {
+    EmojiText item;
+    item.setFont(font);
+    item.setText(text);
+    return item.implicitWidth();
+  };
+  const qreal flag = widthOf(u(U"\U0001F1EF\U0001F1F5"));
+  ASSERT_GT(flag, 10);
+  for (const QString& text : {u(U"\U0001F3F3\uFE0F\u200D\U0001F308"), u(U"#\uFE0F\u20E3"),
+                              u(U"\u2764\uFE0F\u200D\U0001F525")})
+    EXPECT_NEAR(widthOf(text), flag, 2) << text.toStdString();
+}
+
+constexpr const char* kRenderScene = R"(
+    import QtQuick
+    import QtQuick.Window
+    import Vusk.UiKit
+    Window {
+      width: 320; height: 80
+      color: "white"
+      EmojiText {
+        x: 10; y: 10
+        text: "Tokyo \uD83C\uDDEF\uD83C\uDDF5 01"
+        font.pixelSize: 40
+        color: "black"
+      }
+    })";
+
+// Reddish pixels: the flag's disc (the text is black on white, so only the emoji has colour).
+int colouredPixels(const QImage& image) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 150 && c.green() < 110 && c.blue() < 110) ++count;
+    }
+  return count;
+}
+
+TEST_F(TextQml, FlagIsDrawnInColourOnTheSoftwareRenderer) {
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  const QUrl url = sceneFile(QStringLiteral("EmojiRender.qml"), kRenderScene);
+  test::QmlLoadResult r = test::loadQml(engine, url);
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+  ASSERT_TRUE(window);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  ASSERT_EQ(window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+  const QImage image = window->grabWindow();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_GT(colouredPixels(image), 50);
+}
+
+}  // namespace
+}  // namespace vusk::ui
