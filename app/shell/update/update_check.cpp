@@ -10,6 +10,7 @@
 #include "panel/panel_errors.h"
 #include "panel/token_manager.h"
 #include "panel_api/client/panel_request.h"
+#include "panel_api/commerce/payment_state.h"
 #include "shell/update/update_notifier.h"
 
 namespace vusk::update {
@@ -247,6 +248,14 @@ QCoro::Task<PanelVersionMap> fetchPanelAppVersion(board::BoardSdk& sdk, Clock& c
     map[QString::fromStdString(it.key())] = value.trimmed();
   }
   co_return map;
+}
+
+QCoro::Task<PanelVersionMap> SdkPanelVersionSource::fetchPanelVersionIfSignedIn() {
+  co_await readiness_.ensureSdkReady(board::SdkReadyLogTexts::commerce());
+  std::shared_ptr<board::TokenManager> tokens = sdk_.tokenManager();
+  const std::optional<QString> token = tokens ? co_await tokens->getToken() : std::nullopt;
+  if (!token || token->isEmpty()) co_return PanelVersionMap{};
+  co_return co_await fetchPanelAppVersion(sdk_, clock_);
 }
 
 // ---- the notifier ----

@@ -22,6 +22,9 @@ class PreferencesStore;
 namespace board {
 class BoardSdk;
 }
+namespace panel_api {
+class SdkReadiness;
+}
 }  // namespace vusk
 
 namespace vusk::update {
@@ -71,5 +74,19 @@ const UpdateDeps& updateDeps(state::Container& container);
 // The panel's version map over the SDK: the subscription token from "/user/getSubscribe", then
 // "/client/app/getVersion" with it. Throws ApiError "getSubscribe 没有返回 token" without one.
 QCoro::Task<PanelVersionMap> fetchPanelAppVersion(board::BoardSdk& sdk, Clock& clock);
+
+// The panel version source over the SDK: waits until the SDK is ready (as the commerce
+// operations do), then asks the panel only when a token is stored.
+class SdkPanelVersionSource final : public PanelVersionSource {
+ public:
+  SdkPanelVersionSource(panel_api::SdkReadiness& readiness, board::BoardSdk& sdk, Clock& clock)
+      : readiness_(readiness), sdk_(sdk), clock_(clock) {}
+  QCoro::Task<PanelVersionMap> fetchPanelVersionIfSignedIn() override;
+
+ private:
+  panel_api::SdkReadiness& readiness_;
+  board::BoardSdk& sdk_;
+  Clock& clock_;
+};
 
 }  // namespace vusk::update
