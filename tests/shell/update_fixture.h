@@ -108,15 +108,20 @@ class StorageRefresh final : public RemoteConfigRefresh {
   board::BoardConfig& config_;
 };
 
-// The panel's answer as a fixed map (signed-out users get an empty one from the SDK source).
+// The panel's answer as a fixed map, or the real source over the SDK when one is set.
 class FixedPanelVersions final : public PanelVersionSource {
  public:
   QCoro::Task<PanelVersionMap> fetchPanelVersionIfSignedIn() override {
     ++asked;
+    if (delegate) {
+      auto fetching = delegate->fetchPanelVersionIfSignedIn();
+      co_return co_await std::move(fetching);
+    }
     if (fail) throw std::runtime_error("panel unreachable");
     co_return answer;
   }
   PanelVersionMap answer;
+  PanelVersionSource* delegate = nullptr;
   bool fail = false;
   int asked = 0;
 };
