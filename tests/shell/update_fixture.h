@@ -21,6 +21,7 @@
 #include "foundation/started_task.h"
 #include "foundation/state/state_container.h"
 #include "foundation/toasts.h"
+#include "foundation/user_messages.h"
 #include "panel/board_config.h"
 #include "panel/remote_config_manager.h"
 #include "platform/shell.h"
@@ -129,6 +130,7 @@ class FixedPanelVersions final : public PanelVersionSource {
 class UpdateRoadFixture : public vusk::test::TempDirFixture {
  protected:
   void SetUp() override {
+    setUserMessageSource(nullptr);  // the English texts, whatever an earlier test installed
     installerUrl = host.addHttps("dl").baseUrl();
     storageBase = storage.addHttp().baseUrl();
     sharedTemp = tempPath("SharedTemp");

@@ -6,6 +6,7 @@
 
 #include "shell/update/update_check.h"
 #include "shell/update/update_rules.h"
+#include "foundation/user_messages.h"
 #include "support/log_capture.h"
 
 namespace vusk::update {
@@ -223,6 +224,7 @@ TEST(UpdateState, CopyRuleAndRefreshedChoice) {
 }
 
 TEST(UpdateTexts, ProgressLineAndSanitizedErrors) {
+  setUserMessageSource(nullptr);  // the English texts, whatever an earlier test installed
   EXPECT_EQ(progressStatusText(0.456), QStringLiteral("Downloading update… 46%"));
   EXPECT_EQ(progressStatusText(-1), QStringLiteral("Downloading update…"));
   EXPECT_EQ(progressStatusText(std::nan("")), QStringLiteral("Downloading update…"));
