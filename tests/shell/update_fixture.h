@@ -169,6 +169,9 @@ class UpdateRoadFixture : public vusk::test::TempDirFixture {
   }
 
   void TearDown() override {
+    // Dialogs a test left open end here, so that no presentation outlives the test.
+    for (const auto& route : navigator.routes) route->gate->open();
+    QCoreApplication::processEvents();
     GlobalNavigator::instance().unmount(&navigator);
     platform::setShellOpener({});
     board::setProcessBoardConfig(nullptr);

@@ -7,6 +7,7 @@
 
 #include "shell/update/update_install.h"
 #include "shell/update/update_rules.h"
+#include "support/log_capture.h"
 #include "update_fixture.h"
 
 namespace vusk::update::test {
@@ -280,6 +281,40 @@ TEST_F(UpdateRoad, TheProbeTellsInstallersFromPages) {
   EXPECT_TRUE(probe(url("/never-asked.msi")));
   EXPECT_FALSE(probe("http://127.0.0.1:1/setup.exe"));
   EXPECT_EQ(host.log().forPath("/never-asked.msi").size(), 0u);
+}
+
+TEST_F(UpdateRoad, TheRefreshedCheckDecidesAndAPageLinkGoesToTheBrowser) {
+  vusk::test::ToastCapture toasts;
+  InstallerHost::Route page{.body = InstallerHost::htmlPage(), .contentType = "text/html"};
+  host.setRoute("/release-page", page);
+  publish({{.version = "2.0.0", .url = url("/release-page"), .sha256 = std::string(64, 'e')}});
+  // The dialog still shows an older finding; the refresh before the install finds 2.0.0.
+  UpdateCheckState shown;
+  shown.hasUpdate = true;
+  shown.latestVersion = QStringLiteral("1.5.0");
+  shown.updateUrl = QString::fromStdString(url("/old.exe"));
+  auto dialog = makeUpdateDialog(container, shown);
+  presented = startTask<bool>(present(dialog));
+  awaitTask(startUpdateNow(container, dialog));
+  EXPECT_EQ(toasts.texts(), QStringList{QStringLiteral("Found a newer version: v2.0.0")});
+  EXPECT_EQ(opened, std::vector<std::string>{url("/release-page")});
+  EXPECT_EQ(gets("/release-page"), 0u);  // only the probe's HEAD went there
+  EXPECT_EQ(gets("/old.exe"), 0u);
+  EXPECT_FALSE(dialog->isOpen());
+}
+
+TEST_F(UpdateRoad, AForcedDialogStaysAfterTheInstallerStarted) {
+  const std::string body = InstallerHost::windowsExecutable();
+  host.setRoute("/setup.exe", {.body = body});
+  shared->setString(QString::fromLatin1(prefkey::kPendingApkPath), QStringLiteral("/x.apk"));
+  auto dialog = dialogFor("/setup.exe", InstallerHost::sha256Hex(body), /*force=*/true);
+  awaitTask(startUpdateNow(container, dialog));
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(dialog->isOpen());
+  EXPECT_FALSE(shared->contains(QString::fromLatin1(prefkey::kPendingApkPath)));
+  // Not connected: no resume marker.
+  EXPECT_FALSE(shared->contains(QString::fromLatin1(prefkey::kResumeVpnAfterUpdate)));
+  closeUpdateDialog(*dialog);
 }
 
 }  // namespace
