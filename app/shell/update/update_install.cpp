@@ -180,8 +180,8 @@ QCoro::Task<bool> probeInstallerUrl(Clock& clock, QString url,
     auto gate = std::make_shared<Gate>();
     QObject ctx;
     QObject::connect(reply, &QNetworkReply::finished, &ctx, [gate] { gate->open(); });
-    const Millis limit = std::min(kProbeRequestLimit, kProbeTotalLimit);
-    const Clock::TimerId timer = clock.schedule(limit, [reply] { reply->abort(); });
+    // One request: its own limit is the tighter of the two.
+    const Clock::TimerId timer = clock.schedule(kProbeRequestLimit, [reply] { reply->abort(); });
     if (reply->isFinished()) gate->open();
     co_await Gate::wait(gate);
     clock.cancel(timer);

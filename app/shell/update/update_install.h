@@ -45,7 +45,6 @@ class UpdateDownloadCancelled : public std::runtime_error {
 inline constexpr int kMaxUpdateRedirects = 5;
 inline constexpr Millis kUpdateDownloadLimit{600000};
 inline constexpr Millis kProbeRequestLimit{6000};
-inline constexpr Millis kProbeTotalLimit{8000};
 
 // The private folder the installers are downloaded into: "vusk-update" inside the shared
 // temporary folder, 0700. Only files in it are ever cleaned. Throws UpdateInstallError when it
