@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/user_messages.h"
 #include "shell/update/update_check.h"
 #include "shell/update/update_rules.h"
-#include "foundation/user_messages.h"
 #include "support/log_capture.h"
 
 namespace vusk::update {
@@ -161,7 +161,10 @@ TEST(UpdateInstallerChecks, BodiesThatReadAsInstallersOrPages) {
       {QByteArray("plain text"), false, "text"},
       {cutUtf8, false, "text cut inside a character"},
       {QByteArray("abc\x01\x02", 5), true, "control bytes"},
-      {QByteArray("\xC3\x28abcdef", 8), true, "invalid utf-8"},
+      {QByteArray("\xC3\x28"
+                  "zz text",
+                  9),
+       true, "invalid utf-8"},
       {QByteArray(), false, "empty"},
       {QByteArray(" \r\n\t"), false, "blank"},
   };
