@@ -446,6 +446,17 @@ void HttpStandIn::serve(Listener& l, const httplib::Request& req, httplib::Respo
   res.set_header("Date", dateHeader());
   if (answer.status == 304) {
     res.body.clear();
+  } else if (answer.chunkDelay.count() > 0 && !answer.body.empty()) {
+    auto body = std::make_shared<std::string>(std::move(answer.body));
+    const size_t chunk = std::max<size_t>(1, answer.chunkSize);
+    const auto delay = answer.chunkDelay;
+    res.set_content_provider(
+        body->size(), answer.contentType,
+        [this, body, chunk, delay](size_t offset, size_t, httplib::DataSink& sink) {
+          if (!sleepFor(delay)) return false;  // stopping: drop the connection
+          const size_t n = std::min(chunk, body->size() - offset);
+          return sink.write(body->data() + offset, n);
+        });
   } else {
     res.set_content(answer.body, answer.contentType);
   }

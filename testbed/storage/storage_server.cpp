@@ -102,4 +102,21 @@ HttpStandIn::Answer StorageServer::handle(const Incoming& in) {
   return {200, object->body, object->contentType, {{"ETag", "\"" + sha1Hex(object->body) + "\""}}};
 }
 
+nlohmann::json StorageServer::updateSection(const std::vector<UpdateEntry>& entries,
+                                           const std::string& minVersion,
+                                           const std::string& changelog,
+                                           const std::string& source) {
+  nlohmann::json latest = nlohmann::json::object();
+  for (const auto& e : entries) {
+    nlohmann::json entry = {{"version", e.version}, {"url", e.url}, {"force", e.force}};
+    if (!e.sha256.empty()) entry["sha256"] = e.sha256;
+    latest[e.platform] = entry;
+  }
+  nlohmann::json update = {{"latest", latest}};
+  if (!minVersion.empty()) update["min_version"] = minVersion;
+  if (!changelog.empty()) update["changelog"] = changelog;
+  if (!source.empty()) update["source"] = source;
+  return nlohmann::json{{"update", update}};
+}
+
 }  // namespace vusk::testbed

@@ -159,6 +159,10 @@ class HttpStandIn {
     std::string body;
     std::string contentType = "application/json";
     std::map<std::string, std::string> headers;
+    // With a delay, the body goes out in pieces of `chunkSize` bytes with the delay before each
+    // (a slow transfer; the length is still announced).
+    std::chrono::milliseconds chunkDelay{0};
+    size_t chunkSize = 4096;
   };
   struct Incoming {
     const LoggedRequest& log;

@@ -47,6 +47,21 @@ class StorageServer : public HttpStandIn {
   static nlohmann::json legacyPanelUrls(const std::vector<std::string>& urls,
                                         const nlohmann::json& extra = nlohmann::json::object());
 
+  // One platform entry of the update section.
+  struct UpdateEntry {
+    std::string platform = "windows";  // the key under "latest" ("windows", "Win64" ...)
+    std::string version;
+    std::string url;
+    bool force = false;
+    std::string sha256;  // left out when empty
+  };
+  // {"update": {"min_version", "changelog", "source", "latest": {platform: {"version", "url",
+  // "force", "sha256"}}}}, to merge into remoteConfig's `extra`; empty texts are left out.
+  static nlohmann::json updateSection(const std::vector<UpdateEntry>& entries,
+                                      const std::string& minVersion = "",
+                                      const std::string& changelog = "",
+                                      const std::string& source = "");
+
   // The S3-style error body for a missing key.
   static std::string noSuchKeyXml(const std::string& key);
 
