@@ -12,15 +12,18 @@
 
 #include "core/controller_seams.h"
 #include "core/geo_auto_update.h"
+#include "core_config/api_proxy.h"
 #include "core_config/ipv6_intent.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/started_task.h"
 #include "foundation/toasts.h"
+#include "panel/board_config.h"
 #include "panel_api/user_centre/notices.h"
 #include "shell/app/app_controller_factory.h"
 #include "shell/app/application_state.h"
 #include "state/app_holders.h"
+#include "subscription/app_link_profile.h"
 #include "subscription/logged_out_bootstrap.h"
 #include "subscription/profile_update.h"
 #include "support/await.h"
@@ -247,6 +250,8 @@ struct DismissalCase {
   bool popupExpected;
 };
 
+void PrintTo(const DismissalCase& c, std::ostream* os) { *os << c.name; }
+
 class DismissalTest : public ApplicationStateTest,
                       public ::testing::WithParamInterface<DismissalCase> {};
 
@@ -368,6 +373,80 @@ TEST_F(ApplicationStateTest, TheApiProxyCheckWithAProfileActsOnlyWhileConnected)
   setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>(5));
   app->checkBuiltInApiProxy();
   EXPECT_EQ(control.silentApplies, 0) << "no remote configuration: nothing to compare";
+}
+
+TEST_F(ApplicationStateTest, ChangedBuiltInApiProxySettingsRegenerateWhileConnected) {
+  board::BoardConfig remote(nullptr, clock, QStringLiteral("xboard"), QStringLiteral("/api/v1"));
+  board::setProcessBoardConfig(&remote);
+  const BuiltInApiProxyState saved = builtInApiProxyState();
+  setConfigField(container, &Config::currentProfileId, std::optional<std::string>("1"));
+  setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>(5));
+  test::AppLogCapture log;
+  const QString line = QStringLiteral("[api_fallback] OSS 内置代理配置有变,重新生成内核配置");
+
+  // None before the first build against a configuration without built-in nodes: no change.
+  remote.setBoardConfigStatus(board::ConfigAccessorState::ready);
+  builtInApiProxyState().lastApiProxyText.reset();
+  app->checkBuiltInApiProxy();
+  EXPECT_EQ(control.silentApplies, 0);
+
+  remote.applyRemoteConfigJson(
+      board::Json{{"panelType", "xboard"},
+                  {"panels",
+                   {{"xboard", board::Json::array(
+                                   {{{"url", "https://panel.example"}, {"description", "a"}}})}}},
+                  {"contact",
+                   {{"api_proxy_nodes", board::Json::array({{{"name", "b"},
+                                                             {"type", "ss"},
+                                                             {"server", "192.0.2.7"},
+                                                             {"port", 8388},
+                                                             {"cipher", "aes-128-gcm"},
+                                                             {"password", "p"}}})}}}},
+      QStringLiteral("test"));
+  remote.setBoardConfigStatus(board::ConfigAccessorState::ready);
+  ASSERT_TRUE(remote.apiProxySpec().trimmed().startsWith(u'{'))
+      << remote.apiProxySpec().toStdString();
+  builtInApiProxyState().lastApiProxyText = std::string(R"({"name":"a"})");
+  app->checkBuiltInApiProxy();
+  EXPECT_EQ(control.silentApplies, 1);
+  EXPECT_EQ(log.count(line), 1);
+
+  // The same text the last build used: nothing; not connected: nothing either.
+  builtInApiProxyState().lastApiProxyText = remote.apiProxySpec().trimmed().toStdString();
+  app->checkBuiltInApiProxy();
+  builtInApiProxyState().lastApiProxyText = std::string(R"({"name":"a"})");
+  setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>());
+  app->checkBuiltInApiProxy();
+  EXPECT_EQ(control.silentApplies, 1);
+  EXPECT_EQ(log.count(line), 1);
+  builtInApiProxyState() = saved;
+  board::setProcessBoardConfig(nullptr);
+}
+
+class RecordingLinks : public AppLinkListener {
+ public:
+  void listenAppLinks(std::function<void(const QString&)> h) override {
+    ++listens;
+    handler = std::move(h);
+  }
+  std::function<void(const QString&)> handler;
+  int listens = 0;
+};
+
+TEST_F(ApplicationStateTest, AppLinksReachTheProfileImportOfTheLink) {
+  QStringList asked;
+  AppLinkHooks hooks;
+  hooks.isOwnPanelHost = [&](const QString& url) {
+    asked << url;
+    return false;
+  };
+  AppLinkProfiles profiles(clock, container, hooks);
+  RecordingLinks links;
+  app->startAppLinks(links, profiles);
+  ASSERT_EQ(links.listens, 1);
+  links.handler(QStringLiteral("https://panel.example/sub?token=t"));
+  EXPECT_TRUE(pumpUntil([&] { return asked.size() == 1; }));
+  EXPECT_EQ(asked.front(), QStringLiteral("https://panel.example/sub?token=t"));
 }
 
 TEST_F(ApplicationStateTest, AFailingTickStepIsLoggedAndTheTimerIsReArmed) {
