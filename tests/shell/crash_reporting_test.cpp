@@ -80,9 +80,8 @@ class CrashReportingTest : public test::TempDirFixture {
   }
   bool collected(size_t count) {
     // The stand-in writes its request log after it answered: wait for both.
-    return pumpUntil([&] {
-      return collector.eventCount() >= count && collector.log().all().size() >= count;
-    });
+    return pumpUntil(
+        [&] { return collector.eventCount() >= count && collector.log().all().size() >= count; });
   }
   QSet<QString> exceptionValues() const {
     QSet<QString> out;

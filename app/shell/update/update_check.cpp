@@ -198,9 +198,11 @@ QCoro::Task<LatestVersion> UpdateService::resolveLatestVersion(Clock& clock, QSt
   const QString latest = entry->version;
   const bool hasUpdate = compareVersions(current, latest);
   const QString min = cfg->minVersion.value_or(QString());
-  const bool belowMin = !min.isEmpty() && compareVersions(current, min);
+  // A minimum above the latest entry cannot be reached by updating: it forces nothing then.
+  const bool minAboveLatest = !min.isEmpty() && compareVersions(latest, min);
+  const bool belowMin = !min.isEmpty() && !minAboveLatest && compareVersions(current, min);
   const bool force = (entry->force || belowMin) && hasUpdate && !entry->url.trimmed().isEmpty();
-  if (!min.isEmpty() && compareVersions(latest, min))
+  if (minAboveLatest)
     serviceLog().warn(QStringLiteral("⚠️ OSS update 配置矛盾: min_version(") + min +
                       QStringLiteral(") > latest.version(") + latest +
                       QStringLiteral(")。强制更新升不到 min_version,低于 min 的用户不会弹更新。"
@@ -253,9 +255,12 @@ QCoro::Task<PanelVersionMap> fetchPanelAppVersion(board::BoardSdk& sdk, Clock& c
 QCoro::Task<PanelVersionMap> SdkPanelVersionSource::fetchPanelVersionIfSignedIn() {
   co_await readiness_.ensureSdkReady(board::SdkReadyLogTexts::commerce());
   std::shared_ptr<board::TokenManager> tokens = sdk_.tokenManager();
-  const std::optional<QString> token = tokens ? co_await tokens->getToken() : std::nullopt;
+  if (!tokens) co_return PanelVersionMap{};
+  auto reading = tokens->getToken();
+  const std::optional<QString> token = co_await std::move(reading);
   if (!token || token->isEmpty()) co_return PanelVersionMap{};
-  co_return co_await fetchPanelAppVersion(sdk_, clock_);
+  auto fetching = fetchPanelAppVersion(sdk_, clock_);
+  co_return co_await std::move(fetching);
 }
 
 // ---- the notifier ----

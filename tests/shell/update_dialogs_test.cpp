@@ -1,0 +1,163 @@
+// The three update dialogs: their views load offscreen without a QML warning over their models,
+// the progress bar is a real one (indeterminate at -1, 46 % at 0.456), and the models say and
+// do what the dialogs show.
+
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include "support/qml_load.h"
+#include "update_fixture.h"
+
+namespace vusk::update::test {
+namespace {
+
+using vusk::test::awaitTask;
+
+QUrl viewUrl(const char* file) {
+  return QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/") + QLatin1String(file));
+}
+
+QObject* child(QObject* root, const char* name) {
+  return root->findChild<QObject*>(QLatin1String(name));
+}
+
+class UpdateDialogs : public UpdateRoadFixture {
+ protected:
+  std::unique_ptr<QObject> load(const char* file, QObject* model) {
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    auto r = vusk::test::loadQml(engine, viewUrl(file),
+                                 {{QStringLiteral("model"), QVariant::fromValue(model)}});
+    EXPECT_TRUE(r.object) << file;
+    EXPECT_TRUE(r.problems.isEmpty()) << file << ": " << r.problems.join("\n").toStdString();
+    return std::move(r.object);
+  }
+
+  UpdateCheckState stateWith(bool forced, const QString& sha256, const QString& notes) {
+    UpdateCheckState s;
+    s.hasUpdate = true;
+    s.latestVersion = QStringLiteral("2.1.0");
+    s.updateUrl = QStringLiteral("https://dl.example/setup.exe");
+    s.sha256 = sha256;
+    s.releaseNotes = notes;
+    s.forceUpdate = forced;
+    return s;
+  }
+
+  QQmlEngine engine;
+};
+
+TEST_F(UpdateDialogs, TheUpdateDialogLoadsInBothFormsAndShowsItsFields) {
+  for (const bool forced : {false, true}) {
+    auto model = makeUpdateDialog(
+        container,
+        stateWith(forced, QStringLiteral("ABCDEF0123456789ffff"), forced ? "" : "Notes"));
+    auto view = load("UpdateDialog.qml", model.get());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(child(view.get(), "title")->property("text").toString(),
+              forced ? QStringLiteral("Important Update") : QStringLiteral("New version found"));
+    EXPECT_EQ(child(view.get(), "later")->property("visible").toBool(), !forced);
+    EXPECT_EQ(
+        child(view.get(), "releaseNotes")->property("text").toString(),
+        forced ? QStringLiteral("No release notes for this version.") : QStringLiteral("Notes"));
+    EXPECT_EQ(child(view.get(), "digest")->property("text").toString(),
+              QStringLiteral("SHA-256: ABCDEF012345…"));
+  }
+  auto shortDigest = makeUpdateDialog(container, stateWith(false, QStringLiteral("abc"), "n"));
+  EXPECT_EQ(shortDigest->digestLine(), QStringLiteral("SHA-256: abc…"));
+  EXPECT_EQ(shortDigest->versionText(), QStringLiteral("v2.1.0"));
+  EXPECT_TRUE(
+      makeUpdateDialog(container, stateWith(false, QString(), "n"))->digestLine().isEmpty());
+}
+
+TEST_F(UpdateDialogs, TheProgressDialogHasARealProgressBar) {
+  auto token = newCancelToken();
+  UpdateProgressModel model(token);
+  auto view = load("UpdateProgressDialog.qml", &model);
+  ASSERT_TRUE(view);
+  QObject* bar = child(view.get(), "progressBar");
+  ASSERT_TRUE(bar);
+  EXPECT_TRUE(bar->inherits("QQuickProgressBar")) << bar->metaObject()->className();
+  EXPECT_TRUE(bar->property("indeterminate").toBool());
+  EXPECT_EQ(child(view.get(), "status")->property("text").toString(),
+            QStringLiteral("Downloading update…"));
+
+  model.report(0.456);
+  EXPECT_FALSE(bar->property("indeterminate").toBool());
+  EXPECT_DOUBLE_EQ(bar->property("value").toDouble(), 0.456);
+  EXPECT_EQ(child(view.get(), "status")->property("text").toString(),
+            QStringLiteral("Downloading update… 46%"));
+  model.report(-1);
+  EXPECT_TRUE(bar->property("indeterminate").toBool());
+
+  // After the run, late reports change nothing; Cancel cancels the download's token.
+  model.finish();
+  model.report(0.9);
+  EXPECT_TRUE(model.indeterminate());
+  QMetaObject::invokeMethod(child(view.get(), "cancel"), "clicked");
+  EXPECT_TRUE(token->cancelled());
+}
+
+TEST_F(UpdateDialogs, TheFailureDialogOffersTheBrowserOnlyWithALink) {
+  UpdateFailureModel withLink(QStringLiteral("Package checksum mismatch (SHA-256), installation "
+                                             "cancelled for your safety"),
+                              QStringLiteral("https://dl.example/setup.exe"));
+  auto view = load("UpdateFailureDialog.qml", &withLink);
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(child(view.get(), "openInBrowser")->property("visible").toBool());
+  EXPECT_EQ(child(view.get(), "title")->property("text").toString(),
+            QStringLiteral("Update download failed"));
+  EXPECT_EQ(withLink.detailText(),
+            QStringLiteral("Upgrade failed: Package checksum mismatch (SHA-256), installation "
+                           "cancelled for your safety\nPlease contact support\n\nIn-app download "
+                           "failed. You can download and install it manually in a browser."));
+
+  UpdateFailureModel noLink(QStringLiteral("x"), QString());
+  auto plain = load("UpdateFailureDialog.qml", &noLink);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(child(plain.get(), "openInBrowser")->property("visible").toBool());
+  EXPECT_TRUE(child(plain.get(), "later")->property("visible").toBool());
+
+  // "Download in browser" closes the dialog and opens the link.
+  auto shown =
+      startTask<bool>([](RecordingNavigator* n, UpdateFailureModel* m) -> QCoro::Task<bool> {
+        co_await m->present(*n, QStringLiteral("updateFailureDialog"), true);
+        co_return true;
+      }(&navigator, &withLink));
+  withLink.openInBrowser();
+  awaitTask(resultOf<bool>(shown));
+  EXPECT_FALSE(withLink.isOpen());
+  EXPECT_EQ(opened, std::vector<std::string>{"https://dl.example/setup.exe"});
+}
+
+TEST_F(UpdateDialogs, HandleLaterRemembersTheVersionAndCloses) {
+  auto dialog = makeUpdateDialog(container, stateWith(false, QString(), QString()));
+  auto shown = startTask<bool>(
+      [](RecordingNavigator* n, std::shared_ptr<UpdateDialogModel> d) -> QCoro::Task<bool> {
+        co_await presentUpdateDialog(*n, d);
+        co_return true;
+      }(&navigator, dialog));
+  ASSERT_EQ(navigator.of(QStringLiteral("updateDialog")).size(), 1u);
+  EXPECT_TRUE(navigator.routes[0]->dismissible);
+  EXPECT_TRUE(isUpdateDialogOpen(*dialog));
+  awaitTask(dismissUpdate(container, dialog));
+  awaitTask(resultOf<bool>(shown));
+  EXPECT_FALSE(isUpdateDialogOpen(*dialog));
+  EXPECT_EQ(shared->getString(QString::fromLatin1(prefkey::kUpdateDismissedVersion)),
+            QStringLiteral("2.1.0"));
+  EXPECT_EQ(shared->getInt(QString::fromLatin1(prefkey::kUpdateDismissedAt)), clock.nowMs());
+
+  // A forced dialog closes only when told to (a replaced forced popup).
+  auto forced = makeUpdateDialog(container, stateWith(true, QString(), QString()));
+  auto forcedShown = startTask<bool>(
+      [](RecordingNavigator* n, std::shared_ptr<UpdateDialogModel> d) -> QCoro::Task<bool> {
+        co_await presentUpdateDialog(*n, d);
+        co_return true;
+      }(&navigator, forced));
+  EXPECT_FALSE(navigator.routes.back()->dismissible);
+  closeUpdateDialog(*forced);
+  awaitTask(resultOf<bool>(forcedShown));
+  EXPECT_FALSE(isUpdateDialogOpen(*forced));
+}
+
+}  // namespace
+}  // namespace vusk::update::test
