@@ -20,6 +20,7 @@
 #include "foundation/toasts.h"
 #include "panel/board_config.h"
 #include "panel_api/user_centre/notices.h"
+#include "panel_api/user_centre/panel_holders.h"
 #include "shell/app/app_controller_factory.h"
 #include "shell/app/application_state.h"
 #include "state/app_holders.h"
@@ -523,6 +524,58 @@ TEST_F(ApplicationStateTest, ANoticePopsUpOncePerRunWhenTheNavigatorArrives) {
   clock.advance(10s);
   pump();
   EXPECT_EQ(navigator.shown.size(), 1u);
+}
+
+TEST_F(ApplicationStateTest, TheNoticeWatchLoadsThreeSecondsInAndPopsUpWhatCameBack) {
+  panel::NoticeModel served;
+  served.id = 7;
+  served.title = "Maintenance";
+  served.content = "Tonight";
+  served.show = true;
+  int loads = 0;
+  using Served = state::AsyncValue<std::vector<panel::NoticeModel>>;
+  container.overrideWith<Served>(panel_api::getNoticesProvider.holderDef(), [&](state::Ref&) {
+    ++loads;
+    Served v;
+    v.phase = state::AsyncPhase::data;
+    v.data = std::vector<panel::NoticeModel>{served};
+    return v;
+  });
+  container.overrideValue(
+      panel_api::noticesNotifierProvider,
+      std::make_shared<panel_api::NoticesNotifier>(container, clock, nullptr, 1));
+  navigatorHolder.mount(&navigator);
+  app->startNoticeWatch();
+  clock.advance(2999ms);
+  pump();
+  EXPECT_EQ(loads, 0);
+  clock.advance(1ms);
+  ASSERT_TRUE(pumpUntil([&] { return loads == 1; }));
+  pump();
+  clock.advance(300ms);
+  ASSERT_TRUE(pumpUntil([&] { return navigator.shown.size() == 1; }));
+  EXPECT_TRUE(app->noticesShownThisRun().contains(7));
+}
+
+TEST_F(ApplicationStateTest, HourlyNoticesLoadOnlyAnHourAfterTheLastSuccessfulLoad) {
+  int loads = 0;
+  using Served = state::AsyncValue<std::vector<panel::NoticeModel>>;
+  container.overrideWith<Served>(panel_api::getNoticesProvider.holderDef(), [&](state::Ref&) {
+    ++loads;
+    Served v;
+    v.phase = state::AsyncPhase::data;
+    v.data = std::vector<panel::NoticeModel>{};
+    return v;
+  });
+  auto notices = std::make_shared<panel_api::NoticesNotifier>(container, clock, nullptr, 1);
+  test::awaitTask(refreshNoticesHourly(notices, clock));
+  EXPECT_EQ(loads, 1) << "never loaded: loads";
+  clock.advance(59min);
+  test::awaitTask(refreshNoticesHourly(notices, clock));
+  EXPECT_EQ(loads, 1);
+  clock.advance(1min);
+  test::awaitTask(refreshNoticesHourly(notices, clock));
+  EXPECT_EQ(loads, 2) << "an hour later: forced, though the list is empty";
 }
 
 TEST(ApplicationStateRules, InitialLocation) {
