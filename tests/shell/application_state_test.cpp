@@ -424,6 +424,34 @@ TEST_F(ApplicationStateTest, ChangedBuiltInApiProxySettingsRegenerateWhileConnec
   board::setProcessBoardConfig(nullptr);
 }
 
+TEST_F(ApplicationStateTest, EachAppliedConfigurationRestartsTheTwoTimers) {
+  test::AppLogCapture log;
+  app->listenRemoteConfigChanges(nullptr);
+  EXPECT_EQ(log.count(QStringLiteral("[api_fallback] 监听 OSS 配置失败(BoardConfig 未初始化): ")),
+            1);
+
+  board::BoardConfig remote(nullptr, clock, QStringLiteral("xboard"), QStringLiteral("/api/v1"));
+  app->listenRemoteConfigChanges(&remote);
+  auto apply = [&](const char* url) {
+    remote.applyRemoteConfigJson(
+        board::Json{
+            {"panelType", "xboard"},
+            {"panels", {{"xboard", board::Json::array({{{"url", url}, {"description", "a"}}})}}}},
+        QStringLiteral("test"));
+    pump();
+  };
+  apply("https://one.example");
+  clock.advance(500ms);
+  apply("https://two.example");
+  clock.advance(999ms);
+  pump();
+  EXPECT_EQ(bootstrap->runs(), 0);
+  clock.advance(1ms);
+  EXPECT_TRUE(pumpUntil([&] { return bootstrap->runs() == 1; }));
+  clock.advance(1s);
+  EXPECT_TRUE(pumpUntil([&] { return road.checks == 1; }));
+}
+
 class RecordingLinks : public AppLinkListener {
  public:
   void listenAppLinks(std::function<void(const QString&)> h) override {
