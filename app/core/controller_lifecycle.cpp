@@ -160,14 +160,14 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, ExitProxySteps& systemProx
             if (hooks_.toast) hooks_.toast(text, duration);
           },
           [](const QString& line) { appLog(line); }}),
+      geoOnce_([this]() -> QCoro::Task<std::optional<QString>> {
+        auto result = co_await updateGeoDatabase(parts_.handler.runningClient(),
+                                                 [](const QString& line) { appLog(line); });
+        co_return result;
+      }),
       geo_(parts.clock, parts.preferences,
            GeoAutoUpdater::Hooks{[this] { return parts_.session.connected(); },
-                                 [this]() -> QCoro::Task<std::optional<QString>> {
-                                   auto result = co_await updateGeoDatabase(
-                                       parts_.handler.runningClient(),
-                                       [](const QString& line) { appLog(line); });
-                                   co_return result;
-                                 },
+                                 [this] { return geoOnce_.geoDataUpdateOnce(); },
                                  [](const QString& line) { appLog(line); }}),
       service_(parts.clock, ServiceNetworkChange::Hooks{
                                 []() -> QCoro::Task<bool> {

@@ -96,6 +96,8 @@ class ControllerLifecycle : public QuitRequests {
     return network_.cleanupAfterNetworkChange(std::move(connectionTypes));
   }
   QCoro::Task<void> autoUpdateGeoData() { return geo_.autoUpdateGeoData(); }
+  // The running core's geo update, one at a time (the settings' button shares it too).
+  QCoro::Task<std::optional<QString>> geoDataUpdateOnce() { return geoOnce_.geoDataUpdateOnce(); }
   // The service-mode handler of a network event (the app handler hands over to it in service
   // mode, with a real change counting as a switch).
   QCoro::Task<void> serviceNetworkChange(bool isSwitch);
@@ -144,6 +146,7 @@ class ControllerLifecycle : public QuitRequests {
   QuitCoordinator quit_;
   NetworkChangeHandler network_;
   FakeIpConflictWarner fakeIp_;
+  GeoUpdateOnce geoOnce_;
   GeoAutoUpdater geo_;
   platform::MethodChannel vpnChannel_{platform::channels::kVpn};
   ServiceNetworkChange service_;

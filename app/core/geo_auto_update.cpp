@@ -22,7 +22,7 @@ QString geoUpdateErrorText(const QByteArray& replyBody, const QString& errorText
   if (doc.isObject()) {
     const QJsonValue message = doc.object().value(QStringLiteral("message"));
     if (message.isString() && !message.toString().isEmpty()) {
-      QString line = message.toString().split(QLatin1Char('\n')).front();
+      QString line = message.toString().trimmed().split(QLatin1Char('\n')).front();
       if (line.size() > 120) line = line.left(120) + QStringLiteral("…");
       return line;
     }
@@ -54,6 +54,35 @@ QCoro::Task<std::optional<QString>> updateGeoDatabase(ControllerClient* client,
   if (!failed) co_return std::nullopt;
   if (log) log(QStringLiteral("[updateGeo] 失败: ") + error);
   co_return geoUpdateErrorText(body, error);
+}
+
+QCoro::Task<std::optional<QString>> GeoUpdateOnce::geoDataUpdateOnce() {
+  std::shared_ptr<SharedResult<std::optional<QString>>> joined = inFlight_;
+  if (!joined) {
+    auto mine = std::make_shared<SharedResult<std::optional<QString>>>();
+    inFlight_ = mine;
+    joined = mine;
+    auto run =
+        [](GeoUpdateOnce* self, std::shared_ptr<bool> alive, Update update,
+           std::shared_ptr<SharedResult<std::optional<QString>>> result) -> QCoro::Task<void> {
+      try {
+        QCoro::Task<std::optional<QString>> updating =
+            update ? update() : [](QString t) -> QCoro::Task<std::optional<QString>> {
+          co_return t;
+        }(QString::fromLatin1(kCoreNotRunning));
+        const std::optional<QString> answer = co_await std::move(updating);
+        result->complete(answer);
+      } catch (...) {
+        result->fail(std::current_exception());
+      }
+      if (*alive && self->inFlight_ == result) self->inFlight_.reset();
+    };
+    // Runs by itself: it ends even when every caller has gone.
+    { auto detached = run(this, alive_, update_, mine); }
+  }
+  const SharedResult<std::optional<QString>> running = *joined;
+  const std::optional<QString> answer = co_await running;
+  co_return answer;
 }
 
 GeoAutoUpdater::GeoAutoUpdater(Clock& clock, PreferencesStore& prefs, Hooks hooks)

@@ -101,6 +101,11 @@ QCoro::Task<bool> hasAaaaOnlyNode(const ConfigValue& config, Ipv6IntentEnv env) 
   co_return anyTrue;
 }
 
+std::function<QCoro::Task<void>()>& enableIpv6Hook() {
+  static std::function<QCoro::Task<void>()> hook;
+  return hook;
+}
+
 QCoro::Task<void> rememberIpv6UserChoice(Ipv6IntentEnv env) {
   if (env.setUserChoiceState) env.setUserChoiceState(true);
   if (env.prefs == nullptr) co_return;
@@ -113,6 +118,7 @@ QCoro::Task<void> rememberIpv6UserChoice(Ipv6IntentEnv env) {
 
 QCoro::Task<bool> autoEnableIpv6ForNodes(const ConfigValue& config, bool intent,
                                          Ipv6IntentEnv env) {
+  if (!env.switchOn) env.switchOn = enableIpv6Hook();
   if (!env.switchOn || intent) co_return false;
   std::string error;
   try {

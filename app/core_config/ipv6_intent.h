@@ -45,6 +45,11 @@ struct Ipv6IntentEnv {
   LineLog log = appLogSink();
 };
 
+// The process-wide switch-on action the app controller's creation installs (sets ipv6 in the
+// core-configuration overrides and saves the preferences); empty while no controller exists.
+// The step uses it when its environment brings no action of its own.
+std::function<QCoro::Task<void>()>& enableIpv6Hook();
+
 // True when it switched IPv6 on.
 QCoro::Task<bool> autoEnableIpv6ForNodes(const ConfigValue& config, bool intent, Ipv6IntentEnv env);
 QCoro::Task<void> rememberIpv6UserChoice(Ipv6IntentEnv env);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "core/geo_auto_update.h"
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
 #include "foundation/state/state_container.h"
@@ -124,11 +125,8 @@ std::optional<QString> contentFingerprintOf(const QString& text) {
              QCryptographicHash::hash(t.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-Millis autoUpdateBackoff(int failures) {
-  if (failures < 1) return Millis(0);
-  const std::int64_t minutes = std::min<std::int64_t>(20LL << std::min(failures - 1, 5), 360);
-  return Millis(minutes * 60'000);
-}
+// Profiles and the geo databases back off alike: one formula.
+Millis autoUpdateBackoff(int failures) { return geoUpdateBackoff(failures); }
 
 ProfileUpdater::ProfileUpdater(Clock& clock, state::Container& container, ProfileFileStore& files,
                                CoreApplyHook& core, Downloader defaultDownloader,

@@ -106,6 +106,21 @@ TEST_F(Ipv6Intent, UserChoiceAndLegacyGuideStopIt) {
   EXPECT_FALSE(test::awaitTask(autoEnableIpv6ForNodes(c, false, e)));
 }
 
+TEST_F(Ipv6Intent, WithoutAnActionOfItsOwnTheInstalledSwitchOnRuns) {
+  const ConfigValue c = Y("{proxies: [{name: a, server: '2001:db8::1'}]}");
+  int hooked = 0;
+  enableIpv6Hook() = [&hooked]() -> QCoro::Task<void> {
+    ++hooked;
+    co_return;
+  };
+  auto e = env();
+  e.switchOn = nullptr;
+  EXPECT_TRUE(test::awaitTask(autoEnableIpv6ForNodes(c, false, e)));
+  EXPECT_EQ(hooked, 1);
+  EXPECT_EQ(switchOns, 0);
+  enableIpv6Hook() = nullptr;
+}
+
 TEST_F(Ipv6Intent, AaaaOnlyDomainsProbedAndCached) {
   const ConfigValue c = Y("{proxies: [{server: v6.example.com}, {server: both.example.com}]}");
   answers[{"v6.example.com", HostFamily::ipv4}] = false;
