@@ -82,6 +82,9 @@ TEST_F(PreferenceLoadTest, LoadPastTheLimitFailsWithTheTimeoutLine) {
   EXPECT_THROW(vusk::test::awaitTask(loadPreferencesWithRecovery(o), clock, 20s),
                PreferencesLoadTimeout);
   EXPECT_EQ(eventNames(), QStringList{"ERROR/shared-prefs-timeout-5s"});
+  // The abandoned load still sleeps on the clock: let it end so it leaves nothing behind.
+  clock.advance(10s);
+  QCoreApplication::processEvents();
 }
 
 TEST_F(PreferenceLoadTest, AValidFileLoadsWithoutRecovery) {
@@ -166,6 +169,9 @@ TEST_F(TokenProbeTest, AReadPastTheLimitCountsAsAFailure) {
   EXPECT_TRUE(vusk::test::awaitTask(probeStoredToken(o), clock, 30s, 10ms));
   EXPECT_EQ(calls, 2);
   EXPECT_GE(clock.monotonic() - start, 5300ms);
+  // The abandoned first read still sleeps on the clock: let it end.
+  clock.advance(10s);
+  QCoreApplication::processEvents();
 }
 
 TEST_F(TokenProbeTest, TheThreadedReadReachesTheStore) {

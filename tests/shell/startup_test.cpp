@@ -197,6 +197,9 @@ TEST_F(StartupTest, APreferenceLoadPastFiveSecondsEndsTheStartWithoutARootView) 
   EXPECT_FALSE(names.contains("main:after-runApp"));
   EXPECT_FALSE(rootView());
   EXPECT_TRUE(crashMarkerFile() && fs::exists(*crashMarkerFile()));
+  // The abandoned load still sleeps on the clock: let it end so it leaves nothing behind.
+  clock.advance(10s);
+  QCoreApplication::processEvents();
 }
 
 TEST_F(StartupTest, MalformedPreferencesRecoverAndTheStartGoesOn) {

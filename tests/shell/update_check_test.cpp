@@ -98,6 +98,7 @@ class UpdateCheckWithPanel : public UpdateCheck {
  protected:
   struct ReadySdk final : panel_api::SdkReadiness {
     QCoro::Task<void> ensureSdkReady(board::SdkReadyLogTexts) override { co_return; }
+    QCoro::Task<void> waitForSdkReady() override { co_return; }
   };
 
   void SetUp() override {
