@@ -173,19 +173,6 @@ struct PlanListLoadState {
   }
 };
 
-// The glass effect's parameters. Reals compare numerically only: a value holding a NaN is not
-// equal even to itself.
-struct GlassSettings {
-  std::int64_t tint = 0;
-  std::array<double, 17> params{};
-  friend bool operator==(const GlassSettings& a, const GlassSettings& b) {
-    if (a.tint != b.tint) return false;
-    for (std::size_t i = 0; i < a.params.size(); ++i)
-      if (!(a.params[i] == b.params[i])) return false;
-    return true;
-  }
-};
-
 struct ProfileOverrideStateModel {
   std::optional<ClashConfigSnippet> snippet;
   std::set<std::string> selectedRules;
@@ -199,12 +186,3 @@ struct ProfileOverrideStateModel {
 };
 
 }  // namespace vusk
-
-template <>
-struct std::hash<vusk::GlassSettings> {
-  std::size_t operator()(const vusk::GlassSettings& g) const {
-    std::size_t seed = std::hash<std::int64_t>{}(g.tint);
-    for (double d : g.params) seed = vusk::detail::hashCombine(seed, vusk::realHash(d));
-    return seed;
-  }
-};

@@ -280,16 +280,6 @@ TEST(ScreenState, CallbacksCompareByIdentity) {
       (AppBarSearchState{Callback<void(const std::string&)>([](const std::string&) {}), false}));
 }
 
-TEST(ScreenState, GlassSettingsNaNIsNotEqualToItself) {
-  GlassSettings g;
-  g.params[0] = -0.0;
-  GlassSettings h;
-  EXPECT_EQ(g, h);
-  EXPECT_EQ(std::hash<GlassSettings>{}(g), std::hash<GlassSettings>{}(h));
-  g.params[1] = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_FALSE(g == g);
-}
-
 TEST(ScreenState, TrayStateDiffersOnSelection) {
   const TrayState a{.groups = {Group{.type = GroupType::Selector, .name = "G"}},
                     .selectedMap = {{"G", "n1"}}};

@@ -60,21 +60,6 @@ TEST(GlassSettings, DefaultsOfTheThemeAndOfANewLayer) {
   EXPECT_EQ(GlassLight{}, (GlassLight{QPointF(0, 0), 1.0, 0, 0}));
 }
 
-TEST(GlassSettings, StateRecordKeepsTheFieldOrder) {
-  GlassSettings s = GlassSettings::themeDefault();
-  s.reserved2 = 4;
-  s.edgeShade = 0.5;
-  const vusk::GlassSettings record = toStateRecord(s);
-  EXPECT_EQ(record.tint, 0x1FFFFFFF);
-  EXPECT_DOUBLE_EQ(record.params[0], -0.1);  // lightBias
-  EXPECT_DOUBLE_EQ(record.params[3], 15.6);  // frostBlur
-  EXPECT_DOUBLE_EQ(record.params[11], 4);    // the second reserved number
-  EXPECT_DOUBLE_EQ(record.params[16], 0.5);  // edgeShade
-  const GlassSettings back = fromStateRecord(record);
-  EXPECT_EQ(back, s);
-  EXPECT_DOUBLE_EQ(back.reserved2, 4);
-}
-
 TEST(GlassQuality, StandardDrawsTheFrostBlurAsTheOnePass) {
   GlassSettings s = GlassSettings::themeDefault();
   s.blur = 4;

@@ -34,20 +34,6 @@ bool GlassSettings::operator==(const GlassSettings& o) const {
   return compared(*this) == compared(o);
 }
 
-vusk::GlassSettings toStateRecord(const GlassSettings& settings) {
-  vusk::GlassSettings record;
-  record.tint = settings.tint;
-  for (std::size_t i = 0; i < kReals.size(); ++i) record.params[i] = settings.*kReals[i];
-  return record;
-}
-
-GlassSettings fromStateRecord(const vusk::GlassSettings& record) {
-  GlassSettings settings;
-  settings.tint = static_cast<QRgb>(record.tint);
-  for (std::size_t i = 0; i < kReals.size(); ++i) settings.*kReals[i] = record.params[i];
-  return settings;
-}
-
 GlassSettings GlassSettings::themeDefault() {
   GlassSettings s;
   s.tint = kGlassWhite;

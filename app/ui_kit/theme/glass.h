@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "models/enums.h"
-#include "models/screen_state.h"
 #include "ui_kit/theme/colour_blend.h"
 
 namespace vusk::ui {
@@ -44,12 +43,6 @@ struct GlassSettings {
   // The values a new glass shape layer starts from.
   static GlassSettings shapeLayerInitial();
 };
-
-// The same record as the screen state keeps it (the tint, then the seventeen reals in field
-// order, the reserved three included), and back. The state's equality compares every real; this
-// record's leaves the reserved three out.
-vusk::GlassSettings toStateRecord(const GlassSettings& settings);
-GlassSettings fromStateRecord(const vusk::GlassSettings& record);
 
 // The light a surface hands the renderer with its settings; the fourth number is always 0.
 struct GlassLight {
