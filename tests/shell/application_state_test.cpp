@@ -160,6 +160,8 @@ class ApplicationStateTest : public ::testing::Test {
   }
   void TearDown() override {
     app.reset();
+    // The state ended its pop-up watchers' waits; they end on the next turn of the loop.
+    QCoreApplication::processEvents();
     navigatorHolder.unmount(&navigator);
   }
 

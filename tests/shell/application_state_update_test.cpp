@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "core/controller_seams.h"
 #include "shell/app/app_state_parts.h"
 #include "shell/app/application_state.h"
@@ -44,6 +46,8 @@ class AutoCheckOnTheUpdateRoad : public update::test::UpdateRoadFixture {
   }
   void TearDown() override {
     app.reset();
+    // The state ended its pop-up watchers' waits; they end on the next turn of the loop.
+    QCoreApplication::processEvents();
     UpdateRoadFixture::TearDown();
   }
   void run() {

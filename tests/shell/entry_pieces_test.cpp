@@ -156,14 +156,21 @@ TEST_F(TokenProbeTest, FallbackCopyCountsOnlyWithItsPrefixAndOnlyWithoutAStoredT
   EXPECT_FALSE(probe(prefsWith(QStringLiteral("obf:AbCd"))));
 }
 
+// A read that first waits `delay` on the clock. Everything it uses after the wait is in its own
+// frame: the probe drops an abandoned read's callable while the read still waits.
+QCoro::Task<std::optional<QString>> slowRead(Clock* clock, Millis delay,
+                                             std::optional<std::string> value) {
+  if (delay > Millis(0)) co_await clock->sleep(delay);
+  co_return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
+}
+
 TEST_F(TokenProbeTest, AReadPastTheLimitCountsAsAFailure) {
   store.write("xboard_token", "tok");
   int calls = 0;
   TokenProbeOptions o;
   o.clock = &clock;
-  o.read = [&](QString key) -> QCoro::Task<std::optional<QString>> {
-    if (++calls == 1) co_await clock.sleep(6s);
-    co_return QString::fromStdString(*store.read(key.toStdString()));
+  o.read = [&](QString key) {
+    return slowRead(&clock, ++calls == 1 ? Millis(6s) : Millis(0), store.read(key.toStdString()));
   };
   const Millis start = clock.monotonic();
   EXPECT_TRUE(vusk::test::awaitTask(probeStoredToken(o), clock, 30s, 10ms));

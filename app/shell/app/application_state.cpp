@@ -143,6 +143,9 @@ ApplicationState::ApplicationState(Parts parts) : parts_(parts) {}
 
 ApplicationState::~ApplicationState() {
   *alive_ = false;
+  // A pop-up still open keeps its watcher waiting: end the wait so the watcher ends with us.
+  for (const auto& weak : watchedPopups_)
+    if (const auto popup = weak.lock(); popup && popup->isOpen()) popup->markClosed();
   for (auto* timer : {&appTimer_, &updateCheckTimer_, &apiProxyTimer_, &noticeRefreshTimer_}) {
     if (*timer) parts_.clock.cancel(**timer);
   }
@@ -237,6 +240,8 @@ void ApplicationState::endOfRun() {
 }
 
 void ApplicationState::watchPopup(std::shared_ptr<UpdatePopup> popup) {
+  std::erase_if(watchedPopups_, [](const auto& w) { return w.expired(); });
+  watchedPopups_.push_back(popup);
   runDetached([](ApplicationState* self, std::shared_ptr<bool> alive,
                  std::shared_ptr<UpdatePopup> p) -> QCoro::Task<void> {
     const SharedResult<void> closed = p->closed();

@@ -233,6 +233,8 @@ class ApplicationState {
   bool updateCheckRunning_ = false;
   bool updateCheckAgain_ = false;
   std::shared_ptr<UpdatePopup> forcedPopupRoute_;
+  // The pop-ups whose closing is awaited; released when this state goes.
+  std::vector<std::weak_ptr<UpdatePopup>> watchedPopups_;
   std::optional<update::UpdateCheckState> forcedPopupState_;
   bool forcedRecheckRunning_ = false;
   bool ignoreThrottleOnce_ = false;
