@@ -1,5 +1,7 @@
 #include "panel_api/commerce/payment_state.h"
 
+#include "panel/injected_deps.h"
+
 #include "panel/panel_errors.h"
 #include "panel_api/account/account_refresh.h"
 
@@ -83,22 +85,17 @@ QCoro::Task<void> AccountPaymentRefresh::refreshAfterPayment() {
   co_await std::move(refreshing);
 }
 
-const state::HolderDef<CommerceDeps> commerceDepsProvider{
-    QString(), [](state::Ref&) -> CommerceDeps {
-      throw board::StateError(QStringLiteral(
-          "commerceDepsProvider was not injected: the start sequence must override it with the "
-          "SDK wait, the payment refresh, the clipboard and the payment-waiting overlay"));
-    }};
+const state::HolderDef<CommerceDeps> commerceDepsProvider = board::injectedDepsHolder<CommerceDeps>(
+    QStringLiteral("commerceDepsProvider"),
+    QStringLiteral(
+        "the SDK wait, the payment refresh, the clipboard and the payment-waiting overlay"));
 
 const CommerceDeps& commerceDeps(state::Container& container) {
   const CommerceDeps& d = container.read(commerceDepsProvider);
-  const char* missing = !d.sdk         ? "sdk"
-                        : !d.payments  ? "payments"
-                        : !d.clipboard ? "clipboard"
-                        : !d.overlays  ? "overlays"
-                                       : nullptr;
-  if (missing)
-    throw board::StateError(QStringLiteral("commerceDepsProvider lacks ") + QLatin1String(missing));
+  board::requireWired("commerceDepsProvider", {{"sdk", d.sdk},
+                                               {"payments", d.payments},
+                                               {"clipboard", d.clipboard},
+                                               {"overlays", d.overlays}});
   return d;
 }
 

@@ -1,28 +1,22 @@
 #include "panel_api/user_centre/user_centre_deps.h"
 
 #include "panel/board_sdk.h"
+#include "panel/injected_deps.h"
 #include "panel/panel_errors.h"
 #include "panel_api/user_centre/panel_holders.h"
 
 namespace vusk::panel_api {
 
-const state::HolderDef<UserCentreDeps> userCentreDepsProvider{
-    QString(), [](state::Ref&) -> UserCentreDeps {
-      throw board::StateError(QStringLiteral(
-          "userCentreDepsProvider was not injected: the start sequence must override it with the "
-          "SDK wait, the account refresh, the preference store and the clock"));
-    }};
+const state::HolderDef<UserCentreDeps> userCentreDepsProvider =
+    board::injectedDepsHolder<UserCentreDeps>(
+        QStringLiteral("userCentreDepsProvider"),
+        QStringLiteral("the SDK wait, the account refresh, the preference store and the clock"));
 
 const UserCentreDeps& userCentreDeps(state::Container& container) {
   const UserCentreDeps& d = container.read(userCentreDepsProvider);
-  const char* missing = !d.sdk         ? "sdk"
-                        : !d.refresher ? "refresher"
-                        : !d.prefs     ? "prefs"
-                        : !d.clock     ? "clock"
-                                       : nullptr;
-  if (missing)
-    throw board::StateError(QStringLiteral("userCentreDepsProvider lacks ") +
-                            QLatin1String(missing));
+  board::requireWired(
+      "userCentreDepsProvider",
+      {{"sdk", d.sdk}, {"refresher", d.refresher}, {"prefs", d.prefs}, {"clock", d.clock}});
   return d;
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/logger.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
+#include "panel/injected_deps.h"
 #include "panel/panel_errors.h"
 #include "panel/token_manager.h"
 #include "panel_api/client/panel_request.h"
@@ -91,24 +92,18 @@ std::optional<board::UpdateRichConfig> remoteUpdateSection() {
 
 // ---- holders ----
 
-const state::HolderDef<UpdateDeps> updateDepsProvider{
-    QStringLiteral("updateDepsProvider"), [](state::Ref&) -> UpdateDeps {
-      throw board::StateError(QStringLiteral(
-          "updateDepsProvider was not injected: the start sequence must override it with the "
-          "clock, the preference store, the panel version source, the remote configuration "
-          "refresh and the connection probe"));
-    }};
+const state::HolderDef<UpdateDeps> updateDepsProvider = board::injectedDepsHolder<UpdateDeps>(
+    QStringLiteral("updateDepsProvider"),
+    QStringLiteral("the clock, the preference store, the panel version source, the remote "
+                   "configuration refresh and the connection probe"));
 
 const UpdateDeps& updateDeps(state::Container& container) {
   const UpdateDeps& d = container.read(updateDepsProvider);
-  const char* missing = !d.clock          ? "clock"
-                        : !d.prefs        ? "prefs"
-                        : !d.panel        ? "panel"
-                        : !d.remoteConfig ? "remoteConfig"
-                        : !d.connection   ? "connection"
-                                          : nullptr;
-  if (missing)
-    throw board::StateError(QStringLiteral("updateDepsProvider lacks ") + QLatin1String(missing));
+  board::requireWired("updateDepsProvider", {{"clock", d.clock},
+                                             {"prefs", d.prefs},
+                                             {"panel", d.panel},
+                                             {"remoteConfig", d.remoteConfig},
+                                             {"connection", d.connection}});
   return d;
 }
 
