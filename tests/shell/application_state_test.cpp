@@ -25,6 +25,7 @@
 #include "shell/app/application_state.h"
 #include "state/app_holders.h"
 #include "subscription/app_link_profile.h"
+#include "state/global_app_state.h"
 #include "subscription/logged_out_bootstrap.h"
 #include "subscription/profile_update.h"
 #include "support/await.h"
@@ -149,6 +150,8 @@ UpdateCheckState failedCheck() {
 class ApplicationStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The settings and run state behind the container are process-wide: start from clean ones.
+    globalAppState() = GlobalAppState{};
     prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(root / "prefs.json"));
     road.now = [this] { return clock.nowMs(); };
     BootstrapHooks hooks;
