@@ -15,6 +15,7 @@ PACKAGES=(
   curl
   fonts-material-design-icons-iconfont fonts-materialdesignicons-webfont fonts-fork-awesome
   unicode-data fonts-noto-color-emoji
+  fonts-wqy-microhei
   "$@"
 )
 

@@ -47,13 +47,16 @@ Pane {
                     opacity: 0.45
                 }
             }
+            // The body's rounded top edge over the foot of the band, in the body's colour (its
+            // lower half reaches into the body, so only the top corners show).
             Rectangle {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
+                anchors.bottomMargin: -13
                 height: 26
                 radius: 13
-                color: "white"
+                color: dialog.palette.window
             }
             Column {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -68,6 +71,11 @@ Pane {
                 Text {
                     objectName: "title"
                     anchors.horizontalCenter: parent.horizontalCenter
+                    // A long title in some languages shrinks to the band instead of being cut.
+                    width: header.width - 32
+                    horizontalAlignment: Text.AlignHCenter
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 16
                     text: dialog.model.title
                     font.pixelSize: 26
                     font.bold: true
