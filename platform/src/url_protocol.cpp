@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/desktop_entry.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/process.h"
@@ -14,25 +15,6 @@ namespace vusk::platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The Exec key quotes an argument with double quotes; inside them ", `, $ and \ are escaped
-// with a backslash, and a literal % is written twice (field codes start with %).
-std::string execQuoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-    if (c == '%') out += '%';
-    out += c;
-  }
-  out += '"';
-  // The entry's value itself escapes backslashes once more.
-  std::string value;
-  for (char c : out) {
-    if (c == '\\') value += '\\';
-    value += c;
-  }
-  return value;
-}
 
 // The first executable file of that name on the PATH.
 std::optional<fs::path> findOnPath(const std::string& name) {
@@ -68,7 +50,7 @@ std::string urlHandlerDesktopEntry(const std::string& scheme, const fs::path& ex
          "Type=Application\n"
          "Name=Tolvi Tolvi\n"
          "Exec=" +
-         execQuoted(executable.string()) +
+         desktopExecArgument(executable.string()) +
          " %u\n"
          "MimeType=x-scheme-handler/" +
          scheme +
