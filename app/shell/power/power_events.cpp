@@ -36,6 +36,11 @@ bool PowerEventListener::poweredOffRecently() const {
   return lastPowerOffAt_->msecsTo(clock_.now()) < kPowerOffRecent.count();
 }
 
+PowerEventListener& processPowerEvents() {
+  static PowerEventListener listener(systemClock());
+  return listener;
+}
+
 void listenPowerChannel(PowerEventListener& listener, WakeRecovery& recovery,
                         platform::MethodChannelHub& hub) {
   if (listener.registered_) return;

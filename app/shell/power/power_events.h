@@ -58,6 +58,9 @@ class PowerEventListener {
   bool registered_ = false;
 };
 
+// The process's one listener (on the system clock), made on first use.
+PowerEventListener& processPowerEvents();
+
 // Once per listener: the recovery answers "vusk/power" (sleep and wake go to it, the power-off
 // time comes here) and the listener's operations run the same recovery. Later calls do nothing.
 void listenPowerChannel(PowerEventListener& listener, WakeRecovery& recovery,
