@@ -157,16 +157,25 @@ QCoro::Task<void> WakeRecovery::runOnce() {
   co_await markers_.write(counter, clock_.nowMs());
   if (alive.expired()) co_return;
   const Millis started = clock_.monotonic();
-  auto withinRound = [this, started, counter] {
-    const bool unchanged = !hooks_.intentCounter || hooks_.intentCounter() == counter;
-    return unchanged && clock_.monotonic() - started < kRoundBudget;
+  // The user connected, disconnected or quit since the pass began, or no longer wants it.
+  auto cancelled = [this, counter] {
+    const bool moved = hooks_.intentCounter && hooks_.intentCounter() != counter;
+    return moved || !(hooks_.shouldRecover && hooks_.shouldRecover());
+  };
+  auto withinRound = [this, started, cancelled] {
+    return !cancelled() && clock_.monotonic() - started < kRoundBudget;
   };
   std::exception_ptr error;
   try {
     int restarts = 0;
     bool recovered = false;
     bool first = true;
-    while (withinRound()) {
+    while (true) {
+      if (cancelled()) {
+        log(QStringLiteral("[wake] 恢复中用户改了连接状态,停止(第 %1 次前)").arg(restarts + 1));
+        break;
+      }
+      if (clock_.monotonic() - started >= kRoundBudget) break;
       bool aliveCore = false;
       if (hooks_.checkAlive) {
         QCoro::Task<bool> check = hooks_.checkAlive();
@@ -175,11 +184,12 @@ QCoro::Task<void> WakeRecovery::runOnce() {
       if (alive.expired()) co_return;
       if (aliveCore) {
         if (first) {
-          log(QStringLiteral("[wake] 唤醒,核仍活"));
           if (hooks_.flushCaches) {
             QCoro::Task<void> flush = hooks_.flushCaches();
             co_await std::move(flush);
+            if (alive.expired()) co_return;
           }
+          log(QStringLiteral("[wake] 唤醒,核仍活"));
         }
         recovered = true;
         break;
@@ -210,8 +220,7 @@ QCoro::Task<void> WakeRecovery::runOnce() {
         if (alive.expired()) co_return;
       }
     }
-    const bool userActed = hooks_.intentCounter && hooks_.intentCounter() != counter;
-    if (!recovered && !userActed) {
+    if (!recovered && !cancelled()) {
       log(QStringLiteral("[wake] 恢复次数 / 时间用完,核仍不可用,收场"));
       if (hooks_.onExhausted) {
         QCoro::Task<void> giveUp = hooks_.onExhausted(counter);

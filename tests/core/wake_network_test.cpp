@@ -161,7 +161,28 @@ TEST_F(WakeRecoveryTest, UserActingDuringRecoveryStopsItWithoutGivingUp) {
   EXPECT_FALSE(recovery->running());
   EXPECT_FALSE(markerOnDisk().has_value());
   EXPECT_FALSE(exhaustedWith.has_value());
-  EXPECT_LT(restartTimes.size(), 5u);
+  EXPECT_EQ(restartTimes.size(), 1u);
+  EXPECT_EQ(count("[wake] 恢复中用户改了连接状态,停止(第 2 次前)"), 1);
+  EXPECT_EQ(count("[wake] 恢复次数 / 时间用完,核仍不可用,收场"), 0);
+}
+
+TEST_F(WakeRecoveryTest, ConnectionNoLongerWantedStopsTheRecoveryBeforeTheNextAttempt) {
+  aliveAfter = -1;
+  build();
+  recovery->onSystemWake();
+  clock.advance(2100ms);  // first check fails, first restart, back-off
+  QCoreApplication::processEvents();
+  connected = false;  // the session ended without the counter moving
+  for (int i = 0; i < 800 && recovery->running(); ++i) {
+    clock.advance(100ms);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_FALSE(recovery->running());
+  EXPECT_EQ(restartTimes.size(), 1u);
+  EXPECT_EQ(count("[wake] 恢复中用户改了连接状态,停止(第 2 次前)"), 1);
+  EXPECT_FALSE(exhaustedWith.has_value());
+  EXPECT_FALSE(markerOnDisk().has_value());
+  EXPECT_FALSE(pause.isActive());
 }
 
 TEST_F(WakeRecoveryTest, APassCutOffLeavesTheMarkerForTheNextStart) {
