@@ -104,10 +104,11 @@ void RootListenersState::onAccountChanged(const panel_api::AccountHandle& previo
 
 void RootListenersState::openTokenDialog() {
   if (!mounted() || tokenDialogRequested_) return;
-  tokenDialogRequested_ = true;
   RootNavigator* navigator =
       screen_.navigator ? screen_.navigator : GlobalNavigator::instance().current();
+  // No window to show it in: the next marker tries again rather than being locked out.
   if (!navigator) return;
+  tokenDialogRequested_ = true;
   auto model = std::make_shared<TokenExpiredDialogModel>(screen_.darkMode && screen_.darkMode());
   QObject::connect(model.get(), &TokenExpiredDialogModel::reloginRequested, model.get(),
                    [this, alive = alive_] {
