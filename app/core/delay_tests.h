@@ -78,6 +78,8 @@ class AutoLatencyService {
 
   std::optional<Group> currentGroupForDelayTest();
   bool isDelayServiceAlive() const { return container_ != nullptr; }
+  // The container the service reads the groups from; none while inactive.
+  state::Container* container() const { return container_; }
 
   // Observability for tests and the bench.
   int maxObservedInFlight() const { return maxInFlight_; }

@@ -201,8 +201,11 @@ class SubscriptionGuardService : public ConnectGuard {
   // The expiry the armed timer watches (epoch seconds), 0 when none.
   std::int64_t armedExpiry() const { return armedExpiry_; }
 
- private:
+  // Cancels the expiry timer and arms it again for the plan's current end (a new record moves
+  // the end).
   void armExpiryTimer();
+
+ private:
   void onExpiryTimer();
   void schedulePeriodic();
   QCoro::Task<void> periodicTick();

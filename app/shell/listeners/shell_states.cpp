@@ -1,0 +1,112 @@
+#include "shell/listeners/shell_states.h"
+
+#include "foundation/logger.h"
+#include "state/app_holders.h"
+#include "state/global_app_state.h"
+
+namespace vusk::shell {
+
+// ---- window shell ----
+
+WindowShellAutoLaunch::WindowShellAutoLaunch(state::Container& container, Debouncer& debouncer,
+                                             Sync syncAutolaunch)
+    : debouncer_(debouncer), sync_(std::move(syncAutolaunch)) {
+  listener_ =
+      container.holder(holders::appSettingProvider)
+          .listen([this](const AppSettingProps& previous, const AppSettingProps& next) {
+            if (previous.autoLaunch == next.autoLaunch) return;
+            const bool enabled = next.autoLaunch;
+            debouncer_.debounceTaskByTable(FunctionTag::autoLaunch, [sync = sync_, enabled] {
+              if (sync) sync(enabled);
+            });
+          });
+}
+
+// ---- session-running mirror ----
+
+SessionRunningMirror::SessionRunningMirror(state::Container& container,
+                                           SubscriptionGuardService& guard,
+                                           std::function<void()> rebuild)
+    : guard_(guard), rebuild_(std::move(rebuild)) {
+  running_ = globalAppState().appState.runTime.has_value();
+  auto& holder = container.holder(holders::runTimeProvider);
+  auto onChange = [this](bool now) {
+    if (now == running_) return;
+    running_ = now;
+    if (!now) guard_.stopSubscriptionGuard();
+    if (rebuild_) rebuild_();
+  };
+  listener_ = holder.listen(
+      [onChange](const std::optional<std::int64_t>&, const std::optional<std::int64_t>& next) {
+        onChange(next.has_value());
+      });
+  onChange(holder.get().has_value());
+}
+
+// ---- first-connect hint ----
+
+QCoro::Task<void> startFirstConnectHint(panel_api::FirstConnectHintView& hint,
+                                        PreferencesStore& prefs, state::Container& container) {
+  auto shown = panel_api::showFirstConnectHint(hint, prefs, container);
+  co_await std::move(shown);
+}
+
+// ---- detach ----
+
+void releaseServicesOnDetach(panel_api::AppLifecycleState state, board::BoardSdk& sdk) {
+  if (state != panel_api::AppLifecycleState::detached) return;
+  sdk.releaseBoardSdkResources(false);
+  logInfo(QStringLiteral("应用生命周期状态改变: AppLifecycleState.detached, 所有服务资源已释放。"));
+}
+
+// ---- refresh on visible ----
+
+RefreshOnVisibleState::RefreshOnVisibleState(Clock& clock, Hooks hooks, bool tickerEnabled)
+    : clock_(clock),
+      hooks_(std::move(hooks)),
+      createdAt_(clock.monotonic()),
+      lastTickerEnabled_(tickerEnabled) {}
+
+RefreshOnVisibleState::~RefreshOnVisibleState() { *alive_ = false; }
+
+void RefreshOnVisibleState::dependenciesChanged(bool tickerEnabled) {
+  const bool cameBack = !lastTickerEnabled_ && tickerEnabled;
+  lastTickerEnabled_ = tickerEnabled;
+  if (!cameBack || refreshing_ || pending_) return;
+  if (clock_.monotonic() - createdAt_ < kMinAge) return;
+  pending_ = true;
+  auto run = [this, alive = alive_] {
+    if (!*alive) return;
+    pending_ = false;
+    if (hooks_.isMounted && !hooks_.isMounted()) return;
+    if (refreshing_) return;
+    started_.start(runRefresh());
+  };
+  if (hooks_.afterNextFrame)
+    hooks_.afterNextFrame(std::move(run));
+  else
+    run();
+}
+
+QCoro::Task<void> RefreshOnVisibleState::runRefresh() {
+  auto alive = alive_;
+  ++refreshes_;
+  refreshing_ = true;
+  if (hooks_.rebuild) hooks_.rebuild();
+  std::exception_ptr failure;
+  try {
+    if (hooks_.refresh) {
+      auto refresh = hooks_.refresh();
+      co_await std::move(refresh);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (*alive) {
+    refreshing_ = false;
+    if (hooks_.rebuild) hooks_.rebuild();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace vusk::shell
