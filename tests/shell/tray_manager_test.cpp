@@ -185,6 +185,13 @@ TEST_F(TrayTest, DirectModeShowsDirectAndTestsDirect) {
   TrayState s = connectedState(Mode::direct);
   manager().updateTray(s);
   EXPECT_EQ(lines().first(), QStringLiteral("Connected: Direct"));
+  // The test measures DIRECT itself (no core here: "core not running").
+  manager().runTrayConnectivityTest();
+  EXPECT_EQ(lines()[2], QStringLiteral("Connectivity Test: core not running"));
+  const auto& delays = container.read(holders::delayDataSourceProvider);
+  const std::string url = container.read(holders::appSettingProvider).testUrl;
+  ASSERT_TRUE(delays.contains(url));
+  EXPECT_TRUE(delays.at(url).contains("DIRECT"));
 }
 
 TEST(TrayNodeWalk, FollowsGroupsAndGivesUpOnLongChainsAndCycles) {

@@ -431,4 +431,14 @@ void TrayManager::trayCopyEnvironment() {
 
 void TrayManager::trayExit() { actions_.requestQuit(QuitSource::tray); }
 
+namespace {
+TrayManager*& traySlot() {
+  static TrayManager* slot = nullptr;
+  return slot;
+}
+}  // namespace
+
+TrayManager* trayManager() { return traySlot(); }
+void setTrayManager(TrayManager* manager) { traySlot() = manager; }
+
 }  // namespace vusk::shell

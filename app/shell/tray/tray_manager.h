@@ -139,4 +139,8 @@ class TrayManager {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// The process-wide tray, set once by the shell when it makes it (null before).
+TrayManager* trayManager();
+void setTrayManager(TrayManager* manager);
+
 }  // namespace vusk::shell
