@@ -143,14 +143,12 @@ QString traySpeedText(const std::optional<TrafficSample>& sample) {
   return traySpeedText(rate(sample ? sample->down.value : 0), rate(sample ? sample->up.value : 0));
 }
 
-void updateTrayState(const TrayState& state, const TrayUpdateHooks& hooks) {
-  if (hooks.storeState) hooks.storeState(state);
-  if (hooks.trayExists && hooks.trayExists() && hooks.speedText) {
-    const QString text = hooks.speedText(state);
-    const QString current = hooks.tooltip ? hooks.tooltip() : QString();
-    if (current != text && hooks.setTooltip) hooks.setTooltip(text);
-  }
-  if (hooks.rebuildMenu) hooks.rebuildMenu();
+void updateTrayState(const std::optional<TrafficSample>& sample, const TrayUpdateHooks& hooks) {
+  if (hooks.storeSample) hooks.storeSample(sample);
+  const std::optional<QString> current = hooks.speedLabel ? hooks.speedLabel() : std::nullopt;
+  if (!current) return;
+  const QString text = traySpeedText(sample);
+  if (*current != text && hooks.setSpeedLabel) hooks.setSpeedLabel(text);
 }
 
 AutoSystemDnsFollower::AutoSystemDnsFollower(state::Container& container, Apply apply)

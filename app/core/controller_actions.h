@@ -86,16 +86,17 @@ QString traySpeedText(const QString& download, const QString& upload);
 // a blank and its unit: "↓ 1.5 KB/s    ↑ 0 B/s".
 QString traySpeedText(const std::optional<TrafficSample>& sample);
 
+// The tray's side of a traffic update. The tooltip is the fixed display name: the speed is
+// shown on the menu's speed line.
 struct TrayUpdateHooks {
-  std::function<void(const TrayState&)> storeState;
-  std::function<bool()> trayExists;
-  std::function<QString()> tooltip;
-  std::function<void(const QString&)> setTooltip;
-  // The speed text for the state (traySpeedText of the current traffic).
-  std::function<QString(const TrayState&)> speedText;
-  std::function<void()> rebuildMenu;
+  std::function<void(const std::optional<TrafficSample>&)> storeSample;
+  // The speed line's current label; none while the menu has no speed line (disconnected).
+  std::function<std::optional<QString>()> speedLabel;
+  std::function<void(const QString&)> setSpeedLabel;
 };
-void updateTrayState(const TrayState& state, const TrayUpdateHooks& hooks);
+// Stores the newest traffic sample (none while not connected) and, when the speed line exists
+// and its label differs from traySpeedText of the sample, rewrites the label.
+void updateTrayState(const std::optional<TrafficSample>& sample, const TrayUpdateHooks& hooks);
 
 // Applies the automatic system DNS whenever the pair (connected with TUN, wanted) of
 // "autoSetSystemDnsStateProvider" changes: on exactly when both hold.

@@ -38,8 +38,8 @@ QCoro::Task<void> readFinalRuleTarget(std::weak_ptr<TrayFinalRule> tray,
   holder->mode = Mode::rule;
   holder->groupKey = groupKey;
   try {
-    if (hooks.trayStateExists && hooks.trayStateExists() && hooks.updateTrayTooltip)
-      hooks.updateTrayTooltip();
+    if (hooks.trayStateExists && hooks.trayStateExists() && hooks.updateTrayStatusLabel)
+      hooks.updateTrayStatusLabel();
   } catch (...) {
   }
 }

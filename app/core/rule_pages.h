@@ -39,7 +39,7 @@ struct TrayFinalRule {
 struct FinalRuleHooks {
   std::function<QCoro::Task<std::vector<CoreRule>>()> readRules;
   std::function<bool()> trayStateExists;
-  std::function<void()> updateTrayTooltip;
+  std::function<void()> updateTrayStatusLabel;
 };
 
 // The tray's read, started with the holder's counter at that moment (the holder has set its

@@ -69,6 +69,8 @@ QCoro::Task<void> WindowController::hideMainWindow() {
   co_await manager_.setSkipTaskbar(true);
 }
 
+QCoro::Task<void> WindowController::minimizeMainWindow() { co_await manager_.minimize(); }
+
 QCoro::Task<void> WindowController::destroyWindow() { co_await manager_.destroy(); }
 
 WindowController* windowController() { return controllerSlot(); }

@@ -49,6 +49,7 @@ class WindowManager {
   virtual QCoro::Task<void> show(bool inactive) = 0;
   virtual QCoro::Task<void> focus() = 0;
   virtual QCoro::Task<void> hide() = 0;
+  virtual QCoro::Task<void> minimize() = 0;
   virtual QCoro::Task<void> setSkipTaskbar(bool skip) = 0;
   virtual QCoro::Task<void> destroy() = 0;
 
@@ -142,6 +143,14 @@ class RenderPauser {
 RenderPauser* renderPauser();
 void bindRenderPauser(FrameScheduler* scheduler);
 
+// Whether the desktop has a notification area. Without one, a window hidden to the tray could
+// not be brought back, so closing it minimises instead.
+class TrayAvailability {
+ public:
+  virtual ~TrayAvailability() = default;
+  virtual bool systemTrayAvailable() const = 0;
+};
+
 // Shows, hides and destroys the main window; it holds no state of its own.
 class WindowController {
  public:
@@ -153,6 +162,8 @@ class WindowController {
   QCoro::Task<void> showMainWindow();
   // Schedules the render pause; hides the window and takes it off the taskbar.
   QCoro::Task<void> hideMainWindow();
+  // Minimises the window; it stays on the taskbar.
+  QCoro::Task<void> minimizeMainWindow();
   QCoro::Task<void> destroyWindow();
 
   WindowManager& manager() { return manager_; }

@@ -94,6 +94,7 @@ QCoro::Task<void> ChannelWindowManager::show(bool inactive) {
 QCoro::Task<void> ChannelWindowManager::focus() { co_await call("focus", kNoArguments); }
 
 QCoro::Task<void> ChannelWindowManager::hide() { co_await call("hide", kNoArguments); }
+QCoro::Task<void> ChannelWindowManager::minimize() { co_await call("minimize", kNoArguments); }
 
 QCoro::Task<void> ChannelWindowManager::setSkipTaskbar(bool skip) {
   const nlohmann::json args = {{"isSkipTaskbar", skip}};

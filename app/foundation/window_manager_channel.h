@@ -17,7 +17,7 @@ class WindowManagerError : public std::runtime_error {
 };
 
 // Methods and arguments: "getBounds" {"devicePixelRatio"} -> {"x", "y", "width", "height"};
-// "isMinimized" -> bool; "restore"; "show" {"inactive"}; "focus"; "hide";
+// "isMinimized" -> bool; "restore"; "show" {"inactive"}; "focus"; "hide"; "minimize";
 // "setSkipTaskbar" {"isSkipTaskbar"}; "destroy"; "ensureInitialized";
 // "setTitleBarStyle" {"titleBarStyle", "windowButtonVisibility"};
 // "setBounds" {"devicePixelRatio", and of "x", "y", "width", "height" those that change};
@@ -35,6 +35,7 @@ class ChannelWindowManager : public WindowManager {
   QCoro::Task<void> show(bool inactive) override;
   QCoro::Task<void> focus() override;
   QCoro::Task<void> hide() override;
+  QCoro::Task<void> minimize() override;
   QCoro::Task<void> setSkipTaskbar(bool skip) override;
   QCoro::Task<void> destroy() override;
   QCoro::Task<void> ensureInitialized() override;

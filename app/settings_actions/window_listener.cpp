@@ -31,11 +31,13 @@ void updateWindowProps(state::Container& c,
 }
 
 WindowListener::WindowListener(state::Container& container, WindowController& controller,
-                               Debouncer& debouncer, QuitRequests& quit, Hooks hooks)
+                               Debouncer& debouncer, QuitRequests& quit,
+                               const TrayAvailability& tray, Hooks hooks)
     : container_(container),
       controller_(controller),
       debouncer_(debouncer),
       quit_(quit),
+      tray_(tray),
       hooks_(std::move(hooks)) {}
 
 QCoro::Task<void> WindowListener::onWindowEvent(QString name) {
@@ -61,6 +63,15 @@ QCoro::Task<void> WindowListener::handleWindowClose() {
     co_return;
   }
   scheduleSavePreferences();
+  if (!tray_.systemTrayAvailable()) {
+    // Hidden with no notification area, the window could not be brought back.
+    if (!noTrayLogged_) {
+      noTrayLogged_ = true;
+      appLog(QStringLiteral("[tray] 系统托盘不可用,关闭窗口改为最小化"));
+    }
+    co_await controller_.minimizeMainWindow();
+    co_return;
+  }
   co_await controller_.hideMainWindow();
 }
 

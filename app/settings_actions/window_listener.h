@@ -35,9 +35,10 @@ class WindowListener {
     std::function<double()> devicePixelRatio;
   };
 
-  // A close that is not a hide asks `quit` (with windowClose) and awaits it.
+  // A close that is not a hide asks `quit` (with windowClose) and awaits it; without a
+  // notification area (`tray`) the hide becomes a minimise.
   WindowListener(state::Container& container, WindowController& controller, Debouncer& debouncer,
-                 QuitRequests& quit, Hooks hooks);
+                 QuitRequests& quit, const TrayAvailability& tray, Hooks hooks);
 
   // Dispatches one event by name; events this listener does not handle are ignored.
   QCoro::Task<void> onWindowEvent(QString name);
@@ -57,7 +58,9 @@ class WindowListener {
   WindowController& controller_;
   Debouncer& debouncer_;
   QuitRequests& quit_;
+  const TrayAvailability& tray_;
   Hooks hooks_;
+  bool noTrayLogged_ = false;
 };
 
 }  // namespace vusk

@@ -1,6 +1,8 @@
 #include "state/group_views.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "core_config/yaml_reader.h"
 
@@ -106,7 +108,15 @@ ProxyGroupSelectorState proxyGroupNodeList(const NodeListInput& in) {
   const auto& groups = in.groups ? *in.groups : noGroups;
   const auto& selected = in.selectedMap ? *in.selectedMap : noMap;
   const auto& delays = in.delays ? *in.delays : noDelays;
-  const bool urlKnown = delays.contains(in.testUrl);
+  const auto urlEntry = delays.find(in.testUrl);
+  const bool urlKnown = urlEntry != delays.end();
+  // The delay map keeps its entries in a list: index the test URL's entry once, so a big group
+  // costs one pass instead of one scan per member.
+  std::unordered_map<std::string_view, std::optional<std::int64_t>> delayOf;
+  if (urlKnown) {
+    delayOf.reserve(urlEntry->second.size());
+    for (const auto& [node, value] : urlEntry->second) delayOf.emplace(node, value);
+  }
   struct Row {
     Proxy proxy;
     std::optional<std::int64_t> delay;
@@ -118,7 +128,7 @@ ProxyGroupSelectorState proxyGroupNodeList(const NodeListInput& in) {
     if (urlKnown) {
       const auto card =
           resolveProxyCard(groups, selected, ProxyCardState{members[i].name, std::nullopt});
-      d = rawDelayOf(delays, in.testUrl, card.proxyName);
+      if (const auto it = delayOf.find(card.proxyName); it != delayOf.end()) d = it->second;
     }
     rows.push_back({members[i], d, i});
   }

@@ -134,40 +134,34 @@ TEST_F(ControllerActionsTest, DeveloperModeIsWrittenOnce) {
   EXPECT_FALSE(SharedPreferences::load(file)->contains(QStringLiteral("developer_mode")));
 }
 
-TEST_F(ControllerActionsTest, TrayTooltipOnlyWhenItChangesButTheMenuAlways) {
-  QString tooltip = traySpeedText("1 KB", "2 KB");
-  EXPECT_EQ(tooltip, QStringLiteral("↓ 1 KB/s    ↑ 2 KB/s"));
-  int sets = 0, menus = 0;
-  std::optional<TrayState> stored;
-  QString speed = tooltip;
+TEST_F(ControllerActionsTest, TrafficGoesToTheSpeedLineOnlyWhenItChanges) {
+  EXPECT_EQ(traySpeedText("1 KB", "2 KB"), QStringLiteral("↓ 1 KB/s    ↑ 2 KB/s"));
+  int sets = 0;
+  std::optional<QString> line = traySpeedText(std::nullopt);
+  std::vector<std::optional<TrafficSample>> stored;
   TrayUpdateHooks h;
-  h.storeState = [&](const TrayState& s) { stored = s; };
-  h.trayExists = [] { return true; };
-  h.tooltip = [&] { return tooltip; };
-  h.setTooltip = [&](const QString& t) {
+  h.storeSample = [&](const std::optional<TrafficSample>& s) { stored.push_back(s); };
+  h.speedLabel = [&] { return line; };
+  h.setSpeedLabel = [&](const QString& t) {
     ++sets;
-    tooltip = t;
+    line = t;
   };
-  h.speedText = [&](const TrayState&) { return speed; };
-  h.rebuildMenu = [&] { ++menus; };
-  TrayState state;
-  state.port = 7890;
-  updateTrayState(state, h);
-  EXPECT_EQ(sets, 0);
-  EXPECT_EQ(menus, 1);
-  ASSERT_TRUE(stored.has_value());
-  EXPECT_EQ(stored->port, 7890);
-  speed = traySpeedText("5 MB", "0 B");
-  updateTrayState(state, h);
+  TrafficSample sample;
+  sample.down.value = 1536;
+  updateTrayState(sample, h);
   EXPECT_EQ(sets, 1);
-  EXPECT_EQ(tooltip, speed);
-  EXPECT_EQ(menus, 2);
-  // No tray yet: the state is still stored and the menu rebuilt.
-  h.trayExists = [] { return false; };
-  speed = QStringLiteral("other");
-  updateTrayState(state, h);
+  EXPECT_EQ(line, QStringLiteral("↓ 1.5 KB/s    ↑ 0 B/s"));
+  // The same rates again: the label is not written a second time.
+  updateTrayState(sample, h);
   EXPECT_EQ(sets, 1);
-  EXPECT_EQ(menus, 3);
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[1]->down.value, 1536);
+  // No speed line (disconnected menu): the sample is still stored, nothing is written.
+  line.reset();
+  updateTrayState(std::nullopt, h);
+  EXPECT_EQ(sets, 1);
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_FALSE(stored[2].has_value());
 }
 
 TEST(TraySpeed, SampleRatesWithOneDecimalAndTheirUnits) {

@@ -80,7 +80,7 @@ TEST_F(PagesStandIn, RulesAndFinalTargetFromTheCore) {
   FinalRuleHooks fh;
   fh.readRules = [this] { return readRunningCoreRules(source()); };
   fh.trayStateExists = [] { return true; };
-  fh.updateTrayTooltip = [&] { ++tooltips; };
+  fh.updateTrayStatusLabel = [&] { ++tooltips; };
   test::awaitTask(readFinalRuleTarget(tray, tray->requestCounter, "key-1", fh));
   EXPECT_EQ(tray->target, QString("DIRECT"));
   EXPECT_EQ(tray->mode, Mode::rule);

@@ -25,7 +25,7 @@ class WindowEvents : public ::testing::Test {
       WindowListener::Hooks h;
       h.savePreferences = [this] { saves.push_back(clock.monotonic()); };
       h.devicePixelRatio = [] { return 1.5; };
-      listener_ = std::make_unique<WindowListener>(container, controller, debouncer, quit, h);
+      listener_ = std::make_unique<WindowListener>(container, controller, debouncer, quit, tray, h);
     }
     return *listener_;
   }
@@ -48,6 +48,9 @@ class WindowEvents : public ::testing::Test {
   test::FakeWindowManager wm;
   WindowController controller{wm, pauser};
   state::Container container;
+  struct Tray final : TrayAvailability {
+    bool systemTrayAvailable() const override { return true; }
+  } tray;
   std::unique_ptr<WindowListener> listener_;
   test::AppLines log;
   // Counts the quits asked for, keeping their sources.

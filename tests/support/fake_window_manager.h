@@ -1,7 +1,7 @@
 #pragma once
 
 // A window manager that records what it is asked: every call by name ("isMinimized", "restore",
-// "show" or "show:inactive", "focus", "hide", "skipTaskbar:true|false", "destroy",
+// "show" or "show:inactive", "focus", "hide", "minimize", "skipTaskbar:true|false", "destroy",
 // "ensureInitialized", "titleBarStyle:<style>:<buttons>", "setBounds:pos=<x>,<y>" and/or
 // "size=<w>x<h>", "waitUntilReadyToShow", "isFullScreen", "setFullScreen:<on>", "isMaximized",
 // "unmaximize", "minimumSize:<w>x<h>", "preventClose:<on>", "title:<text>"). A restore
@@ -41,6 +41,11 @@ class FakeWindowManager : public WindowManager {
   }
   QCoro::Task<void> hide() override {
     calls << "hide";
+    co_return;
+  }
+  QCoro::Task<void> minimize() override {
+    calls << "minimize";
+    minimized = true;
     co_return;
   }
   QCoro::Task<void> setSkipTaskbar(bool skip) override {
