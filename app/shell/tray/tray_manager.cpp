@@ -28,8 +28,15 @@ CorrelatedTask<void> runDetached(QCoro::Task<void> job) {
 }
 
 QString modeLabel(Mode mode) {
-  const std::string name(enumName(mode));
-  return userMessage(name.c_str(), name.c_str());
+  switch (mode) {
+    case Mode::global:
+      return userMessage("global", "Global");
+    case Mode::direct:
+      return userMessage("direct", "Direct");
+    case Mode::rule:
+      break;
+  }
+  return userMessage("rule", "Rule");
 }
 
 QString groupKeyOf(const std::vector<Group>& groups) {
