@@ -18,7 +18,11 @@
 #include "core_config/generator.h"
 #include "core_config/yaml_reader.h"
 
+#include "../bench_timing.h"
+
 namespace {
+
+using vusk::bench::bestMillis;
 
 using namespace vusk;
 
@@ -114,18 +118,6 @@ void BM_BuildAndPatch(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(buildAndPatch(parsed));
 }
 BENCHMARK(BM_BuildAndPatch)->Unit(benchmark::kMillisecond);
-
-template <typename F>
-double bestMillis(int runs, F&& f) {
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  return best;
-}
 
 }  // namespace
 

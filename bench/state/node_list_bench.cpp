@@ -14,7 +14,11 @@
 
 #include "state/group_views.h"
 
+#include "../bench_timing.h"
+
 namespace {
+
+using vusk::bench::bestMillis;
 
 using namespace vusk;
 
@@ -103,18 +107,6 @@ void BM_NodeListFloor(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(floorPass(fixture(), keys));
 }
 BENCHMARK(BM_NodeListFloor)->Unit(benchmark::kMillisecond);
-
-template <typename F>
-double bestMillis(int runs, F&& f) {
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  return best;
-}
 
 }  // namespace
 
