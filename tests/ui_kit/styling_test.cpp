@@ -43,6 +43,32 @@ TEST_F(Styling, AccentTintKeepsTheFallbackForTheStockAccent) {
   EXPECT_EQ(accentTint(0x807C5CFF, 0, 255), 0xFF7C5CFFu);  // the alpha is replaced, not scaled
 }
 
+TEST_F(Styling, CardGradientAndTheSharedCardLook) {
+  setBuildTimeSkinId("classic");
+  // Light: white to a tenth of the way towards the accent; the stock accent has its own tint.
+  EXPECT_EQ(cardGradient(false, 0xFF7C5CFF), (CardGradient{true, 0xFFFFFFFF, 0xFFF2EFFF}));
+  EXPECT_EQ(cardGradient(false, kStockAccent).to, 0xFFEAF6FDu);
+  // Dark: the accent at alpha 38 (the stock tint for the stock accent) to white at alpha 20.
+  EXPECT_EQ(cardGradient(true, 0xFF7C5CFF), (CardGradient{true, 0x267C5CFF, 0x14FFFFFF}));
+  EXPECT_EQ(cardGradient(true, kStockAccent).from, 0x2629C9F2u);
+  const CardLook stock = sharedCardLook(true, 0xFF7C5CFF);
+  EXPECT_EQ(stock.radius, 18);
+  EXPECT_EQ(stock.border, 0x4D7C5CFFu);  // 30 %
+  ASSERT_EQ(stock.shadows.size(), 1u);
+  EXPECT_EQ(stock.shadows[0], (BoxShadow{0x1F7C5CFF, 0, 0, 20, -6}));
+  EXPECT_EQ(sharedCardLook(false, 0xFF7C5CFF).border, 0x387C5CFFu);  // 22 %
+
+  // Under a skin the card is flat in the skin's card colour with the skin's frame.
+  setBuildTimeSkinId("shield");
+  const CardGradient flat = cardGradient(false, 0xFF7C5CFF);
+  EXPECT_FALSE(flat.diagonal);
+  EXPECT_EQ(flat.from, skinCardColor());
+  EXPECT_EQ(flat.to, skinCardColor());
+  const CardLook skinned = sharedCardLook(false, 0xFF7C5CFF);
+  EXPECT_EQ(skinned.radius, skinRadiusLarge());
+  EXPECT_EQ(skinned.shadows, skinCardShadows());
+}
+
 TEST_F(Styling, GlassQualityOfTheMode) {
   EXPECT_EQ(glassQualityOf(LiquidGlassMode::ultra), LiquidGlassQuality::ultra);
   EXPECT_EQ(glassQualityOf(LiquidGlassMode::standard), LiquidGlassQuality::standard);

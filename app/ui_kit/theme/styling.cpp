@@ -4,8 +4,10 @@
 #include <QMetaObject>
 #include <QQuickItem>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "ui_kit/skins/remaps.h"
 #include "ui_kit/theme/skin.h"
 
 namespace vusk::ui {
@@ -62,5 +64,50 @@ QRgb accentTint(QRgb accent, QRgb fallback, int alpha) {
 }
 
 double zeroWhenSkinned(double value) { return isSkinActive() ? 0 : value; }
+
+namespace {
+
+// `alpha` (0..1) of the accent's own colour, its alpha channel set to that share.
+QRgb withOpacity(QRgb colour, double alpha) {
+  const int a = static_cast<int>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+  return (colour & 0x00FFFFFFu) | (static_cast<QRgb>(a) << 24);
+}
+
+// A tenth of the way from white to the accent, channel by channel; the stock accent has a set
+// tint of its own.
+QRgb lightTintOf(QRgb accent) {
+  if (accent == kStockAccent) return 0xFFEAF6FD;
+  auto towards = [](int from, int to) {
+    return static_cast<int>(std::lround(from + (to - from) * 0.1));
+  };
+  return qRgba(towards(255, qRed(accent)), towards(255, qGreen(accent)),
+               towards(255, qBlue(accent)), towards(255, qAlpha(accent)));
+}
+
+}  // namespace
+
+CardGradient cardGradient(bool dark, QRgb accent) {
+  if (isSkinActive()) return {.diagonal = false, .from = skinCardColor(), .to = skinCardColor()};
+  if (dark) return {.diagonal = true, .from = accentTint(accent, 0x2629C9F2, 38), .to = 0x14FFFFFF};
+  return {.diagonal = true, .from = 0xFFFFFFFF, .to = lightTintOf(accent)};
+}
+
+CardLook sharedCardLook(bool dark, QRgb accent) {
+  CardLook look;
+  look.background = cardGradient(dark, accent);
+  look.radius = radiusLargeOr18();
+  if (isSkinActive()) {
+    look.border = skinDividerColor();
+    look.shadows = skinCardShadows();
+  } else {
+    look.border = withOpacity(accent, dark ? 0.30 : 0.22);
+    look.shadows = {BoxShadow{.color = withOpacity(accent, dark ? 0.12 : 0.10),
+                              .dx = 0,
+                              .dy = 0,
+                              .blur = 20,
+                              .spread = -6}};
+  }
+  return look;
+}
 
 }  // namespace vusk::ui

@@ -7,9 +7,11 @@
 
 #include <QRgb>
 #include <optional>
+#include <vector>
 
 #include "models/enums.h"
 #include "ui_kit/theme/accent_theme.h"
+#include "ui_kit/theme/skin.h"
 
 class QQuickItem;
 
@@ -41,5 +43,27 @@ double radiusLargeOr18();
 QRgb accentTint(QRgb accent, QRgb fallback, int alpha);
 // 0 under a skin (elevations, blur radii), else the value.
 double zeroWhenSkinned(double value);
+
+// A card's background: a linear gradient from the left centre to the right centre (`diagonal`
+// false) or from the top-left to the bottom-right corner, clamped at its ends.
+struct CardGradient {
+  bool diagonal = true;
+  QRgb from = 0;
+  QRgb to = 0;
+  bool operator==(const CardGradient&) const = default;
+};
+// Under a skin flat in the skin's card colour; otherwise the accent's tint in dark mode (to
+// white at alpha 20), or white to a tenth of the way towards the accent in light mode.
+CardGradient cardGradient(bool dark, QRgb accent);
+
+// The card look the fastest-node panel and the TUN tile share.
+struct CardLook {
+  CardGradient background;
+  double radius = 18;
+  QRgb border = 0;  // 1 px
+  std::vector<BoxShadow> shadows;
+  bool operator==(const CardLook&) const = default;
+};
+CardLook sharedCardLook(bool dark, QRgb accent);
 
 }  // namespace vusk::ui
