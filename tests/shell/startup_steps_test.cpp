@@ -1,4 +1,4 @@
-// The start-up's separate pieces: the preference load and its recovery, the token probe, the
+// The start-up's separate steps: the preference load and its recovery, the token probe, the
 // SDK log sink, the restored back-off table.
 #include <gtest/gtest.h>
 
