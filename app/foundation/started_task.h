@@ -54,6 +54,24 @@ StartedPtr<T> startTask(QCoro::Task<T> task) {
   return state;
 }
 
+namespace started_detail {
+inline QCoro::Task<bool> endsTrue(QCoro::Task<void> task) {
+  co_await std::move(task);
+  co_return true;
+}
+}  // namespace started_detail
+
+// A task without a value, started on its own: its value is true once it ended normally.
+inline StartedPtr<bool> startTask(QCoro::Task<void> task) {
+  return startTask<bool>(started_detail::endsTrue(std::move(task)));
+}
+
+// Work nobody waits for: it runs to its end by itself; a failure stays with it.
+inline void startDetached(QCoro::Task<void> task) {
+  const StartedPtr<bool> started = startTask(std::move(task));
+  (void)started;
+}
+
 // Calls `fn` when the started task ends (at once when it has ended).
 template <class T>
 void whenDone(const StartedPtr<T>& s, std::function<void()> fn) {

@@ -30,10 +30,7 @@ const Msg kConnFailed{"errConnFailed",
 
 // Waits for `task` at most `limit`; true when it ended (its failure is rethrown).
 QCoro::Task<bool> within(QCoro::Task<void> task, Clock& clock, Millis limit) {
-  auto s = startTask<bool>([](QCoro::Task<void> t) -> QCoro::Task<bool> {
-    co_await std::move(t);
-    co_return true;
-  }(std::move(task)));
+  auto s = startTask(std::move(task));
   const bool done = co_await waitWithin<bool>(s, clock, limit);
   if (done && s->error) std::rethrow_exception(s->error);
   co_return done;

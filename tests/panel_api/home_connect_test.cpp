@@ -174,7 +174,7 @@ class HomeGuardRecheckTest : public AccountSessionTest {
   }
   // Runs the re-check; the account refresh it waits for goes to the panel in real time.
   void recheck() {
-    auto run = startTask(completesTrue(page->guardRecheckTask()));
+    auto run = startTask(page->guardRecheckTask());
     ASSERT_TRUE(waitFor([&] { return run->done; }, 10000));
     ASSERT_FALSE(run->error);
     settleNow();
@@ -229,7 +229,7 @@ TEST_P(HomeGuardRecheckTest, AReCheckThatClearsRunsTheStartPath) {
   card.setChecking(true);
   container->holder(connectingIndicatorHolder).set(true);
   path.page = &card;
-  auto run = startTask(completesTrue(card.guardRecheckTask()));
+  auto run = startTask(card.guardRecheckTask());
   ASSERT_TRUE(waitFor([&] { return run->done; }, 10000));
   ASSERT_FALSE(run->error);
   EXPECT_EQ(path.starts, 1);
@@ -243,7 +243,7 @@ TEST_P(HomeGuardRecheckTest, APageClosedDuringTheReCheckOnlyCleansItsFlags) {
   test::awaitTask(refresh->refreshAccountData({.silent = true, .reimportProfile = false}));
   settle();
   pressBlocked();
-  auto run = startTask(completesTrue(page->guardRecheckTask()));
+  auto run = startTask(page->guardRecheckTask());
   page->setMounted(false);
   ASSERT_TRUE(waitFor([&] { return run->done; }, 10000));
   EXPECT_TRUE(dialogs.empty());

@@ -209,14 +209,8 @@ void PlanPurchasePageState::showPurchaseQrSheet(const QString& text) {
   closeQrSheet();
   auto* sheet = new PaymentSheet(text, *deps.clipboard);
   openQrSheet = sheet;
-  auto ends = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
-    co_await std::move(t);
-    co_return true;
-  };
-  auto started =
-      startTask<bool>(ends(runPurchaseSheet(*deps.overlays, view_, QPointer<PaymentSheet>(sheet),
-                                            QPointer<PlanPurchasePageState>(this))));
-  Q_UNUSED(started);
+  startDetached(runPurchaseSheet(*deps.overlays, view_, QPointer<PaymentSheet>(sheet),
+                                 QPointer<PlanPurchasePageState>(this)));
 }
 
 void PlanPurchasePageState::closeQrSheet() {

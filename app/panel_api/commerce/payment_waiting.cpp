@@ -25,16 +25,6 @@ const TaggedLogger& managerLog() {
 
 QString nullText(bool isNull) { return isNull ? QStringLiteral("true") : QStringLiteral("false"); }
 
-// Work nobody waits for; it runs to its end by itself.
-void detach(QCoro::Task<void> task) {
-  auto ends = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
-    co_await std::move(t);
-    co_return true;
-  };
-  auto started = startTask<bool>(ends(std::move(task)));
-  Q_UNUSED(started);
-}
-
 bool answeredTrue(const std::optional<QVariant>& answer) {
   return answer && answer->isValid() && answer->typeId() == QMetaType::Bool && answer->toBool();
 }
@@ -380,7 +370,7 @@ void showQrPaymentSheet(state::Container& container, PaymentContext& context, co
   const CommerceDeps& deps = commerceDeps(container);
   auto* sheet = new PaymentSheet(text, *deps.clipboard);
   rememberOpenPaymentDialog(sheet);
-  detach(runQrSheet(*deps.overlays, context, sheet));
+  startDetached(runQrSheet(*deps.overlays, context, sheet));
 }
 
 // ---- status checks ------------------------------------------------------------------------

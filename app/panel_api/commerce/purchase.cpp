@@ -40,15 +40,6 @@ QString noMethodText() {
 
 QString amountText(double amount) { return QString::number(amount); }
 
-void detach(QCoro::Task<void> task) {
-  auto ends = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
-    co_await std::move(t);
-    co_return true;
-  };
-  auto started = startTask<bool>(ends(std::move(task)));
-  Q_UNUSED(started);
-}
-
 // Clears the purchase-in-flight flag at every end of the flow.
 struct InFlightFlag {
   QPointer<PlanPurchasePageState> page;
@@ -190,7 +181,7 @@ QCoro::Task<bool> renewOrResetOrder(PlanPurchasePageState& page) {
     p->selectedPeriod = QStringLiteral("reset_price");
     p->refresh();
     // The discount depends on the period: the accepted coupon is checked again.
-    if (p->verifiedCouponCode) detach(checkCouponOnPurchase(*p));
+    if (p->verifiedCouponCode) startDetached(checkCouponOnPurchase(*p));
     co_return false;
   }
   co_return chosen == QLatin1String("renew");

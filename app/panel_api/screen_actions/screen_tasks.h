@@ -14,17 +14,12 @@ namespace vusk::panel_api {
 
 using RunningTasks = std::vector<StartedPtr<bool>>;
 
-inline QCoro::Task<bool> completesTrue(QCoro::Task<void> task) {
-  co_await std::move(task);
-  co_return true;
-}
-
 // Starts `task`, forgetting the tasks of `running` that have ended.
 inline void startKept(RunningTasks& running, QCoro::Task<void> task) {
   running.erase(std::remove_if(running.begin(), running.end(),
                                [](const StartedPtr<bool>& s) { return s->done; }),
                 running.end());
-  StartedPtr<bool> started = startTask(completesTrue(std::move(task)));
+  StartedPtr<bool> started = startTask(std::move(task));
   if (!started->done) running.push_back(std::move(started));
 }
 

@@ -30,14 +30,6 @@ void consoleLine(const QString& text) {
   processLogger().info(text);
 }
 
-void runDetached(QCoro::Task<void> task) {
-  auto started = startTask<bool>([](QCoro::Task<void> t) -> QCoro::Task<bool> {
-    co_await std::move(t);
-    co_return true;
-  }(std::move(task)));
-  Q_UNUSED(started);
-}
-
 ConfigAccessorState accessorState(board::ConfigAccessorState s) {
   switch (s) {
     case board::ConfigAccessorState::uninitialized:
@@ -181,7 +173,7 @@ void ApplicationState::onRemoteConfigChanged() {
 void ApplicationState::checkBuiltInApiProxy() {
   const Config config = parts_.container.read(holders::configHolder);
   if (!config.currentProfileId) {
-    runDetached(parts_.bootstrap.requestLoggedOutBootstrap());
+    startDetached(parts_.bootstrap.requestLoggedOutBootstrap());
     return;
   }
   if (!parts_.container.read(holders::appStateHolder).runTime) return;
@@ -200,7 +192,7 @@ void ApplicationState::checkBuiltInApiProxy() {
 void ApplicationState::checkForUpdatesThrottled() {
   if (!updateCheckRunning_) {
     updateCheckRunning_ = true;
-    runDetached(autoUpdateCheck());
+    startDetached(autoUpdateCheck());
     return;
   }
   if (parts_.updates.updateInProgress()) {
@@ -215,7 +207,7 @@ void ApplicationState::checkForUpdatesThrottled() {
 void ApplicationState::recheckForcedUpdate() {
   if (!forcedPopupRoute_ || !forcedPopupState_ || forcedRecheckRunning_) return;
   forcedRecheckRunning_ = true;
-  runDetached(refreshForcedUpdatePopup(forcedPopupRoute_, *forcedPopupState_));
+  startDetached(refreshForcedUpdatePopup(forcedPopupRoute_, *forcedPopupState_));
 }
 
 void ApplicationState::updateCheckFinished() {
@@ -242,8 +234,8 @@ void ApplicationState::endOfRun() {
 void ApplicationState::watchPopup(std::shared_ptr<UpdatePopup> popup) {
   std::erase_if(watchedPopups_, [](const auto& w) { return w.expired(); });
   watchedPopups_.push_back(popup);
-  runDetached([](ApplicationState* self, std::shared_ptr<bool> alive,
-                 std::shared_ptr<UpdatePopup> p) -> QCoro::Task<void> {
+  startDetached([](ApplicationState* self, std::shared_ptr<bool> alive,
+                   std::shared_ptr<UpdatePopup> p) -> QCoro::Task<void> {
     const SharedResult<void> closed = p->closed();
     co_await closed;
     if (*alive) self->forcedPopupClosed(p);
@@ -366,7 +358,7 @@ QCoro::Task<void> ApplicationState::refreshForcedUpdatePopup(std::shared_ptr<Upd
 // ---- the app timer ----
 
 void ApplicationState::scheduleAppTimer() {
-  restart(appTimer_, kAppTimerPeriod, [this] { runDetached(appTimerTick()); });
+  restart(appTimer_, kAppTimerPeriod, [this] { startDetached(appTimerTick()); });
 }
 
 QCoro::Task<void> ApplicationState::appTimerTick() {
@@ -423,7 +415,7 @@ void ApplicationState::onNoticesState(const panel_api::NoticesState& state) {
   std::vector<DomainNotice> notices =
       noticesToPopUp(state, noticesShownThisRun_, todayStamp(parts_.clock.now()));
   if (notices.empty()) return;
-  runDetached(showNoticePopup(std::move(notices)));
+  startDetached(showNoticePopup(std::move(notices)));
 }
 
 QCoro::Task<void> ApplicationState::showNoticePopup(std::vector<DomainNotice> notices) {
@@ -453,7 +445,7 @@ QCoro::Task<void> ApplicationState::showNoticePopup(std::vector<DomainNotice> no
 void ApplicationState::startAppLinks(AppLinkListener& links, AppLinkProfiles& profiles) {
   AppLinkProfiles* target = &profiles;
   links.listenAppLinks(
-      [target](const QString& url) { runDetached(target->addProfileFromLink(url)); });
+      [target](const QString& url) { startDetached(target->addProfileFromLink(url)); });
 }
 
 }  // namespace vusk::shell
