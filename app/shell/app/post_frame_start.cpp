@@ -3,7 +3,6 @@
 #include <QFile>
 #include <utility>
 
-#include "core/app_controller.h"
 #include "foundation/clock.h"
 #include "foundation/error_text.h"
 #include "foundation/issue_reports.h"
@@ -12,7 +11,6 @@
 #include "foundation/started_task.h"
 #include "foundation/toasts.h"
 #include "foundation/user_messages.h"
-#include "shell/app/application_state.h"
 #include "shell/app/geo_install.h"
 #include "shell/app/start_markers.h"
 #include "state/app_holders.h"
@@ -86,13 +84,13 @@ QCoro::Task<void> PostFrameStart::onFirstFrameInit(bool logCapture) {
   const std::shared_ptr<bool> alive = alive_;
   StartSteps& steps = parts_.steps;
   steps.reattachControllerWithNavigator();
-  steps.listenPowerChannel(steps.attachedController());
+  steps.listenPowerChannel();
   steps.openLogFile();
   steps.startQuickAuthCheck();
-  QCoro::Task<void> init = runInitSteps(steps.attachedController());
+  QCoro::Task<void> init = runInitSteps();
   co_await std::move(init);
   if (!*alive) co_return;
-  steps.startAppLinks(steps.attachedController());
+  steps.startAppLinks();
   if (logCapture && !parts_.container.read(holders::appSettingProvider).openLogs) {
     updateAppConfig(parts_.container, [](const Config& current) {
       Config next = current;
@@ -100,11 +98,11 @@ QCoro::Task<void> PostFrameStart::onFirstFrameInit(bool logCapture) {
       return next;
     });
   }
-  parts_.application.checkForUpdatesThrottled();
-  parts_.application.startNoticeWatch();
+  steps.checkForUpdatesThrottled();
+  steps.startNoticePopups();
 }
 
-QCoro::Task<void> PostFrameStart::runInitSteps(AppController& controller) {
+QCoro::Task<void> PostFrameStart::runInitSteps() {
   const std::shared_ptr<bool> alive = alive_;
   StartSteps& steps = parts_.steps;
   std::optional<QString> failure;
@@ -112,10 +110,10 @@ QCoro::Task<void> PostFrameStart::runInitSteps(AppController& controller) {
     steps.installCoreStartHooks(mixedPortHook(), tunFallbackHook());
     steps.installFrameworkErrorHook();
     initTray();
-    QCoro::Task<void> core = initCore(controller);
+    QCoro::Task<void> core = initCore();
     co_await std::move(core);
     if (!*alive) co_return;
-    QCoro::Task<void> decision = decideAutoConnect(controller);
+    QCoro::Task<void> decision = decideAutoConnect();
     co_await std::move(decision);
     if (!*alive) co_return;
     try {
@@ -156,7 +154,7 @@ QCoro::Task<void> PostFrameStart::runInitSteps(AppController& controller) {
   markAppStateInitialised(parts_.container);
 }
 
-QCoro::Task<void> PostFrameStart::initCore(AppController&) {
+QCoro::Task<void> PostFrameStart::initCore() {
   const std::shared_ptr<bool> alive = alive_;
   StartSteps& steps = parts_.steps;
   std::optional<QString> failure;
@@ -194,14 +192,16 @@ QCoro::Task<bool> PostFrameStart::bootstrapCore() {
   co_return true;
 }
 
-QCoro::Task<void> PostFrameStart::decideAutoConnect(AppController& controller) {
+QCoro::Task<void> PostFrameStart::decideAutoConnect() {
   const std::shared_ptr<bool> alive = alive_;
   StartSteps& steps = parts_.steps;
-  const bool resume =
-      co_await readResumeAfterUpdate(parts_.prefs, parts_.clock, steps.runningVersion());
+  QCoro::Task<bool> resumeRead =
+      readResumeAfterUpdate(parts_.prefs, parts_.clock, steps.runningVersion());
+  const bool resume = co_await std::move(resumeRead);
   if (!*alive) co_return;
   if (resume) appLog(QStringLiteral("[update] 更新前连着 VPN,自动连回"));
-  const bool leftover = co_await readWakeRecoveryLeftover(parts_.prefs);
+  QCoro::Task<bool> leftoverRead = readWakeRecoveryLeftover(parts_.prefs);
+  const bool leftover = co_await std::move(leftoverRead);
   if (!*alive) co_return;
   if (leftover) appLog(QStringLiteral("[init] 上次唤醒恢复中途退出(守卫标记残留),本次不自动连接"));
   bool connect = false;
@@ -214,7 +214,7 @@ QCoro::Task<void> PostFrameStart::decideAutoConnect(AppController& controller) {
   } else {
     connect = resume;
   }
-  QCoro::Task<void> status = steps.updateStatus(controller, connect);
+  QCoro::Task<void> status = steps.updateStatus(connect);
   co_await std::move(status);
   if (!*alive) co_return;
   if (!connect) steps.scheduleCheckIpNumIncrement();
@@ -223,7 +223,8 @@ QCoro::Task<void> PostFrameStart::decideAutoConnect(AppController& controller) {
 QCoro::Task<void> PostFrameStart::showDisclaimerIfNeeded() {
   if (parts_.container.read(holders::appSettingProvider).disclaimerAccepted) co_return;
   const std::shared_ptr<bool> alive = alive_;
-  const bool agreed = co_await showDisclaimerDialog();
+  QCoro::Task<bool> asking = showDisclaimerDialog();
+  const bool agreed = co_await std::move(asking);
   if (!*alive || agreed) co_return;
   QCoro::Task<void> quit = parts_.steps.requestQuit(QuitSource::disclaimer);
   co_await std::move(quit);
@@ -243,7 +244,8 @@ QCoro::Task<bool> PostFrameStart::showDisclaimerDialog() {
   actions.front() = exit;
   dialog.properties.insert(QStringLiteral("actions"), actions);
   const std::shared_ptr<bool> alive = alive_;
-  const std::optional<QVariant> answer = co_await showGlobalDialog(std::move(dialog), false);
+  QCoro::Task<std::optional<QVariant>> asking = showGlobalDialog(std::move(dialog), false);
+  const std::optional<QVariant> answer = co_await std::move(asking);
   if (!*alive) co_return false;
   const bool agreed = answer && answer->typeId() == QMetaType::Bool && answer->toBool();
   if (agreed) {
@@ -260,9 +262,10 @@ QCoro::Task<void> PostFrameStart::checkPrefsCorrupt() {
   const std::shared_ptr<bool> alive = alive_;
   const bool ready = co_await parts_.prefs.prefsReady();
   if (!*alive || ready) co_return;
-  const std::optional<bool> clear = co_await showConfirmDialog(
+  QCoro::Task<std::optional<bool>> asking = showConfirmDialog(
       DialogText{userMessage("cacheCorrupt", "The cache is corrupt. Do you want to clear it?")},
       userMessage("tip", "Tip"), true);
+  const std::optional<bool> clear = co_await std::move(asking);
   if (!*alive) co_return;
   if (clear == true) {
     const QString file = parts_.steps.preferencesFilePath();

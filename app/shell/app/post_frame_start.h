@@ -21,14 +21,12 @@
 #include "models/screen_state.h"
 
 namespace vusk {
-class AppController;
 class Clock;
 class PreferencesStore;
 }  // namespace vusk
 
 namespace vusk::shell {
 
-class ApplicationState;
 class GeoAssets;
 
 // What the start asks of the parts that own each step. The composition root answers it over
@@ -38,19 +36,22 @@ class StartSteps {
   virtual ~StartSteps() = default;
 
   // ---- the first-frame start ----
+  // Every step below that acts on the app controller acts on the one attached at that moment.
+
   // A controller built with the root navigator's context, attached in place of the one of the
-  // set-up; none (the earlier controller stays) while the navigator has no context.
-  virtual std::shared_ptr<AppController> reattachControllerWithNavigator() = 0;
-  // The controller attached now.
-  virtual AppController& attachedController() = 0;
+  // set-up; false (the earlier controller stays) while the navigator has no context.
+  virtual bool reattachControllerWithNavigator() = 0;
   // The power channel's wake and sleep bound to the controller's wake recovery.
-  virtual void listenPowerChannel(AppController& controller) = 0;
+  virtual void listenPowerChannel() = 0;
   // Opens the app's log file; not awaited.
   virtual void openLogFile() = 0;
   // The account's quick token check, started detached.
   virtual void startQuickAuthCheck() = 0;
   // The app-link listener with the controller's profile import as the link handler.
-  virtual void startAppLinks(AppController& controller) = 0;
+  virtual void startAppLinks() = 0;
+  // The application state's first automatic update check and its notice pop-ups.
+  virtual void checkForUpdatesThrottled() = 0;
+  virtual void startNoticePopups() = 0;
 
   // ---- the init steps ----
   // The framework-error handler in place of the early one.
@@ -74,7 +75,7 @@ class StartSteps {
   // The {version}+{build} text of the running app.
   virtual QString runningVersion() = 0;
   // updateStatus of the controller with the decision, not user-initiated.
-  virtual QCoro::Task<void> updateStatus(AppController& controller, bool connect) = 0;
+  virtual QCoro::Task<void> updateStatus(bool connect) = 0;
   // The check-IP counter bumped (debounced).
   virtual void scheduleCheckIpNumIncrement() = 0;
   // The launch-at-login sync; none when that service does not exist.
@@ -100,7 +101,6 @@ struct PostFrameParts {
   Clock& clock;
   PreferencesStore& prefs;
   state::Container& container;
-  ApplicationState& application;
   StartSteps& steps;
   GeoAssets& geoAssets;
 };
@@ -123,10 +123,10 @@ class PostFrameStart {
   // Runs once per process (a second call does nothing). `logCapture` is the value the
   // application set-up kept.
   QCoro::Task<void> onFirstFrameInit(bool logCapture);
-  QCoro::Task<void> runInitSteps(AppController& controller);
-  QCoro::Task<void> initCore(AppController& controller);
+  QCoro::Task<void> runInitSteps();
+  QCoro::Task<void> initCore();
   QCoro::Task<bool> bootstrapCore();
-  QCoro::Task<void> decideAutoConnect(AppController& controller);
+  QCoro::Task<void> decideAutoConnect();
   QCoro::Task<void> showDisclaimerIfNeeded();
   // True when the user agreed; a closed dialog is no answer and counts as false.
   QCoro::Task<bool> showDisclaimerDialog();
