@@ -1,0 +1,97 @@
+#include "shell/composition/controller_graph.h"
+
+#include <QJsonDocument>
+#include <QNetworkInformation>
+#include <stdexcept>
+
+#include "core/connect_errors.h"
+#include "core/runtime_state.h"
+#include "panel/clock_skew.h"
+#include "panel_api/account/account_notifier.h"
+#include "shell/app/app_controller_factory.h"
+
+namespace vusk::shell {
+
+QCoro::Task<bool> SystemNetworkReachability::isNetworkReachable() {
+  if (QNetworkInformation::instance() == nullptr) QNetworkInformation::loadDefaultBackend();
+  const QNetworkInformation* info = QNetworkInformation::instance();
+  if (info == nullptr) co_return true;
+  co_return info->reachability() != QNetworkInformation::Reachability::Disconnected;
+}
+
+VeltraEmptyReason AccountNotifierStatus::accountBlockReason() {
+  const std::shared_ptr<panel_api::AccountNotifier> account = account_ ? account_() : nullptr;
+  const std::optional<DomainSubscription> subscription =
+      account ? account->state().subscription : std::nullopt;
+  const QDateTime serverNow = clock_.now().addMSecs(board::panelClockOffset().count());
+  return accountBlockReasonOf(subscription, serverNow);
+}
+
+void BusCoreLogForwarding::startCoreLogForwarding() {
+  handler_.hooks().postControllerEvent = [](const QJsonObject& event) {
+    coreMessageBus().add(Json::parse(QJsonDocument(event).toJson().toStdString()));
+  };
+  handler_.streams().startCoreLogStream();
+}
+
+namespace {
+ControllerGraphParts checked(ControllerGraphParts parts) {
+  if (parts.coreExecutable.isEmpty())
+    throw std::invalid_argument("ControllerGraph: no core executable");
+  if (!parts.savePreferences) throw std::invalid_argument("ControllerGraph: no preferences save");
+  if (!parts.account) throw std::invalid_argument("ControllerGraph: no account source");
+  return parts;
+}
+}  // namespace
+
+ControllerGraph::ControllerGraph(ControllerGraphParts parts)
+    : parts_(checked(std::move(parts))),
+      pause_(parts_.clock),
+      dataPath_(parts_.clock),
+      debouncer_(parts_.clock),
+      traffic_(parts_.clock, parts_.trafficPreferences),
+      handler_(std::make_unique<ExternalCoreHandler>(parts_.clock, pause_, dataPath_,
+                                                     parts_.homeDir, parts_.coreExecutable,
+                                                     parts_.coreInstances)),
+      session_(std::make_unique<VpnSession>(parts_.clock, *handler_)),
+      builder_(parts_.container, *handler_, parts_.generator),
+      preferences_(parts_.container),
+      account_(parts_.clock, parts_.account),
+      logForwarding_(*handler_) {
+  seams_ = AppController::Seams{&parts_.guard,     &parts_.profiles, &parts_.importer,
+                                &parts_.reapplier, &builder_,        &network_,
+                                &account_,         &preferences_,    parts_.tun};
+  ExternalCoreHandler::Hooks& h = handler_->hooks();
+  h.sessionConnected = [this] { return session_->connected(); };
+  h.disconnectQuietly = [this] { return controller_->updateStatus(false, true, false); };
+  h.applyProfileSilently = [this] { controller_->applyProfile(true); };
+  rebuildController();
+}
+
+ControllerGraph::~ControllerGraph() {
+  lifecycle_.reset();
+  controller_.reset();
+}
+
+std::shared_ptr<AppController> ControllerGraph::makeController() {
+  return createAppController(AppControllerParts{parts_.clock, parts_.container, *handler_,
+                                                *session_, dataPath_, intent_, debouncer_, traffic_,
+                                                seams_, parts_.savePreferences});
+}
+
+std::shared_ptr<AppController> ControllerGraph::rebuildController() {
+  lifecycle_.reset();
+  controller_ = makeController();
+  lifecycle_ = std::make_unique<ControllerLifecycle>(
+      ControllerLifecycle::Parts{parts_.clock, *controller_, *handler_, *session_, intent_, pause_,
+                                 parts_.prefs, parts_.container, debouncer_},
+      parts_.exitProxy, parts_.helper, parts_.lifecycleHooks);
+  return controller_;
+}
+
+QCoro::Task<void> ControllerGraph::stopCore() {
+  QCoro::Task<void> stopping = handler_->stopCore();
+  co_await std::move(stopping);
+}
+
+}  // namespace vusk::shell

@@ -1,0 +1,141 @@
+#pragma once
+
+// The connection controller and everything it is built from: the core owner over the core
+// executable, the session, the connect intent and the shared helpers, the app controller with
+// each of its seams bound to the module that owns it, and the controller lifecycle around it.
+// The shell builds it once; the start-up attaches its controller.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/app_controller.h"
+#include "core/controller_lifecycle.h"
+#include "core/controller_seam_sources.h"
+#include "core/external_core_handler.h"
+#include "core_config/generator.h"
+
+namespace vusk {
+class PreferencesStore;
+class ExitProxySteps;
+class HelperCoreStopper;
+namespace panel_api {
+class AccountNotifier;
+}
+}  // namespace vusk
+
+namespace vusk::shell {
+
+// The machine's network as the platform reports it: reachable unless it is known to be
+// disconnected (an unknown state counts as reachable).
+class SystemNetworkReachability final : public NetworkReachability {
+ public:
+  QCoro::Task<bool> isNetworkReachable() override;
+};
+
+// Why the signed-in account has no nodes, from the account's subscription and the panel's clock.
+class AccountNotifierStatus final : public AccountStatus {
+ public:
+  AccountNotifierStatus(Clock& clock,
+                        std::function<std::shared_ptr<panel_api::AccountNotifier>()> account)
+      : clock_(clock), account_(std::move(account)) {}
+  VeltraEmptyReason accountBlockReason() override;
+
+ private:
+  Clock& clock_;
+  std::function<std::shared_ptr<panel_api::AccountNotifier>()> account_;
+};
+
+// The core's log events on the app's message bus, and the core's log stream opened.
+class BusCoreLogForwarding final : public CoreLogForwarding {
+ public:
+  explicit BusCoreLogForwarding(ExternalCoreHandler& handler) : handler_(handler) {}
+  void startCoreLogForwarding() override;
+
+ private:
+  ExternalCoreHandler& handler_;
+};
+
+// What the graph is built from: the modules that own the seams, built by the composition root
+// before it.
+struct ControllerGraphParts {
+  Clock& clock;
+  state::Container& container;
+  PreferencesStore& prefs;
+  // The core's home folder and its executable.
+  QString homeDir;
+  QString coreExecutable;
+  // The subscription module: the plan guard, the import, the re-application of the current
+  // profile and the profile store as the connect road needs it.
+  ConnectGuard& guard;
+  SubscriptionImporter& importer;
+  ProfileReapplier& reapplier;
+  ProfileSource& profiles;
+  // The configuration builder's environment (core_config).
+  GeneratorEnv generator;
+  // The helper client's TUN readiness; none: no privileged helper on this platform.
+  TunReadiness* tun = nullptr;
+  // The exit order's system-proxy release and helper core stop (helper_client).
+  ExitProxySteps& exitProxy;
+  HelperCoreStopper* helper = nullptr;
+  // The signed-in account (panel_api), asked at each use.
+  std::function<std::shared_ptr<panel_api::AccountNotifier>()> account;
+  // The settings document stored (the preferences save).
+  std::function<QCoro::Task<void>()> savePreferences;
+  // Where the traffic totals are kept (default: nowhere).
+  TrafficStore::StoreSource trafficPreferences = {};
+  // How each start's core process is made (default: the core owner's own).
+  ExternalCoreHandler::InstanceFactory coreInstances = {};
+  // The lifecycle's steps other modules own (the wiring binds them later as well).
+  ControllerLifecycle::Hooks lifecycleHooks = {};
+};
+
+class ControllerGraph {
+ public:
+  // Throws std::invalid_argument when a required part is missing.
+  explicit ControllerGraph(ControllerGraphParts parts);
+  ~ControllerGraph();
+  ControllerGraph(const ControllerGraph&) = delete;
+  ControllerGraph& operator=(const ControllerGraph&) = delete;
+
+  AppController& controller() { return *controller_; }
+  const std::shared_ptr<AppController>& sharedController() const { return controller_; }
+  ControllerLifecycle& lifecycle() { return *lifecycle_; }
+  ExternalCoreHandler& handler() { return *handler_; }
+  VpnSession& session() { return *session_; }
+  ConnectIntent& intent() { return intent_; }
+  CoreLogForwarding& logForwarding() { return logForwarding_; }
+  // The seams as bound to the controller.
+  const AppController::Seams& seams() const { return seams_; }
+
+  // A controller built afresh over the same parts (the start-up's re-attachment with a
+  // navigator); it replaces the one held here, and the lifecycle follows it.
+  std::shared_ptr<AppController> rebuildController();
+
+  // Stops the core (the process exits with the app); awaited before the graph goes.
+  QCoro::Task<void> stopCore();
+
+ private:
+  std::shared_ptr<AppController> makeController();
+
+  ControllerGraphParts parts_;
+  SelfHealPause pause_;
+  DataPathTransition dataPath_;
+  ConnectIntent intent_;
+  Debouncer debouncer_;
+  TrafficStore traffic_;
+  std::unique_ptr<ExternalCoreHandler> handler_;
+  std::unique_ptr<VpnSession> session_;
+  GeneratorSetupBuilder builder_;
+  StoredControllerPreferences preferences_;
+  SystemNetworkReachability network_;
+  AccountNotifierStatus account_;
+  BusCoreLogForwarding logForwarding_;
+  AppController::Seams seams_;
+  std::shared_ptr<AppController> controller_;
+  std::unique_ptr<ControllerLifecycle> lifecycle_;
+};
+
+}  // namespace vusk::shell

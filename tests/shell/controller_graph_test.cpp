@@ -1,0 +1,123 @@
+// The controller graph over the stand-in core executable: every seam the controller needs is
+// bound, the seams the shell answers are its own, and a connect brings the stand-in core up.
+
+#include <gtest/gtest.h>
+
+#include "controller_fakes.h"
+#include "core/controller_seam_sources.h"
+#include "core_config/ipv6_intent.h"
+#include "core_test_support.h"
+#include "foundation/preferences_store.h"
+#include "foundation/shared_preferences.h"
+#include "real_core_rig.h"
+#include "shell/composition/controller_graph.h"
+#include "state/app_holders.h"
+#include "state/global_app_state.h"
+#include "support/await.h"
+#include "support/free_port.h"
+#include "support/generator_env.h"
+#include "support/temp_root.h"
+
+namespace vusk::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ControllerGraphTest : public test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    globalAppState().appState = AppState{};
+    globalAppState().config = defaultConfig();
+    setToastHost(&toasts);
+    prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(tempPath("prefs.json")));
+    GeneratorEnv env = test::standardGeneratorEnv(&profileText);
+    env.profilesDirectory = tempPath("profiles");
+    env.coreHome = tempPath("appdata/vusk");
+    env.log = [](const std::string&) {};
+    graph = std::make_unique<ControllerGraph>(ControllerGraphParts{
+        .clock = systemClock(),
+        .container = container,
+        .prefs = *prefs,
+        .homeDir = QString::fromStdString(tempPath("appdata/vusk").string()),
+        .coreExecutable = test::standInExecutable(),
+        .guard = fakes.guard,
+        .importer = fakes.importer,
+        .reapplier = fakes.reapplier,
+        .profiles = fakes.profiles,
+        .generator = env,
+        .tun = nullptr,
+        .exitProxy = fakes.exitProxy,
+        .helper = &fakes.helper,
+        .account = [] { return std::shared_ptr<panel_api::AccountNotifier>(); },
+        .savePreferences = []() -> QCoro::Task<void> { co_return; },
+    });
+    fakes.reapplier.controller = &graph->controller();
+  }
+  void TearDown() override {
+    if (graph) test::awaitTask(graph->stopCore(), 20s);
+    graph.reset();
+    setToastHost(nullptr);
+  }
+
+  state::Container container;
+  test::RecordingToasts toasts;
+  test::FakeControllerSeams fakes;
+  std::unique_ptr<PreferencesStore> prefs;
+  std::unique_ptr<ControllerGraph> graph;
+  int mixedPort = test::freePort();
+  std::string profileText =
+      "proxies:\n"
+      "  - {name: HK 01, type: socks5, server: 127.0.0.1, port: 1080}\n"
+      "proxy-groups:\n"
+      "  - {name: Proxy, type: select, proxies: [HK 01]}\n";
+};
+
+TEST_F(ControllerGraphTest, EverySeamWithoutANeutralDefaultIsBound) {
+  const AppController::Seams& s = graph->seams();
+  EXPECT_EQ(s.guard, &fakes.guard);
+  EXPECT_EQ(s.importer, &fakes.importer);
+  EXPECT_EQ(s.reapplier, &fakes.reapplier);
+  EXPECT_EQ(s.profiles, &fakes.profiles);
+  // The seams the shell and the core module answer are their own.
+  EXPECT_NE(dynamic_cast<GeneratorSetupBuilder*>(s.builder), nullptr);
+  EXPECT_NE(dynamic_cast<StoredControllerPreferences*>(s.preferences), nullptr);
+  EXPECT_NE(dynamic_cast<SystemNetworkReachability*>(s.network), nullptr);
+  EXPECT_NE(dynamic_cast<AccountNotifierStatus*>(s.account), nullptr);
+  // No privileged helper here: TUN is in force exactly when asked for.
+  EXPECT_EQ(s.tun, nullptr);
+  EXPECT_TRUE(static_cast<bool>(enableIpv6Hook()));
+  const ExternalCoreHandler::Hooks& h = graph->handler().hooks();
+  EXPECT_TRUE(h.sessionConnected && h.disconnectQuietly && h.applyProfileSilently);
+  // Signed out: the account's block reason is the neutral one, not a failure.
+  EXPECT_EQ(s.account->accountBlockReason(), VeltraEmptyReason::device);
+}
+
+TEST_F(ControllerGraphTest, AConnectBringsTheStandInCoreUp) {
+  updateAppConfig(container, [&](const Config& c) {
+    Config next = c;
+    Profile p;
+    p.id = "1700000000000";
+    next.patchClashConfig.mixedPort = mixedPort;
+    next.profiles = {p};
+    next.currentProfileId = p.id;
+    return next;
+  });
+  test::awaitTask(graph->controller().updateStatus(true, false), 40s);
+  ASSERT_TRUE(test::waitFor([&] { return graph->session().connected(); }, 30000))
+      << toasts.firstText();
+  EXPECT_TRUE(graph->handler().runState().coreRunning);
+  EXPECT_TRUE(graph->controller().isVpnConnected());
+}
+
+TEST_F(ControllerGraphTest, ARebuiltControllerKeepsTheSeamsAndTheLifecycleFollows) {
+  AppController* first = &graph->controller();
+  const std::shared_ptr<AppController> second = graph->rebuildController();
+  fakes.reapplier.controller = second.get();
+  EXPECT_NE(second.get(), first);
+  EXPECT_EQ(&graph->controller(), second.get());
+  EXPECT_EQ(graph->seams().guard, &fakes.guard);
+  EXPECT_TRUE(static_cast<bool>(enableIpv6Hook()));
+}
+
+}  // namespace
+}  // namespace vusk::shell
