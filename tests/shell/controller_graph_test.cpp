@@ -10,6 +10,8 @@
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "real_core_rig.h"
+#include "shell/app/geo_install.h"
+#include "shell/app/post_frame_start.h"
 #include "shell/composition/controller_graph.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
@@ -107,6 +109,67 @@ TEST_F(ControllerGraphTest, AConnectBringsTheStandInCoreUp) {
       << toasts.firstText();
   EXPECT_TRUE(graph->handler().runState().coreRunning);
   EXPECT_TRUE(graph->controller().isVpnConnected());
+}
+
+// The graph's own start steps with the other parts' steps doing nothing.
+class QuietGraphSteps final : public GraphStartSteps {
+ public:
+  using GraphStartSteps::GraphStartSteps;
+  void listenPowerChannel() override {}
+  void openLogFile() override {}
+  void startQuickAuthCheck() override {}
+  void startAppLinks() override {}
+  void checkForUpdatesThrottled() override {}
+  void startNoticePopups() override {}
+  void installFrameworkErrorHook() override {}
+  void updateTray(const TrayState&) override {}
+  QString appDataDir() override { return QString(); }
+  void requestLoggedOutBootstrap() override {}
+  QString runningVersion() override { return QStringLiteral("2.0.0+20"); }
+  void scheduleCheckIpNumIncrement() override { ++checkIpBumps; }
+  std::optional<QCoro::Task<void>> syncAutolaunch(bool) override { return std::nullopt; }
+  void runAutoUpdateOnce() override {}
+  bool hasWindow() override { return false; }
+  void showMainWindow() override {}
+  void hideMainWindow() override {}
+  void recoverTunHelperOnConnect() override {}
+  QString preferencesFilePath() override { return QString(); }
+  bool lastTunEnableFellBack() override { return false; }
+  int checkIpBumps = 0;
+};
+
+class NoAssets final : public GeoAssets {
+ public:
+  std::unique_ptr<QIODevice> open(const QString&) override { return nullptr; }
+};
+
+TEST_F(ControllerGraphTest, AnActiveSessionConnectsWhateverTheMarkersSay) {
+  updateAppConfig(container, [&](const Config& c) {
+    Config next = c;
+    Profile p;
+    p.id = "1700000000000";
+    next.patchClashConfig.mixedPort = mixedPort;
+    next.profiles = {p};
+    next.currentProfileId = p.id;
+    next.appSetting.autoRun = false;
+    return next;
+  });
+  test::awaitTask(graph->controller().updateStatus(true, false), 40s);
+  ASSERT_TRUE(test::waitFor([&] { return graph->session().connected(); }, 30000))
+      << toasts.firstText();
+  const QString wakeKey = QStringLiteral("vusk_wake_recovery_inflight_v1");
+  test::awaitTask(prefs->prefsSetString(wakeKey, QStringLiteral("3|1767225000000")));
+  QuietGraphSteps steps(*graph);
+  NoAssets assets;
+  PostFrameStart start(PostFrameParts{systemClock(), *prefs, container, steps, assets});
+  test::awaitTask(start.decideAutoConnect(), 40s);
+  EXPECT_TRUE(graph->session().connected());
+  EXPECT_TRUE(graph->handler().runState().coreRunning);
+  EXPECT_EQ(steps.checkIpBumps, 0);
+  EXPECT_FALSE(test::awaitTask(prefs->prefsGetString(wakeKey)).has_value());
+  // The core-start hooks land in the core owner's slots.
+  steps.installCoreStartHooks([](int, std::optional<int>) {}, [](bool) {});
+  EXPECT_TRUE(graph->handler().hooks().mixedPortHook && graph->handler().hooks().tunFallbackHook);
 }
 
 TEST_F(ControllerGraphTest, ARebuiltControllerKeepsTheSeamsAndTheLifecycleFollows) {

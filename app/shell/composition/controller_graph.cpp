@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "core/connect_errors.h"
+#include "foundation/toasts.h"
+#include "state/global_app_state.h"
 #include "core/runtime_state.h"
 #include "panel/clock_skew.h"
 #include "panel_api/account/account_notifier.h"
@@ -92,6 +94,44 @@ std::shared_ptr<AppController> ControllerGraph::rebuildController() {
 QCoro::Task<void> ControllerGraph::stopCore() {
   QCoro::Task<void> stopping = handler_->stopCore();
   co_await std::move(stopping);
+}
+
+void attachAppController(AppController* controller) {
+  globalAppState().appController = controller;
+}
+
+bool GraphStartSteps::reattachControllerWithNavigator() {
+  if (GlobalNavigator::instance().current() == nullptr) return false;
+  attachAppController(graph_.rebuildController().get());
+  return true;
+}
+
+void GraphStartSteps::installCoreStartHooks(std::function<void(int, std::optional<int>)> mixedPort,
+                                            std::function<void(bool)> tunFallback) {
+  ExternalCoreHandler::Hooks& h = graph_.handler().hooks();
+  h.mixedPortHook = std::move(mixedPort);
+  h.tunFallbackHook = std::move(tunFallback);
+}
+
+bool GraphStartSteps::isCoreRunning() { return graph_.handler().runState().coreRunning; }
+
+void GraphStartSteps::startCoreLogStream() { graph_.logForwarding().startCoreLogForwarding(); }
+
+QCoro::Task<void> GraphStartSteps::reapplyCurrentProfile() {
+  QCoro::Task<void> applying = graph_.seams().reapplier->reapplyCurrentProfile(true);
+  co_await std::move(applying);
+}
+
+bool GraphStartSteps::vpnSessionActive() { return graph_.session().connected(); }
+
+QCoro::Task<void> GraphStartSteps::updateStatus(bool connect) {
+  QCoro::Task<void> status = graph_.controller().updateStatus(connect, false);
+  co_await std::move(status);
+}
+
+QCoro::Task<void> GraphStartSteps::requestQuit(QuitSource source) {
+  QCoro::Task<void> quitting = graph_.lifecycle().requestQuit(source);
+  co_await std::move(quitting);
 }
 
 }  // namespace vusk::shell

@@ -16,6 +16,7 @@
 #include "core/controller_seam_sources.h"
 #include "core/external_core_handler.h"
 #include "core_config/generator.h"
+#include "shell/app/post_frame_start.h"
 
 namespace vusk {
 class PreferencesStore;
@@ -137,5 +138,31 @@ class ControllerGraph {
   std::shared_ptr<AppController> controller_;
   std::unique_ptr<ControllerLifecycle> lifecycle_;
 };
+
+// The start steps the graph answers itself: the controller's attachment, the core, the session,
+// the connect decision's status change, the core-start hook slots and the quit road. The
+// composition root derives from it for the steps other parts own (tray, power channel, log
+// file, account check, app links, launch at login, window, TUN component).
+class GraphStartSteps : public StartSteps {
+ public:
+  explicit GraphStartSteps(ControllerGraph& graph) : graph_(graph) {}
+
+  // With a mounted root navigator: a new controller from the graph, attached application-wide.
+  bool reattachControllerWithNavigator() override;
+  void installCoreStartHooks(std::function<void(int, std::optional<int>)> mixedPort,
+                             std::function<void(bool)> tunFallback) override;
+  bool isCoreRunning() override;
+  void startCoreLogStream() override;
+  QCoro::Task<void> reapplyCurrentProfile() override;
+  bool vpnSessionActive() override;
+  QCoro::Task<void> updateStatus(bool connect) override;
+  QCoro::Task<void> requestQuit(QuitSource source) override;
+
+ protected:
+  ControllerGraph& graph_;
+};
+
+// Attaches `controller` as the application-wide one (null detaches).
+void attachAppController(AppController* controller);
 
 }  // namespace vusk::shell
