@@ -48,7 +48,10 @@ ApplicationInitResult applicationInitState(ApplicationInitParts parts) {
   board::installClockSkewHooks(board::ClockSkewHooks{&parts.clock, {}});
   result.router = parts.routers.create(initialLocation(parts.defaultRoute));
   routerCreated() = true;
-  startDetached(warmUpInitialization(parts.initialization));
+  if (parts.initialization != nullptr)
+    startDetached(warmUpInitialization(*parts.initialization));
+  else
+    appLog(QStringLiteral("[Application] 预热初始化失败: no panel start"));
   PostFrameStart* postFrame = &parts.postFrame;
   const bool logCapture = result.logCapture;
   parts.frames.afterFirstFrame(

@@ -68,7 +68,8 @@ struct ApplicationInitParts {
   std::function<std::shared_ptr<AppController>()> attachAppController;
   // The remote configuration followed for changes; null when it is not initialised.
   board::BoardConfig* boardConfig = nullptr;
-  board::InitializationNotifier& initialization;
+  // The panel start whose warm-up runs once, not awaited; null: no warm-up (logged).
+  board::InitializationNotifier* initialization = nullptr;
   // The platform's default route.
   QString defaultRoute = QStringLiteral("/");
 };

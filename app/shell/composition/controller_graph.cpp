@@ -5,12 +5,12 @@
 #include <stdexcept>
 
 #include "core/connect_errors.h"
-#include "foundation/toasts.h"
-#include "state/global_app_state.h"
 #include "core/runtime_state.h"
+#include "foundation/toasts.h"
 #include "panel/clock_skew.h"
 #include "panel_api/account/account_notifier.h"
 #include "shell/app/app_controller_factory.h"
+#include "state/global_app_state.h"
 
 namespace vusk::shell {
 
@@ -96,9 +96,7 @@ QCoro::Task<void> ControllerGraph::stopCore() {
   co_await std::move(stopping);
 }
 
-void attachAppController(AppController* controller) {
-  globalAppState().appController = controller;
-}
+void attachAppController(AppController* controller) { globalAppState().appController = controller; }
 
 bool GraphStartSteps::reattachControllerWithNavigator() {
   if (GlobalNavigator::instance().current() == nullptr) return false;
