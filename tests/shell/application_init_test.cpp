@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QQuickWindow>
+
 #include "core/controller_seams.h"
 #include "foundation/logger.h"
 #include "foundation/preferences_store.h"
@@ -199,6 +202,32 @@ TEST_F(ApplicationInitTest, TheTrayFollowsItsStateFromTheSetUpOn) {
     return next;
   });
   EXPECT_EQ(steps.trayUpdates, 1);
+}
+
+}  // namespace
+}  // namespace vusk::shell
+
+namespace vusk::shell {
+namespace {
+
+TEST(WindowFrameSchedulerTest, RunsOnceOnTheNextFrame) {
+  QQuickWindow window;
+  window.resize(64, 64);
+  WindowFrameScheduler frames(window);
+  int runs = 0;
+  frames.afterFirstFrame([&] { ++runs; });
+  EXPECT_EQ(runs, 0);
+  window.show();
+  QElapsedTimer t;
+  t.start();
+  while (runs == 0 && t.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(runs, 1);
+  // Later frames do not run it again.
+  window.update();
+  t.restart();
+  while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

@@ -3,8 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
 #include <QSaveFile>
+#include <optional>
 #include <stdexcept>
+#include <thread>
+
+#include <qcoro/qcorofuture.h>
 
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
@@ -53,7 +59,10 @@ std::unique_ptr<QIODevice> FolderGeoAssets::open(const QString& name) {
   return file;
 }
 
-QCoro::Task<void> installGeoFiles(QString dataDir, GeoAssets& assets) {
+namespace {
+
+// The copy loop; the first failure's text, none when every name is in place.
+std::optional<QString> copyMissing(const QString& dataDir, GeoAssets& assets) {
   try {
     if (!QDir().mkpath(dataDir))
       throw std::runtime_error(("cannot create " + dataDir).toStdString());
@@ -65,10 +74,27 @@ QCoro::Task<void> installGeoFiles(QString dataDir, GeoAssets& assets) {
       copyAtomically(*source, target);
     }
   } catch (...) {
-    appLog(QStringLiteral("[initGeo] geo 资源写入失败，降级继续（geoip/geosite 规则可能失效）: ") +
-           exceptionText(std::current_exception()));
+    return exceptionText(std::current_exception());
   }
-  co_return;
+  return std::nullopt;
+}
+
+}  // namespace
+
+QCoro::Task<void> installGeoFiles(QString dataDir, GeoAssets& assets) {
+  // The databases are megabytes: copied on a thread of their own so no frame waits for them.
+  auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+  QFuture<std::optional<QString>> future = promise->future();
+  promise->start();
+  GeoAssets* source = &assets;
+  std::thread([promise, dataDir, source] {
+    promise->addResult(copyMissing(dataDir, *source));
+    promise->finish();
+  }).detach();
+  const std::optional<QString> failure = co_await future;
+  if (failure)
+    appLog(QStringLiteral("[initGeo] geo 资源写入失败，降级继续（geoip/geosite 规则可能失效）: ") +
+           *failure);
 }
 
 }  // namespace vusk::shell

@@ -36,9 +36,10 @@ class FolderGeoAssets final : public GeoAssets {
   QString root_;
 };
 
-// Creates `dataDir` when missing and copies each database not yet there. The first failure
-// (a missing asset, a read or write error) stops the loop, is logged, and the later names stay
-// missing. Never throws.
+// Creates `dataDir` when missing and copies each database not yet there, on a worker thread
+// (`assets` is used there and must outlive the task). The first failure (a missing asset, a
+// read or write error) stops the loop, is logged, and the later names stay missing. Never
+// throws.
 QCoro::Task<void> installGeoFiles(QString dataDir, GeoAssets& assets);
 
 }  // namespace vusk::shell
