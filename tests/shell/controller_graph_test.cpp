@@ -172,14 +172,21 @@ TEST_F(ControllerGraphTest, AnActiveSessionConnectsWhateverTheMarkersSay) {
   EXPECT_TRUE(graph->handler().hooks().mixedPortHook && graph->handler().hooks().tunFallbackHook);
 }
 
-TEST_F(ControllerGraphTest, ARebuiltControllerKeepsTheSeamsAndTheLifecycleFollows) {
-  AppController* first = &graph->controller();
-  const std::shared_ptr<AppController> second = graph->rebuildController();
-  fakes.reapplier.controller = second.get();
-  EXPECT_NE(second.get(), first);
-  EXPECT_EQ(&graph->controller(), second.get());
-  EXPECT_EQ(graph->seams().guard, &fakes.guard);
-  EXPECT_TRUE(static_cast<bool>(enableIpv6Hook()));
+TEST_F(ControllerGraphTest, TheControllerIsAttachedOnceANavigatorIsMounted) {
+  QuietGraphSteps steps(*graph);
+  globalAppState().appController = nullptr;
+  EXPECT_FALSE(steps.reattachControllerWithNavigator());
+  EXPECT_EQ(globalAppState().appController, nullptr);
+  struct SilentNavigator final : RootNavigator {
+    QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent, bool) override {
+      co_return std::nullopt;
+    }
+  } navigator;
+  GlobalNavigator::instance().mount(&navigator);
+  EXPECT_TRUE(steps.reattachControllerWithNavigator());
+  GlobalNavigator::instance().unmount(&navigator);
+  EXPECT_EQ(globalAppState().appController, &graph->controller());
+  globalAppState().appController = nullptr;
 }
 
 }  // namespace

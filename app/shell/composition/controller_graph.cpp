@@ -67,28 +67,18 @@ ControllerGraph::ControllerGraph(ControllerGraphParts parts)
   h.sessionConnected = [this] { return session_->connected(); };
   h.disconnectQuietly = [this] { return controller_->updateStatus(false, true, false); };
   h.applyProfileSilently = [this] { controller_->applyProfile(true); };
-  rebuildController();
+  controller_ = createAppController(AppControllerParts{parts_.clock, parts_.container, *handler_,
+                                                       *session_, dataPath_, intent_, debouncer_,
+                                                       traffic_, seams_, parts_.savePreferences});
+  lifecycle_ = std::make_unique<ControllerLifecycle>(
+      ControllerLifecycle::Parts{parts_.clock, *controller_, *handler_, *session_, intent_, pause_,
+                                 parts_.prefs, parts_.container, debouncer_},
+      parts_.exitProxy, parts_.helper, parts_.lifecycleHooks);
 }
 
 ControllerGraph::~ControllerGraph() {
   lifecycle_.reset();
   controller_.reset();
-}
-
-std::shared_ptr<AppController> ControllerGraph::makeController() {
-  return createAppController(AppControllerParts{parts_.clock, parts_.container, *handler_,
-                                                *session_, dataPath_, intent_, debouncer_, traffic_,
-                                                seams_, parts_.savePreferences});
-}
-
-std::shared_ptr<AppController> ControllerGraph::rebuildController() {
-  lifecycle_.reset();
-  controller_ = makeController();
-  lifecycle_ = std::make_unique<ControllerLifecycle>(
-      ControllerLifecycle::Parts{parts_.clock, *controller_, *handler_, *session_, intent_, pause_,
-                                 parts_.prefs, parts_.container, debouncer_},
-      parts_.exitProxy, parts_.helper, parts_.lifecycleHooks);
-  return controller_;
 }
 
 QCoro::Task<void> ControllerGraph::stopCore() {
@@ -99,8 +89,12 @@ QCoro::Task<void> ControllerGraph::stopCore() {
 void attachAppController(AppController* controller) { globalAppState().appController = controller; }
 
 bool GraphStartSteps::reattachControllerWithNavigator() {
+  // The controller reaches its dialogs through the global navigator at each use, so the one
+  // built at set-up serves once a navigator is mounted: it is attached again, not rebuilt (a
+  // second controller would share the core owner and the debouncer with the first, and the
+  // bindings made on the lifecycle would be lost).
   if (GlobalNavigator::instance().current() == nullptr) return false;
-  attachAppController(graph_.rebuildController().get());
+  attachAppController(&graph_.controller());
   return true;
 }
 

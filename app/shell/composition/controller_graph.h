@@ -111,16 +111,10 @@ class ControllerGraph {
   // The seams as bound to the controller.
   const AppController::Seams& seams() const { return seams_; }
 
-  // A controller built afresh over the same parts (the start-up's re-attachment with a
-  // navigator); it replaces the one held here, and the lifecycle follows it.
-  std::shared_ptr<AppController> rebuildController();
-
   // Stops the core (the process exits with the app); awaited before the graph goes.
   QCoro::Task<void> stopCore();
 
  private:
-  std::shared_ptr<AppController> makeController();
-
   ControllerGraphParts parts_;
   SelfHealPause pause_;
   DataPathTransition dataPath_;
@@ -147,7 +141,7 @@ class GraphStartSteps : public StartSteps {
  public:
   explicit GraphStartSteps(ControllerGraph& graph) : graph_(graph) {}
 
-  // With a mounted root navigator: a new controller from the graph, attached application-wide.
+  // With a mounted root navigator: the graph's controller attached application-wide.
   bool reattachControllerWithNavigator() override;
   void installCoreStartHooks(std::function<void(int, std::optional<int>)> mixedPort,
                              std::function<void(bool)> tunFallback) override;
