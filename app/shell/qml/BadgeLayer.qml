@@ -24,9 +24,10 @@ Item {
         clip: true
 
         Rectangle {
+            // Centred on the corner's diagonal, 20 in from the top end.
             width: 80
             height: 16
-            x: 6
+            x: -2
             y: 10
             rotation: 45
             color: Qt.rgba(0xB7 / 255, 0x1C / 255, 0x1C / 255, 0.63)
@@ -37,7 +38,8 @@ Item {
                 anchors.verticalCenterOffset: 1
                 text: "PRE"
                 color: Qt.rgba(0, 0, 0, 0.5)
-                font.pixelSize: 10.2
+                font.pixelSize: 10
+                scale: 1.02
                 font.weight: Font.Black
             }
             Text {
@@ -45,7 +47,8 @@ Item {
                 anchors.centerIn: parent
                 text: "PRE"
                 color: "white"
-                font.pixelSize: 10.2
+                font.pixelSize: 10
+                scale: 1.02
                 font.weight: Font.Black
             }
         }

@@ -9,7 +9,7 @@ Item {
     required property QtObject model
     // The platform's text scale factor; the application view binds it.
     property real systemTextScale: 1.0
-    readonly property real textScale: model.textScale
+    readonly property real textScale: model ? model.textScale : 1.0
     default property alias content: screenSlot.data
 
     Item {
@@ -18,10 +18,14 @@ Item {
         anchors.fill: parent
     }
 
-    onSystemTextScaleChanged: model.build(systemTextScale)
-    onWidthChanged: model.reportLayout(width, height)
-    onHeightChanged: model.reportLayout(width, height)
+    // Property values may arrive before the model while the layer is being created; the
+    // completion builds once everything is set.
+    property bool completed: false
+    onSystemTextScaleChanged: if (completed) model.build(systemTextScale)
+    onWidthChanged: if (completed) model.reportLayout(width, height)
+    onHeightChanged: if (completed) model.reportLayout(width, height)
     Component.onCompleted: {
+        completed = true;
         model.build(systemTextScale);
         model.reportLayout(width, height);
     }
