@@ -13,6 +13,7 @@
 #include <QTest>
 #include <deque>
 
+#include "frame_fakes.h"
 #include "shell/frame/frame_layer_model.h"
 #include "shell/frame/text_layer.h"
 #include "state/app_holders.h"
@@ -23,18 +24,12 @@
 namespace vusk::shell {
 namespace {
 
+using test_fakes::CountingClose;
+using test_fakes::RecordingTrayClose;
+
 QUrl shellQml(const char* file) {
   return QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/") + QLatin1String(file));
 }
-
-class CountingClose : public WindowCloseHandler {
- public:
-  QCoro::Task<void> handleWindowClose() override {
-    ++closes;
-    co_return;
-  }
-  int closes = 0;
-};
 
 // Runs the after-frame callbacks when the test says the frame was drawn.
 class ManualAfterFrame : public AfterFrame {
@@ -186,14 +181,18 @@ class FrameLayerQmlTest : public ::testing::Test {
 
   test::FakeWindowManager wm;
   CountingClose close;
-  FrameLayerModel model{wm, close};
+  state::Container container;
+  RecordingTrayClose tray;
+  FrameLayerModel model{wm, close, container, tray};
   QQmlEngine engine;
 };
 
 TEST(FrameQmlLoadTest, EachLayerLoadsWithoutWarnings) {
   test::FakeWindowManager wm;
   CountingClose close;
-  FrameLayerModel frame(wm, close);
+  state::Container frameState;
+  RecordingTrayClose tray;
+  FrameLayerModel frame(wm, close, frameState, tray);
   test::expectQmlLoadsClean(shellQml("FrameLayer.qml"),
                             {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&frame)}});
   test::expectQmlLoadsClean(shellQml("BadgeLayer.qml"), {{QStringLiteral("preRelease"), true}});
@@ -302,6 +301,18 @@ TEST_F(FrameLayerQmlTest, TheButtonsRunTheirActions) {
   QTest::mouseMove(w.window, QPoint(320, 24));
   QTest::mouseRelease(w.window, Qt::LeftButton, {}, QPoint(320, 24));
   EXPECT_EQ(wm.calls, (QStringList{"isFullScreen", "startDragging"}));
+}
+
+TEST_F(FrameLayerQmlTest, CtrlWHidesToTheTrayUnlessTheViewMustNotBeLeft) {
+  ShownWindow w = showFrame();
+  ASSERT_TRUE(w.window);
+  w.window->requestActivate();
+  setAppStateField(container, &AppState::backBlock, true);
+  QTest::keyClick(w.window, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(tray.steps.isEmpty());
+  setAppStateField(container, &AppState::backBlock, false);
+  QTest::keyClick(w.window, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(tray.steps, (QStringList{"save", "hide"}));
 }
 
 TEST(BadgeLayerQmlTest, TheRibbonShowsOnlyForAPreRelease) {

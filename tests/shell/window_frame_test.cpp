@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "foundation/user_messages.h"
+#include "frame_fakes.h"
 #include "shell/frame/application_root_disposal.h"
 #include "shell/frame/diagnostic_export.h"
 #include "shell/frame/resize_edges.h"
@@ -15,6 +16,8 @@
 
 namespace vusk::shell {
 namespace {
+
+using test_fakes::RecordingTrayClose;
 
 using namespace std::chrono_literals;
 
@@ -116,19 +119,6 @@ TEST(ResizeEdgesTest, HandlesSitAtTheEdgesWithTheirCursors) {
   }
   EXPECT_EQ(resizeEdgeFromName(QStringLiteral("middle")), std::nullopt);
 }
-
-class RecordingTrayClose : public TrayCloseSteps {
- public:
-  QCoro::Task<void> scheduleSavePreferences() override {
-    steps << "save";
-    co_return;
-  }
-  QCoro::Task<void> hideWindow() override {
-    steps << "hide";
-    co_return;
-  }
-  QStringList steps;
-};
 
 TEST(CloseToTrayTest, SavesThenHidesUnlessTheViewMustNotBeLeft) {
   state::Container container;

@@ -33,7 +33,7 @@ struct ProbeRun {
 
 // One connection attempt. It reports once: connected, refused, or out of time (the connect
 // limit or its own overall limit, whichever comes first); its timers end with it.
-struct ProbeAttempt {
+struct ProbeAttempt : std::enable_shared_from_this<ProbeAttempt> {
   Clock& clock;
   std::shared_ptr<ProbeRun> run;
   QTcpSocket* socket = nullptr;
@@ -46,6 +46,8 @@ struct ProbeAttempt {
   void finish(bool reachable) {
     if (reported) return;
     reported = true;
+    // The timers and the socket hold the attempt; it stays alive until this report is done.
+    const auto keep = shared_from_this();
     if (connectTimer) clock.cancel(*connectTimer);
     if (overallTimer) clock.cancel(*overallTimer);
     connectTimer.reset();

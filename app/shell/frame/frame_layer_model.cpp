@@ -18,8 +18,14 @@ QCoro::Task<void> logged(QString what, QCoro::Task<void> task) {
 }
 }  // namespace
 
-FrameLayerModel::FrameLayerModel(WindowManager& manager, WindowCloseHandler& close, QObject* parent)
-    : QObject(parent), manager_(manager), close_(close) {
+FrameLayerModel::FrameLayerModel(WindowManager& manager, WindowCloseHandler& close,
+                                 state::Container& container, TrayCloseSteps& trayClose,
+                                 QObject* parent)
+    : QObject(parent),
+      manager_(manager),
+      close_(close),
+      container_(container),
+      trayClose_(trayClose) {
   connect(&titleBar_, &TitleBarState::maximizedChanged, this, &FrameLayerModel::maximizedChanged);
   connect(&titleBar_, &TitleBarState::alwaysOnTopChanged, this,
           &FrameLayerModel::alwaysOnTopChanged);
@@ -43,6 +49,9 @@ void FrameLayerModel::toggleAlwaysOnTop() {
   run("toggleAlwaysOnTop", windowToggleAlwaysOnTop(manager_, titleBar_));
 }
 void FrameLayerModel::close() { run("close", close_.handleWindowClose()); }
+void FrameLayerModel::closeToTray() {
+  run("closeToTray", shell::closeToTray(container_, trayClose_));
+}
 void FrameLayerModel::startDrag() { run("startDragging", windowStartDragging(manager_)); }
 
 void FrameLayerModel::startResize(const QString& edge) {

@@ -31,8 +31,9 @@ class FrameLayerModel : public QObject {
  public:
   static constexpr double kBandHeight = 40;
 
-  // Both outlive the model.
-  FrameLayerModel(WindowManager& manager, WindowCloseHandler& close, QObject* parent = nullptr);
+  // All outlive the model; `container` gives the `backBlock` flag Ctrl+W obeys.
+  FrameLayerModel(WindowManager& manager, WindowCloseHandler& close, state::Container& container,
+                  TrayCloseSteps& trayClose, QObject* parent = nullptr);
 
   bool maximized() const { return titleBar_.maximized(); }
   bool alwaysOnTop() const { return titleBar_.alwaysOnTop(); }
@@ -46,6 +47,8 @@ class FrameLayerModel : public QObject {
   Q_INVOKABLE void minimize();
   Q_INVOKABLE void toggleAlwaysOnTop();
   Q_INVOKABLE void close();
+  // Ctrl+W: hides the window to the tray unless the current view must not be left.
+  Q_INVOKABLE void closeToTray();
   // A drag that began on the title bar's drag area.
   Q_INVOKABLE void startDrag();
   // A drag that began on the handle of `edge` ("topRight"); an unknown name does nothing.
@@ -66,6 +69,8 @@ class FrameLayerModel : public QObject {
 
   WindowManager& manager_;
   WindowCloseHandler& close_;
+  state::Container& container_;
+  TrayCloseSteps& trayClose_;
   TitleBarState titleBar_;
 };
 

@@ -3,7 +3,8 @@ import QtQuick
 // The window frame layer of the frameless main window: a 40-pixel band on top with the title
 // bar in it, the screen below filling the rest, and the eight resize handles around the edge.
 // Its model is a FrameLayerModel. The title bar here is a plain stand-in with the four buttons
-// (pin, minimise, maximise or restore, close) until the UI kit's own arrives.
+// (pin, minimise, maximise or restore, close) until the UI kit's own arrives. Ctrl+W hides the
+// window to the tray.
 Item {
     id: frame
 
@@ -12,6 +13,12 @@ Item {
     default property alias content: screenSlot.data
 
     clip: true
+
+    Shortcut {
+        sequence: "Ctrl+W"
+        context: Qt.WindowShortcut
+        onActivated: frame.model.closeToTray()
+    }
 
     Column {
         anchors.fill: parent
