@@ -39,6 +39,17 @@ struct WindowBoundsChange {
   bool operator==(const WindowBoundsChange&) const = default;
 };
 
+// A resize started from one edge of a frameless window: the edge's name ("top", "topRight", ...)
+// and which sides of the window it touches (a corner two, a side one).
+struct ResizeRequest {
+  QString edge;
+  bool top = false;
+  bool bottom = false;
+  bool right = false;
+  bool left = false;
+  bool operator==(const ResizeRequest&) const = default;
+};
+
 // The methods of the window-manager plug-in that the client calls. A failing call throws.
 class WindowManager {
  public:
@@ -68,6 +79,15 @@ class WindowManager {
   // With prevention on, closing the window becomes an event the client handles.
   virtual QCoro::Task<void> setPreventClose(bool prevent) = 0;
   virtual QCoro::Task<void> setTitle(QString title) = 0;
+
+  // The frameless window's own title bar and border.
+  virtual QCoro::Task<void> maximize(bool vertically) = 0;
+  virtual QCoro::Task<bool> isAlwaysOnTop() = 0;
+  virtual QCoro::Task<void> setAlwaysOnTop(bool onTop) = 0;
+  // Hands the pointer to the platform, which resizes the window from that edge.
+  virtual QCoro::Task<bool> startResizing(ResizeRequest request) = 0;
+  // Hands the pointer to the platform, which moves the window with it.
+  virtual QCoro::Task<void> startDragging() = 0;
 };
 
 // One display as the screen-information plug-in describes it. The visible area leaves out the

@@ -162,6 +162,35 @@ QCoro::Task<void> ChannelWindowManager::setTitle(QString title) {
   co_await call("setTitle", args);
 }
 
+QCoro::Task<void> ChannelWindowManager::maximize(bool vertically) {
+  const nlohmann::json args = {{"vertically", vertically}};
+  co_await call("maximize", args);
+}
+
+QCoro::Task<bool> ChannelWindowManager::isAlwaysOnTop() {
+  const nlohmann::json v = co_await call("isAlwaysOnTop", kNoArguments);
+  co_return truthOf(v);
+}
+
+QCoro::Task<void> ChannelWindowManager::setAlwaysOnTop(bool onTop) {
+  const nlohmann::json args = {{"isAlwaysOnTop", onTop}};
+  co_await call("setAlwaysOnTop", args);
+}
+
+QCoro::Task<bool> ChannelWindowManager::startResizing(ResizeRequest request) {
+  const nlohmann::json args = {{"resizeEdge", request.edge.toStdString()},
+                               {"top", request.top},
+                               {"bottom", request.bottom},
+                               {"right", request.right},
+                               {"left", request.left}};
+  const nlohmann::json v = co_await call("startResizing", args);
+  co_return truthOf(v);
+}
+
+QCoro::Task<void> ChannelWindowManager::startDragging() {
+  co_await call("startDragging", kNoArguments);
+}
+
 QCoro::Task<ScreenDisplay> ChannelScreenRetriever::getPrimaryDisplay() {
   const nlohmann::json v =
       co_await callChannel(channel_, "screen_retriever", "getPrimaryDisplay", kNoArguments);

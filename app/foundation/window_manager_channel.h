@@ -23,7 +23,9 @@ class WindowManagerError : public std::runtime_error {
 // "setBounds" {"devicePixelRatio", and of "x", "y", "width", "height" those that change};
 // "waitUntilReadyToShow"; "isFullScreen" -> bool; "setFullScreen" {"isFullScreen"};
 // "isMaximized" -> bool; "unmaximize"; "setMinimumSize" {"devicePixelRatio", "width", "height"};
-// "setPreventClose" {"isPreventClose"}; "setTitle" {"title"}.
+// "setPreventClose" {"isPreventClose"}; "setTitle" {"title"}; "maximize" {"vertically"};
+// "isAlwaysOnTop" -> bool; "setAlwaysOnTop" {"isAlwaysOnTop"};
+// "startResizing" {"resizeEdge", "top", "bottom", "right", "left"} -> bool; "startDragging".
 class ChannelWindowManager : public WindowManager {
  public:
   explicit ChannelWindowManager(platform::MethodChannelHub& hub = platform::methodChannels())
@@ -49,6 +51,11 @@ class ChannelWindowManager : public WindowManager {
   QCoro::Task<void> setMinimumSize(double devicePixelRatio, double width, double height) override;
   QCoro::Task<void> setPreventClose(bool prevent) override;
   QCoro::Task<void> setTitle(QString title) override;
+  QCoro::Task<void> maximize(bool vertically) override;
+  QCoro::Task<bool> isAlwaysOnTop() override;
+  QCoro::Task<void> setAlwaysOnTop(bool onTop) override;
+  QCoro::Task<bool> startResizing(ResizeRequest request) override;
+  QCoro::Task<void> startDragging() override;
 
  private:
   // The reply's value; throws WindowManagerError for an error or a missing method.

@@ -1,7 +1,5 @@
 #include "panel/single_instance_lock.h"
 
-#include <QNetworkInformation>
-#include <QObject>
 #include <memory>
 
 #include "foundation/app_directories.h"
@@ -42,38 +40,15 @@ ConnectivityListener::ConnectivityListener(Clock& clock, Callback onChange)
     : clock_(clock), onChange_(std::move(onChange)) {}
 
 ConnectivityListener::~ConnectivityListener() {
+  if (source_) source_->unsubscribe();
   if (pending_) clock_.cancel(*pending_);
 }
 
-void ConnectivityListener::watchConnectivity() {
-  if (watching_) return;
-  watching_ = true;
-  if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend()) {
-    onConnectivityError(QStringLiteral("no connectivity backend on this platform"));
-    return;
-  }
-  QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged,
-                   QNetworkInformation::instance(), [this](QNetworkInformation::Reachability r) {
-                     QStringList kinds;
-                     switch (r) {
-                       case QNetworkInformation::Reachability::Online:
-                         kinds << QStringLiteral("online");
-                         break;
-                       case QNetworkInformation::Reachability::Site:
-                         kinds << QStringLiteral("site");
-                         break;
-                       case QNetworkInformation::Reachability::Local:
-                         kinds << QStringLiteral("local");
-                         break;
-                       case QNetworkInformation::Reachability::Disconnected:
-                         kinds << QStringLiteral("none");
-                         break;
-                       default:
-                         kinds << QStringLiteral("unknown");
-                         break;
-                     }
-                     onConnectivityChanged(kinds);
-                   });
+void ConnectivityListener::watchConnectivity(ConnectivitySource& source) {
+  if (source_) return;
+  source_ = &source;
+  source.subscribe([this](const QStringList& kinds) { onConnectivityChanged(kinds); },
+                   [this](const QString& error) { onConnectivityError(error); });
 }
 
 void ConnectivityListener::onConnectivityChanged(const QStringList& kinds) {

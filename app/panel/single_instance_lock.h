@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "foundation/clock.h"
+#include "panel/connectivity_source.h"
 
 namespace vusk::board {
 
@@ -38,8 +39,9 @@ class ConnectivityListener {
   ConnectivityListener(const ConnectivityListener&) = delete;
   ConnectivityListener& operator=(const ConnectivityListener&) = delete;
 
-  // Subscribes to the platform's reachability changes (when the platform reports them).
-  void watchConnectivity();
+  // Subscribes to the source's reports (once; the source outlives the listener). A source that
+  // cannot report is logged and ignored.
+  void watchConnectivity(ConnectivitySource& source);
   // The change handler: restarts the delay with this change.
   void onConnectivityChanged(const QStringList& kinds);
   // The error handler: logged and ignored.
@@ -53,7 +55,7 @@ class ConnectivityListener {
   std::optional<Clock::TimerId> pending_;
   QStringList last_;
   std::optional<QStringList> previous_;
-  bool watching_ = false;
+  ConnectivitySource* source_ = nullptr;
 };
 
 }  // namespace vusk::board

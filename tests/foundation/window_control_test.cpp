@@ -214,6 +214,41 @@ TEST(ChannelWindowManagerTest, StartUpCallsCarryTheirArguments) {
             }));
 }
 
+TEST(ChannelWindowManagerTest, FrameCallsCarryTheirArgumentsAndReadTheirAnswers) {
+  platform::MethodChannelHub hub;
+  QStringList calls;
+  hub.setHandler(
+      platform::channels::kWindowManager,
+      [&](const std::string& method, const nlohmann::json& args, platform::MethodReply reply) {
+        calls << QString::fromStdString(method + " " + args.dump());
+        if (method == "isAlwaysOnTop" || method == "startResizing")
+          reply(platform::MethodResult::success(true));
+        else
+          reply(platform::MethodResult::success());
+      });
+  ChannelWindowManager wm(hub);
+  test::awaitTask(wm.maximize(false));
+  EXPECT_TRUE(test::awaitTask(wm.isAlwaysOnTop()));
+  test::awaitTask(wm.setAlwaysOnTop(false));
+  EXPECT_TRUE(test::awaitTask(
+      wm.startResizing(ResizeRequest{QStringLiteral("topRight"), true, false, true, false})));
+  test::awaitTask(wm.startDragging());
+  EXPECT_EQ(
+      calls,
+      (QStringList{
+          R"(maximize {"vertically":false})",
+          "isAlwaysOnTop null",
+          R"(setAlwaysOnTop {"isAlwaysOnTop":false})",
+          R"(startResizing {"bottom":false,"left":false,"resizeEdge":"topRight","right":true,"top":true})",
+          "startDragging null",
+      }));
+  hub.setHandler(platform::channels::kWindowManager,
+                 [](const std::string&, const nlohmann::json&, platform::MethodReply reply) {
+                   reply(platform::MethodResult::notImplemented());
+                 });
+  EXPECT_THROW(test::awaitTask(wm.startDragging()), WindowManagerError);
+}
+
 TEST(ChannelScreenRetrieverTest, DisplaysAreReadWithOptionalVisibleArea) {
   platform::MethodChannelHub hub;
   nlohmann::json primary = {{"id", "1"},

@@ -89,5 +89,70 @@ TEST(Connectivity, BurstReachesTheOwnerOnceWithTheLastChange) {
   EXPECT_EQ(seen.size(), 1u);
 }
 
+// A source the test speaks for: reports and failures when the test says.
+class ScriptedSource : public ConnectivitySource {
+ public:
+  void subscribe(Report onReport, Failure onError) override {
+    ++subscriptions;
+    report = std::move(onReport);
+    fail = std::move(onError);
+  }
+  void unsubscribe() override {
+    report = nullptr;
+    fail = nullptr;
+  }
+  Report report;
+  Failure fail;
+  int subscriptions = 0;
+};
+
+TEST(Connectivity, ReportsOfTheSource300MsApartGiveOneCallback800MsAfterTheLast) {
+  VirtualClock clock;
+  ScriptedSource source;
+  std::vector<QStringList> seen;
+  std::vector<Millis> at;
+  {
+    ConnectivityListener listener(clock, [&](const QStringList& k) {
+      seen.push_back(k);
+      at.push_back(clock.monotonic());
+    });
+    listener.watchConnectivity(source);
+    listener.watchConnectivity(source);  // a second watch does not subscribe again
+    EXPECT_EQ(source.subscriptions, 1);
+    ASSERT_TRUE(source.report);
+    const Millis start = clock.monotonic();
+    source.report({QStringLiteral("wifi")});
+    clock.advance(Millis(300));
+    source.report({QStringLiteral("none")});
+    clock.advance(Millis(300));
+    source.report({QStringLiteral("ethernet")});
+    clock.advance(Millis(2000));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], QStringList{QStringLiteral("ethernet")});
+    EXPECT_EQ(at[0] - start, Millis(600 + 800));
+
+    // A failing stream is logged and changes nothing.
+    source.fail(QStringLiteral("backend gone"));
+    clock.advance(Millis(2000));
+    EXPECT_EQ(seen.size(), 1u);
+
+    source.report({QStringLiteral("wifi")});
+  }
+  // The listener left the source and its pending timer with it.
+  EXPECT_FALSE(source.report);
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST(Connectivity, KindsComeFromTheMediumUnlessDisconnected) {
+  using R = QNetworkInformation::Reachability;
+  using M = QNetworkInformation::TransportMedium;
+  EXPECT_EQ(connectivityKinds(R::Disconnected, M::WiFi), QStringList{"none"});
+  EXPECT_EQ(connectivityKinds(R::Online, M::WiFi), QStringList{"wifi"});
+  EXPECT_EQ(connectivityKinds(R::Site, M::Ethernet), QStringList{"ethernet"});
+  EXPECT_EQ(connectivityKinds(R::Online, M::Cellular), QStringList{"mobile"});
+  EXPECT_EQ(connectivityKinds(R::Local, M::Bluetooth), QStringList{"bluetooth"});
+  EXPECT_EQ(connectivityKinds(R::Unknown, M::Unknown), QStringList{"other"});
+}
+
 }  // namespace
 }  // namespace vusk::board

@@ -4,9 +4,12 @@
 // "show" or "show:inactive", "focus", "hide", "minimize", "skipTaskbar:true|false", "destroy",
 // "ensureInitialized", "titleBarStyle:<style>:<buttons>", "setBounds:pos=<x>,<y>" and/or
 // "size=<w>x<h>", "waitUntilReadyToShow", "isFullScreen", "setFullScreen:<on>", "isMaximized",
-// "unmaximize", "minimumSize:<w>x<h>", "preventClose:<on>", "title:<text>"). A restore
-// un-minimises, unmaximize and leaving full-screen clear their flags, setBounds moves `bounds`;
-// getBounds answers `bounds` with the ratio kept, or throws when `failBounds`.
+// "unmaximize", "minimumSize:<w>x<h>", "preventClose:<on>", "title:<text>",
+// "maximize:vertically=<on>", "isAlwaysOnTop", "setAlwaysOnTop:<on>",
+// "startResizing:<edge>:top=<on>,bottom=<on>,right=<on>,left=<on>", "startDragging"). A restore
+// un-minimises, unmaximize and leaving full-screen clear their flags, maximize and
+// setAlwaysOnTop set theirs, setBounds moves `bounds`; getBounds answers `bounds` with the ratio
+// kept, or throws when `failBounds`.
 
 #include <QStringList>
 #include <stdexcept>
@@ -116,8 +119,34 @@ class FakeWindowManager : public WindowManager {
     co_return;
   }
 
+  QCoro::Task<void> maximize(bool vertically) override {
+    calls << QStringLiteral("maximize:vertically=%1").arg(vertically ? "true" : "false");
+    maximized = true;
+    co_return;
+  }
+  QCoro::Task<bool> isAlwaysOnTop() override {
+    calls << "isAlwaysOnTop";
+    co_return alwaysOnTop;
+  }
+  QCoro::Task<void> setAlwaysOnTop(bool on) override {
+    calls << QStringLiteral("setAlwaysOnTop:%1").arg(on ? "true" : "false");
+    alwaysOnTop = on;
+    co_return;
+  }
+  QCoro::Task<bool> startResizing(ResizeRequest r) override {
+    const auto b = [](bool on) { return on ? "true" : "false"; };
+    calls << QStringLiteral("startResizing:%1:top=%2,bottom=%3,right=%4,left=%5")
+                 .arg(r.edge, b(r.top), b(r.bottom), b(r.right), b(r.left));
+    co_return true;
+  }
+  QCoro::Task<void> startDragging() override {
+    calls << "startDragging";
+    co_return;
+  }
+
   WindowBounds bounds;
   bool minimized = false;
+  bool alwaysOnTop = false;
   bool maximized = false;
   bool fullScreen = false;
   bool failBounds = false;

@@ -1,0 +1,84 @@
+#include "shell/frame/text_layer.h"
+
+#include <algorithm>
+
+#include "state/app_holders.h"
+
+namespace vusk::shell {
+
+namespace {
+std::optional<double>& lastFactor() {
+  static std::optional<double> factor;
+  return factor;
+}
+std::shared_ptr<TextMetricsCache>& currentCache() {
+  static std::shared_ptr<TextMetricsCache> cache;
+  return cache;
+}
+}  // namespace
+
+double clampTextScale(double factor) { return std::clamp(factor, kMinTextScale, kMaxTextScale); }
+
+double capViewInset(double inset, double viewHeight) {
+  return inset > 0.3 * viewHeight ? 20.0 : inset;
+}
+
+std::optional<double> TextMetricsCache::height(const std::string& styleKey) const {
+  const auto it = heights_.find(styleKey);
+  if (it == heights_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::shared_ptr<TextMetricsCache> currentTextMetricsCache() { return currentCache(); }
+std::optional<double> lastTextScaleFactor() { return lastFactor(); }
+void resetTextLayerMemory() {
+  lastFactor().reset();
+  currentCache().reset();
+}
+
+QuickWindowAfterFrame::QuickWindowAfterFrame(QQuickWindow& window) : window_(window) {
+  // The swap is reported from the render thread; the callbacks belong on this one.
+  connect(&window, &QQuickWindow::frameSwapped, this, &QuickWindowAfterFrame::runPending,
+          Qt::QueuedConnection);
+}
+
+void QuickWindowAfterFrame::afterFrame(std::function<void()> callback) {
+  pending_.push_back(std::move(callback));
+  window_.update();
+}
+
+void QuickWindowAfterFrame::runPending() {
+  std::vector<std::function<void()>> due;
+  due.swap(pending_);
+  for (auto& callback : due) callback();
+}
+
+TextLayer::TextLayer(state::Container& container, GlobalAppState& global, AfterFrame& afterFrame,
+                     QObject* parent)
+    : QObject(parent), container_(container), global_(global), afterFrame_(afterFrame) {}
+
+double TextLayer::build(double systemTextScale) {
+  const double clamped = clampTextScale(systemTextScale);
+  // Heights measured at another scale would size rows wrongly.
+  if (lastFactor() && *lastFactor() != clamped) global_.pageHeightCaches.clear();
+  lastFactor() = clamped;
+  currentCache() = std::make_shared<TextMetricsCache>(clamped);
+  if (textScale_ != clamped) {
+    textScale_ = clamped;
+    emit textScaleChanged();
+  }
+  return clamped;
+}
+
+void TextLayer::reportLayout(double width, double height) {
+  state::Container& container = container_;
+  afterFrame_.afterFrame([&container, width, height] {
+    updateRuntimeState(container, [&](const AppState& current) {
+      AppState next = current;
+      next.viewSize = ViewSize{width, height};
+      return next;
+    });
+  });
+}
+
+}  // namespace vusk::shell

@@ -1,0 +1,103 @@
+#pragma once
+
+// The text layer around every screen: the system text scale limited to [0.8, 1.4], the
+// measured text heights thrown away when that limit's result changes, the text metrics that
+// list views size their rows with, and the view size written into the runtime state after each
+// layout.
+
+#include <QObject>
+#include <QQuickWindow>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/state/state_container.h"
+#include "state/global_app_state.h"
+
+namespace vusk::shell {
+
+inline constexpr double kMinTextScale = 0.8;
+inline constexpr double kMaxTextScale = 1.4;
+
+double clampTextScale(double factor);
+
+// A bottom inset (the on-screen keyboard's) larger than 30 % of the view's height is taken as 20.
+double capViewInset(double inset, double viewHeight);
+
+// The measured heights of text styles at one text scale. The newest one is the process's
+// current one, where list views read it.
+class TextMetricsCache {
+ public:
+  explicit TextMetricsCache(double textScale) : textScale_(textScale) {}
+  double textScale() const { return textScale_; }
+  // The text laid out at this scale: a linear scaler.
+  double scaled(double fontSize) const { return fontSize * textScale_; }
+  std::optional<double> height(const std::string& styleKey) const;
+  void storeHeight(const std::string& styleKey, double height) { heights_[styleKey] = height; }
+
+ private:
+  double textScale_;
+  std::map<std::string, double> heights_;
+};
+
+// The current cache; none before the first text layer was built.
+std::shared_ptr<TextMetricsCache> currentTextMetricsCache();
+
+// Runs callbacks once the frame being prepared has been drawn (the window's "after frame").
+class AfterFrame {
+ public:
+  virtual ~AfterFrame() = default;
+  virtual void afterFrame(std::function<void()> callback) = 0;
+};
+
+// After each frame of a Quick window, on the UI thread; a callback asks for one more frame so it
+// runs even when nothing else changes.
+class QuickWindowAfterFrame final : public QObject, public AfterFrame {
+  Q_OBJECT
+ public:
+  explicit QuickWindowAfterFrame(QQuickWindow& window);
+  void afterFrame(std::function<void()> callback) override;
+
+ private:
+  void runPending();
+  QQuickWindow& window_;
+  std::vector<std::function<void()>> pending_;
+};
+
+// The text layer's state, process-wide in what it touches: the last clamped factor, the
+// per-page text-height caches of GlobalAppState and the current metrics cache.
+class TextLayer : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(double textScale READ textScale NOTIFY textScaleChanged)
+ public:
+  TextLayer(state::Container& container, GlobalAppState& global, AfterFrame& afterFrame,
+            QObject* parent = nullptr);
+
+  double textScale() const { return textScale_; }
+
+  // One build with the system's text scale: clamps it, empties the page caches when the clamped
+  // value differs from the previous build's, and makes a new current metrics cache.
+  Q_INVOKABLE double build(double systemTextScale);
+  // One layout pass with the available size: after the frame it becomes the runtime state's
+  // view size.
+  Q_INVOKABLE void reportLayout(double width, double height);
+
+ signals:
+  void textScaleChanged();
+
+ private:
+  state::Container& container_;
+  GlobalAppState& global_;
+  AfterFrame& afterFrame_;
+  double textScale_ = 1.0;
+};
+
+// The last clamped factor of any text layer's build (none before the first).
+std::optional<double> lastTextScaleFactor();
+// For tests: forgets the last factor and the current cache.
+void resetTextLayerMemory();
+
+}  // namespace vusk::shell

@@ -1,0 +1,86 @@
+#include "shell/frame/window_frame_actions.h"
+
+#include "state/app_holders.h"
+
+namespace vusk::shell {
+
+void TitleBarState::setMaximized(bool on) {
+  if (maximized_ == on) return;
+  maximized_ = on;
+  emit maximizedChanged();
+}
+
+void TitleBarState::setAlwaysOnTop(bool on) {
+  if (alwaysOnTop_ == on) return;
+  alwaysOnTop_ = on;
+  emit alwaysOnTopChanged();
+}
+
+QCoro::Task<void> toggleMaximize(WindowManager& manager, TitleBarState& titleBar) {
+  const bool maximized = co_await manager.isMaximized();
+  if (maximized)
+    co_await manager.unmaximize();
+  else
+    co_await manager.maximize(false);
+  const bool now = co_await manager.isMaximized();
+  titleBar.setMaximized(now);
+}
+
+QCoro::Task<void> windowMinimize(WindowManager& manager) { co_await manager.minimize(); }
+
+QCoro::Task<void> windowSetAlwaysOnTop(WindowManager& manager, bool onTop) {
+  co_await manager.setAlwaysOnTop(onTop);
+}
+
+QCoro::Task<void> windowToggleAlwaysOnTop(WindowManager& manager, TitleBarState& titleBar) {
+  const bool onTop = co_await manager.isAlwaysOnTop();
+  co_await windowSetAlwaysOnTop(manager, !onTop);
+  const bool now = co_await manager.isAlwaysOnTop();
+  titleBar.setAlwaysOnTop(now);
+}
+
+QCoro::Task<void> windowStartDragging(WindowManager& manager) {
+  const bool fullScreen = co_await manager.isFullScreen();
+  if (fullScreen) co_return;
+  co_await manager.startDragging();
+}
+
+QCoro::Task<void> windowResizeEdges(WindowManager& manager, ResizeEdge edge) {
+  const bool fullScreen = co_await manager.isFullScreen();
+  if (fullScreen) co_return;
+  co_await manager.startResizing(resizeRequestFor(edge));
+}
+
+QCoro::Task<void> refreshTitleBarState(WindowManager& manager, TitleBarState& titleBar) {
+  const bool maximized = co_await manager.isMaximized();
+  titleBar.setMaximized(maximized);
+  const bool onTop = co_await manager.isAlwaysOnTop();
+  titleBar.setAlwaysOnTop(onTop);
+}
+
+QCoro::Task<void> closeToTray(state::Container& container, TrayCloseSteps& steps) {
+  if (container.read(holders::backBlockProvider)) co_return;
+  co_await steps.scheduleSavePreferences();
+  co_await steps.hideWindow();
+}
+
+void disposeWindowListener(ListenerRegistration windowManager, ListenerRegistration windowExt) {
+  if (windowManager.list) windowManager.list->removeListener(windowManager.id);
+  if (windowExt.list) windowExt.list->removeListener(windowExt.id);
+}
+
+void disposeCoreEventListener(ListenerRegistration coreEventBus) {
+  if (coreEventBus.list) coreEventBus.list->removeListener(coreEventBus.id);
+}
+
+void clearNodeSearchOnDispose(Clock& clock, state::Container& container) {
+  clock.schedule(Millis(0), [&container] {
+    try {
+      setAppStateField(container, &AppState::proxiesQuery, std::string());
+    } catch (...) {
+      // The search text is a convenience; a failed reset leaves the old text.
+    }
+  });
+}
+
+}  // namespace vusk::shell

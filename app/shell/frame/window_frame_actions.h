@@ -1,0 +1,85 @@
+#pragma once
+
+// What the frameless window's own title bar and border do: maximise or restore, minimise,
+// always on top, moving and resizing the window, hiding it to the tray with Ctrl+W, and the
+// title bar's two state values that drive its icons. Every window operation goes to the window
+// manager; a failing call fails the action and is not retried.
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/state/state_container.h"
+#include "foundation/window_control.h"
+#include "shell/frame/resize_edges.h"
+
+namespace vusk::shell {
+
+// The title bar's state: maximised (the restore icon) and always on top (the filled pin).
+class TitleBarState : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool maximized READ maximized NOTIFY maximizedChanged)
+  Q_PROPERTY(bool alwaysOnTop READ alwaysOnTop NOTIFY alwaysOnTopChanged)
+ public:
+  using QObject::QObject;
+  bool maximized() const { return maximized_; }
+  bool alwaysOnTop() const { return alwaysOnTop_; }
+  void setMaximized(bool on);
+  void setAlwaysOnTop(bool on);
+
+ signals:
+  void maximizedChanged();
+  void alwaysOnTopChanged();
+
+ private:
+  bool maximized_ = false;
+  bool alwaysOnTop_ = false;
+};
+
+// Maximises a restored window, restores a maximised one, then reads the answer back.
+QCoro::Task<void> toggleMaximize(WindowManager& manager, TitleBarState& titleBar);
+QCoro::Task<void> windowMinimize(WindowManager& manager);
+QCoro::Task<void> windowSetAlwaysOnTop(WindowManager& manager, bool onTop);
+// Flips always-on-top, then reads the answer back.
+QCoro::Task<void> windowToggleAlwaysOnTop(WindowManager& manager, TitleBarState& titleBar);
+// A drag on the title bar moves the window, except in full screen.
+QCoro::Task<void> windowStartDragging(WindowManager& manager);
+// A drag on a resize handle resizes from its edge, except in full screen.
+QCoro::Task<void> windowResizeEdges(WindowManager& manager, ResizeEdge edge);
+// Reads maximised, then always-on-top, into the title bar.
+QCoro::Task<void> refreshTitleBarState(WindowManager& manager, TitleBarState& titleBar);
+
+// What hiding to the tray runs besides the window itself.
+class TrayCloseSteps {
+ public:
+  virtual ~TrayCloseSteps() = default;
+  // The debounced preference save; completes once it has run.
+  virtual QCoro::Task<void> scheduleSavePreferences() = 0;
+  virtual QCoro::Task<void> hideWindow() = 0;
+};
+
+// Ctrl+W: nothing while the current view must not be left (`backBlock`); otherwise saves and
+// hides the window, and the app keeps running in the tray.
+QCoro::Task<void> closeToTray(state::Container& container, TrayCloseSteps& steps);
+
+// A listener list that the shell joined at start-up, with the id it was given.
+class ListenerList {
+ public:
+  virtual ~ListenerList() = default;
+  virtual void removeListener(int id) = 0;
+};
+struct ListenerRegistration {
+  ListenerList* list = nullptr;
+  int id = 0;
+};
+
+// The shell's window listener leaves the window manager's listeners and the "window_ext"
+// channel's; the core-event listener leaves the core event bus.
+void disposeWindowListener(ListenerRegistration windowManager, ListenerRegistration windowExt);
+void disposeCoreEventListener(ListenerRegistration coreEventBus);
+
+// When the page holding the node search is disposed, its text is emptied in a task that runs
+// after the current one.
+void clearNodeSearchOnDispose(Clock& clock, state::Container& container);
+
+}  // namespace vusk::shell

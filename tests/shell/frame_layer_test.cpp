@@ -1,0 +1,364 @@
+// The app-wide view layers: the frame layer's title bar and handles over its model, the badge
+// layer, and the text layer's scale limit, caches and view size; the QML of each loaded and
+// rendered offscreen.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+
+#include "frame_fakes.h"
+#include "shell/frame/frame_layer_model.h"
+#include "shell/frame/text_layer.h"
+#include "state/app_holders.h"
+#include "support/fake_window_manager.h"
+#include "support/qml_load.h"
+#include "ui_kit/software_scene.h"
+
+namespace vusk::shell {
+namespace {
+
+using test_fakes::CountingClose;
+using test_fakes::RecordingTrayClose;
+
+QUrl shellQml(const char* file) {
+  return QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/") + QLatin1String(file));
+}
+
+// Runs the after-frame callbacks when the test says the frame was drawn.
+class ManualAfterFrame : public AfterFrame {
+ public:
+  void afterFrame(std::function<void()> callback) override {
+    pending.push_back(std::move(callback));
+  }
+  void drawFrame() {
+    auto due = std::move(pending);
+    pending.clear();
+    for (auto& f : due) f();
+  }
+  std::deque<std::function<void()>> pending;
+};
+
+// ---- text layer ----
+
+class TextLayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetTextLayerMemory(); }
+  void TearDown() override { resetTextLayerMemory(); }
+  void measureSomething() { global.pageHeightCaches["rules"].put("row", 24); }
+
+  state::Container container;
+  GlobalAppState global;
+  ManualAfterFrame frames;
+  TextLayer layer{container, global, frames};
+};
+
+TEST_F(TextLayerTest, TheSystemScaleIsLimitedTo0_8Through1_4) {
+  const std::vector<std::pair<double, double>> cases = {{2.0, 1.4}, {0.5, 0.8}, {1.0, 1.0},
+                                                        {1.2, 1.2}, {1.4, 1.4}, {0.8, 0.8}};
+  for (const auto& [system, shown] : cases) {
+    EXPECT_DOUBLE_EQ(layer.build(system), shown) << system;
+    EXPECT_DOUBLE_EQ(layer.textScale(), shown);
+    ASSERT_TRUE(currentTextMetricsCache());
+    EXPECT_DOUBLE_EQ(currentTextMetricsCache()->textScale(), shown);
+    EXPECT_DOUBLE_EQ(currentTextMetricsCache()->scaled(10), 10 * shown);
+  }
+}
+
+TEST_F(TextLayerTest, AChangedScaleEmptiesThePageCachesOnce) {
+  measureSomething();
+  layer.build(1.0);  // the first build only records the factor
+  EXPECT_EQ(global.pageHeightCaches.size(), 1u);
+  const auto first = currentTextMetricsCache();
+  layer.build(1.0);
+  EXPECT_EQ(global.pageHeightCaches.size(), 1u);
+  EXPECT_NE(currentTextMetricsCache(), first) << "every build makes a new metrics cache";
+
+  layer.build(1.2);
+  EXPECT_TRUE(global.pageHeightCaches.empty());
+  measureSomething();
+  layer.build(1.2);
+  EXPECT_EQ(global.pageHeightCaches.size(), 1u);
+  // Two system values that clamp to the same factor are no change.
+  layer.build(1.4);
+  measureSomething();
+  layer.build(3.0);
+  EXPECT_EQ(global.pageHeightCaches.size(), 1u);
+}
+
+TEST_F(TextLayerTest, TheLaidOutSizeReachesTheRuntimeStateAfterTheFrame) {
+  layer.reportLayout(900, 680);
+  EXPECT_EQ(container.read(holders::viewSizeProvider), ViewSize{});
+  frames.drawFrame();
+  EXPECT_EQ(container.read(holders::viewSizeProvider), (ViewSize{900, 680}));
+  layer.reportLayout(640, 480);
+  layer.reportLayout(700, 500);
+  frames.drawFrame();
+  EXPECT_EQ(container.read(holders::viewSizeProvider), (ViewSize{700, 500}));
+}
+
+TEST(ViewInsetTest, AnInsetAboveThirtyPercentOfTheHeightBecomes20) {
+  EXPECT_DOUBLE_EQ(capViewInset(300, 680), 20);
+  EXPECT_DOUBLE_EQ(capViewInset(204, 680), 204);  // exactly 30 %
+  EXPECT_DOUBLE_EQ(capViewInset(0, 680), 0);
+}
+
+// ---- QML ----
+
+struct ShownWindow {
+  std::unique_ptr<QObject> root;
+  QQuickWindow* window = nullptr;
+  QStringList problems;
+  // Repeated items have no object parent, so the search walks the item tree.
+  QQuickItem* find(const char* name) const {
+    return window ? findIn(window->contentItem(), QLatin1String(name)) : nullptr;
+  }
+  static QQuickItem* findIn(QQuickItem* item, QLatin1String name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+      if (QQuickItem* found = findIn(child, name)) return found;
+    return nullptr;
+  }
+};
+
+// Shows `body` in a 900 x 680 window with `initial` as the window's required properties.
+ShownWindow show(QQmlEngine& engine, const QByteArray& properties, const QByteArray& body,
+                 const QVariantMap& initial) {
+  test::useSoftwareScene();
+  static QTemporaryDir dir;
+  static int n = 0;
+  const QString path = dir.filePath(QStringLiteral("FrameWindow%1.qml").arg(++n));
+  {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "import QtQuick\nimport Vusk.Shell\nWindow {\n  width: 900; height: 680\n"
+        "  color: \"white\"\n  visible: true\n" +
+        properties + "\n" + body + "\n}\n");
+  }
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  test::QmlLoadResult r = test::loadQml(engine, QUrl::fromLocalFile(path), initial);
+  ShownWindow out;
+  out.problems = r.problems;
+  out.window = qobject_cast<QQuickWindow*>(r.object.get());
+  out.root = std::move(r.object);
+  if (out.window) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(out.window));
+  }
+  return out;
+}
+
+const QByteArray kFrameWindow = R"(
+  FrameLayer {
+    objectName: "frame"
+    anchors.fill: parent
+    model: frameModel
+    Rectangle {
+      anchors.fill: parent
+      color: "#EEF3FA"
+      Column {
+        anchors.centerIn: parent
+        spacing: 6
+        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "/"; font.pixelSize: 28 }
+        Text { text: "Home: the connect button and the node in use arrive here." }
+      }
+    }
+  })";
+
+class FrameLayerQmlTest : public ::testing::Test {
+ protected:
+  ShownWindow showFrame() {
+    return show(engine, "  required property QtObject frameModel", kFrameWindow,
+                {{QStringLiteral("frameModel"), QVariant::fromValue<QObject*>(&model)}});
+  }
+  void click(QQuickWindow* w, QPoint at) { QTest::mouseClick(w, Qt::LeftButton, {}, at); }
+
+  test::FakeWindowManager wm;
+  CountingClose close;
+  state::Container container;
+  RecordingTrayClose tray;
+  FrameLayerModel model{wm, close, container, tray};
+  QQmlEngine engine;
+};
+
+TEST(FrameQmlLoadTest, EachLayerLoadsWithoutWarnings) {
+  test::FakeWindowManager wm;
+  CountingClose close;
+  state::Container frameState;
+  RecordingTrayClose tray;
+  FrameLayerModel frame(wm, close, frameState, tray);
+  test::expectQmlLoadsClean(shellQml("FrameLayer.qml"),
+                            {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&frame)}});
+  test::expectQmlLoadsClean(shellQml("BadgeLayer.qml"), {{QStringLiteral("preRelease"), true}});
+  test::expectQmlLoadsClean(shellQml("BadgeLayer.qml"), {{QStringLiteral("preRelease"), false}});
+  state::Container container;
+  GlobalAppState global;
+  ManualAfterFrame frames;
+  TextLayer text(container, global, frames);
+  test::expectQmlLoadsClean(shellQml("TextLayer.qml"),
+                            {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&text)}});
+  resetTextLayerMemory();
+}
+
+TEST_F(FrameLayerQmlTest, TheBandHoldsTheTitleBarAndTheScreenFillsTheRest) {
+  ShownWindow w = showFrame();
+  ASSERT_TRUE(w.window) << w.problems.join('\n').toStdString();
+  EXPECT_TRUE(w.problems.isEmpty()) << w.problems.join('\n').toStdString();
+  QQuickItem* bar = w.find("titleBar");
+  QQuickItem* screen = w.find("screenSlot");
+  ASSERT_TRUE(bar && screen);
+  EXPECT_EQ(QRectF(bar->position(), bar->size()), QRectF(0, 0, 900, 40));
+  EXPECT_EQ(screen->mapToScene(QPointF(0, 0)), QPointF(0, 40));
+  EXPECT_EQ(screen->size(), QSizeF(900, 640));
+  for (const char* edge :
+       {"top", "left", "right", "bottom", "topLeft", "bottomLeft", "topRight", "bottomRight"}) {
+    QQuickItem* handle = w.find(("resize_" + std::string(edge)).c_str());
+    ASSERT_TRUE(handle) << edge;
+    EXPECT_EQ(QRectF(handle->position(), handle->size()),
+              model.handleRect(QString::fromLatin1(edge), 900, 680))
+        << edge;
+    EXPECT_EQ(handle->cursor().shape(), Qt::CursorShape(model.handleCursor(edge))) << edge;
+  }
+
+  const QImage picture = w.window->grabWindow();
+  ASSERT_EQ(picture.size(), QSize(900, 680));
+  const QString out = qEnvironmentVariable("VUSK_FRAME_PNG");
+  if (!out.isEmpty()) picture.save(out);
+}
+
+TEST_F(FrameLayerQmlTest, ADoubleClickOnAMaximisedWindowRestoresItAndTheIconFollows) {
+  wm.maximized = true;
+  ShownWindow w = showFrame();
+  ASSERT_TRUE(w.window);
+  model.refresh();
+  QQuickItem* glyph = w.find("maximizeGlyph");
+  ASSERT_TRUE(glyph);
+  EXPECT_EQ(glyph->property("icon").toString(), QStringLiteral("restore"));
+  EXPECT_EQ(glyph->width(), 16);
+  wm.calls.clear();
+  QTest::mouseDClick(w.window, Qt::LeftButton, {}, QPoint(300, 20));
+  EXPECT_TRUE(wm.calls.contains(QStringLiteral("unmaximize"))) << wm.calls.join(' ').toStdString();
+  EXPECT_FALSE(model.maximized());
+  EXPECT_EQ(glyph->property("icon").toString(), QStringLiteral("maximize"));
+  EXPECT_EQ(glyph->width(), 18);
+
+  // Pinned and maximised: the filled pin and the restore icon.
+  click(w.window, w.find("pinButton")->mapToScene(QPointF(17, 14)).toPoint());
+  click(w.window, w.find("maximizeButton")->mapToScene(QPointF(17, 14)).toPoint());
+  EXPECT_TRUE(model.alwaysOnTop());
+  EXPECT_TRUE(model.maximized());
+  const QImage picture = w.window->grabWindow();
+  const QPoint pin = w.find("pinGlyph")->mapToScene(QPointF(5, 5)).toPoint();
+  EXPECT_EQ(picture.pixelColor(pin), QColor("#29C9F2"));
+  const QString out = qEnvironmentVariable("VUSK_FRAME_PINNED_PNG");
+  if (!out.isEmpty()) picture.save(out);
+}
+
+TEST_F(FrameLayerQmlTest, TheTopRightHandleResizesFromThatCornerUnlessFullScreen) {
+  ShownWindow w = showFrame();
+  ASSERT_TRUE(w.window);
+  QTest::mousePress(w.window, Qt::LeftButton, {}, QPoint(895, 4));
+  QTest::mouseRelease(w.window, Qt::LeftButton, {}, QPoint(895, 4));
+  EXPECT_EQ(wm.calls,
+            (QStringList{"isFullScreen",
+                         "startResizing:topRight:top=true,bottom=false,right=true,left=false"}));
+
+  wm.calls.clear();
+  wm.fullScreen = true;
+  QTest::mousePress(w.window, Qt::LeftButton, {}, QPoint(895, 4));
+  QTest::mouseRelease(w.window, Qt::LeftButton, {}, QPoint(895, 4));
+  EXPECT_EQ(wm.calls, QStringList{"isFullScreen"});
+}
+
+TEST_F(FrameLayerQmlTest, TheButtonsRunTheirActions) {
+  ShownWindow w = showFrame();
+  ASSERT_TRUE(w.window);
+  const auto centre = [&](const char* name) {
+    QQuickItem* item = w.find(name);
+    EXPECT_TRUE(item) << name;
+    return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint()
+                : QPoint();
+  };
+  click(w.window, centre("pinButton"));
+  EXPECT_TRUE(model.alwaysOnTop());
+  wm.calls.clear();
+  click(w.window, centre("minimizeButton"));
+  EXPECT_EQ(wm.calls, QStringList{"minimize"});
+  click(w.window, centre("maximizeButton"));
+  EXPECT_TRUE(model.maximized());
+  click(w.window, centre("closeButton"));
+  EXPECT_EQ(close.closes, 1);
+
+  // Pressing and moving on the title bar moves the window.
+  wm.calls.clear();
+  QTest::mousePress(w.window, Qt::LeftButton, {}, QPoint(300, 20));
+  QTest::mouseMove(w.window, QPoint(320, 24));
+  QTest::mouseRelease(w.window, Qt::LeftButton, {}, QPoint(320, 24));
+  EXPECT_EQ(wm.calls, (QStringList{"isFullScreen", "startDragging"}));
+}
+
+TEST_F(FrameLayerQmlTest, CtrlWHidesToTheTrayUnlessTheViewMustNotBeLeft) {
+  ShownWindow w = showFrame();
+  ASSERT_TRUE(w.window);
+  w.window->requestActivate();
+  setAppStateField(container, &AppState::backBlock, true);
+  QTest::keyClick(w.window, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(tray.steps.isEmpty());
+  setAppStateField(container, &AppState::backBlock, false);
+  QTest::keyClick(w.window, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(tray.steps, (QStringList{"save", "hide"}));
+}
+
+TEST(BadgeLayerQmlTest, TheRibbonShowsOnlyForAPreRelease) {
+  for (bool pre : {true, false}) {
+    QQmlEngine engine;
+    ShownWindow w = show(engine, "  required property bool pre",
+                         "  BadgeLayer { anchors.fill: parent; preRelease: pre }",
+                         {{QStringLiteral("pre"), pre}});
+    ASSERT_TRUE(w.window);
+    EXPECT_TRUE(w.problems.isEmpty()) << w.problems.join('\n').toStdString();
+    QQuickItem* ribbon = w.find("ribbon");
+    ASSERT_TRUE(ribbon);
+    EXPECT_EQ(ribbon->isVisible(), pre);
+    const QImage picture = w.window->grabWindow();
+    // The ribbon's red shows in the top-right corner only when it is there.
+    const QString out = qEnvironmentVariable("VUSK_BADGE_PNG");
+    if (pre && !out.isEmpty()) picture.save(out);
+    const QColor corner = picture.pixelColor(868, 4);
+    EXPECT_EQ(corner.red() > corner.green() + 40, pre) << corner.name().toStdString();
+  }
+}
+
+TEST(TextLayerQmlTest, TheLayerBuildsWithTheSystemScaleAndReportsItsSize) {
+  resetTextLayerMemory();
+  state::Container container;
+  GlobalAppState global;
+  ManualAfterFrame frames;
+  TextLayer text(container, global, frames);
+  QQmlEngine engine;
+  ShownWindow w = show(engine, "  required property QtObject textModel",
+                       "  TextLayer { objectName: \"text\"; anchors.fill: parent; model: textModel;"
+                       " systemTextScale: 2.0 }",
+                       {{QStringLiteral("textModel"), QVariant::fromValue<QObject*>(&text)}});
+  ASSERT_TRUE(w.window);
+  EXPECT_TRUE(w.problems.isEmpty()) << w.problems.join('\n').toStdString();
+  QQuickItem* layer = w.find("text");
+  ASSERT_TRUE(layer);
+  EXPECT_DOUBLE_EQ(layer->property("textScale").toDouble(), 1.4);
+  frames.drawFrame();
+  EXPECT_EQ(container.read(holders::viewSizeProvider), (ViewSize{900, 680}));
+  w.window->resize(700, 500);
+  QCoreApplication::processEvents();
+  frames.drawFrame();
+  EXPECT_EQ(container.read(holders::viewSizeProvider), (ViewSize{700, 500}));
+  resetTextLayerMemory();
+}
+
+}  // namespace
+}  // namespace vusk::shell

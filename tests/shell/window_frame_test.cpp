@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <stdexcept>
+
+#include "foundation/user_messages.h"
+#include "frame_fakes.h"
+#include "shell/frame/application_root_disposal.h"
+#include "shell/frame/diagnostic_export.h"
+#include "shell/frame/resize_edges.h"
+#include "shell/frame/window_frame_actions.h"
+#include "state/app_holders.h"
+#include "support/await.h"
+#include "support/fake_window_manager.h"
+#include "support/log_capture.h"
+
+namespace vusk::shell {
+namespace {
+
+using test_fakes::RecordingTrayClose;
+
+using namespace std::chrono_literals;
+
+TEST(WindowFrameTest, ToggleMaximizeFlipsTheWindowAndReadsTheAnswerBack) {
+  test::FakeWindowManager wm;
+  TitleBarState bar;
+  wm.maximized = true;
+  bar.setMaximized(true);
+  test::awaitTask(toggleMaximize(wm, bar));
+  EXPECT_EQ(wm.calls, (QStringList{"isMaximized", "unmaximize", "isMaximized"}));
+  EXPECT_FALSE(bar.maximized());
+
+  wm.calls.clear();
+  test::awaitTask(toggleMaximize(wm, bar));
+  EXPECT_EQ(wm.calls, (QStringList{"isMaximized", "maximize:vertically=false", "isMaximized"}));
+  EXPECT_TRUE(bar.maximized());
+}
+
+TEST(WindowFrameTest, PinAndMinimizeAndRefresh) {
+  test::FakeWindowManager wm;
+  TitleBarState bar;
+  test::awaitTask(windowToggleAlwaysOnTop(wm, bar));
+  EXPECT_EQ(wm.calls, (QStringList{"isAlwaysOnTop", "setAlwaysOnTop:true", "isAlwaysOnTop"}));
+  EXPECT_TRUE(bar.alwaysOnTop());
+  test::awaitTask(windowToggleAlwaysOnTop(wm, bar));
+  EXPECT_FALSE(bar.alwaysOnTop());
+
+  wm.calls.clear();
+  test::awaitTask(windowMinimize(wm));
+  EXPECT_EQ(wm.calls, QStringList{"minimize"});
+
+  // The refresh reads maximised, then always-on-top.
+  wm.calls.clear();
+  wm.maximized = true;
+  wm.alwaysOnTop = true;
+  test::awaitTask(refreshTitleBarState(wm, bar));
+  EXPECT_EQ(wm.calls, (QStringList{"isMaximized", "isAlwaysOnTop"}));
+  EXPECT_TRUE(bar.maximized());
+  EXPECT_TRUE(bar.alwaysOnTop());
+}
+
+TEST(WindowFrameTest, EachHandleResizesFromItsEdgeWithTheSidesItTouches) {
+  const std::vector<std::pair<ResizeEdge, const char*>> cases = {
+      {ResizeEdge::topRight, "startResizing:topRight:top=true,bottom=false,right=true,left=false"},
+      {ResizeEdge::topLeft, "startResizing:topLeft:top=true,bottom=false,right=false,left=true"},
+      {ResizeEdge::bottomLeft,
+       "startResizing:bottomLeft:top=false,bottom=true,right=false,left=true"},
+      {ResizeEdge::bottomRight,
+       "startResizing:bottomRight:top=false,bottom=true,right=true,left=false"},
+      {ResizeEdge::top, "startResizing:top:top=true,bottom=false,right=false,left=false"},
+      {ResizeEdge::bottom, "startResizing:bottom:top=false,bottom=true,right=false,left=false"},
+      {ResizeEdge::left, "startResizing:left:top=false,bottom=false,right=false,left=true"},
+      {ResizeEdge::right, "startResizing:right:top=false,bottom=false,right=true,left=false"},
+  };
+  for (const auto& [edge, sent] : cases) {
+    test::FakeWindowManager wm;
+    test::awaitTask(windowResizeEdges(wm, edge));
+    EXPECT_EQ(wm.calls, (QStringList{"isFullScreen", sent}));
+  }
+}
+
+TEST(WindowFrameTest, FullScreenSendsNeitherResizeNorDrag) {
+  test::FakeWindowManager wm;
+  wm.fullScreen = true;
+  test::awaitTask(windowResizeEdges(wm, ResizeEdge::topRight));
+  test::awaitTask(windowStartDragging(wm));
+  EXPECT_EQ(wm.calls, (QStringList{"isFullScreen", "isFullScreen"}));
+
+  wm.fullScreen = false;
+  wm.calls.clear();
+  test::awaitTask(windowStartDragging(wm));
+  EXPECT_EQ(wm.calls, (QStringList{"isFullScreen", "startDragging"}));
+}
+
+TEST(ResizeEdgesTest, HandlesSitAtTheEdgesWithTheirCursors) {
+  const QSizeF window(900, 680);
+  struct Case {
+    ResizeEdge edge;
+    QRectF rect;
+    const char* cursor;
+    Qt::CursorShape shape;
+  };
+  const std::vector<Case> cases = {
+      {ResizeEdge::topLeft, {0, 0, 12, 12}, "resizeUpLeftDownRight", Qt::SizeFDiagCursor},
+      {ResizeEdge::bottomRight, {888, 668, 12, 12}, "resizeUpLeftDownRight", Qt::SizeFDiagCursor},
+      {ResizeEdge::topRight, {888, 0, 12, 12}, "resizeUpRightDownLeft", Qt::SizeBDiagCursor},
+      {ResizeEdge::bottomLeft, {0, 668, 12, 12}, "resizeUpRightDownLeft", Qt::SizeBDiagCursor},
+      {ResizeEdge::top, {12, 0, 876, 4}, "resizeUpDown", Qt::SizeVerCursor},
+      {ResizeEdge::bottom, {12, 676, 876, 4}, "resizeUpDown", Qt::SizeVerCursor},
+      {ResizeEdge::left, {0, 12, 4, 656}, "resizeLeftRight", Qt::SizeHorCursor},
+      {ResizeEdge::right, {896, 12, 4, 656}, "resizeLeftRight", Qt::SizeHorCursor},
+  };
+  for (const Case& c : cases) {
+    const QString name = resizeEdgeName(c.edge);
+    EXPECT_EQ(resizeHandleRect(c.edge, window), c.rect) << name.toStdString();
+    EXPECT_EQ(resizeCursorName(c.edge), QString::fromLatin1(c.cursor));
+    EXPECT_EQ(resizeCursorShape(c.edge), c.shape);
+    EXPECT_EQ(resizeEdgeFromName(name), c.edge);
+  }
+  EXPECT_EQ(resizeEdgeFromName(QStringLiteral("middle")), std::nullopt);
+}
+
+TEST(CloseToTrayTest, SavesThenHidesUnlessTheViewMustNotBeLeft) {
+  state::Container container;
+  RecordingTrayClose steps;
+  setAppStateField(container, &AppState::backBlock, true);
+  test::awaitTask(closeToTray(container, steps));
+  EXPECT_TRUE(steps.steps.isEmpty());
+
+  setAppStateField(container, &AppState::backBlock, false);
+  test::awaitTask(closeToTray(container, steps));
+  EXPECT_EQ(steps.steps, (QStringList{"save", "hide"}));
+}
+
+class RecordingList : public ListenerList {
+ public:
+  explicit RecordingList(QString name, QStringList& log) : name_(std::move(name)), log_(log) {}
+  void removeListener(int id) override { log_ << QStringLiteral("%1:%2").arg(name_).arg(id); }
+
+ private:
+  QString name_;
+  QStringList& log_;
+};
+
+TEST(ListenerDisposalTest, EachListenerLeavesTheListsItJoined) {
+  QStringList log;
+  RecordingList manager(QStringLiteral("window_manager"), log);
+  RecordingList ext(QStringLiteral("window_ext"), log);
+  RecordingList bus(QStringLiteral("core_events"), log);
+  disposeWindowListener({&manager, 3}, {&ext, 7});
+  disposeCoreEventListener({&bus, 2});
+  EXPECT_EQ(log, (QStringList{"window_manager:3", "window_ext:7", "core_events:2"}));
+}
+
+TEST(NodeSearchTest, TheSearchTextIsEmptiedAfterTheCurrentTask) {
+  VirtualClock clock;
+  state::Container container;
+  setAppStateField(container, &AppState::proxiesQuery, std::string("hong kong"));
+  clearNodeSearchOnDispose(clock, container);
+  EXPECT_EQ(container.read(holders::proxiesQueryProvider), "hong kong");  // not yet
+  clock.runDue();
+  EXPECT_EQ(container.read(holders::proxiesQueryProvider), "");
+}
+
+// The root's parts as a log of the steps taken; `failAt` makes that step throw.
+class RecordingRoot : public ApplicationRootParts {
+ public:
+  void cancelAppLinks() override { step("appLinks"); }
+  void cancelRemoteConfigDebounces() override { step("remoteConfigDebounces"); }
+  void cancelRemoteConfigSubscription() override { step("remoteConfigSubscription"); }
+  void cancelAppTimer() override { step("appTimer"); }
+  void closeStateSubscription() override { step("stateSubscription"); }
+  QCoro::Task<void> releaseBoardSdk() override {
+    step("boardSdk");
+    co_return;
+  }
+  QCoro::Task<void> stopCoreForExit() override {
+    step("stopCore");
+    co_return;
+  }
+  QCoro::Task<void> savePreferences() override {
+    step("save");
+    co_return;
+  }
+  QCoro::Task<void> handleExit() override {
+    step("exit");
+    co_return;
+  }
+  QStringList steps;
+  QString failAt;
+
+ private:
+  void step(const char* name) {
+    steps << QString::fromLatin1(name);
+    if (failAt == QLatin1String(name)) throw std::runtime_error(name);
+  }
+};
+
+TEST(ApplicationRootDisposalTest, StepsRunInOrderOnce) {
+  RecordingRoot root;
+  ApplicationRootDisposal disposal(root);
+  test::awaitTask(disposal.disposeApplicationRoot());
+  const QStringList all = {"appLinks",
+                           "remoteConfigDebounces",
+                           "remoteConfigSubscription",
+                           "appTimer",
+                           "stateSubscription",
+                           "boardSdk",
+                           "stopCore",
+                           "save",
+                           "exit"};
+  EXPECT_EQ(root.steps, all);
+  test::awaitTask(disposal.disposeApplicationRoot());
+  EXPECT_EQ(root.steps, all);
+}
+
+TEST(ApplicationRootDisposalTest, AFailingSdkReleaseIsSkippedAnyOtherFailureEndsQuietly) {
+  RecordingRoot sdkFails;
+  sdkFails.failAt = QStringLiteral("boardSdk");
+  ApplicationRootDisposal first(sdkFails);
+  test::awaitTask(first.disposeApplicationRoot());
+  EXPECT_EQ(sdkFails.steps.last(), QStringLiteral("exit"));
+
+  RecordingRoot coreFails;
+  coreFails.failAt = QStringLiteral("stopCore");
+  ApplicationRootDisposal second(coreFails);
+  EXPECT_NO_THROW(test::awaitTask(second.disposeApplicationRoot()));
+  EXPECT_EQ(coreFails.steps.last(), QStringLiteral("stopCore"));
+}
+
+// The export as the test drives it: it waits 1 s on the clock, then answers `saved` or throws.
+struct ExportRig {
+  VirtualClock clock;
+  int exports = 0;
+  bool saved = true;
+  bool throws = false;
+  SettingsActionHooks hooks;
+  test::ToastCapture toasts;
+  ExportRig() {
+    hooks.exportDiagnosticBundle = [this]() -> QCoro::Task<bool> { return run(this); };
+  }
+  static QCoro::Task<bool> run(ExportRig* rig) {
+    ++rig->exports;
+    co_await rig->clock.sleep(1s);
+    if (rig->throws) throw std::runtime_error("disk full");
+    co_return rig->saved;
+  }
+};
+
+TEST(DiagnosticExportTest, PressingTwiceQuicklyStartsOneExport) {
+  ExportRig rig;
+  DiagnosticExportButton button(rig.hooks);
+  button.press();
+  EXPECT_TRUE(button.exporting());
+  EXPECT_EQ(button.label(), userMessage("exportingLogs", "Exporting..."));
+  button.press();
+  rig.clock.advance(2s);
+  EXPECT_EQ(rig.exports, 1);
+  EXPECT_FALSE(button.exporting());
+  EXPECT_EQ(button.label(), userMessage("exportLogs", "Export logs"));
+  EXPECT_EQ(rig.toasts.texts(),
+            QStringList{userMessage("diagnosticLogsExported",
+                                    "Diagnostic logs exported, please share with support")});
+  EXPECT_EQ(rig.toasts.toasts[0].kind, ToastKind::success);
+}
+
+TEST(DiagnosticExportTest, ACancelledSaveAndAFailureEachShowTheirErrorToast) {
+  ExportRig rig;
+  DiagnosticExportButton button(rig.hooks);
+  rig.saved = false;
+  button.press();
+  rig.clock.advance(2s);
+  rig.throws = true;
+  button.press();
+  rig.clock.advance(2s);
+  ASSERT_EQ(rig.toasts.toasts.size(), 2u);
+  EXPECT_EQ(
+      rig.toasts.toasts[0].text,
+      userMessage("exportFailedMaybeCancelled", "Export failed (you may have cancelled the save)"));
+  EXPECT_EQ(rig.toasts.toasts[0].kind, ToastKind::error);
+  EXPECT_TRUE(rig.toasts.toasts[1].text.startsWith(userMessage("exportFailed", "Export failed") +
+                                                   QStringLiteral(": ")));
+  EXPECT_EQ(rig.toasts.toasts[1].kind, ToastKind::error);
+  EXPECT_FALSE(button.exporting());
+}
+
+TEST(DiagnosticExportTest, ADialogClosedMeanwhileGetsNoToast) {
+  ExportRig rig;
+  auto closed = std::make_unique<DiagnosticExportButton>(rig.hooks);
+  closed->press();
+  closed->closeDialog();
+  rig.clock.advance(2s);
+  auto destroyed = std::make_unique<DiagnosticExportButton>(rig.hooks);
+  destroyed->press();
+  destroyed.reset();
+  rig.clock.advance(2s);
+  EXPECT_EQ(rig.exports, 2);
+  EXPECT_TRUE(rig.toasts.toasts.empty());
+}
+
+}  // namespace
+}  // namespace vusk::shell
