@@ -1,0 +1,93 @@
+// The load-failed view, the pop-in wrapper and the compact-window tab load without a warning
+// and follow their models.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QElapsedTimer>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include "foundation/clock.h"
+#include "foundation/state/state_container.h"
+#include "state/app_holders.h"
+#include "support/qml_load.h"
+#include "ui_kit/views/compact_toggle_tab.h"
+#include "ui_kit/views/load_failed_view.h"
+
+Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+
+namespace vusk::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+QUrl viewUrl(const char* file) {
+  return QUrl(QStringLiteral("qrc:/Vusk/UiKit/views/%1.qml").arg(QLatin1String(file)));
+}
+
+QObject* child(QObject* root, const char* name) {
+  return root->findChild<QObject*>(QLatin1String(name));
+}
+
+TEST(LoadFailedViewQml, LoadsCleanAndShowsBusyAndSupportFromTheModel) {
+  VirtualClock clock;
+  LoadFailedViewModel model(QStringLiteral("Plans"), QStringLiteral("Plan not found"),
+                            [&]() -> QCoro::Task<void> { co_await clock.delay(1s); });
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  auto r = test::loadQml(engine, viewUrl("LoadFailedView"),
+                         {{"model", QVariant::fromValue<QObject*>(&model)}, {"dark", true}});
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  QObject* retry = child(r.object.get(), "loadFailedRetry");
+  ASSERT_TRUE(retry);
+  EXPECT_EQ(child(r.object.get(), "load-failed-reason")->property("text").toString(),
+            QStringLiteral("Plan not found"));
+  EXPECT_EQ(retry->property("text").toString(), QStringLiteral("Retry"));
+  EXPECT_FALSE(child(r.object.get(), "loadFailedSupport")->property("visible").toBool());
+  QMetaObject::invokeMethod(retry, "clicked");
+  EXPECT_FALSE(retry->property("enabled").toBool());
+  EXPECT_TRUE(child(r.object.get(), "loadFailedProgress")->property("visible").toBool());
+  clock.advance(1s);
+  QElapsedTimer t;
+  t.start();
+  while (model.busy() && t.elapsed() < 2000) QCoreApplication::processEvents();
+  EXPECT_TRUE(retry->property("enabled").toBool());
+}
+
+TEST(PopInWrapperQml, ItsChildFadesAndGrowsIn) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  auto r = test::loadQml(engine, viewUrl("PopInWrapper"), {{"duration", 50}});
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  QObject* holder = child(r.object.get(), "popInHolder");
+  ASSERT_TRUE(holder);
+  EXPECT_LT(holder->property("opacity").toDouble(), 1.0);
+  QElapsedTimer t;
+  t.start();
+  while (holder->property("opacity").toDouble() < 1.0 && t.elapsed() < 3000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_DOUBLE_EQ(holder->property("opacity").toDouble(), 1.0);
+  EXPECT_DOUBLE_EQ(holder->property("scale").toDouble(), 1.0);
+}
+
+TEST(CompactToggleTabQml, LoadsCleanAndFollowsThePointer) {
+  state::Container container;
+  CompactToggleTabModel model(container, nullptr);
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  auto r = test::loadQml(engine, viewUrl("CompactToggleTab"),
+                         {{"model", QVariant::fromValue<QObject*>(&model)}});
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  QObject* icon = child(r.object.get(), "compactTabIcon");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->property("text").toString(), model.iconText());
+  model.setHovered(true);
+  EXPECT_DOUBLE_EQ(r.object->property("implicitWidth").toDouble() > 0, true);
+}
+
+}  // namespace
+}  // namespace vusk::ui
