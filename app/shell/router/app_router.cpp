@@ -118,4 +118,9 @@ std::unique_ptr<AppRouter> makeAppRouter(const SignInState& signIn, const QStrin
       kRedirectLimit, initialLocation, parent);
 }
 
+AppRouter& AppRouterHost::create(const QString& initialLocation) {
+  if (!router_) router_ = makeAppRouter(signIn_, initialLocation);
+  return *router_;
+}
+
 }  // namespace vusk::shell

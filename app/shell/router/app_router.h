@@ -113,4 +113,17 @@ class AppRouter : public QObject {
 std::unique_ptr<AppRouter> makeAppRouter(const SignInState& signIn, const QString& initialLocation,
                                          QObject* parent = nullptr);
 
+// The one router of the application, made when the application state is set up.
+class AppRouterHost {
+ public:
+  explicit AppRouterHost(const SignInState& signIn) : signIn_(signIn) {}
+  // Makes the router at `initialLocation` (a second call replaces nothing and gives the first).
+  AppRouter& create(const QString& initialLocation);
+  AppRouter* router() const { return router_.get(); }
+
+ private:
+  const SignInState& signIn_;
+  std::unique_ptr<AppRouter> router_;
+};
+
 }  // namespace vusk::shell
