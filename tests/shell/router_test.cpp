@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "panel/board_config.h"
+#include "shell/boot/window_setup.h"
 #include "shell/router/app_links.h"
 #include "shell/router/app_router.h"
 #include "shell/router/panel_hosts.h"
@@ -194,6 +195,17 @@ TEST(AppLinks, LinksBeforeTheListenerWaitForItAndArgumentsAreSorted) {
   listenAppLinks(service, [&](const QString& u) { got << u; });
   EXPECT_EQ(got, QStringList{"https://a.example/s"});
   EXPECT_TRUE(channel.waiting().isEmpty());
+}
+
+TEST(AppLinks, TheStartUpArgumentsReachTheProcessService) {
+  const QString link =
+      clientUrlScheme() + QStringLiteral("://install-config?url=https://a.example/s");
+  deliverStartupAppLinks({QStringLiteral("--silent"), link});
+  QStringList got;
+  appLinkService().listenAppLinks([&](const QString& u) { got << u; });
+  EXPECT_EQ(got, QStringList{"https://a.example/s"});
+  cancelAppLinks(appLinkService());
+  EXPECT_TRUE(appLinkChannel().waiting().isEmpty());
 }
 
 TEST(PanelHosts, OnlyThePanelsHostsWithTheirSchemes) {

@@ -5,6 +5,7 @@
 
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
+#include "shell/boot/window_setup.h"
 
 namespace vusk::shell {
 
@@ -41,6 +42,11 @@ QStringList appLinksInArguments(const QStringList& arguments, const QString& sch
   for (const QString& a : arguments)
     if (a.startsWith(prefix, Qt::CaseInsensitive)) links << a;
   return links;
+}
+
+void deliverStartupAppLinks(const QStringList& arguments) {
+  for (const QString& link : appLinksInArguments(arguments, clientUrlScheme()))
+    appLinkChannel().deliver(link);
 }
 
 void AppLinkService::listenAppLinks(std::function<void(const QString& url)> handler) {

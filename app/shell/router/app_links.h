@@ -44,6 +44,9 @@ class AppLinkChannel : public AppLinkSource {
 // The arguments that are links of `scheme` ("<scheme>:..." in any letter case), in order.
 QStringList appLinksInArguments(const QStringList& arguments, const QString& scheme);
 
+// The start-up arguments' links of the client's own scheme, handed to the process's channel.
+void deliverStartupAppLinks(const QStringList& arguments);
+
 // One per process: the plug-in and the current subscription (none at first).
 class AppLinkService : public AppLinkListener {
  public:
