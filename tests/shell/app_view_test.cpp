@@ -306,8 +306,12 @@ TEST_F(AppViewModelTest, AppViewFollowsTheRouterAndRebuildsScreensOnALanguageCha
   EXPECT_EQ(view->findChild<QObject*>("pages")->property("depth").toInt(), 0);
   EXPECT_TRUE(shownPlaceholder(view, "logs"));
 
-  // The language keys every screen: a change makes new ones.
+  // The language keys every screen: a change makes new ones; the layout does not.
   QQuickItem* before = shownPlaceholder(view, "logs");
+  container.holder(holders::viewSizeProvider).set(ViewSize{400, 820});
+  container.holder(holders::themeSettingProvider).set(ThemeProps{.primaryColor = 0xFF112233});
+  settle();
+  EXPECT_EQ(shownPlaceholder(view, "logs"), before);
   AppSettingProps settings = container.read(holders::appSettingProvider);
   settings.locale = "en";
   container.holder(holders::appSettingProvider).set(settings);

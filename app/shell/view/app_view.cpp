@@ -118,17 +118,22 @@ void AppViewModel::build() {
   dark_ = ui::darkActiveFor(theme.themeMode, brightness == Brightness::dark);
   ui::setDarkActive(dark_);
   toolkitMode_ = toolkitThemeMode(theme.themeMode, skinDark);
-  viewKey_ = appViewKey(dark_, container_.read(holders::brandColorHolder));
+  const QString key = appViewKey(dark_, container_.read(holders::brandColorHolder));
+  const bool keyChanged = key != viewKey_;
+  viewKey_ = key;
   const double width = container_.read(holders::viewSizeProvider).width;
   wide_ = width >= kWideViewWidth;
   snackBar_ = snackBarWidth(width);
   const AppLocale next = appViewLocale(localeSetting(container_.read(holders::appSettingProvider)));
   // The catalogue follows a language change; the start-up has loaded the first one.
-  if (localeLoaded_ && !(next == locale_)) loadAppMessages(next);
+  const bool localeChanged = !localeLoaded_ || !(next == locale_);
+  if (localeLoaded_ && localeChanged) loadAppMessages(next);
   locale_ = next;
   localeLoaded_ = true;
   ++builds_;
   emit changed();
+  if (keyChanged) emit viewKeyChanged();
+  if (localeChanged) emit localeTextChanged();
 }
 
 }  // namespace vusk::shell

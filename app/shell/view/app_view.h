@@ -69,9 +69,9 @@ void onCoreLogLevelChanged(LogLevel level, CoreLogStreamLevel* stream);
 class AppViewModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool isDark READ isDark NOTIFY changed)
-  Q_PROPERTY(QString viewKey READ viewKey NOTIFY changed)
+  Q_PROPERTY(QString viewKey READ viewKey NOTIFY viewKeyChanged)
   // The key of every routed screen: a language change rebuilds them.
-  Q_PROPERTY(QString localeText READ localeText NOTIFY changed)
+  Q_PROPERTY(QString localeText READ localeText NOTIFY localeTextChanged)
   Q_PROPERTY(bool wideView READ wideView NOTIFY changed)
   // 0 when the theme's own width applies.
   Q_PROPERTY(int snackBarWidth READ snackBarWidthValue NOTIFY changed)
@@ -101,7 +101,10 @@ class AppViewModel : public QObject {
   void onAccountStateChanged(std::optional<bool> previousHadToken, bool hasToken);
 
  signals:
+  // Each signal only when its value changed: the view key and the language key rebuild views.
   void changed();
+  void viewKeyChanged();
+  void localeTextChanged();
 
  private:
   void build();
