@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QThread>
+#include <thread>
 
 #include "panel/board_config.h"
 #include "shell/boot/window_setup.h"
@@ -206,6 +208,23 @@ TEST(AppLinks, TheStartUpArgumentsReachTheProcessService) {
   EXPECT_EQ(got, QStringList{"https://a.example/s"});
   cancelAppLinks(appLinkService());
   EXPECT_TRUE(appLinkChannel().waiting().isEmpty());
+}
+
+TEST(AppLinks, AHandedOverLinkArrivesOnTheUiThreadLater) {
+  QStringList got;
+  Qt::HANDLE where = nullptr;
+  appLinkService().listenAppLinks([&](const QString& u) {
+    got << u;
+    where = QThread::currentThreadId();
+  });
+  std::thread other(
+      [] { postAppLink(QStringLiteral("vusk://install-config?url=https://h.example")); });
+  other.join();
+  EXPECT_TRUE(got.isEmpty()) << "never inside the caller";
+  for (int i = 0; i < 10 && got.isEmpty(); ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(got, QStringList{"https://h.example"});
+  EXPECT_EQ(where, QThread::currentThreadId());
+  cancelAppLinks(appLinkService());
 }
 
 TEST(PanelHosts, OnlyThePanelsHostsWithTheirSchemes) {

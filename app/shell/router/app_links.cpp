@@ -1,5 +1,6 @@
 #include "shell/router/app_links.h"
 
+#include <QCoreApplication>
 #include <QUrlQuery>
 #include <algorithm>
 
@@ -42,6 +43,13 @@ QStringList appLinksInArguments(const QStringList& arguments, const QString& sch
   for (const QString& a : arguments)
     if (a.startsWith(prefix, Qt::CaseInsensitive)) links << a;
   return links;
+}
+
+void postAppLink(const QString& link) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  QMetaObject::invokeMethod(
+      app, [link] { appLinkChannel().deliver(link); }, Qt::QueuedConnection);
 }
 
 void deliverStartupAppLinks(const QStringList& arguments) {

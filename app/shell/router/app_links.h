@@ -44,6 +44,10 @@ class AppLinkChannel : public AppLinkSource {
 // The arguments that are links of `scheme` ("<scheme>:..." in any letter case), in order.
 QStringList appLinksInArguments(const QStringList& arguments, const QString& scheme);
 
+// A link handed over by another instance, from any thread: it reaches the process's channel on
+// the UI thread's next turn, never inside the caller.
+void postAppLink(const QString& link);
+
 // The start-up arguments' links of the client's own scheme, handed to the process's channel.
 void deliverStartupAppLinks(const QStringList& arguments);
 
