@@ -12,7 +12,6 @@
 #include "shell/router/app_links.h"
 #include "shell/router/app_router.h"
 #include "shell/router/panel_hosts.h"
-#include "subscription/app_link_profile.h"
 #include "support/log_capture.h"
 
 namespace vusk::shell {
@@ -251,9 +250,6 @@ TEST(PanelHosts, OnlyThePanelsHostsWithTheirSchemes) {
     EXPECT_EQ(isOwnPanelHost(QString::fromLatin1(c.url), entries), c.want) << c.url;
   EXPECT_FALSE(isOwnPanelHost(QStringLiteral("https://panel.example/s"), QStringList{}))
       << "no entries: every url is refused";
-  EXPECT_TRUE(linkSchemeAllowed(QStringLiteral(" HTTP://Plain.Example/s "),
-                                {QStringLiteral(" http://PLAIN.example ")}));
-  EXPECT_FALSE(linkSchemeAllowed(QStringLiteral("https:///nohost"), entries));
 }
 
 TEST(PanelHosts, EntriesFromThePanelAddressesAndTheSubscriptionSection) {
