@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
 
 #include "foundation/clock.h"
 #include "foundation/state/state_container.h"
+#include "software_scene.h"
 #include "state/app_holders.h"
 #include "support/qml_load.h"
 #include "ui_kit/views/compact_toggle_tab.h"
@@ -54,6 +59,59 @@ TEST(LoadFailedViewQml, LoadsCleanAndShowsBusyAndSupportFromTheModel) {
   t.start();
   while (model.busy() && t.elapsed() < 2000) QCoreApplication::processEvents();
   EXPECT_TRUE(retry->property("enabled").toBool());
+}
+
+// With VUSK_VIEW_SHOTS set to a folder, the failure view with the tab at its edge is written
+// there at both window sizes, in both brightnesses.
+TEST(LoadFailedViewQml, RendersInAWindowAtBothSizes) {
+  const QString dir = qEnvironmentVariable("VUSK_VIEW_SHOTS");
+  if (dir.isEmpty()) GTEST_SKIP() << "no folder for the pictures";
+  test::useSoftwareScene();
+  state::Container container;
+  CompactToggleTabModel tab(container, nullptr);
+  LoadFailedViewModel model(
+      QStringLiteral("Plans could not be loaded"),
+      QStringLiteral("SocketException: Connection refused (errno=111), address = 10.0.0.1"),
+      []() -> QCoro::Task<void> { co_return; });
+  QTemporaryDir tmp;
+  const QString path = tmp.filePath(QStringLiteral("Scene.qml"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"(import QtQuick
+import QtQuick.Window
+import Vusk.UiKit
+Window {
+  id: win
+  required property QtObject model
+  required property QtObject tab
+  required property bool dark
+  visible: true
+  color: dark ? "#0F172A" : "#F8FAFC"
+  LoadFailedView { anchors.fill: parent; model: win.model; dark: win.dark }
+  CompactToggleTab { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+                     model: win.tab; dark: win.dark }
+})");
+  file.close();
+  for (const bool dark : {false, true}) {
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    auto r = test::loadQml(engine, QUrl::fromLocalFile(path),
+                           {{"model", QVariant::fromValue<QObject*>(&model)},
+                            {"tab", QVariant::fromValue<QObject*>(&tab)},
+                            {"dark", dark}});
+    ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+    EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+    ASSERT_TRUE(window);
+    for (const QSize size : {QSize(900, 680), QSize(400, 820)}) {
+      window->resize(size);
+      QCoreApplication::processEvents();
+      window->grabWindow().save(QDir(dir).filePath(QStringLiteral("load-failed-%1-%2x%3.png")
+                                                       .arg(dark ? "dark" : "light")
+                                                       .arg(size.width())
+                                                       .arg(size.height())));
+    }
+  }
 }
 
 TEST(PopInWrapperQml, ItsChildFadesAndGrowsIn) {

@@ -75,6 +75,19 @@ Item {
                 enabled: !root.model.busy
                 text: root.model.busy ? "" : root.model.retryLabel
                 onClicked: root.model.retry()
+                background: Rectangle {
+                    radius: 10
+                    color: Qt.rgba(root.accentColour.r, root.accentColour.g, root.accentColour.b,
+                                   retryButton.enabled ? (retryButton.down ? 0.85 : 1) : 0.55)
+                }
+                contentItem: Text {
+                    text: retryButton.text
+                    color: "#FFFFFF"
+                    font.pixelSize: 15
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 BusyIndicator {
                     objectName: "loadFailedProgress"
                     anchors.centerIn: parent
