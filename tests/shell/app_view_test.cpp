@@ -403,16 +403,31 @@ class RootAppViewTest : public vusk::shell::test::StartupFixture {
     return view;
   }
 
-  // With VUSK_VIEW_SHOTS set to a folder, the window at both sizes is written there.
-  void writeShots(RootView& view, const QString& name) {
+  // At both window sizes the route's page fills the window and its texts lie inside it; with
+  // VUSK_VIEW_SHOTS set to a folder the pictures are written there.
+  void checkBothSizes(RootView& view, const QString& route) {
     const QString dir = qEnvironmentVariable("VUSK_VIEW_SHOTS");
-    if (dir.isEmpty()) return;
     QQuickWindow* window = view.window();
     for (const QSize size : {QSize(900, 680), QSize(400, 820)}) {
       window->resize(size);
       settle();
-      window->grabWindow().save(QDir(dir).filePath(
-          QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+      QQuickItem* page = shownPlaceholder(view.root(), route);
+      ASSERT_TRUE(page) << route.toStdString();
+      const QRectF whole(QPointF(0, 0), QSizeF(size));
+      EXPECT_EQ(page->mapRectToScene(QRectF(0, 0, page->width(), page->height())), whole);
+      QList<QQuickItem*> texts;
+      collectItems(page, QString(), texts);
+      for (QQuickItem* t : texts) {
+        if (!t->inherits("QQuickText")) continue;
+        EXPECT_TRUE(whole.contains(t->mapRectToScene(QRectF(0, 0, t->width(), t->height()))));
+        EXPECT_FALSE(t->property("truncated").toBool())
+            << t->property("text").toString().toStdString();
+      }
+      const QImage picture = window->grabWindow();
+      EXPECT_EQ(picture.size(), size);
+      if (!dir.isEmpty())
+        picture.save(QDir(dir).filePath(
+            QStringLiteral("%1-%2x%3.png").arg(route).arg(size.width()).arg(size.height())));
     }
   }
 
@@ -440,7 +455,7 @@ TEST_F(RootAppViewTest, WithoutATokenTheSignInPageShows) {
   EXPECT_TRUE(shownPlaceholder(view->root(), "login"));
   EXPECT_FALSE(shownPlaceholder(view->root(), "home"));
   EXPECT_TRUE(view->root()->findChild<QObject*>("overlaySlot"));
-  writeShots(*view, "login");
+  checkBothSizes(*view, QStringLiteral("login"));
 }
 
 TEST_F(RootAppViewTest, WithTheDemoAccountsStoredTokenTheHomeBranchShows) {
@@ -450,7 +465,7 @@ TEST_F(RootAppViewTest, WithTheDemoAccountsStoredTokenTheHomeBranchShows) {
   EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
   EXPECT_FALSE(shownPlaceholder(view->root(), "login"));
   EXPECT_EQ(routerHost->router()->location(), QStringLiteral("/"));
-  writeShots(*view, "home");
+  checkBothSizes(*view, QStringLiteral("home"));
 }
 
 }  // namespace

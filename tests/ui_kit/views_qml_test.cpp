@@ -31,6 +31,15 @@ QUrl viewUrl(const char* file) {
   return QUrl(QStringLiteral("qrc:/Vusk/UiKit/views/%1.qml").arg(QLatin1String(file)));
 }
 
+// The first item of that name in the visual tree below `item`.
+QQuickItem* visualChild(QQuickItem* item, const QString& name) {
+  if (!item) return nullptr;
+  if (item->objectName() == name) return item;
+  for (QQuickItem* c : item->childItems())
+    if (QQuickItem* found = visualChild(c, name)) return found;
+  return nullptr;
+}
+
 QObject* child(QObject* root, const char* name) {
   return root->findChild<QObject*>(QLatin1String(name));
 }
@@ -61,11 +70,10 @@ TEST(LoadFailedViewQml, LoadsCleanAndShowsBusyAndSupportFromTheModel) {
   EXPECT_TRUE(retry->property("enabled").toBool());
 }
 
-// With VUSK_VIEW_SHOTS set to a folder, the failure view with the tab at its edge is written
-// there at both window sizes, in both brightnesses.
+// The failure view with the tab at its edge draws in a window at both sizes and in both
+// brightnesses; with VUSK_VIEW_SHOTS set to a folder the pictures are written there.
 TEST(LoadFailedViewQml, RendersInAWindowAtBothSizes) {
   const QString dir = qEnvironmentVariable("VUSK_VIEW_SHOTS");
-  if (dir.isEmpty()) GTEST_SKIP() << "no folder for the pictures";
   test::useSoftwareScene();
   state::Container container;
   CompactToggleTabModel tab(container, nullptr);
@@ -106,10 +114,25 @@ Window {
     for (const QSize size : {QSize(900, 680), QSize(400, 820)}) {
       window->resize(size);
       QCoreApplication::processEvents();
-      window->grabWindow().save(QDir(dir).filePath(QStringLiteral("load-failed-%1-%2x%3.png")
-                                                       .arg(dark ? "dark" : "light")
-                                                       .arg(size.width())
-                                                       .arg(size.height())));
+      const QImage picture = window->grabWindow();
+      EXPECT_EQ(picture.size(), size);
+      // Nothing is cut: every part lies inside the window and the reason is not elided.
+      for (const char* name : {"loadFailedBadge", "loadFailedTitle", "load-failed-reason",
+                               "loadFailedRetry", "compactTabFace"}) {
+        QQuickItem* item = visualChild(window->contentItem(), QLatin1String(name));
+        ASSERT_TRUE(item) << name;
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(box))
+            << name << " at " << size.width() << "x" << size.height();
+      }
+      EXPECT_FALSE(visualChild(window->contentItem(), QStringLiteral("load-failed-reason"))
+                       ->property("truncated")
+                       .toBool());
+      if (!dir.isEmpty())
+        picture.save(QDir(dir).filePath(QStringLiteral("load-failed-%1-%2x%3.png")
+                                            .arg(dark ? "dark" : "light")
+                                            .arg(size.width())
+                                            .arg(size.height())));
     }
   }
 }
