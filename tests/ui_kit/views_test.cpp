@@ -134,5 +134,26 @@ TEST(CompactToggleTab, LookUnderThePointerAndTheChevronByLayout) {
   EXPECT_EQ(tab.toggles(), 0) << "no toggle wired: a tap does nothing";
 }
 
+TEST(CompactToggleTab, ATapTogglesTheWindowBetweenCompactAndWide) {
+  state::Container container;
+  QSizeF size(900, 680);
+  std::vector<QSizeF> sizes;
+  CompactWindowToggle::Hooks h;
+  h.windowSize = [&]() -> QCoro::Task<QSizeF> { co_return size; };
+  h.setSize = [&](QSizeF s) -> QCoro::Task<void> {
+    sizes.push_back(s);
+    size = s;
+    co_return;
+  };
+  CompactWindowToggle toggle(h);
+  CompactToggleTabModel tab(container, &toggle);
+  tab.tap();
+  EXPECT_TRUE(spinUntil([&] { return sizes.size() == 1; }));
+  tab.tap();
+  EXPECT_TRUE(spinUntil([&] { return sizes.size() == 2; }));
+  EXPECT_EQ(sizes, (std::vector<QSizeF>{QSizeF(400, 820), QSizeF(900, 680)}));
+  EXPECT_EQ(tab.toggles(), 2);
+}
+
 }  // namespace
 }  // namespace vusk::ui
