@@ -465,6 +465,15 @@ TEST_F(RootAppViewTest, WithTheDemoAccountsStoredTokenTheHomeBranchShows) {
   EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
   EXPECT_FALSE(shownPlaceholder(view->root(), "login"));
   EXPECT_EQ(routerHost->router()->location(), QStringLiteral("/"));
+  // A new brand colour rebuilds the whole application view.
+  const QList<QQuickItem*> before = itemsNamed(view->root(), QStringLiteral("appView"));
+  ASSERT_EQ(before.size(), 1);
+  view->container().holder(holders::brandColorHolder).set(std::int64_t{0xFF7C5CFF});
+  settle();
+  const QList<QQuickItem*> after = itemsNamed(view->root(), QStringLiteral("appView"));
+  ASSERT_EQ(after.size(), 1);
+  EXPECT_NE(after.front(), before.front());
+  EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
   checkBothSizes(*view, QStringLiteral("home"));
 }
 
