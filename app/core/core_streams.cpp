@@ -329,12 +329,17 @@ void CoreStreams::startCoreLogStream(std::optional<QString> level) {
   logs_->listen();
 }
 
-void CoreStreams::onLogLevelSettingChanged() {
-  const QString next = levelFor(std::nullopt);
-  if (next == logLevel_ || !logs_) return;
+void CoreStreams::onLogLevelSettingChanged() { reopenLogStreamAt(levelFor(std::nullopt)); }
+
+void CoreStreams::switchCoreLogStreamLevel(LogLevel level) {
+  reopenLogStreamAt(level == LogLevel::debug ? QStringLiteral("debug") : QStringLiteral("info"));
+}
+
+void CoreStreams::reopenLogStreamAt(const QString& level) {
+  if (level == logLevel_ || !logs_) return;
   logs_->cancel();
   logs_.reset();
-  startCoreLogStream(next);
+  startCoreLogStream(level);
 }
 
 void CoreStreams::requestMemory() {

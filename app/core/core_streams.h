@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/log_level.h"
 #include "net/async_slot.h"
 
 class QWebSocket;
@@ -148,6 +149,10 @@ class CoreStreams {
   void startCoreLogStream(std::optional<QString> level = std::nullopt);
   // The log-level setting changed: restarts the log stream only when the level text changes.
   void onLogLevelSettingChanged();
+  // The core's log level changed: an open log stream whose level text is not the one for
+  // `level` ("debug" for debug, "info" for every other level) is cancelled and reopened at it;
+  // without an open stream nothing happens.
+  void switchCoreLogStreamLevel(LogLevel level);
   // Opens the memory stream when needed and notes the request.
   void requestMemory();
   void cancelAll();
@@ -163,6 +168,7 @@ class CoreStreams {
 
  private:
   QString levelFor(std::optional<QString> level) const;
+  void reopenLogStreamAt(const QString& level);
 
   Clock& clock_;
   CoreStreamHooks hooks_;

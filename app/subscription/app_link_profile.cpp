@@ -1,5 +1,7 @@
 #include "subscription/app_link_profile.h"
 
+#include <QUrl>
+
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
@@ -10,6 +12,22 @@
 #include "subscription/profile_records.h"
 
 namespace vusk {
+
+bool linkSchemeAllowed(const QString& url, const QStringList& entries) {
+  const QUrl link(url.trimmed(), QUrl::StrictMode);
+  if (!link.isValid() || link.host().isEmpty()) return false;
+  const QString scheme = link.scheme().toLower();
+  if (scheme == QStringLiteral("https")) return true;
+  if (scheme != QStringLiteral("http")) return false;
+  const QString host = link.host().toLower();
+  for (const QString& entry : entries) {
+    const QUrl listed(entry.trimmed(), QUrl::StrictMode);
+    if (listed.isValid() && listed.scheme().toLower() == QStringLiteral("http") &&
+        listed.host().toLower() == host)
+      return true;
+  }
+  return false;
+}
 
 AppLinkProfiles::AppLinkProfiles(Clock& clock, state::Container& container, AppLinkHooks hooks)
     : clock_(&clock), container_(&container), hooks_(std::move(hooks)) {}

@@ -5,6 +5,7 @@
 // is downloaded and the profile added; it becomes current only when none is.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include <qcoro/qcorotask.h>
@@ -17,6 +18,12 @@ class Container;
 }
 
 namespace vusk {
+
+// Whether a link's url may be imported by its scheme, given the panel's own addresses
+// (`entries`, whose host check has already passed): https always; http only when an entry with
+// an http address names the same host (both compared in lower case); any other scheme, a url
+// that does not parse, or one with an empty host never.
+bool linkSchemeAllowed(const QString& url, const QStringList& entries);
 
 struct AppLinkHooks {
   std::function<bool(const QString&)> isOwnPanelHost;

@@ -98,6 +98,12 @@ bool RootView::start(BootSequenceParts parts) {
   return true;
 }
 
+void RootView::showApplicationView(QObject* router, QObject* viewModel) {
+  if (!root_) return;
+  root_->setProperty("router", QVariant::fromValue(router));
+  root_->setProperty("appViewModel", QVariant::fromValue(viewModel));
+}
+
 QQuickWindow* RootView::window() const { return qobject_cast<QQuickWindow*>(root_.get()); }
 
 RootView* rootView() { return viewSlot().get(); }

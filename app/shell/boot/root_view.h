@@ -47,6 +47,10 @@ class RootView {
   // not be loaded (the errors are in loadErrors()).
   bool start(BootSequenceParts parts);
 
+  // Hands RootApp the application view's router and model (AppRouter, AppViewModel); the view
+  // shows once the boot is ready. Both must outlive the root view's window.
+  void showApplicationView(QObject* router, QObject* viewModel);
+
   state::Container& container() { return *container_; }
   RootAppState& state() { return *state_; }
   QQuickWindow* window() const;

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Window
 
 // The root view: the boot splash while the boot sequence runs, then the application view.
-// Until the screens exist the application view is a placeholder of its own.
 Window {
     id: root
 
@@ -12,13 +11,17 @@ Window {
     required property var gradientColors
     required property color foregroundColor
     required property bool showGlow
+    // The application view's router (AppRouter) and model (AppViewModel); set once the
+    // application state has made them.
+    property QtObject router: null
+    property QtObject appViewModel: null
 
     width: 900
     height: 680
     minimumWidth: 380
     minimumHeight: 400
     visible: true
-    title: "Tolvi"
+    title: root.appViewModel ? root.appViewModel.title : "Tolvi"
     color: "#0B1120"
 
     component GlowCircle: Canvas {
@@ -105,17 +108,34 @@ Window {
         }
     }
 
+    // The application view once the boot is done and the router exists; rebuilt from scratch
+    // when its key (brightness and brand colour) changes.
     Rectangle {
         objectName: "applicationView"
         anchors.fill: parent
         visible: root.bootState.ready
-        color: "#F8FAFC"
+        color: root.appViewModel && root.appViewModel.isDark ? "#0F172A" : "#F8FAFC"
 
-        Text {
-            anchors.centerIn: parent
-            text: "Tolvi"
-            color: "#0F172A"
-            font.pixelSize: 20
+        Repeater {
+            model: root.bootState.ready && root.router && root.appViewModel
+                   ? [root.appViewModel.viewKey] : []
+            // Loaded with its router and model as initial properties, so that no binding of
+            // the view ever sees them unset.
+            delegate: Loader {
+                width: root.width
+                height: root.height
+                Component.onCompleted: setSource("AppView.qml", {
+                    router: root.router,
+                    viewModel: root.appViewModel
+                })
+            }
         }
+    }
+
+    // The top layer: toasts, dialogs and the busy indicator go here.
+    Item {
+        id: overlaySlot
+        objectName: "overlaySlot"
+        anchors.fill: parent
     }
 }

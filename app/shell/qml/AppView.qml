@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The application view: the shell's five branches kept alive side by side (only the current
+// one shown, each with its own navigator), and the full pages ("/mine/invite", "/subscription",
+// "/login") on the root navigator above them. The router decides; the stacks follow it. Every
+// routed screen sits in its frame slot (the window chrome's layers) and is rebuilt when the
+// language changes.
+Item {
+    id: view
+    objectName: "appView"
+
+    // AppRouter: branchIndex, branchNames, pages, location.
+    required property QtObject router
+    // AppViewModel: isDark, localeText, placeholderLine.
+    required property QtObject viewModel
+
+    readonly property color pageColour: viewModel.isDark ? "#0F172A" : "#F8FAFC"
+    readonly property color inkColour: viewModel.isDark ? "#E2E8F0" : "#0F172A"
+    readonly property color mutedColour: viewModel.isDark ? "#94A3B8" : "#64748B"
+
+    // A screen that is not built yet: its route name and one short line.
+    component PlaceholderPage: Rectangle {
+        id: placeholder
+        property string routeName
+        objectName: "placeholder_" + routeName
+        color: view.pageColour
+
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 32, 360)
+            spacing: 8
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: placeholder.routeName
+                color: view.inkColour
+                font.pixelSize: 22
+                font.bold: true
+                elide: Text.ElideRight
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: view.viewModel.placeholderLine
+                color: view.mutedColour
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    // One routed screen: the frame slot around the screen, keyed by the language.
+    component RoutedScreen: Item {
+        id: routed
+        property string routeName
+        objectName: "frameSlot"
+
+        Repeater {
+            model: [view.viewModel.localeText]
+            delegate: PlaceholderPage {
+                width: routed.width
+                height: routed.height
+                routeName: routed.routeName
+            }
+        }
+    }
+
+    StackLayout {
+        id: branches
+        objectName: "branches"
+        anchors.fill: parent
+        // Covered by a full page: kept alive, not drawn.
+        visible: pages.depth === 0
+        currentIndex: view.router.branchIndex
+
+        Repeater {
+            model: view.router.branchNames
+            delegate: StackView {
+                required property string modelData
+                objectName: "branch_" + modelData
+                initialItem: RoutedScreen {
+                    routeName: modelData
+                }
+            }
+        }
+    }
+
+    StackView {
+        id: pages
+        objectName: "pages"
+        anchors.fill: parent
+        visible: depth > 0
+
+        Component {
+            id: pageComponent
+            RoutedScreen {}
+        }
+
+        // Brings the stack in line with the router's pages: the common bottom stays, the rest
+        // is replaced.
+        function sync() {
+            const want = view.router.pages;
+            let keep = 0;
+            while (keep < depth && keep < want.length && get(keep).routeName === want[keep])
+                ++keep;
+            if (depth > keep) {
+                if (keep === 0)
+                    clear(StackView.Immediate);
+                else
+                    pop(get(keep - 1), StackView.Immediate);
+            }
+            for (let i = keep; i < want.length; ++i)
+                push(pageComponent, { routeName: want[i] }, StackView.Immediate);
+        }
+
+        Component.onCompleted: sync()
+
+        Connections {
+            target: view.router
+            function onChanged() {
+                pages.sync();
+            }
+        }
+    }
+}

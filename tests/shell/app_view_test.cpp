@@ -1,0 +1,481 @@
+// The application view: its look and language decisions, the logger in step with the
+// settings, the router refreshed on sign-in changes, the QML stacks following the router, and
+// the root view switching from the splash to the application after a real start-up.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "core/controller_client.h"
+#include "core/core_streams.h"
+#include "foundation/logger.h"
+#include "net/download_backoff.h"
+#include "panel/account_holders.h"
+#include "panel/build_constants.h"
+#include "panel/single_instance_lock.h"
+#include "panel_api/account/account_notifier.h"
+#include "panel_api/account/account_store.h"
+#include "platform/credential_store.h"
+#include "settings_actions/settings_holders.h"
+#include "shell/app/application_state.h"
+#include "shell/boot/root_view.h"
+#include "shell/boot/startup.h"
+#include "shell/router/app_router.h"
+#include "shell/view/app_view.h"
+#include "startup_fixture.h"
+#include "state/app_holders.h"
+#include "state/global_app_state.h"
+#include "support/await.h"
+#include "support/fake_window_manager.h"
+#include "support/free_port.h"
+#include "support/qml_load.h"
+#include "testbed/panel/panel_server.h"
+#include "testbed/storage/storage_server.h"
+#include "ui_kit/theme/skin.h"
+
+namespace vusk::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Collects every QML warning while it lives (later ones too, not only those of the load).
+class QmlWarnings {
+ public:
+  explicit QmlWarnings(QQmlEngine& engine) {
+    engine.setOutputWarningsToStandardError(false);
+    conn_ = QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) {
+      for (const auto& e : w) seen << e.toString();
+    });
+  }
+  ~QmlWarnings() { QObject::disconnect(conn_); }
+  QStringList seen;
+
+ private:
+  QMetaObject::Connection conn_;
+};
+
+// The items of that name in the visual tree below `root` (delegates have no QObject parent).
+void collectItems(QQuickItem* item, const QString& name, QList<QQuickItem*>& out) {
+  if (!item) return;
+  if (item->objectName() == name) out << item;
+  for (QQuickItem* c : item->childItems()) collectItems(c, name, out);
+}
+
+QQuickItem* rootItem(QObject* root) {
+  if (auto* window = qobject_cast<QQuickWindow*>(root)) return window->contentItem();
+  return qobject_cast<QQuickItem*>(root);
+}
+
+QList<QQuickItem*> itemsNamed(QObject* root, const QString& name) {
+  QList<QQuickItem*> out;
+  collectItems(rootItem(root), name, out);
+  return out;
+}
+
+// The placeholder of the route that is on screen (itself and every ancestor visible).
+QQuickItem* shownPlaceholder(QObject* root, const QString& route) {
+  for (QQuickItem* item : itemsNamed(root, QStringLiteral("placeholder_") + route)) {
+    bool shown = true;
+    for (QQuickItem* p = item; p; p = p->parentItem())
+      if (!p->isVisible() || p->opacity() == 0) shown = false;
+    if (shown) return item;
+  }
+  return nullptr;
+}
+
+// Every warning that names a QML file while it lives (the root view's engine reports there).
+class QmlMessages {
+ public:
+  QmlMessages() {
+    sink() = &seen;
+    previous_ = qInstallMessageHandler(&QmlMessages::collect);
+  }
+  ~QmlMessages() {
+    qInstallMessageHandler(previous_);
+    sink() = nullptr;
+  }
+  QStringList seen;
+
+ private:
+  static QStringList*& sink() {
+    static QStringList* s = nullptr;
+    return s;
+  }
+  static void collect(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type != QtDebugMsg && type != QtInfoMsg && msg.contains(QLatin1String(".qml")) && sink())
+      sink()->append(msg);
+  }
+  QtMessageHandler previous_ = nullptr;
+};
+
+void settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// ---- decisions ----
+
+TEST(AppViewDecisions, KeyModeSnackBarAndLocale) {
+  EXPECT_EQ(appViewKey(true, std::nullopt), QStringLiteral("brightness-true-brand-null"));
+  EXPECT_EQ(appViewKey(false, 0xFF2563EB), QStringLiteral("brightness-false-brand-4280640491"));
+  EXPECT_EQ(toolkitThemeMode(ThemeMode::light, true), ThemeMode::dark);
+  EXPECT_EQ(toolkitThemeMode(ThemeMode::system, false), ThemeMode::system);
+  EXPECT_EQ(snackBarWidth(600), 360);
+  EXPECT_EQ(snackBarWidth(599), std::nullopt);
+
+  struct Case {
+    std::optional<QString> setting;
+    QString want;
+  };
+  const Case cases[] = {
+      {std::nullopt, "zh_CN"},
+      {QStringLiteral(""), "zh_CN"},
+      {QStringLiteral("a_b_c_d"), "zh_CN"},  // does not parse
+      {QStringLiteral("xx"), "zh_CN"},       // no such catalogue
+      {QStringLiteral("en"), "en"},
+      {QStringLiteral("en_US"), "en"},
+      {QStringLiteral("ja-JP"), "ja"},
+      {QStringLiteral("ru"), "ru"},
+      {QStringLiteral("zh"), "zh_CN"},
+      {QStringLiteral("zh_CN"), "zh_CN"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(appViewLocale(c.setting).textForm(), c.want)
+        << c.setting.value_or("<none>").toStdString();
+  EXPECT_EQ(supportedAppLocales(), (QStringList{"en", "ja", "ru", "zh_CN"}));
+}
+
+// ---- the model over the app-wide state ----
+
+struct CountingStream : CoreLogStreamLevel {
+  std::vector<LogLevel> switched;
+  void switchCoreLogStreamLevel(LogLevel level) override { switched.push_back(level); }
+};
+
+class AppViewModelTest : public vusk::test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    container.overrideValue(panel_api::hasStoredTokenHolder, true);
+    container.overrideValue(
+        panel_api::storageProvider,
+        std::shared_ptr<panel_api::AccountStorage>(std::make_shared<panel_api::SharedPrefsStorage>(
+            SharedPreferences::load(tempPath("prefs.json")))));
+    container.overrideValue(board::profileImportProvider, board::ProfileImportHandle{});
+    router = makeAppRouter(signIn, QStringLiteral("/"));
+  }
+  void TearDown() override {
+    ui::setBuildTimeSkinId(ui::kBuildTimeSkinId);
+    setProcessLogger(std::make_unique<ConsoleLogger>(LogLevel::info));
+  }
+  state::Container container;
+  AccountSignInState signIn{container};
+  std::unique_ptr<AppRouter> router;
+  CountingStream stream;
+};
+
+TEST_F(AppViewModelTest, DarkByModePlatformAndSkinAndANewKeyForABrandColour) {
+  ui::setBuildTimeSkinId("classic");
+  AppViewModel model(container, *router, &stream);
+  EXPECT_FALSE(model.isDark());
+  container.holder(holders::themeSettingProvider).set(ThemeProps{.themeMode = ThemeMode::system});
+  container.holder(holders::appBrightnessProvider).set(Brightness::dark);
+  EXPECT_TRUE(model.isDark()) << "system mode on a dark platform";
+  EXPECT_TRUE(ui::isDarkActive());
+  container.holder(holders::appBrightnessProvider).set(Brightness::light);
+  EXPECT_FALSE(model.isDark());
+
+  ui::setBuildTimeSkinId("shield");
+  container.holder(holders::themeSettingProvider).set(ThemeProps{.themeMode = ThemeMode::light});
+  EXPECT_TRUE(model.isDark()) << "light mode under a dark skin";
+  EXPECT_EQ(model.toolkitMode(), ThemeMode::dark);
+
+  const QString key = model.viewKey();
+  container.holder(holders::brandColorHolder).set(std::int64_t{0xFF112233});
+  EXPECT_NE(model.viewKey(), key);
+  EXPECT_TRUE(model.viewKey().endsWith(QString::number(0xFF112233)));
+
+  container.holder(holders::viewSizeProvider).set(ViewSize{600, 500});
+  EXPECT_EQ(model.snackBarWidthValue(), 360);
+  container.holder(holders::viewSizeProvider).set(ViewSize{599, 500});
+  EXPECT_EQ(model.snackBarWidthValue(), 0);
+}
+
+TEST_F(AppViewModelTest, SignOutRefreshesTheRouterOnceAndAChangeKeepingTheTokenDoesNot) {
+  AppViewModel model(container, *router, &stream);
+  auto notifier = container.read(panel_api::accountProvider).notifier;
+  ASSERT_TRUE(notifier);
+  EXPECT_EQ(router->location(), QStringLiteral("/"));
+  notifier->publish({.isLoading = true});
+  EXPECT_EQ(router->refreshCount(), 0) << "the token stayed";
+  notifier->replaceState(panel_api::AccountState{});  // signed out
+  EXPECT_EQ(router->refreshCount(), 1);
+  EXPECT_EQ(router->location(), QStringLiteral("/login"));
+  notifier->publish({.isLoading = false});
+  EXPECT_EQ(router->refreshCount(), 1);
+  model.onAccountStateChanged(std::nullopt, false);
+  EXPECT_EQ(router->refreshCount(), 2) << "no previous state";
+}
+
+TEST_F(AppViewModelTest, LocaleRebuildsAndTheLoggerFollowsTheSettings) {
+  AppViewModel model(container, *router, &stream);
+  EXPECT_EQ(model.localeText(), QStringLiteral("zh_CN"));
+  AppSettingProps settings = container.read(holders::appSettingProvider);
+  settings.locale = "ru";
+  container.holder(holders::appSettingProvider).set(settings);
+  EXPECT_EQ(model.localeText(), QStringLiteral("ru"));
+  settings.locale = "not_a_locale_tag";
+  container.holder(holders::appSettingProvider).set(settings);
+  EXPECT_EQ(model.localeText(), QStringLiteral("zh_CN"));
+
+  installAppLogger(LogLevel::info, false);
+  AppLogger* logger = installedAppLogger();
+  settings.logCapture = true;
+  container.holder(holders::appSettingProvider).set(settings);
+  EXPECT_EQ(installedAppLogger(), logger) << "only the capture flag changes";
+  EXPECT_TRUE(logger->logCapture());
+
+  ClashConfig clash = container.read(holders::patchClashConfigProvider);
+  clash.logLevel = LogLevel::debug;
+  container.holder(holders::patchClashConfigProvider).set(clash);
+  EXPECT_EQ(logger->console().minimumLevel(), LogLevel::debug);
+  ASSERT_EQ(stream.switched.size(), 1u);
+  EXPECT_EQ(stream.switched[0], LogLevel::debug);
+}
+
+TEST(CoreLogStreamSwitch, AnOpenStreamReopensAtTheNewLevelOnly) {
+  VirtualClock clock;
+  ControllerClientOptions o;
+  o.port = vusk::test::freePort();
+  ControllerClient client(systemClock(), o);
+  CoreStreamHooks h;
+  h.client = [&]() -> ControllerClient* { return &client; };
+  CoreStreams streams(clock, h);
+  CoreStreamsLogLevel level(streams);
+  level.switchCoreLogStreamLevel(LogLevel::debug);
+  EXPECT_FALSE(streams.logStream()) << "without an open stream nothing happens";
+  streams.restartStreams();
+  ASSERT_TRUE(streams.logStream());
+  const ControllerStream* first = streams.logStream();
+  level.switchCoreLogStreamLevel(LogLevel::warning);
+  EXPECT_EQ(streams.logStream(), first) << "still info";
+  level.switchCoreLogStreamLevel(LogLevel::debug);
+  ASSERT_TRUE(streams.logStream());
+  EXPECT_EQ(streams.logStream()->path(), QStringLiteral("/logs?level=debug"));
+  level.switchCoreLogStreamLevel(LogLevel::silent);
+  EXPECT_EQ(streams.logStream()->path(), QStringLiteral("/logs?level=info"));
+  streams.cancelAll();
+}
+
+// ---- the QML view over the router ----
+
+TEST_F(AppViewModelTest, AppViewFollowsTheRouterAndRebuildsScreensOnALanguageChange) {
+  AppViewModel model(container, *router, &stream);
+  QQmlEngine engine;
+  QmlWarnings warnings(engine);
+  auto r = vusk::test::loadQml(engine, QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/AppView.qml")),
+                               {{"router", QVariant::fromValue<QObject*>(router.get())},
+                                {"viewModel", QVariant::fromValue<QObject*>(&model)},
+                                {"width", 900},
+                                {"height", 680}});
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  QObject* view = r.object.get();
+  EXPECT_EQ(itemsNamed(view, QStringLiteral("frameSlot")).size(), 5)
+      << "one frame slot per branch screen";
+  ASSERT_TRUE(shownPlaceholder(view, "home"));
+
+  router->go(QStringLiteral("/plans"));
+  settle();
+  EXPECT_FALSE(shownPlaceholder(view, "home"));
+  EXPECT_TRUE(shownPlaceholder(view, "plans"));
+  router->go(QStringLiteral("/mine"));
+  router->push(QStringLiteral("/subscription"));
+  router->push(QStringLiteral("/mine/invite"));
+  settle();
+  EXPECT_TRUE(shownPlaceholder(view, "invite"));
+  EXPECT_EQ(view->findChild<QObject*>("pages")->property("depth").toInt(), 2);
+  router->pop();
+  settle();
+  EXPECT_TRUE(shownPlaceholder(view, "subscription"));
+  router->go(QStringLiteral("/logs"));
+  settle();
+  EXPECT_EQ(view->findChild<QObject*>("pages")->property("depth").toInt(), 0);
+  EXPECT_TRUE(shownPlaceholder(view, "logs"));
+
+  // The language keys every screen: a change makes new ones; the layout does not.
+  QQuickItem* before = shownPlaceholder(view, "logs");
+  container.holder(holders::viewSizeProvider).set(ViewSize{400, 820});
+  container.holder(holders::themeSettingProvider).set(ThemeProps{.primaryColor = 0xFF112233});
+  settle();
+  EXPECT_EQ(shownPlaceholder(view, "logs"), before);
+  AppSettingProps settings = container.read(holders::appSettingProvider);
+  settings.locale = "en";
+  container.holder(holders::appSettingProvider).set(settings);
+  settle();
+  QQuickItem* after = shownPlaceholder(view, "logs");
+  ASSERT_TRUE(after);
+  EXPECT_NE(before, after);
+  EXPECT_TRUE(warnings.seen.isEmpty()) << warnings.seen.join('\n').toStdString();
+}
+
+// ---- the root view after a real start-up ----
+
+class RootAppViewTest : public vusk::shell::test::StartupFixture {
+ protected:
+  void SetUp() override {
+    StartupFixture::SetUp();
+    global = GlobalAppState{};
+    lockPath = tempPath("support") / "Vusk.lock";
+    demo.email = "demo@vusk.test";
+    demo.password = "vusk-demo-pass";
+    panel.addUser(demo);
+    panelHttp = panel.addHttp("a", "127.0.0.1");
+    storageHttp = storage.addHttp();
+    storage.putPlain("/vusk/config.json",
+                     testbed::StorageServer::remoteConfig("xboard", {panelHttp.baseUrl()}));
+    board::BuildSettings build = board::BuildSettings::compiledDefaults();
+    build.ossUrls = {
+        QString::fromStdString(storageHttp.baseUrl() + "/vusk/config.json"), {}, {}, {}};
+    board::setBuildSettingsForTest(build);
+    screens.displays = {vusk::test::screenDisplay({0, 0}, {1366, 768}, QRectF(0, 0, 1366, 728))};
+  }
+  void TearDown() override {
+    // The window goes before the objects it shows.
+    setRootView(nullptr);
+    viewModel.reset();
+    routerHost.reset();
+    if (qml) {
+      EXPECT_TRUE(qml->seen.isEmpty()) << qml->seen.join(u'\n').toStdString();
+    }
+    qml.reset();
+    board::setBuildSettingsForTest(board::BuildSettings::compiledDefaults());
+    StartupFixture::TearDown();
+  }
+
+  StartupParts parts() {
+    StartupParts p;
+    p.clock = &clock;
+    p.credentials = &credentials;
+    p.supportDir = tempPath("support");
+    p.executablePath = QStringLiteral("/opt/tolvi/TolviClient");
+    p.startCrashReporting = []() -> QCoro::Task<void> { co_return; };
+    p.backoff = &backoff;
+    p.preferencesLoader = [](fs::path file) -> QCoro::Task<std::shared_ptr<SharedPreferences>> {
+      co_return SharedPreferences::instanceFor(file);
+    };
+    p.secureRead = [this](QString key) -> QCoro::Task<std::optional<QString>> {
+      const auto value = credentials.read(key.toStdString());
+      co_return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
+    };
+    p.boot.global = &global;
+    p.boot.acquireLock = [this] { return board::acquireSingleInstanceLock(lockPath); };
+    p.boot.exitProcess = [](int) {};
+    p.boot.osBuildNumber = [] { return 19045; };
+    p.boot.window.windows = &windows;
+    p.boot.window.screens = &screens;
+    p.boot.window.registerScheme = [](const QString&) {};
+    p.boot.installHttpOverride = [] {};
+    return p;
+  }
+
+  // Runs the start-up to the application view, as the application state then makes its router
+  // at the platform's default route.
+  RootView* startToApplicationView() {
+    qml = std::make_unique<QmlMessages>();
+    vusk::test::awaitTask(runMain({}, parts()), clock, 30s, 10ms);
+    RootView* view = rootView();
+    if (!view) return nullptr;
+    for (int i = 0; i < 200 && !*view->bootDone(); ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      clock.advance(10ms);
+    }
+    view->container().overrideValue(board::profileImportProvider, board::ProfileImportHandle{});
+    signIn = std::make_unique<AccountSignInState>(view->container());
+    routerHost = std::make_unique<AppRouterHost>(*signIn);
+    AppRouter& router = routerHost->create(initialLocation(QStringLiteral("/")));
+    viewModel = std::make_unique<AppViewModel>(view->container(), router);
+    view->showApplicationView(&router, viewModel.get());
+    settle();
+    return view;
+  }
+
+  // At both window sizes the route's page fills the window and its texts lie inside it; with
+  // VUSK_VIEW_SHOTS set to a folder the pictures are written there.
+  void checkBothSizes(RootView& view, const QString& route) {
+    const QString dir = qEnvironmentVariable("VUSK_VIEW_SHOTS");
+    QQuickWindow* window = view.window();
+    for (const QSize size : {QSize(900, 680), QSize(400, 820)}) {
+      window->resize(size);
+      settle();
+      QQuickItem* page = shownPlaceholder(view.root(), route);
+      ASSERT_TRUE(page) << route.toStdString();
+      const QRectF whole(QPointF(0, 0), QSizeF(size));
+      EXPECT_EQ(page->mapRectToScene(QRectF(0, 0, page->width(), page->height())), whole);
+      QList<QQuickItem*> texts;
+      collectItems(page, QString(), texts);
+      for (QQuickItem* t : texts) {
+        if (!t->inherits("QQuickText")) continue;
+        EXPECT_TRUE(whole.contains(t->mapRectToScene(QRectF(0, 0, t->width(), t->height()))));
+        EXPECT_FALSE(t->property("truncated").toBool())
+            << t->property("text").toString().toStdString();
+      }
+      const QImage picture = window->grabWindow();
+      EXPECT_EQ(picture.size(), size);
+      if (!dir.isEmpty())
+        picture.save(QDir(dir).filePath(
+            QStringLiteral("%1-%2x%3.png").arg(route).arg(size.width()).arg(size.height())));
+    }
+  }
+
+  testbed::PanelServer panel;
+  testbed::UserSeed demo;
+  testbed::StorageServer storage{"vusk-testbed-shared-key"};
+  testbed::ListenerInfo panelHttp, storageHttp;
+  GlobalAppState global;
+  platform::MemoryCredentialStore credentials;
+  DownloadBackoff backoff{clock};
+  vusk::test::FakeWindowManager windows;
+  vusk::test::FakeScreenRetriever screens;
+  fs::path lockPath;
+  std::unique_ptr<AccountSignInState> signIn;
+  std::unique_ptr<AppRouterHost> routerHost;
+  std::unique_ptr<AppViewModel> viewModel;
+  std::unique_ptr<QmlMessages> qml;
+};
+
+TEST_F(RootAppViewTest, WithoutATokenTheSignInPageShows) {
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(view->state().ready());
+  EXPECT_FALSE(view->root()->findChild<QObject*>("bootSplash")->property("visible").toBool());
+  EXPECT_TRUE(shownPlaceholder(view->root(), "login"));
+  EXPECT_FALSE(shownPlaceholder(view->root(), "home"));
+  EXPECT_TRUE(view->root()->findChild<QObject*>("overlaySlot"));
+  checkBothSizes(*view, QStringLiteral("login"));
+}
+
+TEST_F(RootAppViewTest, WithTheDemoAccountsStoredTokenTheHomeBranchShows) {
+  credentials.write("xboard_token", panel.issueAuth(demo.email));
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
+  EXPECT_FALSE(shownPlaceholder(view->root(), "login"));
+  EXPECT_EQ(routerHost->router()->location(), QStringLiteral("/"));
+  // A new brand colour rebuilds the whole application view.
+  const QList<QQuickItem*> before = itemsNamed(view->root(), QStringLiteral("appView"));
+  ASSERT_EQ(before.size(), 1);
+  view->container().holder(holders::brandColorHolder).set(std::int64_t{0xFF7C5CFF});
+  settle();
+  const QList<QQuickItem*> after = itemsNamed(view->root(), QStringLiteral("appView"));
+  ASSERT_EQ(after.size(), 1);
+  EXPECT_NE(after.front(), before.front());
+  EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
+  checkBothSizes(*view, QStringLiteral("home"));
+}
+
+}  // namespace
+}  // namespace vusk::shell
