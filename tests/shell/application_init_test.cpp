@@ -16,6 +16,7 @@
 #include "shell/app/application_state.h"
 #include "shell/app/geo_install.h"
 #include "shell/app/post_frame_start.h"
+#include "shell/router/app_router.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
 #include "subscription/logged_out_bootstrap.h"
@@ -88,13 +89,21 @@ class CountingSteps : public StartSteps {
   int trayUpdates = 0;
 };
 
+class SignedOut : public SignInState {
+ public:
+  bool signedIn() const override { return false; }
+};
+
 class RecordingRouters : public AppRouterFactory {
  public:
-  std::unique_ptr<AppRouter> create(const QString& initialLocation) override {
+  AppRouter& create(const QString& initialLocation) override {
     locations << initialLocation;
-    return std::make_unique<AppRouter>();
+    routers.push_back(makeAppRouter(signIn, initialLocation));
+    return *routers.back();
   }
   QStringList locations;
+  SignedOut signIn;
+  std::vector<std::unique_ptr<AppRouter>> routers;
 };
 
 class HeldFrames : public PostFrameScheduler {

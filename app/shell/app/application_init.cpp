@@ -46,7 +46,7 @@ ApplicationInitResult applicationInitState(ApplicationInitParts parts) {
   result.controller = parts.attachAppController();
   parts.application.listenRemoteConfigChanges(parts.boardConfig);
   board::installClockSkewHooks(board::ClockSkewHooks{&parts.clock, {}});
-  result.router = parts.routers.create(initialLocation(parts.defaultRoute));
+  result.router = &parts.routers.create(initialLocation(parts.defaultRoute));
   routerCreated() = true;
   if (parts.initialization != nullptr)
     startDetached(warmUpInitialization(*parts.initialization));

@@ -26,17 +26,15 @@ namespace vusk::shell {
 class ApplicationState;
 class PostFrameStart;
 
-// The application's router (the routes, the sign-in redirect with its limit of 5, the root
-// navigator), created by the router module.
-class AppRouter {
- public:
-  virtual ~AppRouter() = default;
-};
+class AppRouter;
+
+// Makes the application's router (the routes, the sign-in redirect with its limit of 5) and
+// keeps it for the application's life.
 class AppRouterFactory {
  public:
   virtual ~AppRouterFactory() = default;
   // The router opened at `initialLocation`.
-  virtual std::unique_ptr<AppRouter> create(const QString& initialLocation) = 0;
+  virtual AppRouter& create(const QString& initialLocation) = 0;
 };
 
 // Runs a callable once after the next frame has been drawn.
@@ -77,7 +75,7 @@ struct ApplicationInitParts {
 // What the set-up leaves for the rest of the view's life.
 struct ApplicationInitResult {
   std::shared_ptr<AppController> controller;
-  std::unique_ptr<AppRouter> router;
+  AppRouter* router = nullptr;
   // The log-capture setting as it was at set-up (the post-frame start reads it).
   bool logCapture = false;
 };

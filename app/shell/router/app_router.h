@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "shell/app/application_init.h"
 #include "shell/router/app_routes.h"
 
 namespace vusk::state {
@@ -114,11 +115,11 @@ std::unique_ptr<AppRouter> makeAppRouter(const SignInState& signIn, const QStrin
                                          QObject* parent = nullptr);
 
 // The one router of the application, made when the application state is set up.
-class AppRouterHost {
+class AppRouterHost final : public AppRouterFactory {
  public:
   explicit AppRouterHost(const SignInState& signIn) : signIn_(signIn) {}
   // Makes the router at `initialLocation` (a second call replaces nothing and gives the first).
-  AppRouter& create(const QString& initialLocation);
+  AppRouter& create(const QString& initialLocation) override;
   AppRouter* router() const { return router_.get(); }
 
  private:
