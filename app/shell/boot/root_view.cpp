@@ -104,6 +104,14 @@ void RootView::showApplicationView(QObject* router, QObject* viewModel) {
   root_->setProperty("appViewModel", QVariant::fromValue(viewModel));
 }
 
+void RootView::setWindowChrome(QObject* frameModel, QObject* textModel) {
+  if (!root_) return;
+  root_->setProperty("frameModel", QVariant::fromValue(frameModel));
+  root_->setProperty("textModel", QVariant::fromValue(textModel));
+  if (QQuickWindow* w = window(); w && frameModel && textModel)
+    w->setFlags(w->flags() | Qt::FramelessWindowHint);
+}
+
 QQuickWindow* RootView::window() const { return qobject_cast<QQuickWindow*>(root_.get()); }
 
 RootView* rootView() { return viewSlot().get(); }

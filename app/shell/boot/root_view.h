@@ -50,6 +50,9 @@ class RootView {
   // Hands RootApp the application view's router and model (AppRouter, AppViewModel); the view
   // shows once the boot is ready. Both must outlive the root view's window.
   void showApplicationView(QObject* router, QObject* viewModel);
+  // The window chrome's models (FrameLayerModel, TextLayer), set before the application view
+  // shows; the window then has no system frame. Both must outlive the root view's window.
+  void setWindowChrome(QObject* frameModel, QObject* textModel);
 
   state::Container& container() { return *container_; }
   RootAppState& state() { return *state_; }

@@ -15,6 +15,14 @@ Item {
     required property QtObject router
     // AppViewModel: isDark, localeText, placeholderLine.
     required property QtObject viewModel
+    // The window chrome around each screen: the frame layer's model (FrameLayerModel) and the
+    // text layer's (TextLayer). Without a frame model the window has the system's frame and
+    // the screens fill it.
+    property QtObject frameModel: null
+    property QtObject textModel: null
+    property real systemTextScale: 1.0
+    // The pre-release ribbon (never set in this build).
+    property bool preRelease: false
 
     readonly property color pageColour: viewModel.isDark ? "#0F172A" : "#F8FAFC"
     readonly property color inkColour: viewModel.isDark ? "#E2E8F0" : "#0F172A"
@@ -51,18 +59,60 @@ Item {
         }
     }
 
-    // One routed screen: the frame slot around the screen, keyed by the language.
+    // One routed screen in the app-wide layers, from the outside in: the badge, the window
+    // frame and the text layer; the screen is keyed by the language.
     component RoutedScreen: Item {
         id: routed
         property string routeName
         objectName: "frameSlot"
 
-        Repeater {
-            model: [view.viewModel.localeText]
-            delegate: PlaceholderPage {
-                width: routed.width
-                height: routed.height
-                routeName: routed.routeName
+        Component {
+            id: screen
+            Item {
+                id: screenRoot
+                Repeater {
+                    model: [view.viewModel.localeText]
+                    delegate: PlaceholderPage {
+                        width: screenRoot.width
+                        height: screenRoot.height
+                        routeName: routed.routeName
+                    }
+                }
+            }
+        }
+
+        BadgeLayer {
+            anchors.fill: parent
+            preRelease: view.preRelease
+
+            Loader {
+                anchors.fill: parent
+                sourceComponent: view.frameModel && view.textModel ? framed : plain
+            }
+        }
+
+        Component {
+            id: plain
+            Loader {
+                sourceComponent: screen
+            }
+        }
+
+        Component {
+            id: framed
+            FrameLayer {
+                model: view.frameModel
+
+                TextLayer {
+                    anchors.fill: parent
+                    model: view.textModel
+                    systemTextScale: view.systemTextScale
+
+                    Loader {
+                        anchors.fill: parent
+                        sourceComponent: screen
+                    }
+                }
             }
         }
     }

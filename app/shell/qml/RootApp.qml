@@ -15,6 +15,9 @@ Window {
     // application state has made them.
     property QtObject router: null
     property QtObject appViewModel: null
+    // The window chrome's models (FrameLayerModel, TextLayer); none: the system's frame.
+    property QtObject frameModel: null
+    property QtObject textModel: null
 
     width: 900
     height: 680
@@ -126,7 +129,9 @@ Window {
                 height: root.height
                 Component.onCompleted: setSource("AppView.qml", {
                     router: root.router,
-                    viewModel: root.appViewModel
+                    viewModel: root.appViewModel,
+                    frameModel: root.frameModel,
+                    textModel: root.textModel
                 })
             }
         }
