@@ -2,6 +2,8 @@
 
 #include <QQuickWindow>
 
+#include "foundation/task_registry.h"
+
 namespace vusk::shell {
 
 QuickWindowFrameScheduler::QuickWindowFrameScheduler(QQuickWindow& window) : window_(&window) {
@@ -34,7 +36,9 @@ MainWindowBinding::MainWindowBinding(QQuickWindow& window, WindowManager& manage
 MainWindowBinding::~MainWindowBinding() {
   if (windowController() == controller_.get()) setWindowController(nullptr);
   controller_.reset();
-  // The pauser lives in the process-wide slot over this scheduler: it goes first.
+  // The pauser lives in the process-wide slot over this scheduler: it goes first, and a pause
+  // still waiting would reach it.
+  throttler().cancelTask(FunctionTag::renderPause);
   bindRenderPauser(nullptr);
 }
 
