@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <filesystem>
 
@@ -22,6 +25,7 @@
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
+#include "shell/composition/shell_wiring.h"
 #include "shell/composition/window_binding.h"
 #include "state/app_holders.h"
 #include "support/await.h"
@@ -281,6 +285,66 @@ TEST(MainWindowBindingTest, BindsTheControllerAndPauserToTheWindowAndGivesThemBa
     EXPECT_TRUE(frames.producing());
     EXPECT_EQ(frames.framesRequested(), requested + 1);
   }
+  EXPECT_EQ(windowController(), nullptr);
+  EXPECT_EQ(renderPauser(), nullptr);
+}
+
+}  // namespace
+}  // namespace vusk::shell
+
+// ---- all of it together ----
+
+namespace vusk::shell {
+namespace {
+
+// A root window standing for RootApp: its content and, on top, the overlay slot.
+constexpr const char* kRootWindowQml = R"(
+import QtQuick
+import QtQuick.Window
+Window {
+    width: 480; height: 400
+    Rectangle { anchors.fill: parent; color: "#F8FAFC" }
+    Item { objectName: "overlaySlot"; anchors.fill: parent }
+}
+)";
+
+TEST_F(CompositionBindingsTest, TheShellWiringBindsEverySlotAndGivesThemBackOnDisposal) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  QQmlComponent component(&engine);
+  component.setData(kRootWindowQml, QUrl());
+  std::unique_ptr<QObject> root(component.create());
+  ASSERT_TRUE(root) << component.errorString().toStdString();
+  test::FakeWindowManager manager;
+  CountingExporter exporter;
+  AutoLatencyService latency(systemClock(), lifecycle->coreSource());
+  const std::size_t listenersBefore = coreMessageBus().listenerCount();
+
+  auto wiring = std::make_unique<ShellWiring>(ShellWiringParts{
+      systemClock(), *root, manager, *prefs, container, *controller, *lifecycle, exporter, latency,
+      QString::fromStdString(tempPath("appdata-wired").string())});
+  EXPECT_EQ(toastHost(), &wiring->overlays().toasts());
+  EXPECT_EQ(GlobalNavigator::instance().current(), &wiring->overlays().navigator());
+  EXPECT_EQ(windowController(), &wiring->window().controller());
+  EXPECT_NE(renderPauser(), nullptr);
+  EXPECT_EQ(coreMessageBus().listenerCount(), listenersBefore + 1);
+  ASSERT_TRUE(wiring->overlayItem());
+  EXPECT_EQ(wiring->overlayItem()->parentItem()->objectName(), QStringLiteral("overlaySlot"));
+  const ControllerLifecycle::Hooks& hooks = lifecycle->hooks();
+  EXPECT_TRUE(hooks.askQuitChoice && hooks.savePreferences && hooks.destroyWindow && hooks.toast);
+  SettingsActionHooks settings;
+  wiring->bindSettingsHooks(settings);
+  EXPECT_TRUE(settings.runWithBusyFlag && settings.exportDiagnosticBundle);
+
+  EXPECT_TRUE(showToast(QStringLiteral("Connected")));
+  auto pending = showConfirmDialog(DialogText{QStringLiteral("Sure?")}, QStringLiteral("Tip"));
+
+  wiring->dispose();
+  EXPECT_EQ(test::awaitTask(std::move(pending)), std::nullopt) << "open dialogs answer none";
+  EXPECT_EQ(toastHost(), nullptr);
+  EXPECT_FALSE(showToast(QStringLiteral("Connected")));
+  EXPECT_EQ(coreMessageBus().listenerCount(), listenersBefore);
+  wiring.reset();
   EXPECT_EQ(windowController(), nullptr);
   EXPECT_EQ(renderPauser(), nullptr);
 }
