@@ -8,6 +8,11 @@
 #include <QQuickWindow>
 
 #include "account_session_fixture.h"
+#include "panel/board_config.h"
+#include "panel/board_sdk.h"
+#include "panel/domain_status.h"
+#include "panel/panel_errors.h"
+#include "panel/panel_startup.h"
 #include "shell/composition/account_start.h"
 #include "support/log_capture.h"
 
@@ -76,6 +81,41 @@ TEST(AfterFrameQueueTest, CallbacksRunOnceAfterTheNextDrawnFrameInTheirOrder) {
   const int seen = frames;
   spinUntil([&] { return frames > seen; });
   EXPECT_EQ(ran.size(), 3u);
+}
+
+// The sign-in page's panel start-up: queued for after the frame, its failure stays in its state.
+TEST(AfterFrameQueueTest, ThePanelStartUpBeginsAfterTheFrameAndItsFailureStaysInItsState) {
+  QQuickWindow window;
+  window.resize(200, 200);
+  window.show();
+  AfterFrameQueue queue(window);
+
+  VirtualClock clock;
+  board::BoardConfig config{nullptr, clock, QStringLiteral("xboard"), QStringLiteral("/api/v1")};
+  board::DomainStatusNotifier domains{clock};
+  int refreshes = 0;
+  board::StartupDeps d;
+  d.clock = &clock;
+  d.board = [&config] { return &config; };
+  d.refreshRemoteConfigNow = [&refreshes]() -> QCoro::Task<void> {
+    ++refreshes;
+    throw board::PlainError(QStringLiteral("all sources failed"));
+    co_return;
+  };
+  board::InitializationNotifier notifier(std::move(d), domains);
+
+  scheduleInitializationAfterFrame(queue, notifier);
+  EXPECT_EQ(notifier.state().status, board::InitializationStatus::idle) << "not before a frame";
+  EXPECT_EQ(queue.pending(), 1u);
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        clock.advance(std::chrono::milliseconds(500));
+        return notifier.state().status == board::InitializationStatus::failed;
+      },
+      10000));
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(queue.pending(), 0u);
+  board::boardSdk().releaseBoardSdkResources(false);
 }
 
 }  // namespace
