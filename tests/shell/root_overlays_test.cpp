@@ -13,6 +13,7 @@
 
 #include "foundation/settings_list_items.h"
 #include "foundation/toasts.h"
+#include "panel_api/account/friendly_error.h"
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/root_overlays.h"
 #include "support/await.h"
@@ -132,7 +133,7 @@ TEST_F(RootOverlaysTest, TheBusyIndicatorCoversTheRunAndAFailureEndsInTheFailure
   // Two overlapping runs: the indicator stays until the later one ends.
   auto slow = overlays->runWithBusyFlag(QString(), [&]() -> QCoro::Task<bool> {
     co_await clock.sleep(50ms);
-    co_return true;
+    throw std::runtime_error("gone");
   });
   auto failing =
       overlays->runWithBusyFlag(QStringLiteral("Export logs"), [&]() -> QCoro::Task<bool> {
@@ -146,9 +147,13 @@ TEST_F(RootOverlaysTest, TheBusyIndicatorCoversTheRunAndAFailureEndsInTheFailure
   EXPECT_EQ(overlays->navigator().dialogProperties().value("title").toString(),
             QStringLiteral("Export logs"));
   clock.advance(40ms);
-  EXPECT_EQ(test::awaitTask(std::move(slow)), std::optional<bool>(true));
+  EXPECT_EQ(test::awaitTask(std::move(slow)), std::nullopt);
   EXPECT_FALSE(busy.busy());
-  overlays->navigator().finish(true);
+  // Without a title of its own the second failure dialog has the default one.
+  ASSERT_EQ(overlays->navigator().depth(), 2);
+  EXPECT_EQ(overlays->navigator().dialogProperties().value("title").toString(),
+            panel_api::defaultFailureTitle());
+  overlays->navigator().dismissAll();
 }
 
 // ---- the view ----

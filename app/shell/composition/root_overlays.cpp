@@ -165,8 +165,11 @@ QCoro::Task<std::optional<bool>> RootOverlays::runWithBusyFlag(
   std::function<void(bool)> setBusy = [busy](bool on) {
     if (busy) busy->setBusy(on);
   };
+  // No title of its own: the failure dialog takes the default one.
+  std::optional<QString> dialogTitle;
+  if (!title.isEmpty()) dialogTitle = std::move(title);
   QCoro::Task<std::optional<bool>> running =
-      panel_api::runWithBusyFlag<bool>(std::move(setBusy), std::move(job), std::move(title));
+      panel_api::runWithBusyFlag<bool>(std::move(setBusy), std::move(job), std::move(dialogTitle));
   co_return co_await std::move(running);
 }
 

@@ -157,7 +157,7 @@ class RootOverlays {
   RootBusyState& busy() { return *busy_; }
 
   // The busy-flag runner over the root indicator: the job under the flag, its failure shown in
-  // the failure dialog titled `title`; none after a failure.
+  // the failure dialog titled `title` (empty: the default title); none after a failure.
   QCoro::Task<std::optional<bool>> runWithBusyFlag(QString title,
                                                    std::function<QCoro::Task<bool>()> job);
 
