@@ -16,6 +16,7 @@
 #include "panel_api/account/friendly_error.h"
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/root_overlays.h"
+#include "shell/listeners/token_expired_dialog.h"
 #include "support/await.h"
 #include "support/qml_load.h"
 
@@ -222,6 +223,12 @@ std::unique_ptr<ShownOverlays> showOverlays(RootOverlays& overlays) {
   return shown;
 }
 
+// Real time for the dialog layer's fade in (its items count as visible once it has begun).
+void settleFade() {
+  const qint64 until = QDateTime::currentMSecsSinceEpoch() + 250;
+  while (QDateTime::currentMSecsSinceEpoch() < until) QCoreApplication::processEvents();
+}
+
 // Walks the visual tree (a repeater's rows are items of its parent, not its object children).
 QQuickItem* findItem(QQuickItem* root, const QString& name) {
   if (!root) return nullptr;
@@ -264,7 +271,8 @@ TEST_F(RootOverlaysTest, TheViewLoadsCleanAndFollowsItsModels) {
 
   // The quit dialog: its two actions in order; pressing "Retry" answers retry.
   auto quit = askQuitChoice(GlobalNavigator::instance());
-  QCoreApplication::processEvents();
+  settleFade();
+  EXPECT_TRUE(child(shown->item, "dialogCard")->isVisible());
   auto* title = child<QObject>(shown->item, "dialogTitle");
   ASSERT_TRUE(title);
   EXPECT_EQ(title->property("text").toString(), QStringLiteral("Couldn't disconnect VPN"));
@@ -329,6 +337,51 @@ TEST_F(RootOverlaysTest, RendersAToastOverADialogOffscreen) {
 
   overlays->navigator().finish(QStringLiteral("quitAnyway"));
   EXPECT_EQ(test::awaitTask(std::move(dialog)), QuitChoice::quitAnyway);
+}
+
+}  // namespace
+}  // namespace vusk::shell
+
+namespace vusk::shell {
+namespace {
+
+// The token expiry dialog pushed the way the root listener pushes it: its own view over its
+// model, closed when the model asks.
+TEST_F(RootOverlaysTest, AKindWithItsOwnViewShowsItOverTheModelAndClosesWhenTheModelAsks) {
+  EXPECT_EQ(dialogViewForKind(QStringLiteral("updateProgressDialog")),
+            QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/UpdateProgressDialog.qml")));
+  EXPECT_TRUE(dialogViewForKind(QStringLiteral("confirm")).isEmpty());
+
+  auto shown = showOverlays(*overlays);
+  ASSERT_TRUE(shown->item) << shown->problems.join("\n").toStdString();
+  TokenExpiredDialogModel model(false);
+  model.setOpen(true);
+  auto pushed = overlays->navigator().pushDialog(
+      DialogContent{kTokenExpiredDialogKind,
+                    {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)}}},
+      false);
+  settleFade();
+  auto* relogin = child<QObject>(shown->item, "relogin");
+  ASSERT_TRUE(relogin) << "the dialog's own view is shown";
+  EXPECT_EQ(relogin->property("text").toString(), model.reloginText());
+  EXPECT_FALSE(child(shown->item, "dialogCard")->isVisible());
+
+  // A confirm dialog on top takes the generic card; closing it brings the token view back.
+  auto confirm = showConfirmDialog(DialogText{QStringLiteral("Sure?")}, QStringLiteral("Tip"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(child(shown->item, "dialogCard")->isVisible());
+  EXPECT_FALSE(child(shown->item, "relogin"));
+  overlays->navigator().finish(true);
+  EXPECT_EQ(test::awaitTask(std::move(confirm)), std::optional<bool>(true));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(child(shown->item, "relogin"));
+
+  model.requestClose();
+  EXPECT_EQ(test::awaitTask(std::move(pushed)), std::nullopt);
+  EXPECT_FALSE(overlays->navigator().open());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(child(shown->item, "relogin"));
+  EXPECT_TRUE(shown->allProblems().isEmpty()) << shown->allProblems().join("\n").toStdString();
 }
 
 }  // namespace

@@ -77,6 +77,10 @@ QCoro::Task<std::optional<QVariant>> QmlRootNavigator::pushDialog(DialogContent 
   // The waiter keeps its own references: the navigator may be gone when the gate opens.
   std::shared_ptr<Gate> closed = route.closed;
   std::shared_ptr<std::optional<QVariant>> result = route.result;
+  QObject* model = route.content.properties.value(QStringLiteral("model")).value<QObject*>();
+  if (model && model->metaObject()->indexOfSignal("closeRequested()") >= 0) {
+    route.closeRequest = connect(model, SIGNAL(closeRequested()), this, SLOT(onModelClose()));
+  }
   routes_.push_back(std::move(route));
   emit dialogChanged();
   co_await Gate::wait(closed);
@@ -100,12 +104,45 @@ QString QmlRootNavigator::closeText() const { return userMessage("close", "Close
 
 void QmlRootNavigator::pop(std::optional<QVariant> result) {
   if (routes_.empty()) return;
-  Route route = std::move(routes_.back());
-  routes_.pop_back();
+  close(routes_.back().closed, std::move(result));
+}
+
+void QmlRootNavigator::close(const std::shared_ptr<Gate>& closed, std::optional<QVariant> result) {
+  auto it = std::find_if(routes_.begin(), routes_.end(),
+                         [&closed](const Route& r) { return r.closed == closed; });
+  if (it == routes_.end()) return;
+  Route route = std::move(*it);
+  routes_.erase(it);
+  disconnect(route.closeRequest);
   *route.result = std::move(result);
   emit dialogChanged();
   // Last: the waiter may push the next dialog from here.
   route.closed->open();
+}
+
+void QmlRootNavigator::onModelClose() {
+  QObject* model = sender();
+  for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
+    if (it->content.properties.value(QStringLiteral("model")).value<QObject*>() == model) {
+      const std::shared_ptr<Gate> closed = it->closed;
+      close(closed, std::nullopt);
+      return;
+    }
+  }
+}
+
+QUrl QmlRootNavigator::dialogView() const {
+  return routes_.empty() ? QUrl() : dialogViewForKind(routes_.back().content.kind);
+}
+
+QUrl dialogViewForKind(const QString& kind) {
+  static const QStringList kOwnViews = {
+      QStringLiteral("tokenExpiredDialog"), QStringLiteral("updateDialog"),
+      QStringLiteral("updateProgressDialog"), QStringLiteral("updateFailureDialog")};
+  if (!kOwnViews.contains(kind)) return {};
+  QString file = kind;
+  file[0] = file[0].toUpper();
+  return QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/%1.qml").arg(file));
 }
 
 void QmlRootNavigator::finish(const QVariant& result) {

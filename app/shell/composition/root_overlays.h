@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
 #include <deque>
@@ -70,6 +71,10 @@ class QmlToastHost final : public QObject, public ToastHost {
 // Dialog routes over the root view. The newest pushed dialog is the one shown; closing it shows
 // the one under it again. Each push completes with the value its dialog was closed with, or none
 // when it was dismissed, when the navigator is unmounted or when it goes away.
+//
+// A dialog whose content holds a view-model under "model" is closed (with none) when that model
+// emits closeRequested(); the kinds with a view of their own in this QML module (the token
+// expiry and update dialogs) are shown by that view, over the model.
 class QmlRootNavigator final : public QObject, public RootNavigator {
   Q_OBJECT
   Q_PROPERTY(bool open READ open NOTIFY dialogChanged)
@@ -77,6 +82,8 @@ class QmlRootNavigator final : public QObject, public RootNavigator {
   Q_PROPERTY(QVariantMap dialogProperties READ dialogProperties NOTIFY dialogChanged)
   Q_PROPERTY(bool barrierDismissible READ barrierDismissible NOTIFY dialogChanged)
   Q_PROPERTY(int depth READ depth NOTIFY dialogChanged)
+  // The shown dialog's own view (empty: the layer's generic card).
+  Q_PROPERTY(QUrl dialogView READ dialogView NOTIFY dialogChanged)
   // The labels of the layer's own buttons (a text dialog's OK, a plain dialog's Close).
   Q_PROPERTY(QString confirmText READ confirmText CONSTANT)
   Q_PROPERTY(QString closeText READ closeText CONSTANT)
@@ -92,6 +99,7 @@ class QmlRootNavigator final : public QObject, public RootNavigator {
   QVariantMap dialogProperties() const;
   bool barrierDismissible() const;
   int depth() const { return static_cast<int>(routes_.size()); }
+  QUrl dialogView() const;
   QString confirmText() const;
   QString closeText() const;
 
@@ -105,14 +113,21 @@ class QmlRootNavigator final : public QObject, public RootNavigator {
  signals:
   void dialogChanged();
 
+ private slots:
+  // A shown model's closeRequested(): its route closes with none.
+  void onModelClose();
+
  private:
   struct Route {
     DialogContent content;
     bool barrierDismissible = true;
     std::shared_ptr<Gate> closed = std::make_shared<Gate>();
     std::shared_ptr<std::optional<QVariant>> result = std::make_shared<std::optional<QVariant>>();
+    QMetaObject::Connection closeRequest;
   };
   void pop(std::optional<QVariant> result);
+  // Closes the route whose gate is `closed`, wherever it stands.
+  void close(const std::shared_ptr<Gate>& closed, std::optional<QVariant> result);
 
   std::deque<Route> routes_;  // back: the dialog shown
 };
@@ -171,6 +186,8 @@ class RootOverlays {
 
 // qrc:/Vusk/Shell/qml/RootOverlays.qml
 QUrl rootOverlaysUrl();
+// The view of a dialog kind in this QML module; empty for a kind the generic card shows.
+QUrl dialogViewForKind(const QString& kind);
 
 // Creates RootOverlays.qml over `overlays` inside `slot` (the root view's top-most item, which
 // it fills) and mounts the overlays. The item belongs to `slot`; null (with `errors` filled)

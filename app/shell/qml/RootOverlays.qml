@@ -61,9 +61,34 @@ Item {
             }
         }
 
+        // A kind with a view of its own in this module, over the content's model.
+        Loader {
+            id: ownView
+            objectName: "dialogView"
+            anchors.centerIn: parent
+            active: false
+
+            function refresh() {
+                const view = overlays.navigator.dialogView.toString();
+                if (view.length === 0) {
+                    ownView.active = false;
+                    ownView.source = "";
+                    return;
+                }
+                ownView.setSource(view, { model: overlays.prop("model", null) });
+                ownView.active = true;
+            }
+            Connections {
+                target: overlays.navigator
+                function onDialogChanged() { ownView.refresh(); }
+            }
+            Component.onCompleted: refresh()
+        }
+
         Pane {
             id: dialogCard
             objectName: "dialogCard"
+            visible: overlays.navigator.dialogView.toString().length === 0
             anchors.centerIn: parent
             width: Math.min(overlays.prop("width", 320), overlays.width - 32)
             padding: 20
