@@ -365,6 +365,8 @@ TEST_F(RootOverlaysTest, AKindWithItsOwnViewShowsItOverTheModelAndClosesWhenTheM
   ASSERT_TRUE(relogin) << "the dialog's own view is shown";
   EXPECT_EQ(relogin->property("text").toString(), model.reloginText());
   EXPECT_FALSE(child(shown->item, "dialogCard")->isVisible());
+  shown->window.grabWindow().save(QCoreApplication::applicationDirPath() +
+                                  QStringLiteral("/root_overlays_token.png"));
 
   // A confirm dialog on top takes the generic card; closing it brings the token view back.
   auto confirm = showConfirmDialog(DialogText{QStringLiteral("Sure?")}, QStringLiteral("Tip"));
