@@ -30,6 +30,7 @@
 #include "state/app_holders.h"
 #include "support/await.h"
 #include "support/fake_window_manager.h"
+#include "support/log_capture.h"
 
 namespace vusk::shell {
 namespace {
@@ -254,6 +255,13 @@ TEST_F(CompositionBindingsTest, TheSettingsHooksAreAllBoundAndReachTheirOwners) 
   EXPECT_TRUE(validator->validate(QStringLiteral("tls://dns.example.net")).isEmpty());
   nav.finish(QStringLiteral("8.8.8.8"));
   EXPECT_EQ(test::awaitTask(std::move(asking)), std::optional<QString>(QStringLiteral("8.8.8.8")));
+}
+
+TEST(PendingDiagnosticExporterTest, SavesNothingAndSaysSoInTheAppLog) {
+  test::AppLogCapture log;
+  PendingDiagnosticExporter exporter;
+  EXPECT_FALSE(test::awaitTask(exporter.exportDiagnosticBundle()));
+  EXPECT_EQ(log.count(QStringLiteral("[diagnostics] 诊断包导出尚不可用")), 1);
 }
 
 // ---- the window ----

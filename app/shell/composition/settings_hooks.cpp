@@ -5,6 +5,7 @@
 #include "core/delay_tests.h"
 #include "core_config/dns_rewrites.h"
 #include "core_config/ipv6_intent.h"
+#include "foundation/logger.h"
 #include "foundation/settings_list_items.h"
 #include "foundation/single_key_settings.h"
 #include "foundation/started_task.h"
@@ -17,6 +18,11 @@
 #include "ui_kit/theme/brand_colour.h"
 
 namespace vusk::shell {
+
+QCoro::Task<bool> PendingDiagnosticExporter::exportDiagnosticBundle() {
+  appLog(QStringLiteral("[diagnostics] 诊断包导出尚不可用"));
+  co_return false;
+}
 
 QCoro::Task<std::optional<QString>> promptCustomDnsUpstream(QString current) {
   TextValidator validator = [](const QString& text) -> std::optional<QString> {

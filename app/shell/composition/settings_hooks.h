@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/enums.h"
+#include "panel_api/screen_actions/log_rows.h"
 #include "settings_actions/settings_actions.h"
 
 namespace vusk {
@@ -19,9 +20,6 @@ class AutoLatencyService;
 class ControllerLifecycle;
 namespace board {
 class BoardConfig;
-}
-namespace panel_api {
-class DiagnosticExporter;
 }
 }  // namespace vusk
 
@@ -40,6 +38,13 @@ class QuicStatusRecord {
 
  private:
   std::optional<QuicEffective> status_;
+};
+
+// Stands in for the diagnostics bundle's export until the diagnostics module provides it: it
+// saves nothing, says so in the app log and answers false (nothing saved, nothing to confirm).
+class PendingDiagnosticExporter final : public panel_api::DiagnosticExporter {
+ public:
+  QCoro::Task<bool> exportDiagnosticBundle() override;
 };
 
 // The custom DNS address prompt: a text dialog titled "Custom", pre-filled, that accepts only
