@@ -1,0 +1,97 @@
+#include "shell/composition/settings_hooks.h"
+
+#include "core/controller_lifecycle.h"
+#include "core/core_instance.h"
+#include "core/delay_tests.h"
+#include "core_config/dns_rewrites.h"
+#include "core_config/ipv6_intent.h"
+#include "foundation/logger.h"
+#include "foundation/settings_list_items.h"
+#include "foundation/single_key_settings.h"
+#include "foundation/started_task.h"
+#include "foundation/user_messages.h"
+#include "panel/board_config.h"
+#include "panel_api/screen_actions/log_rows.h"
+#include "shell/composition/lifecycle_hooks.h"
+#include "shell/composition/root_overlays.h"
+#include "state/app_holders.h"
+#include "ui_kit/theme/brand_colour.h"
+
+namespace vusk::shell {
+
+QCoro::Task<bool> PendingDiagnosticExporter::exportDiagnosticBundle() {
+  appLog(QStringLiteral("[diagnostics] 诊断包导出尚不可用"));
+  co_return false;
+}
+
+QCoro::Task<std::optional<QString>> promptCustomDnsUpstream(QString current) {
+  TextValidator validator = [](const QString& text) -> std::optional<QString> {
+    if (normalizeDnsServerUrl(text.trimmed().toStdString())) return std::nullopt;
+    return userMessage("dnsUpstreamCustomInvalid",
+                       "Enter an IP address (e.g. 8.8.8.8), an HTTPS address ending in "
+                       "/dns-query, or a tls:// address");
+  };
+  const QString title = userMessage("dnsUpstreamCustom", "Custom");
+  QCoro::Task<std::optional<QString>> asking =
+      showTextInputDialog(title, current, QString(), title, std::move(validator));
+  co_return co_await std::move(asking);
+}
+
+std::vector<NodeLine> remoteNodeLines(const board::BoardConfig* config) {
+  if (!config || config->status() != board::ConfigAccessorState::ready) return {};
+  return config->fields().nodeLines;
+}
+
+void startNodeDelayTap(AutoLatencyService& latency, state::Container& container,
+                       const std::string& node) {
+  for (const Group& group : container.read(holders::groupsProvider)) {
+    for (const Proxy& proxy : group.all) {
+      if (proxy.name != node) continue;
+      startDetached(latency.traceDelayTap(proxy, group.testUrl));
+      return;
+    }
+  }
+}
+
+void bindSettingsActionHooks(SettingsActionHooks& hooks, SettingsHookParts parts) {
+  PreferencesStore* prefs = &parts.prefs;
+  state::Container* container = &parts.container;
+  ControllerLifecycle* lifecycle = &parts.lifecycle;
+  RootOverlays* overlays = &parts.overlays;
+  panel_api::DiagnosticExporter* exporter = &parts.exporter;
+  AutoLatencyService* latency = &parts.latency;
+  QuicStatusRecord* quic = &parts.quicStatus;
+  const board::BoardConfig* board = parts.boardConfig;
+
+  hooks.clearQuicStatus = [quic] { quic->clear(); };
+  hooks.savePreferences = [prefs, container] { return saveSettingsDocument(*prefs, *container); };
+  hooks.rememberIpv6UserChoice = [prefs]() -> QCoro::Task<void> {
+    Ipv6IntentEnv env;
+    env.prefs = prefs;
+    env.setUserChoiceState = [](bool chose) { ipv6UserChoiceSetting().set(chose); };
+    QCoro::Task<void> remembering = rememberIpv6UserChoice(std::move(env));
+    co_await std::move(remembering);
+  };
+  hooks.updateGeoDatabase = [lifecycle] { return lifecycle->geoDataUpdateOnce(); };
+  hooks.promptCustomDnsUpstream = [](QString current) {
+    return promptCustomDnsUpstream(std::move(current));
+  };
+  // The skin test and the accent change belong to the UI kit's brand colour.
+  ui::bindBrandColourHooks(hooks);
+  hooks.hasPageScaffold = [overlays] { return overlays->busy().mounted(); };
+  hooks.exportDiagnosticBundle = [exporter] { return exporter->exportDiagnosticBundle(); };
+  hooks.runWithBusyFlag = [overlays](QString title, std::function<QCoro::Task<bool>()> job) {
+    return overlays->runWithBusyFlag(std::move(title), std::move(job));
+  };
+  hooks.nodeLines = [board] {
+    return remoteNodeLines(board ? board : board::boardConfigInstance());
+  };
+  hooks.ensureDataDirPrivate = [dir = parts.dataDir]() -> QCoro::Task<bool> {
+    co_return ensureDataDirPrivate(dir);
+  };
+  hooks.traceDelayTap = [latency, container](std::string node) {
+    startNodeDelayTap(*latency, *container, node);
+  };
+}
+
+}  // namespace vusk::shell
