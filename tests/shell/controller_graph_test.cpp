@@ -137,6 +137,69 @@ TEST_F(ControllerGraphTest, AConnectBringsTheStandInCoreUp) {
   EXPECT_TRUE(graph->controller().isVpnConnected());
 }
 
+// A profile update queued on the controller runs in the subscription module's updater: the
+// job's profile is stored, and the changed current profile is applied to the stand-in core
+// through the core hook linked to this graph's controller.
+TEST_F(ControllerGraphTest, AQueuedProfileUpdateIsStoredAndAppliedThroughTheLinkedCoreHook) {
+  Profile p;
+  p.id = "1700000000000";
+  p.url = "https://sub.example/s?token=t";
+  updateAppConfig(container, [&](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.mixedPort = mixedPort;
+    next.profiles = {p};
+    next.currentProfileId = p.id;
+    return next;
+  });
+  test::awaitTask(files.writeProfileFileText(files.profileFileFor(p), QString()));
+  std::function<QCoro::Task<Profile>()> job = [this, p]() -> QCoro::Task<Profile> {
+    co_await files.writeProfileFileText(files.profileFileFor(p),
+                                        QString::fromStdString(profileText));
+    Profile downloaded = p;
+    downloaded.label = "Updated";
+    co_return downloaded;
+  };
+  test::awaitTask(graph->controller().serialisePerKey(p, job), 40s);
+  const Config& config = container.read(holders::configHolder);
+  ASSERT_EQ(config.profiles.size(), 1u);
+  EXPECT_EQ(config.profiles.front().label, "Updated");
+  EXPECT_EQ(
+      files.readProfileFileText(files.profileFilePath(QString::fromStdString(p.id))).toStdString(),
+      profileText);
+  EXPECT_TRUE(graph->handler().runState().coreRunning) << toasts.firstText();
+}
+
+// Signed out with an undecipherable subscription: the profile source drops it through the
+// controller, and with no profile left the connection is ended.
+TEST_F(ControllerGraphTest,
+       ASignedOutUsersUndecipherableSubscriptionIsDroppedThroughTheController) {
+  struct SignedOut final : PanelSubscriptionSource {
+    PlanSnapshot snapshot() override { return PlanSnapshot{}; }
+    QCoro::Task<void> refreshAccount() override { co_return; }
+  };
+  subscription->setAccount(std::make_shared<SignedOut>());
+  Profile p;
+  p.id = "1700000000000";
+  p.url = "https://sub.example/s?token=t";
+  updateAppConfig(container, [&](const Config& c) {
+    Config next = c;
+    next.profiles = {p};
+    next.currentProfileId = p.id;
+    return next;
+  });
+  test::awaitTask(
+      files.writeProfileFileText(files.profileFileFor(p), QString::fromStdString(profileText)));
+  EXPECT_TRUE(test::awaitTask(graph->seams().profiles->dropUndecryptableSubscription()));
+  ASSERT_TRUE(test::waitFor(
+      [&] { return !std::filesystem::exists(files.profileFilePath(QString::fromStdString(p.id))); },
+      10000));
+  const Config& config = container.read(holders::configHolder);
+  EXPECT_TRUE(config.profiles.empty());
+  EXPECT_FALSE(config.currentProfileId.has_value());
+  // Nothing left to drop.
+  EXPECT_FALSE(test::awaitTask(graph->seams().profiles->dropUndecryptableSubscription()));
+}
+
 // The graph's own start steps with the other parts' steps doing nothing.
 class QuietGraphSteps final : public GraphStartSteps {
  public:
