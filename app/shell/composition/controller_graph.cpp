@@ -96,10 +96,12 @@ ImportEnvironment importEnvironmentOf(const SubscriptionSeamParts& parts) {
   env.files = &parts.files;
   env.core = nullptr;  // the core hook comes with link()
   if (!env.favorites) env.favorites = parts.favorites;
-  DownloadOrchestrator* downloads = &parts.downloads;
-  env.downloadSubscription = [downloads](QString url) {
-    return downloads->downloadSubscription(std::move(url));
-  };
+  if (!env.downloadSubscription) {
+    DownloadOrchestrator* downloads = &parts.downloads;
+    env.downloadSubscription = [downloads](QString url) {
+      return downloads->downloadSubscription(std::move(url));
+    };
+  }
   return env;
 }
 

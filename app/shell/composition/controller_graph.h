@@ -156,7 +156,8 @@ struct SubscriptionSeamParts {
   // Takes the core back after an import the logout cancelled.
   LoggedOutBootstrap& bootstrap;
   NodeFavoritesStore* favorites = nullptr;
-  // The import's environment; its container, files, core and download are filled in here.
+  // The import's environment; its container, files and core are filled in here, and its
+  // download (when none is given) and favourites store (when none) from these parts.
   ImportEnvironment import = {};
   // The plan guard's hooks; a connection pair left empty is the graph's controller's.
   GuardHooks guard = {};
