@@ -547,7 +547,7 @@ QCoro::Task<void> AppController::onBackgroundRebuildFailure(QString tag, std::ex
 }
 
 QCoro::Task<void> AppController::serialisePerKey(Profile profile,
-                                                 std::function<QCoro::Task<void>()> job) {
+                                                 std::function<QCoro::Task<Profile>()> job) {
   const std::string key = profile.id;
   auto& slot = profileOpChains_[key];
   if (!slot) slot = std::make_shared<SerialChain>();

@@ -123,7 +123,7 @@ class AppController : public AppControllerLink, public SettingsControl {
   QCoro::Task<void> onBackgroundRebuildFailure(QString tag, std::exception_ptr error,
                                                bool onChain = false);
   QCoro::Task<void> serialisePerKey(Profile profile,
-                                    std::function<QCoro::Task<void>()> job = nullptr);
+                                    std::function<QCoro::Task<Profile>()> job = nullptr);
 
   // --- running-core settings ---
   // Settings changes: a pending hot update is dropped and one guarded setup runs once the

@@ -67,6 +67,19 @@ QString DownloadError::text() const {
   return out;
 }
 
+std::optional<DownloadError> prefixedNetworkFailure(const DownloadError& error) {
+  switch (error.kind()) {
+    case DownloadErrorKind::timeout:
+      return DownloadError::general(QStringLiteral("下载超时: ") + error.message());
+    case DownloadErrorKind::socket:
+      return DownloadError::general(QStringLiteral("网络连接失败: ") + error.message());
+    case DownloadErrorKind::http:
+      return DownloadError::general(QStringLiteral("HTTP请求失败: ") + error.message());
+    default:
+      return std::nullopt;
+  }
+}
+
 QString downloadErrorText(const std::exception& error) {
   if (const auto* d = asDownloadError(error)) return d->text();
   return QStringLiteral("Exception: ") + QString::fromUtf8(error.what());

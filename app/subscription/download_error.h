@@ -80,6 +80,11 @@ QString downloadErrorText(const std::exception& error);
 QString downloadErrorText(std::exception_ptr error);
 QString downloadErrorTypeName(const std::exception& error);
 
+// A time-out, socket or HTTP failure as the one general error whose prefix names it
+// ("下载超时: ", "网络连接失败: ", "HTTP请求失败: " and the message), which the connect road
+// and the import's messages recognise as a network failure; none for any other kind.
+std::optional<DownloadError> prefixedNetworkFailure(const DownloadError& error);
+
 // --- predicates ---
 // The message matches "^HTTP \d{3}$".
 bool isHttpStatusError(const std::exception& error);

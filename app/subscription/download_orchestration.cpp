@@ -291,16 +291,7 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadSubscription(QString url) {
   try {
     std::rethrow_exception(failure);
   } catch (const DownloadError& e) {
-    switch (e.kind()) {
-      case DownloadErrorKind::timeout:
-        throw DownloadError::general(QStringLiteral("下载超时: ") + e.message());
-      case DownloadErrorKind::socket:
-        throw DownloadError::general(QStringLiteral("网络连接失败: ") + e.message());
-      case DownloadErrorKind::http:
-        throw DownloadError::general(QStringLiteral("HTTP请求失败: ") + e.message());
-      default:
-        break;
-    }
+    if (std::optional<DownloadError> network = prefixedNetworkFailure(e)) throw *network;
     // The plain download already gave its failure one of these forms: keep it, so the
     // user's message names the network failure rather than a generic one.
     for (const char* prefix : {"下载超时: ", "网络连接失败: ", "HTTP请求失败: "}) {

@@ -93,6 +93,9 @@ class ProfileImportService : public ProfileReapplier {
   static constexpr Millis kGroupsRetryPause{5'000};
 
   ProfileImportService(Clock& clock, ImportEnvironment env);
+  // The core hook is built over the controller, which takes this service when it is built: it
+  // comes in here before the first import or re-application.
+  void setCore(CoreApplyHook* core) { env_.core = core; }
 
   using ProgressFn = std::function<void(ImportStatus, const QString&)>;
   QCoro::Task<ImportResult> runSubscriptionImport(QString url, std::function<bool()> isCancelled,

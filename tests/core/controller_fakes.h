@@ -61,7 +61,7 @@ struct FakeProfileSource final : ProfileSource {
   int repulls = 0;
   QCoro::Task<void> refreshProfileIfMissing(Profile) override { co_return; }
   QCoro::Task<void> updateProfileFromDownload(Profile,
-                                              std::function<QCoro::Task<void>()>) override {
+                                              std::function<QCoro::Task<Profile>()>) override {
     co_return;
   }
   std::optional<std::int64_t> profileFileModifiedMs(const Profile& p) override {

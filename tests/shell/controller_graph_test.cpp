@@ -1,5 +1,7 @@
 // The controller graph over the stand-in core executable: every seam the controller needs is
-// bound, the seams the shell answers are its own, and a connect brings the stand-in core up.
+// bound, the subscription seams are the subscription module's own services linked to the
+// graph's controller, the seams the shell answers are its own, and a connect brings the
+// stand-in core up.
 
 #include <gtest/gtest.h>
 
@@ -9,12 +11,20 @@
 #include "core_test_support.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
+#include "net/download_backoff.h"
+#include "panel_api/account/controller_apply_hook.h"
+#include "platform/credential_store.h"
 #include "real_core_rig.h"
 #include "shell/app/geo_install.h"
 #include "shell/app/post_frame_start.h"
 #include "shell/composition/controller_graph.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
+#include "subscription/download_orchestration.h"
+#include "subscription/logged_out_bootstrap.h"
+#include "subscription/profile_files.h"
+#include "subscription/profile_update.h"
+#include "subscription/subscription_downloader.h"
 #include "support/await.h"
 #include "support/free_port.h"
 #include "support/generator_env.h"
@@ -33,19 +43,21 @@ class ControllerGraphTest : public test::TempDirFixture {
     setToastHost(&toasts);
     prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(tempPath("prefs.json")));
     GeneratorEnv env = test::standardGeneratorEnv(&profileText);
-    env.profilesDirectory = tempPath("profiles");
+    env.profilesDirectory = files.profilesDirectory();
     env.coreHome = tempPath("appdata/vusk");
     env.log = [](const std::string&) {};
+    subscription = std::make_unique<SubscriptionSeams>(
+        SubscriptionSeamParts{systemClock(), container, files, downloads, downloader, bootstrap});
     graph = std::make_unique<ControllerGraph>(ControllerGraphParts{
         .clock = systemClock(),
         .container = container,
         .prefs = *prefs,
         .homeDir = QString::fromStdString(tempPath("appdata/vusk").string()),
         .coreExecutable = test::standInExecutable(),
-        .guard = fakes.guard,
-        .importer = fakes.importer,
-        .reapplier = fakes.reapplier,
-        .profiles = fakes.profiles,
+        .guard = subscription->guard(),
+        .importer = subscription->importer(),
+        .reapplier = subscription->imports(),
+        .profiles = subscription->profiles(),
         .generator = env,
         .tun = nullptr,
         .exitProxy = fakes.exitProxy,
@@ -53,18 +65,27 @@ class ControllerGraphTest : public test::TempDirFixture {
         .account = [] { return std::shared_ptr<panel_api::AccountNotifier>(); },
         .savePreferences = []() -> QCoro::Task<void> { co_return; },
     });
-    fakes.reapplier.controller = &graph->controller();
+    subscription->link(*graph);
   }
   void TearDown() override {
     if (graph) test::awaitTask(graph->stopCore(), 20s);
     graph.reset();
+    subscription.reset();
     setToastHost(nullptr);
   }
 
   state::Container container;
   test::RecordingToasts toasts;
+  // The exit order's helper steps (no privileged helper here).
   test::FakeControllerSeams fakes;
+  platform::MemoryCredentialStore creds;
+  ProfileFileStore files{tempPath("support"), creds, systemClock()};
+  DownloadBackoff backoff{systemClock()};
+  SubscriptionDownloader downloader{systemClock(), backoff};
+  DownloadOrchestrator downloads{systemClock(), downloader, files, nullptr, {}};
+  LoggedOutBootstrap bootstrap{{}};
   std::unique_ptr<PreferencesStore> prefs;
+  std::unique_ptr<SubscriptionSeams> subscription;
   std::unique_ptr<ControllerGraph> graph;
   int mixedPort = test::freePort();
   std::string profileText =
@@ -76,10 +97,15 @@ class ControllerGraphTest : public test::TempDirFixture {
 
 TEST_F(ControllerGraphTest, EverySeamWithoutANeutralDefaultIsBound) {
   const AppController::Seams& s = graph->seams();
-  EXPECT_EQ(s.guard, &fakes.guard);
-  EXPECT_EQ(s.importer, &fakes.importer);
-  EXPECT_EQ(s.reapplier, &fakes.reapplier);
-  EXPECT_EQ(s.profiles, &fakes.profiles);
+  EXPECT_EQ(s.guard, &subscription->guard());
+  EXPECT_EQ(s.importer, &subscription->importer());
+  EXPECT_EQ(s.reapplier, &subscription->imports());
+  EXPECT_EQ(s.profiles, &subscription->profiles());
+  // Linked to this graph's controller: the updater and the core hook exist, and the guard can
+  // see and end the connection.
+  EXPECT_TRUE(subscription->linked());
+  EXPECT_FALSE(subscription->guard().running());
+  EXPECT_TRUE(s.profiles->isProfileDecryptError(std::make_exception_ptr(ProfileFormatError())));
   // The seams the shell and the core module answer are their own.
   EXPECT_NE(dynamic_cast<GeneratorSetupBuilder*>(s.builder), nullptr);
   EXPECT_NE(dynamic_cast<StoredControllerPreferences*>(s.preferences), nullptr);
@@ -109,6 +135,69 @@ TEST_F(ControllerGraphTest, AConnectBringsTheStandInCoreUp) {
       << toasts.firstText();
   EXPECT_TRUE(graph->handler().runState().coreRunning);
   EXPECT_TRUE(graph->controller().isVpnConnected());
+}
+
+// A profile update queued on the controller runs in the subscription module's updater: the
+// job's profile is stored, and the changed current profile is applied to the stand-in core
+// through the core hook linked to this graph's controller.
+TEST_F(ControllerGraphTest, AQueuedProfileUpdateIsStoredAndAppliedThroughTheLinkedCoreHook) {
+  Profile p;
+  p.id = "1700000000000";
+  p.url = "https://sub.example/s?token=t";
+  updateAppConfig(container, [&](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.mixedPort = mixedPort;
+    next.profiles = {p};
+    next.currentProfileId = p.id;
+    return next;
+  });
+  test::awaitTask(files.writeProfileFileText(files.profileFileFor(p), QString()));
+  std::function<QCoro::Task<Profile>()> job = [this, p]() -> QCoro::Task<Profile> {
+    co_await files.writeProfileFileText(files.profileFileFor(p),
+                                        QString::fromStdString(profileText));
+    Profile downloaded = p;
+    downloaded.label = "Updated";
+    co_return downloaded;
+  };
+  test::awaitTask(graph->controller().serialisePerKey(p, job), 40s);
+  const Config& config = container.read(holders::configHolder);
+  ASSERT_EQ(config.profiles.size(), 1u);
+  EXPECT_EQ(config.profiles.front().label, "Updated");
+  EXPECT_EQ(
+      files.readProfileFileText(files.profileFilePath(QString::fromStdString(p.id))).toStdString(),
+      profileText);
+  EXPECT_TRUE(graph->handler().runState().coreRunning) << toasts.firstText();
+}
+
+// Signed out with an undecipherable subscription: the profile source drops it through the
+// controller, and with no profile left the connection is ended.
+TEST_F(ControllerGraphTest,
+       ASignedOutUsersUndecipherableSubscriptionIsDroppedThroughTheController) {
+  struct SignedOut final : PanelSubscriptionSource {
+    PlanSnapshot snapshot() override { return PlanSnapshot{}; }
+    QCoro::Task<void> refreshAccount() override { co_return; }
+  };
+  subscription->setAccount(std::make_shared<SignedOut>());
+  Profile p;
+  p.id = "1700000000000";
+  p.url = "https://sub.example/s?token=t";
+  updateAppConfig(container, [&](const Config& c) {
+    Config next = c;
+    next.profiles = {p};
+    next.currentProfileId = p.id;
+    return next;
+  });
+  test::awaitTask(
+      files.writeProfileFileText(files.profileFileFor(p), QString::fromStdString(profileText)));
+  EXPECT_TRUE(test::awaitTask(graph->seams().profiles->dropUndecryptableSubscription()));
+  ASSERT_TRUE(test::waitFor(
+      [&] { return !std::filesystem::exists(files.profileFilePath(QString::fromStdString(p.id))); },
+      10000));
+  const Config& config = container.read(holders::configHolder);
+  EXPECT_TRUE(config.profiles.empty());
+  EXPECT_FALSE(config.currentProfileId.has_value());
+  // Nothing left to drop.
+  EXPECT_FALSE(test::awaitTask(graph->seams().profiles->dropUndecryptableSubscription()));
 }
 
 // The graph's own start steps with the other parts' steps doing nothing.

@@ -9,8 +9,11 @@
 #include "foundation/toasts.h"
 #include "panel/clock_skew.h"
 #include "panel_api/account/account_notifier.h"
+#include "panel_api/account/controller_apply_hook.h"
 #include "shell/app/app_controller_factory.h"
 #include "state/global_app_state.h"
+#include "subscription/download_orchestration.h"
+#include "subscription/profile_update.h"
 
 namespace vusk::shell {
 
@@ -84,6 +87,69 @@ ControllerGraph::~ControllerGraph() {
 QCoro::Task<void> ControllerGraph::stopCore() {
   QCoro::Task<void> stopping = handler_->stopCore();
   co_await std::move(stopping);
+}
+
+namespace {
+ImportEnvironment importEnvironmentOf(const SubscriptionSeamParts& parts) {
+  ImportEnvironment env = parts.import;
+  env.container = &parts.container;
+  env.files = &parts.files;
+  env.core = nullptr;  // the core hook comes with link()
+  if (!env.favorites) env.favorites = parts.favorites;
+  if (!env.downloadSubscription) {
+    DownloadOrchestrator* downloads = &parts.downloads;
+    env.downloadSubscription = [downloads](QString url) {
+      return downloads->downloadSubscription(std::move(url));
+    };
+  }
+  return env;
+}
+
+ProfileSourceService::Download profileDownloadOf(DownloadOrchestrator& downloads) {
+  return [&downloads](Profile profile) {
+    return downloads.downloadProfileSubscription(std::move(profile));
+  };
+}
+}  // namespace
+
+SubscriptionSeams::SubscriptionSeams(SubscriptionSeamParts parts)
+    : parts_(std::move(parts)),
+      profiles_(parts_.clock, parts_.container, parts_.files, profileDownloadOf(parts_.downloads)),
+      imports_(parts_.clock, importEnvironmentOf(parts_)),
+      importer_(parts_.clock, imports_, parts_.container),
+      guard_(parts_.clock, importer_, parts_.guard) {}
+
+SubscriptionSeams::~SubscriptionSeams() = default;
+
+void SubscriptionSeams::setAccount(std::shared_ptr<PanelSubscriptionSource> account) {
+  guard_.setSource(account);
+  profiles_.setAccount(std::move(account));
+}
+
+void SubscriptionSeams::link(ControllerGraph& graph) {
+  if (linked()) throw std::logic_error("SubscriptionSeams: linked twice");
+  AppController& controller = graph.controller();
+  coreHook_ =
+      std::make_unique<panel_api::ControllerApplyHook>(panel_api::ControllerApplyHook::Parts{
+          controller, parts_.container, graph.dataPath(), parts_.downloader, parts_.bootstrap,
+          parts_.files, parts_.favorites});
+  imports_.setCore(coreHook_.get());
+  updater_ =
+      std::make_unique<ProfileUpdater>(parts_.clock, parts_.container, parts_.files, *coreHook_,
+                                       profileDownloadOf(parts_.downloads), parts_.reportIssue);
+  ProfileImportNotifier* importer = &importer_;
+  profiles_.link(ProfileSourceService::Links{
+      updater_.get(), coreHook_.get(), [&controller, importer] {
+        return controller.importInProgress || importer->state().isImporting;
+      }});
+  GuardHooks hooks = parts_.guard;
+  if (!hooks.isConnected) hooks.isConnected = [&controller] { return controller.isVpnConnected(); };
+  if (!hooks.disconnect) {
+    hooks.disconnect = [&controller]() -> QCoro::Task<void> {
+      co_await controller.updateStatus(false);
+    };
+  }
+  guard_.setHooks(std::move(hooks));
 }
 
 void attachAppController(AppController* controller) { globalAppState().appController = controller; }

@@ -17,14 +17,24 @@
 #include "core/external_core_handler.h"
 #include "core_config/generator.h"
 #include "shell/app/post_frame_start.h"
+#include "subscription/profile_import_service.h"
+#include "subscription/profile_source_service.h"
+#include "subscription/subscription_guard_service.h"
 
 namespace vusk {
 class PreferencesStore;
 class ExitProxySteps;
 class HelperCoreStopper;
+class DownloadOrchestrator;
+class LoggedOutBootstrap;
+class NodeFavoritesStore;
+class ProfileFileStore;
+class ProfileUpdater;
+class SubscriptionDownloader;
 namespace panel_api {
 class AccountNotifier;
-}
+class ControllerApplyHook;
+}  // namespace panel_api
 }  // namespace vusk
 
 namespace vusk::shell {
@@ -106,6 +116,7 @@ class ControllerGraph {
   ControllerLifecycle& lifecycle() { return *lifecycle_; }
   ExternalCoreHandler& handler() { return *handler_; }
   VpnSession& session() { return *session_; }
+  DataPathTransition& dataPath() { return dataPath_; }
   ConnectIntent& intent() { return intent_; }
   CoreLogForwarding& logForwarding() { return logForwarding_; }
   // The seams as bound to the controller.
@@ -131,6 +142,63 @@ class ControllerGraph {
   AppController::Seams seams_;
   std::shared_ptr<AppController> controller_;
   std::unique_ptr<ControllerLifecycle> lifecycle_;
+};
+
+// What the subscription module's seams are built from.
+struct SubscriptionSeamParts {
+  Clock& clock;
+  state::Container& container;
+  ProfileFileStore& files;
+  // The downloads of imports and of profile updates.
+  DownloadOrchestrator& downloads;
+  // Whose data-path wait the core hook passes on.
+  SubscriptionDownloader& downloader;
+  // Takes the core back after an import the logout cancelled.
+  LoggedOutBootstrap& bootstrap;
+  NodeFavoritesStore* favorites = nullptr;
+  // The import's environment; its container, files and core are filled in here, and its
+  // download (when none is given) and favourites store (when none) from these parts.
+  ImportEnvironment import = {};
+  // The plan guard's hooks; a connection pair left empty is the graph's controller's.
+  GuardHooks guard = {};
+  // reportIssue(type, message) of the profile updates; none: not reported.
+  std::function<void(const QString&, const QString&)> reportIssue = {};
+};
+
+// The subscription module's four seams of the controller: the plan guard, the import, the
+// re-application and the profile source. They are built before the graph (its parts take them)
+// and linked to its controller once the graph exists, since the core hook they act through and
+// the profile updater over it need that controller. Outlives the graph.
+class SubscriptionSeams {
+ public:
+  explicit SubscriptionSeams(SubscriptionSeamParts parts);
+  ~SubscriptionSeams();
+  SubscriptionSeams(const SubscriptionSeams&) = delete;
+  SubscriptionSeams& operator=(const SubscriptionSeams&) = delete;
+
+  SubscriptionGuardService& guard() { return guard_; }
+  ProfileImportNotifier& importer() { return importer_; }
+  ProfileImportService& imports() { return imports_; }
+  ProfileSourceService& profiles() { return profiles_; }
+  // The signed-in account and its plan for the guard and the profile source; none: not known.
+  void setAccount(std::shared_ptr<PanelSubscriptionSource> account);
+
+  // The core hook over the graph's controller, the profile updater over it, and the guard's
+  // connection pair; once.
+  void link(ControllerGraph& graph);
+  bool linked() const { return updater_ != nullptr; }
+  // Valid after link.
+  ProfileUpdater& updater() { return *updater_; }
+  panel_api::ControllerApplyHook& coreHook() { return *coreHook_; }
+
+ private:
+  SubscriptionSeamParts parts_;
+  ProfileSourceService profiles_;
+  ProfileImportService imports_;
+  ProfileImportNotifier importer_;
+  SubscriptionGuardService guard_;
+  std::unique_ptr<panel_api::ControllerApplyHook> coreHook_;
+  std::unique_ptr<ProfileUpdater> updater_;
 };
 
 // The start steps the graph answers itself: the controller's attachment, the core, the session,
