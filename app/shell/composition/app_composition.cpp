@@ -1,0 +1,530 @@
+#include "shell/composition/app_composition.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QUrl>
+#include <stdexcept>
+
+#include <platform/method_channel.h>
+
+#include "core/ipv6_route.h"
+#include "core/rule_pages.h"
+#include "core_config/proxy_chain.h"
+#include "foundation/config_persistence.h"
+#include "foundation/logger.h"
+#include "foundation/preferences_store.h"
+#include "foundation/single_key_settings.h"
+#include "foundation/started_task.h"
+#include "foundation/toasts.h"
+#include "foundation/window_control.h"
+#include "helper_client/helper_client.h"
+#include "helper_client/helper_installer.h"
+#include "helper_client/helper_tun_gate.h"
+#include "helper_client/system_proxy_applier.h"
+#include "helper_client/tun_helper_flow.h"
+#include "models/config_document.h"
+#include "net/download_backoff.h"
+#include "panel/account_holders.h"
+#include "panel/board_config.h"
+#include "panel/board_sdk.h"
+#include "panel/built_in_proxy.h"
+#include "panel/clock_skew.h"
+#include "panel/panel_domains.h"
+#include "panel/remote_config_refresh.h"
+#include "panel_api/account/account_notifier.h"
+#include "panel_api/account/account_plan_source.h"
+#include "panel_api/account/account_refresh.h"
+#include "panel_api/account/account_startup.h"
+#include "panel_api/account/controller_apply_hook.h"
+#include "panel_api/account/login_hooks.h"
+#include "settings_actions/settings_actions.h"
+#include "shell/app/app_state_parts.h"
+#include "shell/app/application_state.h"
+#include "shell/app/geo_install.h"
+#include "shell/app/post_frame_start.h"
+#include "shell/app/shell_start_steps.h"
+#include "shell/power/power_events.h"
+#include "shell/services/autolaunch_service.h"
+#include "shell/tray/tray_actions.h"
+#include "shell/tray/tray_manager.h"
+#include "state/app_holders.h"
+#include "state/global_app_state.h"
+#include "state/views.h"
+#include "subscription/app_link_profile.h"
+#include "subscription/download_orchestration.h"
+#include "subscription/logged_out_bootstrap.h"
+#include "subscription/node_favorites_store.h"
+#include "subscription/profile_files.h"
+#include "subscription/profile_import_service.h"
+#include "subscription/profile_records.h"
+#include "subscription/profile_update.h"
+#include "subscription/subscription_downloader.h"
+#include "subscription/subscription_guard_service.h"
+
+namespace vusk::shell {
+
+namespace {
+
+const TaggedLogger& compositionLog() {
+  static const TaggedLogger log(QStringLiteral("app_composition"));
+  return log;
+}
+
+// The settings document as the container holds it now, stored.
+QCoro::Task<void> saveConfigDocument(PreferencesStore* prefs, state::Container* container) {
+  std::function<QJsonObject()> document = [container] {
+    return configToDocument(container->read(holders::configHolder));
+  };
+  const bool saved = co_await savePreferences(*prefs, std::move(document));
+  (void)saved;
+}
+
+// The app-link confirmation: true only for an explicit confirm.
+QCoro::Task<bool> confirmLink(QString title, QString content) {
+  const std::optional<bool> answer =
+      co_await showConfirmDialog(DialogText{std::move(content), false}, std::move(title));
+  co_return answer.value_or(false);
+}
+
+QCoro::Task<ApiInboundCredentials> inboundCredentials(board::ApiInbound* inbound) {
+  const std::pair<QString, QString> pair = co_await inbound->apiInboundCredentials();
+  co_return ApiInboundCredentials{pair.first.toStdString(), pair.second.toStdString()};
+}
+
+QCoro::Task<std::string> profileKeyText(ProfileFileStore* files) {
+  const QByteArray key = files->profileFileKey();
+  co_return std::string(key.constData(), static_cast<std::size_t>(key.size()));
+}
+
+QCoro::Task<bool> sessionConnected(ControllerGraph* graph) {
+  co_return graph->session().connected();
+}
+
+QCoro::Task<bool> handlerCoreRunning(ControllerGraph* graph) {
+  co_return graph->handler().runState().coreRunning;
+}
+
+// A link counts as the panel's own when its host is one of the panel's domains.
+bool isPanelDomainHost(const QString& url) {
+  const QString host = QUrl(url).host();
+  if (host.isEmpty()) return false;
+  for (const QString& domain : board::allowedPanelDomains()) {
+    if (host.compare(domain, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+// Nobody waits for the panel's first answer.
+class QuietPanelReady final : public panel_api::PanelReadyNotice {
+ public:
+  void panelSdkReadyHttp() override {}
+};
+
+// The tray's menu actions over the controller, the settings document and the TUN helper.
+class ControllerTrayActions final : public TrayActions {
+ public:
+  ControllerTrayActions(ControllerGraph& graph, state::Container& container,
+                        PreferencesStore& prefs, TunHelperFlow* tunFlow)
+      : graph_(graph), container_(container), prefs_(prefs), tunFlow_(tunFlow) {}
+
+  void showMainWindow() override {
+    if (WindowController* window = windowController()) startDetached(window->showMainWindow());
+  }
+  void recoverTunHelperOnConnect() override {
+    if (tunFlow_ != nullptr) startDetached(tunFlow_->recoverTunHelperOnConnect());
+  }
+  void updateStatus(bool connect) override {
+    startDetached(graph_.controller().updateStatus(connect));
+  }
+  void changeOutboundMode(Mode mode) override { graph_.controller().changeOutboundMode(mode); }
+  void clearTunPending() override { graph_.controller().clearTunPending(); }
+  void updatePatchClashConfig(const std::function<void(ClashConfig&)>& patch) override {
+    updateAppConfig(container_, [&](const Config& current) {
+      Config next = current;
+      patch(next.patchClashConfig);
+      return next;
+    });
+  }
+  void scheduleSavePreferences() override {
+    PreferencesStore* prefs = &prefs_;
+    state::Container* container = &container_;
+    vusk::scheduleSavePreferences(graph_.debouncer(), [prefs, container] {
+      startDetached(saveConfigDocument(prefs, container));
+    });
+  }
+  void updateNetworkSettings(const std::function<void(NetworkProps&)>& patch) override {
+    updateAppConfig(container_, [&](const Config& current) {
+      Config next = current;
+      patch(next.networkProps);
+      return next;
+    });
+  }
+  void updateAppSettings(const std::function<void(AppSettingProps&)>& patch) override {
+    updateAppConfig(container_, [&](const Config& current) {
+      Config next = current;
+      patch(next.appSetting);
+      return next;
+    });
+  }
+  void copyProxyEnvironment(int port) override {
+    vusk::copyProxyEnvironment(port, [](const QString& text) {
+      if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+    });
+  }
+  void requestQuit(QuitSource source) override {
+    startDetached(graph_.lifecycle().requestQuit(source));
+  }
+
+ private:
+  ControllerGraph& graph_;
+  state::Container& container_;
+  PreferencesStore& prefs_;
+  TunHelperFlow* tunFlow_;
+};
+
+}  // namespace
+
+// The import's way to the core before the controller exists: the import service is built
+// before the graph (the graph takes it), the controller's apply hook after it.
+class AppComposition::LateApplyHook final : public CoreApplyHook {
+ public:
+  explicit LateApplyHook(std::unique_ptr<panel_api::ControllerApplyHook>& target)
+      : target_(target) {}
+  QCoro::Task<void> applyProfileNow(bool silent) override { return hook().applyProfileNow(silent); }
+  int groupCount() override { return target_ ? target_->groupCount() : 0; }
+  void deleteProfileData(const std::string& profileId) override {
+    hook().deleteProfileData(profileId);
+  }
+  QCoro::Task<void> clearSubscriptionOnLogout(const std::string& profileId) override {
+    return hook().clearSubscriptionOnLogout(profileId);
+  }
+  QCoro::Task<void> clearCoreAfterCancelledImport() override {
+    return hook().clearCoreAfterCancelledImport();
+  }
+  std::uint64_t dataPathEpoch() override { return target_ ? target_->dataPathEpoch() : 0; }
+  QCoro::Task<bool> waitForDataPathStable() override { return hook().waitForDataPathStable(); }
+
+ private:
+  panel_api::ControllerApplyHook& hook() {
+    if (!target_) throw std::logic_error("the controller is not built yet");
+    return *target_;
+  }
+  std::unique_ptr<panel_api::ControllerApplyHook>& target_;
+};
+
+namespace {
+AppCompositionParts checked(AppCompositionParts parts) {
+  if (parts.appDataDir.isEmpty()) throw std::invalid_argument("AppComposition: no app data folder");
+  if (parts.coreExecutable.isEmpty())
+    throw std::invalid_argument("AppComposition: no core executable");
+  if (!parts.boardConfig) parts.boardConfig = [] { return board::boardConfigInstance(); };
+  return parts;
+}
+}  // namespace
+
+AppComposition::AppComposition(AppCompositionParts parts) : parts_(checked(std::move(parts))) {
+  buildSubscription();
+  buildHelperSide();
+  buildGenerator();
+  buildGraph();
+  buildAccount();
+  buildApplication();
+  buildStart();
+}
+
+AppComposition::~AppComposition() {
+  proxyState_ = {};
+  if (guard_) {
+    guard_->stopSubscriptionGuard();
+    guard_->setSource(nullptr);
+  }
+  if (tray_ && trayManager() == tray_.get()) setTrayManager(nullptr);
+  board::setProfileImportWiring({});
+  if (application_) application_->unmount();
+  if (graph_ && globalAppState().appController == &graph_->controller())
+    attachAppController(nullptr);
+  init_.reset();
+  windowFrames_.reset();
+  postFrame_.reset();
+  steps_.reset();
+}
+
+std::shared_ptr<panel_api::AccountNotifier> AppComposition::account() {
+  return parts_.container.read(panel_api::accountProvider).notifier;
+}
+
+void AppComposition::buildSubscription() {
+  Clock& clock = parts_.clock;
+  state::Container& container = parts_.container;
+  const std::filesystem::path dataDir = parts_.appDataDir.toStdString();
+
+  files_ = std::make_unique<ProfileFileStore>(dataDir, parts_.credentials, clock);
+  favorites_ = std::make_unique<NodeFavoritesStore>(parts_.prefs);
+
+  DownloadEnvironment downloads;
+  downloads.dataPathEpoch = [this] {
+    return graph_ ? graph_->dataPath().transitionEpoch() : std::uint64_t{0};
+  };
+  downloads.isDataPathRebuilding = [this] {
+    return graph_ != nullptr && graph_->dataPath().inFlight() > 0;
+  };
+  downloads.dataPathIdle = [this] { return graph_->dataPath().waitUntilStable(); };
+  downloads.localCoreMixedPort = [&container] { return localCoreMixedPortFrom(container); };
+  downloader_ = std::make_unique<SubscriptionDownloader>(clock, downloadBackoff(), downloads);
+
+  ImportDownloadContext context;
+  context.prefs = &parts_.prefs;
+  orchestrator_ =
+      std::make_unique<DownloadOrchestrator>(clock, *downloader_, *files_, nullptr, context);
+
+  applyHook_ = std::make_unique<LateApplyHook>(controllerApply_);
+  ImportEnvironment env;
+  env.container = &container;
+  env.files = files_.get();
+  env.core = applyHook_.get();
+  env.favorites = favorites_.get();
+  env.prefs = &parts_.prefs;
+  env.downloadSubscription = [this](QString url) {
+    return orchestrator_->downloadSubscription(std::move(url));
+  };
+  env.guardBlocks = [this] {
+    return guard_ != nullptr && guard_->blockingSubscriptionStatus().has_value();
+  };
+  importService_ = std::make_unique<ProfileImportService>(clock, env);
+  board::setProfileImportWiring({&clock, importService_.get()});
+  importNotifier_ = container.read(board::profileImportProvider).notifier;
+
+  GuardHooks guardHooks;
+  guardHooks.isConnected = [this] { return graph_->controller().isVpnConnected(); };
+  guardHooks.disconnect = [this] { return graph_->controller().updateStatus(false); };
+  guardHooks.refreshViaPool = [this] {
+    return profileUpdater_->refreshSubscriptionViaPool(ProfileUpdater::Downloader{});
+  };
+  guardHooks.panelClockOffset = [] { return Millis(board::panelClockOffset().count()); };
+  guard_ = std::make_unique<SubscriptionGuardService>(clock, *importNotifier_, guardHooks);
+
+  profileUpdater_ = std::make_unique<ProfileUpdater>(
+      clock, container, *files_, *applyHook_,
+      [this](Profile profile) { return orchestrator_->downloadProfileSubscription(profile); });
+
+  BootstrapHooks bootstrap;
+  bootstrap.hasCurrentProfile = [&container] {
+    return currentProfile(container.read(holders::configHolder)).has_value();
+  };
+  bootstrap.isConnected = [this] { return graph_->controller().isVpnConnected(); };
+  bootstrap.requestApplyProfile = [this] { graph_->controller().applyProfile(true); };
+  bootstrap.disconnect = [this] { return graph_->controller().updateStatus(false); };
+  bootstrap.deleteRunningConfig = [dir = parts_.appDataDir] {
+    QFile::remove(QDir(dir).filePath(QStringLiteral("running_config.yaml")));
+  };
+  bootstrap_ = std::make_unique<LoggedOutBootstrap>(bootstrap);
+
+  AppLinkHooks links;
+  links.isOwnPanelHost = &isPanelDomainHost;
+  links.confirm = &confirmLink;
+  links.hasScreenContext = [] { return GlobalNavigator::instance().current() != nullptr; };
+  links.downloadProfile = [this](Profile profile) {
+    return orchestrator_->downloadProfileSubscription(profile);
+  };
+  links.showError = [](const QString& title, const QString& error) {
+    showErrorToast(title.isEmpty() ? error : title + QStringLiteral(": ") + error);
+  };
+  linkProfiles_ = std::make_unique<AppLinkProfiles>(clock, container, links);
+}
+
+void AppComposition::buildHelperSide() {
+  Clock& clock = parts_.clock;
+  state::Container& container = parts_.container;
+  if (parts_.helper) {
+    HelperLocations locations = *parts_.helper;
+    locations.appDataDirectory = parts_.appDataDir.toStdString();
+    helperClient_ = std::make_unique<HelperClient>(locations, clock);
+    installBackend_ = std::make_unique<LocalHelperInstallBackend>(clock);
+    installer_ = std::make_unique<HelperInstaller>(*helperClient_, *installBackend_, clock);
+    TunFlowHooks hooks;
+    hooks.realTunEnable = [&container] {
+      return container.read(holders::appStateHolder).realTunEnable;
+    };
+    hooks.setRealTunEnable = [&container](bool on) {
+      setAppStateField(container, &AppState::realTunEnable, on);
+    };
+    hooks.tunSetting = [&container] {
+      return container.read(holders::configHolder).patchClashConfig.tun.enable;
+    };
+    hooks.setTunFallback = [&container](bool on) {
+      container.holder(holders::tunFallbackFlagHolder).set(on);
+    };
+    hooks.showMainWindow = [] {
+      if (WindowController* window = windowController()) startDetached(window->showMainWindow());
+    };
+    hooks.invalidateCoreConfigCache = [this] { graph_->controller().invalidateCoreConfigCache(); };
+    hooks.clearTunPending = [this] { graph_->controller().clearTunPending(); };
+    hooks.scheduleCoreSetup = [this] { graph_->controller().scheduleCoreSetup(); };
+    tunFlow_ = std::make_unique<TunHelperFlow>(*helperClient_, *installer_, clock, hooks);
+    tunGate_ = std::make_unique<HelperTunGate>(*tunFlow_);
+  }
+
+  proxyChannel_ = std::make_unique<SystemProxyChannel>(clock);
+  proxyMarker_ = std::make_unique<SystemProxyMarker>(SystemProxyMarker::defaultValueName());
+  applier_ = std::make_unique<SystemProxyApplier>(*proxyChannel_, *proxyMarker_, clock);
+  ProxyManager::Hooks proxyHooks;
+  proxyHooks.applyFailed = [] {
+    compositionLog().logTaggedWarn(QStringLiteral("system proxy not applied"));
+  };
+  proxyManager_ = std::make_unique<ProxyManager>(*applier_, proxyHooks);
+  exitProxy_ = std::make_unique<ExitProxyRelease>(*proxyManager_, *applier_);
+}
+
+void AppComposition::buildGenerator() {
+  apiInbound_ = std::make_unique<board::ApiInbound>(parts_.prefs, parts_.credentials);
+  apiInbound_->runtime().coreRunning = [this] { return handlerCoreRunning(graph_.get()); };
+  ProfileFileStore* files = files_.get();
+  chains_ = std::make_unique<ProxyChainStore>(
+      std::filesystem::path(parts_.appDataDir.toStdString()) / std::string(kProxyChainFileName),
+      [files] { return profileKeyText(files); });
+  ipv6Log_ = std::make_unique<Ipv6BasisLog>(
+      [](const QString& line) { compositionLog().logTaggedInfo(line); });
+
+  GeneratorEnv& e = generator_;
+  e.getProfileConfig = [files](std::string profileId) {
+    return files->getProfileConfig(QString::fromStdString(profileId));
+  };
+  e.detectIpv6Route = [log = ipv6Log_.get()] { return log->detectIpv6Route(); };
+  e.ipv6.prefs = &parts_.prefs;
+  e.ipv6.isSessionConnected = [this] { return sessionConnected(graph_.get()); };
+  e.quicMode = [] { return quicModeSetting().value(); };
+  e.fakeIpExclusions = [] { return std::vector<std::string>{}; };
+  e.useLocalDns = [] { return useLocalDnsSetting().value(); };
+  e.dnsUpstream = [] {
+    return DnsUpstreamChoice{dnsUpstreamModeSetting().value(),
+                             dnsUpstreamCustomSetting().value().toStdString()};
+  };
+  PreferencesStore* prefs = &parts_.prefs;
+  e.readStoredNodeLine = [prefs] { return readStoredNodeLine(*prefs, &board::parseNodeLine); };
+  e.remote = [] { return GeneratorRemoteView{}; };
+  e.ensureUniqueApiInboundPort = [inbound = apiInbound_.get()](std::set<int> inUse) {
+    return inbound->ensureUniqueApiInboundPort(std::move(inUse));
+  };
+  e.apiInboundCredentials = [inbound = apiInbound_.get()] { return inboundCredentials(inbound); };
+  e.loadProxyChainForBuild = [chains = chains_.get()] { return chains->loadProxyChainForBuild(); };
+  e.profilesDirectory = files_->profilesDirectory();
+  e.coreHome = parts_.appDataDir.toStdString();
+}
+
+void AppComposition::buildGraph() {
+  PreferencesStore* prefs = &parts_.prefs;
+  state::Container* container = &parts_.container;
+  std::function<QCoro::Task<void>()> save = [prefs, container] {
+    return saveConfigDocument(prefs, container);
+  };
+  ControllerLifecycle::Hooks lifecycle = parts_.lifecycleHooks;
+  if (!lifecycle.savePreferences) lifecycle.savePreferences = save;
+  graph_ = std::make_unique<ControllerGraph>(ControllerGraphParts{
+      .clock = parts_.clock,
+      .container = parts_.container,
+      .prefs = parts_.prefs,
+      .homeDir = parts_.appDataDir,
+      .coreExecutable = parts_.coreExecutable,
+      .guard = *guard_,
+      .importer = *importNotifier_,
+      .reapplier = *importService_,
+      .profiles = parts_.profiles,
+      .generator = generator_,
+      .tun = tunGate_.get(),
+      .exitProxy = *exitProxy_,
+      .helper = helperClient_.get(),
+      .account = [this] { return account(); },
+      .savePreferences = save,
+      .coreInstances = parts_.coreInstances,
+      .lifecycleHooks = lifecycle,
+  });
+  controllerApply_ =
+      std::make_unique<panel_api::ControllerApplyHook>(panel_api::ControllerApplyHook::Parts{
+          graph_->controller(), parts_.container, graph_->dataPath(), *downloader_, *bootstrap_,
+          *files_, favorites_.get()});
+  proxyState_ = parts_.container.holder(holders::proxyStateProvider)
+                    .listen([this](const ProxyState&, const ProxyState& next) {
+                      proxyManager_->onProxyState(next);
+                    });
+  proxyManager_->onProxyState(parts_.container.read(holders::proxyStateProvider));
+}
+
+void AppComposition::buildAccount() {
+  remoteConfig_ = std::make_unique<board::RemoteConfigRefresher>(parts_.clock, parts_.prefs,
+                                                                 parts_.boardConfig);
+  accountRefresh_ =
+      std::make_unique<panel_api::AccountRefresh>(parts_.container, parts_.clock, *remoteConfig_);
+  planSource_ = std::make_shared<panel_api::AccountPlanSource>(parts_.container, *accountRefresh_);
+  guard_->setSource(planSource_);
+  panel_api::PanelReadyNotice* ready = parts_.panelReady;
+  if (ready == nullptr) {
+    quietPanelReady_ = std::make_unique<QuietPanelReady>();
+    ready = quietPanelReady_.get();
+  }
+  accountStartup_ = std::make_unique<panel_api::AccountStartup>(panel_api::AccountStartup::Parts{
+      parts_.container, parts_.clock, parts_.prefs, board::boardSdk(), *downloader_,
+      graph_->controller().latency(), *ready});
+}
+
+void AppComposition::buildApplication() {
+  updateRoad_ = std::make_unique<ModuleUpdateRoad>(parts_.container);
+  timerSteps_ = std::make_unique<ControllerTimerSteps>(*remoteConfig_, *account(), *profileUpdater_,
+                                                       graph_->lifecycle());
+  application_ = std::make_unique<ApplicationState>(ApplicationState::Parts{
+      parts_.clock, parts_.prefs, parts_.container, *updateRoad_, GlobalNavigator::instance(),
+      graph_->controller(), *bootstrap_, *timerSteps_});
+  trayActions_ = std::make_unique<ControllerTrayActions>(*graph_, parts_.container, parts_.prefs,
+                                                         tunFlow_.get());
+  tray_ = std::make_unique<TrayManager>(parts_.clock, parts_.container, parts_.trayPlatform,
+                                        *trayActions_, graph_->controller().coreSource(),
+                                        parts_.assetFolder);
+  if (trayManager() == nullptr) setTrayManager(tray_.get());
+}
+
+void AppComposition::buildStart() {
+  steps_ = std::make_unique<ShellStartSteps>(ShellStartParts{
+      *graph_, parts_.container, *application_, *tray_, processPowerEvents(),
+      platform::methodChannels(), *bootstrap_, *profileUpdater_, parts_.appLinks, *linkProfiles_,
+      parts_.appDataDir, accountStartup_.get(), &autolaunchService(), tunFlow_.get()});
+  geo_ = std::make_unique<FolderGeoAssets>(parts_.geoAssetRoot);
+  postFrame_ = std::make_unique<PostFrameStart>(
+      PostFrameParts{parts_.clock, parts_.prefs, parts_.container, *steps_, *geo_});
+}
+
+void AppComposition::start(QQuickWindow& window, const QString& defaultRoute) {
+  if (started()) throw std::logic_error("AppComposition: started twice");
+  windowFrames_ = std::make_unique<WindowFrameScheduler>(window);
+  start(*windowFrames_, defaultRoute);
+}
+
+void AppComposition::start(PostFrameScheduler& frames, const QString& defaultRoute) {
+  if (started()) throw std::logic_error("AppComposition: started twice");
+  init_ = applicationInitState(ApplicationInitParts{
+      .clock = parts_.clock,
+      .container = parts_.container,
+      .application = *application_,
+      .postFrame = *postFrame_,
+      .routers = parts_.routers,
+      .frames = frames,
+      .attachAppController =
+          [this] {
+            attachAppController(&graph_->controller());
+            return graph_->sharedController();
+          },
+      .boardConfig = parts_.boardConfig(),
+      .initialization = parts_.initialization,
+      .defaultRoute = defaultRoute,
+  });
+}
+
+QCoro::Task<void> AppComposition::stop() {
+  // The account start-up's background work reaches back into it; it ends first.
+  QCoro::Task<void> settled = accountStartup_->startedWork().settled();
+  co_await std::move(settled);
+  QCoro::Task<void> stopping = graph_->stopCore();
+  co_await std::move(stopping);
+}
+
+}  // namespace vusk::shell

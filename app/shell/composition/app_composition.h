@@ -1,0 +1,229 @@
+#pragma once
+
+// The composition root of the application view: every service the controller graph, the start
+// steps and the post-frame start take, built once from the modules that own them, in the order
+// they need each other. The start-up builds it after the boot, starts it once the root view
+// shows the application view, and stops it (the core with it) at exit.
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/controller_lifecycle.h"
+#include "core/external_core_handler.h"
+#include "helper_client/helper_names.h"
+#include "shell/app/application_init.h"
+#include "shell/composition/controller_graph.h"
+
+class QQuickWindow;
+
+namespace vusk {
+class AppLinkProfiles;
+class DownloadBackoff;
+class DownloadOrchestrator;
+class ExitProxyRelease;
+class HelperClient;
+class HelperInstaller;
+class HelperTunGate;
+class LocalHelperInstallBackend;
+class LoggedOutBootstrap;
+class NodeFavoritesStore;
+class ProfileFileStore;
+class ProfileImportNotifier;
+class ProfileImportService;
+class ProfileUpdater;
+class ProxyChainStore;
+class ProxyManager;
+class SubscriptionDownloader;
+class SubscriptionGuardService;
+class SystemProxyApplier;
+class SystemProxyChannel;
+class SystemProxyMarker;
+class TunHelperFlow;
+class Ipv6BasisLog;
+namespace platform {
+class CredentialStore;
+}
+namespace board {
+class ApiInbound;
+class BoardConfig;
+class InitializationNotifier;
+class RemoteConfigRefresher;
+}  // namespace board
+namespace panel_api {
+class AccountPlanSource;
+class AccountRefresh;
+class AccountStartup;
+class ControllerApplyHook;
+class PanelReadyNotice;
+}  // namespace panel_api
+}  // namespace vusk
+
+namespace vusk::shell {
+
+class ApplicationState;
+class AppLinkListener;
+class ControllerTimerSteps;
+class FolderGeoAssets;
+class ModuleUpdateRoad;
+class PostFrameStart;
+class ShellStartSteps;
+class TrayActions;
+class TrayManager;
+class TrayPlatform;
+
+// What the composition cannot build itself: the process's clock, state and stores, the folders,
+// and the parts other modules of the shell provide. Every reference outlives the composition.
+struct AppCompositionParts {
+  Clock& clock;
+  state::Container& container;
+  PreferencesStore& prefs;
+  // The protected storage of the profile-file key and the API inbound's credentials.
+  platform::CredentialStore& credentials;
+  // The app data folder: the core's home, the profiles and the stores under it.
+  QString appDataDir;
+  QString coreExecutable;
+  // The profile store as the connect road reads it.
+  ProfileSource& profiles;
+  // The router the application view opens.
+  AppRouterFactory& routers;
+  // The notification-area icon of this platform, and the folder of the client's assets.
+  TrayPlatform& trayPlatform;
+  QString assetFolder;
+  // The app-link plug-in (the single-instance channel and the start-up arguments).
+  AppLinkListener& appLinks;
+  // The privileged helper's places; none: this platform has no helper (TUN is in force exactly
+  // when asked for, and the exit order stops no helper core).
+  std::optional<HelperLocations> helper;
+  // Told when the panel answered an authenticated request; null: nobody waits for it.
+  panel_api::PanelReadyNotice* panelReady = nullptr;
+  // The panel start whose warm-up runs once the view is set up; null: none.
+  board::InitializationNotifier* initialization = nullptr;
+  // The remote configuration (default: the process's instance).
+  std::function<board::BoardConfig*()> boardConfig;
+  // Where the bundled geo databases are read from.
+  QString geoAssetRoot = QStringLiteral(":/assets/data");
+  // How each start's core process is made (default: the core owner's own).
+  ExternalCoreHandler::InstanceFactory coreInstances = {};
+  // The lifecycle's steps the root view owns (quit dialog, window destroy, toasts).
+  ControllerLifecycle::Hooks lifecycleHooks = {};
+};
+
+class AppComposition {
+ public:
+  // Builds everything; throws std::invalid_argument for a missing part.
+  explicit AppComposition(AppCompositionParts parts);
+  ~AppComposition();
+  AppComposition(const AppComposition&) = delete;
+  AppComposition& operator=(const AppComposition&) = delete;
+
+  // Once the boot has switched the root view to the application view: the view's set-up with
+  // the post-frame start behind the window's next frame. Throws std::logic_error when called
+  // twice.
+  void start(QQuickWindow& window, const QString& defaultRoute = QStringLiteral("/"));
+  // The same behind another frame source (an offscreen view, a test's).
+  void start(PostFrameScheduler& frames, const QString& defaultRoute = QStringLiteral("/"));
+  bool started() const { return init_.has_value(); }
+
+  // Stops the core; awaited at exit before the composition goes.
+  QCoro::Task<void> stop();
+
+  // ---- the built parts ----
+  ControllerGraph& graph() { return *graph_; }
+  AppController& controller() { return graph_->controller(); }
+  ProfileFileStore& profileFiles() { return *files_; }
+  SubscriptionGuardService& guard() { return *guard_; }
+  ProfileImportService& importService() { return *importService_; }
+  ProfileImportNotifier& importNotifier() { return *importNotifier_; }
+  ProfileUpdater& profileUpdater() { return *profileUpdater_; }
+  LoggedOutBootstrap& loggedOutBootstrap() { return *bootstrap_; }
+  AppLinkProfiles& appLinkProfiles() { return *linkProfiles_; }
+  DownloadOrchestrator& downloads() { return *orchestrator_; }
+  // Null without a privileged helper.
+  HelperClient* helperClient() { return helperClient_.get(); }
+  TunHelperFlow* tunHelperFlow() { return tunFlow_.get(); }
+  HelperTunGate* tunGate() { return tunGate_.get(); }
+  SystemProxyApplier& systemProxy() { return *applier_; }
+  ProxyManager& proxyManager() { return *proxyManager_; }
+  ExitProxyRelease& exitProxy() { return *exitProxy_; }
+  const GeneratorEnv& generatorEnv() const { return generator_; }
+  std::shared_ptr<panel_api::AccountNotifier> account();
+  panel_api::AccountStartup& accountStartup() { return *accountStartup_; }
+  board::RemoteConfigRefresher& remoteConfig() { return *remoteConfig_; }
+  ApplicationState& applicationState() { return *application_; }
+  TrayManager& tray() { return *tray_; }
+  ShellStartSteps& startSteps() { return *steps_; }
+  PostFrameStart& postFrame() { return *postFrame_; }
+  // What the view's set-up left (the router kept here); none before start().
+  const std::optional<ApplicationInitResult>& initResult() const { return init_; }
+
+ private:
+  class LateApplyHook;
+
+  void buildSubscription();
+  void buildHelperSide();
+  void buildGenerator();
+  void buildGraph();
+  void buildAccount();
+  void buildApplication();
+  void buildStart();
+
+  AppCompositionParts parts_;
+  std::unique_ptr<DownloadBackoff> ownBackoff_;
+  std::unique_ptr<ProfileFileStore> files_;
+  std::unique_ptr<NodeFavoritesStore> favorites_;
+  std::unique_ptr<SubscriptionDownloader> downloader_;
+  std::unique_ptr<DownloadOrchestrator> orchestrator_;
+  std::unique_ptr<LateApplyHook> applyHook_;
+  std::unique_ptr<ProfileImportService> importService_;
+  // The process's import notifier, held by the state container over the import service.
+  std::shared_ptr<ProfileImportNotifier> importNotifier_;
+  std::unique_ptr<SubscriptionGuardService> guard_;
+  std::unique_ptr<ProfileUpdater> profileUpdater_;
+  std::unique_ptr<LoggedOutBootstrap> bootstrap_;
+  std::unique_ptr<AppLinkProfiles> linkProfiles_;
+
+  std::unique_ptr<HelperClient> helperClient_;
+  std::unique_ptr<LocalHelperInstallBackend> installBackend_;
+  std::unique_ptr<HelperInstaller> installer_;
+  std::unique_ptr<TunHelperFlow> tunFlow_;
+  std::unique_ptr<HelperTunGate> tunGate_;
+  std::unique_ptr<SystemProxyChannel> proxyChannel_;
+  std::unique_ptr<SystemProxyMarker> proxyMarker_;
+  std::unique_ptr<SystemProxyApplier> applier_;
+  std::unique_ptr<ProxyManager> proxyManager_;
+  std::unique_ptr<ExitProxyRelease> exitProxy_;
+  state::Subscription proxyState_;
+
+  std::unique_ptr<board::ApiInbound> apiInbound_;
+  std::unique_ptr<ProxyChainStore> chains_;
+  std::unique_ptr<Ipv6BasisLog> ipv6Log_;
+  GeneratorEnv generator_;
+
+  std::unique_ptr<ControllerGraph> graph_;
+  std::unique_ptr<panel_api::ControllerApplyHook> controllerApply_;
+
+  std::unique_ptr<board::RemoteConfigRefresher> remoteConfig_;
+  std::unique_ptr<panel_api::AccountRefresh> accountRefresh_;
+  std::shared_ptr<panel_api::AccountPlanSource> planSource_;
+  std::unique_ptr<panel_api::PanelReadyNotice> quietPanelReady_;
+  std::unique_ptr<panel_api::AccountStartup> accountStartup_;
+
+  std::unique_ptr<ModuleUpdateRoad> updateRoad_;
+  std::unique_ptr<ControllerTimerSteps> timerSteps_;
+  std::unique_ptr<ApplicationState> application_;
+  std::unique_ptr<TrayActions> trayActions_;
+  std::unique_ptr<TrayManager> tray_;
+
+  std::unique_ptr<ShellStartSteps> steps_;
+  std::unique_ptr<FolderGeoAssets> geo_;
+  std::unique_ptr<PostFrameStart> postFrame_;
+
+  std::unique_ptr<WindowFrameScheduler> windowFrames_;
+  std::optional<ApplicationInitResult> init_;
+};
+
+}  // namespace vusk::shell

@@ -1,0 +1,271 @@
+// The composition root over a temporary root, the stand-in core executable and the stand-in
+// panel: every seam of the controller and every part the start takes is bound to the module
+// that owns it, and the start runs the post-frame start to an initialised app.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include "controller_fakes.h"
+#include "core/controller_seam_sources.h"
+#include "core_test_support.h"
+#include "foundation/logger.h"
+#include "foundation/preferences_store.h"
+#include "foundation/shared_preferences.h"
+#include "foundation/toasts.h"
+#include "helper_client/helper_tun_gate.h"
+#include "panel/account_holders.h"
+#include "panel/board_sdk.h"
+#include "panel/clock_skew.h"
+#include "panel_api/account/account_notifier.h"
+#include "panel_api/account/account_startup.h"
+#include "panel_api/account/account_store.h"
+#include "platform/credential_store.h"
+#include "real_core_rig.h"
+#include "recording_tray.h"
+#include "shell/app/application_init.h"
+#include "shell/app/application_state.h"
+#include "shell/app/geo_install.h"
+#include "shell/app/post_frame_start.h"
+#include "shell/app/shell_start_steps.h"
+#include "shell/composition/app_composition.h"
+#include "shell/tray/tray_manager.h"
+#include "state/app_holders.h"
+#include "state/global_app_state.h"
+#include "subscription/profile_files.h"
+#include "subscription/profile_import_service.h"
+#include "subscription/subscription_guard_service.h"
+#include "support/await.h"
+#include "support/temp_root.h"
+#include "testbed/panel/panel_server.h"
+
+namespace vusk::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecordingRouters final : public AppRouterFactory {
+ public:
+  std::unique_ptr<AppRouter> create(const QString& initialLocation) override {
+    locations << initialLocation;
+    return std::make_unique<AppRouter>();
+  }
+  QStringList locations;
+};
+
+class RecordingLinks final : public AppLinkListener {
+ public:
+  void listenAppLinks(std::function<void(const QString&)> handler) override {
+    ++listens;
+    this->handler = std::move(handler);
+  }
+  int listens = 0;
+  std::function<void(const QString&)> handler;
+};
+
+class HeldFrames final : public PostFrameScheduler {
+ public:
+  void afterFirstFrame(std::function<void()> fn) override { queued.push_back(std::move(fn)); }
+  std::vector<std::function<void()>> queued;
+};
+
+class AppCompositionTest : public test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    TempDirFixture::SetUp();
+    globalAppState() = GlobalAppState{};
+    detail::resetApplicationInitForTest();
+    setToastHost(&toasts);
+    sharedPrefs = SharedPreferences::load(tempPath("prefs.json"));
+    prefs = std::make_unique<PreferencesStore>(sharedPrefs);
+    // What the root view's container carries: the token probe's answer and the account store.
+    container.overrideValue(panel_api::hasStoredTokenHolder, false);
+    container.overrideValue(panel_api::storageProvider,
+                            std::shared_ptr<panel_api::AccountStorage>(
+                                std::make_shared<panel_api::SharedPrefsStorage>(sharedPrefs)));
+    panelListener = panel.addHttp("panel");
+    board::BoardSdkDeps deps{.clock = &systemClock(), .credentials = &creds, .prefs = prefs.get()};
+    test::awaitTask(board::boardSdk().initializeBoardSdk(
+        QString::fromStdString(panelListener.baseUrl()), QStringLiteral("/api/v1"), {}, {}, {},
+        QStringLiteral("xboard"), deps));
+    // The bundled geo databases, one small file each.
+    QDir().mkpath(assetRoot());
+    for (const QString& name : geoFileNames()) {
+      QFile file(QDir(assetRoot()).filePath(name));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("geo:" + name.toUtf8());
+    }
+  }
+  void TearDown() override {
+    if (composition) test::awaitTask(composition->stop(), 30s);
+    composition.reset();
+    QCoreApplication::processEvents();
+    if (board::boardSdk().isInitialized()) board::boardSdk().releaseBoardSdkResources(false);
+    panel.stop();
+    detail::resetApplicationInitForTest();
+    board::installClockSkewHooks({});
+    setProcessLogger(std::make_unique<ConsoleLogger>());
+    setToastHost(nullptr);
+    globalAppState() = GlobalAppState{};
+    TempDirFixture::TearDown();
+  }
+
+  QString appData() { return QString::fromStdString(tempPath("appdata/vusk").string()); }
+  QString assetRoot() { return QString::fromStdString(tempPath("assets/data").string()); }
+
+  void build(std::optional<HelperLocations> helper = std::nullopt) {
+    composition = std::make_unique<AppComposition>(AppCompositionParts{
+        .clock = systemClock(),
+        .container = container,
+        .prefs = *prefs,
+        .credentials = creds,
+        .appDataDir = appData(),
+        .coreExecutable = test::standInExecutable(),
+        .profiles = fakes.profiles,
+        .routers = routers,
+        .trayPlatform = tray,
+        .assetFolder = QString::fromStdString(tempPath("assets").string()),
+        .appLinks = links,
+        .helper = std::move(helper),
+        .geoAssetRoot = assetRoot(),
+    });
+  }
+
+  // Runs the event loop until `done` holds or `ms` passed.
+  template <class F>
+  bool waitFor(F done, int ms) {
+    return test::waitFor(std::move(done), ms);
+  }
+
+  testbed::PanelServer panel;
+  testbed::ListenerInfo panelListener;
+  platform::MemoryCredentialStore creds;
+  state::Container container;
+  test::RecordingToasts toasts;
+  test::FakeControllerSeams fakes;
+  test::RecordingTrayPlatform tray;
+  RecordingRouters routers;
+  RecordingLinks links;
+  std::shared_ptr<SharedPreferences> sharedPrefs;
+  std::unique_ptr<PreferencesStore> prefs;
+  std::unique_ptr<AppComposition> composition;
+};
+
+TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt) {
+  HelperLocations helper;
+  helper.serviceName = QStringLiteral("VuskHelperTest");
+  helper.pipePath = QString::fromStdString(tempPath("helper.pipe").string());
+  helper.helperDataDirectory = tempPath("helperdata");
+  build(helper);
+  ControllerGraph& graph = composition->graph();
+  const AppController::Seams& s = graph.seams();
+  EXPECT_EQ(s.guard, &composition->guard());
+  EXPECT_EQ(s.importer, &composition->importNotifier());
+  EXPECT_EQ(s.reapplier, &composition->importService());
+  EXPECT_EQ(s.profiles, &fakes.profiles);
+  EXPECT_NE(dynamic_cast<GeneratorSetupBuilder*>(s.builder), nullptr);
+  EXPECT_NE(dynamic_cast<StoredControllerPreferences*>(s.preferences), nullptr);
+  EXPECT_NE(dynamic_cast<SystemNetworkReachability*>(s.network), nullptr);
+  EXPECT_NE(dynamic_cast<AccountNotifierStatus*>(s.account), nullptr);
+  // With a privileged helper its TUN gate decides; the exit order stops its core.
+  ASSERT_NE(composition->tunGate(), nullptr);
+  EXPECT_EQ(s.tun, static_cast<TunReadiness*>(composition->tunGate()));
+  EXPECT_NE(composition->helperClient(), nullptr);
+  EXPECT_NE(composition->tunHelperFlow(), nullptr);
+  const ExternalCoreHandler::Hooks& h = graph.handler().hooks();
+  EXPECT_TRUE(h.sessionConnected && h.disconnectQuietly && h.applyProfileSilently);
+  // The import notifier is the process's one, over the composition's import service.
+  EXPECT_EQ(&composition->importNotifier(),
+            container.read(board::profileImportProvider).notifier.get());
+  // The plan guard reads the signed-in account.
+  EXPECT_TRUE(composition->guard().hasSource());
+  // The account accessor is the container's notifier.
+  EXPECT_EQ(composition->account(), container.read(panel_api::accountProvider).notifier);
+  EXPECT_EQ(trayManager(), &composition->tray());
+}
+
+TEST_F(AppCompositionTest, TheConfigurationBuilderHasEveryStepBound) {
+  build();
+  const GeneratorEnv& e = composition->generatorEnv();
+  const std::pair<const char*, bool> steps[] = {
+      {"getProfileConfig", static_cast<bool>(e.getProfileConfig)},
+      {"detectIpv6Route", static_cast<bool>(e.detectIpv6Route)},
+      {"quicMode", static_cast<bool>(e.quicMode)},
+      {"fakeIpExclusions", static_cast<bool>(e.fakeIpExclusions)},
+      {"useLocalDns", static_cast<bool>(e.useLocalDns)},
+      {"dnsUpstream", static_cast<bool>(e.dnsUpstream)},
+      {"readStoredNodeLine", static_cast<bool>(e.readStoredNodeLine)},
+      {"remote", static_cast<bool>(e.remote)},
+      {"ensureUniqueApiInboundPort", static_cast<bool>(e.ensureUniqueApiInboundPort)},
+      {"apiInboundCredentials", static_cast<bool>(e.apiInboundCredentials)},
+      {"loadProxyChainForBuild", static_cast<bool>(e.loadProxyChainForBuild)},
+      {"ipv6.isSessionConnected", static_cast<bool>(e.ipv6.isSessionConnected)},
+      {"ipv6.prefs", e.ipv6.prefs == prefs.get()},
+      {"coreHome", e.coreHome == tempPath("appdata/vusk")},
+      {"profilesDirectory", e.profilesDirectory == composition->profileFiles().profilesDirectory()},
+  };
+  for (const auto& [name, bound] : steps) EXPECT_TRUE(bound) << name;
+  // The API inbound's credentials are made once and kept.
+  const ApiInboundCredentials first = test::awaitTask(e.apiInboundCredentials());
+  EXPECT_EQ(first.username.size(), 12u);
+  EXPECT_EQ(test::awaitTask(e.apiInboundCredentials()), first);
+  // No chains stored: the default store.
+  EXPECT_EQ(test::awaitTask(e.loadProxyChainForBuild()), defaultProxyChainConfig());
+}
+
+TEST_F(AppCompositionTest, NoHelperMeansNoTunGateAndNoHelperCore) {
+  build();
+  EXPECT_EQ(composition->graph().seams().tun, nullptr);
+  EXPECT_EQ(composition->helperClient(), nullptr);
+  EXPECT_EQ(composition->tunHelperFlow(), nullptr);
+}
+
+TEST_F(AppCompositionTest, AMissingPartIsRefused) {
+  EXPECT_THROW(AppComposition(AppCompositionParts{.clock = systemClock(),
+                                                  .container = container,
+                                                  .prefs = *prefs,
+                                                  .credentials = creds,
+                                                  .appDataDir = appData(),
+                                                  .coreExecutable = QString(),
+                                                  .profiles = fakes.profiles,
+                                                  .routers = routers,
+                                                  .trayPlatform = tray,
+                                                  .assetFolder = QString(),
+                                                  .appLinks = links}),
+               std::invalid_argument);
+}
+
+TEST_F(AppCompositionTest, StartRunsThePostFrameStartToAnInitialisedApp) {
+  build();
+  HeldFrames frames;
+  composition->start(frames);
+  EXPECT_THROW(composition->start(frames), std::logic_error);
+  // Signed out at the platform's default route: the router opens at the sign-in page.
+  EXPECT_EQ(routers.locations, QStringList{QStringLiteral("/login")});
+  ASSERT_TRUE(composition->initResult().has_value());
+  EXPECT_NE(composition->initResult()->router, nullptr);
+  EXPECT_EQ(globalAppState().appController, &composition->controller());
+  EXPECT_TRUE(composition->applicationState().appTimerArmed());
+  EXPECT_FALSE(container.read(holders::appStateHolder).isInit);
+
+  ASSERT_EQ(frames.queued.size(), 1u);
+  frames.queued[0]();
+  ASSERT_TRUE(waitFor([&] { return container.read(holders::appStateHolder).isInit; }, 20000))
+      << toasts.firstText();
+  EXPECT_TRUE(composition->postFrame().started());
+  // The init steps ran over the real parts: the geo databases copied into the core's home,
+  // the tray drawn on the platform's icon, the app links listened to.
+  for (const QString& name : geoFileNames())
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(QDir(appData()).filePath(name)); }, 10000))
+        << name.toStdString();
+  EXPECT_GE(tray.creates, 1);
+  EXPECT_TRUE(waitFor([&] { return links.listens == 1; }, 5000));
+  EXPECT_TRUE(static_cast<bool>(links.handler));
+  // Nothing asked to connect: the core stays down.
+  EXPECT_FALSE(composition->graph().session().connected());
+}
+
+}  // namespace
+}  // namespace vusk::shell
