@@ -12,6 +12,7 @@
 #include "core/controller_seam_sources.h"
 #include "core_test_support.h"
 #include "foundation/logger.h"
+#include "foundation/task_registry.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/toasts.h"
@@ -101,6 +102,8 @@ class AppCompositionTest : public test::TempDirFixture {
   void TearDown() override {
     if (composition) test::awaitTask(composition->stop(), 30s);
     composition.reset();
+    // The process's debouncer must not reach this test's container later.
+    debouncer().cancelTask(FunctionTag::addCheckIpNum);
     QCoreApplication::processEvents();
     if (board::boardSdk().isInitialized()) board::boardSdk().releaseBoardSdkResources(false);
     panel.stop();
@@ -263,8 +266,10 @@ TEST_F(AppCompositionTest, StartRunsThePostFrameStartToAnInitialisedApp) {
   EXPECT_GE(tray.creates, 1);
   EXPECT_TRUE(waitFor([&] { return links.listens == 1; }, 5000));
   EXPECT_TRUE(static_cast<bool>(links.handler));
-  // Nothing asked to connect: the core stays down.
+  // Nothing asked to connect: the core stays down, and the check-IP counter moves once the
+  // process's debounce has passed.
   EXPECT_FALSE(composition->graph().session().connected());
+  EXPECT_TRUE(waitFor([&] { return container.read(holders::checkIpNumProvider) > 0; }, 5000));
 }
 
 }  // namespace
