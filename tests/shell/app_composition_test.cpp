@@ -12,9 +12,9 @@
 #include "core/controller_seam_sources.h"
 #include "core_test_support.h"
 #include "foundation/logger.h"
-#include "foundation/task_registry.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
+#include "foundation/task_registry.h"
 #include "foundation/toasts.h"
 #include "helper_client/helper_tun_gate.h"
 #include "panel/account_holders.h"
@@ -33,6 +33,7 @@
 #include "shell/app/shell_start_steps.h"
 #include "shell/composition/app_composition.h"
 #include "shell/tray/tray_manager.h"
+#include "shell/update/update_deps.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
 #include "subscription/profile_files.h"
@@ -187,6 +188,9 @@ TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt)
   // The account accessor is the container's notifier.
   EXPECT_EQ(composition->account(), container.read(panel_api::accountProvider).notifier);
   EXPECT_EQ(trayManager(), &composition->tray());
+  // The update road reads its parts from the container, every one wired.
+  EXPECT_NO_THROW(update::updateDeps(container));
+  EXPECT_EQ(update::updateDeps(container).prefs, prefs.get());
 }
 
 TEST_F(AppCompositionTest, TheConfigurationBuilderHasEveryStepBound) {

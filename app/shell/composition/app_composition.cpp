@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <stdexcept>
 
+#include <platform/folders.h>
 #include <platform/method_channel.h>
 
 #include "core/ipv6_route.h"
@@ -39,6 +40,9 @@
 #include "panel_api/account/account_startup.h"
 #include "panel_api/account/controller_apply_hook.h"
 #include "panel_api/account/login_hooks.h"
+#include "panel_api/client/panel_services.h"
+#include "panel_api/client/sdk_readiness.h"
+#include "panel_api/user_centre/panel_holders.h"
 #include "settings_actions/settings_actions.h"
 #include "shell/app/app_state_parts.h"
 #include "shell/app/application_state.h"
@@ -115,6 +119,26 @@ bool isPanelDomainHost(const QString& url) {
   }
   return false;
 }
+
+// The update road's refresh of the remote configuration.
+class RefresherRemoteConfig final : public update::RemoteConfigRefresh {
+ public:
+  explicit RefresherRemoteConfig(board::RemoteConfigRefresher& remote) : remote_(remote) {}
+  QCoro::Task<void> refreshRemoteConfigNow() override { return remote_.refreshRemoteConfigNow(); }
+
+ private:
+  board::RemoteConfigRefresher& remote_;
+};
+
+// The update road's view of the connection: the session's connected-since time.
+class SessionConnectionProbe final : public update::ConnectionProbe {
+ public:
+  explicit SessionConnectionProbe(ControllerGraph& graph) : graph_(graph) {}
+  bool isConnected() override { return graph_.session().connected(); }
+
+ private:
+  ControllerGraph& graph_;
+};
 
 // Nobody waits for the panel's first answer.
 class QuietPanelReady final : public panel_api::PanelReadyNotice {
@@ -456,6 +480,20 @@ void AppComposition::buildAccount() {
                                                                  parts_.boardConfig);
   accountRefresh_ =
       std::make_unique<panel_api::AccountRefresh>(parts_.container, parts_.clock, *remoteConfig_);
+  board::SdkProviderDeps sdkDeps;
+  sdkDeps.sdk = board::BoardSdkDeps{.clock = &parts_.clock,
+                                    .credentials = &parts_.credentials,
+                                    .prefs = &parts_.prefs,
+                                    .backoff = &downloadBackoff()};
+  sdkDeps.board = parts_.boardConfig;
+  sdkDeps.refreshRemoteConfigNow = [remote = remoteConfig_.get()] {
+    return remote->refreshRemoteConfigNow();
+  };
+  sdkProvider_ = std::make_unique<board::BoardSdkProvider>(sdkDeps);
+  panelServices_ = std::make_unique<panel_api::PanelServices>(board::boardSdk(), parts_.clock);
+  panel_api::bindBoardSdkProvider(parts_.container, *sdkProvider_, *panelServices_);
+  sdkReadiness_ = std::make_unique<panel_api::BoardSdkReadiness>(*sdkProvider_);
+
   planSource_ = std::make_shared<panel_api::AccountPlanSource>(parts_.container, *accountRefresh_);
   guard_->setSource(planSource_);
   panel_api::PanelReadyNotice* ready = parts_.panelReady;
@@ -469,6 +507,21 @@ void AppComposition::buildAccount() {
 }
 
 void AppComposition::buildApplication() {
+  panelVersions_ = std::make_unique<update::SdkPanelVersionSource>(*sdkReadiness_,
+                                                                   board::boardSdk(), parts_.clock);
+  updateRemoteConfig_ = std::make_unique<RefresherRemoteConfig>(*remoteConfig_);
+  updateConnection_ = std::make_unique<SessionConnectionProbe>(*graph_);
+  const PackageInfo& package = globalAppState().packageInfo;
+  parts_.container.overrideValue(
+      update::updateDepsProvider,
+      update::UpdateDeps{.clock = &parts_.clock,
+                         .prefs = &parts_.prefs,
+                         .panel = panelVersions_.get(),
+                         .remoteConfig = updateRemoteConfig_.get(),
+                         .connection = updateConnection_.get(),
+                         .appVersion = QString::fromStdString(package.version),
+                         .buildNumber = QString::fromStdString(package.buildNumber),
+                         .tempDir = platform::temporaryDir()});
   updateRoad_ = std::make_unique<ModuleUpdateRoad>(parts_.container);
   timerSteps_ = std::make_unique<ControllerTimerSteps>(*remoteConfig_, *account(), *profileUpdater_,
                                                        graph_->lifecycle());

@@ -17,6 +17,7 @@
 #include "helper_client/helper_names.h"
 #include "shell/app/application_init.h"
 #include "shell/composition/controller_graph.h"
+#include "shell/update/update_deps.h"
 
 class QQuickWindow;
 
@@ -47,8 +48,12 @@ class Ipv6BasisLog;
 namespace platform {
 class CredentialStore;
 }
+namespace update {
+class SdkPanelVersionSource;
+}
 namespace board {
 class ApiInbound;
+class BoardSdkProvider;
 class BoardConfig;
 class InitializationNotifier;
 class RemoteConfigRefresher;
@@ -57,8 +62,10 @@ namespace panel_api {
 class AccountPlanSource;
 class AccountRefresh;
 class AccountStartup;
+class BoardSdkReadiness;
 class ControllerApplyHook;
 class PanelReadyNotice;
+class PanelServices;
 }  // namespace panel_api
 }  // namespace vusk
 
@@ -153,6 +160,8 @@ class AppComposition {
   std::shared_ptr<panel_api::AccountNotifier> account();
   panel_api::AccountStartup& accountStartup() { return *accountStartup_; }
   board::RemoteConfigRefresher& remoteConfig() { return *remoteConfig_; }
+  // The panel SDK as the container's holders read it, rebuilt on demand.
+  board::BoardSdkProvider& sdkProvider() { return *sdkProvider_; }
   ApplicationState& applicationState() { return *application_; }
   TrayManager& tray() { return *tray_; }
   ShellStartSteps& startSteps() { return *steps_; }
@@ -207,6 +216,12 @@ class AppComposition {
   std::unique_ptr<panel_api::ControllerApplyHook> controllerApply_;
 
   std::unique_ptr<board::RemoteConfigRefresher> remoteConfig_;
+  std::unique_ptr<board::BoardSdkProvider> sdkProvider_;
+  std::unique_ptr<panel_api::PanelServices> panelServices_;
+  std::unique_ptr<panel_api::BoardSdkReadiness> sdkReadiness_;
+  std::unique_ptr<update::SdkPanelVersionSource> panelVersions_;
+  std::unique_ptr<update::RemoteConfigRefresh> updateRemoteConfig_;
+  std::unique_ptr<update::ConnectionProbe> updateConnection_;
   std::unique_ptr<panel_api::AccountRefresh> accountRefresh_;
   std::shared_ptr<panel_api::AccountPlanSource> planSource_;
   std::unique_ptr<panel_api::PanelReadyNotice> quietPanelReady_;
