@@ -40,6 +40,7 @@
 #include "subscription/profile_import_service.h"
 #include "subscription/subscription_guard_service.h"
 #include "support/await.h"
+#include "support/free_port.h"
 #include "support/temp_root.h"
 #include "testbed/panel/panel_server.h"
 
@@ -220,6 +221,41 @@ TEST_F(AppCompositionTest, TheConfigurationBuilderHasEveryStepBound) {
   EXPECT_EQ(test::awaitTask(e.apiInboundCredentials()), first);
   // No chains stored: the default store.
   EXPECT_EQ(test::awaitTask(e.loadProxyChainForBuild()), defaultProxyChainConfig());
+}
+
+TEST_F(AppCompositionTest, AConnectBuildsTheStoredProfileAndBringsTheStandInCoreUp) {
+  build();
+  // The profile goes through the composition's own file store, as an import leaves it.
+  Profile profile;
+  profile.id = "1700000000000";
+  const std::string text =
+      "proxies:\n"
+      "  - {name: HK 01, type: socks5, server: 127.0.0.1, port: 1080}\n"
+      "proxy-groups:\n"
+      "  - {name: Proxy, type: select, proxies: [HK 01]}\n";
+  ProfileFileStore& files = composition->profileFiles();
+  test::awaitTask(
+      files.writeProfileFileText(files.profileFileFor(profile), QString::fromStdString(text)));
+  const int mixedPort = test::freePort();
+  updateAppConfig(container, [&](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.mixedPort = mixedPort;
+    next.profiles = {profile};
+    next.currentProfileId = profile.id;
+    return next;
+  });
+  test::awaitTask(composition->controller().updateStatus(true, false), 40s);
+  ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
+      << toasts.firstText();
+  EXPECT_TRUE(composition->graph().handler().runState().coreRunning);
+  // The running configuration carries the stored profile's group.
+  EXPECT_TRUE(waitFor(
+      [&] {
+        for (const Group& g : container.read(holders::groupsProvider))
+          if (g.name == "Proxy") return true;
+        return false;
+      },
+      10000));
 }
 
 TEST_F(AppCompositionTest, NoHelperMeansNoTunGateAndNoHelperCore) {

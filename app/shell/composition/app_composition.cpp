@@ -39,6 +39,7 @@
 #include "panel_api/account/account_refresh.h"
 #include "panel_api/account/account_startup.h"
 #include "panel_api/account/controller_apply_hook.h"
+#include "panel_api/account/friendly_error.h"
 #include "panel_api/account/login_hooks.h"
 #include "panel_api/client/panel_services.h"
 #include "panel_api/client/sdk_readiness.h"
@@ -353,7 +354,7 @@ void AppComposition::buildSubscription() {
     return orchestrator_->downloadProfileSubscription(profile);
   };
   links.showError = [](const QString& title, const QString& error) {
-    showErrorToast(title.isEmpty() ? error : title + QStringLiteral(": ") + error);
+    panel_api::showFailureDialog(title.isEmpty() ? panel_api::defaultFailureTitle() : title, error);
   };
   linkProfiles_ = std::make_unique<AppLinkProfiles>(clock, container, links);
 }
@@ -393,11 +394,8 @@ void AppComposition::buildHelperSide() {
   proxyChannel_ = std::make_unique<SystemProxyChannel>(clock);
   proxyMarker_ = std::make_unique<SystemProxyMarker>(SystemProxyMarker::defaultValueName());
   applier_ = std::make_unique<SystemProxyApplier>(*proxyChannel_, *proxyMarker_, clock);
-  ProxyManager::Hooks proxyHooks;
-  proxyHooks.applyFailed = [] {
-    compositionLog().logTaggedWarn(QStringLiteral("system proxy not applied"));
-  };
-  proxyManager_ = std::make_unique<ProxyManager>(*applier_, proxyHooks);
+  // The manager's own failure toast and report.
+  proxyManager_ = std::make_unique<ProxyManager>(*applier_);
   exitProxy_ = std::make_unique<ExitProxyRelease>(*proxyManager_, *applier_);
 }
 
