@@ -219,6 +219,8 @@ TEST_F(AppCompositionTest, TheConfigurationBuilderHasEveryStepBound) {
   const ApiInboundCredentials first = test::awaitTask(e.apiInboundCredentials());
   EXPECT_EQ(first.username.size(), 12u);
   EXPECT_EQ(test::awaitTask(e.apiInboundCredentials()), first);
+  // No remote configuration in this process yet: the builder sees none.
+  EXPECT_FALSE(e.remote().exists);
   // No chains stored: the default store.
   EXPECT_EQ(test::awaitTask(e.loadProxyChainForBuild()), defaultProxyChainConfig());
 }

@@ -111,6 +111,35 @@ QCoro::Task<bool> handlerCoreRunning(ControllerGraph* graph) {
   co_return graph->handler().runState().coreRunning;
 }
 
+// The remote configuration as the configuration builder reads it; none before it exists.
+GeneratorRemoteView remoteViewOf(const board::BoardConfig* config) {
+  GeneratorRemoteView view;
+  if (config == nullptr) return view;
+  view.exists = true;
+  switch (config->status()) {
+    case board::ConfigAccessorState::uninitialized:
+      view.state = ConfigAccessorState::uninitialized;
+      break;
+    case board::ConfigAccessorState::loading:
+      view.state = ConfigAccessorState::loading;
+      break;
+    case board::ConfigAccessorState::ready:
+      view.state = ConfigAccessorState::ready;
+      break;
+    case board::ConfigAccessorState::error:
+      view.state = ConfigAccessorState::error;
+      break;
+  }
+  const board::BoardConfigFields& f = config->fields();
+  for (const auto& [key, url] : f.geoXUrls) view.geoDataUrls[key.toStdString()] = url.toStdString();
+  for (const QString& keep : f.nodeLineKeep) view.nodeLineKeep.push_back(keep.toStdString());
+  if (!f.apiProxySpec.trimmed().isEmpty()) view.apiProxyText = f.apiProxySpec.toStdString();
+  view.configuredApiProxyUrl = board::configuredApiProxyUrl(f.apiProxySpec).toStdString();
+  for (const QString& domain : board::allowedPanelDomains(*config))
+    view.panelDomains.push_back(domain.toStdString());
+  return view;
+}
+
 // A link counts as the panel's own when its host is one of the panel's domains.
 bool isPanelDomainHost(const QString& url) {
   const QString host = QUrl(url).host();
@@ -417,7 +446,12 @@ void AppComposition::buildGenerator() {
   e.ipv6.prefs = &parts_.prefs;
   e.ipv6.isSessionConnected = [this] { return sessionConnected(graph_.get()); };
   e.quicMode = [] { return quicModeSetting().value(); };
-  e.fakeIpExclusions = [] { return std::vector<std::string>{}; };
+  e.fakeIpExclusions = [] {
+    std::vector<std::string> domains;
+    for (const QString& domain : fakeIpExcludeSetting().value())
+      domains.push_back(domain.toStdString());
+    return domains;
+  };
   e.useLocalDns = [] { return useLocalDnsSetting().value(); };
   e.dnsUpstream = [] {
     return DnsUpstreamChoice{dnsUpstreamModeSetting().value(),
@@ -425,7 +459,7 @@ void AppComposition::buildGenerator() {
   };
   PreferencesStore* prefs = &parts_.prefs;
   e.readStoredNodeLine = [prefs] { return readStoredNodeLine(*prefs, &board::parseNodeLine); };
-  e.remote = [] { return GeneratorRemoteView{}; };
+  e.remote = [board = parts_.boardConfig] { return remoteViewOf(board()); };
   e.ensureUniqueApiInboundPort = [inbound = apiInbound_.get()](std::set<int> inUse) {
     return inbound->ensureUniqueApiInboundPort(std::move(inUse));
   };
