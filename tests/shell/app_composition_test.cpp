@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QQuickWindow>
 
 #include "controller_fakes.h"
 #include "core/controller_seam_sources.h"
@@ -312,6 +313,29 @@ TEST_F(AppCompositionTest, StartRunsThePostFrameStartToAnInitialisedApp) {
   // process's debounce has passed.
   EXPECT_FALSE(composition->graph().session().connected());
   EXPECT_TRUE(waitFor([&] { return container.read(holders::checkIpNumProvider) > 0; }, 5000));
+}
+
+}  // namespace
+}  // namespace vusk::shell
+
+namespace vusk::shell {
+namespace {
+
+// Behind a real offscreen window the post-frame start waits for the window's first frame.
+TEST_F(AppCompositionTest, StartBehindAWindowRunsOnItsFirstFrame) {
+  build();
+  QQuickWindow window;
+  window.resize(64, 64);
+  composition->start(window);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(container.read(holders::appStateHolder).isInit);
+  window.show();
+  ASSERT_TRUE(waitFor([&] { return container.read(holders::appStateHolder).isInit; }, 20000))
+      << toasts.firstText();
+  EXPECT_TRUE(composition->postFrame().started());
+  EXPECT_TRUE(waitFor([&] { return container.read(holders::checkIpNumProvider) > 0; }, 5000));
+  test::awaitTask(composition->stop(), 30s);
+  composition.reset();
 }
 
 }  // namespace
