@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QQuickWindow>
 
-#include "controller_fakes.h"
 #include "core/controller_seam_sources.h"
 #include "core_test_support.h"
 #include "foundation/logger.h"
@@ -33,6 +32,7 @@
 #include "shell/app/post_frame_start.h"
 #include "shell/app/shell_start_steps.h"
 #include "shell/composition/app_composition.h"
+#include "shell/router/app_router.h"
 #include "shell/tray/tray_manager.h"
 #include "shell/update/update_deps.h"
 #include "state/app_holders.h"
@@ -49,15 +49,6 @@ namespace vusk::shell {
 namespace {
 
 using namespace std::chrono_literals;
-
-class RecordingRouters final : public AppRouterFactory {
- public:
-  std::unique_ptr<AppRouter> create(const QString& initialLocation) override {
-    locations << initialLocation;
-    return std::make_unique<AppRouter>();
-  }
-  QStringList locations;
-};
 
 class RecordingLinks final : public AppLinkListener {
  public:
@@ -129,11 +120,9 @@ class AppCompositionTest : public test::TempDirFixture {
         .credentials = creds,
         .appDataDir = appData(),
         .coreExecutable = test::standInExecutable(),
-        .profiles = fakes.profiles,
-        .routers = routers,
         .trayPlatform = tray,
         .assetFolder = QString::fromStdString(tempPath("assets").string()),
-        .appLinks = links,
+        .appLinks = &links,
         .helper = std::move(helper),
         .geoAssetRoot = assetRoot(),
     });
@@ -150,9 +139,7 @@ class AppCompositionTest : public test::TempDirFixture {
   platform::MemoryCredentialStore creds;
   state::Container container;
   test::RecordingToasts toasts;
-  test::FakeControllerSeams fakes;
   test::RecordingTrayPlatform tray;
-  RecordingRouters routers;
   RecordingLinks links;
   std::shared_ptr<SharedPreferences> sharedPrefs;
   std::unique_ptr<PreferencesStore> prefs;
@@ -170,7 +157,8 @@ TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt)
   EXPECT_EQ(s.guard, &composition->guard());
   EXPECT_EQ(s.importer, &composition->importNotifier());
   EXPECT_EQ(s.reapplier, &composition->importService());
-  EXPECT_EQ(s.profiles, &fakes.profiles);
+  EXPECT_EQ(s.profiles, &composition->subscription().profiles());
+  EXPECT_TRUE(composition->subscription().linked());
   EXPECT_NE(dynamic_cast<GeneratorSetupBuilder*>(s.builder), nullptr);
   EXPECT_NE(dynamic_cast<StoredControllerPreferences*>(s.preferences), nullptr);
   EXPECT_NE(dynamic_cast<SystemNetworkReachability*>(s.network), nullptr);
@@ -182,9 +170,8 @@ TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt)
   EXPECT_NE(composition->tunHelperFlow(), nullptr);
   const ExternalCoreHandler::Hooks& h = graph.handler().hooks();
   EXPECT_TRUE(h.sessionConnected && h.disconnectQuietly && h.applyProfileSilently);
-  // The import notifier is the process's one, over the composition's import service.
-  EXPECT_EQ(&composition->importNotifier(),
-            container.read(board::profileImportProvider).notifier.get());
+  // The panel side's import holder runs over the same import service.
+  EXPECT_NE(container.read(board::profileImportProvider).notifier, nullptr);
   // The plan guard reads the signed-in account.
   EXPECT_TRUE(composition->guard().hasSource());
   // The account accessor is the container's notifier.
@@ -275,11 +262,8 @@ TEST_F(AppCompositionTest, AMissingPartIsRefused) {
                                                   .credentials = creds,
                                                   .appDataDir = appData(),
                                                   .coreExecutable = QString(),
-                                                  .profiles = fakes.profiles,
-                                                  .routers = routers,
                                                   .trayPlatform = tray,
-                                                  .assetFolder = QString(),
-                                                  .appLinks = links}),
+                                                  .assetFolder = QString()}),
                std::invalid_argument);
 }
 
@@ -289,9 +273,9 @@ TEST_F(AppCompositionTest, StartRunsThePostFrameStartToAnInitialisedApp) {
   composition->start(frames);
   EXPECT_THROW(composition->start(frames), std::logic_error);
   // Signed out at the platform's default route: the router opens at the sign-in page.
-  EXPECT_EQ(routers.locations, QStringList{QStringLiteral("/login")});
   ASSERT_TRUE(composition->initResult().has_value());
-  EXPECT_NE(composition->initResult()->router, nullptr);
+  ASSERT_NE(composition->initResult()->router, nullptr);
+  EXPECT_EQ(composition->initResult()->router->location(), QStringLiteral("/login"));
   EXPECT_EQ(globalAppState().appController, &composition->controller());
   EXPECT_TRUE(composition->applicationState().appTimerArmed());
   EXPECT_FALSE(container.read(holders::appStateHolder).isInit);

@@ -51,6 +51,9 @@
 #include "shell/app/post_frame_start.h"
 #include "shell/app/shell_start_steps.h"
 #include "shell/power/power_events.h"
+#include "shell/router/app_links.h"
+#include "shell/router/app_router.h"
+#include "shell/router/panel_hosts.h"
 #include "shell/services/autolaunch_service.h"
 #include "shell/tray/tray_actions.h"
 #include "shell/tray/tray_manager.h"
@@ -138,16 +141,6 @@ GeneratorRemoteView remoteViewOf(const board::BoardConfig* config) {
   for (const QString& domain : board::allowedPanelDomains(*config))
     view.panelDomains.push_back(domain.toStdString());
   return view;
-}
-
-// A link counts as the panel's own when its host is one of the panel's domains.
-bool isPanelDomainHost(const QString& url) {
-  const QString host = QUrl(url).host();
-  if (host.isEmpty()) return false;
-  for (const QString& domain : board::allowedPanelDomains()) {
-    if (host.compare(domain, Qt::CaseInsensitive) == 0) return true;
-  }
-  return false;
 }
 
 // The update road's refresh of the remote configuration.
@@ -240,34 +233,6 @@ class ControllerTrayActions final : public TrayActions {
 
 }  // namespace
 
-// The import's way to the core before the controller exists: the import service is built
-// before the graph (the graph takes it), the controller's apply hook after it.
-class AppComposition::LateApplyHook final : public CoreApplyHook {
- public:
-  explicit LateApplyHook(std::unique_ptr<panel_api::ControllerApplyHook>& target)
-      : target_(target) {}
-  QCoro::Task<void> applyProfileNow(bool silent) override { return hook().applyProfileNow(silent); }
-  int groupCount() override { return target_ ? target_->groupCount() : 0; }
-  void deleteProfileData(const std::string& profileId) override {
-    hook().deleteProfileData(profileId);
-  }
-  QCoro::Task<void> clearSubscriptionOnLogout(const std::string& profileId) override {
-    return hook().clearSubscriptionOnLogout(profileId);
-  }
-  QCoro::Task<void> clearCoreAfterCancelledImport() override {
-    return hook().clearCoreAfterCancelledImport();
-  }
-  std::uint64_t dataPathEpoch() override { return target_ ? target_->dataPathEpoch() : 0; }
-  QCoro::Task<bool> waitForDataPathStable() override { return hook().waitForDataPathStable(); }
-
- private:
-  panel_api::ControllerApplyHook& hook() {
-    if (!target_) throw std::logic_error("the controller is not built yet");
-    return *target_;
-  }
-  std::unique_ptr<panel_api::ControllerApplyHook>& target_;
-};
-
 namespace {
 AppCompositionParts checked(AppCompositionParts parts) {
   if (parts.appDataDir.isEmpty()) throw std::invalid_argument("AppComposition: no app data folder");
@@ -290,9 +255,9 @@ AppComposition::AppComposition(AppCompositionParts parts) : parts_(checked(std::
 
 AppComposition::~AppComposition() {
   proxyState_ = {};
-  if (guard_) {
-    guard_->stopSubscriptionGuard();
-    guard_->setSource(nullptr);
+  if (seams_) {
+    seams_->guard().stopSubscriptionGuard();
+    seams_->setAccount(nullptr);
   }
   if (tray_ && trayManager() == tray_.get()) setTrayManager(nullptr);
   board::setProfileImportWiring({});
@@ -333,36 +298,6 @@ void AppComposition::buildSubscription() {
   orchestrator_ =
       std::make_unique<DownloadOrchestrator>(clock, *downloader_, *files_, nullptr, context);
 
-  applyHook_ = std::make_unique<LateApplyHook>(controllerApply_);
-  ImportEnvironment env;
-  env.container = &container;
-  env.files = files_.get();
-  env.core = applyHook_.get();
-  env.favorites = favorites_.get();
-  env.prefs = &parts_.prefs;
-  env.downloadSubscription = [this](QString url) {
-    return orchestrator_->downloadSubscription(std::move(url));
-  };
-  env.guardBlocks = [this] {
-    return guard_ != nullptr && guard_->blockingSubscriptionStatus().has_value();
-  };
-  importService_ = std::make_unique<ProfileImportService>(clock, env);
-  board::setProfileImportWiring({&clock, importService_.get()});
-  importNotifier_ = container.read(board::profileImportProvider).notifier;
-
-  GuardHooks guardHooks;
-  guardHooks.isConnected = [this] { return graph_->controller().isVpnConnected(); };
-  guardHooks.disconnect = [this] { return graph_->controller().updateStatus(false); };
-  guardHooks.refreshViaPool = [this] {
-    return profileUpdater_->refreshSubscriptionViaPool(ProfileUpdater::Downloader{});
-  };
-  guardHooks.panelClockOffset = [] { return Millis(board::panelClockOffset().count()); };
-  guard_ = std::make_unique<SubscriptionGuardService>(clock, *importNotifier_, guardHooks);
-
-  profileUpdater_ = std::make_unique<ProfileUpdater>(
-      clock, container, *files_, *applyHook_,
-      [this](Profile profile) { return orchestrator_->downloadProfileSubscription(profile); });
-
   BootstrapHooks bootstrap;
   bootstrap.hasCurrentProfile = [&container] {
     return currentProfile(container.read(holders::configHolder)).has_value();
@@ -375,8 +310,32 @@ void AppComposition::buildSubscription() {
   };
   bootstrap_ = std::make_unique<LoggedOutBootstrap>(bootstrap);
 
+  ImportEnvironment env;
+  env.prefs = &parts_.prefs;
+  env.guardBlocks = [this] {
+    return seams_ != nullptr && seams_->guard().blockingSubscriptionStatus().has_value();
+  };
+  GuardHooks guardHooks;
+  guardHooks.refreshViaPool = [this] {
+    return seams_->updater().refreshSubscriptionViaPool(ProfileUpdater::Downloader{});
+  };
+  guardHooks.panelClockOffset = [] { return Millis(board::panelClockOffset().count()); };
+  seams_ = std::make_unique<SubscriptionSeams>(SubscriptionSeamParts{
+      .clock = clock,
+      .container = container,
+      .files = *files_,
+      .downloads = *orchestrator_,
+      .downloader = *downloader_,
+      .bootstrap = *bootstrap_,
+      .favorites = favorites_.get(),
+      .import = env,
+      .guard = guardHooks,
+  });
+  // The panel side's import holder runs over the same import service.
+  board::setProfileImportWiring({&clock, &seams_->imports()});
+
   AppLinkHooks links;
-  links.isOwnPanelHost = &isPanelDomainHost;
+  links.isOwnPanelHost = [](const QString& url) { return isOwnPanelHost(url); };
   links.confirm = &confirmLink;
   links.hasScreenContext = [] { return GlobalNavigator::instance().current() != nullptr; };
   links.downloadProfile = [this](Profile profile) {
@@ -483,10 +442,10 @@ void AppComposition::buildGraph() {
       .prefs = parts_.prefs,
       .homeDir = parts_.appDataDir,
       .coreExecutable = parts_.coreExecutable,
-      .guard = *guard_,
-      .importer = *importNotifier_,
-      .reapplier = *importService_,
-      .profiles = parts_.profiles,
+      .guard = seams_->guard(),
+      .importer = seams_->importer(),
+      .reapplier = seams_->imports(),
+      .profiles = seams_->profiles(),
       .generator = generator_,
       .tun = tunGate_.get(),
       .exitProxy = *exitProxy_,
@@ -496,10 +455,7 @@ void AppComposition::buildGraph() {
       .coreInstances = parts_.coreInstances,
       .lifecycleHooks = lifecycle,
   });
-  controllerApply_ =
-      std::make_unique<panel_api::ControllerApplyHook>(panel_api::ControllerApplyHook::Parts{
-          graph_->controller(), parts_.container, graph_->dataPath(), *downloader_, *bootstrap_,
-          *files_, favorites_.get()});
+  seams_->link(*graph_);
   proxyState_ = parts_.container.holder(holders::proxyStateProvider)
                     .listen([this](const ProxyState&, const ProxyState& next) {
                       proxyManager_->onProxyState(next);
@@ -527,7 +483,7 @@ void AppComposition::buildAccount() {
   sdkReadiness_ = std::make_unique<panel_api::BoardSdkReadiness>(*sdkProvider_);
 
   planSource_ = std::make_shared<panel_api::AccountPlanSource>(parts_.container, *accountRefresh_);
-  guard_->setSource(planSource_);
+  seams_->setAccount(planSource_);
   panel_api::PanelReadyNotice* ready = parts_.panelReady;
   if (ready == nullptr) {
     quietPanelReady_ = std::make_unique<QuietPanelReady>();
@@ -555,8 +511,8 @@ void AppComposition::buildApplication() {
                          .buildNumber = QString::fromStdString(package.buildNumber),
                          .tempDir = platform::temporaryDir()});
   updateRoad_ = std::make_unique<ModuleUpdateRoad>(parts_.container);
-  timerSteps_ = std::make_unique<ControllerTimerSteps>(*remoteConfig_, *account(), *profileUpdater_,
-                                                       graph_->lifecycle());
+  timerSteps_ = std::make_unique<ControllerTimerSteps>(*remoteConfig_, *account(),
+                                                       seams_->updater(), graph_->lifecycle());
   application_ = std::make_unique<ApplicationState>(ApplicationState::Parts{
       parts_.clock, parts_.prefs, parts_.container, *updateRoad_, GlobalNavigator::instance(),
       graph_->controller(), *bootstrap_, *timerSteps_});
@@ -571,11 +527,18 @@ void AppComposition::buildApplication() {
 void AppComposition::buildStart() {
   steps_ = std::make_unique<ShellStartSteps>(ShellStartParts{
       *graph_, parts_.container, *application_, *tray_, processPowerEvents(),
-      platform::methodChannels(), *bootstrap_, *profileUpdater_, parts_.appLinks, *linkProfiles_,
+      platform::methodChannels(), *bootstrap_, seams_->updater(),
+      parts_.appLinks != nullptr ? *parts_.appLinks : appLinkService(), *linkProfiles_,
       parts_.appDataDir, accountStartup_.get(), &autolaunchService(), tunFlow_.get()});
   geo_ = std::make_unique<FolderGeoAssets>(parts_.geoAssetRoot);
   postFrame_ = std::make_unique<PostFrameStart>(
       PostFrameParts{parts_.clock, parts_.prefs, parts_.container, *steps_, *geo_});
+  routers_ = parts_.routers;
+  if (routers_ == nullptr) {
+    signIn_ = std::make_unique<AccountSignInState>(parts_.container);
+    routerHost_ = std::make_unique<AppRouterHost>(*signIn_);
+    routers_ = routerHost_.get();
+  }
 }
 
 void AppComposition::start(QQuickWindow& window, const QString& defaultRoute) {
@@ -591,7 +554,7 @@ void AppComposition::start(PostFrameScheduler& frames, const QString& defaultRou
       .container = parts_.container,
       .application = *application_,
       .postFrame = *postFrame_,
-      .routers = parts_.routers,
+      .routers = *routers_,
       .frames = frames,
       .attachAppController =
           [this] {

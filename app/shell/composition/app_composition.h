@@ -73,6 +73,8 @@ namespace vusk::shell {
 
 class ApplicationState;
 class AppLinkListener;
+class AppRouterHost;
+class SignInState;
 class ControllerTimerSteps;
 class FolderGeoAssets;
 class ModuleUpdateRoad;
@@ -93,15 +95,15 @@ struct AppCompositionParts {
   // The app data folder: the core's home, the profiles and the stores under it.
   QString appDataDir;
   QString coreExecutable;
-  // The profile store as the connect road reads it.
-  ProfileSource& profiles;
-  // The router the application view opens.
-  AppRouterFactory& routers;
+  // The router the application view opens; null: the composition's own host over the account's
+  // signed-in flag.
+  AppRouterFactory* routers = nullptr;
   // The notification-area icon of this platform, and the folder of the client's assets.
   TrayPlatform& trayPlatform;
   QString assetFolder;
-  // The app-link plug-in (the single-instance channel and the start-up arguments).
-  AppLinkListener& appLinks;
+  // The app-link plug-in (the single-instance channel and the start-up arguments); null: the
+  // process's app-link service.
+  AppLinkListener* appLinks = nullptr;
   // The privileged helper's places; none: this platform has no helper (TUN is in force exactly
   // when asked for, and the exit order stops no helper core).
   std::optional<HelperLocations> helper;
@@ -142,10 +144,11 @@ class AppComposition {
   ControllerGraph& graph() { return *graph_; }
   AppController& controller() { return graph_->controller(); }
   ProfileFileStore& profileFiles() { return *files_; }
-  SubscriptionGuardService& guard() { return *guard_; }
-  ProfileImportService& importService() { return *importService_; }
-  ProfileImportNotifier& importNotifier() { return *importNotifier_; }
-  ProfileUpdater& profileUpdater() { return *profileUpdater_; }
+  SubscriptionSeams& subscription() { return *seams_; }
+  SubscriptionGuardService& guard() { return seams_->guard(); }
+  ProfileImportService& importService() { return seams_->imports(); }
+  ProfileImportNotifier& importNotifier() { return seams_->importer(); }
+  ProfileUpdater& profileUpdater() { return seams_->updater(); }
   LoggedOutBootstrap& loggedOutBootstrap() { return *bootstrap_; }
   AppLinkProfiles& appLinkProfiles() { return *linkProfiles_; }
   DownloadOrchestrator& downloads() { return *orchestrator_; }
@@ -166,12 +169,12 @@ class AppComposition {
   TrayManager& tray() { return *tray_; }
   ShellStartSteps& startSteps() { return *steps_; }
   PostFrameStart& postFrame() { return *postFrame_; }
-  // What the view's set-up left (the router kept here); none before start().
+  // The router's maker the start used (the composition's own host unless one was given).
+  AppRouterFactory& routers() { return *routers_; }
+  // What the view's set-up left; none before start().
   const std::optional<ApplicationInitResult>& initResult() const { return init_; }
 
  private:
-  class LateApplyHook;
-
   void buildSubscription();
   void buildHelperSide();
   void buildGenerator();
@@ -186,13 +189,8 @@ class AppComposition {
   std::unique_ptr<NodeFavoritesStore> favorites_;
   std::unique_ptr<SubscriptionDownloader> downloader_;
   std::unique_ptr<DownloadOrchestrator> orchestrator_;
-  std::unique_ptr<LateApplyHook> applyHook_;
-  std::unique_ptr<ProfileImportService> importService_;
-  // The process's import notifier, held by the state container over the import service.
-  std::shared_ptr<ProfileImportNotifier> importNotifier_;
-  std::unique_ptr<SubscriptionGuardService> guard_;
-  std::unique_ptr<ProfileUpdater> profileUpdater_;
   std::unique_ptr<LoggedOutBootstrap> bootstrap_;
+  std::unique_ptr<SubscriptionSeams> seams_;
   std::unique_ptr<AppLinkProfiles> linkProfiles_;
 
   std::unique_ptr<HelperClient> helperClient_;
@@ -213,7 +211,6 @@ class AppComposition {
   GeneratorEnv generator_;
 
   std::unique_ptr<ControllerGraph> graph_;
-  std::unique_ptr<panel_api::ControllerApplyHook> controllerApply_;
 
   std::unique_ptr<board::RemoteConfigRefresher> remoteConfig_;
   std::unique_ptr<board::BoardSdkProvider> sdkProvider_;
@@ -237,6 +234,9 @@ class AppComposition {
   std::unique_ptr<FolderGeoAssets> geo_;
   std::unique_ptr<PostFrameStart> postFrame_;
 
+  std::unique_ptr<SignInState> signIn_;
+  std::unique_ptr<AppRouterHost> routerHost_;
+  AppRouterFactory* routers_ = nullptr;
   std::unique_ptr<WindowFrameScheduler> windowFrames_;
   std::optional<ApplicationInitResult> init_;
 };

@@ -118,7 +118,6 @@ class ControllerGraph {
   VpnSession& session() { return *session_; }
   DataPathTransition& dataPath() { return dataPath_; }
   ConnectIntent& intent() { return intent_; }
-  DataPathTransition& dataPath() { return dataPath_; }
   Debouncer& debouncer() { return debouncer_; }
   CoreLogForwarding& logForwarding() { return logForwarding_; }
   // The seams as bound to the controller.
