@@ -170,6 +170,8 @@ TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt)
   EXPECT_NE(composition->tunHelperFlow(), nullptr);
   const ExternalCoreHandler::Hooks& h = graph.handler().hooks();
   EXPECT_TRUE(h.sessionConnected && h.disconnectQuietly && h.applyProfileSilently);
+  // The node-change watcher's DNS flush goes to the controller: no core runs, nothing flushed.
+  EXPECT_FALSE(test::awaitTask(board::flushDnsFunction()()));
   // The panel side's import holder runs over the same import service.
   EXPECT_NE(container.read(board::profileImportProvider).notifier, nullptr);
   // The plan guard reads the signed-in account.
@@ -238,6 +240,8 @@ TEST_F(AppCompositionTest, AConnectBuildsTheStoredProfileAndBringsTheStandInCore
   ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
       << toasts.firstText();
   EXPECT_TRUE(composition->graph().handler().runState().coreRunning);
+  // The node-change watcher's DNS flush reaches the running core.
+  EXPECT_TRUE(test::awaitTask(board::flushDnsFunction()(), 10s));
   // The running configuration carries the stored profile's group.
   EXPECT_TRUE(waitFor(
       [&] {

@@ -10,6 +10,7 @@
 #include <platform/folders.h>
 #include <platform/method_channel.h>
 
+#include "core/controller_client.h"
 #include "core/ipv6_route.h"
 #include "core/rule_pages.h"
 #include "core_config/proxy_chain.h"
@@ -104,6 +105,14 @@ QCoro::Task<ApiInboundCredentials> inboundCredentials(board::ApiInbound* inbound
 QCoro::Task<std::string> profileKeyText(ProfileFileStore* files) {
   const QByteArray key = files->profileFileKey();
   co_return std::string(key.constData(), static_cast<std::size_t>(key.size()));
+}
+
+// The node-change watcher's flush of the running core's DNS cache.
+QCoro::Task<void> flushRunningCoreDns(ControllerSource core) {
+  ControllerClient* client = core ? core() : nullptr;
+  if (client == nullptr) throw std::runtime_error("no core runs");
+  const bool flushed = co_await client->flushDnsCache();
+  if (!flushed) throw std::runtime_error("the running core's DNS cache was not flushed");
 }
 
 QCoro::Task<bool> sessionConnected(ControllerGraph* graph) {
@@ -261,6 +270,7 @@ AppComposition::~AppComposition() {
   }
   if (tray_ && trayManager() == tray_.get()) setTrayManager(nullptr);
   board::setProfileImportWiring({});
+  board::setCoreDnsFlush({});
   if (application_) application_->unmount();
   if (graph_ && globalAppState().appController == &graph_->controller())
     attachAppController(nullptr);
@@ -456,6 +466,8 @@ void AppComposition::buildGraph() {
       .lifecycleHooks = lifecycle,
   });
   seams_->link(*graph_);
+  board::setCoreDnsFlush(
+      [core = graph_->controller().coreSource()] { return flushRunningCoreDns(core); });
   proxyState_ = parts_.container.holder(holders::proxyStateProvider)
                     .listen([this](const ProxyState&, const ProxyState& next) {
                       proxyManager_->onProxyState(next);
