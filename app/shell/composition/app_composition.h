@@ -23,7 +23,6 @@ class QQuickWindow;
 
 namespace vusk {
 class AppLinkProfiles;
-class DownloadBackoff;
 class DownloadOrchestrator;
 class ExitProxyRelease;
 class HelperClient;
@@ -63,7 +62,6 @@ class AccountPlanSource;
 class AccountRefresh;
 class AccountStartup;
 class BoardSdkReadiness;
-class ControllerApplyHook;
 class PanelReadyNotice;
 class PanelServices;
 }  // namespace panel_api
@@ -184,7 +182,6 @@ class AppComposition {
   void buildStart();
 
   AppCompositionParts parts_;
-  std::unique_ptr<DownloadBackoff> ownBackoff_;
   std::unique_ptr<ProfileFileStore> files_;
   std::unique_ptr<NodeFavoritesStore> favorites_;
   std::unique_ptr<SubscriptionDownloader> downloader_;
