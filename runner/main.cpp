@@ -3,6 +3,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "shell/boot/application_assembly.h"
 #include "shell/boot/root_view.h"
 #include "shell/boot/startup.h"
 
@@ -27,5 +28,8 @@ int main(int argc, char** argv) {
   QStringList args = QCoreApplication::arguments();
   if (!args.isEmpty()) args.removeFirst();
   { auto starting = startApp(args); }
-  return application.exec();
+  const int code = application.exec();
+  // The window and its models go while the application still exists.
+  vusk::shell::releaseApplication();
+  return code;
 }

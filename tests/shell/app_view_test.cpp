@@ -22,6 +22,8 @@
 #include "platform/credential_store.h"
 #include "settings_actions/settings_holders.h"
 #include "shell/app/application_state.h"
+#include "shell/boot/application_assembly.h"
+#include "shell/composition/app_composition.h"
 #include "shell/boot/root_view.h"
 #include "shell/boot/startup.h"
 #include "shell/router/app_router.h"
@@ -344,10 +346,10 @@ class RootAppViewTest : public vusk::shell::test::StartupFixture {
     screens.displays = {vusk::test::screenDisplay({0, 0}, {1366, 768}, QRectF(0, 0, 1366, 728))};
   }
   void TearDown() override {
-    // The window goes before the objects it shows.
-    setRootView(nullptr);
-    viewModel.reset();
-    routerHost.reset();
+    // The core stops; the window goes before the objects it shows.
+    if (ApplicationAssembly* a = applicationAssembly())
+      vusk::test::awaitTask(a->stop(), clock, 30s, 10ms);
+    releaseApplication();
     if (qml) {
       EXPECT_TRUE(qml->seen.isEmpty()) << qml->seen.join(u'\n').toStdString();
     }
@@ -379,26 +381,49 @@ class RootAppViewTest : public vusk::shell::test::StartupFixture {
     p.boot.window.screens = &screens;
     p.boot.window.registerScheme = [](const QString&) {};
     p.boot.installHttpOverride = [] {};
+    // The application view as the app assembles it, over the stand-in core and without a
+    // privileged helper; the disclaimer counts as accepted, so no dialog covers the page.
+    p.assemble = [this](RootView& view, const QStringList& args) {
+      updateAppConfig(view.container(), [](const Config& c) {
+        Config next = c;
+        next.appSetting.disclaimerAccepted = true;
+        return next;
+      });
+      ApplicationAssemblyParts a{
+          .clock = clock,
+          .view = view,
+          .prefs = preferencesStore(),
+          .credentials = credentials,
+          .windows = windows,
+          .appDataDir = QString::fromStdString(tempPath("appdata").string()),
+          .coreExecutable = QStringLiteral(VUSK_CORE_EXE),
+          .assetFolder = QString::fromStdString(tempPath("assets").string()),
+          .arguments = args,
+      };
+      auto assembly = std::make_unique<ApplicationAssembly>(std::move(a));
+      ApplicationAssembly* started = assembly.get();
+      setApplicationAssembly(std::move(assembly));
+      started->start();
+    };
     return p;
   }
 
-  // Runs the start-up to the application view, as the application state then makes its router
-  // at the platform's default route.
+  AppRouter* router() const {
+    ApplicationAssembly* a = applicationAssembly();
+    return a && a->composition().initResult() ? a->composition().initResult()->router : nullptr;
+  }
+
+  // Runs the start-up to the application view, whose router opens at the platform's default
+  // route.
   RootView* startToApplicationView() {
     qml = std::make_unique<QmlMessages>();
     vusk::test::awaitTask(runMain({}, parts()), clock, 30s, 10ms);
     RootView* view = rootView();
     if (!view) return nullptr;
-    for (int i = 0; i < 200 && !*view->bootDone(); ++i) {
+    for (int i = 0; i < 200 && !(*view->bootDone() && router()); ++i) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       clock.advance(10ms);
     }
-    view->container().overrideValue(board::profileImportProvider, board::ProfileImportHandle{});
-    signIn = std::make_unique<AccountSignInState>(view->container());
-    routerHost = std::make_unique<AppRouterHost>(*signIn);
-    AppRouter& router = routerHost->create(initialLocation(QStringLiteral("/")));
-    viewModel = std::make_unique<AppViewModel>(view->container(), router);
-    view->showApplicationView(&router, viewModel.get());
     settle();
     return view;
   }
@@ -414,7 +439,10 @@ class RootAppViewTest : public vusk::shell::test::StartupFixture {
       QQuickItem* page = shownPlaceholder(view.root(), route);
       ASSERT_TRUE(page) << route.toStdString();
       const QRectF whole(QPointF(0, 0), QSizeF(size));
-      EXPECT_EQ(page->mapRectToScene(QRectF(0, 0, page->width(), page->height())), whole);
+      // The window has its own frame: the page fills what the title-bar band leaves.
+      const QRectF below(QPointF(0, 40), QSizeF(size.width(), size.height() - 40));
+      EXPECT_EQ(page->mapRectToScene(QRectF(0, 0, page->width(), page->height())), below);
+      EXPECT_FALSE(itemsNamed(view.root(), QStringLiteral("titleBar")).isEmpty());
       QList<QQuickItem*> texts;
       collectItems(page, QString(), texts);
       for (QQuickItem* t : texts) {
@@ -441,9 +469,6 @@ class RootAppViewTest : public vusk::shell::test::StartupFixture {
   vusk::test::FakeWindowManager windows;
   vusk::test::FakeScreenRetriever screens;
   fs::path lockPath;
-  std::unique_ptr<AccountSignInState> signIn;
-  std::unique_ptr<AppRouterHost> routerHost;
-  std::unique_ptr<AppViewModel> viewModel;
   std::unique_ptr<QmlMessages> qml;
 };
 
@@ -464,7 +489,7 @@ TEST_F(RootAppViewTest, WithTheDemoAccountsStoredTokenTheHomeBranchShows) {
   ASSERT_TRUE(view);
   EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
   EXPECT_FALSE(shownPlaceholder(view->root(), "login"));
-  EXPECT_EQ(routerHost->router()->location(), QStringLiteral("/"));
+  EXPECT_EQ(router()->location(), QStringLiteral("/"));
   // A new brand colour rebuilds the whole application view.
   const QList<QQuickItem*> before = itemsNamed(view->root(), QStringLiteral("appView"));
   ASSERT_EQ(before.size(), 1);

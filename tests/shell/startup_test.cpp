@@ -75,6 +75,8 @@ class StartupTest : public StartupFixture {
     p.boot.window.screens = &screens;
     p.boot.window.registerScheme = [](const QString&) {};
     p.boot.installHttpOverride = [this] { httpOverrideInstalled = true; };
+    // These tests end at the boot screen; the application view's assembly is tested apart.
+    p.assemble = [this](RootView&, const QStringList& args) { assembledWith = args; };
     return p;
   }
   // Runs the start-up, then lets the boot sequence inside the root view finish.
@@ -95,6 +97,7 @@ class StartupTest : public StartupFixture {
   fs::path lockPath;
   std::optional<int> exitCode;
   bool httpOverrideInstalled = false;
+  std::optional<QStringList> assembledWith;
 };
 
 TEST_F(StartupTest, TheWholeSequenceReachesTheEndOfTheBootPhaseWithTheProbedToken) {
@@ -156,6 +159,9 @@ TEST_F(StartupTest, TheWholeSequenceReachesTheEndOfTheBootPhaseWithTheProbedToke
   EXPECT_TRUE(view->container().holder(panel_api::storageProvider).get());
   EXPECT_TRUE(view->state().ready());
   EXPECT_TRUE(httpOverrideInstalled);
+  // Once the boot is done the application view is assembled, with the start-up's arguments.
+  ASSERT_TRUE(assembledWith.has_value());
+  EXPECT_EQ(*assembledWith, (QStringList{QStringLiteral("--a"), QStringLiteral("--b")}));
   EXPECT_TRUE(windows.calls.contains("setBounds:size=900x648"));
   // The version changed since the last run: the re-import flag is set, the version recorded.
   EXPECT_EQ(global.versionText, QStringLiteral("1.1.0"));

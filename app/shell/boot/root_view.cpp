@@ -21,9 +21,10 @@ std::unique_ptr<RootView>& viewSlot() {
 }
 
 QCoro::Task<void> runAndMark(QPointer<RootAppState> state, BootSequenceParts parts,
-                             std::shared_ptr<bool> done) {
+                             std::shared_ptr<bool> done, std::function<void()> onBooted) {
   co_await runBootSequence(state, std::move(parts));
   *done = true;
+  if (state && state->ready() && onBooted) onBooted();
 }
 }  // namespace
 
@@ -94,7 +95,9 @@ bool RootView::start(BootSequenceParts parts) {
   QTimer::singleShot(
       0, state_.get(),
       [state = QPointer<RootAppState>(state_.get()), parts = std::move(parts),
-       done = bootDone_]() mutable { auto running = runAndMark(state, std::move(parts), done); });
+       done = bootDone_, booted = onBooted_]() mutable {
+        auto running = runAndMark(state, std::move(parts), done, std::move(booted));
+      });
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "foundation/shared_preferences.h"
@@ -46,6 +47,9 @@ class RootView {
   // Loads RootApp into its window and starts the boot sequence on it. False when RootApp could
   // not be loaded (the errors are in loadErrors()).
   bool start(BootSequenceParts parts);
+  // Runs once the boot sequence has switched to the application view (not when the view went
+  // meanwhile).
+  void setOnBooted(std::function<void()> fn) { onBooted_ = std::move(fn); }
 
   // Hands RootApp the application view's router and model (AppRouter, AppViewModel); the view
   // shows once the boot is ready. Both must outlive the root view's window.
@@ -69,6 +73,7 @@ class RootView {
   std::unique_ptr<QObject> root_;
   QStringList errors_;
   std::shared_ptr<bool> bootDone_ = std::make_shared<bool>(false);
+  std::function<void()> onBooted_;
 };
 
 // The root view of this process once the start-up has started it (none before).

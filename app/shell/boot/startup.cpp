@@ -18,6 +18,7 @@
 #include "platform/credential_store.h"
 #include "platform/folders.h"
 #include "shell/app_services.h"
+#include "shell/boot/application_assembly.h"
 #include "shell/boot/boot_log.h"
 #include "shell/boot/crash_reporting.h"
 #include "shell/boot/data_folder_repair.h"
@@ -223,6 +224,18 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
       });
     };
   RootView* started = view.get();
+  if (parts.assemble) {
+    started->setOnBooted([started, args, assemble = std::move(parts.assemble)] {
+      assemble(*started, args);
+    });
+  } else {
+    WindowManager* windows = boot.window.windows;
+    platform::CredentialStore* credentials =
+        parts.credentials ? parts.credentials : &platform::credentialStore();
+    started->setOnBooted([started, args, &clock, credentials, windows] {
+      assembleApplication(*started, args, clock, *credentials, *windows);
+    });
+  }
   setRootView(std::move(view));
   started->start(std::move(boot));
   // 18
@@ -240,7 +253,7 @@ QCoro::Task<void> runMain(QStringList args, StartupParts parts) {
 
 namespace detail {
 void resetStartupForTest() {
-  setRootView(nullptr);
+  releaseApplication();
   watchdogSlot().reset();
   hookSlot() = {};
   board::installPanelCertificateAudit(systemClock(), nullptr);

@@ -23,6 +23,7 @@
 namespace vusk {
 class Clock;
 class DownloadBackoff;
+class WindowManager;
 namespace platform {
 class CredentialStore;
 }
@@ -55,7 +56,12 @@ struct StartupParts {
   QString skinId;
   // The boot sequence's parts; the start-up fills what it owns (the preference store).
   BootSequenceParts boot;
+  // What runs once the boot has switched the root view to the application view, with the
+  // start-up's arguments (default: the application assembly over this process's parts, then
+  // its start).
+  std::function<void(RootView& view, const QStringList& args)> assemble;
 };
+
 
 // True when the arguments start a web-view title bar ("web_view_title_bar", an integer window
 // id, an optional further integer); the title bar itself runs inside the web view here.

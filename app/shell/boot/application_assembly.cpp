@@ -1,0 +1,201 @@
+#include "shell/boot/application_assembly.h"
+
+#include <QQuickWindow>
+#include <stdexcept>
+
+#include "core/app_controller.h"
+#include "core/controller_lifecycle.h"
+#include "foundation/error_text.h"
+#include "foundation/logger.h"
+#include "foundation/preferences_store.h"
+#include "foundation/uncaught_errors.h"
+#include "foundation/started_task.h"
+#include "foundation/window_control.h"
+#include "net/download_backoff.h"
+#include "panel/connectivity_source.h"
+#include "panel/single_instance_lock.h"
+#include "settings_actions/settings_actions.h"
+#include "settings_actions/window_listener.h"
+#include "shell/boot/root_view.h"
+#include "shell/composition/app_composition.h"
+#include "shell/composition/lifecycle_hooks.h"
+#include "shell/composition/settings_hooks.h"
+#include "shell/composition/shell_wiring.h"
+#include "shell/frame/frame_layer_model.h"
+#include "shell/frame/text_layer.h"
+#include "shell/router/app_links.h"
+#include "shell/router/app_router.h"
+#include "shell/tray/tray_icon.h"
+#include "shell/update/update_settings_hooks.h"
+#include "shell/view/app_view.h"
+#include "state/global_app_state.h"
+
+namespace vusk::shell {
+
+class NoTrayPlatform final : public TrayPlatform {
+ public:
+  bool systemTrayAvailable() const override { return false; }
+  std::unique_ptr<TrayIcon> createTrayIcon() override { return nullptr; }
+};
+
+// The frame's close button takes the window listener's road (quit, or hide to the tray).
+class ApplicationAssembly::CloseHandler final : public WindowCloseHandler {
+ public:
+  explicit CloseHandler(WindowListener& listener) : listener_(listener) {}
+  QCoro::Task<void> handleWindowClose() override { return listener_.handleWindowClose(); }
+
+ private:
+  WindowListener& listener_;
+};
+
+// Ctrl+W: the debounced save is asked for, then the window hides; the app stays in the tray.
+class ApplicationAssembly::TrayClose final : public TrayCloseSteps {
+ public:
+  explicit TrayClose(WindowListener& listener) : listener_(listener) {}
+  QCoro::Task<void> scheduleSavePreferences() override {
+    listener_.scheduleSavePreferences();
+    co_return;
+  }
+  QCoro::Task<void> hideWindow() override {
+    if (WindowController* window = windowController()) co_await window->hideMainWindow();
+  }
+
+ private:
+  WindowListener& listener_;
+};
+
+namespace {
+
+std::unique_ptr<ApplicationAssembly>& assemblySlot() {
+  static std::unique_ptr<ApplicationAssembly> slot;
+  return slot;
+}
+
+QCoro::Task<void> cleanUpAfterNetworkChange(ControllerLifecycle& lifecycle, QStringList kinds) {
+  QCoro::Task<bool> cleaning = lifecycle.cleanupAfterNetworkChange(std::move(kinds));
+  co_await std::move(cleaning);
+}
+
+}  // namespace
+
+ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts_(parts) {
+  RootView& view = parts_.view;
+  if (!view.root() || !view.window())
+    throw std::invalid_argument("ApplicationAssembly: the root view is not loaded");
+  state::Container& container = view.container();
+  noTray_ = std::make_unique<NoTrayPlatform>();
+  TrayPlatform& tray = parts_.tray ? *parts_.tray : *noTray_;
+  exporter_ = std::make_unique<PendingDiagnosticExporter>();
+
+  AppCompositionParts composed{
+      .clock = parts_.clock,
+      .container = container,
+      .prefs = parts_.prefs,
+      .credentials = parts_.credentials,
+      .appDataDir = parts_.appDataDir,
+      .coreExecutable = parts_.coreExecutable,
+      .trayPlatform = tray,
+      .assetFolder = parts_.assetFolder,
+  };
+  composed.helper = parts_.helper;
+  composed.initialization = parts_.initialization;
+  composition_ = std::make_unique<AppComposition>(std::move(composed));
+  AppController& controller = composition_->controller();
+  ControllerLifecycle& lifecycle = composition_->graph().lifecycle();
+
+  wiring_ = std::make_unique<ShellWiring>(ShellWiringParts{
+      parts_.clock, *view.root(), parts_.windows, parts_.prefs, container, controller, lifecycle,
+      *exporter_, controller.latency(), parts_.appDataDir});
+  // A change of network also forgets which direct downloads were found dead.
+  lifecycle.hooks().clearLookupCaches = [] { downloadBackoff().clearAll(); };
+
+  hooks_ = std::make_unique<SettingsActionHooks>();
+  wiring_->bindSettingsHooks(*hooks_);
+  update::installUpdateHooks(*hooks_, container);
+  settings_ = std::make_unique<SettingsActions>(container, parts_.prefs, parts_.clock, controller,
+                                                controller.coreSource(), *hooks_);
+
+  QQuickWindow* window = view.window();
+  WindowListener::Hooks listenerHooks;
+  PreferencesStore* prefs = &parts_.prefs;
+  state::Container* held = &container;
+  listenerHooks.savePreferences = [prefs, held] {
+    startDetached(saveSettingsDocument(*prefs, *held));
+  };
+  listenerHooks.devicePixelRatio = [window] { return window->devicePixelRatio(); };
+  windowListener_ = std::make_unique<WindowListener>(container, *windowController(),
+                                                     composition_->graph().debouncer(), lifecycle,
+                                                     tray, std::move(listenerHooks));
+  closeHandler_ = std::make_unique<CloseHandler>(*windowListener_);
+  trayClose_ = std::make_unique<TrayClose>(*windowListener_);
+  frame_ = std::make_unique<FrameLayerModel>(parts_.windows, *closeHandler_, container, *trayClose_);
+  afterFrame_ = std::make_unique<QuickWindowAfterFrame>(*window);
+  textLayer_ = std::make_unique<TextLayer>(container, globalAppState(), *afterFrame_);
+
+  networkSource_ = std::make_unique<board::NetworkInformationSource>();
+  ControllerLifecycle* life = &lifecycle;
+  network_ = std::make_unique<board::ConnectivityListener>(parts_.clock, [life](const QStringList& kinds) {
+    startDetached(cleanUpAfterNetworkChange(*life, kinds));
+  });
+  logLevel_ = std::make_unique<CoreStreamsLogLevel>(composition_->graph().handler().streams());
+}
+
+ApplicationAssembly::~ApplicationAssembly() {
+  // The views go before the models they read; the wiring before the controller it binds.
+  network_.reset();
+  if (wiring_) wiring_->dispose();
+  wiring_.reset();
+}
+
+void ApplicationAssembly::start() {
+  RootView& view = parts_.view;
+  QQuickWindow* window = view.window();
+  composition_->start(*window);
+  AppRouter* router = composition_->initResult()->router;
+  viewModel_ = std::make_unique<AppViewModel>(view.container(), *router, logLevel_.get());
+  view.setWindowChrome(frame_.get(), textLayer_.get());
+  view.showApplicationView(router, viewModel_.get());
+  frame_->refresh();
+  network_->watchConnectivity(*networkSource_);
+  deliverStartupAppLinks(parts_.arguments);
+}
+
+QCoro::Task<void> ApplicationAssembly::stop() { co_await composition_->stop(); }
+
+void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
+                         platform::CredentialStore& credentials, WindowManager& windows) {
+  try {
+    const HelperLocations helper = HelperLocations::current();
+    ApplicationAssemblyParts parts{
+        .clock = clock,
+        .view = view,
+        .prefs = preferencesStore(),
+        .credentials = credentials,
+        .windows = windows,
+        .appDataDir = QString::fromStdString(helper.appDataDirectory.string()),
+        .coreExecutable = QString::fromStdString(helper.coreExecutablePath().string()),
+        .assetFolder = QString::fromStdString((helper.clientDirectory / "assets").string()),
+        .arguments = args,
+    };
+    parts.helper = helper;
+    auto assembly = std::make_unique<ApplicationAssembly>(std::move(parts));
+    ApplicationAssembly* started = assembly.get();
+    setApplicationAssembly(std::move(assembly));
+    started->start();
+  } catch (...) {
+    appLog(QStringLiteral("[init] 应用装配失败: ") + exceptionText(std::current_exception()));
+    reportUncaughtError(std::current_exception(), std::nullopt);
+  }
+}
+
+ApplicationAssembly* applicationAssembly() { return assemblySlot().get(); }
+void setApplicationAssembly(std::unique_ptr<ApplicationAssembly> assembly) {
+  assemblySlot() = std::move(assembly);
+}
+
+void releaseApplication() {
+  setRootView(nullptr);
+  assemblySlot().reset();
+}
+
+}  // namespace vusk::shell

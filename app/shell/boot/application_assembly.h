@@ -1,0 +1,132 @@
+#pragma once
+
+// The application view put together once the boot screen is done: the composition of every
+// service, the root's wiring (overlays, window controller, lifecycle hooks, core bus), the
+// settings actions with their hooks, the window listener with the frame layer and the text layer
+// around every screen, the network-change listener, and the application view's model over the
+// router. The start-up builds one and starts it; the exit stops it.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "helper_client/helper_names.h"
+
+class QQuickWindow;
+
+namespace vusk {
+class Clock;
+class PreferencesStore;
+class SettingsActions;
+class WindowListener;
+class WindowManager;
+struct SettingsActionHooks;
+namespace platform {
+class CredentialStore;
+}
+namespace board {
+class ConnectivityListener;
+class InitializationNotifier;
+class NetworkInformationSource;
+}  // namespace board
+}  // namespace vusk
+
+namespace vusk::shell {
+
+class AppComposition;
+class AppViewModel;
+class CoreStreamsLogLevel;
+class FrameLayerModel;
+class PendingDiagnosticExporter;
+class QuickWindowAfterFrame;
+class RootView;
+class ShellWiring;
+class TextLayer;
+class TrayPlatform;
+
+// A desktop without a notification area: no tray icon, and the close button minimises.
+class NoTrayPlatform;
+
+struct ApplicationAssemblyParts {
+  Clock& clock;
+  // The loaded root view whose boot has finished.
+  RootView& view;
+  PreferencesStore& prefs;
+  platform::CredentialStore& credentials;
+  // The window manager the boot screen set the window up with.
+  WindowManager& windows;
+  // The app data folder (the core's home) and the core executable.
+  QString appDataDir;
+  QString coreExecutable;
+  // The folder of the client's assets (tray images).
+  QString assetFolder;
+  // The start-up arguments (an app link among them is handled once the listener runs).
+  QStringList arguments;
+  // The privileged helper's places; none on a platform without one.
+  std::optional<HelperLocations> helper;
+  // The notification area; null: none.
+  TrayPlatform* tray = nullptr;
+  // The panel start; null: the composition's own.
+  board::InitializationNotifier* initialization = nullptr;
+};
+
+class ApplicationAssembly {
+ public:
+  // Builds everything; throws when a part cannot be built (the start-up logs it).
+  explicit ApplicationAssembly(ApplicationAssemblyParts parts);
+  ~ApplicationAssembly();
+  ApplicationAssembly(const ApplicationAssembly&) = delete;
+  ApplicationAssembly& operator=(const ApplicationAssembly&) = delete;
+
+  // The application view's set-up: the router and the view's model handed to the root view,
+  // the window chrome, and the post-frame start behind the window's next frame.
+  void start();
+  // Stops the core; awaited at exit.
+  QCoro::Task<void> stop();
+
+  AppComposition& composition() { return *composition_; }
+  ShellWiring& wiring() { return *wiring_; }
+  SettingsActions& settingsActions() { return *settings_; }
+  AppViewModel* viewModel() const { return viewModel_.get(); }
+  FrameLayerModel& frame() { return *frame_; }
+
+ private:
+  class CloseHandler;
+  class TrayClose;
+
+  ApplicationAssemblyParts parts_;
+  std::unique_ptr<NoTrayPlatform> noTray_;
+  std::unique_ptr<PendingDiagnosticExporter> exporter_;
+  std::unique_ptr<AppComposition> composition_;
+  std::unique_ptr<ShellWiring> wiring_;
+  std::unique_ptr<SettingsActionHooks> hooks_;
+  std::unique_ptr<SettingsActions> settings_;
+  std::unique_ptr<WindowListener> windowListener_;
+  std::unique_ptr<CloseHandler> closeHandler_;
+  std::unique_ptr<TrayClose> trayClose_;
+  std::unique_ptr<FrameLayerModel> frame_;
+  std::unique_ptr<QuickWindowAfterFrame> afterFrame_;
+  std::unique_ptr<TextLayer> textLayer_;
+  std::unique_ptr<board::NetworkInformationSource> networkSource_;
+  std::unique_ptr<board::ConnectivityListener> network_;
+  std::unique_ptr<CoreStreamsLogLevel> logLevel_;
+  std::unique_ptr<AppViewModel> viewModel_;
+};
+
+// The start-up's default once the boot is done: the process's assembly over this machine's parts
+// (the application-support folder, the core beside the executable, the helper's places), then
+// its start. A failure is logged and reported; the boot screen's view then stays as it is.
+void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
+                         platform::CredentialStore& credentials, WindowManager& windows);
+
+// The assembly of this process once the start-up has built it (none before, or when it failed).
+ApplicationAssembly* applicationAssembly();
+void setApplicationAssembly(std::unique_ptr<ApplicationAssembly> assembly);
+// The end of the process's view: the root view goes first (its views read the assembly's
+// models), then the assembly.
+void releaseApplication();
+
+}  // namespace vusk::shell
