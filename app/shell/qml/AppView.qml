@@ -102,6 +102,7 @@ Item {
             id: framed
             FrameLayer {
                 model: view.frameModel
+                dark: view.viewModel.isDark
 
                 TextLayer {
                     anchors.fill: parent

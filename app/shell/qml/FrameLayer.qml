@@ -9,6 +9,12 @@ Item {
     id: frame
 
     required property QtObject model
+    // The application's brightness: the stand-in title bar follows it.
+    property bool dark: false
+    readonly property color barColour: dark ? "#111827" : "#F4F6F9"
+    readonly property color lineColour: dark ? "#1F2937" : "#E1E5EB"
+    readonly property color inkColour: dark ? "#CBD5E1" : "#5B6472"
+    readonly property color hoverColour: dark ? "#273244" : "#E3E7ED"
     // The routed screen goes below the band.
     default property alias content: screenSlot.data
 
@@ -43,13 +49,13 @@ Item {
         y: 0
         width: frame.width
         height: band.height
-        color: "#F4F6F9"
+        color: frame.barColour
 
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 1
-            color: "#E1E5EB"
+            color: frame.lineColour
         }
 
         // Pressing and moving here moves the window; a double click maximises or restores it.
@@ -91,7 +97,7 @@ Item {
                     radius: 5
                     color: frame.model.alwaysOnTop ? "#29C9F2" : "transparent"
                     border.width: frame.model.alwaysOnTop ? 0 : 1.5
-                    border.color: "#5B6472"
+                    border.color: frame.inkColour
                 }
                 Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -99,7 +105,7 @@ Item {
                     anchors.topMargin: 5
                     width: 1.5
                     height: 5
-                    color: frame.model.alwaysOnTop ? "#29C9F2" : "#5B6472"
+                    color: frame.model.alwaysOnTop ? "#29C9F2" : frame.inkColour
                 }
             }
             TitleButton {
@@ -109,7 +115,7 @@ Item {
                     anchors.centerIn: parent
                     width: 12
                     height: 1.5
-                    color: "#5B6472"
+                    color: frame.inkColour
                 }
             }
             // The maximise icon (18) while restored, the restore icon (16) while maximised.
@@ -129,7 +135,7 @@ Item {
                         height: 11
                         color: "transparent"
                         border.width: 1.5
-                        border.color: "#5B6472"
+                        border.color: frame.inkColour
                     }
                     Rectangle {
                         visible: frame.model.maximized
@@ -139,7 +145,7 @@ Item {
                         height: 9
                         color: "transparent"
                         border.width: 1.5
-                        border.color: "#5B6472"
+                        border.color: frame.inkColour
                     }
                     Rectangle {
                         visible: frame.model.maximized
@@ -147,9 +153,9 @@ Item {
                         y: 5
                         width: 9
                         height: 9
-                        color: "#F4F6F9"
+                        color: frame.barColour
                         border.width: 1.5
-                        border.color: "#5B6472"
+                        border.color: frame.inkColour
                     }
                 }
             }
@@ -165,7 +171,7 @@ Item {
                         width: 13
                         height: 1.5
                         rotation: modelData
-                        color: "#5B6472"
+                        color: frame.inkColour
                     }
                 }
             }
@@ -202,7 +208,7 @@ Item {
     component TitleButton: Rectangle {
         id: button
         signal activated()
-        property color hoverColor: "#E3E7ED"
+        property color hoverColor: frame.hoverColour
         width: 34
         height: 28
         radius: 6
