@@ -326,12 +326,10 @@ TEST_F(AppViewModelTest, AppViewFollowsTheRouterAndRebuildsScreensOnALanguageCha
 
 // ---- the root view after a real start-up ----
 
-class RootAppViewTest : public vusk::shell::test::StartupFixture {
+class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
  protected:
   void SetUp() override {
-    StartupFixture::SetUp();
-    global = GlobalAppState{};
-    lockPath = tempPath("support") / "Vusk.lock";
+    LocalStartupFixture::SetUp();
     demo.email = "demo@vusk.test";
     demo.password = "vusk-demo-pass";
     panel.addUser(demo);
@@ -355,31 +353,12 @@ class RootAppViewTest : public vusk::shell::test::StartupFixture {
     }
     qml.reset();
     board::setBuildSettingsForTest(board::BuildSettings::compiledDefaults());
-    StartupFixture::TearDown();
+    LocalStartupFixture::TearDown();
   }
 
   StartupParts parts() {
-    StartupParts p;
-    p.clock = &clock;
-    p.credentials = &credentials;
-    p.supportDir = tempPath("support");
-    p.executablePath = QStringLiteral("/opt/tolvi/TolviClient");
-    p.startCrashReporting = []() -> QCoro::Task<void> { co_return; };
-    p.backoff = &backoff;
-    p.preferencesLoader = [](fs::path file) -> QCoro::Task<std::shared_ptr<SharedPreferences>> {
-      co_return SharedPreferences::instanceFor(file);
-    };
-    p.secureRead = [this](QString key) -> QCoro::Task<std::optional<QString>> {
-      const auto value = credentials.read(key.toStdString());
-      co_return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
-    };
-    p.boot.global = &global;
-    p.boot.acquireLock = [this] { return board::acquireSingleInstanceLock(lockPath); };
+    StartupParts p = localParts();
     p.boot.exitProcess = [](int) {};
-    p.boot.osBuildNumber = [] { return 19045; };
-    p.boot.window.windows = &windows;
-    p.boot.window.screens = &screens;
-    p.boot.window.registerScheme = [](const QString&) {};
     p.boot.installHttpOverride = [] {};
     // The application view as the app assembles it, over the stand-in core and without a
     // privileged helper; the disclaimer counts as accepted, so no dialog covers the page.
@@ -463,12 +442,6 @@ class RootAppViewTest : public vusk::shell::test::StartupFixture {
   testbed::UserSeed demo;
   testbed::StorageServer storage{"vusk-testbed-shared-key"};
   testbed::ListenerInfo panelHttp, storageHttp;
-  GlobalAppState global;
-  platform::MemoryCredentialStore credentials;
-  DownloadBackoff backoff{clock};
-  vusk::test::FakeWindowManager windows;
-  vusk::test::FakeScreenRetriever screens;
-  fs::path lockPath;
   std::unique_ptr<QmlMessages> qml;
 };
 

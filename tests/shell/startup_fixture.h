@@ -20,6 +20,11 @@
 #include "shell/boot/root_view.h"
 #include "shell/boot/startup.h"
 #include "shell/boot/webview_environment.h"
+#include "net/download_backoff.h"
+#include "panel/single_instance_lock.h"
+#include "platform/credential_store.h"
+#include "state/global_app_state.h"
+#include "support/fake_window_manager.h"
 #include "support/temp_root.h"
 
 namespace vusk::shell::test {
@@ -105,6 +110,52 @@ class StartupFixture : public vusk::test::TempDirFixture {
   }
 
   VirtualClock clock;
+};
+
+// A start-up on this machine's stand-ins: memory credentials, the support folder and lock file
+// under the temporary root, preferences and secure storage read on this thread (so that the
+// virtual clock the test moves cannot outrun a read), no crash reporting, and the recording
+// window manager and screens. Each test sets what it looks at on the parts.
+class LocalStartupFixture : public StartupFixture {
+ protected:
+  void SetUp() override {
+    StartupFixture::SetUp();
+    global = GlobalAppState{};
+    lockPath = tempPath("support") / "Vusk.lock";
+  }
+
+  StartupParts localParts() {
+    StartupParts p;
+    p.clock = &clock;
+    p.credentials = &credentials;
+    p.supportDir = tempPath("support");
+    p.executablePath = QStringLiteral("/opt/tolvi/TolviClient");
+    p.startCrashReporting = []() -> QCoro::Task<void> { co_return; };
+    p.backoff = &backoff;
+    p.preferencesLoader = [](fs::path file) -> QCoro::Task<std::shared_ptr<SharedPreferences>> {
+      co_return SharedPreferences::instanceFor(file);
+    };
+    p.secureRead = [this](QString key) -> QCoro::Task<std::optional<QString>> {
+      platform::CredentialResult error;
+      const auto value = credentials.read(key.toStdString(), &error);
+      if (!error.ok) throw std::runtime_error("read failed");
+      co_return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
+    };
+    p.boot.global = &global;
+    p.boot.acquireLock = [this] { return board::acquireSingleInstanceLock(lockPath); };
+    p.boot.osBuildNumber = [] { return 19045; };
+    p.boot.window.windows = &windows;
+    p.boot.window.screens = &screens;
+    p.boot.window.registerScheme = [](const QString&) {};
+    return p;
+  }
+
+  GlobalAppState global;
+  platform::MemoryCredentialStore credentials;
+  DownloadBackoff backoff{clock};
+  vusk::test::FakeWindowManager windows;
+  vusk::test::FakeScreenRetriever screens;
+  fs::path lockPath;
 };
 
 }  // namespace vusk::shell::test

@@ -35,45 +35,17 @@ using namespace std::chrono_literals;
 using test::StartupFixture;
 using test::writeText;
 
-class StartupTest : public StartupFixture {
+class StartupTest : public test::LocalStartupFixture {
  protected:
-  void SetUp() override {
-    StartupFixture::SetUp();
-    global = GlobalAppState{};
-    lockPath = tempPath("support") / "Vusk.lock";
-  }
   void TearDown() override {
     board::setBuildSettingsForTest(board::BuildSettings::compiledDefaults());
-    StartupFixture::TearDown();
+    LocalStartupFixture::TearDown();
   }
 
   StartupParts parts() {
-    StartupParts p;
-    p.clock = &clock;
-    p.credentials = &credentials;
-    p.supportDir = tempPath("support");
-    p.executablePath = QStringLiteral("/opt/tolvi/TolviClient");
-    p.startCrashReporting = []() -> QCoro::Task<void> { co_return; };
-    p.backoff = &backoff;
-    // Storage read on this thread, so that the virtual clock that the test moves cannot outrun
-    // a read (the threaded reads are tested on their own, in real time).
-    p.preferencesLoader = [](fs::path file) -> QCoro::Task<std::shared_ptr<SharedPreferences>> {
-      co_return SharedPreferences::instanceFor(file);
-    };
-    p.secureRead = [this](QString key) -> QCoro::Task<std::optional<QString>> {
-      platform::CredentialResult error;
-      const auto value = credentials.read(key.toStdString(), &error);
-      if (!error.ok) throw std::runtime_error("read failed");
-      co_return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
-    };
-    p.boot.global = &global;
-    p.boot.acquireLock = [this] { return board::acquireSingleInstanceLock(lockPath); };
+    StartupParts p = localParts();
     p.boot.exitProcess = [this](int code) { exitCode = code; };
     p.boot.initBoardConfigModule = []() -> QCoro::Task<void> { co_return; };
-    p.boot.osBuildNumber = [] { return 19045; };
-    p.boot.window.windows = &windows;
-    p.boot.window.screens = &screens;
-    p.boot.window.registerScheme = [](const QString&) {};
     p.boot.installHttpOverride = [this] { httpOverrideInstalled = true; };
     // These tests end at the boot screen; the application view's assembly is tested apart.
     p.assemble = [this](RootView&, const QStringList& args) { assembledWith = args; };
@@ -89,12 +61,6 @@ class StartupTest : public StartupFixture {
       }
   }
 
-  GlobalAppState global;
-  platform::MemoryCredentialStore credentials;
-  DownloadBackoff backoff{clock};
-  vusk::test::FakeWindowManager windows;
-  vusk::test::FakeScreenRetriever screens;
-  fs::path lockPath;
   std::optional<int> exitCode;
   bool httpOverrideInstalled = false;
   std::optional<QStringList> assembledWith;
