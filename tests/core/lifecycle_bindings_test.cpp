@@ -34,24 +34,15 @@ using namespace std::chrono_literals;
 
 using test::waitFor;
 
-class LifecycleBindings : public test::RealCoreRig {
+class LifecycleBindings : public test::LifecycleRig {
  protected:
   void SetUp() override {
-    prefs = std::make_unique<PreferencesStore>(
-        SharedPreferences::load(tempPath("prefs.json").string()));
-    useStandInBuilder();
-    startRig();
-    useProfile("1700000000002");
     ControllerLifecycle::Hooks lh;
     lh.runningInServiceMode = [this] { return serviceMode; };
-    lifecycle = std::make_unique<ControllerLifecycle>(
-        ControllerLifecycle::Parts{systemClock(), *controller, *handler, *session, intent, pause,
-                                   *prefs, container, debouncer},
-        fakes.exitProxy, &fakes.helper, lh);
+    startLifecycleRig("1700000000002", lh);
   }
   void TearDown() override {
-    lifecycle.reset();
-    stopRig();
+    stopLifecycleRig();
     resetIpv6ProbeHooks();
     platform::methodChannels().setHandler(platform::channels::kVpn, {});
   }
@@ -63,8 +54,6 @@ class LifecycleBindings : public test::RealCoreRig {
 
   bool serviceMode = false;
   std::vector<bool> ipv6Sent;
-  std::unique_ptr<PreferencesStore> prefs;
-  std::unique_ptr<ControllerLifecycle> lifecycle;
 };
 
 TEST_F(LifecycleBindings, ForgottenAppliedConfigIsWrittenAndLoadedAgainBySetup) {

@@ -13,8 +13,10 @@
 
 #include "controller_fakes.h"
 #include "core/app_controller.h"
+#include "core/controller_lifecycle.h"
 #include "core/external_core_handler.h"
 #include "core_test_support.h"
+#include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/toasts.h"
 #include "state/app_holders.h"
@@ -116,6 +118,30 @@ class RealCoreRig : public TempDirFixture {
   std::unique_ptr<ExternalCoreHandler> handler;
   std::unique_ptr<VpnSession> session;
   std::unique_ptr<AppController> controller;
+};
+
+// The rig on one profile with a preference store in the temporary folder and the controller
+// lifecycle around the controller.
+class LifecycleRig : public RealCoreRig {
+ protected:
+  void startLifecycleRig(const std::string& profileId, ControllerLifecycle::Hooks hooks = {}) {
+    prefs = std::make_unique<PreferencesStore>(
+        SharedPreferences::load(tempPath("prefs.json").string()));
+    useStandInBuilder();
+    startRig();
+    useProfile(profileId);
+    lifecycle = std::make_unique<ControllerLifecycle>(
+        ControllerLifecycle::Parts{systemClock(), *controller, *handler, *session, intent, pause,
+                                   *prefs, container, debouncer},
+        fakes.exitProxy, &fakes.helper, std::move(hooks));
+  }
+  void stopLifecycleRig() {
+    lifecycle.reset();
+    stopRig();
+  }
+
+  std::unique_ptr<PreferencesStore> prefs;
+  std::unique_ptr<ControllerLifecycle> lifecycle;
 };
 
 }  // namespace vusk::test

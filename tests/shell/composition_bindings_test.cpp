@@ -61,31 +61,18 @@ class CountingExporter final : public panel_api::DiagnosticExporter {
   int exports = 0;
 };
 
-class CompositionBindingsTest : public test::RealCoreRig {
+class CompositionBindingsTest : public test::LifecycleRig {
  protected:
-  void SetUp() override {
-    prefs = std::make_unique<PreferencesStore>(
-        SharedPreferences::load(tempPath("prefs.json").string()));
-    useStandInBuilder();
-    startRig();
-    useProfile("1700000000005");
-    lifecycle = std::make_unique<ControllerLifecycle>(
-        ControllerLifecycle::Parts{systemClock(), *controller, *handler, *session, intent, pause,
-                                   *prefs, container, debouncer},
-        fakes.exitProxy, &fakes.helper);
-  }
+  void SetUp() override { startLifecycleRig("1700000000005"); }
   void TearDown() override {
     listener.reset();
     overlays.reset();
-    lifecycle.reset();
-    stopRig();
+    stopLifecycleRig();
   }
   std::optional<QString> storedDocument() {
     return test::awaitTask(prefs->prefsGetString(QStringLiteral("config")));
   }
 
-  std::unique_ptr<PreferencesStore> prefs;
-  std::unique_ptr<ControllerLifecycle> lifecycle;
   std::unique_ptr<ShellCoreEventListener> listener;
   std::unique_ptr<RootOverlays> overlays;
 };

@@ -20,23 +20,12 @@ namespace {
 using namespace std::chrono_literals;
 using test::waitFor;
 
-class PowerWakeCoreTest : public test::RealCoreRig {
+class PowerWakeCoreTest : public test::LifecycleRig {
  protected:
-  void SetUp() override {
-    prefs = std::make_unique<PreferencesStore>(
-        SharedPreferences::load(tempPath("prefs.json").string()));
-    useStandInBuilder();
-    startRig();
-    useProfile("1700000000003");
-    lifecycle = std::make_unique<ControllerLifecycle>(
-        ControllerLifecycle::Parts{systemClock(), *controller, *handler, *session, intent, pause,
-                                   *prefs, container, debouncer},
-        fakes.exitProxy, &fakes.helper);
-  }
+  void SetUp() override { startLifecycleRig("1700000000003"); }
   void TearDown() override {
     terminate.reset();
-    lifecycle.reset();
-    stopRig();
+    stopLifecycleRig();
   }
   void send(const char* channel, const char* method) {
     std::optional<platform::MethodResult> reply;
@@ -46,8 +35,6 @@ class PowerWakeCoreTest : public test::RealCoreRig {
   }
 
   platform::MethodChannelHub hub;
-  std::unique_ptr<PreferencesStore> prefs;
-  std::unique_ptr<ControllerLifecycle> lifecycle;
   std::unique_ptr<TerminateChannel> terminate;
   PowerEventListener power{systemClock()};
 };
