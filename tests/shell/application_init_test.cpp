@@ -20,12 +20,16 @@
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
 #include "subscription/logged_out_bootstrap.h"
+#include "idle_application_parts.h"
 #include "support/await.h"
 #include "support/log_capture.h"
 #include "support/temp_root.h"
 
 namespace vusk::shell {
 namespace {
+
+using vusk::test::IdleControl;
+using vusk::test::IdleTimerSteps;
 
 class IdleUpdateRoad : public UpdateRoad {
  public:
@@ -36,21 +40,6 @@ class IdleUpdateRoad : public UpdateRoad {
   std::shared_ptr<UpdatePopup> showUpdatePopup(RootNavigator&, update::UpdateCheckState) override {
     return nullptr;
   }
-};
-class IdleControl : public SettingsControl {
- public:
-  void applyProfile(bool) override {}
-  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
-  void setTunEnabled(bool) override {}
-  void scheduleCoreSetup() override {}
-  bool isVpnConnected() override { return false; }
-};
-class IdleTimerSteps : public AppTimerSteps {
- public:
-  void autoRefreshRemoteConfig() override {}
-  bool signedIn() override { return false; }
-  QCoro::Task<void> autoUpdateProfilesOnce() override { co_return; }
-  QCoro::Task<void> autoUpdateGeoData() override { co_return; }
 };
 
 // Counts the first-frame steps it is asked for; everything else does nothing.

@@ -10,30 +10,19 @@
 #include "shell/app/application_state.h"
 #include "shell/update/update_dialogs.h"
 #include "subscription/logged_out_bootstrap.h"
+#include "idle_application_parts.h"
 #include "support/log_capture.h"
 #include "update_fixture.h"
 
 namespace vusk::shell {
 namespace {
 
+using vusk::test::IdleControl;
+using vusk::test::IdleTimerSteps;
+
 using vusk::test::awaitTask;
 
-class IdleControl : public SettingsControl {
- public:
-  void applyProfile(bool) override {}
-  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
-  void setTunEnabled(bool) override {}
-  void scheduleCoreSetup() override {}
-  bool isVpnConnected() override { return false; }
-};
 
-class IdleTimerSteps : public AppTimerSteps {
- public:
-  void autoRefreshRemoteConfig() override {}
-  bool signedIn() override { return false; }
-  QCoro::Task<void> autoUpdateProfilesOnce() override { co_return; }
-  QCoro::Task<void> autoUpdateGeoData() override { co_return; }
-};
 
 class AutoCheckOnTheUpdateRoad : public update::test::UpdateRoadFixture {
  protected:
