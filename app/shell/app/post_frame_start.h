@@ -117,6 +117,9 @@ class PostFrameStart {
  public:
   explicit PostFrameStart(PostFrameParts parts);
   ~PostFrameStart();
+  // The view is going: steps still waiting (a dialog, the core) end where they are when they
+  // resume, and nothing further starts.
+  void retire() { *alive_ = false; }
   PostFrameStart(const PostFrameStart&) = delete;
   PostFrameStart& operator=(const PostFrameStart&) = delete;
 

@@ -141,7 +141,10 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
 }
 
 ApplicationAssembly::~ApplicationAssembly() {
-  // The views go before the models they read; the wiring before the controller it binds.
+  // The post-frame start ends first: the dialogs it may wait for are answered when the wiring
+  // goes, and nothing of it may run on after that. Then the views go before the models they
+  // read, the wiring before the controller it binds.
+  composition_->postFrame().retire();
   network_.reset();
   if (wiring_) wiring_->dispose();
   wiring_.reset();
