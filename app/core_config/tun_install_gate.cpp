@@ -6,12 +6,16 @@
 namespace vusk {
 
 QCoro::Task<TunActionResult> TunInstallGate::installHelperOnce(bool wanted) {
-  if (!pending_) {
-    OneShot<TunActionResult> done;
-    pending_ = done;
-    run(wanted, done);  // runs on; its end fills `done`
+  // The caller's own handle on the run is taken before the run starts: a flow that ends
+  // without waiting (TUN off asks nothing of the helper) has already filled it and cleared
+  // the pending run by the time `run` returns.
+  OneShot<TunActionResult> waiting;
+  if (pending_) {
+    waiting = *pending_;
+  } else {
+    pending_ = waiting;
+    run(wanted, waiting);  // runs on; its end fills `waiting`
   }
-  const OneShot<TunActionResult> waiting = *pending_;
   TunActionResult result = co_await waiting;
   co_return result;
 }

@@ -350,5 +350,33 @@ TEST(TunInstallGateTest, CallersShareOneRunAndAFailureAllowsANewOne) {
   EXPECT_EQ(rd, TunActionResult::success(false));
 }
 
+// A flow that ends without waiting (TUN off asks nothing of the helper) answers its own
+// caller, leaves nothing pending, and the next call runs it again; so does one that fails
+// before its first wait.
+TEST(TunInstallGateTest, AFlowThatEndsAtOnceAnswersItsCaller) {
+  VirtualClock clock;
+  int runs = 0;
+  bool fail = false;
+  TunInstallGate gate([&](bool wanted) -> QCoro::Task<TunActionResult> {
+    ++runs;
+    if (fail) throw std::runtime_error("no helper");
+    co_return TunActionResult::success(wanted);
+  });
+  const auto first = test::awaitTask(gate.installHelperOnce(false), clock, std::chrono::seconds(1),
+                                     std::chrono::milliseconds(50));
+  EXPECT_EQ(first, TunActionResult::success(false));
+  EXPECT_FALSE(gate.pending());
+  const auto second = test::awaitTask(gate.installHelperOnce(true), clock, std::chrono::seconds(1),
+                                      std::chrono::milliseconds(50));
+  EXPECT_EQ(second, TunActionResult::success(true));
+  fail = true;
+  const auto third = test::awaitTask(gate.installHelperOnce(false), clock, std::chrono::seconds(1),
+                                     std::chrono::milliseconds(50));
+  EXPECT_EQ(third.status, ResultType::error);
+  EXPECT_EQ(third.message, "no helper");
+  EXPECT_FALSE(gate.pending());
+  EXPECT_EQ(runs, 3);
+}
+
 }  // namespace
 }  // namespace vusk

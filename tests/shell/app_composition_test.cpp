@@ -328,3 +328,35 @@ TEST_F(AppCompositionTest, StartBehindAWindowRunsOnItsFirstFrame) {
 
 }  // namespace
 }  // namespace vusk::shell
+
+namespace vusk::shell {
+namespace {
+
+// With the privileged helper's places given (a service of this test's own, not installed), the
+// post-frame start's silent profile apply passes the TUN gate at once when TUN is off: nothing
+// asks the missing helper, and the init steps after it run.
+TEST_F(AppCompositionTest, WithAHelperThatIsNotInstalledThePostFrameStartStillFinishes) {
+  HelperLocations helper;
+  helper.clientDirectory = tempPath("install");
+  helper.clientExecutable = helper.clientDirectory / "Vusk";
+  helper.appDataDirectory = tempPath("appdata/vusk");
+  helper.helperDataDirectory = tempPath("programdata/svc");
+  helper.serviceName = QStringLiteral("VuskHelperPostFrameTest");
+  helper.pipePath = helperPipePath(helper.serviceName);
+  build(helper);
+  ASSERT_NE(composition->tunGate(), nullptr);
+  HeldFrames frames;
+  composition->start(frames);
+  ASSERT_EQ(frames.queued.size(), 1u);
+  frames.queued[0]();
+  ASSERT_TRUE(waitFor([&] { return container.read(holders::appStateHolder).isInit; }, 20000))
+      << toasts.firstText();
+  EXPECT_TRUE(composition->postFrame().started());
+  EXPECT_FALSE(composition->tunGate()->pending());
+  EXPECT_TRUE(waitFor([&] { return links.listens == 1; }, 5000));
+  EXPECT_GE(tray.creates, 1);
+  EXPECT_FALSE(composition->graph().session().connected());
+}
+
+}  // namespace
+}  // namespace vusk::shell
