@@ -37,6 +37,7 @@
 #include "support/qml_load.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/storage/storage_server.h"
+#include "foundation/toasts.h"
 #include "ui_kit/theme/skin.h"
 
 namespace vusk::shell {
@@ -361,11 +362,12 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
     p.boot.exitProcess = [](int) {};
     p.boot.installHttpOverride = [] {};
     // The application view as the app assembles it, over the stand-in core and without a
-    // privileged helper; the disclaimer counts as accepted, so no dialog covers the page.
+    // privileged helper; the disclaimer counts as accepted unless a test says otherwise.
     p.assemble = [this](RootView& view, const QStringList& args) {
-      updateAppConfig(view.container(), [](const Config& c) {
+      const bool accepted = acceptDisclaimer;
+      updateAppConfig(view.container(), [accepted](const Config& c) {
         Config next = c;
-        next.appSetting.disclaimerAccepted = true;
+        next.appSetting.disclaimerAccepted = accepted;
         return next;
       });
       ApplicationAssemblyParts a{
@@ -443,6 +445,7 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
   testbed::StorageServer storage{"vusk-testbed-shared-key"};
   testbed::ListenerInfo panelHttp, storageHttp;
   std::unique_ptr<QmlMessages> qml;
+  bool acceptDisclaimer = true;
 };
 
 TEST_F(RootAppViewTest, WithoutATokenTheSignInPageShows) {
@@ -473,6 +476,28 @@ TEST_F(RootAppViewTest, WithTheDemoAccountsStoredTokenTheHomeBranchShows) {
   EXPECT_NE(after.front(), before.front());
   EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
   checkBothSizes(*view, QStringLiteral("home"));
+}
+
+// On a first run the disclaimer waits for the user over the sign-in page; a window closed
+// while it waits ends the start where it is (it used to run on into the taken-down view).
+TEST_F(RootAppViewTest, TheDisclaimerWaitsOverTheFirstRunAndLeavingEndsTheStart) {
+  acceptDisclaimer = false;
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  QObject* navigator = nullptr;
+  for (int i = 0; i < 200 && !navigator; ++i) {
+    settle();
+    clock.advance(50ms);
+    auto* current = dynamic_cast<QObject*>(GlobalNavigator::instance().current());
+    if (current && current->property("open").toBool()) navigator = current;
+  }
+  ASSERT_TRUE(navigator);
+  EXPECT_EQ(navigator->property("dialogKind").toString(), QStringLiteral("confirm"));
+  EXPECT_FALSE(view->container().read(holders::initProvider));
+  EXPECT_TRUE(shownPlaceholder(view->root(), "login"));
+  releaseApplication();
+  settle();
+  EXPECT_FALSE(rootView());
 }
 
 }  // namespace
