@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "controller_fakes.h"
 #include "core/controller_seam_sources.h"
 #include "core_config/ipv6_intent.h"
@@ -193,6 +195,11 @@ TEST_F(ControllerGraphTest,
   ASSERT_TRUE(test::waitFor(
       [&] { return !std::filesystem::exists(files.profileFilePath(QString::fromStdString(p.id))); },
       10000));
+  // The deletion reports its end through the event loop once its thread is done: let it arrive,
+  // so that no deletion is still waiting when the test ends.
+  QElapsedTimer drain;
+  drain.start();
+  while (drain.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   const Config& config = container.read(holders::configHolder);
   EXPECT_TRUE(config.profiles.empty());
   EXPECT_FALSE(config.currentProfileId.has_value());
