@@ -18,11 +18,18 @@
 #include "foundation/toasts.h"
 #include "helper_client/helper_tun_gate.h"
 #include "panel/account_holders.h"
+#include "panel/board_config.h"
 #include "panel/board_sdk.h"
+#include "panel/build_constants.h"
 #include "panel/clock_skew.h"
+#include "panel/domain_status.h"
+#include "panel/panel_startup.h"
+#include "panel/remote_config_manager.h"
+#include "panel/remote_config_refresh.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_startup.h"
 #include "panel_api/account/account_store.h"
+#include "panel_api/commerce/plan_list.h"
 #include "platform/credential_store.h"
 #include "real_core_rig.h"
 #include "recording_tray.h"
@@ -44,6 +51,7 @@
 #include "support/free_port.h"
 #include "support/temp_root.h"
 #include "testbed/panel/panel_server.h"
+#include "testbed/storage/storage_server.h"
 
 namespace vusk::shell {
 namespace {
@@ -112,7 +120,8 @@ class AppCompositionTest : public test::TempDirFixture {
   QString appData() { return QString::fromStdString(tempPath("appdata/vusk").string()); }
   QString assetRoot() { return QString::fromStdString(tempPath("assets/data").string()); }
 
-  void build(std::optional<HelperLocations> helper = std::nullopt) {
+  void build(std::optional<HelperLocations> helper = std::nullopt,
+             std::function<board::BoardConfig*()> boardConfig = {}) {
     composition = std::make_unique<AppComposition>(AppCompositionParts{
         .clock = systemClock(),
         .container = container,
@@ -124,6 +133,7 @@ class AppCompositionTest : public test::TempDirFixture {
         .assetFolder = QString::fromStdString(tempPath("assets").string()),
         .appLinks = &links,
         .helper = std::move(helper),
+        .boardConfig = std::move(boardConfig),
         .geoAssetRoot = assetRoot(),
     });
   }
@@ -322,6 +332,115 @@ TEST_F(AppCompositionTest, StartBehindAWindowRunsOnItsFirstFrame) {
       << toasts.firstText();
   EXPECT_TRUE(composition->postFrame().started());
   EXPECT_TRUE(waitFor([&] { return container.read(holders::checkIpNumProvider) > 0; }, 5000));
+  test::awaitTask(composition->stop(), 30s);
+  composition.reset();
+}
+
+}  // namespace
+}  // namespace vusk::shell
+
+namespace vusk::shell {
+namespace {
+
+// The process's own panel start, over the stand-in object storage as the remote
+// configuration's source and the stand-in panel named in it.
+class CompositionPanelStartTest : public AppCompositionTest {
+ protected:
+  void TearDown() override {
+    if (composition) {
+      test::awaitTask(composition->stop(), 30s);
+      // A full race still collecting in the background ends before its parts go.
+      waitFor([&] { return composition->initialization().backgroundRaces() == 0; }, 10000);
+    }
+    composition.reset();
+    config.reset();
+    manager.reset();
+    board::setBuildSettingsForTest(board::BuildSettings::compiledDefaults());
+    AppCompositionTest::TearDown();
+  }
+
+  QString storageUrl(const std::string& key) { return QString::fromStdString(storageBase + key); }
+  void buildOver(const QString& sourceUrl) {
+    manager = std::make_unique<board::RemoteConfigManager>(
+        systemClock(),
+        std::vector<board::RemoteConfigSourceEntry>{
+            {sourceUrl, QStringLiteral("oss"), Millis(5000)}},
+        0, Millis(0));
+    config = std::make_unique<board::BoardConfig>(
+        manager.get(), systemClock(), QStringLiteral("xboard"), QStringLiteral("/api/v1"));
+    build(std::nullopt, [this] { return config.get(); });
+  }
+  QString panelBase() const { return QString::fromStdString(panelListener.baseUrl()); }
+  void expectReadyAtThePanel() {
+    board::InitializationNotifier& init = composition->initialization();
+    EXPECT_EQ(init.state().status, board::InitializationStatus::ready)
+        << init.state().toString().toStdString();
+    EXPECT_EQ(init.state().currentDomain.value_or(QString()), panelBase());
+    ASSERT_NE(composition->domainStatus(), nullptr);
+    EXPECT_EQ(composition->domainStatus()->currentPanelDomain(), panelBase());
+    ASSERT_TRUE(board::boardSdk().isInitialized());
+    EXPECT_EQ(board::boardSdk().currentPanelBaseUrl().value_or(QString()), panelBase());
+    // The plan list follows the start-up's status.
+    EXPECT_EQ(container.read(panel_api::panelStartupStatusProvider),
+              board::InitializationStatus::ready);
+  }
+
+  testbed::StorageServer storage;
+  std::string storageBase = storage.addHttp().baseUrl();
+  std::unique_ptr<board::RemoteConfigManager> manager;
+  std::unique_ptr<board::BoardConfig> config;
+};
+
+TEST_F(CompositionPanelStartTest, TheLiveRemoteConfigurationLeadsToReadyAtTheStandInPanel) {
+  storage.putPlain("/config.json",
+                   testbed::StorageServer::remoteConfig("xboard", {panelListener.baseUrl()}));
+  buildOver(storageUrl("/config.json"));
+  board::InitializationNotifier& init = composition->initialization();
+  EXPECT_EQ(container.read(panel_api::panelStartupStatusProvider),
+            board::InitializationStatus::idle);
+  test::awaitTask(init.initializePanelConnection(), 30s);
+  expectReadyAtThePanel();
+  // The remote configuration that gave the address is kept for the next start.
+  const QString snapshot =
+      test::awaitTask(prefs->prefsGetString(QString::fromLatin1(board::prefkey::kConfigSnapshot)))
+          .value_or(QString());
+  EXPECT_TRUE(snapshot.contains(panelBase())) << snapshot.toStdString();
+  // The live source gave it, not the stored copy nor the direct fetch.
+  EXPECT_EQ(config->fields().source.value_or(QString()), QStringLiteral("oss"));
+}
+
+TEST_F(CompositionPanelStartTest, WithoutALiveSourceTheDirectObjectStorageFetchGivesThePanel) {
+  storage.putPlain("/direct.json",
+                   testbed::StorageServer::remoteConfig("xboard", {panelListener.baseUrl()}));
+  board::BuildSettings settings = board::BuildSettings::compiledDefaults();
+  settings.ossUrls = {storageUrl("/direct.json"), {}, {}, {}};
+  board::setBuildSettingsForTest(settings);
+  buildOver(storageUrl("/missing.json"));
+  test::awaitTask(composition->initialization().initializePanelConnection(), 60s);
+  expectReadyAtThePanel();
+  EXPECT_EQ(config->fields().source.value_or(QString()), QStringLiteral("direct_fallback"));
+}
+
+TEST_F(CompositionPanelStartTest, AGivenPanelStartIsTheOneTheViewWarmsUp) {
+  board::DomainStatusNotifier domains{systemClock()};
+  board::StartupDeps d;
+  d.clock = &systemClock();
+  board::InitializationNotifier given(std::move(d), domains);
+  composition = std::make_unique<AppComposition>(AppCompositionParts{
+      .clock = systemClock(),
+      .container = container,
+      .prefs = *prefs,
+      .credentials = creds,
+      .appDataDir = appData(),
+      .coreExecutable = test::standInExecutable(),
+      .trayPlatform = tray,
+      .assetFolder = QString::fromStdString(tempPath("assets").string()),
+      .appLinks = &links,
+      .initialization = &given,
+      .geoAssetRoot = assetRoot(),
+  });
+  EXPECT_EQ(&composition->initialization(), &given);
+  EXPECT_EQ(composition->domainStatus(), nullptr);
   test::awaitTask(composition->stop(), 30s);
   composition.reset();
 }

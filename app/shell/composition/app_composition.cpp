@@ -15,6 +15,7 @@
 #include "core/rule_pages.h"
 #include "core_config/proxy_chain.h"
 #include "foundation/config_persistence.h"
+#include "foundation/gate.h"
 #include "foundation/logger.h"
 #include "foundation/preferences_store.h"
 #include "foundation/single_key_settings.h"
@@ -31,9 +32,13 @@
 #include "panel/account_holders.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
+#include "panel/build_constants.h"
 #include "panel/built_in_proxy.h"
 #include "panel/clock_skew.h"
+#include "panel/domain_status.h"
+#include "panel/fallback_oss_fetch.h"
 #include "panel/panel_domains.h"
+#include "panel/panel_startup.h"
 #include "panel/remote_config_refresh.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_plan_source.h"
@@ -42,8 +47,10 @@
 #include "panel_api/account/controller_apply_hook.h"
 #include "panel_api/account/friendly_error.h"
 #include "panel_api/account/login_hooks.h"
+#include "panel_api/account/session_end.h"
 #include "panel_api/client/panel_services.h"
 #include "panel_api/client/sdk_readiness.h"
+#include "panel_api/commerce/plan_list.h"
 #include "panel_api/user_centre/panel_holders.h"
 #include "settings_actions/settings_actions.h"
 #include "shell/app/app_state_parts.h"
@@ -115,12 +122,52 @@ QCoro::Task<void> flushRunningCoreDns(ControllerSource core) {
   if (!flushed) throw std::runtime_error("the running core's DNS cache was not flushed");
 }
 
+bool panelStartRunning(const board::InitializationNotifier& init) {
+  const board::InitializationStatus status = init.state().status;
+  return status == board::InitializationStatus::checkingDomain ||
+         status == board::InitializationStatus::initializingSDK;
+}
+
+// Until the panel start's run in flight (if any) has ended.
+QCoro::Task<void> panelStartSettled(board::InitializationNotifier* init) {
+  if (init == nullptr || !panelStartRunning(*init)) co_return;
+  auto gate = std::make_shared<Gate>();
+  std::weak_ptr<Gate> weak = gate;
+  init->listen([weak, init](const board::InitializationState&) {
+    if (auto open = weak.lock(); open && !panelStartRunning(*init)) open->open();
+  });
+  co_await Gate::wait(gate);
+}
+
 QCoro::Task<bool> sessionConnected(ControllerGraph* graph) {
   co_return graph->session().connected();
 }
 
 QCoro::Task<bool> handlerCoreRunning(ControllerGraph* graph) {
   co_return graph->handler().runState().coreRunning;
+}
+
+// The panel connection's built-in proxy now: the remote configuration's own, else the core's
+// authenticated inbound while the core runs with it.
+QCoro::Task<std::optional<QString>> inboundProxyUrlOf(board::ApiInbound* inbound,
+                                                      std::function<board::BoardConfig*()> board) {
+  const board::BoardConfig* config = board ? board() : nullptr;
+  const QString spec = config != nullptr ? config->apiProxySpec() : QString();
+  co_return co_await inbound->apiInboundProxyUrl(spec);
+}
+
+// The racing results of an earlier start are dropped; a failed removal is no reason to stop.
+QCoro::Task<void> clearRacingCacheIn(PreferencesStore* prefs) {
+  try {
+    co_await prefs->prefsRemove(QString::fromLatin1(panel_api::sessionkey::kRacingCache));
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> readSdk(board::BoardSdkProvider* provider) {
+  QCoro::Task<board::BoardSdk*> reading = provider->read();
+  board::BoardSdk* sdk = co_await std::move(reading);
+  (void)sdk;
 }
 
 // The remote configuration as the configuration builder reads it; none before it exists.
@@ -278,6 +325,8 @@ AppComposition::~AppComposition() {
   windowFrames_.reset();
   postFrame_.reset();
   steps_.reset();
+  initialization_ = nullptr;
+  ownInitialization_.reset();
 }
 
 std::shared_ptr<panel_api::AccountNotifier> AppComposition::account() {
@@ -489,7 +538,22 @@ void AppComposition::buildAccount() {
   sdkDeps.refreshRemoteConfigNow = [remote = remoteConfig_.get()] {
     return remote->refreshRemoteConfigNow();
   };
+  // The domain the panel start selected and the races it ran; none while it has not run.
+  sdkDeps.selectedDomain = [this] {
+    return domainStatus_ ? domainStatus_->currentPanelDomain() : QString();
+  };
+  sdkDeps.lastRaceResults = [this] {
+    return initialization_ != nullptr ? initialization_->lastRaceResults()
+                                      : QList<board::DomainRacingResult>{};
+  };
+  sdkDeps.inboundProxyUrl = [inbound = apiInbound_.get(), board = parts_.boardConfig] {
+    return inboundProxyUrlOf(inbound, board);
+  };
+  sdkDeps.setInboundPortListener = [inbound = apiInbound_.get()](std::function<void(int)> l) {
+    inbound->setPortChangeListener(std::move(l));
+  };
   sdkProvider_ = std::make_unique<board::BoardSdkProvider>(sdkDeps);
+  buildPanelStart();
   panelServices_ = std::make_unique<panel_api::PanelServices>(board::boardSdk(), parts_.clock);
   panel_api::bindBoardSdkProvider(parts_.container, *sdkProvider_, *panelServices_);
   sdkReadiness_ = std::make_unique<panel_api::BoardSdkReadiness>(*sdkProvider_);
@@ -504,6 +568,38 @@ void AppComposition::buildAccount() {
   accountStartup_ = std::make_unique<panel_api::AccountStartup>(panel_api::AccountStartup::Parts{
       parts_.container, parts_.clock, parts_.prefs, board::boardSdk(), *downloader_,
       graph_->controller().latency(), *ready});
+}
+
+void AppComposition::buildPanelStart() {
+  initialization_ = parts_.initialization;
+  if (initialization_ != nullptr) return;
+  Clock& clock = parts_.clock;
+  domainStatus_ = std::make_unique<board::DomainStatusNotifier>(clock);
+  fallbackOss_ = std::make_unique<board::FallbackOssFetcher>(
+      clock, parts_.boardConfig, board::buildOssUrls(), board::buildXorKey());
+  board::StartupDeps d;
+  d.clock = &clock;
+  d.prefs = &parts_.prefs;
+  d.board = parts_.boardConfig;
+  board::RemoteConfigRefresher* remote = remoteConfig_.get();
+  d.refreshRemoteConfigNow = [remote] { return remote->refreshRemoteConfigNow(); };
+  d.persistRemoteConfigSnapshot = [remote] { return remote->persistRemoteConfigSnapshot(); };
+  d.fetchFallbackOssConfig = [fallback = fallbackOss_.get()] {
+    return fallback->fetchFallbackOssConfig();
+  };
+  d.clearRacingCache = [prefs = &parts_.prefs] { return clearRacingCacheIn(prefs); };
+  d.writePanelDiagnosticLog = parts_.panelDiagnosticLog;
+  d.inboundProxyUrl = [inbound = apiInbound_.get(), board = parts_.boardConfig] {
+    return inboundProxyUrlOf(inbound, board);
+  };
+  d.readBoardSdk = [provider = sdkProvider_.get()] { return readSdk(provider); };
+  d.updateSdkBaseUrl = [](QString address) { board::boardSdk().updateSdkBaseUrl(address); };
+  d.apiPrefix = board::buildApiPrefix();
+  ownInitialization_ =
+      std::make_unique<board::InitializationNotifier>(std::move(d), *domainStatus_);
+  initialization_ = ownInitialization_.get();
+  // The plan list follows the start-up's status.
+  panel_api::followPanelStartup(parts_.container, *initialization_);
 }
 
 void AppComposition::buildApplication() {
@@ -574,7 +670,7 @@ void AppComposition::start(PostFrameScheduler& frames, const QString& defaultRou
             return graph_->sharedController();
           },
       .boardConfig = parts_.boardConfig(),
-      .initialization = parts_.initialization,
+      .initialization = initialization_,
       .defaultRoute = defaultRoute,
   });
 }
@@ -583,6 +679,9 @@ QCoro::Task<void> AppComposition::stop() {
   // The account start-up's background work reaches back into it; it ends first.
   QCoro::Task<void> settled = accountStartup_->startedWork().settled();
   co_await std::move(settled);
+  // The panel start's run reaches back into its parts: a run in flight ends first.
+  QCoro::Task<void> panelIdle = panelStartSettled(initialization_);
+  co_await std::move(panelIdle);
   QCoro::Task<void> stopping = graph_->stopCore();
   co_await std::move(stopping);
 }

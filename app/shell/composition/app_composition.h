@@ -54,6 +54,8 @@ namespace board {
 class ApiInbound;
 class BoardSdkProvider;
 class BoardConfig;
+class DomainStatusNotifier;
+class FallbackOssFetcher;
 class InitializationNotifier;
 class RemoteConfigRefresher;
 }  // namespace board
@@ -107,8 +109,11 @@ struct AppCompositionParts {
   std::optional<HelperLocations> helper;
   // Told when the panel answered an authenticated request; null: nobody waits for it.
   panel_api::PanelReadyNotice* panelReady = nullptr;
-  // The panel start whose warm-up runs once the view is set up; null: none.
+  // The panel start whose warm-up runs once the view is set up; null: the composition builds
+  // the process's own over the modules that own each step.
   board::InitializationNotifier* initialization = nullptr;
+  // Writes the panel diagnostic file with the start-up's failure text; none: no file.
+  std::function<QCoro::Task<void>(QString)> panelDiagnosticLog = {};
   // The remote configuration (default: the process's instance).
   std::function<board::BoardConfig*()> boardConfig;
   // Where the bundled geo databases are read from.
@@ -163,6 +168,10 @@ class AppComposition {
   board::RemoteConfigRefresher& remoteConfig() { return *remoteConfig_; }
   // The panel SDK as the container's holders read it, rebuilt on demand.
   board::BoardSdkProvider& sdkProvider() { return *sdkProvider_; }
+  // The panel start the view's set-up warms up (the given one, else the composition's own).
+  board::InitializationNotifier& initialization() { return *initialization_; }
+  // The selected panel domain's holder; null when the panel start was given from outside.
+  board::DomainStatusNotifier* domainStatus() { return domainStatus_.get(); }
   ApplicationState& applicationState() { return *application_; }
   TrayManager& tray() { return *tray_; }
   ShellStartSteps& startSteps() { return *steps_; }
@@ -178,6 +187,7 @@ class AppComposition {
   void buildGenerator();
   void buildGraph();
   void buildAccount();
+  void buildPanelStart();
   void buildApplication();
   void buildStart();
 
@@ -211,6 +221,10 @@ class AppComposition {
 
   std::unique_ptr<board::RemoteConfigRefresher> remoteConfig_;
   std::unique_ptr<board::BoardSdkProvider> sdkProvider_;
+  std::unique_ptr<board::DomainStatusNotifier> domainStatus_;
+  std::unique_ptr<board::FallbackOssFetcher> fallbackOss_;
+  std::unique_ptr<board::InitializationNotifier> ownInitialization_;
+  board::InitializationNotifier* initialization_ = nullptr;
   std::unique_ptr<panel_api::PanelServices> panelServices_;
   std::unique_ptr<panel_api::BoardSdkReadiness> sdkReadiness_;
   std::unique_ptr<update::SdkPanelVersionSource> panelVersions_;
