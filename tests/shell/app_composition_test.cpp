@@ -14,9 +14,11 @@
 #include "foundation/logger.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
+#include "foundation/single_key_settings.h"
 #include "foundation/task_registry.h"
 #include "foundation/toasts.h"
 #include "helper_client/helper_tun_gate.h"
+#include "helper_client/tun_helper_flow.h"
 #include "panel/account_holders.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
@@ -44,6 +46,7 @@
 #include "shell/update/update_deps.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
+#include "subscription/logged_out_bootstrap.h"
 #include "subscription/profile_files.h"
 #include "subscription/profile_import_service.h"
 #include "subscription/subscription_guard_service.h"
@@ -443,6 +446,74 @@ TEST_F(CompositionPanelStartTest, AGivenPanelStartIsTheOneTheViewWarmsUp) {
   EXPECT_EQ(composition->domainStatus(), nullptr);
   test::awaitTask(composition->stop(), 30s);
   composition.reset();
+}
+
+}  // namespace
+}  // namespace vusk::shell
+
+namespace vusk::shell {
+namespace {
+
+// The subscription side's and the helper's hooks reach the modules that own them.
+TEST_F(AppCompositionTest, TheSubscriptionAndHelperHooksReachTheirOwners) {
+  HelperLocations helper;
+  helper.serviceName = QStringLiteral("VuskHelperTest");
+  helper.pipePath = QString::fromStdString(tempPath("helper.pipe").string());
+  helper.helperDataDirectory = tempPath("helperdata");
+  build(helper);
+
+  // One import state in the app: the panel side's holder hands out the seams' notifier.
+  EXPECT_EQ(container.read(board::profileImportProvider).notifier.get(),
+            &composition->importNotifier());
+
+  const GuardHooks& guard = composition->guard().hooks();
+  EXPECT_TRUE(guard.repullOnNodeFailure && guard.refreshViaPool && guard.panelClockOffset);
+  EXPECT_TRUE(guard.isConnected && guard.disconnect);
+
+  const ImportEnvironment& env = composition->importService().environment();
+  ASSERT_TRUE(env.fetchSubscribeUrl && env.reportIssue && env.guardBlocks);
+  // The subscribe URL is asked of the panel the SDK talks to.
+  try {
+    test::awaitTask(env.fetchSubscribeUrl(), 10s);
+  } catch (const std::exception&) {
+    // Not signed in: the panel refuses, which still shows where the question went.
+  }
+  EXPECT_GE(panel.log().count("/user/getSubscribe"), 1u);
+
+  // No remote configuration in this process: not ready.
+  ASSERT_TRUE(composition->loggedOutBootstrap().hooks().remoteConfigReady);
+  EXPECT_FALSE(composition->loggedOutBootstrap().hooks().remoteConfigReady());
+
+  // The removal of the helper turns TUN off in the settings first.
+  ASSERT_NE(composition->tunHelperFlow(), nullptr);
+  const TunFlowHooks& tun = composition->tunHelperFlow()->hooks();
+  ASSERT_TRUE(tun.beforeRemoval && tun.afterRemoval);
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.tun.enable = true;
+    return next;
+  });
+  tun.beforeRemoval();
+  EXPECT_FALSE(container.read(holders::configHolder).patchClashConfig.tun.enable);
+
+  // The IPv6 step's remembered choice is the process's setting.
+  const GeneratorEnv& e = composition->generatorEnv();
+  ASSERT_TRUE(e.ipv6.setUserChoiceState);
+  const bool before = ipv6UserChoiceSetting().value();
+  e.ipv6.setUserChoiceState(!before);
+  EXPECT_EQ(ipv6UserChoiceSetting().value(), !before);
+  ipv6UserChoiceSetting().set(before);
+}
+
+TEST_F(CompositionPanelStartTest, TheLoggedOutStartSeesTheRemoteConfigurationReady) {
+  storage.putPlain("/config.json",
+                   testbed::StorageServer::remoteConfig("xboard", {panelListener.baseUrl()}));
+  buildOver(storageUrl("/config.json"));
+  const BootstrapHooks& hooks = composition->loggedOutBootstrap().hooks();
+  ASSERT_TRUE(hooks.remoteConfigReady);
+  EXPECT_FALSE(hooks.remoteConfigReady()) << "nothing fetched yet";
+  test::awaitTask(composition->initialization().initializePanelConnection(), 30s);
+  EXPECT_TRUE(hooks.remoteConfigReady());
 }
 
 }  // namespace

@@ -16,10 +16,12 @@
 #include "core_config/proxy_chain.h"
 #include "foundation/config_persistence.h"
 #include "foundation/gate.h"
+#include "foundation/issue_reports.h"
 #include "foundation/logger.h"
 #include "foundation/preferences_store.h"
 #include "foundation/single_key_settings.h"
 #include "foundation/started_task.h"
+#include "foundation/task_registry.h"
 #include "foundation/toasts.h"
 #include "foundation/window_control.h"
 #include "helper_client/helper_client.h"
@@ -138,6 +140,25 @@ QCoro::Task<void> panelStartSettled(board::InitializationNotifier* init) {
   });
   co_await Gate::wait(gate);
 }
+
+// The panel's current subscribe URL; fails while the panel SDK is not ready.
+QCoro::Task<QString> subscribeUrlOf(panel_api::PanelServices* services) {
+  if (services == nullptr) throw std::runtime_error("the panel services are not built");
+  QCoro::Task<QString> asking = services->subscriptionService().fetchSubscribeUrl();
+  co_return co_await std::move(asking);
+}
+
+void reportImportIssue(const QString& type, const QString& message) {
+  vusk::reportIssue(type, message);
+}
+
+QCoro::Task<void> repullAfterNodeFailure(AppController* controller, QString reason) {
+  QCoro::Task<bool> repull = controller->nodeFailureRepull().repullOnNodeFailure(std::move(reason));
+  const bool repulled = co_await std::move(repull);
+  (void)repulled;
+}
+
+QCoro::Task<void> setupCoreAgain(AppController* controller) { co_await controller->setup(); }
 
 QCoro::Task<bool> sessionConnected(ControllerGraph* graph) {
   co_return graph->session().connected();
@@ -367,6 +388,10 @@ void AppComposition::buildSubscription() {
   bootstrap.deleteRunningConfig = [dir = parts_.appDataDir] {
     QFile::remove(QDir(dir).filePath(QStringLiteral("running_config.yaml")));
   };
+  bootstrap.remoteConfigReady = [board = parts_.boardConfig] {
+    const board::BoardConfig* config = board();
+    return config != nullptr && config->status() == board::ConfigAccessorState::ready;
+  };
   bootstrap_ = std::make_unique<LoggedOutBootstrap>(bootstrap);
 
   ImportEnvironment env;
@@ -374,11 +399,17 @@ void AppComposition::buildSubscription() {
   env.guardBlocks = [this] {
     return seams_ != nullptr && seams_->guard().blockingSubscriptionStatus().has_value();
   };
+  env.fetchSubscribeUrl = [this] { return subscribeUrlOf(panelServices_.get()); };
+  env.reportIssue = &reportImportIssue;
   GuardHooks guardHooks;
   guardHooks.refreshViaPool = [this] {
     return seams_->updater().refreshSubscriptionViaPool(ProfileUpdater::Downloader{});
   };
   guardHooks.panelClockOffset = [] { return Millis(board::panelClockOffset().count()); };
+  // The egress check's re-pull after a node failure: the controller's own, with its back-off.
+  guardHooks.repullOnNodeFailure = [this](QString reason) {
+    return repullAfterNodeFailure(&graph_->controller(), std::move(reason));
+  };
   seams_ = std::make_unique<SubscriptionSeams>(SubscriptionSeamParts{
       .clock = clock,
       .container = container,
@@ -389,9 +420,10 @@ void AppComposition::buildSubscription() {
       .favorites = favorites_.get(),
       .import = env,
       .guard = guardHooks,
+      .reportIssue = &reportImportIssue,
   });
-  // The panel side's import holder runs over the same import service.
-  board::setProfileImportWiring({&clock, &seams_->imports()});
+  // The panel side's import holder hands out the seams' notifier: one import state in the app.
+  board::setProfileImportWiring({&clock, &seams_->imports(), &seams_->importer()});
 
   AppLinkHooks links;
   links.isOwnPanelHost = [](const QString& url) { return isOwnPanelHost(url); };
@@ -434,6 +466,25 @@ void AppComposition::buildHelperSide() {
     hooks.invalidateCoreConfigCache = [this] { graph_->controller().invalidateCoreConfigCache(); };
     hooks.clearTunPending = [this] { graph_->controller().clearTunPending(); };
     hooks.scheduleCoreSetup = [this] { graph_->controller().scheduleCoreSetup(); };
+    // Around the helper's removal: TUN off in the settings (saved), the pending configuration
+    // work cancelled; afterwards the core set up again without the helper.
+    hooks.beforeRemoval = [this] {
+      if (parts_.container.read(holders::configHolder).patchClashConfig.tun.enable) {
+        updateAppConfig(parts_.container, [](const Config& current) {
+          Config next = current;
+          next.patchClashConfig.tun.enable = false;
+          return next;
+        });
+        PreferencesStore* prefs = &parts_.prefs;
+        state::Container* container = &parts_.container;
+        vusk::scheduleSavePreferences(graph_->debouncer(), [prefs, container] {
+          startDetached(saveConfigDocument(prefs, container));
+        });
+      }
+      graph_->debouncer().cancelTask(FunctionTag::setupClashConfig);
+      graph_->debouncer().cancelTask(FunctionTag::updateClashConfig);
+    };
+    hooks.afterRemoval = [this] { return setupCoreAgain(&graph_->controller()); };
     tunFlow_ = std::make_unique<TunHelperFlow>(*helperClient_, *installer_, clock, hooks);
     tunGate_ = std::make_unique<HelperTunGate>(*tunFlow_);
   }
@@ -463,6 +514,8 @@ void AppComposition::buildGenerator() {
   e.detectIpv6Route = [log = ipv6Log_.get()] { return log->detectIpv6Route(); };
   e.ipv6.prefs = &parts_.prefs;
   e.ipv6.isSessionConnected = [this] { return sessionConnected(graph_.get()); };
+  e.ipv6.setUserChoiceState = [](bool chose) { ipv6UserChoiceSetting().set(chose); };
+  e.publishRulesSummary = parts_.publishRulesSummary;
   e.quicMode = [] { return quicModeSetting().value(); };
   e.fakeIpExclusions = [] {
     std::vector<std::string> domains;

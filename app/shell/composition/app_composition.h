@@ -112,6 +112,9 @@ struct AppCompositionParts {
   // The panel start whose warm-up runs once the view is set up; null: the composition builds
   // the process's own over the modules that own each step.
   board::InitializationNotifier* initialization = nullptr;
+  // The configuration builder's rules summary (the QUIC status the settings show); none: kept
+  // nowhere.
+  std::function<void(QuicEffective)> publishRulesSummary = {};
   // Writes the panel diagnostic file with the start-up's failure text; none: no file.
   std::function<QCoro::Task<void>(QString)> panelDiagnosticLog = {};
   // The remote configuration (default: the process's instance).
