@@ -505,6 +505,25 @@ TEST_F(AppCompositionTest, TheSubscriptionAndHelperHooksReachTheirOwners) {
   ipv6UserChoiceSetting().set(before);
 }
 
+// The plan guard's refresh goes through the subscribe URL pool, which asks the panel for the
+// subscribe URL to discover from; when the pool gives nothing the plain update still runs.
+TEST_F(AppCompositionTest, TheGuardsPoolRefreshAsksThePanelThroughThePool) {
+  build();
+  Profile profile;
+  profile.id = "1700000000001";
+  profile.url = "http://127.0.0.1:" + std::to_string(test::freePort()) + "/sub";
+  updateAppConfig(container, [&](const Config& c) {
+    Config next = c;
+    next.profiles = {profile};
+    next.currentProfileId = profile.id;
+    return next;
+  });
+  const GuardHooks& guard = composition->guard().hooks();
+  ASSERT_TRUE(guard.refreshViaPool);
+  test::awaitTask(guard.refreshViaPool(), 60s);
+  EXPECT_GE(panel.log().count("/user/getSubscribe"), 1u);
+}
+
 TEST_F(CompositionPanelStartTest, TheLoggedOutStartSeesTheRemoteConfigurationReady) {
   storage.putPlain("/config.json",
                    testbed::StorageServer::remoteConfig("xboard", {panelListener.baseUrl()}));

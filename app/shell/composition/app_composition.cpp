@@ -34,6 +34,7 @@
 #include "panel/account_holders.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
+#include "panel/board_subscription_origins.h"
 #include "panel/build_constants.h"
 #include "panel/built_in_proxy.h"
 #include "panel/clock_skew.h"
@@ -74,12 +75,15 @@
 #include "subscription/download_orchestration.h"
 #include "subscription/logged_out_bootstrap.h"
 #include "subscription/node_favorites_store.h"
+#include "subscription/pool_url_download.h"
 #include "subscription/profile_files.h"
 #include "subscription/profile_import_service.h"
 #include "subscription/profile_records.h"
 #include "subscription/profile_update.h"
+#include "subscription/subscribe_url_pool.h"
 #include "subscription/subscription_downloader.h"
 #include "subscription/subscription_guard_service.h"
+#include "subscription/subscription_origins.h"
 
 namespace vusk::shell {
 
@@ -401,9 +405,23 @@ void AppComposition::buildSubscription() {
   };
   env.fetchSubscribeUrl = [this] { return subscribeUrlOf(panelServices_.get()); };
   env.reportIssue = &reportImportIssue;
+  // The remote configuration's origins, through the panel-domain allow-list.
+  env.customOrigins = [] { return board::boardSubscriptionOrigins(); };
+  // The pool over the panel's subscribe URL and the current custom origins; each candidate
+  // downloaded on the pool's own two routes.
+  poolDownloads_ = std::make_unique<PoolUrlDownloader>(clock, *downloader_, *files_);
+  urlPool_ = std::make_unique<SubscribeUrlPool>(
+      clock, parts_.prefs, [this] { return subscribeUrlOf(panelServices_.get()); },
+      [] { return customSubscriptionOrigins(); },
+      [pool = poolDownloads_.get()](QString url, DownloadCancelTokenPtr token,
+                                    std::optional<QString> proxyUrl) {
+        return pool->downloadPoolUrl(std::move(url), std::move(token), std::move(proxyUrl));
+      });
+
   GuardHooks guardHooks;
   guardHooks.refreshViaPool = [this] {
-    return seams_->updater().refreshSubscriptionViaPool(ProfileUpdater::Downloader{});
+    return seams_->updater().refreshSubscriptionViaPool(
+        [this](Profile profile) { return refreshThroughPool(std::move(profile)); });
   };
   guardHooks.panelClockOffset = [] { return Millis(board::panelClockOffset().count()); };
   // The egress check's re-pull after a node failure: the controller's own, with its back-off.
@@ -436,6 +454,22 @@ void AppComposition::buildSubscription() {
     panel_api::showFailureDialog(title.isEmpty() ? panel_api::defaultFailureTitle() : title, error);
   };
   linkProfiles_ = std::make_unique<AppLinkProfiles>(clock, container, links);
+}
+
+// The profile update's downloader through the pool: the stored pool read on first use, the
+// built-in proxy of the moment handed down.
+QCoro::Task<Profile> AppComposition::refreshThroughPool(Profile profile) {
+  if (!urlPoolLoaded_) {
+    urlPoolLoaded_ = true;
+    QCoro::Task<void> loading = urlPool_->loadUrlPool();
+    co_await std::move(loading);
+  }
+  QCoro::Task<std::optional<QString>> asking =
+      inboundProxyUrlOf(apiInbound_.get(), parts_.boardConfig);
+  const std::optional<QString> proxyUrl = co_await std::move(asking);
+  QCoro::Task<Profile> refreshing =
+      urlPool_->refreshViaUrlPool(std::move(profile), *files_, proxyUrl);
+  co_return co_await std::move(refreshing);
 }
 
 void AppComposition::buildHelperSide() {

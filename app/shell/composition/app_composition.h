@@ -37,6 +37,8 @@ class ProfileImportService;
 class ProfileUpdater;
 class ProxyChainStore;
 class ProxyManager;
+class PoolUrlDownloader;
+class SubscribeUrlPool;
 class SubscriptionDownloader;
 class SubscriptionGuardService;
 class SystemProxyApplier;
@@ -158,6 +160,8 @@ class AppComposition {
   LoggedOutBootstrap& loggedOutBootstrap() { return *bootstrap_; }
   AppLinkProfiles& appLinkProfiles() { return *linkProfiles_; }
   DownloadOrchestrator& downloads() { return *orchestrator_; }
+  // The subscribe URL pool behind the periodic refresh's failover.
+  SubscribeUrlPool& urlPool() { return *urlPool_; }
   // Null without a privileged helper.
   HelperClient* helperClient() { return helperClient_.get(); }
   TunHelperFlow* tunHelperFlow() { return tunFlow_.get(); }
@@ -186,6 +190,7 @@ class AppComposition {
 
  private:
   void buildSubscription();
+  QCoro::Task<Profile> refreshThroughPool(Profile profile);
   void buildHelperSide();
   void buildGenerator();
   void buildGraph();
@@ -201,6 +206,9 @@ class AppComposition {
   std::unique_ptr<DownloadOrchestrator> orchestrator_;
   std::unique_ptr<LoggedOutBootstrap> bootstrap_;
   std::unique_ptr<SubscriptionSeams> seams_;
+  std::unique_ptr<PoolUrlDownloader> poolDownloads_;
+  std::unique_ptr<SubscribeUrlPool> urlPool_;
+  bool urlPoolLoaded_ = false;
   std::unique_ptr<AppLinkProfiles> linkProfiles_;
 
   std::unique_ptr<HelperClient> helperClient_;
