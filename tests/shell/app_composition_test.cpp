@@ -47,6 +47,7 @@
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
 #include "subscription/logged_out_bootstrap.h"
+#include "subscription/node_change_watcher.h"
 #include "subscription/profile_files.h"
 #include "subscription/profile_import_service.h"
 #include "subscription/subscription_guard_service.h"
@@ -522,6 +523,17 @@ TEST_F(AppCompositionTest, TheGuardsPoolRefreshAsksThePanelThroughThePool) {
   ASSERT_TRUE(guard.refreshViaPool);
   test::awaitTask(guard.refreshViaPool(), 60s);
   EXPECT_GE(panel.log().count("/user/getSubscribe"), 1u);
+}
+
+// The node-change watcher the container holds is the composition's, and asks the panel the SDK
+// talks to for the nodes' fingerprint.
+TEST_F(AppCompositionTest, TheNodeWatcherAsksThePanelForTheFingerprint) {
+  build();
+  std::shared_ptr<NodeChangeWatcher> watcher = container.read(board::nodeChangeWatcher);
+  ASSERT_NE(watcher, nullptr);
+  EXPECT_EQ(watcher.get(), &composition->nodeWatcher());
+  test::awaitTask(watcher->primeNodesFingerprint(), 10s);
+  EXPECT_GE(panel.log().count("/user/vusk/nodes-fp") + panel.log().count("/user/server/fetch"), 1u);
 }
 
 TEST_F(CompositionPanelStartTest, TheLoggedOutStartSeesTheRemoteConfigurationReady) {

@@ -40,7 +40,9 @@
 #include "panel/clock_skew.h"
 #include "panel/domain_status.h"
 #include "panel/fallback_oss_fetch.h"
+#include "panel/http_service.h"
 #include "panel/panel_domains.h"
+#include "panel/panel_http.h"
 #include "panel/panel_startup.h"
 #include "panel/remote_config_refresh.h"
 #include "panel_api/account/account_notifier.h"
@@ -74,6 +76,7 @@
 #include "subscription/app_link_profile.h"
 #include "subscription/download_orchestration.h"
 #include "subscription/logged_out_bootstrap.h"
+#include "subscription/node_change_watcher.h"
 #include "subscription/node_favorites_store.h"
 #include "subscription/pool_url_download.h"
 #include "subscription/profile_files.h"
@@ -163,6 +166,50 @@ QCoro::Task<void> repullAfterNodeFailure(AppController* controller, QString reas
 }
 
 QCoro::Task<void> setupCoreAgain(AppController* controller) { co_await controller->setup(); }
+
+// The node-change watcher's panel requests (an authorisation failure does not sign out).
+QCoro::Task<Json> panelNodesFingerprint() {
+  std::shared_ptr<board::HttpService> http = board::boardSdk().httpService();
+  QCoro::Task<Json> asking = http->getJson(QStringLiteral("/user/vusk/nodes-fp"),
+                                           Json{{board::extra::kSkipAuthError, true}});
+  co_return co_await std::move(asking);
+}
+
+QCoro::Task<ServerListAnswer> panelServerList() {
+  std::shared_ptr<board::HttpService> http = board::boardSdk().httpService();
+  QCoro::Task<board::PanelResponse> asking = http->requestServerList();
+  const board::PanelResponse response = co_await std::move(asking);
+  ServerListAnswer answer;
+  answer.status = response.status;
+  answer.body = response.body.is_string() ? QString::fromStdString(response.body.get<std::string>())
+                                          : QString::fromStdString(response.body.dump());
+  const QString etag = response.header(QStringLiteral("etag"));
+  if (!etag.isEmpty()) answer.etag = etag;
+  co_return answer;
+}
+
+std::optional<int> panelHttpStatusOf(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const board::HttpFailure& f) {
+    if (f.response) return f.response->status;
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+// The watcher's silent re-pull: the current subscription profile updated through its queue
+// within the update limit; false without one.
+QCoro::Task<bool> refreshCurrentSilently(state::Container* container, ProfileUpdater* updater,
+                                         Clock* clock) {
+  const std::optional<Profile> current = currentProfile(container->read(holders::configHolder));
+  if (!current || current->url.empty()) co_return false;
+  const StartedPtr<bool> update = startTask(updater->updateProfile(*current));
+  const bool ended = co_await waitWithin<bool>(update, *clock, ProfileUpdater::kUpdateLimit);
+  if (!ended) throw std::runtime_error("the silent profile refresh ran out of time");
+  if (update->error) std::rethrow_exception(update->error);
+  co_return true;
+}
 
 QCoro::Task<bool> sessionConnected(ControllerGraph* graph) {
   co_return graph->session().connected();
@@ -343,6 +390,7 @@ AppComposition::~AppComposition() {
   if (tray_ && trayManager() == tray_.get()) setTrayManager(nullptr);
   board::setProfileImportWiring({});
   board::setCoreDnsFlush({});
+  board::setNodeWatcherWiring({});
   if (application_) application_->unmount();
   if (graph_ && globalAppState().appController == &graph_->controller())
     attachAppController(nullptr);
@@ -641,6 +689,7 @@ void AppComposition::buildAccount() {
   };
   sdkProvider_ = std::make_unique<board::BoardSdkProvider>(sdkDeps);
   buildPanelStart();
+  buildNodeWatcher();
   panelServices_ = std::make_unique<panel_api::PanelServices>(board::boardSdk(), parts_.clock);
   panel_api::bindBoardSdkProvider(parts_.container, *sdkProvider_, *panelServices_);
   sdkReadiness_ = std::make_unique<panel_api::BoardSdkReadiness>(*sdkProvider_);
@@ -687,6 +736,25 @@ void AppComposition::buildPanelStart() {
   initialization_ = ownInitialization_.get();
   // The plan list follows the start-up's status.
   panel_api::followPanelStartup(parts_.container, *initialization_);
+}
+
+void AppComposition::buildNodeWatcher() {
+  state::Container* container = &parts_.container;
+  board::NodeWatcherWiring wiring;
+  wiring.clock = &parts_.clock;
+  wiring.requests.getFingerprint = &panelNodesFingerprint;
+  wiring.requests.fetchServerList = &panelServerList;
+  wiring.requests.httpStatusOf = &panelHttpStatusOf;
+  wiring.refreshCurrentProfileSilently = [this] {
+    return refreshCurrentSilently(&parts_.container, &seams_->updater(), &parts_.clock);
+  };
+  wiring.currentProfile = [container] {
+    return currentProfile(container->read(holders::configHolder));
+  };
+  board::setNodeWatcherWiring(std::move(wiring));
+  // The updates prime and commit the fingerprint of the same watcher the container holds.
+  nodeWatcher_ = parts_.container.read(board::nodeChangeWatcher);
+  seams_->updater().setNodeWatcher(nodeWatcher_.get());
 }
 
 void AppComposition::buildApplication() {

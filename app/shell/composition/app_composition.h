@@ -30,6 +30,7 @@ class HelperInstaller;
 class HelperTunGate;
 class LocalHelperInstallBackend;
 class LoggedOutBootstrap;
+class NodeChangeWatcher;
 class NodeFavoritesStore;
 class ProfileFileStore;
 class ProfileImportNotifier;
@@ -162,6 +163,8 @@ class AppComposition {
   DownloadOrchestrator& downloads() { return *orchestrator_; }
   // The subscribe URL pool behind the periodic refresh's failover.
   SubscribeUrlPool& urlPool() { return *urlPool_; }
+  // The node-change watcher the profile updates take their fingerprint from.
+  NodeChangeWatcher& nodeWatcher() { return *nodeWatcher_; }
   // Null without a privileged helper.
   HelperClient* helperClient() { return helperClient_.get(); }
   TunHelperFlow* tunHelperFlow() { return tunFlow_.get(); }
@@ -196,6 +199,7 @@ class AppComposition {
   void buildGraph();
   void buildAccount();
   void buildPanelStart();
+  void buildNodeWatcher();
   void buildApplication();
   void buildStart();
 
@@ -207,6 +211,7 @@ class AppComposition {
   std::unique_ptr<LoggedOutBootstrap> bootstrap_;
   std::unique_ptr<SubscriptionSeams> seams_;
   std::unique_ptr<PoolUrlDownloader> poolDownloads_;
+  std::shared_ptr<NodeChangeWatcher> nodeWatcher_;
   std::unique_ptr<SubscribeUrlPool> urlPool_;
   bool urlPoolLoaded_ = false;
   std::unique_ptr<AppLinkProfiles> linkProfiles_;
