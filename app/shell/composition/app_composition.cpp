@@ -224,8 +224,8 @@ QCoro::Task<bool> handlerCoreRunning(ControllerGraph* graph) {
 QCoro::Task<std::optional<QString>> inboundProxyUrlOf(board::ApiInbound* inbound,
                                                       std::function<board::BoardConfig*()> board) {
   const board::BoardConfig* config = board ? board() : nullptr;
-  const QString spec = config != nullptr ? config->apiProxySpec() : QString();
-  co_return co_await inbound->apiInboundProxyUrl(spec);
+  const QString proxySpec = config != nullptr ? config->apiProxySpec() : QString();
+  co_return co_await inbound->apiInboundProxyUrl(proxySpec);
 }
 
 // The racing results of an earlier start are dropped; a failed removal is no reason to stop.
