@@ -25,6 +25,7 @@
 #include "panel/build_constants.h"
 #include "panel/clock_skew.h"
 #include "panel/domain_status.h"
+#include "panel/http_service.h"
 #include "panel/panel_startup.h"
 #include "panel/remote_config_manager.h"
 #include "panel/remote_config_refresh.h"
@@ -398,6 +399,8 @@ class CompositionPanelStartTest : public AppCompositionTest {
 TEST_F(CompositionPanelStartTest, TheLiveRemoteConfigurationLeadsToReadyAtTheStandInPanel) {
   storage.putPlain("/config.json",
                    testbed::StorageServer::remoteConfig("xboard", {panelListener.baseUrl()}));
+  // The panel start builds the SDK itself.
+  board::boardSdk().releaseBoardSdkResources(false);
   buildOver(storageUrl("/config.json"));
   board::InitializationNotifier& init = composition->initialization();
   EXPECT_EQ(container.read(panel_api::panelStartupStatusProvider),
@@ -409,6 +412,15 @@ TEST_F(CompositionPanelStartTest, TheLiveRemoteConfigurationLeadsToReadyAtTheSta
       test::awaitTask(prefs->prefsGetString(QString::fromLatin1(board::prefkey::kConfigSnapshot)))
           .value_or(QString());
   EXPECT_TRUE(snapshot.contains(panelBase())) << snapshot.toStdString();
+  // The SDK was built with the composition's HTTP configuration: no built-in proxy in the
+  // remote configuration, so the core's authenticated inbound is the fallback road, probed by
+  // whether the core runs.
+  const board::HttpConfig http = board::boardSdk().httpService()->config();
+  EXPECT_TRUE(http.fallbackProxyUrl.startsWith(QStringLiteral("socks5://")))
+      << http.toString().toStdString();
+  EXPECT_FALSE(http.userAgent.value_or(QString()).isEmpty());
+  ASSERT_TRUE(static_cast<bool>(http.fallbackProbe));
+  EXPECT_FALSE(test::awaitTask(http.fallbackProbe())) << "no core runs";
   // The live source gave it, not the stored copy nor the direct fetch.
   EXPECT_EQ(config->fields().source.value_or(QString()), QStringLiteral("oss"));
 }

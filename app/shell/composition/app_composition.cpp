@@ -13,6 +13,7 @@
 #include "core/controller_client.h"
 #include "core/ipv6_route.h"
 #include "core/rule_pages.h"
+#include "core_config/api_proxy.h"
 #include "core_config/proxy_chain.h"
 #include "foundation/config_persistence.h"
 #include "foundation/gate.h"
@@ -58,6 +59,7 @@
 #include "panel_api/commerce/plan_list.h"
 #include "panel_api/user_centre/panel_holders.h"
 #include "settings_actions/settings_actions.h"
+#include "settings_actions/user_agent.h"
 #include "shell/app/app_state_parts.h"
 #include "shell/app/application_state.h"
 #include "shell/app/geo_install.h"
@@ -209,6 +211,42 @@ QCoro::Task<bool> refreshCurrentSilently(state::Container* container, ProfileUpd
   if (!ended) throw std::runtime_error("the silent profile refresh ran out of time");
   if (update->error) std::rethrow_exception(update->error);
   co_return true;
+}
+
+QCoro::Task<bool> coreRunningWhileAlive(std::weak_ptr<bool> alive, ControllerGraph* graph) {
+  if (alive.expired()) co_return false;
+  co_return graph->handler().runState().coreRunning;
+}
+
+QCoro::Task<QString> inboundSocksUrlOf(board::ApiInbound* inbound) {
+  QCoro::Task<QString> asking = inbound->apiInboundSocksUrl();
+  co_return co_await std::move(asking);
+}
+
+QCoro::Task<QString> clientUserAgentOf(state::Container* container, QString version) {
+  co_return clientUserAgent(container->read(holders::configHolder).patchClashConfig, version);
+}
+
+// The panel SDK's HTTP configuration of the next build: the remote configuration's built-in
+// proxy, else the core's authenticated inbound as the fallback road, and the app's user agent.
+QCoro::Task<board::HttpConfig> sdkHttpConfigOf(board::ApiInbound* inbound,
+                                               std::function<board::BoardConfig*()> board,
+                                               state::Container* container,
+                                               std::function<QCoro::Task<bool>()> coreRunning) {
+  const board::BoardConfig* config = board ? board() : nullptr;
+  board::FallbackProxyInputs in;
+  in.apiProxySpec = config != nullptr ? config->apiProxySpec() : QString();
+  if (!in.apiProxySpec.trimmed().isEmpty())
+    in.builtInApiProxyJson =
+        QString::fromStdString(builtInApiProxyJson(in.apiProxySpec.toStdString()));
+  in.inboundSocksUrl = [inbound] { return inboundSocksUrlOf(inbound); };
+  in.inboundPort = inbound->currentPort();
+  const QString version = QString::fromStdString(globalAppState().packageInfo.version);
+  in.userAgent = [container, version] { return clientUserAgentOf(container, version); };
+  in.fallbackUserAgent = subscriptionUserAgentFrom(*container, version);
+  in.coreRunning = std::move(coreRunning);
+  QCoro::Task<board::HttpConfig> resolving = board::resolveSdkFallbackProxy(std::move(in));
+  co_return co_await std::move(resolving);
 }
 
 QCoro::Task<bool> sessionConnected(ControllerGraph* graph) {
@@ -683,6 +721,12 @@ void AppComposition::buildAccount() {
   };
   sdkDeps.inboundProxyUrl = [inbound = apiInbound_.get(), board = parts_.boardConfig] {
     return inboundProxyUrlOf(inbound, board);
+  };
+  sdkDeps.resolveHttpConfig = [this] {
+    std::weak_ptr<bool> alive = alive_;
+    ControllerGraph* graph = graph_.get();
+    return sdkHttpConfigOf(apiInbound_.get(), parts_.boardConfig, &parts_.container,
+                           [alive, graph] { return coreRunningWhileAlive(alive, graph); });
   };
   sdkDeps.setInboundPortListener = [inbound = apiInbound_.get()](std::function<void(int)> l) {
     inbound->setPortChangeListener(std::move(l));

@@ -266,6 +266,8 @@ class AppComposition {
   AppRouterFactory* routers_ = nullptr;
   std::unique_ptr<WindowFrameScheduler> windowFrames_;
   std::optional<ApplicationInitResult> init_;
+  // Gone with the composition: what outlives it (the panel SDK's fallback probe) checks it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vusk::shell
