@@ -42,6 +42,7 @@ class TunHelperFlow {
  public:
   TunHelperFlow(HelperClient& client, HelperInstaller& installer, Clock& clock, TunFlowHooks hooks);
 
+  const TunFlowHooks& hooks() const { return hooks_; }
   // Gives the TUN state actually set.
   QCoro::Task<bool> enableTunOnWindows(bool wanted);
   // Callers share one running install.

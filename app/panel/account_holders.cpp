@@ -28,8 +28,10 @@ ProfileImportHandle makeProfileImport(state::Ref& ref) {
   const ProfileImportWiring& w = importWiring();
   if (!w.service) throw std::logic_error("profile import is not wired");
   state::Container* container = &ref.container();
-  auto notifier = std::make_shared<ProfileImportNotifier>(w.clock ? *w.clock : systemClock(),
-                                                          *w.service, *container);
+  auto notifier = w.notifier != nullptr
+                      ? std::shared_ptr<ProfileImportNotifier>(std::shared_ptr<void>(), w.notifier)
+                      : std::make_shared<ProfileImportNotifier>(w.clock ? *w.clock : systemClock(),
+                                                                *w.service, *container);
   // The notifier lives as long as the holder, which lives as long as the container: the
   // listener may reach both.
   ProfileImportNotifier* raw = notifier.get();

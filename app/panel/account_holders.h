@@ -35,6 +35,9 @@ void setCoreDnsFlush(std::function<QCoro::Task<void>()> flush);
 struct ProfileImportWiring {
   Clock* clock = nullptr;  // none: the system clock
   ProfileImportService* service = nullptr;
+  // The app's one notifier over that service, handed out instead of a new one (not owned: it
+  // outlives the wiring); none: the holder makes its own.
+  ProfileImportNotifier* notifier = nullptr;
 };
 void setProfileImportWiring(ProfileImportWiring wiring);
 

@@ -432,7 +432,12 @@ QCoro::Task<HttpConfig> resolveSdkFallbackProxy(FallbackProxyInputs in) {
       log().info(QStringLiteral("[BoardSdkProvider] OSS 配了 SOCKS5 URL，SDK 直连优先，兜底走: ") +
                  redactUrl(configured));
     } else {
-      c.fallbackProxyUrl = in.inboundSocksUrl ? co_await in.inboundSocksUrl() : QString();
+      // The task is named before it is awaited: an await inside a conditional expression
+      // corrupts the heap with this compiler.
+      if (in.inboundSocksUrl) {
+        QCoro::Task<QString> socks = in.inboundSocksUrl();
+        c.fallbackProxyUrl = co_await std::move(socks);
+      }
       if (!in.builtInApiProxyJson.isEmpty())
         log().info(QStringLiteral("[BoardSdkProvider] OSS 配了 Clash 节点（type=") +
                    proxyTypesSummary(in.builtInApiProxyJson) +

@@ -44,6 +44,7 @@ class LoggedOutBootstrap {
   // Counts sign-ins under way; the last one ending runs a held-back request.
   void trackLoginInFlight(bool started);
 
+  const BootstrapHooks& hooks() const { return hooks_; }
   int runs() const { return runs_; }
   bool running() const { return running_; }
 

@@ -96,6 +96,7 @@ class ProfileImportService : public ProfileReapplier {
   // The core hook is built over the controller, which takes this service when it is built: it
   // comes in here before the first import or re-application.
   void setCore(CoreApplyHook* core) { env_.core = core; }
+  const ImportEnvironment& environment() const { return env_; }
 
   using ProgressFn = std::function<void(ImportStatus, const QString&)>;
   QCoro::Task<ImportResult> runSubscriptionImport(QString url, std::function<bool()> isCancelled,

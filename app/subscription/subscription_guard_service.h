@@ -158,6 +158,7 @@ class SubscriptionGuardService : public ConnectGuard {
   void setSource(std::shared_ptr<PanelSubscriptionSource> source) { source_ = std::move(source); }
   bool hasSource() const { return source_ != nullptr; }
   void setHooks(GuardHooks hooks) { hooks_ = std::move(hooks); }
+  const GuardHooks& hooks() const { return hooks_; }
 
   // The local clock corrected by the measured offset to the panel's clock.
   QDateTime serverAdjustedNow() const;

@@ -14,15 +14,25 @@
 #include "foundation/logger.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
+#include "foundation/single_key_settings.h"
 #include "foundation/task_registry.h"
 #include "foundation/toasts.h"
 #include "helper_client/helper_tun_gate.h"
+#include "helper_client/tun_helper_flow.h"
 #include "panel/account_holders.h"
+#include "panel/board_config.h"
 #include "panel/board_sdk.h"
+#include "panel/build_constants.h"
 #include "panel/clock_skew.h"
+#include "panel/domain_status.h"
+#include "panel/http_service.h"
+#include "panel/panel_startup.h"
+#include "panel/remote_config_manager.h"
+#include "panel/remote_config_refresh.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_startup.h"
 #include "panel_api/account/account_store.h"
+#include "panel_api/commerce/plan_list.h"
 #include "platform/credential_store.h"
 #include "real_core_rig.h"
 #include "recording_tray.h"
@@ -37,6 +47,8 @@
 #include "shell/update/update_deps.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
+#include "subscription/logged_out_bootstrap.h"
+#include "subscription/node_change_watcher.h"
 #include "subscription/profile_files.h"
 #include "subscription/profile_import_service.h"
 #include "subscription/subscription_guard_service.h"
@@ -44,6 +56,7 @@
 #include "support/free_port.h"
 #include "support/temp_root.h"
 #include "testbed/panel/panel_server.h"
+#include "testbed/storage/storage_server.h"
 
 namespace vusk::shell {
 namespace {
@@ -112,7 +125,8 @@ class AppCompositionTest : public test::TempDirFixture {
   QString appData() { return QString::fromStdString(tempPath("appdata/vusk").string()); }
   QString assetRoot() { return QString::fromStdString(tempPath("assets/data").string()); }
 
-  void build(std::optional<HelperLocations> helper = std::nullopt) {
+  void build(std::optional<HelperLocations> helper = std::nullopt,
+             std::function<board::BoardConfig*()> boardConfig = {}) {
     composition = std::make_unique<AppComposition>(AppCompositionParts{
         .clock = systemClock(),
         .container = container,
@@ -124,6 +138,7 @@ class AppCompositionTest : public test::TempDirFixture {
         .assetFolder = QString::fromStdString(tempPath("assets").string()),
         .appLinks = &links,
         .helper = std::move(helper),
+        .boardConfig = std::move(boardConfig),
         .geoAssetRoot = assetRoot(),
     });
   }
@@ -356,6 +371,218 @@ TEST_F(AppCompositionTest, WithAHelperThatIsNotInstalledThePostFrameStartStillFi
   EXPECT_TRUE(waitFor([&] { return links.listens == 1; }, 5000));
   EXPECT_GE(tray.creates, 1);
   EXPECT_FALSE(composition->graph().session().connected());
+}
+
+// The process's own panel start, over the stand-in object storage as the remote
+// configuration's source and the stand-in panel named in it.
+class CompositionPanelStartTest : public AppCompositionTest {
+ protected:
+  void TearDown() override {
+    if (composition) {
+      test::awaitTask(composition->stop(), 30s);
+      // A full race still collecting in the background ends before its parts go.
+      waitFor([&] { return composition->initialization().backgroundRaces() == 0; }, 10000);
+    }
+    composition.reset();
+    config.reset();
+    manager.reset();
+    board::setBuildSettingsForTest(board::BuildSettings::compiledDefaults());
+    AppCompositionTest::TearDown();
+  }
+
+  QString storageUrl(const std::string& key) { return QString::fromStdString(storageBase + key); }
+  void buildOver(const QString& sourceUrl) {
+    manager = std::make_unique<board::RemoteConfigManager>(
+        systemClock(),
+        std::vector<board::RemoteConfigSourceEntry>{
+            {sourceUrl, QStringLiteral("oss"), Millis(5000)}},
+        0, Millis(0));
+    config = std::make_unique<board::BoardConfig>(
+        manager.get(), systemClock(), QStringLiteral("xboard"), QStringLiteral("/api/v1"));
+    build(std::nullopt, [this] { return config.get(); });
+  }
+  QString panelBase() const { return QString::fromStdString(panelListener.baseUrl()); }
+  void expectReadyAtThePanel() {
+    board::InitializationNotifier& init = composition->initialization();
+    EXPECT_EQ(init.state().status, board::InitializationStatus::ready)
+        << init.state().toString().toStdString();
+    EXPECT_EQ(init.state().currentDomain.value_or(QString()), panelBase());
+    ASSERT_NE(composition->domainStatus(), nullptr);
+    EXPECT_EQ(composition->domainStatus()->currentPanelDomain(), panelBase());
+    ASSERT_TRUE(board::boardSdk().isInitialized());
+    EXPECT_EQ(board::boardSdk().currentPanelBaseUrl().value_or(QString()), panelBase());
+    // The plan list follows the start-up's status.
+    EXPECT_EQ(container.read(panel_api::panelStartupStatusProvider),
+              board::InitializationStatus::ready);
+  }
+
+  testbed::StorageServer storage;
+  std::string storageBase = storage.addHttp().baseUrl();
+  std::unique_ptr<board::RemoteConfigManager> manager;
+  std::unique_ptr<board::BoardConfig> config;
+};
+
+TEST_F(CompositionPanelStartTest, TheLiveRemoteConfigurationLeadsToReadyAtTheStandInPanel) {
+  storage.putPlain("/config.json",
+                   testbed::StorageServer::remoteConfig("xboard", {panelListener.baseUrl()}));
+  // The panel start builds the SDK itself.
+  board::boardSdk().releaseBoardSdkResources(false);
+  buildOver(storageUrl("/config.json"));
+  board::InitializationNotifier& init = composition->initialization();
+  EXPECT_EQ(container.read(panel_api::panelStartupStatusProvider),
+            board::InitializationStatus::idle);
+  test::awaitTask(init.initializePanelConnection(), 30s);
+  expectReadyAtThePanel();
+  // The remote configuration that gave the address is kept for the next start.
+  const QString snapshot =
+      test::awaitTask(prefs->prefsGetString(QString::fromLatin1(board::prefkey::kConfigSnapshot)))
+          .value_or(QString());
+  EXPECT_TRUE(snapshot.contains(panelBase())) << snapshot.toStdString();
+  // The SDK was built with the composition's HTTP configuration: no built-in proxy in the
+  // remote configuration, so the core's authenticated inbound is the fallback road, probed by
+  // whether the core runs.
+  const board::HttpConfig http = board::boardSdk().httpService()->config();
+  EXPECT_TRUE(http.fallbackProxyUrl.startsWith(QStringLiteral("socks5://")))
+      << http.toString().toStdString();
+  EXPECT_FALSE(http.userAgent.value_or(QString()).isEmpty());
+  ASSERT_TRUE(static_cast<bool>(http.fallbackProbe));
+  EXPECT_FALSE(test::awaitTask(http.fallbackProbe())) << "no core runs";
+  // The live source gave it, not the stored copy nor the direct fetch.
+  EXPECT_EQ(config->fields().source.value_or(QString()), QStringLiteral("oss"));
+}
+
+TEST_F(CompositionPanelStartTest, WithoutALiveSourceTheDirectObjectStorageFetchGivesThePanel) {
+  storage.putPlain("/direct.json",
+                   testbed::StorageServer::remoteConfig("xboard", {panelListener.baseUrl()}));
+  board::BuildSettings settings = board::BuildSettings::compiledDefaults();
+  settings.ossUrls = {storageUrl("/direct.json"), {}, {}, {}};
+  board::setBuildSettingsForTest(settings);
+  buildOver(storageUrl("/missing.json"));
+  test::awaitTask(composition->initialization().initializePanelConnection(), 60s);
+  expectReadyAtThePanel();
+  EXPECT_EQ(config->fields().source.value_or(QString()), QStringLiteral("direct_fallback"));
+}
+
+TEST_F(CompositionPanelStartTest, AGivenPanelStartIsTheOneTheViewWarmsUp) {
+  board::DomainStatusNotifier domains{systemClock()};
+  board::StartupDeps d;
+  d.clock = &systemClock();
+  board::InitializationNotifier given(std::move(d), domains);
+  composition = std::make_unique<AppComposition>(AppCompositionParts{
+      .clock = systemClock(),
+      .container = container,
+      .prefs = *prefs,
+      .credentials = creds,
+      .appDataDir = appData(),
+      .coreExecutable = test::standInExecutable(),
+      .trayPlatform = tray,
+      .assetFolder = QString::fromStdString(tempPath("assets").string()),
+      .appLinks = &links,
+      .initialization = &given,
+      .geoAssetRoot = assetRoot(),
+  });
+  EXPECT_EQ(&composition->initialization(), &given);
+  EXPECT_EQ(composition->domainStatus(), nullptr);
+  test::awaitTask(composition->stop(), 30s);
+  composition.reset();
+}
+
+}  // namespace
+}  // namespace vusk::shell
+
+namespace vusk::shell {
+namespace {
+
+// The subscription side's and the helper's hooks reach the modules that own them.
+TEST_F(AppCompositionTest, TheSubscriptionAndHelperHooksReachTheirOwners) {
+  HelperLocations helper;
+  helper.serviceName = QStringLiteral("VuskHelperTest");
+  helper.pipePath = QString::fromStdString(tempPath("helper.pipe").string());
+  helper.helperDataDirectory = tempPath("helperdata");
+  build(helper);
+
+  // One import state in the app: the panel side's holder hands out the seams' notifier.
+  EXPECT_EQ(container.read(board::profileImportProvider).notifier.get(),
+            &composition->importNotifier());
+
+  const GuardHooks& guard = composition->guard().hooks();
+  EXPECT_TRUE(guard.repullOnNodeFailure && guard.refreshViaPool && guard.panelClockOffset);
+  EXPECT_TRUE(guard.isConnected && guard.disconnect);
+
+  const ImportEnvironment& env = composition->importService().environment();
+  ASSERT_TRUE(env.fetchSubscribeUrl && env.reportIssue && env.guardBlocks);
+  // The subscribe URL is asked of the panel the SDK talks to.
+  try {
+    test::awaitTask(env.fetchSubscribeUrl(), 10s);
+  } catch (const std::exception&) {
+    // Not signed in: the panel refuses, which still shows where the question went.
+  }
+  EXPECT_GE(panel.log().count("/user/getSubscribe"), 1u);
+
+  // No remote configuration in this process: not ready.
+  ASSERT_TRUE(composition->loggedOutBootstrap().hooks().remoteConfigReady);
+  EXPECT_FALSE(composition->loggedOutBootstrap().hooks().remoteConfigReady());
+
+  // The removal of the helper turns TUN off in the settings first.
+  ASSERT_NE(composition->tunHelperFlow(), nullptr);
+  const TunFlowHooks& tun = composition->tunHelperFlow()->hooks();
+  ASSERT_TRUE(tun.beforeRemoval && tun.afterRemoval);
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.tun.enable = true;
+    return next;
+  });
+  tun.beforeRemoval();
+  EXPECT_FALSE(container.read(holders::configHolder).patchClashConfig.tun.enable);
+
+  // The IPv6 step's remembered choice is the process's setting.
+  const GeneratorEnv& e = composition->generatorEnv();
+  ASSERT_TRUE(e.ipv6.setUserChoiceState);
+  const bool before = ipv6UserChoiceSetting().value();
+  e.ipv6.setUserChoiceState(!before);
+  EXPECT_EQ(ipv6UserChoiceSetting().value(), !before);
+  ipv6UserChoiceSetting().set(before);
+}
+
+// The plan guard's refresh goes through the subscribe URL pool, which asks the panel for the
+// subscribe URL to discover from; when the pool gives nothing the plain update still runs.
+TEST_F(AppCompositionTest, TheGuardsPoolRefreshAsksThePanelThroughThePool) {
+  build();
+  Profile profile;
+  profile.id = "1700000000001";
+  profile.url = "http://127.0.0.1:" + std::to_string(test::freePort()) + "/sub";
+  updateAppConfig(container, [&](const Config& c) {
+    Config next = c;
+    next.profiles = {profile};
+    next.currentProfileId = profile.id;
+    return next;
+  });
+  const GuardHooks& guard = composition->guard().hooks();
+  ASSERT_TRUE(guard.refreshViaPool);
+  test::awaitTask(guard.refreshViaPool(), 60s);
+  EXPECT_GE(panel.log().count("/user/getSubscribe"), 1u);
+}
+
+// The node-change watcher the container holds is the composition's, and asks the panel the SDK
+// talks to for the nodes' fingerprint.
+TEST_F(AppCompositionTest, TheNodeWatcherAsksThePanelForTheFingerprint) {
+  build();
+  std::shared_ptr<NodeChangeWatcher> watcher = container.read(board::nodeChangeWatcher);
+  ASSERT_NE(watcher, nullptr);
+  EXPECT_EQ(watcher.get(), &composition->nodeWatcher());
+  test::awaitTask(watcher->primeNodesFingerprint(), 10s);
+  EXPECT_GE(panel.log().count("/user/vusk/nodes-fp") + panel.log().count("/user/server/fetch"), 1u);
+}
+
+TEST_F(CompositionPanelStartTest, TheLoggedOutStartSeesTheRemoteConfigurationReady) {
+  storage.putPlain("/config.json",
+                   testbed::StorageServer::remoteConfig("xboard", {panelListener.baseUrl()}));
+  buildOver(storageUrl("/config.json"));
+  const BootstrapHooks& hooks = composition->loggedOutBootstrap().hooks();
+  ASSERT_TRUE(hooks.remoteConfigReady);
+  EXPECT_FALSE(hooks.remoteConfigReady()) << "nothing fetched yet";
+  test::awaitTask(composition->initialization().initializePanelConnection(), 30s);
+  EXPECT_TRUE(hooks.remoteConfigReady());
 }
 
 }  // namespace

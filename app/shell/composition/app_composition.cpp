@@ -13,12 +13,16 @@
 #include "core/controller_client.h"
 #include "core/ipv6_route.h"
 #include "core/rule_pages.h"
+#include "core_config/api_proxy.h"
 #include "core_config/proxy_chain.h"
 #include "foundation/config_persistence.h"
+#include "foundation/gate.h"
+#include "foundation/issue_reports.h"
 #include "foundation/logger.h"
 #include "foundation/preferences_store.h"
 #include "foundation/single_key_settings.h"
 #include "foundation/started_task.h"
+#include "foundation/task_registry.h"
 #include "foundation/toasts.h"
 #include "foundation/window_control.h"
 #include "helper_client/helper_client.h"
@@ -31,9 +35,16 @@
 #include "panel/account_holders.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
+#include "panel/board_subscription_origins.h"
+#include "panel/build_constants.h"
 #include "panel/built_in_proxy.h"
 #include "panel/clock_skew.h"
+#include "panel/domain_status.h"
+#include "panel/fallback_oss_fetch.h"
+#include "panel/http_service.h"
 #include "panel/panel_domains.h"
+#include "panel/panel_http.h"
+#include "panel/panel_startup.h"
 #include "panel/remote_config_refresh.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_plan_source.h"
@@ -42,10 +53,13 @@
 #include "panel_api/account/controller_apply_hook.h"
 #include "panel_api/account/friendly_error.h"
 #include "panel_api/account/login_hooks.h"
+#include "panel_api/account/session_end.h"
 #include "panel_api/client/panel_services.h"
 #include "panel_api/client/sdk_readiness.h"
+#include "panel_api/commerce/plan_list.h"
 #include "panel_api/user_centre/panel_holders.h"
 #include "settings_actions/settings_actions.h"
+#include "settings_actions/user_agent.h"
 #include "shell/app/app_state_parts.h"
 #include "shell/app/application_state.h"
 #include "shell/app/geo_install.h"
@@ -64,13 +78,17 @@
 #include "subscription/app_link_profile.h"
 #include "subscription/download_orchestration.h"
 #include "subscription/logged_out_bootstrap.h"
+#include "subscription/node_change_watcher.h"
 #include "subscription/node_favorites_store.h"
+#include "subscription/pool_url_download.h"
 #include "subscription/profile_files.h"
 #include "subscription/profile_import_service.h"
 #include "subscription/profile_records.h"
 #include "subscription/profile_update.h"
+#include "subscription/subscribe_url_pool.h"
 #include "subscription/subscription_downloader.h"
 #include "subscription/subscription_guard_service.h"
+#include "subscription/subscription_origins.h"
 
 namespace vusk::shell {
 
@@ -115,12 +133,151 @@ QCoro::Task<void> flushRunningCoreDns(ControllerSource core) {
   if (!flushed) throw std::runtime_error("the running core's DNS cache was not flushed");
 }
 
+bool panelStartRunning(const board::InitializationNotifier& init) {
+  const board::InitializationStatus status = init.state().status;
+  return status == board::InitializationStatus::checkingDomain ||
+         status == board::InitializationStatus::initializingSDK;
+}
+
+// Until the panel start's run in flight (if any) has ended.
+QCoro::Task<void> panelStartSettled(board::InitializationNotifier* init) {
+  if (init == nullptr || !panelStartRunning(*init)) co_return;
+  auto gate = std::make_shared<Gate>();
+  std::weak_ptr<Gate> weak = gate;
+  init->listen([weak, init](const board::InitializationState&) {
+    if (auto open = weak.lock(); open && !panelStartRunning(*init)) open->open();
+  });
+  co_await Gate::wait(gate);
+}
+
+// The panel's current subscribe URL; fails while the panel SDK is not ready.
+QCoro::Task<QString> subscribeUrlOf(panel_api::PanelServices* services) {
+  if (services == nullptr) throw std::runtime_error("the panel services are not built");
+  QCoro::Task<QString> asking = services->subscriptionService().fetchSubscribeUrl();
+  co_return co_await std::move(asking);
+}
+
+void reportImportIssue(const QString& type, const QString& message) {
+  vusk::reportIssue(type, message);
+}
+
+QCoro::Task<void> repullAfterNodeFailure(AppController* controller, QString reason) {
+  QCoro::Task<bool> repull = controller->nodeFailureRepull().repullOnNodeFailure(std::move(reason));
+  const bool repulled = co_await std::move(repull);
+  (void)repulled;
+}
+
+QCoro::Task<void> setupCoreAgain(AppController* controller) { co_await controller->setup(); }
+
+// The node-change watcher's panel requests (an authorisation failure does not sign out).
+QCoro::Task<Json> panelNodesFingerprint() {
+  std::shared_ptr<board::HttpService> http = board::boardSdk().httpService();
+  QCoro::Task<Json> asking = http->getJson(QStringLiteral("/user/vusk/nodes-fp"),
+                                           Json{{board::extra::kSkipAuthError, true}});
+  co_return co_await std::move(asking);
+}
+
+QCoro::Task<ServerListAnswer> panelServerList() {
+  std::shared_ptr<board::HttpService> http = board::boardSdk().httpService();
+  QCoro::Task<board::PanelResponse> asking = http->requestServerList();
+  const board::PanelResponse response = co_await std::move(asking);
+  ServerListAnswer answer;
+  answer.status = response.status;
+  answer.body = response.body.is_string() ? QString::fromStdString(response.body.get<std::string>())
+                                          : QString::fromStdString(response.body.dump());
+  const QString etag = response.header(QStringLiteral("etag"));
+  if (!etag.isEmpty()) answer.etag = etag;
+  co_return answer;
+}
+
+std::optional<int> panelHttpStatusOf(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const board::HttpFailure& f) {
+    if (f.response) return f.response->status;
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+// The watcher's silent re-pull: the current subscription profile updated through its queue
+// within the update limit; false without one.
+QCoro::Task<bool> refreshCurrentSilently(state::Container* container, ProfileUpdater* updater,
+                                         Clock* clock) {
+  const std::optional<Profile> current = currentProfile(container->read(holders::configHolder));
+  if (!current || current->url.empty()) co_return false;
+  const StartedPtr<bool> update = startTask(updater->updateProfile(*current));
+  const bool ended = co_await waitWithin<bool>(update, *clock, ProfileUpdater::kUpdateLimit);
+  if (!ended) throw std::runtime_error("the silent profile refresh ran out of time");
+  if (update->error) std::rethrow_exception(update->error);
+  co_return true;
+}
+
+QCoro::Task<bool> coreRunningWhileAlive(std::weak_ptr<bool> alive, ControllerGraph* graph) {
+  if (alive.expired()) co_return false;
+  co_return graph->handler().runState().coreRunning;
+}
+
+QCoro::Task<QString> inboundSocksUrlOf(board::ApiInbound* inbound) {
+  QCoro::Task<QString> asking = inbound->apiInboundSocksUrl();
+  co_return co_await std::move(asking);
+}
+
+QCoro::Task<QString> clientUserAgentOf(state::Container* container, QString version) {
+  co_return clientUserAgent(container->read(holders::configHolder).patchClashConfig, version);
+}
+
+// The panel SDK's HTTP configuration of the next build: the remote configuration's built-in
+// proxy, else the core's authenticated inbound as the fallback road, and the app's user agent.
+QCoro::Task<board::HttpConfig> sdkHttpConfigOf(board::ApiInbound* inbound,
+                                               std::function<board::BoardConfig*()> board,
+                                               state::Container* container,
+                                               std::function<QCoro::Task<bool>()> coreRunning) {
+  const board::BoardConfig* config = board ? board() : nullptr;
+  board::FallbackProxyInputs in;
+  in.apiProxySpec = config != nullptr ? config->apiProxySpec() : QString();
+  if (!in.apiProxySpec.trimmed().isEmpty())
+    in.builtInApiProxyJson =
+        QString::fromStdString(builtInApiProxyJson(in.apiProxySpec.toStdString()));
+  in.inboundSocksUrl = [inbound] { return inboundSocksUrlOf(inbound); };
+  in.inboundPort = inbound->currentPort();
+  const QString version = QString::fromStdString(globalAppState().packageInfo.version);
+  in.userAgent = [container, version] { return clientUserAgentOf(container, version); };
+  in.fallbackUserAgent = subscriptionUserAgentFrom(*container, version);
+  in.coreRunning = std::move(coreRunning);
+  QCoro::Task<board::HttpConfig> resolving = board::resolveSdkFallbackProxy(std::move(in));
+  co_return co_await std::move(resolving);
+}
+
 QCoro::Task<bool> sessionConnected(ControllerGraph* graph) {
   co_return graph->session().connected();
 }
 
 QCoro::Task<bool> handlerCoreRunning(ControllerGraph* graph) {
   co_return graph->handler().runState().coreRunning;
+}
+
+// The panel connection's built-in proxy now: the remote configuration's own, else the core's
+// authenticated inbound while the core runs with it.
+QCoro::Task<std::optional<QString>> inboundProxyUrlOf(board::ApiInbound* inbound,
+                                                      std::function<board::BoardConfig*()> board) {
+  const board::BoardConfig* config = board ? board() : nullptr;
+  const QString proxySpec = config != nullptr ? config->apiProxySpec() : QString();
+  co_return co_await inbound->apiInboundProxyUrl(proxySpec);
+}
+
+// The racing results of an earlier start are dropped; a failed removal is no reason to stop.
+QCoro::Task<void> clearRacingCacheIn(PreferencesStore* prefs) {
+  try {
+    co_await prefs->prefsRemove(QString::fromLatin1(panel_api::sessionkey::kRacingCache));
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> readSdk(board::BoardSdkProvider* provider) {
+  QCoro::Task<board::BoardSdk*> reading = provider->read();
+  board::BoardSdk* sdk = co_await std::move(reading);
+  (void)sdk;
 }
 
 // The remote configuration as the configuration builder reads it; none before it exists.
@@ -271,6 +428,7 @@ AppComposition::~AppComposition() {
   if (tray_ && trayManager() == tray_.get()) setTrayManager(nullptr);
   board::setProfileImportWiring({});
   board::setCoreDnsFlush({});
+  board::setNodeWatcherWiring({});
   if (application_) application_->unmount();
   if (graph_ && globalAppState().appController == &graph_->controller())
     attachAppController(nullptr);
@@ -278,6 +436,8 @@ AppComposition::~AppComposition() {
   windowFrames_.reset();
   postFrame_.reset();
   steps_.reset();
+  initialization_ = nullptr;
+  ownInitialization_.reset();
 }
 
 std::shared_ptr<panel_api::AccountNotifier> AppComposition::account() {
@@ -318,6 +478,10 @@ void AppComposition::buildSubscription() {
   bootstrap.deleteRunningConfig = [dir = parts_.appDataDir] {
     QFile::remove(QDir(dir).filePath(QStringLiteral("running_config.yaml")));
   };
+  bootstrap.remoteConfigReady = [board = parts_.boardConfig] {
+    const board::BoardConfig* config = board();
+    return config != nullptr && config->status() == board::ConfigAccessorState::ready;
+  };
   bootstrap_ = std::make_unique<LoggedOutBootstrap>(bootstrap);
 
   ImportEnvironment env;
@@ -325,11 +489,31 @@ void AppComposition::buildSubscription() {
   env.guardBlocks = [this] {
     return seams_ != nullptr && seams_->guard().blockingSubscriptionStatus().has_value();
   };
+  env.fetchSubscribeUrl = [this] { return subscribeUrlOf(panelServices_.get()); };
+  env.reportIssue = &reportImportIssue;
+  // The remote configuration's origins, through the panel-domain allow-list.
+  env.customOrigins = [] { return board::boardSubscriptionOrigins(); };
+  // The pool over the panel's subscribe URL and the current custom origins; each candidate
+  // downloaded on the pool's own two routes.
+  poolDownloads_ = std::make_unique<PoolUrlDownloader>(clock, *downloader_, *files_);
+  urlPool_ = std::make_unique<SubscribeUrlPool>(
+      clock, parts_.prefs, [this] { return subscribeUrlOf(panelServices_.get()); },
+      [] { return customSubscriptionOrigins(); },
+      [pool = poolDownloads_.get()](QString url, DownloadCancelTokenPtr token,
+                                    std::optional<QString> proxyUrl) {
+        return pool->downloadPoolUrl(std::move(url), std::move(token), std::move(proxyUrl));
+      });
+
   GuardHooks guardHooks;
   guardHooks.refreshViaPool = [this] {
-    return seams_->updater().refreshSubscriptionViaPool(ProfileUpdater::Downloader{});
+    return seams_->updater().refreshSubscriptionViaPool(
+        [this](Profile profile) { return refreshThroughPool(std::move(profile)); });
   };
   guardHooks.panelClockOffset = [] { return Millis(board::panelClockOffset().count()); };
+  // The egress check's re-pull after a node failure: the controller's own, with its back-off.
+  guardHooks.repullOnNodeFailure = [this](QString reason) {
+    return repullAfterNodeFailure(&graph_->controller(), std::move(reason));
+  };
   seams_ = std::make_unique<SubscriptionSeams>(SubscriptionSeamParts{
       .clock = clock,
       .container = container,
@@ -340,9 +524,10 @@ void AppComposition::buildSubscription() {
       .favorites = favorites_.get(),
       .import = env,
       .guard = guardHooks,
+      .reportIssue = &reportImportIssue,
   });
-  // The panel side's import holder runs over the same import service.
-  board::setProfileImportWiring({&clock, &seams_->imports()});
+  // The panel side's import holder hands out the seams' notifier: one import state in the app.
+  board::setProfileImportWiring({&clock, &seams_->imports(), &seams_->importer()});
 
   AppLinkHooks links;
   links.isOwnPanelHost = [](const QString& url) { return isOwnPanelHost(url); };
@@ -355,6 +540,22 @@ void AppComposition::buildSubscription() {
     panel_api::showFailureDialog(title.isEmpty() ? panel_api::defaultFailureTitle() : title, error);
   };
   linkProfiles_ = std::make_unique<AppLinkProfiles>(clock, container, links);
+}
+
+// The profile update's downloader through the pool: the stored pool read on first use, the
+// built-in proxy of the moment handed down.
+QCoro::Task<Profile> AppComposition::refreshThroughPool(Profile profile) {
+  if (!urlPoolLoaded_) {
+    urlPoolLoaded_ = true;
+    QCoro::Task<void> loading = urlPool_->loadUrlPool();
+    co_await std::move(loading);
+  }
+  QCoro::Task<std::optional<QString>> asking =
+      inboundProxyUrlOf(apiInbound_.get(), parts_.boardConfig);
+  const std::optional<QString> proxyUrl = co_await std::move(asking);
+  QCoro::Task<Profile> refreshing =
+      urlPool_->refreshViaUrlPool(std::move(profile), *files_, proxyUrl);
+  co_return co_await std::move(refreshing);
 }
 
 void AppComposition::buildHelperSide() {
@@ -385,6 +586,25 @@ void AppComposition::buildHelperSide() {
     hooks.invalidateCoreConfigCache = [this] { graph_->controller().invalidateCoreConfigCache(); };
     hooks.clearTunPending = [this] { graph_->controller().clearTunPending(); };
     hooks.scheduleCoreSetup = [this] { graph_->controller().scheduleCoreSetup(); };
+    // Around the helper's removal: TUN off in the settings (saved), the pending configuration
+    // work cancelled; afterwards the core set up again without the helper.
+    hooks.beforeRemoval = [this] {
+      if (parts_.container.read(holders::configHolder).patchClashConfig.tun.enable) {
+        updateAppConfig(parts_.container, [](const Config& current) {
+          Config next = current;
+          next.patchClashConfig.tun.enable = false;
+          return next;
+        });
+        PreferencesStore* prefs = &parts_.prefs;
+        state::Container* container = &parts_.container;
+        vusk::scheduleSavePreferences(graph_->debouncer(), [prefs, container] {
+          startDetached(saveConfigDocument(prefs, container));
+        });
+      }
+      graph_->debouncer().cancelTask(FunctionTag::setupClashConfig);
+      graph_->debouncer().cancelTask(FunctionTag::updateClashConfig);
+    };
+    hooks.afterRemoval = [this] { return setupCoreAgain(&graph_->controller()); };
     tunFlow_ = std::make_unique<TunHelperFlow>(*helperClient_, *installer_, clock, hooks);
     tunGate_ = std::make_unique<HelperTunGate>(*tunFlow_);
   }
@@ -414,6 +634,8 @@ void AppComposition::buildGenerator() {
   e.detectIpv6Route = [log = ipv6Log_.get()] { return log->detectIpv6Route(); };
   e.ipv6.prefs = &parts_.prefs;
   e.ipv6.isSessionConnected = [this] { return sessionConnected(graph_.get()); };
+  e.ipv6.setUserChoiceState = [](bool chose) { ipv6UserChoiceSetting().set(chose); };
+  e.publishRulesSummary = parts_.publishRulesSummary;
   e.quicMode = [] { return quicModeSetting().value(); };
   e.fakeIpExclusions = [] {
     std::vector<std::string> domains;
@@ -489,7 +711,29 @@ void AppComposition::buildAccount() {
   sdkDeps.refreshRemoteConfigNow = [remote = remoteConfig_.get()] {
     return remote->refreshRemoteConfigNow();
   };
+  // The domain the panel start selected and the races it ran; none while it has not run.
+  sdkDeps.selectedDomain = [this] {
+    return domainStatus_ ? domainStatus_->currentPanelDomain() : QString();
+  };
+  sdkDeps.lastRaceResults = [this] {
+    return initialization_ != nullptr ? initialization_->lastRaceResults()
+                                      : QList<board::DomainRacingResult>{};
+  };
+  sdkDeps.inboundProxyUrl = [inbound = apiInbound_.get(), board = parts_.boardConfig] {
+    return inboundProxyUrlOf(inbound, board);
+  };
+  sdkDeps.resolveHttpConfig = [this] {
+    std::weak_ptr<bool> alive = alive_;
+    ControllerGraph* graph = graph_.get();
+    return sdkHttpConfigOf(apiInbound_.get(), parts_.boardConfig, &parts_.container,
+                           [alive, graph] { return coreRunningWhileAlive(alive, graph); });
+  };
+  sdkDeps.setInboundPortListener = [inbound = apiInbound_.get()](std::function<void(int)> l) {
+    inbound->setPortChangeListener(std::move(l));
+  };
   sdkProvider_ = std::make_unique<board::BoardSdkProvider>(sdkDeps);
+  buildPanelStart();
+  buildNodeWatcher();
   panelServices_ = std::make_unique<panel_api::PanelServices>(board::boardSdk(), parts_.clock);
   panel_api::bindBoardSdkProvider(parts_.container, *sdkProvider_, *panelServices_);
   sdkReadiness_ = std::make_unique<panel_api::BoardSdkReadiness>(*sdkProvider_);
@@ -504,6 +748,57 @@ void AppComposition::buildAccount() {
   accountStartup_ = std::make_unique<panel_api::AccountStartup>(panel_api::AccountStartup::Parts{
       parts_.container, parts_.clock, parts_.prefs, board::boardSdk(), *downloader_,
       graph_->controller().latency(), *ready});
+}
+
+void AppComposition::buildPanelStart() {
+  initialization_ = parts_.initialization;
+  if (initialization_ != nullptr) return;
+  Clock& clock = parts_.clock;
+  domainStatus_ = std::make_unique<board::DomainStatusNotifier>(clock);
+  fallbackOss_ = std::make_unique<board::FallbackOssFetcher>(
+      clock, parts_.boardConfig, board::buildOssUrls(), board::buildXorKey());
+  board::StartupDeps d;
+  d.clock = &clock;
+  d.prefs = &parts_.prefs;
+  d.board = parts_.boardConfig;
+  board::RemoteConfigRefresher* remote = remoteConfig_.get();
+  d.refreshRemoteConfigNow = [remote] { return remote->refreshRemoteConfigNow(); };
+  d.persistRemoteConfigSnapshot = [remote] { return remote->persistRemoteConfigSnapshot(); };
+  d.fetchFallbackOssConfig = [fallback = fallbackOss_.get()] {
+    return fallback->fetchFallbackOssConfig();
+  };
+  d.clearRacingCache = [prefs = &parts_.prefs] { return clearRacingCacheIn(prefs); };
+  d.writePanelDiagnosticLog = parts_.panelDiagnosticLog;
+  d.inboundProxyUrl = [inbound = apiInbound_.get(), board = parts_.boardConfig] {
+    return inboundProxyUrlOf(inbound, board);
+  };
+  d.readBoardSdk = [provider = sdkProvider_.get()] { return readSdk(provider); };
+  d.updateSdkBaseUrl = [](QString address) { board::boardSdk().updateSdkBaseUrl(address); };
+  d.apiPrefix = board::buildApiPrefix();
+  ownInitialization_ =
+      std::make_unique<board::InitializationNotifier>(std::move(d), *domainStatus_);
+  initialization_ = ownInitialization_.get();
+  // The plan list follows the start-up's status.
+  panel_api::followPanelStartup(parts_.container, *initialization_);
+}
+
+void AppComposition::buildNodeWatcher() {
+  state::Container* container = &parts_.container;
+  board::NodeWatcherWiring wiring;
+  wiring.clock = &parts_.clock;
+  wiring.requests.getFingerprint = &panelNodesFingerprint;
+  wiring.requests.fetchServerList = &panelServerList;
+  wiring.requests.httpStatusOf = &panelHttpStatusOf;
+  wiring.refreshCurrentProfileSilently = [this] {
+    return refreshCurrentSilently(&parts_.container, &seams_->updater(), &parts_.clock);
+  };
+  wiring.currentProfile = [container] {
+    return currentProfile(container->read(holders::configHolder));
+  };
+  board::setNodeWatcherWiring(std::move(wiring));
+  // The updates prime and commit the fingerprint of the same watcher the container holds.
+  nodeWatcher_ = parts_.container.read(board::nodeChangeWatcher);
+  seams_->updater().setNodeWatcher(nodeWatcher_.get());
 }
 
 void AppComposition::buildApplication() {
@@ -574,7 +869,7 @@ void AppComposition::start(PostFrameScheduler& frames, const QString& defaultRou
             return graph_->sharedController();
           },
       .boardConfig = parts_.boardConfig(),
-      .initialization = parts_.initialization,
+      .initialization = initialization_,
       .defaultRoute = defaultRoute,
   });
 }
@@ -583,6 +878,9 @@ QCoro::Task<void> AppComposition::stop() {
   // The account start-up's background work reaches back into it; it ends first.
   QCoro::Task<void> settled = accountStartup_->startedWork().settled();
   co_await std::move(settled);
+  // The panel start's run reaches back into its parts: a run in flight ends first.
+  QCoro::Task<void> panelIdle = panelStartSettled(initialization_);
+  co_await std::move(panelIdle);
   QCoro::Task<void> stopping = graph_->stopCore();
   co_await std::move(stopping);
 }

@@ -30,6 +30,7 @@ class HelperInstaller;
 class HelperTunGate;
 class LocalHelperInstallBackend;
 class LoggedOutBootstrap;
+class NodeChangeWatcher;
 class NodeFavoritesStore;
 class ProfileFileStore;
 class ProfileImportNotifier;
@@ -37,6 +38,8 @@ class ProfileImportService;
 class ProfileUpdater;
 class ProxyChainStore;
 class ProxyManager;
+class PoolUrlDownloader;
+class SubscribeUrlPool;
 class SubscriptionDownloader;
 class SubscriptionGuardService;
 class SystemProxyApplier;
@@ -54,6 +57,8 @@ namespace board {
 class ApiInbound;
 class BoardSdkProvider;
 class BoardConfig;
+class DomainStatusNotifier;
+class FallbackOssFetcher;
 class InitializationNotifier;
 class RemoteConfigRefresher;
 }  // namespace board
@@ -107,8 +112,14 @@ struct AppCompositionParts {
   std::optional<HelperLocations> helper;
   // Told when the panel answered an authenticated request; null: nobody waits for it.
   panel_api::PanelReadyNotice* panelReady = nullptr;
-  // The panel start whose warm-up runs once the view is set up; null: none.
+  // The panel start whose warm-up runs once the view is set up; null: the composition builds
+  // the process's own over the modules that own each step.
   board::InitializationNotifier* initialization = nullptr;
+  // The configuration builder's rules summary (the QUIC status the settings show); none: kept
+  // nowhere.
+  std::function<void(QuicEffective)> publishRulesSummary = {};
+  // Writes the panel diagnostic file with the start-up's failure text; none: no file.
+  std::function<QCoro::Task<void>(QString)> panelDiagnosticLog = {};
   // The remote configuration (default: the process's instance).
   std::function<board::BoardConfig*()> boardConfig;
   // Where the bundled geo databases are read from.
@@ -150,6 +161,10 @@ class AppComposition {
   LoggedOutBootstrap& loggedOutBootstrap() { return *bootstrap_; }
   AppLinkProfiles& appLinkProfiles() { return *linkProfiles_; }
   DownloadOrchestrator& downloads() { return *orchestrator_; }
+  // The subscribe URL pool behind the periodic refresh's failover.
+  SubscribeUrlPool& urlPool() { return *urlPool_; }
+  // The node-change watcher the profile updates take their fingerprint from.
+  NodeChangeWatcher& nodeWatcher() { return *nodeWatcher_; }
   // Null without a privileged helper.
   HelperClient* helperClient() { return helperClient_.get(); }
   TunHelperFlow* tunHelperFlow() { return tunFlow_.get(); }
@@ -163,6 +178,10 @@ class AppComposition {
   board::RemoteConfigRefresher& remoteConfig() { return *remoteConfig_; }
   // The panel SDK as the container's holders read it, rebuilt on demand.
   board::BoardSdkProvider& sdkProvider() { return *sdkProvider_; }
+  // The panel start the view's set-up warms up (the given one, else the composition's own).
+  board::InitializationNotifier& initialization() { return *initialization_; }
+  // The selected panel domain's holder; null when the panel start was given from outside.
+  board::DomainStatusNotifier* domainStatus() { return domainStatus_.get(); }
   ApplicationState& applicationState() { return *application_; }
   TrayManager& tray() { return *tray_; }
   ShellStartSteps& startSteps() { return *steps_; }
@@ -174,10 +193,13 @@ class AppComposition {
 
  private:
   void buildSubscription();
+  QCoro::Task<Profile> refreshThroughPool(Profile profile);
   void buildHelperSide();
   void buildGenerator();
   void buildGraph();
   void buildAccount();
+  void buildPanelStart();
+  void buildNodeWatcher();
   void buildApplication();
   void buildStart();
 
@@ -188,6 +210,10 @@ class AppComposition {
   std::unique_ptr<DownloadOrchestrator> orchestrator_;
   std::unique_ptr<LoggedOutBootstrap> bootstrap_;
   std::unique_ptr<SubscriptionSeams> seams_;
+  std::unique_ptr<PoolUrlDownloader> poolDownloads_;
+  std::shared_ptr<NodeChangeWatcher> nodeWatcher_;
+  std::unique_ptr<SubscribeUrlPool> urlPool_;
+  bool urlPoolLoaded_ = false;
   std::unique_ptr<AppLinkProfiles> linkProfiles_;
 
   std::unique_ptr<HelperClient> helperClient_;
@@ -211,6 +237,10 @@ class AppComposition {
 
   std::unique_ptr<board::RemoteConfigRefresher> remoteConfig_;
   std::unique_ptr<board::BoardSdkProvider> sdkProvider_;
+  std::unique_ptr<board::DomainStatusNotifier> domainStatus_;
+  std::unique_ptr<board::FallbackOssFetcher> fallbackOss_;
+  std::unique_ptr<board::InitializationNotifier> ownInitialization_;
+  board::InitializationNotifier* initialization_ = nullptr;
   std::unique_ptr<panel_api::PanelServices> panelServices_;
   std::unique_ptr<panel_api::BoardSdkReadiness> sdkReadiness_;
   std::unique_ptr<update::SdkPanelVersionSource> panelVersions_;
@@ -236,6 +266,8 @@ class AppComposition {
   AppRouterFactory* routers_ = nullptr;
   std::unique_ptr<WindowFrameScheduler> windowFrames_;
   std::optional<ApplicationInitResult> init_;
+  // Gone with the composition: what outlives it (the panel SDK's fallback probe) checks it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vusk::shell
