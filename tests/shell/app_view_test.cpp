@@ -346,8 +346,10 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
   }
   void TearDown() override {
     // The core stops; the window goes before the objects it shows.
+    // A signed-in start still imports the account's subscription from the stand-in panel: its
+    // network waits are real, its timers virtual.
     if (ApplicationAssembly* a = applicationAssembly())
-      vusk::test::awaitTask(a->stop(), clock, 30s, 10ms);
+      vusk::test::awaitTask(a->stop(), clock, 600s, 50ms, 60s);
     releaseApplication();
     if (qml) {
       EXPECT_TRUE(qml->seen.isEmpty()) << qml->seen.join(u'\n').toStdString();

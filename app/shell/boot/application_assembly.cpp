@@ -1,5 +1,6 @@
 #include "shell/boot/application_assembly.h"
 
+#include <QCoreApplication>
 #include <QQuickWindow>
 #include <stdexcept>
 
@@ -99,6 +100,10 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   };
   composed.helper = parts_.helper;
   composed.initialization = parts_.initialization;
+  // The builder's QUIC outcome, kept for the settings page once the wiring is in place.
+  composed.publishRulesSummary = [this](QuicEffective status) {
+    if (wiring_) wiring_->quicStatus().publish(status);
+  };
   composition_ = std::make_unique<AppComposition>(std::move(composed));
   AppController& controller = composition_->controller();
   ControllerLifecycle& lifecycle = composition_->graph().lifecycle();
@@ -193,6 +198,13 @@ void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
 
 ApplicationAssembly* applicationAssembly() { return assemblySlot().get(); }
 void setApplicationAssembly(std::unique_ptr<ApplicationAssembly> assembly) {
+  // Whoever ends the process without releasing the view first, it still goes while the
+  // application object exists (its windows and engine cannot outlive it).
+  static bool routineAdded = false;
+  if (assembly && !routineAdded && QCoreApplication::instance()) {
+    qAddPostRoutine(releaseApplication);
+    routineAdded = true;
+  }
   assemblySlot() = std::move(assembly);
 }
 
