@@ -33,9 +33,15 @@ inline void writeFile(const fs::path& p, const std::string& text) {
   out << text;
 }
 
+// The file's text; empty when it cannot be read (a /proc entry whose process ended while it was
+// read fails with "No such process").
 inline std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return std::string();
+  }
 }
 
 inline void chownTo(const fs::path& p, uid_t uid) {
