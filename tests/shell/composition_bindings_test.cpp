@@ -22,6 +22,7 @@
 #include "real_core_rig.h"
 #include "shell/boot/crash_reporting.h"
 #include "shell/composition/core_event_listener.h"
+#include "net/download_backoff.h"
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
@@ -79,7 +80,8 @@ class CompositionBindingsTest : public test::LifecycleRig {
 
 TEST_F(CompositionBindingsTest, TheLifecycleHooksReachTheirOwnersOnceBound) {
   const ControllerLifecycle::Hooks& hooks = lifecycle->hooks();
-  ASSERT_FALSE(hooks.askQuitChoice || hooks.savePreferences || hooks.destroyWindow || hooks.toast);
+  ASSERT_FALSE(hooks.askQuitChoice || hooks.savePreferences || hooks.destroyWindow || hooks.toast ||
+               hooks.clearLookupCaches);
 
   GlobalNavigator navigator;
   AnsweringNavigator dialogs;
@@ -87,12 +89,17 @@ TEST_F(CompositionBindingsTest, TheLifecycleHooksReachTheirOwnersOnceBound) {
   CrashReportScope scope;
   bindLifecycleHooks(*lifecycle, {*prefs, container, navigator, &scope});
   ASSERT_TRUE(hooks.askQuitChoice && hooks.savePreferences && hooks.destroyWindow && hooks.toast &&
-              hooks.setIssueTag);
+              hooks.clearLookupCaches && hooks.setIssueTag);
 
   // The window: the quit dialog brings it up first, the exit destroys it.
   QQuickWindow window;
   test::FakeWindowManager manager;
   MainWindowBinding binding(window, manager);
+
+  // A change of network forgets the process's dead direct downloads.
+  downloadBackoff().recordDownloadFailure(QStringLiteral("https://dead.example/sub"));
+  hooks.clearLookupCaches();
+  EXPECT_FALSE(downloadBackoff().streakOf(QStringLiteral("https://dead.example/sub")));
 
   dialogs.answer = QVariant(QStringLiteral("retry"));
   EXPECT_EQ(test::awaitTask(hooks.askQuitChoice(QuitSource::tray)), QuitChoice::retry);

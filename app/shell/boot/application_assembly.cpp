@@ -12,7 +12,6 @@
 #include "foundation/uncaught_errors.h"
 #include "foundation/started_task.h"
 #include "foundation/window_control.h"
-#include "net/download_backoff.h"
 #include "panel/connectivity_source.h"
 #include "panel/single_instance_lock.h"
 #include "settings_actions/settings_actions.h"
@@ -111,8 +110,6 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   wiring_ = std::make_unique<ShellWiring>(ShellWiringParts{
       parts_.clock, *view.root(), parts_.windows, parts_.prefs, container, controller, lifecycle,
       *exporter_, controller.latency(), parts_.appDataDir});
-  // A change of network also forgets which direct downloads were found dead.
-  lifecycle.hooks().clearLookupCaches = [] { downloadBackoff().clearAll(); };
 
   hooks_ = std::make_unique<SettingsActionHooks>();
   wiring_->bindSettingsHooks(*hooks_);

@@ -8,6 +8,7 @@
 #include "foundation/user_messages.h"
 #include "foundation/window_control.h"
 #include "models/config_document.h"
+#include "net/download_backoff.h"
 #include "shell/boot/crash_reporting.h"
 #include "state/app_holders.h"
 
@@ -87,6 +88,8 @@ void bindLifecycleHooks(ControllerLifecycle& lifecycle, LifecycleHookParts parts
   hooks.savePreferences = [prefs, container] { return saveSettingsDocument(*prefs, *container); };
   hooks.destroyWindow = [] { startDetached(destroyMainWindow()); };
   hooks.toast = [](const QString& text, Millis duration) { showToast(text, duration); };
+  // A change of network also forgets which direct downloads were found dead.
+  hooks.clearLookupCaches = [] { downloadBackoff().clearAll(); };
   if (CrashReportScope* scope = parts.crashScope) {
     hooks.setIssueTag = [scope](const QString& key, const QString& value) {
       scope->setTag(key, value);

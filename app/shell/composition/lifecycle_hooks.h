@@ -36,7 +36,8 @@ struct LifecycleHookParts {
   CrashReportScope* crashScope = nullptr;
 };
 
-// Sets askQuitChoice, savePreferences, destroyWindow, toast and (with a scope) setIssueTag.
+// Sets askQuitChoice, savePreferences, destroyWindow, toast, clearLookupCaches (the direct
+// downloads' back-off) and (with a scope) setIssueTag.
 // Every part outlives the lifecycle.
 void bindLifecycleHooks(ControllerLifecycle& lifecycle, LifecycleHookParts parts);
 
