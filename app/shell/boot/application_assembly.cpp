@@ -71,11 +71,6 @@ std::unique_ptr<ApplicationAssembly>& assemblySlot() {
   return slot;
 }
 
-QCoro::Task<void> cleanUpAfterNetworkChange(ControllerLifecycle& lifecycle, QStringList kinds) {
-  QCoro::Task<bool> cleaning = lifecycle.cleanupAfterNetworkChange(std::move(kinds));
-  co_await std::move(cleaning);
-}
-
 }  // namespace
 
 ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts_(parts) {
@@ -137,7 +132,8 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   networkSource_ = std::make_unique<board::NetworkInformationSource>();
   ControllerLifecycle* life = &lifecycle;
   network_ = std::make_unique<board::ConnectivityListener>(parts_.clock, [life](const QStringList& kinds) {
-    startDetached(cleanUpAfterNetworkChange(*life, kinds));
+    // Nobody waits for the clean-up; its outcome is its own log line.
+    startTask(life->cleanupAfterNetworkChange(kinds));
   });
   logLevel_ = std::make_unique<CoreStreamsLogLevel>(composition_->graph().handler().streams());
 }
