@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "platform/elevation.h"
@@ -146,14 +147,72 @@ TEST_F(DesktopTest, NamedMutexAndLockFileAdmitOneProcess) {
 TEST_F(DesktopTest, SecondInstanceAsksTheHolderToShowItsWindow) {
   EXPECT_FALSE(requestActivation("vusk-main"));  // no holder yet
   std::atomic<int> shown{0};
-  auto listener = ActivationListener::listen("vusk-main", [&] { ++shown; });
+  auto listener =
+      ActivationListener::listen("vusk-main", [&](std::vector<std::string>) { ++shown; });
   ASSERT_TRUE(listener.ok());
-  EXPECT_EQ(ActivationListener::listen("vusk-main", [] {}).code(), 5);
+  EXPECT_EQ(ActivationListener::listen("vusk-main", [](std::vector<std::string>) {}).code(), 5);
   EXPECT_TRUE(requestActivation("vusk-main"));
   EXPECT_TRUE(requestActivation("vusk-main"));
   EXPECT_EQ(shown.load(), 2);
   listener.value.reset();
   EXPECT_FALSE(requestActivation("vusk-main"));
+}
+
+TEST_F(DesktopTest, ActivationForwardsTheSecondInstancesArguments) {
+  std::mutex m;
+  std::vector<std::vector<std::string>> got;
+  auto listener = ActivationListener::listen("vusk-args", [&](std::vector<std::string> args) {
+    std::lock_guard<std::mutex> g(m);
+    got.push_back(std::move(args));
+  });
+  ASSERT_TRUE(listener.ok());
+  const std::string link = "tolviclient://install-config?url=https%3A%2F%2Fa.test%2Fs";
+  const std::string big(kActivationMaxBytes, 'x');
+  const std::vector<std::string> many(kActivationMaxArguments + 5, "a");
+  struct Case {
+    std::vector<std::string> sent;
+    std::vector<std::string> arrived;
+  } cases[] = {
+      {{}, {}},
+      {{link}, {link}},
+      {{"--flag", "", "ünï code", link}, {"--flag", "", "ünï code", link}},
+      // whole arguments that fit, in order; one over the limit and all after it are dropped
+      {{link, big, "after"}, {link}},
+      {many, std::vector<std::string>(kActivationMaxArguments, "a")},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(requestActivation("vusk-args", c.sent));
+  std::lock_guard<std::mutex> g(m);
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], cases[i].arrived) << "case " << i;
+}
+
+TEST_F(DesktopTest, ActivationRequestsOverTheLimitOrMalformedShowWithoutArguments) {
+  std::atomic<int> shown{0};
+  std::mutex m;
+  std::vector<std::vector<std::string>> got;
+  auto listener = ActivationListener::listen("vusk-raw", [&](std::vector<std::string> args) {
+    std::lock_guard<std::mutex> g(m);
+    ++shown;
+    got.push_back(std::move(args));
+  });
+  ASSERT_TRUE(listener.ok());
+  auto send = [](const std::string& raw) {
+    auto conn = openPipe("\\\\.\\pipe\\vusk-activate-" + std::to_string(::geteuid()) + "-vusk-raw",
+                         PipeClientOptions{::geteuid()});
+    if (!conn) return false;
+    (*conn)->writeAll(raw);
+    (*conn)->shutdownWrite();
+    if ((*conn)->waitReadable(std::chrono::seconds(3)) != 1) return false;
+    char buf[4];
+    return (*conn)->read(buf, sizeof buf) >= 2;
+  };
+  EXPECT_TRUE(send("show " + std::to_string(kActivationMaxBytes + 1) + "\n"));  // over the limit
+  EXPECT_TRUE(send("show abc\n"));
+  EXPECT_FALSE(send("hello\n"));      // not a request: nothing shown, no answer
+  EXPECT_FALSE(send("show 10\nab"));  // ended before its payload
+  std::lock_guard<std::mutex> g(m);
+  EXPECT_EQ(shown.load(), 2);
+  for (const auto& args : got) EXPECT_TRUE(args.empty());
 }
 
 TEST_F(DesktopTest, UrlLauncherOpensOnlyAllowedSchemes) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/files.h"
@@ -33,22 +34,33 @@ class NamedMutex {
 // None when another process holds it (or it cannot be opened).
 std::unique_ptr<FileLock> acquireSingleInstanceLock(const std::filesystem::path& lockFile);
 
+// What one activation request may carry: the second instance's arguments, cut to whole
+// arguments that fit (a link clicked while the client runs is one short argument).
+inline constexpr size_t kActivationMaxArguments = 32;
+inline constexpr size_t kActivationMaxBytes = 32 * 1024;
+
 // The holder's side of "bring the other instance's window back": a local socket (admitting
-// only this user) on which `onShow` is called, on the listener's own thread, for every request.
+// only this user) on which `onShow` is called, on the listener's own thread, for every request,
+// with the arguments the second instance forwarded (none from an older sender).
 class ActivationListener {
  public:
-  static Result<std::unique_ptr<ActivationListener>> listen(const std::string& name,
-                                                            std::function<void()> onShow);
+  using OnShow = std::function<void(std::vector<std::string> arguments)>;
+  static Result<std::unique_ptr<ActivationListener>> listen(const std::string& name, OnShow onShow);
   ~ActivationListener();
 
  private:
   ActivationListener() = default;
   std::unique_ptr<PipeServer> server_;
-  std::function<void()> onShow_;
+  OnShow onShow_;
   std::thread thread_;
 };
 
-// The second instance's side: true when a holder listens and confirmed the request.
-bool requestActivation(const std::string& name);
+// The arguments a request carries: in order, as many whole ones as fit within
+// kActivationMaxArguments and kActivationMaxBytes; the rest are dropped.
+std::vector<std::string> activationArgumentsThatFit(const std::vector<std::string>& arguments);
+
+// The second instance's side: true when a holder listens and confirmed the request. The
+// arguments that fit travel with it.
+bool requestActivation(const std::string& name, const std::vector<std::string>& arguments = {});
 
 }  // namespace vusk::platform

@@ -1,0 +1,221 @@
+#include "runner_start.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QStringDecoder>
+#include <QWindow>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "backends/backends.h"
+#include "boot_watchdog.h"
+#include "platform/single_instance.h"
+#include "runtime_check.h"
+#include "session_end.h"
+#include "shell/boot/application_assembly.h"
+#include "shell/boot/root_view.h"
+#include "shell/boot/startup.h"
+#include "shell/boot/window_setup.h"
+#include "shell/router/app_links.h"
+
+#ifdef VUSK_RUNNER_WEBENGINE
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#endif
+
+namespace vusk::runner {
+
+namespace {
+constexpr qsizetype kMaxArgumentUnits = 32767;
+}  // namespace
+
+QString argumentText(const char* argument) {
+  if (!argument) return {};
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(QByteArrayView(argument));
+  if (utf8.hasError()) return {};
+  if (text.size() > kMaxArgumentUnits) {
+    // Never split a surrogate pair at the cut.
+    qsizetype cut = kMaxArgumentUnits;
+    if (text.at(cut - 1).isHighSurrogate()) --cut;
+    text.truncate(cut);
+  }
+  return text;
+}
+
+QStringList commandLineArguments(int argc, char** argv) {
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << argumentText(argv[i]);
+  return args;
+}
+
+namespace {
+[[noreturn]] void exitOne(int) { ::_exit(kExitCrash); }
+[[noreturn]] void terminateOne() { ::_exit(kExitCrash); }
+}  // namespace
+
+void exitOneOnFatalSignals() {
+  // Its own stack, so that a stack overflow still reaches the handler.
+  static constexpr size_t kStack = 64 * 1024;
+  static std::unique_ptr<char[]> altStack(new char[kStack]);
+  stack_t ss{};
+  ss.ss_sp = altStack.get();
+  ss.ss_size = kStack;
+  ::sigaltstack(&ss, nullptr);
+  struct sigaction sa {};
+  sa.sa_handler = exitOne;
+  sa.sa_flags = SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS}) ::sigaction(sig, &sa, nullptr);
+  std::set_terminate(terminateOne);
+}
+
+void prepareWebEngineEnvironment(bool runningAsRoot) {
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            "--disable-gpu --disable-background-networking --disable-component-update "
+            "--disable-sync --no-first-run");
+  if (runningAsRoot && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+bool buildHasWebEngine() {
+#ifdef VUSK_RUNNER_WEBENGINE
+  return true;
+#else
+  return false;
+#endif
+}
+
+void bringBackWindow(QWindow* window) {
+  if (!window) return;  // still starting: nothing to show yet
+  if (window->windowStates() & Qt::WindowMinimized)
+    window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+  if (!window->isVisible()) window->show();
+  window->raise();
+  window->requestActivate();
+}
+
+void handActivationOver(const QStringList& arguments, QWindow* window) {
+  bringBackWindow(window);
+  for (const QString& link : shell::appLinksInArguments(arguments, shell::clientUrlScheme()))
+    shell::postAppLink(link);
+}
+
+namespace {
+
+void showDesktopErrorBox(const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+}
+
+QWindow* rootWindow() {
+  shell::RootView* view = shell::rootView();
+  return view ? view->window() : nullptr;
+}
+
+// The shell's start with the arguments; a start that ended without a root view (other than a
+// title-bar engine's) leaves nothing to run.
+QCoro::Task<void> startApp(QStringList args) {
+  co_await shell::runMain(args);
+  if (shell::rootView()) co_return;
+  const int code = shell::runWebViewTitleBarIfChild(args) ? 0 : 1;
+  // Queued: the start may end before the event loop runs.
+  QMetaObject::invokeMethod(
+      qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
+
+std::vector<std::string> toUtf8List(const QStringList& list) {
+  std::vector<std::string> out;
+  for (const QString& s : list) out.push_back(s.toStdString());
+  return out;
+}
+
+}  // namespace
+
+int runnerMain(int argc, char** argv, RunnerParts parts) {
+  exitOneOnFatalSignals();
+  const QStringList args = commandLineArguments(argc, argv);
+
+  // The watchdog's box child shows its box and nothing else.
+  if (const auto boxRequest = watchdogBoxRequest(args)) {
+    QApplication application(argc, argv);
+    return showWatchdogBox(*boxRequest);
+  }
+
+  // One instance per user session: a second start hands its arguments to the holder, which
+  // brings its window back, and ends.
+  auto mutex = platform::NamedMutex::create(parts.mutexName);
+  if (!mutex && mutex.code() == platform::win32::kAlreadyExists) {
+    platform::requestActivation(parts.activationName, toUtf8List(args));
+    return kExitNormal;
+  }
+  // Any other failure of the mutex: this start goes on as the only instance.
+
+  const bool webEngine = buildHasWebEngine();
+  if (webEngine) {
+    prepareWebEngineEnvironment(::geteuid() == 0);
+#ifdef VUSK_RUNNER_WEBENGINE
+    QtWebEngineQuick::initialize();
+#endif
+  }
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Vusk"));
+
+  if (!parts.showErrorBox) parts.showErrorBox = showDesktopErrorBox;
+  if (parts.requiredModules.isEmpty()) parts.requiredModules = runtimeRequirements(webEngine);
+  {
+    QQmlEngine probe;
+    probe.addImportPath(QStringLiteral("qrc:/"));
+    const QStringList missing = missingQmlModules(probe, parts.requiredModules);
+    if (!missing.isEmpty()) {
+      const RuntimeBox box = runtimeMissingBox(missing, qtRuntimePackage(missing));
+      parts.showErrorBox(box.caption, box.text);
+      return kExitRuntimeMissing;
+    }
+  }
+
+  if (!parts.mainWindow) parts.mainWindow = rootWindow;
+  auto findWindow = parts.mainWindow;
+  // Requests arrive on the listener's thread; the hand-over runs on the main thread.
+  auto listener = platform::ActivationListener::listen(
+      parts.activationName, [findWindow](std::vector<std::string> received) {
+        QStringList arguments;
+        for (const std::string& a : received) arguments << QString::fromStdString(a);
+        QMetaObject::invokeMethod(
+            qApp, [findWindow, arguments] { handActivationOver(arguments, findWindow()); },
+            Qt::QueuedConnection);
+      });
+
+  if (parts.registerBackends)
+    parts.registerBackends();
+  else
+    registerRunnerBackends(RunnerBackendHooks{resetOwnProxyAtSessionEnd});
+
+  if (parts.startWatchdog)
+    parts.startWatchdog();
+  else
+    startBootWatchdog();
+
+  if (parts.runApp)
+    parts.runApp(args);
+  else {
+    auto starting = startApp(args);
+  }
+  const int code = QApplication::exec();
+  // The window and its models go while the application still exists.
+  shell::releaseApplication();
+  listener.value.reset();
+  return code;
+}
+
+}  // namespace vusk::runner
