@@ -1,7 +1,9 @@
 #include "app_entry.h"
 
+#include "shell/boot/root_view.h"
+
 namespace vusk {
 
-QUrl appRootUrl() { return QUrl(QStringLiteral("qrc:/Vusk/App/qml/Main.qml")); }
+QUrl appRootUrl() { return shell::rootAppUrl(); }
 
 }  // namespace vusk

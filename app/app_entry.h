@@ -6,7 +6,7 @@
 
 namespace vusk {
 
-// The root page the runner loads into its engine.
+// The root page the client shows first: the shell's root view.
 QUrl appRootUrl();
 
 }  // namespace vusk

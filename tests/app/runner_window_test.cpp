@@ -1,20 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTimer>
 
 #include "app_entry.h"
+#include "shell/boot/root_view.h"
+#include "support/qml_load.h"
 
-// The runner's event loop ends with code 0 when its last window closes.
+// The runner's event loop ends with code 0 when the root window closes.
 TEST(RunnerWindow, ClosingTheRootWindowEndsTheApplication) {
-  QQmlApplicationEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/"));
-  engine.load(vusk::appRootUrl());
-  ASSERT_EQ(engine.rootObjects().size(), 1);
-  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+  QQmlEngine engine;
+  vusk::shell::RootAppState state;
+  const auto colors = vusk::shell::bootSplashColors(std::nullopt);
+  QVariantList stops;
+  for (const QString& s : colors.gradient) stops << s;
+  auto loaded = vusk::test::loadQml(engine, vusk::appRootUrl(),
+                                    {{"bootState", QVariant::fromValue<QObject*>(&state)},
+                                     {"gradientColors", stops},
+                                     {"foregroundColor", QColor(colors.foreground)},
+                                     {"showGlow", colors.glow}});
+  ASSERT_TRUE(loaded.object) << loaded.problems.join(u'\n').toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
