@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The client as the user starts it, offscreen: the stand-in peers of ./run.sh, then Vusk. It must
+# get to its first frame, read the remote configuration from the stand-in object storage, answer
+# a second start (which exits 0 and hands its link to the running client), and end with code 0 on
+# SIGTERM with no stand-in core of its own left running.
+# Usage: ui_smoke.sh <bin folder> <source folder>
+set -uo pipefail
+BIN="$1"
+SRC="$2"
+WORK="$(mktemp -d)"
+PIDS=()
+VUSK_PID=""
+cleanup() {
+  [[ -n "$VUSK_PID" ]] && kill -KILL "$VUSK_PID" 2>/dev/null
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$WORK"/tmp/*-boot-diagnostics-*.log "$WORK/vusk.out" "$APP_LOG"; do
+    [[ -f "$f" ]] && { echo "---- $f" >&2; tail -40 "$f" >&2; }
+  done
+  exit 1
+}
+
+export HOME="$WORK/home" TEMP="$WORK/tmp" TMP="$WORK/tmp"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+export VUSK_RUN_ROOT="$WORK/run" VUSK_PLATFORM_ROOT="$WORK/run/platform"
+export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+mkdir -p "$HOME" "$TEMP" "$VUSK_PLATFORM_ROOT"
+APP_LOG="$VUSK_PLATFORM_ROOT/AppData/vusk-logs/vusk.log"
+
+cd "$SRC" || exit 1
+for hook in scripts/run.d/*.sh; do
+  # shellcheck source=/dev/null
+  source "$hook" || fail "peer script $hook"
+done
+
+"$BIN/Vusk" >"$WORK/vusk.out" 2>&1 &
+VUSK_PID=$!
+BOOT_LOG="$TEMP/vusk-boot-diagnostics-$VUSK_PID.log"
+
+wait_for() {  # file, text, seconds
+  local i
+  for ((i = 0; i < $3 * 10; i++)); do
+    grep -qF -- "$2" "$1" 2>/dev/null && return 0
+    kill -0 "$VUSK_PID" 2>/dev/null || fail "the client ended while waiting for \"$2\""
+    sleep 0.1
+  done
+  fail "no \"$2\" in $1 within $3 s"
+}
+
+wait_for "$BOOT_LOG" "main:after-runApp" 60
+wait_for "$BOOT_LOG" "main:first-frame-rasterized" 60
+wait_for "$WORK/vusk.out" "[RemoteConfigManager] ✅ 主源成功" 30
+wait_for "$APP_LOG" "initAppLinksListen" 30
+
+# A second start with a link: exits 0 at once, and the running client hears the link.
+timeout 20 "$BIN/Vusk" "tolviclient://install-config?url=https%3A%2F%2Fpanel-a.test%2Fsub" \
+  >"$WORK/second.out" 2>&1
+code=$?
+[[ $code -eq 0 ]] || fail "second start exited $code"
+wait_for "$APP_LOG" "onAppLink: tolviclient://" 10
+
+kill -TERM "$VUSK_PID"
+for ((i = 0; i < 200; i++)); do
+  kill -0 "$VUSK_PID" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$VUSK_PID" 2>/dev/null && fail "still running 20 s after SIGTERM"
+wait "$VUSK_PID"
+code=$?
+VUSK_PID=""
+[[ $code -eq 0 ]] || fail "SIGTERM ended the client with $code, not 0"
+# Only a core of this run's own platform root counts.
+if pgrep -f -- "$VUSK_PLATFORM_ROOT" | grep -q .; then
+  fail "a stand-in core of this run is still running"
+fi
+echo "ui smoke: ok"
