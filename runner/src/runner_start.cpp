@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QStringDecoder>
 #include <QWindow>
@@ -173,15 +172,11 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
 
   if (!parts.showErrorBox) parts.showErrorBox = showDesktopErrorBox;
   if (parts.requiredModules.isEmpty()) parts.requiredModules = runtimeRequirements(webEngine);
-  {
-    QQmlEngine probe;
-    probe.addImportPath(QStringLiteral("qrc:/"));
-    const QStringList missing = missingQmlModules(probe, parts.requiredModules);
-    if (!missing.isEmpty()) {
-      const RuntimeBox box = runtimeMissingBox(missing, qtRuntimePackage(missing));
-      parts.showErrorBox(box.caption, box.text);
-      return kExitRuntimeMissing;
-    }
+  if (const QStringList missing = missingQmlModules(parts.requiredModules, qmlImportPaths());
+      !missing.isEmpty()) {
+    const RuntimeBox box = runtimeMissingBox(missing, qtRuntimePackage(missing));
+    parts.showErrorBox(box.caption, box.text);
+    return kExitRuntimeMissing;
   }
 
   if (!parts.mainWindow) parts.mainWindow = rootWindow;

@@ -1,7 +1,9 @@
 #include "runtime_check.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <optional>
 
 namespace vusk::runner {
 
@@ -33,9 +35,9 @@ RuntimePackage qtRuntimePackage(const QStringList& missingModules) {
 }
 
 QStringList runtimeRequirements(bool withWebEngine) {
-  QStringList modules = {QStringLiteral("QtQml"), QStringLiteral("QtQuick"),
-                         QStringLiteral("QtQuick.Window"), QStringLiteral("QtQuick.Controls"),
-                         QStringLiteral("QtQuick.Layouts")};
+  // QtQml itself is part of the engine library the runner links.
+  QStringList modules = {QStringLiteral("QtQuick"), QStringLiteral("QtQuick.Window"),
+                         QStringLiteral("QtQuick.Controls"), QStringLiteral("QtQuick.Layouts")};
   if (withWebEngine) modules << QStringLiteral("QtWebEngine");
   return modules;
 }
@@ -49,12 +51,45 @@ QString qmlModulePackage(const QString& module) {
   return QStringLiteral("qml6-module-") + name;
 }
 
-QStringList missingQmlModules(QQmlEngine& engine, const QStringList& modules) {
+QStringList qmlImportPaths() {
+  QStringList paths;
+  for (const char* var : {"QML_IMPORT_PATH", "QML2_IMPORT_PATH"})
+    for (const QString& p : qEnvironmentVariable(var).split(u':', Qt::SkipEmptyParts))
+      if (!paths.contains(p)) paths << p;
+  const QString qt = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+  if (!paths.contains(qt)) paths << qt;
+  return paths;
+}
+
+namespace {
+// Whether the module folder's qmldir is there with every plugin it requires.
+std::optional<bool> moduleUsable(const QDir& folder) {
+  QFile qmldir(folder.filePath(QStringLiteral("qmldir")));
+  if (!qmldir.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;  // not here
+  while (!qmldir.atEnd()) {
+    const QStringList words =
+        QString::fromUtf8(qmldir.readLine()).simplified().split(u' ', Qt::SkipEmptyParts);
+    if (words.size() < 2 || words[0] != u"plugin") continue;  // "optional plugin" needs none
+    const QDir where = words.size() > 2 ? QDir(folder.filePath(words[2])) : folder;
+    if (!QFile::exists(where.filePath(QStringLiteral("lib") + words[1] + QStringLiteral(".so"))))
+      return false;
+  }
+  return true;
+}
+}  // namespace
+
+QStringList missingQmlModules(const QStringList& modules, const QStringList& importPaths) {
   QStringList missing;
   for (const QString& module : modules) {
-    QQmlComponent probe(&engine);
-    probe.setData(("import " + module + "\nimport QtQml\nQtObject {}\n").toUtf8(), QUrl());
-    if (probe.isError()) missing << module;
+    const QString relative = QString(module).replace(u'.', u'/');
+    bool usable = false;
+    for (const QString& path : importPaths) {
+      if (const auto found = moduleUsable(QDir(QDir(path).filePath(relative)))) {
+        usable = *found;
+        break;
+      }
+    }
+    if (!usable) missing << module;
   }
   return missing;
 }

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-class QQmlEngine;
-
 namespace vusk::runner {
 
 // The package that provides what is missing, as the box names it.
@@ -36,7 +34,14 @@ QStringList runtimeRequirements(bool withWebEngine);
 // "qml6-module-qtquick-controls").
 QString qmlModulePackage(const QString& module);
 
-// The modules of `modules` that do not load in `engine` (its import paths count), in order.
-QStringList missingQmlModules(QQmlEngine& engine, const QStringList& modules);
+// Where QML modules are looked for, in the engine's order: QML_IMPORT_PATH and
+// QML2_IMPORT_PATH (":"-separated), then Qt's own QML folder.
+QStringList qmlImportPaths();
+
+// The modules of `modules` that are not installed, in order. A module is installed when the
+// first import path that holds its "qmldir" also holds every plugin library that file requires
+// (an optional plugin's types are in a linked library already). Nothing is loaded: the check
+// costs a few file look-ups, not a QML engine.
+QStringList missingQmlModules(const QStringList& modules, const QStringList& importPaths);
 
 }  // namespace vusk::runner

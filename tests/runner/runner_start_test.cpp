@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 
 #include "runner_start.h"
 #include "runtime_check.h"
 #include "shell/boot/window_setup.h"
 #include "shell/router/app_links.h"
+#include "support/temp_root.h"
 
 namespace {
 using namespace vusk::runner;
@@ -66,14 +68,45 @@ TEST(RuntimeBox, GoldenTextOfTheWindowsRuntimeAndOfQtsModules) {
                          "安装后重启电脑再运行本程序。"));
 }
 
-TEST(RuntimeCheck, NamesOnlyTheModulesThatDoNotLoad) {
-  QQmlEngine engine;
-  EXPECT_EQ(missingQmlModules(engine,
-                              {"QtQuick", "Vusk.Missing.A", "QtQuick.Controls", "Vusk.Missing.B"}),
-            (QStringList{"Vusk.Missing.A", "Vusk.Missing.B"}));
-  EXPECT_TRUE(missingQmlModules(engine, runtimeRequirements(false)).isEmpty());
+void writeFile(const std::filesystem::path& p, const std::string& text) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+}
+
+TEST(RuntimeCheck, NamesTheModulesThatAreNotInstalledOrLackTheirPlugin) {
+  vusk::test::TempRoot root;
+  const auto first = root / "first";
+  const auto second = root / "second";
+  writeFile(first / "Good/A/qmldir", "module Good.A\nplugin goodplugin\n");
+  writeFile(first / "Good/A/libgoodplugin.so", "");
+  writeFile(first / "Broken/B/qmldir", "module Broken.B\nplugin brokenplugin\n");
+  writeFile(first / "Optional/C/qmldir", "module Optional.C\noptional plugin optplugin\n");
+  writeFile(first / "Elsewhere/D/qmldir", "module Elsewhere.D\nplugin dplugin ../lib\n");
+  writeFile(first / "Elsewhere/lib/libdplugin.so", "");
+  // The first path that holds a module decides, as for the engine: a broken copy there hides
+  // a good one further on.
+  writeFile(first / "Shadowed/E/qmldir", "module Shadowed.E\nplugin eplugin\n");
+  writeFile(second / "Shadowed/E/qmldir", "module Shadowed.E\n");
+  writeFile(second / "Later/F/qmldir", "module Later.F\n");
+  const QStringList paths = {QString::fromStdString(first.string()),
+                             QString::fromStdString(second.string())};
+  EXPECT_EQ(missingQmlModules({"Good.A", "Broken.B", "Optional.C", "Elsewhere.D", "Shadowed.E",
+                               "Later.F", "Not.There"},
+                              paths),
+            (QStringList{"Broken.B", "Shadowed.E", "Not.There"}));
+}
+
+TEST(RuntimeCheck, WhatTheRootPageImportsIsInstalledHere) {
+  EXPECT_TRUE(missingQmlModules(runtimeRequirements(false), qmlImportPaths()).isEmpty());
+  EXPECT_TRUE(missingQmlModules(runtimeRequirements(true), qmlImportPaths()).isEmpty());
   EXPECT_TRUE(runtimeRequirements(true).contains("QtWebEngine"));
   EXPECT_FALSE(runtimeRequirements(false).contains("QtWebEngine"));
+  qputenv("QML_IMPORT_PATH", "/nonexistent/a:/nonexistent/b");
+  const QStringList paths = qmlImportPaths();
+  qunsetenv("QML_IMPORT_PATH");
+  ASSERT_GE(paths.size(), 3);
+  EXPECT_EQ(paths[0], "/nonexistent/a");
+  EXPECT_EQ(paths[1], "/nonexistent/b");
 }
 
 TEST(RunnerWebEngine, FlagsAlwaysAndTheSandboxSwitchOnlyForRoot) {
