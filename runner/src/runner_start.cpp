@@ -133,6 +133,12 @@ QCoro::Task<void> startApp(QStringList args) {
       qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
 
+}  // namespace
+
+void startClient(const QStringList& arguments) { auto starting = startApp(arguments); }
+
+namespace {
+
 std::vector<std::string> toUtf8List(const QStringList& list) {
   std::vector<std::string> out;
   for (const QString& s : list) out.push_back(s.toStdString());
@@ -201,11 +207,8 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   else
     startBootWatchdog();
 
-  if (parts.runApp)
-    parts.runApp(args);
-  else {
-    auto starting = startApp(args);
-  }
+  if (!parts.runApp) parts.runApp = startClient;
+  parts.runApp(args);
   const int code = QApplication::exec();
   // The window and its models go while the application still exists.
   shell::releaseApplication();

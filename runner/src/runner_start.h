@@ -51,6 +51,10 @@ bool buildHasWebEngine();
 void bringBackWindow(QWindow* window);
 void handActivationOver(const QStringList& arguments, QWindow* window);
 
+// The client module's entry on the main thread: the shell's start with the arguments. When it
+// ends without a root view (other than a web-view title bar's), the event loop ends with 1.
+void startClient(const QStringList& arguments);
+
 // What runnerMain works with; tests replace the parts that would reach the desktop.
 struct RunnerParts {
   std::string mutexName = kSingleInstanceMutexName;

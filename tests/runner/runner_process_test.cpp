@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -17,6 +18,7 @@
 
 #include "platform/single_instance.h"
 #include "runner_start.h"
+#include "shell/boot/root_view.h"
 #include "support/temp_root.h"
 
 extern char** environ;
@@ -148,6 +150,35 @@ TEST_F(RunnerProcess, ASecondStartForwardsItsLinkToTheHolderAndExitsZero) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0], std::vector<std::string>{link});
   EXPECT_TRUE(requests[1].empty());
+}
+
+// The real client against the stand-in peers that the ui smoke test starts (their addresses
+// come in its environment): signed out, the window shows the sign-in route.
+TEST_F(RunnerProcess, SignedOutTheClientShowsTheSignInRoute) {
+  if (qEnvironmentVariableIsEmpty("VUSK_REMOTE_CONFIG_URLS"))
+    GTEST_SKIP() << "runs inside the ui smoke test, which starts the stand-in peers";
+  RunnerParts parts = testParts();
+  parts.registerBackends = {};
+  parts.runApp = [](const QStringList& args) {
+    startClient(args);
+    auto* poll = new QTimer(qApp);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [waited] {
+      QObject* root = vusk::shell::rootView() ? vusk::shell::rootView()->root() : nullptr;
+      QObject* router = root ? root->property("router").value<QObject*>() : nullptr;
+      QObject* view = root ? root->findChild<QObject*>("applicationView") : nullptr;
+      const QString at = router ? router->property("location").toString() : QString();
+      if (view && view->property("visible").toBool() && at == "/login") {
+        std::fprintf(stderr, "[route %s]\n", at.toUtf8().constData());
+        QCoreApplication::exit(0);
+      } else if (++*waited > 600) {
+        std::fprintf(stderr, "[still at \"%s\"]\n", at.toUtf8().constData());
+        QCoreApplication::exit(3);
+      }
+    });
+    poll->start(50);
+  };
+  EXPECT_EXIT(::_exit(runEntry({}, parts)), ::testing::ExitedWithCode(0), "\\[route /login\\]");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The client as the user starts it, offscreen: the stand-in peers of ./run.sh, then Vusk. It must
-# get to its first frame, read the remote configuration from the stand-in object storage, answer
+# get to its first frame, read the remote configuration from the stand-in object storage, show
+# the sign-in route, answer
 # a second start (which exits 0 and hands its link to the running client), and end with code 0 on
 # SIGTERM with no stand-in core of its own left running.
 # Usage: ui_smoke.sh <bin folder> <source folder>
@@ -36,6 +37,11 @@ for hook in scripts/run.d/*.sh; do
   # shellcheck source=/dev/null
   source "$hook" || fail "peer script $hook"
 done
+
+# Signed out, the window shows the sign-in route (checked inside the client's own process).
+"$BIN/test_runner_process" --gtest_filter=RunnerProcess.SignedOutTheClientShowsTheSignInRoute \
+  >"$WORK/route.out" 2>&1 || { cat "$WORK/route.out" >&2; fail "the sign-in route"; }
+grep -q "1 test.*PASSED\|PASSED.*1 test" "$WORK/route.out" || { cat "$WORK/route.out" >&2; fail "the route case did not run"; }
 
 "$BIN/Vusk" >"$WORK/vusk.out" 2>&1 &
 VUSK_PID=$!
