@@ -1,5 +1,6 @@
 #include "runtime_check.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
@@ -52,7 +53,9 @@ QString qmlModulePackage(const QString& module) {
 }
 
 QStringList qmlImportPaths() {
+  // The program's own folder first, as the engine has it.
   QStringList paths;
+  if (QCoreApplication::instance()) paths << QCoreApplication::applicationDirPath();
   for (const char* var : {"QML_IMPORT_PATH", "QML2_IMPORT_PATH"})
     for (const QString& p : qEnvironmentVariable(var).split(u':', Qt::SkipEmptyParts))
       if (!paths.contains(p)) paths << p;
@@ -82,10 +85,12 @@ QStringList missingQmlModules(const QStringList& modules, const QStringList& imp
   QStringList missing;
   for (const QString& module : modules) {
     const QString relative = QString(module).replace(u'.', u'/');
+    // As the engine does: a copy whose plugin is gone gives way to the next path's.
     bool usable = false;
     for (const QString& path : importPaths) {
-      if (const auto found = moduleUsable(QDir(QDir(path).filePath(relative)))) {
-        usable = *found;
+      const auto found = moduleUsable(QDir(QDir(path).filePath(relative)));
+      if (found && *found) {
+        usable = true;
         break;
       }
     }

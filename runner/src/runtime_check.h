@@ -34,14 +34,16 @@ QStringList runtimeRequirements(bool withWebEngine);
 // "qml6-module-qtquick-controls").
 QString qmlModulePackage(const QString& module);
 
-// Where QML modules are looked for, in the engine's order: QML_IMPORT_PATH and
-// QML2_IMPORT_PATH (":"-separated), then Qt's own QML folder.
+// Where QML modules are looked for, as the engine has them: the program's folder (once the
+// application object exists), QML_IMPORT_PATH and QML2_IMPORT_PATH (":"-separated), then Qt's
+// own QML folder.
 QStringList qmlImportPaths();
 
-// The modules of `modules` that are not installed, in order. A module is installed when the
-// first import path that holds its "qmldir" also holds every plugin library that file requires
-// (an optional plugin's types are in a linked library already). Nothing is loaded: the check
-// costs a few file look-ups, not a QML engine.
+// The modules of `modules` that are not installed, in order. A module is installed when an
+// import path holds its "qmldir" together with every plugin library that file requires (an
+// optional plugin's types are in a linked library already); a copy whose plugin is gone gives
+// way to the next path's, as in the engine. Nothing is loaded: the check costs a few file
+// look-ups, not a QML engine.
 QStringList missingQmlModules(const QStringList& modules, const QStringList& importPaths);
 
 }  // namespace vusk::runner

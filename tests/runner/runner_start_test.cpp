@@ -83,17 +83,18 @@ TEST(RuntimeCheck, NamesTheModulesThatAreNotInstalledOrLackTheirPlugin) {
   writeFile(first / "Optional/C/qmldir", "module Optional.C\noptional plugin optplugin\n");
   writeFile(first / "Elsewhere/D/qmldir", "module Elsewhere.D\nplugin dplugin ../lib\n");
   writeFile(first / "Elsewhere/lib/libdplugin.so", "");
-  // The first path that holds a module decides, as for the engine: a broken copy there hides
-  // a good one further on.
+  // A copy whose plugin is gone gives way to a whole one further on, as in the engine.
   writeFile(first / "Shadowed/E/qmldir", "module Shadowed.E\nplugin eplugin\n");
   writeFile(second / "Shadowed/E/qmldir", "module Shadowed.E\n");
+  writeFile(first / "Twice/G/qmldir", "module Twice.G\nplugin gplugin\n");
+  writeFile(second / "Twice/G/qmldir", "module Twice.G\nplugin gplugin\n");
   writeFile(second / "Later/F/qmldir", "module Later.F\n");
   const QStringList paths = {QString::fromStdString(first.string()),
                              QString::fromStdString(second.string())};
   EXPECT_EQ(missingQmlModules({"Good.A", "Broken.B", "Optional.C", "Elsewhere.D", "Shadowed.E",
-                               "Later.F", "Not.There"},
+                               "Later.F", "Twice.G", "Not.There"},
                               paths),
-            (QStringList{"Broken.B", "Shadowed.E", "Not.There"}));
+            (QStringList{"Broken.B", "Twice.G", "Not.There"}));
 }
 
 TEST(RuntimeCheck, WhatTheRootPageImportsIsInstalledHere) {
@@ -104,9 +105,10 @@ TEST(RuntimeCheck, WhatTheRootPageImportsIsInstalledHere) {
   qputenv("QML_IMPORT_PATH", "/nonexistent/a:/nonexistent/b");
   const QStringList paths = qmlImportPaths();
   qunsetenv("QML_IMPORT_PATH");
-  ASSERT_GE(paths.size(), 3);
-  EXPECT_EQ(paths[0], "/nonexistent/a");
-  EXPECT_EQ(paths[1], "/nonexistent/b");
+  ASSERT_GE(paths.size(), 4);
+  EXPECT_EQ(paths[0], QCoreApplication::applicationDirPath());
+  EXPECT_EQ(paths[1], "/nonexistent/a");
+  EXPECT_EQ(paths[2], "/nonexistent/b");
 }
 
 TEST(RunnerWebEngine, FlagsAlwaysAndTheSandboxSwitchOnlyForRoot) {
