@@ -1,0 +1,30 @@
+#include "backends/power_relay.h"
+
+namespace vusk::runner {
+
+PowerChannelRelay::PowerChannelRelay(platform::PowerEventSource& source,
+                                     platform::MethodChannelHub& hub,
+                                     std::function<void()> sessionEndReset)
+    : source_(source),
+      power_(platform::channels::kPower, hub),
+      windowExt_(kWindowExtChannel, hub),
+      sessionEndReset_(std::move(sessionEndReset)) {
+  platform::PowerEventSource::Listener l;
+  l.onSleep = [this] { send("onSystemSleep"); };
+  l.onWake = [this] { send("onSystemWake"); };
+  // Shut-down, restart and sign-out; a close for an update alone is no power-off.
+  l.onSessionEndQuery = [this](bool closeAppOnly) {
+    if (!closeAppOnly) send("onSystemPowerOff");
+  };
+  l.onSessionEnd = [this](bool ending) {
+    if (ending && sessionEndReset_) sessionEndReset_();
+  };
+  l.onTerminateRequest = [this] { windowExt_.invokeMethod("shouldTerminate"); };
+  listener_ = source_.addListener(std::move(l));
+}
+
+PowerChannelRelay::~PowerChannelRelay() { source_.removeListener(listener_); }
+
+void PowerChannelRelay::send(const char* method) { power_.invokeMethod(method); }
+
+}  // namespace vusk::runner

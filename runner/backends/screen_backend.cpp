@@ -1,0 +1,48 @@
+#include "backends/screen_backend.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace vusk::runner {
+
+nlohmann::json displayJson(const QScreen& screen) {
+  const QRect full = screen.geometry();
+  const QRect free = screen.availableGeometry();
+  return {{"id", screen.name().toStdString()},
+          {"name", screen.name().toStdString()},
+          {"size", {{"width", full.width()}, {"height", full.height()}}},
+          {"visiblePosition", {{"dx", free.x()}, {"dy", free.y()}}},
+          {"visibleSize", {{"width", free.width()}, {"height", free.height()}}},
+          {"scaleFactor", screen.devicePixelRatio()}};
+}
+
+ScreenBackend::~ScreenBackend() {
+  if (registered_) hub_.setHandler(platform::channels::kScreenRetriever, nullptr);
+}
+
+void ScreenBackend::registerChannel() {
+  registered_ = true;
+  hub_.setHandler(platform::channels::kScreenRetriever,
+                  [this](const std::string& method, const nlohmann::json&,
+                         platform::MethodReply reply) { reply(handle(method)); });
+}
+
+platform::MethodResult ScreenBackend::handle(const std::string& method) const {
+  using platform::MethodResult;
+  if (method != "getPrimaryDisplay" && method != "getAllDisplays" &&
+      method != "getCursorScreenPoint")
+    return MethodResult::notImplemented();
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (!primary) return MethodResult::error("no-display", "the system reports no display");
+  if (method == "getPrimaryDisplay") return MethodResult::success(displayJson(*primary));
+  if (method == "getAllDisplays") {
+    nlohmann::json displays = nlohmann::json::array();
+    for (QScreen* s : QGuiApplication::screens()) displays.push_back(displayJson(*s));
+    return MethodResult::success({{"displays", displays}});
+  }
+  const QPoint at = QCursor::pos();
+  return MethodResult::success({{"dx", at.x()}, {"dy", at.y()}});
+}
+
+}  // namespace vusk::runner
