@@ -1,5 +1,6 @@
 #include "backends/backends.h"
 
+#include <QCoreApplication>
 #include <QNetworkInformation>
 #include <QQuickWindow>
 
@@ -68,7 +69,13 @@ RunnerBackends::RunnerBackends(RunnerBackendParts parts) : parts_(std::move(part
   windowManager_->registerChannel();
   registered("window manager");
 
-  power_ = std::make_unique<PowerChannelRelay>(*parts_.power, hub, parts_.sessionEndReset);
+  if (!parts_.unansweredTerminate)
+    parts_.unansweredTerminate = [] {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    };
+  power_ = std::make_unique<PowerChannelRelay>(*parts_.power, hub, parts_.sessionEndReset,
+                                               parts_.unansweredTerminate);
   logind_ = std::make_unique<LogindPowerBackend>(*parts_.power);
   if (parts_.listenSystemBus) logind_->listen();
   if (parts_.catchTerminationSignal) {

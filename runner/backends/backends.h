@@ -50,6 +50,8 @@ struct RunnerBackendParts {
   bool listenSystemBus = true;
   // SIGTERM and the session manager's quit become the client's terminate request.
   bool catchTerminationSignal = true;
+  // Run when the client does not answer a terminate request; ends the loop with 0 when empty.
+  std::function<void()> unansweredTerminate;
   // Told each backend's name as it is registered.
   std::function<void(const std::string& name)> onRegistered;
 };

@@ -4,11 +4,13 @@ namespace vusk::runner {
 
 PowerChannelRelay::PowerChannelRelay(platform::PowerEventSource& source,
                                      platform::MethodChannelHub& hub,
-                                     std::function<void()> sessionEndReset)
+                                     std::function<void()> sessionEndReset,
+                                     std::function<void()> unansweredTerminate)
     : source_(source),
       power_(platform::channels::kPower, hub),
       windowExt_(kWindowExtChannel, hub),
-      sessionEndReset_(std::move(sessionEndReset)) {
+      sessionEndReset_(std::move(sessionEndReset)),
+      unansweredTerminate_(std::move(unansweredTerminate)) {
   platform::PowerEventSource::Listener l;
   l.onSleep = [this] { send("onSystemSleep"); };
   l.onWake = [this] { send("onSystemWake"); };
@@ -19,7 +21,12 @@ PowerChannelRelay::PowerChannelRelay(platform::PowerEventSource& source,
   l.onSessionEnd = [this](bool ending) {
     if (ending && sessionEndReset_) sessionEndReset_();
   };
-  l.onTerminateRequest = [this] { windowExt_.invokeMethod("shouldTerminate"); };
+  l.onTerminateRequest = [this] {
+    std::function<void()> fallback = unansweredTerminate_;
+    windowExt_.invokeMethod("shouldTerminate", nullptr, [fallback](platform::MethodResult r) {
+      if (r.kind == platform::MethodResult::Kind::NotImplemented && fallback) fallback();
+    });
+  };
   listener_ = source_.addListener(std::move(l));
 }
 

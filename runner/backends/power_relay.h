@@ -4,7 +4,8 @@
 // "vusk/power" as "onSystemSleep", "onSystemWake" and "onSystemPowerOff" (no arguments, no
 // reply awaited); the end of the session runs the session-end proxy reset first, synchronously,
 // and a cancelled end runs nothing; a termination request becomes "shouldTerminate" on
-// "window_ext", where the client takes its quit road.
+// "window_ext", where the client takes its quit road. A request nobody on "window_ext" answers
+// ends the process's loop instead, so that a termination is never lost.
 
 #include <functional>
 
@@ -18,7 +19,8 @@ inline constexpr const char* kWindowExtChannel = "window_ext";
 class PowerChannelRelay {
  public:
   PowerChannelRelay(platform::PowerEventSource& source, platform::MethodChannelHub& hub,
-                    std::function<void()> sessionEndReset);
+                    std::function<void()> sessionEndReset,
+                    std::function<void()> unansweredTerminate = {});
   ~PowerChannelRelay();
   PowerChannelRelay(const PowerChannelRelay&) = delete;
   PowerChannelRelay& operator=(const PowerChannelRelay&) = delete;
@@ -30,6 +32,7 @@ class PowerChannelRelay {
   platform::MethodChannel power_;
   platform::MethodChannel windowExt_;
   std::function<void()> sessionEndReset_;
+  std::function<void()> unansweredTerminate_;
   int listener_ = 0;
 };
 

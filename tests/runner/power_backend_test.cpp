@@ -84,6 +84,20 @@ TEST_F(PowerRelayTest, ATerminationRequestReachesTheShellsTerminateListeners) {
   EXPECT_EQ(heard, 1);
 }
 
+// Without the client's terminate handler the request still ends the process's loop.
+TEST(PowerRelay, AnUnansweredTerminationFallsBack) {
+  platform::MethodChannelHub hub;
+  platform::PowerEventSource source;
+  int fallbacks = 0;
+  PowerChannelRelay relay(source, hub, {}, [&fallbacks] { ++fallbacks; });
+  source.raiseTerminateRequest();
+  EXPECT_EQ(fallbacks, 1);
+  ClientSide client(hub);
+  source.raiseTerminateRequest();
+  EXPECT_EQ(fallbacks, 1);
+  EXPECT_EQ(client.calls, std::vector<std::string>{"window_ext shouldTerminate"});
+}
+
 TEST(PowerRelay, EndsItsListeningWithItself) {
   platform::MethodChannelHub hub;
   platform::PowerEventSource source;
