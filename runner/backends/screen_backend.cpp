@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 
 namespace vusk::runner {
 
@@ -23,9 +24,18 @@ ScreenBackend::~ScreenBackend() {
 
 void ScreenBackend::registerChannel() {
   registered_ = true;
-  hub_.setHandler(platform::channels::kScreenRetriever,
-                  [this](const std::string& method, const nlohmann::json&,
-                         platform::MethodReply reply) { reply(handle(method)); });
+  hub_.setHandler(
+      platform::channels::kScreenRetriever,
+      [this](const std::string& method, const nlohmann::json&, platform::MethodReply reply) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread()) {
+          reply(handle(method));
+          return;
+        }
+        // Qt's screens are read on the UI thread only.
+        QMetaObject::invokeMethod(
+            app, [this, method, reply] { reply(handle(method)); }, Qt::QueuedConnection);
+      });
 }
 
 platform::MethodResult ScreenBackend::handle(const std::string& method) const {

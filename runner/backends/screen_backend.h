@@ -4,6 +4,7 @@
 // that panels and docks leave free, and its scale factor; the cursor's point in the same
 // device-independent coordinates.
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -28,6 +29,7 @@ class ScreenBackend {
  private:
   platform::MethodChannelHub& hub_;
   bool registered_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vusk::runner

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QThread>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -154,6 +155,17 @@ void WindowManagerBackend::sendEvent(const char* name) {
 
 void WindowManagerBackend::handle(const std::string& method, const nlohmann::json& args,
                                   platform::MethodReply reply) {
+  if (QThread::currentThread() != thread()) {
+    // The window lives on the UI thread; a call from elsewhere is answered from there.
+    QPointer<WindowManagerBackend> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, method, args, reply] {
+          if (self) self->handle(method, args, reply);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
   QQuickWindow* w = window();
   if (!w) {
     reply(MethodResult::error("no-window", "the client has no window yet"));

@@ -3,14 +3,17 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <memory>
+#include <thread>
 
 #include "backends/backends.h"
 #include "backends/runner_window.h"
 #include "backends/window_manager_backend.h"
 #include "foundation/window_manager_channel.h"
 #include "shell/boot/window_setup.h"
+#include "shell/router/app_links.h"
 #include "support/await.h"
 #include "support/temp_root.h"
 
@@ -267,6 +270,37 @@ TEST_F(WindowBackendTest, DestroyingTheWindowEndsTheLoop) {
       EXPECT_FALSE(window->isVisible());
     }
   }
+}
+
+// A call from another thread is carried out on the window's thread and answered from there.
+TEST_F(WindowBackendTest, ACallFromAnotherThreadIsAnsweredFromTheUiThread) {
+  std::atomic<bool> answered{false};
+  std::atomic<bool> onUiThread{false};
+  std::thread caller([&] {
+    hub.invoke(platform::channels::kWindowManager, "setTitle", {{"title", "elsewhere"}},
+               [&](platform::MethodResult r) {
+                 onUiThread = QThread::currentThread() == qApp->thread() && r.ok();
+                 answered = true;
+               });
+  });
+  caller.join();
+  EXPECT_FALSE(answered.load());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(answered.load());
+  EXPECT_TRUE(onUiThread.load());
+  EXPECT_EQ(window->title(), QStringLiteral("elsewhere"));
+}
+
+// The app-links hand-over reaches the client's link stream on the next turn of the loop.
+TEST_F(WindowBackendTest, AHandedOverLinkReachesTheClientsLinkStream) {
+  QStringList links;
+  auto subscription =
+      shell::appLinkChannel().subscribe([&links](const QString& link) { links << link; });
+  const QString link = QStringLiteral("tolviclient://install-config?url=https%3A%2F%2Fa.test");
+  RunnerBackends::deliverLink(link);
+  EXPECT_TRUE(links.isEmpty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(links, QStringList{link});
 }
 
 TEST_F(WindowBackendTest, ScreensComeFromQt) {
