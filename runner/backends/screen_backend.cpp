@@ -34,7 +34,12 @@ void ScreenBackend::registerChannel() {
         }
         // Qt's screens are read on the UI thread only.
         QMetaObject::invokeMethod(
-            app, [this, method, reply] { reply(handle(method)); }, Qt::QueuedConnection);
+            app,
+            [this, alive = std::weak_ptr<bool>(alive_), method, reply] {
+              // A backend gone meanwhile no longer serves the channel.
+              reply(alive.lock() ? handle(method) : platform::MethodResult::notImplemented());
+            },
+            Qt::QueuedConnection);
       });
 }
 
