@@ -1,5 +1,7 @@
 #include "backends/power_relay.h"
 
+#include "shell/power/power_events.h"
+
 namespace vusk::runner {
 
 PowerChannelRelay::PowerChannelRelay(platform::PowerEventSource& source,
@@ -8,7 +10,7 @@ PowerChannelRelay::PowerChannelRelay(platform::PowerEventSource& source,
                                      std::function<void()> unansweredTerminate)
     : source_(source),
       power_(platform::channels::kPower, hub),
-      windowExt_(kWindowExtChannel, hub),
+      windowExt_(shell::kWindowExtChannel, hub),
       sessionEndReset_(std::move(sessionEndReset)),
       unansweredTerminate_(std::move(unansweredTerminate)) {
   platform::PowerEventSource::Listener l;

@@ -14,8 +14,6 @@
 
 namespace vusk::runner {
 
-inline constexpr const char* kWindowExtChannel = "window_ext";
-
 class PowerChannelRelay {
  public:
   PowerChannelRelay(platform::PowerEventSource& source, platform::MethodChannelHub& hub,

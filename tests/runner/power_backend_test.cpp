@@ -22,7 +22,7 @@ namespace {
 // What reached the client's side of the two channels, in order ("channel method").
 struct ClientSide {
   explicit ClientSide(platform::MethodChannelHub& hub) {
-    for (const char* channel : {platform::channels::kPower, kWindowExtChannel})
+    for (const char* channel : {platform::channels::kPower, shell::kWindowExtChannel})
       hub.setHandler(channel, [this, channel](const std::string& method, const nlohmann::json& args,
                                               platform::MethodReply reply) {
         calls.push_back(std::string(channel) + " " + method);
