@@ -11,7 +11,6 @@
 #include "backends/termination_signal.h"
 #include "backends/tray_backend.h"
 #include "backends/window_manager_backend.h"
-#include "platform/credential_store.h"
 #include "shell/boot/root_view.h"
 #include "shell/router/app_links.h"
 
@@ -48,14 +47,13 @@ RunnerBackends::RunnerBackends(RunnerBackendParts parts) : parts_(std::move(part
   connectivity_ = loadNetworkInformation();
   registered("connectivity");
   // Web-view windows, the accent colour, file choosers and the in-app web view have no
-  // channel here: the parts of the client that use them reach Qt directly.
+  // channel on this desktop: nothing in the client calls them over one.
   registered("web-view windows");
   registered("dynamic colour");
   registered("file selector");
   registered("in-app web view");
-  // The client reads and writes platform::credentialStore() directly; resolving it here makes
-  // a broken store show before the client's first read.
-  (void)platform::credentialStore();
+  // The client reads and writes platform::credentialStore() (the machine's encrypted store)
+  // directly; there is nothing to bind.
   registered("secure storage");
   platform::registerSystemProxyChannel(hub, *parts_.systemProxy);
   proxyRegistered_ = true;
