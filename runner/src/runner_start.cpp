@@ -197,10 +197,15 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
             Qt::QueuedConnection);
       });
 
-  if (parts.registerBackends)
+  // The backends live until the client's window and models are gone.
+  std::unique_ptr<RunnerBackends> backends;
+  if (parts.registerBackends) {
     parts.registerBackends();
-  else
-    registerRunnerBackends(RunnerBackendHooks{resetOwnProxyAtSessionEnd});
+  } else {
+    RunnerBackendParts backendParts;
+    backendParts.sessionEndReset = resetOwnProxyAtSessionEnd;
+    backends = registerRunnerBackends(std::move(backendParts));
+  }
 
   if (parts.startWatchdog)
     parts.startWatchdog();
@@ -212,6 +217,7 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   const int code = QApplication::exec();
   // The window and its models go while the application still exists.
   shell::releaseApplication();
+  backends.reset();
   listener.value.reset();
   return code;
 }

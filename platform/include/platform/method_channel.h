@@ -11,12 +11,14 @@ namespace vusk::platform {
 
 // Method channels between the runner (plug-ins, window) and `app`: a name, a method, arguments
 // as a variant (JSON value) and an asynchronous reply. Standard C++ only, so either side can
-// fake the other in tests. Channels in use: "vusk/power", "proxy", "window_manager",
-// "screen_retriever", "vpn".
+// fake the other in tests. Channels in use: "vusk/power", "proxy", "window_manager" (and its
+// events, runner to client), "screen_retriever", "vpn".
 namespace channels {
 inline constexpr const char* kPower = "vusk/power";
 inline constexpr const char* kProxy = "proxy";
 inline constexpr const char* kWindowManager = "window_manager";
+// The main window's own changes: "onEvent" {"eventName": name}.
+inline constexpr const char* kWindowManagerEvents = "window_manager/events";
 inline constexpr const char* kScreenRetriever = "screen_retriever";
 inline constexpr const char* kVpn = "vpn";
 }  // namespace channels

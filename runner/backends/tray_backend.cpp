@@ -1,0 +1,96 @@
+#include "backends/tray_backend.h"
+
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+#include <QTimer>
+
+namespace vusk::runner {
+
+namespace {
+// The shell's callbacks run on the next turn of the loop, never inside Qt's signal.
+void later(const std::shared_ptr<bool>& alive, std::function<void()> fn) {
+  QTimer::singleShot(0, [weak = std::weak_ptr<bool>(alive), fn = std::move(fn)] {
+    if (weak.lock()) fn();
+  });
+}
+}  // namespace
+
+QtTrayIcon::QtTrayIcon() : icon_(std::make_unique<QSystemTrayIcon>()) {
+  QObject::connect(
+      icon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
+        later(alive_, [this] {
+          if (onActivated) onActivated();
+        });
+      });
+}
+
+QtTrayIcon::~QtTrayIcon() {
+  *alive_ = false;
+  alive_.reset();
+  if (model_) model_->changed = nullptr;
+  icon_->setContextMenu(nullptr);
+}
+
+void QtTrayIcon::setVisible(bool visible) { icon_->setVisible(visible); }
+
+bool QtTrayIcon::setIconFromFile(const QString& path) {
+  const QPixmap pixmap(path);
+  if (pixmap.isNull()) return false;
+  icon_->setIcon(QIcon(pixmap));
+  return true;
+}
+
+void QtTrayIcon::setToolTip(const QString& text) { icon_->setToolTip(text); }
+
+void QtTrayIcon::setContextMenu(std::shared_ptr<shell::TrayMenuModel> model) {
+  if (model_) model_->changed = nullptr;
+  icon_->setContextMenu(nullptr);
+  actions_.clear();
+  menu_.reset();
+  model_ = std::move(model);
+  if (!model_) return;
+  menu_ = std::make_unique<QMenu>();
+  const shell::TrayMenuModel* shown = model_.get();
+  for (size_t i = 0; i < model_->entries().size(); ++i) {
+    const shell::TrayMenuEntry& e = model_->entries()[i];
+    if (e.kind == shell::TrayMenuEntry::Kind::separator) {
+      actions_.push_back(menu_->addSeparator());
+      continue;
+    }
+    QAction* action = menu_->addAction(e.label);
+    action->setCheckable(e.kind == shell::TrayMenuEntry::Kind::checkItem);
+    const int index = static_cast<int>(i);
+    QObject::connect(action, &QAction::triggered, [this, shown, index] {
+      later(alive_, [this, shown, index] {
+        if (onItemTriggered) onItemTriggered(shown, index);
+      });
+    });
+    actions_.push_back(action);
+    mirror(index);
+  }
+  model_->changed = [this](int index) { mirror(index); };
+  icon_->setContextMenu(menu_.get());
+}
+
+void QtTrayIcon::mirror(int index) {
+  if (!model_ || index < 0 || static_cast<size_t>(index) >= actions_.size()) return;
+  const shell::TrayMenuEntry& e = model_->entry(index);
+  QAction* action = actions_[static_cast<size_t>(index)];
+  if (e.kind == shell::TrayMenuEntry::Kind::separator) return;
+  action->setText(e.label);
+  action->setEnabled(e.enabled);
+  if (action->isCheckable()) action->setChecked(e.checked);
+}
+
+bool QtTrayPlatform::systemTrayAvailable() const {
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+std::unique_ptr<shell::TrayIcon> QtTrayPlatform::createTrayIcon() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
+  return std::make_unique<QtTrayIcon>();
+}
+
+}  // namespace vusk::runner

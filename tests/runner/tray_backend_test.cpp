@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+
+#include "backends/tray_backend.h"
+#include "support/temp_root.h"
+
+namespace vusk::runner {
+namespace {
+
+using shell::TrayMenuEntry;
+
+class TrayBackendTest : public test::TempDirFixture {};
+
+TEST_F(TrayBackendTest, TheMenuMirrorsTheModel) {
+  QtTrayIcon icon;
+  auto model = std::make_shared<shell::TrayMenuModel>();
+  const int show = model->addItem(QStringLiteral("Show"), TrayMenuEntry::Kind::item);
+  model->addSeparator();
+  const int tun = model->addItem(QStringLiteral("TUN"), TrayMenuEntry::Kind::checkItem);
+  const int delay = model->addItem(QStringLiteral("-- ms"), TrayMenuEntry::Kind::item, false);
+  icon.setContextMenu(model);
+  ASSERT_NE(icon.menu(), nullptr);
+  const QList<QAction*> actions = icon.menu()->actions();
+  ASSERT_EQ(actions.size(), 4);
+  EXPECT_EQ(actions[show]->text(), QStringLiteral("Show"));
+  EXPECT_TRUE(actions[1]->isSeparator());
+  EXPECT_TRUE(actions[tun]->isCheckable());
+  EXPECT_FALSE(actions[tun]->isChecked());
+  EXPECT_FALSE(actions[delay]->isEnabled());
+  model->setChecked(tun, true);
+  model->setLabel(delay, QStringLiteral("120 ms"));
+  EXPECT_TRUE(actions[tun]->isChecked());
+  EXPECT_EQ(actions[delay]->text(), QStringLiteral("120 ms"));
+  EXPECT_EQ(icon.native().contextMenu(), icon.menu());
+}
+
+// The shell hears of a click on the next turn of the loop, never inside Qt's signal.
+TEST_F(TrayBackendTest, ClicksReachTheShellOnTheNextTurn) {
+  QtTrayIcon icon;
+  auto model = std::make_shared<shell::TrayMenuModel>();
+  model->addItem(QStringLiteral("Show"), TrayMenuEntry::Kind::item);
+  const int quit = model->addItem(QStringLiteral("Quit"), TrayMenuEntry::Kind::item);
+  icon.setContextMenu(model);
+  std::vector<int> triggered;
+  const shell::TrayMenuModel* from = nullptr;
+  int activated = 0;
+  icon.onItemTriggered = [&](const shell::TrayMenuModel* m, int index) {
+    from = m;
+    triggered.push_back(index);
+  };
+  icon.onActivated = [&] { ++activated; };
+  icon.menu()->actions()[quit]->trigger();
+  emit icon.native().activated(QSystemTrayIcon::Trigger);
+  emit icon.native().activated(QSystemTrayIcon::Context);
+  EXPECT_TRUE(triggered.empty());
+  EXPECT_EQ(activated, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(triggered, std::vector<int>{quit});
+  EXPECT_EQ(from, model.get());
+  EXPECT_EQ(activated, 1);
+}
+
+TEST_F(TrayBackendTest, AClickQueuedBeforeTheIconWentIsDropped) {
+  int activated = 0;
+  {
+    QtTrayIcon icon;
+    icon.onActivated = [&] { ++activated; };
+    emit icon.native().activated(QSystemTrayIcon::Trigger);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(activated, 0);
+}
+
+TEST_F(TrayBackendTest, AnImageThatDoesNotLoadKeepsTheOldOne) {
+  QtTrayIcon icon;
+  const QString good = QString::fromStdString(tempPath("tray.png").string());
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(Qt::cyan);
+  ASSERT_TRUE(image.save(good));
+  EXPECT_TRUE(icon.setIconFromFile(good));
+  const qint64 key = icon.native().icon().cacheKey();
+  EXPECT_FALSE(icon.setIconFromFile(QString::fromStdString(tempPath("missing.png").string())));
+  EXPECT_EQ(icon.native().icon().cacheKey(), key);
+  icon.setToolTip(QStringLiteral("Tolvi Tolvi"));
+  EXPECT_EQ(icon.native().toolTip(), QStringLiteral("Tolvi Tolvi"));
+}
+
+}  // namespace
+}  // namespace vusk::runner
