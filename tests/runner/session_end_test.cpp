@@ -131,6 +131,32 @@ TEST_F(SessionEndTest, ACopyUnderAnotherNameIgnoresTheMarkerOfVusk) {
   EXPECT_TRUE(markerLeft("Vusk"));
 }
 
+// Records what the reset asks of the desktop's own settings.
+class CountingDesktop : public platform::DesktopProxy {
+ public:
+  std::string name() const override { return "counting"; }
+  bool apply(int, const std::vector<std::string>&) override { return true; }
+  bool release() override {
+    ++releases;
+    return true;
+  }
+  int releases = 0;
+};
+
+TEST_F(SessionEndTest, TheDesktopsEarlierSettingsGoBackOnlyWhenTheProxyWasOurs) {
+  CountingDesktop desktop;
+  platform::SystemProxy withDesktop(reg, &desktop);
+  mark("Vusk", "127.0.0.1:7890");
+  set("", flags::kProxy, "127.0.0.1:8080");
+  resetOwnProxyAtSessionEnd(kExe, reg, withDesktop);
+  EXPECT_EQ(desktop.releases, 0);
+
+  mark("Vusk", "127.0.0.1:7890");
+  set("", flags::kProxy, "127.0.0.1:7890");
+  resetOwnProxyAtSessionEnd(kExe, reg, withDesktop);
+  EXPECT_EQ(desktop.releases, 1);
+}
+
 TEST_F(SessionEndTest, AMarkerOfAnotherTypeIsNone) {
   ASSERT_TRUE(reg.setDword(RegHive::CurrentUser, platform::regkeys::kSysProxyMarker, "Vusk", 7890));
   set("", flags::kProxy, "127.0.0.1:7890");
