@@ -13,7 +13,8 @@ std::string executableStem(const std::string& executablePath) {
 }
 
 std::string readOwnProxyMarker(platform::Registry& reg, const std::string& stem) {
-  auto value = reg.getValue(platform::RegHive::CurrentUser, platform::regkeys::kSysProxyMarker, stem);
+  auto value =
+      reg.getValue(platform::RegHive::CurrentUser, platform::regkeys::kSysProxyMarker, stem);
   if (!value.ok() || value->type != platform::RegType::String) return {};
   // A text read from a native buffer ends at its first terminator.
   std::string marker = value->string;

@@ -55,8 +55,8 @@ std::vector<std::string> cleanBypass(const std::vector<std::string>& bypass) {
 
 DesktopKind desktopKindFor(const std::string& xdgCurrentDesktop) {
   static const std::vector<std::string> gnomeFamily = {
-      "gnome", "gnome-classic", "gnome-flashback", "unity", "x-cinnamon", "cinnamon",
-      "budgie",  "budgie-desktop", "pantheon",      "mate"};
+      "gnome",    "gnome-classic", "gnome-flashback", "unity",    "x-cinnamon",
+      "cinnamon", "budgie",        "budgie-desktop",  "pantheon", "mate"};
   std::stringstream names(xdgCurrentDesktop);
   std::string name;
   while (std::getline(names, name, ':')) {
@@ -83,7 +83,8 @@ bool KeyedDesktopProxy::apply(int port, const std::vector<std::string>& bypass) 
       bool ok = true;
       auto value = read(key, ok);
       if (!ok) {
-        logLine("[sysproxy] " + name() + ": " + key + " could not be read; the desktop is left as it is");
+        logLine("[sysproxy] " + name() + ": " + key +
+                " could not be read; the desktop is left as it is");
         return false;
       }
       saved.push_back({key, value ? nlohmann::json(*value) : nlohmann::json(nullptr)});
@@ -98,7 +99,8 @@ bool KeyedDesktopProxy::apply(int port, const std::vector<std::string>& bypass) 
   }
   for (const auto& [key, value] : ours) {
     if (write(key, value)) continue;
-    logLine("[sysproxy] " + name() + ": " + key + " could not be set; the earlier settings go back");
+    logLine("[sysproxy] " + name() + ": " + key +
+            " could not be set; the earlier settings go back");
     release();
     return false;
   }
@@ -180,7 +182,8 @@ KeyedDesktopProxy::Values GnomeDesktopProxy::wanted(int port,
   }
   std::string hosts;
   for (const auto& b : cleanBypass(bypass)) hosts += (hosts.empty() ? "" : ", ") + quoted(b);
-  v.emplace_back("org.gnome.system.proxy ignore-hosts", hosts.empty() ? "@as []" : "[" + hosts + "]");
+  v.emplace_back("org.gnome.system.proxy ignore-hosts",
+                 hosts.empty() ? "@as []" : "[" + hosts + "]");
   v.emplace_back("org.gnome.system.proxy mode", quoted("manual"));
   return v;
 }
@@ -326,7 +329,8 @@ bool KdeDesktopProxy::writeFile(const std::string& key, const std::optional<std:
     lines.push_back(key + "=" + *value);
   } else {
     auto end = std::find_if(group + 1, lines.end(), isGroupLine);
-    auto at = std::find_if(group + 1, end, [&](const std::string& l) { return keyOfLine(l) == key; });
+    auto at =
+        std::find_if(group + 1, end, [&](const std::string& l) { return keyOfLine(l) == key; });
     if (at != end) {
       if (value)
         *at = key + "=" + *value;

@@ -84,12 +84,18 @@ TEST(DesktopKind, FollowsTheFirstKnownDesktopName) {
   struct {
     const char* xdg;
     DesktopKind kind;
-  } cases[] = {{"GNOME", DesktopKind::Gnome},         {"ubuntu:GNOME", DesktopKind::Gnome},
-               {"X-Cinnamon", DesktopKind::Gnome},    {"Unity:Unity7:ubuntu", DesktopKind::Gnome},
-               {"Budgie:GNOME", DesktopKind::Gnome},  {"MATE", DesktopKind::Gnome},
-               {"KDE", DesktopKind::Kde},             {"kde", DesktopKind::Kde},
-               {"XFCE", DesktopKind::None},           {"", DesktopKind::None},
-               {"sway:KDE", DesktopKind::Kde},        {"GNOMEish", DesktopKind::None}};
+  } cases[] = {{"GNOME", DesktopKind::Gnome},
+               {"ubuntu:GNOME", DesktopKind::Gnome},
+               {"X-Cinnamon", DesktopKind::Gnome},
+               {"Unity:Unity7:ubuntu", DesktopKind::Gnome},
+               {"Budgie:GNOME", DesktopKind::Gnome},
+               {"MATE", DesktopKind::Gnome},
+               {"KDE", DesktopKind::Kde},
+               {"kde", DesktopKind::Kde},
+               {"XFCE", DesktopKind::None},
+               {"", DesktopKind::None},
+               {"sway:KDE", DesktopKind::Kde},
+               {"GNOMEish", DesktopKind::None}};
   for (const auto& c : cases) EXPECT_EQ(desktopKindFor(c.xdg), c.kind) << c.xdg;
 }
 
@@ -279,7 +285,8 @@ TEST_F(KdeProxyTest, TheConfigToolIsUsedWhenPresent) {
   const fs::path calls = bin / "calls";
   writeScript(bin / "kwriteconfig6", "echo \"$*\" >> '" + calls.string() + "'\n");
   ASSERT_TRUE(proxy->startProxy(7890, {"localhost"}));
-  const std::string prefix = "--file " + (config / "kioslaverc").string() + " --group Proxy Settings --key ";
+  const std::string prefix =
+      "--file " + (config / "kioslaverc").string() + " --group Proxy Settings --key ";
   EXPECT_EQ(linesOf(calls),
             (std::vector<std::string>{prefix + "httpProxy http://127.0.0.1 7890",
                                       prefix + "httpsProxy http://127.0.0.1 7890",

@@ -21,7 +21,8 @@ class SessionEndTest : public test::TempDirFixture {
   platform::SystemProxy proxy{reg};
 
   void mark(const std::string& stem, const std::string& text) {
-    ASSERT_TRUE(reg.setString(RegHive::CurrentUser, platform::regkeys::kSysProxyMarker, stem, text));
+    ASSERT_TRUE(
+        reg.setString(RegHive::CurrentUser, platform::regkeys::kSysProxyMarker, stem, text));
   }
   bool markerLeft(const std::string& stem) const {
     return reg.getValue(RegHive::CurrentUser, platform::regkeys::kSysProxyMarker, stem).ok();
@@ -63,7 +64,7 @@ TEST_F(SessionEndTest, OurProxySetsTheLanAndOurDialUpEntriesDirect) {
   EXPECT_TRUE(r.markerFound);
   EXPECT_TRUE(r.lanWasOurs);
   EXPECT_EQ(r.madeDirect, (std::vector<std::string>{"", "Office VPN"}));
-  EXPECT_EQ(flagsOf(""), flags::kDirect);  // auto-detect goes off too
+  EXPECT_EQ(flagsOf(""), flags::kDirect);                             // auto-detect goes off too
   EXPECT_EQ(proxy.queryConnection()->proxyServer, "127.0.0.1:7890");  // the text stays
   EXPECT_EQ(flagsOf("Office VPN"), flags::kDirect);
   EXPECT_EQ(flagsOf("Hotel"), flags::kDirect | flags::kProxy);
@@ -81,7 +82,8 @@ TEST_F(SessionEndTest, AProxyThatIsNotOursIsLeftAndTheMarkerStillGoes) {
       {"another program's port", flags::kDirect | flags::kProxy, "127.0.0.1:8080"},
       {"proxy switched off", flags::kDirect, "127.0.0.1:7890"},
       {"case differs", flags::kDirect | flags::kProxy, "LOCALHOST:7890"},
-      {"per-protocol entries", flags::kDirect | flags::kProxy, "http=127.0.0.1:7890;https=127.0.0.1:7890"},
+      {"per-protocol entries", flags::kDirect | flags::kProxy,
+       "http=127.0.0.1:7890;https=127.0.0.1:7890"},
       {"trailing blank", flags::kDirect | flags::kProxy, "127.0.0.1:7890 "},
   };
   for (const auto& c : cases) {
