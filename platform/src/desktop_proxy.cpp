@@ -101,14 +101,16 @@ bool KeyedDesktopProxy::apply(int port, const std::vector<std::string>& bypass) 
     if (write(key, value)) continue;
     logLine("[sysproxy] " + name() + ": " + key +
             " could not be set; the earlier settings go back");
-    release();
+    putBackKept(true);
     return false;
   }
   announce();
   return true;
 }
 
-bool KeyedDesktopProxy::release() {
+bool KeyedDesktopProxy::release() { return putBackKept(false); }
+
+bool KeyedDesktopProxy::putBackKept(bool evenIfChanged) {
   auto kept = reg_->getString(RegHive::CurrentUser, kStateKey, name());
   if (!kept.ok()) return true;
   const nlohmann::json state = nlohmann::json::parse(*kept, nullptr, false);
@@ -126,7 +128,7 @@ bool KeyedDesktopProxy::release() {
         ours.emplace_back(e[0].get<std::string>(), e[1].get<std::string>());
   }
   bool ok = true;
-  if (!ours.empty() && stillOurs(ours)) {
+  if (evenIfChanged || (!ours.empty() && stillOurs(ours))) {
     ok = putBack(saved);
     announce();
   } else {

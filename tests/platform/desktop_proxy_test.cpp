@@ -134,7 +134,7 @@ class GnomeProxyTest : public test::TempDirFixture {
 f="$d/$2.$3"
 case "$1" in
   get) if [ -f "$f" ]; then IFS= read -r v < "$f"; printf '%s\n' "$v"; else echo "No such schema" >&2; exit 1; fi ;;
-  set) if [ -f "$d/readonly" ]; then exit 1; fi; printf '%s\n' "$4" > "$f" ;;
+  set) if [ -f "$d/readonly" ] || [ -f "$d/fail-$2.$3" ]; then exit 1; fi; printf '%s\n' "$4" > "$f" ;;
   reset) printf '%s\n' "'reset'" > "$f" ;;
 esac
 )");
@@ -224,6 +224,15 @@ TEST_F(GnomeProxyTest, ADesktopThatCannotBeChangedMakesStartFalseAndLeavesNothin
   const size_t calls = linesOf(store / "calls").size();
   ASSERT_TRUE(proxy.stopProxy());
   EXPECT_EQ(linesOf(store / "calls").size(), calls);
+}
+
+TEST_F(GnomeProxyTest, AStartThatFailsHalfWayPutsBackWhatItHadSet) {
+  std::ofstream(store / "fail-org.gnome.system.proxy.mode") << "";
+  EXPECT_FALSE(proxy.startProxy(7890, {"localhost"}));
+  EXPECT_EQ(value("org.gnome.system.proxy.http.host"), "''");
+  EXPECT_EQ(value("org.gnome.system.proxy.socks.port"), "0");
+  EXPECT_EQ(value("org.gnome.system.proxy.ignore-hosts"), "['localhost', '127.0.0.0/8', '::1']");
+  EXPECT_EQ(proxy.queryConnection()->flags, proxyflags::kDirect);
 }
 
 TEST_F(GnomeProxyTest, TheKeptSettingsOutliveTheProcessThatChangedThem) {

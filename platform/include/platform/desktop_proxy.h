@@ -61,6 +61,9 @@ class KeyedDesktopProxy : public DesktopProxy {
 
  private:
   bool putBack(const std::vector<std::pair<std::string, std::optional<std::string>>>& saved);
+  // Puts the kept values back (only while the desktop still shows ours, unless told otherwise)
+  // and drops them.
+  bool putBackKept(bool evenIfChanged);
   bool stillOurs(const Values& ours) const;
   Registry* reg_;
 };
