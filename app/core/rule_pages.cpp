@@ -85,7 +85,7 @@ QCoro::Task<void> runRuleMatchTest(std::weak_ptr<RuleTestPageState> page, QStrin
 }
 
 void copyProxyEnvironment(int port, const std::function<void(const QString&)>& setClipboard) {
-  if (setClipboard) setClipboard(proxyEnvironmentText(port));
+  if (setClipboard) setClipboard(proxyEnvironmentText(port, nativeShellSyntax()));
 }
 
 }  // namespace vusk

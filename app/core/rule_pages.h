@@ -68,7 +68,7 @@ struct RuleTestHooks {
 QCoro::Task<void> runRuleMatchTest(std::weak_ptr<RuleTestPageState> page, QString typed,
                                    RuleTestHooks hooks);
 
-// Puts proxyEnvironmentText(port) on the clipboard.
+// Puts proxyEnvironmentText(port) on the clipboard, in the syntax of this machine's terminal.
 void copyProxyEnvironment(int port, const std::function<void(const QString&)>& setClipboard);
 
 }  // namespace vusk

@@ -158,11 +158,22 @@ bool isIpv6LiteralWithZone(const QString& text) {
   return parsed.setAddress(address) && parsed.protocol() == QAbstractSocket::IPv6Protocol;
 }
 
-QString proxyEnvironmentText(int port) {
+ShellSyntax nativeShellSyntax() {
+#ifdef Q_OS_WIN
+  return ShellSyntax::PowerShell;
+#else
+  return ShellSyntax::Posix;
+#endif
+}
+
+QString proxyEnvironmentText(int port, ShellSyntax syntax) {
   const QString url = QStringLiteral("http://127.0.0.1:%1").arg(port);
   QStringList parts;
   for (const char* name : {"http_proxy", "https_proxy", "all_proxy"})
-    parts << QStringLiteral("$env:%1=\"%2\"").arg(QLatin1String(name), url);
+    parts << (syntax == ShellSyntax::Posix ? QStringLiteral("%1=\"%2\"")
+                                           : QStringLiteral("$env:%1=\"%2\""))
+                 .arg(QLatin1String(name), url);
+  if (syntax == ShellSyntax::Posix) return QStringLiteral("export ") + parts.join(u' ');
   return parts.join(QStringLiteral("; "));
 }
 

@@ -66,7 +66,11 @@ QCoro::Task<RuleMatchResult> runRuleMatch(ControllerClient* client, RuleTestTarg
 
 // "fe80::1%eth0" and bare IPv6 literals: true; host names and "host:port": false.
 bool isIpv6LiteralWithZone(const QString& text);
-// The PowerShell line for http_proxy, https_proxy and all_proxy.
-QString proxyEnvironmentText(int port);
+// How a terminal sets environment variables: PowerShell's `$env:` or a POSIX shell's `export`.
+enum class ShellSyntax { PowerShell, Posix };
+// The syntax of this machine's usual terminal.
+ShellSyntax nativeShellSyntax();
+// The line that sets http_proxy, https_proxy and all_proxy to the local proxy.
+QString proxyEnvironmentText(int port, ShellSyntax syntax = ShellSyntax::PowerShell);
 
 }  // namespace vusk

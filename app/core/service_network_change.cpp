@@ -80,7 +80,7 @@ QCoro::Task<bool> setCoreIpv6(platform::MethodChannel* channel, bool enable, Clo
   co_return ok;
 }
 
-QCoro::Task<std::optional<bool>> readStoredConfigSetting(PreferencesStore* store) {
+QCoro::Task<std::optional<Config>> readStoredConfig(PreferencesStore* store) {
   if (!store) co_return std::nullopt;
   try {
     const bool ready = co_await store->prefsReady();
@@ -92,11 +92,16 @@ QCoro::Task<std::optional<bool>> readStoredConfigSetting(PreferencesStore* store
     const std::optional<QString> text = fresh->getString(QStringLiteral("config"));
     if (!text || text->trimmed().isEmpty()) co_return std::nullopt;
     const Json json = Json::parse(text->toStdString());
-    const Config config = fromJson<Config>(json);
-    co_return config.patchClashConfig.ipv6;
+    co_return std::optional<Config>(fromJson<Config>(json));
   } catch (...) {
     co_return std::nullopt;
   }
+}
+
+QCoro::Task<std::optional<bool>> readStoredConfigSetting(PreferencesStore* store) {
+  const std::optional<Config> config = co_await readStoredConfig(store);
+  if (!config) co_return std::nullopt;
+  co_return config->patchClashConfig.ipv6;
 }
 
 // ------------------------------------------------------------------ handler
@@ -221,7 +226,7 @@ QCoro::Task<void> ServiceNetworkChange::rejudgeIpv6() {
         log(QStringLiteral("[ipv6] 切网后底层有可用 IPv6 且用户开着 → 恢复 ipv6=true (") +
             (ok ? QStringLiteral("已下发") : QStringLiteral("未下发:下发失败,见原生日志")) +
             QStringLiteral(")"));
-        logRebuildRequest(hooks_.requestIpv6Rebuild());
+        notifyIpv6Recheck([this](const QString& l) { log(l); }, hooks_.requestIpv6Rebuild);
       }
     } else {
       QCoro::Task<bool> pushing = push(false);
@@ -230,7 +235,7 @@ QCoro::Task<void> ServiceNetworkChange::rejudgeIpv6() {
       log(QStringLiteral("[ipv6] 切网后底层无可用 IPv6 → 降级 ipv6=false (下发") +
           (ok ? QStringLiteral("成功") : QStringLiteral("失败,下次切网再试")) +
           QStringLiteral(")"));
-      logRebuildRequest(hooks_.requestIpv6Rebuild());
+      notifyIpv6Recheck([this](const QString& l) { log(l); }, hooks_.requestIpv6Rebuild);
     }
   } catch (...) {
     error = std::current_exception();
@@ -239,12 +244,23 @@ QCoro::Task<void> ServiceNetworkChange::rejudgeIpv6() {
     log(QStringLiteral("[ipv6] 切网重判失败(忽略,下次切网再试): ") + quitErrorText(error));
 }
 
-void ServiceNetworkChange::logRebuildRequest(bool sent) const {
-  log(sent
-          ? QStringLiteral(
-                "[ipv6] 已发出重判通知(界面在的话按新网络重判 IPv6,DNS 层不一致时重载配置)")
-          : QStringLiteral(
-                "[ipv6] 界面引擎不在,本次只热改了内核自己的 IPv6;应用侧 DNS 等下次生成配置时对齐"));
+void notifyIpv6Recheck(const std::function<void(const QString&)>& log,
+                       const std::function<bool()>& request) {
+  bool sent = false;
+  try {
+    sent = request ? request() : requestIpv6Rebuild();
+  } catch (...) {
+    sent = false;
+  }
+  const QString line =
+      sent ? QStringLiteral(
+                 "[ipv6] 已发出重判通知(界面在的话按新网络重判 IPv6,DNS 层不一致时重载配置)")
+           : QStringLiteral(
+                 "[ipv6] 界面引擎不在,本次只热改了内核自己的 IPv6;应用侧 DNS 等下次生成配置时对齐");
+  if (log)
+    log(line);
+  else
+    appLog(line);
 }
 
 }  // namespace vusk

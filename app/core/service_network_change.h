@@ -17,6 +17,7 @@
 
 #include "core/proxy_groups.h"
 #include "foundation/clock.h"
+#include "models/config.h"
 
 namespace vusk {
 
@@ -50,6 +51,10 @@ PortNameRegistry& portNameRegistry();
 QCoro::Task<bool> setCoreIpv6(platform::MethodChannel* channel, bool enable, Clock& clock,
                               Millis limit = Millis{5000});
 
+// The stored settings document as this moment's file holds it (another engine of the app may
+// have written it since this one loaded it): none without a store, a document, or on any error.
+QCoro::Task<std::optional<Config>> readStoredConfig(PreferencesStore* store);
+
 // The stored settings document's IPv6 override (patchClashConfig.ipv6): none without a store, a
 // document, or on any error. The store is reloaded from its file first.
 QCoro::Task<std::optional<bool>> readStoredConfigSetting(PreferencesStore* store);
@@ -57,6 +62,11 @@ QCoro::Task<std::optional<bool>> readStoredConfigSetting(PreferencesStore* store
 // Sends "ipv6" to the port "vusk_ipv6_rebuild_v1": true when sent, false when no port is
 // registered or the port failed.
 bool requestIpv6Rebuild();
+
+// Asks the UI engine, when one runs, to judge IPv6 again (requestIpv6Rebuild by default) and
+// logs whether it was told. Never throws.
+void notifyIpv6Recheck(const std::function<void(const QString&)>& log,
+                       const std::function<bool()>& request = {});
 
 class ServiceNetworkChange {
  public:
@@ -86,7 +96,6 @@ class ServiceNetworkChange {
  private:
   QCoro::Task<void> reprobeProviders(ControllerSource client);
   QCoro::Task<void> rejudgeIpv6();
-  void logRebuildRequest(bool sent) const;
   void log(const QString& line) const;
 
   Clock& clock_;

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -308,6 +309,21 @@ uint64_t Process::stderrBytes() const {
 bool Process::waitOutputDone(std::chrono::milliseconds limit) {
   std::unique_lock lock(state_->mutex);
   return state_->cv.wait_for(lock, limit, [&] { return state_->done[0] && state_->done[1]; });
+}
+
+std::optional<fs::path> findOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path || name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+  std::stringstream folders(path);
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    if (folder.empty()) continue;
+    const fs::path candidate = fs::path(folder) / name;
+    std::error_code ec;
+    if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return std::nullopt;
 }
 
 Result<CommandResult> runCommand(const fs::path& program, const std::vector<std::string>& arguments,

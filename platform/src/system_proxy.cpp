@@ -1,5 +1,7 @@
 #include "platform/system_proxy.h"
 
+#include <memory>
+
 namespace vusk::platform {
 
 namespace {
@@ -28,15 +30,23 @@ bool SystemProxy::startProxy(int port, const std::vector<std::string>& bypass) {
   announceChange();
   // in force only when reading it back gives exactly what was asked
   auto now = queryConnection();
-  return now.ok() && (now->flags & proxyflags::kProxy) &&
-         now->proxyServer == "127.0.0.1:" + std::to_string(port);
+  if (!now.ok() || !(now->flags & proxyflags::kProxy) ||
+      now->proxyServer != "127.0.0.1:" + std::to_string(port))
+    return false;
+  if (desktop_ && !desktop_->apply(port, bypass)) {
+    // Saying "on" while the desktop's programs go direct would mislead the user.
+    reg_->setDword(RegHive::CurrentUser, key, "ProxyEnable", 0);
+    announceChange();
+    return false;
+  }
+  return true;
 }
 
 bool SystemProxy::stopProxy() {
   if (!reg_->setDword(RegHive::CurrentUser, regkeys::kInternetSettings, "ProxyEnable", 0))
     return false;
   announceChange();
-  return true;
+  return releaseDesktop();
 }
 
 Result<ConnectionProxy> SystemProxy::queryConnection(const std::string& connection) const {
@@ -90,6 +100,12 @@ std::vector<std::string> SystemProxy::rasEntries() const {
 }
 
 void SystemProxy::announceChange() { ++announcements_; }
+
+SystemProxy& systemProxy() {
+  static const std::unique_ptr<DesktopProxy> desktop = desktopProxyFromEnvironment(registry());
+  static SystemProxy proxy(registry(), desktop.get());
+  return proxy;
+}
 
 void registerSystemProxyChannel(MethodChannelHub& hub, SystemProxy& proxy) {
   hub.setHandler(channels::kProxy, [&proxy](const std::string& method, const nlohmann::json& args,

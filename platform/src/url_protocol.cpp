@@ -1,9 +1,6 @@
 #include "platform/url_protocol.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <sstream>
 
 #include "platform/desktop_entry.h"
 #include "platform/files.h"
@@ -13,26 +10,6 @@
 namespace vusk::platform {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The first executable file of that name on the PATH.
-std::optional<fs::path> findOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  if (!path) return std::nullopt;
-  std::stringstream folders(path);
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    if (folder.empty()) continue;
-    const fs::path candidate = fs::path(folder) / name;
-    std::error_code ec;
-    if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 fs::path desktopApplicationsDir() {
   const char* data = std::getenv("XDG_DATA_HOME");

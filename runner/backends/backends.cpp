@@ -34,10 +34,8 @@ RunnerBackends::RunnerBackends(RunnerBackendParts parts) : parts_(std::move(part
   if (!parts_.clock) parts_.clock = &systemClock();
   if (!parts_.power) parts_.power = &platform::powerEvents();
   if (!parts_.mainWindow) parts_.mainWindow = rootWindow;
-  if (!parts_.systemProxy) {
-    ownProxy_ = std::make_unique<platform::SystemProxy>();
-    parts_.systemProxy = ownProxy_.get();
-  }
+  // The process's one proxy, so the channel and the session-end reset share the desktop backend.
+  if (!parts_.systemProxy) parts_.systemProxy = &platform::systemProxy();
   platform::MethodChannelHub& hub = *parts_.hub;
   window_ = std::make_unique<RunnerWindow>(*parts_.clock);
   tray_ = std::make_unique<QtTrayPlatform>();

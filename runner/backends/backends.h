@@ -82,7 +82,6 @@ class RunnerBackends {
 
   RunnerBackendParts parts_;
   std::vector<std::string> registered_;
-  std::unique_ptr<platform::SystemProxy> ownProxy_;
   std::unique_ptr<RunnerWindow> window_;
   std::unique_ptr<ScreenBackend> screens_;
   std::unique_ptr<WindowManagerBackend> windowManager_;

@@ -88,6 +88,9 @@ TEST(RulesView, FinalTargetAndSmallHelpers) {
       proxyEnvironmentText(7890),
       "$env:http_proxy=\"http://127.0.0.1:7890\"; $env:https_proxy=\"http://127.0.0.1:7890\"; "
       "$env:all_proxy=\"http://127.0.0.1:7890\"");
+  EXPECT_EQ(proxyEnvironmentText(7890, ShellSyntax::Posix),
+            "export http_proxy=\"http://127.0.0.1:7890\" https_proxy=\"http://127.0.0.1:7890\" "
+            "all_proxy=\"http://127.0.0.1:7890\"");
 }
 
 class RuleMatchStandIn : public test::StandInFixture {};

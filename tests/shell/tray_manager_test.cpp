@@ -341,9 +341,9 @@ TEST_F(TrayTest, ItemActionsRunOnAZeroDelayTimer) {
   clock.runDue();
   EXPECT_EQ(actions.calls, (QStringList{"copy:7890", "mode:global", "autoLaunch:true", "quit:tray",
                                         "showMainWindow", "recoverTunHelper"}));
-  EXPECT_EQ(actions.clipboard, QStringLiteral("$env:http_proxy=\"http://127.0.0.1:7890\"; "
-                                              "$env:https_proxy=\"http://127.0.0.1:7890\"; "
-                                              "$env:all_proxy=\"http://127.0.0.1:7890\""));
+  // the line for this machine's terminal
+  EXPECT_EQ(actions.clipboard, proxyEnvironmentText(7890, nativeShellSyntax()));
+  EXPECT_TRUE(actions.clipboard.contains(QStringLiteral("https_proxy=\"http://127.0.0.1:7890\"")));
   // The state, not the native toggle, decides the mark.
   EXPECT_FALSE(icon().menu->entry(icon().indexOf("Global")).checked);
   EXPECT_TRUE(icon().menu->entry(icon().indexOf("Rule")).checked);

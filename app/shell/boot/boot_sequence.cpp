@@ -93,8 +93,17 @@ QCoro::Task<void> loadRuntimeSettings(GlobalAppState& global, PreferencesStore& 
   global.versionText = QString::fromStdString(global.packageInfo.version);
   if (!global.serviceMode) co_await recordLastRunVersion(prefs, global.versionText);
 
+  co_await loadSettingsSnapshot(global, prefs, global.serviceMode);
+
+  const std::optional<std::string>& locale = global.config.appSetting.locale;
+  loadMessagesForConfig(locale ? std::optional<QString>(QString::fromStdString(*locale))
+                               : std::nullopt);
+}
+
+QCoro::Task<void> loadSettingsSnapshot(GlobalAppState& global, PreferencesStore& prefs,
+                                       bool skipMigration) {
   global.config = co_await loadTypedAppConfig<Config>(
-      prefs, configDocumentCodec(), global.serviceMode,
+      prefs, configDocumentCodec(), skipMigration,
       [](const QJsonObject& document) { return configFromDocument(document); });
 
   co_await loadLanBypass(prefs);
@@ -113,10 +122,6 @@ QCoro::Task<void> loadRuntimeSettings(GlobalAppState& global, PreferencesStore& 
   co_await loadIpv6UserChoice(prefs);
   co_await loadFakeIpExclude(prefs, cleanedDomains);
   co_await loadUseLocalDns(prefs);
-
-  const std::optional<std::string>& locale = global.config.appSetting.locale;
-  loadMessagesForConfig(locale ? std::optional<QString>(QString::fromStdString(*locale))
-                               : std::nullopt);
 }
 
 QCoro::Task<void> initGlobalState(GlobalAppState& global, int osBuild, PreferencesStore& prefs,

@@ -55,6 +55,11 @@ struct RuntimeSettingsSources {
 // the seven single-key settings in their fixed order, then the catalogue of the chosen language.
 QCoro::Task<void> loadRuntimeSettings(GlobalAppState& global, PreferencesStore& prefs,
                                       RuntimeSettingsSources sources);
+// The settings document (migrated unless `skipMigration`) and the seven single-key settings in
+// their fixed order: the part of loadRuntimeSettings that a second read repeats. Throws for an
+// unreadable stored document.
+QCoro::Task<void> loadSettingsSnapshot(GlobalAppState& global, PreferencesStore& prefs,
+                                       bool skipMigration);
 // A fresh runtime state for the build number with the placeholder package information and the
 // default settings, then loadRuntimeSettings.
 QCoro::Task<void> initGlobalState(GlobalAppState& global, int osBuild, PreferencesStore& prefs,

@@ -103,6 +103,9 @@ Result<CommandResult> runCommand(const std::filesystem::path& program,
                                  std::chrono::milliseconds limit = std::chrono::seconds(30),
                                  const std::map<std::string, std::optional<std::string>>& env = {});
 
+// The first executable file of that name in a folder of the PATH; none when there is none.
+std::optional<std::filesystem::path> findOnPath(const std::string& name);
+
 struct ProcessEntry {
   pid_t pid = 0;
   uint32_t uid = 0;

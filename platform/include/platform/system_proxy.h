@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop_proxy.h"
 #include "platform/error.h"
 #include "platform/method_channel.h"
 #include "platform/registry.h"
@@ -32,16 +33,24 @@ struct ConnectionProxy {
   bool operator==(const ConnectionProxy&) const = default;
 };
 
+// With a desktop backend, start and stop change the desktop's own proxy settings too; without
+// one (tests) the registry view is all there is.
 class SystemProxy {
  public:
-  explicit SystemProxy(Registry& reg = registry()) : reg_(&reg) {}
+  explicit SystemProxy(Registry& reg = registry(), DesktopProxy* desktop = nullptr)
+      : reg_(&reg), desktop_(desktop) {}
 
   // The system-proxy plug-in's "StartProxy": puts the LAN proxy in force with the server text
-  // exactly "127.0.0.1:<port>" and the bypass list (joined with ";"). False on a bad port or a
-  // registry failure.
+  // exactly "127.0.0.1:<port>" and the bypass list (joined with ";"), then the desktop's. False
+  // on a bad port, a registry failure or a desktop that could not be changed (the LAN proxy is
+  // then off again).
   bool startProxy(int port, const std::vector<std::string>& bypass);
-  // "StopProxy": switches the LAN proxy off (the server text stays, as WinINet leaves it).
+  // "StopProxy": switches the LAN proxy off (the server text stays, as WinINet leaves it) and
+  // puts the desktop's earlier settings back while they still show ours.
   bool stopProxy();
+  // The session end's share of the desktop: the same put-back as stopProxy, nothing else.
+  bool releaseDesktop() { return desktop_ ? desktop_->release() : true; }
+  DesktopProxy* desktop() const { return desktop_; }
 
   // WinINet per-connection options: "" is the LAN, else a RAS entry's name.
   Result<ConnectionProxy> queryConnection(const std::string& connection = {}) const;
@@ -57,8 +66,13 @@ class SystemProxy {
  private:
   std::string keyOf(const std::string& connection) const;
   Registry* reg_;
+  DesktopProxy* desktop_;
   int announcements_ = 0;
 };
+
+// The process-wide system proxy on the process registry, with the desktop backend the platform
+// setting picks (desktopProxyFromEnvironment).
+SystemProxy& systemProxy();
 
 // Serves the "proxy" channel: "StartProxy" {"port": int, "bypassDomain": [text]} and
 // "StopProxy", each answering a truth value; a malformed call answers an error.

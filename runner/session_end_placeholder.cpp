@@ -1,8 +1,0 @@
-#include "session_end.h"
-
-namespace vusk::runner {
-
-// Placeholder until the reset joins.
-void resetOwnProxyAtSessionEnd() {}
-
-}  // namespace vusk::runner
