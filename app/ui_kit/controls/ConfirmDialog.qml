@@ -44,17 +44,16 @@ DialogFrame {
     actions: [
         Repeater {
             model: dialog.actionList
-            delegate: Button {
+            delegate: DialogButton {
                 required property var modelData
                 required property int index
                 objectName: "dialogAction" + index
                 text: modelData.label
-                flat: index !== dialog.actionList.length - 1
                 highlighted: index === dialog.actionList.length - 1
                 onClicked: dialog.navigator.finish(modelData.result)
             }
         },
-        Button {
+        DialogButton {
             objectName: "dialogClose"
             visible: dialog.actionList.length === 0
             text: dialog.navigator.closeText

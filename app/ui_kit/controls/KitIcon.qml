@@ -7,10 +7,12 @@ Text {
 
     property string icon
     property real size: 18
+    // A glyph already resolved ({"glyph", "family", "mirror"}) in place of `icon`'s.
+    property var resolvedGlyph: null
 
     readonly property var resolved: {
         Theme.revision;
-        return Theme.icon(glyph.icon);
+        return glyph.resolvedGlyph ? glyph.resolvedGlyph : Theme.icon(glyph.icon);
     }
 
     width: size

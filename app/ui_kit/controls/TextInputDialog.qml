@@ -73,14 +73,13 @@ DialogFrame {
     }
 
     actions: [
-        Button {
+        DialogButton {
             objectName: "dialogInputReset"
             visible: dialog.form.showReset
-            flat: true
             text: dialog.form.resetText
             onClicked: dialog.navigator.finish(dialog.form.defaultValue)
         },
-        Button {
+        DialogButton {
             objectName: "dialogInputOk"
             highlighted: true
             text: dialog.form.required ? dialog.form.confirmText : dialog.form.submitText

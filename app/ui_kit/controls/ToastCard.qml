@@ -12,6 +12,7 @@ Item {
     required property int serial
     required property string text
     required property string iconName
+    required property var iconGlyph
     required property color iconColor
 
     // The widest the card may be: 420, or the slot's width when that is less.
@@ -58,6 +59,7 @@ Item {
             objectName: "toastIcon"
             anchors.verticalCenter: parent.verticalCenter
             icon: card.iconName
+            resolvedGlyph: card.iconGlyph
             size: 20
             color: card.iconColor.a > 0 ? card.iconColor
                                         : Qt.rgba(card.inkColor.r, card.inkColor.g,

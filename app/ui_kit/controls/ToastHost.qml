@@ -27,6 +27,7 @@ Item {
             serial: root.host.serial,
             text: root.host.text,
             iconName: root.host.iconName,
+            iconGlyph: root.host.iconGlyph,
             iconColor: root.host.iconColor
         });
     }

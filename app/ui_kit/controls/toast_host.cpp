@@ -1,5 +1,7 @@
 #include "ui_kit/controls/toast_host.h"
 
+#include "ui_kit/skins/icon_remap.h"
+
 namespace vusk::ui {
 
 QString toastKindText(ToastKind kind) {
@@ -24,6 +26,21 @@ QString toastIconName(ToastKind kind) {
       break;
   }
   return QStringLiteral("info_outline_rounded");
+}
+
+QVariantMap toastIconGlyph(ToastKind kind) {
+  // The rounded error glyph has no replacement in any skin's map, so it is not among the mapped
+  // stock names: it is named here by its code point.
+  const std::optional<IconGlyph> stock =
+      kind == ToastKind::error ? std::optional<IconGlyph>(IconGlyph{0xE000, kStockRoundIconFamily})
+                               : stockIcon(toastIconName(kind).toStdString());
+  if (!stock) return {};
+  const IconGlyph glyph = remapIcon(*stock);
+  const char32_t cp = glyph.codePoint;
+  return {{QStringLiteral("glyph"), QString::fromUcs4(&cp, 1)},
+          {QStringLiteral("family"),
+           QString::fromUtf8(glyph.family.data(), qsizetype(glyph.family.size()))},
+          {QStringLiteral("mirror"), glyph.matchTextDirection}};
 }
 
 std::optional<QColor> toastIconColor(ToastKind kind) {
@@ -101,6 +118,10 @@ QString ToastHostState::kindName() const {
 
 QString ToastHostState::iconName() const {
   return toastIconName(current_ ? current_->kind : ToastKind::info);
+}
+
+QVariantMap ToastHostState::iconGlyph() const {
+  return toastIconGlyph(current_ ? current_->kind : ToastKind::info);
 }
 
 QColor ToastHostState::iconColor() const {

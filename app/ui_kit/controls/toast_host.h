@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 
 #include "foundation/clock.h"
@@ -20,6 +21,8 @@ namespace vusk::ui {
 QString toastKindText(ToastKind kind);
 // The kind's stock icon name and its colour (none: the card's text colour at 85 %).
 QString toastIconName(ToastKind kind);
+// The kind's icon as drawn, through the active skin's icon style: {"glyph", "family", "mirror"}.
+QVariantMap toastIconGlyph(ToastKind kind);
 std::optional<QColor> toastIconColor(ToastKind kind);
 
 class ToastHostState final : public QObject, public ToastHost {
@@ -30,6 +33,7 @@ class ToastHostState final : public QObject, public ToastHost {
   Q_PROPERTY(QString kind READ kindName NOTIFY toastChanged)
   Q_PROPERTY(int serial READ serial NOTIFY toastChanged)
   Q_PROPERTY(QString iconName READ iconName NOTIFY toastChanged)
+  Q_PROPERTY(QVariantMap iconGlyph READ iconGlyph NOTIFY toastChanged)
   // Transparent for a kind drawn in the card's text colour.
   Q_PROPERTY(QColor iconColor READ iconColor NOTIFY toastChanged)
   Q_PROPERTY(bool mounted READ mounted NOTIFY mountedChanged)
@@ -56,6 +60,7 @@ class ToastHostState final : public QObject, public ToastHost {
   QString kindName() const;
   int serial() const { return serial_; }
   QString iconName() const;
+  QVariantMap iconGlyph() const;
   QColor iconColor() const;
   const std::optional<ToastRequest>& current() const { return current_; }
   bool hideTimerPending() const { return hideTimer_.has_value(); }
