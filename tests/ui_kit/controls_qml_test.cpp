@@ -112,7 +112,7 @@ Window {
     id: page
     anchors.fill: parent
     color: "#E0E7FF"
-    Text { anchors.centerIn: parent; text: "The page behind"; font.pixelSize: 28 }
+    Text { x: 40; y: 60; text: "The page behind"; font.pixelSize: 28 }
   }
   RootNavigator { anchors.fill: parent; navigator: win.navigator; backdrop: page }
   ToastHost { anchors.fill: parent; host: win.host }
