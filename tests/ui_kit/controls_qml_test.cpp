@@ -54,36 +54,35 @@ void settle(int ms = 300) {
   while (t.elapsed() < ms) QCoreApplication::processEvents();
 }
 
-QObject* obj(const QVariant& v) { return v.value<QObject*>(); }
-
 TEST(ControlsQml, EveryViewLoadsClean) {
   VirtualClock clock;
   ToastHostState host(clock);
   RootNavigatorState navigator;
   fakes::FakeTitleBarWindow window;
   DesktopTitleBarModel bar(window);
-  TextValidatorObject validator([](const QString&) -> std::optional<QString> {
-    return std::nullopt;
-  });
+  TextValidatorObject validator(
+      [](const QString&) -> std::optional<QString> { return std::nullopt; });
   const QVariantMap confirm = confirmDialogContent(DialogText{QStringLiteral("Go on?")},
                                                    QStringLiteral("Tip"), true, std::nullopt)
                                   .properties;
   const QVariantMap options =
-      optionsDialogContent(QStringLiteral("Mode"), {QStringLiteral("Rule"), QStringLiteral("Global")}, 1)
+      optionsDialogContent(QStringLiteral("Mode"),
+                           {QStringLiteral("Rule"), QStringLiteral("Global")}, 1)
           .properties;
-  const QVariantMap text =
-      textInputDialogContent(QStringLiteral("Port"), QStringLiteral("7891"),
-                             QStringLiteral("7890"), &validator)
-          .properties;
+  const QVariantMap text = textInputDialogContent(QStringLiteral("Port"), QStringLiteral("7891"),
+                                                  QStringLiteral("7890"), &validator)
+                               .properties;
   const QVariant nav = QVariant::fromValue<QObject*>(&navigator);
   test::expectQmlLoadsClean(controlUrl("KitIcon"), {{"icon", QStringLiteral("close")}});
-  test::expectQmlLoadsClean(controlUrl("ToastHost"), {{"host", QVariant::fromValue<QObject*>(&host)}});
+  test::expectQmlLoadsClean(controlUrl("ToastHost"),
+                            {{"host", QVariant::fromValue<QObject*>(&host)}});
   test::expectQmlLoadsClean(controlUrl("RootNavigator"), {{"navigator", nav}});
   test::expectQmlLoadsClean(controlUrl("DialogFrame"), {{"title", QStringLiteral("Tip")}});
   test::expectQmlLoadsClean(controlUrl("ConfirmDialog"), {{"navigator", nav}, {"props", confirm}});
   test::expectQmlLoadsClean(controlUrl("OptionsDialog"), {{"navigator", nav}, {"props", options}});
   test::expectQmlLoadsClean(controlUrl("TextInputDialog"), {{"navigator", nav}, {"props", text}});
-  test::expectQmlLoadsClean(controlUrl("DesktopTitleBar"), {{"model", QVariant::fromValue<QObject*>(&bar)}});
+  test::expectQmlLoadsClean(controlUrl("DesktopTitleBar"),
+                            {{"model", QVariant::fromValue<QObject*>(&bar)}});
   test::expectQmlLoadsClean(controlUrl("DialogBlur"));
   test::expectQmlLoadsClean(controlUrl("DialogButton"), {{"text", QStringLiteral("Submit")}});
 }
@@ -151,8 +150,8 @@ Window {
     for (const QSize size : {QSize(900, 680), QSize(400, 820)}) {
       window->resize(size);
       settle(50);
-      window->grabWindow().save(
-          QDir(out).filePath(QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+      window->grabWindow().save(QDir(out).filePath(
+          QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
     }
     window->resize(900, 680);
   }
@@ -191,9 +190,8 @@ TEST_F(OverlayScene, AConfirmReturnsThePressedValueAndTheBarrierDarkensThePage) 
 TEST_F(OverlayScene, AnEmptyLabelledFieldIsRefusedAndATypedOneConfirmed) {
   auto asking = showLabeledInputDialog(
       QStringLiteral("Add domain"),
-      LabeledField{QString(), QString(), [](const QString&) -> std::optional<QString> {
-                     return std::nullopt;
-                   }});
+      LabeledField{QString(), QString(),
+                   [](const QString&) -> std::optional<QString> { return std::nullopt; }});
   settle(50);
   QQuickItem* input = find("dialogInput");
   ASSERT_TRUE(input);
@@ -208,12 +206,13 @@ TEST_F(OverlayScene, AnEmptyLabelledFieldIsRefusedAndATypedOneConfirmed) {
   shoot(QStringLiteral("dialog-text-input-error"));
   input->setProperty("text", QStringLiteral("example.org"));
   click("dialogInputOk");
-  EXPECT_EQ(test::awaitTask(std::move(asking)), std::optional<QString>(QStringLiteral("example.org")));
+  EXPECT_EQ(test::awaitTask(std::move(asking)),
+            std::optional<QString>(QStringLiteral("example.org")));
 }
 
 TEST_F(OverlayScene, ResetClosesWithTheDefaultAndTheBarrierDismissesWithNone) {
   auto asking = showTextInputDialog(QStringLiteral("Port"), QStringLiteral("7891"),
-                                    QStringLiteral("7890"), QString(), {});
+                                    QStringLiteral("7890"), {});
   settle(50);
   QQuickItem* reset = find("dialogInputReset");
   ASSERT_TRUE(reset);
@@ -223,8 +222,9 @@ TEST_F(OverlayScene, ResetClosesWithTheDefaultAndTheBarrierDismissesWithNone) {
   click("dialogInputReset");
   EXPECT_EQ(test::awaitTask(std::move(asking)), std::optional<QString>(QStringLiteral("7890")));
 
-  auto dismissed = showTextInputDialog(QStringLiteral("Port"), QStringLiteral("7890"),
-                                       QStringLiteral("7890"), QString(), {});
+  // The settings tiles' own opener: a default equal to the start text offers no Reset.
+  auto dismissed = vusk::showTextInputDialog(QStringLiteral("Port"), QStringLiteral("7890"),
+                                             QStringLiteral("7890"), QString(), {});
   settle(200);
   EXPECT_FALSE(find("dialogInputReset")->isVisible()) << "the start text is the default";
   QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 10));
@@ -253,8 +253,9 @@ TEST_F(OverlayScene, ToastCardsSwitchByTheirSerialAndATapHidesTheCurrentOne) {
   EXPECT_LE(box.width(), 420);
   shoot(QStringLiteral("toast-info"));
 
-  ASSERT_TRUE(showErrorToast(QStringLiteral(
-      "The subscription could not be updated: the server did not answer in time. Try again later.")));
+  ASSERT_TRUE(
+      showErrorToast(QStringLiteral("The subscription could not be updated: the server did not "
+                                    "answer in time. Try again later.")));
   settle();
   card = find("toastCard");
   ASSERT_TRUE(card);

@@ -7,10 +7,10 @@
 #include <QSignalSpy>
 #include <stdexcept>
 
+#include "fake_title_bar_window.h"
 #include "foundation/clock.h"
 #include "foundation/settings_list_items.h"
 #include "foundation/toasts.h"
-#include "fake_title_bar_window.h"
 #include "support/await.h"
 #include "ui_kit/controls/dialogs.h"
 #include "ui_kit/controls/layout_boxes.h"
@@ -58,7 +58,8 @@ TEST_F(ToastHostTest, ALowPriorityToastNeverReplacesAnOrdinaryOneWhoseTimerRunsO
   host.mount();
   ASSERT_TRUE(host.presentToast(request(QStringLiteral("Saved"), 3000ms)));
   clock.advance(1000ms);
-  EXPECT_FALSE(host.presentToast(request(QStringLiteral("Clock skew"), 8s, true, ToastKind::error)));
+  EXPECT_FALSE(
+      host.presentToast(request(QStringLiteral("Clock skew"), 8s, true, ToastKind::error)));
   EXPECT_EQ(host.text(), QStringLiteral("Saved"));
   EXPECT_EQ(host.serial(), 1);
   // The ordinary toast still goes at its own time, 3000 ms after it was shown.
@@ -82,7 +83,8 @@ TEST_F(ToastHostTest, ASecondToastReplacesTheFirstAtOnceAndStaysItsOwnFullDurati
   host.mount();
   ASSERT_TRUE(host.presentToast(request(QStringLiteral("First"), 2000ms)));
   clock.advance(1500ms);
-  ASSERT_TRUE(host.presentToast(request(QStringLiteral("Second"), 2000ms, false, ToastKind::error)));
+  ASSERT_TRUE(
+      host.presentToast(request(QStringLiteral("Second"), 2000ms, false, ToastKind::error)));
   EXPECT_EQ(host.kindName(), QStringLiteral("error"));
   EXPECT_EQ(host.iconName(), QStringLiteral("error_rounded"));
   EXPECT_EQ(host.iconColor(), QColor(0xFF5A52));
@@ -128,10 +130,10 @@ TEST(ToastKindTest, TextsIconsAndColours) {
     const char* icon;
     std::optional<QColor> colour;
   };
-  for (const Row& r : {Row{ToastKind::info, "ToastKind.info", "info_outline_rounded", std::nullopt},
-                       Row{ToastKind::success, "ToastKind.success", "check_circle_rounded",
-                           QColor(0x34C759)},
-                       Row{ToastKind::error, "ToastKind.error", "error_rounded", QColor(0xFF5A52)}}) {
+  for (const Row& r :
+       {Row{ToastKind::info, "ToastKind.info", "info_outline_rounded", std::nullopt},
+        Row{ToastKind::success, "ToastKind.success", "check_circle_rounded", QColor(0x34C759)},
+        Row{ToastKind::error, "ToastKind.error", "error_rounded", QColor(0xFF5A52)}}) {
     EXPECT_EQ(toastKindText(r.kind), QLatin1String(r.text));
     EXPECT_EQ(toastIconName(r.kind), QLatin1String(r.icon));
     EXPECT_EQ(toastIconColor(r.kind), r.colour) << r.text;
@@ -152,7 +154,8 @@ TEST_F(NavigatorTest, AConfirmReturnsThePressedValue) {
   for (const bool pressed : {true, false}) {
     auto asking = showConfirmDialog(DialogText{QStringLiteral("Delete?")}, QStringLiteral("Tip"));
     ASSERT_TRUE(navigator.open());
-    EXPECT_EQ(navigator.dialogView(), QUrl(QStringLiteral("qrc:/Vusk/UiKit/controls/ConfirmDialog.qml")));
+    EXPECT_EQ(navigator.dialogView(),
+              QUrl(QStringLiteral("qrc:/Vusk/UiKit/controls/ConfirmDialog.qml")));
     navigator.finish(pressed);
     EXPECT_EQ(test::awaitTask(std::move(asking)), std::optional<bool>(pressed));
   }
@@ -241,9 +244,8 @@ TEST(InputDialogFormTest, ResetShowsOnlyForADefaultThatDiffersFromTheStartingTex
 }
 
 TEST(InputDialogFormTest, TheLabelledFieldRefusesAnEmptyTextAfterTheOwnersValidator) {
-  TextValidatorObject acceptsAll([](const QString&) -> std::optional<QString> {
-    return std::nullopt;
-  });
+  TextValidatorObject acceptsAll(
+      [](const QString&) -> std::optional<QString> { return std::nullopt; });
   TextValidatorObject noSpaces([](const QString& t) -> std::optional<QString> {
     if (t.contains(QLatin1Char(' '))) return QStringLiteral("No spaces");
     if (t.isEmpty()) return QStringLiteral("Owner says empty");
@@ -368,12 +370,11 @@ TEST(LayoutBoxesTest, ShrinkToFitScalesByAtMostTenPercent) {
     double needed;  // the child's height at any width
     double scale;
   };
-  for (const Row& r : {Row{"twice the height", 300, h, 2 * h, 0.9},
-                       Row{"4 % more", 300, h, 1.04 * h, h / (1.04 * h)},
-                       Row{"fits", 300, h, 0.5 * h, 1},
-                       Row{"no height", 300, h, 0, 1},
-                       Row{"no room", 300, 0, h, 1},
-                       Row{"unbounded", std::numeric_limits<double>::infinity(), h, 2 * h, 1}}) {
+  for (const Row& r :
+       {Row{"twice the height", 300, h, 2 * h, 0.9},
+        Row{"4 % more", 300, h, 1.04 * h, h / (1.04 * h)}, Row{"fits", 300, h, 0.5 * h, 1},
+        Row{"no height", 300, h, 0, 1}, Row{"no room", 300, 0, h, 1},
+        Row{"unbounded", std::numeric_limits<double>::infinity(), h, 2 * h, 1}}) {
     const double s = shrinkToFitScale(r.w, r.boxHeight, [&](double) { return r.needed; });
     EXPECT_NEAR(s, r.scale, 1e-9) << r.what;
   }

@@ -38,9 +38,7 @@ void FrameLayerModel::run(const char* what, QCoro::Task<void> task) {
 }
 
 QCoro::Task<bool> FrameLayerModel::toggleMaximize() { return shell::toggleMaximize(manager_); }
-QCoro::Task<bool> FrameLayerModel::toggleAlwaysOnTop() {
-  return windowToggleAlwaysOnTop(manager_);
-}
+QCoro::Task<bool> FrameLayerModel::toggleAlwaysOnTop() { return windowToggleAlwaysOnTop(manager_); }
 QCoro::Task<void> FrameLayerModel::windowMinimize() { return shell::windowMinimize(manager_); }
 QCoro::Task<ui::TitleBarWindowState> FrameLayerModel::readTitleBarWindowState() {
   return readTitleBarState(manager_);

@@ -2,8 +2,8 @@
 
 // What the frameless window's own title bar and border do: maximise or restore, minimise,
 // always on top, moving and resizing the window, hiding it to the tray with Ctrl+W, and the
-// title bar's two state values that drive its icons, read from the window. Every window operation goes to the window
-// manager; a failing call fails the action and is not retried.
+// title bar's two state values that drive its icons, read from the window. Every window operation
+// goes to the window manager; a failing call fails the action and is not retried.
 
 #include <QObject>
 

@@ -27,6 +27,25 @@ DialogContent textInputDialogContent(const QString& title, const QString& text,
   return c;
 }
 
+namespace {
+QCoro::Task<std::optional<QString>> askForText(DialogContent content,
+                                               std::unique_ptr<TextValidatorObject> validator) {
+  // The validator lives until the dialog has closed; the view asks it on every edit.
+  const std::optional<QVariant> result = co_await showGlobalDialog(std::move(content));
+  validator.reset();
+  if (!result || result->isNull() || !result->canConvert<QString>()) co_return std::nullopt;
+  co_return result->toString();
+}
+}  // namespace
+
+QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString text,
+                                                        std::optional<QString> defaultValue,
+                                                        TextValidator validator) {
+  auto validatorObject = std::make_unique<TextValidatorObject>(std::move(validator));
+  DialogContent content = textInputDialogContent(title, text, defaultValue, validatorObject.get());
+  return askForText(std::move(content), std::move(validatorObject));
+}
+
 DialogContent labeledInputDialogContent(const QString& title, const QString& label,
                                         const QString& text, TextValidatorObject* validator) {
   DialogContent c = vusk::textInputDialogContent(
@@ -37,12 +56,10 @@ DialogContent labeledInputDialogContent(const QString& title, const QString& lab
 }
 
 QCoro::Task<std::optional<QString>> showLabeledInputDialog(QString title, LabeledField field) {
-  // Lives until the dialog has closed; the view asks it on every edit.
   auto validator = std::make_unique<TextValidatorObject>(std::move(field.validator));
-  DialogContent content = labeledInputDialogContent(title, field.label, field.text, validator.get());
-  const std::optional<QVariant> result = co_await showGlobalDialog(std::move(content));
-  if (!result || result->isNull() || !result->canConvert<QString>()) co_return std::nullopt;
-  co_return result->toString();
+  DialogContent content =
+      labeledInputDialogContent(title, field.label, field.text, validator.get());
+  return askForText(std::move(content), std::move(validator));
 }
 
 void InputDialogForm::setValidator(QObject* v) {

@@ -5,11 +5,11 @@
 // labelled input dialog (a labelled field that must not be empty, "Confirm"). Both are the
 // "textInput" kind: its view runs an InputDialogForm over the content's properties.
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -39,6 +39,11 @@ QCoro::Task<std::optional<QVariant>> showAppDialog(DialogContent content,
 DialogContent textInputDialogContent(const QString& title, const QString& text,
                                      const std::optional<QString>& defaultValue,
                                      TextValidatorObject* validator);
+
+// Yields the entered text, or the default when Reset was pressed; none when dismissed.
+QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString text,
+                                                        std::optional<QString> defaultValue,
+                                                        TextValidator validator);
 
 struct LabeledField {
   QString label;  // empty: the catalogue's "Value"

@@ -64,11 +64,12 @@ void ShrinkToFitBox::updatePolish() {
   const double w = width();
   const double h = height();
   laying_ = true;
-  const double s = shrinkToFitScale(w, h, c ? std::function<double(double)>([c](double at) {
-    c->setWidth(at);
-    return c->implicitHeight();
-  })
-                                            : std::function<double(double)>());
+  const double s = shrinkToFitScale(w, h,
+                                    c ? std::function<double(double)>([c](double at) {
+                                      c->setWidth(at);
+                                      return c->implicitHeight();
+                                    })
+                                      : std::function<double(double)>());
   if (c) {
     c->setTransformOrigin(QQuickItem::TopLeft);
     c->setPosition(QPointF(0, 0));

@@ -7,9 +7,9 @@
 // - SlideInBox slides its child in from the right edge as `reveal` goes from 0 to 1 and reports
 //   the child's size whenever it changes.
 
+#include <QtQml/qqmlregistration.h>
 #include <QQuickItem>
 #include <QSizeF>
-#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
 

@@ -15,8 +15,8 @@ void logFailure(const char* what, const QString& why) {
 // Runs a window call of the bar; a failure ends it without touching the flags. The bar may go
 // while the window answers, so the result is applied only while it is still there.
 template <typename T, typename Apply>
-QCoro::Task<void> guarded(const char* what, QPointer<DesktopTitleBarModel> bar,
-                          QCoro::Task<T> call, Apply apply) {
+QCoro::Task<void> guarded(const char* what, QPointer<DesktopTitleBarModel> bar, QCoro::Task<T> call,
+                          Apply apply) {
   try {
     if constexpr (std::is_void_v<T>) {
       co_await std::move(call);
