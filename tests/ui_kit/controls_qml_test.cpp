@@ -76,6 +76,13 @@ TEST(ControlsQml, EveryViewLoadsClean) {
   test::expectQmlLoadsClean(controlUrl("KitIcon"), {{"icon", QStringLiteral("close")}});
   test::expectQmlLoadsClean(controlUrl("ToastHost"),
                             {{"host", QVariant::fromValue<QObject*>(&host)}});
+  test::expectQmlLoadsClean(controlUrl("ToastCard"),
+                            {{"host", QVariant::fromValue<QObject*>(&host)},
+                             {"serial", 1},
+                             {"text", QStringLiteral("Saved")},
+                             {"iconName", toastIconName(ToastKind::success)},
+                             {"iconGlyph", toastIconGlyph(ToastKind::success)},
+                             {"iconColor", QColor(0x34C759)}});
   test::expectQmlLoadsClean(controlUrl("RootNavigator"), {{"navigator", nav}});
   test::expectQmlLoadsClean(controlUrl("DialogFrame"), {{"title", QStringLiteral("Tip")}});
   test::expectQmlLoadsClean(controlUrl("ConfirmDialog"), {{"navigator", nav}, {"props", confirm}});
