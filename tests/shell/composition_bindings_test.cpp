@@ -237,7 +237,7 @@ TEST_F(CompositionBindingsTest, TheSettingsHooksAreAllBoundAndReachTheirOwners) 
 
   // The custom DNS prompt on the root navigator, checked as typed.
   auto asking = hooks.promptCustomDnsUpstream(QStringLiteral("1.1.1.1"));
-  QmlRootNavigator& nav = overlays->navigator();
+  ui::RootNavigatorState& nav = overlays->navigator();
   ASSERT_TRUE(nav.open());
   EXPECT_EQ(nav.dialogKind(), QStringLiteral("textInput"));
   EXPECT_EQ(nav.dialogProperties().value("value").toString(), QStringLiteral("1.1.1.1"));

@@ -236,16 +236,16 @@ TEST_F(FrameLayerQmlTest, ADoubleClickOnAMaximisedWindowRestoresItAndTheIconFoll
   wm.maximized = true;
   ShownWindow w = showFrame();
   ASSERT_TRUE(w.window);
-  model.refresh();
   QQuickItem* glyph = w.find("maximizeGlyph");
   ASSERT_TRUE(glyph);
-  EXPECT_EQ(glyph->property("icon").toString(), QStringLiteral("restore"));
+  EXPECT_EQ(glyph->property("icon").toString(), QStringLiteral("filter_none"));
   EXPECT_EQ(glyph->width(), 16);
   wm.calls.clear();
   QTest::mouseDClick(w.window, Qt::LeftButton, {}, QPoint(300, 20));
-  EXPECT_TRUE(wm.calls.contains(QStringLiteral("unmaximize"))) << wm.calls.join(' ').toStdString();
+  // The double click's press and release start no drag: only the toggle reaches the window.
+  EXPECT_EQ(wm.calls, (QStringList{"isMaximized", "unmaximize", "isMaximized"}));
   EXPECT_FALSE(model.maximized());
-  EXPECT_EQ(glyph->property("icon").toString(), QStringLiteral("maximize"));
+  EXPECT_EQ(glyph->property("icon").toString(), QStringLiteral("crop_square"));
   EXPECT_EQ(glyph->width(), 18);
 
   // Pinned and maximised: the filled pin and the restore icon.
@@ -254,8 +254,15 @@ TEST_F(FrameLayerQmlTest, ADoubleClickOnAMaximisedWindowRestoresItAndTheIconFoll
   EXPECT_TRUE(model.alwaysOnTop());
   EXPECT_TRUE(model.maximized());
   const QImage picture = w.window->grabWindow();
-  const QPoint pin = w.find("pinGlyph")->mapToScene(QPointF(5, 5)).toPoint();
-  EXPECT_EQ(picture.pixelColor(pin), QColor("#29C9F2"));
+  QQuickItem* pinGlyph = w.find("pinGlyph");
+  EXPECT_EQ(pinGlyph->property("icon").toString(), QStringLiteral("push_pin"));
+  const QRect pinBox =
+      pinGlyph->mapRectToScene(QRectF(0, 0, pinGlyph->width(), pinGlyph->height())).toRect();
+  int tinted = 0;
+  for (int y = pinBox.top(); y <= pinBox.bottom(); ++y)
+    for (int x = pinBox.left(); x <= pinBox.right(); ++x)
+      if (picture.pixelColor(x, y) == model.titleBar().pinColor()) ++tinted;
+  EXPECT_GT(tinted, 4) << "the pin is drawn in the pinned colour";
   const QString out = qEnvironmentVariable("VUSK_FRAME_PINNED_PNG");
   if (!out.isEmpty()) picture.save(out);
 }
@@ -263,6 +270,7 @@ TEST_F(FrameLayerQmlTest, ADoubleClickOnAMaximisedWindowRestoresItAndTheIconFoll
 TEST_F(FrameLayerQmlTest, TheTopRightHandleResizesFromThatCornerUnlessFullScreen) {
   ShownWindow w = showFrame();
   ASSERT_TRUE(w.window);
+  wm.calls.clear();  // the title bar's start reads
   QTest::mousePress(w.window, Qt::LeftButton, {}, QPoint(895, 4));
   QTest::mouseRelease(w.window, Qt::LeftButton, {}, QPoint(895, 4));
   EXPECT_EQ(wm.calls,
@@ -301,6 +309,14 @@ TEST_F(FrameLayerQmlTest, TheButtonsRunTheirActions) {
   QTest::mouseMove(w.window, QPoint(320, 24));
   QTest::mouseRelease(w.window, Qt::LeftButton, {}, QPoint(320, 24));
   EXPECT_EQ(wm.calls, (QStringList{"isFullScreen", "startDragging"}));
+
+  // In full screen a drag moves nothing.
+  wm.calls.clear();
+  wm.fullScreen = true;
+  QTest::mousePress(w.window, Qt::LeftButton, {}, QPoint(300, 20));
+  QTest::mouseMove(w.window, QPoint(320, 24));
+  QTest::mouseRelease(w.window, Qt::LeftButton, {}, QPoint(320, 24));
+  EXPECT_EQ(wm.calls, QStringList{"isFullScreen"});
 }
 
 TEST_F(FrameLayerQmlTest, CtrlWHidesToTheTrayUnlessTheViewMustNotBeLeft) {

@@ -38,23 +38,23 @@ class RootOverlaysTest : public ::testing::Test {
 
 TEST_F(RootOverlaysTest, AToastBeforeTheRootMountsIsRefusedAndAfterItShows) {
   EXPECT_FALSE(showToast(QStringLiteral("Saved")));
-  EXPECT_FALSE(overlays->toasts().visible());
+  EXPECT_FALSE(overlays->toasts().hasToast());
 
   overlays->mount();
   EXPECT_EQ(toastHost(), &overlays->toasts());
   EXPECT_TRUE(showToast(QStringLiteral("Saved")));
-  EXPECT_TRUE(overlays->toasts().visible());
+  EXPECT_TRUE(overlays->toasts().hasToast());
   EXPECT_EQ(overlays->toasts().text(), QStringLiteral("Saved"));
 
   overlays->unmount();
   EXPECT_EQ(toastHost(), nullptr);
-  EXPECT_FALSE(overlays->toasts().visible()) << "the visible toast goes with the root";
+  EXPECT_FALSE(overlays->toasts().hasToast()) << "the visible toast goes with the root";
   EXPECT_FALSE(showToast(QStringLiteral("Saved")));
 }
 
 TEST_F(RootOverlaysTest, OneToastAtATimeWithItsOwnHideTimerAndLowPriorityGivingWay) {
   overlays->mount();
-  QmlToastHost& host = overlays->toasts();
+  ui::ToastHostState& host = overlays->toasts();
   ASSERT_TRUE(showToast(QStringLiteral("First"), Millis(2000)));
   clock.advance(1500ms);
   // A new toast replaces the shown one and re-arms the timer with its own duration.
@@ -66,12 +66,12 @@ TEST_F(RootOverlaysTest, OneToastAtATimeWithItsOwnHideTimerAndLowPriorityGivingW
   EXPECT_EQ(host.text(), QStringLiteral("Second"));
 
   clock.advance(errorDuration - 1ms);
-  EXPECT_TRUE(host.visible()) << "the first toast's timer must not hide the second";
+  EXPECT_TRUE(host.hasToast()) << "the first toast's timer must not hide the second";
   clock.advance(1ms);
-  EXPECT_FALSE(host.visible());
+  EXPECT_FALSE(host.hasToast());
   // With nothing shown, the low-priority toast is welcome.
   EXPECT_TRUE(showToast(QStringLiteral("Quiet"), std::nullopt, true));
-  EXPECT_EQ(host.shownCount(), 3);
+  EXPECT_EQ(host.serial(), 3);
 }
 
 TEST_F(RootOverlaysTest, DialogsReachTheNavigatorOnlyWhileMountedAndAnswerWithTheirResult) {
@@ -79,7 +79,7 @@ TEST_F(RootOverlaysTest, DialogsReachTheNavigatorOnlyWhileMountedAndAnswerWithTh
   EXPECT_FALSE(test::awaitTask(showGlobalDialog(DialogContent{QStringLiteral("confirm"), {}})));
 
   overlays->mount();
-  QmlRootNavigator& nav = overlays->navigator();
+  ui::RootNavigatorState& nav = overlays->navigator();
   auto first = showConfirmDialog(DialogText{QStringLiteral("Go on?")}, QStringLiteral("Tip"));
   ASSERT_TRUE(nav.open());
   EXPECT_EQ(nav.dialogKind(), QStringLiteral("confirm"));
@@ -254,13 +254,14 @@ TEST_F(RootOverlaysTest, TheViewLoadsCleanAndFollowsItsModels) {
   EXPECT_TRUE(shown->problems.isEmpty()) << shown->problems.join("\n").toStdString();
   EXPECT_EQ(shown->item->width(), 480) << "the layer fills its slot";
 
-  auto* toast = child(shown->item, "toast");
   auto* busy = child(shown->item, "busyIndicator");
-  ASSERT_TRUE(toast && busy);
-  EXPECT_FALSE(toast->isVisible());
+  ASSERT_TRUE(busy);
+  EXPECT_FALSE(child(shown->item, "toastCard")) << "no toast, no card";
   EXPECT_FALSE(busy->isVisible());
 
   ASSERT_TRUE(showSuccessToast(QStringLiteral("Copied")));
+  auto* toast = child(shown->item, "toastCard");
+  ASSERT_TRUE(toast);
   EXPECT_TRUE(toast->isVisible());
   EXPECT_EQ(child<QObject>(shown->item, "toastText")->property("text").toString(),
             QStringLiteral("Copied"));
@@ -285,7 +286,8 @@ TEST_F(RootOverlaysTest, TheViewLoadsCleanAndFollowsItsModels) {
   QMetaObject::invokeMethod(retry, "clicked");
   EXPECT_EQ(test::awaitTask(std::move(quit)), QuitChoice::retry);
 
-  // A text dialog: the check refuses an empty text, OK yields what was typed.
+  // A text dialog: the check refuses an empty text and keeps the dialog open, Submit yields
+  // what was typed; its default equals the starting text, so there is no Reset.
   auto asking =
       showTextInputDialog(QStringLiteral("Port"), QStringLiteral("7890"), QStringLiteral("7890"),
                           QStringLiteral("Port"), [](const QString& t) -> std::optional<QString> {
@@ -297,12 +299,13 @@ TEST_F(RootOverlaysTest, TheViewLoadsCleanAndFollowsItsModels) {
   auto* ok = child<QQuickItem>(shown->item, "dialogInputOk");
   ASSERT_TRUE(input && ok);
   EXPECT_EQ(input->property("text").toString(), QStringLiteral("7890"));
+  EXPECT_FALSE(child(shown->item, "dialogInputReset")->isVisible());
   input->setProperty("text", QString());
-  EXPECT_FALSE(ok->isEnabled());
+  QMetaObject::invokeMethod(ok, "clicked");
+  EXPECT_TRUE(overlays->navigator().open()) << "invalid input never closes the dialog";
   EXPECT_EQ(child<QObject>(shown->item, "dialogInputError")->property("text").toString(),
             QStringLiteral("Required"));
   input->setProperty("text", QStringLiteral("7891"));
-  EXPECT_TRUE(ok->isEnabled());
   QMetaObject::invokeMethod(ok, "clicked");
   EXPECT_EQ(test::awaitTask(std::move(asking)), std::optional<QString>(QStringLiteral("7891")));
   EXPECT_TRUE(shown->allProblems().isEmpty()) << shown->allProblems().join("\n").toStdString();
@@ -323,16 +326,23 @@ TEST_F(RootOverlaysTest, RendersAToastOverADialogOffscreen) {
   ASSERT_FALSE(image.isNull());
   image.save(QCoreApplication::applicationDirPath() + QStringLiteral("/root_overlays.png"));
 
-  // The barrier darkens the page, the card is white, the error toast is red.
+  // The barrier darkens the page, the card stands out from it, the error toast's icon is red.
   const QColor corner = image.pixelColor(4, 4);
   EXPECT_LT(corner.lightness(), QColor("#F8FAFC").lightness() - 40) << "no barrier";
   auto* card = child(shown->item, "dialogCard");
-  const QPointF cardCentre = card->mapToScene(QPointF(card->width() / 2, 8));
-  EXPECT_GT(image.pixelColor(cardCentre.toPoint()).lightness(), 240);
-  auto* toast = child(shown->item, "toast");
-  const QPointF toastEdge = toast->mapToScene(QPointF(4, toast->height() / 2));
-  const QColor toastColour = image.pixelColor(toastEdge.toPoint());
-  EXPECT_GT(toastColour.red(), toastColour.green() + 60) << "the error toast is red";
+  ASSERT_TRUE(card);
+  const QPointF cardTop = card->mapToScene(QPointF(card->width() / 2, 8));
+  EXPECT_GT(std::abs(image.pixelColor(cardTop.toPoint()).lightness() - corner.lightness()), 40);
+  auto* icon = child(shown->item, "toastIcon");
+  ASSERT_TRUE(icon);
+  const QRect iconBox = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height())).toRect();
+  int red = 0;
+  for (int y = iconBox.top(); y <= iconBox.bottom(); ++y)
+    for (int x = iconBox.left(); x <= iconBox.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > c.green() + 60) ++red;
+    }
+  EXPECT_GT(red, 10) << "the error toast's icon is red";
   EXPECT_TRUE(shown->allProblems().isEmpty()) << shown->allProblems().join("\n").toStdString();
 
   overlays->navigator().finish(QStringLiteral("quitAnyway"));
@@ -364,13 +374,14 @@ TEST_F(RootOverlaysTest, AKindWithItsOwnViewShowsItOverTheModelAndClosesWhenTheM
   auto* relogin = child<QObject>(shown->item, "relogin");
   ASSERT_TRUE(relogin) << "the dialog's own view is shown";
   EXPECT_EQ(relogin->property("text").toString(), model.reloginText());
-  EXPECT_FALSE(child(shown->item, "dialogCard")->isVisible());
+  EXPECT_FALSE(child(shown->item, "dialogCard"));
   shown->window.grabWindow().save(QCoreApplication::applicationDirPath() +
                                   QStringLiteral("/root_overlays_token.png"));
 
-  // A confirm dialog on top takes the generic card; closing it brings the token view back.
+  // A confirm dialog on top takes the kit's view; closing it brings the token view back.
   auto confirm = showConfirmDialog(DialogText{QStringLiteral("Sure?")}, QStringLiteral("Tip"));
   QCoreApplication::processEvents();
+  ASSERT_TRUE(child(shown->item, "dialogCard"));
   EXPECT_TRUE(child(shown->item, "dialogCard")->isVisible());
   EXPECT_FALSE(child(shown->item, "relogin"));
   overlays->navigator().finish(true);

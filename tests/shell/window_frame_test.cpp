@@ -23,27 +23,20 @@ using namespace std::chrono_literals;
 
 TEST(WindowFrameTest, ToggleMaximizeFlipsTheWindowAndReadsTheAnswerBack) {
   test::FakeWindowManager wm;
-  TitleBarState bar;
   wm.maximized = true;
-  bar.setMaximized(true);
-  test::awaitTask(toggleMaximize(wm, bar));
+  EXPECT_FALSE(test::awaitTask(toggleMaximize(wm)));
   EXPECT_EQ(wm.calls, (QStringList{"isMaximized", "unmaximize", "isMaximized"}));
-  EXPECT_FALSE(bar.maximized());
 
   wm.calls.clear();
-  test::awaitTask(toggleMaximize(wm, bar));
+  EXPECT_TRUE(test::awaitTask(toggleMaximize(wm)));
   EXPECT_EQ(wm.calls, (QStringList{"isMaximized", "maximize:vertically=false", "isMaximized"}));
-  EXPECT_TRUE(bar.maximized());
 }
 
 TEST(WindowFrameTest, PinAndMinimizeAndRefresh) {
   test::FakeWindowManager wm;
-  TitleBarState bar;
-  test::awaitTask(windowToggleAlwaysOnTop(wm, bar));
+  EXPECT_TRUE(test::awaitTask(windowToggleAlwaysOnTop(wm)));
   EXPECT_EQ(wm.calls, (QStringList{"isAlwaysOnTop", "setAlwaysOnTop:true", "isAlwaysOnTop"}));
-  EXPECT_TRUE(bar.alwaysOnTop());
-  test::awaitTask(windowToggleAlwaysOnTop(wm, bar));
-  EXPECT_FALSE(bar.alwaysOnTop());
+  EXPECT_FALSE(test::awaitTask(windowToggleAlwaysOnTop(wm)));
 
   wm.calls.clear();
   test::awaitTask(windowMinimize(wm));
@@ -53,10 +46,10 @@ TEST(WindowFrameTest, PinAndMinimizeAndRefresh) {
   wm.calls.clear();
   wm.maximized = true;
   wm.alwaysOnTop = true;
-  test::awaitTask(refreshTitleBarState(wm, bar));
+  const ui::TitleBarWindowState state = test::awaitTask(readTitleBarState(wm));
   EXPECT_EQ(wm.calls, (QStringList{"isMaximized", "isAlwaysOnTop"}));
-  EXPECT_TRUE(bar.maximized());
-  EXPECT_TRUE(bar.alwaysOnTop());
+  EXPECT_TRUE(state.maximized);
+  EXPECT_TRUE(state.alwaysOnTop);
 }
 
 TEST(WindowFrameTest, EachHandleResizesFromItsEdgeWithTheSidesItTouches) {

@@ -23,6 +23,9 @@ void collect(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) 
 }  // namespace
 
 QmlLoadResult loadQml(QQmlEngine& engine, const QUrl& url, const QVariantMap& initial) {
+  // As in the app: its QML modules are resources under their URI.
+  if (!engine.importPathList().contains(QStringLiteral("qrc:/")))
+    engine.addImportPath(QStringLiteral("qrc:/"));
   QmlLoadResult result;
   QStringList seen;
   {

@@ -51,6 +51,8 @@ RootView::RootView(Inputs inputs)
     : container_(std::make_unique<state::Container>()),
       state_(std::make_unique<RootAppState>()),
       engine_(std::make_unique<QQmlEngine>()) {
+  // The app's QML modules (the UI kit's controls among them) are resources under their URI.
+  engine_->addImportPath(QStringLiteral("qrc:/"));
   container_->overrideValue(panel_api::hasStoredTokenHolder, inputs.hasTokenAtStart);
   container_->overrideValue(panel_api::storageProvider,
                             std::shared_ptr<panel_api::AccountStorage>(

@@ -1,5 +1,6 @@
 #include "shell/composition/root_overlays.h"
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -9,153 +10,22 @@
 #include "foundation/user_messages.h"
 #include "panel_api/account/friendly_error.h"
 
+// The overlays and the window frame are the UI kit's QML controls: every program with the shell
+// has its module.
+Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+
 namespace vusk::shell {
 
-// ---- toasts ----
-
-QmlToastHost::QmlToastHost(Clock& clock, QObject* parent) : QObject(parent), clock_(clock) {}
-
-QmlToastHost::~QmlToastHost() { cancelHideTimer(); }
-
-void QmlToastHost::cancelHideTimer() {
-  if (hideTimer_) clock_.cancel(*hideTimer_);
-  hideTimer_.reset();
-}
-
-bool QmlToastHost::showToastOnHost(const ToastRequest& request) {
-  if (!mounted_) return false;
-  if (request.lowPriority && current_ && !current_->lowPriority) return false;
-  cancelHideTimer();
-  current_ = request;
-  ++shown_;
-  hideTimer_ = clock_.schedule(request.duration, [this] {
-    hideTimer_.reset();
-    current_.reset();
-    emit toastChanged();
-  });
-  emit toastChanged();
-  return true;
-}
-
-void QmlToastHost::setMounted(bool mounted) {
-  if (mounted_ == mounted) return;
-  mounted_ = mounted;
-  if (!mounted) dismiss();
-}
-
-void QmlToastHost::dismiss() {
-  cancelHideTimer();
-  if (!current_) return;
-  current_.reset();
-  emit toastChanged();
-}
-
-QString QmlToastHost::kindName() const {
-  if (!current_) return QStringLiteral("info");
-  switch (current_->kind) {
-    case ToastKind::success:
-      return QStringLiteral("success");
-    case ToastKind::error:
-      return QStringLiteral("error");
-    case ToastKind::info:
-      break;
-  }
-  return QStringLiteral("info");
-}
-
-// ---- dialogs ----
-
-QmlRootNavigator::QmlRootNavigator(QObject* parent) : QObject(parent) {}
-
-QmlRootNavigator::~QmlRootNavigator() { dismissAll(); }
-
-QCoro::Task<std::optional<QVariant>> QmlRootNavigator::pushDialog(DialogContent content,
-                                                                  bool barrierDismissible) {
-  Route route;
-  route.content = std::move(content);
-  route.barrierDismissible = barrierDismissible;
-  // The waiter keeps its own references: the navigator may be gone when the gate opens.
-  std::shared_ptr<Gate> closed = route.closed;
-  std::shared_ptr<std::optional<QVariant>> result = route.result;
-  QObject* model = route.content.properties.value(QStringLiteral("model")).value<QObject*>();
-  if (model && model->metaObject()->indexOfSignal("closeRequested()") >= 0) {
-    route.closeRequest = connect(model, SIGNAL(closeRequested()), this, SLOT(onModelClose()));
-  }
-  routes_.push_back(std::move(route));
-  emit dialogChanged();
-  co_await Gate::wait(closed);
-  co_return *result;
-}
-
-QString QmlRootNavigator::dialogKind() const {
-  return routes_.empty() ? QString() : routes_.back().content.kind;
-}
-
-QVariantMap QmlRootNavigator::dialogProperties() const {
-  return routes_.empty() ? QVariantMap() : routes_.back().content.properties;
-}
-
-bool QmlRootNavigator::barrierDismissible() const {
-  return !routes_.empty() && routes_.back().barrierDismissible;
-}
-
-QString QmlRootNavigator::confirmText() const { return userMessage("confirm", "Confirm"); }
-QString QmlRootNavigator::closeText() const { return userMessage("close", "Close"); }
-
-void QmlRootNavigator::pop(std::optional<QVariant> result) {
-  if (routes_.empty()) return;
-  close(routes_.back().closed, std::move(result));
-}
-
-void QmlRootNavigator::close(const std::shared_ptr<Gate>& closed, std::optional<QVariant> result) {
-  auto it = std::find_if(routes_.begin(), routes_.end(),
-                         [&closed](const Route& r) { return r.closed == closed; });
-  if (it == routes_.end()) return;
-  Route route = std::move(*it);
-  routes_.erase(it);
-  disconnect(route.closeRequest);
-  *route.result = std::move(result);
-  emit dialogChanged();
-  // Last: the waiter may push the next dialog from here.
-  route.closed->open();
-}
-
-void QmlRootNavigator::onModelClose() {
-  QObject* model = sender();
-  for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
-    if (it->content.properties.value(QStringLiteral("model")).value<QObject*>() == model) {
-      const std::shared_ptr<Gate> closed = it->closed;
-      close(closed, std::nullopt);
-      return;
-    }
-  }
-}
-
-QUrl QmlRootNavigator::dialogView() const {
-  return routes_.empty() ? QUrl() : dialogViewForKind(routes_.back().content.kind);
+QStringList shellDialogKinds() {
+  return {QStringLiteral("tokenExpiredDialog"), QStringLiteral("updateDialog"),
+          QStringLiteral("updateProgressDialog"), QStringLiteral("updateFailureDialog")};
 }
 
 QUrl dialogViewForKind(const QString& kind) {
-  static const QStringList kOwnViews = {
-      QStringLiteral("tokenExpiredDialog"), QStringLiteral("updateDialog"),
-      QStringLiteral("updateProgressDialog"), QStringLiteral("updateFailureDialog")};
-  if (!kOwnViews.contains(kind)) return {};
+  if (!shellDialogKinds().contains(kind)) return {};
   QString file = kind;
   file[0] = file[0].toUpper();
   return QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/%1.qml").arg(file));
-}
-
-void QmlRootNavigator::finish(const QVariant& result) {
-  if (routes_.empty()) return;
-  pop(result.isValid() ? std::optional<QVariant>(result) : std::nullopt);
-}
-
-void QmlRootNavigator::barrierTapped() {
-  if (barrierDismissible()) pop(std::nullopt);
-}
-
-void QmlRootNavigator::dismissAll() {
-  while (!routes_.empty()) pop(std::nullopt);
 }
 
 // ---- busy ----
@@ -170,29 +40,33 @@ void RootBusyState::setBusy(bool busy) {
 
 RootOverlays::RootOverlays(Clock& clock, GlobalNavigator& navigator)
     : slot_(navigator),
-      toasts_(std::make_unique<QmlToastHost>(clock)),
-      navigator_(std::make_unique<QmlRootNavigator>()),
-      busy_(std::make_unique<RootBusyState>()) {}
+      toasts_(std::make_unique<ui::ToastHostState>(clock)),
+      navigator_(std::make_unique<ui::RootNavigatorState>()),
+      busy_(std::make_unique<RootBusyState>()) {
+  for (const QString& kind : shellDialogKinds())
+    navigator_->setDialogView(kind, dialogViewForKind(kind));
+  // Unmounted until the view is: a dialog pushed before then yields none.
+  navigator_->setMounted(false);
+}
 
 RootOverlays::~RootOverlays() { unmount(); }
 
 void RootOverlays::mount() {
   if (mounted_) return;
   mounted_ = true;
-  toasts_->setMounted(true);
+  toasts_->mount();
+  navigator_->setMounted(true);
   busy_->setMounted(true);
-  setToastHost(toasts_.get());
   slot_.mount(navigator_.get());
 }
 
 void RootOverlays::unmount() {
   if (!mounted_) return;
   mounted_ = false;
-  if (toastHost() == toasts_.get()) setToastHost(nullptr);
+  toasts_->unmount();
   slot_.unmount(navigator_.get());
-  toasts_->setMounted(false);
   busy_->setMounted(false);
-  navigator_->dismissAll();
+  navigator_->setMounted(false);
 }
 
 QCoro::Task<std::optional<bool>> RootOverlays::runWithBusyFlag(
@@ -215,10 +89,16 @@ QUrl rootOverlaysUrl() { return QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/RootOve
 QQuickItem* attachRootOverlays(QQmlEngine& engine, QQuickItem& slot, RootOverlays& overlays,
                                QStringList* errors) {
   QQmlComponent component(&engine, rootOverlaysUrl());
+  QQuickItem* backdrop = nullptr;
+  if (QQuickItem* root = slot.parentItem()) {
+    for (QQuickItem* sibling : root->childItems())
+      if (sibling->objectName() == QLatin1String("applicationView")) backdrop = sibling;
+  }
   const QVariantMap initial{
       {QStringLiteral("toasts"), QVariant::fromValue<QObject*>(&overlays.toasts())},
       {QStringLiteral("navigator"), QVariant::fromValue<QObject*>(&overlays.navigator())},
       {QStringLiteral("busyState"), QVariant::fromValue<QObject*>(&overlays.busy())},
+      {QStringLiteral("backdrop"), QVariant::fromValue<QObject*>(backdrop)},
   };
   QObject* created = component.isError() ? nullptr : component.createWithInitialProperties(initial);
   auto* item = qobject_cast<QQuickItem*>(created);

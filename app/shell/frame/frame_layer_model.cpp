@@ -25,11 +25,7 @@ FrameLayerModel::FrameLayerModel(WindowManager& manager, WindowCloseHandler& clo
       manager_(manager),
       close_(close),
       container_(container),
-      trayClose_(trayClose) {
-  connect(&titleBar_, &TitleBarState::maximizedChanged, this, &FrameLayerModel::maximizedChanged);
-  connect(&titleBar_, &TitleBarState::alwaysOnTopChanged, this,
-          &FrameLayerModel::alwaysOnTopChanged);
-}
+      trayClose_(trayClose) {}
 
 QStringList FrameLayerModel::resizeEdges() const {
   QStringList names;
@@ -41,18 +37,18 @@ void FrameLayerModel::run(const char* what, QCoro::Task<void> task) {
   startDetached(logged(QString::fromLatin1(what), std::move(task)));
 }
 
-void FrameLayerModel::toggleMaximize() {
-  run("toggleMaximize", shell::toggleMaximize(manager_, titleBar_));
+QCoro::Task<bool> FrameLayerModel::toggleMaximize() { return shell::toggleMaximize(manager_); }
+QCoro::Task<bool> FrameLayerModel::toggleAlwaysOnTop() { return windowToggleAlwaysOnTop(manager_); }
+QCoro::Task<void> FrameLayerModel::windowMinimize() { return shell::windowMinimize(manager_); }
+QCoro::Task<ui::TitleBarWindowState> FrameLayerModel::readTitleBarWindowState() {
+  return readTitleBarState(manager_);
 }
-void FrameLayerModel::minimize() { run("minimize", windowMinimize(manager_)); }
-void FrameLayerModel::toggleAlwaysOnTop() {
-  run("toggleAlwaysOnTop", windowToggleAlwaysOnTop(manager_, titleBar_));
-}
-void FrameLayerModel::close() { run("close", close_.handleWindowClose()); }
+QCoro::Task<void> FrameLayerModel::startWindowDrag() { return windowStartDragging(manager_); }
+QCoro::Task<void> FrameLayerModel::handleWindowClose() { return close_.handleWindowClose(); }
+
 void FrameLayerModel::closeToTray() {
   run("closeToTray", shell::closeToTray(container_, trayClose_));
 }
-void FrameLayerModel::startDrag() { run("startDragging", windowStartDragging(manager_)); }
 
 void FrameLayerModel::startResize(const QString& edge) {
   const std::optional<ResizeEdge> e = resizeEdgeFromName(edge);
@@ -60,7 +56,7 @@ void FrameLayerModel::startResize(const QString& edge) {
   run("startResizing", windowResizeEdges(manager_, *e));
 }
 
-void FrameLayerModel::refresh() { run("refresh", refreshTitleBarState(manager_, titleBar_)); }
+void FrameLayerModel::refresh() { titleBar_.start(); }
 
 QRectF FrameLayerModel::handleRect(const QString& edge, double width, double height) const {
   const std::optional<ResizeEdge> e = resizeEdgeFromName(edge);

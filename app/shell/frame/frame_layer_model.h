@@ -1,8 +1,9 @@
 #pragma once
 
-// The view-model of the window frame layer (FrameLayer.qml): the 40-pixel title-bar band with
-// its maximise, minimise, pin and close buttons, and the eight resize handles. Each button and
-// drag starts its window action without waiting; a failing one is written to the app log.
+// The view-model of the window frame layer (FrameLayer.qml): the 40-pixel band holding the UI
+// kit's title bar, whose window calls it answers over the window manager, and the eight resize
+// handles. Each drag starts its window action without waiting; a failing one is written to the
+// app log.
 
 #include <QObject>
 #include <QRectF>
@@ -22,47 +23,45 @@ class WindowCloseHandler {
   virtual QCoro::Task<void> handleWindowClose() = 0;
 };
 
-class FrameLayerModel : public QObject {
+class FrameLayerModel : public QObject, public ui::TitleBarWindow {
   Q_OBJECT
-  Q_PROPERTY(bool maximized READ maximized NOTIFY maximizedChanged)
-  Q_PROPERTY(bool alwaysOnTop READ alwaysOnTop NOTIFY alwaysOnTopChanged)
+  // The title bar's model (ui::DesktopTitleBarModel).
+  Q_PROPERTY(QObject* titleBar READ titleBarObject CONSTANT)
   Q_PROPERTY(double bandHeight READ bandHeight CONSTANT)
   Q_PROPERTY(QStringList resizeEdges READ resizeEdges CONSTANT)
  public:
-  static constexpr double kBandHeight = 40;
+  static constexpr double kBandHeight = ui::kTitleBarHeight;
 
   // All outlive the model; `container` gives the `backBlock` flag Ctrl+W obeys.
   FrameLayerModel(WindowManager& manager, WindowCloseHandler& close, state::Container& container,
                   TrayCloseSteps& trayClose, QObject* parent = nullptr);
 
   bool maximized() const { return titleBar_.maximized(); }
-  bool alwaysOnTop() const { return titleBar_.alwaysOnTop(); }
+  bool alwaysOnTop() const { return titleBar_.pinned(); }
   double bandHeight() const { return kBandHeight; }
   // The eight edge names, corners last so that they sit above the strips.
   QStringList resizeEdges() const;
-  TitleBarState& titleBar() { return titleBar_; }
+  ui::DesktopTitleBarModel& titleBar() { return titleBar_; }
+  QObject* titleBarObject() { return &titleBar_; }
 
-  // The maximise button and a double click on the drag area.
-  Q_INVOKABLE void toggleMaximize();
-  Q_INVOKABLE void minimize();
-  Q_INVOKABLE void toggleAlwaysOnTop();
-  Q_INVOKABLE void close();
+  // The title bar's window calls.
+  QCoro::Task<bool> toggleMaximize() override;
+  QCoro::Task<bool> toggleAlwaysOnTop() override;
+  QCoro::Task<void> windowMinimize() override;
+  QCoro::Task<ui::TitleBarWindowState> readTitleBarWindowState() override;
+  QCoro::Task<void> startWindowDrag() override;
+  QCoro::Task<void> handleWindowClose() override;
+
   // Ctrl+W: hides the window to the tray unless the current view must not be left.
   Q_INVOKABLE void closeToTray();
-  // A drag that began on the title bar's drag area.
-  Q_INVOKABLE void startDrag();
   // A drag that began on the handle of `edge` ("topRight"); an unknown name does nothing.
   Q_INVOKABLE void startResize(const QString& edge);
-  // Reads maximised and always-on-top from the window manager.
+  // Reads maximised and always-on-top from the window manager into the title bar.
   Q_INVOKABLE void refresh();
 
   // Where the handle of `edge` sits in a window of this size, and its cursor.
   Q_INVOKABLE QRectF handleRect(const QString& edge, double width, double height) const;
   Q_INVOKABLE int handleCursor(const QString& edge) const;
-
- signals:
-  void maximizedChanged();
-  void alwaysOnTopChanged();
 
  private:
   void run(const char* what, QCoro::Task<void> task);
@@ -71,7 +70,7 @@ class FrameLayerModel : public QObject {
   WindowCloseHandler& close_;
   state::Container& container_;
   TrayCloseSteps& trayClose_;
-  TitleBarState titleBar_;
+  ui::DesktopTitleBarModel titleBar_{*this};
 };
 
 }  // namespace vusk::shell

@@ -4,26 +4,14 @@
 
 namespace vusk::shell {
 
-void TitleBarState::setMaximized(bool on) {
-  if (maximized_ == on) return;
-  maximized_ = on;
-  emit maximizedChanged();
-}
-
-void TitleBarState::setAlwaysOnTop(bool on) {
-  if (alwaysOnTop_ == on) return;
-  alwaysOnTop_ = on;
-  emit alwaysOnTopChanged();
-}
-
-QCoro::Task<void> toggleMaximize(WindowManager& manager, TitleBarState& titleBar) {
+QCoro::Task<bool> toggleMaximize(WindowManager& manager) {
   const bool maximized = co_await manager.isMaximized();
   if (maximized)
     co_await manager.unmaximize();
   else
     co_await manager.maximize(false);
   const bool now = co_await manager.isMaximized();
-  titleBar.setMaximized(now);
+  co_return now;
 }
 
 QCoro::Task<void> windowMinimize(WindowManager& manager) { co_await manager.minimize(); }
@@ -32,11 +20,11 @@ QCoro::Task<void> windowSetAlwaysOnTop(WindowManager& manager, bool onTop) {
   co_await manager.setAlwaysOnTop(onTop);
 }
 
-QCoro::Task<void> windowToggleAlwaysOnTop(WindowManager& manager, TitleBarState& titleBar) {
+QCoro::Task<bool> windowToggleAlwaysOnTop(WindowManager& manager) {
   const bool onTop = co_await manager.isAlwaysOnTop();
   co_await windowSetAlwaysOnTop(manager, !onTop);
   const bool now = co_await manager.isAlwaysOnTop();
-  titleBar.setAlwaysOnTop(now);
+  co_return now;
 }
 
 QCoro::Task<void> windowStartDragging(WindowManager& manager) {
@@ -51,11 +39,11 @@ QCoro::Task<void> windowResizeEdges(WindowManager& manager, ResizeEdge edge) {
   co_await manager.startResizing(resizeRequestFor(edge));
 }
 
-QCoro::Task<void> refreshTitleBarState(WindowManager& manager, TitleBarState& titleBar) {
-  const bool maximized = co_await manager.isMaximized();
-  titleBar.setMaximized(maximized);
-  const bool onTop = co_await manager.isAlwaysOnTop();
-  titleBar.setAlwaysOnTop(onTop);
+QCoro::Task<ui::TitleBarWindowState> readTitleBarState(WindowManager& manager) {
+  ui::TitleBarWindowState state;
+  state.maximized = co_await manager.isMaximized();
+  state.alwaysOnTop = co_await manager.isAlwaysOnTop();
+  co_return state;
 }
 
 QCoro::Task<void> closeToTray(state::Container& container, TrayCloseSteps& steps) {

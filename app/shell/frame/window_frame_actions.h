@@ -2,8 +2,8 @@
 
 // What the frameless window's own title bar and border do: maximise or restore, minimise,
 // always on top, moving and resizing the window, hiding it to the tray with Ctrl+W, and the
-// title bar's two state values that drive its icons. Every window operation goes to the window
-// manager; a failing call fails the action and is not retried.
+// title bar's two state values that drive its icons, read from the window. Every window operation
+// goes to the window manager; a failing call fails the action and is not retried.
 
 #include <QObject>
 
@@ -12,42 +12,23 @@
 #include "foundation/state/state_container.h"
 #include "foundation/window_control.h"
 #include "shell/frame/resize_edges.h"
+#include "ui_kit/controls/title_bar.h"
 
 namespace vusk::shell {
 
-// The title bar's state: maximised (the restore icon) and always on top (the filled pin).
-class TitleBarState : public QObject {
-  Q_OBJECT
-  Q_PROPERTY(bool maximized READ maximized NOTIFY maximizedChanged)
-  Q_PROPERTY(bool alwaysOnTop READ alwaysOnTop NOTIFY alwaysOnTopChanged)
- public:
-  using QObject::QObject;
-  bool maximized() const { return maximized_; }
-  bool alwaysOnTop() const { return alwaysOnTop_; }
-  void setMaximized(bool on);
-  void setAlwaysOnTop(bool on);
-
- signals:
-  void maximizedChanged();
-  void alwaysOnTopChanged();
-
- private:
-  bool maximized_ = false;
-  bool alwaysOnTop_ = false;
-};
-
-// Maximises a restored window, restores a maximised one, then reads the answer back.
-QCoro::Task<void> toggleMaximize(WindowManager& manager, TitleBarState& titleBar);
+// Maximises a restored window, restores a maximised one, then reads the answer back: whether
+// it is maximised now.
+QCoro::Task<bool> toggleMaximize(WindowManager& manager);
 QCoro::Task<void> windowMinimize(WindowManager& manager);
 QCoro::Task<void> windowSetAlwaysOnTop(WindowManager& manager, bool onTop);
-// Flips always-on-top, then reads the answer back.
-QCoro::Task<void> windowToggleAlwaysOnTop(WindowManager& manager, TitleBarState& titleBar);
+// Flips always-on-top, then reads the answer back: whether it is on now.
+QCoro::Task<bool> windowToggleAlwaysOnTop(WindowManager& manager);
 // A drag on the title bar moves the window, except in full screen.
 QCoro::Task<void> windowStartDragging(WindowManager& manager);
 // A drag on a resize handle resizes from its edge, except in full screen.
 QCoro::Task<void> windowResizeEdges(WindowManager& manager, ResizeEdge edge);
-// Reads maximised, then always-on-top, into the title bar.
-QCoro::Task<void> refreshTitleBarState(WindowManager& manager, TitleBarState& titleBar);
+// Reads maximised, then always-on-top, for the title bar.
+QCoro::Task<ui::TitleBarWindowState> readTitleBarState(WindowManager& manager);
 
 // What hiding to the tray runs besides the window itself.
 class TrayCloseSteps {

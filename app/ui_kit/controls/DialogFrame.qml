@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vusk.UiKit
+
+// The standard dialog frame: the title, the content (this item's children) and the action row.
+Pane {
+    id: frame
+    objectName: "dialogCard"
+
+    property string title
+    property real dialogWidth: 320
+    // The buttons, right-aligned in their order.
+    default property alias content: body.data
+    property alias actions: actionRow.data
+
+    // The navigator's layer narrows it to the window, less 24 px a side.
+    implicitWidth: dialogWidth
+    padding: 20
+    palette.windowText: Theme.textPrimaryColor
+    palette.buttonText: Theme.textPrimaryColor
+    background: Rectangle {
+        color: Theme.cardColor
+        radius: Theme.remapRadius(16)
+        Behavior on color { ColorAnimation { duration: 200 } }
+    }
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 14
+
+        Label {
+            objectName: "dialogTitle"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: frame.title
+            color: Theme.textPrimaryColor
+            font.bold: true
+            font.pixelSize: 18
+            wrapMode: Text.Wrap
+        }
+        ColumnLayout {
+            id: body
+            Layout.fillWidth: true
+            spacing: 4
+        }
+        RowLayout {
+            id: actionRow
+            Layout.alignment: Qt.AlignRight
+            spacing: 4
+        }
+    }
+}

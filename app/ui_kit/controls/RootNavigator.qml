@@ -1,0 +1,74 @@
+import QtQuick
+
+// The dialog layer of the root navigator: the barrier over the page (blurred behind it where
+// the scene graph runs shaders, the barrier alone on the software one) and the shown dialog's
+// view. It fades in over 150 ms and out over 75 ms. A tap on the barrier or Escape dismisses
+// the dialog when it may be dismissed.
+Item {
+    id: root
+
+    // RootNavigatorState
+    required property QtObject navigator
+    // The page behind the dialogs (blurred while one is open); none: no blur.
+    property Item backdrop: null
+
+    readonly property bool blurs: root.backdrop !== null
+                                  && root.GraphicsInfo.api !== GraphicsInfo.Software
+
+    visible: opacity > 0
+    opacity: navigator.open ? 1 : 0
+    Behavior on opacity {
+        NumberAnimation { duration: root.navigator.open ? 150 : 75 }
+    }
+
+    Loader {
+        objectName: "dialogBlurLayer"
+        anchors.fill: parent
+        active: root.blurs && root.visible
+        source: "DialogBlur.qml"
+        onLoaded: item.sourceItem = root.backdrop
+    }
+
+    Rectangle {
+        objectName: "dialogBarrier"
+        anchors.fill: parent
+        color: root.navigator.barrierColor
+        MouseArea {
+            anchors.fill: parent
+            onClicked: root.navigator.barrierTapped()
+        }
+    }
+
+    Loader {
+        id: view
+        objectName: "dialogView"
+        anchors.centerIn: parent
+        // The kit's frames are as wide as they ask, within the window less 24 px a side.
+        width: item && item.dialogWidth !== undefined
+               ? Math.min(item.dialogWidth, root.width - 48) : undefined
+        focus: true
+        active: false
+
+        function refresh() {
+            const url = root.navigator.dialogView.toString();
+            active = false;
+            source = "";
+            if (url.length === 0) return;
+            const props = root.navigator.dialogProperties;
+            const model = props.model === undefined ? null : props.model;
+            // The kit's own views take the content; the others their model alone.
+            if (url.startsWith("qrc:/Vusk/UiKit/"))
+                setSource(url, { navigator: root.navigator, props: props, model: model });
+            else
+                setSource(url, { model: model });
+            active = true;
+        }
+        Keys.onEscapePressed: root.navigator.barrierTapped()
+
+        Connections {
+            target: root.navigator
+            function onDialogChanged() { view.refresh(); }
+        }
+        Component.onCompleted: refresh()
+    }
+}

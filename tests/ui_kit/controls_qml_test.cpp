@@ -1,0 +1,405 @@
+// The kit's shared controls as QML: every view loads without a warning, the dialogs answer
+// through the navigator, the toast card and the title bar draw at both window sizes, and the
+// layout boxes lay their child out. With VUSK_VIEW_SHOTS set to a folder the pictures are
+// written there.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "fake_title_bar_window.h"
+#include "foundation/clock.h"
+#include "foundation/settings_list_items.h"
+#include "foundation/toasts.h"
+#include "software_scene.h"
+#include "support/await.h"
+#include "support/qml_load.h"
+#include "ui_kit/controls/dialogs.h"
+#include "ui_kit/controls/layout_boxes.h"
+#include "ui_kit/controls/root_navigator.h"
+#include "ui_kit/controls/title_bar.h"
+#include "ui_kit/controls/toast_host.h"
+
+Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+
+namespace vusk::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+QUrl controlUrl(const char* file) {
+  return QUrl(QStringLiteral("qrc:/Vusk/UiKit/controls/%1.qml").arg(QLatin1String(file)));
+}
+
+QQuickItem* visualChild(QQuickItem* item, const QString& name) {
+  if (!item) return nullptr;
+  if (item->objectName() == name) return item;
+  for (QQuickItem* c : item->childItems())
+    if (QQuickItem* found = visualChild(c, name)) return found;
+  return nullptr;
+}
+
+// Real time for animations (the layer's fade, the card's switch-in).
+void settle(int ms = 300) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents();
+}
+
+TEST(ControlsQml, EveryViewLoadsClean) {
+  VirtualClock clock;
+  ToastHostState host(clock);
+  RootNavigatorState navigator;
+  fakes::FakeTitleBarWindow window;
+  DesktopTitleBarModel bar(window);
+  TextValidatorObject validator(
+      [](const QString&) -> std::optional<QString> { return std::nullopt; });
+  const QVariantMap confirm = confirmDialogContent(DialogText{QStringLiteral("Go on?")},
+                                                   QStringLiteral("Tip"), true, std::nullopt)
+                                  .properties;
+  const QVariantMap options =
+      optionsDialogContent(QStringLiteral("Mode"),
+                           {QStringLiteral("Rule"), QStringLiteral("Global")}, 1)
+          .properties;
+  const QVariantMap text = textInputDialogContent(QStringLiteral("Port"), QStringLiteral("7891"),
+                                                  QStringLiteral("7890"), &validator)
+                               .properties;
+  const QVariant nav = QVariant::fromValue<QObject*>(&navigator);
+  test::expectQmlLoadsClean(controlUrl("KitIcon"), {{"icon", QStringLiteral("close")}});
+  test::expectQmlLoadsClean(controlUrl("ToastHost"),
+                            {{"host", QVariant::fromValue<QObject*>(&host)}});
+  test::expectQmlLoadsClean(controlUrl("ToastCard"),
+                            {{"host", QVariant::fromValue<QObject*>(&host)},
+                             {"serial", 1},
+                             {"text", QStringLiteral("Saved")},
+                             {"iconName", toastIconName(ToastKind::success)},
+                             {"iconGlyph", toastIconGlyph(ToastKind::success)},
+                             {"iconColor", QColor(0x34C759)}});
+  test::expectQmlLoadsClean(controlUrl("RootNavigator"), {{"navigator", nav}});
+  test::expectQmlLoadsClean(controlUrl("DialogFrame"), {{"title", QStringLiteral("Tip")}});
+  test::expectQmlLoadsClean(controlUrl("ConfirmDialog"), {{"navigator", nav}, {"props", confirm}});
+  test::expectQmlLoadsClean(controlUrl("OptionsDialog"), {{"navigator", nav}, {"props", options}});
+  test::expectQmlLoadsClean(controlUrl("TextInputDialog"), {{"navigator", nav}, {"props", text}});
+  test::expectQmlLoadsClean(controlUrl("DesktopTitleBar"),
+                            {{"model", QVariant::fromValue<QObject*>(&bar)}});
+  test::expectQmlLoadsClean(controlUrl("DialogBlur"));
+  test::expectQmlLoadsClean(controlUrl("DialogButton"), {{"text", QStringLiteral("Submit")}});
+}
+
+// The navigator's layer and the toast host over a page, in a window of their own.
+class OverlayScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::useSoftwareScene();
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Scene.qml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(import QtQuick
+import QtQuick.Window
+import Vusk.UiKit
+Window {
+  id: win
+  required property QtObject navigator
+  required property QtObject host
+  width: 900
+  height: 680
+  visible: true
+  color: "#F8FAFC"
+  Rectangle {
+    id: page
+    anchors.fill: parent
+    color: "#E0E7FF"
+    Text { x: 40; y: 60; text: "The page behind"; font.pixelSize: 28 }
+  }
+  RootNavigator { anchors.fill: parent; navigator: win.navigator; backdrop: page }
+  ToastHost { anchors.fill: parent; host: win.host }
+})");
+    file.close();
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    auto r = test::loadQml(engine, QUrl::fromLocalFile(path),
+                           {{"navigator", QVariant::fromValue<QObject*>(&navigator)},
+                            {"host", QVariant::fromValue<QObject*>(&host)}});
+    ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+    EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+    root = std::move(r.object);
+    window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    GlobalNavigator::instance().mount(&navigator);
+    host.mount();
+  }
+  void TearDown() override {
+    GlobalNavigator::instance().unmount(&navigator);
+    host.unmount();
+    navigator.dismissAll();
+    root.reset();
+  }
+  QQuickItem* find(const char* name) {
+    return visualChild(window->contentItem(), QString::fromLatin1(name));
+  }
+  void click(const char* name) {
+    QQuickItem* item = find(name);
+    ASSERT_TRUE(item) << name;
+    QMetaObject::invokeMethod(item, "clicked");
+  }
+  void shoot(const QString& name) {
+    const QString out = qEnvironmentVariable("VUSK_VIEW_SHOTS");
+    if (out.isEmpty()) return;
+    for (const QSize size : {QSize(900, 680), QSize(400, 820)}) {
+      window->resize(size);
+      settle(50);
+      window->grabWindow().save(QDir(out).filePath(
+          QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+    }
+    window->resize(900, 680);
+  }
+
+  VirtualClock clock;
+  ToastHostState host{clock};
+  RootNavigatorState navigator;
+  QTemporaryDir dir;
+  QQmlEngine engine;
+  std::unique_ptr<QObject> root;
+  QQuickWindow* window = nullptr;
+};
+
+TEST_F(OverlayScene, AConfirmReturnsThePressedValueAndTheBarrierDarkensThePage) {
+  auto asking = showConfirmDialog(DialogText{QStringLiteral("Remove this node from the list?")},
+                                  QStringLiteral("Remove"));
+  settle();
+  ASSERT_TRUE(find("dialogCard"));
+  const QImage picture = window->grabWindow();
+  // Black at 38 % over the page: the page's blue shows darkened at the corner.
+  const QColor corner = picture.pixelColor(4, 4);
+  EXPECT_NEAR(corner.red(), qRound(0xE0 * 0.62), 3);
+  EXPECT_NEAR(corner.blue(), qRound(0xFF * 0.62), 3);
+  shoot(QStringLiteral("dialog-confirm"));
+  click("dialogAction0");  // Cancel
+  EXPECT_EQ(test::awaitTask(std::move(asking)), std::optional<bool>(false));
+
+  auto again = showConfirmDialog(DialogText{QStringLiteral("Sure?")}, QStringLiteral("Tip"));
+  settle(50);
+  click("dialogAction1");
+  EXPECT_EQ(test::awaitTask(std::move(again)), std::optional<bool>(true));
+  settle(150);
+  EXPECT_FALSE(find("dialogCard"));
+}
+
+TEST_F(OverlayScene, AnEmptyLabelledFieldIsRefusedAndATypedOneConfirmed) {
+  auto asking = showLabeledInputDialog(
+      QStringLiteral("Add domain"),
+      LabeledField{QString(), QString(),
+                   [](const QString&) -> std::optional<QString> { return std::nullopt; }});
+  settle(50);
+  QQuickItem* input = find("dialogInput");
+  ASSERT_TRUE(input);
+  EXPECT_EQ(find("dialogFieldLabel")->property("text").toString(), QStringLiteral("Value"));
+  EXPECT_EQ(find("dialogInputOk")->property("text").toString(), QStringLiteral("Confirm"));
+  EXPECT_FALSE(find("dialogInputReset")->isVisible());
+  click("dialogInputOk");
+  EXPECT_TRUE(navigator.open());
+  EXPECT_EQ(find("dialogInputError")->property("text").toString(),
+            QStringLiteral("Value cannot be empty"));
+  settle(100);
+  shoot(QStringLiteral("dialog-text-input-error"));
+  input->setProperty("text", QStringLiteral("example.org"));
+  click("dialogInputOk");
+  EXPECT_EQ(test::awaitTask(std::move(asking)),
+            std::optional<QString>(QStringLiteral("example.org")));
+}
+
+TEST_F(OverlayScene, ResetClosesWithTheDefaultAndTheBarrierDismissesWithNone) {
+  auto asking = showTextInputDialog(QStringLiteral("Port"), QStringLiteral("7891"),
+                                    QStringLiteral("7890"), {});
+  settle(50);
+  QQuickItem* reset = find("dialogInputReset");
+  ASSERT_TRUE(reset);
+  EXPECT_TRUE(reset->isVisible());
+  EXPECT_EQ(reset->property("text").toString(), QStringLiteral("Reset"));
+  EXPECT_EQ(find("dialogInputOk")->property("text").toString(), QStringLiteral("Submit"));
+  click("dialogInputReset");
+  EXPECT_EQ(test::awaitTask(std::move(asking)), std::optional<QString>(QStringLiteral("7890")));
+
+  // The settings tiles' own opener: a default equal to the start text offers no Reset.
+  auto dismissed = vusk::showTextInputDialog(QStringLiteral("Port"), QStringLiteral("7890"),
+                                             QStringLiteral("7890"), QString(), {});
+  settle(200);
+  EXPECT_FALSE(find("dialogInputReset")->isVisible()) << "the start text is the default";
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(test::awaitTask(std::move(dismissed)), std::nullopt);
+}
+
+TEST_F(OverlayScene, AnOptionsDialogYieldsThePickedIndex) {
+  auto picking = showGlobalDialog(optionsDialogContent(
+      QStringLiteral("Mode"), {QStringLiteral("Rule"), QStringLiteral("Global")}, 0));
+  settle(50);
+  click("dialogOption1");
+  EXPECT_EQ(test::awaitTask(std::move(picking)), std::optional<QVariant>(1));
+}
+
+TEST_F(OverlayScene, ToastCardsSwitchByTheirSerialAndATapHidesTheCurrentOne) {
+  ASSERT_TRUE(showToast(QStringLiteral("Copied to the clipboard"), std::nullopt, false,
+                        ToastKind::success));
+  settle();
+  QQuickItem* card = find("toastCard");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->property("serial").toInt(), 1);
+  // 64 px below the content's top, centred, at most 420 wide.
+  const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+  EXPECT_NEAR(box.top(), 64, 0.5);
+  EXPECT_NEAR(box.center().x(), 450, 1);
+  EXPECT_LE(box.width(), 420);
+  shoot(QStringLiteral("toast-info"));
+
+  ASSERT_TRUE(
+      showErrorToast(QStringLiteral("The subscription could not be updated: the server did not "
+                                    "answer in time. Try again later.")));
+  settle();
+  card = find("toastCard");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->property("serial").toInt(), 2) << "the first card has switched out";
+  EXPECT_LE(card->width(), 420);
+  shoot(QStringLiteral("toast-error"));
+  QTest::mouseClick(window, Qt::LeftButton, {}, card->mapToScene(QPointF(20, 10)).toPoint());
+  EXPECT_FALSE(host.hasToast());
+  settle();
+  EXPECT_FALSE(find("toastCard"));
+
+  // The hide timer runs on the injected clock.
+  ASSERT_TRUE(showToast(QStringLiteral("Saved")));
+  clock.advance(toastDuration(ToastKind::info, QStringLiteral("Saved")));
+  EXPECT_FALSE(host.hasToast());
+}
+
+// The title bar over a fake window: a double click toggles, the icons follow the answers.
+TEST(TitleBarQml, DrawsAtBothWidthsAndADoubleClickToggles) {
+  test::useSoftwareScene();
+  fakes::FakeTitleBarWindow fake;
+  fake.maximized = true;
+  DesktopTitleBarModel bar(fake);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Bar.qml"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"(import QtQuick
+import QtQuick.Window
+import Vusk.UiKit
+Window {
+  id: win
+  required property QtObject bar
+  width: 900
+  height: 680
+  visible: true
+  color: "#F1F5F9"
+  DesktopTitleBar { width: parent.width; model: win.bar }
+})");
+  file.close();
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  auto r = test::loadQml(engine, QUrl::fromLocalFile(path),
+                         {{"bar", QVariant::fromValue<QObject*>(&bar)}});
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fake.calls, QStringList{"read"}) << "the bar starts from the window's state";
+  QQuickItem* glyph = visualChild(window->contentItem(), QStringLiteral("maximizeGlyph"));
+  ASSERT_TRUE(glyph);
+  EXPECT_EQ(glyph->property("icon").toString(), QStringLiteral("filter_none"));
+
+  const QString out = qEnvironmentVariable("VUSK_VIEW_SHOTS");
+  for (const QSize size : {QSize(900, 680), QSize(400, 820)}) {
+    window->resize(size);
+    settle(50);
+    QQuickItem* close = visualChild(window->contentItem(), QStringLiteral("closeButton"));
+    ASSERT_TRUE(close);
+    const QRectF box = close->mapRectToScene(QRectF(0, 0, close->width(), close->height()));
+    EXPECT_NEAR(box.right(), size.width() - 4, 0.5) << "a 4 px gap after close";
+    EXPECT_EQ(box.size(), QSizeF(32, 32));
+    if (!out.isEmpty())
+      window->grabWindow().save(QDir(out).filePath(
+          QStringLiteral("title-bar-maximised-%1x%2.png").arg(size.width()).arg(size.height())));
+  }
+  window->resize(900, 680);
+  settle(50);
+  QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(300, 20));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fake.calls, (QStringList{"read", "toggleMaximize"}));
+  EXPECT_EQ(glyph->property("icon").toString(), QStringLiteral("crop_square"));
+  EXPECT_EQ(glyph->width(), 18);
+}
+
+// The layout boxes in a window: the shrink box scales a tall child to 90 %, the slide-in box
+// reports its child's size once per size.
+TEST(LayoutBoxesQml, ShrinkAndSlideInLayTheirChildOut) {
+  test::useSoftwareScene();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Boxes.qml"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"(import QtQuick
+import QtQuick.Window
+import Vusk.UiKit
+Window {
+  id: win
+  property int reports: 0
+  property size lastSize
+  width: 400
+  height: 400
+  visible: true
+  ShrinkToFitBox {
+    objectName: "shrink"
+    width: 300; height: 200
+    minScale: 0.5
+    Item { objectName: "tall"; implicitHeight: 400 }
+  }
+  SlideInBox {
+    objectName: "slide"
+    y: 220; width: 300; height: 100
+    reveal: 1
+    onChildSize: size => { win.reports += 1; win.lastSize = size; }
+    Rectangle { objectName: "slid"; implicitWidth: 120; implicitHeight: 40; color: "red" }
+  }
+})");
+  file.close();
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  auto r = test::loadQml(engine, QUrl::fromLocalFile(path));
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  settle(50);
+  QQuickItem* shrink = visualChild(window->contentItem(), QStringLiteral("shrink"));
+  QQuickItem* tall = visualChild(window->contentItem(), QStringLiteral("tall"));
+  EXPECT_NEAR(shrink->property("fitScale").toDouble(), 0.9, 1e-9) << "the limit stays 0.9";
+  EXPECT_NEAR(tall->width(), 300 / 0.9, 1e-6);
+  EXPECT_NEAR(tall->height(), 200 / 0.9, 1e-6);
+  EXPECT_NEAR(tall->scale(), 0.9, 1e-9);
+
+  QQuickItem* slide = visualChild(window->contentItem(), QStringLiteral("slide"));
+  QQuickItem* slid = visualChild(window->contentItem(), QStringLiteral("slid"));
+  EXPECT_EQ(slid->x(), 180);
+  EXPECT_EQ(window->property("reports").toInt(), 1);
+  slide->setProperty("reveal", 0.5);
+  settle(50);
+  EXPECT_EQ(slid->x(), 240);
+  EXPECT_EQ(window->property("reports").toInt(), 1) << "the same size is reported once";
+  slid->setProperty("implicitWidth", 150);
+  settle(50);
+  EXPECT_EQ(window->property("reports").toInt(), 2);
+  EXPECT_EQ(window->property("lastSize").toSizeF(), QSizeF(150, 40));
+}
+
+}  // namespace
+}  // namespace vusk::ui
