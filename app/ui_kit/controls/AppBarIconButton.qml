@@ -27,7 +27,11 @@ Item {
         font.family: button.glyph.family !== undefined ? button.glyph.family : ""
         font.pixelSize: 22
         color: button.colour
-        mirror: button.glyph.mirror === true
+        // an arrow that follows the text direction turns round under right-to-left text
+        transform: Scale {
+            origin.x: 11
+            xScale: button.glyph.mirror === true && Qt.application.layoutDirection === Qt.RightToLeft ? -1 : 1
+        }
     }
     MouseArea {
         id: area

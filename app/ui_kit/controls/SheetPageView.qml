@@ -39,9 +39,11 @@ Item {
             Text {
                 objectName: "sheetTitle"
                 anchors.verticalCenter: parent.verticalCenter
-                x: sheet.barLook.centreTitle ? (parent.width - width) / 2
-                                             : (leadingClose.visible ? leadingClose.width + 16 : 16)
-                width: Math.min(implicitWidth, parent.width - sheetActions.width - x - 8)
+                anchors.left: parent.left
+                anchors.leftMargin: leadingClose.visible ? leadingClose.width + 16 : 16
+                anchors.right: sheetActions.left
+                anchors.rightMargin: 8
+                horizontalAlignment: sheet.barLook.centreTitle ? Text.AlignHCenter : Text.AlignLeft
                 elide: Text.ElideRight
                 text: sheet.title
                 font.pixelSize: 20

@@ -27,7 +27,8 @@ CommissionSectionLayout commissionRecordsLayout(const panel_api::InviteState& st
 // account screen builds each row's view from the row maps, the button asks for the next page.
 class CommissionRecordsSection : public QObject {
   Q_OBJECT
-  QML_ELEMENT
+  // The view of the same name is the QML file; the model is known to QML by this name.
+  QML_NAMED_ELEMENT(CommissionRecordsModel)
   QML_UNCREATABLE("made by the invite page")
   // "progress", "empty" or "rows".
   Q_PROPERTY(QString body READ body NOTIFY changed)

@@ -9,6 +9,12 @@ namespace {
 
 QColor colourOf(QRgb c) { return QColor::fromRgba(c); }
 
+// A tile or header drawn directly under a skin without an icon style takes the system look.
+SkinIconStyle tileStyle() {
+  const SkinIconStyle style = activeSkin().iconStyle;
+  return style == SkinIconStyle::none ? SkinIconStyle::systemIconStyle : style;
+}
+
 }  // namespace
 
 double ControlsSingleton::sideSheetMaxWidth() const { return kSideSheetMaxWidth; }
@@ -56,8 +62,7 @@ QVariantMap ControlsSingleton::rowChevron(const QString& kind, bool hasOwnTraili
 }
 
 QVariantMap ControlsSingleton::menuTile(bool hasSubtitle, bool dark) const {
-  const auto m = menuTileMetrics(activeSkin().iconStyle, hasSubtitle, dark);
-  if (!m) return {};
+  const auto m = menuTileMetrics(tileStyle(), hasSubtitle, dark);
   return {{QStringLiteral("minHeight"), m->minHeight},
           {QStringLiteral("paddingH"), m->paddingH},
           {QStringLiteral("paddingV"), m->paddingV},
@@ -89,8 +94,7 @@ double ControlsSingleton::titleMaxWidth(double availableWidth, bool hasValueText
 }
 
 QVariantMap ControlsSingleton::sectionHeader(bool dark) const {
-  const auto s = sectionHeaderStyle(activeSkin().iconStyle, dark);
-  if (!s) return {};
+  const auto s = sectionHeaderStyle(tileStyle(), dark);
   return {
       {QStringLiteral("color"), colourOf(s->colour)}, {QStringLiteral("fontSize"), s->fontSize},
       {QStringLiteral("lineHeight"), s->lineHeight},  {QStringLiteral("weight"), s->weight},

@@ -36,10 +36,10 @@ class ControlsSingleton : public QObject {
   Q_INVOKABLE QString iconStyle() const;
   // {"size", "color"} of the forward chevron a row of that kind shows, empty for none.
   Q_INVOKABLE QVariantMap rowChevron(const QString& kind, bool hasOwnTrailing, bool dark) const;
-  // The tile's sizes and colours under the active icon style; empty without one.
+  // The tile's sizes and colours under the active icon style (the system style's without one).
   Q_INVOKABLE QVariantMap menuTile(bool hasSubtitle, bool dark) const;
   Q_INVOKABLE double titleMaxWidth(double availableWidth, bool hasValueText) const;
-  // The section header of the active icon style; empty without one.
+  // The section header of the active icon style (the system style's without one).
   Q_INVOKABLE QVariantMap sectionHeader(bool dark) const;
   Q_INVOKABLE double sectionGap() const;
   Q_INVOKABLE QColor alpha(const QColor& colour, int alpha) const;
