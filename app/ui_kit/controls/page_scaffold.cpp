@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/user_messages.h"
+#include "panel_api/account/friendly_error.h"
 
 namespace vusk::ui {
 namespace {
@@ -226,6 +227,19 @@ PageScaffoldState* findPageScaffold(QObject* context) {
 
 void setPageActions(PageScaffoldState& scaffold, QVariantList actions) {
   scaffold.setPageActions(std::move(actions));
+}
+
+QCoro::Task<std::optional<bool>> runWithPageScaffoldBusy(PageScaffoldState& scaffold, QString title,
+                                                         std::function<QCoro::Task<bool>()> job) {
+  QPointer<PageScaffoldState> guarded(&scaffold);
+  std::function<void(bool)> setBusy = [guarded](bool on) {
+    if (guarded) guarded->setBusy(on);
+  };
+  std::optional<QString> dialogTitle;
+  if (!title.isEmpty()) dialogTitle = std::move(title);
+  QCoro::Task<std::optional<bool>> running =
+      panel_api::runWithBusyFlag<bool>(std::move(setBusy), std::move(job), std::move(dialogTitle));
+  co_return co_await std::move(running);
 }
 
 }  // namespace vusk::ui

@@ -16,6 +16,8 @@
 #include <functional>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 #include "panel_api/screen_actions/log_rows.h"
 
 namespace vusk::ui {
@@ -152,5 +154,10 @@ class PageScaffoldState : public QObject, public panel_api::PageScaffold {
 PageScaffoldState* findPageScaffold(QObject* context);
 // Replaces the actions of the scaffold's bar (search and selection stay).
 void setPageActions(PageScaffoldState& scaffold, QVariantList actions);
+
+// The job under the scaffold's busy bar; its failure is shown in the failure dialog titled
+// `title` (empty: the default title) and gives none. The scaffold may go while the job runs.
+QCoro::Task<std::optional<bool>> runWithPageScaffoldBusy(PageScaffoldState& scaffold, QString title,
+                                                         std::function<QCoro::Task<bool>()> job);
 
 }  // namespace vusk::ui
