@@ -19,6 +19,7 @@
 #include "ui_kit/controls/list_editor_model.h"
 #include "ui_kit/controls/page_scaffold.h"
 #include "ui_kit/skins/icon_remap.h"
+#include "ui_kit/skins/remaps.h"
 #include "ui_kit/theme/skin.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -92,6 +93,13 @@ TEST_F(ControlsQml, EveryControlLoadsCleanOnItsOwn) {
       {"AdaptivePage", {{"scaffold", obj(&scaffold)}}},
       {"KeyValueEditor", {{"model", obj(&editor)}}},
       {"CommissionRecordsSection", {{"model", obj(&records)}}},
+      {"RaisedPanel", {}},
+      {"FadeSwitcher", {}},
+      {"FloatingButtonSwitcher", {}},
+      {"EntranceTransition", {{"animationValue", 0.5}}},
+      {"CheckBadge", {}},
+      {"KitScrollBar", {{"logVariant", true}}},
+      {"SettingSwitch", {{"value", true}}},
   };
   for (const auto& [file, initial] : cases) {
     auto r = test::loadQml(engine, controlUrl(file), initial);
@@ -268,6 +276,24 @@ Window {
   EXPECT_TRUE(more->isVisible());
   EXPECT_FALSE(visualChild(root, "commissionLoadMore")->isVisible());
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+}
+
+TEST_F(ControlsQml, UnderAStyledSkinTheRaisedPanelTakesTheSkinsSurface) {
+  for (const char* skin : {"classic", "ios"}) {
+    setBuildTimeSkinId(skin);
+    QQmlEngine local;
+    local.addImportPath(QStringLiteral("qrc:/"));
+    auto r = test::loadQml(local, controlUrl("RaisedPanel"), {{"dark", false}});
+    ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+    EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+    auto* surface = r.object->findChild<QQuickItem*>(QStringLiteral("raisedPanelSurface"));
+    ASSERT_TRUE(surface);
+    const QColor fill = surface->property("color").value<QColor>();
+    if (std::string_view(skin) == "classic")
+      EXPECT_EQ(fill, QColor(Qt::white));
+    else
+      EXPECT_EQ(fill.rgba(), skinCard(false).fill);
+  }
 }
 
 // A settings page in the scaffold with a section card, rows of every kind, a keyword row and

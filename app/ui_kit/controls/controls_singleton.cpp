@@ -107,6 +107,9 @@ double ControlsSingleton::sectionGap() const {
   return sectionCardGapWithoutHeader(activeSkin().iconStyle);
 }
 
+double ControlsSingleton::entranceOpacity(double t) const { return ui::entranceOpacity(t); }
+double ControlsSingleton::entranceScale(double t) const { return ui::entranceScale(t); }
+
 QColor ControlsSingleton::alpha(const QColor& colour, int a) const {
   return colourOf(withAlpha(colour.rgba(), a));
 }

@@ -42,6 +42,8 @@ class ControlsSingleton : public QObject {
   // The section header of the active icon style (the system style's without one).
   Q_INVOKABLE QVariantMap sectionHeader(bool dark) const;
   Q_INVOKABLE double sectionGap() const;
+  Q_INVOKABLE double entranceOpacity(double t) const;
+  Q_INVOKABLE double entranceScale(double t) const;
   Q_INVOKABLE QColor alpha(const QColor& colour, int alpha) const;
 };
 

@@ -68,6 +68,20 @@ CardScheme activeCardScheme(bool dark) {
   return s;
 }
 
+double entranceOpacity(double t) {
+  static const QEasingCurve curve(QEasingCurve::OutCubic);
+  return curve.valueForProgress(std::clamp(t, 0.0, 1.0));
+}
+
+double entranceScale(double t) {
+  static const QEasingCurve curve = [] {
+    QEasingCurve c(QEasingCurve::BezierSpline);
+    c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.2, 1), QPointF(1, 1));
+    return c;
+  }();
+  return 0.7 + 0.3 * curve.valueForProgress(std::clamp(t, 0.0, 1.0));
+}
+
 QString toString(SheetType type) {
   switch (type) {
     case SheetType::page:
@@ -114,6 +128,24 @@ std::optional<SettingsRowKind> settingsRowKindFromName(const QString& name) {
   if (name == QLatin1String("switch")) return SettingsRowKind::switchRow;
   if (name == QLatin1String("radio")) return SettingsRowKind::radio;
   return std::nullopt;
+}
+
+QString toString(SettingsRowKind kind) {
+  switch (kind) {
+    case SettingsRowKind::input:
+      return QStringLiteral("input");
+    case SettingsRowKind::options:
+      return QStringLiteral("options");
+    case SettingsRowKind::subPage:
+      return QStringLiteral("subPage");
+    case SettingsRowKind::switchRow:
+      return QStringLiteral("switch");
+    case SettingsRowKind::radio:
+      return QStringLiteral("radio");
+    case SettingsRowKind::plain:
+      break;
+  }
+  return QStringLiteral("plain");
 }
 
 const SkinPalette* iconStylePalette(SkinIconStyle style, bool dark) {

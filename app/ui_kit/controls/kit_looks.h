@@ -8,6 +8,7 @@
 #include <QString>
 #include <optional>
 
+#include "foundation/settings_list_items.h"
 #include "ui_kit/theme/skin.h"
 
 namespace vusk::ui {
@@ -47,6 +48,12 @@ CommonCardLook commonCardLook(CommonCardType type, bool selected, bool interacti
 CardScheme activeCardScheme(bool dark);
 QRgb withAlpha(QRgb colour, int alpha);
 
+// ---- switchers ----
+// The entrance of a screen's content at the driving animation's value t (0..1): the opacity
+// through an ease-out curve, the scale from 0.7 to 1.0 through the cubic (0, 0, 0.2, 1).
+double entranceOpacity(double t);
+double entranceScale(double t);
+
 // ---- sheets ----
 enum class SheetType { page, bottomSheet, sideSheet };
 QString toString(SheetType type);  // "SheetType.sideSheet"
@@ -70,6 +77,19 @@ double sideSheetLeft(double windowWidth, double panelWidth, double t);
 // The settings row kinds whose look depends on the icon style.
 enum class SettingsRowKind { plain, input, options, subPage, switchRow, radio };
 std::optional<SettingsRowKind> settingsRowKindFromName(const QString& name);
+QString toString(SettingsRowKind kind);  // the name the row view takes
+// The row kind a settings item is drawn as (a drop-down row is drawn as a plain one).
+template <typename T>
+SettingsRowKind settingsRowKindOf(const SettingsListItem<T>& item) {
+  using Item = SettingsListItem<T>;
+  const typename Item::Delegate& d = item.delegate;
+  if (std::holds_alternative<InputItemDelegate>(d)) return SettingsRowKind::input;
+  if (std::holds_alternative<OptionsItemDelegate<T>>(d)) return SettingsRowKind::options;
+  if (std::holds_alternative<OpenPageItemDelegate>(d)) return SettingsRowKind::subPage;
+  if (std::holds_alternative<SwitchItemDelegate>(d)) return SettingsRowKind::switchRow;
+  if (std::holds_alternative<RadioItemDelegate<T>>(d)) return SettingsRowKind::radio;
+  return SettingsRowKind::plain;
+}
 
 struct RowChevron {
   double size = 0;
