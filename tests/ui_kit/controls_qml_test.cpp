@@ -381,5 +381,70 @@ Window {
   }
 }
 
+// The list editor and the commission records under an open side sheet, in the light theme,
+// at both sizes: the sheet lies flush right, within 360, over the whole height.
+TEST_F(ControlsQml, AnOpenSideSheetOverTheEditorDrawsAtBothSizes) {
+  const QString shots = qEnvironmentVariable("VUSK_VIEW_SHOTS");
+  KeyValueEditorModel editor(
+      ListEditorTile{"Bypass", {"*.local", "10.0.0.0/8", "example.com"}, std::nullopt, {}, {}, {}});
+  panel_api::InviteState invite;
+  DomainCommission record;
+  record.tradeNo = "2027010100001";
+  record.amount = 12.5;
+  invite.records = {record, record};
+  invite.hasMore = true;
+  CommissionRecordsSection records([] {});
+  records.setState(invite);
+  auto r = scene(R"(import QtQuick
+import QtQuick.Controls
+import Vusk.UiKit
+ApplicationWindow {
+  id: win
+  required property QtObject editor
+  required property QtObject records
+  visible: true
+  color: Theme.pageBackgroundColor
+  Component.onCompleted: Theme.dark = false
+  Row {
+    anchors.fill: parent
+    KeyValueEditor { width: parent.width / 2; height: parent.height; model: win.editor }
+    CommissionRecordsSection { width: parent.width / 2; height: parent.height; model: win.records }
+  }
+  SideSheet {
+    objectName: "sheet"
+    content: SheetPageView {
+      implicitWidth: 360
+      type: "sideSheet"
+      title: "Bypass domain"
+      body: Component { EmptyStateText { text: "No data" } }
+    }
+  }
+})",
+                 {{"editor", QVariant::fromValue<QObject*>(&editor)},
+                  {"records", QVariant::fromValue<QObject*>(&records)}});
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+  QObject* sheet = window->findChild<QObject*>(QStringLiteral("sheet"));
+  ASSERT_TRUE(sheet);
+  for (const QSize size : {QSize(900, 680), QSize(400, 820)}) {
+    window->resize(size);
+    QMetaObject::invokeMethod(sheet, "open");
+    waitUntil([&] { return sheet->property("progress").toDouble() >= 1.0; });
+    QCoreApplication::processEvents();
+    const double w = sheet->property("width").toDouble();
+    EXPECT_LE(w, 360);
+    EXPECT_NEAR(sheet->property("x").toDouble() + w, size.width(), 0.5);
+    EXPECT_DOUBLE_EQ(sheet->property("height").toDouble(), size.height());
+    const QImage picture = window->grabWindow();
+    EXPECT_EQ(picture.size(), size);
+    if (!shots.isEmpty())
+      picture.save(QDir(shots).filePath(
+          QStringLiteral("controls-sheet-%1x%2.png").arg(size.width()).arg(size.height())));
+    QMetaObject::invokeMethod(sheet, "close");
+    waitUntil([&] { return !sheet->property("visible").toBool(); });
+  }
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+}
+
 }  // namespace
 }  // namespace vusk::ui

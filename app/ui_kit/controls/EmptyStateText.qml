@@ -7,14 +7,15 @@ Item {
 
     property string text
 
-    implicitWidth: label.implicitWidth
+    // It takes the space it is given; the text wraps within it.
     implicitHeight: label.implicitHeight
 
     Text {
         id: label
         objectName: "emptyStateText"
-        anchors.centerIn: parent
-        width: Math.min(implicitWidth, empty.width)
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         text: empty.text
