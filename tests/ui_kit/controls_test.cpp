@@ -243,6 +243,13 @@ TEST(SettingsRows, ChevronsPerIconStyle) {
             ios->textTertiary.value_or(*ios->textSecondary));
 }
 
+TEST(SettingsRows, OnlyTheSystemStyleTintsItsSwitch) {
+  EXPECT_EQ(settingSwitchTint(SkinIconStyle::systemIconStyle, true),
+            skinTokenColor(SkinToken::success, &iosPalette(true), true));
+  EXPECT_FALSE(settingSwitchTint(SkinIconStyle::iconFontStyle, true));
+  EXPECT_FALSE(settingSwitchTint(SkinIconStyle::none, false));
+}
+
 TEST(SettingsRows, TileMetricsAndTheValueTextLimit) {
   const auto sys = menuTileMetrics(SkinIconStyle::systemIconStyle, false, false);
   const auto sysSub = menuTileMetrics(SkinIconStyle::systemIconStyle, true, false);

@@ -69,15 +69,12 @@ Item {
     }
     Component {
         id: switchView
-        Switch {
+        SettingSwitch {
             objectName: "rowSwitch"
-            checked: row.checked
+            value: row.checked
             enabled: row.interactive
-            onToggled: {
-                const wanted = checked
-                checked = Qt.binding(() => row.checked)
-                row.toggled(wanted)
-            }
+            dark: row.dark
+            onValueToggled: (value) => row.toggled(value)
         }
     }
     Component {

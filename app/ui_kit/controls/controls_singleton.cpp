@@ -107,6 +107,12 @@ double ControlsSingleton::sectionGap() const {
   return sectionCardGapWithoutHeader(activeSkin().iconStyle);
 }
 
+QVariantMap ControlsSingleton::switchTint(bool dark) const {
+  const auto tint = settingSwitchTint(activeSkin().iconStyle, dark);
+  if (!tint) return {};
+  return {{QStringLiteral("color"), colourOf(*tint)}};
+}
+
 double ControlsSingleton::entranceOpacity(double t) const { return ui::entranceOpacity(t); }
 double ControlsSingleton::entranceScale(double t) const { return ui::entranceScale(t); }
 

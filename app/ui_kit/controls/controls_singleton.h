@@ -42,6 +42,9 @@ class ControlsSingleton : public QObject {
   // The section header of the active icon style (the system style's without one).
   Q_INVOKABLE QVariantMap sectionHeader(bool dark) const;
   Q_INVOKABLE double sectionGap() const;
+  // {"color"}: the track tint of a switched-on setting switch under the system icon style;
+  // empty for the standard style.
+  Q_INVOKABLE QVariantMap switchTint(bool dark) const;
   Q_INVOKABLE double entranceOpacity(double t) const;
   Q_INVOKABLE double entranceScale(double t) const;
   Q_INVOKABLE QColor alpha(const QColor& colour, int alpha) const;

@@ -202,6 +202,11 @@ std::optional<RowChevron> settingsRowChevron(SkinIconStyle style, SettingsRowKin
   return RowChevron{size, styleColours(*p, dark).tertiary};
 }
 
+std::optional<QRgb> settingSwitchTint(SkinIconStyle style, bool dark) {
+  if (style != SkinIconStyle::systemIconStyle) return std::nullopt;
+  return skinTokenColor(SkinToken::success, &iosPalette(dark), dark);
+}
+
 std::optional<MenuTileMetrics> menuTileMetrics(SkinIconStyle style, bool hasSubtitle, bool dark) {
   const SkinPalette* p = iconStylePalette(style, dark);
   if (!p) return std::nullopt;

@@ -101,6 +101,10 @@ struct RowChevron {
 std::optional<RowChevron> settingsRowChevron(SkinIconStyle style, SettingsRowKind kind,
                                              bool hasOwnTrailing, bool dark);
 
+// The switch of a switch row: under the system style its track is tinted with the "ios"
+// palette's success colour; none (the toolkit's colours) otherwise.
+std::optional<QRgb> settingSwitchTint(SkinIconStyle style, bool dark);
+
 struct MenuTileMetrics {
   double minHeight = 0;
   double paddingH = 0, paddingV = 0;
