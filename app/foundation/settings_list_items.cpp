@@ -1,5 +1,6 @@
 #include "foundation/settings_list_items.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/error_text.h"
@@ -58,14 +59,37 @@ QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString v
 
 QStringList withListItemEdited(QStringList items, const std::optional<QString>& item,
                                const QString& text) {
-  if (item) {
-    const qsizetype at = items.indexOf(*item);
-    if (at >= 0) {
-      items[at] = text;
-      return items;
-    }
+  if (!item) {
+    items.append(text);
+    return items;
   }
-  items.append(text);
+  const qsizetype at = items.indexOf(*item);
+  if (at >= 0) items[at] = text;
+  return items;
+}
+
+TextValidator listEditorCheck(const ListEditorTile& tile, const std::optional<QString>& editing) {
+  return [validator = tile.validator, items = tile.items,
+          editing](const QString& text) -> std::optional<QString> {
+    if (validator) {
+      if (std::optional<QString> refused = validator(text)) return refused;
+    }
+    if (items.contains(text) && (!editing || text != *editing))
+      return userMessage("existsTip", "Current {1} already exists", userMessage("value", "Value"));
+    return std::nullopt;
+  };
+}
+
+QStringList withListItemMoved(QStringList items, int from, int to) {
+  if (from < 0 || from >= items.size()) return items;
+  const QString moved = items.takeAt(from);
+  items.insert(std::clamp<qsizetype>(to, 0, items.size()), moved);
+  return items;
+}
+
+QStringList withListItemDeleted(QStringList items, const QString& item) {
+  const qsizetype at = items.indexOf(item);
+  if (at >= 0) items.removeAt(at);
   return items;
 }
 
@@ -73,8 +97,10 @@ QCoro::Task<void> editListEditorItem(ListEditorTile tile, std::optional<QString>
   const QString label = tile.itemLabel.value_or(userMessage("value", "Value"));
   const QString initial = item.value_or(QString());
   const QString noReset;
-  const std::optional<QString> text =
-      co_await showTextInputDialog(tile.title, initial, noReset, label, tile.validator);
+  TextValidator check = listEditorCheck(tile, item);
+  QCoro::Task<std::optional<QString>> asking =
+      showTextInputDialog(tile.title, initial, noReset, label, std::move(check));
+  const std::optional<QString> text = co_await std::move(asking);
   if (!text) co_return;
   if (tile.onChanged) tile.onChanged(withListItemEdited(tile.items, item, *text));
 }

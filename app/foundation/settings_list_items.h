@@ -43,6 +43,15 @@ struct SwitchItemDelegate {
   std::function<void(bool)> onChanged;
 };
 
+// One choice of a radio group: the radio takes the row's leading place.
+template <typename T>
+struct RadioItemDelegate {
+  T value{};
+  T groupValue{};
+  std::function<void(T)> onChanged;  // optional
+  bool selected() const { return value == groupValue; }
+};
+
 template <typename T>
 struct OptionsItemDelegate {
   QString title;
@@ -85,6 +94,39 @@ DialogContent textInputDialogContent(const QString& title, const QString& value,
                                      const QString& resetText, const QString& fieldLabel,
                                      TextValidatorObject* validator);
 
+// The dialog that picks one of several options: the labels in order with the selected one
+// marked and scrolled into view. It closes with the chosen option, none when dismissed.
+template <typename T>
+struct OptionPickerDialog {
+  QString title;
+  std::vector<T> options;
+  std::function<QString(const T&)> optionLabel;
+  std::optional<T> selected;
+
+  DialogContent content() const {
+    QStringList labels;
+    int current = -1;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      labels << (optionLabel ? optionLabel(options[i]) : QString::number(i));
+      if (current < 0 && selected && options[i] == *selected) current = static_cast<int>(i);
+    }
+    return optionsDialogContent(title, labels, current);
+  }
+  // The option of a picked index; none for a dismissal or an answer that is no index of ours.
+  std::optional<T> optionOf(const std::optional<QVariant>& picked) const {
+    if (!picked) return std::nullopt;
+    bool ok = false;
+    const int index = picked->toInt(&ok);
+    if (!ok || index < 0 || index >= static_cast<int>(options.size())) return std::nullopt;
+    return options[static_cast<std::size_t>(index)];
+  }
+  QCoro::Task<std::optional<T>> show() const {
+    const OptionPickerDialog self = *this;  // the caller's dialog may go while it is open
+    const std::optional<QVariant> picked = co_await showGlobalDialog(self.content());
+    co_return self.optionOf(picked);
+  }
+};
+
 // Opens the text dialog and yields the entered text (none when dismissed or not a text).
 QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString value,
                                                         QString resetText, QString fieldLabel,
@@ -93,8 +135,9 @@ QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString v
 template <typename T = QString>
 class SettingsListItem {
  public:
-  using Delegate = std::variant<std::monostate, SwitchItemDelegate, OptionsItemDelegate<T>,
-                                InputItemDelegate, OpenPageItemDelegate, DropdownItemDelegate<T>>;
+  using Delegate =
+      std::variant<std::monostate, SwitchItemDelegate, OptionsItemDelegate<T>, InputItemDelegate,
+                   OpenPageItemDelegate, DropdownItemDelegate<T>, RadioItemDelegate<T>>;
 
   QString title;
   std::optional<QString> subtitle;
@@ -118,6 +161,8 @@ class SettingsListItem {
       if (p->open) p->open();
     } else if (auto* m = std::get_if<DropdownItemDelegate<T>>(&delegate)) {
       if (m->onChanged) m->onChanged(m->value);
+    } else if (auto* r = std::get_if<RadioItemDelegate<T>>(&delegate)) {
+      if (r->onChanged) r->onChanged(r->value);
     } else if (onTap) {
       onTap();
     }
@@ -136,26 +181,15 @@ class SettingsListItem {
 
  private:
   static QCoro::Task<void> tapOptions(OptionsItemDelegate<T> d) {
-    QStringList labels;
-    int current = -1;
-    for (std::size_t i = 0; i < d.options.size(); ++i) {
-      labels << (d.optionLabel ? d.optionLabel(d.options[i]) : QString::number(i));
-      if (d.options[i] == d.value) current = static_cast<int>(i);
-    }
-    const DialogContent content = optionsDialogContent(d.title, labels, current);
-    const std::optional<QVariant> picked = co_await showGlobalDialog(content);
-    std::optional<T> result;
-    if (picked) {
-      bool ok = false;
-      const int index = picked->toInt(&ok);
-      if (ok && index >= 0 && index < static_cast<int>(d.options.size()))
-        result = d.options[static_cast<std::size_t>(index)];
-    }
+    const OptionPickerDialog<T> dialog{d.title, d.options, d.optionLabel, d.value};
+    QCoro::Task<std::optional<T>> picking = dialog.show();
+    const std::optional<T> result = co_await std::move(picking);
     if (d.onChanged) d.onChanged(result);
   }
 };
 
-// The editor of a list of texts (domains, rules).
+// The editor of a list of texts (domains, rules). It stores nothing: every change goes to
+// onChanged as a whole new list, and the owner builds the editor again with it.
 struct ListEditorTile {
   QString title;
   QStringList items;
@@ -164,11 +198,20 @@ struct ListEditorTile {
   TextValidator validator;
   QString hint;
 };
-// Edits `item` (or adds a new one when none): the first equal entry is replaced in place, a new
-// text goes at the end; dismissing changes nothing.
+// Edits `item` (or adds a new one when none) in the labelled one-line dialog, whose check is
+// listEditorCheck: the first equal entry is replaced in place, a new text goes at the end, an
+// edited entry that is no longer listed changes nothing; dismissing changes nothing.
 QCoro::Task<void> editListEditorItem(ListEditorTile tile, std::optional<QString> item);
 QStringList withListItemEdited(QStringList items, const std::optional<QString>& item,
                                const QString& text);
+// The dialog's check of a text: the owner's validator first, then "Current Value already
+// exists" for a text already listed that is not the entry being edited.
+TextValidator listEditorCheck(const ListEditorTile& tile, const std::optional<QString>& editing);
+// The entry at `from` taken out and put back at `to`, counted after the removal (clamped to
+// the list); an index outside the list changes nothing.
+QStringList withListItemMoved(QStringList items, int from, int to);
+// Without the first entry equal to `item` (unchanged when none is).
+QStringList withListItemDeleted(QStringList items, const QString& item);
 
 // The first item, then the separator and the next item for each further one.
 template <typename T>

@@ -144,6 +144,93 @@ TEST(ListEditor, EditReplacesTheFirstEqualEntryAndAddAppends) {
   EXPECT_EQ(nav.shown[1].properties.value("value").toString(), "");
 }
 
+TEST(ListEditor, TheCheckRefusesDuplicatesAfterTheOwnersValidator) {
+  ListEditorTile tile{"Bypass",
+                      {"a.com", "b.com"},
+                      std::nullopt,
+                      {},
+                      [](const QString& t) -> std::optional<QString> {
+                        if (t.contains(' ')) return QStringLiteral("No spaces");
+                        return std::nullopt;
+                      },
+                      {}};
+  struct Case {
+    std::optional<QString> editing;
+    QString text;
+    std::optional<QString> refusal;
+  };
+  const QString exists = QStringLiteral("Current Value already exists");
+  const std::vector<Case> cases = {
+      {std::nullopt, "a.com", exists},                   // adding a listed text
+      {std::nullopt, "c.com", std::nullopt},             // adding a new one
+      {QStringLiteral("a.com"), "a.com", std::nullopt},  // confirming an edit unchanged
+      {QStringLiteral("b.com"), "a.com", exists},        // editing into another entry
+      {std::nullopt, "a .com", QStringLiteral("No spaces")},
+      {std::nullopt, "", std::nullopt},  // the dialog itself refuses an empty text
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(listEditorCheck(tile, c.editing)(c.text), c.refusal) << c.text.toStdString();
+  // The owner's message wins over the duplicate one.
+  tile.validator = [](const QString&) { return std::optional<QString>(QStringLiteral("Owner")); };
+  EXPECT_EQ(listEditorCheck(tile, std::nullopt)(QStringLiteral("a.com")), QStringLiteral("Owner"));
+}
+
+TEST(ListEditor, TheDialogRunsTheCheckAndAVanishedEntryChangesNothing) {
+  Navigator nav;
+  std::optional<QStringList> got;
+  ListEditorTile tile{"Bypass", {"a.com", "bad"}, std::nullopt, [&](QStringList l) { got = l; }, {},
+                      {}};
+  nav.answers = {QVariant(QStringLiteral("c.com"))};
+  test::awaitTask(editListEditorItem(tile, QStringLiteral("gone.com")));
+  EXPECT_EQ(got, (QStringList{"a.com", "bad"}));
+  // The navigator typed "bad", which is listed and not the entry being edited.
+  EXPECT_EQ(nav.validation, "Current Value already exists");
+}
+
+TEST(ListEditor, MovesCountTheNewIndexAfterTheRemovalAndDeletesTakeTheFirstEqual) {
+  const QStringList items = {"a", "b", "c", "d"};
+  struct Case {
+    int from, to;
+    QStringList result;
+  };
+  const std::vector<Case> cases = {
+      {0, 2, {"b", "c", "a", "d"}},  // two places down: "c" sits at 1 once "a" is out
+      {3, 0, {"d", "a", "b", "c"}}, {1, 1, {"a", "b", "c", "d"}},
+      {0, 9, {"b", "c", "d", "a"}}, {7, 0, {"a", "b", "c", "d"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(withListItemMoved(items, c.from, c.to), c.result) << c.from << "->" << c.to;
+  EXPECT_EQ(withListItemDeleted({"x", "y", "x"}, "x"), (QStringList{"y", "x"}));
+  EXPECT_EQ(withListItemDeleted({"x"}, "z"), (QStringList{"x"}));
+  EXPECT_EQ(withListItemDeleted({"x"}, "x"), QStringList{});
+}
+
+TEST(SettingsListItem, RadioRowPicksItsOwnValue) {
+  std::vector<int> picks;
+  SettingsListItem<int> item;
+  item.delegate = RadioItemDelegate<int>{3, 5, [&](int v) { picks.push_back(v); }};
+  test::awaitTask(item.tap());
+  EXPECT_EQ(picks, std::vector<int>{3});
+  EXPECT_FALSE(std::get<RadioItemDelegate<int>>(item.delegate).selected());
+  SettingsListItem<int> silent;
+  silent.delegate = RadioItemDelegate<int>{3, 3, nullptr};
+  test::awaitTask(silent.tap());
+}
+
+TEST(OptionPickerDialog, MarksTheSelectedOptionAndMapsTheAnswer) {
+  OptionPickerDialog<QString> d{
+      "Mode", {"a", "b", "c"}, [](const QString& s) { return s.toUpper(); }, QStringLiteral("c")};
+  const DialogContent c = d.content();
+  EXPECT_EQ(c.properties.value("options").toStringList(), (QStringList{"A", "B", "C"}));
+  EXPECT_EQ(c.properties.value("currentIndex").toInt(), 2);
+  EXPECT_EQ(d.optionOf(QVariant(1)), QStringLiteral("b"));
+  EXPECT_EQ(d.optionOf(std::nullopt), std::nullopt);
+  EXPECT_EQ(d.optionOf(QVariant(3)), std::nullopt);
+  EXPECT_EQ(d.optionOf(QVariant(QStringLiteral("x"))), std::nullopt);
+  d.selected.reset();
+  EXPECT_EQ(d.content().properties.value("currentIndex").toInt(), -1);
+}
+
 TEST(SharedPieces, JoinAndSheetKind) {
   using V = std::vector<QString>;
   EXPECT_EQ(joinWithSeparator(V{}, QString("|")), V{});

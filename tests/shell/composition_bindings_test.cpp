@@ -18,11 +18,11 @@
 #include "foundation/settings_list_items.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/single_key_settings.h"
+#include "net/download_backoff.h"
 #include "panel_api/screen_actions/log_rows.h"
 #include "real_core_rig.h"
 #include "shell/boot/crash_reporting.h"
 #include "shell/composition/core_event_listener.h"
-#include "net/download_backoff.h"
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
@@ -32,6 +32,7 @@
 #include "support/await.h"
 #include "support/fake_window_manager.h"
 #include "support/log_capture.h"
+#include "ui_kit/controls/page_scaffold.h"
 
 namespace vusk::shell {
 namespace {
@@ -205,15 +206,31 @@ TEST_F(CompositionBindingsTest, TheSettingsHooksAreAllBoundAndReachTheirOwners) 
   hooks.clearQuicStatus();
   EXPECT_FALSE(quic.current());
 
-  // The log export: no scaffold until the root mounts, then the job under its busy flag.
-  EXPECT_FALSE(hooks.hasPageScaffold());
+  // The log export: no scaffold until a page's scaffold is attached, then the job under that
+  // page's busy bar; without one, a run asked for anyway takes the root indicator.
   overlays->mount();
-  EXPECT_TRUE(hooks.hasPageScaffold());
+  EXPECT_FALSE(hooks.hasPageScaffold());
   EXPECT_EQ(test::awaitTask(
                 hooks.runWithBusyFlag(QStringLiteral("Export logs"), hooks.exportDiagnosticBundle)),
             std::optional<bool>(true));
   EXPECT_EQ(exporter.exports, 1);
   EXPECT_FALSE(overlays->busy().busy());
+  {
+    QQuickItem page;
+    ui::PageScaffoldState scaffold(QStringLiteral("Tools"));
+    scaffold.attach(&page);
+    EXPECT_TRUE(hooks.hasPageScaffold());
+    bool busyDuringJob = false;
+    std::function<QCoro::Task<bool>()> job = [&]() -> QCoro::Task<bool> {
+      busyDuringJob = scaffold.busy() && !overlays->busy().busy();
+      co_return true;
+    };
+    EXPECT_EQ(test::awaitTask(hooks.runWithBusyFlag(QStringLiteral("Export logs"), job)),
+              std::optional<bool>(true));
+    EXPECT_TRUE(busyDuringJob);
+    EXPECT_FALSE(scaffold.busy());
+  }
+  EXPECT_FALSE(hooks.hasPageScaffold());
 
   // The controller's one-at-a-time geo update: no core runs yet.
   EXPECT_EQ(test::awaitTask(hooks.updateGeoDatabase()),

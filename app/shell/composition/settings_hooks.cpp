@@ -15,6 +15,7 @@
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/root_overlays.h"
 #include "state/app_holders.h"
+#include "ui_kit/controls/page_scaffold.h"
 #include "ui_kit/theme/brand_colour.h"
 
 namespace vusk::shell {
@@ -78,9 +79,13 @@ void bindSettingsActionHooks(SettingsActionHooks& hooks, SettingsHookParts parts
   };
   // The skin test and the accent change belong to the UI kit's brand colour.
   ui::bindBrandColourHooks(hooks);
-  hooks.hasPageScaffold = [overlays] { return overlays->busy().mounted(); };
+  // The log export runs under the busy bar of the page on top; without an attached page
+  // scaffold it runs on its own (and, asked to run under a flag anyway, under the root one).
+  hooks.hasPageScaffold = [] { return ui::PageScaffoldState::topmost() != nullptr; };
   hooks.exportDiagnosticBundle = [exporter] { return exporter->exportDiagnosticBundle(); };
   hooks.runWithBusyFlag = [overlays](QString title, std::function<QCoro::Task<bool>()> job) {
+    if (ui::PageScaffoldState* scaffold = ui::PageScaffoldState::topmost())
+      return ui::runWithPageScaffoldBusy(*scaffold, std::move(title), std::move(job));
     return overlays->runWithBusyFlag(std::move(title), std::move(job));
   };
   hooks.nodeLines = [board] {

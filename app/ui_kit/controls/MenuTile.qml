@@ -1,0 +1,137 @@
+import QtQuick
+import Vusk.UiKit
+
+// A row drawn by the active skin's icon style: leading icon (a badge under the system style),
+// title and subtitle, an optional value text at the end (the title column then takes at most
+// 60 % of the width), the trailing view, and a press highlight.
+Item {
+    id: tile
+
+    property string leadingIcon
+    property Component leading
+    property string title
+    property string subtitle
+    property string valueText
+    property Component trailing
+    property bool dark: Theme.dark
+    signal tapped()
+
+    readonly property var m: (Theme.revision, Controls.menuTile(subtitle.length > 0, dark))
+    readonly property bool systemStyle: (Theme.revision, Controls.iconStyle() === "system")
+    readonly property var leadingGlyph: (Theme.revision, leadingIcon ? Theme.icon(leadingIcon) : ({}))
+
+    implicitWidth: 320
+    implicitHeight: Math.max(m.minHeight, content.implicitHeight + 2 * m.paddingV)
+
+    Rectangle {
+        objectName: "menuTilePress"
+        anchors.fill: parent
+        color: tile.m.pressColour
+        opacity: area.pressed ? tile.m.pressOpacity : 0
+        Behavior on opacity { NumberAnimation { duration: tile.m.colourAnimationMs } }
+    }
+
+    Row {
+        id: content
+        x: tile.m.paddingH
+        width: tile.width - 2 * tile.m.paddingH
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 0
+
+        Item {
+            id: leadingBox
+            visible: tile.leadingIcon.length > 0 || tile.leading !== null
+            width: visible ? (tile.leadingIcon ? tile.m.leadingSize : leadingLoader.implicitWidth) + tile.m.leadingGap : 0
+            height: Math.max(tile.m.leadingSize, leadingLoader.implicitHeight)
+            anchors.verticalCenter: parent.verticalCenter
+            Rectangle {
+                // the system style's icon badge
+                visible: tile.leadingIcon.length > 0 && tile.systemStyle
+                width: tile.m.leadingSize
+                height: width
+                radius: 7
+                anchors.verticalCenter: parent.verticalCenter
+                color: Controls.alpha(tile.m.accent, 31)
+            }
+            Text {
+                visible: tile.leadingIcon.length > 0
+                width: tile.m.leadingSize
+                anchors.verticalCenter: parent.verticalCenter
+                horizontalAlignment: Text.AlignHCenter
+                text: tile.leadingGlyph.glyph !== undefined ? tile.leadingGlyph.glyph : ""
+                font.family: tile.leadingGlyph.family !== undefined ? tile.leadingGlyph.family : ""
+                font.pixelSize: tile.systemStyle ? 18 : 24
+                color: tile.m.accent
+            }
+            Loader {
+                id: leadingLoader
+                anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: tile.leadingIcon ? null : tile.leading
+            }
+        }
+        Column {
+            id: titleColumn
+            anchors.verticalCenter: parent.verticalCenter
+            width: {
+                const free = content.width - leadingBox.width - trailingBox.width
+                return tile.valueText ? Math.min(Math.max(titleText.implicitWidth, subtitleText.implicitWidth),
+                                                 Controls.titleMaxWidth(free, true))
+                                      : free
+            }
+            spacing: tile.subtitle ? tile.m.subtitleGap : 0
+            Text {
+                id: titleText
+                objectName: "menuTileTitle"
+                width: parent.width
+                elide: Text.ElideRight
+                text: tile.title
+                color: tile.m.textPrimary
+                font.pixelSize: tile.m.titleSize
+                font.letterSpacing: tile.m.titleLetterSpacing
+                lineHeight: tile.m.titleLineHeight
+            }
+            Text {
+                id: subtitleText
+                visible: tile.subtitle.length > 0
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: tile.subtitle
+                color: tile.m.textSecondary
+                font.pixelSize: tile.m.subtitleSize
+                lineHeight: tile.m.subtitleLineHeight
+            }
+        }
+        Text {
+            objectName: "menuTileValue"
+            visible: tile.valueText.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            width: visible ? content.width - leadingBox.width - titleColumn.width - trailingBox.width : 0
+            leftPadding: tile.m.valueGap
+            horizontalAlignment: Text.AlignRight
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            text: tile.valueText
+            color: tile.m.textSecondary
+            font.pixelSize: tile.m.valueSize
+            font.letterSpacing: tile.m.valueLetterSpacing
+        }
+        Item {
+            id: trailingBox
+            visible: tile.trailing !== null
+            width: visible ? trailingLoader.implicitWidth + tile.m.trailingGap : 0
+            height: trailingLoader.implicitHeight
+            anchors.verticalCenter: parent.verticalCenter
+            Loader {
+                id: trailingLoader
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: tile.trailing
+            }
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        onClicked: tile.tapped()
+    }
+}

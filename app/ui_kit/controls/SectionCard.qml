@@ -1,0 +1,62 @@
+import QtQuick
+import Vusk.UiKit
+
+// A grouped section in the active icon style: the header (or a gap when there is none), then a
+// card of the rows with a hairline indented 16 px before every row but the first.
+Column {
+    id: card
+
+    property string header
+    property list<Component> rows
+    property bool dark: Theme.dark
+
+    readonly property string styleName: (Theme.revision, Controls.iconStyle())
+    readonly property var frame: (Theme.revision, Theme.sectionFrame(styleName === "none" ? "system" : styleName, dark))
+    readonly property var palette: (Theme.revision, Controls.menuTile(false, dark))
+
+    width: 360
+
+    Item {
+        width: card.width
+        height: card.header.length > 0 ? headerView.implicitHeight : Controls.sectionGap()
+        SectionHeader {
+            id: headerView
+            visible: card.header.length > 0
+            x: 16
+            width: parent.width - 32
+            title: card.header
+            dark: card.dark
+        }
+    }
+    Rectangle {
+        objectName: "sectionCardSurface"
+        x: card.frame.inset !== undefined ? card.frame.inset : 16
+        width: card.width - 2 * x
+        height: rowsColumn.implicitHeight
+        radius: card.frame.radius !== undefined ? card.frame.radius : 12
+        color: card.frame.fill !== undefined ? card.frame.fill : Theme.cardColor
+        clip: true
+        Column {
+            id: rowsColumn
+            width: parent.width
+            Repeater {
+                model: card.rows
+                Column {
+                    width: rowsColumn.width
+                    Rectangle {
+                        objectName: "sectionHairline"
+                        visible: index > 0
+                        x: 16
+                        width: parent.width - 16
+                        height: 0.5
+                        color: (Theme.revision, Theme.borderColor)
+                    }
+                    Loader {
+                        width: parent.width
+                        sourceComponent: modelData
+                    }
+                }
+            }
+        }
+    }
+}

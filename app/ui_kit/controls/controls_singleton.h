@@ -1,0 +1,53 @@
+#pragma once
+
+// The kit's card, sheet and row rules as QML reads them (`Controls.cardLook(...)` and the
+// rest), answered by kit_looks.h under the active skin. Bindings that should follow a skin or
+// brightness change read `Theme.revision` as well.
+
+#include <QtQml/qqmlregistration.h>
+#include <QColor>
+#include <QObject>
+#include <QVariantMap>
+
+namespace vusk::ui {
+
+class ControlsSingleton : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(Controls)
+  QML_SINGLETON
+  Q_PROPERTY(double sideSheetMaxWidth READ sideSheetMaxWidth CONSTANT)
+  Q_PROPERTY(int subPageTransitionMs READ subPageTransitionMs CONSTANT)
+
+ public:
+  explicit ControlsSingleton(QObject* parent = nullptr) : QObject(parent) {}
+  double sideSheetMaxWidth() const;
+  int subPageTransitionMs() const;
+
+  // {"fill", "border" (a colour; absent without a border)} for "plain" or "filled".
+  Q_INVOKABLE QVariantMap cardLook(const QString& type, bool selected, bool interacting,
+                                   bool dark) const;
+  // {"showsClose", "centreTitle", "flatTop", "impliesLeading"} for "page", "bottomSheet" or
+  // "sideSheet".
+  Q_INVOKABLE QVariantMap sheetBar(const QString& type, bool hasActions) const;
+  Q_INVOKABLE double sideSheetLeft(double windowWidth, double panelWidth, double t) const;
+  // "fullScreen" or "sideSheet".
+  Q_INVOKABLE QString subPageMode(double viewWidth) const;
+  // The active skin's icon style: "none", "system" or "iconFont".
+  Q_INVOKABLE QString iconStyle() const;
+  // {"size", "color"} of the forward chevron a row of that kind shows, empty for none.
+  Q_INVOKABLE QVariantMap rowChevron(const QString& kind, bool hasOwnTrailing, bool dark) const;
+  // The tile's sizes and colours under the active icon style (the system style's without one).
+  Q_INVOKABLE QVariantMap menuTile(bool hasSubtitle, bool dark) const;
+  Q_INVOKABLE double titleMaxWidth(double availableWidth, bool hasValueText) const;
+  // The section header of the active icon style (the system style's without one).
+  Q_INVOKABLE QVariantMap sectionHeader(bool dark) const;
+  Q_INVOKABLE double sectionGap() const;
+  // {"color"}: the track tint of a switched-on setting switch under the system icon style;
+  // empty for the standard style.
+  Q_INVOKABLE QVariantMap switchTint(bool dark) const;
+  Q_INVOKABLE double entranceOpacity(double t) const;
+  Q_INVOKABLE double entranceScale(double t) const;
+  Q_INVOKABLE QColor alpha(const QColor& colour, int alpha) const;
+};
+
+}  // namespace vusk::ui
