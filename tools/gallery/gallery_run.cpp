@@ -156,7 +156,7 @@ struct Shot {
 
 ShotResult shoot(const GalleryPage& page, const GalleryState& state, const GalleryOptions& o,
                  const QString& skin, QSize size, GalleryFixture& fixture, Clock& wall) {
-  ShotResult r{page.id, state.name, skin, size, {}, {}};
+  ShotResult r{page.id, state.name, skin, size, page.glass, {}, {}};
   test::QmlWarningCollector warnings;
   auto shot = std::make_unique<Shot>(fixture, o, skin, size);
   ShotContext& ctx = shot->ctx;
@@ -269,6 +269,7 @@ void writeIndex(const GalleryOptions& o, const GalleryReport& report) {
                              {"state", s.state},
                              {"skin", s.skin},
                              {"size", sizeText(s.size)},
+                             {"glass", s.glass},
                              {"file", s.file},
                              {"ok", s.problems.isEmpty()},
                              {"problems", QJsonArray::fromStringList(s.problems)}});

@@ -34,6 +34,7 @@ struct ShotResult {
   QString state;
   QString skin;
   QSize size;
+  bool glass = false;    // the page draws glass (real only with --backend rhi)
   QString file;          // relative to the output folder; empty when nothing was written
   QStringList problems;  // empty: a good shot
 };

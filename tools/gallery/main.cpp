@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
   qputenv("QT_SCALE_FACTOR", "1");
   qputenv("QSG_RENDER_LOOP", "basic");
   chooseSceneBackend(options.rhi);
+  // The temporary folders first: the application reads them as it starts.
+  FixtureOptions fixtureOptions;
+  fixtureOptions.flavour = options.flavour;
+  GalleryFixture fixture(fixtureOptions);
   QGuiApplication app(argc, argv);
   QGuiApplication::styleHints()->setCursorFlashTime(0);
 
@@ -40,9 +44,6 @@ int main(int argc, char** argv) {
     for (const QString& line : listPages(registry, options)) std::printf("%s\n", qPrintable(line));
     return 0;
   }
-  FixtureOptions fixtureOptions;
-  fixtureOptions.flavour = options.flavour;
-  GalleryFixture fixture(fixtureOptions);
   const GalleryReport report = runGallery(registry, options, fixture, vusk::systemClock());
   int written = 0;
   for (const ShotResult& s : report.shots) {
