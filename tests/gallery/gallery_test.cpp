@@ -13,13 +13,23 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "core/core_session.h"
+#include "core/external_core_handler.h"
 #include "foundation/clock.h"
+#include "gallery_client.h"
 #include "gallery_fixture.h"
 #include "gallery_options.h"
 #include "gallery_run.h"
 #include "pages/all.h"
+#include "panel/board_sdk.h"
+#include "panel/token_manager.h"
+#include "panel_api/account/account_notifier.h"
+#include "shell/composition/app_composition.h"
+#include "state/app_holders.h"
+#include "support/await.h"
 
 namespace vusk::gallery {
 namespace {
@@ -69,7 +79,8 @@ class GalleryRunTest : public ::testing::Test {
   void SetUp() override { chooseSceneBackend(false); }
   QTemporaryDir out;
   QTemporaryDir pages;
-  GalleryFixture fixture;
+  // These runs' signed-in states use a client of their own, or none.
+  GalleryFixture fixture{FixtureOptions{.ownClient = false}};
 };
 
 TEST(GalleryOptions, ParsesEveryOptionAndNamesWhatIsWrong) {
@@ -301,6 +312,58 @@ TEST_F(GalleryRunTest, SignedInStatesStartThePeersAndSignInOnce) {
       << QJsonDocument(doc).toJson().toStdString();
   EXPECT_FALSE(fetch(sources[1]).isEmpty());
   EXPECT_FALSE(platformBefore.isEmpty());
+}
+
+// The fixture's own client: the client's composition over the stand-in panel, object storage
+// and core. One test walks it through both states, since the client is one per process.
+TEST(GalleryOwnClient, SignedInHoldsATokenAndAProfileAndConnectedRunsTheCoreWithTraffic) {
+  GalleryFixture fixture;
+  EXPECT_EQ(fixture.ownClient(), nullptr);
+  test::awaitTask(fixture.ensure(Needs::nothing));
+  EXPECT_EQ(fixture.ownClient(), nullptr) << "nothing needed: no client";
+
+  test::awaitTask(fixture.ensure(Needs::signedIn), 40s);
+  CompositionClient* client = fixture.ownClient();
+  ASSERT_NE(client, nullptr);
+  state::Container& c = client->container();
+  const panel_api::AccountState account = c.read(panel_api::accountProvider).state;
+  EXPECT_TRUE(account.isAuthenticated);
+  ASSERT_TRUE(account.user.has_value());
+  EXPECT_EQ(account.user->email, kDemoEmail);
+  EXPECT_TRUE(account.subscription.has_value());
+  ASSERT_TRUE(board::boardSdk().isInitialized());
+  const std::optional<QString> token =
+      test::awaitTask(board::boardSdk().tokenManager()->getToken());
+  EXPECT_FALSE(token.value_or(QString()).isEmpty());
+  // The subscription's import left the current profile, with its file.
+  const std::optional<std::string> current = c.read(holders::currentProfileIdProvider);
+  ASSERT_TRUE(current.has_value());
+  const std::vector<Profile> profiles = c.read(holders::profilesProvider);
+  ASSERT_EQ(profiles.size(), 1u);
+  EXPECT_EQ(profiles[0].id, *current);
+  shell::AppComposition& app = client->composition();
+  EXPECT_FALSE(app.graph().session().connected());
+
+  test::awaitTask(fixture.ensure(Needs::connected), 40s);
+  EXPECT_EQ(fixture.ownClient(), client) << "one client for every state";
+  EXPECT_TRUE(app.graph().session().connected());
+  EXPECT_TRUE(app.graph().handler().runState().coreRunning);
+  EXPECT_GT(c.read(holders::trafficsProvider).size(), 0u);
+  // On a port of its own, and this machine's proxy settings untouched.
+  const auto port = static_cast<quint16>(c.read(holders::configHolder).patchClashConfig.mixedPort);
+  EXPECT_NE(port, 7890);
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  EXPECT_TRUE(socket.waitForConnected(5000)) << "the core listens on " << port;
+  EXPECT_FALSE(c.read(holders::configHolder).networkProps.systemProxy);
+
+  fixture.shutDown();
+  EXPECT_EQ(fixture.ownClient(), nullptr);
+  EXPECT_FALSE(fixture.peersRunning());
+  // The core went with the client.
+  QTcpSocket after;
+  after.connectToHost(QHostAddress::LocalHost, port);
+  EXPECT_FALSE(after.waitForConnected(2000));
 }
 
 }  // namespace

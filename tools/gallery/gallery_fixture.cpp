@@ -4,6 +4,10 @@
 #include <QFile>
 #include <stdexcept>
 
+#include <qcoro/qcorotask.h>
+
+#include "gallery_client.h"
+
 #include "testbed/panel/panel_server.h"
 #include "testbed/storage/storage_server.h"
 
@@ -23,14 +27,30 @@ GalleryFixture::GalleryFixture(FixtureOptions options) : options_(std::move(opti
 }
 
 GalleryFixture::~GalleryFixture() {
-  if (storage_) storage_->stop();
-  if (panel_) panel_->stop();
+  shutDown();
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
     if (it->value)
       qputenv(it->name, *it->value);
     else
       qunsetenv(it->name);
   }
+}
+
+void GalleryFixture::shutDown() {
+  if (own_) {
+    try {
+      QCoro::waitFor(own_->stop());
+    } catch (const std::exception& e) {
+      qWarning("vusk-gallery: stopping the client failed: %s", e.what());
+    }
+    if (client_ == own_.get()) client_ = nullptr;
+    own_.reset();
+  }
+  signedIn_ = connected_ = false;
+  if (storage_) storage_->stop();
+  if (panel_) panel_->stop();
+  storage_.reset();
+  panel_.reset();
 }
 
 void GalleryFixture::setEnv(const char* name, const std::string& value) {
@@ -79,6 +99,10 @@ void GalleryFixture::startPeers() {
 QCoro::Task<void> GalleryFixture::ensure(Needs needs) {
   if (needs == Needs::nothing) co_return;
   startPeers();
+  if (!client_ && options_.ownClient) {
+    if (!own_) own_ = std::make_unique<CompositionClient>(dataFolder());
+    client_ = own_.get();
+  }
   if (!client_)
     throw std::runtime_error("state needs " + toString(needs).toStdString() +
                              " but the gallery has no client to sign in with");

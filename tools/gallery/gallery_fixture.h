@@ -3,7 +3,8 @@
 // Where the gallery's pages run: a temporary platform root and data folder, and, once a state
 // needs more than nothing, the stand-in panel (with the demo account) and the object storage
 // on loopback in this process, the client's settings pointed at them the way ./run.sh points
-// them. Signing in and connecting are the client's own roads, reached through GalleryClient.
+// them. Signing in and connecting are the client's own roads, reached through GalleryClient:
+// unless another was set, the client's own composition run headless in this process.
 
 #include <QByteArray>
 #include <QString>
@@ -38,8 +39,13 @@ class GalleryClient {
   virtual QCoro::Task<void> connect() = 0;
 };
 
+class CompositionClient;
+
 struct FixtureOptions {
   QString flavour = QStringLiteral("xboard");  // xboard | v2board
+  // Builds the client's composition once a state needs it; false: no client of its own (a
+  // state that needs one fails unless setClient gave one).
+  bool ownClient = true;
 };
 
 class GalleryFixture {
@@ -54,8 +60,15 @@ class GalleryFixture {
   QString platformRoot() const;
   QString dataFolder() const;
 
-  // The client the signed-in and connected states use; null: none (those states then fail).
+  // The client the signed-in and connected states use instead of the fixture's own.
   void setClient(GalleryClient* client) { client_ = client; }
+  // The client's composition the signed-in and connected states brought up, for the pages'
+  // view-models to bind to; null before such a state (or with a client set from outside).
+  CompositionClient* ownClient() const { return own_.get(); }
+
+  // Stops the core of the fixture's own client and takes the client and the peers down; the
+  // application object must still be there. Also done when the fixture goes.
+  void shutDown();
 
   // Brings the peers and the client to what `needs` asks for; throws with the reason when it
   // cannot. Nothing is started for Needs::nothing.
@@ -84,6 +97,7 @@ class GalleryFixture {
   std::string panelUrl_;
   std::string storageUrl_;
   GalleryClient* client_ = nullptr;
+  std::unique_ptr<CompositionClient> own_;
   bool signedIn_ = false;
   bool connected_ = false;
 };

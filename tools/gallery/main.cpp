@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   const GalleryReport report = runGallery(registry, options, fixture, vusk::systemClock());
+  // The client's core stops while the application object is still there.
+  fixture.shutDown();
   int written = 0;
   for (const ShotResult& s : report.shots) {
     if (!s.file.isEmpty()) ++written;
