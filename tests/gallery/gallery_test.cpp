@@ -28,6 +28,7 @@
 #include "panel/token_manager.h"
 #include "panel_api/account/account_notifier.h"
 #include "shell/composition/app_composition.h"
+#include "subscription/profile_files.h"
 #include "state/app_holders.h"
 #include "support/await.h"
 
@@ -318,11 +319,46 @@ TEST_F(GalleryRunTest, SignedInStatesStartThePeersAndSignInOnce) {
 // and core. One test walks it through both states, since the client is one per process.
 TEST(GalleryOwnClient, SignedInHoldsATokenAndAProfileAndConnectedRunsTheCoreWithTraffic) {
   GalleryFixture fixture;
-  EXPECT_EQ(fixture.ownClient(), nullptr);
-  test::awaitTask(fixture.ensure(Needs::nothing));
-  EXPECT_EQ(fixture.ownClient(), nullptr) << "nothing needed: no client";
+  // What each state's preparation sees of the client through its shot.
+  QStringList seen;
+  auto look = [&seen](const char* name) {
+    return [out = &seen, name](ShotContext& ctx) -> QCoro::Task<void> {
+      CompositionClient* client = ctx.fixture.ownClient();
+      if (client == nullptr) {
+        *out << QStringLiteral("%1: no client").arg(name);
+        co_return;
+      }
+      const bool authenticated =
+          client->container().read(panel_api::accountProvider).state.isAuthenticated;
+      const bool connected = client->composition().graph().session().connected();
+      const bool traffic = client->container().read(holders::trafficsProvider).size() > 0;
+      *out << QStringLiteral("%1: authenticated=%2 connected=%3 traffic=%4")
+                  .arg(name)
+                  .arg(authenticated)
+                  .arg(connected)
+                  .arg(traffic);
+    };
+  };
+  QTemporaryDir out, pages;
+  GalleryRegistry r;
+  r.add(
+      {.id = "card",
+       .url = writePage(pages, "Card.qml", kCard),
+       .states = {{.name = "plain", .prepare = look("plain")},
+                  {.name = "signed-in", .needs = Needs::signedIn, .prepare = look("signed-in")},
+                  {.name = "connected", .needs = Needs::connected, .prepare = look("connected")}}});
+  chooseSceneBackend(false);
+  SystemClock wall;
+  const GalleryReport report =
+      runGallery(r, optionsFor(out.path(), {"--size", "200x100"}), fixture, wall);
+  for (const ShotResult& shot : report.shots)
+    EXPECT_TRUE(shot.problems.isEmpty())
+        << shot.state.toStdString() << ": " << shot.problems.join('\n').toStdString();
+  EXPECT_EQ(report.exitStatus(), 0);
+  EXPECT_EQ(seen,
+            (QStringList{"plain: no client", "signed-in: authenticated=1 connected=0 traffic=0",
+                         "connected: authenticated=1 connected=1 traffic=1"}));
 
-  test::awaitTask(fixture.ensure(Needs::signedIn), 40s);
   CompositionClient* client = fixture.ownClient();
   ASSERT_NE(client, nullptr);
   state::Container& c = client->container();
@@ -342,8 +378,9 @@ TEST(GalleryOwnClient, SignedInHoldsATokenAndAProfileAndConnectedRunsTheCoreWith
   ASSERT_EQ(profiles.size(), 1u);
   EXPECT_EQ(profiles[0].id, *current);
   shell::AppComposition& app = client->composition();
-  EXPECT_FALSE(app.graph().session().connected());
-
+  ProfileFileStore& files = app.profileFiles();
+  EXPECT_TRUE(files.readProfileFileText(files.profileFileFor(profiles[0])).contains("proxies"));
+  // Asked again, the states are where they are: the same client, signed in and connected once.
   test::awaitTask(fixture.ensure(Needs::connected), 40s);
   EXPECT_EQ(fixture.ownClient(), client) << "one client for every state";
   EXPECT_TRUE(app.graph().session().connected());

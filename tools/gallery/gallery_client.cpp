@@ -30,8 +30,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long the client may take to reach a state before the gallery gives up on it.
-constexpr Millis kReachLimit{20000};
+// How long the client may take to come up or report a sample: within the gallery's own limit
+// for a state, so that the reason reaches the report.
+constexpr Millis kReachLimit{15000};
 constexpr Millis kPoll{50};
 
 // The gallery draws no notification-area icon.
