@@ -15,7 +15,8 @@ PACKAGES=(
   curl
   fonts-material-design-icons-iconfont fonts-materialdesignicons-webfont fonts-fork-awesome
   unicode-data fonts-noto-color-emoji
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-droid-fallback
+  xvfb xauth
   "$@"
 )
 

@@ -5,58 +5,33 @@
 #include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlError>
-#include <mutex>
+
+#include "support/qml_warnings.h"
 
 namespace vusk::test {
-namespace {
-std::mutex gMutex;
-QStringList* gSink = nullptr;
-QtMessageHandler gPrevious = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-  {
-    std::lock_guard lock(gMutex);
-    if (gSink && type != QtDebugMsg && type != QtInfoMsg) gSink->append(msg);
-  }
-  if (gPrevious) gPrevious(type, ctx, msg);
-}
-}  // namespace
 
 QmlLoadResult loadQml(QQmlEngine& engine, const QUrl& url, const QVariantMap& initial) {
   // As in the app: its QML modules are resources under their URI.
   if (!engine.importPathList().contains(QStringLiteral("qrc:/")))
     engine.addImportPath(QStringLiteral("qrc:/"));
   QmlLoadResult result;
-  QStringList seen;
-  {
-    std::lock_guard lock(gMutex);
-    gSink = &seen;
-  }
-  gPrevious = qInstallMessageHandler(collect);
-  auto conn = QObject::connect(&engine, &QQmlEngine::warnings, [&seen](const QList<QQmlError>& w) {
-    for (const auto& e : w) seen.append(e.toString());
-  });
-  engine.setOutputWarningsToStandardError(false);
+  QmlWarningCollector collector;
+  collector.watch(engine);
   {
     QQmlComponent component(&engine, url);
     if (component.isError()) {
-      for (const auto& e : component.errors()) seen.append(e.toString());
+      for (const auto& e : component.errors()) collector.add(e.toString());
     } else {
       result.object.reset(component.createWithInitialProperties(initial));
       if (!result.object) {
-        for (const auto& e : component.errors()) seen.append(e.toString());
-        if (component.errors().isEmpty()) seen.append("component created no object");
+        for (const auto& e : component.errors()) collector.add(e.toString());
+        if (component.errors().isEmpty())
+          collector.add(QStringLiteral("component created no object"));
       }
     }
     QCoreApplication::processEvents();
   }
-  QObject::disconnect(conn);
-  qInstallMessageHandler(gPrevious);
-  {
-    std::lock_guard lock(gMutex);
-    gSink = nullptr;
-  }
-  result.problems = seen;
+  result.problems = collector.seen();
   return result;
 }
 

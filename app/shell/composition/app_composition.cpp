@@ -15,6 +15,7 @@
 #include "core/rule_pages.h"
 #include "core_config/api_proxy.h"
 #include "core_config/proxy_chain.h"
+#include "core_config/veltra_nodes.h"
 #include "foundation/config_persistence.h"
 #include "foundation/gate.h"
 #include "foundation/issue_reports.h"
@@ -54,6 +55,7 @@
 #include "panel_api/account/friendly_error.h"
 #include "panel_api/account/login_hooks.h"
 #include "panel_api/account/session_end.h"
+#include "panel_api/account/sign_in.h"
 #include "panel_api/client/panel_services.h"
 #include "panel_api/client/sdk_readiness.h"
 #include "panel_api/commerce/plan_list.h"
@@ -335,6 +337,12 @@ class QuietPanelReady final : public panel_api::PanelReadyNotice {
   void panelSdkReadyHttp() override {}
 };
 
+// The client has no support chat yet: a sign-in has nothing to warm up.
+class QuietSupportChat final : public panel_api::SupportChatPrewarm {
+ public:
+  void prewarmSupportChat() override {}
+};
+
 // The tray's menu actions over the controller, the settings document and the TUN helper.
 class ControllerTrayActions final : public TrayActions {
  public:
@@ -415,6 +423,7 @@ AppComposition::AppComposition(AppCompositionParts parts) : parts_(checked(std::
   buildGenerator();
   buildGraph();
   buildAccount();
+  buildSignIn();
   buildApplication();
   buildStart();
 }
@@ -748,6 +757,46 @@ void AppComposition::buildAccount() {
   accountStartup_ = std::make_unique<panel_api::AccountStartup>(panel_api::AccountStartup::Parts{
       parts_.container, parts_.clock, parts_.prefs, board::boardSdk(), *downloader_,
       graph_->controller().latency(), *ready});
+}
+
+void AppComposition::buildSignIn() {
+  const std::filesystem::path dataDir(parts_.appDataDir.toStdString());
+  devices_ = std::make_unique<VeltraDeviceStore>(
+      parts_.credentials, dataDir, [files = files_.get()] { return profileKeyText(files); },
+      parts_.clock);
+  panel_api::SessionEndImpl::Parts end;
+  end.container = &parts_.container;
+  end.prefs = &parts_.prefs;
+  end.credentials = &parts_.credentials;
+  end.sdk = &board::boardSdk();
+  end.sdkProvider = sdkProvider_.get();
+  end.controller = &graph_->controller();
+  end.core = &seams_->coreHook();
+  end.guard = &seams_->guard();
+  end.urlPool = urlPool_.get();
+  end.bootstrap = bootstrap_.get();
+  end.chains = &graph_->lifecycle().startProxyChains(*chains_);
+  end.devices = devices_.get();
+  end.supportDir = dataDir;
+  end.clearRacingCache = [prefs = &parts_.prefs] { return clearRacingCacheIn(prefs); };
+  sessionEnd_ = std::make_unique<panel_api::SessionEndImpl>(std::move(end));
+  supportChat_ = std::make_unique<QuietSupportChat>();
+
+  panel_api::SignInDeps deps;
+  deps.clock = &parts_.clock;
+  deps.container = &parts_.container;
+  deps.provider = sdkProvider_.get();
+  deps.initialization = initialization_;
+  deps.prefs = &parts_.prefs;
+  deps.sessionEnd = sessionEnd_.get();
+  deps.importer = &seams_->importer();
+  deps.urlPool = urlPool_.get();
+  deps.supportChat = supportChat_.get();
+  deps.panelReady = parts_.panelReady != nullptr ? parts_.panelReady : quietPanelReady_.get();
+  deps.session = &graph_->session();
+  deps.guard = &seams_->guard();
+  deps.bootstrap = bootstrap_.get();
+  accountSignIn_ = std::make_unique<panel_api::SignIn>(deps);
 }
 
 void AppComposition::buildPanelStart() {

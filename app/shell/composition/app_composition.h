@@ -47,6 +47,7 @@ class SystemProxyChannel;
 class SystemProxyMarker;
 class TunHelperFlow;
 class Ipv6BasisLog;
+class VeltraDeviceStore;
 namespace platform {
 class CredentialStore;
 }
@@ -69,6 +70,9 @@ class AccountStartup;
 class BoardSdkReadiness;
 class PanelReadyNotice;
 class PanelServices;
+class SessionEndImpl;
+class SignIn;
+class SupportChatPrewarm;
 }  // namespace panel_api
 }  // namespace vusk
 
@@ -175,6 +179,9 @@ class AppComposition {
   const GeneratorEnv& generatorEnv() const { return generator_; }
   std::shared_ptr<panel_api::AccountNotifier> account();
   panel_api::AccountStartup& accountStartup() { return *accountStartup_; }
+  // The panel sign-in the sign-in page runs (with the session end it falls back on).
+  panel_api::SignIn& accountSignIn() { return *accountSignIn_; }
+  panel_api::SessionEndImpl& sessionEnd() { return *sessionEnd_; }
   board::RemoteConfigRefresher& remoteConfig() { return *remoteConfig_; }
   // The panel SDK as the container's holders read it, rebuilt on demand.
   board::BoardSdkProvider& sdkProvider() { return *sdkProvider_; }
@@ -198,6 +205,7 @@ class AppComposition {
   void buildGenerator();
   void buildGraph();
   void buildAccount();
+  void buildSignIn();
   void buildPanelStart();
   void buildNodeWatcher();
   void buildApplication();
@@ -250,6 +258,10 @@ class AppComposition {
   std::shared_ptr<panel_api::AccountPlanSource> planSource_;
   std::unique_ptr<panel_api::PanelReadyNotice> quietPanelReady_;
   std::unique_ptr<panel_api::AccountStartup> accountStartup_;
+  std::unique_ptr<VeltraDeviceStore> devices_;
+  std::unique_ptr<panel_api::SessionEndImpl> sessionEnd_;
+  std::unique_ptr<panel_api::SupportChatPrewarm> supportChat_;
+  std::unique_ptr<panel_api::SignIn> accountSignIn_;
 
   std::unique_ptr<ModuleUpdateRoad> updateRoad_;
   std::unique_ptr<ControllerTimerSteps> timerSteps_;

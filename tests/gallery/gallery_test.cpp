@@ -1,0 +1,407 @@
+// The screenshot gallery in process: its command line, its registry, the fixture's stand-in
+// peers, and runs that must fail (a QML warning, a flat picture, a failing or endless
+// preparation) or repeat themselves exactly.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include "core/core_session.h"
+#include "core/external_core_handler.h"
+#include "foundation/clock.h"
+#include "gallery_client.h"
+#include "gallery_fixture.h"
+#include "gallery_options.h"
+#include "gallery_run.h"
+#include "pages/all.h"
+#include "panel/board_sdk.h"
+#include "panel/token_manager.h"
+#include "panel_api/account/account_notifier.h"
+#include "shell/composition/app_composition.h"
+#include "subscription/profile_files.h"
+#include "state/app_holders.h"
+#include "support/await.h"
+
+namespace vusk::gallery {
+namespace {
+
+using namespace std::chrono_literals;
+
+GalleryOptions optionsFor(const QString& out, QStringList extra = {}) {
+  GalleryOptions o = parseGalleryOptions(QStringList{"--out", out, "--skin", "classic"} + extra);
+  return o;
+}
+
+// A QML file of the test's own, as a page URL.
+QUrl writePage(const QTemporaryDir& dir, const QString& name, const QByteArray& qml) {
+  const QString path = dir.filePath(name);
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(qml);
+  return QUrl::fromLocalFile(path);
+}
+
+const QByteArray kCard = R"(import QtQuick
+Item {
+  Rectangle { anchors.centerIn: parent; width: 120; height: 80; color: "#2563EB" }
+})";
+
+// A wall clock whose time jumps a second on every reading: a preparation that waits outlives
+// the limit within a few turns of the event loop.
+class JumpingClock final : public Clock {
+ public:
+  QDateTime now() const override { return inner_.now(); }
+  Millis monotonic() const override {
+    t_ += 1s;
+    return t_;
+  }
+  TimerId schedule(Millis d, std::function<void()> fn) override {
+    return inner_.schedule(d, std::move(fn));
+  }
+  void cancel(TimerId id) override { inner_.cancel(id); }
+
+ private:
+  mutable Millis t_{0};
+  VirtualClock inner_;
+};
+
+class GalleryRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { chooseSceneBackend(false); }
+  QTemporaryDir out;
+  QTemporaryDir pages;
+  // These runs' signed-in states use a client of their own, or none.
+  GalleryFixture fixture{FixtureOptions{.ownClient = false}};
+};
+
+TEST(GalleryOptions, ParsesEveryOptionAndNamesWhatIsWrong) {
+  const GalleryOptions d = parseGalleryOptions({});
+  EXPECT_EQ(d.lang, "en");
+  EXPECT_EQ(d.skins, QStringList{"shield"});
+  ASSERT_EQ(d.sizes.size(), 2u);
+  EXPECT_EQ(d.sizes[0], QSize(900, 680));
+  EXPECT_EQ(d.sizes[1], QSize(400, 820));
+  EXPECT_FALSE(d.dark);
+  EXPECT_FALSE(d.rhi);
+
+  const GalleryOptions o = parseGalleryOptions(
+      {"--out", "/tmp/x", "--lang", "zh_CN", "--skin", "all", "--theme", "dark", "--size",
+       "640x480,320x200", "--page", "update*", "--state", "half", "--backend", "rhi", "--list"});
+  EXPECT_EQ(o.out, "/tmp/x");
+  EXPECT_EQ(o.lang, "zh_CN");
+  EXPECT_EQ(o.skins.size(), 7);
+  EXPECT_TRUE(o.skins.contains("classic") && o.skins.contains("shield"));
+  EXPECT_TRUE(o.dark);
+  ASSERT_EQ(o.sizes.size(), 2u);
+  EXPECT_EQ(o.sizes[1], QSize(320, 200));
+  EXPECT_EQ(o.pageGlob, "update*");
+  EXPECT_EQ(o.stateGlob, "half");
+  EXPECT_TRUE(o.rhi);
+  EXPECT_TRUE(o.list);
+
+  struct Bad {
+    QStringList args;
+    const char* named;
+  };
+  const Bad bad[] = {
+      {{"--lang", "de"}, "--lang: 'de'"},
+      {{"--skin", "neon"}, "--skin: 'neon'"},
+      {{"--theme", "grey"}, "--theme: 'grey'"},
+      {{"--size", "900"}, "--size: '900'"},
+      {{"--size", "0x10"}, "--size: '0x10'"},
+      {{"--size", "900x680,"}, "--size: ''"},
+      {{"--size", "9000x10"}, "larger than 8192"},
+      {{"--backend", "vulkan"}, "--backend: 'vulkan'"},
+      {{"--out"}, "--out needs a value"},
+      {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
+      {{"loose"}, "unexpected argument 'loose'"},
+  };
+  for (const Bad& b : bad) {
+    try {
+      parseGalleryOptions(b.args);
+      ADD_FAILURE() << "accepted " << b.args.join(' ').toStdString();
+    } catch (const OptionsError& e) {
+      EXPECT_NE(std::string(e.what()).find(b.named), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(GalleryRegistry, RefusesBadPagesAndMatchesGlobs) {
+  GalleryRegistry r;
+  r.add({.id = "a", .url = QUrl("qrc:/x.qml"), .states = {plainState()}});
+  EXPECT_THROW(r.add({.id = "a", .url = QUrl("qrc:/y.qml"), .states = {plainState()}}),
+               std::invalid_argument);
+  EXPECT_THROW(r.add({.id = "", .states = {plainState()}}), std::invalid_argument);
+  EXPECT_THROW(r.add({.id = "b"}), std::invalid_argument);
+  EXPECT_THROW(r.add({.id = "c", .states = {plainState("s"), plainState("s")}}),
+               std::invalid_argument);
+  EXPECT_EQ(r.pages().size(), 1u);
+
+  EXPECT_TRUE(globMatches("update*", "update-forced"));
+  EXPECT_TRUE(globMatches("*", "load-failed"));
+  EXPECT_TRUE(globMatches("h?lf", "half"));
+  EXPECT_FALSE(globMatches("update", "update-forced"));
+  EXPECT_FALSE(globMatches("[a-c]*", "update"));
+}
+
+TEST(GalleryList, NamesEveryRegisteredPageAndState) {
+  GalleryRegistry r;
+  registerAllPages(r);
+  const QStringList all = listPages(r, parseGalleryOptions({}));
+  for (const char* page : {"load-failed", "compact-tab", "pop-in", "token-expired", "update",
+                           "update-forced", "update-progress", "update-failed"})
+    EXPECT_TRUE(all.contains(QLatin1String(page))) << page << "\n" << all.join('\n').toStdString();
+  EXPECT_TRUE(all.contains("  @hovered (needs nothing)"));
+  EXPECT_TRUE(all.contains("  @half (needs nothing)"));
+
+  const QStringList some = listPages(r, parseGalleryOptions({"--page", "update-p*"}));
+  EXPECT_EQ(some, (QStringList{"update-progress", "  @unknown-size (needs nothing)",
+                               "  @half (needs nothing)"}));
+}
+
+TEST_F(GalleryRunTest, APageWithAQmlWarningFailsTheRunAndIsStillDrawn) {
+  GalleryRegistry r;
+  r.add({.id = "good", .url = writePage(pages, "Good.qml", kCard), .states = {plainState()}});
+  r.add({.id = "warns",
+         .url = writePage(pages, "Warns.qml", R"(import QtQuick
+Item {
+  Rectangle { anchors.centerIn: parent; width: 100; height: 100; color: "red"
+              opacity: parent.missing.value }
+})"),
+         .states = {plainState()}});
+  JumpingClock wall;
+  const GalleryReport report =
+      runGallery(r, optionsFor(out.path(), {"--size", "300x200"}), fixture, wall);
+  ASSERT_EQ(report.shots.size(), 2u);
+  EXPECT_TRUE(report.shots[0].problems.isEmpty())
+      << report.shots[0].problems.join('\n').toStdString();
+  ASSERT_FALSE(report.shots[1].problems.isEmpty());
+  EXPECT_TRUE(report.shots[1].problems.join('\n').contains("Warns.qml"))
+      << report.shots[1].problems.join('\n').toStdString();
+  EXPECT_EQ(report.exitStatus(), 1);
+  EXPECT_TRUE(
+      QFile::exists(QDir(out.path()).filePath("en/classic-light/300x200/warns@default.png")));
+
+  // The index says which shot failed and why.
+  QFile index(QDir(out.path()).filePath("index.json"));
+  ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+  const QJsonObject doc = QJsonDocument::fromJson(index.readAll()).object();
+  EXPECT_EQ(doc["failures"].toInt(), 1);
+  const QJsonArray shots = doc["shots"].toArray();
+  ASSERT_EQ(shots.size(), 2);
+  EXPECT_EQ(shots[0]["file"].toString(), "en/classic-light/300x200/good@default.png");
+  EXPECT_TRUE(shots[0]["ok"].toBool());
+  EXPECT_FALSE(shots[1]["ok"].toBool());
+  EXPECT_FALSE(shots[1]["problems"].toArray().isEmpty());
+}
+
+TEST_F(GalleryRunTest, AFlatPictureAMissingPageAndFailingPreparationsFail) {
+  GalleryRegistry r;
+  r.add({.id = "flat",
+         .url = writePage(pages, "Flat.qml", "import QtQuick\nItem {}\n"),
+         .states = {plainState()}});
+  r.add({.id = "missing",
+         .url = QUrl::fromLocalFile(pages.filePath("Nope.qml")),
+         .states = {plainState()}});
+  GalleryState throws{.name = "throws", .prepare = [](ShotContext&) -> QCoro::Task<void> {
+                        throw std::runtime_error("no demo data");
+                        co_return;
+                      }};
+  GalleryState endless{.name = "endless", .prepare = [](ShotContext& c) -> QCoro::Task<void> {
+                         co_await c.clock.delay(std::chrono::hours(1));
+                       }};
+  GalleryState signedIn{.name = "signed-in", .needs = Needs::signedIn};
+  r.add({.id = "card",
+         .url = writePage(pages, "Card.qml", kCard),
+         .states = {throws, endless, signedIn}});
+  JumpingClock wall;
+  const GalleryReport report =
+      runGallery(r, optionsFor(out.path(), {"--size", "200x100"}), fixture, wall);
+  ASSERT_EQ(report.shots.size(), 5u);
+  auto problems = [&](int i) { return report.shots[i].problems.join('\n'); };
+  EXPECT_TRUE(problems(0).contains("one flat colour")) << problems(0).toStdString();
+  EXPECT_FALSE(problems(1).isEmpty());
+  EXPECT_TRUE(problems(2).contains("preparation failed: no demo data"))
+      << problems(2).toStdString();
+  EXPECT_TRUE(problems(3).contains("preparation took more than 20 s")) << problems(3).toStdString();
+  EXPECT_TRUE(problems(4).contains("no client")) << problems(4).toStdString();
+  EXPECT_EQ(report.failures(), 5);
+  EXPECT_EQ(report.exitStatus(), 1);
+}
+
+TEST_F(GalleryRunTest, TwoRunsOfEveryPageGiveTheSamePictures) {
+  GalleryRegistry r;
+  registerAllPages(r);
+  QTemporaryDir second;
+  SystemClock wall;
+  const GalleryReport a = runGallery(r, optionsFor(out.path()), fixture, wall);
+  const GalleryReport b = runGallery(r, optionsFor(second.path()), fixture, wall);
+  EXPECT_EQ(a.exitStatus(), 0);
+  ASSERT_EQ(a.shots.size(), b.shots.size());
+  int compared = 0;
+  for (const ShotResult& s : a.shots) {
+    EXPECT_TRUE(s.problems.isEmpty()) << s.page.toStdString() << "@" << s.state.toStdString()
+                                      << ": " << s.problems.join('\n').toStdString();
+    QFile one(QDir(out.path()).filePath(s.file)), two(QDir(second.path()).filePath(s.file));
+    ASSERT_TRUE(one.open(QIODevice::ReadOnly) && two.open(QIODevice::ReadOnly))
+        << s.file.toStdString();
+    EXPECT_TRUE(one.readAll() == two.readAll()) << s.file.toStdString();
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
+
+// The signed-in states' peers: the panel with the demo account and the storage whose document
+// points at it, reachable at the addresses handed to the client.
+class RecordingClient final : public GalleryClient {
+ public:
+  QCoro::Task<void> signIn(const QString& email, const QString& password) override {
+    calls << QStringLiteral("signIn %1 %2").arg(email, password);
+    co_return;
+  }
+  QCoro::Task<void> connect() override {
+    calls << QStringLiteral("connect");
+    co_return;
+  }
+  QStringList calls;
+};
+
+QByteArray fetch(const QString& url) {
+  QNetworkAccessManager manager;
+  QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  loop.exec();
+  const QByteArray body = reply->readAll();
+  reply->deleteLater();
+  return body;
+}
+
+TEST_F(GalleryRunTest, SignedInStatesStartThePeersAndSignInOnce) {
+  const QByteArray platformBefore = qgetenv("VUSK_PLATFORM_ROOT");
+  EXPECT_EQ(qEnvironmentVariable("VUSK_PLATFORM_ROOT"), fixture.platformRoot());
+  EXPECT_FALSE(fixture.peersRunning());
+  RecordingClient client;
+  fixture.setClient(&client);
+  GalleryRegistry r;
+  r.add({.id = "card",
+         .url = writePage(pages, "Card.qml", kCard),
+         .states = {plainState("plain"),
+                    {.name = "signed-in", .needs = Needs::signedIn},
+                    {.name = "connected", .needs = Needs::connected}}});
+  JumpingClock wall;
+  const GalleryReport report =
+      runGallery(r, optionsFor(out.path(), {"--size", "200x100"}), fixture, wall);
+  EXPECT_EQ(report.exitStatus(), 0);
+  EXPECT_EQ(client.calls, (QStringList{"signIn demo@vusk.test vusk-demo-pass", "connect"}));
+  ASSERT_TRUE(fixture.peersRunning());
+
+  const QStringList sources = qEnvironmentVariable("VUSK_REMOTE_CONFIG_URLS").split(',');
+  ASSERT_EQ(sources.size(), 2);
+  const QJsonObject doc = QJsonDocument::fromJson(fetch(sources[0])).object();
+  EXPECT_TRUE(QJsonDocument(doc).toJson().contains(QByteArray::fromStdString(fixture.panelUrl())))
+      << QJsonDocument(doc).toJson().toStdString();
+  EXPECT_FALSE(fetch(sources[1]).isEmpty());
+  EXPECT_FALSE(platformBefore.isEmpty());
+}
+
+// The fixture's own client: the client's composition over the stand-in panel, object storage
+// and core. One test walks it through both states, since the client is one per process.
+TEST(GalleryOwnClient, SignedInHoldsATokenAndAProfileAndConnectedRunsTheCoreWithTraffic) {
+  GalleryFixture fixture;
+  // What each state's preparation sees of the client through its shot.
+  QStringList seen;
+  auto look = [&seen](const char* name) {
+    return [out = &seen, name](ShotContext& ctx) -> QCoro::Task<void> {
+      CompositionClient* client = ctx.fixture.ownClient();
+      if (client == nullptr) {
+        *out << QStringLiteral("%1: no client").arg(name);
+        co_return;
+      }
+      const bool authenticated =
+          client->container().read(panel_api::accountProvider).state.isAuthenticated;
+      const bool connected = client->composition().graph().session().connected();
+      const bool traffic = client->container().read(holders::trafficsProvider).size() > 0;
+      *out << QStringLiteral("%1: authenticated=%2 connected=%3 traffic=%4")
+                  .arg(name)
+                  .arg(authenticated)
+                  .arg(connected)
+                  .arg(traffic);
+    };
+  };
+  QTemporaryDir out, pages;
+  GalleryRegistry r;
+  r.add(
+      {.id = "card",
+       .url = writePage(pages, "Card.qml", kCard),
+       .states = {{.name = "plain", .prepare = look("plain")},
+                  {.name = "signed-in", .needs = Needs::signedIn, .prepare = look("signed-in")},
+                  {.name = "connected", .needs = Needs::connected, .prepare = look("connected")}}});
+  chooseSceneBackend(false);
+  SystemClock wall;
+  const GalleryReport report =
+      runGallery(r, optionsFor(out.path(), {"--size", "200x100"}), fixture, wall);
+  for (const ShotResult& shot : report.shots)
+    EXPECT_TRUE(shot.problems.isEmpty())
+        << shot.state.toStdString() << ": " << shot.problems.join('\n').toStdString();
+  EXPECT_EQ(report.exitStatus(), 0);
+  EXPECT_EQ(seen,
+            (QStringList{"plain: no client", "signed-in: authenticated=1 connected=0 traffic=0",
+                         "connected: authenticated=1 connected=1 traffic=1"}));
+
+  CompositionClient* client = fixture.ownClient();
+  ASSERT_NE(client, nullptr);
+  state::Container& c = client->container();
+  const panel_api::AccountState account = c.read(panel_api::accountProvider).state;
+  EXPECT_TRUE(account.isAuthenticated);
+  ASSERT_TRUE(account.user.has_value());
+  EXPECT_EQ(account.user->email, kDemoEmail);
+  EXPECT_TRUE(account.subscription.has_value());
+  ASSERT_TRUE(board::boardSdk().isInitialized());
+  const std::optional<QString> token =
+      test::awaitTask(board::boardSdk().tokenManager()->getToken());
+  EXPECT_FALSE(token.value_or(QString()).isEmpty());
+  // The subscription's import left the current profile, with its file.
+  const std::optional<std::string> current = c.read(holders::currentProfileIdProvider);
+  ASSERT_TRUE(current.has_value());
+  const std::vector<Profile> profiles = c.read(holders::profilesProvider);
+  ASSERT_EQ(profiles.size(), 1u);
+  EXPECT_EQ(profiles[0].id, *current);
+  shell::AppComposition& app = client->composition();
+  ProfileFileStore& files = app.profileFiles();
+  EXPECT_TRUE(files.readProfileFileText(files.profileFileFor(profiles[0])).contains("proxies"));
+  // Asked again, the states are where they are: the same client, signed in and connected once.
+  test::awaitTask(fixture.ensure(Needs::connected), 40s);
+  EXPECT_EQ(fixture.ownClient(), client) << "one client for every state";
+  EXPECT_TRUE(app.graph().session().connected());
+  EXPECT_TRUE(app.graph().handler().runState().coreRunning);
+  EXPECT_GT(c.read(holders::trafficsProvider).size(), 0u);
+  // On a port of its own, and this machine's proxy settings untouched.
+  const auto port = static_cast<quint16>(c.read(holders::configHolder).patchClashConfig.mixedPort);
+  EXPECT_NE(port, 7890);
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  EXPECT_TRUE(socket.waitForConnected(5000)) << "the core listens on " << port;
+  EXPECT_FALSE(c.read(holders::configHolder).networkProps.systemProxy);
+
+  fixture.shutDown();
+  EXPECT_EQ(fixture.ownClient(), nullptr);
+  EXPECT_FALSE(fixture.peersRunning());
+  // The core went with the client.
+  QTcpSocket after;
+  after.connectToHost(QHostAddress::LocalHost, port);
+  EXPECT_FALSE(after.waitForConnected(2000));
+}
+
+}  // namespace
+}  // namespace vusk::gallery

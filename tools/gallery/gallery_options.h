@@ -1,0 +1,44 @@
+#pragma once
+
+// The command line of vusk-gallery:
+//   --out DIR            where the pictures and index.json go (default "gallery-out")
+//   --lang en|zh_CN|ru|ja
+//   --skin ID|all        a skin id, or every built-in skin
+//   --theme light|dark
+//   --size WxH[,WxH]     default 900x680,400x820
+//   --page GLOB --state GLOB
+//   --backend software|rhi   rhi: OpenGL (under xvfb-run), real shaders and glass
+//   --flavour xboard|v2board the stand-in panel's answers
+//   --list               names the pages and their states, renders nothing
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+#include <vector>
+
+namespace vusk::gallery {
+
+struct GalleryOptions {
+  QString out = QStringLiteral("gallery-out");
+  QString lang = QStringLiteral("en");
+  QStringList skins;  // resolved: never "all"
+  bool dark = false;
+  std::vector<QSize> sizes{QSize(900, 680), QSize(400, 820)};
+  QString pageGlob = QStringLiteral("*");
+  QString stateGlob = QStringLiteral("*");
+  bool rhi = false;
+  QString flavour = QStringLiteral("xboard");
+  bool list = false;
+};
+
+struct OptionsError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Throws OptionsError naming the option and the value that are wrong.
+GalleryOptions parseGalleryOptions(const QStringList& args);
+
+QString galleryUsage();
+
+}  // namespace vusk::gallery

@@ -1,0 +1,63 @@
+#pragma once
+
+// One gallery run: every selected page and state at every size, for each chosen skin, in one
+// language and theme, drawn into a QQuickWindow and grabbed to PNG under
+//   <out>/<lang>/<skin>-<theme>/<W>x<H>/<page>@<state>.png
+// with <out>/index.json listing every shot and what went wrong with it.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <vector>
+
+#include "gallery_options.h"
+#include "gallery_registry.h"
+
+namespace vusk {
+class Clock;
+}
+
+namespace vusk::gallery {
+
+class GalleryFixture;
+
+// The longest a state's preparation may take.
+inline constexpr std::chrono::milliseconds kPreparationLimit{20000};
+// How much animation time runs after the state is ready, in steps of kAnimationStep.
+inline constexpr std::chrono::milliseconds kSettleTime{1000};
+inline constexpr std::chrono::milliseconds kAnimationStep{10};
+
+struct ShotResult {
+  QString page;
+  QString state;
+  QString skin;
+  QSize size;
+  bool glass = false;    // the page draws glass (real only with --backend rhi)
+  QString file;          // relative to the output folder; empty when nothing was written
+  QStringList problems;  // empty: a good shot
+};
+
+struct GalleryReport {
+  std::vector<ShotResult> shots;
+  int failures() const;
+  // 0 when every shot is good, else 1.
+  int exitStatus() const { return failures() == 0 ? 0 : 1; }
+};
+
+// True when every pixel of the image has the same colour (or there is none).
+bool isFlatImage(const QImage& image);
+
+// The lines of --list: "<page> [glass]" then "  @<state> (needs ...)" per state.
+QStringList listPages(const GalleryRegistry& registry, const GalleryOptions& options);
+
+// Chooses the scene-graph backend; only before the first window.
+void chooseSceneBackend(bool rhi);
+
+// Runs the selection. `wall` limits each preparation (kPreparationLimit); the view-models get
+// a virtual clock of their own that moves with the animation steps.
+GalleryReport runGallery(const GalleryRegistry& registry, const GalleryOptions& options,
+                         GalleryFixture& fixture, Clock& wall);
+
+}  // namespace vusk::gallery

@@ -1,0 +1,61 @@
+// vusk-gallery: renders every registered page in its named states to PNG (see
+// gallery_options.h for the command line). Exit status 0 when every shot is good, 1 when any
+// page failed, 2 on a bad command line.
+
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <cstdio>
+
+#include "foundation/clock.h"
+#include "gallery_fixture.h"
+#include "gallery_options.h"
+#include "gallery_run.h"
+#include "pages/all.h"
+
+int main(int argc, char** argv) {
+  using namespace vusk::gallery;
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  GalleryOptions options;
+  try {
+    options = parseGalleryOptions(args);
+  } catch (const OptionsError& e) {
+    std::fprintf(stderr, "vusk-gallery: %s\n%s", e.what(), qPrintable(galleryUsage()));
+    return 2;
+  }
+  // The same picture on every machine: one pixel per logical pixel, frames drawn on the GUI
+  // thread only when asked for, and the software scene graph unless rhi was chosen (which
+  // then runs on the display xvfb-run provides).
+  if (!options.rhi) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  qputenv("QT_SCALE_FACTOR", "1");
+  qputenv("QSG_RENDER_LOOP", "basic");
+  chooseSceneBackend(options.rhi);
+  // The temporary folders first: the application reads them as it starts.
+  FixtureOptions fixtureOptions;
+  fixtureOptions.flavour = options.flavour;
+  GalleryFixture fixture(fixtureOptions);
+  QGuiApplication app(argc, argv);
+  QGuiApplication::styleHints()->setCursorFlashTime(0);
+
+  GalleryRegistry registry;
+  registerAllPages(registry);
+  if (options.list) {
+    for (const QString& line : listPages(registry, options)) std::printf("%s\n", qPrintable(line));
+    return 0;
+  }
+  const GalleryReport report = runGallery(registry, options, fixture, vusk::systemClock());
+  // The client's core stops while the application object is still there.
+  fixture.shutDown();
+  int written = 0;
+  for (const ShotResult& s : report.shots) {
+    if (!s.file.isEmpty()) ++written;
+    if (s.problems.isEmpty()) continue;
+    std::fprintf(stderr, "FAIL %s@%s %s %dx%d\n", qPrintable(s.page), qPrintable(s.state),
+                 qPrintable(s.skin), s.size.width(), s.size.height());
+    for (const QString& p : s.problems) std::fprintf(stderr, "  %s\n", qPrintable(p));
+  }
+  std::printf("vusk-gallery: %d shots, %d written, %d failed; index in %s/index.json\n",
+              int(report.shots.size()), written, report.failures(), qPrintable(options.out));
+  return report.exitStatus();
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "gallery_registry.h"
+
+namespace vusk::gallery {
+
+// Each area's pages; a new area adds its function here and calls it from registerAllPages.
+void registerUiKitPages(GalleryRegistry& registry);
+void registerShellPages(GalleryRegistry& registry);
+
+// Every page of the client.
+void registerAllPages(GalleryRegistry& registry);
+
+}  // namespace vusk::gallery

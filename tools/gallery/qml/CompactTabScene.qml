@@ -1,0 +1,17 @@
+import QtQuick
+import Vusk.UiKit
+
+// The compact-window tab at the right edge of an empty page, where the window shows it.
+Item {
+    id: scene
+
+    required property QtObject model
+    property bool dark: false
+
+    CompactToggleTab {
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        model: scene.model
+        dark: scene.dark
+    }
+}
