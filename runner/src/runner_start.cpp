@@ -203,7 +203,7 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
     parts.registerBackends();
   } else {
     RunnerBackendParts backendParts;
-    backendParts.sessionEndReset = resetOwnProxyAtSessionEnd;
+    backendParts.sessionEndReset = [] { resetOwnProxyAtSessionEnd(); };
     backends = registerRunnerBackends(std::move(backendParts));
   }
 
