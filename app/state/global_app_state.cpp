@@ -14,7 +14,8 @@ HeightCache* layoutCache(GlobalAppState& state, ListCacheKey key) {
 
 HeightCache& layoutCacheOrCreate(GlobalAppState& state, ListCacheKey key, std::size_t capacity) {
   auto it = state.layoutCaches.find(key);
-  if (it == state.layoutCaches.end()) it = state.layoutCaches.emplace(key, HeightCache(capacity)).first;
+  if (it == state.layoutCaches.end())
+    it = state.layoutCaches.emplace(key, HeightCache(capacity)).first;
   return it->second;
 }
 
