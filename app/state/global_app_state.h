@@ -23,7 +23,11 @@ namespace vusk {
 template <typename K, typename V>
 class BoundedCache {
  public:
-  explicit BoundedCache(std::size_t capacity = 256) : capacity_(capacity) {}
+  // The index is sized for the capacity up front: growing it while a list fills would rehash
+  // every entry in the middle of a layout.
+  explicit BoundedCache(std::size_t capacity = 256) : capacity_(capacity) {
+    index_.reserve(capacity);
+  }
 
   // The value under `key`; reading it changes nothing.
   std::optional<V> get(const K& key) const {
@@ -57,6 +61,7 @@ class BoundedCache {
   void setCapacity(std::size_t capacity) {
     capacity_ = capacity;
     trim();
+    index_.reserve(capacity);  // nothing when it already has room
   }
 
   // The keys, oldest first.
