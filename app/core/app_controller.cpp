@@ -174,7 +174,7 @@ AppController::AppController(Clock& clock, state::Container& container,
 AppController::~AppController() {
   *alive_ = false;
   handler_.setControllerSinks({});
-  latency_.deactivate();
+  latency_.deactivate(container_);
   for (FunctionTag tag :
        {FunctionTag::applyProfile, FunctionTag::setupClashConfig, FunctionTag::updateClashConfig,
         FunctionTag::addCheckIpNum, FunctionTag::savePreferences})

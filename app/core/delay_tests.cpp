@@ -96,7 +96,8 @@ void writeDelays(state::Container& container, const std::vector<Delay>& delays) 
 }
 
 QString trayConnectivityText(std::optional<std::int64_t> value) {
-  if (!value) return userMessage("trayConnectivityNotRunning", "Connectivity Test: core not running");
+  if (!value)
+    return userMessage("trayConnectivityNotRunning", "Connectivity Test: core not running");
   if (*value > 0) return userMessage("trayConnectivityResult", "Connectivity Test: {1} ms", *value);
   if (*value == -2) return userMessage("trayConnectivityFailed", "Connectivity Test: failed");
   return userMessage("trayConnectivityTimeout", "Connectivity Test: timed out");
@@ -112,9 +113,30 @@ void AutoLatencyService::activate(state::Container& container) {
   active_ = true;
 }
 
-void AutoLatencyService::deactivate() {
+void AutoLatencyService::deactivate(const state::Container& container) {
+  if (container_ != &container) return;
   active_ = false;
   container_ = nullptr;
+}
+
+void AutoLatencyService::registerDelayTestPage(const void* page, std::function<void()> callback,
+                                               std::optional<std::string> groupName) {
+  page_ = page;
+  pageCallback_ = std::move(callback);
+  pageGroup_ = std::move(groupName);
+}
+
+bool AutoLatencyService::unregisterDelayTestPage(const void* page) {
+  if (!page || page != page_) return false;
+  page_ = nullptr;
+  pageCallback_ = nullptr;
+  pageGroup_.reset();
+  return true;
+}
+
+void AutoLatencyService::notifyRegisteredPage() const {
+  // A copy: the callback may unregister its page.
+  if (std::function<void()> callback = pageCallback_) callback();
 }
 
 void AutoLatencyService::clearCaches() {

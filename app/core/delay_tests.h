@@ -64,7 +64,9 @@ class AutoLatencyService {
   AutoLatencyService& operator=(const AutoLatencyService&) = delete;
 
   void activate(state::Container& container);
-  void deactivate();
+  // Clears the container reference only when it is `container`: a container that replaced it
+  // meanwhile stays.
+  void deactivate(const state::Container& container);
   bool active() const { return active_ && container_; }
   // Logout, subscription switch, network change.
   void clearCaches();
@@ -81,10 +83,24 @@ class AutoLatencyService {
   // The container the service reads the groups from; none while inactive.
   state::Container* container() const { return container_; }
 
+  // The page on screen that drives the batch tests: its identity, the callback it wants told
+  // and the group it shows. A later registration replaces an earlier one.
+  void registerDelayTestPage(const void* page, std::function<void()> callback,
+                             std::optional<std::string> groupName = std::nullopt);
+  // Clears the registration (page, callback, group) only when `page` is the registered one, so an
+  // older page's teardown cannot clear a newer page's registration. True when it cleared.
+  bool unregisterDelayTestPage(const void* page);
+  const void* registeredPage() const { return page_; }
+  const std::optional<std::string>& registeredGroupName() const { return pageGroup_; }
+  // Tells the registered page (when there is one) that its tests moved.
+  void notifyRegisteredPage() const;
+
   // Observability for tests and the bench.
   int maxObservedInFlight() const { return maxInFlight_; }
   int publications() const { return publications_; }
   int batchesStarted() const { return batchesStarted_; }
+  std::size_t cachedNodeCount() const { return nodeCache_.size(); }
+  std::size_t runningGroupCount() const { return inFlight_.size(); }
 
  private:
   bool canRunDelayTest();
@@ -96,6 +112,9 @@ class AutoLatencyService {
   LatencyHooks hooks_;
   bool active_ = false;
   state::Container* container_ = nullptr;
+  const void* page_ = nullptr;
+  std::function<void()> pageCallback_;
+  std::optional<std::string> pageGroup_;
   std::map<std::string, Millis> nodeCache_;
   std::map<std::string, AsyncSlot<bool>> inFlight_;
   std::optional<Millis> lastDnsRetest_;

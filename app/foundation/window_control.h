@@ -130,6 +130,15 @@ class FrameScheduler {
   virtual void scheduleFrame() = 0;
 };
 
+// One-shot work run after the frame being drawn has ended, so that state holders change only
+// between frames and never while a view tree is built or torn down. The window binds the real
+// one; work queued from inside such a callback waits for the following frame.
+class AfterFrameHook {
+ public:
+  virtual ~AfterFrameHook() = default;
+  virtual void afterNextFrame(std::function<void()> callback) = 0;
+};
+
 // Stops and restarts frame production. The real callbacks are saved once per pause, so repeated
 // pauses cannot lose them.
 class RenderPauser {

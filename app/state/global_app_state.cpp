@@ -7,18 +7,24 @@ GlobalAppState& globalAppState() {
   return *instance;
 }
 
-BoundedCache<std::string, double>& ensureRulesHeightCache(GlobalAppState& state,
-                                                          std::size_t capacity) {
-  auto& caches = state.pageHeightCaches;
-  auto it = caches.find(kRulesHeightCacheKind);
-  if (it == caches.end())
-    it = caches.emplace(kRulesHeightCacheKind, BoundedCache<std::string, double>(capacity)).first;
+HeightCache* layoutCache(GlobalAppState& state, ListCacheKey key) {
+  auto it = state.layoutCaches.find(key);
+  return it == state.layoutCaches.end() ? nullptr : &it->second;
+}
+
+HeightCache& layoutCacheOrCreate(GlobalAppState& state, ListCacheKey key, std::size_t capacity) {
+  auto it = state.layoutCaches.find(key);
+  if (it == state.layoutCaches.end())
+    it = state.layoutCaches.emplace(key, HeightCache(capacity)).first;
   return it->second;
 }
 
-BoundedCache<std::string, double>* rulesHeightCache(GlobalAppState& state) {
-  auto it = state.pageHeightCaches.find(kRulesHeightCacheKind);
-  return it == state.pageHeightCaches.end() ? nullptr : &it->second;
+HeightCache& ensureRulesHeightCache(GlobalAppState& state, std::size_t rowCount) {
+  if (HeightCache* cache = rulesHeightCache(state)) {
+    cache->setCapacity(rowCount);
+    return *cache;
+  }
+  return state.layoutCaches.emplace(ListCacheKey::rules, HeightCache(rowCount)).first->second;
 }
 
 }  // namespace vusk

@@ -8,35 +8,68 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "models/app_state.h"
 #include "models/config.h"
 
 namespace vusk {
 
-// A small least-recently-used cache (per-page measured row heights).
+// A map of measured row heights (or any values) that never keeps more than `capacity` entries.
+// Entries keep the order in which their keys were first stored; overwriting a value does not
+// move its key. Trimming drops the oldest first stored, so a read or an overwrite does not
+// protect an entry: the cache follows the list's rows, not its use.
 template <typename K, typename V>
 class BoundedCache {
  public:
-  explicit BoundedCache(std::size_t capacity = 256) : capacity_(capacity) {}
-  std::optional<V> get(const K& key) {
+  // The index is sized for the capacity up front: growing it while a list fills would rehash
+  // every entry in the middle of a layout.
+  explicit BoundedCache(std::size_t capacity = 256) : capacity_(capacity) {
+    index_.reserve(capacity);
+  }
+
+  // The value under `key`; reading it changes nothing.
+  std::optional<V> get(const K& key) const {
     auto it = index_.find(key);
     if (it == index_.end()) return std::nullopt;
-    order_.splice(order_.begin(), order_, it->second);
     return it->second->second;
   }
+  // Stores `value` under `key` (a new key goes last in age order), then trims.
   void put(const K& key, V value) {
-    if (auto it = index_.find(key); it != index_.end()) {
-      it->second->second = std::move(value);
-      order_.splice(order_.begin(), order_, it->second);
-      return;
-    }
-    order_.emplace_front(key, std::move(value));
-    index_[key] = order_.begin();
+    store(key, std::move(value));
+    trim();
+  }
+  // When `key` holds no value, stores compute()'s result (nothing when it gives none). Returns
+  // the value now under the key. Does not trim: the caller trims once it has filled a row.
+  template <typename Compute>
+  std::optional<V> putIfAbsent(const K& key, Compute&& compute) {
+    if (auto it = index_.find(key); it != index_.end()) return it->second->second;
+    std::optional<V> computed = std::forward<Compute>(compute)();
+    if (!computed) return std::nullopt;
+    store(key, *computed);
+    return computed;
+  }
+  // Drops the oldest entries until no more than the capacity remain.
+  void trim() {
     while (order_.size() > capacity_) {
-      index_.erase(order_.back().first);
-      order_.pop_back();
+      index_.erase(order_.front().first);
+      order_.pop_front();
     }
+  }
+  // Stores the new capacity, then trims.
+  void setCapacity(std::size_t capacity) {
+    capacity_ = capacity;
+    trim();
+    index_.reserve(capacity);  // nothing when it already has room
+  }
+
+  // The keys, oldest first.
+  std::vector<K> keys() const {
+    std::vector<K> out;
+    out.reserve(order_.size());
+    for (const auto& entry : order_) out.push_back(entry.first);
+    return out;
   }
   // A copy of the entries at this moment; changing it does not change the cache.
   std::map<K, V> entries() const {
@@ -44,7 +77,6 @@ class BoundedCache {
     for (const auto& [k, v] : order_) out.emplace(k, v);
     return out;
   }
-  // Whether `key` has a value; does not count as a use.
   bool contains(const K& key) const { return index_.count(key) != 0; }
   std::size_t size() const { return order_.size(); }
   std::size_t capacity() const { return capacity_; }
@@ -54,10 +86,37 @@ class BoundedCache {
   }
 
  private:
+  void store(const K& key, V value) {
+    if (auto it = index_.find(key); it != index_.end()) {
+      it->second->second = std::move(value);
+      return;
+    }
+    order_.emplace_back(key, std::move(value));
+    index_.emplace(key, std::prev(order_.end()));
+  }
+
   std::size_t capacity_;
-  std::list<std::pair<K, V>> order_;
-  std::map<K, typename std::list<std::pair<K, V>>::iterator> index_;
+  std::list<std::pair<K, V>> order_;  // oldest first stored at the front
+  std::unordered_map<K, typename std::list<std::pair<K, V>>::iterator> index_;
 };
+
+template <typename K, typename V>
+void trimBoundedCache(BoundedCache<K, V>& cache) {
+  cache.trim();
+}
+template <typename K, typename V>
+void setBoundedCacheCapacity(BoundedCache<K, V>& cache, std::size_t capacity) {
+  cache.setCapacity(capacity);
+}
+
+// The lists that keep a row-height cache and a remembered scroll offset for the whole process.
+// The logs list and the rules list share `rules`.
+enum class ListCacheKey { rules };
+
+using HeightCache = BoundedCache<std::string, double>;
+
+// A remembered scroll offset meaning "at the end of the list".
+inline constexpr double kScrollAtEnd = -1.0;
 
 // What the app-wide holder needs of the app controller (the controller itself lives above).
 class AppControllerLink {
@@ -79,27 +138,30 @@ struct GlobalAppState {
   bool appControllerAttached = false;  // in-app log entries are kept only once this is set
   bool serviceMode = false;            // set only by the service-mode entry
   bool initPending = true;             // cleared by the start-up's global-state step
-  std::map<std::string, double> pageScrollOffsets;
-  std::map<std::string, BoundedCache<std::string, double>> pageHeightCaches;
+  // Per list: the last scroll offset (kScrollAtEnd at the end) and the measured row heights.
+  std::map<ListCacheKey, double> scrollOffsets;
+  std::map<ListCacheKey, HeightCache> layoutCaches;
 
-  // Empties the per-page scroll offsets and measured-height caches.
+  // Empties the scroll offsets and measured-height caches (a set-up change re-measures).
   void resetPageCaches() {
-    pageScrollOffsets.clear();
-    pageHeightCaches.clear();
+    scrollOffsets.clear();
+    layoutCaches.clear();
   }
 };
 
 // The one instance, created on first use.
 GlobalAppState& globalAppState();
 
-// The page key of the row-height cache shared by the rules list and the lists laid out like it
-// (the logs page measures its rows into it).
-inline constexpr const char* kRulesHeightCacheKind = "rules";
-// The rules list's row-height cache; created with `capacity` when it is missing (an existing
-// cache keeps its capacity).
-BoundedCache<std::string, double>& ensureRulesHeightCache(GlobalAppState& state,
-                                                          std::size_t capacity);
-// The same cache when it exists, else null.
-BoundedCache<std::string, double>* rulesHeightCache(GlobalAppState& state);
+// The rules list's row-height cache sized to the list's `rowCount`: an existing cache takes the
+// row count as its capacity (and trims), a missing one is created empty with it.
+HeightCache& ensureRulesHeightCache(GlobalAppState& state, std::size_t rowCount);
+// The cache under `key` when it exists, else null.
+HeightCache* layoutCache(GlobalAppState& state, ListCacheKey key);
+inline HeightCache* rulesHeightCache(GlobalAppState& state) {
+  return layoutCache(state, ListCacheKey::rules);
+}
+// The cache under `key`, created with `capacity` when missing (an existing one keeps its own):
+// the logs list creates its cache this way, sized to its lines.
+HeightCache& layoutCacheOrCreate(GlobalAppState& state, ListCacheKey key, std::size_t capacity);
 
 }  // namespace vusk

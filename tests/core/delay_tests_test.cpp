@@ -3,10 +3,10 @@
 
 #include "core/delay_tests.h"
 #include "foundation/state/state_container.h"
-#include "support/log_capture.h"
 #include "stand_in_fixture.h"
 #include "state/app_holders.h"
 #include "state/group_views.h"
+#include "support/log_capture.h"
 
 namespace vusk {
 namespace {
@@ -45,6 +45,36 @@ class DelayStandIn : public test::StandInFixture {
                       container.read(holders::appSettingProvider).testUrl, node);
   }
 };
+
+TEST_F(DelayStandIn, OnlyTheRegisteredPageOrContainerCanClearItsOwnRegistration) {
+  auto svc = service();
+  int olderTold = 0, newerTold = 0;
+  const int olderPage = 0, newerPage = 0;
+  svc->registerDelayTestPage(
+      &olderPage, [&] { ++olderTold; }, "Proxy");
+  svc->registerDelayTestPage(
+      &newerPage, [&] { ++newerTold; }, "Auto");
+  EXPECT_FALSE(svc->unregisterDelayTestPage(&olderPage)) << "the older page's teardown";
+  EXPECT_EQ(svc->registeredPage(), &newerPage);
+  EXPECT_EQ(svc->registeredGroupName(), "Auto");
+  svc->notifyRegisteredPage();
+  EXPECT_EQ(newerTold, 1);
+  EXPECT_EQ(olderTold, 0);
+  EXPECT_TRUE(svc->unregisterDelayTestPage(&newerPage));
+  EXPECT_EQ(svc->registeredPage(), nullptr);
+  EXPECT_EQ(svc->registeredGroupName(), std::nullopt);
+  svc->notifyRegisteredPage();
+  EXPECT_EQ(newerTold, 1) << "no callback after release";
+
+  // The container reference: a container that took over stays when the older one lets go.
+  state::Container other;
+  svc->activate(other);
+  svc->deactivate(container);
+  EXPECT_TRUE(svc->active());
+  EXPECT_EQ(svc->container(), &other);
+  svc->deactivate(other);
+  EXPECT_FALSE(svc->active());
+}
 
 TEST_F(DelayStandIn, SeventyNodesRunWithAtMostSixtyFourInFlight) {
   startCore(test::configWithNodes(70));

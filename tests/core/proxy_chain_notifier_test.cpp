@@ -97,6 +97,12 @@ ProxyChainConfig withOwnNodes(std::vector<std::string> names, std::vector<ProxyC
   return makeProxyChainConfig(std::move(a));
 }
 
+TEST_F(ChainNotifierTest, StartsWithNoProblemCountedAndWritesNotFrozen) {
+  ProxyChainNotifier fresh(store, ProxyChainNotifier::Hooks{});
+  EXPECT_EQ(fresh.problemCounter(), 0);
+  EXPECT_FALSE(fresh.writeFrozen());
+}
+
 TEST_F(ChainNotifierTest, EightChainsAtMostAndAnEmptyChainIsReused) {
   auto& n = make();
   ASSERT_EQ(n.state().chains.size(), 1u);

@@ -74,6 +74,18 @@ TEST(PlanContent, FeatureHtmlAndLabelOfEachContentForm) {
   }
 }
 
+TEST(PlanContent, TwoFeaturesGiveThisExactHtml) {
+  const std::string content =
+      R"([{"feature":"Fast","support":true},{"feature":"Slow","support":0}])";
+  EXPECT_EQ(
+      planFeaturesToHtml(content),
+      "<div style=\"text-align:left;line-height:1.4\">"
+      "<div style=\"margin:5px 0\"><span style=\"color:#22c55e\">\u2713</span>&nbsp;Fast</div>"
+      "<div style=\"margin:5px 0;color:#8a93a8\"><span>\u2715</span>&nbsp;<s>Slow</s></div>"
+      "</div>");
+  EXPECT_TRUE(parsePlanLabel(content).empty());
+}
+
 TEST(PlanContent, AFieldOfTheWrongKindGivesUpItsReading) {
   // A feature that is not a text: the content comes back as it was.
   const std::string badFeature = R"([{"feature":"a","support":true},{"feature":5}])";

@@ -283,7 +283,7 @@ class AccountSessionTest : public test::TempDirFixture,
   void dispose() {
     settle();
     startup.reset();
-    if (latency) latency->deactivate();
+    if (latency && container) latency->deactivate(*container);
     latency.reset();
     refresh.reset();
     remote.reset();

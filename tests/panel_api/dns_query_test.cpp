@@ -121,7 +121,7 @@ TEST_F(DnsQueryTest, TheNetworkCheckForcesADelayTestOfTheCurrentGroup) {
   runNetworkCheck(latency);
   EXPECT_TRUE(test::waitFor([&] { return tested() >= 2; }, 10000));
   test::awaitTask(latency.runBatchDelayTest(std::nullopt, false));
-  latency.deactivate();
+  latency.deactivate(container);
 }
 
 TEST(DnsAnswerText, ReadsTheCoresAnswerShapes) {

@@ -99,15 +99,15 @@ TEST_F(AppStateReactionsTest, ABurstOfCheckIpRequestsRunsOneCheck) {
 }
 
 TEST_F(AppStateReactionsTest, ALayoutChangeEmptiesTheMeasuredHeightsAfterTheNextFrame) {
-  globalAppState().pageHeightCaches["rules"].put("r1", 24.0);
+  globalAppState().layoutCaches[ListCacheKey::rules].put("r1", 24.0);
   container.read(holders::layoutChangeProvider);
   setWidth(container.read(holders::viewWidthProvider));
   EXPECT_TRUE(frames.empty()) << "an unchanged value does nothing";
   setWidth(1280.0);
-  EXPECT_EQ(globalAppState().pageHeightCaches.size(), 1u);
+  EXPECT_EQ(globalAppState().layoutCaches.size(), 1u);
   ASSERT_EQ(frames.size(), 1u);
   frames.front()();
-  EXPECT_TRUE(globalAppState().pageHeightCaches.empty());
+  EXPECT_TRUE(globalAppState().layoutCaches.empty());
 }
 
 }  // namespace

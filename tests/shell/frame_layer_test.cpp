@@ -51,7 +51,7 @@ class TextLayerTest : public ::testing::Test {
  protected:
   void SetUp() override { resetTextLayerMemory(); }
   void TearDown() override { resetTextLayerMemory(); }
-  void measureSomething() { global.pageHeightCaches["rules"].put("row", 24); }
+  void measureSomething() { global.layoutCaches[ListCacheKey::rules].put("row", 24); }
 
   state::Container container;
   GlobalAppState global;
@@ -74,22 +74,22 @@ TEST_F(TextLayerTest, TheSystemScaleIsLimitedTo0_8Through1_4) {
 TEST_F(TextLayerTest, AChangedScaleEmptiesThePageCachesOnce) {
   measureSomething();
   layer.build(1.0);  // the first build only records the factor
-  EXPECT_EQ(global.pageHeightCaches.size(), 1u);
+  EXPECT_EQ(global.layoutCaches.size(), 1u);
   const auto first = currentTextMetricsCache();
   layer.build(1.0);
-  EXPECT_EQ(global.pageHeightCaches.size(), 1u);
+  EXPECT_EQ(global.layoutCaches.size(), 1u);
   EXPECT_NE(currentTextMetricsCache(), first) << "every build makes a new metrics cache";
 
   layer.build(1.2);
-  EXPECT_TRUE(global.pageHeightCaches.empty());
+  EXPECT_TRUE(global.layoutCaches.empty());
   measureSomething();
   layer.build(1.2);
-  EXPECT_EQ(global.pageHeightCaches.size(), 1u);
+  EXPECT_EQ(global.layoutCaches.size(), 1u);
   // Two system values that clamp to the same factor are no change.
   layer.build(1.4);
   measureSomething();
   layer.build(3.0);
-  EXPECT_EQ(global.pageHeightCaches.size(), 1u);
+  EXPECT_EQ(global.layoutCaches.size(), 1u);
 }
 
 TEST_F(TextLayerTest, TheLaidOutSizeReachesTheRuntimeStateAfterTheFrame) {

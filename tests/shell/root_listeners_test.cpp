@@ -261,7 +261,7 @@ TEST_P(RootListenersTest, StatusOrderAndTheZeroTrafficTotal) {
 }
 
 TEST_P(RootListenersTest, FirstFrameWorkRunsOnceAndActivatesTheLatencyService) {
-  latency->deactivate();
+  latency->deactivate(*container);
   startRoot(false);
   EXPECT_FALSE(root->firstFrameDone());
   test::LogCapture logs;

@@ -275,17 +275,5 @@ TEST(PowerEvents, PoweredOffRecentlyBoundary) {
   EXPECT_FALSE(s.poweredOffRecently(160'000));
 }
 
-TEST(BoundedCacheTest, EvictsLeastRecentlyUsedAndCopiesEntries) {
-  BoundedCache<std::string, double> cache(2);
-  cache.put("a", 1);
-  cache.put("b", 2);
-  EXPECT_EQ(cache.get("a"), 1.0);
-  cache.put("c", 3);
-  EXPECT_EQ(cache.get("b"), std::nullopt);
-  auto copy = cache.entries();
-  copy["z"] = 9;
-  EXPECT_EQ(cache.size(), 2u);
-}
-
 }  // namespace
 }  // namespace vusk

@@ -54,7 +54,7 @@ QCoro::Task<void> LogRowWarmup::warmUp(std::vector<Log> entries) {
     co_await clock.sleep(kMobileWarmupDelay);
     if (!*alive) co_return;
   }
-  if (!rulesHeightCache(global_)) ensureRulesHeightCache(global_, entries.size());
+  layoutCacheOrCreate(global_, ListCacheKey::rules, entries.size());
   for (std::size_t start = 0; start < entries.size(); start += kWarmupChunk) {
     // Each chunk in a turn of its own: the rows already shown keep the UI responsive.
     co_await clock.sleep(Millis(0));

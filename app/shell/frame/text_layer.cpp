@@ -60,7 +60,7 @@ TextLayer::TextLayer(state::Container& container, GlobalAppState& global, AfterF
 double TextLayer::build(double systemTextScale) {
   const double clamped = clampTextScale(systemTextScale);
   // Heights measured at another scale would size rows wrongly.
-  if (lastFactor() && *lastFactor() != clamped) global_.pageHeightCaches.clear();
+  if (lastFactor() && *lastFactor() != clamped) global_.layoutCaches.clear();
   lastFactor() = clamped;
   currentCache() = std::make_shared<TextMetricsCache>(clamped);
   if (textScale_ != clamped) {
