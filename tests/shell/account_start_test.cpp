@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QQuickWindow>
 
+#include "ui_kit/screen_state/quick_after_frame.h"
 #include "account_session_fixture.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
@@ -51,7 +52,7 @@ bool spinUntil(const std::function<bool()>& done, int ms = 3000) {
   return done();
 }
 
-TEST(AfterFrameQueueTest, CallbacksRunOnceAfterTheNextDrawnFrameInTheirOrder) {
+TEST(AfterFrameHookTest, CallbacksRunOnceAfterTheNextDrawnFrameInTheirOrder) {
   QQuickWindow window;
   window.resize(200, 200);
   window.show();
@@ -59,7 +60,7 @@ TEST(AfterFrameQueueTest, CallbacksRunOnceAfterTheNextDrawnFrameInTheirOrder) {
   QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { ++frames; });
   ASSERT_TRUE(spinUntil([&] { return frames > 0; })) << "the window draws offscreen";
 
-  AfterFrameQueue queue(window);
+  ui::QuickAfterFrameHook queue(window);
   std::vector<std::string> ran;
   int framesAtNested = -1;
   queue.afterNextFrame([&] { ran.push_back("first"); });
@@ -84,11 +85,11 @@ TEST(AfterFrameQueueTest, CallbacksRunOnceAfterTheNextDrawnFrameInTheirOrder) {
 }
 
 // The sign-in page's panel start-up: queued for after the frame, its failure stays in its state.
-TEST(AfterFrameQueueTest, ThePanelStartUpBeginsAfterTheFrameAndItsFailureStaysInItsState) {
+TEST(AfterFrameHookTest, ThePanelStartUpBeginsAfterTheFrameAndItsFailureStaysInItsState) {
   QQuickWindow window;
   window.resize(200, 200);
   window.show();
-  AfterFrameQueue queue(window);
+  ui::QuickAfterFrameHook queue(window);
 
   VirtualClock clock;
   board::BoardConfig config{nullptr, clock, QStringLiteral("xboard"), QStringLiteral("/api/v1")};

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <deque>
 
+#include "support/screen_teardown.h"
 #include "frame_fakes.h"
 #include "shell/frame/frame_layer_model.h"
 #include "shell/frame/text_layer.h"
@@ -31,20 +32,6 @@ QUrl shellQml(const char* file) {
   return QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/") + QLatin1String(file));
 }
 
-// Runs the after-frame callbacks when the test says the frame was drawn.
-class ManualAfterFrame : public AfterFrame {
- public:
-  void afterFrame(std::function<void()> callback) override {
-    pending.push_back(std::move(callback));
-  }
-  void drawFrame() {
-    auto due = std::move(pending);
-    pending.clear();
-    for (auto& f : due) f();
-  }
-  std::deque<std::function<void()>> pending;
-};
-
 // ---- text layer ----
 
 class TextLayerTest : public ::testing::Test {
@@ -55,7 +42,7 @@ class TextLayerTest : public ::testing::Test {
 
   state::Container container;
   GlobalAppState global;
-  ManualAfterFrame frames;
+  test::ManualAfterFrame frames;
   TextLayer layer{container, global, frames};
 };
 
@@ -95,11 +82,11 @@ TEST_F(TextLayerTest, AChangedScaleEmptiesThePageCachesOnce) {
 TEST_F(TextLayerTest, TheLaidOutSizeReachesTheRuntimeStateAfterTheFrame) {
   layer.reportLayout(900, 680);
   EXPECT_EQ(container.read(holders::viewSizeProvider), ViewSize{});
-  frames.drawFrame();
+  frames.frameEnded();
   EXPECT_EQ(container.read(holders::viewSizeProvider), (ViewSize{900, 680}));
   layer.reportLayout(640, 480);
   layer.reportLayout(700, 500);
-  frames.drawFrame();
+  frames.frameEnded();
   EXPECT_EQ(container.read(holders::viewSizeProvider), (ViewSize{700, 500}));
 }
 
@@ -199,7 +186,7 @@ TEST(FrameQmlLoadTest, EachLayerLoadsWithoutWarnings) {
   test::expectQmlLoadsClean(shellQml("BadgeLayer.qml"), {{QStringLiteral("preRelease"), false}});
   state::Container container;
   GlobalAppState global;
-  ManualAfterFrame frames;
+  test::ManualAfterFrame frames;
   TextLayer text(container, global, frames);
   test::expectQmlLoadsClean(shellQml("TextLayer.qml"),
                             {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&text)}});
@@ -355,7 +342,7 @@ TEST(TextLayerQmlTest, TheLayerBuildsWithTheSystemScaleAndReportsItsSize) {
   resetTextLayerMemory();
   state::Container container;
   GlobalAppState global;
-  ManualAfterFrame frames;
+  test::ManualAfterFrame frames;
   TextLayer text(container, global, frames);
   QQmlEngine engine;
   ShownWindow w = show(engine, "  required property QtObject textModel",
@@ -367,11 +354,11 @@ TEST(TextLayerQmlTest, TheLayerBuildsWithTheSystemScaleAndReportsItsSize) {
   QQuickItem* layer = w.find("text");
   ASSERT_TRUE(layer);
   EXPECT_DOUBLE_EQ(layer->property("textScale").toDouble(), 1.4);
-  frames.drawFrame();
+  frames.frameEnded();
   EXPECT_EQ(container.read(holders::viewSizeProvider), (ViewSize{900, 680}));
   w.window->resize(700, 500);
   QCoreApplication::processEvents();
-  frames.drawFrame();
+  frames.frameEnded();
   EXPECT_EQ(container.read(holders::viewSizeProvider), (ViewSize{700, 500}));
   resetTextLayerMemory();
 }

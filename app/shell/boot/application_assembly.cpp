@@ -126,8 +126,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   closeHandler_ = std::make_unique<CloseHandler>(*windowListener_);
   trayClose_ = std::make_unique<TrayClose>(*windowListener_);
   frame_ = std::make_unique<FrameLayerModel>(parts_.windows, *closeHandler_, container, *trayClose_);
-  afterFrame_ = std::make_unique<QuickWindowAfterFrame>(*window);
-  textLayer_ = std::make_unique<TextLayer>(container, globalAppState(), *afterFrame_);
+  textLayer_ = std::make_unique<TextLayer>(container, globalAppState(), wiring_->frames());
 
   networkSource_ = std::make_unique<board::NetworkInformationSource>();
   ControllerLifecycle* life = &lifecycle;

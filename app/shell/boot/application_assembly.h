@@ -41,7 +41,6 @@ class AppViewModel;
 class CoreStreamsLogLevel;
 class FrameLayerModel;
 class PendingDiagnosticExporter;
-class QuickWindowAfterFrame;
 class RootView;
 class ShellWiring;
 class TextLayer;
@@ -108,7 +107,6 @@ class ApplicationAssembly {
   std::unique_ptr<CloseHandler> closeHandler_;
   std::unique_ptr<TrayClose> trayClose_;
   std::unique_ptr<FrameLayerModel> frame_;
-  std::unique_ptr<QuickWindowAfterFrame> afterFrame_;
   std::unique_ptr<TextLayer> textLayer_;
   std::unique_ptr<board::NetworkInformationSource> networkSource_;
   std::unique_ptr<board::ConnectivityListener> network_;

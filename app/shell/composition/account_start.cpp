@@ -1,7 +1,5 @@
 #include "shell/composition/account_start.h"
 
-#include <QQuickWindow>
-
 #include "foundation/started_task.h"
 #include "panel/panel_startup.h"
 #include "panel_api/account/account_startup.h"
@@ -10,26 +8,6 @@ namespace vusk::shell {
 
 void scheduleQuickAuthCheck(panel_api::AccountStartup& startup) {
   startDetached(startup.quickAuthCheck());
-}
-
-AfterFrameQueue::AfterFrameQueue(QQuickWindow& window) : window_(&window) {
-  swapped_ =
-      QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { frameDrawn(); });
-}
-
-AfterFrameQueue::~AfterFrameQueue() { QObject::disconnect(swapped_); }
-
-void AfterFrameQueue::afterNextFrame(std::function<void()> callback) {
-  if (!callback) return;
-  queued_.push_back(std::move(callback));
-  // A window with nothing changing draws no frame by itself.
-  if (window_) window_->update();
-}
-
-void AfterFrameQueue::frameDrawn() {
-  std::vector<std::function<void()>> due = std::move(queued_);
-  queued_.clear();
-  for (auto& callback : due) callback();
 }
 
 namespace {
@@ -43,7 +21,7 @@ QCoro::Task<void> initializeQuietly(board::InitializationNotifier* init) {
 }
 }  // namespace
 
-void scheduleInitializationAfterFrame(AfterFrameQueue& frames,
+void scheduleInitializationAfterFrame(AfterFrameHook& frames,
                                       board::InitializationNotifier& init) {
   board::InitializationNotifier* target = &init;
   frames.afterNextFrame([target] { startDetached(initializeQuietly(target)); });

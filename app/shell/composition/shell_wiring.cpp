@@ -29,7 +29,7 @@ ShellWiring::ShellWiring(ShellWiringParts parts) : parts_(parts) {
     throw std::runtime_error("ShellWiring: " + errors.join(QLatin1Char('\n')).toStdString());
 
   window_ = std::make_unique<MainWindowBinding>(*window, parts_.windowManager);
-  frames_ = std::make_unique<AfterFrameQueue>(*window);
+  frames_ = std::make_unique<ui::QuickAfterFrameHook>(*window);
   bindLifecycleHooks(parts_.lifecycle, {parts_.prefs, parts_.container, GlobalNavigator::instance(),
                                         parts_.crashScope});
   coreEvents_ = std::make_unique<ShellCoreEventListener>(parts_.controller.coreLogHandler());

@@ -20,6 +20,7 @@
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
 #include "shell/composition/window_binding.h"
+#include "ui_kit/screen_state/quick_after_frame.h"
 
 class QObject;
 
@@ -77,7 +78,7 @@ class ShellWiring {
 
   RootOverlays& overlays() { return *overlays_; }
   QuicStatusRecord& quicStatus() { return quic_; }
-  AfterFrameQueue& frames() { return *frames_; }
+  AfterFrameHook& frames() { return *frames_; }
   ShellCoreEventListener& coreEvents() { return *coreEvents_; }
   MainWindowBinding& window() { return *window_; }
   QQuickItem* overlayItem() const { return overlayItem_; }
@@ -87,7 +88,7 @@ class ShellWiring {
   QuicStatusRecord quic_;
   std::unique_ptr<RootOverlays> overlays_;
   std::unique_ptr<MainWindowBinding> window_;
-  std::unique_ptr<AfterFrameQueue> frames_;
+  std::unique_ptr<ui::QuickAfterFrameHook> frames_;
   std::unique_ptr<ShellCoreEventListener> coreEvents_;
   // Guarded: the root may take it down first.
   QPointer<QQuickItem> overlayItem_;

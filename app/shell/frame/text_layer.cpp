@@ -36,24 +36,7 @@ void resetTextLayerMemory() {
   currentCache().reset();
 }
 
-QuickWindowAfterFrame::QuickWindowAfterFrame(QQuickWindow& window) : window_(window) {
-  // The swap is reported from the render thread; the callbacks belong on this one.
-  connect(&window, &QQuickWindow::frameSwapped, this, &QuickWindowAfterFrame::runPending,
-          Qt::QueuedConnection);
-}
-
-void QuickWindowAfterFrame::afterFrame(std::function<void()> callback) {
-  pending_.push_back(std::move(callback));
-  window_.update();
-}
-
-void QuickWindowAfterFrame::runPending() {
-  std::vector<std::function<void()>> due;
-  due.swap(pending_);
-  for (auto& callback : due) callback();
-}
-
-TextLayer::TextLayer(state::Container& container, GlobalAppState& global, AfterFrame& afterFrame,
+TextLayer::TextLayer(state::Container& container, GlobalAppState& global, AfterFrameHook& afterFrame,
                      QObject* parent)
     : QObject(parent), container_(container), global_(global), afterFrame_(afterFrame) {}
 
@@ -72,7 +55,7 @@ double TextLayer::build(double systemTextScale) {
 
 void TextLayer::reportLayout(double width, double height) {
   state::Container& container = container_;
-  afterFrame_.afterFrame([&container, width, height] {
+  afterFrame_.afterNextFrame([&container, width, height] {
     updateRuntimeState(container, [&](const AppState& current) {
       AppState next = current;
       next.viewSize = ViewSize{width, height};

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/window_control.h"
 #include "foundation/state/state_container.h"
 #include "state/global_app_state.h"
 
@@ -46,34 +47,13 @@ class TextMetricsCache {
 // The current cache; none before the first text layer was built.
 std::shared_ptr<TextMetricsCache> currentTextMetricsCache();
 
-// Runs callbacks once the frame being prepared has been drawn (the window's "after frame").
-class AfterFrame {
- public:
-  virtual ~AfterFrame() = default;
-  virtual void afterFrame(std::function<void()> callback) = 0;
-};
-
-// After each frame of a Quick window, on the UI thread; a callback asks for one more frame so it
-// runs even when nothing else changes.
-class QuickWindowAfterFrame final : public QObject, public AfterFrame {
-  Q_OBJECT
- public:
-  explicit QuickWindowAfterFrame(QQuickWindow& window);
-  void afterFrame(std::function<void()> callback) override;
-
- private:
-  void runPending();
-  QQuickWindow& window_;
-  std::vector<std::function<void()>> pending_;
-};
-
 // The text layer's state, process-wide in what it touches: the last clamped factor, the
 // per-page text-height caches of GlobalAppState and the current metrics cache.
 class TextLayer : public QObject {
   Q_OBJECT
   Q_PROPERTY(double textScale READ textScale NOTIFY textScaleChanged)
  public:
-  TextLayer(state::Container& container, GlobalAppState& global, AfterFrame& afterFrame,
+  TextLayer(state::Container& container, GlobalAppState& global, AfterFrameHook& afterFrame,
             QObject* parent = nullptr);
 
   double textScale() const { return textScale_; }
@@ -91,7 +71,7 @@ class TextLayer : public QObject {
  private:
   state::Container& container_;
   GlobalAppState& global_;
-  AfterFrame& afterFrame_;
+  AfterFrameHook& afterFrame_;
   double textScale_ = 1.0;
 };
 

@@ -12,6 +12,7 @@ QuickAfterFrameHook::QuickAfterFrameHook(QQuickWindow& window, QObject* parent)
 }
 
 void QuickAfterFrameHook::afterNextFrame(std::function<void()> callback) {
+  if (!callback) return;
   pending_.push_back(std::move(callback));
   if (window_) window_->update();
 }
