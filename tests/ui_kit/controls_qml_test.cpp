@@ -217,6 +217,37 @@ TEST_F(OverlayScene, AnEmptyLabelledFieldIsRefusedAndATypedOneConfirmed) {
             std::optional<QString>(QStringLiteral("example.org")));
 }
 
+// The list editor's dialog is the labelled one: an empty entry is refused like any labelled
+// field, a listed one by the editor's own check, and a new one is added.
+TEST_F(OverlayScene, TheListEditorsDialogRefusesAnEmptyEntryAndAddsANewOne) {
+  std::optional<QStringList> got;
+  ListEditorTile tile{QStringLiteral("Bypass domain"),
+                      {QStringLiteral("a.com")},
+                      std::nullopt,
+                      [&](QStringList l) { got = l; },
+                      {},
+                      {}};
+  auto editing = editListEditorItem(tile, std::nullopt);
+  settle(50);
+  QQuickItem* input = find("dialogInput");
+  ASSERT_TRUE(input);
+  EXPECT_EQ(find("dialogFieldLabel")->property("text").toString(), QStringLiteral("Value"));
+  EXPECT_EQ(find("dialogInputOk")->property("text").toString(), QStringLiteral("Confirm"));
+  click("dialogInputOk");
+  EXPECT_TRUE(navigator.open()) << "an empty entry closed the dialog";
+  EXPECT_EQ(find("dialogInputError")->property("text").toString(),
+            QStringLiteral("Value cannot be empty"));
+  input->setProperty("text", QStringLiteral("a.com"));
+  click("dialogInputOk");
+  EXPECT_TRUE(navigator.open());
+  EXPECT_EQ(find("dialogInputError")->property("text").toString(),
+            QStringLiteral("Current Value already exists"));
+  input->setProperty("text", QStringLiteral("b.com"));
+  click("dialogInputOk");
+  test::awaitTask(std::move(editing));
+  EXPECT_EQ(got, (QStringList{QStringLiteral("a.com"), QStringLiteral("b.com")}));
+}
+
 TEST_F(OverlayScene, ResetClosesWithTheDefaultAndTheBarrierDismissesWithNone) {
   auto asking = showTextInputDialog(QStringLiteral("Port"), QStringLiteral("7891"),
                                     QStringLiteral("7890"), {});

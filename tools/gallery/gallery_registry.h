@@ -39,6 +39,7 @@ struct ShotContext {
   bool dark = false;         // the theme
   QSize size;                // the window
   QObject* model = nullptr;  // what the page's factory made (null without a factory)
+  QObject* root = nullptr;   // the page's root object, once loaded (for a preparation)
 };
 
 using ModelFactory = std::function<std::unique_ptr<QObject>(ShotContext&)>;

@@ -224,6 +224,7 @@ ShotResult shoot(const GalleryPage& page, const GalleryState& state, const Galle
     if (o.rhi) window->show();
     SteppingAnimationDriver& driver = animationDriver();
     QCoreApplication::processEvents();
+    ctx.root = shot->root.get();
     if (state.prepare) {
       if (auto problem = runWithin(state.prepare(ctx), wall, kPreparationLimit,
                                    QStringLiteral("preparation"), &timedOut))
