@@ -160,6 +160,7 @@ ShotResult shoot(const GalleryPage& page, const GalleryState& state, const Galle
   test::QmlWarningCollector warnings;
   auto shot = std::make_unique<Shot>(fixture, o, skin, size);
   ShotContext& ctx = shot->ctx;
+  ctx.state = state.name;
   bool timedOut = false;
   auto keepIfTimedOut = [&] {
     if (timedOut) (void)shot.release();

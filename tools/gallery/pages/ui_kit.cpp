@@ -283,10 +283,15 @@ void registerSideSheetPages(GalleryRegistry& registry) {
 
 namespace {
 
-// Puts the skin of the shot back when the page goes: the rows' states draw under other skins.
+// The rows' states draw under a skin of each icon style, set before the page loads (the views
+// read the skin as they build); the shot's own skin is put back as the page goes.
 class SkinKeeper : public QObject {
  public:
-  SkinKeeper() : skin_(ui::buildTimeSkinId()) {}
+  explicit SkinKeeper(const char* skin) : skin_(ui::buildTimeSkinId()) {
+    if (!skin) return;
+    ui::setBuildTimeSkinId(skin);
+    ui::ThemeSingleton::refreshAll();
+  }
   ~SkinKeeper() override {
     ui::setBuildTimeSkinId(skin_);
     ui::ThemeSingleton::refreshAll();
@@ -296,14 +301,11 @@ class SkinKeeper : public QObject {
   std::string skin_;
 };
 
-// The rows under a skin of the given icon style.
-GalleryState iconStyleState(const char* name, const char* skin) {
-  return GalleryState{.name = QString::fromLatin1(name),
-                      .prepare = [skin](ShotContext&) -> QCoro::Task<void> {
-                        ui::setBuildTimeSkinId(skin);
-                        ui::ThemeSingleton::refreshAll();
-                        co_return;
-                      }};
+// The state's name to a skin of that icon style; none for the shot's own skin.
+const char* iconStyleSkin(const QString& state) {
+  if (state == QLatin1String("system-icons")) return "ios";
+  if (state == QLatin1String("icon-font")) return "plain";
+  return nullptr;
 }
 
 }  // namespace
@@ -312,12 +314,12 @@ void registerSettingsRowPages(GalleryRegistry& registry) {
   registry.add({
       .id = QStringLiteral("settings-rows"),
       .url = scene("SettingsRowsScene"),
-      .factory = [](ShotContext&) -> std::unique_ptr<QObject> {
-        return std::make_unique<SkinKeeper>();
+      .factory = [](ShotContext& c) -> std::unique_ptr<QObject> {
+        return std::make_unique<SkinKeeper>(iconStyleSkin(c.state));
       },
       // The shot's own skin, then one skin of each icon style.
-      .states = {plainState(QStringLiteral("skin")), iconStyleState("system-icons", "ios"),
-                 iconStyleState("icon-font", "plain")},
+      .states = {plainState(QStringLiteral("skin")), plainState(QStringLiteral("system-icons")),
+                 plainState(QStringLiteral("icon-font"))},
       .properties = [](const ShotContext&) {
         return withTexts({
             {QStringLiteral("section"), userMessage("network", "Network")},

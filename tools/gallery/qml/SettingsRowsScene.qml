@@ -25,7 +25,7 @@ Item {
                 header: scene.texts.card
                 rows: [
                     Component {
-                        SettingsRow { kind: "switch"; title: scene.texts.switchRow; checked: true; interactive: false }
+                        SettingsRow { kind: "switch"; title: scene.texts.switchRow; checked: true }
                     },
                     Component {
                         SettingsRow { kind: "input"; title: scene.texts.inputRow; subtitle: "7890" }
@@ -43,13 +43,11 @@ Item {
                 kind: "radio"
                 title: scene.texts.radioOn
                 checked: true
-                interactive: false
             }
             SettingsRow {
                 width: parent.width
                 kind: "radio"
                 title: scene.texts.radioOff
-                interactive: false
             }
             MenuTile {
                 width: parent.width
