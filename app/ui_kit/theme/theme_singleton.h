@@ -24,6 +24,8 @@ class ThemeSingleton : public QObject {
   Q_PROPERTY(QString skinId READ skinId NOTIFY changed)
   Q_PROPERTY(bool classic READ classic NOTIFY changed)
   Q_PROPERTY(bool skinActive READ skinActive NOTIFY changed)
+  // The active skin draws dark whatever the theme (views with colours of their own follow it).
+  Q_PROPERTY(bool forcesDark READ forcesDark NOTIFY changed)
   Q_PROPERTY(QColor brandColor READ brandColor NOTIFY changed)
   Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY changed)
   Q_PROPERTY(QColor surfaceVariantColor READ surfaceVariantColor NOTIFY changed)
@@ -59,6 +61,7 @@ class ThemeSingleton : public QObject {
   QString skinId() const;
   bool classic() const;
   bool skinActive() const;
+  bool forcesDark() const;
   QColor brandColor() const;
   QColor backgroundColor() const;
   QColor surfaceVariantColor() const;
