@@ -12,7 +12,7 @@ Item {
     required property QtObject model
     property bool dark: false
     // A skin that draws dark in the light theme gets the dark colours too.
-    readonly property bool drawsDark: dark || (Theme.revision, Theme.forcesDark)
+    readonly property bool drawsDark: dark || Theme.forcesDark
 
     readonly property color textColour: drawsDark ? "#E2E8F0" : "#0F172A"
     readonly property color mutedColour: drawsDark ? "#94A3B8" : "#475569"
