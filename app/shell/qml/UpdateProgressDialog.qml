@@ -29,6 +29,10 @@ Pane {
         ProgressBar {
             objectName: "progressBar"
             Layout.fillWidth: true
+            // The track in the card's muted colour, not the stock white.
+            palette.base: Theme.surfaceVariantColor
+            palette.midlight: Theme.surfaceVariantColor
+            palette.highlight: Theme.accentColor
             from: 0
             to: 1
             indeterminate: dialog.model.indeterminate
