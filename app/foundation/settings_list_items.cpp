@@ -58,12 +58,12 @@ DialogContent textInputDialogContent(const QString& title, const QString& value,
 
 DialogContent labeledInputDialogContent(const QString& title, const QString& label,
                                         const QString& text, TextValidatorObject* validator) {
-  return textInputDialogContent(TextInputDialogFields{
-      .title = title,
-      .value = text,
-      .fieldLabel = label.isEmpty() ? userMessage("value", "Value") : label,
-      .required = true,
-      .validator = validator});
+  return textInputDialogContent(
+      TextInputDialogFields{.title = title,
+                            .value = text,
+                            .fieldLabel = label.isEmpty() ? userMessage("value", "Value") : label,
+                            .required = true,
+                            .validator = validator});
 }
 
 QCoro::Task<std::optional<QString>> askForText(DialogContent content,

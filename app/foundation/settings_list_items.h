@@ -228,8 +228,9 @@ struct ListEditorTile {
   QString hint;
 };
 // Edits `item` (or adds a new one when none) in the labelled one-line dialog (an empty text
-// is refused there), whose check is listEditorCheck: the first equal entry is replaced in place, a new text goes at the end, an
-// edited entry that is no longer listed changes nothing; dismissing changes nothing.
+// is refused there), whose check is listEditorCheck: the first equal entry is replaced in place, a
+// new text goes at the end, an edited entry that is no longer listed changes nothing; dismissing
+// changes nothing.
 QCoro::Task<void> editListEditorItem(ListEditorTile tile, std::optional<QString> item);
 QStringList withListItemEdited(QStringList items, const std::optional<QString>& item,
                                const QString& text);

@@ -153,13 +153,11 @@ TEST(TextInputDialogContent, ThePlainAndTheLabelledFormShareOneShape) {
     QString resetText, label;
   };
   const std::vector<Case> cases = {
-      {textInputDialogContent("Port", "7891", "7890", QString(), nullptr), true, false, "7890",
-       ""},
+      {textInputDialogContent("Port", "7891", "7890", QString(), nullptr), true, false, "7890", ""},
       {textInputDialogContent("DNS", "", QString(), "DNS", nullptr), false, false, "", "DNS"},
       {textInputDialogContent(TextInputDialogFields{.title = "Tag", .defaultValue = QString()}),
        true, false, "", ""},
-      {labeledInputDialogContent("Add", QString(), QString(), nullptr), false, true, "",
-       "Value"},
+      {labeledInputDialogContent("Add", QString(), QString(), nullptr), false, true, "", "Value"},
       {labeledInputDialogContent("Add", "Domain", "a.com", nullptr), false, true, "", "Domain"},
   };
   for (const Case& c : cases) {

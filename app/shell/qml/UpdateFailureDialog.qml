@@ -41,20 +41,23 @@ Pane {
             text: dialog.model.detailText
             wrapMode: Text.Wrap
         }
-        RowLayout {
-            Layout.alignment: Qt.AlignRight
+        // The actions at the right; when their labels are too long for one line (some
+        // languages), the main one stays at the right and the other goes under it.
+        Flow {
+            Layout.fillWidth: true
+            layoutDirection: Qt.RightToLeft
             spacing: 8
-            DialogButton {
-                objectName: "later"
-                text: dialog.model.laterText
-                onClicked: dialog.model.later()
-            }
             DialogButton {
                 objectName: "openInBrowser"
                 visible: dialog.model.showBrowser
                 highlighted: true
                 text: dialog.model.browserText
                 onClicked: dialog.model.openInBrowser()
+            }
+            DialogButton {
+                objectName: "later"
+                text: dialog.model.laterText
+                onClicked: dialog.model.later()
             }
         }
     }

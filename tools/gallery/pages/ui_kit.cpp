@@ -116,8 +116,7 @@ void registerToastPages(GalleryRegistry& registry) {
                        [] { return userMessage("copiedToClipboard", "Copied to clipboard"); }),
                  toast("error", ToastKind::error,
                        [] {
-                         return userMessage("accountDataLoadFailed",
-                                            "Failed to load account data");
+                         return userMessage("accountDataLoadFailed", "Failed to load account data");
                        })},
       .modelProperty = QStringLiteral("host"),
   });
@@ -127,8 +126,7 @@ namespace {
 
 QCoro::Task<void> openDialog(ui::RootNavigatorState* navigator, DialogContent content) {
   // Ends with none when the navigator goes with the shot.
-  QCoro::Task<std::optional<QVariant>> pushing =
-      navigator->pushDialog(std::move(content), true);
+  QCoro::Task<std::optional<QVariant>> pushing = navigator->pushDialog(std::move(content), true);
   (void)co_await std::move(pushing);
 }
 
@@ -161,12 +159,11 @@ void registerDialogPages(GalleryRegistry& registry) {
   GalleryState textInput{
       .name = QStringLiteral("text-input"), .prepare = [](ShotContext& c) -> QCoro::Task<void> {
         auto* validator = new TextValidatorObject(
-            [](const QString&) -> std::optional<QString> { return std::nullopt; },
-            &navigatorOf(c));
+            [](const QString&) -> std::optional<QString> { return std::nullopt; }, &navigatorOf(c));
         startDetached(openDialog(
-            &navigatorOf(c), ui::textInputDialogContent(userMessage("mixedPort", "Mixed port"),
-                                                        QStringLiteral("7891"),
-                                                        QStringLiteral("7890"), validator)));
+            &navigatorOf(c),
+            ui::textInputDialogContent(userMessage("mixedPort", "Mixed port"),
+                                       QStringLiteral("7891"), QStringLiteral("7890"), validator)));
         co_return;
       }};
   // The labelled field confirmed empty: the form shows why it stays open.
@@ -189,9 +186,10 @@ void registerDialogPages(GalleryRegistry& registry) {
       },
       .states = {confirm, textInput, textInputError},
       .modelProperty = QStringLiteral("navigator"),
-      .properties = [](const ShotContext&) {
-        return withTexts({{QStringLiteral("page"), userMessage("general", "General")}});
-      },
+      .properties =
+          [](const ShotContext&) {
+            return withTexts({{QStringLiteral("page"), userMessage("general", "General")}});
+          },
   });
 }
 
@@ -222,9 +220,10 @@ void registerTitleBarPages(GalleryRegistry& registry) {
       },
       .states = {plainState(QStringLiteral("normal")), maximised},
       .modelProperty = QStringLiteral("bar"),
-      .properties = [](const ShotContext&) {
-        return withTexts({{QStringLiteral("page"), userMessage("general", "General")}});
-      },
+      .properties =
+          [](const ShotContext&) {
+            return withTexts({{QStringLiteral("page"), userMessage("general", "General")}});
+          },
   });
 }
 
@@ -233,20 +232,19 @@ void registerScaffoldPages(GalleryRegistry& registry) {
       .name = QStringLiteral("searching"), .prepare = [](ShotContext& c) -> QCoro::Task<void> {
         auto* scaffold = static_cast<ui::PageScaffoldState*>(c.model);
         scaffold->updatePageScaffoldHeader(
-            [](const std::optional<ui::AppBarSearchState>&) -> std::optional<ui::AppBarSearchState> {
-              return ui::AppBarSearchState{};
-            });
+            [](const std::optional<ui::AppBarSearchState>&)
+                -> std::optional<ui::AppBarSearchState> { return ui::AppBarSearchState{}; });
         scaffold->openSearch();
         scaffold->setSearchText(QStringLiteral("proxy"));
         scaffold->addKeyword(QStringLiteral("proxy"));
         co_return;
       }};
-  GalleryState selecting{
-      .name = QStringLiteral("selecting"), .prepare = [](ShotContext& c) -> QCoro::Task<void> {
-        static_cast<ui::PageScaffoldState*>(c.model)->setSelectionState(
-            ui::AppBarEditState{.editCount = 3, .isEdit = true});
-        co_return;
-      }};
+  GalleryState selecting{.name = QStringLiteral("selecting"),
+                         .prepare = [](ShotContext& c) -> QCoro::Task<void> {
+                           static_cast<ui::PageScaffoldState*>(c.model)->setSelectionState(
+                               ui::AppBarEditState{.editCount = 3, .isEdit = true});
+                           co_return;
+                         }};
   registry.add({
       .id = QStringLiteral("scaffold"),
       .url = scene("ScaffoldScene"),
@@ -255,15 +253,17 @@ void registerScaffoldPages(GalleryRegistry& registry) {
       },
       .states = {plainState(QStringLiteral("plain")), searching, selecting},
       .modelProperty = QStringLiteral("scaffold"),
-      .properties = [](const ShotContext&) {
-        return withTexts({{QStringLiteral("rows"), sampleRows()}});
-      },
+      .properties =
+          [](const ShotContext&) {
+            return withTexts({{QStringLiteral("rows"), sampleRows()}});
+          },
   });
 }
 
 void registerSideSheetPages(GalleryRegistry& registry) {
   // Opened once the page is in its window, where the sheet's popup finds its overlay.
-  GalleryState open{.name = QStringLiteral("open"), .prepare = [](ShotContext& c) -> QCoro::Task<void> {
+  GalleryState open{.name = QStringLiteral("open"),
+                    .prepare = [](ShotContext& c) -> QCoro::Task<void> {
                       QMetaObject::invokeMethod(c.root, "openSheet");
                       co_return;
                     }};
@@ -271,13 +271,15 @@ void registerSideSheetPages(GalleryRegistry& registry) {
       .id = QStringLiteral("side-sheet"),
       .url = scene("SideSheetScene"),
       .states = {open},
-      .properties = [](const ShotContext&) {
-        return withTexts({{QStringLiteral("page"), userMessage("general", "General")},
-                          {QStringLiteral("sheet"), userMessage("bypassDomain", "Bypass domain")},
-                          {QStringLiteral("rows"), QStringList{QStringLiteral("localhost"),
-                                                               QStringLiteral("*.lan"),
-                                                               QStringLiteral("example.org")}}});
-      },
+      .properties =
+          [](const ShotContext&) {
+            return withTexts(
+                {{QStringLiteral("page"), userMessage("general", "General")},
+                 {QStringLiteral("sheet"), userMessage("bypassDomain", "Bypass domain")},
+                 {QStringLiteral("rows"),
+                  QStringList{QStringLiteral("localhost"), QStringLiteral("*.lan"),
+                              QStringLiteral("example.org")}}});
+          },
   });
 }
 
@@ -320,25 +322,28 @@ void registerSettingsRowPages(GalleryRegistry& registry) {
       // The shot's own skin, then one skin of each icon style.
       .states = {plainState(QStringLiteral("skin")), plainState(QStringLiteral("system-icons")),
                  plainState(QStringLiteral("icon-font"))},
-      .properties = [](const ShotContext&) {
-        return withTexts({
-            {QStringLiteral("section"), userMessage("network", "Network")},
-            {QStringLiteral("sectionSubtitle"),
-             userMessage("bypassDomainDesc", "Only takes effect when the system proxy is enabled")},
-            {QStringLiteral("card"), userMessage("general", "General")},
-            {QStringLiteral("switchRow"), userMessage("systemProxy", "System proxy")},
-            {QStringLiteral("inputRow"), userMessage("mixedPort", "Mixed port")},
-            {QStringLiteral("optionsRow"), QStringLiteral("IPv6")},
-            {QStringLiteral("optionsValue"), userMessage("ipv6ModeAuto", "Auto (recommended)")},
-            {QStringLiteral("subPageRow"), userMessage("bypassDomain", "Bypass domain")},
-            {QStringLiteral("subPageSubtitle"),
-             userMessage("bypassDomainDesc", "Only takes effect when the system proxy is enabled")},
-            {QStringLiteral("radioOn"), userMessage("ipv6ModeAuto", "Auto (recommended)")},
-            {QStringLiteral("radioOff"), userMessage("ipv6ModeOff", "Off")},
-            {QStringLiteral("menuTile"), userMessage("language", "Language")},
-            {QStringLiteral("menuValue"), QStringLiteral("English")},
-        });
-      },
+      .properties =
+          [](const ShotContext&) {
+            return withTexts({
+                {QStringLiteral("section"), userMessage("network", "Network")},
+                {QStringLiteral("sectionSubtitle"),
+                 userMessage("bypassDomainDesc",
+                             "Only takes effect when the system proxy is enabled")},
+                {QStringLiteral("card"), userMessage("general", "General")},
+                {QStringLiteral("switchRow"), userMessage("systemProxy", "System proxy")},
+                {QStringLiteral("inputRow"), userMessage("mixedPort", "Mixed port")},
+                {QStringLiteral("optionsRow"), QStringLiteral("IPv6")},
+                {QStringLiteral("optionsValue"), userMessage("ipv6ModeAuto", "Auto (recommended)")},
+                {QStringLiteral("subPageRow"), userMessage("bypassDomain", "Bypass domain")},
+                {QStringLiteral("subPageSubtitle"),
+                 userMessage("bypassDomainDesc",
+                             "Only takes effect when the system proxy is enabled")},
+                {QStringLiteral("radioOn"), userMessage("ipv6ModeAuto", "Auto (recommended)")},
+                {QStringLiteral("radioOff"), userMessage("ipv6ModeOff", "Off")},
+                {QStringLiteral("menuTile"), userMessage("language", "Language")},
+                {QStringLiteral("menuValue"), QStringLiteral("English")},
+            });
+          },
   });
 }
 
@@ -354,9 +359,8 @@ void registerListEditorPages(GalleryRegistry& registry) {
       .id = QStringLiteral("list-editor"),
       .url = scene("ListEditorScene"),
       .factory = [](ShotContext&) -> std::unique_ptr<QObject> {
-        return std::make_unique<ui::KeyValueEditorModel>(
-            ListEditorTile{userMessage("bypassDomain", "Bypass domain"), {}, std::nullopt, {},
-                           {}, {}});
+        return std::make_unique<ui::KeyValueEditorModel>(ListEditorTile{
+            userMessage("bypassDomain", "Bypass domain"), {}, std::nullopt, {}, {}, {}});
       },
       .states = {plainState(QStringLiteral("empty")), values},
       .modelProperty = QStringLiteral("editor"),
