@@ -30,31 +30,57 @@ DialogContent optionsDialogContent(const QString& title, const QStringList& labe
   return c;
 }
 
+DialogContent textInputDialogContent(const TextInputDialogFields& fields) {
+  DialogContent c;
+  c.kind = QStringLiteral("textInput");
+  c.properties.insert(QStringLiteral("title"), fields.title);
+  c.properties.insert(QStringLiteral("value"), fields.value);
+  c.properties.insert(QStringLiteral("resetText"), fields.defaultValue.value_or(QString()));
+  c.properties.insert(QStringLiteral("hasDefault"), fields.defaultValue.has_value());
+  c.properties.insert(QStringLiteral("fieldLabel"), fields.fieldLabel);
+  c.properties.insert(QStringLiteral("required"), fields.required);
+  c.properties.insert(QStringLiteral("validateOnEdit"), true);
+  c.properties.insert(QStringLiteral("validator"),
+                      QVariant::fromValue(static_cast<QObject*>(fields.validator)));
+  return c;
+}
+
 DialogContent textInputDialogContent(const QString& title, const QString& value,
                                      const QString& resetText, const QString& fieldLabel,
                                      TextValidatorObject* validator) {
-  DialogContent c;
-  c.kind = QStringLiteral("textInput");
-  c.properties.insert(QStringLiteral("title"), title);
-  c.properties.insert(QStringLiteral("value"), value);
-  c.properties.insert(QStringLiteral("resetText"), resetText);
-  c.properties.insert(QStringLiteral("fieldLabel"), fieldLabel);
-  c.properties.insert(QStringLiteral("validateOnEdit"), true);
-  c.properties.insert(QStringLiteral("validator"),
-                      QVariant::fromValue(static_cast<QObject*>(validator)));
-  return c;
+  return textInputDialogContent(TextInputDialogFields{
+      .title = title,
+      .value = value,
+      .defaultValue = resetText.isEmpty() ? std::nullopt : std::optional<QString>(resetText),
+      .fieldLabel = fieldLabel,
+      .validator = validator});
+}
+
+DialogContent labeledInputDialogContent(const QString& title, const QString& label,
+                                        const QString& text, TextValidatorObject* validator) {
+  return textInputDialogContent(
+      TextInputDialogFields{.title = title,
+                            .value = text,
+                            .fieldLabel = label.isEmpty() ? userMessage("value", "Value") : label,
+                            .required = true,
+                            .validator = validator});
+}
+
+QCoro::Task<std::optional<QString>> askForText(DialogContent content,
+                                               std::unique_ptr<TextValidatorObject> validator) {
+  const std::optional<QVariant> result = co_await showGlobalDialog(std::move(content));
+  validator.reset();
+  if (!result || !result->canConvert<QString>() || result->isNull()) co_return std::nullopt;
+  co_return result->toString();
 }
 
 QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString value,
                                                         QString resetText, QString fieldLabel,
                                                         TextValidator validator) {
-  // Lives until the dialog has closed; the view calls it on every edit.
   auto validatorObject = std::make_unique<TextValidatorObject>(std::move(validator));
-  const DialogContent content =
+  DialogContent content =
       textInputDialogContent(title, value, resetText, fieldLabel, validatorObject.get());
-  const std::optional<QVariant> result = co_await showGlobalDialog(content);
-  if (!result || !result->canConvert<QString>() || result->isNull()) co_return std::nullopt;
-  co_return result->toString();
+  return askForText(std::move(content), std::move(validatorObject));
 }
 
 QStringList withListItemEdited(QStringList items, const std::optional<QString>& item,
@@ -94,12 +120,10 @@ QStringList withListItemDeleted(QStringList items, const QString& item) {
 }
 
 QCoro::Task<void> editListEditorItem(ListEditorTile tile, std::optional<QString> item) {
-  const QString label = tile.itemLabel.value_or(userMessage("value", "Value"));
-  const QString initial = item.value_or(QString());
-  const QString noReset;
-  TextValidator check = listEditorCheck(tile, item);
-  QCoro::Task<std::optional<QString>> asking =
-      showTextInputDialog(tile.title, initial, noReset, label, std::move(check));
+  auto check = std::make_unique<TextValidatorObject>(listEditorCheck(tile, item));
+  DialogContent content = labeledInputDialogContent(tile.title, tile.itemLabel.value_or(QString()),
+                                                    item.value_or(QString()), check.get());
+  QCoro::Task<std::optional<QString>> asking = askForText(std::move(content), std::move(check));
   const std::optional<QString> text = co_await std::move(asking);
   if (!text) co_return;
   if (tile.onChanged) tile.onChanged(withListItemEdited(tile.items, item, *text));

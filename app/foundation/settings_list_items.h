@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -86,13 +87,37 @@ struct DropdownItemDelegate {
 
 // The dialog contents the delegates send to the navigator.
 // "options": "title", "options" (the labels), "currentIndex"; yields the picked index.
-// "textInput": "title", "value", "resetText", "fieldLabel", "validateOnEdit" (true) and
-// "validator" (a TextValidatorObject); yields the entered text.
 DialogContent optionsDialogContent(const QString& title, const QStringList& labels,
                                    int currentIndex);
+
+// "textInput": the one content of both one-line text dialogs, the plain one and the labelled
+// one; yields the entered text (or the default, by Reset). Its properties:
+//   "title"          the dialog's title
+//   "value"          the starting text
+//   "resetText"      the default value Reset closes with, read only when "hasDefault"
+//   "hasDefault"     a default exists: Reset shows when it differs from "value"
+//   "fieldLabel"     the label above the field (empty: none)
+//   "required"       the labelled form: "Confirm" instead of "Submit", and an empty text is
+//                    refused with "Value cannot be empty" after the validator has passed it
+//   "validateOnEdit" true: the field's message shows once the user has edited it
+//   "validator"      a TextValidatorObject (may be null), asked first on every edit and submit
+// showAppDialog may add "barrierColor" (the barrier's colour, over the standard one).
+struct TextInputDialogFields {
+  QString title;
+  QString value;
+  std::optional<QString> defaultValue;
+  QString fieldLabel;
+  bool required = false;
+  TextValidatorObject* validator = nullptr;
+};
+DialogContent textInputDialogContent(const TextInputDialogFields& fields);
+// The plain form: an empty `resetText` means no default.
 DialogContent textInputDialogContent(const QString& title, const QString& value,
                                      const QString& resetText, const QString& fieldLabel,
                                      TextValidatorObject* validator);
+// The labelled form, whose field must not be empty; an empty `label` reads "Value".
+DialogContent labeledInputDialogContent(const QString& title, const QString& label,
+                                        const QString& text, TextValidatorObject* validator);
 
 // The dialog that picks one of several options: the labels in order with the selected one
 // marked and scrolled into view. It closes with the chosen option, none when dismissed.
@@ -127,7 +152,11 @@ struct OptionPickerDialog {
   }
 };
 
-// Opens the text dialog and yields the entered text (none when dismissed or not a text).
+// Shows a "textInput" content and yields the entered text (none when dismissed or not a
+// text); `validator`, the content's, lives until the dialog has closed.
+QCoro::Task<std::optional<QString>> askForText(DialogContent content,
+                                               std::unique_ptr<TextValidatorObject> validator);
+// Opens the plain text dialog and yields the entered text (none when dismissed or not a text).
 QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString value,
                                                         QString resetText, QString fieldLabel,
                                                         TextValidator validator);
@@ -198,9 +227,10 @@ struct ListEditorTile {
   TextValidator validator;
   QString hint;
 };
-// Edits `item` (or adds a new one when none) in the labelled one-line dialog, whose check is
-// listEditorCheck: the first equal entry is replaced in place, a new text goes at the end, an
-// edited entry that is no longer listed changes nothing; dismissing changes nothing.
+// Edits `item` (or adds a new one when none) in the labelled one-line dialog (an empty text
+// is refused there), whose check is listEditorCheck: the first equal entry is replaced in place, a
+// new text goes at the end, an edited entry that is no longer listed changes nothing; dismissing
+// changes nothing.
 QCoro::Task<void> editListEditorItem(ListEditorTile tile, std::optional<QString> item);
 QStringList withListItemEdited(QStringList items, const std::optional<QString>& item,
                                const QString& text);

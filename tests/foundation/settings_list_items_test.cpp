@@ -140,8 +140,37 @@ TEST(ListEditor, EditReplacesTheFirstEqualEntryAndAddAppends) {
     EXPECT_EQ(got, c.result);
   }
   EXPECT_EQ(nav.shown[0].properties.value("fieldLabel").toString(), "Value");
+  EXPECT_TRUE(nav.shown[0].properties.value("required").toBool()) << "the labelled form";
   EXPECT_EQ(nav.shown[0].properties.value("value").toString(), "a.com");
   EXPECT_EQ(nav.shown[1].properties.value("value").toString(), "");
+}
+
+// Both text dialogs send one content shape; the view reads "hasDefault" and "required".
+TEST(TextInputDialogContent, ThePlainAndTheLabelledFormShareOneShape) {
+  struct Case {
+    DialogContent content;
+    bool hasDefault, required;
+    QString resetText, label;
+  };
+  const std::vector<Case> cases = {
+      {textInputDialogContent("Port", "7891", "7890", QString(), nullptr), true, false, "7890", ""},
+      {textInputDialogContent("DNS", "", QString(), "DNS", nullptr), false, false, "", "DNS"},
+      {textInputDialogContent(TextInputDialogFields{.title = "Tag", .defaultValue = QString()}),
+       true, false, "", ""},
+      {labeledInputDialogContent("Add", QString(), QString(), nullptr), false, true, "", "Value"},
+      {labeledInputDialogContent("Add", "Domain", "a.com", nullptr), false, true, "", "Domain"},
+  };
+  for (const Case& c : cases) {
+    const QVariantMap& p = c.content.properties;
+    const QString title = p.value("title").toString();
+    EXPECT_EQ(c.content.kind, "textInput");
+    EXPECT_EQ(p.value("hasDefault").toBool(), c.hasDefault) << title.toStdString();
+    EXPECT_EQ(p.value("required").toBool(), c.required) << title.toStdString();
+    EXPECT_EQ(p.value("resetText").toString(), c.resetText) << title.toStdString();
+    EXPECT_EQ(p.value("fieldLabel").toString(), c.label) << title.toStdString();
+    EXPECT_TRUE(p.value("validateOnEdit").toBool());
+    EXPECT_TRUE(p.contains("validator") && p.contains("value"));
+  }
 }
 
 TEST(ListEditor, TheCheckRefusesDuplicatesAfterTheOwnersValidator) {

@@ -28,9 +28,10 @@
 #include "panel/token_manager.h"
 #include "panel_api/account/account_notifier.h"
 #include "shell/composition/app_composition.h"
-#include "subscription/profile_files.h"
 #include "state/app_holders.h"
+#include "subscription/profile_files.h"
 #include "support/await.h"
+#include "ui_kit/theme/skin.h"
 
 namespace vusk::gallery {
 namespace {
@@ -158,11 +159,16 @@ TEST(GalleryList, NamesEveryRegisteredPageAndState) {
   GalleryRegistry r;
   registerAllPages(r);
   const QStringList all = listPages(r, parseGalleryOptions({}));
-  for (const char* page : {"load-failed", "compact-tab", "pop-in", "token-expired", "update",
-                           "update-forced", "update-progress", "update-failed"})
+  for (const char* page :
+       {"load-failed", "compact-tab", "pop-in", "token-expired", "update", "update-forced",
+        "update-progress", "update-failed", "toast", "dialog", "title-bar", "scaffold",
+        "side-sheet", "settings-rows", "list-editor", "commission-records"})
     EXPECT_TRUE(all.contains(QLatin1String(page))) << page << "\n" << all.join('\n').toStdString();
-  EXPECT_TRUE(all.contains("  @hovered (needs nothing)"));
-  EXPECT_TRUE(all.contains("  @half (needs nothing)"));
+  for (const char* state :
+       {"hovered", "half", "info", "error", "confirm", "text-input-error", "normal", "maximised",
+        "plain", "searching", "selecting", "open", "system-icons", "icon-font", "values", "rows"})
+    EXPECT_TRUE(all.contains(QStringLiteral("  @%1 (needs nothing)").arg(QLatin1String(state))))
+        << state;
 
   const QStringList some = listPages(r, parseGalleryOptions({"--page", "update-p*"}));
   EXPECT_EQ(some, (QStringList{"update-progress", "  @unknown-size (needs nothing)",
@@ -237,6 +243,23 @@ TEST_F(GalleryRunTest, AFlatPictureAMissingPageAndFailingPreparationsFail) {
   EXPECT_TRUE(problems(4).contains("no client")) << problems(4).toStdString();
   EXPECT_EQ(report.failures(), 5);
   EXPECT_EQ(report.exitStatus(), 1);
+}
+
+// The rows' icon-style states draw under other skins; the shot's own skin is back afterwards,
+// so the pages after them look as they do alone.
+TEST_F(GalleryRunTest, TheRowsIconStylesLeaveTheShotsSkinAsItWas) {
+  GalleryRegistry r;
+  registerAllPages(r);
+  SystemClock wall;
+  const GalleryReport report = runGallery(
+      r, optionsFor(out.path(), {"--page", "settings-rows", "--size", "400x820"}), fixture, wall);
+  ASSERT_EQ(report.shots.size(), 3u);
+  EXPECT_EQ(report.exitStatus(), 0);
+  EXPECT_EQ(ui::buildTimeSkinId(), "classic");
+  QFile own(QDir(out.path()).filePath(report.shots[0].file));
+  QFile system(QDir(out.path()).filePath(report.shots[1].file));
+  ASSERT_TRUE(own.open(QIODevice::ReadOnly) && system.open(QIODevice::ReadOnly));
+  EXPECT_NE(own.readAll(), system.readAll()) << "the system icon style draws its own rows";
 }
 
 TEST_F(GalleryRunTest, TwoRunsOfEveryPageGiveTheSamePictures) {

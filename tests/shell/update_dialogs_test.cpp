@@ -4,8 +4,14 @@
 
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTextOption>
 
+#include "shell/listeners/token_expired_dialog.h"
 #include "support/qml_load.h"
+#include "ui_kit/theme/skin.h"
+#include "ui_kit/theme/theme_singleton.h"
 #include "update_fixture.h"
 
 namespace vusk::update::test {
@@ -127,6 +133,63 @@ TEST_F(UpdateDialogs, TheFailureDialogOffersTheBrowserOnlyWithALink) {
   awaitTask(resultOf<bool>(shown));
   EXPECT_FALSE(withLink.isOpen());
   EXPECT_EQ(opened, std::vector<std::string>{"https://dl.example/setup.exe"});
+}
+
+// A skin that draws dark in the light theme: the shell's dialogs take its card and text
+// colours (light text on a dark card), not the stock light ones, and a long failure title wraps
+// inside the card.
+TEST_F(UpdateDialogs, TheDialogsDrawInTheSkinsColoursUnderADarkSkin) {
+  const std::string before(ui::buildTimeSkinId());
+  const bool dark = ui::isDarkActive();
+  ui::setBuildTimeSkinId("shield");
+  ui::setDarkActive(false);
+  ui::ThemeSingleton::refreshAll();
+  auto update = makeUpdateDialog(container, stateWith(false, QStringLiteral("abc"), "Notes"));
+  UpdateFailureModel failure(QStringLiteral("x"), QStringLiteral("https://dl.example/a.exe"));
+  UpdateProgressModel progress(newCancelToken());
+  shell::TokenExpiredDialogModel expired(false);
+  struct Case {
+    const char* file;
+    QObject* model;
+  };
+  for (const Case& c :
+       {Case{"UpdateDialog.qml", update.get()}, Case{"UpdateFailureDialog.qml", &failure},
+        Case{"UpdateProgressDialog.qml", &progress}, Case{"TokenExpiredDialog.qml", &expired}}) {
+    auto view = load(c.file, c.model);
+    ASSERT_TRUE(view) << c.file;
+    auto* card = view->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(card) << c.file;
+    EXPECT_LT(card->property("color").value<QColor>().lightnessF(), 0.4) << c.file;
+    QObject* text =
+        child(view.get(), c.file == std::string("UpdateProgressDialog.qml") ? "status" : "title");
+    ASSERT_TRUE(text) << c.file;
+    if (c.file != std::string("UpdateDialog.qml"))  // its title is white on the gradient band
+      EXPECT_GT(text->property("color").value<QColor>().lightnessF(), 0.6) << c.file;
+  }
+  auto view = load("UpdateFailureDialog.qml", &failure);
+  QObject* title = child(view.get(), "title");
+  ASSERT_TRUE(title);
+  // Laid out in a shown window, as the navigator shows it.
+  QQuickWindow window;
+  window.resize(900, 680);
+  qobject_cast<QQuickItem*>(view.get())->setParentItem(window.contentItem());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(20);
+  EXPECT_EQ(title->property("wrapMode").toInt(), int(QTextOption::WrapAtWordBoundaryOrAnywhere))
+      << "Text.Wrap";
+  EXPECT_LE(title->property("width").toDouble(), 360 - 2 * 20);
+  auto* dialogItem = qobject_cast<QQuickItem*>(view.get());
+  for (const char* name : {"title", "openInBrowser", "later"}) {
+    auto* item = qobject_cast<QQuickItem*>(child(view.get(), name));
+    ASSERT_TRUE(item) << name;
+    const QRectF box = item->mapRectToItem(dialogItem, QRectF(0, 0, item->width(), item->height()));
+    EXPECT_GE(box.left(), 20 - 0.5) << name << " stays inside the card's padding";
+    EXPECT_LE(box.right(), 360 - 20 + 0.5) << name << " stays inside the card's padding";
+  }
+  ui::setBuildTimeSkinId(before);
+  ui::setDarkActive(dark);
+  ui::ThemeSingleton::refreshAll();
 }
 
 TEST_F(UpdateDialogs, HandleLaterRemembersTheVersionAndCloses) {

@@ -27,6 +27,8 @@
 #include "ui_kit/controls/root_navigator.h"
 #include "ui_kit/controls/title_bar.h"
 #include "ui_kit/controls/toast_host.h"
+#include "ui_kit/theme/skin.h"
+#include "ui_kit/theme/theme_singleton.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 
@@ -92,6 +94,49 @@ TEST(ControlsQml, EveryViewLoadsClean) {
                             {{"model", QVariant::fromValue<QObject*>(&bar)}});
   test::expectQmlLoadsClean(controlUrl("DialogBlur"));
   test::expectQmlLoadsClean(controlUrl("DialogButton"), {{"text", QStringLiteral("Submit")}});
+}
+
+// Under a skin that draws dark in the light theme the controls take the dark look by default,
+// and the stock text field of the text dialog writes in the card's text colour.
+TEST(ControlsQml, ADarkSkinGivesTheControlsTheDarkLookAndTheFieldReadableText) {
+  const std::string before(buildTimeSkinId());
+  const bool dark = isDarkActive();
+  setBuildTimeSkinId("shield");
+  setDarkActive(false);
+  ThemeSingleton::refreshAll();
+  fakes::FakeTitleBarWindow window;
+  DesktopTitleBarModel bar(window);
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  struct Case {
+    const char* file;
+    QVariantMap initial;
+  };
+  for (const Case& c : {Case{"DesktopTitleBar", {{"model", QVariant::fromValue<QObject*>(&bar)}}},
+                        Case{"SettingsRow", {{"title", QStringLiteral("Port")}}},
+                        Case{"SectionCard", {}}, Case{"SheetPageView", {}}}) {
+    auto r = test::loadQml(engine, controlUrl(c.file), c.initial);
+    ASSERT_TRUE(r.object) << c.file << r.problems.join('\n').toStdString();
+    EXPECT_TRUE(r.object->property("dark").toBool()) << c.file;
+  }
+
+  RootNavigatorState navigator;
+  TextValidatorObject validator(
+      [](const QString&) -> std::optional<QString> { return std::nullopt; });
+  const QVariantMap text = textInputDialogContent(QStringLiteral("Port"), QStringLiteral("7891"),
+                                                  std::nullopt, &validator)
+                               .properties;
+  auto r =
+      test::loadQml(engine, controlUrl("TextInputDialog"),
+                    {{"navigator", QVariant::fromValue<QObject*>(&navigator)}, {"props", text}});
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  QObject* field = r.object->findChild<QObject*>(QStringLiteral("dialogInput"));
+  ASSERT_TRUE(field);
+  EXPECT_GT(field->property("color").value<QColor>().lightnessF(), 0.6)
+      << field->property("color").value<QColor>().name().toStdString();
+  setBuildTimeSkinId(before);
+  setDarkActive(dark);
+  ThemeSingleton::refreshAll();
 }
 
 // The navigator's layer and the toast host over a page, in a window of their own.
@@ -215,6 +260,37 @@ TEST_F(OverlayScene, AnEmptyLabelledFieldIsRefusedAndATypedOneConfirmed) {
   click("dialogInputOk");
   EXPECT_EQ(test::awaitTask(std::move(asking)),
             std::optional<QString>(QStringLiteral("example.org")));
+}
+
+// The list editor's dialog is the labelled one: an empty entry is refused like any labelled
+// field, a listed one by the editor's own check, and a new one is added.
+TEST_F(OverlayScene, TheListEditorsDialogRefusesAnEmptyEntryAndAddsANewOne) {
+  std::optional<QStringList> got;
+  ListEditorTile tile{QStringLiteral("Bypass domain"),
+                      {QStringLiteral("a.com")},
+                      std::nullopt,
+                      [&](QStringList l) { got = l; },
+                      {},
+                      {}};
+  auto editing = editListEditorItem(tile, std::nullopt);
+  settle(50);
+  QQuickItem* input = find("dialogInput");
+  ASSERT_TRUE(input);
+  EXPECT_EQ(find("dialogFieldLabel")->property("text").toString(), QStringLiteral("Value"));
+  EXPECT_EQ(find("dialogInputOk")->property("text").toString(), QStringLiteral("Confirm"));
+  click("dialogInputOk");
+  EXPECT_TRUE(navigator.open()) << "an empty entry closed the dialog";
+  EXPECT_EQ(find("dialogInputError")->property("text").toString(),
+            QStringLiteral("Value cannot be empty"));
+  input->setProperty("text", QStringLiteral("a.com"));
+  click("dialogInputOk");
+  EXPECT_TRUE(navigator.open());
+  EXPECT_EQ(find("dialogInputError")->property("text").toString(),
+            QStringLiteral("Current Value already exists"));
+  input->setProperty("text", QStringLiteral("b.com"));
+  click("dialogInputOk");
+  test::awaitTask(std::move(editing));
+  EXPECT_EQ(got, (QStringList{QStringLiteral("a.com"), QStringLiteral("b.com")}));
 }
 
 TEST_F(OverlayScene, ResetClosesWithTheDefaultAndTheBarrierDismissesWithNone) {

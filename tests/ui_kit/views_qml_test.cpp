@@ -17,6 +17,8 @@
 #include "software_scene.h"
 #include "state/app_holders.h"
 #include "support/qml_load.h"
+#include "ui_kit/theme/skin.h"
+#include "ui_kit/theme/theme_singleton.h"
 #include "ui_kit/views/compact_toggle_tab.h"
 #include "ui_kit/views/load_failed_view.h"
 
@@ -72,6 +74,32 @@ TEST(LoadFailedViewQml, LoadsCleanAndShowsBusyAndSupportFromTheModel) {
 
 // The failure view with the tab at its edge draws in a window at both sizes and in both
 // brightnesses; with VUSK_VIEW_SHOTS set to a folder the pictures are written there.
+// A skin that forces dark in the light theme gets the view's light text.
+TEST(LoadFailedViewQml, ASkinThatForcesDarkGetsTheLightText) {
+  const std::string before(buildTimeSkinId());
+  const bool dark = isDarkActive();
+  setDarkActive(false);
+  LoadFailedViewModel model(QStringLiteral("Plans"), QStringLiteral("Plan not found"),
+                            []() -> QCoro::Task<void> { co_return; });
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  for (const char* skin : {"classic", "shield"}) {
+    setBuildTimeSkinId(skin);
+    ThemeSingleton::refreshAll();
+    auto r = test::loadQml(engine, viewUrl("LoadFailedView"),
+                           {{"model", QVariant::fromValue<QObject*>(&model)}, {"dark", false}});
+    ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+    QObject* title = r.object->findChild<QObject*>(QStringLiteral("loadFailedTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("color").value<QColor>(),
+              QColor(skin == std::string("shield") ? "#E2E8F0" : "#0F172A"))
+        << skin;
+  }
+  setBuildTimeSkinId(before);
+  setDarkActive(dark);
+  ThemeSingleton::refreshAll();
+}
+
 TEST(LoadFailedViewQml, RendersInAWindowAtBothSizes) {
   const QString dir = qEnvironmentVariable("VUSK_VIEW_SHOTS");
   test::useSoftwareScene();

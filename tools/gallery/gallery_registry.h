@@ -38,7 +38,9 @@ struct ShotContext {
   QString skin;              // a skin id
   bool dark = false;         // the theme
   QSize size;                // the window
+  QString state;             // the name of the state being shot
   QObject* model = nullptr;  // what the page's factory made (null without a factory)
+  QObject* root = nullptr;   // the page's root object, once loaded (for a preparation)
 };
 
 using ModelFactory = std::function<std::unique_ptr<QObject>(ShotContext&)>;

@@ -128,11 +128,17 @@ void place(QQuickItem* item, QQuickWindow& window, Placement placement) {
     item->setSize(area);
     return;
   }
-  const double w = item->width() > 0 ? item->width() : item->implicitWidth();
-  const double h = item->height() > 0 ? item->height() : item->implicitHeight();
-  item->setSize(QSizeF(w, h));
-  item->setPosition(
-      QPointF(std::max(0.0, (area.width() - w) / 2), std::max(0.0, (area.height() - h) / 2)));
+  // The item keeps its own size, which follows its content as it lays out (a wrapped title
+  // grows a dialog after its first layout), and stays in the middle as that size moves.
+  if (item->width() <= 0) item->setWidth(item->implicitWidth());
+  if (item->height() <= 0) item->setHeight(item->implicitHeight());
+  auto centre = [item, area] {
+    item->setPosition(QPointF(std::max(0.0, (area.width() - item->width()) / 2),
+                              std::max(0.0, (area.height() - item->height()) / 2)));
+  };
+  centre();
+  QObject::connect(item, &QQuickItem::widthChanged, item, centre);
+  QObject::connect(item, &QQuickItem::heightChanged, item, centre);
 }
 
 // Everything one shot made, released in an order where nothing outlives what it reads. A
@@ -160,6 +166,7 @@ ShotResult shoot(const GalleryPage& page, const GalleryState& state, const Galle
   test::QmlWarningCollector warnings;
   auto shot = std::make_unique<Shot>(fixture, o, skin, size);
   ShotContext& ctx = shot->ctx;
+  ctx.state = state.name;
   bool timedOut = false;
   auto keepIfTimedOut = [&] {
     if (timedOut) (void)shot.release();
@@ -224,6 +231,7 @@ ShotResult shoot(const GalleryPage& page, const GalleryState& state, const Galle
     if (o.rhi) window->show();
     SteppingAnimationDriver& driver = animationDriver();
     QCoreApplication::processEvents();
+    ctx.root = shot->root.get();
     if (state.prepare) {
       if (auto problem = runWithin(state.prepare(ctx), wall, kPreparationLimit,
                                    QStringLiteral("preparation"), &timedOut))

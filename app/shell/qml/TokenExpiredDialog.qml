@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vusk.UiKit
 
 // The "Login Expired" dialog: a title, one sentence and the one way on, "Login Again". Its
 // model is a TokenExpiredDialogModel.
@@ -11,8 +12,14 @@ Pane {
 
     width: 340
     padding: 20
+    // The skin's card and text colours, so the dialog follows the dark theme and a skin that
+    // draws dark whatever the theme.
+    palette.window: Theme.cardColor
+    palette.windowText: Theme.textPrimaryColor
+    palette.buttonText: Theme.textPrimaryColor
+    // The card in light mode; the page's own background in dark mode.
     background: Rectangle {
-        color: dialog.model.darkMode ? "transparent" : "white"
+        color: dialog.model.darkMode ? Theme.pageBackgroundColor : Theme.cardColor
         radius: 12
     }
 
@@ -22,6 +29,8 @@ Pane {
 
         Label {
             objectName: "title"
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
             text: dialog.model.title
             font.bold: true
             font.pixelSize: 18
@@ -32,7 +41,7 @@ Pane {
             text: dialog.model.content
             wrapMode: Text.Wrap
         }
-        Button {
+        DialogButton {
             objectName: "relogin"
             Layout.alignment: Qt.AlignRight
             highlighted: true

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vusk.UiKit
 
 // The update dialog in its plain form: the gradient header with the title, the version and its
 // notes, the digest line, and the action area. Everything it shows and does comes from its
@@ -15,6 +16,14 @@ Pane {
 
     width: 380
     padding: 0
+    // The skin's card and text colours, so the dialog follows the dark theme and a skin that
+    // draws dark whatever the theme.
+    palette.window: Theme.cardColor
+    palette.windowText: Theme.textPrimaryColor
+    palette.buttonText: Theme.textPrimaryColor
+    background: Rectangle {
+        color: Theme.cardColor
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -142,11 +151,10 @@ Pane {
                     verticalAlignment: Text.AlignVCenter
                 }
             }
-            Button {
+            DialogButton {
                 objectName: "later"
                 Layout.fillWidth: true
                 visible: dialog.model.showLater
-                flat: true
                 text: dialog.model.laterText
                 onClicked: dialog.model.later()
             }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vusk.UiKit
 
 // The download progress dialog: a progress bar (indeterminate while the size is not known), the
 // status line and "Cancel". Its model is an UpdateProgressModel.
@@ -11,6 +12,15 @@ Pane {
 
     width: 340
     padding: 20
+    // The skin's card and text colours, so the dialog follows the dark theme and a skin that
+    // draws dark whatever the theme.
+    palette.window: Theme.cardColor
+    palette.windowText: Theme.textPrimaryColor
+    palette.buttonText: Theme.textPrimaryColor
+    background: Rectangle {
+        color: Theme.cardColor
+        radius: 12
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -19,6 +29,10 @@ Pane {
         ProgressBar {
             objectName: "progressBar"
             Layout.fillWidth: true
+            // The track in the card's muted colour, not the stock white.
+            palette.base: Theme.surfaceVariantColor
+            palette.midlight: Theme.surfaceVariantColor
+            palette.highlight: Theme.accentColor
             from: 0
             to: 1
             indeterminate: dialog.model.indeterminate
@@ -30,10 +44,9 @@ Pane {
             text: dialog.model.statusText
             wrapMode: Text.Wrap
         }
-        Button {
+        DialogButton {
             objectName: "cancel"
             Layout.alignment: Qt.AlignRight
-            flat: true
             text: dialog.model.cancelText
             onClicked: dialog.model.cancel()
         }

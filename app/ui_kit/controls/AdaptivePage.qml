@@ -15,7 +15,7 @@ Item {
     property Component leading
     property Component customAppBar
     property color backgroundColor: "transparent"
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
     signal closeRequested()
 
     function back() {

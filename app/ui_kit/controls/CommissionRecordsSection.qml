@@ -12,7 +12,7 @@ Item {
     required property QtObject model
     // One record's row; it gets `record` (the row map).
     property Component rowDelegate: defaultRow
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
 
     readonly property var historyIcon: (Theme.revision, Theme.icon("history"))
     readonly property var expandIcon: (Theme.revision, Theme.icon("expand_more"))
@@ -89,6 +89,7 @@ Item {
             Button {
                 objectName: "commissionLoadMore"
                 flat: true
+                palette.buttonText: Theme.accentColor
                 visible: section.model.footer === "loadMore"
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 4

@@ -10,7 +10,7 @@ Rectangle {
     property string type: "plain"
     property bool selected: false
     property bool tappable: false
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
     default property alias content: holder.data
     signal tapped()
 

@@ -10,7 +10,7 @@ Rectangle {
 
     // DesktopTitleBarModel
     required property QtObject model
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
     // Shown at the left edge; none by default.
     property Component leading: null
 

@@ -17,8 +17,14 @@ Pane {
     // The navigator's layer narrows it to the window, less 24 px a side.
     implicitWidth: dialogWidth
     padding: 20
+    // The stock controls inside (the text field, the options' radios) take the card's colours,
+    // so their text stays readable in the dark theme and under a dark skin.
     palette.windowText: Theme.textPrimaryColor
     palette.buttonText: Theme.textPrimaryColor
+    palette.text: Theme.textPrimaryColor
+    palette.base: Theme.cardColor
+    palette.mid: Theme.textSecondaryColor
+    palette.placeholderText: Theme.textSecondaryColor
     background: Rectangle {
         color: Theme.cardColor
         radius: Theme.remapRadius(16)

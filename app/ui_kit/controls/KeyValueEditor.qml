@@ -9,7 +9,7 @@ Item {
 
     // KeyValueEditorModel
     required property QtObject model
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
 
     readonly property var addIcon: (Theme.revision, Theme.icon("add"))
 

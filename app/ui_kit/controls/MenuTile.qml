@@ -13,7 +13,7 @@ Item {
     property string subtitle
     property string valueText
     property Component trailing
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
     signal tapped()
 
     readonly property var m: (Theme.revision, Controls.menuTile(subtitle.length > 0, dark))

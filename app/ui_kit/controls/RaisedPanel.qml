@@ -7,7 +7,7 @@ import Vusk.UiKit
 Item {
     id: panel
 
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
     default property alias content: holder.data
 
     readonly property string styleName: (Theme.revision, Controls.iconStyle())

@@ -8,7 +8,7 @@ Column {
 
     property string header
     property list<Component> rows
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
 
     readonly property string styleName: (Theme.revision, Controls.iconStyle())
     readonly property var frame: (Theme.revision, Theme.sectionFrame(styleName === "none" ? "system" : styleName, dark))

@@ -9,7 +9,7 @@ Item {
     property string title
     property list<Component> trailing
     property real trailingSpacing: 8
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
 
     readonly property var s: (Theme.revision, Controls.sectionHeader(dark))
 

@@ -9,7 +9,7 @@ Switch {
     id: control
 
     property bool value: false
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
     signal valueToggled(bool value)
 
     readonly property var tint: (Theme.revision, Controls.switchTint(dark))

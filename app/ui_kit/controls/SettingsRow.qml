@@ -23,7 +23,7 @@ Item {
     property bool interactive: true
     property real horizontalPadding: 16
     property real spacingValue: 16
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
     // sub-page rows
     property string subPageTitle: title
     property Component subPage
@@ -83,6 +83,11 @@ Item {
             objectName: "rowRadio"
             checked: row.checked
             enabled: row.interactive
+            // The ring and its dot in the page's colours, not the stock light ones.
+            palette.base: "transparent"
+            palette.text: Theme.accentColor
+            palette.mid: Theme.textSecondaryColor
+            palette.windowText: Theme.textPrimaryColor
             onClicked: {
                 checked = Qt.binding(() => row.checked)
                 row.tapped()

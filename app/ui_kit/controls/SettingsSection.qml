@@ -11,7 +11,7 @@ Item {
     property string subtitle
     property list<Component> actions
     property real actionSpacing: 8
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
 
     readonly property bool styled: (Theme.revision, Controls.iconStyle() !== "none") && subtitle.length === 0
 

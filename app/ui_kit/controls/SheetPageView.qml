@@ -11,7 +11,7 @@ Item {
     property string title
     property Component body
     property list<Component> actions
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
     signal closeRequested()
 
     readonly property var barLook: Controls.sheetBar(type, actions.length > 0)

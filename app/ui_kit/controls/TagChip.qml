@@ -8,7 +8,7 @@ Rectangle {
 
     property string label
     property string kind: "action"
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
     signal triggered()
 
     readonly property var closeIcon: (Theme.revision, Theme.icon("close"))

@@ -52,6 +52,7 @@ DialogFrame {
         Layout.fillWidth: true
         text: dialog.form.startText
         selectByMouse: true
+        padding: 8
         onTextEdited: dialog.form.edited(text)
         onAccepted: dialog.submit()
         background: Rectangle {

@@ -21,22 +21,9 @@ QCoro::Task<std::optional<QVariant>> showAppDialog(DialogContent content,
 DialogContent textInputDialogContent(const QString& title, const QString& text,
                                      const std::optional<QString>& defaultValue,
                                      TextValidatorObject* validator) {
-  DialogContent c = vusk::textInputDialogContent(title, text, defaultValue.value_or(QString()),
-                                                 QString(), validator);
-  c.properties.insert(QStringLiteral("hasDefault"), defaultValue.has_value());
-  return c;
+  return vusk::textInputDialogContent(TextInputDialogFields{
+      .title = title, .value = text, .defaultValue = defaultValue, .validator = validator});
 }
-
-namespace {
-QCoro::Task<std::optional<QString>> askForText(DialogContent content,
-                                               std::unique_ptr<TextValidatorObject> validator) {
-  // The validator lives until the dialog has closed; the view asks it on every edit.
-  const std::optional<QVariant> result = co_await showGlobalDialog(std::move(content));
-  validator.reset();
-  if (!result || result->isNull() || !result->canConvert<QString>()) co_return std::nullopt;
-  co_return result->toString();
-}
-}  // namespace
 
 QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString text,
                                                         std::optional<QString> defaultValue,
@@ -44,15 +31,6 @@ QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString t
   auto validatorObject = std::make_unique<TextValidatorObject>(std::move(validator));
   DialogContent content = textInputDialogContent(title, text, defaultValue, validatorObject.get());
   return askForText(std::move(content), std::move(validatorObject));
-}
-
-DialogContent labeledInputDialogContent(const QString& title, const QString& label,
-                                        const QString& text, TextValidatorObject* validator) {
-  DialogContent c = vusk::textInputDialogContent(
-      title, text, QString(), label.isEmpty() ? userMessage("value", "Value") : label, validator);
-  c.properties.insert(QStringLiteral("hasDefault"), false);
-  c.properties.insert(QStringLiteral("required"), true);
-  return c;
 }
 
 QCoro::Task<std::optional<QString>> showLabeledInputDialog(QString title, LabeledField field) {

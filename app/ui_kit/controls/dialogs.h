@@ -3,7 +3,9 @@
 // Every modal dialog opens through showAppDialog; one line of text is asked for by the text
 // input dialog (starting text, an optional default offered by "Reset", "Submit") or the
 // labelled input dialog (a labelled field that must not be empty, "Confirm"). Both are the
-// "textInput" kind: its view runs an InputDialogForm over the content's properties.
+// "textInput" kind, whose one content shape textInputDialogContent in
+// foundation/settings_list_items.h defines (the list editor sends it too): its view runs an
+// InputDialogForm over the content's properties.
 
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
@@ -50,8 +52,7 @@ struct LabeledField {
   QString text;
   TextValidator validator;
 };
-DialogContent labeledInputDialogContent(const QString& title, const QString& label,
-                                        const QString& text, TextValidatorObject* validator);
+// The labelled form's content is vusk::labeledInputDialogContent.
 // Yields the entered text; none when dismissed.
 QCoro::Task<std::optional<QString>> showLabeledInputDialog(QString title, LabeledField field);
 

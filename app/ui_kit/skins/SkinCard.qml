@@ -7,7 +7,7 @@ import Vusk.UiKit
 Item {
     id: root
 
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
     default property alias content: body.data
     readonly property var frame: {
         Theme.revision;

@@ -6,7 +6,7 @@ import Vusk.UiKit
 Rectangle {
     id: root
 
-    property bool dark: Theme.dark
+    property bool dark: Theme.drawsDark
     default property alias content: body.data
     readonly property var frame: {
         Theme.revision;

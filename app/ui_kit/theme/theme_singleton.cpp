@@ -46,6 +46,7 @@ QString ThemeSingleton::skinId() const {
 }
 bool ThemeSingleton::classic() const { return isClassicSkinActive(); }
 bool ThemeSingleton::skinActive() const { return isSkinActive(); }
+bool ThemeSingleton::forcesDark() const { return activeSkin().forcesDark; }
 QColor ThemeSingleton::brandColor() const { return colourOf(defaultBrandColor()); }
 QColor ThemeSingleton::backgroundColor() const { return colourOf(skinBackgroundColor()); }
 QColor ThemeSingleton::surfaceVariantColor() const { return colourOf(skinSurfaceVariantColor()); }

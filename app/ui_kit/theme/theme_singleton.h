@@ -24,6 +24,11 @@ class ThemeSingleton : public QObject {
   Q_PROPERTY(QString skinId READ skinId NOTIFY changed)
   Q_PROPERTY(bool classic READ classic NOTIFY changed)
   Q_PROPERTY(bool skinActive READ skinActive NOTIFY changed)
+  // The active skin draws dark whatever the theme (views with colours of their own follow it).
+  Q_PROPERTY(bool forcesDark READ forcesDark NOTIFY changed)
+  // The look drawn: dark in the dark theme and under a skin that forces dark. The kit's
+  // controls take it as their default brightness.
+  Q_PROPERTY(bool drawsDark READ drawsDark NOTIFY changed)
   Q_PROPERTY(QColor brandColor READ brandColor NOTIFY changed)
   Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY changed)
   Q_PROPERTY(QColor surfaceVariantColor READ surfaceVariantColor NOTIFY changed)
@@ -59,6 +64,8 @@ class ThemeSingleton : public QObject {
   QString skinId() const;
   bool classic() const;
   bool skinActive() const;
+  bool forcesDark() const;
+  bool drawsDark() const { return dark() || forcesDark(); }
   QColor brandColor() const;
   QColor backgroundColor() const;
   QColor surfaceVariantColor() const;

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Vusk.UiKit
 
 // Shown in place of content whose loading failed: a badge, the title, the reason, Retry (a
 // progress ring while it runs) and, when a support chat is configured, Support. At most 360
@@ -10,9 +11,11 @@ Item {
     // LoadFailedViewModel
     required property QtObject model
     property bool dark: false
+    // A skin that draws dark in the light theme gets the dark colours too.
+    readonly property bool drawsDark: dark || Theme.forcesDark
 
-    readonly property color textColour: dark ? "#E2E8F0" : "#0F172A"
-    readonly property color mutedColour: dark ? "#94A3B8" : "#475569"
+    readonly property color textColour: drawsDark ? "#E2E8F0" : "#0F172A"
+    readonly property color mutedColour: drawsDark ? "#94A3B8" : "#475569"
     readonly property color accentColour: "#2563EB"
 
     Flickable {

@@ -4,6 +4,14 @@ namespace vusk::gallery {
 
 void registerAllPages(GalleryRegistry& registry) {
   registerUiKitPages(registry);
+  registerToastPages(registry);
+  registerDialogPages(registry);
+  registerTitleBarPages(registry);
+  registerScaffoldPages(registry);
+  registerSideSheetPages(registry);
+  registerSettingsRowPages(registry);
+  registerListEditorPages(registry);
+  registerCommissionRecordPages(registry);
   registerShellPages(registry);
 }
 

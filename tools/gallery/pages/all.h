@@ -6,6 +6,14 @@ namespace vusk::gallery {
 
 // Each area's pages; a new area adds its function here and calls it from registerAllPages.
 void registerUiKitPages(GalleryRegistry& registry);
+void registerToastPages(GalleryRegistry& registry);
+void registerDialogPages(GalleryRegistry& registry);
+void registerTitleBarPages(GalleryRegistry& registry);
+void registerScaffoldPages(GalleryRegistry& registry);
+void registerSideSheetPages(GalleryRegistry& registry);
+void registerSettingsRowPages(GalleryRegistry& registry);
+void registerListEditorPages(GalleryRegistry& registry);
+void registerCommissionRecordPages(GalleryRegistry& registry);
 void registerShellPages(GalleryRegistry& registry);
 
 // Every page of the client.

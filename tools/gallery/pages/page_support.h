@@ -2,6 +2,11 @@
 
 // Small pieces the pages' registrations share.
 
+#include <QObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+
 #include "foundation/state/state_container.h"
 
 namespace vusk::gallery {
@@ -11,5 +16,21 @@ namespace vusk::gallery {
 struct OwnContainer {
   state::Container ownContainer;
 };
+
+// The item named `objectName` under `item`, searched through the visual tree, or null.
+inline QQuickItem* findVisualItem(QQuickItem* item, const QString& objectName) {
+  if (!item) return nullptr;
+  if (item->objectName() == objectName) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* found = findVisualItem(child, objectName)) return found;
+  return nullptr;
+}
+
+// The item named `objectName` in the page's window (popups sit in its overlay), or null.
+inline QQuickItem* findPageItem(QObject* root, const QString& objectName) {
+  QQuickItem* top = qobject_cast<QQuickItem*>(root);
+  if (top && top->window()) top = top->window()->contentItem();
+  return findVisualItem(top, objectName);
+}
 
 }  // namespace vusk::gallery
