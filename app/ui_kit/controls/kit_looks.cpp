@@ -160,18 +160,6 @@ const SkinPalette* iconStylePalette(SkinIconStyle style, bool dark) {
   return nullptr;
 }
 
-QString toString(SkinIconStyle style) {
-  switch (style) {
-    case SkinIconStyle::systemIconStyle:
-      return QStringLiteral("system");
-    case SkinIconStyle::iconFontStyle:
-      return QStringLiteral("iconFont");
-    case SkinIconStyle::none:
-      break;
-  }
-  return QStringLiteral("none");
-}
-
 namespace {
 
 struct StyleColours {

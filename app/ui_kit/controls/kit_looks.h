@@ -144,6 +144,5 @@ inline constexpr double kHairlineIndent = 16;
 // The palette a style draws with: the "ios" palette for the system style, the "plain" one for
 // the icon font.
 const SkinPalette* iconStylePalette(SkinIconStyle style, bool dark);
-QString toString(SkinIconStyle style);  // "none", "system", "iconFont"
 
 }  // namespace vusk::ui
