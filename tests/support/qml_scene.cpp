@@ -1,5 +1,7 @@
 #include "support/qml_scene.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -54,6 +56,14 @@ QmlLoadResult loadQmlText(QQmlEngine& engine, const QByteArray& qml, const QVari
     return failed;
   }
   return loadQml(engine, url, initial);
+}
+
+QImage grabAtSize(QQuickWindow& window, QSize size) {
+  window.resize(size);
+  QCoreApplication::processEvents();
+  QImage picture = window.grabWindow();
+  EXPECT_EQ(picture.size(), size);
+  return picture;
 }
 
 void saveViewShot(const QImage& picture, const QString& stem) {

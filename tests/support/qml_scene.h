@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSize>
 #include <QString>
 #include <QUrl>
@@ -42,6 +43,10 @@ QmlLoadResult loadQmlText(QQmlEngine& engine, const QByteArray& qml,
 
 // The wide desktop window and the narrow, tall one.
 inline constexpr std::array<QSize, 2> kWindowSizes = {QSize(900, 680), QSize(400, 820)};
+
+// Resizes the window, lets it lay out and draw once, and grabs it; the test fails when the
+// picture is not of that size.
+QImage grabAtSize(QQuickWindow& window, QSize size);
 
 // Saves `picture` as <stem>-<width>x<height>.png in the folder VUSK_VIEW_SHOTS names; does
 // nothing when it is not set.

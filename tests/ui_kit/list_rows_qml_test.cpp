@@ -109,9 +109,7 @@ Window {
   for (const QSize size : test::kWindowSizes) {
     window->resize(size);
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
-    QCoreApplication::processEvents();
-    const QImage picture = window->grabWindow();
-    EXPECT_EQ(picture.size(), size);
+    const QImage picture = test::grabAtSize(*window, size);
     EXPECT_TRUE(list->property("atYEnd").toBool()) << size.width() << "x" << size.height();
     bool flat = true;
     for (int y = 0; y < picture.height() && flat; y += 7)

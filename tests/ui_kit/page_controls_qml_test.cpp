@@ -333,10 +333,7 @@ Window {
     EXPECT_TRUE(r.problems.isEmpty()) << skin << ": " << r.problems.join('\n').toStdString();
     auto* window = qobject_cast<QQuickWindow*>(r.object.get());
     for (const QSize size : test::kWindowSizes) {
-      window->resize(size);
-      QCoreApplication::processEvents();
-      const QImage picture = window->grabWindow();
-      EXPECT_EQ(picture.size(), size);
+      const QImage picture = test::grabAtSize(*window, size);
       // Something is drawn: far more than a background and a stray colour.
       QSet<QRgb> colours;
       for (int y = 0; y < size.height(); y += 4)
@@ -400,8 +397,7 @@ ApplicationWindow {
     EXPECT_LE(w, 360);
     EXPECT_NEAR(sheet->property("x").toDouble() + w, size.width(), 0.5);
     EXPECT_DOUBLE_EQ(sheet->property("height").toDouble(), size.height());
-    const QImage picture = window->grabWindow();
-    EXPECT_EQ(picture.size(), size);
+    const QImage picture = test::grabAtSize(*window, size);
     test::saveViewShot(picture, QStringLiteral("controls-sheet"));
     QMetaObject::invokeMethod(sheet, "close");
     waitUntil([&] { return !sheet->property("visible").toBool(); });

@@ -90,10 +90,7 @@ Window {
     auto* window = qobject_cast<QQuickWindow*>(r.object.get());
     ASSERT_TRUE(window);
     for (const QSize size : test::kWindowSizes) {
-      window->resize(size);
-      QCoreApplication::processEvents();
-      const QImage picture = window->grabWindow();
-      EXPECT_EQ(picture.size(), size);
+      const QImage picture = test::grabAtSize(*window, size);
       // Nothing is cut: every part lies inside the window and the reason is not elided.
       for (const char* name : {"loadFailedBadge", "loadFailedTitle", "load-failed-reason",
                                "loadFailedRetry", "compactTabFace"}) {
