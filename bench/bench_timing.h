@@ -1,12 +1,21 @@
 #pragma once
 
-// The timing the benchmarks print beside Google Benchmark's own table: the best of a few runs,
-// so a busy machine's stray pauses do not count.
+// What the benchmarks share: running Google Benchmark's table, and the timing they print beside
+// it (the best of a few runs, so a busy machine's stray pauses do not count).
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 
 namespace vusk::bench {
+
+// Runs the benchmarks the command line names (all by default) and prints their table.
+inline void runRegisteredBenchmarks(int& argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
 
 template <typename F>
 double bestMillis(int runs, F&& f) {

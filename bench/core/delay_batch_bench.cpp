@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "../bench_timing.h"
 #include "core/controller_client.h"
 #include "core/delay_tests.h"
 #include "foundation/clock.h"
@@ -137,8 +138,6 @@ BENCHMARK(BM_DelayBatch999)->UseManualTime()->Iterations(3)->Unit(benchmark::kMi
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  vusk::bench::runRegisteredBenchmarks(argc, argv);
   return 0;
 }

@@ -123,9 +123,7 @@ BENCHMARK(BM_BuildAndPatch)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  vusk::bench::runRegisteredBenchmarks(argc, argv);
 
   const ConfigValue parsed = *parseProfileYaml(text()).map;
   const double parse = bestMillis(5, [] { benchmark::DoNotOptimize(parseProfileYaml(text())); });

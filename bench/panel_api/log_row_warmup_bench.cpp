@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_timing.h"
 #include "foundation/clock.h"
 #include "foundation/state/state_container.h"
 #include "panel_api/screen_actions/log_rows.h"
@@ -124,8 +125,6 @@ BENCHMARK(BM_LogRowWarmup100k)->UseManualTime()->Iterations(3)->Unit(benchmark::
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  vusk::bench::runRegisteredBenchmarks(argc, argv);
   return 0;
 }

@@ -112,9 +112,7 @@ BENCHMARK(BM_NodeListFloor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  vusk::bench::runRegisteredBenchmarks(argc, argv);
 
   const NodeListInput in = fixture().input();
   const std::vector<int> keys = floorKeys();

@@ -18,6 +18,7 @@
 #include <new>
 #include <vector>
 
+#include "../bench_timing.h"
 #include "ui_kit/text/emoji_runs.h"
 #include "ui_kit/theme/skin.h"
 
@@ -213,8 +214,6 @@ int main(int argc, char** argv) {
   const std::string_view skin = vusk::ui::activeSkin().id;
   std::printf("skin %.*s, %s\n", static_cast<int>(skin.size()), skin.data(),
               vusk::ui::isSkinActive() ? "palette in force" : "stock look");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  vusk::bench::runRegisteredBenchmarks(argc, argv);
   return 0;
 }

@@ -6,34 +6,25 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <stdexcept>
 
 #include "support/await.h"
+#include "support/dialog_recorder.h"
 
 namespace vusk {
 namespace {
 
-class Navigator : public RootNavigator {
+// Also asks a text dialog's validator about "bad", as typing it would.
+class Navigator : public test::DialogRecorder {
  public:
-  Navigator() { GlobalNavigator::instance().mount(this); }
-  ~Navigator() override { GlobalNavigator::instance().unmount(this); }
-  QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent content, bool) override {
-    shown.push_back(content);
+  QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent content, bool full) override {
     if (content.kind == QLatin1String("textInput")) {
       auto* v = qobject_cast<TextValidatorObject*>(
           content.properties.value("validator").value<QObject*>());
       if (v) validation = v->validate(QStringLiteral("bad"));
     }
-    std::optional<QVariant> a;
-    if (!answers.empty()) {
-      a = answers.front();
-      answers.pop_front();
-    }
-    co_return a;
+    return DialogRecorder::pushDialog(std::move(content), full);
   }
-  std::vector<DialogContent> shown;
-  std::deque<std::optional<QVariant>> answers;
   QString validation;
 };
 

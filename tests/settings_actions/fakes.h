@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -15,30 +14,13 @@
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
 #include "foundation/window_control.h"
+#include "support/dialog_recorder.h"
 #include "support/fake_window_manager.h"
 #include "support/log_capture.h"
 
 namespace vusk::test {
 
 using ToastRecorder = ToastCapture;
-
-// Answers each dialog with the next queued answer (none when the queue is empty).
-class DialogRecorder : public RootNavigator {
- public:
-  DialogRecorder() { GlobalNavigator::instance().mount(this); }
-  ~DialogRecorder() override { GlobalNavigator::instance().unmount(this); }
-  QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent content, bool) override {
-    shown.push_back(content);
-    std::optional<QVariant> answer;
-    if (!answers.empty()) {
-      answer = answers.front();
-      answers.pop_front();
-    }
-    co_return answer;
-  }
-  std::vector<DialogContent> shown;
-  std::deque<std::optional<QVariant>> answers;
-};
 
 class AppLines {
  public:
@@ -63,6 +45,5 @@ class FakeScheduler : public FrameScheduler {
   FrameCallbacks current;
   int framesAsked = 0;
 };
-
 
 }  // namespace vusk::test

@@ -4,22 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <deque>
 
-#include "support/screen_teardown.h"
 #include "frame_fakes.h"
 #include "shell/frame/frame_layer_model.h"
 #include "shell/frame/text_layer.h"
 #include "state/app_holders.h"
 #include "support/fake_window_manager.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
+#include "support/screen_teardown.h"
 #include "ui_kit/software_scene.h"
 
 namespace vusk::shell {
@@ -104,13 +102,7 @@ struct ShownWindow {
   QStringList problems;
   // Repeated items have no object parent, so the search walks the item tree.
   QQuickItem* find(const char* name) const {
-    return window ? findIn(window->contentItem(), QLatin1String(name)) : nullptr;
-  }
-  static QQuickItem* findIn(QQuickItem* item, QLatin1String name) {
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-      if (QQuickItem* found = findIn(child, name)) return found;
-    return nullptr;
+    return window ? test::visualChild(window->contentItem(), QString::fromLatin1(name)) : nullptr;
   }
 };
 
@@ -118,19 +110,13 @@ struct ShownWindow {
 ShownWindow show(QQmlEngine& engine, const QByteArray& properties, const QByteArray& body,
                  const QVariantMap& initial) {
   test::useSoftwareScene();
-  static QTemporaryDir dir;
-  static int n = 0;
-  const QString path = dir.filePath(QStringLiteral("FrameWindow%1.qml").arg(++n));
-  {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        "import QtQuick\nimport Vusk.Shell\nWindow {\n  width: 900; height: 680\n"
-        "  color: \"white\"\n  visible: true\n" +
-        properties + "\n" + body + "\n}\n");
-  }
   engine.addImportPath(QStringLiteral("qrc:/"));
-  test::QmlLoadResult r = test::loadQml(engine, QUrl::fromLocalFile(path), initial);
+  test::QmlLoadResult r =
+      test::loadQmlText(engine,
+                        "import QtQuick\nimport Vusk.Shell\nWindow {\n  width: 900; height: 680\n"
+                        "  color: \"white\"\n  visible: true\n" +
+                            properties + "\n" + body + "\n}\n",
+                        initial);
   ShownWindow out;
   out.problems = r.problems;
   out.window = qobject_cast<QQuickWindow*>(r.object.get());

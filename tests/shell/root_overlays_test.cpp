@@ -19,6 +19,7 @@
 #include "shell/listeners/token_expired_dialog.h"
 #include "support/await.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 
 namespace vusk::shell {
 namespace {
@@ -229,17 +230,9 @@ void settleFade() {
   while (QDateTime::currentMSecsSinceEpoch() < until) QCoreApplication::processEvents();
 }
 
-// Walks the visual tree (a repeater's rows are items of its parent, not its object children).
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-  if (!root) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem* c : root->childItems())
-    if (QQuickItem* found = findItem(c, name)) return found;
-  return nullptr;
-}
 template <class T = QQuickItem>
 T* child(QQuickItem* root, const char* name) {
-  return findItem(root, QString::fromLatin1(name));
+  return test::visualChild(root, QString::fromLatin1(name));
 }
 
 TEST_F(RootOverlaysTest, TheViewLoadsCleanAndFollowsItsModels) {

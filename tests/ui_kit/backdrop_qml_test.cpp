@@ -5,15 +5,14 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QColor>
-#include <QFile>
 #include <QLineF>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 
 #include "software_scene.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 #include "ui_kit/theme/app_theme.h"
 #include "ui_kit/theme/backdrop.h"
 #include "ui_kit/theme/colour_math.h"
@@ -29,16 +28,6 @@ class BackdropQml : public ::testing::Test {
   }
 };
 
-QUrl writeScene(const QByteArray& text) {
-  static QTemporaryDir dir;
-  static int n = 0;
-  const QString path = dir.filePath(QStringLiteral("Backdrop%1.qml").arg(++n));
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(text);
-  return QUrl::fromLocalFile(path);
-}
-
 struct Grab {
   QImage image;
   QStringList problems;
@@ -46,10 +35,10 @@ struct Grab {
 
 Grab grab(const QByteArray& body, int w = 200, int h = 300) {
   test::useSoftwareScene();
-  const QUrl url =
-      writeScene("import QtQuick\nimport Vusk.UiKit\nWindow {\n width: " + QByteArray::number(w) +
-                 "; height: " + QByteArray::number(h) + "\n color: \"white\"; visible: true\n" +
-                 body + "\n}\n");
+  const QUrl url = test::writeQmlScene(
+      "import QtQuick\nimport Vusk.UiKit\nWindow {\n width: " + QByteArray::number(w) +
+      "; height: " + QByteArray::number(h) + "\n color: \"white\"; visible: true\n" + body +
+      "\n}\n");
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
   test::QmlLoadResult r = test::loadQml(engine, url);
@@ -140,7 +129,7 @@ constexpr const char* kScopeScene = R"(
 TEST_F(BackdropQml, ThemeScopeAndStackFollowTheSkin) {
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
-  test::QmlLoadResult r = test::loadQml(engine, writeScene(kScopeScene));
+  test::QmlLoadResult r = test::loadQml(engine, test::writeQmlScene(kScopeScene));
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   ASSERT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
   QObject* root = r.object.get();

@@ -6,13 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "fake_title_bar_window.h"
@@ -22,6 +18,7 @@
 #include "software_scene.h"
 #include "support/await.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 #include "ui_kit/controls/dialogs.h"
 #include "ui_kit/controls/layout_boxes.h"
 #include "ui_kit/controls/root_navigator.h"
@@ -37,24 +34,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QUrl controlUrl(const char* file) {
-  return QUrl(QStringLiteral("qrc:/Vusk/UiKit/controls/%1.qml").arg(QLatin1String(file)));
-}
-
-QQuickItem* visualChild(QQuickItem* item, const QString& name) {
-  if (!item) return nullptr;
-  if (item->objectName() == name) return item;
-  for (QQuickItem* c : item->childItems())
-    if (QQuickItem* found = visualChild(c, name)) return found;
-  return nullptr;
-}
-
-// Real time for animations (the layer's fade, the card's switch-in).
-void settle(int ms = 300) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents();
-}
+using test::kitControlUrl;
+using test::settle;
+using test::visualChild;
 
 TEST(ControlsQml, EveryViewLoadsClean) {
   VirtualClock clock;
@@ -75,25 +57,28 @@ TEST(ControlsQml, EveryViewLoadsClean) {
                                                   QStringLiteral("7890"), &validator)
                                .properties;
   const QVariant nav = QVariant::fromValue<QObject*>(&navigator);
-  test::expectQmlLoadsClean(controlUrl("KitIcon"), {{"icon", QStringLiteral("close")}});
-  test::expectQmlLoadsClean(controlUrl("ToastHost"),
+  test::expectQmlLoadsClean(kitControlUrl("KitIcon"), {{"icon", QStringLiteral("close")}});
+  test::expectQmlLoadsClean(kitControlUrl("ToastHost"),
                             {{"host", QVariant::fromValue<QObject*>(&host)}});
-  test::expectQmlLoadsClean(controlUrl("ToastCard"),
+  test::expectQmlLoadsClean(kitControlUrl("ToastCard"),
                             {{"host", QVariant::fromValue<QObject*>(&host)},
                              {"serial", 1},
                              {"text", QStringLiteral("Saved")},
                              {"iconName", toastIconName(ToastKind::success)},
                              {"iconGlyph", toastIconGlyph(ToastKind::success)},
                              {"iconColor", QColor(0x34C759)}});
-  test::expectQmlLoadsClean(controlUrl("RootNavigator"), {{"navigator", nav}});
-  test::expectQmlLoadsClean(controlUrl("DialogFrame"), {{"title", QStringLiteral("Tip")}});
-  test::expectQmlLoadsClean(controlUrl("ConfirmDialog"), {{"navigator", nav}, {"props", confirm}});
-  test::expectQmlLoadsClean(controlUrl("OptionsDialog"), {{"navigator", nav}, {"props", options}});
-  test::expectQmlLoadsClean(controlUrl("TextInputDialog"), {{"navigator", nav}, {"props", text}});
-  test::expectQmlLoadsClean(controlUrl("DesktopTitleBar"),
+  test::expectQmlLoadsClean(kitControlUrl("RootNavigator"), {{"navigator", nav}});
+  test::expectQmlLoadsClean(kitControlUrl("DialogFrame"), {{"title", QStringLiteral("Tip")}});
+  test::expectQmlLoadsClean(kitControlUrl("ConfirmDialog"),
+                            {{"navigator", nav}, {"props", confirm}});
+  test::expectQmlLoadsClean(kitControlUrl("OptionsDialog"),
+                            {{"navigator", nav}, {"props", options}});
+  test::expectQmlLoadsClean(kitControlUrl("TextInputDialog"),
+                            {{"navigator", nav}, {"props", text}});
+  test::expectQmlLoadsClean(kitControlUrl("DesktopTitleBar"),
                             {{"model", QVariant::fromValue<QObject*>(&bar)}});
-  test::expectQmlLoadsClean(controlUrl("DialogBlur"));
-  test::expectQmlLoadsClean(controlUrl("DialogButton"), {{"text", QStringLiteral("Submit")}});
+  test::expectQmlLoadsClean(kitControlUrl("DialogBlur"));
+  test::expectQmlLoadsClean(kitControlUrl("DialogButton"), {{"text", QStringLiteral("Submit")}});
 }
 
 // Under a skin that draws dark in the light theme the controls take the dark look by default,
@@ -144,11 +129,8 @@ class OverlayScene : public ::testing::Test {
  protected:
   void SetUp() override {
     test::useSoftwareScene();
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("Scene.qml"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"(import QtQuick
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    auto r = test::loadQmlText(engine, R"(import QtQuick
 import QtQuick.Window
 import Vusk.UiKit
 Window {
@@ -167,12 +149,9 @@ Window {
   }
   RootNavigator { anchors.fill: parent; navigator: win.navigator; backdrop: page }
   ToastHost { anchors.fill: parent; host: win.host }
-})");
-    file.close();
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    auto r = test::loadQml(engine, QUrl::fromLocalFile(path),
-                           {{"navigator", QVariant::fromValue<QObject*>(&navigator)},
-                            {"host", QVariant::fromValue<QObject*>(&host)}});
+})",
+                               {{"navigator", QVariant::fromValue<QObject*>(&navigator)},
+                                {"host", QVariant::fromValue<QObject*>(&host)}});
     ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
     EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
     root = std::move(r.object);
@@ -197,21 +176,18 @@ Window {
     QMetaObject::invokeMethod(item, "clicked");
   }
   void shoot(const QString& name) {
-    const QString out = qEnvironmentVariable("VUSK_VIEW_SHOTS");
-    if (out.isEmpty()) return;
-    for (const QSize size : {QSize(900, 680), QSize(400, 820)}) {
+    if (qEnvironmentVariableIsEmpty("VUSK_VIEW_SHOTS")) return;
+    for (const QSize size : test::kWindowSizes) {
       window->resize(size);
       settle(50);
-      window->grabWindow().save(QDir(out).filePath(
-          QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+      test::saveViewShot(window->grabWindow(), name);
     }
-    window->resize(900, 680);
+    window->resize(test::kWindowSizes[0]);
   }
 
   VirtualClock clock;
   ToastHostState host{clock};
   RootNavigatorState navigator;
-  QTemporaryDir dir;
   QQmlEngine engine;
   std::unique_ptr<QObject> root;
   QQuickWindow* window = nullptr;
@@ -362,11 +338,9 @@ TEST(TitleBarQml, DrawsAtBothWidthsAndADoubleClickToggles) {
   fakes::FakeTitleBarWindow fake;
   fake.maximized = true;
   DesktopTitleBarModel bar(fake);
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("Bar.qml"));
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(R"(import QtQuick
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  auto r = test::loadQmlText(engine, R"(import QtQuick
 import QtQuick.Window
 import Vusk.UiKit
 Window {
@@ -377,12 +351,8 @@ Window {
   visible: true
   color: "#F1F5F9"
   DesktopTitleBar { width: parent.width; model: win.bar }
-})");
-  file.close();
-  QQmlEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/"));
-  auto r = test::loadQml(engine, QUrl::fromLocalFile(path),
-                         {{"bar", QVariant::fromValue<QObject*>(&bar)}});
+})",
+                             {{"bar", QVariant::fromValue<QObject*>(&bar)}});
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
   auto* window = qobject_cast<QQuickWindow*>(r.object.get());
@@ -393,8 +363,7 @@ Window {
   ASSERT_TRUE(glyph);
   EXPECT_EQ(glyph->property("icon").toString(), QStringLiteral("filter_none"));
 
-  const QString out = qEnvironmentVariable("VUSK_VIEW_SHOTS");
-  for (const QSize size : {QSize(900, 680), QSize(400, 820)}) {
+  for (const QSize size : test::kWindowSizes) {
     window->resize(size);
     settle(50);
     QQuickItem* close = visualChild(window->contentItem(), QStringLiteral("closeButton"));
@@ -402,11 +371,10 @@ Window {
     const QRectF box = close->mapRectToScene(QRectF(0, 0, close->width(), close->height()));
     EXPECT_NEAR(box.right(), size.width() - 4, 0.5) << "a 4 px gap after close";
     EXPECT_EQ(box.size(), QSizeF(32, 32));
-    if (!out.isEmpty())
-      window->grabWindow().save(QDir(out).filePath(
-          QStringLiteral("title-bar-maximised-%1x%2.png").arg(size.width()).arg(size.height())));
+    if (!qEnvironmentVariableIsEmpty("VUSK_VIEW_SHOTS"))
+      test::saveViewShot(window->grabWindow(), QStringLiteral("title-bar-maximised"));
   }
-  window->resize(900, 680);
+  window->resize(test::kWindowSizes[0]);
   settle(50);
   QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(300, 20));
   QCoreApplication::processEvents();
@@ -419,11 +387,9 @@ Window {
 // reports its child's size once per size.
 TEST(LayoutBoxesQml, ShrinkAndSlideInLayTheirChildOut) {
   test::useSoftwareScene();
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("Boxes.qml"));
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(R"(import QtQuick
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  auto r = test::loadQmlText(engine, R"(import QtQuick
 import QtQuick.Window
 import Vusk.UiKit
 Window {
@@ -447,10 +413,6 @@ Window {
     Rectangle { objectName: "slid"; implicitWidth: 120; implicitHeight: 40; color: "red" }
   }
 })");
-  file.close();
-  QQmlEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/"));
-  auto r = test::loadQml(engine, QUrl::fromLocalFile(path));
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
   auto* window = qobject_cast<QQuickWindow*>(r.object.get());

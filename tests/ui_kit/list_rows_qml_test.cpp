@@ -4,17 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
-#include <QDir>
-#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include "software_scene.h"
 #include "state/global_app_state.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 #include "ui_kit/controls/cached_extent.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -22,15 +20,13 @@ Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 namespace vusk::ui {
 namespace {
 
-QUrl controlUrl(const char* file) {
-  return QUrl(QStringLiteral("qrc:/Vusk/UiKit/controls/%1.qml").arg(QLatin1String(file)));
-}
+using test::kitControlUrl;
 
 TEST(LogEntryRowQml, LoadsCleanAndItsChipTellsTheLevel) {
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
   auto r = test::loadQml(
-      engine, controlUrl("LogEntryRow"),
+      engine, kitControlUrl("LogEntryRow"),
       {{"payload", "dial tcp: timeout"}, {"dateTime", "2027-01-01 05:00:01"}, {"level", "error"}});
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
@@ -52,7 +48,7 @@ TEST(CachedExtentListQml, LoadsCleanWithItsModel) {
   model.setRowCount(50);
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
-  auto r = test::loadQml(engine, controlUrl("CachedExtentList"),
+  auto r = test::loadQml(engine, kitControlUrl("CachedExtentList"),
                          {{"extentModel", QVariant::fromValue<QObject*>(&model)},
                           {"width", 200},
                           {"height", 300},
@@ -66,7 +62,6 @@ TEST(CachedExtentListQml, LoadsCleanWithItsModel) {
 // folder the pictures are written there.
 TEST(CachedExtentListQml, ALogListReopensAtItsEndAndDraws) {
   test::useSoftwareScene();
-  const QString dir = qEnvironmentVariable("VUSK_VIEW_SHOTS");
   GlobalAppState state;
   state.scrollOffsets[ListCacheKey::rules] = kScrollAtEnd;
   int measured = 0;
@@ -77,11 +72,9 @@ TEST(CachedExtentListQml, ALogListReopensAtItsEndAndDraws) {
         return i % 4 == 0 ? 120.0 : 96.0;  // room for the narrow window's wrapped lines
       });
   model.setRowCount(200);
-  QTemporaryDir tmp;
-  const QString path = tmp.filePath(QStringLiteral("Scene.qml"));
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(R"(import QtQuick
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  auto r = test::loadQmlText(engine, R"(import QtQuick
 import QtQuick.Window
 import Vusk.UiKit
 Window {
@@ -103,12 +96,8 @@ Window {
       level: index % 4 == 0 ? "error" : "info"
     }
   }
-})");
-  file.close();
-  QQmlEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/"));
-  auto r = test::loadQml(engine, QUrl::fromLocalFile(path),
-                         {{"extents", QVariant::fromValue<QObject*>(&model)}});
+})",
+                             {{"extents", QVariant::fromValue<QObject*>(&model)}});
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
   auto* window = qobject_cast<QQuickWindow*>(r.object.get());
@@ -117,21 +106,17 @@ Window {
   ASSERT_TRUE(list);
   QCoreApplication::processEvents();
   EXPECT_TRUE(list->property("atYEnd").toBool()) << "reopened at its end";
-  for (const QSize size : {QSize(900, 680), QSize(400, 820)}) {
+  for (const QSize size : test::kWindowSizes) {
     window->resize(size);
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
-    QCoreApplication::processEvents();
-    const QImage picture = window->grabWindow();
-    EXPECT_EQ(picture.size(), size);
+    const QImage picture = test::grabAtSize(*window, size);
     EXPECT_TRUE(list->property("atYEnd").toBool()) << size.width() << "x" << size.height();
     bool flat = true;
     for (int y = 0; y < picture.height() && flat; y += 7)
       for (int x = 0; x < picture.width() && flat; x += 7)
         flat = picture.pixel(x, y) == picture.pixel(0, 0);
     EXPECT_FALSE(flat);
-    if (!dir.isEmpty())
-      picture.save(QDir(dir).filePath(
-          QStringLiteral("log-list-%1x%2.png").arg(size.width()).arg(size.height())));
+    test::saveViewShot(picture, QStringLiteral("log-list"));
   }
   EXPECT_LE(measured, 200) << "each row key measured at most once";
   EXPECT_LE(rulesHeightCache(state)->size(), 200u);

@@ -4,17 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include "software_scene.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 #include "ui_kit/controls/commission_records.h"
 #include "ui_kit/controls/list_editor_model.h"
 #include "ui_kit/controls/page_scaffold.h"
@@ -27,23 +24,9 @@ Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 namespace vusk::ui {
 namespace {
 
-QUrl controlUrl(const QString& file) {
-  return QUrl(QStringLiteral("qrc:/Vusk/UiKit/controls/%1.qml").arg(file));
-}
-
-QQuickItem* visualChild(QQuickItem* item, const QString& name) {
-  if (!item) return nullptr;
-  if (item->objectName() == name) return item;
-  for (QQuickItem* c : item->childItems())
-    if (QQuickItem* found = visualChild(c, name)) return found;
-  return nullptr;
-}
-
-void waitUntil(const std::function<bool()>& done, int ms = 3000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using test::kitControlUrl;
+using test::visualChild;
+using test::waitUntil;
 
 class PageControlsQml : public ::testing::Test {
  protected:
@@ -54,18 +37,11 @@ class PageControlsQml : public ::testing::Test {
   }
   void TearDown() override { setBuildTimeSkinId("classic"); }
 
-  // Writes a scene file and loads it; the scene must be a Window.
+  // Loads a scene in the fixture's engine; the scene must be a Window.
   test::QmlLoadResult scene(const QByteArray& qml, const QVariantMap& initial = {}) {
-    const QString path = dir.filePath(QStringLiteral("Scene%1.qml").arg(++scenes));
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(qml);
-    f.close();
-    return test::loadQml(engine, QUrl::fromLocalFile(path), initial);
+    return test::loadQmlText(engine, qml, initial);
   }
 
-  QTemporaryDir dir;
-  int scenes = 0;
   QQmlEngine engine;
 };
 
@@ -102,7 +78,7 @@ TEST_F(PageControlsQml, EveryControlLoadsCleanOnItsOwn) {
       {"SettingSwitch", {{"value", true}}},
   };
   for (const auto& [file, initial] : cases) {
-    auto r = test::loadQml(engine, controlUrl(file), initial);
+    auto r = test::loadQml(engine, kitControlUrl(file), initial);
     EXPECT_TRUE(r.object) << file.toStdString();
     EXPECT_TRUE(r.problems.isEmpty())
         << file.toStdString() << ": " << r.problems.join('\n').toStdString();
@@ -283,7 +259,7 @@ TEST_F(PageControlsQml, UnderAStyledSkinTheRaisedPanelTakesTheSkinsSurface) {
     setBuildTimeSkinId(skin);
     QQmlEngine local;
     local.addImportPath(QStringLiteral("qrc:/"));
-    auto r = test::loadQml(local, controlUrl("RaisedPanel"), {{"dark", false}});
+    auto r = test::loadQml(local, kitControlUrl("RaisedPanel"), {{"dark", false}});
     ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
     EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
     auto* surface = r.object->findChild<QQuickItem*>(QStringLiteral("raisedPanelSurface"));
@@ -300,7 +276,6 @@ TEST_F(PageControlsQml, UnderAStyledSkinTheRaisedPanelTakesTheSkinsSurface) {
 // the busy bar, at both window sizes, classic and "ios"; with VUSK_VIEW_SHOTS set to a folder
 // the pictures are written there.
 TEST_F(PageControlsQml, ASettingsPageDrawsAtBothSizesUnderTwoSkins) {
-  const QString shots = qEnvironmentVariable("VUSK_VIEW_SHOTS");
   for (const char* skin : {"classic", "ios", "plain"}) {
     setBuildTimeSkinId(skin);
     QQmlEngine local;
@@ -312,10 +287,7 @@ TEST_F(PageControlsQml, ASettingsPageDrawsAtBothSizesUnderTwoSkins) {
     });
     scaffold.addKeyword(QStringLiteral("dns"));
     scaffold.addKeyword(QStringLiteral("fake-ip"));
-    const QString path = dir.filePath(QStringLiteral("Page-%1.qml").arg(skin));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"(import QtQuick
+    auto r = test::loadQmlText(local, R"(import QtQuick
 import Vusk.UiKit
 Window {
   id: win
@@ -355,28 +327,19 @@ Window {
       }
     }
   }
-})");
-    f.close();
-    auto r = test::loadQml(local, QUrl::fromLocalFile(path),
-                           {{"scaffold", QVariant::fromValue<QObject*>(&scaffold)}});
+})",
+                               {{"scaffold", QVariant::fromValue<QObject*>(&scaffold)}});
     ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
     EXPECT_TRUE(r.problems.isEmpty()) << skin << ": " << r.problems.join('\n').toStdString();
     auto* window = qobject_cast<QQuickWindow*>(r.object.get());
-    for (const QSize size : {QSize(900, 680), QSize(400, 820)}) {
-      window->resize(size);
-      QCoreApplication::processEvents();
-      const QImage picture = window->grabWindow();
-      EXPECT_EQ(picture.size(), size);
+    for (const QSize size : test::kWindowSizes) {
+      const QImage picture = test::grabAtSize(*window, size);
       // Something is drawn: far more than a background and a stray colour.
       QSet<QRgb> colours;
       for (int y = 0; y < size.height(); y += 4)
         for (int x = 0; x < size.width(); x += 4) colours.insert(picture.pixel(x, y));
       EXPECT_GT(colours.size(), 20) << skin << " " << size.width();
-      if (!shots.isEmpty())
-        picture.save(QDir(shots).filePath(QStringLiteral("controls-%1-%2x%3.png")
-                                              .arg(skin)
-                                              .arg(size.width())
-                                              .arg(size.height())));
+      test::saveViewShot(picture, QStringLiteral("controls-%1").arg(skin));
     }
   }
 }
@@ -384,7 +347,6 @@ Window {
 // The list editor and the commission records under an open side sheet, in the light theme,
 // at both sizes: the sheet lies flush right, within 360, over the whole height.
 TEST_F(PageControlsQml, AnOpenSideSheetOverTheEditorDrawsAtBothSizes) {
-  const QString shots = qEnvironmentVariable("VUSK_VIEW_SHOTS");
   KeyValueEditorModel editor(
       ListEditorTile{"Bypass", {"*.local", "10.0.0.0/8", "example.com"}, std::nullopt, {}, {}, {}});
   panel_api::InviteState invite;
@@ -426,7 +388,7 @@ ApplicationWindow {
   auto* window = qobject_cast<QQuickWindow*>(r.object.get());
   QObject* sheet = window->findChild<QObject*>(QStringLiteral("sheet"));
   ASSERT_TRUE(sheet);
-  for (const QSize size : {QSize(900, 680), QSize(400, 820)}) {
+  for (const QSize size : test::kWindowSizes) {
     window->resize(size);
     QMetaObject::invokeMethod(sheet, "open");
     waitUntil([&] { return sheet->property("progress").toDouble() >= 1.0; });
@@ -435,11 +397,8 @@ ApplicationWindow {
     EXPECT_LE(w, 360);
     EXPECT_NEAR(sheet->property("x").toDouble() + w, size.width(), 0.5);
     EXPECT_DOUBLE_EQ(sheet->property("height").toDouble(), size.height());
-    const QImage picture = window->grabWindow();
-    EXPECT_EQ(picture.size(), size);
-    if (!shots.isEmpty())
-      picture.save(QDir(shots).filePath(
-          QStringLiteral("controls-sheet-%1x%2.png").arg(size.width()).arg(size.height())));
+    const QImage picture = test::grabAtSize(*window, size);
+    test::saveViewShot(picture, QStringLiteral("controls-sheet"));
     QMetaObject::invokeMethod(sheet, "close");
     waitUntil([&] { return !sheet->property("visible").toBool(); });
   }

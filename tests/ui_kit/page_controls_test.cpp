@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
-#include <deque>
 
 #include "foundation/settings_list_items.h"
 #include "support/await.h"
+#include "support/dialog_recorder.h"
 #include "ui_kit/controls/back_guard.h"
 #include "ui_kit/controls/commission_records.h"
 #include "ui_kit/controls/kit_looks.h"
@@ -290,22 +290,7 @@ TEST(SettingsRows, SectionHeadersGapsAndHairlines) {
   EXPECT_EQ(sectionCardHairlines(0), 0);
 }
 
-class Navigator : public RootNavigator {
- public:
-  Navigator() { GlobalNavigator::instance().mount(this); }
-  ~Navigator() override { GlobalNavigator::instance().unmount(this); }
-  QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent content, bool) override {
-    shown.push_back(content);
-    std::optional<QVariant> a;
-    if (!answers.empty()) {
-      a = answers.front();
-      answers.pop_front();
-    }
-    co_return a;
-  }
-  std::vector<DialogContent> shown;
-  std::deque<std::optional<QVariant>> answers;
-};
+using Navigator = test::DialogRecorder;
 
 TEST(KeyValueEditorModel, ReportsEachChangeAsANewListAndKeepsItsOwn) {
   Navigator nav;

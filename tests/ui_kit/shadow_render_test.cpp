@@ -5,16 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
-#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <cmath>
 
 #include "software_scene.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 #include "ui_kit/shadow/shadow_image.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -30,20 +29,13 @@ struct Rendered {
 // Renders `body` (an Item's content) in a 300 x 240 window of `background`.
 Rendered render(const QByteArray& body, const QByteArray& background = "white") {
   test::useSoftwareScene();
-  static QTemporaryDir dir;
-  static int n = 0;
-  const QString path = dir.filePath(QStringLiteral("Shadow%1.qml").arg(++n));
-  {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        "import QtQuick\nimport Vusk.UiKit\nWindow {\n  width: 300; height: 240\n"
-        "  color: \"" +
-        background + "\"\n  visible: true\n" + body + "\n}\n");
-  }
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
-  test::QmlLoadResult r = test::loadQml(engine, QUrl::fromLocalFile(path));
+  test::QmlLoadResult r =
+      test::loadQmlText(engine,
+                        "import QtQuick\nimport Vusk.UiKit\nWindow {\n  width: 300; height: 240\n"
+                        "  color: \"" +
+                            background + "\"\n  visible: true\n" + body + "\n}\n");
   Rendered out{{}, r.problems};
   auto* window = qobject_cast<QQuickWindow*>(r.object.get());
   if (!window) return out;

@@ -6,7 +6,6 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QColor>
-#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QQmlComponent>
@@ -14,11 +13,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QTemporaryDir>
 
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/settings_holders.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 #include "ui_kit/skins/icon_remap.h"
 #include "ui_kit/skins/skin_components.h"
 #include "ui_kit/theme/brand_colour.h"
@@ -39,14 +38,6 @@ class SkinsQml : public ::testing::Test {
   }
 };
 
-QUrl writeScene(const char* name, const char* text) {
-  static QTemporaryDir dir;
-  const QString path = dir.filePath(QString::fromLatin1(name));
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text);
-  return QUrl::fromLocalFile(path);
-}
-
 QObject* themeOf(QQmlEngine& engine) {
   return engine.singletonInstance<QObject*>(qmlTypeId("Vusk.UiKit", 1, 0, "Theme"));
 }
@@ -54,7 +45,7 @@ QObject* themeOf(QQmlEngine& engine) {
 TEST_F(SkinsQml, FramesLoadClean) {
   test::expectQmlLoadsClean(QUrl(QStringLiteral("qrc:/Vusk/UiKit/skins/SkinCard.qml")));
   test::expectQmlLoadsClean(QUrl(QStringLiteral("qrc:/Vusk/UiKit/skins/SkinFlatCard.qml")));
-  test::expectQmlLoadsClean(writeScene("Frames.qml", R"(
+  test::expectQmlLoadsClean(test::writeQmlScene(R"(
       import QtQuick
       import Vusk.UiKit
       Column {
@@ -67,7 +58,7 @@ TEST_F(SkinsQml, FramesLoadClean) {
 TEST_F(SkinsQml, ThemeAnswersIconsFramesAndPieces) {
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
-  test::QmlLoadResult r = test::loadQml(engine, writeScene("Answers.qml", R"(
+  test::QmlLoadResult r = test::loadQml(engine, test::writeQmlScene(R"(
       import QtQuick
       import Vusk.UiKit
       Item {
@@ -105,7 +96,7 @@ TEST_F(SkinsQml, ThemeAnswersIconsFramesAndPieces) {
 TEST_F(SkinsQml, BrandColourHooksReachTheBindings) {
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
-  test::QmlLoadResult r = test::loadQml(engine, writeScene("Brand.qml", R"(
+  test::QmlLoadResult r = test::loadQml(engine, test::writeQmlScene(R"(
       import QtQuick
       import Vusk.UiKit
       Item { property color accent: Theme.accentColor; property color card: Theme.cardColor })"));
@@ -131,7 +122,7 @@ TEST_F(SkinsQml, SystemStyleGlyphDrawsOnTheSoftwareBackend) {
   setBuildTimeSkinId("ios");
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
-  QQmlComponent component(&engine, writeScene("Glyph.qml", R"(
+  QQmlComponent component(&engine, test::writeQmlScene(R"(
       import QtQuick
       import QtQuick.Window
       import Vusk.UiKit

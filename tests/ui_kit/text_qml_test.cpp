@@ -6,7 +6,6 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QColor>
-#include <QFile>
 #include <QFontInfo>
 #include <QImage>
 #include <QQmlComponent>
@@ -14,10 +13,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 #include "ui_kit/text/emoji_runs.h"
 #include "ui_kit/text/emoji_text.h"
 #include "ui_kit/theme/accent_theme.h"
@@ -30,14 +29,6 @@ namespace vusk::ui {
 namespace {
 
 QString u(const char32_t* s) { return QString::fromUcs4(s); }
-
-QUrl sceneFile(const QString& name, const QByteArray& text) {
-  static QTemporaryDir dir;
-  const QString path = dir.filePath(name);
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text);
-  return QUrl::fromLocalFile(path);
-}
 
 class TextQml : public ::testing::Test {
  protected:
@@ -77,7 +68,7 @@ constexpr const char* kPage = R"(
     })";
 
 TEST_F(TextQml, PageLoadsCleanAndReadsTheNearestScope) {
-  const QUrl url = sceneFile(QStringLiteral("EmojiPage.qml"), kPage);
+  const QUrl url = test::writeQmlScene(kPage);
   test::expectQmlLoadsClean(url);
 
   QQmlEngine engine;
@@ -190,7 +181,7 @@ TEST_F(TextQml, FlagIsDrawnInColourOnTheSoftwareRenderer) {
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
-  const QUrl url = sceneFile(QStringLiteral("EmojiRender.qml"), kRenderScene);
+  const QUrl url = test::writeQmlScene(kRenderScene);
   test::QmlLoadResult r = test::loadQml(engine, url);
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();

@@ -6,13 +6,12 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QColor>
-#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QTemporaryDir>
 
 #include "settings_actions/settings_holders.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 #include "ui_kit/theme/accent_theme.h"
 #include "ui_kit/theme/skin.h"
 
@@ -51,13 +50,8 @@ constexpr const char* kScene = R"(
 
 // The scene as a file, so that the loader sees every warning it prints.
 QUrl sceneUrl() {
-  static QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("Scene.qml"));
-  if (!QFile::exists(path)) {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) file.write(kScene);
-  }
-  return QUrl::fromLocalFile(path);
+  static const QUrl url = test::writeQmlScene(kScene);
+  return url;
 }
 
 std::unique_ptr<QObject> build(QQmlEngine& engine, QStringList* problems) {

@@ -4,19 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 
 #include "foundation/clock.h"
 #include "foundation/state/state_container.h"
 #include "software_scene.h"
 #include "state/app_holders.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/theme_singleton.h"
 #include "ui_kit/views/compact_toggle_tab.h"
@@ -29,18 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QUrl viewUrl(const char* file) {
-  return QUrl(QStringLiteral("qrc:/Vusk/UiKit/views/%1.qml").arg(QLatin1String(file)));
-}
-
-// The first item of that name in the visual tree below `item`.
-QQuickItem* visualChild(QQuickItem* item, const QString& name) {
-  if (!item) return nullptr;
-  if (item->objectName() == name) return item;
-  for (QQuickItem* c : item->childItems())
-    if (QQuickItem* found = visualChild(c, name)) return found;
-  return nullptr;
-}
+using test::visualChild;
 
 QObject* child(QObject* root, const char* name) {
   return root->findChild<QObject*>(QLatin1String(name));
@@ -52,7 +38,7 @@ TEST(LoadFailedViewQml, LoadsCleanAndShowsBusyAndSupportFromTheModel) {
                             [&]() -> QCoro::Task<void> { co_await clock.delay(1s); });
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
-  auto r = test::loadQml(engine, viewUrl("LoadFailedView"),
+  auto r = test::loadQml(engine, test::kitViewUrl("LoadFailedView"),
                          {{"model", QVariant::fromValue<QObject*>(&model)}, {"dark", true}});
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
@@ -66,9 +52,7 @@ TEST(LoadFailedViewQml, LoadsCleanAndShowsBusyAndSupportFromTheModel) {
   EXPECT_FALSE(retry->property("enabled").toBool());
   EXPECT_TRUE(child(r.object.get(), "loadFailedProgress")->property("visible").toBool());
   clock.advance(1s);
-  QElapsedTimer t;
-  t.start();
-  while (model.busy() && t.elapsed() < 2000) QCoreApplication::processEvents();
+  test::waitUntil([&] { return !model.busy(); }, 2000);
   EXPECT_TRUE(retry->property("enabled").toBool());
 }
 
@@ -86,7 +70,7 @@ TEST(LoadFailedViewQml, ASkinThatForcesDarkGetsTheLightText) {
   for (const char* skin : {"classic", "shield"}) {
     setBuildTimeSkinId(skin);
     ThemeSingleton::refreshAll();
-    auto r = test::loadQml(engine, viewUrl("LoadFailedView"),
+    auto r = test::loadQml(engine, test::kitViewUrl("LoadFailedView"),
                            {{"model", QVariant::fromValue<QObject*>(&model)}, {"dark", false}});
     ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
     QObject* title = r.object->findChild<QObject*>(QStringLiteral("loadFailedTitle"));
@@ -101,7 +85,6 @@ TEST(LoadFailedViewQml, ASkinThatForcesDarkGetsTheLightText) {
 }
 
 TEST(LoadFailedViewQml, RendersInAWindowAtBothSizes) {
-  const QString dir = qEnvironmentVariable("VUSK_VIEW_SHOTS");
   test::useSoftwareScene();
   state::Container container;
   CompactToggleTabModel tab(container, nullptr);
@@ -109,11 +92,7 @@ TEST(LoadFailedViewQml, RendersInAWindowAtBothSizes) {
       QStringLiteral("Plans could not be loaded"),
       QStringLiteral("SocketException: Connection refused (errno=111), address = 10.0.0.1"),
       []() -> QCoro::Task<void> { co_return; });
-  QTemporaryDir tmp;
-  const QString path = tmp.filePath(QStringLiteral("Scene.qml"));
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(R"(import QtQuick
+  const QByteArray scene = R"(import QtQuick
 import QtQuick.Window
 import Vusk.UiKit
 Window {
@@ -126,24 +105,20 @@ Window {
   LoadFailedView { anchors.fill: parent; model: win.model; dark: win.dark }
   CompactToggleTab { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                      model: win.tab; dark: win.dark }
-})");
-  file.close();
+})";
   for (const bool dark : {false, true}) {
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    auto r = test::loadQml(engine, QUrl::fromLocalFile(path),
-                           {{"model", QVariant::fromValue<QObject*>(&model)},
-                            {"tab", QVariant::fromValue<QObject*>(&tab)},
-                            {"dark", dark}});
+    auto r = test::loadQmlText(engine, scene,
+                               {{"model", QVariant::fromValue<QObject*>(&model)},
+                                {"tab", QVariant::fromValue<QObject*>(&tab)},
+                                {"dark", dark}});
     ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
     EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
     auto* window = qobject_cast<QQuickWindow*>(r.object.get());
     ASSERT_TRUE(window);
-    for (const QSize size : {QSize(900, 680), QSize(400, 820)}) {
-      window->resize(size);
-      QCoreApplication::processEvents();
-      const QImage picture = window->grabWindow();
-      EXPECT_EQ(picture.size(), size);
+    for (const QSize size : test::kWindowSizes) {
+      const QImage picture = test::grabAtSize(*window, size);
       // Nothing is cut: every part lies inside the window and the reason is not elided.
       for (const char* name : {"loadFailedBadge", "loadFailedTitle", "load-failed-reason",
                                "loadFailedRetry", "compactTabFace"}) {
@@ -156,11 +131,7 @@ Window {
       EXPECT_FALSE(visualChild(window->contentItem(), QStringLiteral("load-failed-reason"))
                        ->property("truncated")
                        .toBool());
-      if (!dir.isEmpty())
-        picture.save(QDir(dir).filePath(QStringLiteral("load-failed-%1-%2x%3.png")
-                                            .arg(dark ? "dark" : "light")
-                                            .arg(size.width())
-                                            .arg(size.height())));
+      test::saveViewShot(picture, QStringLiteral("load-failed-%1").arg(dark ? "dark" : "light"));
     }
   }
 }
@@ -168,16 +139,13 @@ Window {
 TEST(PopInWrapperQml, ItsChildFadesAndGrowsIn) {
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
-  auto r = test::loadQml(engine, viewUrl("PopInWrapper"), {{"duration", 50}});
+  auto r = test::loadQml(engine, test::kitViewUrl("PopInWrapper"), {{"duration", 50}});
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
   QObject* holder = child(r.object.get(), "popInHolder");
   ASSERT_TRUE(holder);
   EXPECT_LT(holder->property("opacity").toDouble(), 1.0);
-  QElapsedTimer t;
-  t.start();
-  while (holder->property("opacity").toDouble() < 1.0 && t.elapsed() < 3000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  test::waitUntil([&] { return holder->property("opacity").toDouble() >= 1.0; });
   EXPECT_DOUBLE_EQ(holder->property("opacity").toDouble(), 1.0);
   EXPECT_DOUBLE_EQ(holder->property("scale").toDouble(), 1.0);
 }
@@ -187,7 +155,7 @@ TEST(CompactToggleTabQml, LoadsCleanAndFollowsThePointer) {
   CompactToggleTabModel model(container, nullptr);
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
-  auto r = test::loadQml(engine, viewUrl("CompactToggleTab"),
+  auto r = test::loadQml(engine, test::kitViewUrl("CompactToggleTab"),
                          {{"model", QVariant::fromValue<QObject*>(&model)}});
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();

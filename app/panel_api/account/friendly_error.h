@@ -3,6 +3,7 @@
 // The text a user sees for any failure, the locale test the error texts use, and the wrapper
 // that runs one user action behind a busy flag and shows its failure in a dialog.
 
+#include <QPointer>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -49,6 +50,20 @@ QCoro::Task<std::optional<T>> runWithBusyFlag(std::function<void(bool)> setBusy,
   }
   setBusy(false);
   co_return result;
+}
+
+// runWithBusyFlag over `owner`'s own busy flag, held through a guarded pointer: the owner (a
+// QObject) may go while the action runs. An empty title leaves the failure dialog its default.
+template <class T, class Owner>
+QCoro::Task<std::optional<T>> runWithGuardedBusyFlag(Owner& owner, QString title,
+                                                     std::function<QCoro::Task<T>()> action) {
+  QPointer<Owner> guarded(&owner);
+  std::function<void(bool)> setBusy = [guarded](bool on) {
+    if (guarded) guarded->setBusy(on);
+  };
+  std::optional<QString> dialogTitle;
+  if (!title.isEmpty()) dialogTitle = std::move(title);
+  return runWithBusyFlag<T>(std::move(setBusy), std::move(action), std::move(dialogTitle));
 }
 
 }  // namespace vusk::panel_api

@@ -72,16 +72,7 @@ void RootOverlays::unmount() {
 QCoro::Task<std::optional<bool>> RootOverlays::runWithBusyFlag(
     QString title, std::function<QCoro::Task<bool>()> job) {
   // The indicator is held through a guarded pointer: the overlays may go while the job runs.
-  QPointer<RootBusyState> busy(busy_.get());
-  std::function<void(bool)> setBusy = [busy](bool on) {
-    if (busy) busy->setBusy(on);
-  };
-  // No title of its own: the failure dialog takes the default one.
-  std::optional<QString> dialogTitle;
-  if (!title.isEmpty()) dialogTitle = std::move(title);
-  QCoro::Task<std::optional<bool>> running =
-      panel_api::runWithBusyFlag<bool>(std::move(setBusy), std::move(job), std::move(dialogTitle));
-  co_return co_await std::move(running);
+  return panel_api::runWithGuardedBusyFlag<bool>(*busy_, std::move(title), std::move(job));
 }
 
 QUrl rootOverlaysUrl() { return QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/RootOverlays.qml")); }

@@ -35,10 +35,6 @@ std::optional<CommonCardType> commonCardTypeFromName(const QString& name) {
   return std::nullopt;
 }
 
-QRgb withAlpha(QRgb colour, int alpha) {
-  return qRgba(qRed(colour), qGreen(colour), qBlue(colour), std::clamp(alpha, 0, 255));
-}
-
 CommonCardLook commonCardLook(CommonCardType type, bool selected, bool interacting,
                               const CardScheme& scheme) {
   const QRgb base =
@@ -158,18 +154,6 @@ const SkinPalette* iconStylePalette(SkinIconStyle style, bool dark) {
       break;
   }
   return nullptr;
-}
-
-QString toString(SkinIconStyle style) {
-  switch (style) {
-    case SkinIconStyle::systemIconStyle:
-      return QStringLiteral("system");
-    case SkinIconStyle::iconFontStyle:
-      return QStringLiteral("iconFont");
-    case SkinIconStyle::none:
-      break;
-  }
-  return QStringLiteral("none");
 }
 
 namespace {

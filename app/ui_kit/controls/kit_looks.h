@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "foundation/settings_list_items.h"
+#include "ui_kit/theme/colour_blend.h"
 #include "ui_kit/theme/skin.h"
 
 namespace vusk::ui {
@@ -46,7 +47,6 @@ CommonCardLook commonCardLook(CommonCardType type, bool selected, bool interacti
                               const CardScheme& scheme);
 // The scheme of the active skin for that brightness.
 CardScheme activeCardScheme(bool dark);
-QRgb withAlpha(QRgb colour, int alpha);
 
 // ---- switchers ----
 // The entrance of a screen's content at the driving animation's value t (0..1): the opacity
@@ -144,6 +144,5 @@ inline constexpr double kHairlineIndent = 16;
 // The palette a style draws with: the "ios" palette for the system style, the "plain" one for
 // the icon font.
 const SkinPalette* iconStylePalette(SkinIconStyle style, bool dark);
-QString toString(SkinIconStyle style);  // "none", "system", "iconFont"
 
 }  // namespace vusk::ui

@@ -231,15 +231,7 @@ void setPageActions(PageScaffoldState& scaffold, QVariantList actions) {
 
 QCoro::Task<std::optional<bool>> runWithPageScaffoldBusy(PageScaffoldState& scaffold, QString title,
                                                          std::function<QCoro::Task<bool>()> job) {
-  QPointer<PageScaffoldState> guarded(&scaffold);
-  std::function<void(bool)> setBusy = [guarded](bool on) {
-    if (guarded) guarded->setBusy(on);
-  };
-  std::optional<QString> dialogTitle;
-  if (!title.isEmpty()) dialogTitle = std::move(title);
-  QCoro::Task<std::optional<bool>> running =
-      panel_api::runWithBusyFlag<bool>(std::move(setBusy), std::move(job), std::move(dialogTitle));
-  co_return co_await std::move(running);
+  return panel_api::runWithGuardedBusyFlag<bool>(scaffold, std::move(title), std::move(job));
 }
 
 }  // namespace vusk::ui

@@ -35,12 +35,7 @@ QVariantMap toastIconGlyph(ToastKind kind) {
       kind == ToastKind::error ? std::optional<IconGlyph>(IconGlyph{0xE000, kStockRoundIconFamily})
                                : stockIcon(toastIconName(kind).toStdString());
   if (!stock) return {};
-  const IconGlyph glyph = remapIcon(*stock);
-  const char32_t cp = glyph.codePoint;
-  return {{QStringLiteral("glyph"), QString::fromUcs4(&cp, 1)},
-          {QStringLiteral("family"),
-           QString::fromUtf8(glyph.family.data(), qsizetype(glyph.family.size()))},
-          {QStringLiteral("mirror"), glyph.matchTextDirection}};
+  return remappedIconProperties(*stock);
 }
 
 std::optional<QColor> toastIconColor(ToastKind kind) {

@@ -102,6 +102,15 @@ IconGlyph remapIcon(const IconGlyph& icon, SkinIconStyle style) {
 
 IconGlyph remapIcon(const IconGlyph& icon) { return remapIcon(icon, activeSkin().iconStyle); }
 
+QVariantMap remappedIconProperties(const IconGlyph& stock) {
+  const IconGlyph glyph = remapIcon(stock);
+  const char32_t cp = glyph.codePoint;
+  return {{QStringLiteral("glyph"), QString::fromUcs4(&cp, 1)},
+          {QStringLiteral("family"),
+           QString::fromUtf8(glyph.family.data(), qsizetype(glyph.family.size()))},
+          {QStringLiteral("mirror"), glyph.matchTextDirection}};
+}
+
 std::size_t iconMapKeyCount() { return mapFor(SkinIconStyle::systemIconStyle).size(); }
 
 std::size_t distinctIconTargets(SkinIconStyle style) {

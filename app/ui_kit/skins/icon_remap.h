@@ -5,6 +5,7 @@
 // of a font: its identity is the code point, the font family, the font package and whether it
 // mirrors with the text direction, so a glyph of another family never matches a stock icon.
 
+#include <QVariantMap>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -39,6 +40,9 @@ std::vector<std::string_view> stockIconNames();
 IconGlyph remapIcon(const IconGlyph& icon, SkinIconStyle style);
 // Under the active skin's icon style.
 IconGlyph remapIcon(const IconGlyph& icon);
+// The active skin's glyph for a stock icon as the QML icon views take it: "glyph" (the
+// character), "family" and "mirror" (whether it mirrors with the text direction).
+QVariantMap remappedIconProperties(const IconGlyph& stock);
 
 // How many stock icons each map holds, and how many distinct glyphs it maps them to.
 std::size_t iconMapKeyCount();

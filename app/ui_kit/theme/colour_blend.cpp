@@ -5,9 +5,12 @@
 
 namespace vusk::ui {
 
+QRgb withAlpha(QRgb colour, int alpha) {
+  return qRgba(qRed(colour), qGreen(colour), qBlue(colour), std::clamp(alpha, 0, 255));
+}
+
 QRgb withOpacity(QRgb colour, double opacity) {
-  const int a = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
-  return qRgba(qRed(colour), qGreen(colour), qBlue(colour), a);
+  return withAlpha(colour, static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255)));
 }
 
 QRgb lerpColor(QRgb a, QRgb b, double t) {

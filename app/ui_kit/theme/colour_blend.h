@@ -6,6 +6,8 @@
 
 namespace vusk::ui {
 
+// `colour` with its alpha replaced (not multiplied) by `alpha`, clamped to 0..255.
+QRgb withAlpha(QRgb colour, int alpha);
 // `colour` with its alpha replaced (not multiplied) by round(opacity x 255).
 QRgb withOpacity(QRgb colour, double opacity);
 

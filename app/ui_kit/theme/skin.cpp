@@ -8,6 +8,18 @@
 
 namespace vusk::ui {
 
+QString toString(SkinIconStyle style) {
+  switch (style) {
+    case SkinIconStyle::systemIconStyle:
+      return QStringLiteral("system");
+    case SkinIconStyle::iconFontStyle:
+      return QStringLiteral("iconFont");
+    case SkinIconStyle::none:
+      break;
+  }
+  return QStringLiteral("none");
+}
+
 namespace {
 
 const SkinPalette* auroraOf(bool dark) { return &auroraPalette(dark); }

@@ -12,6 +12,7 @@
 // colour or the brightness changes, so a lookup that hits the cache builds nothing.
 
 #include <QRgb>
+#include <QString>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -65,6 +66,8 @@ struct SkinPalette {
 
 // Which icon set replaces the stock Material icons, and how grouped sections are framed.
 enum class SkinIconStyle { none, systemIconStyle, iconFontStyle };
+// The style's name as QML reads it: "none", "system", "iconFont".
+QString toString(SkinIconStyle style);
 
 // One built-in skin: a constant with its id, its palette for a brightness (none: the stock
 // look), its icon style and whether it forces the dark look.

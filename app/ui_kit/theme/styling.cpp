@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ui_kit/skins/remaps.h"
+#include "ui_kit/theme/colour_blend.h"
 #include "ui_kit/theme/skin.h"
 
 namespace vusk::ui {
@@ -60,18 +61,12 @@ double radiusLargeOr18() { return isSkinActive() ? skinRadiusLarge() : 18; }
 
 QRgb accentTint(QRgb accent, QRgb fallback, int alpha) {
   if (accent == kStockAccent) return fallback;
-  return (accent & 0x00FFFFFFu) | (static_cast<QRgb>(std::clamp(alpha, 0, 255)) << 24);
+  return withAlpha(accent, alpha);
 }
 
 double zeroWhenSkinned(double value) { return isSkinActive() ? 0 : value; }
 
 namespace {
-
-// `alpha` (0..1) of the accent's own colour, its alpha channel set to that share.
-QRgb withOpacity(QRgb colour, double alpha) {
-  const int a = static_cast<int>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
-  return (colour & 0x00FFFFFFu) | (static_cast<QRgb>(a) << 24);
-}
 
 // A tenth of the way from white to the accent, channel by channel; the stock accent has a set
 // tint of its own.

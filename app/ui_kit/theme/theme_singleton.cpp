@@ -67,17 +67,7 @@ QColor ThemeSingleton::textSecondaryColor() const { return colourOf(skinTextSeco
 QColor ThemeSingleton::dividerColor() const { return colourOf(skinDividerColor()); }
 bool ThemeSingleton::hasBrandColor() const { return ui::hasBrandColor(); }
 QColor ThemeSingleton::brandAccentColor() const { return colourOf(ui::accentColor()); }
-QString ThemeSingleton::iconStyle() const {
-  switch (activeSkin().iconStyle) {
-    case SkinIconStyle::systemIconStyle:
-      return QStringLiteral("system");
-    case SkinIconStyle::iconFontStyle:
-      return QStringLiteral("iconFont");
-    case SkinIconStyle::none:
-      break;
-  }
-  return QStringLiteral("none");
-}
+QString ThemeSingleton::iconStyle() const { return toString(activeSkin().iconStyle); }
 
 QColor ThemeSingleton::dividerOrColor(const QColor& stock) const {
   return colourOf(ui::dividerOrColor(stock.rgba()));
@@ -99,12 +89,7 @@ QVariantList ThemeSingleton::brandGradient(bool dark) const {
 QVariantMap ThemeSingleton::icon(const QString& stockName) const {
   const auto stock = stockIcon(stockName.toStdString());
   if (!stock) return {};
-  const IconGlyph glyph = remapIcon(*stock);
-  const char32_t cp = glyph.codePoint;
-  return {{QStringLiteral("glyph"), QString::fromUcs4(&cp, 1)},
-          {QStringLiteral("family"),
-           QString::fromUtf8(glyph.family.data(), qsizetype(glyph.family.size()))},
-          {QStringLiteral("mirror"), glyph.matchTextDirection}};
+  return remappedIconProperties(*stock);
 }
 
 QVariantMap ThemeSingleton::sectionFrame(const QString& style, bool dark) const {

@@ -1,0 +1,76 @@
+#include "support/qml_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace vusk::test {
+
+QUrl kitControlUrl(const QString& file) {
+  return QUrl(QStringLiteral("qrc:/Vusk/UiKit/controls/%1.qml").arg(file));
+}
+
+QUrl kitViewUrl(const QString& file) {
+  return QUrl(QStringLiteral("qrc:/Vusk/UiKit/views/%1.qml").arg(file));
+}
+
+QQuickItem* visualChild(QQuickItem* item, const QString& name) {
+  if (!item) return nullptr;
+  if (item->objectName() == name) return item;
+  for (QQuickItem* c : item->childItems())
+    if (QQuickItem* found = visualChild(c, name)) return found;
+  return nullptr;
+}
+
+void settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents();
+}
+
+void waitUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+QUrl writeQmlScene(const QByteArray& qml) {
+  static QTemporaryDir dir;
+  static int written = 0;
+  const QString path = dir.filePath(QStringLiteral("Scene%1.qml").arg(++written));
+  QFile file(path);
+  if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(qml) != qml.size())
+    return {};
+  return QUrl::fromLocalFile(path);
+}
+
+QmlLoadResult loadQmlText(QQmlEngine& engine, const QByteArray& qml, const QVariantMap& initial) {
+  const QUrl url = writeQmlScene(qml);
+  if (url.isEmpty()) {
+    QmlLoadResult failed;
+    failed.problems << QStringLiteral("could not write the scene to a temporary file");
+    return failed;
+  }
+  return loadQml(engine, url, initial);
+}
+
+QImage grabAtSize(QQuickWindow& window, QSize size) {
+  window.resize(size);
+  QCoreApplication::processEvents();
+  QImage picture = window.grabWindow();
+  EXPECT_EQ(picture.size(), size);
+  return picture;
+}
+
+void saveViewShot(const QImage& picture, const QString& stem) {
+  const QString out = qEnvironmentVariable("VUSK_VIEW_SHOTS");
+  if (out.isEmpty()) return;
+  picture.save(QDir(out).filePath(
+      QStringLiteral("%1-%2x%3.png").arg(stem).arg(picture.width()).arg(picture.height())));
+}
+
+}  // namespace vusk::test
