@@ -100,7 +100,7 @@ TEST(ControlsQml, ADarkSkinGivesTheControlsTheDarkLookAndTheFieldReadableText) {
   for (const Case& c : {Case{"DesktopTitleBar", {{"model", QVariant::fromValue<QObject*>(&bar)}}},
                         Case{"SettingsRow", {{"title", QStringLiteral("Port")}}},
                         Case{"SectionCard", {}}, Case{"SheetPageView", {}}}) {
-    auto r = test::loadQml(engine, controlUrl(c.file), c.initial);
+    auto r = test::loadQml(engine, test::kitControlUrl(c.file), c.initial);
     ASSERT_TRUE(r.object) << c.file << r.problems.join('\n').toStdString();
     EXPECT_TRUE(r.object->property("dark").toBool()) << c.file;
   }
@@ -112,7 +112,7 @@ TEST(ControlsQml, ADarkSkinGivesTheControlsTheDarkLookAndTheFieldReadableText) {
                                                   std::nullopt, &validator)
                                .properties;
   auto r =
-      test::loadQml(engine, controlUrl("TextInputDialog"),
+      test::loadQml(engine, test::kitControlUrl("TextInputDialog"),
                     {{"navigator", QVariant::fromValue<QObject*>(&navigator)}, {"props", text}});
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   QObject* field = r.object->findChild<QObject*>(QStringLiteral("dialogInput"));
