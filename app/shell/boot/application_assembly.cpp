@@ -204,6 +204,11 @@ void setApplicationAssembly(std::unique_ptr<ApplicationAssembly> assembly) {
 void releaseApplication() {
   setRootView(nullptr);
   assemblySlot().reset();
+  // The views' delegates are handed to deleteLater as the window goes (those without a parent
+  // under the application object). No event loop runs after this, so they go now, while the
+  // application is whole: later, its destructor would take them down after its own parts.
+  if (QCoreApplication::instance())
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace vusk::shell

@@ -126,7 +126,7 @@ void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
 ApplicationAssembly* applicationAssembly();
 void setApplicationAssembly(std::unique_ptr<ApplicationAssembly> assembly);
 // The end of the process's view: the root view goes first (its views read the assembly's
-// models), then the assembly.
+// models), then the assembly, then the deletions they left queued.
 void releaseApplication();
 
 }  // namespace vusk::shell

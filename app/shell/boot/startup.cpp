@@ -12,11 +12,13 @@
 #include "foundation/window_manager_channel.h"
 #include "net/download_backoff.h"
 #include "panel/app_http.h"
+#include "panel/board_config.h"
 #include "panel/certificate_audit.h"
 #include "panel/module_initializer.h"
 #include "panel/single_instance_lock.h"
 #include "platform/credential_store.h"
 #include "platform/folders.h"
+#include "shell/app/application_init.h"
 #include "shell/app_services.h"
 #include "shell/boot/application_assembly.h"
 #include "shell/boot/boot_log.h"
@@ -42,6 +44,13 @@ FrameworkErrorHook& hookSlot() {
 
 std::unique_ptr<FirstFrameWatchdog>& watchdogSlot() {
   static std::unique_ptr<FirstFrameWatchdog> slot;
+  return slot;
+}
+
+// The board configuration module of the default start: made once, on the start-up's clock, and
+// kept for the process (never destroyed at exit, when its network parts could outlive Qt).
+board::ConfigModule*& configModuleSlot() {
+  static board::ConfigModule* slot = nullptr;
   return slot;
 }
 
@@ -202,7 +211,8 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
   if (!boot.initBoardConfigModule)
     boot.initBoardConfigModule = [&clock]() -> QCoro::Task<void> {
       // The module's services live for the process.
-      static board::ConfigModule* module = new board::ConfigModule({&clock, {}});
+      board::ConfigModule*& module = configModuleSlot();
+      if (!module) module = new board::ConfigModule({&clock, {}});
       co_await module->initBoardConfigModule();
     };
   if (!boot.window.windows) {
@@ -255,6 +265,13 @@ namespace detail {
 void resetStartupForTest() {
   releaseApplication();
   watchdogSlot().reset();
+  // The module holds the clock it was made on and the remote configuration's sources read at
+  // that time; the next start makes its own.
+  board::setProcessBoardConfig(nullptr);
+  delete configModuleSlot();
+  configModuleSlot() = nullptr;
+  // The router went with the view; the next start makes its own.
+  resetApplicationInitForTest();
   hookSlot() = {};
   board::installPanelCertificateAudit(systemClock(), nullptr);
 }
