@@ -235,9 +235,8 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
     };
   RootView* started = view.get();
   if (parts.assemble) {
-    started->setOnBooted([started, args, assemble = std::move(parts.assemble)] {
-      assemble(*started, args);
-    });
+    started->setOnBooted(
+        [started, args, assemble = std::move(parts.assemble)] { assemble(*started, args); });
   } else {
     WindowManager* windows = boot.window.windows;
     platform::CredentialStore* credentials =
