@@ -27,6 +27,7 @@
 #include "shell/boot/first_frame_watchdog.h"
 #include "shell/boot/stored_state_restore.h"
 #include "shell/boot/webview_environment.h"
+#include "shell/power/power_events.h"
 #include "state/global_app_state.h"
 #include "ui_kit/theme/brand_colour.h"
 #include "ui_kit/theme/skin.h"
@@ -269,8 +270,10 @@ void resetStartupForTest() {
   board::setProcessBoardConfig(nullptr);
   delete configModuleSlot();
   configModuleSlot() = nullptr;
-  // The router went with the view; the next start makes its own.
+  // The router and the recovery the power channel was bound to went with the view; the next
+  // start makes and binds its own.
   resetApplicationInitForTest();
+  processPowerEvents().resetForTest();
   hookSlot() = {};
   board::installPanelCertificateAudit(systemClock(), nullptr);
 }
