@@ -22,6 +22,7 @@
 #include "panel_api/account/account_store.h"
 #include "platform/credential_store.h"
 #include "platform/method_channel.h"
+#include "recording_tray.h"
 #include "settings_actions/settings_holders.h"
 #include "shell/app/application_state.h"
 #include "shell/boot/application_assembly.h"
@@ -530,6 +531,36 @@ TEST_F(RootAppViewTest, TheRunnersWindowEventsAndTerminateRequestReachTheClient)
   releaseApplication();
   EXPECT_FALSE(hub.hasHandler(platform::channels::kWindowManagerEvents));
   EXPECT_FALSE(hub.hasHandler(kWindowExtChannel));
+}
+
+// The default assembly takes the notification area the runner handed over: the shell's tray
+// makes its icon there.
+TEST_F(RootAppViewTest, TheDefaultAssemblyTakesTheHandedOverTray) {
+  vusk::test::RecordingTrayPlatform tray;
+  setDesktopTrayPlatform(&tray);
+  StartupParts p = parts();
+  p.assemble = [this](RootView& view, const QStringList& args) {
+    updateAppConfig(view.container(), [](const Config& c) {
+      Config next = c;
+      next.appSetting.disclaimerAccepted = true;
+      return next;
+    });
+    assembleApplication(view, args, clock, credentials, windows);
+  };
+  qml = std::make_unique<QmlMessages>();
+  vusk::test::awaitTask(runMain({}, std::move(p)), clock, 30s, 10ms);
+  ASSERT_TRUE(rootView());
+  for (int i = 0; i < 300 && tray.creates == 0; ++i) {
+    settle();
+    clock.advance(10ms);
+  }
+  ASSERT_TRUE(applicationAssembly());
+  EXPECT_GT(tray.creates, 0);
+  EXPECT_TRUE(tray.last);
+  if (ApplicationAssembly* a = applicationAssembly())
+    vusk::test::awaitTask(a->stop(), clock, 600s, 50ms, 60s);
+  releaseApplication();
+  setDesktopTrayPlatform(nullptr);
 }
 
 // On a first run the disclaimer waits for the user over the sign-in page; a window closed
