@@ -127,12 +127,20 @@ QString configSignature(BoardConfig* board) {
   }
 }
 
+namespace {
+QCoro::Task<std::optional<QString>> noFailover() { co_return std::nullopt; }
+}  // namespace
+
 BoardSdkProvider::BoardSdkProvider(SdkProviderDeps deps)
     : deps_(std::move(deps)), clock_(deps_.sdk.clock ? *deps_.sdk.clock : systemClock()) {}
 
 BoardSdkProvider::~BoardSdkProvider() {
+  *alive_ = false;
   QObject::disconnect(configChanges_);
   if (debounce_) clock_.cancel(*debounce_);
+  // The SDK this provider built asks it for a failover and reports to its tracker: it goes with
+  // the provider, so that a later one builds its own instead of calling into this one.
+  if (ownsSdk_) boardSdk().releaseBoardSdkResources(true);
 }
 
 QStringList BoardSdkProvider::allowedDomains() const {
@@ -162,6 +170,7 @@ void BoardSdkProvider::disposeBuild() {
     clock_.cancel(*debounce_);
     debounce_.reset();
   }
+  ownsSdk_ = false;
   try {
     boardSdk().releaseBoardSdkResources(true);
     log().info(QStringLiteral("[BoardSdkProvider] onDispose: SDK 已 dispose(在途请求不打断)"));
@@ -262,10 +271,21 @@ QCoro::Task<BoardSdk*> BoardSdkProvider::buildBoardSdk(int generation) {
     lastConfigSignature_ = configSignature(board);
     lastFallbackProxy_ = config.fallbackProxyUrl;
     ensureProviderBuildCurrent(generation);
-    EndpointHealthTracker* tracker = tracker_.get();
-    co_await boardSdk().initializeBoardSdk(
-        address, prefix, config, [this]() { return failoverToHealthyDomain(); },
-        [tracker](const QString& u) { tracker->onPanelRequestSucceeded(u); }, type, deps_.sdk);
+    const bool builtHere = !boardSdk().isInitialized();
+    // A request still in flight when the provider has gone fails over to nothing. The callbacks
+    // and the task are named first: GCC 12 destroys temporaries inside a co_await twice.
+    std::weak_ptr<bool> alive = alive_;
+    HttpService::NextCandidate next = [this, alive]() -> QCoro::Task<std::optional<QString>> {
+      if (alive.expired() || !*alive.lock()) return noFailover();
+      return failoverToHealthyDomain();
+    };
+    HttpService::ReportSuccess reported = [this, alive](const QString& u) {
+      if (!alive.expired() && *alive.lock() && tracker_) tracker_->onPanelRequestSucceeded(u);
+    };
+    QCoro::Task<void> initializing = boardSdk().initializeBoardSdk(
+        address, prefix, config, std::move(next), std::move(reported), type, deps_.sdk);
+    co_await std::move(initializing);
+    if (builtHere && boardSdk().isInitialized()) ownsSdk_ = true;
     ensureProviderBuildCurrent(generation);
     log().info(QStringLiteral("[BoardSdkProvider] SDK初始化成功（当前可达域名 ") +
                QString::number(deps_.lastRaceResults ? deps_.lastRaceResults().size() : 0) +

@@ -136,6 +136,9 @@ class BoardSdkProvider {
   std::optional<QString> lastFallbackProxy_;
   std::optional<Clock::TimerId> debounce_;
   QMetaObject::Connection configChanges_;
+  // Whether the process's SDK is the one this provider built (it calls back into it).
+  bool ownsSdk_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The check-in card's status load: waits for the SDK (building it when needed, 10 s at most),

@@ -12,7 +12,6 @@
 #include "backends/tray_backend.h"
 #include "backends/window_manager_backend.h"
 #include "shell/boot/root_view.h"
-#include "shell/router/app_links.h"
 
 namespace vusk::runner {
 
@@ -40,7 +39,8 @@ RunnerBackends::RunnerBackends(RunnerBackendParts parts) : parts_(std::move(part
   window_ = std::make_unique<RunnerWindow>(*parts_.clock);
   tray_ = std::make_unique<QtTrayPlatform>();
 
-  // Links come in through the shell's own link stream (deliverLink).
+  // Links come in through the shell's own link stream: a second start's arguments are handed
+  // over by the activation listener (handActivationOver), the first start's by the client.
   registered("app links");
   connectivity_ = loadNetworkInformation();
   registered("connectivity");
@@ -94,8 +94,6 @@ void RunnerBackends::registered(const std::string& name) {
   registered_.push_back(name);
   if (parts_.onRegistered) parts_.onRegistered(name);
 }
-
-void RunnerBackends::deliverLink(const QString& link) { shell::postAppLink(link); }
 
 std::unique_ptr<RunnerBackends> registerRunnerBackends(RunnerBackendParts parts) {
   return std::make_unique<RunnerBackends>(std::move(parts));

@@ -71,9 +71,6 @@ class RunnerBackends {
   // The notification area for the shell's tray.
   shell::TrayPlatform& tray() { return *tray_; }
   LogindPowerBackend& logind() { return *logind_; }
-  // The app-links backend's hand-over: a link from another instance reaches the client's link
-  // stream on the UI thread's next turn (the client still checks and confirms it).
-  static void deliverLink(const QString& link);
   // Whether the platform's network information could be loaded.
   bool connectivityAvailable() const { return connectivity_; }
 

@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "backends/backends.h"
+#include "backends/runner_window.h"
 #include "boot_watchdog.h"
 #include "platform/single_instance.h"
 #include "runtime_check.h"
@@ -205,6 +206,10 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
     RunnerBackendParts backendParts;
     backendParts.sessionEndReset = [] { resetOwnProxyAtSessionEnd(); };
     backends = registerRunnerBackends(std::move(backendParts));
+    // The client's tray is the runner's notification area, and the end of its window (the
+    // quit road destroys it) ends the loop.
+    shell::setDesktopTrayPlatform(&backends->tray());
+    backends->window().setQuitOnClose(true);
   }
 
   if (parts.startWatchdog)
@@ -217,6 +222,7 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   const int code = QApplication::exec();
   // The window and its models go while the application still exists.
   shell::releaseApplication();
+  shell::setDesktopTrayPlatform(nullptr);
   backends.reset();
   listener.value.reset();
   return code;

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/credential_store.h"
 #include "platform/single_instance.h"
 #include "runner_start.h"
 #include "shell/boot/root_view.h"
@@ -179,6 +180,21 @@ TEST_F(RunnerProcess, SignedOutTheClientShowsTheSignInRoute) {
     poll->start(50);
   };
   EXPECT_EXIT(::_exit(runEntry({}, parts)), ::testing::ExitedWithCode(0), "\\[route /login\\]");
+}
+
+// Inside the ui smoke test: the demo account's sign-in (VUSK_SMOKE_TOKEN, from the stand-in
+// panel) goes into the credential store of the smoke's platform root, so that the client's next
+// start there is signed in and runs its core.
+TEST_F(RunnerProcess, TheSmokeRunsSignInIsStored) {
+  const char* token = std::getenv("VUSK_SMOKE_TOKEN");
+  const char* root = std::getenv("VUSK_SMOKE_PLATFORM_ROOT");
+  if (!token || !root || !*token || !*root)
+    GTEST_SKIP() << "runs inside the ui smoke test, which signs in at the stand-in panel";
+  ::setenv("VUSK_PLATFORM_ROOT", root, 1);
+  const vusk::platform::CredentialResult written =
+      vusk::platform::credentialStore().write("xboard_token", token);
+  ASSERT_TRUE(written.ok) << written.message;
+  EXPECT_EQ(vusk::platform::credentialStore().read("xboard_token"), std::string(token));
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # get to its first frame, read the remote configuration from the stand-in object storage, show
 # the sign-in route, answer
 # a second start (which exits 0 and hands its link to the running client), and end with code 0 on
-# SIGTERM with no stand-in core of its own left running.
+# SIGTERM with no stand-in core of its own left running; then, signed in, run its core and stop
+# it on the way out of a SIGTERM.
 # Usage: ui_smoke.sh <bin folder> <source folder>
 set -uo pipefail
 BIN="$1"
@@ -80,7 +81,37 @@ code=$?
 VUSK_PID=""
 [[ $code -eq 0 ]] || fail "SIGTERM ended the client with $code, not 0"
 # Only a core of this run's own platform root counts.
-if pgrep -f -- "$VUSK_PLATFORM_ROOT" | grep -q .; then
-  fail "a stand-in core of this run is still running"
-fi
+core_running() { pgrep -f -- "VuskCore.*$VUSK_PLATFORM_ROOT" | grep -q .; }
+core_running && fail "a stand-in core of this run is still running"
+
+# Signed in (the demo account's sign-in at the stand-in panel, stored as the client keeps it),
+# the client starts its core; SIGTERM takes the quit road, which stops the core, and ends with 0.
+login="$(curl -s -X POST -H 'Content-Type: application/json' \
+  -d "{\"email\":\"${VUSK_DEMO_EMAIL:-demo@vusk.test}\",\"password\":\"${VUSK_DEMO_PASSWORD:-vusk-demo-pass}\"}" \
+  "$PANEL_HTTP_URL$PANEL_API_PREFIX/passport/auth/login")"
+[[ "$login" =~ \"auth_data\":\"([^\"]+)\" ]] || fail "no sign-in at the stand-in panel: $login"
+VUSK_SMOKE_TOKEN="${BASH_REMATCH[1]}" VUSK_SMOKE_PLATFORM_ROOT="$VUSK_PLATFORM_ROOT" \
+  "$BIN/test_runner_process" --gtest_filter=RunnerProcess.TheSmokeRunsSignInIsStored \
+  >"$WORK/token.out" 2>&1 || { cat "$WORK/token.out" >&2; fail "storing the sign-in"; }
+grep -q "1 test.*PASSED\|PASSED.*1 test" "$WORK/token.out" || { cat "$WORK/token.out" >&2; fail "the sign-in case did not run"; }
+
+"$BIN/Vusk" >"$WORK/vusk-signed-in.out" 2>&1 &
+VUSK_PID=$!
+for ((i = 0; i < 600; i++)); do
+  core_running && break
+  kill -0 "$VUSK_PID" 2>/dev/null || fail "the signed-in client ended before its core ran"
+  sleep 0.1
+done
+core_running || fail "signed in, no stand-in core ran within 60 s"
+kill -TERM "$VUSK_PID"
+for ((i = 0; i < 200; i++)); do
+  kill -0 "$VUSK_PID" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$VUSK_PID" 2>/dev/null && fail "signed in, still running 20 s after SIGTERM"
+wait "$VUSK_PID"
+code=$?
+VUSK_PID=""
+[[ $code -eq 0 ]] || fail "signed in, SIGTERM ended the client with $code, not 0"
+core_running && fail "signed in, the stand-in core still runs after the client ended"
 echo "ui smoke: ok"

@@ -13,7 +13,6 @@
 #include "backends/window_manager_backend.h"
 #include "foundation/window_manager_channel.h"
 #include "shell/boot/window_setup.h"
-#include "shell/router/app_links.h"
 #include "support/await.h"
 #include "support/temp_root.h"
 
@@ -289,18 +288,6 @@ TEST_F(WindowBackendTest, ACallFromAnotherThreadIsAnsweredFromTheUiThread) {
   EXPECT_TRUE(answered.load());
   EXPECT_TRUE(onUiThread.load());
   EXPECT_EQ(window->title(), QStringLiteral("elsewhere"));
-}
-
-// The app-links hand-over reaches the client's link stream on the next turn of the loop.
-TEST_F(WindowBackendTest, AHandedOverLinkReachesTheClientsLinkStream) {
-  QStringList links;
-  auto subscription =
-      shell::appLinkChannel().subscribe([&links](const QString& link) { links << link; });
-  const QString link = QStringLiteral("tolviclient://install-config?url=https%3A%2F%2Fa.test");
-  RunnerBackends::deliverLink(link);
-  EXPECT_TRUE(links.isEmpty());
-  QCoreApplication::processEvents();
-  EXPECT_EQ(links, QStringList{link});
 }
 
 TEST_F(WindowBackendTest, ScreensComeFromQt) {

@@ -13,6 +13,7 @@
 #include "core/controller_client.h"
 #include "core/core_streams.h"
 #include "foundation/logger.h"
+#include "foundation/toasts.h"
 #include "net/download_backoff.h"
 #include "panel/account_holders.h"
 #include "panel/build_constants.h"
@@ -20,12 +21,15 @@
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_store.h"
 #include "platform/credential_store.h"
+#include "platform/method_channel.h"
+#include "recording_tray.h"
 #include "settings_actions/settings_holders.h"
 #include "shell/app/application_state.h"
 #include "shell/boot/application_assembly.h"
-#include "shell/composition/app_composition.h"
 #include "shell/boot/root_view.h"
 #include "shell/boot/startup.h"
+#include "shell/composition/app_composition.h"
+#include "shell/power/power_events.h"
 #include "shell/router/app_router.h"
 #include "shell/view/app_view.h"
 #include "startup_fixture.h"
@@ -37,7 +41,6 @@
 #include "support/qml_load.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/storage/storage_server.h"
-#include "foundation/toasts.h"
 #include "ui_kit/theme/skin.h"
 
 namespace vusk::shell {
@@ -478,6 +481,86 @@ TEST_F(RootAppViewTest, WithTheDemoAccountsStoredTokenTheHomeBranchShows) {
   EXPECT_NE(after.front(), before.front());
   EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
   checkBothSizes(*view, QStringLiteral("home"));
+}
+
+// The runner's side reaches the running client: its window events move the stored window
+// props, its power channel is answered, and its termination request takes the quit road (the
+// window is destroyed through the window manager). Released, nothing of it stays bound.
+TEST_F(RootAppViewTest, TheRunnersWindowEventsAndTerminateRequestReachTheClient) {
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  platform::MethodChannelHub& hub = platform::methodChannels();
+  for (int i = 0; i < 200 && !hub.hasHandler(platform::channels::kPower); ++i) {
+    settle();
+    clock.advance(10ms);
+  }
+  EXPECT_TRUE(hub.hasHandler(platform::channels::kPower));
+  EXPECT_TRUE(hub.hasHandler(platform::channels::kWindowManagerEvents));
+  EXPECT_TRUE(hub.hasHandler(kWindowExtChannel));
+
+  const auto send = [&hub](const nlohmann::json& args) {
+    std::optional<platform::MethodResult> answer;
+    hub.invoke(platform::channels::kWindowManagerEvents, "onEvent", args,
+               [&answer](platform::MethodResult r) { answer = std::move(r); });
+    EXPECT_TRUE(answer && answer->ok());
+  };
+  windows.bounds = WindowBounds{30, 40, 1000, 700};
+  send({{"eventName", "resized"}});
+  send({{"eventName", "moved"}});
+  // What is no event is answered and ignored.
+  send({{"eventName", 5}});
+  send(nullptr);
+  settle();
+  const WindowProps props = view->container().read(holders::configHolder).windowProps;
+  EXPECT_EQ(props.width, 1000);
+  EXPECT_EQ(props.height, 700);
+  EXPECT_EQ(props.left, 30);
+  EXPECT_EQ(props.top, 40);
+
+  std::optional<platform::MethodResult> answer;
+  hub.invoke(kWindowExtChannel, "shouldTerminate", nullptr,
+             [&answer](platform::MethodResult r) { answer = std::move(r); });
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->ok());  // answered: the runner's own fallback stays out of it
+  for (int i = 0; i < 600 && !windows.calls.contains(QStringLiteral("destroy")); ++i) {
+    settle();
+    clock.advance(50ms);
+  }
+  EXPECT_TRUE(windows.calls.contains(QStringLiteral("destroy")));
+
+  releaseApplication();
+  EXPECT_FALSE(hub.hasHandler(platform::channels::kWindowManagerEvents));
+  EXPECT_FALSE(hub.hasHandler(kWindowExtChannel));
+}
+
+// The default assembly takes the notification area the runner handed over: the shell's tray
+// makes its icon there.
+TEST_F(RootAppViewTest, TheDefaultAssemblyTakesTheHandedOverTray) {
+  vusk::test::RecordingTrayPlatform tray;
+  setDesktopTrayPlatform(&tray);
+  StartupParts p = parts();
+  p.assemble = [this](RootView& view, const QStringList& args) {
+    updateAppConfig(view.container(), [](const Config& c) {
+      Config next = c;
+      next.appSetting.disclaimerAccepted = true;
+      return next;
+    });
+    assembleApplication(view, args, clock, credentials, windows);
+  };
+  qml = std::make_unique<QmlMessages>();
+  vusk::test::awaitTask(runMain({}, std::move(p)), clock, 30s, 10ms);
+  ASSERT_TRUE(rootView());
+  for (int i = 0; i < 300 && tray.creates == 0; ++i) {
+    settle();
+    clock.advance(10ms);
+  }
+  ASSERT_TRUE(applicationAssembly());
+  EXPECT_GT(tray.creates, 0);
+  EXPECT_TRUE(tray.last);
+  if (ApplicationAssembly* a = applicationAssembly())
+    vusk::test::awaitTask(a->stop(), clock, 600s, 50ms, 60s);
+  releaseApplication();
+  setDesktopTrayPlatform(nullptr);
 }
 
 // On a first run the disclaimer waits for the user over the sign-in page; a window closed

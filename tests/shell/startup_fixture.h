@@ -15,14 +15,14 @@
 #include "foundation/clock.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/uncaught_errors.h"
+#include "net/download_backoff.h"
+#include "panel/single_instance_lock.h"
+#include "platform/credential_store.h"
 #include "shell/boot/boot_log.h"
 #include "shell/boot/crash_reporting.h"
 #include "shell/boot/root_view.h"
 #include "shell/boot/startup.h"
 #include "shell/boot/webview_environment.h"
-#include "net/download_backoff.h"
-#include "panel/single_instance_lock.h"
-#include "platform/credential_store.h"
 #include "state/global_app_state.h"
 #include "support/fake_window_manager.h"
 #include "support/temp_root.h"
@@ -89,6 +89,9 @@ class StartupFixture : public vusk::test::TempDirFixture {
     detail::resetCrashReportingForTest();
     detail::resetWebViewEnvironmentForTest();
     SharedPreferences::forgetInstances();
+    // A start seeds its view's state from the process's mirror of it (initialised, runtime and
+    // configuration): the next start begins from nothing, as a new process would.
+    globalAppState() = GlobalAppState{};
   }
 
  protected:

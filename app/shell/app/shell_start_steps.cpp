@@ -53,7 +53,9 @@ QString ShellStartSteps::runningVersion() {
 }
 
 void ShellStartSteps::scheduleCheckIpNumIncrement() {
-  vusk::scheduleCheckIpNumIncrement(parts_.container);
+  // On the graph's debouncer: the increment reaches into this view's container, so it must not
+  // outlive it on the process's one.
+  vusk::scheduleCheckIpNumIncrement(parts_.container, graph_.debouncer());
 }
 
 std::optional<QCoro::Task<void>> ShellStartSteps::syncAutolaunch(bool enabled) {

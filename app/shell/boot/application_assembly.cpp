@@ -9,11 +9,12 @@
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
 #include "foundation/preferences_store.h"
-#include "foundation/uncaught_errors.h"
 #include "foundation/started_task.h"
+#include "foundation/uncaught_errors.h"
 #include "foundation/window_control.h"
 #include "panel/connectivity_source.h"
 #include "panel/single_instance_lock.h"
+#include "platform/method_channel.h"
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/window_listener.h"
 #include "shell/boot/root_view.h"
@@ -23,6 +24,7 @@
 #include "shell/composition/shell_wiring.h"
 #include "shell/frame/frame_layer_model.h"
 #include "shell/frame/text_layer.h"
+#include "shell/power/power_events.h"
 #include "shell/router/app_links.h"
 #include "shell/router/app_router.h"
 #include "shell/tray/tray_icon.h"
@@ -71,6 +73,26 @@ std::unique_ptr<ApplicationAssembly>& assemblySlot() {
   return slot;
 }
 
+TrayPlatform*& desktopTraySlot() {
+  static TrayPlatform* slot = nullptr;
+  return slot;
+}
+
+platform::MethodChannelHub& channelsOf(const ApplicationAssemblyParts& parts) {
+  return parts.channels ? *parts.channels : platform::methodChannels();
+}
+
+// One window event; a failure is its own log line (nobody waits for it).
+QCoro::Task<void> runWindowEvent(WindowListener& listener, QString name) {
+  try {
+    QCoro::Task<void> handling = listener.onWindowEvent(name);
+    co_await std::move(handling);
+  } catch (...) {
+    appLog(QStringLiteral("[window] 窗口事件 ") + name + QStringLiteral(" 处理失败: ") +
+           exceptionText(std::current_exception()));
+  }
+}
+
 }  // namespace
 
 ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts_(parts) {
@@ -102,9 +124,9 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   AppController& controller = composition_->controller();
   ControllerLifecycle& lifecycle = composition_->graph().lifecycle();
 
-  wiring_ = std::make_unique<ShellWiring>(ShellWiringParts{
-      parts_.clock, *view.root(), parts_.windows, parts_.prefs, container, controller, lifecycle,
-      *exporter_, controller.latency(), parts_.appDataDir});
+  wiring_ = std::make_unique<ShellWiring>(
+      ShellWiringParts{parts_.clock, *view.root(), parts_.windows, parts_.prefs, container,
+                       controller, lifecycle, *exporter_, controller.latency(), parts_.appDataDir});
 
   hooks_ = std::make_unique<SettingsActionHooks>();
   wiring_->bindSettingsHooks(*hooks_);
@@ -130,14 +152,19 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
 
   networkSource_ = std::make_unique<board::NetworkInformationSource>();
   ControllerLifecycle* life = &lifecycle;
-  network_ = std::make_unique<board::ConnectivityListener>(parts_.clock, [life](const QStringList& kinds) {
-    // Nobody waits for the clean-up; its outcome is its own log line.
-    startTask(life->cleanupAfterNetworkChange(kinds));
-  });
+  network_ =
+      std::make_unique<board::ConnectivityListener>(parts_.clock, [life](const QStringList& kinds) {
+        // Nobody waits for the clean-up; its outcome is its own log line.
+        startTask(life->cleanupAfterNetworkChange(kinds));
+      });
   logLevel_ = std::make_unique<CoreStreamsLogLevel>(composition_->graph().handler().streams());
 }
 
 ApplicationAssembly::~ApplicationAssembly() {
+  // The runner's window events and termination request stop reaching what goes below.
+  if (windowEventsBound_)
+    channelsOf(parts_).setHandler(platform::channels::kWindowManagerEvents, nullptr);
+  terminate_.reset();
   // The post-frame start ends first: the dialogs it may wait for are answered when the wiring
   // goes, and nothing of it may run on after that. Then the views go before the models they
   // read, the wiring before the controller it binds.
@@ -157,7 +184,31 @@ void ApplicationAssembly::start() {
   view.showApplicationView(router, viewModel_.get());
   frame_->refresh();
   network_->watchConnectivity(*networkSource_);
+  bindRunnerChannels();
   deliverStartupAppLinks(parts_.arguments);
+}
+
+void ApplicationAssembly::bindRunnerChannels() {
+  platform::MethodChannelHub& hub = channelsOf(parts_);
+  // The window's own changes, as the runner's window manager reports them. They arrive on the
+  // UI thread; the handler goes before the listener does.
+  WindowListener* listener = windowListener_.get();
+  hub.setHandler(platform::channels::kWindowManagerEvents, [listener](const std::string& method,
+                                                                      const nlohmann::json& args,
+                                                                      platform::MethodReply reply) {
+    reply(platform::MethodResult::success());
+    if (method != "onEvent" || !args.is_object()) return;
+    const auto name = args.find("eventName");
+    if (name == args.end() || !name->is_string()) return;
+    startDetached(runWindowEvent(*listener, QString::fromStdString(name->get<std::string>())));
+  });
+  windowEventsBound_ = true;
+  // SIGTERM and the session manager's quit: the same quit road as the tray's Quit (shutdown
+  // right after a power-off). Unbound, the runner ends the loop itself.
+  terminate_ = std::make_unique<TerminateChannel>(parts_.clock);
+  terminate_->addListener(
+      terminateQuitListener(processPowerEvents(), composition_->graph().lifecycle()));
+  terminate_->bind(hub);
 }
 
 QCoro::Task<void> ApplicationAssembly::stop() { co_await composition_->stop(); }
@@ -176,6 +227,7 @@ void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
         .coreExecutable = QString::fromStdString(helper.coreExecutablePath().string()),
         .assetFolder = QString::fromStdString((helper.clientDirectory / "assets").string()),
         .arguments = args,
+        .tray = desktopTrayPlatform(),
     };
     parts.helper = helper;
     auto assembly = std::make_unique<ApplicationAssembly>(std::move(parts));
@@ -187,6 +239,9 @@ void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
     reportUncaughtError(std::current_exception(), std::nullopt);
   }
 }
+
+void setDesktopTrayPlatform(TrayPlatform* tray) { desktopTraySlot() = tray; }
+TrayPlatform* desktopTrayPlatform() { return desktopTraySlot(); }
 
 ApplicationAssembly* applicationAssembly() { return assemblySlot().get(); }
 void setApplicationAssembly(std::unique_ptr<ApplicationAssembly> assembly) {
@@ -203,6 +258,11 @@ void setApplicationAssembly(std::unique_ptr<ApplicationAssembly> assembly) {
 void releaseApplication() {
   setRootView(nullptr);
   assemblySlot().reset();
+  // The views' delegates are handed to deleteLater as the window goes (those without a parent
+  // under the application object). No event loop runs after this, so they go now, while the
+  // application is whole: later, its destructor would take them down after its own parts.
+  if (QCoreApplication::instance())
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace vusk::shell

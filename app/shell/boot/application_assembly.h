@@ -26,7 +26,8 @@ class WindowManager;
 struct SettingsActionHooks;
 namespace platform {
 class CredentialStore;
-}
+class MethodChannelHub;
+}  // namespace platform
 namespace board {
 class ConnectivityListener;
 class InitializationNotifier;
@@ -43,6 +44,7 @@ class FrameLayerModel;
 class PendingDiagnosticExporter;
 class RootView;
 class ShellWiring;
+class TerminateChannel;
 class TextLayer;
 class TrayPlatform;
 
@@ -68,6 +70,8 @@ struct ApplicationAssemblyParts {
   std::optional<HelperLocations> helper;
   // The notification area; null: none.
   TrayPlatform* tray = nullptr;
+  // The messenger the runner's backends talk on; null: the process's.
+  platform::MethodChannelHub* channels = nullptr;
   // The panel start; null: the composition's own.
   board::InitializationNotifier* initialization = nullptr;
 };
@@ -81,7 +85,10 @@ class ApplicationAssembly {
   ApplicationAssembly& operator=(const ApplicationAssembly&) = delete;
 
   // The application view's set-up: the router and the view's model handed to the root view,
-  // the window chrome, and the post-frame start behind the window's next frame.
+  // the window chrome, and the post-frame start behind the window's next frame. From here on
+  // the runner's window events reach the window listener ("window_manager/events") and its
+  // termination request ("shouldTerminate" on "window_ext") takes the quit road; both are
+  // released when the assembly goes.
   void start();
   // Stops the core; awaited at exit.
   QCoro::Task<void> stop();
@@ -95,6 +102,7 @@ class ApplicationAssembly {
  private:
   class CloseHandler;
   class TrayClose;
+  void bindRunnerChannels();
 
   ApplicationAssemblyParts parts_;
   std::unique_ptr<NoTrayPlatform> noTray_;
@@ -112,11 +120,20 @@ class ApplicationAssembly {
   std::unique_ptr<board::ConnectivityListener> network_;
   std::unique_ptr<CoreStreamsLogLevel> logLevel_;
   std::unique_ptr<AppViewModel> viewModel_;
+  std::unique_ptr<TerminateChannel> terminate_;
+  bool windowEventsBound_ = false;
 };
 
+// The notification area of the program that runs the client (the runner's tray), handed over
+// before the client starts; the default assembly takes it. Null (the default): none, so no tray
+// icon, and the close button minimises. The runner takes it back before its tray goes.
+void setDesktopTrayPlatform(TrayPlatform* tray);
+TrayPlatform* desktopTrayPlatform();
+
 // The start-up's default once the boot is done: the process's assembly over this machine's parts
-// (the application-support folder, the core beside the executable, the helper's places), then
-// its start. A failure is logged and reported; the boot screen's view then stays as it is.
+// (the application-support folder, the core beside the executable, the helper's places, the
+// handed-over tray), then its start. A failure is logged and reported; the boot screen's view then
+// stays as it is.
 void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
                          platform::CredentialStore& credentials, WindowManager& windows);
 
@@ -124,7 +141,7 @@ void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
 ApplicationAssembly* applicationAssembly();
 void setApplicationAssembly(std::unique_ptr<ApplicationAssembly> assembly);
 // The end of the process's view: the root view goes first (its views read the assembly's
-// models), then the assembly.
+// models), then the assembly, then the deletions they left queued.
 void releaseApplication();
 
 }  // namespace vusk::shell

@@ -12,11 +12,13 @@
 #include "foundation/window_manager_channel.h"
 #include "net/download_backoff.h"
 #include "panel/app_http.h"
+#include "panel/board_config.h"
 #include "panel/certificate_audit.h"
 #include "panel/module_initializer.h"
 #include "panel/single_instance_lock.h"
 #include "platform/credential_store.h"
 #include "platform/folders.h"
+#include "shell/app/application_init.h"
 #include "shell/app_services.h"
 #include "shell/boot/application_assembly.h"
 #include "shell/boot/boot_log.h"
@@ -25,6 +27,7 @@
 #include "shell/boot/first_frame_watchdog.h"
 #include "shell/boot/stored_state_restore.h"
 #include "shell/boot/webview_environment.h"
+#include "shell/power/power_events.h"
 #include "state/global_app_state.h"
 #include "ui_kit/theme/brand_colour.h"
 #include "ui_kit/theme/skin.h"
@@ -42,6 +45,13 @@ FrameworkErrorHook& hookSlot() {
 
 std::unique_ptr<FirstFrameWatchdog>& watchdogSlot() {
   static std::unique_ptr<FirstFrameWatchdog> slot;
+  return slot;
+}
+
+// The board configuration module of the default start: made once, on the start-up's clock, and
+// kept for the process (never destroyed at exit, when its network parts could outlive Qt).
+board::ConfigModule*& configModuleSlot() {
+  static board::ConfigModule* slot = nullptr;
   return slot;
 }
 
@@ -202,7 +212,8 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
   if (!boot.initBoardConfigModule)
     boot.initBoardConfigModule = [&clock]() -> QCoro::Task<void> {
       // The module's services live for the process.
-      static board::ConfigModule* module = new board::ConfigModule({&clock, {}});
+      board::ConfigModule*& module = configModuleSlot();
+      if (!module) module = new board::ConfigModule({&clock, {}});
       co_await module->initBoardConfigModule();
     };
   if (!boot.window.windows) {
@@ -225,9 +236,8 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
     };
   RootView* started = view.get();
   if (parts.assemble) {
-    started->setOnBooted([started, args, assemble = std::move(parts.assemble)] {
-      assemble(*started, args);
-    });
+    started->setOnBooted(
+        [started, args, assemble = std::move(parts.assemble)] { assemble(*started, args); });
   } else {
     WindowManager* windows = boot.window.windows;
     platform::CredentialStore* credentials =
@@ -255,6 +265,15 @@ namespace detail {
 void resetStartupForTest() {
   releaseApplication();
   watchdogSlot().reset();
+  // The module holds the clock it was made on and the remote configuration's sources read at
+  // that time; the next start makes its own.
+  board::setProcessBoardConfig(nullptr);
+  delete configModuleSlot();
+  configModuleSlot() = nullptr;
+  // The router and the recovery the power channel was bound to went with the view; the next
+  // start makes and binds its own.
+  resetApplicationInitForTest();
+  processPowerEvents().resetForTest();
   hookSlot() = {};
   board::installPanelCertificateAudit(systemClock(), nullptr);
 }

@@ -88,8 +88,9 @@ QCoro::Task<void> runMain(QStringList args, StartupParts parts = {});
 FirstFrameWatchdog* firstFrameWatchdog();
 
 namespace detail {
-// Drops the watchdog, the framework-error hook and the root view, and puts the certificate
-// audit back on the system clock (the start-up installs them with its own clock); tests only.
+// Drops the watchdog, the framework-error hook, the root view with its router and the board
+// configuration module, and puts the certificate audit back on the system clock (the start-up installs them
+// with its own clock); tests only.
 void resetStartupForTest();
 }  // namespace detail
 

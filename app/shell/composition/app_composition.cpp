@@ -439,6 +439,9 @@ AppComposition::~AppComposition() {
   board::setCoreDnsFlush({});
   board::setNodeWatcherWiring({});
   if (application_) application_->unmount();
+  // The process's link listener hands links to this composition's profile import: it stops
+  // with it (a later start listens again).
+  if (parts_.appLinks == nullptr) cancelAppLinks(appLinkService());
   if (graph_ && globalAppState().appController == &graph_->controller())
     attachAppController(nullptr);
   init_.reset();

@@ -50,6 +50,14 @@ class PowerEventListener {
   // A power-off came less than 60 s ago (60 s itself no longer counts).
   bool poweredOffRecently() const;
   bool registered() const { return registered_; }
+  // Back to a listener that never listened, so that the next start binds its own recovery
+  // (tests: several starts share one process).
+  void resetForTest() {
+    onWake = {};
+    onSleep = {};
+    lastPowerOffAt_.reset();
+    registered_ = false;
+  }
 
  private:
   friend void listenPowerChannel(PowerEventListener&, WakeRecovery&, platform::MethodChannelHub&);
