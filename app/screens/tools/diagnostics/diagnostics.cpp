@@ -1,0 +1,1 @@
+#include "screens/tools/diagnostics/diagnostics.h"
