@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "foundation/log_banner.h"
 #include "foundation/redaction.h"
 #include "platform/folders.h"
 
@@ -129,17 +130,8 @@ void FileLogSink::rotateLogFiles() {
 
 QString FileLogSink::deviceDescriptionText() const {
   try {
-    auto clean = [](QString s) {
-      s.replace(u'|', u'/');
-      static const QRegularExpression spaces(QStringLiteral("\\s+"));
-      s.replace(spaces, QStringLiteral(" "));
-      return s.trimmed();
-    };
     const std::optional<QString> product = env_.productName ? env_.productName() : std::nullopt;
-    if (!product) return QString();
-    QString out = clean(*product);
-    if (!out.isEmpty()) out += u' ';
-    return out + QStringLiteral("run=") + clean(env_.abi);
+    return logBannerPlatformText(product.value_or(QString()), env_.abi);
   } catch (...) {
     return QString();
   }
@@ -164,7 +156,7 @@ QString FileLogSink::bannerText() const {
                    QStringLiteral("windows ") + windowsVersionLabel() + QStringLiteral(" | ");
   if (!device.isEmpty()) banner += device + QStringLiteral(" | ");
   banner += QStringLiteral("flag=") + flag_ + QStringLiteral(" | pid=") +
-            QString::number(QCoreApplication::applicationPid()) + QStringLiteral(" | @ ") +
+            QString::number(processId()) + QStringLiteral(" | @ ") +
             utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + u'Z' + u' ' + bar;
   return banner;
 }

@@ -411,6 +411,7 @@ TEST_F(LoggingFixture, FlagAndSuffixAreSanitised) {
   EXPECT_EQ(sanitizeAppId(""), "app");
 }
 
+// A device service that gives no answer leaves only the platform text in the banner.
 TEST_F(LoggingFixture, BannerWithoutVersionOrDevice) {
   auto env = testEnv(tempPath("support"));
   env.versionText = []() -> std::optional<QString> { throw std::runtime_error("no package"); };
@@ -422,7 +423,8 @@ TEST_F(LoggingFixture, BannerWithoutVersionOrDevice) {
   const auto lines = readLines(*sink.currentFile());
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(
-      lines[0].contains(" Tolvi unknown | windows Windows 10 Pro Build 19045 | flag=vusk | pid="))
+      lines[0].contains(" Tolvi unknown | windows Windows 10 Pro Build 19045 | run=windows_x64 | "
+                        "flag=vusk | pid="))
       << lines[0].toStdString();
 }
 
