@@ -1220,6 +1220,7 @@ void CoreRuntime::routeDnsQuery(ControllerConnection& c, const HttpRequest& r) {
 }
 
 void CoreRuntime::routeDiag(ControllerConnection& c) {
+  if (faults_.diagEmpty) return c.replyText(200, "text/plain; charset=utf-8", QByteArray());
   const auto up =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started_);
   std::string text;

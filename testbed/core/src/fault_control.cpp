@@ -66,6 +66,7 @@ Faults Faults::fromJson(const Json& j) {
     }
   }
   f.ruleMatchMissing = boolOf(j, "ruleMatchMissing");
+  f.diagEmpty = boolOf(j, "diagEmpty");
   if (j.contains("failHealthcheck") && j["failHealthcheck"].is_array())
     for (const auto& n : j["failHealthcheck"])
       if (n.is_string()) f.failHealthcheck.push_back(n);

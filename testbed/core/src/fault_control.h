@@ -41,6 +41,7 @@ struct Faults {
   int putConfigsDelayMs = 0;                  // PUT /configs answers this much later
   std::vector<FaultLogLine> logLines;         // printed and streamed once each
   bool ruleMatchMissing = false;              // /vusk/rule-match answers 404
+  bool diagEmpty = false;                     // /vusk/diag answers 200 with no body
   std::vector<std::string> failHealthcheck;   // providers whose health check fails
   bool recordInvocation = false;              // write argv and environment into <home>
   int testHangMs = 0;                         // "-t" waits this long before answering
