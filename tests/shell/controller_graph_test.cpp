@@ -66,6 +66,7 @@ class ControllerGraphTest : public test::TempDirFixture {
         .helper = &fakes.helper,
         .account = [] { return std::shared_ptr<panel_api::AccountNotifier>(); },
         .savePreferences = []() -> QCoro::Task<void> { co_return; },
+        .selfCheckTargets = loopbackTargets(),
     });
     subscription->link(*graph);
   }
@@ -76,6 +77,16 @@ class ControllerGraphTest : public test::TempDirFixture {
     setToastHost(nullptr);
   }
 
+  // A closed loopback port for every target: the check never leaves the machine.
+  screens::tools::SelfCheckTargets loopbackTargets() {
+    screens::tools::SelfCheckTargets t;
+    t.baseline = {{QStringLiteral("127.0.0.1"), closedPort}};
+    t.connectivityTestUrl = QStringLiteral("http://127.0.0.1:%1/generate_204").arg(closedPort);
+    t.subscriptionPort = closedPort;
+    return t;
+  }
+
+  int closedPort = test::freePort();
   state::Container container;
   test::RecordingToasts toasts;
   // The exit order's helper steps (no privileged helper here).
@@ -120,6 +131,16 @@ TEST_F(ControllerGraphTest, EverySeamWithoutANeutralDefaultIsBound) {
   EXPECT_TRUE(h.sessionConnected && h.disconnectQuietly && h.applyProfileSilently);
   // Signed out: the account's block reason is the neutral one, not a failure.
   EXPECT_EQ(s.account->accountBlockReason(), VeltraEmptyReason::device);
+}
+
+TEST_F(ControllerGraphTest, TheSelfCheckRunsOverThisGraphsControllerAndTargets) {
+  const QString report = test::awaitTask(graph->selfCheck().runConnectionSelfCheck(), 60s);
+  const QString port = QString::number(closedPort);
+  EXPECT_TRUE(report.contains(QStringLiteral("[直连] 127.0.0.1:") + port + QStringLiteral("  ❌ ")))
+      << report.toStdString();
+  // No core runs yet: the node section cannot derive the core's exit.
+  EXPECT_TRUE(report.contains(QStringLiteral("[节点] selectedMap 为空,且取内核当前出口失败: ")));
+  EXPECT_TRUE(report.contains(QStringLiteral("[路由] 经核心端口出网: ❌ ")));
 }
 
 TEST_F(ControllerGraphTest, AConnectBringsTheStandInCoreUp) {

@@ -77,9 +77,14 @@ ControllerGraph::ControllerGraph(ControllerGraphParts parts)
       ControllerLifecycle::Parts{parts_.clock, *controller_, *handler_, *session_, intent_, pause_,
                                  parts_.prefs, parts_.container, debouncer_},
       parts_.exitProxy, parts_.helper, parts_.lifecycleHooks);
+  selfCheck_ = std::make_unique<screens::tools::ConnectionSelfCheck>(
+      screens::tools::ConnectionSelfCheck::Parts{parts_.clock, parts_.container, *controller_,
+                                                 resolver_, connectionTypes_, systemProxy_, nullptr,
+                                                 parts_.selfCheckTargets});
 }
 
 ControllerGraph::~ControllerGraph() {
+  selfCheck_.reset();
   lifecycle_.reset();
   controller_.reset();
 }

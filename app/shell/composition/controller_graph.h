@@ -16,6 +16,7 @@
 #include "core/controller_seam_sources.h"
 #include "core/external_core_handler.h"
 #include "core_config/generator.h"
+#include "screens/tools/diagnostics/connection_self_check.h"
 #include "shell/app/post_frame_start.h"
 #include "subscription/profile_import_service.h"
 #include "subscription/profile_source_service.h"
@@ -101,6 +102,8 @@ struct ControllerGraphParts {
   ExternalCoreHandler::InstanceFactory coreInstances = {};
   // The lifecycle's steps other modules own (the wiring binds them later as well).
   ControllerLifecycle::Hooks lifecycleHooks = {};
+  // Where the connection self-check measures (default: its public hosts).
+  screens::tools::SelfCheckTargets selfCheckTargets = {};
 };
 
 class ControllerGraph {
@@ -120,6 +123,9 @@ class ControllerGraph {
   ConnectIntent& intent() { return intent_; }
   Debouncer& debouncer() { return debouncer_; }
   CoreLogForwarding& logForwarding() { return logForwarding_; }
+  // The connection self-check over this graph's controller, on the system's resolver, network
+  // information and proxy setting; the diagnostic bundle runs it.
+  screens::tools::ConnectionSelfCheck& selfCheck() { return *selfCheck_; }
   // The seams as bound to the controller.
   const AppController::Seams& seams() const { return seams_; }
 
@@ -143,6 +149,10 @@ class ControllerGraph {
   AppController::Seams seams_;
   std::shared_ptr<AppController> controller_;
   std::unique_ptr<ControllerLifecycle> lifecycle_;
+  screens::tools::SystemHostResolver resolver_;
+  screens::tools::PlatformConnectionTypes connectionTypes_;
+  screens::tools::PlatformSystemProxyReader systemProxy_;
+  std::unique_ptr<screens::tools::ConnectionSelfCheck> selfCheck_;
 };
 
 // What the subscription module's seams are built from.
