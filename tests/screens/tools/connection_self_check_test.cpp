@@ -329,3 +329,51 @@ TEST_F(SelfCheck, SelectedNodesAreTestedInOrderAndAWorkingPortWithoutTheOsProxyI
 
 }  // namespace
 }  // namespace vusk::screens::tools
+
+namespace vusk::screens::tools {
+namespace {
+
+TEST_F(SelfCheck, InTunModeTheBaselineIsFlaggedAndTheTunInterpretationCloses) {
+  setConnected(true);
+  updateRuntimeState(container, [](const AppState& s) {
+    AppState next = s;
+    next.realTunEnable = true;
+    return next;
+  });
+  const QStringList lines = run();
+  EXPECT_EQ(
+      lines[3],
+      QStringLiteral(
+          "# ⚠️ TUN 已开:下面 [直连] 经隧道出网(非物理网络基线)——❌ "
+          "更可能是隧道/节点问题,不是本机网络"));
+  const QStringList routing = withTag(lines, QStringLiteral("[路由]"));
+  ASSERT_EQ(routing.size(), 3);  // the dead port gives no verdict in TUN mode
+  EXPECT_TRUE(routing[0].contains(QStringLiteral(" TUN=true ")));
+  EXPECT_TRUE(lines.last().startsWith(QStringLiteral("# 解读(TUN 模式): ")));
+}
+
+// The probe through the core's port: a 204 is a success, a 400 an answer that counts as a
+// failure ("异常") and, while connected, the dead-port verdict.
+TEST_F(SelfCheck, AnErrorStatusThroughTheCoreIsAbnormal) {
+  test::CaptureServer bad(
+      test::CaptureServer::Mode::answer,
+      "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  startCoreWith(Json::parse(R"([{"name": "Proxy", "type": "select", "proxies": ["node-a"]}])"));
+  setSubscription("", TextMap<std::string>{{"Proxy", "node-a"}});
+  setConnected(true);
+  SelfCheckTargets targets;
+  targets.baseline = {};
+  targets.connectivityTestUrl = QStringLiteral("http://127.0.0.1:%1/generate_204").arg(bad.port());
+  ConnectionSelfCheck check(ConnectionSelfCheck::Parts{
+      systemClock(), container, *controller, resolver, types, proxy, sink.get(), targets});
+  const QStringList routing = withTag(
+      test::awaitTask(check.runConnectionSelfCheck(), 60s).split(u'\n'), QStringLiteral("[路由]"));
+  ASSERT_EQ(routing.size(), 4);
+  EXPECT_EQ(
+      routing[2],
+      QStringLiteral("[路由] 经核心端口出网: HTTP 400（经 localhost:%1 出网异常）").arg(mixedPort));
+  EXPECT_TRUE(routing[3].startsWith(QStringLiteral("[路由] ⚠️ 核心代理端口都不通")));
+}
+
+}  // namespace
+}  // namespace vusk::screens::tools
