@@ -377,3 +377,40 @@ TEST_F(SelfCheck, AnErrorStatusThroughTheCoreIsAbnormal) {
 
 }  // namespace
 }  // namespace vusk::screens::tools
+
+namespace vusk::screens::tools {
+namespace {
+
+// In global mode the walk starts at GLOBAL, whatever the first ordinary group holds.
+TEST_F(SelfCheck, GlobalModeStartsAtTheGlobalGroup) {
+  startCoreWith(Json::parse(R"([{"name": "Proxy", "type": "select", "proxies": ["node-b"]}])"));
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.mode = Mode::global;
+    return next;
+  });
+  setSubscription("");
+  ASSERT_NE(handler->runningClient(), nullptr);
+  EXPECT_EQ(test::awaitTask(handler->runningClient()->putProxySelection(QStringLiteral("GLOBAL"),
+                                                                        QStringLiteral("node-a")),
+                            10s),
+            204);
+  EXPECT_EQ(withTag(run(), QStringLiteral("[节点]")),
+            (QStringList{QStringLiteral("[节点] selectedMap 为空(用户没手选过),改测内核当前出口"),
+                         QStringLiteral("[节点] (内核当前出口) → node-a: ✅ 42ms")}));
+}
+
+// An empty group's COMPATIBLE is one of the built-in policies, not a node to test.
+TEST_F(SelfCheck, AnEmptyGroupsCompatibleIsABuiltInExit) {
+  startCoreWith(Json::parse(R"([{"name": "Pick", "type": "select", "proxies": ["Auto"]},
+                                {"name": "Auto", "type": "smart", "proxies": []}])"));
+  setSubscription("");
+  EXPECT_EQ(
+      withTag(run(), QStringLiteral("[节点]")),
+      (QStringList{QStringLiteral("[节点] 当前出口是 COMPATIBLE(内置直连/拒绝,不是真节点) → "
+                                  "流量没有走代理"),
+                   QStringLiteral("[节点] 无选中节点记录，且内核未提供当前出口(核可能没起来)")}));
+}
+
+}  // namespace
+}  // namespace vusk::screens::tools
