@@ -245,6 +245,20 @@ TEST_F(SelfCheck, ALookupThatHangsIsATimeOutAfterFiveSecondsOnTheClock) {
                           QStringLiteral(":443  ❌ TimeoutError: timed out after 5000 ms"));
 }
 
+TEST_F(SelfCheck, AHandshakeThatNeverEndsIsATimeOutAfterTenSeconds) {
+  test::CaptureServer silent(test::CaptureServer::Mode::hold);
+  VirtualClock clock;
+  ConnectionSelfCheck check = makeCheck(clock);
+  QStringList lines;
+  test::awaitTask(check.formatHostTiming(lines, QStringLiteral("直连"), QStringLiteral("localhost"),
+                                         silent.port()),
+                  clock, 12s);
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(lines[0],
+            QStringLiteral("[直连] localhost:%1  ❌ TimeoutError: timed out after 10000 ms")
+                .arg(silent.port()));
+}
+
 TEST_F(SelfCheck, TlsFailsForAnUntrustedCertificate) {
   TlsPeer selfSigned;
   const auto l =

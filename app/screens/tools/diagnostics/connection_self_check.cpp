@@ -186,7 +186,7 @@ QCoro::Task<void> ConnectionSelfCheck::formatHostTiming(QStringList& lines, QStr
       tls.setSslConfiguration(config);
       tls.setPeerVerifyName(host);
       tls.connectToHostEncrypted(target, static_cast<quint16>(port), host);
-      auto handshake = awaitSocket(clock, tls, true, std::nullopt);
+      auto handshake = awaitSocket(clock, tls, true, kTlsLimit);
       co_await std::move(handshake);
       tls.abort();
     }
@@ -402,12 +402,14 @@ QCoro::Task<void> ConnectionSelfCheck::routingSection(QStringList& lines, bool c
 
     if (connected && !tun && systemProxySwitch && through.ok && !osEnabled) {
       lines << QStringLiteral(
-          "[路由] ⚠️ 实锤: 核心能出网但系统代理未生效 → 浏览器不走代理 → "
+          "[路由] ⚠️ 实锤: 核心能出网但系统代理未生效 → 浏览器不走代理 "
+          "→ "
           "打不开谷歌。常见: "
           "另一代理软件抢占系统代理 / 系统代理漏设某网卡(en0 等)。");
     } else if (connected && !tun && !through.ok) {
       lines << QStringLiteral(
-          "[路由] ⚠️ 核心代理端口都不通 → 是节点/核心问题(不是系统导流)，看上面 [节点] "
+          "[路由] ⚠️ 核心代理端口都不通 → 是节点/核心问题(不是系统导流)，看上面 "
+          "[节点] "
           "和 "
           "[CORE] 日志。");
     }

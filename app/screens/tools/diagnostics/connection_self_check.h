@@ -103,6 +103,9 @@ class ConnectionSelfCheck {
   static constexpr Millis kNetworkTypeLimit{3000};
   static constexpr Millis kDnsLimit{5000};
   static constexpr Millis kTcpLimit{5000};
+  // The handshake gets a limit too: a peer that takes the connection and never answers would
+  // otherwise hold the check, and its log copy, for ever.
+  static constexpr Millis kTlsLimit{10000};
   static constexpr Millis kGroupsLimit{5000};
   static constexpr Millis kNodeTestLimit{8000};
   static constexpr int kNodeDelayTimeoutMs = 5000;
@@ -116,7 +119,7 @@ class ConnectionSelfCheck {
   // so the whole never fails.
   QCoro::Task<QString> runConnectionSelfCheck();
 
-  // Times DNS, TCP and TLS of one host and appends its line; never fails.
+  // Times DNS (5 s), TCP (5 s) and TLS (10 s) of one host and appends its line; never fails.
   QCoro::Task<void> formatHostTiming(QStringList& lines, QString tag, QString host, int port);
 
  private:
