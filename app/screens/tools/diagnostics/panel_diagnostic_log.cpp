@@ -176,6 +176,7 @@ QCoro::Task<void> writePanelDiagnosticLog(PanelDiagnosticLogDeps deps, QString e
         deps.folder ? deps.folder() : appDirectories().appSupportPath();
     const QString path = QDir(QString::fromStdString(folder.string()))
                              .filePath(QString::fromLatin1(kPanelDiagnosticFileName));
+    QDir().mkpath(QString::fromStdString(folder.string()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
       throw std::runtime_error(("cannot open " + path + ": " + file.errorString()).toStdString());
