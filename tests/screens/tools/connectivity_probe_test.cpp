@@ -173,6 +173,14 @@ TEST(ConnectivityProbe, PanelHostFromTheSdkOrTheConfiguration) {
   board::BoardConfig config(nullptr, clock, QStringLiteral("xboard"), QStringLiteral("/api/v1"));
   EXPECT_FALSE(panelHostForProbe(nullptr, nullptr));
   EXPECT_FALSE(panelHostForProbe(&sdk, &config));  // nothing loaded yet
+  {
+    ProbeRig rig;
+    auto d = rig.deps();
+    d.panelHost = [&] { return panelHostForProbe(&sdk, &config); };
+    const ConnectivityReport r = test::awaitTask(probeConnectivity(d), rig.clock, 10s);
+    EXPECT_EQ(r.summary, QStringLiteral("internet=ok panel_dns=n/a os_proxy=off"));
+    EXPECT_TRUE(rig.lookup.asked.isEmpty());
+  }
   config.applyRemoteConfigJson(
       board::Json{{"panelType", "xboard"},
                   {"panels",
