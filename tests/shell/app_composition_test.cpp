@@ -7,7 +7,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
 #include <QQuickWindow>
+#include "foundation/app_directories.h"
+#include "foundation/uncaught_errors.h"
+#include "screens/tools/diagnostics/panel_diagnostic_log.h"
+#include "support/issue_capture.h"
 
 #include "core/controller_seam_sources.h"
 #include "core_test_support.h"
@@ -583,6 +588,61 @@ TEST_F(CompositionPanelStartTest, TheLoggedOutStartSeesTheRemoteConfigurationRea
   EXPECT_FALSE(hooks.remoteConfigReady()) << "nothing fetched yet";
   test::awaitTask(composition->initialization().initializePanelConnection(), 30s);
   EXPECT_TRUE(hooks.remoteConfigReady());
+}
+
+}  // namespace
+}  // namespace vusk::shell
+
+namespace vusk::shell {
+namespace {
+
+TEST_F(CompositionPanelStartTest, WithNoPanelAddressAnywhereTheStartUpWritesTheDiagnosticFile) {
+  board::BuildSettings settings = board::BuildSettings::compiledDefaults();
+  settings.ossUrls = {storageUrl("/also-missing.json"), {}, {}, {}};
+  board::setBuildSettingsForTest(settings);
+  buildOver(storageUrl("/missing.json"));
+  const QString file = QDir(QString::fromStdString(appDirectories().appSupportPath().string()))
+                           .filePath(QString::fromLatin1(screens::tools::kPanelDiagnosticFileName));
+  QFile::remove(file);
+  try {
+    test::awaitTask(composition->initialization().initializePanelConnection(), 60s);
+  } catch (...) {
+    // The start-up fails without a panel address; the file is what this test looks at.
+  }
+  QFile written(file);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << file.toStdString();
+  const QString text = QString::fromUtf8(written.readAll());
+  EXPECT_TRUE(text.startsWith(QStringLiteral("=== XBoard 诊断日志 ===\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("  HTTP 状态码: 404\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("[面板URL] 数量: 0\n"))) << text.toStdString();
+  written.close();
+  QFile::remove(file);
+}
+
+}  // namespace
+}  // namespace vusk::shell
+
+namespace vusk::shell {
+namespace {
+
+TEST_F(AppCompositionTest, TheSinkTellsUnsolicitedAnswersByTheCompositionsDataPath) {
+  test::IssueCapture issues(systemClock());
+  build();
+  composition->graph().dataPath().enter();
+  reportUncaughtError(std::make_exception_ptr(std::runtime_error(
+                          "HttpClientError: unsolicited response without request")),
+                      std::nullopt);
+  QCoreApplication::processEvents();
+  composition->graph().dataPath().leave();
+  EXPECT_EQ(issues.titles(),
+            QStringList{QStringLiteral("http_unsolicited_response: after_transition")});
+  composition.reset();
+  issues.events.clear();
+  reportUncaughtError(std::make_exception_ptr(std::runtime_error(
+                          "HttpClientError: unsolicited response without request")),
+                      std::nullopt);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(issues.titles(), QStringList{QStringLiteral("http_unsolicited_response: idle")});
 }
 
 }  // namespace

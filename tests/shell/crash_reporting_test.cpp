@@ -1,5 +1,7 @@
 #include "shell/boot/crash_reporting.h"
 
+#include "net/raw_http.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -275,7 +277,28 @@ TEST(CrashReportLabels, NetworkLayerErrorsAreLabelledAndPanelClientErrorsAreNot)
             std::nullopt);
   EXPECT_EQ(uncaughtNetworkErrorLabel(failure("HandshakeException: bad certificate")),
             QStringLiteral("HandshakeException"));
+  EXPECT_EQ(uncaughtNetworkErrorLabel(std::make_exception_ptr(
+                WireProtocolError(QStringLiteral("connection closed before the status line")))),
+            QStringLiteral("HttpException"));
+  EXPECT_EQ(uncaughtNetworkErrorLabel(failure("TlsHandshakeError: alert 40")),
+            QStringLiteral("HandshakeException"));
+  EXPECT_EQ(uncaughtNetworkErrorLabel(failure("TlsError: bad record")),
+            QStringLiteral("TlsException"));
   EXPECT_EQ(uncaughtNetworkErrorLabel(failure("StateError: closed")), std::nullopt);
+}
+
+TEST(CrashReportLogTail, TheTailIsOneNamedEntryWithItsTextAndSize) {
+  CrashReportScope scope;
+  attachLogTail(scope, std::nullopt);
+  EXPECT_TRUE(scope.contexts.isEmpty());
+  const QByteArray tail = QByteArray("line one\nzwei \xC3\xBC\xFF");
+  attachLogTail(scope, tail);
+  ASSERT_EQ(scope.contexts.keys(), QStringList{QStringLiteral("attachment_vusk_log")});
+  const QVariantMap entry = scope.contexts.value(QStringLiteral("attachment_vusk_log"));
+  EXPECT_EQ(entry.value(QStringLiteral("bytes")).toLongLong(), tail.size());
+  EXPECT_TRUE(entry.value(QStringLiteral("text"))
+                  .toString()
+                  .startsWith(QStringLiteral("line one\nzwei \u00FC")));
 }
 
 TEST(CrashReportAddress, HostAndKeyMakeTheAddressAndItsEventsUrl) {

@@ -18,6 +18,7 @@
 #include "foundation/redaction.h"
 #include "foundation/uncaught_errors.h"
 #include "net/controller_error.h"
+#include "net/raw_http.h"
 #include "panel/panel_http.h"
 #include "shell/crash_report_defaults.h"
 
@@ -350,6 +351,9 @@ std::optional<QString> uncaughtNetworkErrorLabel(std::exception_ptr error) {
     std::rethrow_exception(error);
   } catch (const SocketError&) {
     return QStringLiteral("SocketException");
+  } catch (const WireProtocolError&) {
+    // A broken exchange of the raw HTTP layer (controller and helper pipes).
+    return QStringLiteral("HttpException");
   } catch (const board::HttpFailure&) {
     return std::nullopt;
   } catch (...) {
@@ -382,6 +386,16 @@ QCoro::Task<void> startCrashReporting(CrashReportingSetup setup) {
 
 CrashReportClient* crashReportClient() { return state().client.get(); }
 
+void attachLogTail(CrashReportScope& scope, const std::optional<QByteArray>& tail) {
+  if (!tail) return;
+  static const QRegularExpression nonWord(QStringLiteral("[^A-Za-z0-9]+"));
+  QString name = QStringLiteral("vusk.log");
+  name.replace(nonWord, QStringLiteral("_"));
+  scope.contexts.insert(QStringLiteral("attachment_") + name,
+                        QVariantMap{{QStringLiteral("text"), QString::fromUtf8(*tail)},
+                                    {QStringLiteral("bytes"), tail->size()}});
+}
+
 void captureToCrashReporter(std::exception_ptr error, const std::optional<QString>& stack) {
   try {
     CrashReportClient* client = crashReportClient();
@@ -391,15 +405,7 @@ void captureToCrashReporter(std::exception_ptr error, const std::optional<QStrin
       tail = readLogTailForReport();
     } catch (...) {
     }
-    auto attach = [tail](CrashReportScope& scope) {
-      if (!tail) return;
-      static const QRegularExpression nonWord(QStringLiteral("[^A-Za-z0-9]+"));
-      QString name = QStringLiteral("vusk.log");
-      name.replace(nonWord, QStringLiteral("_"));
-      scope.contexts.insert(QStringLiteral("attachment_") + name,
-                            QVariantMap{{QStringLiteral("text"), QString::fromUtf8(*tail)},
-                                        {QStringLiteral("bytes"), tail->size()}});
-    };
+    auto attach = [tail](CrashReportScope& scope) { attachLogTail(scope, tail); };
     // Started, not awaited.
     client->captureException(error, stack, attach);
   } catch (...) {

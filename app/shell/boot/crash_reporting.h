@@ -195,7 +195,8 @@ std::optional<QString> crashReportInstallationId(
     const std::function<std::shared_ptr<SharedPreferences>()>& preferences);
 
 // The uncaught-error sink's label of an escaped network error, with this build's error types:
-// a socket failure of the network layer is "SocketException"; the panel HTTP client's own
+// a socket failure of the network layer is "SocketException", a broken exchange of the raw HTTP
+// layer "HttpException"; the panel HTTP client's own
 // failures are no label (they reach the crash reporter, where cancelled requests are dropped);
 // other errors by the class name their text starts with.
 std::optional<QString> uncaughtNetworkErrorLabel(std::exception_ptr error);
@@ -207,6 +208,9 @@ std::optional<QString> uncaughtNetworkErrorLabel(std::exception_ptr error);
 QCoro::Task<void> startCrashReporting(CrashReportingSetup setup = {});
 // The running client, or none before a successful start.
 CrashReportClient* crashReportClient();
+// The scope entry "attachment_vusk_log" with the log tail's text and byte count; nothing without
+// a tail.
+void attachLogTail(CrashReportScope& scope, const std::optional<QByteArray>& tail);
 // Sends one uncaught error with the log tail attached; never throws. The uncaught-error sink
 // calls it while reporting is enabled.
 void captureToCrashReporter(std::exception_ptr error, const std::optional<QString>& stack);

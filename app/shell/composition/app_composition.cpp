@@ -57,9 +57,13 @@
 #include "panel_api/account/session_end.h"
 #include "panel_api/account/sign_in.h"
 #include "panel_api/client/panel_services.h"
+#include "panel_api/client/reachability.h"
 #include "panel_api/client/sdk_readiness.h"
 #include "panel_api/commerce/plan_list.h"
 #include "panel_api/user_centre/panel_holders.h"
+#include "screens/tools/diagnostics/connectivity_probe.h"
+#include "screens/tools/diagnostics/panel_diagnostic_log.h"
+#include "screens/tools/diagnostics/uncaught_error_sink.h"
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/user_agent.h"
 #include "shell/app/app_state_parts.h"
@@ -422,13 +426,18 @@ AppComposition::AppComposition(AppCompositionParts parts) : parts_(checked(std::
   buildHelperSide();
   buildGenerator();
   buildGraph();
+  buildConnectivityProbe();
   buildAccount();
   buildSignIn();
   buildApplication();
   buildStart();
+  // An unsolicited HTTP answer that escapes is told by how near it came to a data-path rebuild
+  // (bound last, so a failed construction leaves nothing pointing at its parts).
+  screens::tools::bindTransitionRecent(&graph_->dataPath());
 }
 
 AppComposition::~AppComposition() {
+  screens::tools::bindTransitionRecent(nullptr);
   proxyState_ = {};
   if (seams_) {
     seams_->guard().stopSubscriptionGuard();
@@ -454,6 +463,33 @@ AppComposition::~AppComposition() {
 
 std::shared_ptr<panel_api::AccountNotifier> AppComposition::account() {
   return parts_.container.read(panel_api::accountProvider).notifier;
+}
+
+void AppComposition::buildConnectivityProbe() {
+  Clock* clock = &parts_.clock;
+  std::function<board::BoardConfig*()> board = parts_.boardConfig;
+  VpnSession* session = &graph_->session();
+  state::Container* container = &parts_.container;
+  connectivityProbe_ = std::make_unique<screens::tools::ConnectivityProbeService>(
+      [clock, board, session, container] {
+        screens::tools::ConnectivityProbeDeps d;
+        d.clock = clock;
+        d.internet = [clock] {
+          return panel_api::probeInternet(*clock, panel_api::internetProbeEndpoints());
+        };
+        d.panelHost = [board] {
+          return screens::tools::panelHostForProbe(&board::boardSdk(), board ? board() : nullptr);
+        };
+        d.lookup = screens::tools::systemHostLookup();
+        d.readProxy = []() -> QCoro::Task<std::optional<SystemProxySetting>> {
+          co_return readSystemProxySetting();
+        };
+        d.vpnConnected = [session, clock] {
+          return screens::tools::isVpnSessionConnected(session, *clock);
+        };
+        d.localMixedPort = [container] { return screens::tools::probeLocalMixedPort(container); };
+        return d;
+      });
 }
 
 void AppComposition::buildSubscription() {
@@ -820,7 +856,10 @@ void AppComposition::buildPanelStart() {
     return fallback->fetchFallbackOssConfig();
   };
   d.clearRacingCache = [prefs = &parts_.prefs] { return clearRacingCacheIn(prefs); };
-  d.writePanelDiagnosticLog = parts_.panelDiagnosticLog;
+  d.writePanelDiagnosticLog =
+      parts_.panelDiagnosticLog
+          ? parts_.panelDiagnosticLog
+          : screens::tools::panelDiagnosticLogHook({.clock = &clock, .board = parts_.boardConfig});
   d.inboundProxyUrl = [inbound = apiInbound_.get(), board = parts_.boardConfig] {
     return inboundProxyUrlOf(inbound, board);
   };

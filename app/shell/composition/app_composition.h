@@ -74,6 +74,9 @@ class SessionEndImpl;
 class SignIn;
 class SupportChatPrewarm;
 }  // namespace panel_api
+namespace screens::tools {
+class ConnectivityProbeService;
+}
 }  // namespace vusk
 
 namespace vusk::shell {
@@ -189,6 +192,9 @@ class AppComposition {
   board::InitializationNotifier& initialization() { return *initialization_; }
   // The selected panel domain's holder; null when the panel start was given from outside.
   board::DomainStatusNotifier* domainStatus() { return domainStatus_.get(); }
+  // The connectivity probe the sign-in road and the failure views ask why the panel is out of
+  // reach.
+  screens::tools::ConnectivityProbeService& connectivityProbe() { return *connectivityProbe_; }
   ApplicationState& applicationState() { return *application_; }
   TrayManager& tray() { return *tray_; }
   ShellStartSteps& startSteps() { return *steps_; }
@@ -204,6 +210,7 @@ class AppComposition {
   void buildHelperSide();
   void buildGenerator();
   void buildGraph();
+  void buildConnectivityProbe();
   void buildAccount();
   void buildSignIn();
   void buildPanelStart();
@@ -274,6 +281,7 @@ class AppComposition {
   std::unique_ptr<PostFrameStart> postFrame_;
 
   std::unique_ptr<SignInState> signIn_;
+  std::unique_ptr<screens::tools::ConnectivityProbeService> connectivityProbe_;
   std::unique_ptr<AppRouterHost> routerHost_;
   AppRouterFactory* routers_ = nullptr;
   std::unique_ptr<WindowFrameScheduler> windowFrames_;

@@ -1,0 +1,110 @@
+#pragma once
+
+// The quick check that runs when a panel request failed: is there no internet at all, has
+// another proxy program taken over DNS, is another local proxy program in the system proxy
+// setting, or is the panel server just unreachable. It answers a verdict and a one-line summary
+// for the log, and never fails.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "foundation/clock.h"
+#include "helper_client/system_proxy_applier.h"
+#include "models/enums.h"
+#include "panel_api/account/login_hooks.h"
+#include "ui_kit/views/load_failed_view.h"
+
+namespace vusk {
+class VpnSession;
+namespace board {
+class BoardConfig;
+class BoardSdk;
+}  // namespace board
+namespace state {
+class Container;
+}
+}  // namespace vusk
+
+namespace vusk::screens::tools {
+
+struct ConnectivityReport {
+  NetVerdict verdict = NetVerdict::serverUnreachable;
+  QString summary;  // "internet=ok panel_dns=fake-ip os_proxy=off"
+  bool operator==(const ConnectivityReport&) const = default;
+};
+
+inline constexpr Millis kPanelDnsLimit{3000};
+inline constexpr Millis kSystemProxyReadLimit{5000};
+
+// One name lookup with the system resolver: the addresses it answered, none when it failed.
+// The caller puts the time limit around it.
+using HostLookup = std::function<QCoro::Task<std::optional<QStringList>>(QString host)>;
+// The system resolver (QHostInfo); an answer without addresses counts as failed.
+HostLookup systemHostLookup();
+
+// "n/a" without a host, "ok" for an IP literal (no lookup), else a lookup of at most 3 s on
+// `clock`: "fake-ip" when any answer lies in 198.18.0.0/15, "ok" otherwise, "fail" when it
+// failed or ran out of time.
+QCoro::Task<QString> probePanelDns(Clock& clock, HostLookup lookup, std::optional<QString> host);
+
+// The host of the panel address in use: the SDK's current base address while it is
+// initialised, else the first configured panel address; none when neither is known, when no
+// panel configuration is loaded, or when the address has no host.
+std::optional<QString> panelHostForProbe(const board::BoardSdk* sdk,
+                                         const board::BoardConfig* config);
+
+// Connected since a time before now; false without a session.
+bool isVpnSessionConnected(const VpnSession* session, Clock& clock);
+
+// The port the core took when it took another, else the configured mixed port, 7890 when the
+// settings cannot be read.
+int probeLocalMixedPort(state::Container* container);
+
+// The summary line of the three results (the proxy part only when the setting was read).
+QString connectivitySummary(bool internet, const QString& panelDns,
+                            const std::optional<SystemProxySetting>& proxy, bool otherProxy);
+
+// The verdict, first match wins: no internet, a fake-ip answer while our own session is down,
+// another local proxy, else the server.
+NetVerdict connectivityVerdict(bool internet, const QString& panelDns, bool vpnConnected,
+                               bool otherProxy);
+
+// What the probe reads; every part is replaceable so tests use loopback peers and scripted
+// answers.
+struct ConnectivityProbeDeps {
+  Clock* clock = nullptr;  // none: the system clock
+  std::function<QCoro::Task<bool>()> internet;
+  std::function<std::optional<QString>()> panelHost;
+  HostLookup lookup;
+  // The user's system proxy setting, none when unreadable; limited to 5 s.
+  std::function<QCoro::Task<std::optional<SystemProxySetting>>()> readProxy;
+  std::function<bool()> vpnConnected;
+  std::function<int()> localMixedPort;
+};
+
+// The three checks at once, then the verdict and the summary (also written to the log).
+QCoro::Task<ConnectivityReport> probeConnectivity(ConnectivityProbeDeps deps);
+
+// The hint text of a verdict, in the current language.
+QString connectivityHintText(NetVerdict verdict);
+
+// The probe as the sign-in road and the failure views ask for it; `deps` is read at each run.
+class ConnectivityProbeService final : public panel_api::ConnectivityProbe,
+                                       public ui::LoadFailedProbe {
+ public:
+  explicit ConnectivityProbeService(std::function<ConnectivityProbeDeps()> deps)
+      : deps_(std::move(deps)) {}
+  QCoro::Task<ConnectivityReport> report();
+  QCoro::Task<NetVerdict> probeConnectivity() override;
+  // The hint only when the network itself is the cause (offline or hijacked).
+  QCoro::Task<std::optional<QString>> connectivityHint() override;
+
+ private:
+  std::function<ConnectivityProbeDeps()> deps_;
+};
+
+}  // namespace vusk::screens::tools

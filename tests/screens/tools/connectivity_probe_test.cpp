@@ -1,0 +1,241 @@
+#include "screens/tools/diagnostics/connectivity_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+
+#include "core/core_session.h"
+#include "foundation/clock.h"
+#include "panel/board_config.h"
+#include "panel/board_sdk.h"
+#include "panel_api/client/reachability.h"
+#include "state/app_holders.h"
+#include "support/await.h"
+#include "support/free_port.h"
+
+namespace vusk::screens::tools {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A lookup that answers from a table; a host missing from it never answers.
+struct ScriptedLookup {
+  std::map<QString, std::optional<QStringList>> answers;
+  QStringList asked;
+  HostLookup fn() {
+    return [this](QString host) -> QCoro::Task<std::optional<QStringList>> {
+      asked << host;
+      auto it = answers.find(host);
+      if (it != answers.end()) co_return it->second;
+      SharedResult<std::optional<QStringList>> never;
+      std::optional<QStringList> r = co_await never;  // ends with the test's teardown
+      co_return r;
+    };
+  }
+};
+
+struct ProbeRig {
+  VirtualClock clock;
+  ScriptedLookup lookup;
+  bool internet = true;
+  std::optional<QString> host = QStringLiteral("panel.example");
+  std::optional<SystemProxySetting> proxy = SystemProxySetting{false, {}};
+  bool proxyHangs = false;
+  bool connected = false;
+  int port = 7890;
+  std::optional<SharedResult<std::optional<SystemProxySetting>>> hanging;
+
+  ConnectivityProbeDeps deps() {
+    ConnectivityProbeDeps d;
+    d.clock = &clock;
+    d.internet = [this]() -> QCoro::Task<bool> { co_return internet; };
+    d.panelHost = [this] { return host; };
+    d.lookup = lookup.fn();
+    d.readProxy = [this]() -> QCoro::Task<std::optional<SystemProxySetting>> {
+      if (proxyHangs) {
+        hanging.emplace();
+        SharedResult<std::optional<SystemProxySetting>> wait = *hanging;
+        std::optional<SystemProxySetting> r = co_await wait;
+        co_return r;
+      }
+      co_return proxy;
+    };
+    d.vpnConnected = [this] { return connected; };
+    d.localMixedPort = [this] { return port; };
+    return d;
+  }
+  ConnectivityReport run() { return test::awaitTask(probeConnectivity(deps()), clock, 10s); }
+};
+
+TEST(ConnectivityProbe, VerdictAndSummaryTable) {
+  struct Case {
+    const char* name;
+    bool internet;
+    const char* resolvesTo;  // null: the lookup fails
+    bool connected;
+    std::optional<SystemProxySetting> proxy;
+    NetVerdict verdict;
+    const char* summary;
+  } cases[] = {
+      {"fake-ip while disconnected", true, "198.18.0.5", false, SystemProxySetting{false, {}},
+       NetVerdict::hijacked, "internet=ok panel_dns=fake-ip os_proxy=off"},
+      {"fake-ip while our session runs", true, "198.19.1.1", true, SystemProxySetting{false, {}},
+       NetVerdict::serverUnreachable, "internet=ok panel_dns=fake-ip os_proxy=off"},
+      {"another local proxy", true, "203.0.113.9", false,
+       SystemProxySetting{true, QStringLiteral("127.0.0.1:10809")}, NetVerdict::otherProxy,
+       "internet=ok panel_dns=ok os_proxy=:10809(other)"},
+      {"our own port", true, "203.0.113.9", false,
+       SystemProxySetting{true, QStringLiteral("127.0.0.1:7890")}, NetVerdict::serverUnreachable,
+       "internet=ok panel_dns=ok os_proxy=:7890"},
+      {"remote proxy without port", true, "203.0.113.9", false,
+       SystemProxySetting{true, QStringLiteral("10.0.0.8")}, NetVerdict::serverUnreachable,
+       "internet=ok panel_dns=ok os_proxy=:?"},
+      {"unreadable proxy setting", true, "203.0.113.9", false, std::nullopt,
+       NetVerdict::serverUnreachable, "internet=ok panel_dns=ok"},
+      {"offline wins over all", false, "198.18.0.5", false,
+       SystemProxySetting{true, QStringLiteral("http=localhost:1080")}, NetVerdict::offline,
+       "internet=fail panel_dns=fake-ip os_proxy=:1080(other)"},
+      {"failed lookup", true, nullptr, false, SystemProxySetting{false, {}},
+       NetVerdict::serverUnreachable, "internet=ok panel_dns=fail os_proxy=off"},
+  };
+  for (const Case& c : cases) {
+    ProbeRig rig;
+    rig.internet = c.internet;
+    rig.connected = c.connected;
+    rig.proxy = c.proxy;
+    rig.lookup.answers[QStringLiteral("panel.example")] =
+        c.resolvesTo ? std::optional<QStringList>(
+                           QStringList{QStringLiteral("::1"), QString::fromLatin1(c.resolvesTo)})
+                     : std::nullopt;
+    const ConnectivityReport r = rig.run();
+    EXPECT_EQ(r.verdict, c.verdict) << c.name;
+    EXPECT_EQ(r.summary, QString::fromLatin1(c.summary)) << c.name;
+  }
+}
+
+TEST(ConnectivityProbe, IpLiteralAndMissingHostNeedNoLookup) {
+  ProbeRig rig;
+  rig.host = QStringLiteral("203.0.113.7");
+  EXPECT_EQ(rig.run().summary, QStringLiteral("internet=ok panel_dns=ok os_proxy=off"));
+  rig.host = std::nullopt;
+  EXPECT_EQ(rig.run().summary, QStringLiteral("internet=ok panel_dns=n/a os_proxy=off"));
+  EXPECT_TRUE(rig.lookup.asked.isEmpty());
+}
+
+TEST(ConnectivityProbe, SlowLookupAndSlowProxyReadTurnIntoValues) {
+  ProbeRig rig;  // "panel.example" is not in the table: the lookup never answers
+  rig.proxyHangs = true;
+  const qint64 start = rig.clock.monotonic().count();
+  const ConnectivityReport r = rig.run();
+  EXPECT_EQ(r.summary, QStringLiteral("internet=ok panel_dns=fail"));
+  EXPECT_EQ(r.verdict, NetVerdict::serverUnreachable);
+  // The lookup gives up at 3 s, the proxy read at 5 s; the probe waits for the slowest.
+  const qint64 took = rig.clock.monotonic().count() - start;
+  EXPECT_GE(took, 5000);
+  EXPECT_LT(took, 5300);
+  if (rig.hanging) rig.hanging->complete(std::nullopt);
+}
+
+TEST(ConnectivityProbe, RealInternetCheckOverLoopback) {
+  QTcpServer listening;
+  ASSERT_TRUE(listening.listen(QHostAddress::LocalHost));
+  const quint16 closed = quint16(test::freePort());
+  for (const bool reachable : {true, false}) {
+    ProbeRig rig;
+    auto d = rig.deps();
+    d.clock = &systemClock();
+    const quint16 port = reachable ? listening.serverPort() : closed;
+    d.internet = [port]() -> QCoro::Task<bool> {
+      auto probing = panel_api::probeInternet(
+          systemClock(), {panel_api::ProbeEndpoint{QStringLiteral("127.0.0.1"), port}});
+      const bool ok = co_await std::move(probing);
+      co_return ok;
+    };
+    d.panelHost = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); };
+    const ConnectivityReport r = test::awaitTask(probeConnectivity(d), 10s);
+    EXPECT_EQ(r.verdict, reachable ? NetVerdict::serverUnreachable : NetVerdict::offline);
+  }
+}
+
+TEST(ConnectivityProbe, SystemResolverAnswersLocalhost) {
+  const auto answer = test::awaitTask(systemHostLookup()(QStringLiteral("localhost")), 10s);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(answer->contains(QStringLiteral("127.0.0.1")) ||
+              answer->contains(QStringLiteral("::1")));
+  const auto none =
+      test::awaitTask(systemHostLookup()(QStringLiteral("no-such-host.invalid")), 15s);
+  EXPECT_FALSE(none.has_value());
+}
+
+TEST(ConnectivityProbe, PanelHostFromTheSdkOrTheConfiguration) {
+  VirtualClock clock;
+  board::BoardSdk sdk;
+  board::BoardConfig config(nullptr, clock, QStringLiteral("xboard"), QStringLiteral("/api/v1"));
+  EXPECT_FALSE(panelHostForProbe(nullptr, nullptr));
+  EXPECT_FALSE(panelHostForProbe(&sdk, &config));  // nothing loaded yet
+  {
+    ProbeRig rig;
+    auto d = rig.deps();
+    d.panelHost = [&] { return panelHostForProbe(&sdk, &config); };
+    const ConnectivityReport r = test::awaitTask(probeConnectivity(d), rig.clock, 10s);
+    EXPECT_EQ(r.summary, QStringLiteral("internet=ok panel_dns=n/a os_proxy=off"));
+    EXPECT_TRUE(rig.lookup.asked.isEmpty());
+  }
+  config.applyRemoteConfigJson(
+      board::Json{{"panelType", "xboard"},
+                  {"panels",
+                   {{"xboard", board::Json::array({{{"url", "https://p1.example:8443/x"},
+                                                    {"description", "a"}}})}}}},
+      QStringLiteral("test"));
+  EXPECT_EQ(panelHostForProbe(&sdk, &config), QStringLiteral("p1.example"));
+  config.applyRemoteConfigJson(
+      board::Json{
+          {"panelType", "xboard"},
+          {"panels",
+           {{"xboard", board::Json::array({{{"url", "https://"}, {"description", "a"}}})}}}},
+      QStringLiteral("test"));
+  EXPECT_FALSE(panelHostForProbe(&sdk, &config));
+}
+
+TEST(ConnectivityProbe, SessionAndPortReadings) {
+  VirtualClock clock;
+  EXPECT_FALSE(isVpnSessionConnected(nullptr, clock));
+  state::Container c;
+  EXPECT_EQ(probeLocalMixedPort(nullptr), 7890);
+  setConfigField(c, &Config::patchClashConfig, [] {
+    ClashConfig cc;
+    cc.mixedPort = 7999;
+    return cc;
+  }());
+  EXPECT_EQ(probeLocalMixedPort(&c), 7999);
+  setMixedPortOverride(c, 17001);
+  EXPECT_EQ(probeLocalMixedPort(&c), 17001);
+  setMixedPortOverride(c, std::nullopt);
+}
+
+TEST(ConnectivityHint, OneTextPerVerdict) {
+  EXPECT_EQ(connectivityHintText(NetVerdict::offline),
+            QStringLiteral("No network connection. Check your network settings."));
+  EXPECT_EQ(
+      connectivityHintText(NetVerdict::hijacked),
+      QStringLiteral("The server address is intercepted by another proxy app. Quit it and retry."));
+  EXPECT_EQ(connectivityHintText(NetVerdict::otherProxy),
+            QStringLiteral("Unable to reach the server. Quit other proxy apps and retry."));
+  EXPECT_EQ(connectivityHintText(NetVerdict::serverUnreachable),
+            QStringLiteral("Unable to reach the server. Please try again later."));
+}
+
+TEST(ConnectivityProbeService, HintOnlyWhenTheNetworkIsTheCause) {
+  ProbeRig rig;
+  ConnectivityProbeService service([&] { return rig.deps(); });
+  rig.internet = false;
+  EXPECT_EQ(test::awaitTask(service.probeConnectivity(), rig.clock, 10s), NetVerdict::offline);
+  EXPECT_EQ(test::awaitTask(service.connectivityHint(), rig.clock, 10s),
+            connectivityHintText(NetVerdict::offline));
+  rig.internet = true;
+  rig.lookup.answers[QStringLiteral("panel.example")] = QStringList{QStringLiteral("1.2.3.4")};
+  EXPECT_FALSE(test::awaitTask(service.connectivityHint(), rig.clock, 10s).has_value());
+}
+
+}  // namespace
+}  // namespace vusk::screens::tools
