@@ -1,1 +1,0 @@
-#include "screens/tools/diagnostics/diagnostics.h"
