@@ -23,6 +23,7 @@
 #include "real_core_rig.h"
 #include "shell/boot/crash_reporting.h"
 #include "shell/composition/core_event_listener.h"
+#include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
@@ -268,11 +269,42 @@ TEST_F(CompositionBindingsTest, TheSettingsHooksAreAllBoundAndReachTheirOwners) 
   EXPECT_EQ(test::awaitTask(std::move(asking)), std::optional<QString>(QStringLiteral("8.8.8.8")));
 }
 
-TEST(PendingDiagnosticExporterTest, SavesNothingAndSaysSoInTheAppLog) {
+// The save dialog of the export: keeps the archive it was given.
+class KeepingSaveDialog final : public screens::tools::FileSaveDialog {
+ public:
+  QCoro::Task<std::optional<QString>> saveFile(QString name, QString folder,
+                                               QByteArray bytes) override {
+    names << name;
+    saved = bytes;
+    co_return folder + QStringLiteral("/") + name;
+  }
+  QStringList names;
+  QByteArray saved;
+};
+
+TEST_F(CompositionBindingsTest, TheLogExportTileSavesTheDiagnosticBundle) {
+  overlays = std::make_unique<RootOverlays>(systemClock());
+  KeepingSaveDialog dialog;
+  DiagnosticBundleBinding diagnostics(systemClock(), container, &dialog);
+  AutoLatencyService latency(systemClock(), lifecycle->coreSource());
+  QuicStatusRecord quic;
+  const QString dataDir = QString::fromStdString(tempPath("appdata-private").string());
+  SettingsActionHooks hooks;
+  bindSettingsActionHooks(hooks, {*prefs, container, *lifecycle, *overlays, diagnostics.exporter(),
+                                  latency, quic, dataDir});
+  ASSERT_TRUE(hooks.exportDiagnosticBundle);
+  EXPECT_TRUE(test::awaitTask(hooks.exportDiagnosticBundle()));
+  ASSERT_EQ(dialog.names.size(), 1);
+  EXPECT_TRUE(dialog.names.front().startsWith(QStringLiteral("Tolvi_")));
+  // A ZIP archive (its local-header signature) was handed to the save dialog.
+  EXPECT_TRUE(dialog.saved.startsWith(QByteArray("PK\x03\x04", 4)));
+}
+
+TEST(NoFileSaveDialogTest, SavesNothingAndSaysSoInTheAppLog) {
   test::AppLogCapture log;
-  PendingDiagnosticExporter exporter;
-  EXPECT_FALSE(test::awaitTask(exporter.exportDiagnosticBundle()));
-  EXPECT_EQ(log.count(QStringLiteral("[diagnostics] 诊断包导出尚不可用")), 1);
+  NoFileSaveDialog dialog;
+  EXPECT_EQ(test::awaitTask(dialog.saveFile("a.zip", "/tmp", "bytes")), std::nullopt);
+  EXPECT_EQ(log.count(QStringLiteral("[diagnostics] 没有可用的保存对话框, 诊断包未保存")), 1);
 }
 
 // ---- the window ----

@@ -19,6 +19,7 @@
 #include "settings_actions/window_listener.h"
 #include "shell/boot/root_view.h"
 #include "shell/composition/app_composition.h"
+#include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/settings_hooks.h"
 #include "shell/composition/shell_wiring.h"
@@ -102,7 +103,6 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   state::Container& container = view.container();
   noTray_ = std::make_unique<NoTrayPlatform>();
   TrayPlatform& tray = parts_.tray ? *parts_.tray : *noTray_;
-  exporter_ = std::make_unique<PendingDiagnosticExporter>();
 
   AppCompositionParts composed{
       .clock = parts_.clock,
@@ -123,10 +123,12 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   composition_ = std::make_unique<AppComposition>(std::move(composed));
   AppController& controller = composition_->controller();
   ControllerLifecycle& lifecycle = composition_->graph().lifecycle();
+  diagnostics_ =
+      std::make_unique<DiagnosticBundleBinding>(parts_.clock, container, parts_.saveDialog);
 
-  wiring_ = std::make_unique<ShellWiring>(
-      ShellWiringParts{parts_.clock, *view.root(), parts_.windows, parts_.prefs, container,
-                       controller, lifecycle, *exporter_, controller.latency(), parts_.appDataDir});
+  wiring_ = std::make_unique<ShellWiring>(ShellWiringParts{
+      parts_.clock, *view.root(), parts_.windows, parts_.prefs, container, controller, lifecycle,
+      diagnostics_->exporter(), controller.latency(), parts_.appDataDir});
 
   hooks_ = std::make_unique<SettingsActionHooks>();
   wiring_->bindSettingsHooks(*hooks_);
@@ -147,7 +149,8 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
                                                      tray, std::move(listenerHooks));
   closeHandler_ = std::make_unique<CloseHandler>(*windowListener_);
   trayClose_ = std::make_unique<TrayClose>(*windowListener_);
-  frame_ = std::make_unique<FrameLayerModel>(parts_.windows, *closeHandler_, container, *trayClose_);
+  frame_ =
+      std::make_unique<FrameLayerModel>(parts_.windows, *closeHandler_, container, *trayClose_);
   textLayer_ = std::make_unique<TextLayer>(container, globalAppState(), wiring_->frames());
 
   networkSource_ = std::make_unique<board::NetworkInformationSource>();

@@ -1,0 +1,50 @@
+#include "shell/composition/diagnostics_binding.h"
+
+#include "foundation/app_directories.h"
+#include "foundation/file_log_sink.h"
+#include "foundation/logger.h"
+#include "state/app_holders.h"
+#include "state/global_app_state.h"
+
+namespace vusk::shell {
+
+using screens::tools::DiagnosticSources;
+
+QCoro::Task<std::optional<QString>> NoFileSaveDialog::saveFile(QString, QString, QByteArray) {
+  appLog(QStringLiteral("[diagnostics] 没有可用的保存对话框, 诊断包未保存"));
+  co_return std::nullopt;
+}
+
+DiagnosticSources processDiagnosticSources(state::Container& container, DiagnosticSources checks) {
+  DiagnosticSources s = std::move(checks);
+  s.initLogSink = []() -> QCoro::Task<void> {
+    QCoro::Task<void> starting = fileLogSinkInstance().initFileLogSink();
+    co_await std::move(starting);
+  };
+  s.flushLogs = [] { fileLogSinkInstance().flushLogFileNow(); };
+  if (!s.listLogFiles) s.listLogFiles = [] { return fileLogSinkInstance().logFiles(); };
+  state::Container* held = &container;
+  s.sessionLog = [held] { return held->read(holders::logsProvider).items; };
+  s.packageVersion = []() -> std::optional<QString> {
+    const PackageInfo& package = globalAppState().packageInfo;
+    // The placeholder names no package: the boot has not read it yet.
+    if (package.packageName.empty() || package.version.empty()) return std::nullopt;
+    return QString::fromStdString(package.version);
+  };
+  return s;
+}
+
+DiagnosticBundleBinding::DiagnosticBundleBinding(Clock& clock, state::Container& container,
+                                                 screens::tools::FileSaveDialog* saveDialog,
+                                                 DiagnosticSources checks) {
+  if (!saveDialog) {
+    noDialog_ = std::make_unique<NoFileSaveDialog>();
+    saveDialog = noDialog_.get();
+  }
+  files_ = std::make_unique<screens::tools::FileExportService>(
+      *saveDialog, [] { return appDirectories().downloadsDir(); });
+  exporter_ = std::make_unique<screens::tools::DiagnosticBundleExporter>(
+      clock, processDiagnosticSources(container, std::move(checks)), *files_);
+}
+
+}  // namespace vusk::shell
