@@ -19,6 +19,7 @@
 #include "foundation/shared_preferences.h"
 #include "foundation/single_key_settings.h"
 #include "net/download_backoff.h"
+#include "panel_api/account/account_action_error.h"
 #include "panel_api/screen_actions/log_rows.h"
 #include "real_core_rig.h"
 #include "shell/boot/crash_reporting.h"
@@ -298,6 +299,49 @@ TEST_F(CompositionBindingsTest, TheLogExportTileSavesTheDiagnosticBundle) {
   EXPECT_TRUE(dialog.names.front().startsWith(QStringLiteral("Tolvi_")));
   // A ZIP archive (its local-header signature) was handed to the save dialog.
   EXPECT_TRUE(dialog.saved.startsWith(QByteArray("PK\x03\x04", 4)));
+}
+
+TEST(NetworkErrorDialogRouteTest, AccountErrorsOpenTheNetworkErrorDialogOthersPass) {
+  GlobalNavigator slot;
+  RootOverlays overlays(systemClock(), slot);
+  CountingExporter exporter;
+  NetworkErrorDialogRoute route(overlays.navigator(), exporter);
+  overlays.navigator().setDialogView(screens::tools::kNetworkErrorDialogKind,
+                                     networkErrorDialogUrl());
+  overlays.setDialogRoute(&route);
+  overlays.mount();
+  ASSERT_EQ(slot.current(), &route);
+
+  auto verdict = std::make_shared<Started<NetVerdict>>();
+  verdict->value = NetVerdict::offline;
+  verdict->finish();
+  DialogContent account;
+  account.kind = panel_api::kAccountErrorDialogKind;
+  account.properties.insert("message", "Connection refused");
+  account.properties.insert("connectivityVerdict", QVariant::fromValue(verdict));
+  auto showing = showRootDialog(slot, account, true);
+  ui::RootNavigatorState& nav = overlays.navigator();
+  ASSERT_TRUE(nav.open());
+  EXPECT_EQ(nav.dialogKind(), screens::tools::kNetworkErrorDialogKind);
+  EXPECT_EQ(nav.dialogView(), networkErrorDialogUrl());
+  auto* model = qobject_cast<screens::tools::NetworkErrorDialogModel*>(
+      nav.dialogProperties().value("model").value<QObject*>());
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->message(), verdictHintText(NetVerdict::offline));
+  model->exportLogs();
+  model->close();
+  EXPECT_FALSE(nav.open());
+  test::awaitTask(std::move(showing));
+  EXPECT_EQ(exporter.exports, 1);
+
+  DialogContent other;
+  other.kind = QStringLiteral("confirm");
+  auto confirming = showRootDialog(slot, other, true);
+  EXPECT_EQ(nav.dialogKind(), QStringLiteral("confirm"));
+  nav.finish(true);
+  EXPECT_EQ(test::awaitTask(std::move(confirming)), std::optional<QVariant>(true));
+  overlays.unmount();
+  EXPECT_EQ(slot.current(), nullptr);
 }
 
 TEST(NoFileSaveDialogTest, SavesNothingAndSaysSoInTheAppLog) {

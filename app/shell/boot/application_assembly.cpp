@@ -21,6 +21,7 @@
 #include "shell/composition/app_composition.h"
 #include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
+#include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
 #include "shell/composition/shell_wiring.h"
 #include "shell/frame/frame_layer_model.h"
@@ -129,6 +130,13 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   wiring_ = std::make_unique<ShellWiring>(ShellWiringParts{
       parts_.clock, *view.root(), parts_.windows, parts_.prefs, container, controller, lifecycle,
       diagnostics_->exporter(), controller.latency(), parts_.appDataDir});
+  // The account pages' connection failures open the network error dialog with its log export.
+  RootOverlays& overlays = wiring_->overlays();
+  overlays.navigator().setDialogView(screens::tools::kNetworkErrorDialogKind,
+                                     networkErrorDialogUrl());
+  errorDialogs_ =
+      std::make_unique<NetworkErrorDialogRoute>(overlays.navigator(), diagnostics_->exporter());
+  overlays.setDialogRoute(errorDialogs_.get());
 
   hooks_ = std::make_unique<SettingsActionHooks>();
   wiring_->bindSettingsHooks(*hooks_);

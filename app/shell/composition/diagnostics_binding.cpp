@@ -3,6 +3,8 @@
 #include "foundation/app_directories.h"
 #include "foundation/file_log_sink.h"
 #include "foundation/logger.h"
+#include "foundation/user_messages.h"
+#include "panel_api/account/account_action_error.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
 
@@ -45,6 +47,45 @@ DiagnosticBundleBinding::DiagnosticBundleBinding(Clock& clock, state::Container&
       *saveDialog, [] { return appDirectories().downloadsDir(); });
   exporter_ = std::make_unique<screens::tools::DiagnosticBundleExporter>(
       clock, processDiagnosticSources(container, std::move(checks)), *files_);
+}
+
+QString verdictHintText(NetVerdict verdict) {
+  switch (verdict) {
+    case NetVerdict::offline:
+      return userMessage("netDiagOffline", "No network connection. Check your network settings.");
+    case NetVerdict::hijacked:
+      return userMessage("netDiagHijacked",
+                         "The server address is intercepted by another proxy app. Quit it and "
+                         "retry.");
+    case NetVerdict::otherProxy:
+      return userMessage("netDiagOtherProxy",
+                         "Unable to reach the server. Quit other proxy apps and retry.");
+    case NetVerdict::serverUnreachable:
+      break;
+  }
+  return userMessage("netDiagServerDown", "Unable to reach the server. Please try again later.");
+}
+
+QUrl networkErrorDialogUrl() {
+  return QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/NetworkErrorDialog.qml"));
+}
+
+NetworkErrorDialogRoute::NetworkErrorDialogRoute(RootNavigator& navigator,
+                                                 panel_api::DiagnosticExporter& exporter)
+    : navigator_(navigator), exporter_(exporter) {}
+
+QCoro::Task<std::optional<QVariant>> NetworkErrorDialogRoute::pushDialog(DialogContent content,
+                                                                         bool dismissible) {
+  if (content.kind != panel_api::kAccountErrorDialogKind) {
+    QCoro::Task<std::optional<QVariant>> passing =
+        navigator_.pushDialog(std::move(content), dismissible);
+    co_return co_await std::move(passing);
+  }
+  QCoro::Task<void> showing = screens::tools::showNetworkErrorDialog(
+      navigator_, screens::tools::networkErrorInputsFromContent(content), verdictHintText,
+      exporter_);
+  co_await std::move(showing);
+  co_return std::nullopt;
 }
 
 }  // namespace vusk::shell

@@ -4,11 +4,14 @@
 // writer (its start, flush and files), the in-app log list and the package version. The
 // connection self-check and the log writer's and core's reports come through `checks`.
 
+#include <QUrl>
 #include <memory>
 
 #include "foundation/clock.h"
 #include "foundation/state/state_container.h"
+#include "foundation/toasts.h"
 #include "screens/tools/diagnostics/diagnostic_bundle.h"
+#include "screens/tools/diagnostics/network_error_dialog.h"
 
 namespace vusk::shell {
 
@@ -37,6 +40,27 @@ class DiagnosticBundleBinding {
   std::unique_ptr<NoFileSaveDialog> noDialog_;
   std::unique_ptr<screens::tools::FileExportService> files_;
   std::unique_ptr<screens::tools::DiagnosticBundleExporter> exporter_;
+};
+
+// The user hint of a connectivity verdict.
+QString verdictHintText(NetVerdict verdict);
+
+// qrc:/Vusk/Screens/Tools/qml/NetworkErrorDialog.qml
+QUrl networkErrorDialogUrl();
+
+// The root navigator as code without a view reaches it: the account pages' error dialog
+// ("accountError") becomes the network error dialog with its view-model and log export; every
+// other dialog passes unchanged.
+class NetworkErrorDialogRoute final : public RootNavigator {
+ public:
+  // `navigator` and `exporter` outlive the route.
+  NetworkErrorDialogRoute(RootNavigator& navigator, panel_api::DiagnosticExporter& exporter);
+  QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent content,
+                                                  bool barrierDismissible) override;
+
+ private:
+  RootNavigator& navigator_;
+  panel_api::DiagnosticExporter& exporter_;
 };
 
 }  // namespace vusk::shell
