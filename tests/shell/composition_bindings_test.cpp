@@ -301,25 +301,23 @@ TEST_F(CompositionBindingsTest, TheLogExportTileSavesTheDiagnosticBundle) {
   EXPECT_TRUE(dialog.saved.startsWith(QByteArray("PK\x03\x04", 4)));
 }
 
-TEST(NetworkErrorDialogRouteTest, AccountErrorsOpenTheNetworkErrorDialogOthersPass) {
+class OfflineProbe final : public panel_api::ConnectivityProbe {
+ public:
+  QCoro::Task<NetVerdict> probeConnectivity() override { co_return NetVerdict::offline; }
+};
+
+TEST(NetworkErrorDialogOpenerTest, AccountErrorsOpenTheNetworkErrorDialogWithItsExport) {
   GlobalNavigator slot;
   RootOverlays overlays(systemClock(), slot);
   CountingExporter exporter;
-  NetworkErrorDialogRoute route(overlays.navigator(), exporter);
   overlays.navigator().setDialogView(screens::tools::kNetworkErrorDialogKind,
                                      networkErrorDialogUrl());
-  overlays.setDialogRoute(&route);
   overlays.mount();
-  ASSERT_EQ(slot.current(), &route);
+  panel_api::setAccountErrorDialogOpener(networkErrorDialogOpener(exporter));
 
-  auto verdict = std::make_shared<Started<NetVerdict>>();
-  verdict->value = NetVerdict::offline;
-  verdict->finish();
-  DialogContent account;
-  account.kind = panel_api::kAccountErrorDialogKind;
-  account.properties.insert("message", "Connection refused");
-  account.properties.insert("connectivityVerdict", QVariant::fromValue(verdict));
-  auto showing = showRootDialog(slot, account, true);
+  OfflineProbe probe;
+  auto showing = panel_api::showAccountActionError(probe, QStringLiteral("Connection refused"),
+                                                   nullptr, {.forceDialog = true}, slot);
   ui::RootNavigatorState& nav = overlays.navigator();
   ASSERT_TRUE(nav.open());
   EXPECT_EQ(nav.dialogKind(), screens::tools::kNetworkErrorDialogKind);
@@ -327,21 +325,15 @@ TEST(NetworkErrorDialogRouteTest, AccountErrorsOpenTheNetworkErrorDialogOthersPa
   auto* model = qobject_cast<screens::tools::NetworkErrorDialogModel*>(
       nav.dialogProperties().value("model").value<QObject*>());
   ASSERT_TRUE(model);
-  EXPECT_EQ(model->message(), verdictHintText(NetVerdict::offline));
+  EXPECT_EQ(model->title(), QStringLiteral("Login Failed"));
+  EXPECT_EQ(model->message(), QStringLiteral("Connection refused"));
   model->exportLogs();
   model->close();
   EXPECT_FALSE(nav.open());
   test::awaitTask(std::move(showing));
   EXPECT_EQ(exporter.exports, 1);
-
-  DialogContent other;
-  other.kind = QStringLiteral("confirm");
-  auto confirming = showRootDialog(slot, other, true);
-  EXPECT_EQ(nav.dialogKind(), QStringLiteral("confirm"));
-  nav.finish(true);
-  EXPECT_EQ(test::awaitTask(std::move(confirming)), std::optional<QVariant>(true));
+  panel_api::setAccountErrorDialogOpener(nullptr);
   overlays.unmount();
-  EXPECT_EQ(slot.current(), nullptr);
 }
 
 TEST(NoFileSaveDialogTest, SavesNothingAndSaysSoInTheAppLog) {

@@ -14,6 +14,7 @@
 #include "foundation/window_control.h"
 #include "panel/connectivity_source.h"
 #include "panel/single_instance_lock.h"
+#include "panel_api/account/account_action_error.h"
 #include "platform/method_channel.h"
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/window_listener.h"
@@ -134,9 +135,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   RootOverlays& overlays = wiring_->overlays();
   overlays.navigator().setDialogView(screens::tools::kNetworkErrorDialogKind,
                                      networkErrorDialogUrl());
-  errorDialogs_ =
-      std::make_unique<NetworkErrorDialogRoute>(overlays.navigator(), diagnostics_->exporter());
-  overlays.setDialogRoute(errorDialogs_.get());
+  panel_api::setAccountErrorDialogOpener(networkErrorDialogOpener(diagnostics_->exporter()));
 
   hooks_ = std::make_unique<SettingsActionHooks>();
   wiring_->bindSettingsHooks(*hooks_);
@@ -176,6 +175,8 @@ ApplicationAssembly::~ApplicationAssembly() {
   if (windowEventsBound_)
     channelsOf(parts_).setHandler(platform::channels::kWindowManagerEvents, nullptr);
   terminate_.reset();
+  // The account pages fall back to their plain dialog: the export goes with this assembly.
+  panel_api::setAccountErrorDialogOpener(nullptr);
   // The post-frame start ends first: the dialogs it may wait for are answered when the wiring
   // goes, and nothing of it may run on after that. Then the views go before the models they
   // read, the wiring before the controller it binds.

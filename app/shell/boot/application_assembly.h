@@ -45,7 +45,6 @@ class AppViewModel;
 class CoreStreamsLogLevel;
 class FrameLayerModel;
 class DiagnosticBundleBinding;
-class NetworkErrorDialogRoute;
 class RootView;
 class ShellWiring;
 class TerminateChannel;
@@ -113,7 +112,6 @@ class ApplicationAssembly {
   ApplicationAssemblyParts parts_;
   std::unique_ptr<NoTrayPlatform> noTray_;
   std::unique_ptr<DiagnosticBundleBinding> diagnostics_;
-  std::unique_ptr<NetworkErrorDialogRoute> errorDialogs_;
   std::unique_ptr<AppComposition> composition_;
   std::unique_ptr<ShellWiring> wiring_;
   std::unique_ptr<SettingsActionHooks> hooks_;

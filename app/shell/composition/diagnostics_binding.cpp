@@ -4,7 +4,6 @@
 #include "foundation/file_log_sink.h"
 #include "foundation/logger.h"
 #include "foundation/user_messages.h"
-#include "panel_api/account/account_action_error.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
 
@@ -70,22 +69,24 @@ QUrl networkErrorDialogUrl() {
   return QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/NetworkErrorDialog.qml"));
 }
 
-NetworkErrorDialogRoute::NetworkErrorDialogRoute(RootNavigator& navigator,
-                                                 panel_api::DiagnosticExporter& exporter)
-    : navigator_(navigator), exporter_(exporter) {}
-
-QCoro::Task<std::optional<QVariant>> NetworkErrorDialogRoute::pushDialog(DialogContent content,
-                                                                         bool dismissible) {
-  if (content.kind != panel_api::kAccountErrorDialogKind) {
-    QCoro::Task<std::optional<QVariant>> passing =
-        navigator_.pushDialog(std::move(content), dismissible);
-    co_return co_await std::move(passing);
-  }
+namespace {
+QCoro::Task<void> openNetworkErrorDialog(GlobalNavigator& navigator,
+                                         panel_api::LoginFailureDialogContent content,
+                                         panel_api::DiagnosticExporter& exporter) {
+  RootNavigator* shown = navigator.current();
+  if (!shown) co_return;
   QCoro::Task<void> showing = screens::tools::showNetworkErrorDialog(
-      navigator_, screens::tools::networkErrorInputsFromContent(content), verdictHintText,
-      exporter_);
+      *shown, screens::tools::networkErrorInputsFrom(content), verdictHintText, exporter);
   co_await std::move(showing);
-  co_return std::nullopt;
+}
+}  // namespace
+
+panel_api::AccountErrorDialogOpener networkErrorDialogOpener(
+    panel_api::DiagnosticExporter& exporter) {
+  panel_api::DiagnosticExporter* held = &exporter;
+  return [held](GlobalNavigator& navigator, panel_api::LoginFailureDialogContent content) {
+    return openNetworkErrorDialog(navigator, std::move(content), *held);
+  };
 }
 
 }  // namespace vusk::shell

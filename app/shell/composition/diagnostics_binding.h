@@ -9,7 +9,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/state/state_container.h"
-#include "foundation/toasts.h"
+#include "panel_api/account/account_action_error.h"
 #include "screens/tools/diagnostics/diagnostic_bundle.h"
 #include "screens/tools/diagnostics/network_error_dialog.h"
 
@@ -48,19 +48,9 @@ QString verdictHintText(NetVerdict verdict);
 // qrc:/Vusk/Screens/Tools/qml/NetworkErrorDialog.qml
 QUrl networkErrorDialogUrl();
 
-// The root navigator as code without a view reaches it: the account pages' error dialog
-// ("accountError") becomes the network error dialog with its view-model and log export; every
-// other dialog passes unchanged.
-class NetworkErrorDialogRoute final : public RootNavigator {
- public:
-  // `navigator` and `exporter` outlive the route.
-  NetworkErrorDialogRoute(RootNavigator& navigator, panel_api::DiagnosticExporter& exporter);
-  QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent content,
-                                                  bool barrierDismissible) override;
-
- private:
-  RootNavigator& navigator_;
-  panel_api::DiagnosticExporter& exporter_;
-};
+// The account pages' error dialog: the network error dialog with its log export over
+// `exporter` (which outlives every dialog it opens).
+panel_api::AccountErrorDialogOpener networkErrorDialogOpener(
+    panel_api::DiagnosticExporter& exporter);
 
 }  // namespace vusk::shell

@@ -57,22 +57,14 @@ void RootOverlays::mount() {
   toasts_->mount();
   navigator_->setMounted(true);
   busy_->setMounted(true);
-  slot_.mount(route_ ? route_ : navigator_.get());
-}
-
-void RootOverlays::setDialogRoute(RootNavigator* route) {
-  if (mounted_) {
-    slot_.unmount(route_ ? route_ : navigator_.get());
-    slot_.mount(route ? route : navigator_.get());
-  }
-  route_ = route;
+  slot_.mount(navigator_.get());
 }
 
 void RootOverlays::unmount() {
   if (!mounted_) return;
   mounted_ = false;
   toasts_->unmount();
-  slot_.unmount(route_ ? route_ : navigator_.get());
+  slot_.unmount(navigator_.get());
   busy_->setMounted(false);
   navigator_->setMounted(false);
 }

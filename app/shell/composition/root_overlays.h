@@ -68,10 +68,6 @@ class RootOverlays {
   ui::RootNavigatorState& navigator() { return *navigator_; }
   RootBusyState& busy() { return *busy_; }
 
-  // Dialog pushes of code without a view go through `route` (which hands them on to
-  // navigator()) from the next mount on, or at once when mounted; null: straight to navigator().
-  void setDialogRoute(RootNavigator* route);
-
   // The busy-flag runner over the root indicator: the job under the flag, its failure shown in
   // the failure dialog titled `title` (empty: the default title); none after a failure.
   QCoro::Task<std::optional<bool>> runWithBusyFlag(QString title,
@@ -82,7 +78,6 @@ class RootOverlays {
   std::unique_ptr<ui::ToastHostState> toasts_;
   std::unique_ptr<ui::RootNavigatorState> navigator_;
   std::unique_ptr<RootBusyState> busy_;
-  RootNavigator* route_ = nullptr;
   bool mounted_ = false;
 };
 

@@ -202,25 +202,26 @@ TEST(NetworkErrorDialogModelTest, ExportEndingAfterCloseShowsNoToast) {
   EXPECT_TRUE(toasts.shown.empty());
 }
 
-TEST(NetworkErrorDialogModelTest, ReadsTheAccountPagesDialogContent) {
-  auto verdict = std::make_shared<Started<NetVerdict>>();
-  DialogContent content;
-  content.properties.insert("title", "Sign-in failed");
-  content.properties.insert("message", "refused");
-  content.properties.insert("detail", "connect: refused");
-  content.properties.insert("tlsFlag", true);
-  content.properties.insert("connectivityVerdict", QVariant::fromValue(verdict));
-  const NetworkErrorDialogInputs in = networkErrorInputsFromContent(content);
+TEST(NetworkErrorDialogModelTest, ReadsTheAccountPagesFailure) {
+  panel_api::LoginFailureDialogContent content;
+  content.title = "Sign-in failed";
+  content.message = "refused";
+  content.detail = "connect: refused";
+  content.tlsFlag = true;
+  content.connectivityVerdict = std::make_shared<Started<NetVerdict>>();
+  const NetworkErrorDialogInputs in = networkErrorInputsFrom(content);
   EXPECT_EQ(in.title, "Sign-in failed");
   EXPECT_EQ(in.message, "refused");
   EXPECT_EQ(in.detailText, std::optional<QString>("connect: refused"));
   EXPECT_TRUE(in.isCertificateError);
   ASSERT_TRUE(in.connectivityCheck);
   EXPECT_FALSE(in.connectivityCheck->done);
-  verdict->value = NetVerdict::hijacked;
-  verdict->finish();
+  content.connectivityVerdict->value = NetVerdict::hijacked;
+  content.connectivityVerdict->finish();
   ASSERT_TRUE(in.connectivityCheck->done);
   EXPECT_EQ(in.connectivityCheck->value->verdict, NetVerdict::hijacked);
+  // No probe for a failure that was not a connection-level one.
+  EXPECT_FALSE(networkErrorInputsFrom({}).connectivityCheck);
 }
 
 TEST(NetworkErrorDialogViewTest, LoadsCleanInEveryState) {

@@ -141,17 +141,14 @@ QCoro::Task<void> showNetworkErrorDialog(RootNavigator& navigator, NetworkErrorD
   }
 }
 
-NetworkErrorDialogInputs networkErrorInputsFromContent(const DialogContent& content) {
-  const QVariantMap& p = content.properties;
+NetworkErrorDialogInputs networkErrorInputsFrom(
+    const panel_api::LoginFailureDialogContent& content) {
   NetworkErrorDialogInputs in;
-  in.title = p.value(QStringLiteral("title")).toString();
-  in.message = p.value(QStringLiteral("message")).toString();
-  if (p.contains(QStringLiteral("detail")))
-    in.detailText = p.value(QStringLiteral("detail")).toString();
-  in.isCertificateError = p.value(QStringLiteral("tlsFlag")).toBool();
-  const QVariant verdict = p.value(QStringLiteral("connectivityVerdict"));
-  if (verdict.canConvert<StartedPtr<NetVerdict>>())
-    in.connectivityCheck = connectivityFromVerdict(verdict.value<StartedPtr<NetVerdict>>());
+  in.title = content.title;
+  in.message = content.message;
+  in.detailText = content.detail;
+  in.isCertificateError = content.tlsFlag;
+  in.connectivityCheck = connectivityFromVerdict(content.connectivityVerdict);
   return in;
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/started_task.h"
 #include "foundation/toasts.h"
 #include "models/enums.h"
+#include "panel_api/account/login_errors.h"
 #include "panel_api/screen_actions/log_rows.h"
 
 namespace vusk::screens::tools {
@@ -46,7 +47,7 @@ using VerdictHint = std::function<QString(NetVerdict)>;
 // The view kind the root navigator shows this dialog with.
 inline const QString kNetworkErrorDialogKind = QStringLiteral("networkErrorDialog");
 
-class NetworkErrorDialogModel final : public QObject {
+class NetworkErrorDialogModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(QString message READ message NOTIFY changed)
@@ -114,8 +115,9 @@ class NetworkErrorDialogModel final : public QObject {
 QCoro::Task<void> showNetworkErrorDialog(RootNavigator& navigator, NetworkErrorDialogInputs inputs,
                                          VerdictHint hint, panel_api::DiagnosticExporter& exporter);
 
-// The account pages' error dialog content (title, message, detail, tlsFlag and the running
-// verdict check) as this dialog's inputs.
-NetworkErrorDialogInputs networkErrorInputsFromContent(const DialogContent& content);
+// The account pages' failure (title, message, detail, TLS flag and the running verdict check)
+// as this dialog's inputs.
+NetworkErrorDialogInputs networkErrorInputsFrom(
+    const panel_api::LoginFailureDialogContent& content);
 
 }  // namespace vusk::screens::tools

@@ -12,7 +12,8 @@ Pane {
     required property QtObject model
     readonly property int dialogWidth: 400
 
-    width: dialogWidth
+    // As wide as it asks, within the window less 24 px a side (the navigator sets the same).
+    width: Window.width > 0 ? Math.min(dialogWidth, Window.width - 48) : dialogWidth
     padding: 24
     background: Rectangle {
         color: Theme.cardColor
@@ -34,7 +35,7 @@ Pane {
             color: Qt.rgba(Theme.dangerColor.r, Theme.dangerColor.g, Theme.dangerColor.b, 0.12)
             KitIcon {
                 anchors.centerIn: parent
-                icon: "priority_high"
+                icon: "priority_high_rounded"
                 size: 32
                 color: Theme.dangerColor
             }
@@ -95,22 +96,25 @@ Pane {
 
             AbstractButton {
                 objectName: "detailsToggle"
-                Layout.alignment: Qt.AlignHCenter
-                implicitWidth: toggleRow.implicitWidth
+                Layout.fillWidth: true
                 implicitHeight: 28
                 onClicked: dialog.model.toggleDetails()
-                contentItem: RowLayout {
-                    id: toggleRow
-                    spacing: 2
-                    Text {
-                        text: dialog.model.detailsLabel
-                        font.pixelSize: 13
-                        color: Theme.accentColor
-                    }
-                    KitIcon {
-                        icon: dialog.model.detailsOpen ? "expand_less" : "expand_more"
-                        size: 18
-                        color: Theme.accentColor
+                contentItem: Item {
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 2
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: dialog.model.detailsLabel
+                            font.pixelSize: 13
+                            color: Theme.accentColor
+                        }
+                        KitIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            icon: dialog.model.detailsOpen ? "expand_less" : "expand_more"
+                            size: 18
+                            color: Theme.accentColor
+                        }
                     }
                 }
             }
@@ -174,7 +178,7 @@ Pane {
                 }
                 KitIcon {
                     visible: !dialog.model.exporting
-                    icon: "download"
+                    icon: "download_rounded"
                     size: 18
                     color: Theme.accentColor
                 }
