@@ -21,7 +21,8 @@ QCoro::Task<void> initializeQuietly(board::InitializationNotifier* init) {
 }
 }  // namespace
 
-void scheduleInitializationAfterFrame(AfterFrameHook& frames, board::InitializationNotifier& init) {
+void scheduleInitializationAfterFrame(AfterFrameHook& frames,
+                                      board::InitializationNotifier& init) {
   board::InitializationNotifier* target = &init;
   frames.afterNextFrame([target] { startDetached(initializeQuietly(target)); });
 }
