@@ -81,6 +81,11 @@ TrayPlatform*& desktopTraySlot() {
   return slot;
 }
 
+screens::tools::FileSaveDialog*& desktopSaveDialogSlot() {
+  static screens::tools::FileSaveDialog* slot = nullptr;
+  return slot;
+}
+
 platform::MethodChannelHub& channelsOf(const ApplicationAssemblyParts& parts) {
   return parts.channels ? *parts.channels : platform::methodChannels();
 }
@@ -240,6 +245,7 @@ void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
         .assetFolder = QString::fromStdString((helper.clientDirectory / "assets").string()),
         .arguments = args,
         .tray = desktopTrayPlatform(),
+        .saveDialog = desktopFileSaveDialog(),
     };
     parts.helper = helper;
     auto assembly = std::make_unique<ApplicationAssembly>(std::move(parts));
@@ -254,6 +260,11 @@ void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
 
 void setDesktopTrayPlatform(TrayPlatform* tray) { desktopTraySlot() = tray; }
 TrayPlatform* desktopTrayPlatform() { return desktopTraySlot(); }
+
+void setDesktopFileSaveDialog(screens::tools::FileSaveDialog* dialog) {
+  desktopSaveDialogSlot() = dialog;
+}
+screens::tools::FileSaveDialog* desktopFileSaveDialog() { return desktopSaveDialogSlot(); }
 
 ApplicationAssembly* applicationAssembly() { return assemblySlot().get(); }
 void setApplicationAssembly(std::unique_ptr<ApplicationAssembly> assembly) {

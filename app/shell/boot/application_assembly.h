@@ -132,6 +132,10 @@ class ApplicationAssembly {
 // The notification area of the program that runs the client (the runner's tray), handed over
 // before the client starts; the default assembly takes it. Null (the default): none, so no tray
 // icon, and the close button minimises. The runner takes it back before its tray goes.
+// The runner's file-save dialog for the diagnostic export, handed over before the start and
+// taken back (null) when the runner ends; null: none.
+void setDesktopFileSaveDialog(screens::tools::FileSaveDialog* dialog);
+screens::tools::FileSaveDialog* desktopFileSaveDialog();
 void setDesktopTrayPlatform(TrayPlatform* tray);
 TrayPlatform* desktopTrayPlatform();
 
