@@ -18,6 +18,7 @@
 #include "backends/backends.h"
 #include "backends/runner_window.h"
 #include "boot_watchdog.h"
+#include "file_save_dialog.h"
 #include "platform/single_instance.h"
 #include "runtime_check.h"
 #include "session_end.h"
@@ -211,6 +212,9 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
     shell::setDesktopTrayPlatform(&backends->tray());
     backends->window().setQuitOnClose(true);
   }
+  // The diagnostic export asks where to save through the desktop's dialog.
+  DesktopFileSaveDialog saveDialog;
+  shell::setDesktopFileSaveDialog(&saveDialog);
 
   if (parts.startWatchdog)
     parts.startWatchdog();
@@ -223,6 +227,7 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   // The window and its models go while the application still exists.
   shell::releaseApplication();
   shell::setDesktopTrayPlatform(nullptr);
+  shell::setDesktopFileSaveDialog(nullptr);
   backends.reset();
   listener.value.reset();
   return code;

@@ -19,10 +19,12 @@
 #include "foundation/shared_preferences.h"
 #include "foundation/single_key_settings.h"
 #include "net/download_backoff.h"
+#include "panel_api/account/account_action_error.h"
 #include "panel_api/screen_actions/log_rows.h"
 #include "real_core_rig.h"
 #include "shell/boot/crash_reporting.h"
 #include "shell/composition/core_event_listener.h"
+#include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
@@ -268,11 +270,77 @@ TEST_F(CompositionBindingsTest, TheSettingsHooksAreAllBoundAndReachTheirOwners) 
   EXPECT_EQ(test::awaitTask(std::move(asking)), std::optional<QString>(QStringLiteral("8.8.8.8")));
 }
 
-TEST(PendingDiagnosticExporterTest, SavesNothingAndSaysSoInTheAppLog) {
+// The save dialog of the export: keeps the archive it was given.
+class KeepingSaveDialog final : public screens::tools::FileSaveDialog {
+ public:
+  QCoro::Task<std::optional<QString>> saveFile(QString name, QString folder,
+                                               QByteArray bytes) override {
+    names << name;
+    saved = bytes;
+    co_return folder + QStringLiteral("/") + name;
+  }
+  QStringList names;
+  QByteArray saved;
+};
+
+TEST_F(CompositionBindingsTest, TheLogExportTileSavesTheDiagnosticBundle) {
+  overlays = std::make_unique<RootOverlays>(systemClock());
+  KeepingSaveDialog dialog;
+  DiagnosticBundleBinding diagnostics(systemClock(), container, &dialog);
+  AutoLatencyService latency(systemClock(), lifecycle->coreSource());
+  QuicStatusRecord quic;
+  const QString dataDir = QString::fromStdString(tempPath("appdata-private").string());
+  SettingsActionHooks hooks;
+  bindSettingsActionHooks(hooks, {*prefs, container, *lifecycle, *overlays, diagnostics.exporter(),
+                                  latency, quic, dataDir});
+  ASSERT_TRUE(hooks.exportDiagnosticBundle);
+  EXPECT_TRUE(test::awaitTask(hooks.exportDiagnosticBundle()));
+  ASSERT_EQ(dialog.names.size(), 1);
+  EXPECT_TRUE(dialog.names.front().startsWith(QStringLiteral("Tolvi_")));
+  // A ZIP archive (its local-header signature) was handed to the save dialog.
+  EXPECT_TRUE(dialog.saved.startsWith(QByteArray("PK\x03\x04", 4)));
+}
+
+class OfflineProbe final : public panel_api::ConnectivityProbe {
+ public:
+  QCoro::Task<NetVerdict> probeConnectivity() override { co_return NetVerdict::offline; }
+};
+
+TEST(NetworkErrorDialogOpenerTest, AccountErrorsOpenTheNetworkErrorDialogWithItsExport) {
+  GlobalNavigator slot;
+  RootOverlays overlays(systemClock(), slot);
+  CountingExporter exporter;
+  overlays.navigator().setDialogView(screens::tools::kNetworkErrorDialogKind,
+                                     networkErrorDialogUrl());
+  overlays.mount();
+  panel_api::setAccountErrorDialogOpener(networkErrorDialogOpener(exporter));
+
+  OfflineProbe probe;
+  auto showing = panel_api::showAccountActionError(probe, QStringLiteral("Connection refused"),
+                                                   nullptr, {.forceDialog = true}, slot);
+  ui::RootNavigatorState& nav = overlays.navigator();
+  ASSERT_TRUE(nav.open());
+  EXPECT_EQ(nav.dialogKind(), screens::tools::kNetworkErrorDialogKind);
+  EXPECT_EQ(nav.dialogView(), networkErrorDialogUrl());
+  auto* model = qobject_cast<screens::tools::NetworkErrorDialogModel*>(
+      nav.dialogProperties().value("model").value<QObject*>());
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->title(), QStringLiteral("Login Failed"));
+  EXPECT_EQ(model->message(), QStringLiteral("Connection refused"));
+  model->exportLogs();
+  model->close();
+  EXPECT_FALSE(nav.open());
+  test::awaitTask(std::move(showing));
+  EXPECT_EQ(exporter.exports, 1);
+  panel_api::setAccountErrorDialogOpener(nullptr);
+  overlays.unmount();
+}
+
+TEST(NoFileSaveDialogTest, SavesNothingAndSaysSoInTheAppLog) {
   test::AppLogCapture log;
-  PendingDiagnosticExporter exporter;
-  EXPECT_FALSE(test::awaitTask(exporter.exportDiagnosticBundle()));
-  EXPECT_EQ(log.count(QStringLiteral("[diagnostics] 诊断包导出尚不可用")), 1);
+  NoFileSaveDialog dialog;
+  EXPECT_EQ(test::awaitTask(dialog.saveFile("a.zip", "/tmp", "bytes")), std::nullopt);
+  EXPECT_EQ(log.count(QStringLiteral("[diagnostics] 没有可用的保存对话框, 诊断包未保存")), 1);
 }
 
 // ---- the window ----

@@ -17,6 +17,17 @@ DialogContent accountErrorDialogContent(const LoginFailureDialogContent& content
   return dialog;
 }
 
+namespace {
+AccountErrorDialogOpener& dialogOpener() {
+  static AccountErrorDialogOpener opener;
+  return opener;
+}
+}  // namespace
+
+void setAccountErrorDialogOpener(AccountErrorDialogOpener opener) {
+  dialogOpener() = std::move(opener);
+}
+
 QCoro::Task<void> showAccountActionError(ConnectivityProbe& probe, QString message,
                                          std::exception_ptr error, AccountErrorOptions options,
                                          GlobalNavigator& navigator) {
@@ -27,6 +38,11 @@ QCoro::Task<void> showAccountActionError(ConnectivityProbe& probe, QString messa
   }
   const LoginFailureDialogContent content =
       buildFailureDialogContent(probe, message, error, options.title, options.detail);
+  if (AccountErrorDialogOpener opener = dialogOpener()) {
+    QCoro::Task<void> opening = opener(navigator, content);
+    co_await std::move(opening);
+    co_return;
+  }
   DialogContent dialog = accountErrorDialogContent(content);
   auto showing = showRootDialog(navigator, std::move(dialog), true);
   co_await std::move(showing);

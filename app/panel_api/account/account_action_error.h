@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -24,6 +25,12 @@ inline const QString kAccountErrorDialogKind = QStringLiteral("accountError");
 // "message", "detail" (only when there is one), "tlsFlag" and, for a network failure,
 // "connectivityVerdict" (the StartedPtr<NetVerdict> of the running probe).
 DialogContent accountErrorDialogContent(const LoginFailureDialogContent& content);
+
+// Shows the account error dialog for `content` on `navigator` and waits until it is closed.
+// While none is set, the dialog is pushed as an "accountError" route.
+using AccountErrorDialogOpener =
+    std::function<QCoro::Task<void>(GlobalNavigator& navigator, LoginFailureDialogContent content)>;
+void setAccountErrorDialogOpener(AccountErrorDialogOpener opener);
 
 struct AccountErrorOptions {
   std::optional<QString> title;

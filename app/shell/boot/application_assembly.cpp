@@ -14,12 +14,15 @@
 #include "foundation/window_control.h"
 #include "panel/connectivity_source.h"
 #include "panel/single_instance_lock.h"
+#include "panel_api/account/account_action_error.h"
 #include "platform/method_channel.h"
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/window_listener.h"
 #include "shell/boot/root_view.h"
 #include "shell/composition/app_composition.h"
+#include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
+#include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
 #include "shell/composition/shell_wiring.h"
 #include "shell/frame/frame_layer_model.h"
@@ -78,6 +81,11 @@ TrayPlatform*& desktopTraySlot() {
   return slot;
 }
 
+screens::tools::FileSaveDialog*& desktopSaveDialogSlot() {
+  static screens::tools::FileSaveDialog* slot = nullptr;
+  return slot;
+}
+
 platform::MethodChannelHub& channelsOf(const ApplicationAssemblyParts& parts) {
   return parts.channels ? *parts.channels : platform::methodChannels();
 }
@@ -102,7 +110,6 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   state::Container& container = view.container();
   noTray_ = std::make_unique<NoTrayPlatform>();
   TrayPlatform& tray = parts_.tray ? *parts_.tray : *noTray_;
-  exporter_ = std::make_unique<PendingDiagnosticExporter>();
 
   AppCompositionParts composed{
       .clock = parts_.clock,
@@ -123,10 +130,17 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   composition_ = std::make_unique<AppComposition>(std::move(composed));
   AppController& controller = composition_->controller();
   ControllerLifecycle& lifecycle = composition_->graph().lifecycle();
+  diagnostics_ =
+      std::make_unique<DiagnosticBundleBinding>(parts_.clock, container, parts_.saveDialog);
 
-  wiring_ = std::make_unique<ShellWiring>(
-      ShellWiringParts{parts_.clock, *view.root(), parts_.windows, parts_.prefs, container,
-                       controller, lifecycle, *exporter_, controller.latency(), parts_.appDataDir});
+  wiring_ = std::make_unique<ShellWiring>(ShellWiringParts{
+      parts_.clock, *view.root(), parts_.windows, parts_.prefs, container, controller, lifecycle,
+      diagnostics_->exporter(), controller.latency(), parts_.appDataDir});
+  // The account pages' connection failures open the network error dialog with its log export.
+  RootOverlays& overlays = wiring_->overlays();
+  overlays.navigator().setDialogView(screens::tools::kNetworkErrorDialogKind,
+                                     networkErrorDialogUrl());
+  panel_api::setAccountErrorDialogOpener(networkErrorDialogOpener(diagnostics_->exporter()));
 
   hooks_ = std::make_unique<SettingsActionHooks>();
   wiring_->bindSettingsHooks(*hooks_);
@@ -147,7 +161,8 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
                                                      tray, std::move(listenerHooks));
   closeHandler_ = std::make_unique<CloseHandler>(*windowListener_);
   trayClose_ = std::make_unique<TrayClose>(*windowListener_);
-  frame_ = std::make_unique<FrameLayerModel>(parts_.windows, *closeHandler_, container, *trayClose_);
+  frame_ =
+      std::make_unique<FrameLayerModel>(parts_.windows, *closeHandler_, container, *trayClose_);
   textLayer_ = std::make_unique<TextLayer>(container, globalAppState(), wiring_->frames());
 
   networkSource_ = std::make_unique<board::NetworkInformationSource>();
@@ -165,6 +180,8 @@ ApplicationAssembly::~ApplicationAssembly() {
   if (windowEventsBound_)
     channelsOf(parts_).setHandler(platform::channels::kWindowManagerEvents, nullptr);
   terminate_.reset();
+  // The account pages fall back to their plain dialog: the export goes with this assembly.
+  panel_api::setAccountErrorDialogOpener(nullptr);
   // The post-frame start ends first: the dialogs it may wait for are answered when the wiring
   // goes, and nothing of it may run on after that. Then the views go before the models they
   // read, the wiring before the controller it binds.
@@ -228,6 +245,7 @@ void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
         .assetFolder = QString::fromStdString((helper.clientDirectory / "assets").string()),
         .arguments = args,
         .tray = desktopTrayPlatform(),
+        .saveDialog = desktopFileSaveDialog(),
     };
     parts.helper = helper;
     auto assembly = std::make_unique<ApplicationAssembly>(std::move(parts));
@@ -242,6 +260,11 @@ void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
 
 void setDesktopTrayPlatform(TrayPlatform* tray) { desktopTraySlot() = tray; }
 TrayPlatform* desktopTrayPlatform() { return desktopTraySlot(); }
+
+void setDesktopFileSaveDialog(screens::tools::FileSaveDialog* dialog) {
+  desktopSaveDialogSlot() = dialog;
+}
+screens::tools::FileSaveDialog* desktopFileSaveDialog() { return desktopSaveDialogSlot(); }
 
 ApplicationAssembly* applicationAssembly() { return assemblySlot().get(); }
 void setApplicationAssembly(std::unique_ptr<ApplicationAssembly> assembly) {

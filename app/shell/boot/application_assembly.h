@@ -33,6 +33,9 @@ class ConnectivityListener;
 class InitializationNotifier;
 class NetworkInformationSource;
 }  // namespace board
+namespace screens::tools {
+class FileSaveDialog;
+}
 }  // namespace vusk
 
 namespace vusk::shell {
@@ -41,7 +44,7 @@ class AppComposition;
 class AppViewModel;
 class CoreStreamsLogLevel;
 class FrameLayerModel;
-class PendingDiagnosticExporter;
+class DiagnosticBundleBinding;
 class RootView;
 class ShellWiring;
 class TerminateChannel;
@@ -74,6 +77,8 @@ struct ApplicationAssemblyParts {
   platform::MethodChannelHub* channels = nullptr;
   // The panel start; null: the composition's own.
   board::InitializationNotifier* initialization = nullptr;
+  // The file-save dialog of the diagnostic export; null: none (the export saves nothing).
+  screens::tools::FileSaveDialog* saveDialog = nullptr;
 };
 
 class ApplicationAssembly {
@@ -106,7 +111,7 @@ class ApplicationAssembly {
 
   ApplicationAssemblyParts parts_;
   std::unique_ptr<NoTrayPlatform> noTray_;
-  std::unique_ptr<PendingDiagnosticExporter> exporter_;
+  std::unique_ptr<DiagnosticBundleBinding> diagnostics_;
   std::unique_ptr<AppComposition> composition_;
   std::unique_ptr<ShellWiring> wiring_;
   std::unique_ptr<SettingsActionHooks> hooks_;
@@ -127,6 +132,10 @@ class ApplicationAssembly {
 // The notification area of the program that runs the client (the runner's tray), handed over
 // before the client starts; the default assembly takes it. Null (the default): none, so no tray
 // icon, and the close button minimises. The runner takes it back before its tray goes.
+// The runner's file-save dialog for the diagnostic export, handed over before the start and
+// taken back (null) when the runner ends; null: none.
+void setDesktopFileSaveDialog(screens::tools::FileSaveDialog* dialog);
+screens::tools::FileSaveDialog* desktopFileSaveDialog();
 void setDesktopTrayPlatform(TrayPlatform* tray);
 TrayPlatform* desktopTrayPlatform();
 

@@ -20,11 +20,6 @@
 
 namespace vusk::shell {
 
-QCoro::Task<bool> PendingDiagnosticExporter::exportDiagnosticBundle() {
-  appLog(QStringLiteral("[diagnostics] 诊断包导出尚不可用"));
-  co_return false;
-}
-
 QCoro::Task<std::optional<QString>> promptCustomDnsUpstream(QString current) {
   TextValidator validator = [](const QString& text) -> std::optional<QString> {
     if (normalizeDnsServerUrl(text.trimmed().toStdString())) return std::nullopt;

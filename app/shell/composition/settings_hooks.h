@@ -40,13 +40,6 @@ class QuicStatusRecord {
   std::optional<QuicEffective> status_;
 };
 
-// Stands in for the diagnostics bundle's export until the diagnostics module provides it: it
-// saves nothing, says so in the app log and answers false (nothing saved, nothing to confirm).
-class PendingDiagnosticExporter final : public panel_api::DiagnosticExporter {
- public:
-  QCoro::Task<bool> exportDiagnosticBundle() override;
-};
-
 // The custom DNS address prompt: a text dialog titled "Custom", pre-filled, that accepts only
 // what the DNS address rules accept. None when dismissed.
 QCoro::Task<std::optional<QString>> promptCustomDnsUpstream(QString current);
@@ -64,7 +57,7 @@ struct SettingsHookParts {
   state::Container& container;
   ControllerLifecycle& lifecycle;
   RootOverlays& overlays;
-  // The diagnostics bundle's export (the diagnostics module's, an interface until it lands).
+  // The diagnostic bundle's export.
   panel_api::DiagnosticExporter& exporter;
   AutoLatencyService& latency;
   QuicStatusRecord& quicStatus;

@@ -13,6 +13,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerListEditorPages(registry);
   registerCommissionRecordPages(registry);
   registerShellPages(registry);
+  registerScreensToolsPages(registry);
 }
 
 }  // namespace vusk::gallery

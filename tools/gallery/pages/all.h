@@ -15,6 +15,7 @@ void registerSettingsRowPages(GalleryRegistry& registry);
 void registerListEditorPages(GalleryRegistry& registry);
 void registerCommissionRecordPages(GalleryRegistry& registry);
 void registerShellPages(GalleryRegistry& registry);
+void registerScreensToolsPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

@@ -1,0 +1,155 @@
+#include "screens/tools/diagnostics/network_error_dialog.h"
+
+#include <QPointer>
+#include <QVariant>
+
+#include "foundation/user_messages.h"
+#include "panel_api/account/friendly_error.h"
+#include "panel_api/account/login_errors.h"
+#include "panel_api/user_centre/page_texts.h"
+
+namespace vusk::screens::tools {
+
+StartedPtr<DialogConnectivity> connectivityFromVerdict(const StartedPtr<NetVerdict>& check) {
+  if (!check) return nullptr;
+  auto answer = std::make_shared<Started<DialogConnectivity>>();
+  whenDone<NetVerdict>(check, [check, answer] {
+    if (check->value)
+      answer->value = DialogConnectivity{*check->value, QString()};
+    else
+      answer->error = check->error;
+    answer->finish();
+  });
+  return answer;
+}
+
+NetworkErrorDialogModel::NetworkErrorDialogModel(NetworkErrorDialogInputs inputs, VerdictHint hint,
+                                                 panel_api::DiagnosticExporter& exporter,
+                                                 QObject* parent)
+    : QObject(parent),
+      title_(inputs.title.isEmpty() ? panel_api::loginFailedTitle() : inputs.title),
+      message_(std::move(inputs.message)),
+      detail_(std::move(inputs.detailText)),
+      check_(std::move(inputs.connectivityCheck)),
+      certificate_(inputs.isCertificateError),
+      hint_(std::move(hint)),
+      exporter_(exporter) {
+  if (!check_) return;
+  checking_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  whenDone<DialogConnectivity>(check_, [this, alive] {
+    if (alive.expired()) return;
+    takeReport();
+  });
+}
+
+NetworkErrorDialogModel::~NetworkErrorDialogModel() = default;
+
+void NetworkErrorDialogModel::takeReport() {
+  if (!shown_) return;
+  checking_ = false;
+  // A check that failed leaves the plain message.
+  if (check_->value) report_ = *check_->value;
+  emit changed();
+}
+
+QString NetworkErrorDialogModel::message() const {
+  const QString plain = panel_api::sanitizeErrorText(message_);
+  if (!report_ || !hint_) return plain;
+  const NetVerdict verdict = report_->verdict;
+  if (verdict == NetVerdict::offline || verdict == NetVerdict::hijacked) return hint_(verdict);
+  return certificate_ ? plain : hint_(verdict);
+}
+
+QString NetworkErrorDialogModel::detailsText() const {
+  QStringList parts;
+  if (detail_ && !detail_->isEmpty()) parts << *detail_;
+  if (report_ && !report_->summary.isEmpty()) parts << report_->summary;
+  return parts.join(QLatin1Char('\n'));
+}
+
+QString NetworkErrorDialogModel::checkingText() const {
+  return userMessage("netDiagChecking", "Checking network…");
+}
+QString NetworkErrorDialogModel::detailsLabel() const {
+  return userMessage("netDiagDetails", "Details");
+}
+QString NetworkErrorDialogModel::understandText() const {
+  return userMessage("iUnderstand", "I Understand");
+}
+QString NetworkErrorDialogModel::exportText() const {
+  return exporting_ ? userMessage("exportingLogs", "Exporting...")
+                    : userMessage("exportLogs", "Export logs");
+}
+
+void NetworkErrorDialogModel::toggleDetails() {
+  detailsOpen_ = !detailsOpen_;
+  emit changed();
+}
+
+QCoro::Task<void> runDialogExport(QPointer<NetworkErrorDialogModel> model) {
+  panel_api::DiagnosticExporter* exporter = &model->exporter_;
+  std::optional<bool> saved;
+  QString failure;
+  try {
+    QCoro::Task<bool> exporting = exporter->exportDiagnosticBundle();
+    saved = co_await std::move(exporting);
+  } catch (...) {
+    failure = panel_api::friendlyErrorText(std::current_exception());
+  }
+  // Closed meanwhile: nothing on screen changes, no toast either.
+  if (!model || !model->shown_) co_return;
+  if (saved && *saved)
+    showSuccessToast(userMessage("diagnosticLogsExported",
+                                 "Diagnostic logs exported, please share with support"));
+  else if (saved)
+    showErrorToast(userMessage("exportFailedMaybeCancelled",
+                               "Export failed (you may have cancelled the save)"));
+  else
+    showErrorToast(userMessage("exportFailed", "Export failed") + QStringLiteral(": ") + failure);
+  model->exporting_ = false;
+  emit model->changed();
+}
+
+void NetworkErrorDialogModel::exportLogs() {
+  if (exporting_ || !shown_) return;
+  exporting_ = true;
+  emit changed();
+  startDetached(runDialogExport(QPointer<NetworkErrorDialogModel>(this)));
+}
+
+void NetworkErrorDialogModel::close() {
+  emit closeRequested();
+  markClosed();
+}
+
+void NetworkErrorDialogModel::markClosed() { shown_ = false; }
+
+QCoro::Task<void> showNetworkErrorDialog(RootNavigator& navigator, NetworkErrorDialogInputs inputs,
+                                         VerdictHint hint,
+                                         panel_api::DiagnosticExporter& exporter) {
+  auto* model = new NetworkErrorDialogModel(std::move(inputs), std::move(hint), exporter);
+  QPointer<NetworkErrorDialogModel> held(model);
+  DialogContent content;
+  content.kind = kNetworkErrorDialogKind;
+  content.properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(model));
+  QCoro::Task<std::optional<QVariant>> showing = navigator.pushDialog(std::move(content), true);
+  co_await std::move(showing);
+  if (held) {
+    held->markClosed();
+    held->deleteLater();
+  }
+}
+
+NetworkErrorDialogInputs networkErrorInputsFrom(
+    const panel_api::LoginFailureDialogContent& content) {
+  NetworkErrorDialogInputs in;
+  in.title = content.title;
+  in.message = content.message;
+  in.detailText = content.detail;
+  in.isCertificateError = content.tlsFlag;
+  in.connectivityCheck = connectivityFromVerdict(content.connectivityVerdict);
+  return in;
+}
+
+}  // namespace vusk::screens::tools

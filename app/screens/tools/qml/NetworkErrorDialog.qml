@@ -1,0 +1,195 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vusk.UiKit
+
+// The network error dialog: a danger badge, the title, the message (a connectivity hint once
+// the check has found a cause), the details on demand, "I Understand" and "Export logs". Its
+// model is a NetworkErrorDialogModel; all wording and state live there.
+Pane {
+    id: dialog
+
+    required property QtObject model
+    readonly property int dialogWidth: 400
+
+    // As wide as it asks, within the window less 24 px a side (the navigator sets the same).
+    width: Window.width > 0 ? Math.min(dialogWidth, Window.width - 48) : dialogWidth
+    padding: 24
+    background: Rectangle {
+        color: Theme.cardColor
+        border.width: 1
+        border.color: Theme.borderColor
+        radius: Theme.remapRadius(22)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 14
+
+        Rectangle {
+            objectName: "badge"
+            Layout.alignment: Qt.AlignHCenter
+            width: 58
+            height: 58
+            radius: 29
+            color: Qt.rgba(Theme.dangerColor.r, Theme.dangerColor.g, Theme.dangerColor.b, 0.12)
+            KitIcon {
+                anchors.centerIn: parent
+                icon: "priority_high_rounded"
+                size: 32
+                color: Theme.dangerColor
+            }
+        }
+
+        Text {
+            objectName: "title"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: dialog.model.title
+            font.weight: 700
+            font.pixelSize: 18
+            color: Theme.textPrimaryColor
+        }
+
+        Flickable {
+            objectName: "messageScroll"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(messageText.implicitHeight, 220)
+            contentHeight: messageText.implicitHeight
+            clip: true
+            interactive: messageText.implicitHeight > 220
+            Text {
+                id: messageText
+                objectName: "message"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: dialog.model.message
+                font.pixelSize: 14
+                lineHeight: 1.5
+                color: Theme.textSecondaryColor
+            }
+        }
+
+        RowLayout {
+            objectName: "checking"
+            visible: dialog.model.checking
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 8
+            BusyIndicator {
+                running: dialog.model.checking
+                Layout.preferredWidth: 18
+                Layout.preferredHeight: 18
+            }
+            Text {
+                text: dialog.model.checkingText
+                font.pixelSize: 13
+                color: Theme.textSecondaryColor
+            }
+        }
+
+        ColumnLayout {
+            visible: dialog.model.hasDetails
+            Layout.fillWidth: true
+            spacing: 6
+
+            AbstractButton {
+                objectName: "detailsToggle"
+                Layout.fillWidth: true
+                implicitHeight: 28
+                onClicked: dialog.model.toggleDetails()
+                contentItem: Item {
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 2
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: dialog.model.detailsLabel
+                            font.pixelSize: 13
+                            color: Theme.accentColor
+                        }
+                        KitIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            icon: dialog.model.detailsOpen ? "expand_less" : "expand_more"
+                            size: 18
+                            color: Theme.accentColor
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "detailsBox"
+                visible: dialog.model.detailsOpen
+                Layout.fillWidth: true
+                implicitHeight: detailText.implicitHeight + 20
+                radius: 10
+                color: Qt.rgba(Theme.textSecondaryColor.r, Theme.textSecondaryColor.g,
+                               Theme.textSecondaryColor.b, 0.08)
+                Text {
+                    id: detailText
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    wrapMode: Text.Wrap
+                    text: dialog.model.detailsText
+                    font.pixelSize: 12
+                    lineHeight: 1.5
+                    color: Theme.textSecondaryColor
+                }
+            }
+        }
+
+        Button {
+            objectName: "understand"
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            implicitHeight: 46
+            onClicked: dialog.model.close()
+            contentItem: Text {
+                text: dialog.model.understandText
+                font.pixelSize: 15
+                font.weight: 600
+                color: Theme.onAccentColor
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                radius: Theme.radiusMedium
+                color: parent.down ? Qt.darker(Theme.accentColor, 1.15) : Theme.accentColor
+            }
+        }
+
+        Button {
+            objectName: "exportLogs"
+            Layout.fillWidth: true
+            implicitHeight: 42
+            flat: true
+            enabled: !dialog.model.exporting
+            onClicked: dialog.model.exportLogs()
+            contentItem: RowLayout {
+                spacing: 6
+                Item { Layout.fillWidth: true }
+                BusyIndicator {
+                    visible: dialog.model.exporting
+                    running: dialog.model.exporting
+                    Layout.preferredWidth: 16
+                    Layout.preferredHeight: 16
+                }
+                KitIcon {
+                    visible: !dialog.model.exporting
+                    icon: "download_rounded"
+                    size: 18
+                    color: Theme.accentColor
+                }
+                Text {
+                    text: dialog.model.exportText
+                    font.pixelSize: 14
+                    color: dialog.model.exporting ? Theme.textSecondaryColor : Theme.accentColor
+                }
+                Item { Layout.fillWidth: true }
+            }
+            background: Item {}
+        }
+    }
+}

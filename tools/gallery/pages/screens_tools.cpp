@@ -1,0 +1,132 @@
+// The tools screens' views: the network error dialog while it checks, with each verdict's
+// hint, a certificate failure behind another proxy, with and without its details, and while
+// the log export runs.
+
+#include <memory>
+
+#include "foundation/gate.h"
+#include "pages/all.h"
+#include "pages/page_support.h"
+#include "screens/tools/diagnostics/network_error_dialog.h"
+#include "shell/composition/diagnostics_binding.h"
+
+namespace vusk::gallery {
+
+namespace {
+
+using screens::tools::DialogConnectivity;
+using screens::tools::NetworkErrorDialogInputs;
+using screens::tools::NetworkErrorDialogModel;
+
+// An export that runs until the dialog goes.
+struct HeldExport final : panel_api::DiagnosticExporter {
+  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+  QCoro::Task<bool> exportDiagnosticBundle() override {
+    std::shared_ptr<Gate> held = gate;
+    co_await Gate::wait(held);
+    co_return false;
+  }
+};
+
+struct DialogParts {
+  HeldExport exporter;
+  StartedPtr<DialogConnectivity> check = std::make_shared<Started<DialogConnectivity>>();
+};
+
+// The dialog with its export and its running check, both ended when it goes.
+class ShownErrorDialog : private DialogParts, public NetworkErrorDialogModel {
+ public:
+  ShownErrorDialog(NetworkErrorDialogInputs inputs, bool withCheck)
+      : NetworkErrorDialogModel(withInputs(std::move(inputs), withCheck, check),
+                                shell::verdictHintText, exporter) {}
+  ~ShownErrorDialog() override {
+    markClosed();
+    exporter.gate->open();
+    if (!check->done) check->finish();
+  }
+  void answer(NetVerdict verdict) {
+    check->value =
+        DialogConnectivity{verdict, QStringLiteral("net=%1 dns=ok tcp=fail os_proxy=:10809(other)")
+                                        .arg(verdict == NetVerdict::offline ? "none" : "wifi")};
+    check->finish();
+  }
+
+ private:
+  static NetworkErrorDialogInputs withInputs(NetworkErrorDialogInputs in, bool withCheck,
+                                             const StartedPtr<DialogConnectivity>& check) {
+    if (withCheck) in.connectivityCheck = check;
+    return in;
+  }
+};
+
+NetworkErrorDialogInputs signInFailure(bool certificate, bool detail) {
+  NetworkErrorDialogInputs in;
+  in.message = certificate
+                   ? QStringLiteral("The server's certificate could not be verified")
+                   : QStringLiteral("Can't reach the server, please check your network and retry");
+  if (detail)
+    in.detailText = certificate ? QStringLiteral("TLS handshake failed: certificate verify failed")
+                                : QStringLiteral("Connection refused (os error 111)");
+  in.isCertificateError = certificate;
+  return in;
+}
+
+ModelFactory errorDialog(bool certificate, bool detail, bool withCheck) {
+  return [=](ShotContext&) -> std::unique_ptr<QObject> {
+    return std::make_unique<ShownErrorDialog>(signInFailure(certificate, detail), withCheck);
+  };
+}
+
+ShownErrorDialog& dialogOf(ShotContext& c) { return *static_cast<ShownErrorDialog*>(c.model); }
+
+GalleryState verdictState(QString name, NetVerdict verdict, bool openDetails = false) {
+  return {.name = std::move(name),
+          .prepare = [verdict, openDetails](ShotContext& c) -> QCoro::Task<void> {
+            dialogOf(c).answer(verdict);
+            if (openDetails) dialogOf(c).toggleDetails();
+            co_return;
+          }};
+}
+
+QUrl dialogView() {
+  return QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/NetworkErrorDialog.qml"));
+}
+
+}  // namespace
+
+void registerScreensToolsPages(GalleryRegistry& registry) {
+  GalleryState exporting{.name = QStringLiteral("exporting"),
+                         .prepare = [](ShotContext& c) -> QCoro::Task<void> {
+                           dialogOf(c).answer(NetVerdict::serverUnreachable);
+                           dialogOf(c).exportLogs();
+                           co_return;
+                         }};
+  registry.add({
+      .id = QStringLiteral("network-error"),
+      .url = dialogView(),
+      .factory = errorDialog(false, true, true),
+      .states = {plainState(QStringLiteral("checking")),
+                 verdictState(QStringLiteral("offline"), NetVerdict::offline),
+                 verdictState(QStringLiteral("hijacked"), NetVerdict::hijacked),
+                 verdictState(QStringLiteral("details-open"), NetVerdict::otherProxy, true),
+                 exporting},
+      .placement = Placement::centre,
+  });
+  registry.add({
+      .id = QStringLiteral("network-error-certificate"),
+      .url = dialogView(),
+      .factory = errorDialog(true, true, true),
+      .states = {verdictState(QStringLiteral("other-proxy"), NetVerdict::otherProxy),
+                 verdictState(QStringLiteral("other-proxy-details"), NetVerdict::otherProxy, true)},
+      .placement = Placement::centre,
+  });
+  registry.add({
+      .id = QStringLiteral("network-error-no-details"),
+      .url = dialogView(),
+      .factory = errorDialog(false, false, false),
+      .states = {plainState()},
+      .placement = Placement::centre,
+  });
+}
+
+}  // namespace vusk::gallery
