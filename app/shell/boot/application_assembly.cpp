@@ -20,6 +20,8 @@
 #include "settings_actions/window_listener.h"
 #include "shell/boot/root_view.h"
 #include "shell/composition/app_composition.h"
+#include "screens/tools/diagnostics/log_files.h"
+#include "shell/composition/controller_graph.h"
 #include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/root_overlays.h"
@@ -130,8 +132,13 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   composition_ = std::make_unique<AppComposition>(std::move(composed));
   AppController& controller = composition_->controller();
   ControllerLifecycle& lifecycle = composition_->graph().lifecycle();
-  diagnostics_ =
-      std::make_unique<DiagnosticBundleBinding>(parts_.clock, container, parts_.saveDialog);
+  // The bundle's self-check and core snapshot come from this process's controller graph.
+  screens::tools::DiagnosticSources checks;
+  ControllerGraph* graph = &composition_->graph();
+  checks.runSelfCheck = [graph] { return graph->selfCheck().runConnectionSelfCheck(); };
+  checks.fetchCoreDiag = [graph] { return screens::tools::fetchCoreDiag(graph->handler()); };
+  diagnostics_ = std::make_unique<DiagnosticBundleBinding>(parts_.clock, container,
+                                                           parts_.saveDialog, std::move(checks));
 
   wiring_ = std::make_unique<ShellWiring>(ShellWiringParts{
       parts_.clock, *view.root(), parts_.windows, parts_.prefs, container, controller, lifecycle,

@@ -4,6 +4,8 @@
 #include "foundation/file_log_sink.h"
 #include "foundation/logger.h"
 #include "foundation/user_messages.h"
+#include "screens/tools/diagnostics/connectivity_probe.h"
+#include "screens/tools/diagnostics/log_files.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
 
@@ -23,7 +25,11 @@ DiagnosticSources processDiagnosticSources(state::Container& container, Diagnost
     co_await std::move(starting);
   };
   s.flushLogs = [] { fileLogSinkInstance().flushLogFileNow(); };
-  if (!s.listLogFiles) s.listLogFiles = [] { return fileLogSinkInstance().logFiles(); };
+  if (!s.listLogFiles)
+    s.listLogFiles = [] { return screens::tools::listLogFiles(fileLogSinkInstance()); };
+  if (!s.describeLogStatus)
+    s.describeLogStatus = [] { return screens::tools::describeLogStatus(fileLogSinkInstance()); };
+  if (!s.readBootDiagnostics) s.readBootDiagnostics = [] { return screens::tools::readBootDiagnostics(); };
   state::Container* held = &container;
   s.sessionLog = [held] { return held->read(holders::logsProvider).items; };
   s.packageVersion = []() -> std::optional<QString> {
@@ -48,23 +54,6 @@ DiagnosticBundleBinding::DiagnosticBundleBinding(Clock& clock, state::Container&
       clock, processDiagnosticSources(container, std::move(checks)), *files_);
 }
 
-QString verdictHintText(NetVerdict verdict) {
-  switch (verdict) {
-    case NetVerdict::offline:
-      return userMessage("netDiagOffline", "No network connection. Check your network settings.");
-    case NetVerdict::hijacked:
-      return userMessage("netDiagHijacked",
-                         "The server address is intercepted by another proxy app. Quit it and "
-                         "retry.");
-    case NetVerdict::otherProxy:
-      return userMessage("netDiagOtherProxy",
-                         "Unable to reach the server. Quit other proxy apps and retry.");
-    case NetVerdict::serverUnreachable:
-      break;
-  }
-  return userMessage("netDiagServerDown", "Unable to reach the server. Please try again later.");
-}
-
 QUrl networkErrorDialogUrl() {
   return QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/NetworkErrorDialog.qml"));
 }
@@ -76,7 +65,8 @@ QCoro::Task<void> openNetworkErrorDialog(GlobalNavigator& navigator,
   RootNavigator* shown = navigator.current();
   if (!shown) co_return;
   QCoro::Task<void> showing = screens::tools::showNetworkErrorDialog(
-      *shown, screens::tools::networkErrorInputsFrom(content), verdictHintText, exporter);
+      *shown, screens::tools::networkErrorInputsFrom(content), screens::tools::connectivityHintText,
+      exporter);
   co_await std::move(showing);
 }
 }  // namespace

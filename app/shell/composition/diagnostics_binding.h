@@ -42,9 +42,6 @@ class DiagnosticBundleBinding {
   std::unique_ptr<screens::tools::DiagnosticBundleExporter> exporter_;
 };
 
-// The user hint of a connectivity verdict.
-QString verdictHintText(NetVerdict verdict);
-
 // qrc:/Vusk/Screens/Tools/qml/NetworkErrorDialog.qml
 QUrl networkErrorDialogUrl();
 

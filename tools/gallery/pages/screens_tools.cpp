@@ -7,6 +7,7 @@
 #include "foundation/gate.h"
 #include "pages/all.h"
 #include "pages/page_support.h"
+#include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/diagnostics/network_error_dialog.h"
 #include "shell/composition/diagnostics_binding.h"
 
@@ -38,7 +39,7 @@ class ShownErrorDialog : private DialogParts, public NetworkErrorDialogModel {
  public:
   ShownErrorDialog(NetworkErrorDialogInputs inputs, bool withCheck)
       : NetworkErrorDialogModel(withInputs(std::move(inputs), withCheck, check),
-                                shell::verdictHintText, exporter) {}
+                                screens::tools::connectivityHintText, exporter) {}
   ~ShownErrorDialog() override {
     markClosed();
     exporter.gate->open();
