@@ -5,6 +5,7 @@
 // the copy of every line into the log file.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSslCertificate>
 #include <chrono>
@@ -87,6 +88,8 @@ class SelfCheck : public test::RealCoreRig {
   }
   void TearDown() override {
     for (auto& p : resolver.pending) p.complete({});
+    // The released lookups run to their end before the rig goes.
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
     sink.reset();
     stopRig();
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTcpServer>
 
 #include "core/core_session.h"
@@ -28,10 +29,12 @@ struct ScriptedLookup {
       auto it = answers.find(host);
       if (it != answers.end()) co_return it->second;
       SharedResult<std::optional<QStringList>> never;
-      std::optional<QStringList> r = co_await never;  // ends with the test's teardown
+      pending.push_back(never);
+      std::optional<QStringList> r = co_await never;  // released by the rig when it goes
       co_return r;
     };
   }
+  std::vector<SharedResult<std::optional<QStringList>>> pending;
 };
 
 struct ProbeRig {
@@ -44,6 +47,14 @@ struct ProbeRig {
   bool connected = false;
   int port = 7890;
   std::optional<SharedResult<std::optional<SystemProxySetting>>> hanging;
+
+  // Nothing is left waiting once the rig goes: the hanging lookups and proxy read end and run
+  // to their end.
+  ~ProbeRig() {
+    for (auto& p : lookup.pending) p.complete(std::nullopt);
+    if (hanging) hanging->complete(std::nullopt);
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  }
 
   ConnectivityProbeDeps deps() {
     ConnectivityProbeDeps d;
