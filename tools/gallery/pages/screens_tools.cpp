@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "foundation/gate.h"
+#include "foundation/user_messages.h"
 #include "pages/all.h"
 #include "pages/page_support.h"
 #include "screens/tools/diagnostics/connectivity_probe.h"
@@ -62,9 +63,12 @@ class ShownErrorDialog : private DialogParts, public NetworkErrorDialogModel {
 
 NetworkErrorDialogInputs signInFailure(bool certificate, bool detail) {
   NetworkErrorDialogInputs in;
+  // The texts the account pages pass for these failures, in the shot's language.
   in.message = certificate
-                   ? QStringLiteral("The server's certificate could not be verified")
-                   : QStringLiteral("Can't reach the server, please check your network and retry");
+                   ? userMessage("errSslHandshake",
+                                 "SSL handshake failed, please check system time and network")
+                   : userMessage("errConnFailed",
+                                 "Can't reach the server, please check your network and retry");
   if (detail)
     in.detailText = certificate ? QStringLiteral("TLS handshake failed: certificate verify failed")
                                 : QStringLiteral("Connection refused (os error 111)");
