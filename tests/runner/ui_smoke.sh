@@ -44,6 +44,22 @@ done
   >"$WORK/route.out" 2>&1 || { cat "$WORK/route.out" >&2; fail "the sign-in route"; }
 grep -q "1 test.*PASSED\|PASSED.*1 test" "$WORK/route.out" || { cat "$WORK/route.out" >&2; fail "the route case did not run"; }
 
+# Sends SIGTERM to the client and expects it to end within 20 s with exit 0; $1 leads the
+# failure texts.
+terminate_client() {
+  local what="$1" code i
+  kill -TERM "$VUSK_PID"
+  for ((i = 0; i < 200; i++)); do
+    kill -0 "$VUSK_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$VUSK_PID" 2>/dev/null && fail "${what}still running 20 s after SIGTERM"
+  wait "$VUSK_PID"
+  code=$?
+  VUSK_PID=""
+  [[ $code -eq 0 ]] || fail "${what}SIGTERM ended the client with $code, not 0"
+}
+
 "$BIN/Vusk" >"$WORK/vusk.out" 2>&1 &
 VUSK_PID=$!
 BOOT_LOG="$TEMP/vusk-boot-diagnostics-$VUSK_PID.log"
@@ -70,16 +86,7 @@ code=$?
 [[ $code -eq 0 ]] || fail "second start exited $code"
 wait_for "$APP_LOG" "onAppLink: tolviclient://" 10
 
-kill -TERM "$VUSK_PID"
-for ((i = 0; i < 200; i++)); do
-  kill -0 "$VUSK_PID" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$VUSK_PID" 2>/dev/null && fail "still running 20 s after SIGTERM"
-wait "$VUSK_PID"
-code=$?
-VUSK_PID=""
-[[ $code -eq 0 ]] || fail "SIGTERM ended the client with $code, not 0"
+terminate_client ""
 # Only a core of this run's own platform root counts.
 core_running() { pgrep -f -- "VuskCore.*$VUSK_PLATFORM_ROOT" | grep -q .; }
 core_running && fail "a stand-in core of this run is still running"
@@ -103,15 +110,6 @@ for ((i = 0; i < 600; i++)); do
   sleep 0.1
 done
 core_running || fail "signed in, no stand-in core ran within 60 s"
-kill -TERM "$VUSK_PID"
-for ((i = 0; i < 200; i++)); do
-  kill -0 "$VUSK_PID" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$VUSK_PID" 2>/dev/null && fail "signed in, still running 20 s after SIGTERM"
-wait "$VUSK_PID"
-code=$?
-VUSK_PID=""
-[[ $code -eq 0 ]] || fail "signed in, SIGTERM ended the client with $code, not 0"
+terminate_client "signed in, "
 core_running && fail "signed in, the stand-in core still runs after the client ended"
 echo "ui smoke: ok"

@@ -323,11 +323,6 @@ TEST_F(AppCompositionTest, StartRunsThePostFrameStartToAnInitialisedApp) {
   EXPECT_TRUE(waitFor([&] { return container.read(holders::checkIpNumProvider) > 0; }, 5000));
 }
 
-}  // namespace
-}  // namespace vusk::shell
-
-namespace vusk::shell {
-namespace {
 
 // Behind a real offscreen window the post-frame start waits for the window's first frame.
 TEST_F(AppCompositionTest, StartBehindAWindowRunsOnItsFirstFrame) {
@@ -346,11 +341,6 @@ TEST_F(AppCompositionTest, StartBehindAWindowRunsOnItsFirstFrame) {
   composition.reset();
 }
 
-}  // namespace
-}  // namespace vusk::shell
-
-namespace vusk::shell {
-namespace {
 
 // With the privileged helper's places given (a service of this test's own, not installed), the
 // post-frame start's silent profile apply passes the TUN gate at once when TUN is off: nothing
@@ -492,11 +482,6 @@ TEST_F(CompositionPanelStartTest, AGivenPanelStartIsTheOneTheViewWarmsUp) {
   composition.reset();
 }
 
-}  // namespace
-}  // namespace vusk::shell
-
-namespace vusk::shell {
-namespace {
 
 // The subscription side's and the helper's hooks reach the modules that own them.
 TEST_F(AppCompositionTest, TheSubscriptionAndHelperHooksReachTheirOwners) {
@@ -590,11 +575,6 @@ TEST_F(CompositionPanelStartTest, TheLoggedOutStartSeesTheRemoteConfigurationRea
   EXPECT_TRUE(hooks.remoteConfigReady());
 }
 
-}  // namespace
-}  // namespace vusk::shell
-
-namespace vusk::shell {
-namespace {
 
 TEST_F(CompositionPanelStartTest, WithNoPanelAddressAnywhereTheStartUpWritesTheDiagnosticFile) {
   board::BuildSettings settings = board::BuildSettings::compiledDefaults();
@@ -619,11 +599,6 @@ TEST_F(CompositionPanelStartTest, WithNoPanelAddressAnywhereTheStartUpWritesTheD
   QFile::remove(file);
 }
 
-}  // namespace
-}  // namespace vusk::shell
-
-namespace vusk::shell {
-namespace {
 
 TEST_F(AppCompositionTest, TheSinkTellsUnsolicitedAnswersByTheCompositionsDataPath) {
   test::IssueCapture issues(systemClock());
