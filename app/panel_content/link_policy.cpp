@@ -1,0 +1,1 @@
+#include "panel_content/link_policy.h"

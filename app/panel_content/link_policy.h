@@ -1,0 +1,2 @@
+#pragma once
+// Which links the client hands to the system's opener.
