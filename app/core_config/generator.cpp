@@ -299,7 +299,7 @@ QCoro::Task<ConfigValue> generateCoreConfig(Config config, std::shared_ptr<Ipv6I
     tun["enable"] = t.enable;
     tun["device"] = t.device;
     tun["dns-hijack"] = textList(t.dnsHijack);
-    setTunStack(tun, std::string(enumName(t.stack)));
+    setTunStack(tun, coreTunStackName(t.stack));
     tun["route-address"] = textList(t.routeAddress);
     tun["auto-route"] = t.autoRoute;
     setStrictRouteWithAutoRoute(tun);

@@ -16,8 +16,18 @@ Tun tunForRouteMode(const Tun& tun, RouteMode /*routeMode*/) {
   return out;
 }
 
+bool isCoreTunStack(const ConfigValue& stack) {
+  if (!stack.is_string()) return false;
+  const std::string s = lower(stack.get_ref<const std::string&>());
+  return s == "gvisor" || s == "system" || s == "mixed";
+}
+
 void setTunStack(ConfigValue& tunMap, const std::optional<std::string>& stackName) {
   if (stackName) tunMap["stack"] = *stackName;
+  // The core refuses the whole file for a stack it does not know; without the key it takes its
+  // own default.
+  if (const ConfigValue* stack = get(tunMap, "stack"); stack && !isCoreTunStack(*stack))
+    erase(tunMap, "stack");
 }
 
 void setStrictRouteWithAutoRoute(ConfigValue& tunMap) {

@@ -17,7 +17,11 @@ namespace vusk {
 
 // A copy with autoRoute on and no route addresses (the route mode does not change it).
 Tun tunForRouteMode(const Tun& tun, RouteMode routeMode);
+// Writes "stack" when a name is given; a stack the core does not know (given or already in the
+// map) is left out.
 void setTunStack(ConfigValue& tunMap, const std::optional<std::string>& stackName);
+// gvisor, system or mixed, in any case (the core reads the name without case).
+bool isCoreTunStack(const ConfigValue& stack);
 void setStrictRouteWithAutoRoute(ConfigValue& tunMap);
 void setTunDnsModeHijack(ConfigValue& tunMap);
 // none for auto, else the member name.

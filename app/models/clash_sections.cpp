@@ -43,6 +43,23 @@ Tun tunFromJsonOrDefault(const std::optional<Json>& json) {
   }
 }
 
+std::optional<std::string> coreTunStackName(TunStack stack) {
+  switch (stack) {
+    case TunStack::gvisor:
+    case TunStack::system:
+    case TunStack::mixed:
+      return std::string(enumName(stack));
+    default:
+      return std::nullopt;
+  }
+}
+
+Json tunToJson(const Tun& t) {
+  Json out = toJson(t);
+  if (!coreTunStackName(t.stack)) out.erase("stack");
+  return out;
+}
+
 Dns dnsConfigFromJsonOrDefault(const Json& json) {
   try {
     return fromJson<Dns>(json);

@@ -3,6 +3,7 @@
 // The TUN, DNS and geo-data sections of the core-configuration overrides, in the core's own
 // kebab-case keys.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,11 @@ struct GeoXUrl {
 Tun tunFromJsonOrDefault(const std::optional<Json>& json);
 Dns dnsConfigFromJsonOrDefault(const Json& json);
 GeoXUrl geoXUrlFromJsonOrDefault(const std::optional<Json>& json);
-inline Json tunToJson(const Tun& t) { return toJson(t); }
+// The core's "tun" map. The stored form keeps every stack name, but the core reads only gvisor,
+// system and mixed and refuses the whole file for any other: for those the key is left out and the
+// core takes its own default.
+std::optional<std::string> coreTunStackName(TunStack stack);
+Json tunToJson(const Tun& t);
 inline Json fallbackFilterToJson(const FallbackFilter& f) { return toJson(f); }
 inline Json geoXUrlToJson(const GeoXUrl& g) { return toJson(g); }
 

@@ -126,6 +126,15 @@ struct SetupParams {
   }
 };
 
+// The TUN section of a live update goes to the core: its map leaves out a stack the core does not
+// know (the stored settings keep theirs).
+struct TunCoreMapCodec {
+  Json write(const Tun& t, const JsonOptions&) const { return tunToJson(t); }
+  void read(const Json& j, Tun& out, const JsonOptions& options) const {
+    out = fromJson<Tun>(j, options);
+  }
+};
+
 struct UpdateParams {
   Tun tun;
   std::int64_t mixedPort = 7890;
@@ -140,7 +149,7 @@ struct UpdateParams {
   static constexpr std::string_view kName = "UpdateParams";
   static constexpr auto fields() {
     return std::tuple{
-        field("tun", &UpdateParams::tun),
+        fieldWith("tun", "tun", &UpdateParams::tun, TunCoreMapCodec{}),
         field("mixedPort", "mixed-port", &UpdateParams::mixedPort),
         field("allowLan", "allow-lan", &UpdateParams::allowLan),
         field("findProcessMode", "find-process-mode", &UpdateParams::findProcessMode),

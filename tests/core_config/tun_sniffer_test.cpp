@@ -127,8 +127,6 @@ TEST(TunHelpers, RouteModeStackStrictRouteAndDnsMode) {
 
   ConfigValue map = toJson(routed);
   EXPECT_FALSE(map.contains("dns-mode"));  // auto has no key
-  setTunStack(map, std::nullopt);
-  EXPECT_EQ(map["stack"], "mips");
   setTunStack(map, std::string("gvisor"));
   EXPECT_EQ(map["stack"], "gvisor");
   setStrictRouteWithAutoRoute(map);
@@ -141,6 +139,35 @@ TEST(TunHelpers, RouteModeStackStrictRouteAndDnsMode) {
   EXPECT_EQ(manual, Y("{auto-route: 'true'}"));
   EXPECT_EQ(tunDnsModeText(TunDnsMode::auto_), std::nullopt);
   EXPECT_EQ(tunDnsModeText(TunDnsMode::native), "native");
+}
+
+TEST(TunHelpers, OnlyStacksTheCoreKnowsReachItsMap) {
+  struct Case {
+    const char* map;                 // the subscription's tun block
+    std::optional<std::string> set;  // the user's stack as the core's name, if it has one
+    std::optional<std::string> stack;
+  };
+  const std::vector<Case> cases = {
+      {"{}", std::nullopt, std::nullopt},
+      {"{stack: mips}", std::nullopt, std::nullopt},
+      {"{stack: lwip}", std::nullopt, std::nullopt},
+      {"{stack: 3}", std::nullopt, std::nullopt},
+      {"{stack: System}", std::nullopt, "System"},  // the core reads it without case
+      {"{stack: system}", "mixed", "mixed"},
+      {"{stack: lwip}", "gvisor", "gvisor"},
+      {"{}", "mips", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ConfigValue map = Y(c.map);
+    setTunStack(map, c.set);
+    const ConfigValue* stack = cfg::get(map, "stack");
+    if (c.stack) {
+      ASSERT_NE(stack, nullptr) << c.map;
+      EXPECT_EQ(*stack, *c.stack) << c.map;
+    } else {
+      EXPECT_EQ(stack, nullptr) << c.map;
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "models/clash_config.h"
+#include "models/proxy_group.h"
 
 #include <gtest/gtest.h>
 
@@ -94,10 +95,31 @@ TEST(TunSection, DnsModeAndDefaults) {
   EXPECT_EQ(dns.fallback[2], "tls://1.1.1.1:853");
   EXPECT_EQ(dnsConfigFromJsonOrDefault(Json::parse(R"({"listen": 5})")), Dns{});
   std::vector<std::string> keys;
-  const Json tunJson = tunToJson(Tun{.dnsMode = TunDnsMode::native});
+  const Json tunJson = tunToJson(Tun{.stack = TunStack::system, .dnsMode = TunDnsMode::native});
   for (const auto& [k, v] : tunJson.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"enable", "device", "auto-route", "stack", "dns-hijack",
                                             "dns-mode", "route-address", "mtu"}));
+}
+
+TEST(ClashConfig, CoreTunMapLeavesAStackTheCoreDoesNotKnowOut) {
+  // The settings' own default stays stored as it is; only the core's map leaves it out.
+  const Tun stored;
+  ASSERT_EQ(stored.stack, TunStack::mips);
+  EXPECT_EQ(toJson(stored)["stack"], "mips");
+  EXPECT_EQ(fromJson<Tun>(toJson(stored)).stack, TunStack::mips);
+  EXPECT_FALSE(tunToJson(stored).contains("stack"));
+  EXPECT_EQ(fromJson<Tun>(tunToJson(stored)), stored);
+  for (TunStack s : {TunStack::gvisor, TunStack::system, TunStack::mixed}) {
+    Tun t;
+    t.stack = s;
+    EXPECT_EQ(tunToJson(t)["stack"], std::string(enumName(s)));
+    EXPECT_EQ(coreTunStackName(s), std::string(enumName(s)));
+  }
+  EXPECT_EQ(coreTunStackName(TunStack::mips), std::nullopt);
+  // A live update carries the same map.
+  UpdateParams params;
+  EXPECT_FALSE(toJson(params)["tun"].contains("stack"));
+  EXPECT_EQ(fromJson<UpdateParams>(toJson(params)).tun.stack, TunStack::mips);
 }
 
 TEST(ProxyGroup, ReadingAndWriting) {

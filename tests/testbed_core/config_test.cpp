@@ -42,6 +42,12 @@ std::vector<BadCase> badCases() {
   ruleSetMissing["rules"].insert(ruleSetMissing["rules"].begin(), "RULE-SET,nothing,REJECT");
   Json badPort = baseConfig();
   badPort["mixed-port"] = 70000;
+  Json unknownProvider = baseConfig();
+  unknownProvider["proxy-groups"][0]["use"] = Json::array({"nobody"});
+  Json unknownStack = baseConfig();
+  unknownStack["tun"] = {{"enable", false}, {"stack", "mips"}};
+  Json stackNotText = baseConfig();
+  stackNotText["tun"] = {{"enable", true}, {"stack", 1}};
   return {
       {"not parsable", "{\"mode\": \"rule\",", "invalid JSON"},
       {"yaml syntax", "mode: rule\nproxies: [\n  - {name: a", "yaml"},
@@ -57,6 +63,9 @@ std::vector<BadCase> badCases() {
       {"port out of range", badPort.dump(), "70000"},
       {"rule provider outside home", ruleSetOutside.dump(), "not subpath of home"},
       {"rule set missing", ruleSetMissing.dump(), "nothing"},
+      {"group uses a missing provider", unknownProvider.dump(), "provider nobody not found"},
+      {"unknown tun stack with tun off", unknownStack.dump(), "invalid tun stack"},
+      {"tun stack not a text", stackNotText.dump(), "invalid tun stack"},
   };
 }
 
@@ -100,7 +109,7 @@ unknown-key: {whatever: [1, 2]}
     "geodata-loader": "memconservative", "global-ua": "clash.meta", "geox-url": {"geoip": "https://x/geoip.dat"},
     "external-controller-pipe": "\\\\.\\pipe\\vuskcore-1-0a0b0c0d",
     "external-controller-pipe-sddl": "D:P(A;;GA;;;S-1-5-21-1-2-3-1001)(A;;GA;;;SY)",
-    "tun": {"enable": false, "stack": "gvisor", "device": "Vusk", "auto-route": true, "strict-route": true,
+    "tun": {"enable": false, "stack": "Mixed", "device": "Vusk", "auto-route": true, "strict-route": true,
             "dns-hijack": ["any:53"], "auto-detect-interface": true, "mtu": 9000, "route-address": ["0.0.0.0/1"]},
     "hosts": {"example.lan": "192.0.2.7"}, "ntp": {"enable": true, "write-to-system": false},
     "experimental": {"quic-go-disable-gso": true},

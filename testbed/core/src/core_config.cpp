@@ -520,6 +520,14 @@ CoreConfig buildConfig(Json raw, const fs::path& home) {
     if (!raw["tun"].is_object()) throw ConfigError("tun: must be a map");
     cfg.tun = raw["tun"];
     boolOf(cfg.tun, "enable", false, "tun.");
+    // The real core knows three stacks (any case) and refuses the file for any other, TUN off
+    // included.
+    if (cfg.tun.contains("stack") && !cfg.tun["stack"].is_null()) {
+      const Json& stack = cfg.tun["stack"];
+      const std::string s = stack.is_string() ? lowerAscii(stack.get<std::string>()) : "";
+      if (s != "gvisor" && s != "system" && s != "mixed")
+        throw ConfigError("tun.stack: invalid tun stack " + stack.dump());
+    }
   }
   std::set<std::string> names;
   if (raw.contains("proxies") && !raw["proxies"].is_null()) {
