@@ -17,6 +17,14 @@ void copyNonEmpty(ProxyEntry& entry, const char* entryKey, const QString& value)
   if (!value.isEmpty()) entry[entryKey] = utf8(value);
 }
 
+// "h3,h2" as a list of texts; nothing for an empty parameter.
+void copyAlpnList(ProxyEntry& entry, const QString& alpn) {
+  if (alpn.isEmpty()) return;
+  auto list = nlohmann::ordered_json::array();
+  for (const QString& item : alpn.split(QLatin1Char(','))) list.push_back(utf8(item));
+  entry["alpn"] = std::move(list);
+}
+
 bool anyTruthy(const ShareLinkQuery& params, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
     if (isTruthyFlag(param(params, key))) return true;
@@ -315,6 +323,9 @@ ProxyEntry parseHysteria2Link(const QString& link) {
     copyNonEmpty(entry, key, param(params, key));
   }
   if (isTruthyFlag(param(params, "insecure"))) entry["skip-cert-verify"] = true;
+  copyAlpnList(entry, param(params, "alpn"));
+  // A pinned certificate stays the check even when the link also skips the chain check.
+  copyNonEmpty(entry, "fingerprint", param(params, "pinSHA256"));
   return entry;
 }
 
@@ -337,12 +348,7 @@ ProxyEntry parseTuicLink(const QString& link) {
   copyNonEmpty(entry, "sni", param(params, "sni"));
   copyNonEmpty(entry, "congestion-controller", param(params, "congestion_control"));
   copyNonEmpty(entry, "udp-relay-mode", param(params, "udp_relay_mode"));
-  const QString alpn = param(params, "alpn");
-  if (!alpn.isEmpty()) {
-    auto list = nlohmann::ordered_json::array();
-    for (const QString& item : alpn.split(QLatin1Char(','))) list.push_back(utf8(item));
-    entry["alpn"] = std::move(list);
-  }
+  copyAlpnList(entry, param(params, "alpn"));
   if (anyTruthy(params, {"allow_insecure", "allowInsecure", "insecure"})) {
     entry["skip-cert-verify"] = true;
   }

@@ -335,6 +335,19 @@ std::vector<ShareLinkCase> shareLinkCases() {
   entry("hysteria2_leading_zeros_in_list", "HYSTERIA2://pw@h:0443,0444",
         R"({"name":"Hysteria2 h","type":"hysteria2","server":"h","port":443,
             "ports":"0443,0444","password":"pw"})");
+  // A pinned link keeps its pin next to the skipped chain check, and its ALPN as a list.
+  entry("hysteria2_insecure_with_pin_and_alpn",
+        "hysteria2://pw@h.example.com:8443?sni=s&insecure=1"
+        "&pinSHA256=9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08&alpn=h3,h2#P",
+        R"({"name":"P","type":"hysteria2","server":"h.example.com","port":8443,"password":"pw",
+            "sni":"s","skip-cert-verify":true,"alpn":["h3","h2"],
+            "fingerprint":"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"})");
+  entry("hy2_pin_with_colons_kept_as_written", "hy2://pw@h:443?pinSHA256=AB:CD:EF",
+        R"({"name":"Hysteria2 h","type":"hysteria2","server":"h","port":443,"password":"pw",
+            "fingerprint":"AB:CD:EF"})");
+  entry("hysteria2_insecure_without_pin", "hysteria2://pw@h:443?insecure=1&pinSHA256=&alpn=",
+        R"({"name":"Hysteria2 h","type":"hysteria2","server":"h","port":443,"password":"pw",
+            "skip-cert-verify":true})");
   skipped("hysteria2_list_without_host", "hysteria2://pw@:443,444");
   skipped("hysteria2_list_with_trailing_comma", "hysteria2://pw@h:443,");
   skipped("hysteria2_no_user_info", "hysteria2://h:443");
