@@ -8,7 +8,9 @@
 namespace vusk {
 
 namespace {
-constexpr std::array<std::string_view, 13> kStrippedKeys = {"listeners",
+// "ebpf" redirects named interfaces into the core: like TUN, the app's to decide, never a
+// subscription's.
+constexpr std::array<std::string_view, 14> kStrippedKeys = {"listeners",
                                                             "tunnels",
                                                             "external-controller-tls",
                                                             "external-controller-pipe",
@@ -20,7 +22,8 @@ constexpr std::array<std::string_view, 13> kStrippedKeys = {"listeners",
                                                             "ss-config",
                                                             "vmess-config",
                                                             "tuic-server",
-                                                            "iptables"};
+                                                            "iptables",
+                                                            "ebpf"};
 constexpr std::string_view kApiInboundName = "__vusk_api_inbound__";
 }  // namespace
 

@@ -156,15 +156,16 @@ TEST(BuiltInApiProxy, SplitAndEscapeHelpers) {
 
 TEST(InboundKeys, StrippedAndLogged) {
   ConfigValue c = Y(R"({listeners: [], authentication: [a], tunnels: null, mode: rule,
+    ebpf: {auto-redir: [eth0], redirect-to-tun: [wlan0]},
     ntp: {enable: true, write-to-system: true}})");
   LogLines log;
   const auto removed = stripInboundKeys(c, log.sink());
-  EXPECT_EQ(removed, (std::vector<std::string>{"listeners", "tunnels", "authentication",
+  EXPECT_EQ(removed, (std::vector<std::string>{"listeners", "tunnels", "authentication", "ebpf",
                                                "ntp.write-to-system"}));
   EXPECT_EQ(c, Y("{mode: rule, ntp: {enable: true, write-to-system: false}}"));
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0],
-            "[setup] 订阅自带的入站 / 控制项已剔除: listeners, tunnels, authentication, "
+            "[setup] 订阅自带的入站 / 控制项已剔除: listeners, tunnels, authentication, ebpf, "
             "ntp.write-to-system");
 }
 
