@@ -204,42 +204,122 @@ std::optional<std::string> percentDecode(std::string_view text) {
   return out;
 }
 
-void dropRejectedNodes(ConfigValue& config, const LineLog& log) {
-  ConfigValue* proxiesValue = get(config, "proxies");
-  if (!isList(proxiesValue) || proxiesValue->empty()) return;
-  const ConfigValue& proxies = *proxiesValue;
+namespace {
 
-  Rejected rejected;
-  for (std::size_t i = 0; i < proxies.size(); ++i)
-    if (auto code = validateProxyNode(proxies[i])) rejected.add(i, *code);
-  if (rejected.order.empty()) return;
+// The outbounds the core itself provides; a group may name them without defining them.
+const Names& builtInMembers() {
+  static const Names names = {"DIRECT", "REJECT", "REJECT-DROP", "PASS", "COMPATIBLE"};
+  return names;
+}
 
-  Names dropped = droppedNamesOf(proxies, rejected);
-  while (true) {
-    bool added = false;
-    for (std::size_t i = 0; i < proxies.size(); ++i) {
-      if (rejected.contains(i) || !proxies[i].is_object()) continue;
-      const auto dialer = textOrNone(get(proxies[i], "dialer-proxy"));
-      if (dialer && dropped.count(*dialer)) {
-        rejected.add(i, "dialer-proxy-target-dropped");
-        added = true;
-      }
+bool isRelayGroup(const ConfigValue& group) {
+  const auto type = textOrNone(get(group, "type"));
+  return type && lower(*type) == "relay";
+}
+
+Names providerNamesOf(const ConfigValue& config) {
+  Names out;
+  if (const ConfigValue* providers = get(config, "proxy-providers"); isMap(providers))
+    for (auto it = providers->begin(); it != providers->end(); ++it) out.insert(it.key());
+  return out;
+}
+
+// The first hop of a relay group that does not resolve (a member, or a provider it uses).
+std::optional<std::string> missingRelayHop(const ConfigValue& group, const Names& present,
+                                           const Names& providers) {
+  if (const ConfigValue* list = get(group, "proxies"); isList(list))
+    for (const auto& m : *list)
+      if (!m.is_null() && !present.count(textForm(m))) return textForm(m);
+  if (const ConfigValue* use = get(group, "use"); isList(use))
+    for (const auto& u : *use)
+      if (!providers.count(textForm(u))) return textForm(u);
+  return std::nullopt;
+}
+
+// A relay group dials its hops in order: with one gone the traffic would leave by another exit
+// than the one set up, so the whole group goes and what named it is repaired like a dropped
+// node. Repeats while a dropped group was itself the hop of another relay group.
+void dropBrokenRelayGroups(ConfigValue& config, Names& present, Names& dropped,
+                           const Names& providers, const LineLog& log) {
+  ConfigValue* list = get(config, "proxy-groups");
+  if (!isList(list)) return;
+  std::set<std::size_t> gone;
+  bool again = true;
+  while (again) {
+    again = false;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const ConfigValue& g = (*list)[i];
+      if (gone.count(i) || !g.is_object() || !isRelayGroup(g)) continue;
+      const auto hop = missingRelayHop(g, present, providers);
+      if (!hop) continue;
+      gone.insert(i);
+      again = true;
+      const auto name = entryName(g);
+      if (log)
+        log("[nodes] relay 组「" + name.value_or("") + "」的一跳「" + *hop +
+            "」不存在或已剔除 → 整组删除(少一跳会从别的出口出去)");
+      if (!name) continue;
+      // A name that another group still bears stays resolvable.
+      bool shared = false;
+      for (std::size_t j = 0; j < list->size(); ++j)
+        if (j != i && !gone.count(j) && entryName((*list)[j]) == name) shared = true;
+      if (shared) continue;
+      present.erase(*name);
+      dropped.insert(*name);
     }
-    if (!added) break;
-    dropped = droppedNamesOf(proxies, rejected);
+  }
+  if (gone.empty()) return;
+  ConfigValue kept = ConfigValue::array();
+  for (std::size_t i = 0; i < list->size(); ++i)
+    if (!gone.count(i)) kept.push_back((*list)[i]);
+  *list = std::move(kept);
+}
+
+}  // namespace
+
+void dropRejectedNodes(ConfigValue& config, const LineLog& log) {
+  Rejected rejected;
+  Names dropped;
+  if (const ConfigValue* proxiesValue = get(config, "proxies");
+      isList(proxiesValue) && !proxiesValue->empty()) {
+    const ConfigValue& proxies = *proxiesValue;
+    for (std::size_t i = 0; i < proxies.size(); ++i)
+      if (auto code = validateProxyNode(proxies[i])) rejected.add(i, *code);
+    if (!rejected.order.empty()) dropped = droppedNamesOf(proxies, rejected);
+    while (!rejected.order.empty()) {
+      bool added = false;
+      for (std::size_t i = 0; i < proxies.size(); ++i) {
+        if (rejected.contains(i) || !proxies[i].is_object()) continue;
+        const auto dialer = textOrNone(get(proxies[i], "dialer-proxy"));
+        if (dialer && dropped.count(*dialer)) {
+          rejected.add(i, "dialer-proxy-target-dropped");
+          added = true;
+        }
+      }
+      if (!added) break;
+      dropped = droppedNamesOf(proxies, rejected);
+    }
   }
 
+  // Kept nodes: every named one resolves as a member; the real ones can carry traffic.
   Names proxyNodeNames;
-  for (std::size_t i = 0; i < proxies.size(); ++i) {
-    if (rejected.contains(i) || !proxies[i].is_object()) continue;
-    const auto type = textOrNone(get(proxies[i], "type"));
-    if (type == "direct" || type == "dns" || type == "reject" || type == "rematch") continue;
-    if (const auto name = entryName(proxies[i])) proxyNodeNames.insert(*name);
+  Names present = builtInMembers();
+  if (const ConfigValue* proxies = get(config, "proxies"); isList(proxies)) {
+    for (std::size_t i = 0; i < proxies->size(); ++i) {
+      const ConfigValue& p = (*proxies)[i];
+      if (rejected.contains(i) || !p.is_object()) continue;
+      const auto name = entryName(p);
+      if (!name) continue;
+      present.insert(*name);
+      const auto type = textOrNone(get(p, "type"));
+      if (type == "direct" || type == "dns" || type == "reject" || type == "rematch") continue;
+      proxyNodeNames.insert(*name);
+    }
   }
-  const ConfigValue* providers = get(config, "proxy-providers");
-  const bool providerAvailable = isMap(providers) && !providers->empty();
+  const Names providerNames = providerNamesOf(config);
+  const bool providerAvailable = !providerNames.empty();
   const std::string n = std::to_string(rejected.order.size());
-  if (proxyNodeNames.empty() && !providerAvailable) {
+  if (!rejected.order.empty() && proxyNodeNames.empty() && !providerAvailable) {
     if (log)
       log("[nodes] " + n + " 个节点会让内核整份拒绝(" + rejected.listText() +
           "),但剔完一个真实节点都不剩、也没有 proxy-providers 能补 → "
@@ -247,29 +327,72 @@ void dropRejectedNodes(ConfigValue& config, const LineLog& log) {
     return;
   }
 
-  ConfigValue keptProxies = ConfigValue::array();
-  for (std::size_t i = 0; i < proxies.size(); ++i)
-    if (!rejected.contains(i)) keptProxies.push_back(proxies[i]);
-  config["proxies"] = std::move(keptProxies);
+  if (!rejected.order.empty()) {
+    const ConfigValue& proxies = config["proxies"];
+    ConfigValue keptProxies = ConfigValue::array();
+    for (std::size_t i = 0; i < proxies.size(); ++i)
+      if (!rejected.contains(i)) keptProxies.push_back(proxies[i]);
+    config["proxies"] = std::move(keptProxies);
+  }
 
+  if (const ConfigValue* list = get(config, "proxy-groups"); isList(list))
+    for (const auto& g : *list)
+      if (const auto name = entryName(g); name && g.is_object()) present.insert(*name);
+  dropBrokenRelayGroups(config, present, dropped, providerNames, log);
+
+  // Members that name nothing the core knows are refused by it as much as dropped ones: both go.
+  // Names that were never there are logged one by one and repaired like dropped names.
   Groups groups(config, proxyNodeNames, providerAvailable);
   std::vector<std::size_t> changed;
-  if (!dropped.empty()) {
-    for (std::size_t gi : groups.indices()) {
-      ConfigValue& g = groups.at(gi);
-      if (const ConfigValue* ef = get(g, "empty-fallback"); ef && dropped.count(textForm(*ef)))
-        erase(g, "empty-fallback");
-      ConfigValue* list = get(g, "proxies");
-      if (!isList(list)) continue;
+  Names missing;
+  int danglingRemoved = 0;
+  for (std::size_t gi : groups.indices()) {
+    ConfigValue& g = groups.at(gi);
+    const std::string groupName = entryName(g).value_or("");
+    if (const ConfigValue* ef = get(g, "empty-fallback"); ef && dropped.count(textForm(*ef)))
+      erase(g, "empty-fallback");
+    bool shorter = false;
+    if (ConfigValue* list = get(g, "proxies"); isList(list)) {
       ConfigValue kept = ConfigValue::array();
-      for (const auto& p : *list)
-        if (!dropped.count(textForm(p))) kept.push_back(p);
+      for (const auto& p : *list) {
+        const std::string member = textForm(p);
+        if (dropped.count(member)) continue;
+        if (!p.is_null() && !present.count(member)) {
+          if (log)
+            log("[nodes] 组「" + groupName + "」的成员「" + member +
+                "」在配置里不存在,已摘掉(内核会整份拒绝)");
+          missing.insert(member);
+          ++danglingRemoved;
+          continue;
+        }
+        kept.push_back(p);
+      }
       if (kept.size() < list->size()) {
         *list = std::move(kept);
-        changed.push_back(gi);
+        shorter = true;
       }
     }
+    if (ConfigValue* use = get(g, "use"); isList(use)) {
+      ConfigValue kept = ConfigValue::array();
+      for (const auto& u : *use) {
+        if (providerNames.count(textForm(u))) {
+          kept.push_back(u);
+          continue;
+        }
+        if (log)
+          log("[nodes] 组「" + groupName + "」的 use「" + textForm(u) +
+              "」不是已有的 proxy-providers,已摘掉(内核会整份拒绝)");
+        ++danglingRemoved;
+      }
+      if (kept.size() < use->size()) {
+        *use = std::move(kept);
+        shorter = true;
+      }
+    }
+    if (shorter) changed.push_back(gi);
   }
+  for (const auto& m : missing) dropped.insert(m);
+  if (rejected.order.empty() && changed.empty() && dropped.empty()) return;
 
   Names finalFallback;
   auto collectFrom = [&](const ConfigValue* rules) {
@@ -291,7 +414,8 @@ void dropRejectedNodes(ConfigValue& config, const LineLog& log) {
     if ((isList(list) && !list->empty()) || Groups::pullsFromProviders(g)) continue;
     std::string member;
     const auto name = entryName(g);
-    if (const ConfigValue* ef = get(g, "empty-fallback"); !isNone(ef) && !textForm(*ef).empty()) {
+    if (const ConfigValue* ef = get(g, "empty-fallback");
+        !isNone(ef) && !textForm(*ef).empty() && present.count(textForm(*ef))) {
       member = textForm(*ef);
     } else if (!name || !finalFallback.count(*name)) {
       member = "DIRECT";
@@ -376,7 +500,15 @@ void dropRejectedNodes(ConfigValue& config, const LineLog& log) {
     }
   }
 
-  std::string line = "[nodes] 剔除 " + n + " 个会让内核整份拒绝的节点(" + rejected.listText() + ")";
+  // Without rejected nodes the per-name lines above already said what was taken out; the summary
+  // then only counts what was done about it.
+  std::string line;
+  if (!rejected.order.empty()) {
+    line = "[nodes] 剔除 " + n + " 个会让内核整份拒绝的节点(" + rejected.listText() + ")";
+  } else {
+    line = "[nodes] 修补不存在的引用";
+    if (danglingRemoved > 0) line += ":摘掉 " + std::to_string(danglingRemoved) + " 个组成员";
+  }
   if (filled > 0) line += ";" + std::to_string(filled) + " 个组被删空,已塞兜底出口";
   if (rulesRemoved > 0) line += ";丢掉 " + std::to_string(rulesRemoved) + " 条指向它们的规则";
   if (matchRewritten > 0) line += ";" + std::to_string(matchRewritten) + " 条 MATCH 改指兜底";

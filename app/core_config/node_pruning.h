@@ -12,8 +12,10 @@
 namespace vusk {
 
 // Drops every node that validateProxyNode refuses and every node that dials through a dropped
-// one (repeatedly), then repairs group members and empty-fallbacks, fills emptied groups,
-// rewrites or drops rules and sub-rules aimed at dropped names (a MATCH rule is pointed at a
+// one (repeatedly), and every relay group one of whose hops is gone (a chain is never cut
+// short). Group members that name no node, group or built-in outbound and `use` entries that
+// name no provider are removed too, one log line each. Then it fills emptied groups, rewrites or
+// drops rules and sub-rules aimed at dropped or missing names (a MATCH rule is pointed at a
 // fallback group, or REJECT), and cleans tunnels, DNS server carriers and provider settings.
 // When no real node would remain and no proxy provider can supply nodes, the map is left as it
 // is so the core reports the real error. One summary line goes to the log.

@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -17,6 +14,7 @@
 #include "core_config/rule_rewrites.h"
 #include "core_config/tun_sniffer.h"
 #include "core_config/yaml_reader.h"
+#include "stand_in_core.h"
 #include "support/temp_root.h"
 #include "test_helpers.h"
 
@@ -32,28 +30,10 @@ std::string readFixture(const std::string& name) {
   return s.str();
 }
 
-QString coreProgram() {
-  const char* bin = std::getenv("VUSK_TESTBED_BIN");
-  const QString dir = bin ? QString::fromUtf8(bin) : QCoreApplication::applicationDirPath();
-  return dir + QStringLiteral("/VuskCore");
-}
-
 class CoreAcceptance : public test::TempDirFixture {
  protected:
-  // Runs the stand-in core's configuration test; the text is what it printed.
   std::pair<bool, std::string> coreAccepts(const std::string& jsonText) {
-    const auto home = tempPath("home");
-    std::filesystem::create_directories(home);
-    const auto file = home / "running_config.yaml";
-    std::ofstream(file, std::ios::binary) << jsonText;
-    QProcess core;
-    core.setProcessChannelMode(QProcess::MergedChannels);
-    core.start(coreProgram(),
-               {QStringLiteral("-t"), QStringLiteral("-d"), QString::fromStdString(home.string()),
-                QStringLiteral("-f"), QString::fromStdString(file.string())});
-    if (!core.waitForFinished(60000)) return {false, "core did not finish"};
-    return {core.exitStatus() == QProcess::NormalExit && core.exitCode() == 0,
-            core.readAll().toStdString()};
+    return test::standInCoreAccepts(tempPath("home"), jsonText);
   }
 };
 

@@ -74,6 +74,7 @@ proxy-groups:
   - {name: Pulls, type: select, proxies: [bad], use: [prov]}
   - {name: Own, type: select, proxies: [bad], empty-fallback: Other}
   - {name: LostFallback, type: select, proxies: [bad], empty-fallback: bad}
+proxy-providers: {prov: {type: http, url: "http://x"}}
 rules:
   - MATCH,Final
 )");
@@ -222,6 +223,108 @@ rules: ['MATCH,a']
   ConfigValue noList = Y("proxies: {a: 1}");
   dropRejectedNodes(noList, none.sink());
   EXPECT_EQ(noList, Y("proxies: {a: 1}"));
+}
+
+TEST(DropRejectedNodes, MembersAndProvidersThatAreNotThereGoWithoutARejectedNode) {
+  ConfigValue config = Y(R"(
+proxies:
+  - {name: A, type: trojan, server: a, port: 443, password: p}
+  - {name: Home, type: direct}
+proxy-providers: {sub: {type: http, url: "http://x"}}
+proxy-groups:
+  - {name: Main, type: select, proxies: [A, Ghost, Lost, DIRECT, REJECT-DROP, COMPATIBLE, Home]}
+  - {name: Lost, type: select, proxies: [Ghost, Phantom], empty-fallback: Phantom}
+  - {name: Pool, type: url-test, use: [sub, none-such]}
+  - {name: Empty, type: fallback, use: [none-such]}
+  - {name: Global, type: select, proxies: [GLOBAL, A]}
+rules:
+  - DOMAIN,ghost.example,Ghost
+  - DOMAIN,lost.example,Lost
+  - MATCH,Ghost
+)");
+  LogLines log;
+  dropRejectedNodes(config, log.sink());
+  const auto& g = config["proxy-groups"];
+  EXPECT_EQ(g[0]["proxies"], Y("[A, Lost, DIRECT, REJECT-DROP, COMPATIBLE, Home]"));
+  // Emptied: not on the final road, and its empty-fallback names nothing either.
+  EXPECT_EQ(g[1]["proxies"], Y("[DIRECT]"));
+  EXPECT_EQ(g[2]["use"], Y("[sub]"));
+  EXPECT_EQ(g[3]["use"], Y("[]"));
+  EXPECT_EQ(g[3]["proxies"], Y("[DIRECT]"));
+  // GLOBAL is made by the core after the groups: no group can name it.
+  EXPECT_EQ(g[4]["proxies"], Y("[A]"));
+  EXPECT_EQ(config["rules"], Y("['DOMAIN,lost.example,Lost', 'MATCH,Main']"));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{
+                "[nodes] 组「Main」的成员「Ghost」在配置里不存在,已摘掉(内核会整份拒绝)",
+                "[nodes] 组「Lost」的成员「Ghost」在配置里不存在,已摘掉(内核会整份拒绝)",
+                "[nodes] 组「Lost」的成员「Phantom」在配置里不存在,已摘掉(内核会整份拒绝)",
+                "[nodes] 组「Pool」的 use「none-such」不是已有的 proxy-providers,"
+                "已摘掉(内核会整份拒绝)",
+                "[nodes] 组「Empty」的 use「none-such」不是已有的 proxy-providers,"
+                "已摘掉(内核会整份拒绝)",
+                "[nodes] 组「Global」的成员「GLOBAL」在配置里不存在,已摘掉(内核会整份拒绝)",
+                "[nodes] 修补不存在的引用:摘掉 6 个组成员;2 个组被删空,已塞兜底出口"
+                ";丢掉 1 条指向它们的规则;1 条 MATCH 改指兜底"}));
+}
+
+TEST(DropRejectedNodes, ConfigurationThatResolvesIsLeftAlone) {
+  const char* yaml = R"(
+proxies:
+  - {name: A, type: trojan, server: a, port: 443, password: p}
+  - {name: B, type: trojan, server: b, port: 443, password: p}
+proxy-providers: {sub: {type: http, url: "http://x"}}
+proxy-groups:
+  - {name: Main, type: select, proxies: [A, Later, DIRECT, ~], use: [sub]}
+  - {name: Later, type: relay, proxies: [A, B]}
+rules: ['MATCH,Main']
+)";
+  ConfigValue config = Y(yaml);
+  LogLines log;
+  dropRejectedNodes(config, log.sink());
+  EXPECT_EQ(config, Y(yaml));
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(DropRejectedNodes, RelayChainWithAHopGoneIsDroppedWhole) {
+  ConfigValue config = Y(R"(
+proxies:
+  - {name: A, type: trojan, server: a, port: 443, password: p}
+  - {name: B, type: trojan, server: b, port: 443, password: p}
+  - {name: bad, type: trojan, server: c, password: p}
+proxy-providers: {sub: {type: http, url: "http://x"}}
+proxy-groups:
+  - {name: Pick, type: select, proxies: [Outer, Inner, Nowhere, Via, A]}
+  - {name: Inner, type: relay, proxies: [A, bad]}
+  - {name: Outer, type: Relay, proxies: [B, Inner]}
+  - {name: Nowhere, type: relay, proxies: [A, Ghost, B]}
+  - {name: Via, type: relay, use: [gone]}
+  - {name: Fine, type: relay, proxies: [A, B]}
+  - {name: OnlyChains, type: select, proxies: [Outer]}
+rules:
+  - DOMAIN,chain.example,Outer
+  - MATCH,OnlyChains
+)");
+  LogLines log;
+  dropRejectedNodes(config, log.sink());
+  std::vector<std::string> names;
+  for (const auto& g : config["proxy-groups"]) names.push_back(g["name"]);
+  // A relay that dialed through a dropped relay goes too, never one hop shorter.
+  EXPECT_EQ(names, (std::vector<std::string>{"Pick", "Fine", "OnlyChains"}));
+  EXPECT_EQ(config["proxy-groups"][0]["proxies"], Y("[A]"));
+  EXPECT_EQ(config["proxy-groups"][1]["proxies"], Y("[A, B]"));
+  EXPECT_EQ(config["proxy-groups"][2]["proxies"], Y("[Pick]"));
+  EXPECT_EQ(config["rules"], Y("['MATCH,OnlyChains']"));
+  ASSERT_EQ(log.lines.size(), 5u);
+  EXPECT_EQ(
+      log.lines[0],
+      "[nodes] relay 组「Inner」的一跳「bad」不存在或已剔除 → 整组删除(少一跳会从别的出口出去)");
+  EXPECT_NE(log.lines[1].find("relay 组「Outer」的一跳「Inner」"), std::string::npos);
+  EXPECT_NE(log.lines[2].find("relay 组「Nowhere」的一跳「Ghost」"), std::string::npos);
+  EXPECT_NE(log.lines[3].find("relay 组「Via」的一跳「gone」"), std::string::npos);
+  EXPECT_EQ(log.lines[4],
+            "[nodes] 剔除 1 个会让内核整份拒绝的节点(#2:missing-port);1 个组被删空,已塞兜底出口"
+            ";丢掉 1 条指向它们的规则");
 }
 
 TEST(PercentDecode, Table) {
