@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include "core_config/core_start_patch.h"
 #include "core_config/real_nodes.h"
 #include "core_config/yaml_reader.h"
+#include "stand_in_core.h"
 #include "support/await.h"
 #include "support/generator_env.h"
 #include "support/temp_root.h"
@@ -336,10 +335,7 @@ rules:
 class GeneratedAcceptance : public test::TempDirFixture {};
 
 TEST_F(GeneratedAcceptance, StandInCoreAcceptsPatchedConfigurations) {
-  const char* bin = std::getenv("VUSK_TESTBED_BIN");
-  const QString program =
-      (bin ? QString::fromUtf8(bin) : QCoreApplication::applicationDirPath()) + "/VuskCore";
-  if (!QFile::exists(program)) GTEST_SKIP() << "no stand-in core";
+  if (!QFile::exists(test::standInCoreProgram())) GTEST_SKIP() << "no stand-in core";
   for (const char* fixture : {"base.yaml", "dns_off.yaml"}) {
     for (bool tun : {false, true}) {
       Harness h;
@@ -351,13 +347,8 @@ TEST_F(GeneratedAcceptance, StandInCoreAcceptsPatchedConfigurations) {
       in.secret = "abcdefghijklmnopqrstuvwx";
       in.tunEnabled = tun;
       const auto file = writeRunningConfig(h.coreHome, patchConfigForCoreStart(params.config, in));
-      QProcess core;
-      core.setProcessChannelMode(QProcess::MergedChannels);
-      core.start(program, {"-t", "-d", QString::fromStdString(h.coreHome.string()), "-f",
-                           QString::fromStdString(file.string())});
-      ASSERT_TRUE(core.waitForFinished(60000));
-      EXPECT_EQ(core.exitCode(), 0) << fixture << " tun=" << tun << "\n"
-                                    << core.readAll().toStdString();
+      const auto [accepted, output] = test::standInCoreAccepts(h.coreHome, readText(file));
+      EXPECT_TRUE(accepted) << fixture << " tun=" << tun << "\n" << output;
     }
   }
 }
