@@ -414,7 +414,10 @@ QString finishFragment(QString text) {
       return head + ";display:inline-block" + x.captured(2);
     return x.captured(0);
   });
-  // The finishing only edits style values; one more pass keeps its result inside the rules.
+  // The gradient patterns are not held inside one attribute value: "[^)]*?" runs on through the
+  // value's closing quote, the tag's end and any text up to the next comma, so a rewrite can
+  // join a style value with text written after it, whose quotes then open new attributes. The
+  // finished text goes through the sanitiser again.
   return "<p>" + sanitizeHtml(text) + "</p>";
 }
 

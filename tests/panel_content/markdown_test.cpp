@@ -121,6 +121,17 @@ TEST(Markdown, StyledFragmentTable) {
   }
 }
 
+TEST(Markdown, AGradientRewriteThatRunsPastItsValueOpensNoAttribute) {
+  // The gradient's "[^)]*?" runs from the style value through the link's end into the text and
+  // its quotes; the rewritten tag would carry the text's onmouseover.
+  const QString out = markdownToStyledHtml(QStringLiteral(
+      "<a href=\"https://x.org\" style=\"background: linear-gradient(#6\">x</a>, y\" "
+      "onmouseover=\"alert\" <b>bold</b>"));
+  EXPECT_FALSE(out.contains(QStringLiteral("onmouseover=\""))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("background-color:y"))) << out.toStdString();
+  EXPECT_EQ("<p>" + sanitizeHtml(out.mid(3, out.size() - 7)) + "</p>", out);
+}
+
 TEST(Markdown, EmptyText) {
   EXPECT_EQ(markdownToStyledHtml(QString()), QStringLiteral("<p></p>"));
   const QString page = markdownToHtmlPage(QString(), false);

@@ -8,6 +8,9 @@
 #include <QSet>
 #include <QUrl>
 
+#include "foundation/state/state_container.h"
+#include "panel/account_holders.h"
+
 namespace vusk::content {
 namespace {
 
@@ -136,6 +139,24 @@ TEST(SubscriptionLinks, SensitivityWithoutSecretsStillTestsThePattern) {
   EXPECT_TRUE(isSubscriptionSensitive(QStringLiteral("a%3Ftoken%3D1"), {}));
   EXPECT_TRUE(isSubscriptionSensitive(QStringLiteral("x&amp;TOKEN=1"), {}));
   EXPECT_FALSE(isSubscriptionSensitive(QStringLiteral("mytoken=1"), {}));
+}
+
+TEST(SubscriptionLinks, CurrentSubscriptionIsReadFromTheState) {
+  state::Container container;
+  const QString article =
+      QStringLiteral("Use [this](") + kUrl + QStringLiteral(") or abcd1234efgh");
+  // Signed out: only the pattern applies.
+  EXPECT_TRUE(subscriptionSecretsFor(container).isEmpty());
+  EXPECT_EQ(
+      hideSubscriptionLinks(container, article),
+      QStringLiteral("Use (Your subscription is applied automatically \u2014 no need to import "
+                     "it) or abcd1234efgh"));
+  DomainSubscription s;
+  s.subscribeUrl = kUrl.toStdString();
+  s.token = kToken.toStdString();
+  container.holder(board::domainSubscriptionProvider).set(s);
+  EXPECT_TRUE(subscriptionSecretsFor(container).contains(kToken));
+  EXPECT_FALSE(hideSubscriptionLinks(container, article).contains(kToken));
 }
 
 }  // namespace
