@@ -179,7 +179,7 @@ const GumboVector& childrenOf(const GumboNode* node) {
 // Writes the kept children of `root` in the standard's fragment serialisation, dropping the
 // removed elements (with their content), comments and refused attributes on the way. The walk
 // keeps its own stack: the depth of the tree is the input's to choose.
-std::string serialiseKept(const GumboNode* root) {
+std::string serialiseKept(const GumboNode* root, bool textOnly) {
   struct Frame {
     const GumboNode* element;
     std::string name;
@@ -192,7 +192,7 @@ std::string serialiseKept(const GumboNode* root) {
     Frame& top = stack.back();
     const GumboVector& children = childrenOf(top.element);
     if (top.next >= children.length) {
-      if (stack.size() > 1) out += "</" + top.name + ">";
+      if (stack.size() > 1 && !textOnly) out += "</" + top.name + ">";
       stack.pop_back();
       continue;
     }
@@ -202,6 +202,10 @@ std::string serialiseKept(const GumboNode* root) {
       case GUMBO_NODE_TEMPLATE: {
         std::string name = elementName(child->v.element);
         if (name.empty() || isRemovedElement(name)) break;
+        if (textOnly) {
+          stack.push_back({child, std::move(name), 0});
+          break;
+        }
         out += '<';
         out += name;
         const GumboVector& attributes = child->v.element.attributes;
@@ -231,7 +235,7 @@ std::string serialiseKept(const GumboNode* root) {
       case GUMBO_NODE_TEXT:
       case GUMBO_NODE_WHITESPACE:
       case GUMBO_NODE_CDATA:
-        if (stack.size() > 1 && isRawTextElement(top.name)) {
+        if (stack.size() > 1 && isRawTextElement(top.name) && !textOnly) {
           out += child->v.text.text;
         } else {
           appendEscaped(out, child->v.text.text, false);
@@ -357,9 +361,10 @@ QString cleanAttributeValue(const QString& value) {
   return kept.toLower();
 }
 
-QString sanitizeHtml(const QString& html) {
-  if (html.isEmpty()) return html;
-  const QByteArray utf8 = html.toUtf8();
+namespace {
+
+// One parse, filter and write. `textOnly`: the kept text alone, escaped.
+std::string sanitiseOnce(const std::string& utf8, bool textOnly) {
   ParserMemory memory;
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = &ParserMemory::allocate;
@@ -368,11 +373,27 @@ QString sanitizeHtml(const QString& html) {
   options.fragment_context = GUMBO_TAG_DIV;
   options.fragment_namespace = GUMBO_NAMESPACE_HTML;
   options.max_errors = 0;  // the errors are never read
-  GumboOutput* output =
-      gumbo_parse_with_options(&options, utf8.constData(), static_cast<size_t>(utf8.size()));
+  GumboOutput* output = gumbo_parse_with_options(&options, utf8.data(), utf8.size());
   // The fragment's nodes are the children of the root element the parser made for it; the
   // parse tree's blocks go with `memory`.
-  return QString::fromUtf8(serialiseKept(output->root));
+  return serialiseKept(output->root, textOnly);
+}
+
+}  // namespace
+
+QString sanitizeHtml(const QString& html) {
+  if (html.isEmpty()) return html;
+  // Some trees the parser builds from broken markup (an "a" inside an "a" by way of a table,
+  // say) cannot be written so that they read back the same: the written text then parses into
+  // another tree. The result is read back until it stays the same, so that what the renderer
+  // parses is what was checked; a text that keeps changing is shown as its text alone.
+  std::string current = sanitiseOnce(html.toStdString(), false);
+  for (int round = 0; round < 4; ++round) {
+    std::string next = sanitiseOnce(current, false);
+    if (next == current) return QString::fromStdString(current);
+    current = std::move(next);
+  }
+  return QString::fromStdString(sanitiseOnce(current, true));
 }
 
 }  // namespace vusk::content

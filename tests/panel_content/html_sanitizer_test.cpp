@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qstring_print.h"
+
 #include <QString>
 
 namespace vusk::content {
@@ -57,6 +59,9 @@ const SanitizeCase kSanitizeCases[] = {
     {"pre_leading_newline_kept", u"<pre>\n\nx</pre>", u"<pre>\n\nx</pre>"},
     {"raw_text_kept_raw", u"<xmp>a<b>&amp;</xmp>", u"<xmp>a<b>&amp;</xmp>"},
     {"nul_reference_in_text", u"a&#0;b", u"a\ufffdb"},
+    // Found by the fuzz target: trees that do not read back as they were written.
+    {"link_in_link_through_table", u"<a><table><a>x</a></table></a>",
+     u"<a></a><a>x</a><table></table>"},
 };
 
 class SanitizeTable : public ::testing::TestWithParam<SanitizeCase> {};
