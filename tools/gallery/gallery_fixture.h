@@ -81,6 +81,7 @@ class GalleryFixture {
 
  private:
   void startPeers();
+  void seedNotices();
   // Sets an environment variable until the fixture goes.
   void setEnv(const char* name, const std::string& value);
 
