@@ -17,9 +17,25 @@ QUrl noticePopupUrl() {
   return QUrl(QStringLiteral("qrc:/Vusk/Screens/Support/qml/NoticePopup.qml"));
 }
 
+struct NoticeBinding::PictureClient {
+  QNetworkAccessManager network;
+  std::unique_ptr<board::ImageFetcher> fetcher;
+};
+
+namespace {
+QStringList noticeDialogKinds() {
+  // (The shell's automatic pop-up sends the same kind as the banner.)
+  static_assert(std::string_view(kNoticePopupDialogKind) ==
+                std::string_view(screens::support::kNoticePopupKind));
+  return {QString::fromLatin1(screens::support::kNoticePopupKind),
+          QString::fromLatin1(panel_api::kAnnouncementsDialogKind)};
+}
+}  // namespace
+
 NoticeBinding::NoticeBinding(NoticeBindingParts parts)
-    : feed_(std::make_unique<screens::support::ContainerNoticeFeed>(parts.container)),
-      images_(std::make_unique<QNetworkAccessManager>()) {
+    : navigator_(parts.navigator),
+      feed_(std::make_unique<screens::support::ContainerNoticeFeed>(parts.container)),
+      pictures_(std::make_shared<PictureClient>()) {
   screens::support::installNoticeServices({feed_.get(), &parts.clock, &parts.global});
   screens::support::ContainerNoticeFeed* feed = feed_.get();
   const auto model = [feed](const QVariantMap& properties) -> QObject* {
@@ -27,28 +43,28 @@ NoticeBinding::NoticeBinding(NoticeBindingParts parts)
   };
   // One pop-up for every opener: the automatic one (with its footer), the banner's tap and the
   // announcements button (without).
-  // (The shell's automatic pop-up sends the same kind as the banner.)
-  static_assert(std::string_view(kNoticePopupDialogKind) ==
-                std::string_view(screens::support::kNoticePopupKind));
-  for (const QString& kind : {QString::fromLatin1(screens::support::kNoticePopupKind),
-                              QString::fromLatin1(panel_api::kAnnouncementsDialogKind)}) {
+  for (const QString& kind : noticeDialogKinds()) {
     parts.navigator.setDialogView(kind, noticePopupUrl());
     parts.navigator.setDialogModelFactory(kind, model);
   }
 
   board::ImageFetchDeps deps;
   deps.clock = &parts.clock;
-  deps.inner = images_.get();
+  deps.inner = &pictures_->network;
   deps.inboundProxyUrl = std::move(parts.inboundProxyUrl);
-  fetcher_ = std::make_unique<board::ImageFetcher>(std::move(deps));
-  board::ImageFetcher* fetcher = fetcher_.get();
-  content::noticeImageCache().setFetch([fetcher](ImageRequestSpec spec) {
-    return fetcher->fetchImageWithFallback(std::move(spec));
-  });
+  pictures_->fetcher = std::make_unique<board::ImageFetcher>(std::move(deps));
+  content::noticeImageCache().setFetch(
+      [pictures = pictures_](ImageRequestSpec spec) -> QCoro::Task<board::ImageAnswer> {
+        std::shared_ptr<PictureClient> held = pictures;  // kept for the whole download
+        QCoro::Task<board::ImageAnswer> fetching =
+            held->fetcher->fetchImageWithFallback(std::move(spec));
+        co_return co_await std::move(fetching);
+      });
 }
 
 NoticeBinding::~NoticeBinding() {
-  // Downloads and views made after this point find no client and no feed.
+  // Dialogs, downloads and views made after this point find no feed and no client.
+  for (const QString& kind : noticeDialogKinds()) navigator_.setDialogModelFactory(kind, {});
   content::noticeImageCache().setFetch({});
   screens::support::installNoticeServices({});
 }

@@ -53,9 +53,11 @@ class NoticeBinding {
   screens::support::ContainerNoticeFeed& feed() { return *feed_; }
 
  private:
+  struct PictureClient;
+  ui::RootNavigatorState& navigator_;
   std::unique_ptr<screens::support::ContainerNoticeFeed> feed_;
-  std::unique_ptr<QNetworkAccessManager> images_;
-  std::unique_ptr<board::ImageFetcher> fetcher_;
+  // Shared with the downloads still running when the binding goes.
+  std::shared_ptr<PictureClient> pictures_;
 };
 
 }  // namespace vusk::shell

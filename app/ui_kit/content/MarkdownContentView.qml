@@ -38,6 +38,9 @@ TextEdit {
         textColor: Theme.textPrimaryColor
         accentColor: Theme.accentColor
         outlineColor: Theme.borderColor
-        codeSurfaceColor: Theme.surfaceVariantColor
+        // Opaque: the HTML styles write colours without their alpha.
+        codeSurfaceColor: Qt.tint(Theme.cardColor, Qt.rgba(Theme.textPrimaryColor.r,
+                                                           Theme.textPrimaryColor.g,
+                                                           Theme.textPrimaryColor.b, 0.08))
     }
 }

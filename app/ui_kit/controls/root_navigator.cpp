@@ -49,7 +49,7 @@ QCoro::Task<std::optional<QVariant>> RootNavigatorState::pushDialog(DialogConten
   std::shared_ptr<Gate> closed = route.closed;
   std::shared_ptr<std::optional<QVariant>> result = route.result;
   QObject* model = route.content.properties.value(QStringLiteral("model")).value<QObject*>();
-  if (!model && factories_.contains(route.content.kind)) {
+  if (!model && factories_.value(route.content.kind)) {
     model = factories_.value(route.content.kind)(route.content.properties);
     if (model) {
       route.content.properties.insert(QStringLiteral("model"), QVariant::fromValue(model));
