@@ -199,6 +199,8 @@ ApplicationAssembly::~ApplicationAssembly() {
   // read, the wiring before the controller it binds.
   composition_->postFrame().retire();
   network_.reset();
+  // The notice binding takes its pop-up models off the wiring's navigator.
+  notices_.reset();
   if (wiring_) wiring_->dispose();
   wiring_.reset();
 }
