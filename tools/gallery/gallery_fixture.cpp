@@ -67,10 +67,8 @@ void GalleryFixture::setEnv(const char* name, const std::string& value) {
 QString GalleryFixture::platformRoot() const { return root_.filePath(QStringLiteral("platform")); }
 QString GalleryFixture::dataFolder() const { return root_.filePath(QStringLiteral("data")); }
 
-namespace {
-
 // A wide picture for the notice with an image: a soft gradient with a few bars.
-std::string noticePicture() {
+std::string GalleryFixture::demoNoticePicture() {
   QImage image(720, 300, QImage::Format_ARGB32);
   QPainter p(&image);
   QLinearGradient g(0, 0, 720, 300);
@@ -89,14 +87,11 @@ std::string noticePicture() {
   return bytes.toStdString();
 }
 
-}  // namespace
-
 // The demo panel's notices: one in HTML with a picture, one in markdown with a table and code,
 // and a short one.
-void GalleryFixture::seedNotices() {
-  storage_->putRaw("/vusk/notice-picture.png", noticePicture(), "image/png");
-  const std::string picture = storageUrl_ + "/vusk/notice-picture.png";
-  panel_->addNotice({{"id", 101},
+std::vector<nlohmann::json> GalleryFixture::demoNotices(const std::string& picture) {
+  std::vector<nlohmann::json> notices;
+  notices.push_back({{"id", 101},
                      {"title", "New nodes in Tokyo and Singapore"},
                      {"content",
                       "<h3>Faster routes</h3><p>Two new <strong>premium</strong> "
@@ -107,7 +102,7 @@ void GalleryFixture::seedNotices() {
                      {"show", 1},
                      {"created_at", 1767260700},
                      {"updated_at", 1767260700}});
-  panel_->addNotice({{"id", 102},
+  notices.push_back({{"id", 102},
                      {"title", "Plan prices from February"},
                      {"content",
                       "## What changes\n\n| Plan | Monthly | Yearly |\n|---|---|---|\n"
@@ -118,12 +113,19 @@ void GalleryFixture::seedNotices() {
                      {"show", 1},
                      {"created_at", 1767347100},
                      {"updated_at", 1767347100}});
-  panel_->addNotice({{"id", 103},
+  notices.push_back({{"id", 103},
                      {"title", "Maintenance on Sunday 02:00-03:00 UTC"},
                      {"content", "Some nodes may reconnect once during the window."},
                      {"show", 1},
                      {"created_at", 1767433500},
                      {"updated_at", 1767433500}});
+  return notices;
+}
+
+void GalleryFixture::seedNotices() {
+  storage_->putRaw("/vusk/notice-picture.png", demoNoticePicture(), "image/png");
+  for (const nlohmann::json& n : demoNotices(storageUrl_ + "/vusk/notice-picture.png"))
+    panel_->addNotice(n);
 }
 
 void GalleryFixture::startPeers() {

@@ -1,27 +1,24 @@
-// The notice screens with the stand-in panel's notices (one in HTML with a picture, one in
-// markdown with a table and code, a short one): the banner with one and with three notices,
+// The notice screens with the notices the stand-in panel serves (one in HTML with a picture, one
+// in markdown with a table and code, a short one): the banner with one and with three notices,
 // the pop-up on its HTML page, on its markdown page (page 2 of 3) and with a single notice, and
 // the kit's two content views.
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QQuickItem>
 #include <memory>
 
 #include "foundation/clock.h"
 #include "foundation/started_task.h"
-#include "gallery_client.h"
 #include "gallery_fixture.h"
 #include "pages/all.h"
 #include "pages/page_support.h"
 #include "panel/app_http.h"
-#include "panel_api/user_centre/panel_holders.h"
 #include "panel_content/notice_body.h"
 #include "panel_content/notice_images.h"
 #include "screens/support/notices/notice_banner.h"
 #include "screens/support/notices/notice_feed.h"
 #include "screens/support/notices/notice_popup.h"
+#include "testbed/storage/storage_server.h"
 #include "ui_kit/content/content_document.h"
 
 namespace vusk::gallery {
@@ -45,27 +42,22 @@ void installPictureClient() {
       [](ImageRequestSpec spec) { return fetcher.fetchImageWithFallback(std::move(spec)); });
 }
 
-// Runs the load to its end before the page is built (at most 10 s of the wall clock).
-void loadNow(QCoro::Task<void> load) {
-  const StartedPtr<bool> started = startTask(std::move(load));
-  QElapsedTimer waited;
-  waited.start();
-  while (!started->done && waited.elapsed() < 10000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// The signed-in client's notices as the panel lists them, with only the first `keep` visible
-// ones; the views record nothing here.
-class LoadedFeed final : public NoticeFeed {
+// The stand-in panel's notices, their picture served from a loopback host of the gallery's own
+// (the pages need no sign-in), only the first `keep` of them; the views record nothing here.
+class DemoFeed final : public NoticeFeed {
  public:
-  LoadedFeed(state::Container& container, int keep) {
-    loadNow([](state::Container* c, panel_api::NoticesState* s, int keep) -> QCoro::Task<void> {
-      state::invalidate(*c, panel_api::getNoticesProvider);
-      auto reading = state::readAsync(*c, panel_api::getNoticesProvider);
-      const std::vector<panel::NoticeModel> notices = co_await std::move(reading);
-      for (const auto& n : notices)
-        if (static_cast<int>(s->items.size()) < keep) s->items.push_back(domainNoticeFromModel(n));
-    }(&container, &state_, keep));
+  explicit DemoFeed(int keep) {
+    for (const nlohmann::json& n : GalleryFixture::demoNotices(pictureUrl())) {
+      if (static_cast<int>(state_.items.size()) >= keep) break;
+      DomainNotice d;
+      d.id = n.at("id").get<std::int64_t>();
+      d.title = n.at("title").get<std::string>();
+      d.content = n.at("content").get<std::string>();
+      d.isVisible = n.at("show").get<int>() != 0;
+      d.createdAt = QDateTime::fromSecsSinceEpoch(n.at("created_at").get<qint64>());
+      d.updatedAt = QDateTime::fromSecsSinceEpoch(n.at("updated_at").get<qint64>());
+      state_.items.push_back(d);
+    }
   }
   panel_api::NoticesState state() const override { return state_; }
   QCoro::Task<void> refresh(bool) override { co_return; }
@@ -74,31 +66,33 @@ class LoadedFeed final : public NoticeFeed {
   QCoro::Task<void> suppressPopupToday() override { co_return; }
 
  private:
+  static std::string pictureUrl() {
+    static testbed::StorageServer host;
+    static const std::string url = [] {
+      host.putRaw("/vusk/notice-picture.png", GalleryFixture::demoNoticePicture(), "image/png");
+      return host.addHttp("http", "127.0.0.1").baseUrl() + "/vusk/notice-picture.png";
+    }();
+    return url;
+  }
   panel_api::NoticesState state_;
 };
-
-state::Container& clientContainer(ShotContext& c) {
-  CompositionClient* client = c.fixture.ownClient();
-  if (!client) throw std::runtime_error("the notices need the signed-in client");
-  return client->container();
-}
 
 // A model with the feed it reads, both going with the shot.
 template <class Model>
 class WithFeed : public Model {
  public:
   template <class... A>
-  WithFeed(std::unique_ptr<LoadedFeed> feed, A&&... args)
+  WithFeed(std::unique_ptr<DemoFeed> feed, A&&... args)
       : Model(std::forward<A>(args)...), feed_(std::move(feed)) {}
 
  private:
-  std::unique_ptr<LoadedFeed> feed_;
+  std::unique_ptr<DemoFeed> feed_;
 };
 
 ModelFactory banner(int keep) {
   return [keep](ShotContext& c) -> std::unique_ptr<QObject> {
-    auto feed = std::make_unique<LoadedFeed>(clientContainer(c), keep);
-    LoadedFeed* f = feed.get();
+    auto feed = std::make_unique<DemoFeed>(keep);
+    DemoFeed* f = feed.get();
     return std::make_unique<WithFeed<NoticeBannerModel>>(std::move(feed), f, &c.clock, nullptr);
   };
 }
@@ -106,9 +100,10 @@ ModelFactory banner(int keep) {
 ModelFactory popup(int keep, int page, bool actions) {
   return [=](ShotContext& c) -> std::unique_ptr<QObject> {
     installPictureClient();
-    auto feed = std::make_unique<LoadedFeed>(clientContainer(c), keep);
+    Q_UNUSED(c);
+    DemoFeed feed(keep);
     screens::support::NoticePopupOptions options;
-    options.notices = screens::support::noticeMaps(panel_api::visibleNotices(feed->state()));
+    options.notices = screens::support::noticeMaps(panel_api::visibleNotices(feed.state()));
     options.initialIndex = page;
     options.showActions = actions;
     return std::make_unique<NoticePopupModel>(options, nullptr);
@@ -129,8 +124,8 @@ QCoro::Task<void> picturesIn(ShotContext& c) {
   }
 }
 
-GalleryState signedIn(QString name, bool waitForPictures = false) {
-  GalleryState s{.name = std::move(name), .needs = Needs::signedIn};
+GalleryState shown(QString name, bool waitForPictures = false) {
+  GalleryState s{.name = std::move(name)};
   if (waitForPictures) s.prepare = [](ShotContext& c) { return picturesIn(c); };
   return s;
 }
@@ -146,34 +141,34 @@ void registerNoticePages(GalleryRegistry& registry) {
   registry.add({.id = QStringLiteral("notice-banner-one"),
                 .url = galleryScene("NoticeBannerScene"),
                 .factory = banner(1),
-                .states = {signedIn(QStringLiteral("one"))}});
+                .states = {shown(QStringLiteral("one"))}});
   registry.add({.id = QStringLiteral("notice-banner-three"),
                 .url = galleryScene("NoticeBannerScene"),
                 .factory = banner(3),
-                .states = {signedIn(QStringLiteral("three"))}});
+                .states = {shown(QStringLiteral("three"))}});
   registry.add({.id = QStringLiteral("notice-popup-html"),
                 .url = popupView(),
                 .factory = popup(3, 0, true),
-                .states = {signedIn(QStringLiteral("page-1-of-3-with-picture"), true)},
+                .states = {shown(QStringLiteral("page-1-of-3-with-picture"), true)},
                 .placement = Placement::centre});
   registry.add({.id = QStringLiteral("notice-popup-markdown"),
                 .url = popupView(),
                 .factory = popup(3, 1, true),
-                .states = {signedIn(QStringLiteral("page-2-of-3-table-and-code"), true)},
+                .states = {shown(QStringLiteral("page-2-of-3-table-and-code"), true)},
                 .placement = Placement::centre});
   registry.add({.id = QStringLiteral("notice-popup-single"),
                 .url = popupView(),
                 .factory = popup(1, 0, false),
-                .states = {signedIn(QStringLiteral("one-notice"), true)},
+                .states = {shown(QStringLiteral("one-notice"), true)},
                 .placement = Placement::centre});
   registry.add(
       {.id = QStringLiteral("notice-content-views"),
        .url = galleryScene("ContentViewsScene"),
-       .states = {signedIn(QStringLiteral("html-and-markdown"), true)},
+       .states = {shown(QStringLiteral("html-and-markdown"), true)},
        .properties = [](const ShotContext& c) {
          installPictureClient();
-         ShotContext& shot = const_cast<ShotContext&>(c);
-         LoadedFeed feed(clientContainer(shot), 2);
+         Q_UNUSED(c);
+         DemoFeed feed(2);
          const std::vector<DomainNotice> items = panel_api::visibleNotices(feed.state());
          QVariantMap texts;
          texts.insert(QStringLiteral("html"),
