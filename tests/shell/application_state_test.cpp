@@ -531,7 +531,7 @@ TEST_F(ApplicationStateTest, WithoutANavigatorTheNoticePopupGivesUpAfterSevenPoi
 TEST_F(ApplicationStateTest, ANoticePopsUpOncePerRunWhenTheNavigatorArrives) {
   panel_api::NoticesState state;
   state.items = {notice(1), notice(2, false), notice(3)};
-  state.popupDismissedIds = {QStringLiteral("3")};
+  state.popupDismissedIds = {3};
   app->onNoticesState(state);
   clock.advance(1000ms);  // past the first two waits
   navigatorHolder.mount(&navigator);
@@ -552,7 +552,7 @@ TEST_F(ApplicationStateTest, ANoticePopsUpOncePerRunWhenTheNavigatorArrives) {
   EXPECT_EQ(navigator.shown.size(), 1u);
   // Suppressed for today: nothing, even for a new notice.
   state.items.push_back(notice(4));
-  state.autoPopupSuppressedDate = todayStamp(clock.now());
+  state.suppressedDate = todayStamp(clock.now());
   app->onNoticesState(state);
   clock.advance(10s);
   pump();

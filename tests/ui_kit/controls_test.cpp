@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <QSignalSpy>
 #include <stdexcept>
 
@@ -159,6 +161,42 @@ TEST_F(NavigatorTest, AConfirmReturnsThePressedValue) {
     navigator.finish(pressed);
     EXPECT_EQ(test::awaitTask(std::move(asking)), std::optional<bool>(pressed));
   }
+}
+
+// A view-model that asks to close, as a dialog kind's factory builds it.
+class ClosingModel : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  QString title;
+ signals:
+  void closeRequested();
+};
+
+TEST_F(NavigatorTest, AKindsFactoryBuildsTheModelAndItGoesWithTheDialog) {
+  QPointer<ClosingModel> built;
+  navigator.setDialogModelFactory(QStringLiteral("made"), [&](const QVariantMap& p) {
+    auto* m = new ClosingModel;
+    m->title = p.value(QStringLiteral("title")).toString();
+    built = m;
+    return m;
+  });
+  auto shown = showAppDialog(DialogContent{QStringLiteral("made"), {{"title", "T"}}});
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->title, "T");
+  EXPECT_EQ(navigator.dialogProperties().value("model").value<QObject*>(), built.data());
+  emit built->closeRequested();
+  EXPECT_EQ(test::awaitTask(std::move(shown)), std::nullopt);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(built) << "deleted once the dialog closed";
+
+  // A content that brings its own model keeps it.
+  ClosingModel own;
+  auto given = showAppDialog(
+      DialogContent{QStringLiteral("made"), {{"model", QVariant::fromValue<QObject*>(&own)}}});
+  EXPECT_EQ(navigator.dialogProperties().value("model").value<QObject*>(), &own);
+  navigator.barrierTapped();
+  EXPECT_EQ(test::awaitTask(std::move(given)), std::nullopt);
 }
 
 TEST_F(NavigatorTest, ShowAppDialogHonoursItsOptions) {
@@ -399,3 +437,5 @@ TEST(LayoutBoxesTest, FixedHeightAndSlideInPositions) {
 
 }  // namespace
 }  // namespace vusk::ui
+
+#include "controls_test.moc"

@@ -1,7 +1,11 @@
 #include "gallery_fixture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <stdexcept>
 
 #include <qcoro/qcorotask.h>
@@ -63,6 +67,67 @@ void GalleryFixture::setEnv(const char* name, const std::string& value) {
 QString GalleryFixture::platformRoot() const { return root_.filePath(QStringLiteral("platform")); }
 QString GalleryFixture::dataFolder() const { return root_.filePath(QStringLiteral("data")); }
 
+// A wide picture for the notice with an image: a soft gradient with a few bars.
+std::string GalleryFixture::demoNoticePicture() {
+  QImage image(720, 300, QImage::Format_ARGB32);
+  QPainter p(&image);
+  QLinearGradient g(0, 0, 720, 300);
+  g.setColorAt(0, QColor(0x2f, 0x80, 0xed));
+  g.setColorAt(1, QColor(0x56, 0xcc, 0xf2));
+  p.fillRect(image.rect(), g);
+  p.setBrush(QColor(255, 255, 255, 70));
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < 5; ++i)
+    p.drawRoundedRect(60 + i * 125, 210 - i * 30, 80, 40 + i * 30, 10, 10);
+  p.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+// The demo panel's notices: one in HTML with a picture, one in markdown with a table and code,
+// and a short one.
+std::vector<nlohmann::json> GalleryFixture::demoNotices(const std::string& picture) {
+  std::vector<nlohmann::json> notices;
+  notices.push_back({{"id", 101},
+                     {"title", "New nodes in Tokyo and Singapore"},
+                     {"content",
+                      "<h3>Faster routes</h3><p>Two new <strong>premium</strong> "
+                      "locations are live. Pick them from the node list.</p><img src=\"" +
+                          picture +
+                          "\"><p>Questions? <a href=\"https://vusk.test/"
+                          "help\">Visit the help centre</a>.</p>"},
+                     {"show", 1},
+                     {"created_at", 1767260700},
+                     {"updated_at", 1767260700}});
+  notices.push_back({{"id", 102},
+                     {"title", "Plan prices from February"},
+                     {"content",
+                      "## What changes\n\n| Plan | Monthly | Yearly |\n|---|---|---|\n"
+                      "| Basic | 3.99 | 39.90 |\n| Pro | 6.99 | 69.90 |\n\n"
+                      "Your renewal keeps the **current** price. Check it with:\n\n"
+                      "```\nSettings > Account > Plan\n```\n\n> Existing orders are "
+                      "not affected."},
+                     {"show", 1},
+                     {"created_at", 1767347100},
+                     {"updated_at", 1767347100}});
+  notices.push_back({{"id", 103},
+                     {"title", "Maintenance on Sunday 02:00-03:00 UTC"},
+                     {"content", "Some nodes may reconnect once during the window."},
+                     {"show", 1},
+                     {"created_at", 1767433500},
+                     {"updated_at", 1767433500}});
+  return notices;
+}
+
+void GalleryFixture::seedNotices() {
+  storage_->putRaw("/vusk/notice-picture.png", demoNoticePicture(), "image/png");
+  for (const nlohmann::json& n : demoNotices(storageUrl_ + "/vusk/notice-picture.png"))
+    panel_->addNotice(n);
+}
+
 void GalleryFixture::startPeers() {
   if (panel_) return;
   testbed::PanelOptions po;
@@ -85,6 +150,7 @@ void GalleryFixture::startPeers() {
   storage_->putEnciphered("/vusk/config.enc", doc);
   const auto listener = storage_->addHttp("http", "127.0.0.1");
   storageUrl_ = listener.baseUrl();
+  seedNotices();
 
   // The same settings the run script hands the client.
   setEnv("VUSK_XOR_KEY", panel_->xorKey());

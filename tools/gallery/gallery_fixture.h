@@ -1,5 +1,9 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
 // Where the gallery's pages run: a temporary platform root and data folder, and, once a state
 // needs more than nothing, the stand-in panel (with the demo account) and the object storage
 // on loopback in this process, the client's settings pointed at them the way ./run.sh points
@@ -57,6 +61,11 @@ class GalleryFixture {
   GalleryFixture(const GalleryFixture&) = delete;
   GalleryFixture& operator=(const GalleryFixture&) = delete;
 
+  // The notices the stand-in panel serves (the picture of the first at `pictureUrl`) and that
+  // picture's PNG bytes.
+  static std::vector<nlohmann::json> demoNotices(const std::string& pictureUrl);
+  static std::string demoNoticePicture();
+
   QString platformRoot() const;
   QString dataFolder() const;
 
@@ -81,6 +90,7 @@ class GalleryFixture {
 
  private:
   void startPeers();
+  void seedNotices();
   // Sets an environment variable until the fixture goes.
   void setEnv(const char* name, const std::string& value);
 

@@ -1,5 +1,7 @@
 #include "panel_api/user_centre/notices.h"
 
+#include <QRegularExpression>
+
 #include "foundation/preferences_store.h"
 #include "foundation/started_task.h"
 #include "panel/panel_errors.h"
@@ -17,7 +19,8 @@ QString NoticesState::toString() const {
          QStringLiteral(", error: ") + error.value_or(QStringLiteral("null")) +
          QStringLiteral(", dismissed: ") + QString::number(dismissedIds.size()) +
          QStringLiteral(", popupDismissed: ") + QString::number(popupDismissedIds.size()) +
-         QStringLiteral(", suppressedOn: ") + autoPopupSuppressedDate + u')';
+         QStringLiteral(", suppressedOn: ") + suppressedDate.value_or(QStringLiteral("null")) +
+         u')';
 }
 
 NoticesState noticesStateCopyWith(const NoticesState& s, const NoticesStateChange& c) {
@@ -27,8 +30,50 @@ NoticesState noticesStateCopyWith(const NoticesState& s, const NoticesStateChang
   next.error = c.error;
   if (c.dismissedIds) next.dismissedIds = *c.dismissedIds;
   if (c.popupDismissedIds) next.popupDismissedIds = *c.popupDismissedIds;
-  if (c.autoPopupSuppressedDate) next.autoPopupSuppressedDate = *c.autoPopupSuppressedDate;
+  if (c.suppressedDate) next.suppressedDate = *c.suppressedDate;
   return next;
+}
+
+std::vector<DomainNotice> visibleNotices(const NoticesState& state) {
+  std::vector<DomainNotice> out;
+  for (const DomainNotice& n : state.items)
+    if (n.isVisible && !state.dismissedIds.contains(n.id)) out.push_back(n);
+  return out;
+}
+
+std::vector<DomainNotice> popupCandidateNotices(const NoticesState& state) {
+  std::vector<DomainNotice> out;
+  for (const DomainNotice& n : state.items)
+    if (n.isVisible && !state.popupDismissedIds.contains(n.id)) out.push_back(n);
+  return out;
+}
+
+bool isNoticeAutoPopupDue(const NoticesState& state, const QString& today) {
+  if (popupCandidateNotices(state).empty()) return false;
+  return state.suppressedDate != today;
+}
+
+QString todayStamp(const QDateTime& now) {
+  return now.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+NoticeIdSet parseNoticeIds(const QStringList& stored) {
+  NoticeIdSet ids;
+  for (const QString& text : stored) {
+    // Decimal digits only (an optional minus): "0x5", " 5" or "5.0" are not ids.
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+$"));
+    if (!decimal.match(text).hasMatch()) continue;
+    bool ok = false;
+    const qlonglong id = text.toLongLong(&ok);
+    if (ok) ids.insert(id);
+  }
+  return ids;
+}
+
+QStringList noticeIdTexts(const NoticeIdSet& ids) {
+  QStringList out;
+  for (const std::int64_t id : ids) out.append(QString::number(id));
+  return out;
 }
 
 NoticesNotifier::NoticesNotifier(state::Container& container, Clock& clock, PreferencesStore* prefs,
@@ -115,13 +160,71 @@ QCoro::Task<void> NoticesNotifier::loadStoredDismissals() {
     const std::optional<QString> date = co_await prefs_->prefsGetString(
         QString::fromLatin1(sessionkey::kNoticeAutopopupSuppressedDate));
     if (retired_) co_return;
-    apply({.error = state_.error,
-           .dismissedIds = dismissed.value_or(QStringList{}),
-           .popupDismissedIds = popup.value_or(QStringList{}),
-           .autoPopupSuppressedDate = date.value_or(QString())});
+    NoticeIdSet banner = parseNoticeIds(dismissed.value_or(QStringList{}));
+    banner.insert(state_.dismissedIds.begin(), state_.dismissedIds.end());
+    NoticeIdSet neverAgain = parseNoticeIds(popup.value_or(QStringList{}));
+    neverAgain.insert(state_.popupDismissedIds.begin(), state_.popupDismissedIds.end());
+    // A "today" chosen before the read finished is newer than the stored one.
+    const std::optional<QString> suppressed = state_.suppressedDate ? state_.suppressedDate : date;
+    NoticesStateChange change{.error = state_.error,
+                              .dismissedIds = std::move(banner),
+                              .popupDismissedIds = std::move(neverAgain)};
+    if (suppressed) change.suppressedDate = *suppressed;
+    // The stored dismissals say nothing about the last load: its error stays.
+    apply(change);
   } catch (...) {
     // unreadable dismissals: every notice counts as not dismissed
   }
+}
+
+QCoro::Task<void> NoticesNotifier::storeIds(const char* key, NoticeIdSet ids) {
+  if (!prefs_) co_return;
+  auto self = shared_from_this();
+  try {
+    co_await prefs_->prefsSetStringList(QString::fromLatin1(key), noticeIdTexts(ids));
+  } catch (...) {
+    // not stored: the dismissal holds for this run
+  }
+}
+
+QCoro::Task<void> NoticesNotifier::dismissNotice(std::int64_t id) {
+  NoticeIdSet ids = state_.dismissedIds;
+  ids.insert(id);
+  // A dismissal is no news about the last load: its error stays.
+  apply({.error = state_.error, .dismissedIds = ids});
+  auto storing = storeIds(sessionkey::kDismissedNoticeIds, std::move(ids));
+  co_await std::move(storing);
+}
+
+QCoro::Task<void> NoticesNotifier::dismissNoticePopupForever(std::int64_t id) {
+  NoticeIdSet ids = state_.popupDismissedIds;
+  ids.insert(id);
+  apply({.error = state_.error, .popupDismissedIds = ids});
+  auto storing = storeIds(sessionkey::kPopupDismissedNoticeIds, std::move(ids));
+  co_await std::move(storing);
+}
+
+QCoro::Task<void> NoticesNotifier::suppressNoticePopupToday() {
+  const QString today = todayStamp(clock_.now());
+  apply({.error = state_.error, .suppressedDate = today});
+  if (!prefs_) co_return;
+  auto self = shared_from_this();
+  try {
+    co_await prefs_->prefsSetString(QString::fromLatin1(sessionkey::kNoticeAutopopupSuppressedDate),
+                                    today);
+  } catch (...) {
+    // not stored: no automatic pop-up for the rest of this run's day only
+  }
+}
+
+void NoticesNotifier::dismiss(qint64 id) {
+  auto started =
+      startTask<bool>([](std::shared_ptr<NoticesNotifier> n, qint64 i) -> QCoro::Task<bool> {
+        auto dismissing = n->dismissNotice(i);
+        co_await std::move(dismissing);
+        co_return true;
+      }(shared_from_this(), id));
+  Q_UNUSED(started);
 }
 
 namespace {

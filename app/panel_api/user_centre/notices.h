@@ -5,13 +5,19 @@
 // error, the dismissals the user made and the day the automatic pop-up was suppressed. A
 // refresh loads at most once per five minutes unless forced, and refreshes that meet share the
 // one load in flight.
+//
+// Three kinds of dismissal, each kept under its own preference key until sign-out: closed on the
+// banner (hidden there, may still pop up), "Don't show this notice again" (never pops up again)
+// and "Don't show today" (no automatic pop-up for the rest of the local day).
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -27,27 +33,42 @@ class PreferencesStore;
 
 namespace vusk::panel_api {
 
+using NoticeIdSet = std::set<std::int64_t>;
+
 struct NoticesState {
-  std::vector<DomainNotice> items;
+  std::vector<DomainNotice> items;  // the last successful load, in the panel's order
   bool isLoading = false;
-  std::optional<QString> error;
-  QStringList dismissedIds;
-  QStringList popupDismissedIds;
-  QString autoPopupSuppressedDate;
+  std::optional<QString> error;           // the friendly text of the last failed load
+  NoticeIdSet dismissedIds;               // closed on the banner
+  NoticeIdSet popupDismissedIds;          // never pop up automatically again
+  std::optional<QString> suppressedDate;  // YYYY-MM-DD of "Don't show today"
   bool operator==(const NoticesState&) const = default;
   QString toString() const;
 };
 
-// The fields a copy replaces; the error is always replaced (none clears it).
+// The fields a copy replaces; the error is always replaced (none clears it), so a change that
+// does not carry the error forward clears it.
 struct NoticesStateChange {
   std::optional<std::vector<DomainNotice>> items;
   std::optional<bool> isLoading;
   std::optional<QString> error;
-  std::optional<QStringList> dismissedIds;
-  std::optional<QStringList> popupDismissedIds;
-  std::optional<QString> autoPopupSuppressedDate;
+  std::optional<NoticeIdSet> dismissedIds;
+  std::optional<NoticeIdSet> popupDismissedIds;
+  std::optional<QString> suppressedDate;
 };
 NoticesState noticesStateCopyWith(const NoticesState& state, const NoticesStateChange& change);
+
+// Visible on the panel and not closed on the banner, in order: what the banner cycles through.
+std::vector<DomainNotice> visibleNotices(const NoticesState& state);
+// Visible on the panel and not dismissed for ever, in order (a banner close plays no part).
+std::vector<DomainNotice> popupCandidateNotices(const NoticesState& state);
+// Candidates exist and "Don't show today" was not chosen on `today` (a todayStamp).
+bool isNoticeAutoPopupDue(const NoticesState& state, const QString& today);
+// The local date of `now` as YYYY-MM-DD.
+QString todayStamp(const QDateTime& now);
+// The decimal ids of a stored list; entries that are no decimal integer are dropped.
+NoticeIdSet parseNoticeIds(const QStringList& stored);
+QStringList noticeIdTexts(const NoticeIdSet& ids);
 
 class NoticesNotifier : public QObject, public std::enable_shared_from_this<NoticesNotifier> {
   Q_OBJECT
@@ -75,7 +96,15 @@ class NoticesNotifier : public QObject, public std::enable_shared_from_this<Noti
   Q_INVOKABLE void refresh(bool force = false);
 
   // Reads the stored dismissals and the suppression date into the state (the holder starts it).
+  // Dismissals made meanwhile are kept beside the stored ones.
   QCoro::Task<void> loadStoredDismissals();
+
+  // Each records one dismissal in the state at once, then stores the whole set (or the date);
+  // a failed write is ignored and the dismissal holds for this run.
+  QCoro::Task<void> dismissNotice(std::int64_t id);
+  QCoro::Task<void> dismissNoticePopupForever(std::int64_t id);
+  QCoro::Task<void> suppressNoticePopupToday();
+  Q_INVOKABLE void dismiss(qint64 id);
   // The notifier was replaced: a load still running stores nothing.
   void retire() { retired_ = true; }
 
@@ -84,6 +113,7 @@ class NoticesNotifier : public QObject, public std::enable_shared_from_this<Noti
 
  private:
   void apply(const NoticesStateChange& change);
+  QCoro::Task<void> storeIds(const char* key, NoticeIdSet ids);
   QCoro::Task<void> loadNotices(std::shared_ptr<SharedResult<void>> mine);
 
   QPointer<state::Container> container_;

@@ -95,10 +95,6 @@ bool isThrottled(const QString& signature, qint64 lastAt, qint64 now,
   return now - lastAt < window && !signature.isEmpty() && signature == storedSignature;
 }
 
-QString todayStamp(const QDateTime& now) {
-  return now.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 QCoro::Task<void> refreshNoticesHourly(std::shared_ptr<panel_api::NoticesNotifier> notices,
                                        Clock& clock) {
   const std::optional<QDateTime> last = notices->lastLoadedAt();
@@ -110,12 +106,8 @@ QCoro::Task<void> refreshNoticesHourly(std::shared_ptr<panel_api::NoticesNotifie
 std::vector<DomainNotice> noticesToPopUp(const panel_api::NoticesState& state,
                                          const QSet<std::int64_t>& shownThisRun,
                                          const QString& today) {
-  std::vector<DomainNotice> eligible;
-  for (const DomainNotice& n : state.items) {
-    if (n.isVisible && !state.popupDismissedIds.contains(QString::number(n.id)))
-      eligible.push_back(n);
-  }
-  if (eligible.empty() || state.autoPopupSuppressedDate == today) return {};
+  if (!panel_api::isNoticeAutoPopupDue(state, today)) return {};
+  std::vector<DomainNotice> eligible = panel_api::popupCandidateNotices(state);
   std::erase_if(eligible, [&](const DomainNotice& n) { return shownThisRun.contains(n.id); });
   return eligible;
 }

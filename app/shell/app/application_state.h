@@ -39,6 +39,7 @@ class BoardConfig;
 namespace panel_api {
 class NoticesNotifier;
 struct NoticesState;
+QString todayStamp(const QDateTime& now);
 }  // namespace panel_api
 }  // namespace vusk
 
@@ -83,8 +84,8 @@ QString updateConfigSignature(
 bool isThrottled(const QString& signature, qint64 lastAt, qint64 now,
                  const QString& storedSignature, qint64 window);
 
-// The local date as yyyy-MM-dd.
-QString todayStamp(const QDateTime& now);
+// The local date as yyyy-MM-dd (the notices' own stamp).
+using panel_api::todayStamp;
 
 // A forced refresh of the notices unless the last successful load lies less than an hour back.
 QCoro::Task<void> refreshNoticesHourly(std::shared_ptr<panel_api::NoticesNotifier> notices,

@@ -16,14 +16,15 @@
 #include "panel/single_instance_lock.h"
 #include "panel_api/account/account_action_error.h"
 #include "platform/method_channel.h"
+#include "screens/tools/diagnostics/log_files.h"
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/window_listener.h"
 #include "shell/boot/root_view.h"
 #include "shell/composition/app_composition.h"
-#include "screens/tools/diagnostics/log_files.h"
 #include "shell/composition/controller_graph.h"
 #include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
+#include "shell/composition/notice_binding.h"
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
 #include "shell/composition/shell_wiring.h"
@@ -148,6 +149,10 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   overlays.navigator().setDialogView(screens::tools::kNetworkErrorDialogKind,
                                      networkErrorDialogUrl());
   panel_api::setAccountErrorDialogOpener(networkErrorDialogOpener(diagnostics_->exporter()));
+  // The notice pop-up for its three openers, the banner's notices and the notice pictures.
+  notices_ = std::make_unique<NoticeBinding>(
+      NoticeBindingParts{container, parts_.clock, overlays.navigator(), GlobalNavigator::instance(),
+                         composition_->imageInboundProxyUrl()});
 
   hooks_ = std::make_unique<SettingsActionHooks>();
   wiring_->bindSettingsHooks(*hooks_);
@@ -194,6 +199,8 @@ ApplicationAssembly::~ApplicationAssembly() {
   // read, the wiring before the controller it binds.
   composition_->postFrame().retire();
   network_.reset();
+  // The notice binding takes its pop-up models off the wiring's navigator.
+  notices_.reset();
   if (wiring_) wiring_->dispose();
   wiring_.reset();
 }

@@ -45,6 +45,7 @@ class AppViewModel;
 class CoreStreamsLogLevel;
 class FrameLayerModel;
 class DiagnosticBundleBinding;
+class NoticeBinding;
 class RootView;
 class ShellWiring;
 class TerminateChannel;
@@ -114,6 +115,7 @@ class ApplicationAssembly {
   std::unique_ptr<DiagnosticBundleBinding> diagnostics_;
   std::unique_ptr<AppComposition> composition_;
   std::unique_ptr<ShellWiring> wiring_;
+  std::unique_ptr<NoticeBinding> notices_;
   std::unique_ptr<SettingsActionHooks> hooks_;
   std::unique_ptr<SettingsActions> settings_;
   std::unique_ptr<WindowListener> windowListener_;

@@ -976,4 +976,10 @@ QCoro::Task<void> AppComposition::stop() {
   co_await std::move(stopping);
 }
 
+std::function<QCoro::Task<std::optional<QString>>()> AppComposition::imageInboundProxyUrl() {
+  return [inbound = apiInbound_.get(), board = parts_.boardConfig] {
+    return inboundProxyUrlOf(inbound, board);
+  };
+}
+
 }  // namespace vusk::shell

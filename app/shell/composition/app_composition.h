@@ -158,6 +158,8 @@ class AppComposition {
 
   // ---- the built parts ----
   ControllerGraph& graph() { return *graph_; }
+  // The core's authenticated local inbound for the panel's image client (none: direct only).
+  std::function<QCoro::Task<std::optional<QString>>()> imageInboundProxyUrl();
   AppController& controller() { return graph_->controller(); }
   ProfileFileStore& profileFiles() { return *files_; }
   SubscriptionSeams& subscription() { return *seams_; }

@@ -26,6 +26,10 @@ void RootNavigatorState::setDialogView(const QString& kind, const QUrl& view) {
   views_.insert(kind, view);
 }
 
+void RootNavigatorState::setDialogModelFactory(const QString& kind, DialogModelFactory factory) {
+  factories_.insert(kind, std::move(factory));
+}
+
 QUrl RootNavigatorState::dialogViewFor(const QString& kind) const {
   return views_.value(kind, views_.value(QStringLiteral("confirm")));
 }
@@ -45,6 +49,13 @@ QCoro::Task<std::optional<QVariant>> RootNavigatorState::pushDialog(DialogConten
   std::shared_ptr<Gate> closed = route.closed;
   std::shared_ptr<std::optional<QVariant>> result = route.result;
   QObject* model = route.content.properties.value(QStringLiteral("model")).value<QObject*>();
+  if (!model && factories_.value(route.content.kind)) {
+    model = factories_.value(route.content.kind)(route.content.properties);
+    if (model) {
+      route.content.properties.insert(QStringLiteral("model"), QVariant::fromValue(model));
+      route.ownedModel = model;
+    }
+  }
   if (model && model->metaObject()->indexOfSignal("closeRequested()") >= 0) {
     route.closeRequest = connect(model, SIGNAL(closeRequested()), this, SLOT(onModelClose()));
   }
@@ -96,6 +107,7 @@ void RootNavigatorState::close(const std::shared_ptr<Gate>& closed,
   *route.result = std::move(result);
   ++serial_;
   emit dialogChanged();
+  if (route.ownedModel) route.ownedModel->deleteLater();
   // Last: the waiter may push the next dialog from here.
   route.closed->open();
 }

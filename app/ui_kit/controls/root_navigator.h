@@ -11,16 +11,20 @@
 // to the confirm view, which shows a title, a text and the actions the content lists.
 //
 // A dialog whose content holds a view-model under "model" is closed (with none) when that model
-// emits closeRequested().
+// emits closeRequested(). A kind with a model factory gets its model built from the content's
+// properties when the content brings none; the navigator deletes that model once the dialog has
+// closed.
 
 #include <QColor>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -57,6 +61,9 @@ class RootNavigatorState final : public QObject, public RootNavigator {
   // The view that shows dialogs of `kind` (a later call replaces an earlier one).
   void setDialogView(const QString& kind, const QUrl& view);
   QUrl dialogViewFor(const QString& kind) const;
+  // Builds the view-model of a `kind` whose content has none (none from the factory: no model).
+  using DialogModelFactory = std::function<QObject*(const QVariantMap& properties)>;
+  void setDialogModelFactory(const QString& kind, DialogModelFactory factory);
 
   // While unmounted every push yields none at once.
   void setMounted(bool mounted);
@@ -93,12 +100,14 @@ class RootNavigatorState final : public QObject, public RootNavigator {
     std::shared_ptr<Gate> closed = std::make_shared<Gate>();
     std::shared_ptr<std::optional<QVariant>> result = std::make_shared<std::optional<QVariant>>();
     QMetaObject::Connection closeRequest;
+    QPointer<QObject> ownedModel;  // built by the kind's factory
   };
   void pop(std::optional<QVariant> result);
   void close(const std::shared_ptr<Gate>& closed, std::optional<QVariant> result);
 
   std::deque<Route> routes_;  // back: the dialog shown
   QHash<QString, QUrl> views_;
+  QHash<QString, DialogModelFactory> factories_;
   bool mounted_ = true;
   int serial_ = 0;
 };
