@@ -46,6 +46,7 @@
 #include "shell/app/geo_install.h"
 #include "shell/app/post_frame_start.h"
 #include "shell/app/shell_start_steps.h"
+#include "panel_api/user_centre/user_centre_deps.h"
 #include "shell/composition/app_composition.h"
 #include "shell/router/app_router.h"
 #include "shell/tray/tray_manager.h"
@@ -202,6 +203,9 @@ TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt)
   // The update road reads its parts from the container, every one wired.
   EXPECT_NO_THROW(update::updateDeps(container));
   EXPECT_EQ(update::updateDeps(container).prefs, prefs.get());
+  // So do the user-centre holders (the notices among them).
+  EXPECT_NO_THROW(panel_api::userCentreDeps(container));
+  EXPECT_EQ(panel_api::userCentreDeps(container).prefs, prefs.get());
 }
 
 TEST_F(AppCompositionTest, TheConfigurationBuilderHasEveryStepBound) {

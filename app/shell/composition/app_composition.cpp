@@ -57,6 +57,7 @@
 #include "panel_api/account/session_end.h"
 #include "panel_api/account/sign_in.h"
 #include "panel_api/client/panel_services.h"
+#include "panel_api/user_centre/user_centre_deps.h"
 #include "panel_api/client/reachability.h"
 #include "panel_api/client/sdk_readiness.h"
 #include "panel_api/commerce/plan_list.h"
@@ -785,6 +786,13 @@ void AppComposition::buildAccount() {
   panelServices_ = std::make_unique<panel_api::PanelServices>(board::boardSdk(), parts_.clock);
   panel_api::bindBoardSdkProvider(parts_.container, *sdkProvider_, *panelServices_);
   sdkReadiness_ = std::make_unique<panel_api::BoardSdkReadiness>(*sdkProvider_);
+  // The user-centre holders (notices, devices, invites, traffic) reach the panel through these.
+  parts_.container.overrideValue(
+      panel_api::userCentreDepsProvider,
+      panel_api::UserCentreDeps{.sdk = sdkReadiness_.get(),
+                                .refresher = accountRefresh_.get(),
+                                .prefs = &parts_.prefs,
+                                .clock = &parts_.clock});
 
   planSource_ = std::make_shared<panel_api::AccountPlanSource>(parts_.container, *accountRefresh_);
   seams_->setAccount(planSource_);
