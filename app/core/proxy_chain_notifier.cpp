@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/proxy_groups.h"
 #include "core/quit_coordinator.h"
 #include "foundation/error_text.h"
 #include "foundation/user_messages.h"
@@ -51,6 +52,22 @@ ProxyChainConfig renameCustomNode(ProxyChainConfig state, const std::string& old
     if (chain.exit == oldName) chain.exit = newName;
   }
   return state;
+}
+
+std::vector<std::string> chainProviderNodeNames(const std::vector<Group>& groups) {
+  static const std::set<std::string> skippedTypes = {
+      "Selector", "URLTest", "Fallback",   "LoadBalance", "Relay", "Smart",
+      "Direct",   "Reject",  "RejectDrop", "Compatible",  "Pass",  "Dns"};
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  for (const auto& g : groups)
+    for (const auto& p : g.all) {
+      if (skippedTypes.count(p.type) || isChainGroupName(p.name) ||
+          isHiddenApiName(QString::fromStdString(p.name)))
+        continue;
+      if (seen.insert(p.name).second) names.push_back(p.name);
+    }
+  return names;
 }
 
 std::vector<Group> chainTargetGroups(const std::vector<Group>& groups, bool globalMode) {
@@ -126,6 +143,11 @@ ProxyChainBuildState ProxyChainNotifier::currentBuild() const {
   } catch (...) {
     return {};
   }
+}
+
+std::vector<std::string> ProxyChainNotifier::chainCandidateNames() const {
+  if (hooks_.chainNodeNames) return hooks_.chainNodeNames();
+  return hooks_.allNodeNames ? hooks_.allNodeNames() : std::vector<std::string>{};
 }
 
 std::vector<Group> ProxyChainNotifier::currentGroups() const {
@@ -228,8 +250,7 @@ QCoro::Task<void> ProxyChainNotifier::loadProxyChainForView() {
     ProxyChainConfig loaded = co_await loadProxyChain();
     if (!*alive) co_return;
     state_ = std::move(loaded);
-    std::vector<std::string> names;
-    if (hooks_.allNodeNames) names = hooks_.allNodeNames();
+    std::vector<std::string> names = chainCandidateNames();
     if (hooks_.periodicCheck) hooks_.periodicCheck(names);
   } catch (...) {
   }
@@ -283,8 +304,7 @@ void ProxyChainNotifier::setProxyChainCheck(std::optional<ProxyChainCheck> check
 
 void ProxyChainNotifier::recheckProxyChain() {
   try {
-    std::vector<std::string> names;
-    if (hooks_.allNodeNames) names = hooks_.allNodeNames();
+    std::vector<std::string> names = chainCandidateNames();
     const ProxyChainBuildState build = currentBuild();
     std::optional<ProxyChainCheck> problem =
         findChainProblem(state_, names, build.overall, lastChainBuildResults(state_, build));

@@ -39,6 +39,9 @@ std::string uniqueName(const std::string& text, const std::set<std::string>& tak
 // Renames one own node and every chain end that pointed at it.
 ProxyChainConfig renameCustomNode(ProxyChainConfig state, const std::string& oldName,
                                   const std::string& newName);
+// The subscription node names chains may use: the members of every group in order, each name
+// once, leaving out groups, built-in policies, generated chain nodes and hidden API entries.
+std::vector<std::string> chainProviderNodeNames(const std::vector<Group>& groups);
 // The group named "GLOBAL" in global mode, otherwise every group not hidden and not "GLOBAL".
 std::vector<Group> chainTargetGroups(const std::vector<Group>& groups, bool globalMode);
 // The first complete chain's problem, in chain order: an exit the build found inside a
@@ -89,6 +92,8 @@ class ProxyChainNotifier {
     std::function<std::vector<Group>()> groups;
     // The names of all nodes in all groups.
     std::function<std::vector<std::string>()> allNodeNames;
+    // The names chains may use (chainProviderNodeNames); default: allNodeNames.
+    std::function<std::vector<std::string>()> chainNodeNames;
     std::function<bool()> globalMode;
     // The switch of one group (it refuses Smart groups); errors pass on.
     std::function<QCoro::Task<bool>(std::string group, std::string node)> changeProxyUnlessSmart;
@@ -153,6 +158,7 @@ class ProxyChainNotifier {
                                         const std::vector<std::string>& namesBefore, bool sameCount,
                                         bool select);
   ProxyChainBuildState currentBuild() const;
+  std::vector<std::string> chainCandidateNames() const;
   std::vector<Group> currentGroups() const;
   void log(const QString& line) const;
 

@@ -383,6 +383,17 @@ TEST_F(ChainNotifierTest, ChainProblemWalksEveryChain) {
   EXPECT_FALSE(ProxyChainNotifier::isChainEmpty({std::nullopt, std::nullopt, "L", 1}));
 }
 
+// Chains may use subscription nodes only: groups, built-in policies, generated chain nodes and
+// hidden API entries are left out; a node listed by two groups is offered once.
+TEST(ChainProviderNodeNames, SubscriptionNodesOnceInOrder) {
+  std::vector<Group> groups = {group("Proxy", {"HK", "🔗 Proxy Chain"}, std::nullopt),
+                               group("Other", {"HK", "JP", "__vusk_api_main__"}, std::nullopt)};
+  groups[0].all.push_back(Proxy{"Auto", "URLTest", std::nullopt});
+  groups[0].all.push_back(Proxy{"DIRECT", "Direct", std::nullopt});
+  groups[1].all.push_back(Proxy{"🔗 链式入口", "Shadowsocks", std::nullopt});
+  EXPECT_EQ(chainProviderNodeNames(groups), (std::vector<std::string>{"HK", "JP", "🔗 链式入口"}));
+}
+
 // The own-node sheet tells from the result whether to say "Saved": a written store, a locked one
 // (its saved nodes could not be deciphered) and a failed write are told apart; the change stays
 // in memory and the rebuild follows it in each case.
