@@ -756,17 +756,7 @@ void AppController::clearSelectedProxy(const std::string& group) {
 
 void AppController::setDelay(const std::string& testUrl, const std::string& node,
                              std::optional<std::int64_t> value) {
-  const auto& map = container_.read(holders::delayDataSourceProvider);
-  auto url = map.find(testUrl);
-  if (url != map.end()) {
-    auto entry = url->second.find(node);
-    if (entry != url->second.end() && entry->second == value) return;
-  }
-  updateRuntimeState(container_, [&](const AppState& s) {
-    AppState next = s;
-    next.delayMap[testUrl][node] = value;
-    return next;
-  });
+  setDelayBatchInMap(container_, {Delay{node, testUrl, value}});
 }
 
 // ---------------------------------------------------------------- ticks

@@ -7,6 +7,7 @@
 #include "core/core_streams.h"
 #include "foundation/correlation.h"
 #include "foundation/user_messages.h"
+#include "state/app_holders.h"
 
 namespace vusk {
 
@@ -48,7 +49,19 @@ QCoro::Task<void> refreshConnectionsPage(std::weak_ptr<ConnectionsPageState> pag
   }
   const std::shared_ptr<ConnectionsPageState> shown = page.lock();
   if (!shown || !result) co_return;
-  applyConnectionsRefresh(*shown, std::move(result), hooks.snapshot);
+  const std::vector<Connection> ended =
+      applyConnectionsRefresh(*shown, std::move(result), hooks.snapshot);
+  if (!ended.empty() && hooks.recordEnded) hooks.recordEnded(ended);
+}
+
+void addEndedConnectionsToRequests(state::Container& container,
+                                   const std::vector<Connection>& ended) {
+  if (ended.empty()) return;
+  updateRuntimeState(container, [&](const AppState& s) {
+    AppState next = s;
+    for (const auto& c : ended) next.requests = next.requests.added(c);
+    return next;
+  });
 }
 
 QCoro::Task<void> confirmResetConnections(std::weak_ptr<ConnectionsPageState> page,

@@ -33,10 +33,21 @@ struct ConnectionsPageHooks {
   std::function<QCoro::Task<QString>()> fetchConnections;
   // Records the connections that disappeared (the page's closed list) and keeps the id map.
   std::function<void(const std::set<std::string>&, const std::vector<Connection>&)> snapshot;
+  // Told the connections that ended since the previous refresh (never an empty list); the
+  // composition binds addEndedConnectionsToRequests.
+  std::function<void(const std::vector<Connection>&)> recordEnded;
   // The confirm dialog (title, text): true, false or none (dismissed).
   std::function<QCoro::Task<std::optional<bool>>(QString title, QString text)> confirm;
   std::function<QCoro::Task<bool>()> closeAllConnections;
 };
+
+namespace state {
+class Container;
+}
+// Appends connections that ended to the app's request list (the oldest drop out beyond its
+// maximum) and publishes it once; nothing for none.
+void addEndedConnectionsToRequests(state::Container& container,
+                                   const std::vector<Connection>& ended);
 
 // One refresh: a page that went away meanwhile, or a failed read, keeps everything as it was.
 QCoro::Task<void> refreshConnectionsPage(std::weak_ptr<ConnectionsPageState> page,

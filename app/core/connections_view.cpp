@@ -1,6 +1,7 @@
 #include "core/connections_view.h"
 
 #include <algorithm>
+#include <map>
 
 namespace vusk {
 
@@ -38,11 +39,30 @@ std::int64_t memoryInUseFromText(const QString& text) {
   }
 }
 
-void applyConnectionsRefresh(ConnectionsPageState& page,
-                             std::optional<std::vector<Connection>> result,
-                             const std::function<void(const std::set<std::string>&,
-                                                      const std::vector<Connection>&)>& snapshot) {
-  if (!result) return;
+std::vector<Connection> applyConnectionsSnapshot(ConnectionsPageState& page,
+                                                 const std::set<std::string>& newIds,
+                                                 const std::vector<Connection>& list) {
+  std::vector<Connection> ended;
+  for (const auto& c : page.lastSeen)
+    if (!newIds.count(c.id) && !page.userClosed.count(c.id)) ended.push_back(c);
+  std::vector<Connection> seen;
+  std::map<std::string, std::size_t> at;
+  for (const auto& c : list) {
+    const auto [it, fresh] = at.emplace(c.id, seen.size());
+    if (fresh)
+      seen.push_back(c);
+    else
+      seen[it->second] = c;
+  }
+  page.lastSeen = std::move(seen);
+  return ended;
+}
+
+std::vector<Connection> applyConnectionsRefresh(
+    ConnectionsPageState& page, std::optional<std::vector<Connection>> result,
+    const std::function<void(const std::set<std::string>&, const std::vector<Connection>&)>&
+        snapshot) {
+  if (!result) return {};
   std::set<std::string> present;
   for (const auto& c : *result) present.insert(c.id);
   for (auto it = page.userClosed.begin(); it != page.userClosed.end();)
@@ -53,11 +73,13 @@ void applyConnectionsRefresh(ConnectionsPageState& page,
   std::set<std::string> ids;
   for (const auto& c : list) ids.insert(c.id);
   if (snapshot) snapshot(ids, list);
+  std::vector<Connection> ended = applyConnectionsSnapshot(page, ids, list);
   page.previousIds = ids;
   std::stable_sort(list.begin(), list.end(),
                    [](const Connection& a, const Connection& b) { return a.start > b.start; });
   page.shown = std::move(list);
   page.loading = false;
+  return ended;
 }
 
 }  // namespace vusk

@@ -39,6 +39,9 @@ ProxyChainNotifier::Hooks controllerChainHooks(AppController& controller,
         if (seen.insert(p.name).second) names.push_back(p.name);
     return names;
   };
+  h.chainNodeNames = [state] {
+    return chainProviderNodeNames(state->read(holders::groupsProvider));
+  };
   ExternalCoreHandler* owner = &handler;
   h.globalMode = [owner] { return owner->selection().isGlobalMode(); };
   h.changeProxyUnlessSmart = [c](std::string group, std::string node) {
@@ -260,6 +263,7 @@ ProxyChainNotifier& ControllerLifecycle::startProxyChains(ProxyChainStore& store
   pageHooks.rebuild = std::move(own.rebuild);
   pageHooks.groups = std::move(own.groups);
   pageHooks.allNodeNames = std::move(own.allNodeNames);
+  pageHooks.chainNodeNames = std::move(own.chainNodeNames);
   pageHooks.globalMode = std::move(own.globalMode);
   pageHooks.changeProxyUnlessSmart = std::move(own.changeProxyUnlessSmart);
   if (!pageHooks.log) pageHooks.log = [](const QString& line) { appLog(line); };

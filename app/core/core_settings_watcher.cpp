@@ -39,8 +39,7 @@ void CoreSettingsWatcher::stop() {
 void CoreSettingsWatcher::resetAfterSetupChange(const SetupKey& previous, const SetupKey& next) {
   if (stateValuesEqual(previous, next)) return;
   if (controller_.importInProgress) return;
-  setAppStateField(container_, &AppState::delayMap,
-                   TextMap<TextMap<std::optional<std::int64_t>>>{});
+  replaceDelayMap(container_, {});
   controller_.applyProfileNow(false);
   updateRuntimeState(container_, [](const AppState& s) {
     AppState next = s;

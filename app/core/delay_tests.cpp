@@ -33,10 +33,6 @@ bool isSlowHandshakeType(const std::string& type) {
   return t == "HYSTERIA" || t == "HYSTERIA2" || t == "TUIC";
 }
 
-bool isBuiltinNode(const Proxy& p) {
-  return isBuiltinPolicyName(q(p.name)) || isBuiltinPolicyName(q(p.type));
-}
-
 }  // namespace
 
 int batchTimeoutFor(const std::string& type) { return isSlowHandshakeType(type) ? 24000 : 10000; }
@@ -70,29 +66,85 @@ QCoro::Task<Delay> fetchNodeDelay(ControllerSource source, const std::string& te
                   static_cast<std::int64_t>(o.value(QStringLiteral("value")).toDouble())};
 }
 
-void writeDelays(state::Container& container, const std::vector<Delay>& delays) {
-  if (delays.empty()) return;
+namespace {
+// After the map is published, so that a list refreshing its rows reads the new values.
+void announceDelayChanges(state::Container& container, std::vector<DelayKey> keys, bool whole) {
+  auto& changes = container.holder(holders::delayMapChangesProvider);
+  const std::uint64_t serial = changes.get().serial + 1;
+  changes.set(DelayMapChanges{serial, std::move(keys), whole});
+}
+}  // namespace
+
+std::vector<DelayKey> setDelayBatchInMap(state::Container& container,
+                                         const std::vector<Delay>& delays) {
+  std::vector<DelayKey> changed;
+  if (delays.empty()) return changed;
   const DelayMap& current = container.read(holders::delayDataSourceProvider);
-  // Only changed values cause a write; an unchanged batch costs no state copy.
-  bool changed = false;
+  // Nothing is copied until a value really differs: an unchanged batch costs no state copy.
+  std::optional<DelayMap> next;
+  std::set<std::pair<std::string, std::string>> seen;
   for (const auto& d : delays) {
-    const auto it = current.find(d.url);
-    if (it == current.end()) {
-      changed = true;
-      break;
+    const DelayMap& now = next ? *next : current;
+    const auto inner = now.find(d.url);
+    if (inner != now.end()) {
+      const auto entry = inner->second.find(d.name);
+      const std::optional<std::int64_t> stored =
+          entry == inner->second.end() ? std::nullopt : entry->second;
+      if (stored == d.value) continue;
+    } else if (!d.value) {
+      continue;  // no entry and no value: the same
     }
-    const auto n = it->second.find(d.name);
-    if (n == it->second.end() || n->second != d.value) {
-      changed = true;
-      break;
-    }
+    if (!next) next = current;
+    (*next)[d.url].insert_or_assign(d.name, d.value);
+    if (seen.emplace(d.url, d.name).second) changed.push_back(DelayKey{d.url, d.name});
   }
-  if (!changed) return;
+  if (!next) return changed;
   updateRuntimeState(container, [&](const AppState& s) {
-    AppState next = s;
-    for (const auto& d : delays) next.delayMap[d.url].insert_or_assign(d.name, d.value);
-    return next;
+    AppState copy = s;
+    copy.delayMap = std::move(*next);
+    return copy;
   });
+  announceDelayChanges(container, changed, false);
+  return changed;
+}
+
+void replaceDelayMap(state::Container& container, DelayMap map) {
+  if (stateValuesEqual(container.read(holders::delayDataSourceProvider), map)) return;
+  updateRuntimeState(container, [&](const AppState& s) {
+    AppState copy = s;
+    copy.delayMap = std::move(map);
+    return copy;
+  });
+  announceDelayChanges(container, {}, true);
+}
+
+std::int64_t bumpDelayTestGeneration(state::Container& container) {
+  auto& epoch = container.holder(holders::nodeOrderEpochProvider);
+  const std::int64_t before = epoch.get();
+  epoch.set(before + 1);
+  return before;
+}
+
+bool isMassTimeout(const std::vector<std::optional<std::int64_t>>& values) {
+  int present = 0, bad = 0;
+  for (const auto& v : values) {
+    if (!v) continue;
+    ++present;
+    if (*v < 1) ++bad;
+  }
+  return present >= 3 && bad * 10 >= present * 7;
+}
+
+bool shouldRetestAfterDnsFlush(const std::vector<std::optional<std::int64_t>>& values,
+                               std::optional<Millis> lastFlush, Millis now) {
+  if (values.size() < 3) return false;
+  for (const auto& v : values)
+    if (v && *v >= 1) return false;
+  return !lastFlush || now - *lastFlush >= AutoLatencyService::kDnsRetestSpacing;
+}
+
+bool isTestableNode(const Proxy& node) {
+  return !isBuiltinPolicyName(q(node.name)) && !isBuiltinPolicyName(q(node.type));
 }
 
 QString trayConnectivityText(std::optional<std::int64_t> value) {
@@ -199,6 +251,13 @@ std::optional<Group> AutoLatencyService::currentGroupForDelayTest() {
   }
 }
 
+bool AutoLatencyService::needsRetest(const std::string& nodeName) const {
+  const auto it = nodeCache_.find(nodeName);
+  if (it == nodeCache_.end()) return true;
+  // Whole minutes, the remainder dropped: 119 s is still fresh, 120 s is not.
+  return (clock_.monotonic() - it->second) / Millis(60000) >= 2;
+}
+
 std::optional<std::int64_t> AutoLatencyService::shownDelayOf(const std::string& node) {
   if (!container_) return std::nullopt;
   const std::string url = container_->read(holders::appSettingProvider).testUrl;
@@ -217,7 +276,7 @@ void AutoLatencyService::publishPending() {
   if (hooks_.setDelays)
     hooks_.setDelays(batch);
   else if (container_)
-    writeDelays(*container_, batch);
+    setDelayBatchInMap(*container_, batch);
 }
 
 QCoro::Task<bool> AutoLatencyService::runBatchDelayTest(std::optional<std::string> groupName,
@@ -278,7 +337,7 @@ QCoro::Task<bool> AutoLatencyService::runBatchDelayTest(std::optional<std::strin
   try {
     std::vector<Proxy> candidates;
     for (const auto& p : group->all) {
-      if (isBuiltinNode(p)) continue;
+      if (!isTestableNode(p)) continue;
       candidates.push_back(p);
       if (static_cast<int>(candidates.size()) == kMaxNodes) break;
     }
@@ -291,12 +350,8 @@ QCoro::Task<bool> AutoLatencyService::runBatchDelayTest(std::optional<std::strin
     if (forceTest) {
       toTest = candidates;
     } else {
-      const Millis now = clock_.monotonic();
-      for (const auto& p : candidates) {
-        const auto c = nodeCache_.find(p.name);
-        if (c != nodeCache_.end() && (now - c->second) / Millis(60000) < 2) continue;
-        toTest.push_back(p);
-      }
+      for (const auto& p : candidates)
+        if (needsRetest(p.name)) toTest.push_back(p);
     }
     if (toTest.empty()) {
       log().debug(QStringLiteral("组 %1 全部 %2 个节点缓存有效（%3min 内已测过），跳过")
@@ -319,16 +374,11 @@ QCoro::Task<bool> AutoLatencyService::runBatchDelayTest(std::optional<std::strin
     co_await runDelayBatch(toTest, testUrl);
     if (!*alive) co_return true;
 
-    auto anyPositive = [&] {
-      for (const auto& p : toTest) {
-        const auto v = shownDelayOf(p.name);
-        if (v && *v >= 1) return true;
-      }
-      return false;
-    };
+    std::vector<std::optional<std::int64_t>> tested;
+    tested.reserve(toTest.size());
+    for (const auto& p : toTest) tested.push_back(shownDelayOf(p.name));
     const Millis now = clock_.monotonic();
-    if (toTest.size() > 2 && container_ && !anyPositive() &&
-        (!lastDnsRetest_ || now - *lastDnsRetest_ >= kDnsRetestSpacing)) {
+    if (container_ && shouldRetestAfterDnsFlush(tested, lastDnsRetest_, now)) {
       lastDnsRetest_ = now;
       bool flushed = false;
       if (hooks_.flushDnsCache) {
@@ -366,7 +416,7 @@ QCoro::Task<void> AutoLatencyService::runDelayBatch(std::vector<Proxy> input, st
   std::vector<Proxy> nodes;
   std::set<std::string> seen;
   for (auto& p : input) {
-    if (isBuiltinNode(p) || !seen.insert(p.name).second) continue;
+    if (!isTestableNode(p) || !seen.insert(p.name).second) continue;
     nodes.push_back(std::move(p));
   }
   struct Job {
@@ -427,22 +477,19 @@ QCoro::Task<void> AutoLatencyService::runDelayBatch(std::vector<Proxy> input, st
   clock_.cancel(timer);
   *tick = nullptr;
   publishPending();
-  if (hooks_.advanceDelayGeneration) hooks_.advanceDelayGeneration();
+  if (hooks_.advanceDelayGeneration)
+    hooks_.advanceDelayGeneration();
+  else if (container_)
+    bumpDelayTestGeneration(*container_);
 
-  int present = 0, bad = 0;
-  for (const auto& v : values) {
-    if (!v) continue;
-    ++present;
-    if (*v <= 0) ++bad;
-  }
-  if (present > 2 && bad * 10 >= present * 7 && hooks_.reportNodeFailure)
+  if (isMassTimeout(values) && hooks_.reportNodeFailure)
     hooks_.reportNodeFailure(QStringLiteral("批量测速大面积超时"));
 }
 
 QCoro::Task<void> AutoLatencyService::traceDelayTap(Proxy node, std::optional<std::string>) {
   auto alive = alive_;
   appLog(QStringLiteral("[delay-test] tap fired: name=%1 type=%2").arg(q(node.name), q(node.type)));
-  if (isBuiltinPolicyName(q(node.name)) || isBuiltinPolicyName(q(node.type))) co_return;
+  if (!isTestableNode(node)) co_return;
   std::string card = node.name;
   std::string url;
   if (container_) {
@@ -461,7 +508,7 @@ QCoro::Task<void> AutoLatencyService::traceDelayTap(Proxy node, std::optional<st
     if (hooks_.setDelays)
       hooks_.setDelays({d});
     else if (container_)
-      writeDelays(*container_, {d});
+      setDelayBatchInMap(*container_, {d});
   };
   write(Delay{card, url, 0});
   appLog(QStringLiteral("[delay-test] setDelay(0) sent for %1").arg(q(card)));

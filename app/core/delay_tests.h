@@ -17,6 +17,7 @@
 #include "foundation/clock.h"
 #include "models/app_state.h"
 #include "net/async_slot.h"
+#include "state/group_views.h"
 
 namespace vusk {
 
@@ -43,12 +44,26 @@ struct LatencyHooks {
   std::function<QCoro::Task<bool>()> flushDnsCache;
   // The node-failure re-pull (repullOnNodeFailure) with a reason.
   std::function<void(const QString& reason)> reportNodeFailure;
-  // The delay-test generation the node lists re-sort on.
+  // The delay-test generation the node lists re-sort on; default: bumpDelayTestGeneration.
   std::function<void()> advanceDelayGeneration;
 };
 
-// Writes the delays into AppState.delayMap in one copy, only where a value changed.
-void writeDelays(state::Container& container, const std::vector<Delay>& delays);
+// Merges results into AppState.delayMap: one new map is published (and the changed entries on
+// delayMapChangesProvider, for lists that refresh single rows) only when some value really
+// changed, so an unchanged batch wakes no watcher. Returns the changed entries.
+std::vector<DelayKey> setDelayBatchInMap(state::Container& container,
+                                         const std::vector<Delay>& delays);
+// Replaces the whole delay map (a clear); a different map is announced as a `whole` change.
+void replaceDelayMap(state::Container& container, DelayMap map);
+// Moves nodeOrderEpochProvider on by one (node lists re-sort by delay); returns the value it had.
+std::int64_t bumpDelayTestGeneration(state::Container& container);
+// At least 70 % of the results (nones left out) are 0 or negative, with 3 results or more.
+bool isMassTimeout(const std::vector<std::optional<std::int64_t>>& values);
+// A whole batch of 3 or more nodes without one answer, and no DNS-flush retest within 90 s.
+bool shouldRetestAfterDnsFlush(const std::vector<std::optional<std::int64_t>>& values,
+                               std::optional<Millis> lastFlush, Millis now);
+// Built-in policies (by name or type: DIRECT, REJECT, ...) are never delay-tested.
+bool isTestableNode(const Proxy& node);
 
 class AutoLatencyService {
  public:
@@ -79,6 +94,8 @@ class AutoLatencyService {
   QCoro::Task<void> traceDelayTap(Proxy node, std::optional<std::string> groupTestUrl);
 
   std::optional<Group> currentGroupForDelayTest();
+  // True unless the node answered a test less than two whole minutes ago.
+  bool needsRetest(const std::string& nodeName) const;
   bool isDelayServiceAlive() const { return container_ != nullptr; }
   // The container the service reads the groups from; none while inactive.
   state::Container* container() const { return container_; }

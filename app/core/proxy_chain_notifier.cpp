@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/proxy_groups.h"
 #include "core/quit_coordinator.h"
+#include "foundation/error_text.h"
+#include "foundation/user_messages.h"
 
 namespace vusk {
 
@@ -51,6 +54,22 @@ ProxyChainConfig renameCustomNode(ProxyChainConfig state, const std::string& old
   return state;
 }
 
+std::vector<std::string> chainProviderNodeNames(const std::vector<Group>& groups) {
+  static const std::set<std::string> skippedTypes = {
+      "Selector", "URLTest", "Fallback",   "LoadBalance", "Relay", "Smart",
+      "Direct",   "Reject",  "RejectDrop", "Compatible",  "Pass",  "Dns"};
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  for (const auto& g : groups)
+    for (const auto& p : g.all) {
+      if (skippedTypes.count(p.type) || isChainGroupName(p.name) ||
+          isHiddenApiName(QString::fromStdString(p.name)))
+        continue;
+      if (seen.insert(p.name).second) names.push_back(p.name);
+    }
+  return names;
+}
+
 std::vector<Group> chainTargetGroups(const std::vector<Group>& groups, bool globalMode) {
   std::vector<Group> out;
   for (const auto& g : groups) {
@@ -60,23 +79,53 @@ std::vector<Group> chainTargetGroups(const std::vector<Group>& groups, bool glob
   return out;
 }
 
-std::optional<ProxyChainCheck> findChainProblem(const ProxyChainConfig& state,
-                                                const std::vector<std::string>& nodeNames,
-                                                ProxyChainBuild overall) {
-  if (state.chains.empty()) return std::nullopt;
-  const auto& chain = state.chains[static_cast<std::size_t>(
-      std::clamp<int>(state.current, 0, int(state.chains.size()) - 1))];
-  if (!ProxyChainNotifier::isChainComplete(chain)) return std::nullopt;
+std::optional<ProxyChainCheck> findChainProblem(
+    const ProxyChainConfig& state, const std::vector<std::string>& nodeNames,
+    ProxyChainBuild overall, const std::optional<std::vector<ProxyChainBuild>>& perChain) {
+  const bool anyComplete =
+      std::any_of(state.chains.begin(), state.chains.end(), &ProxyChainNotifier::isChainComplete);
+  if (!anyComplete) return std::nullopt;
   std::set<std::string> known(nodeNames.begin(), nodeNames.end());
   for (const auto& node : state.nodes)
-    if (auto n = nodeName(node)) known.insert(*n);
-  if (overall == ProxyChainBuild::entryMissing || known.count(*chain.entry) == 0)
-    return ProxyChainCheck{ProxyChainCheck::Kind::entryMissing, *chain.entry};
-  if (overall == ProxyChainBuild::exitMissing || known.count(*chain.exit) == 0)
-    return ProxyChainCheck{ProxyChainCheck::Kind::exitMissing, *chain.exit};
-  if (overall == ProxyChainBuild::exitInProvider)
-    return ProxyChainCheck{ProxyChainCheck::Kind::exitInProvider, *chain.exit};
+    if (auto n = nodeName(node)) {
+      const std::string trimmed = QString::fromStdString(*n).trimmed().toStdString();
+      if (!trimmed.empty()) known.insert(trimmed);
+    }
+  for (std::size_t j = 0; j < state.chains.size(); ++j) {
+    const ProxyChainSpec& chain = state.chains[j];
+    if (!ProxyChainNotifier::isChainComplete(chain)) continue;
+    const bool inProvider =
+        perChain ? (j < perChain->size() && (*perChain)[j] == ProxyChainBuild::exitInProvider)
+                 : overall == ProxyChainBuild::exitInProvider;
+    if (inProvider) return ProxyChainCheck{ProxyChainCheck::Kind::exitInProvider, *chain.exit};
+    if (nodeNames.empty()) continue;
+    if (known.count(*chain.entry) == 0)
+      return ProxyChainCheck{ProxyChainCheck::Kind::entryMissing, *chain.entry};
+    if (known.count(*chain.exit) == 0)
+      return ProxyChainCheck{ProxyChainCheck::Kind::exitMissing, *chain.exit};
+  }
   return std::nullopt;
+}
+
+std::optional<std::vector<ProxyChainBuild>> lastChainBuildResults(
+    const ProxyChainConfig& state, const ProxyChainBuildState& build) {
+  if (build.results.size() != state.chains.size()) return std::nullopt;
+  return build.results;
+}
+
+QString ChainSaveOutcome::userText() const {
+  switch (status) {
+    case Status::saved:
+      return {};
+    case Status::locked:
+      return userMessage("chainDataLocked",
+                         "Saved custom nodes can't be decrypted (key changed?). Changes won't be "
+                         "saved to protect the old data. If you no longer need the old nodes, "
+                         "reset below.");
+    case Status::failed:
+      break;
+  }
+  return failureText;
 }
 
 ProxyChainNotifier::ProxyChainNotifier(ProxyChainStore& store, Hooks hooks)
@@ -94,6 +143,11 @@ ProxyChainBuildState ProxyChainNotifier::currentBuild() const {
   } catch (...) {
     return {};
   }
+}
+
+std::vector<std::string> ProxyChainNotifier::chainCandidateNames() const {
+  if (hooks_.chainNodeNames) return hooks_.chainNodeNames();
+  return hooks_.allNodeNames ? hooks_.allNodeNames() : std::vector<std::string>{};
 }
 
 std::vector<Group> ProxyChainNotifier::currentGroups() const {
@@ -129,11 +183,12 @@ void ProxyChainNotifier::log(const QString& line) const {
 }
 
 bool ProxyChainNotifier::isChainEmpty(const ProxyChainSpec& c) {
-  return !c.entry && !c.exit && (!c.label || c.label->empty());
+  auto blank = [](const std::optional<std::string>& v) { return !v || v->empty(); };
+  return blank(c.entry) && blank(c.exit) && blank(c.label);
 }
 
 bool ProxyChainNotifier::isChainComplete(const ProxyChainSpec& c) {
-  return c.entry && c.exit && *c.entry != *c.exit;
+  return c.entry && c.exit && !c.entry->empty() && !c.exit->empty() && *c.entry != *c.exit;
 }
 
 QCoro::Task<ProxyChainConfig> ProxyChainNotifier::loadProxyChain() {
@@ -195,8 +250,7 @@ QCoro::Task<void> ProxyChainNotifier::loadProxyChainForView() {
     ProxyChainConfig loaded = co_await loadProxyChain();
     if (!*alive) co_return;
     state_ = std::move(loaded);
-    std::vector<std::string> names;
-    if (hooks_.allNodeNames) names = hooks_.allNodeNames();
+    std::vector<std::string> names = chainCandidateNames();
     if (hooks_.periodicCheck) hooks_.periodicCheck(names);
   } catch (...) {
   }
@@ -220,6 +274,22 @@ QCoro::Task<void> ProxyChainNotifier::saveProxyChainGuarded(ProxyChainConfig sta
   }
 }
 
+QCoro::Task<ChainSaveOutcome> ProxyChainNotifier::saveForOutcome(ProxyChainConfig state) {
+  if (frozen_) {
+    log(QStringLiteral("[proxy_chain] 旧密文未解开,拒绝 save 覆盖(防丢数据)"));
+    co_return ChainSaveOutcome{ChainSaveOutcome::Status::locked, {}};
+  }
+  std::exception_ptr error;
+  try {
+    co_await saveProxyChainGuarded(std::move(state));
+  } catch (...) {
+    error = std::current_exception();  // logged by the save
+  }
+  if (!error) co_return ChainSaveOutcome{};
+  co_return ChainSaveOutcome{ChainSaveOutcome::Status::failed,
+                             friendlyErrorText(exceptionText(error))};
+}
+
 QCoro::Task<void> ProxyChainNotifier::setChainStateAndSave(ProxyChainConfig state) {
   co_await awaitFirstLoad();
   state_ = state;
@@ -234,17 +304,18 @@ void ProxyChainNotifier::setProxyChainCheck(std::optional<ProxyChainCheck> check
 
 void ProxyChainNotifier::recheckProxyChain() {
   try {
-    std::vector<std::string> names;
-    if (hooks_.allNodeNames) names = hooks_.allNodeNames();
+    std::vector<std::string> names = chainCandidateNames();
+    const ProxyChainBuildState build = currentBuild();
     std::optional<ProxyChainCheck> problem =
-        findChainProblem(state_, names, currentBuild().overall);
+        findChainProblem(state_, names, build.overall, lastChainBuildResults(state_, build));
     problemCounter_ = problem ? kProblemCount : 0;
     setProxyChainCheck(std::move(problem));
   } catch (...) {
   }
 }
 
-QCoro::Task<void> ProxyChainNotifier::applyProxyChain(ProxyChainConfig state, bool select) {
+QCoro::Task<ChainSaveOutcome> ProxyChainNotifier::applyProxyChain(ProxyChainConfig state,
+                                                                  bool select) {
   co_await awaitFirstLoad();
   auto alive = alive_;
   // What the groups used before anything changes, to put them back on the renamed chain.
@@ -256,12 +327,9 @@ QCoro::Task<void> ProxyChainNotifier::applyProxyChain(ProxyChainConfig state, bo
 
   state_ = state;
   recheckProxyChain();
-  try {
-    co_await saveProxyChainGuarded(std::move(state));
-  } catch (...) {
-    // Logged by the save; the rebuild still follows the state in memory.
-  }
-  if (!*alive) co_return;
+  // A refused or failed save is reported; the rebuild still follows the state in memory.
+  const ChainSaveOutcome outcome = co_await saveForOutcome(std::move(state));
+  if (!*alive) co_return outcome;
   std::exception_ptr error;
   try {
     if (hooks_.rebuild) {
@@ -271,12 +339,12 @@ QCoro::Task<void> ProxyChainNotifier::applyProxyChain(ProxyChainConfig state, bo
   } catch (...) {
     error = std::current_exception();
   }
-  if (!*alive) co_return;
+  if (!*alive) co_return outcome;
   if (error) {
     log(QStringLiteral("[proxy_chain] 配置重建失败: ") + quitErrorText(error));
-    co_return;
+    co_return outcome;
   }
-  if (currentBuild().generation == before.generation) co_return;  // no chains injected
+  if (currentBuild().generation == before.generation) co_return outcome;  // no chains injected
   try {
     co_await reselectChainGroups(usedBefore, before.nodeNames, sameCount, select);
   } catch (...) {
@@ -284,6 +352,7 @@ QCoro::Task<void> ProxyChainNotifier::applyProxyChain(ProxyChainConfig state, bo
   }
   if (error && *alive)
     log(QStringLiteral("[proxy_chain] 链选中同步失败(下次连接重放兜底): ") + quitErrorText(error));
+  co_return outcome;
 }
 
 QCoro::Task<void> ProxyChainNotifier::reselectChainGroups(

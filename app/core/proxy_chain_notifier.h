@@ -39,13 +39,36 @@ std::string uniqueName(const std::string& text, const std::set<std::string>& tak
 // Renames one own node and every chain end that pointed at it.
 ProxyChainConfig renameCustomNode(ProxyChainConfig state, const std::string& oldName,
                                   const std::string& newName);
+// The subscription node names chains may use: the members of every group in order, each name
+// once, leaving out groups, built-in policies, generated chain nodes and hidden API entries.
+std::vector<std::string> chainProviderNodeNames(const std::vector<Group>& groups);
 // The group named "GLOBAL" in global mode, otherwise every group not hidden and not "GLOBAL".
 std::vector<Group> chainTargetGroups(const std::vector<Group>& groups, bool globalMode);
-// The current chain's problem: an end that no node has, an entry or exit the last build could
-// not find, or an exit inside a provider's node set. None for an incomplete chain.
-std::optional<ProxyChainCheck> findChainProblem(const ProxyChainConfig& state,
-                                                const std::vector<std::string>& nodeNames,
-                                                ProxyChainBuild overall);
+// The first complete chain's problem, in chain order: an exit the build found inside a
+// provider's node set (per chain when `perChain` has one result per chain, else by the overall
+// result), or an end that neither a subscription node nor an own node has (entry first). An end
+// is never called missing while the subscription's names are still unknown (empty), so a client
+// without groups shows no false alarm. None when no chain is complete.
+std::optional<ProxyChainCheck> findChainProblem(
+    const ProxyChainConfig& state, const std::vector<std::string>& nodeNames,
+    ProxyChainBuild overall, const std::optional<std::vector<ProxyChainBuild>>& perChain = {});
+// The last build's per-chain results when they cover exactly the chains of `state`; else none
+// (results of an older chain list never point at the wrong chain).
+std::optional<std::vector<ProxyChainBuild>> lastChainBuildResults(
+    const ProxyChainConfig& state, const ProxyChainBuildState& build);
+
+// What became of a change's save: written, refused because the store is locked (its saved own
+// nodes could not be deciphered, so nothing may overwrite them), or failed. The change stays in
+// memory either way.
+struct ChainSaveOutcome {
+  enum class Status { saved, locked, failed };
+  Status status = Status::saved;
+  QString failureText;  // failed: what went wrong, in the user's words
+  bool saved() const { return status == Status::saved; }
+  // The error toast for a change that was not saved: chainDataLocked for a locked store, else
+  // the failure's text; "" when saved.
+  QString userText() const;
+};
 
 // The single-line input dialog both renames use: preset text, "Submit" and (when the field
 // differs from the preset) "Reset". None when dismissed.
@@ -69,6 +92,8 @@ class ProxyChainNotifier {
     std::function<std::vector<Group>()> groups;
     // The names of all nodes in all groups.
     std::function<std::vector<std::string>()> allNodeNames;
+    // The names chains may use (chainProviderNodeNames); default: allNodeNames.
+    std::function<std::vector<std::string>()> chainNodeNames;
     std::function<bool()> globalMode;
     // The switch of one group (it refuses Smart groups); errors pass on.
     std::function<QCoro::Task<bool>(std::string group, std::string node)> changeProxyUnlessSmart;
@@ -110,7 +135,9 @@ class ProxyChainNotifier {
   QCoro::Task<void> updateChainNodeList(std::string name);
   QCoro::Task<void> askEditCustomNode(std::string oldName);
   QCoro::Task<std::optional<std::string>> applyCustomNodeEdit(std::string oldName, QString text);
-  QCoro::Task<void> applyProxyChain(ProxyChainConfig state, bool select = true);
+  // Saves, rebuilds and re-selects; never throws. The result tells whether the save went
+  // through (a failed rebuild is logged; the saved state stands).
+  QCoro::Task<ChainSaveOutcome> applyProxyChain(ProxyChainConfig state, bool select = true);
   QCoro::Task<void> setChainStateAndSave(ProxyChainConfig state);
   QCoro::Task<void> resetProxyChains();
   void recheckProxyChain();
@@ -123,12 +150,15 @@ class ProxyChainNotifier {
   static bool isChainComplete(const ProxyChainSpec& chain);
 
  private:
+  // The guarded save, its failure caught and turned into an outcome (logged by the save).
+  QCoro::Task<ChainSaveOutcome> saveForOutcome(ProxyChainConfig state);
   // Operations wait until the first load has ended (when one was started).
   QCoro::Task<void> awaitFirstLoad();
   QCoro::Task<void> reselectChainGroups(const std::map<std::string, std::string>& usedBefore,
                                         const std::vector<std::string>& namesBefore, bool sameCount,
                                         bool select);
   ProxyChainBuildState currentBuild() const;
+  std::vector<std::string> chainCandidateNames() const;
   std::vector<Group> currentGroups() const;
   void log(const QString& line) const;
 

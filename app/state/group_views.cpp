@@ -178,6 +178,9 @@ std::string proxyDescription(const Proxy& proxy, const std::vector<Group>& group
 namespace holders {
 using state::Ref;
 
+const HolderDef<DelayMapChanges> delayMapChangesProvider{QStringLiteral("delayMapChangesProvider"),
+                                                         [](Ref&) { return DelayMapChanges{}; }};
+
 const KeyedDef<std::string, ProxyCardState> getProxyCardStateProvider{
     QStringLiteral("getProxyCardStateProvider"), [](Ref& ref, const std::string& name) {
       const auto& groups = ref.watch(groupsProvider);

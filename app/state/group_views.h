@@ -4,6 +4,7 @@
 // delay results: which node a group shows as selected, the node a card resolves to through
 // nested groups, the node list of one group and the delay a card shows.
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +18,24 @@
 namespace vusk {
 
 using DelayMap = TextMap<TextMap<std::optional<std::int64_t>>>;
+
+// One entry of the delay map: a node's result under a test URL.
+struct DelayKey {
+  std::string url;
+  std::string name;
+  bool operator==(const DelayKey&) const = default;
+};
+
+// What one publication of the delay map changed: the entries of a batch of results, in the
+// order they first changed, each once, or `whole` when the map was replaced (cleared). `serial`
+// grows with every publication, so two batches touching the same entries still notify; lists
+// map the names to rows and refresh only those (every row for `whole`).
+struct DelayMapChanges {
+  std::uint64_t serial = 0;
+  std::vector<DelayKey> keys;
+  bool whole = false;
+  bool operator==(const DelayMapChanges&) const = default;
+};
 
 // The group's `now` ("" without one); a Smart group's only when it names one of its members.
 std::string groupCurrentNode(const Group& group);
@@ -58,6 +77,8 @@ std::string proxyDescription(const Proxy& proxy, const std::vector<Group>& group
                              const std::string& perConnectionText = "Per connection");
 
 namespace holders {
+// The entries the last published batch of delay results changed (nothing before the first).
+extern const HolderDef<DelayMapChanges> delayMapChangesProvider;
 // The card a group or node name resolves to.
 extern const KeyedDef<std::string, ProxyCardState> getProxyCardStateProvider;
 // The app's test URL (the key does not change the result).

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/connection_pages.h"
 #include "core/connections_view.h"
+#include "foundation/state/state_container.h"
 #include "stand_in_fixture.h"
+#include "state/app_holders.h"
+#include "state/global_app_state.h"
 #include "support/await.h"
 
 namespace vusk {
@@ -51,6 +55,81 @@ TEST(ConnectionsView, RefreshHidesUserClosedUntilTheCoreDropsThem) {
   // A failed read keeps the list.
   applyConnectionsRefresh(page, std::nullopt);
   EXPECT_EQ(page.shown.size(), 2u);
+}
+
+// The core reports start times in RFC 3339 with nanoseconds and an offset; they read, and order
+// to the millisecond (the digits below it are dropped, not refused).
+TEST(ConnectionsView, NanosecondStartTimesReadAndOrder) {
+  ConnectionsPageState page;
+  applyConnectionsRefresh(page, readConnections(connectionsText({
+                                    {"early", "2026-12-31T10:00:00.100000009+08:00"},
+                                    {"late", "2026-12-31T10:00:00.900000001+08:00"},
+                                    {"utc", "2026-12-31T02:00:00.5Z"},
+                                    {"milli", "2026-12-31T02:00:00.501999999Z"},
+                                })));
+  std::vector<std::string> order;
+  for (const auto& c : page.shown) order.push_back(c.id);
+  EXPECT_EQ(order, (std::vector<std::string>{"late", "milli", "utc", "early"}));
+}
+
+std::vector<std::string> idsOf(const std::vector<Connection>& list) {
+  std::vector<std::string> out;
+  for (const auto& c : list) out.push_back(c.id);
+  return out;
+}
+
+// A connection reaches the request list once, in its last reported state, at the first refresh
+// that no longer sees it; the first refresh records nothing; hidden ones never do.
+TEST(ConnectionsView, EndedConnectionsAreRecordedOnce) {
+  const std::string t = "2026-12-31T10:00:00.123456789Z";
+  ConnectionsPageState page;
+  EXPECT_TRUE(applyConnectionsRefresh(page, readConnections(connectionsText({{"a", t}, {"b", t}})))
+                  .empty());
+  // b ends; a is reported again with new counters.
+  Json list = Json::array({test::connectionEntry("a", t, 99, nullptr, Json::array())});
+  std::vector<Connection> ended = applyConnectionsRefresh(
+      page, readConnections(QString::fromStdString(Json{{"connections", list}}.dump())));
+  EXPECT_EQ(idsOf(ended), std::vector<std::string>{"b"});
+  EXPECT_TRUE(applyConnectionsRefresh(page, readConnections(connectionsText({{"a", t}, {"c", t}})))
+                  .empty());
+  // The user hides c; the core drops it later: it is not recorded while hidden.
+  page.userClosed.insert("c");
+  EXPECT_TRUE(applyConnectionsRefresh(page, readConnections(connectionsText({{"a", t}, {"c", t}})))
+                  .empty());
+  // The core restarts: one empty answer ends everything that was shown.
+  page.userClosed.clear();
+  applyConnectionsRefresh(page, readConnections(connectionsText({{"a", t}, {"d", t}, {"a", t}})));
+  EXPECT_EQ(idsOf(page.lastSeen), (std::vector<std::string>{"a", "d"})) << "one per id";
+  ended = applyConnectionsRefresh(page, readConnections(R"({"connections":[]})"));
+  EXPECT_EQ(idsOf(ended), (std::vector<std::string>{"a", "d"}));
+  // A failed read records nothing and keeps what was seen.
+  EXPECT_TRUE(applyConnectionsRefresh(page, std::nullopt).empty());
+}
+
+TEST(ConnectionsView, EndedConnectionsJoinTheBoundedRequestList) {
+  globalAppState().appState = AppState{};
+  state::Container container;
+  int published = 0;
+  auto sub = container.holder(holders::requestsProvider).listen([&](const auto&, const auto&) {
+    ++published;
+  });
+  addEndedConnectionsToRequests(container, {});
+  EXPECT_EQ(published, 0);
+  std::vector<Connection> many;
+  const std::string t = "2026-12-31T10:00:00Z";
+  const auto parsed = readConnections(connectionsText({{"x", t}}));
+  ASSERT_TRUE(parsed.has_value());
+  for (std::size_t i = 0; i < kMaxRequests + 2; ++i) {
+    Connection c = parsed->front();
+    c.id = "r" + std::to_string(i);
+    many.push_back(c);
+  }
+  addEndedConnectionsToRequests(container, many);
+  EXPECT_EQ(published, 1);
+  const auto& requests = container.read(holders::requestsProvider);
+  ASSERT_EQ(requests.size(), kMaxRequests);
+  EXPECT_EQ(requests.items.front().id, "r2") << "the oldest dropped out";
+  EXPECT_EQ(requests.items.back().id, "r" + std::to_string(kMaxRequests + 1));
 }
 
 class ConnectionsStandIn : public test::StandInFixture {};

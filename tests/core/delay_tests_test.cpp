@@ -115,6 +115,42 @@ TEST_F(DelayStandIn, SmallGroupRunsAllAtOnceAndCachesPositiveResults) {
   EXPECT_EQ(logs.count(QStringLiteral("3/3 节点（forceTest=false）")), 2);
 }
 
+// A node that answered stays fresh for two whole minutes; failed and untested nodes are due.
+TEST_F(DelayStandIn, RetestIsDueTwoWholeMinutesAfterTheLastAnswer) {
+  startCore(test::configWithNodes(3), {{"delays", {{"n1", "timeout"}, {"n2", "error"}}}});
+  loadGroups();
+  auto svc = service();
+  EXPECT_TRUE(svc->needsRetest("n0"));
+  EXPECT_TRUE(test::awaitTask(svc->runBatchDelayTest(std::string("G"), true)));
+  EXPECT_EQ(raw("n2"), -2);
+  EXPECT_FALSE(svc->needsRetest("n0"));
+  EXPECT_TRUE(svc->needsRetest("n1"));
+  EXPECT_TRUE(svc->needsRetest("n2"));
+  clock.advance(119s);
+  EXPECT_FALSE(svc->needsRetest("n0"));
+  clock.advance(1s);
+  EXPECT_TRUE(svc->needsRetest("n0"));
+}
+
+// Without a generation hook the batch moves the node-order epoch of its container, once per
+// batch, after the results are in.
+TEST_F(DelayStandIn, BatchMovesTheNodeOrderEpochOfItsContainer) {
+  startCore(test::configWithNodes(4));
+  loadGroups();
+  std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> seen;
+  auto sub = container.holder(holders::nodeOrderEpochProvider)
+                 .listen([&](const std::int64_t&, const std::int64_t& next) {
+                   seen.emplace_back(next, raw("n3"));
+                 });
+  LatencyHooks h;
+  h.coreReadyForTests = [] { return true; };
+  AutoLatencyService svc(clock, source(), std::move(h));
+  svc.activate(container);
+  EXPECT_TRUE(test::awaitTask(svc.runBatchDelayTest(std::string("G"), true)));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], (std::pair<std::int64_t, std::optional<std::int64_t>>{1, 42}));
+}
+
 TEST_F(DelayStandIn, TwoRequestsForOneGroupMakeOneBatch) {
   startCore(test::configWithNodes(5));
   loadGroups();

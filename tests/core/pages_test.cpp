@@ -7,8 +7,10 @@
 #include "core/controller_client.h"
 #include "core/core_streams.h"
 #include "core/rule_pages.h"
+#include "foundation/state/state_container.h"
 #include "net/async_slot.h"
 #include "stand_in_fixture.h"
+#include "state/app_holders.h"
 
 namespace vusk {
 namespace {
@@ -66,6 +68,42 @@ TEST_F(PagesStandIn, MemoryStreamOpensOnDemandAndIsForgottenAfterTenQuietSeconds
   ASSERT_TRUE(test::spinUntil([&] { return streams.memoryStream() == nullptr; }));
   EXPECT_EQ(memoryReportJson(&streams), "{\"inuse\":0,\"oslimit\":0}");
   streams.cancelAll();
+}
+
+// A core whose memory reports leave out "oslimit": the figure reads the limit as 0; the page
+// refresh through the hooks moves the connection that ended into the request list.
+TEST_F(PagesStandIn, MemoryWithoutLimitAndEndedConnectionsFromTheCore) {
+  const Json entry = test::connectionEntry("c-1", "2026-12-31T10:00:00.123456789+08:00", 5, 6,
+                                           Json::array({"HK 01 / #1 🇭🇰", "Proxy"}));
+  startCore(test::standInConfig(), {{"memoryWithoutOslimit", true}, {"connections", {entry}}});
+  VirtualClock clock;
+  CoreStreamHooks h;
+  h.client = [this] { return client_.get(); };
+  CoreStreams streams(clock, h);
+  streams.restartStreams();
+  memoryReportJson(&streams);
+  ASSERT_TRUE(test::spinUntil([&] { return streams.lastMemory().has_value(); }));
+  const auto reported = QJsonDocument::fromJson(memoryReportJson(&streams).toUtf8()).object();
+  EXPECT_GT(reported.value("inuse").toDouble(), 0);
+  EXPECT_EQ(reported.value("oslimit").toDouble(-1), 0);
+  streams.cancelAll();
+
+  state::Container container;
+  auto page = std::make_shared<ConnectionsPageState>();
+  ConnectionsPageHooks ch;
+  ch.fetchConnections = [this] { return fetchConnectionsText(source()); };
+  ch.recordEnded = [&](const std::vector<Connection>& ended) {
+    addEndedConnectionsToRequests(container, ended);
+  };
+  test::awaitTask(refreshConnectionsPage(page, ch));
+  ASSERT_EQ(page->shown.size(), 1u);
+  EXPECT_EQ(page->shown[0].chains.front(), "HK 01 / #1 🇭🇰");
+  setFaults(Json::object());
+  test::awaitTask(refreshConnectionsPage(page, ch));
+  EXPECT_TRUE(page->shown.empty());
+  const auto& requests = container.read(holders::requestsProvider);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests.items[0].id, "c-1");
 }
 
 TEST_F(PagesStandIn, RulesAndFinalTargetFromTheCore) {

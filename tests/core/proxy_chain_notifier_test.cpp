@@ -353,6 +353,88 @@ TEST_F(ChainNotifierTest, ChainProblemIsPublishedOnlyWhenItChanges) {
             (ProxyChainCheck{ProxyChainCheck::Kind::entryMissing, "x"}));
 }
 
+// Every complete chain is checked in order; per-chain build results are used only when they
+// cover exactly the chains; nothing is called missing before the subscription's names are known.
+TEST_F(ChainNotifierTest, ChainProblemWalksEveryChain) {
+  const ProxyChainConfig two =
+      withOwnNodes({" own "}, {{"a", "b", std::nullopt, 1}, {"own", "gone", std::nullopt, 2}});
+  const std::vector<std::string> names = {"a", "b"};
+  EXPECT_EQ(findChainProblem(two, names, ProxyChainBuild::built),
+            (ProxyChainCheck{ProxyChainCheck::Kind::exitMissing, "gone"}))
+      << "the second chain, with the trimmed own node known";
+  EXPECT_EQ(findChainProblem(two, {}, ProxyChainBuild::built), std::nullopt)
+      << "no false alarm without groups";
+  const std::vector<ProxyChainBuild> perChain = {ProxyChainBuild::built,
+                                                 ProxyChainBuild::exitInProvider};
+  EXPECT_EQ(findChainProblem(two, {"a", "b", "gone"}, ProxyChainBuild::built, perChain),
+            (ProxyChainCheck{ProxyChainCheck::Kind::exitInProvider, "gone"}));
+  EXPECT_EQ(findChainProblem(two, {}, ProxyChainBuild::exitInProvider),
+            (ProxyChainCheck{ProxyChainCheck::Kind::exitInProvider, "b"}));
+  ProxyChainBuildState build;
+  build.results = perChain;
+  EXPECT_EQ(lastChainBuildResults(two, build), perChain);
+  build.results.pop_back();
+  EXPECT_EQ(lastChainBuildResults(two, build), std::nullopt) << "stale results of one chain";
+
+  // Empty texts count as unset.
+  EXPECT_FALSE(ProxyChainNotifier::isChainComplete({"", "b", std::nullopt, 1}));
+  EXPECT_FALSE(ProxyChainNotifier::isChainComplete({"a", "a", std::nullopt, 1}));
+  EXPECT_TRUE(ProxyChainNotifier::isChainEmpty({"", "", "", 1}));
+  EXPECT_FALSE(ProxyChainNotifier::isChainEmpty({std::nullopt, std::nullopt, "L", 1}));
+}
+
+// Chains may use subscription nodes only: groups, built-in policies, generated chain nodes and
+// hidden API entries are left out; a node listed by two groups is offered once.
+TEST(ChainProviderNodeNames, SubscriptionNodesOnceInOrder) {
+  std::vector<Group> groups = {group("Proxy", {"HK", "🔗 Proxy Chain"}, std::nullopt),
+                               group("Other", {"HK", "JP", "__vusk_api_main__"}, std::nullopt)};
+  groups[0].all.push_back(Proxy{"Auto", "URLTest", std::nullopt});
+  groups[0].all.push_back(Proxy{"DIRECT", "Direct", std::nullopt});
+  groups[1].all.push_back(Proxy{"🔗 链式入口", "Shadowsocks", std::nullopt});
+  EXPECT_EQ(chainProviderNodeNames(groups), (std::vector<std::string>{"HK", "JP", "🔗 链式入口"}));
+}
+
+// The own-node sheet tells from the result whether to say "Saved": a written store, a locked one
+// (its saved nodes could not be deciphered) and a failed write are told apart; the change stays
+// in memory and the rebuild follows it in each case.
+TEST_F(ChainNotifierTest, ApplyReportsWhetherTheChangeWasSaved) {
+  auto& n = make();
+  const ChainSaveOutcome saved =
+      test::awaitTask(n.applyProxyChain(withOwnNodes({"mine"}, {{}}), false));
+  EXPECT_TRUE(saved.saved());
+  EXPECT_EQ(saved.userText(), QString());
+  EXPECT_EQ(stored().nodes.size(), 1u);
+
+  // A folder where the store's file belongs: the write fails.
+  std::filesystem::remove(file());
+  std::filesystem::create_directories(file() / "blocker");
+  const ChainSaveOutcome failed =
+      test::awaitTask(n.applyProxyChain(withOwnNodes({"mine", "two"}, {{}}), false));
+  EXPECT_EQ(failed.status, ChainSaveOutcome::Status::failed);
+  EXPECT_FALSE(failed.userText().isEmpty());
+  EXPECT_EQ(failed.userText(), failed.failureText);
+  EXPECT_NE(failed.userText(), QStringLiteral("Network error")) << failed.userText().toStdString();
+  EXPECT_EQ(n.state().nodes.size(), 2u) << "kept in memory";
+  EXPECT_EQ(count("[proxy_chain] save 失败: "), 1);
+  EXPECT_EQ(rebuilds.size(), 2u);
+}
+
+TEST_F(ChainNotifierTest, ApplyOnALockedStoreReportsTheLockAndKeepsTheOldData) {
+  const std::string garbage = "VUSK\x02not-a-valid-blob-at-all-0123456789";
+  writeBytes(garbage);
+  auto& n = make();
+  ASSERT_TRUE(n.writeFrozen());
+  const ChainSaveOutcome locked =
+      test::awaitTask(n.applyProxyChain(withOwnNodes({"mine"}, {{}}), false));
+  EXPECT_EQ(locked.status, ChainSaveOutcome::Status::locked);
+  EXPECT_FALSE(locked.saved());
+  EXPECT_TRUE(locked.userText().startsWith(QStringLiteral("Saved custom nodes can't be decrypted")))
+      << locked.userText().toStdString();
+  EXPECT_EQ(bytes(), garbage);
+  EXPECT_EQ(n.state().nodes.size(), 1u) << "kept in memory";
+  EXPECT_EQ(rebuilds.size(), 1u);
+}
+
 TEST_F(ChainNotifierTest, OperationsWaitForTheFirstLoad) {
   test::awaitTask(store.save(withOwnNodes({}, {{"a", "b", "Stored", 1}})));
   AsyncSlot<bool> keyGate;

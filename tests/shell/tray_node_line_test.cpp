@@ -55,7 +55,7 @@ TEST(TrayNodeLine, DelayBatchesEvery200msTriggerNoReSort) {
       std::vector<Delay> delays;
       for (int i = 0; i < 50; ++i)
         delays.push_back(Delay{"n" + std::to_string(i), url, 100 + (i + 50 - batch * 5) % 50});
-      writeDelays(container, delays);
+      setDelayBatchInMap(container, delays);
     });
   }
   clock.advance(Millis(2000));

@@ -75,11 +75,7 @@ void clearDelayCaches(AutoLatencyService& latency) {
 }
 
 void setDelayMap(state::Container& container, TextMap<TextMap<std::optional<std::int64_t>>> map) {
-  updateRuntimeState(container, [&](const AppState& current) {
-    AppState next = current;
-    next.delayMap = std::move(map);
-    return next;
-  });
+  replaceDelayMap(container, std::move(map));
 }
 
 void updateProfileById(state::Container& container, const std::string& id,

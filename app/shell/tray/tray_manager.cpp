@@ -385,7 +385,7 @@ QCoro::Task<void> TrayManager::measureTrayConnectivity(std::string node,
         fetchNodeDelay(core_, testUrl, node, singleTimeoutFor(type.value_or(std::string())));
     const Delay delay = co_await std::move(measuring);
     if (!*alive) co_return;
-    writeDelays(container_, {delay});
+    setDelayBatchInMap(container_, {delay});
     label = trayConnectivityLabel(delay.value);
   } catch (...) {
     label = userMessage("trayConnectivityTimeout", "Connectivity Test: timed out");

@@ -621,12 +621,18 @@ void CoreRuntime::tick() {
       {"up", up - lastUp_}, {"down", down - lastDown_}, {"upTotal", up}, {"downTotal", down}};
   lastUp_ = up;
   lastDown_ = down;
-  const Json memory = {{"inuse", residentBytes()}, {"oslimit", 0}};
+  const Json memory = memoryReport();
   for (const auto& s : streams_) {
     if (!s) continue;
     if (s->streamKind() == ControllerConnection::StreamKind::traffic) s->sendStreamMessage(traffic);
     if (s->streamKind() == ControllerConnection::StreamKind::memory) s->sendStreamMessage(memory);
   }
+}
+
+Json CoreRuntime::memoryReport() const {
+  Json report = {{"inuse", residentBytes()}};
+  if (!faults_.memoryWithoutOslimit) report["oslimit"] = 0;
+  return report;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -832,7 +838,13 @@ void CoreRuntime::route(ControllerConnection& c, const HttpRequest& r) {
     Json list = Json::array();
     for (size_t i = 0; i < g->members.size(); ++i)
       list.push_back({{"Name", g->members[i]}, {"Weight", 1.0 / static_cast<double>(i + 1)}});
-    return c.reply(200, {{"weights", list}});
+    if (faults_.weightsDelayMs <= 0) return c.reply(200, {{"weights", list}});
+    QPointer<ControllerConnection> conn(&c);
+    QTimer::singleShot(faults_.weightsDelayMs, Qt::PreciseTimer, this,
+                       [conn, list = std::move(list)] {
+                         if (conn) conn->reply(200, {{"weights", list}});
+                       });
+    return;
   }
   if (head == "providers") return routeProviders(c, r);
   if (head == "connections") return routeConnections(c, r);
@@ -898,7 +910,7 @@ void CoreRuntime::routeStream(ControllerConnection& c, const HttpRequest& r,
     const quint64 up = tracker_.uploadTotal(), down = tracker_.downloadTotal();
     c.sendStreamMessage({{"up", 0}, {"down", 0}, {"upTotal", up}, {"downTotal", down}});
   } else if (kind == ControllerConnection::StreamKind::memory) {
-    c.sendStreamMessage({{"inuse", residentBytes()}, {"oslimit", 0}});
+    c.sendStreamMessage(memoryReport());
   }
 }
 
@@ -1105,6 +1117,8 @@ void CoreRuntime::routeConnections(ControllerConnection& c, const HttpRequest& r
   if (s.size() == 1) {
     if (r.method == "GET") {
       Json snap = tracker_.snapshot();
+      if (!snap["connections"].is_array()) snap["connections"] = Json::array();
+      for (const auto& extra : faults_.extraConnections) snap["connections"].push_back(extra);
       snap["memory"] = residentBytes();
       return c.reply(200, snap);
     }

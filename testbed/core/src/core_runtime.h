@@ -124,6 +124,8 @@ class CoreRuntime : public QObject {
   void adoptPipeClient(int fd);
   void reloadFaults(bool initial);
   void tick();
+  // One memory report: "inuse", and "oslimit" unless the faults leave it out.
+  Json memoryReport() const;
   void recordInvocation();
   void updateStatus();
 

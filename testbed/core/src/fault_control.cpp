@@ -72,6 +72,11 @@ Faults Faults::fromJson(const Json& j) {
       if (n.is_string()) f.failHealthcheck.push_back(n);
   f.recordInvocation = boolOf(j, "recordInvocation");
   if (auto t = intOf(j, "testHangMs")) f.testHangMs = *t;
+  if (auto w = intOf(j, "weightsDelayMs")) f.weightsDelayMs = *w;
+  f.memoryWithoutOslimit = boolOf(j, "memoryWithoutOslimit");
+  if (j.contains("connections") && j["connections"].is_array())
+    for (const auto& c : j["connections"])
+      if (c.is_object()) f.extraConnections.push_back(c);
   return f;
 }
 

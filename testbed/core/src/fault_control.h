@@ -45,6 +45,9 @@ struct Faults {
   std::vector<std::string> failHealthcheck;   // providers whose health check fails
   bool recordInvocation = false;              // write argv and environment into <home>
   int testHangMs = 0;                         // "-t" waits this long before answering
+  int weightsDelayMs = 0;                     // GET /group/<name>/weights answers this much later
+  bool memoryWithoutOslimit = false;          // memory reports carry only "inuse"
+  Json extraConnections = Json::array();      // entries appended to every /connections answer
 
   static Faults fromJson(const Json& j);  // unknown keys and bad values are ignored
 };
