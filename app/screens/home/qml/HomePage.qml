@@ -1,6 +1,178 @@
 import QtQuick
+import QtQuick.Controls
+import Vusk.UiKit
+import Vusk.Screens.Home
 
-// The home page; its sections are filled in as they land.
+// The home page: the header bar (bell, node-line tile, support, TUN panel) over the dashboard
+// that the home shell lays out from the page's slots. The dashboard's pieces come from their
+// own parts through the component slots below; an empty slot is left out.
 Item {
+    id: page
     objectName: "homePage"
+
+    // HomePageModel.
+    required property QtObject model
+
+    // The notice banner above the dashboard.
+    property Component noticeBanner: null
+    // The banner that tells that the proxy chains are not in force.
+    property Component chainInactiveBanner: null
+    // The recommended apps (shown on the narrow layout only).
+    property Component recommendedApps: null
+    property Component myPlanCard: null
+    // The connect button (its look inside the connect flow and the first-connect hint); it is
+    // given the section's size through a `size` property when it has one.
+    property Component connectButton: null
+    property Component exitCountryLine: null
+    property Component modeSegments: null
+    property Component tunTile: null
+    // The header's node-line picker tile; it is given the tile size through `size`.
+    property Component nodeLineTile: null
+    // The DNS-tools view of the header's TUN panel.
+    property Component dnsTools: null
+    // The active skin's home shell, given `slots`; none: every slot in one column.
+    property Component homeShell: null
+
+    readonly property real iconSize: page.model.toolbarIconSizeFor(page.width)
+    readonly property real connectSize: page.model.mobileView ? 148 : 176
+
+    function openTunQuickPanel() {
+        tunPanel.open();
+    }
+
+    Binding {
+        target: page.model
+        property: "shown"
+        value: page.visible
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: (Theme.revision, Theme.homeBackground(Theme.drawsDark))
+    }
+
+    HomeShellSlots {
+        id: slots
+        headerItems: [
+            { "component": page.noticeBanner, "inset": false },
+            { "component": page.chainInactiveBanner, "inset": true },
+            { "component": page.model.mobileView ? page.recommendedApps : null, "inset": true }
+        ]
+        myPlanCard: page.myPlanCard
+        connectButton: page.connectButton
+        status: statusLines
+        orbBlock: orbBlock
+        controls: [page.modeSegments, page.tunTile]
+    }
+
+    Component {
+        id: statusLines
+        Column {
+            HomeStatusLine {
+                width: parent.width
+                model: page.model
+            }
+            Loader {
+                width: parent.width
+                sourceComponent: page.exitCountryLine
+            }
+        }
+    }
+
+    Component {
+        id: orbBlock
+        HomeConnectSection {
+            model: page.model
+            buttonSize: page.connectSize
+            connectButton: page.connectButton
+            exitLine: page.exitCountryLine
+        }
+    }
+
+    Component {
+        id: columnShell
+        HomeColumnShell {
+            slots: slots
+        }
+    }
+
+    PointerWakeWrapper {
+        objectName: "homePointerWake"
+        anchors.fill: parent
+
+        Item {
+            id: header
+            objectName: "homeHeader"
+            width: parent.width
+            height: 64
+
+            ToolbarTile {
+                objectName: "homeNoticeTile"
+                anchors.left: parent.left
+                anchors.leftMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                icon: page.model.bellFilled ? "notifications" : "notifications_outlined"
+                label: page.model.noticeLabel
+                iconSize: page.iconSize
+                onPressed: page.model.pressNotice()
+            }
+
+            Loader {
+                objectName: "homeNodeLineTile"
+                anchors.centerIn: parent
+                active: page.model.nodeLineTileShown && page.nodeLineTile !== null
+                sourceComponent: page.nodeLineTile
+                onLoaded: {
+                    if (item.hasOwnProperty("size"))
+                        item.size = Qt.binding(() => page.iconSize + 20);
+                }
+            }
+
+            Row {
+                anchors.right: parent.right
+                anchors.rightMargin: 8 + 12
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+
+                ToolbarTile {
+                    objectName: "homeSupportTile"
+                    visible: page.model.supportShown
+                    icon: "support_agent"
+                    label: page.model.supportLabel
+                    iconSize: page.iconSize
+                    onPressed: page.model.openSupport()
+                }
+                ToolbarTile {
+                    objectName: "homeTunTile"
+                    visible: page.model.tunActionShown
+                    icon: "vpn_lock_outlined"
+                    label: page.model.tunLabel
+                    iconSize: page.iconSize
+                    onPressed: page.openTunQuickPanel()
+                }
+            }
+        }
+
+        // Rebuilt when the layout turns narrow or wide.
+        Repeater {
+            model: [page.model.mobileView]
+            delegate: Loader {
+                objectName: "homeBody"
+                y: header.height
+                width: page.width
+                height: page.height - header.height
+                sourceComponent: page.homeShell ? page.homeShell : columnShell
+                onLoaded: {
+                    if (item.hasOwnProperty("slots"))
+                        item.slots = slots;
+                }
+            }
+        }
+    }
+
+    HeaderMenuPanel {
+        id: tunPanel
+        content: page.dnsTools
+        heading: page.model.tunLabel
+    }
 }
