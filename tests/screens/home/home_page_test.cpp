@@ -94,9 +94,11 @@ TEST(HomePage, HeaderTilesFollowTheWindowWidthAndTheSkin) {
   EXPECT_EQ(toolbarTileSize(400), 44);
   EXPECT_EQ(toolbarTileSize(900), 48);
 
-  EXPECT_TRUE(showsTunHeaderAction("shield", true));
+  // The skins with an icon style of their own, and aurora, have the header's TUN tile.
+  EXPECT_TRUE(showsTunHeaderAction("plain", true));
+  EXPECT_TRUE(showsTunHeaderAction("ios", true));
   EXPECT_TRUE(showsTunHeaderAction("aurora", false));
-  EXPECT_FALSE(showsTunHeaderAction("plain", false)) << "the plain kind of skin has no TUN tile";
+  EXPECT_FALSE(showsTunHeaderAction("shield", false));
   EXPECT_FALSE(showsTunHeaderAction("classic", false));
 }
 

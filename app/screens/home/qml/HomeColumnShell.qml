@@ -16,7 +16,9 @@ Flickable {
     contentHeight: column.implicitHeight + 24
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: KitScrollBar {}
+    ScrollBar.vertical: KitScrollBar {
+        visible: shell.contentHeight > shell.height
+    }
 
     Column {
         id: column

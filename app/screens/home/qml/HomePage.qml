@@ -52,7 +52,7 @@ Item {
     }
 
     HomeShellSlots {
-        id: slots
+        id: shellSlots
         headerItems: [
             { "component": page.noticeBanner, "inset": false },
             { "component": page.chainInactiveBanner, "inset": true },
@@ -92,7 +92,7 @@ Item {
     Component {
         id: columnShell
         HomeColumnShell {
-            slots: slots
+            slots: shellSlots
         }
     }
 
@@ -164,7 +164,7 @@ Item {
                 sourceComponent: page.homeShell ? page.homeShell : columnShell
                 onLoaded: {
                     if (item.hasOwnProperty("slots"))
-                        item.slots = slots;
+                        item.slots = shellSlots;
                 }
             }
         }

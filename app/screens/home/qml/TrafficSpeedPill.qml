@@ -48,7 +48,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: pill.model.downRate
             color: pill.textColour
-            font.pixelSize: 12.5
+            font.pixelSize: 13
             font.weight: Font.DemiBold
         }
         Item { width: 12; height: 1 }
@@ -73,7 +73,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: pill.model.upRate
             color: pill.textColour
-            font.pixelSize: 12.5
+            font.pixelSize: 13
             font.weight: Font.DemiBold
         }
     }
