@@ -98,10 +98,12 @@ TEST_F(ConnectControlQml, ALookBindsTheViewStateAndPressesThroughIt) {
   ConnectControl control(ConnectServices{clock, container, debouncer, status, guard, {}});
 
   // A minimal look of this test's own: dimmed and deaf while disabled.
+  // It names the control's type: the module registers it.
   const QByteArray look = R"(import QtQuick
+import Vusk.Screens.Home
 Rectangle {
   objectName: "look"
-  required property QtObject control
+  required property ConnectControl control
   width: 100; height: 100
   opacity: control.isDisabled ? 0.55 : 1
   color: control.isStarted ? (control.isTransitioning ? "orange" : "teal") : "grey"

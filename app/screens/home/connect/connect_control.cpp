@@ -10,6 +10,13 @@
 #include "state/views.h"
 #include "subscription/subscription_guard_service.h"
 
+// The module's QML type registration lives in a generated file of this static library; a
+// reference from here links it in (and registers the types at start-up) wherever the control
+// is used, so that QML can name these types.
+void qml_register_types_Vusk_Screens_Home();
+[[gnu::used]] static void (*const keepHomeTypesRegistered)() =
+    &qml_register_types_Vusk_Screens_Home;
+
 namespace vusk::screens::home {
 
 namespace {
