@@ -21,6 +21,7 @@
 #include "screens/home/connect/connect_control.h"
 #include "screens/home/connect/first_connect_hint.h"
 #include "state/app_holders.h"
+#include "state/views.h"
 #include "subscription/subscription_guard_service.h"
 #include "support/temp_root.h"
 #include "testbed/panel/panel_server.h"
@@ -367,6 +368,19 @@ TEST_F(ConnectControlTest, AnUnexpectedRequestErrorShowsTheRefreshedRunningState
   EXPECT_FALSE(cc.stopping());
   EXPECT_TRUE(cc.isStarted());
   EXPECT_EQ(look(), "Connected");
+}
+
+TEST_F(ConnectControlTest, RebuildsWhenTheStartButtonSelectorChanges) {
+  EXPECT_EQ(toString(StartButtonSelectorState{.isInit = true, .hasProfile = false}),
+            "StartButtonSelectorState(isInit: true, hasProfile: false)");
+  ConnectControl& cc = make();
+  QSignalSpy rebuilt(&cc, &ConnectPressFlow::viewStateChanged);
+  setAppStateField(container, &AppState::isInit, true);
+  EXPECT_EQ(rebuilt.count(), 1);
+  cc.setMounted(false);
+  rebuilt.clear();
+  setAppStateField(container, &AppState::isInit, false);
+  EXPECT_EQ(rebuilt.count(), 0) << "a control off screen does not rebuild";
 }
 
 TEST_F(ConnectControlTest, FollowsTheRunTimeAndStopsTheGuardWhenItEnds) {
