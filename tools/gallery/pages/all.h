@@ -16,6 +16,7 @@ void registerListEditorPages(GalleryRegistry& registry);
 void registerCommissionRecordPages(GalleryRegistry& registry);
 void registerShellPages(GalleryRegistry& registry);
 void registerScreensToolsPages(GalleryRegistry& registry);
+void registerHomeLooksPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);
