@@ -156,7 +156,7 @@ TEST_F(IconRemapTest, EveryGlyphIsInItsFont) {
   EXPECT_EQ(stockFont.familyName().toStdString(), std::string(kStockIconFamily));
   EXPECT_EQ(iconFont.familyName().toStdString(), std::string(kIconFontFamily));
   const auto names = stockIconNames();
-  ASSERT_EQ(names.size(), 207u);
+  ASSERT_EQ(names.size(), 208u);
   for (std::string_view n : names) {
     const std::string name(n);
     const IconGlyph s = stock(name);
