@@ -1,6 +1,7 @@
 #include "screens/home/controls/recommended_apps.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 
 #include "foundation/started_task.h"
 #include "panel/app_http.h"
@@ -137,8 +138,12 @@ void RecommendedAppsStripModel::rebuild() {
   tiles_.clear();
   // Fewer than two apps show nothing: no tile is built, no logo fetched.
   if (static_cast<int>(shownApps_.size()) >= kStripMinimumApps)
-    for (const auto& app : shownApps_)
-      tiles_.push_back(std::make_unique<RecommendedAppTileModel>(app, fetcher_, open_, dark_));
+    for (const auto& app : shownApps_) {
+      auto tile = std::make_unique<RecommendedAppTileModel>(app, fetcher_, open_, dark_);
+      // Handed to the views by tileAt: they must never take it over.
+      QQmlEngine::setObjectOwnership(tile.get(), QQmlEngine::CppOwnership);
+      tiles_.push_back(std::move(tile));
+    }
   emit tilesChanged();
   // The views of the old tiles let go of them in the change above; they go on the next turn.
   for (auto& tile : old) tile.release()->deleteLater();
