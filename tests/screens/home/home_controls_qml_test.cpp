@@ -226,5 +226,77 @@ TEST_F(HomeControlsQml, TheMenusListTheirEntriesAndAChoiceChangesTheSetting) {
   EXPECT_EQ(container.read(holders::appSettingProvider).locale, std::optional<std::string>("ja"));
 }
 
+// The four controls together at both window sizes, in the shield skin's dark look and the stock
+// light look (VUSK_VIEW_SHOTS names a folder for the pictures).
+TEST_F(HomeControlsQml, TheControlsDrawAtBothWindowSizesInEachLook) {
+  RecordingControl control;
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.tun.enable = true;
+    return next;
+  });
+  TunTileModel tun(container, control);
+  NodeListOptionsModel options(container);
+  LanguageMenuModel language(container);
+  std::vector<board::RecommendedApp> apps{{"Telegram", "", "https://t.example"},
+                                          {"Mail Center Plus", "", "https://m.example"},
+                                          {"   ", "", "https://b.example"},
+                                          {"Документы", "", "https://d.example"}};
+  RecommendedAppsStripModel strip(
+      container, nullptr, [&] { return apps; }, [](const QString&) { return true; });
+  const QByteArray qml = R"(
+import QtQuick
+import QtQuick.Layouts
+import Vusk.UiKit
+import Vusk.Screens.Home
+Rectangle {
+    id: scene
+    required property QtObject tun
+    required property QtObject options
+    required property QtObject language
+    required property QtObject strip
+    width: 400; height: 400
+    color: Theme.homeBackground(Theme.drawsDark)
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 8
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            NodeListOptionsMenu { model: scene.options }
+            LanguageMenu { model: scene.language }
+        }
+        TunTile { Layout.fillWidth: true; model: scene.tun }
+        RecommendedAppsStrip { Layout.fillWidth: true; model: scene.strip }
+        Item { Layout.fillHeight: true }
+    }
+}
+)";
+  for (const char* skin : {"shield", "classic"}) {
+    const bool dark = std::string(skin) == "shield";
+    ui::setBuildTimeSkinId(skin);
+    ui::setDarkActive(dark);
+    strip.setDark(dark);
+    auto loaded = test::loadQmlText(engine, qml,
+                                    {{"tun", obj(&tun)},
+                                     {"options", obj(&options)},
+                                     {"language", obj(&language)},
+                                     {"strip", obj(&strip)}});
+    ASSERT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join('\n').toStdString();
+    auto* item = qobject_cast<QQuickItem*>(loaded.object.get());
+    ASSERT_NE(item, nullptr);
+    item->setParentItem(window.contentItem());
+    for (QSize size : test::kWindowSizes) {
+      item->setSize(size);
+      const QImage shot = test::grabAtSize(window, size);
+      test::saveViewShot(shot, QStringLiteral("home-controls-%1").arg(QLatin1String(skin)));
+    }
+    loaded.object.reset();
+    test::settle(20);
+  }
+  ui::setBuildTimeSkinId(ui::kBuildTimeSkinId);
+  ui::setDarkActive(true);
+}
+
 }  // namespace
 }  // namespace vusk::screens::home
