@@ -38,6 +38,18 @@ class HomePageSources {
   virtual state::Subscription watch(std::function<void()> changed) = 0;
 };
 
+// The view-models of the pieces the page places; none is owned by the page, any may be null
+// (the slot is then left empty).
+struct HomePagePieces {
+  QObject* connectButton = nullptr;     // GlowingConnectButton
+  QObject* firstConnectHint = nullptr;  // FirstConnectHintState
+  QObject* exitLine = nullptr;          // ExitCountryLineModel
+  QObject* modeBinding = nullptr;       // OutboundModeBinding
+  QObject* modeSegments = nullptr;      // HomeModeSegmentsModel (the TUN segment's tap)
+  QObject* tunTile = nullptr;           // TunTileModel
+  QObject* recommendedApps = nullptr;   // RecommendedAppsStripModel
+};
+
 class HomePageModel : public ui::ScreenState {
   Q_OBJECT
   Q_PROPERTY(bool mobileView READ mobileView NOTIFY layoutChanged)
@@ -59,6 +71,14 @@ class HomePageModel : public ui::ScreenState {
   Q_PROPERTY(double statusSubtitleOpacity READ statusSubtitleOpacity NOTIFY statusChanged)
   Q_PROPERTY(QString downRate READ downRate NOTIFY speedChanged)
   Q_PROPERTY(QString upRate READ upRate NOTIFY speedChanged)
+  // The pieces' view-models.
+  Q_PROPERTY(QObject* connectButton READ connectButton CONSTANT)
+  Q_PROPERTY(QObject* firstConnectHint READ firstConnectHint CONSTANT)
+  Q_PROPERTY(QObject* exitLine READ exitLine CONSTANT)
+  Q_PROPERTY(QObject* modeBinding READ modeBinding CONSTANT)
+  Q_PROPERTY(QObject* modeSegments READ modeSegments CONSTANT)
+  Q_PROPERTY(QObject* tunTile READ tunTile CONSTANT)
+  Q_PROPERTY(QObject* recommendedApps READ recommendedApps CONSTANT)
 
  public:
   struct Parts {
@@ -67,6 +87,7 @@ class HomePageModel : public ui::ScreenState {
     HomePageSources& sources;
     // Null: no support entry.
     ui::SupportChat* support = nullptr;
+    HomePagePieces pieces = {};
   };
   // Every part outlives the model. Nothing is read before setUp.
   explicit HomePageModel(Parts parts, QObject* parent = nullptr);
@@ -91,6 +112,13 @@ class HomePageModel : public ui::ScreenState {
   QString statusTone() const { return toString(status_.tone); }
   double statusSubtitleOpacity() const { return status_.subtitleOpacity; }
   const HomeStatusText& status() const { return status_; }
+  QObject* connectButton() const { return parts_.pieces.connectButton; }
+  QObject* firstConnectHint() const { return parts_.pieces.firstConnectHint; }
+  QObject* exitLine() const { return parts_.pieces.exitLine; }
+  QObject* modeBinding() const { return parts_.pieces.modeBinding; }
+  QObject* modeSegments() const { return parts_.pieces.modeSegments; }
+  QObject* tunTile() const { return parts_.pieces.tunTile; }
+  QObject* recommendedApps() const { return parts_.pieces.recommendedApps; }
   QString downRate() const { return speed_.down; }
   QString upRate() const { return speed_.up; }
 
