@@ -47,6 +47,26 @@ TEST(Painters, PulseRingStrokeIsHeldBetweenOneTwoAndThree) {
   EXPECT_DOUBLE_EQ(pulseRingStrokeWidth(0), 1.2);
 }
 
+// How many pixels of row `y` between x0 and x1 the paint touched.
+int touchedAcross(const QImage& image, int y, int x0, int x1) {
+  int n = 0;
+  for (int x = x0; x <= x1; ++x) n += qAlpha(image.pixel(x, y)) > 0;
+  return n;
+}
+
+TEST(Painters, ThePulseRingsAreStrokedAtThatWidth) {
+  // The first ring at progress 0 lies on the inner radius, crossing the centre row there.
+  const QImage wide = paintOn(PulseRingsPainter{0, 0xFF000000, 100, 300, 3}, {400, 400});
+  const QImage narrow = paintOn(PulseRingsPainter{0, 0xFF000000, 10, 40, 3}, {50, 50});
+  const int wideTouched = touchedAcross(wide, 200, 290, 310);   // 3.0 wide round x = 300
+  const int narrowTouched = touchedAcross(narrow, 25, 30, 40);  // 1.2 wide round x = 35
+  EXPECT_GE(wideTouched, 3);
+  EXPECT_LE(wideTouched, 5);
+  EXPECT_GE(narrowTouched, 1);
+  EXPECT_LE(narrowTouched, 3);
+  EXPECT_GT(wideTouched, narrowTouched);
+}
+
 TEST(Painters, PulseRingsGrowAndFadeAThirdOfACycleApart) {
   const auto at0 = pulseRings(0, 40, 100);
   ASSERT_EQ(at0.size(), 3u);

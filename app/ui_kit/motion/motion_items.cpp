@@ -31,7 +31,7 @@ void FrameBoundItem::follow(QQuickWindow* window) {
   }
   if (!next) return;
   frames_ = next;
-  gone_ = connect(next, &QObject::destroyed, this, [this] {
+  gone_ = connect(next, &WindowFrames::ending, this, [this] {
     frames_ = nullptr;
     detach();
   });

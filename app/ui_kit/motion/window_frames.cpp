@@ -29,6 +29,8 @@ WindowFrames::WindowFrames(QQuickWindow* window)
           Qt::QueuedConnection);
 }
 
+WindowFrames::~WindowFrames() { emit ending(); }
+
 void WindowFrames::onFrameSwapped() {
   if (ticker_.wantsFrames()) ticker_.frame();
 }
