@@ -8,8 +8,14 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTemporaryDir>
 
 #include "foundation/shared_preferences.h"
+#include "foundation/user_messages.h"
+#include "l10n/app_locale.h"
+#include "l10n/catalogue_message_source.h"
+#include "l10n/message_lookup.h"
 #include "panel/panel_startup.h"
 #include "panel_api/commerce/plan_list.h"
 #include "screens/home/connect/connect_control.h"
@@ -18,7 +24,6 @@
 #include "subscription/subscription_guard_service.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
-#include "support/temp_root.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 
@@ -29,14 +34,18 @@ using namespace std::chrono_literals;
 
 const QUrl kHintUrl(QStringLiteral("qrc:/Vusk/Screens/Home/qml/FirstConnectHint.qml"));
 
-class ConnectControlQml : public test::TempDirFixture {
+// Not in a temporary root of its own: the scenes written from text share one folder for the
+// whole run, made under the first test's temporary folder otherwise.
+class ConnectControlQml : public ::testing::Test {
  protected:
   void SetUp() override {
-    TempDirFixture::SetUp();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     engine.addImportPath(QStringLiteral("qrc:/"));
-    prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(tempPath("prefs.json")));
+    prefs = std::make_unique<PreferencesStore>(
+        SharedPreferences::load(folder.filePath(QStringLiteral("prefs.json")).toStdString()));
   }
 
+  QTemporaryDir folder;
   QQmlEngine engine;
   VirtualClock clock;
   state::Container container;
@@ -80,6 +89,51 @@ TEST_F(ConnectControlQml, TheHintWrapsTheButtonAndHidesItsBubbleOnTap) {
 
   hint.tap();
   EXPECT_FALSE(bubble->isVisible());
+}
+
+TEST_F(ConnectControlQml, TheBubbleDrawsAtBothWindowSizesInEveryLanguage) {
+  for (const char* lang : {"en", "zh_CN", "ru", "ja"}) {
+    SCOPED_TRACE(lang);
+    installCatalogueMessageSource();
+    loadAppMessages(*parseLocaleTag(QString::fromLatin1(lang)));
+    // A store of its own per language: the hint shows only once per store.
+    QTemporaryDir store;
+    PreferencesStore langPrefs(
+        SharedPreferences::load(store.filePath(QStringLiteral("prefs.json")).toStdString()));
+    FirstConnectHintState hint(clock, langPrefs, container);
+    ASSERT_TRUE(hint.visible());
+    const QByteArray scene = R"(import QtQuick
+import QtQuick.Window
+import Vusk.UiKit
+import Vusk.Screens.Home
+Window {
+  id: w
+  required property QtObject hint
+  color: Theme.pageBackgroundColor
+  FirstConnectHint {
+    anchors.centerIn: parent
+    width: 240
+    hint: w.hint
+    Rectangle { width: 120; height: 120; radius: 60; color: Theme.accentColor }
+  }
+})";
+    auto loaded =
+        test::loadQmlText(engine, scene, {{"hint", QVariant::fromValue<QObject*>(&hint)}});
+    ASSERT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join('\n').toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    ASSERT_TRUE(window);
+    window->show();
+    for (const QSize size : test::kWindowSizes) {
+      const QImage shot = test::grabAtSize(*window, size);
+      test::saveViewShot(shot, QStringLiteral("first-connect-hint-") + QString::fromLatin1(lang));
+      // The bubble's colour shows above the button, centred.
+      const QColor above = shot.pixelColor(size.width() / 2, size.height() / 2 - 60 - 20);
+      EXPECT_NE(above, shot.pixelColor(5, 5)) << "nothing drawn above the button";
+    }
+  }
+  setUserMessageSource(nullptr);
+  vusk::detail::resetCurrentAppMessagesForTesting();
+  vusk::detail::resetMessageLookupForTesting();
 }
 
 TEST_F(ConnectControlQml, ALookBindsTheViewStateAndPressesThroughIt) {
