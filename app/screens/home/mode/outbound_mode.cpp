@@ -95,6 +95,15 @@ OutboundModeBinding::OutboundModeBinding(state::Container& container,
 
 OutboundModeBinding::~OutboundModeBinding() = default;
 
+QVariantList OutboundModeBinding::modes() const {
+  QVariantList out;
+  for (Mode m : kOfferedModes)
+    out.push_back(QVariantMap{{QStringLiteral("mode"), modeName(m)},
+                              {QStringLiteral("label"), modeLabel(m)},
+                              {QStringLiteral("pillIcon"), modeIcon(ModeIconSet::pills, m)}});
+  return out;
+}
+
 void OutboundModeBinding::change(Mode mode) {
   if (mode == mode_) return;
   log().logTaggedDebug(QString::fromUtf8("[OutboundModeBinding] 切换模式到: ") +

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <memory>
 #include <optional>
 
@@ -60,6 +61,8 @@ class AppControllerOutboundMode final : public OutboundModeControl {
 class OutboundModeBinding : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString mode READ modeNameText NOTIFY modeChanged)
+  // The offered modes: [{"mode", "label", "pillIcon"}].
+  Q_PROPERTY(QVariantList modes READ modes CONSTANT)
  public:
   // Both outlive the binding.
   OutboundModeBinding(state::Container& container, OutboundModeControl& control,
@@ -68,6 +71,7 @@ class OutboundModeBinding : public QObject {
 
   Mode mode() const { return mode_; }
   QString modeNameText() const { return modeName(mode_); }
+  QVariantList modes() const;
 
   // The change callback: nothing for the mode in force; any other is logged and handed to
   // changeOutboundMode without waiting.
