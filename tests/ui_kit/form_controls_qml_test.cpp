@@ -208,5 +208,77 @@ Item {
   EXPECT_NE(corner.rgb(), centre.rgb()) << "outside the circle stays clear";
 }
 
+// A sign-in form and a traffic record row on the page body at both window sizes, in the stock
+// look (light and dark) and under the shield skin (VUSK_VIEW_SHOTS names a folder for them).
+TEST_F(FormControlsScene, TheFormDrawsAtBothWindowSizesInEachLook) {
+  TextValidatorObject validator([](const QString& t) -> std::optional<QString> {
+    if (!t.contains('@')) return QStringLiteral("Enter an email address");
+    return std::nullopt;
+  });
+  engine.rootContext()->setContextProperty("emailCheck", &validator);
+  const QByteArray qml = R"(
+import QtQuick
+import QtQuick.Layouts
+import Vusk.UiKit
+FormPageBody {
+    width: 400; height: 820
+    ColumnLayout {
+        width: Math.min(parent.width - 48, 380)
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 24
+        spacing: 14
+        AuthLogoMark { Layout.alignment: Qt.AlignHCenter; size: 64 }
+        AuthTextField {
+            Layout.fillWidth: true; label: "Email"; prefixIcon: "email_outlined"
+            text: "ada"; validator: emailCheck; showErrors: true
+        }
+        AuthTextField {
+            Layout.fillWidth: true; label: "Password"; prefixIcon: "lock_outline"
+            text: "secret"; obscured: true
+            suffix: Component { KitIcon { icon: "visibility_outlined"; size: 20; color: Theme.textSecondaryColor } }
+        }
+        FormTextField {
+            Layout.fillWidth: true; label: "Invite code"; hint: "Optional"; prefixIcon: "bolt"
+        }
+        AuthPrimaryButton {
+            Layout.fillWidth: true; label: "Sign in"; trailingIcon: "arrow_forward_rounded"
+            action: function() {}
+        }
+        AuthPrimaryButton { Layout.fillWidth: true; label: "Sign in"; isLoading: true; action: function() {} }
+        AuthPrimaryButton { Layout.fillWidth: true; label: "Register" }
+        RowLayout {
+            Layout.fillWidth: true
+            TrafficStatColumn { icon: "arrow_forward_rounded"; label: FormLooks.totalText(); value: FormLooks.formatTrafficBytes(1536) }
+            StatDivider {}
+            TrafficStatColumn { icon: "bolt"; label: FormLooks.trafficRateLabel("1.5"); value: FormLooks.formatTrafficBytes(10485760) }
+        }
+    }
+}
+)";
+  struct Look {
+    const char* skin;
+    bool dark;
+  } looks[] = {{"classic", false}, {"classic", true}, {"shield", true}};
+  for (const Look& l : looks) {
+    setBuildTimeSkinId(l.skin);
+    setDarkActive(l.dark);
+    ThemeSingleton::refreshAll();
+    auto loaded = test::loadQmlText(engine, qml);
+    ASSERT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join('\n').toStdString();
+    auto* item = qobject_cast<QQuickItem*>(loaded.object.get());
+    ASSERT_NE(item, nullptr);
+    item->setParentItem(window.contentItem());
+    for (QSize size : test::kWindowSizes) {
+      item->setSize(size);
+      const QImage shot = test::grabAtSize(window, size);
+      test::saveViewShot(shot, QStringLiteral("form-controls-%1-%2")
+                                   .arg(QLatin1String(l.skin))
+                                   .arg(l.dark ? "dark" : "light"));
+    }
+    loaded.object.reset();
+    test::settle(20);
+  }
+}
+
 }  // namespace
 }  // namespace vusk::ui

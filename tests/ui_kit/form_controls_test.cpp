@@ -88,10 +88,12 @@ TEST_F(FormControls, PrimaryButtonTakesPressesOnlyWithAnActionAndNotLoading) {
             (BoxShadow{withOpacity(skinAccentSecondaryColor(), 0.28), 0, 0, 26, -6}));
   EXPECT_EQ(idle.radius, skinRadiusMedium());
 
-  // With an action while loading: the ring, no press, the enabled colours kept out.
+  // With an action while loading: the ring and no press, on the full colours so that the ring
+  // stays readable.
   const PrimaryButtonLook loading = primaryButtonLook(true, true, false);
   EXPECT_FALSE(loading.enabled);
   EXPECT_TRUE(loading.showsProgress);
+  EXPECT_EQ(loading.fillFrom, skinAccentColor());
   // Without an action and not loading: the disabled colours and no shadow.
   const PrimaryButtonLook none = primaryButtonLook(false, false, false);
   EXPECT_FALSE(none.enabled);
@@ -99,6 +101,7 @@ TEST_F(FormControls, PrimaryButtonTakesPressesOnlyWithAnActionAndNotLoading) {
   EXPECT_EQ(none.fillFrom, withOpacity(skinAccentColor(), 0.35));
   EXPECT_EQ(none.fillTo, withOpacity(skinAccentSecondaryColor(), 0.35));
   EXPECT_TRUE(none.shadows.empty());
+  EXPECT_EQ(none.label, skinTextSecondaryColor());
 }
 
 TEST_F(FormControls, UnderASkinThePrimaryButtonIsFlat) {
@@ -115,6 +118,9 @@ TEST_F(FormControls, UnderASkinThePrimaryButtonIsFlat) {
   const PrimaryButtonLook off = primaryButtonLook(false, false, true);
   EXPECT_EQ(off.fillFrom, withOpacity(skinAccentColor(), 0.40));
   EXPECT_EQ(off.label, withOpacity(skinOnAccentColor(), 0.80));
+  const PrimaryButtonLook busy = primaryButtonLook(true, true, false);
+  EXPECT_FALSE(busy.enabled);
+  EXPECT_EQ(busy.fillFrom, skinAccentColor());
   // The skin's tokens answer the muted text and the card radius.
   const SkinPalette* p = activePalette();
   ASSERT_NE(p, nullptr);

@@ -60,10 +60,13 @@ PrimaryButtonLook primaryButtonLook(bool hasAction, bool loading, bool hasTraili
   look.radius = skinRadiusMedium();
   const QRgb accent = skinAccentColor();
   const QRgb onAccent = skinOnAccentColor();
+  // A busy button keeps its full colours (it takes no press all the same): the ring in the
+  // colour on the accent would vanish on the faded fill of an unavailable one.
+  const bool full = look.enabled || loading;
   if (isSkinActive()) {
     look.flat = true;
-    look.fillFrom = look.fillTo = look.enabled ? accent : withOpacity(accent, 0.40);
-    look.label = look.enabled ? onAccent : withOpacity(onAccent, 0.80);
+    look.fillFrom = look.fillTo = full ? accent : withOpacity(accent, 0.40);
+    look.label = full ? onAccent : withOpacity(onAccent, 0.80);
     return look;
   }
   const QRgb secondary = skinAccentSecondaryColor();
@@ -71,9 +74,11 @@ PrimaryButtonLook primaryButtonLook(bool hasAction, bool loading, bool hasTraili
   look.labelSize = 15.5;
   look.labelWeight = 700;
   look.showsTrailingIcon = hasTrailingIcon;
-  if (!look.enabled) {
+  if (!full) {
     look.fillFrom = withOpacity(accent, 0.35);
     look.fillTo = withOpacity(secondary, 0.35);
+    // The faded fill lets the page show through: the label takes the page's secondary text.
+    look.label = skinTextSecondaryColor();
     return look;
   }
   look.fillFrom = accent;

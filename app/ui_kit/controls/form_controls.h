@@ -67,7 +67,8 @@ struct PrimaryButtonLook {
 inline constexpr double kPrimaryButtonHeight = 52;
 inline constexpr double kPrimaryButtonRingSize = 20;
 inline constexpr double kPrimaryButtonRingStroke = 2.4;
-// Enabled with an action and not loading; a disabled button takes no press.
+// Enabled with an action and not loading; a disabled button takes no press. A loading button
+// keeps the enabled colours behind its ring; one without an action takes the faded ones.
 PrimaryButtonLook primaryButtonLook(bool hasAction, bool loading, bool hasTrailingIcon);
 
 // The window's safe-area insets as the page body pads its content with them.

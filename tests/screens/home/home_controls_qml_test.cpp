@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QFont>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -177,6 +178,12 @@ TEST_F(HomeControlsQml, ATileShowsItsLetterOrTheAppsIconForABlankName) {
   EXPECT_EQ(letter->property("text").toString(), QStringLiteral("T"));
   EXPECT_EQ(visualChild(a, "appTileCircle")->property("color").value<QColor>(), named.avatarFill());
   EXPECT_FALSE(visualChild(a, "appTileLogo")->isVisible());
+  // The name's text scale is held between 1.0 and 1.2.
+  QQuickItem* name = visualChild(a, "appTileName");
+  for (auto [scale, size] : {std::pair{0.8, 12.0}, {1.1, 13.2}, {2.0, 14.4}}) {
+    a->setProperty("textScale", scale);
+    EXPECT_NEAR(name->property("font").value<QFont>().pixelSize(), size, 0.6) << scale;
+  }
 
   QQuickItem* b = show(homeUrl("RecommendedAppTile"), {{"tile", obj(&blank)}});
   ASSERT_NE(b, nullptr);

@@ -11,6 +11,9 @@ Item {
     // The header tint of the enclosing shell.
     property color nameColor: Theme.textPrimaryColor
     property bool dark: Theme.drawsDark
+    // The app's text scale; the name follows it between 1.0 and 1.2 only.
+    property real textScale: 1.0
+    readonly property real nameScale: Math.min(1.2, Math.max(1.0, root.textScale))
 
     readonly property string face: root.tile ? root.tile.face : "letter"
     readonly property color primary: (Theme.revision, SkinThemes.theme(root.dark).colors.primary)
@@ -71,7 +74,7 @@ Item {
             maximumLineCount: 2
             elide: Text.ElideRight
             lineHeight: 1.15
-            font.pixelSize: 12
+            font.pixelSize: 12 * root.nameScale
             color: root.nameColor
         }
     }

@@ -10,6 +10,7 @@ Item {
 
     required property QtObject model
     property color nameColor: Theme.textPrimaryColor
+    property real textScale: 1.0
 
     visible: root.model.shown
     implicitWidth: root.model.shown ? 400 : 0
@@ -34,6 +35,7 @@ Item {
             required property int index
             tile: root.model.tileAt(index)
             nameColor: root.nameColor
+            textScale: root.textScale
         }
     }
 }
