@@ -13,6 +13,7 @@
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
+#include "foundation/user_messages.h"
 #include "panel/account_holders.h"
 #include "panel/board_config.h"
 #include "panel_api/account/account_notifier.h"
@@ -59,6 +60,31 @@ QQuickItem* shown(QObject* root, const QString& name) {
   return nullptr;
 }
 
+struct NoNotices final : panel_api::NoticesSource {
+  panel_api::NoticesSnapshot noticesState() override { return {}; }
+  QCoro::Task<void> refreshNotices(bool) override { co_return; }
+};
+
+// The home page's model over the composition's sources, without the pieces that need a
+// running controller (the full start-up places those).
+struct PageOverSources {
+  PageOverSources(vusk::test::ManualAfterFrame& frames, VirtualClock& clock,
+                  state::Container& container, board::BoardConfig* config = nullptr,
+                  std::shared_ptr<NodeLineNotifier> line = nullptr)
+      : sources(container, config, std::move(line)),
+        page(screens::home::HomePageModel::Parts{
+            .notices = notices, .navigator = navigator, .sources = sources}) {
+    page.setUp({.container = &container, .clock = &clock, .afterFrame = &frames});
+  }
+  ~PageOverSources() {
+    if (page.phase() == ui::ScreenState::Phase::setUp) page.tearDown();
+  }
+  NoNotices notices;
+  GlobalNavigator navigator;
+  ServiceHomeSources sources;
+  screens::home::HomePageModel page;
+};
+
 class HomeRouteTest : public vusk::test::TempDirFixture {
  protected:
   void SetUp() override {
@@ -81,12 +107,12 @@ class HomeRouteTest : public vusk::test::TempDirFixture {
 
 TEST_F(HomeRouteTest, TheHomeRouteShowsTheHomePageOverItsModelAndTheOthersTheirPlaceholders) {
   AppViewModel viewModel(container, *router);
-  HomePageBinding home({.clock = clock, .container = container, .frames = frames});
+  PageOverSources home(frames, clock, container);
   QQmlEngine engine;
   auto r = vusk::test::loadQml(engine, QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/AppView.qml")),
                                {{"router", QVariant::fromValue<QObject*>(router.get())},
                                 {"viewModel", QVariant::fromValue<QObject*>(&viewModel)},
-                                {"homePageModel", QVariant::fromValue<QObject*>(&home.model())},
+                                {"homePageModel", QVariant::fromValue<QObject*>(&home.page)},
                                 {"width", 900},
                                 {"height", 680}});
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
@@ -95,21 +121,21 @@ TEST_F(HomeRouteTest, TheHomeRouteShowsTheHomePageOverItsModelAndTheOthersTheirP
 
   QQuickItem* page = shown(view, QStringLiteral("homePage"));
   ASSERT_TRUE(page) << "the home route shows the home page";
-  EXPECT_EQ(page->property("model").value<QObject*>(), &home.model());
+  EXPECT_EQ(page->property("model").value<QObject*>(), &home.page);
   EXPECT_FALSE(shown(view, QStringLiteral("placeholder_home")));
   EXPECT_EQ(shown(view, QStringLiteral("homeStatusTitle"))->property("text").toString(),
-            QStringLiteral("Disconnected"));
+            userMessage("disconnected", "Disconnected"));
 
   // Another branch keeps its placeholder; the home page stays alive behind it.
   router->go(QStringLiteral("/plans"));
   settle();
   EXPECT_TRUE(shown(view, QStringLiteral("placeholder_plans")));
   EXPECT_FALSE(shown(view, QStringLiteral("homePage")));
-  EXPECT_FALSE(home.model().shown()) << "the hidden page tells its model";
+  EXPECT_FALSE(home.page.shown()) << "the hidden page tells its model";
   router->go(QStringLiteral("/"));
   settle();
   EXPECT_EQ(shown(view, QStringLiteral("homePage")), page) << "the same page, kept";
-  EXPECT_TRUE(home.model().shown());
+  EXPECT_TRUE(home.page.shown());
 
   // The page follows the app's state through its model.
   setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>(61'000));
@@ -125,7 +151,7 @@ TEST_F(HomeRouteTest, TheHomeRouteShowsTheHomePageOverItsModelAndTheOthersTheirP
   QQuickItem* rebuilt = shown(view, QStringLiteral("homePage"));
   ASSERT_TRUE(rebuilt);
   EXPECT_NE(rebuilt, page);
-  EXPECT_EQ(rebuilt->property("model").value<QObject*>(), &home.model());
+  EXPECT_EQ(rebuilt->property("model").value<QObject*>(), &home.page);
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
 }
 
@@ -147,14 +173,10 @@ TEST_F(HomeRouteTest, TheSourcesFollowTheNodeLinesOnOfferAndTheChosenLine) {
   board::BoardConfig config(nullptr, clock, QStringLiteral("xboard"), QStringLiteral("/api/v1"));
   auto prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(tempPath("p.json")));
   std::shared_ptr<NodeLineNotifier> line = NodeLineNotifier::create(*prefs);
-  HomePageBinding home({.clock = clock,
-                        .container = container,
-                        .frames = frames,
-                        .config = &config,
-                        .nodeLine = line});
-  QSignalSpy header(&home.model(), &screens::home::HomePageModel::headerChanged);
-  EXPECT_FALSE(home.model().nodeLineTileShown());
-  EXPECT_FALSE(home.model().bellFilled()) << "no session: no notices";
+  PageOverSources home(frames, clock, container, &config, line);
+  QSignalSpy header(&home.page, &screens::home::HomePageModel::headerChanged);
+  EXPECT_FALSE(home.page.nodeLineTileShown());
+  EXPECT_FALSE(home.page.bellFilled()) << "no session: no notices";
 
   config.applyRemoteConfigJson(
       board::Json{
@@ -162,22 +184,23 @@ TEST_F(HomeRouteTest, TheSourcesFollowTheNodeLinesOnOfferAndTheChosenLine) {
           {"panels", {{"xboard", board::Json::array()}}},
           {"node_lines", board::Json::array({{{"name", "Line B"}, {"host", "b.example"}}})}},
       QStringLiteral("test"));
-  ASSERT_TRUE(runUntil([&] { return home.model().nodeLineTileShown(); }))
+  ASSERT_TRUE(runUntil([&] { return home.page.nodeLineTileShown(); }))
       << "the remote configuration's change reaches the header";
   EXPECT_GE(header.count(), 1);
 
   setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>(5'000));
   line->take(NodeLine{.name = "Line B", .host = "b.example"});
-  EXPECT_EQ(home.model().statusTitle(), QStringLiteral("Connected · Line B"));
+  const QString connected = userMessage("connected", "Connected");
+  EXPECT_EQ(home.page.statusTitle(), connected + QStringLiteral(" · Line B"));
   line->take(std::nullopt);
-  EXPECT_EQ(home.model().statusTitle(), QStringLiteral("Connected"));
+  EXPECT_EQ(home.page.statusTitle(), connected);
 
   // Retired, the model follows nothing any more.
   const std::size_t runTimeListeners = container.holder(holders::runTimeProvider).listenerCount();
-  home.retire();
+  home.page.tearDown();
   EXPECT_LT(container.holder(holders::runTimeProvider).listenerCount(), runTimeListeners);
   line->take(NodeLine{.name = "Line C", .host = "c.example"});
-  EXPECT_EQ(home.model().statusTitle(), QStringLiteral("Connected"));
+  EXPECT_EQ(home.page.statusTitle(), connected);
 }
 
 }  // namespace

@@ -160,6 +160,10 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .clock = parts_.clock,
       .container = container,
       .frames = wiring_->frames(),
+      .prefs = parts_.prefs,
+      .debouncer = composition_->graph().debouncer(),
+      .controller = controller,
+      .guard = composition_->guard(),
       .config = board::boardConfigInstance(),
       .nodeLine = settings_->nodeLineHolder(),
   });

@@ -2,10 +2,14 @@
 
 #include <QPointer>
 
+#include "core/app_controller.h"
 #include "panel/board_config.h"
 #include "panel_api/screen_actions/home_actions.h"
+#include "panel_api/screen_actions/home_connect.h"
 #include "panel_api/user_centre/notices.h"
+#include "screens/home/mode/outbound_mode.h"
 #include "screens/home/page/home_page_rules.h"
+#include "screens/home/status/home_status.h"
 #include "settings_actions/settings_holders.h"
 
 namespace vusk::shell {
@@ -29,7 +33,9 @@ ServiceHomeSources::ServiceHomeSources(state::Container& container, board::Board
 
 ServiceHomeSources::~ServiceHomeSources() = default;
 
-QString ServiceHomeSources::displayedNodeName() { return {}; }
+QString ServiceHomeSources::displayedNodeName() {
+  return screens::home::displayedNodeName(container_);
+}
 
 std::optional<QString> ServiceHomeSources::chosenNodeLine() {
   if (!nodeLine_ || !nodeLine_->line()) return std::nullopt;
@@ -99,16 +105,31 @@ HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
   sources_ = std::make_unique<ServiceHomeSources>(parts.container, parts.config,
                                                   std::move(parts.nodeLine));
   notices_ = std::make_unique<panel_api::NoticesHolderSource>(parts.container);
-  model_ = std::make_unique<screens::home::HomePageModel>(screens::home::HomePageModel::Parts{
-      .notices = *notices_, .navigator = parts.navigator, .sources = *sources_});
-  model_->setUp(
-      {.container = &parts.container, .clock = &parts.clock, .afterFrame = &parts.frames});
+  status_ = std::make_unique<panel_api::AppControllerStatus>(parts.controller);
+  outbound_ = std::make_unique<screens::home::AppControllerOutboundMode>(parts.controller);
+  screen_ = std::make_unique<screens::home::HomeScreen>(screens::home::HomeScreenServices{
+      .clock = parts.clock,
+      .container = parts.container,
+      .frames = parts.frames,
+      .prefs = parts.prefs,
+      .debouncer = parts.debouncer,
+      .status = *status_,
+      .guard = parts.guard,
+      .settings = parts.controller,
+      .outboundMode = *outbound_,
+      .notices = *notices_,
+      .sources = *sources_,
+      .navigator = parts.navigator,
+  });
 }
 
-HomePageBinding::~HomePageBinding() { retire(); }
+HomePageBinding::~HomePageBinding() {
+  retire();
+  screen_.reset();
+}
 
 void HomePageBinding::retire() {
-  if (model_ && model_->phase() == ui::ScreenState::Phase::setUp) model_->tearDown();
+  if (screen_) screen_->retire();
 }
 
 }  // namespace vusk::shell

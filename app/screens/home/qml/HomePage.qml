@@ -17,15 +17,18 @@ Item {
     property Component noticeBanner: null
     // The banner that tells that the proxy chains are not in force.
     property Component chainInactiveBanner: null
-    // The recommended apps (shown on the narrow layout only).
-    property Component recommendedApps: null
     property Component myPlanCard: null
-    // The connect button (its look inside the connect flow and the first-connect hint); it is
-    // given the section's size through a `size` property when it has one.
-    property Component connectButton: null
-    property Component exitCountryLine: null
-    property Component modeSegments: null
-    property Component tunTile: null
+    // The home screen's own pieces, placed from the model's view-models; a slot given from
+    // outside replaces its piece.
+    // The recommended apps (shown on the narrow layout only).
+    property Component recommendedApps: page.model.recommendedApps ? appsStrip : null
+    // The connect button (the glowing look inside the connect flow and the first-connect
+    // hint); it is given the section's size through a `size` property when it has one.
+    property Component connectButton: page.model.connectButton && page.model.firstConnectHint
+                                      ? glowingConnect : null
+    property Component exitCountryLine: page.model.exitLine ? exitLine : null
+    property Component modeSegments: page.model.modeBinding ? modeSegmentsBar : null
+    property Component tunTile: page.model.tunTile ? tunCard : null
     // The header's node-line picker tile; it is given the tile size through `size`.
     property Component nodeLineTile: null
     // The DNS-tools view of the header's TUN panel.
@@ -86,6 +89,62 @@ Item {
             buttonSize: page.connectSize
             connectButton: page.connectButton
             exitLine: page.exitCountryLine
+        }
+    }
+
+    Component {
+        id: glowingConnect
+        FirstConnectHint {
+            id: hintBox
+            property real size: 176
+            readonly property QtObject flow: page.model.connectButton
+            hint: page.model.firstConnectHint
+            GlowingButtonLook {
+                objectName: "homeGlowingButton"
+                size: hintBox.size
+                isStarted: hintBox.flow.isStarted
+                isTransitioning: hintBox.flow.isTransitioning
+                isDisabled: hintBox.flow.isDisabled
+                onPressed: hintBox.flow.press()
+            }
+        }
+    }
+
+    Component {
+        id: exitLine
+        ExitCountryLine {
+            model: page.model.exitLine
+            color: Theme.textSecondaryColor
+            fontSize: 12
+        }
+    }
+
+    Component {
+        id: modeSegmentsBar
+        Item {
+            implicitHeight: bar.implicitHeight
+            HomeModeSegments {
+                id: bar
+                anchors.horizontalCenter: parent.horizontalCenter
+                binding: page.model.modeBinding
+                segments: page.model.modeSegments
+                tunOn: page.model.tunTile ? page.model.tunTile.on : false
+            }
+        }
+    }
+
+    Component {
+        id: tunCard
+        TunTile {
+            model: page.model.tunTile
+        }
+    }
+
+    Component {
+        id: appsStrip
+        RecommendedAppsStrip {
+            model: page.model.recommendedApps
+            visible: page.model.recommendedApps.shown
         }
     }
 
