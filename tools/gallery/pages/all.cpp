@@ -15,6 +15,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerShellPages(registry);
   registerScreensToolsPages(registry);
   registerHomeLooksPages(registry);
+  registerHomePages(registry);
 }
 
 }  // namespace vusk::gallery
