@@ -13,8 +13,10 @@ Column {
     // The connect button; one with a `size` property is given `buttonSize`. None: an empty
     // space of that size.
     property Component connectButton: null
-    // The line that tells the real exit country (none: no line).
+    // The line that tells the real exit country (none: no line), and its width (it may reach
+    // beyond the section, up to the page's).
     property Component exitLine: null
+    property real exitLineWidth: width
 
     spacing: 0
 
@@ -44,7 +46,7 @@ Column {
     Loader {
         objectName: "homeExitLine"
         anchors.horizontalCenter: parent.horizontalCenter
-        width: section.width
+        width: section.exitLineWidth
         sourceComponent: section.exitLine
     }
     Item { width: 1; height: 8 }

@@ -86,6 +86,7 @@ Item {
         id: orbBlock
         HomeConnectSection {
             model: page.model
+            exitLineWidth: page.width - 16
             buttonSize: page.connectSize
             connectButton: page.connectButton
             exitLine: page.exitCountryLine
@@ -110,12 +111,25 @@ Item {
         }
     }
 
+    // The exit line at 12, smaller (down to 10) where a long hint would not fit on its line.
     Component {
         id: exitLine
-        ExitCountryLine {
-            model: page.model.exitLine
-            color: Theme.textSecondaryColor
-            fontSize: 12
+        Item {
+            implicitHeight: line.implicitHeight
+            TextMetrics {
+                id: natural
+                font.pixelSize: 12
+                text: page.model.exitLine.text
+            }
+            ExitCountryLine {
+                id: line
+                objectName: "homeExitCountryLine"
+                width: parent.width
+                model: page.model.exitLine
+                color: Theme.textSecondaryColor
+                fontSize: Math.max(10, Math.min(12, Math.floor(12 * (parent.width - 4)
+                                                                / Math.max(1, natural.advanceWidth))))
+            }
         }
     }
 
