@@ -8,18 +8,28 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "core/controller_seams.h"
 #include "foundation/clock.h"
+#include "foundation/preferences_store.h"
+#include "foundation/shared_preferences.h"
 #include "foundation/state/state_container.h"
+#include "foundation/task_registry.h"
 #include "foundation/toasts.h"
 #include "panel_api/screen_actions/home_connect.h"
+#include "screens/home/connect/first_connect_hint.h"
+#include "screens/home/mode/outbound_mode.h"
 #include "screens/home/page/home_page_model.h"
 #include "screens/home/page/home_qml_types.h"
+#include "screens/home/page/home_screen.h"
 #include "state/app_holders.h"
+#include "subscription/subscription_guard_service.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/screen_teardown.h"
@@ -77,6 +87,8 @@ class HomePageQmlTest : public ::testing::Test {
   }
   void TearDown() override {
     model->tearDown();
+    // The app state's process-wide copy goes back to not connected for the tests after this.
+    setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>());
     ui::setBuildTimeSkinId(skinBefore_);
     ui::setDarkActive(darkBefore_);
     ui::ThemeSingleton::refreshAll();
@@ -196,6 +208,150 @@ TEST_F(HomePageQmlTest, TheBellIsFilledAndTheTunTileOpensThePanelWhichWakesTheRe
   ASSERT_TRUE(panelItem);
   EXPECT_DOUBLE_EQ(panel->property("x").toDouble(), 900 - 260 - 8);
   EXPECT_DOUBLE_EQ(panel->property("y").toDouble(), 64);
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+}
+
+// --- the whole screen: the page with its pieces ---
+
+struct NoImports final : SubscriptionImporter {
+  QCoro::Task<bool> importSubscription(QString, bool) override { co_return false; }
+};
+struct CountingStatus final : panel_api::ConnectionStatusControl {
+  int calls = 0;
+  QCoro::Task<void> updateStatus(bool) override {
+    ++calls;
+    co_return;
+  }
+};
+struct RecordingSettings final : SettingsControl {
+  std::vector<bool> tun;
+  void applyProfile(bool) override {}
+  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
+  void setTunEnabled(bool enable) override { tun.push_back(enable); }
+  void scheduleCoreSetup() override {}
+  bool isVpnConnected() override { return false; }
+};
+struct RecordingModes final : OutboundModeControl {
+  std::vector<Mode> changes;
+  void changeOutboundMode(Mode mode) override { changes.push_back(mode); }
+};
+
+const QByteArray kScreenScene = R"(import QtQuick
+import QtQuick.Window
+import Vusk.Screens.Home
+Window {
+  id: win
+  required property QtObject model
+  visible: true
+  width: 900
+  height: 680
+  HomePage { objectName: "page"; anchors.fill: parent; model: win.model }
+})";
+
+// (Not a temporary-folder fixture: the scenes' own folder must outlive each test.)
+class HomeScreenQmlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    useHomeQmlTypes();
+    // A fresh container starts from the process's copy of the app state: not connected.
+    setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>());
+    // Rule mode, TUN not asked for.
+    setConfigField(container, &Config::patchClashConfig, ClashConfig{});
+    prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(
+        std::filesystem::path(prefsDir.filePath(QStringLiteral("prefs.json")).toStdString())));
+    screen = std::make_unique<HomeScreen>(HomeScreenServices{
+        .clock = clock,
+        .container = container,
+        .frames = frames,
+        .prefs = *prefs,
+        .debouncer = debouncer,
+        .status = status,
+        .guard = guard,
+        .settings = settings,
+        .outboundMode = modes,
+        .notices = notices,
+        .sources = sources,
+    });
+  }
+  void TearDown() override { screen.reset(); }
+
+  QTemporaryDir prefsDir;
+  VirtualClock clock;
+  state::Container container;
+  test::ManualAfterFrame frames;
+  Debouncer debouncer{clock};
+  NoImports imports;
+  SubscriptionGuardService guard{clock, imports};
+  CountingStatus status;
+  RecordingSettings settings;
+  RecordingModes modes;
+  QuietNotices notices;
+  FixedSources sources;
+  std::unique_ptr<PreferencesStore> prefs;
+  std::unique_ptr<HomeScreen> screen;
+};
+
+TEST_F(HomeScreenQmlTest, ThePagePlacesItsPiecesInsideTheWindowAtBothSizes) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  auto r = test::loadQmlText(engine, kScreenScene,
+                             {{"model", QVariant::fromValue<QObject*>(&screen->page())}});
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+  ASSERT_TRUE(window);
+  test::waitUntil([&] {
+    clock.advance(std::chrono::milliseconds(10));
+    return screen->firstConnectHint().visible();
+  });
+  ASSERT_TRUE(screen->firstConnectHint().visible()) << "a first visit shows the hint";
+  for (const QSize size : test::kWindowSizes) {
+    setAppStateField(container, &AppState::viewSize,
+                     ViewSize{.width = double(size.width()), .height = double(size.height())});
+    const QImage picture = test::grabAtSize(*window, size);
+    for (const char* name : {"homeGlowingButton", "firstConnectHintBubble", "homeStatusTitle",
+                             "homeModeSegment_rule", "homeModeSegment_tun", "tunTileCard"}) {
+      QQuickItem* item = visualChild(window->contentItem(), QLatin1String(name));
+      ASSERT_TRUE(item) << name;
+      const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+      EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(box))
+          << name << " at " << size.width() << "x" << size.height();
+    }
+    // The connect button sits below the hint's bubble and above the status line.
+    const auto top = [&](const char* name) {
+      QQuickItem* item = visualChild(window->contentItem(), QLatin1String(name));
+      return item->mapToScene(QPointF(0, 0)).y();
+    };
+    EXPECT_LT(top("firstConnectHintBubble"), top("homeGlowingButton"));
+    EXPECT_LT(top("homeGlowingButton"), top("homeStatusTitle"));
+    EXPECT_LT(top("homeStatusTitle"), top("homeModeSegment_rule"));
+    test::saveViewShot(picture, QStringLiteral("home-screen"));
+  }
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+}
+
+TEST_F(HomeScreenQmlTest, TheTunTileAndTheModeSegmentsReachTheirControls) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  auto r = test::loadQmlText(engine, kScreenScene,
+                             {{"model", QVariant::fromValue<QObject*>(&screen->page())}});
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+  ASSERT_TRUE(window);
+  test::grabAtSize(*window, test::kWindowSizes[0]);
+  const auto click = [&](const char* name) {
+    QQuickItem* item = visualChild(window->contentItem(), QLatin1String(name));
+    ASSERT_TRUE(item) << name;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    test::settle(50);
+  };
+  click("homeModeSegment_global");
+  EXPECT_EQ(modes.changes, std::vector<Mode>{Mode::global});
+  click("homeModeSegment_rule");
+  EXPECT_EQ(modes.changes, std::vector<Mode>{Mode::global}) << "the mode in force changes nothing";
+  click("homeModeSegment_tun");
+  EXPECT_EQ(settings.tun, std::vector<bool>{true});
+  EXPECT_EQ(status.calls, 0);
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
 }
 
