@@ -42,6 +42,7 @@ TEST_F(OutboundModeChange, GlobalWritesOnlyTheModeAndMakesGlobalTheCurrentGroupO
   expected.patchClashConfig.mode = Mode::global;
   expected.profiles[0].currentGroupName = "GLOBAL";
   EXPECT_EQ(document(), expected);
+  EXPECT_EQ(fakes.preferences.savesScheduled, 1) << "the new mode is saved";
   const int afterFirst = commits;
 
   // Again: the mode and the group are already in force, so nothing new is committed.
@@ -59,6 +60,7 @@ TEST_F(OutboundModeChange, EnablingTunTwiceCommitsOneDocument) {
   controller->setTunEnabled(true);
   controller->setTunEnabled(true);
   EXPECT_EQ(commits, 1);
+  EXPECT_EQ(fakes.preferences.savesScheduled, 1);
   Tun expected = before;
   expected.enable = true;
   EXPECT_EQ(document().patchClashConfig.tun, expected);
