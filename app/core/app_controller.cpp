@@ -658,6 +658,7 @@ QCoro::Task<void> AppController::changeMode() {
 
 void AppController::changeOutboundMode(Mode mode) {
   updatePatchClashConfig(container_, modeCopyWith(mode));
+  seams_.preferences->scheduleSavePreferences();
   if (mode == Mode::global) setCurrentGroupName("GLOBAL");
   keep(spawn([this] { return changeMode(); }));
 }
@@ -678,6 +679,7 @@ void AppController::setTunEnabled(bool enable) {
   }
   if (current == enable) return;
   updatePatchClashConfig(container_, tunEnabledTransform(enable));
+  seams_.preferences->scheduleSavePreferences();
 }
 
 void AppController::updateProfile(const Profile& profile) {

@@ -21,9 +21,8 @@ class ClashPatch : public ::testing::Test {
  protected:
   void SetUp() override {
     globalAppState() = GlobalAppState{};
-    configWatch = container.holder(configHolder).listen([this](const Config&, const Config&) {
-      ++commits;
-    });
+    configWatch =
+        container.holder(configHolder).listen([this](const Config&, const Config&) { ++commits; });
   }
   Config document() { return container.read(configHolder); }
 
@@ -43,7 +42,8 @@ TEST_F(ClashPatch, OnlyTheOverridesChangeAndAnUnchangedResultCommitsNothing) {
   const Config before = document();
 
   // None: the document stays as it is and nobody hears of it.
-  updatePatchClashConfig(container, [](const ClashConfig&) { return std::optional<ClashConfig>(); });
+  updatePatchClashConfig(container,
+                         [](const ClashConfig&) { return std::optional<ClashConfig>(); });
   // The same overrides again: no new document.
   updatePatchClashConfig(container, [](const ClashConfig& c) { return std::optional(c); });
   EXPECT_EQ(commits, 0);

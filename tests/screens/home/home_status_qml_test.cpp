@@ -59,8 +59,9 @@ class HomeStatusQml : public test::TempDirFixture {
     vusk::detail::resetMessageLookupForTesting();
   }
   test::QmlLoadResult load(const char* file, const QVariantMap& initial) {
-    auto r = test::loadQml(engine, QUrl(QStringLiteral("qrc:/Vusk/Screens/Home/qml/") +
-                                        QLatin1String(file) + QStringLiteral(".qml")),
+    auto r = test::loadQml(engine,
+                           QUrl(QStringLiteral("qrc:/Vusk/Screens/Home/qml/") +
+                                QLatin1String(file) + QStringLiteral(".qml")),
                            initial);
     EXPECT_TRUE(r.object) << r.problems.join('\n').toStdString();
     EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
@@ -98,8 +99,8 @@ TEST_F(HomeStatusQml, TheStatusViewFollowsTheBinding) {
 
 TEST_F(HomeStatusQml, TheExitLineIsEmptyDimmedWhileCheckingThenNamesTheCountry) {
   ExitCountryLineModel model(container, nullptr);
-  auto r = load("ExitCountryLine", {{"model", QVariant::fromValue<QObject*>(&model)},
-                                    {"fontSize", 13.0}});
+  auto r = load("ExitCountryLine",
+                {{"model", QVariant::fromValue<QObject*>(&model)}, {"fontSize", 13.0}});
   ASSERT_TRUE(r.object);
   auto* root = qobject_cast<QQuickItem*>(r.object.get());
   EXPECT_EQ(root->implicitHeight(), 0);

@@ -213,8 +213,9 @@ TEST(ExitCountryNames, TableLanguagesCodesWithoutRowAndFlags) {
     const char* name;
   };
   const Case cases[] = {
-      {"mo", "en", "Macao"},         {" ID ", "zh", "印度尼西亚"}, {"KR", "ja", "韓国"},
-      {"US", "ru", "США"},           {"US", "he", "United States"}, {"TR", "zh", "土耳其"},
+      {"mo", "en", "Macao"},         {" ID ", "zh", "印度尼西亚"},
+      {"KR", "ja", "韓国"},          {"US", "ru", "США"},
+      {"US", "he", "United States"}, {"TR", "zh", "土耳其"},
       {"NO", "en", "Norway"},        {"QQ", "en", "QQ"},
   };
   for (const Case& c : cases)

@@ -13,6 +13,10 @@
 #include <QTest>
 
 #include "core/controller_seams.h"
+#include "foundation/user_messages.h"
+#include "l10n/app_locale.h"
+#include "l10n/catalogue_message_source.h"
+#include "l10n/message_lookup.h"
 #include "screens/home/mode/outbound_mode.h"
 #include "state/app_holders.h"
 #include "state/clash_patch.h"
@@ -99,9 +103,9 @@ TEST_F(OutboundModeQml, TheCurrentSegmentCallsNothingTheOthersCallThrough) {
   OutboundModeBinding binding(container, modes);
   TunSwitch tun;
   HomeModeSegmentsModel segments(tun);
-  QQuickItem* bar = show("HomeModeSegments", {{"binding", obj(&binding)},
-                                              {"segments", obj(&segments)},
-                                              {"tunOn", false}});
+  QQuickItem* bar =
+      show("HomeModeSegments",
+           {{"binding", obj(&binding)}, {"segments", obj(&segments)}, {"tunOn", false}});
   ASSERT_TRUE(bar);
   QQuickItem* rule = find(bar, "homeModeSegment_rule");
   QQuickItem* global = find(bar, "homeModeSegment_global");
@@ -135,8 +139,7 @@ TEST_F(OutboundModeQml, APillEmitsItsMode) {
 TEST_F(OutboundModeQml, TheSheetsCurrentRowCallsTheModeChangeAndCloses) {
   QuickModeSheetPresenter sheet;
   BoardOutboundModeModel model(container, modes, sheet);
-  QQuickItem* board =
-      show("BoardOutboundMode", {{"model", obj(&model)}, {"sheet", obj(&sheet)}});
+  QQuickItem* board = show("BoardOutboundMode", {{"model", obj(&model)}, {"sheet", obj(&sheet)}});
   ASSERT_TRUE(board);
   EXPECT_EQ(find(board, "actionTileSubtitle")->property("text").toString(), "Rule");
 
@@ -153,15 +156,79 @@ TEST_F(OutboundModeQml, TheSheetsCurrentRowCallsTheModeChangeAndCloses) {
 
 TEST_F(OutboundModeQml, TheTilesPaddingsFollowTheWindowHeight) {
   for (const auto& [height, padding] : {std::pair{690, 7.0}, std::pair{691, 10.0}}) {
-    QQuickItem* tile = show("ActionTile", {{"icon", "swap_horiz_rounded"},
-                                           {"title", "Mode"},
-                                           {"subtitle", "Rule"},
-                                           {"trailingIcon", "keyboard_arrow_down_rounded"}},
+    QQuickItem* tile = show("ActionTile",
+                            {{"icon", "swap_horiz_rounded"},
+                             {"title", "Mode"},
+                             {"subtitle", "Rule"},
+                             {"trailingIcon", "keyboard_arrow_down_rounded"}},
                             QSize(400, height));
     ASSERT_TRUE(tile);
     EXPECT_EQ(tile->property("verticalPadding").toDouble(), padding) << height;
     loaded.object.reset();
   }
+}
+
+// The three controls together in light and dark (pictures written when VUSK_VIEW_SHOTS names
+// a folder); the scene draws and nothing warns.
+TEST_F(OutboundModeQml, TheControlsDrawInLightAndDark) {
+  OutboundModeBinding binding(container, modes);
+  TunSwitch tun;
+  HomeModeSegmentsModel segments(tun);
+  QuickModeSheetPresenter sheet;
+  BoardOutboundModeModel board(container, modes, sheet);
+  struct Look {
+    bool dark;
+    const char* language;
+  };
+  // Light last: the theme is left as it was; the language is put back afterwards.
+  for (const Look look : {Look{true, "ru_RU"}, Look{true, "en_US"}, Look{false, "en_US"}}) {
+    const bool dark = look.dark;
+    installCatalogueMessageSource();
+    loadAppMessages(*parseLocaleTag(QString::fromLatin1(look.language)));
+    const QByteArray scene = QByteArrayLiteral(R"(
+import QtQuick
+import Vusk.UiKit
+import Vusk.Screens.Home
+Rectangle {
+    id: root
+    required property QtObject binding
+    required property QtObject segments
+    required property QtObject board
+    required property QtObject sheet
+    property bool darkLook: false
+    width: 400
+    height: 300
+    color: Theme.pageBackgroundColor
+    Component.onCompleted: Theme.dark = root.darkLook
+    Column {
+        anchors.centerIn: parent
+        spacing: 16
+        HomeModeSegments { binding: root.binding; segments: root.segments; tunOn: true }
+        PillModeSegments { width: 300; mode: root.binding.mode; modes: root.binding.modes }
+        BoardOutboundMode { width: 300; height: implicitHeight; model: root.board; sheet: root.sheet }
+    }
+}
+)");
+    loaded = test::loadQmlText(engine, scene,
+                               {{"binding", obj(&binding)},
+                                {"segments", obj(&segments)},
+                                {"board", obj(&board)},
+                                {"sheet", obj(&sheet)},
+                                {"darkLook", dark}});
+    ASSERT_TRUE(loaded.object) << loaded.problems.join('\n').toStdString();
+    EXPECT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join('\n').toStdString();
+    auto* root = qobject_cast<QQuickItem*>(loaded.object.get());
+    root->setParentItem(window.contentItem());
+    window.show();
+    test::settle(50);
+    const QImage picture = test::grabAtSize(window, QSize(400, 300));
+    test::saveViewShot(
+        picture, QStringLiteral("mode-controls-%1-%2").arg(dark ? "dark" : "light", look.language));
+    loaded.object.reset();
+  }
+  setUserMessageSource(nullptr);
+  vusk::detail::resetCurrentAppMessagesForTesting();
+  vusk::detail::resetMessageLookupForTesting();
 }
 
 }  // namespace

@@ -74,8 +74,9 @@ TEST_F(OutboundMode, TheModeInForceCallsNothingAnotherIsLoggedAndHandedOn) {
 
   binding.change(QStringLiteral("global"));
   EXPECT_EQ(modes.calls, std::vector<Mode>{Mode::global});
-  EXPECT_EQ(modeLines(), QStringList{QString::fromUtf8(
-                             "[board_outbound_mode] [OutboundModeBinding] 切换模式到: Mode.global")});
+  EXPECT_EQ(modeLines(),
+            QStringList{QString::fromUtf8(
+                "[board_outbound_mode] [OutboundModeBinding] 切换模式到: Mode.global")});
   EXPECT_EQ(binding.mode(), Mode::global);
   EXPECT_EQ(rebuilds, 1);
 
@@ -157,8 +158,8 @@ TEST_F(OutboundMode, TheSheetsCurrentRowStillCallsAndTheSheetCloses) {
 
   tile.pickRow(QStringLiteral("rule"));
   EXPECT_EQ(modes.calls, std::vector<Mode>{Mode::rule}) << "also the mode in force";
-  EXPECT_EQ(modeLines(),
-            QStringList{QString::fromUtf8("[board_outbound_mode] [BoardOutboundMode] 切换模式到: Mode.rule")});
+  EXPECT_EQ(modeLines(), QStringList{QString::fromUtf8(
+                             "[board_outbound_mode] [BoardOutboundMode] 切换模式到: Mode.rule")});
   EXPECT_FALSE(sheet.open());
   EXPECT_TRUE(opened->done);
 

@@ -82,8 +82,8 @@ void AppControllerOutboundMode::changeOutboundMode(Mode mode) {
 
 // ---------------------------------------------------------------- binding
 
-OutboundModeBinding::OutboundModeBinding(state::Container& container,
-                                         OutboundModeControl& control, QObject* parent)
+OutboundModeBinding::OutboundModeBinding(state::Container& container, OutboundModeControl& control,
+                                         QObject* parent)
     : QObject(parent),
       control_(control),
       mode_(container.read(holders::patchClashConfigProvider).mode) {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vusk.UiKit
 
 // One rounded bar of three equal segments: Rule, Global and TUN. The mode segments follow
@@ -104,16 +103,28 @@ Item {
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 9
                 }
-                Switch {
+                // Mirrors the state at 80 % of a switch's size; the segment takes the taps.
+                Rectangle {
                     id: tunSwitch
                     objectName: "tunSwitch"
+                    readonly property bool checked: seg.on
                     visible: seg.isTun
                     anchors.verticalCenter: parent.verticalCenter
-                    checked: seg.on
-                    enabled: false
-                    scale: 0.8
-                    padding: 0
-                    width: visible ? implicitWidth * 0.8 : 0
+                    width: visible ? 36 * 0.8 : 0
+                    height: 20 * 0.8
+                    radius: height / 2
+                    color: checked ? Qt.rgba(bar.onAccent.r, bar.onAccent.g, bar.onAccent.b, 0.9)
+                                   : Qt.rgba(Theme.textSecondaryColor.r, Theme.textSecondaryColor.g,
+                                             Theme.textSecondaryColor.b, 0.35)
+                    Rectangle {
+                        width: parent.height - 4
+                        height: width
+                        radius: width / 2
+                        y: 2
+                        x: tunSwitch.checked ? parent.width - width - 2 : 2
+                        color: tunSwitch.checked ? bar.accent : "white"
+                        Behavior on x { NumberAnimation { duration: 180 } }
+                    }
                 }
             }
 

@@ -143,8 +143,8 @@ ExitCountryView exitCountryView(const ExitCountryInputs& in) {
       break;
     }
     case ExitCountryPhase::failed:
-      view.text = userMessage("exitProbeFailedHint",
-                              "This node may be unreachable. Try another one.");
+      view.text =
+          userMessage("exitProbeFailedHint", "This node may be unreachable. Try another one.");
       break;
   }
   return view;

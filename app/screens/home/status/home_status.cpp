@@ -35,8 +35,8 @@ state::Subscription onChange(state::Container& c, const state::HolderDef<T>& def
 
 }  // namespace
 
-QString displayedNodeName(const std::vector<Group>& groups,
-                          const TextMap<std::string>& selectedMap, Mode mode) {
+QString displayedNodeName(const std::vector<Group>& groups, const TextMap<std::string>& selectedMap,
+                          Mode mode) {
   const Group* group = statusGroup(groups, mode);
   if (!group) return {};
   const auto saved = selectedMap.find(group->name);
@@ -99,8 +99,8 @@ QString NodeLineChoiceProvider::lineName() const {
 
 // ---------------------------------------------------------------- status
 
-HomeStatusBinding::HomeStatusBinding(state::Container& container,
-                                     NodeLineChoiceProvider& nodeLine, QObject* parent)
+HomeStatusBinding::HomeStatusBinding(state::Container& container, NodeLineChoiceProvider& nodeLine,
+                                     QObject* parent)
     : QObject(parent), container_(container), nodeLine_(nodeLine) {
   auto again = [this] { refresh(); };
   watches_.push_back(onChange(container_, holders::runTimeProvider, again));
@@ -138,8 +138,8 @@ void HomeStatusBinding::refresh() {
 
 // ---------------------------------------------------------------- exit country
 
-ExitCountryLineModel::ExitCountryLineModel(state::Container& container,
-                                           const CheckIpService* probe, QObject* parent)
+ExitCountryLineModel::ExitCountryLineModel(state::Container& container, const CheckIpService* probe,
+                                           QObject* parent)
     : QObject(parent), container_(container), probe_(probe) {
   auto again = [this] { refresh(); };
   watches_.push_back(onChange(container_, holders::runTimeProvider, again));

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "screens/home/status/exit_country.h"
 #include "foundation/state/state_container.h"
 #include "models/app_state.h"
 #include "models/node_line.h"
+#include "screens/home/status/exit_country.h"
 #include "state/app_holders.h"
 
 namespace vusk {
@@ -42,8 +42,8 @@ struct HomeStatusSnapshot {
 // The node the status line names: the group of the mode (global: "GLOBAL", else the first
 // group neither hidden nor "GLOBAL"; the first group when there is no such one), its shown
 // selection, or for URLTest and Smart groups the node the core picked. "" without groups.
-QString displayedNodeName(const std::vector<Group>& groups,
-                          const TextMap<std::string>& selectedMap, Mode mode);
+QString displayedNodeName(const std::vector<Group>& groups, const TextMap<std::string>& selectedMap,
+                          Mode mode);
 // The same from the app state's holders.
 QString displayedNodeName(state::Container& container);
 
