@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -99,8 +100,9 @@ class GalleryHome : public QObject {
   explicit GalleryHome(ShotContext& ctx) : signedOut_(std::make_unique<SignedOutParts>(ctx.clock)) {
     SignedOutParts& p = *signedOut_;
     container_ = &p.ownContainer;
-    prefs_ = std::make_unique<PreferencesStore>(SharedPreferences::load(
-        (ctx.fixture.dataFolder() + QStringLiteral("/home-signed-out.json")).toStdString()));
+    // Preferences of the shot's own: every shot starts as a first visit.
+    prefs_ = std::make_unique<PreferencesStore>(
+        SharedPreferences::load(ownPrefs_.filePath(QStringLiteral("prefs.json")).toStdString()));
     sources_ = std::make_unique<shell::ServiceHomeSources>(*container_, nullptr, nullptr);
     build(ctx, p.debouncer, p.status, p.guard, p.settings, p.modes, p.notices, *prefs_);
   }
@@ -170,6 +172,7 @@ class GalleryHome : public QObject {
     });
   }
 
+  QTemporaryDir ownPrefs_;
   std::unique_ptr<SignedOutParts> signedOut_;
   CompositionClient* client_ = nullptr;
   state::Container* container_ = nullptr;
@@ -286,6 +289,7 @@ void registerHomePages(GalleryRegistry& registry) {
         hintDone(h);
         // The press starts the connect; the request itself, 300 ms later,
         // is called off when the shot is done.
+        if (!h.client()) co_return;
         screens::home::GlowingConnectButton& button = h.screen().connectButton();
         button.press();
         shell::AppComposition& comp = h.client()->composition();
@@ -301,7 +305,8 @@ void registerHomePages(GalleryRegistry& registry) {
   states.push_back(state(QStringLiteral("connected-line"), Needs::connected,
                          [](GalleryHome& h) -> QCoro::Task<void> {
                            co_await connected(h);
-                           h.nodeLine()->take(NodeLine{.name = "Line B", .host = "b.example"});
+                           if (h.nodeLine())
+                             h.nodeLine()->take(NodeLine{.name = "Line B", .host = "b.example"});
                          }));
   states.push_back(
       state(QStringLiteral("direct"), Needs::connected, [](GalleryHome& h) -> QCoro::Task<void> {
@@ -312,6 +317,7 @@ void registerHomePages(GalleryRegistry& registry) {
   states.push_back(state(
       QStringLiteral("probe-failed"), Needs::connected, [](GalleryHome& h) -> QCoro::Task<void> {
         co_await connected(h);
+        if (!h.probe()) co_return;
         // The check runs only once the app counts as started, as it does in the app.
         state::Container& c = h.container();
         if (!c.read(holders::initProvider)) {
@@ -330,7 +336,8 @@ void registerHomePages(GalleryRegistry& registry) {
       .factory = [](ShotContext& ctx) -> std::unique_ptr<QObject> {
         CompositionClient* client = ctx.fixture.ownClient();
         if (!client) return std::make_unique<GalleryHome>(ctx);
-        return std::make_unique<GalleryHome>(ctx, *client, ctx.state == "probe-failed");
+        return std::make_unique<GalleryHome>(ctx, *client,
+                                             ctx.state == QLatin1String("probe-failed"));
       },
       .states = std::move(states),
       .modelProperty = QStringLiteral("screen"),
