@@ -145,12 +145,20 @@ TEST_F(HomeRouteTest, TheHomeRouteShowsTheHomePageOverItsModelAndTheOthersTheirP
 
   // A language change builds a new page over the same model.
   AppSettingProps settings = container.read(holders::appSettingProvider);
+  const auto localeBefore = settings.locale;
   settings.locale = "ru";
   container.holder(holders::appSettingProvider).set(settings);
   settle();
   QQuickItem* rebuilt = shown(view, QStringLiteral("homePage"));
   ASSERT_TRUE(rebuilt);
   EXPECT_NE(rebuilt, page);
+  EXPECT_EQ(home.page.statusTitle(), userMessage("connected", "Connected"))
+      << "the rebuilt page reads the status in the new language";
+  EXPECT_EQ(home.page.noticeLabel(), QStringLiteral("Объявление"));
+  // The catalogue is the process's: the tests after this one get the language back.
+  settings.locale = localeBefore.value_or("en");
+  container.holder(holders::appSettingProvider).set(settings);
+  settle();
   EXPECT_EQ(rebuilt->property("model").value<QObject*>(), &home.page);
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
 }

@@ -69,6 +69,11 @@ void HomePageModel::pressNotice() { bell_.press(); }
 
 QCoro::Task<bool> HomePageModel::pressNoticeNow() { return bell_.pressNow(); }
 
+void HomePageModel::refreshTexts() {
+  readStatus();
+  emit textsChanged();
+}
+
 void HomePageModel::openSupport() {
   if (parts_.support && parts_.support->isCustomerServiceAvailable())
     parts_.support->openSupportChat();

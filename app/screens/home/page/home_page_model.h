@@ -130,8 +130,9 @@ class HomePageModel : public ui::ScreenState {
   // False for a press ignored while an earlier one runs.
   QCoro::Task<bool> pressNoticeNow();
   Q_INVOKABLE void openSupport();
-  // The catalogue changed: the labels are read again.
-  Q_INVOKABLE void refreshTexts() { emit textsChanged(); }
+  // The catalogue changed: the labels and the status lines are read again (the page calls it
+  // when it is built, which a language change does).
+  Q_INVOKABLE void refreshTexts();
 
   panel_api::NoticeBellModel& bell() { return bell_; }
 

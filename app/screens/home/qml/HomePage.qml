@@ -43,6 +43,9 @@ Item {
         tunPanel.open();
     }
 
+    // Built anew on a language change: the model's texts follow the catalogue now in force.
+    Component.onCompleted: page.model.refreshTexts()
+
     Binding {
         target: page.model
         property: "shown"
