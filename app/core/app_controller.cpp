@@ -13,6 +13,7 @@
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
 #include "net/controller_error.h"
+#include "state/clash_patch.h"
 #include "state/app_holders.h"
 #include "state/views.h"
 
@@ -620,7 +621,9 @@ QCoro::Task<void> AppController::updateCoreWithParams() {
     co_await setup();
     co_return;
   }
-  params.tun.enable = realTun;
+  Tun tun = params.tun;
+  tun.enable = realTun;
+  params = updateParamsWithTun(params, std::move(tun));
   co_await handler_.updateConfig(toJson(params));
 }
 
@@ -654,19 +657,15 @@ QCoro::Task<void> AppController::changeMode() {
 // ---------------------------------------------------------------- controller actions
 
 void AppController::changeOutboundMode(Mode mode) {
-  updateAppConfig(container_, [mode](const Config& c) {
-    Config next = c;
-    next.patchClashConfig.mode = mode;
-    return next;
-  });
-  if (mode == Mode::global) {
-    std::optional<Profile> profile = container_.read(holders::currentProfileProvider);
-    if (profile && profile->currentGroupName != std::optional<std::string>("GLOBAL")) {
-      profile->currentGroupName = "GLOBAL";
-      updateProfile(*profile);
-    }
-  }
+  updatePatchClashConfig(container_, modeCopyWith(mode));
+  seams_.preferences->scheduleSavePreferences();
+  if (mode == Mode::global) setCurrentGroupName("GLOBAL");
   keep(spawn([this] { return changeMode(); }));
+}
+
+void AppController::setCurrentGroupName(const std::string& groupName) {
+  vusk::setCurrentGroupName(container_, groupName,
+                            [this](const Profile& profile) { updateProfile(profile); });
 }
 
 void AppController::setTunEnabled(bool enable) {
@@ -679,11 +678,8 @@ void AppController::setTunEnabled(bool enable) {
     }
   }
   if (current == enable) return;
-  updateAppConfig(container_, [enable](const Config& c) {
-    Config next = c;
-    next.patchClashConfig.tun.enable = enable;
-    return next;
-  });
+  updatePatchClashConfig(container_, tunEnabledTransform(enable));
+  seams_.preferences->scheduleSavePreferences();
 }
 
 void AppController::updateProfile(const Profile& profile) {

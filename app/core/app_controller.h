@@ -137,6 +137,8 @@ class AppController : public AppControllerLink, public SettingsControl {
 
   // --- controller actions ---
   void changeOutboundMode(Mode mode);
+  // The group the user is looking at, kept in the current profile (nothing when unchanged).
+  void setCurrentGroupName(const std::string& groupName);
   void setTunEnabled(bool enable) override;
   bool isVpnConnected() override { return session_.connected(); }
   void clearTunPending() { tunInstallDeclined_ = false; }

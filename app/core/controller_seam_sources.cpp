@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "core/external_core_handler.h"
+#include "foundation/config_persistence.h"
 #include "foundation/single_key_settings.h"
+#include "foundation/started_task.h"
 #include "state/app_holders.h"
 
 namespace vusk {
@@ -20,6 +22,11 @@ QCoro::Task<SetupParams> GeneratorSetupBuilder::buildSetupParams(ClashConfig cla
 }
 
 void GeneratorSetupBuilder::invalidateCoreConfigCache() { handler_.forgetAppliedConfig(); }
+
+void StoredControllerPreferences::scheduleSavePreferences() {
+  if (!save_) return;
+  vusk::scheduleSavePreferences(debouncer_, [save = save_] { startDetached(save()); });
+}
 
 bool StoredControllerPreferences::useLocalDns() { return useLocalDnsSetting().value(); }
 

@@ -58,8 +58,8 @@ class ProfileSource {
   // the profile's subscription, writes its file and gives the profile as downloaded (its label,
   // URL, update time and usage figures are what the stored profile takes); none: the profile's
   // ordinary download.
-  virtual QCoro::Task<void> updateProfileFromDownload(Profile profile,
-                                                      std::function<QCoro::Task<Profile>()> job) = 0;
+  virtual QCoro::Task<void> updateProfileFromDownload(
+      Profile profile, std::function<QCoro::Task<Profile>()> job) = 0;
   // Modification time (ms) of the profile's file, none when it has none.
   virtual std::optional<std::int64_t> profileFileModifiedMs(const Profile& profile) = 0;
   // The error is the one of a stored subscription that can no longer be deciphered or read.
@@ -117,6 +117,8 @@ class ControllerPreferences {
   virtual bool useLocalDns() = 0;
   // The user's core log level is debug (debug lines reach the file only then).
   virtual bool userCoreLogLevelIsDebug() = 0;
+  // Saves the settings document once changes have been quiet for a moment.
+  virtual void scheduleSavePreferences() = 0;
 };
 
 // The core log's way to the in-app log list.

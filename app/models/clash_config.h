@@ -72,6 +72,12 @@ struct ClashConfig {
   }
 };
 
+// The `tun` step of the hot-reload subset's copy builder: `params` with that TUN section and
+// the other nine fields kept.
+inline UpdateParams updateParamsWithTun(const UpdateParams& params, Tun tun) {
+  return copyWith(params, set(&UpdateParams::tun, std::move(tun)));
+}
+
 inline ClashConfig clashConfigFromJson(const Json& json) { return fromJson<ClashConfig>(json); }
 inline Json clashConfigToJson(const ClashConfig& c) { return toJson(c); }
 

@@ -161,11 +161,15 @@ QString SettingsActions::errorTextForToast(const QString& text) const {
 }
 
 void SettingsActions::updatePatchClashConfig(const std::function<void(ClashConfig&)>& patch) {
-  updateAppConfig(container_, [&](const Config& current) {
-    Config next = current;
-    patch(next.patchClashConfig);
-    return next;
+  vusk::updatePatchClashConfig(container_, [&](const ClashConfig& current) {
+    ClashConfig next = current;
+    patch(next);
+    return std::optional<ClashConfig>(std::move(next));
   });
+}
+
+void SettingsActions::updatePatchClashConfig(const ClashConfigTransform& transform) {
+  vusk::updatePatchClashConfig(container_, transform);
 }
 
 void SettingsActions::onTunTileTapped(bool shownValue) { controller_.setTunEnabled(!shownValue); }

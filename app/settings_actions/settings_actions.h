@@ -25,6 +25,7 @@
 #include "models/enums.h"
 #include "models/profile.h"
 #include "settings_actions/settings_holders.h"
+#include "state/clash_patch.h"
 
 namespace vusk {
 
@@ -164,8 +165,11 @@ class SettingsActions {
   // Opens the rule editor; a yielded rule lands in the editor state's active list.
   QCoro::Task<void> editOverrideRule(std::optional<Rule> rule);
 
-  // Applies the patch transform to patchClashConfig and commits the document.
+  // Applies the patch transform to patchClashConfig and commits the document (an unchanged
+  // patch commits nothing).
   void updatePatchClashConfig(const std::function<void(ClashConfig&)>& patch);
+  // The same with a transform that gives the new overrides, or none to leave them.
+  void updatePatchClashConfig(const ClashConfigTransform& transform);
 
   CoreForwards& core() { return core_; }
 

@@ -118,6 +118,8 @@ struct FakeControllerPreferences final : ControllerPreferences {
   bool coreLogDebug = false;
   bool useLocalDns() override { return localDns; }
   bool userCoreLogLevelIsDebug() override { return coreLogDebug; }
+  void scheduleSavePreferences() override { ++savesScheduled; }
+  int savesScheduled = 0;
 };
 
 struct FakeCoreLogForwarding final : CoreLogForwarding {

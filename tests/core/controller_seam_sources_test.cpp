@@ -68,7 +68,7 @@ TEST_F(SeamSources, PreferencesFollowTheSettingAndTheCoreLogLevel) {
   const Case cases[] = {{false, LogLevel::info, false},
                         {true, LogLevel::debug, true},
                         {false, LogLevel::warning, false}};
-  StoredControllerPreferences prefs(container);
+  StoredControllerPreferences prefs(container, debouncer, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.level));
     useLocalDnsSetting().set(c.localDns);
@@ -80,6 +80,26 @@ TEST_F(SeamSources, PreferencesFollowTheSettingAndTheCoreLogLevel) {
     EXPECT_EQ(prefs.useLocalDns(), c.localDns);
     EXPECT_EQ(prefs.userCoreLogLevelIsDebug(), c.debug);
   }
+  prefs.scheduleSavePreferences();  // no save wired: nothing to run
+  EXPECT_FALSE(debouncer.hasPendingTask(FunctionTag::savePreferences));
+}
+
+TEST_F(SeamSources, SaveRequestsInABurstSaveOnceAfterTheQuietSpell) {
+  using namespace std::chrono_literals;
+  int saves = 0;
+  StoredControllerPreferences prefs(container, debouncer, [&]() -> QCoro::Task<void> {
+    ++saves;
+    co_return;
+  });
+  prefs.scheduleSavePreferences();
+  clock.advance(400ms);
+  prefs.scheduleSavePreferences();
+  clock.advance(599ms);
+  EXPECT_EQ(saves, 0);
+  clock.advance(1ms);
+  EXPECT_EQ(saves, 1);
+  clock.advance(2s);
+  EXPECT_EQ(saves, 1);
 }
 
 }  // namespace

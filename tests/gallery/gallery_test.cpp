@@ -265,6 +265,13 @@ TEST_F(GalleryRunTest, TheRowsIconStylesLeaveTheShotsSkinAsItWas) {
 TEST_F(GalleryRunTest, TwoRunsOfEveryPageGiveTheSamePictures) {
   GalleryRegistry r;
   registerAllPages(r);
+  // The signed-in states are reached without a client of the gallery's own: the pages then
+  // draw from what they hold themselves, the same on every run.
+  struct NoClient final : GalleryClient {
+    QCoro::Task<void> signIn(const QString&, const QString&) override { co_return; }
+    QCoro::Task<void> connect() override { co_return; }
+  } none;
+  fixture.setClient(&none);
   QTemporaryDir second;
   SystemClock wall;
   const GalleryReport a = runGallery(r, optionsFor(out.path()), fixture, wall);

@@ -80,8 +80,29 @@ TEST_F(HomeConnectCoreTest, AFailedStartClearsTheStartingFlagAndTheConnectingInd
   EXPECT_FALSE(page->starting());
   EXPECT_FALSE(connecting());
   EXPECT_FALSE(session->connected());
-  EXPECT_TRUE(page->running()) << "a failed start leaves the running flag to the next refresh";
-  EXPECT_TRUE(indicator.told.empty());
+  EXPECT_FALSE(page->running()) << "a failed start shows the run time's state, not connected";
+  EXPECT_EQ(indicator.told, std::vector<bool>{false});
+}
+
+// A disconnect that fails with the session still up: the refresh after it shows it running.
+struct FailingStop final : ConnectionStatusControl {
+  QCoro::Task<void> updateStatus(bool connect) override {
+    if (!connect) throw std::runtime_error("disconnect refused");
+    co_return;
+  }
+};
+
+TEST_F(HomeConnectCoreTest, AFailedStopStillRefreshesTheRunningFlag) {
+  FailingStop failing;
+  HomeConnectState card(HomeConnectState::Parts{container, failing, *guard, startPath, &indicator});
+  setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>(1200));
+  // The press's stop path cleared the running flag before it scheduled the stop.
+  card.setRunning(false);
+  card.setStopping(true);
+  EXPECT_THROW(test::awaitTask(card.stopTask(), 5s), std::runtime_error);
+  EXPECT_FALSE(card.stopping());
+  EXPECT_TRUE(card.running()) << "the session is still up, so the look returns to connected";
+  EXPECT_EQ(indicator.told, std::vector<bool>{true});
 }
 
 TEST_F(HomeConnectCoreTest, AStartThatRunsThenAStopFollowTheRunTime) {

@@ -83,9 +83,12 @@ QList<QQuickItem*> itemsNamed(QObject* root, const QString& name) {
   return out;
 }
 
-// The placeholder of the route that is on screen (itself and every ancestor visible).
+// The screen of the route that is on screen (itself and every ancestor visible): its
+// placeholder, or the home page once the home route has its model.
 QQuickItem* shownPlaceholder(QObject* root, const QString& route) {
-  for (QQuickItem* item : itemsNamed(root, QStringLiteral("placeholder_") + route)) {
+  QList<QQuickItem*> screens = itemsNamed(root, QStringLiteral("placeholder_") + route);
+  if (route == QLatin1String("home")) screens << itemsNamed(root, QStringLiteral("homePage"));
+  for (QQuickItem* item : screens) {
     bool shown = true;
     for (QQuickItem* p = item; p; p = p->parentItem())
       if (!p->isVisible() || p->opacity() == 0) shown = false;
@@ -432,8 +435,12 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
       QList<QQuickItem*> texts;
       collectItems(page, QString(), texts);
       for (QQuickItem* t : texts) {
-        if (!t->inherits("QQuickText")) continue;
-        EXPECT_TRUE(whole.contains(t->mapRectToScene(QRectF(0, 0, t->width(), t->height()))));
+        // Hidden texts (a header tile the skin leaves out) are not drawn.
+        if (!t->inherits("QQuickText") || !t->isVisible()) continue;
+        const QRectF box = t->mapRectToScene(QRectF(0, 0, t->width(), t->height()));
+        EXPECT_TRUE(whole.contains(box))
+            << t->property("text").toString().toStdString() << " at " << box.x() << "," << box.y()
+            << " " << box.width() << "x" << box.height();
         EXPECT_FALSE(t->property("truncated").toBool())
             << t->property("text").toString().toStdString();
       }
@@ -468,7 +475,9 @@ TEST_F(RootAppViewTest, WithTheDemoAccountsStoredTokenTheHomeBranchShows) {
   credentials.write("xboard_token", panel.issueAuth(demo.email));
   RootView* view = startToApplicationView();
   ASSERT_TRUE(view);
-  EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
+  ASSERT_TRUE(shownPlaceholder(view->root(), "home"));
+  EXPECT_EQ(shownPlaceholder(view->root(), "home")->objectName(), QStringLiteral("homePage"))
+      << "the home route shows the home page, not its placeholder";
   EXPECT_FALSE(shownPlaceholder(view->root(), "login"));
   EXPECT_EQ(router()->location(), QStringLiteral("/"));
   // A new brand colour rebuilds the whole application view.

@@ -30,15 +30,15 @@ IconGlyph under(SkinIconStyle style, const std::string& name) {
   return remapIcon(stock(name), style);
 }
 
-TEST_F(IconRemapTest, TwoHundredAndSevenDistinctStockKeys) {
-  EXPECT_EQ(iconMapKeyCount(), 207u);
+TEST_F(IconRemapTest, DistinctStockKeys) {
+  EXPECT_EQ(iconMapKeyCount(), 208u);
   EXPECT_EQ(stock("home"), (IconGlyph{0xE88A, kStockIconFamily, {}, false}));
   EXPECT_EQ(stock("home_outlined"), (IconGlyph{0xE88A, kStockOutlinedIconFamily, {}, false}));
   EXPECT_EQ(stock("refresh_rounded").family, kStockRoundIconFamily);
   EXPECT_TRUE(stock("chevron_left").matchTextDirection);
   EXPECT_FALSE(stockIcon("flag"));
   // The replacements use many fewer glyphs than there are keys.
-  EXPECT_LT(distinctIconTargets(SkinIconStyle::systemIconStyle), 207u);
+  EXPECT_LT(distinctIconTargets(SkinIconStyle::systemIconStyle), 208u);
   EXPECT_LT(distinctIconTargets(SkinIconStyle::iconFontStyle),
             distinctIconTargets(SkinIconStyle::systemIconStyle));
 }
@@ -156,7 +156,7 @@ TEST_F(IconRemapTest, EveryGlyphIsInItsFont) {
   EXPECT_EQ(stockFont.familyName().toStdString(), std::string(kStockIconFamily));
   EXPECT_EQ(iconFont.familyName().toStdString(), std::string(kIconFontFamily));
   const auto names = stockIconNames();
-  ASSERT_EQ(names.size(), 207u);
+  ASSERT_EQ(names.size(), 208u);
   for (std::string_view n : names) {
     const std::string name(n);
     const IconGlyph s = stock(name);

@@ -66,7 +66,9 @@ QCoro::Task<void> HomeConnectState::startTask() {
   if (*alive) {
     setStarting(false);
     setConnecting(false);
-    if (!failure) refreshRunningState();
+    // Also after a failure: whatever the failed request left the core in, the look follows the
+    // run time rather than staying on "Connected".
+    refreshRunningState();
   } else {
     container.holder(connectingIndicatorHolder).set(false);
   }
@@ -113,7 +115,8 @@ QCoro::Task<void> HomeConnectState::stopTask() {
   }
   if (*alive) {
     setStopping(false);
-    if (!failure) refreshRunningState();
+    // Also after a failure, so that a failed disconnect that left the session up shows it.
+    refreshRunningState();
   }
   if (failure) std::rethrow_exception(failure);
 }

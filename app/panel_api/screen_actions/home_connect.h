@@ -90,15 +90,15 @@ class HomeConnectState : public QObject {
   // The start path sets the running flag at once.
   void setRunning(bool running);
 
-  // updateStatus(true); afterwards the starting flag and the connecting indicator are cleared,
-  // and on success the running flag is refreshed. A failure is passed on.
+  // updateStatus(true); afterwards the starting flag and the connecting indicator are cleared
+  // and the running flag is refreshed, also when it failed. A failure is passed on after that.
   QCoro::Task<void> startTask();
   // The plan guard asks the panel once more: a blocking verdict shows the block dialog, a
   // clear one runs the start path (only while the page is shown). A failure is passed on after
   // the same clean-up.
   QCoro::Task<void> guardRecheckTask();
-  // updateStatus(false); afterwards the stopping flag is cleared, and on success the running
-  // flag is refreshed. A failure is passed on.
+  // updateStatus(false); afterwards the stopping flag is cleared and the running flag is
+  // refreshed, also when it failed. A failure is passed on after that.
   QCoro::Task<void> stopTask();
   // While shown: running = the run time is set; a change stops the plan guard when not
   // running and switches the card's indicator.

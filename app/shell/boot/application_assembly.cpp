@@ -12,6 +12,7 @@
 #include "foundation/started_task.h"
 #include "foundation/uncaught_errors.h"
 #include "foundation/window_control.h"
+#include "panel/board_config.h"
 #include "panel/connectivity_source.h"
 #include "panel/single_instance_lock.h"
 #include "panel_api/account/account_action_error.h"
@@ -23,6 +24,7 @@
 #include "shell/composition/app_composition.h"
 #include "shell/composition/controller_graph.h"
 #include "shell/composition/diagnostics_binding.h"
+#include "shell/composition/home_page_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/notice_binding.h"
 #include "shell/composition/root_overlays.h"
@@ -159,6 +161,17 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   update::installUpdateHooks(*hooks_, container);
   settings_ = std::make_unique<SettingsActions>(container, parts_.prefs, parts_.clock, controller,
                                                 controller.coreSource(), *hooks_);
+  homePage_ = std::make_unique<HomePageBinding>(HomePageBindingParts{
+      .clock = parts_.clock,
+      .container = container,
+      .frames = wiring_->frames(),
+      .prefs = parts_.prefs,
+      .debouncer = composition_->graph().debouncer(),
+      .controller = controller,
+      .guard = composition_->guard(),
+      .config = board::boardConfigInstance(),
+      .nodeLine = settings_->nodeLineHolder(),
+  });
 
   QQuickWindow* window = view.window();
   WindowListener::Hooks listenerHooks;
@@ -199,6 +212,8 @@ ApplicationAssembly::~ApplicationAssembly() {
   // read, the wiring before the controller it binds.
   composition_->postFrame().retire();
   network_.reset();
+  // The home page's model lets go of the services; its view may read it until the window goes.
+  if (homePage_) homePage_->retire();
   // The notice binding takes its pop-up models off the wiring's navigator.
   notices_.reset();
   if (wiring_) wiring_->dispose();
@@ -212,6 +227,7 @@ void ApplicationAssembly::start() {
   AppRouter* router = composition_->initResult()->router;
   viewModel_ = std::make_unique<AppViewModel>(view.container(), *router, logLevel_.get());
   view.setWindowChrome(frame_.get(), textLayer_.get());
+  view.setScreenModels(&homePage_->model());
   view.showApplicationView(router, viewModel_.get());
   frame_->refresh();
   network_->watchConnectivity(*networkSource_);

@@ -44,6 +44,7 @@ class AppComposition;
 class AppViewModel;
 class CoreStreamsLogLevel;
 class FrameLayerModel;
+class HomePageBinding;
 class DiagnosticBundleBinding;
 class NoticeBinding;
 class RootView;
@@ -104,6 +105,7 @@ class ApplicationAssembly {
   SettingsActions& settingsActions() { return *settings_; }
   AppViewModel* viewModel() const { return viewModel_.get(); }
   FrameLayerModel& frame() { return *frame_; }
+  HomePageBinding& homePage() { return *homePage_; }
 
  private:
   class CloseHandler;
@@ -118,6 +120,7 @@ class ApplicationAssembly {
   std::unique_ptr<NoticeBinding> notices_;
   std::unique_ptr<SettingsActionHooks> hooks_;
   std::unique_ptr<SettingsActions> settings_;
+  std::unique_ptr<HomePageBinding> homePage_;
   std::unique_ptr<WindowListener> windowListener_;
   std::unique_ptr<CloseHandler> closeHandler_;
   std::unique_ptr<TrayClose> trayClose_;

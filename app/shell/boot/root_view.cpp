@@ -8,6 +8,7 @@
 
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_store.h"
+#include "screens/home/page/home_qml_types.h"
 #include "shell/boot/boot_log.h"
 #include "shell/boot/startup.h"
 #include "ui_kit/theme/colour_math.h"
@@ -53,6 +54,8 @@ RootView::RootView(Inputs inputs)
       engine_(std::make_unique<QQmlEngine>()) {
   // The app's QML modules (the UI kit's controls among them) are resources under their URI.
   engine_->addImportPath(QStringLiteral("qrc:/"));
+  // The routed screens' QML modules.
+  screens::home::useHomeQmlTypes();
   container_->overrideValue(panel_api::hasStoredTokenHolder, inputs.hasTokenAtStart);
   container_->overrideValue(panel_api::storageProvider,
                             std::shared_ptr<panel_api::AccountStorage>(
@@ -94,12 +97,11 @@ RootView::~RootView() {
 bool RootView::start(BootSequenceParts parts) {
   if (!root_) return false;
   // The sequence starts once the view is in place, on the event loop's next turn.
-  QTimer::singleShot(
-      0, state_.get(),
-      [state = QPointer<RootAppState>(state_.get()), parts = std::move(parts),
-       done = bootDone_, booted = onBooted_]() mutable {
-        auto running = runAndMark(state, std::move(parts), done, std::move(booted));
-      });
+  QTimer::singleShot(0, state_.get(),
+                     [state = QPointer<RootAppState>(state_.get()), parts = std::move(parts),
+                      done = bootDone_, booted = onBooted_]() mutable {
+                       auto running = runAndMark(state, std::move(parts), done, std::move(booted));
+                     });
   return true;
 }
 
@@ -107,6 +109,11 @@ void RootView::showApplicationView(QObject* router, QObject* viewModel) {
   if (!root_) return;
   root_->setProperty("router", QVariant::fromValue(router));
   root_->setProperty("appViewModel", QVariant::fromValue(viewModel));
+}
+
+void RootView::setScreenModels(QObject* homePage) {
+  if (!root_) return;
+  root_->setProperty("homePageModel", QVariant::fromValue(homePage));
 }
 
 void RootView::setWindowChrome(QObject* frameModel, QObject* textModel) {

@@ -79,6 +79,7 @@
 #include "shell/services/autolaunch_service.h"
 #include "shell/tray/tray_actions.h"
 #include "shell/tray/tray_manager.h"
+#include "state/clash_patch.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
 #include "state/views.h"
@@ -367,10 +368,10 @@ class ControllerTrayActions final : public TrayActions {
   void changeOutboundMode(Mode mode) override { graph_.controller().changeOutboundMode(mode); }
   void clearTunPending() override { graph_.controller().clearTunPending(); }
   void updatePatchClashConfig(const std::function<void(ClashConfig&)>& patch) override {
-    updateAppConfig(container_, [&](const Config& current) {
-      Config next = current;
-      patch(next.patchClashConfig);
-      return next;
+    vusk::updatePatchClashConfig(container_, [&](const ClashConfig& current) {
+      ClashConfig next = current;
+      patch(next);
+      return std::optional<ClashConfig>(std::move(next));
     });
   }
   void scheduleSavePreferences() override {

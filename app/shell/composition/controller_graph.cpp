@@ -60,7 +60,7 @@ ControllerGraph::ControllerGraph(ControllerGraphParts parts)
                                                      parts_.coreInstances)),
       session_(std::make_unique<VpnSession>(parts_.clock, *handler_)),
       builder_(parts_.container, *handler_, parts_.generator),
-      preferences_(parts_.container),
+      preferences_(parts_.container, debouncer_, parts_.savePreferences),
       account_(parts_.clock, parts_.account),
       logForwarding_(*handler_) {
   seams_ = AppController::Seams{&parts_.guard,     &parts_.profiles, &parts_.importer,

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vusk.Screens.Home
+import Vusk.Screens.Support
 
 // The application view: the shell's five branches kept alive side by side (only the current
 // one shown, each with its own navigator), and the full pages ("/mine/invite", "/subscription",
@@ -20,6 +22,8 @@ Item {
     // the screens fill it.
     property QtObject frameModel: null
     property QtObject textModel: null
+    // The home route's view-model (HomePageModel); none: the route shows a placeholder.
+    property QtObject homePageModel: null
     property real systemTextScale: 1.0
     // The pre-release ribbon (never set in this build).
     property bool preRelease: false
@@ -72,11 +76,29 @@ Item {
                 id: screenRoot
                 Repeater {
                     model: [view.viewModel.localeText]
-                    delegate: PlaceholderPage {
+                    delegate: Loader {
                         width: screenRoot.width
                         height: screenRoot.height
-                        routeName: routed.routeName
+                        sourceComponent: routed.routeName === "home" && view.homePageModel
+                                         ? homeScreen : placeholderScreen
                     }
+                }
+            }
+        }
+
+        Component {
+            id: placeholderScreen
+            PlaceholderPage {
+                routeName: routed.routeName
+            }
+        }
+
+        Component {
+            id: homeScreen
+            HomePage {
+                model: view.homePageModel
+                noticeBanner: Component {
+                    NoticeBanner {}
                 }
             }
         }

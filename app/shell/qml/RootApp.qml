@@ -18,6 +18,8 @@ Window {
     // The window chrome's models (FrameLayerModel, TextLayer); none: the system's frame.
     property QtObject frameModel: null
     property QtObject textModel: null
+    // The routed screens' view-models (HomePageModel); none: the route shows a placeholder.
+    property QtObject homePageModel: null
 
     width: 900
     height: 680
@@ -130,6 +132,7 @@ Window {
                 Component.onCompleted: setSource("AppView.qml", {
                     router: root.router,
                     viewModel: root.appViewModel,
+                    homePageModel: root.homePageModel,
                     frameModel: root.frameModel,
                     textModel: root.textModel
                 })

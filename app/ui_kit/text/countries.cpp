@@ -319,6 +319,13 @@ std::optional<QString> countryCodeOfName(QStringView name) {
   return code;
 }
 
+std::optional<CountryNameSet> countryNamesOfCode(QStringView code) {
+  const QString upper = code.toString().toUpper();
+  for (const CountryNames& n : kNames)
+    if (upper == QLatin1String(n.code)) return CountryNameSet{n.zh, n.en, n.ja, n.ru};
+  return std::nullopt;
+}
+
 QString countryNameOf(QStringView code) {
   const QString upper = code.toString().toUpper();
   const Language language = appLanguage();

@@ -42,6 +42,15 @@ std::optional<QString> countryCodeFromTable(QStringView name);
 // The flag emoji's code first, then the table's; upper case.
 std::optional<QString> countryCodeOfName(QStringView name);
 
+// The four names of a code in the names table (UTF-8), none for a code it does not know.
+struct CountryNameSet {
+  const char* zh;
+  const char* en;
+  const char* ja;
+  const char* ru;
+};
+std::optional<CountryNameSet> countryNamesOfCode(QStringView code);
+
 // The country's name in the app language ("zh…" Chinese, "ja…" Japanese, "ru…" Russian, else
 // English); the code itself (upper-cased) for a code the tables do not know.
 QString countryNameOf(QStringView code);

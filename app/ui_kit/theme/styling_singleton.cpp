@@ -45,6 +45,13 @@ QColor StylingSingleton::accentTint(const QColor& accent, const QColor& fallback
   return colourOf(ui::accentTint(accent.rgba(), fallback.rgba(), alpha));
 }
 
+QVariantMap StylingSingleton::cardGradient(bool dark, const QColor& accent) const {
+  const CardGradient g = ui::cardGradient(dark, accent.rgba());
+  return {{QStringLiteral("diagonal"), g.diagonal},
+          {QStringLiteral("from"), colourOf(g.from)},
+          {QStringLiteral("to"), colourOf(g.to)}};
+}
+
 double StylingSingleton::zeroWhenSkinned(double value) const { return ui::zeroWhenSkinned(value); }
 
 }  // namespace vusk::ui

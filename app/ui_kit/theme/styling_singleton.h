@@ -29,6 +29,8 @@ class StylingSingleton : public QObject {
   Q_INVOKABLE QColor skinAwareTextColor(bool dark) const;
   Q_INVOKABLE double radiusLargeOr18() const;
   Q_INVOKABLE QColor accentTint(const QColor& accent, const QColor& fallback, int alpha) const;
+  // A card's background: {"diagonal", "from", "to"}.
+  Q_INVOKABLE QVariantMap cardGradient(bool dark, const QColor& accent) const;
   Q_INVOKABLE double zeroWhenSkinned(double value) const;
 };
 

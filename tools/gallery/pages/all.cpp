@@ -15,6 +15,8 @@ void registerAllPages(GalleryRegistry& registry) {
   registerShellPages(registry);
   registerScreensToolsPages(registry);
   registerNoticePages(registry);
+  registerHomeLooksPages(registry);
+  registerHomePages(registry);
 }
 
 }  // namespace vusk::gallery

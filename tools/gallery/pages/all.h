@@ -17,6 +17,8 @@ void registerCommissionRecordPages(GalleryRegistry& registry);
 void registerShellPages(GalleryRegistry& registry);
 void registerScreensToolsPages(GalleryRegistry& registry);
 void registerNoticePages(GalleryRegistry& registry);
+void registerHomeLooksPages(GalleryRegistry& registry);
+void registerHomePages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

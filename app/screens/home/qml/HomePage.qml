@@ -1,6 +1,254 @@
 import QtQuick
+import QtQuick.Controls
+import Vusk.UiKit
+import Vusk.Screens.Home
 
-// The home page; its sections are filled in as they land.
+// The home page: the header bar (bell, node-line tile, support, TUN panel) over the dashboard
+// that the home shell lays out from the page's slots. The dashboard's pieces come from their
+// own parts through the component slots below; an empty slot is left out.
 Item {
+    id: page
     objectName: "homePage"
+
+    // HomePageModel.
+    required property QtObject model
+
+    // The notice banner above the dashboard.
+    property Component noticeBanner: null
+    // The banner that tells that the proxy chains are not in force.
+    property Component chainInactiveBanner: null
+    property Component myPlanCard: null
+    // The home screen's own pieces, placed from the model's view-models; a slot given from
+    // outside replaces its piece.
+    // The recommended apps (shown on the narrow layout only).
+    property Component recommendedApps: page.model.recommendedApps ? appsStrip : null
+    // The connect button (the glowing look inside the connect flow and the first-connect
+    // hint); it is given the section's size through a `size` property when it has one.
+    property Component connectButton: page.model.connectButton && page.model.firstConnectHint
+                                      ? glowingConnect : null
+    property Component exitCountryLine: page.model.exitLine ? exitLine : null
+    property Component modeSegments: page.model.modeBinding ? modeSegmentsBar : null
+    property Component tunTile: page.model.tunTile ? tunCard : null
+    // The header's node-line picker tile; it is given the tile size through `size`.
+    property Component nodeLineTile: null
+    // The DNS-tools view of the header's TUN panel.
+    property Component dnsTools: null
+    // The active skin's home shell, given `slots`; none: every slot in one column.
+    property Component homeShell: null
+
+    readonly property real iconSize: page.model.toolbarIconSizeFor(page.width)
+    readonly property real connectSize: page.model.mobileView ? 148 : 176
+
+    function openTunQuickPanel() {
+        tunPanel.open();
+    }
+
+    // Built anew on a language change: the model's texts follow the catalogue now in force.
+    Component.onCompleted: page.model.refreshTexts()
+
+    Binding {
+        target: page.model
+        property: "shown"
+        value: page.visible
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: (Theme.revision, Theme.homeBackground(Theme.drawsDark))
+    }
+
+    HomeShellSlots {
+        id: shellSlots
+        headerItems: [
+            { "component": page.noticeBanner, "inset": false },
+            { "component": page.chainInactiveBanner, "inset": true },
+            { "component": page.model.mobileView ? page.recommendedApps : null, "inset": true }
+        ]
+        myPlanCard: page.myPlanCard
+        connectButton: page.connectButton
+        status: statusLines
+        orbBlock: orbBlock
+        controls: [page.modeSegments, page.tunTile]
+    }
+
+    Component {
+        id: statusLines
+        Column {
+            HomeStatusLine {
+                width: parent.width
+                model: page.model
+            }
+            Loader {
+                width: parent.width
+                sourceComponent: page.exitCountryLine
+            }
+        }
+    }
+
+    Component {
+        id: orbBlock
+        HomeConnectSection {
+            model: page.model
+            exitLineWidth: page.width - 16
+            buttonSize: page.connectSize
+            connectButton: page.connectButton
+            exitLine: page.exitCountryLine
+        }
+    }
+
+    Component {
+        id: glowingConnect
+        FirstConnectHint {
+            id: hintBox
+            property real size: 176
+            readonly property QtObject flow: page.model.connectButton
+            hint: page.model.firstConnectHint
+            GlowingButtonLook {
+                objectName: "homeGlowingButton"
+                size: hintBox.size
+                isStarted: hintBox.flow.isStarted
+                isTransitioning: hintBox.flow.isTransitioning
+                isDisabled: hintBox.flow.isDisabled
+                onPressed: hintBox.flow.press()
+            }
+        }
+    }
+
+    // The exit line at 12, smaller (down to 10) where a long hint would not fit on its line.
+    Component {
+        id: exitLine
+        Item {
+            implicitHeight: line.implicitHeight
+            TextMetrics {
+                id: natural
+                font.pixelSize: 12
+                text: page.model.exitLine.text
+            }
+            ExitCountryLine {
+                id: line
+                objectName: "homeExitCountryLine"
+                width: parent.width
+                model: page.model.exitLine
+                color: Theme.textSecondaryColor
+                fontSize: Math.max(10, Math.min(12, Math.floor(12 * (parent.width - 4)
+                                                                / Math.max(1, natural.advanceWidth))))
+            }
+        }
+    }
+
+    Component {
+        id: modeSegmentsBar
+        Item {
+            implicitHeight: bar.implicitHeight
+            HomeModeSegments {
+                id: bar
+                anchors.horizontalCenter: parent.horizontalCenter
+                binding: page.model.modeBinding
+                segments: page.model.modeSegments
+                tunOn: page.model.tunTile ? page.model.tunTile.on : false
+            }
+        }
+    }
+
+    Component {
+        id: tunCard
+        TunTile {
+            model: page.model.tunTile
+        }
+    }
+
+    Component {
+        id: appsStrip
+        RecommendedAppsStrip {
+            model: page.model.recommendedApps
+            visible: page.model.recommendedApps.shown
+        }
+    }
+
+    Component {
+        id: columnShell
+        HomeColumnShell {
+            slots: shellSlots
+        }
+    }
+
+    PointerWakeWrapper {
+        objectName: "homePointerWake"
+        anchors.fill: parent
+
+        Item {
+            id: header
+            objectName: "homeHeader"
+            width: parent.width
+            height: 64
+
+            ToolbarTile {
+                objectName: "homeNoticeTile"
+                anchors.left: parent.left
+                anchors.leftMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                icon: page.model.bellFilled ? "notifications" : "notifications_outlined"
+                label: page.model.noticeLabel
+                iconSize: page.iconSize
+                onPressed: page.model.pressNotice()
+            }
+
+            Loader {
+                objectName: "homeNodeLineTile"
+                anchors.centerIn: parent
+                active: page.model.nodeLineTileShown && page.nodeLineTile !== null
+                sourceComponent: page.nodeLineTile
+                onLoaded: {
+                    if (item.hasOwnProperty("size"))
+                        item.size = Qt.binding(() => page.iconSize + 20);
+                }
+            }
+
+            Row {
+                anchors.right: parent.right
+                anchors.rightMargin: 8 + 12
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+
+                ToolbarTile {
+                    objectName: "homeSupportTile"
+                    visible: page.model.supportShown
+                    icon: "support_agent"
+                    label: page.model.supportLabel
+                    iconSize: page.iconSize
+                    onPressed: page.model.openSupport()
+                }
+                ToolbarTile {
+                    objectName: "homeTunTile"
+                    visible: page.model.tunActionShown
+                    icon: "vpn_lock_outlined"
+                    label: page.model.tunLabel
+                    iconSize: page.iconSize
+                    onPressed: page.openTunQuickPanel()
+                }
+            }
+        }
+
+        // Rebuilt when the layout turns narrow or wide.
+        Repeater {
+            model: [page.model.mobileView]
+            delegate: Loader {
+                objectName: "homeBody"
+                y: header.height
+                width: page.width
+                height: page.height - header.height
+                sourceComponent: page.homeShell ? page.homeShell : columnShell
+                onLoaded: {
+                    if (item.hasOwnProperty("slots"))
+                        item.slots = shellSlots;
+                }
+            }
+        }
+    }
+
+    HeaderMenuPanel {
+        id: tunPanel
+        content: page.dnsTools
+        heading: page.model.tunLabel
+    }
 }

@@ -1,0 +1,120 @@
+#pragma once
+
+// The small controls around the node views: the TUN tile, the "Sort & filter" menu of the node
+// lists and the app-language menu of the sign-in pages' title bars. None keeps state of its own:
+// each shows holders of the state container and changes them only through the controller's TUN
+// action or the app settings' write path.
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <vector>
+
+#include "core/controller_seams.h"
+#include "foundation/state/state_container.h"
+
+namespace vusk::screens::home {
+
+// The TUN card: shows tunSwitchOnProvider; a flip or a tap on its row asks the controller for
+// the opposite and leaves the shown value to the holder.
+class TunTileModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool on READ on NOTIFY onChanged)
+  Q_PROPERTY(QString label READ label CONSTANT)
+ public:
+  // `control` outlives the model (the app controller).
+  TunTileModel(state::Container& container, SettingsControl& control, QObject* parent = nullptr);
+  ~TunTileModel() override;
+
+  bool on() const { return on_; }
+  QString label() const;
+  // The switch flipped or the row tapped.
+  Q_INVOKABLE void toggle();
+  // The card's look for the brightness and the accent above the tile: {"diagonal", "from",
+  // "to", "radius", "border", "shadows": [{color, dx, dy, blur, spread}]}.
+  Q_INVOKABLE QVariantMap cardLook(bool dark, const QColor& accent) const;
+
+ signals:
+  void onChanged();
+
+ private:
+  SettingsControl& control_;
+  state::Holder<bool>& holder_;
+  state::Subscription watch_;
+  bool on_ = false;
+};
+
+// The node lists' "Sort & filter" menu: two check items over the app settings.
+class NodeListOptionsModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool sortByDelay READ sortByDelay NOTIFY changed)
+  Q_PROPERTY(bool hideTimeout READ hideTimeout NOTIFY changed)
+  Q_PROPERTY(QString tooltip READ tooltip CONSTANT)
+  // [{value, label, checked}] in menu order: 0 sort by latency, 1 hide timed-out nodes.
+  Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
+ public:
+  static constexpr int kSortByDelay = 0;
+  static constexpr int kHideTimeout = 1;
+
+  explicit NodeListOptionsModel(state::Container& container, QObject* parent = nullptr);
+  ~NodeListOptionsModel() override;
+
+  bool sortByDelay() const { return sortByDelay_; }
+  bool hideTimeout() const { return hideTimeout_; }
+  QString tooltip() const;
+  QVariantList entries() const;
+  // Value 0 flips sorting by latency; any other value flips hiding timed-out nodes.
+  Q_INVOKABLE void choose(int value);
+
+ signals:
+  void changed();
+
+ private:
+  void take();
+
+  state::Container& container_;
+  state::Subscription watch_;
+  bool sortByDelay_ = false;
+  bool hideTimeout_ = false;
+};
+
+// One language of the app-language menu.
+struct AppLanguage {
+  const char* code;
+  const char* name;
+  const char* flag;
+};
+// The four app languages in menu order: Chinese, English, Japanese, Russian.
+const std::vector<AppLanguage>& appLanguages();
+
+// The app-language menu: the stored locale is its current value; a choice stores its code.
+class LanguageMenuModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString current READ current NOTIFY changed)
+  Q_PROPERTY(QString tooltip READ tooltip CONSTANT)
+  // [{code, name, flag, current}] in menu order.
+  Q_PROPERTY(QVariantList languages READ languages NOTIFY changed)
+ public:
+  explicit LanguageMenuModel(state::Container& container, QObject* parent = nullptr);
+  ~LanguageMenuModel() override;
+
+  // The stored locale; empty while none is stored.
+  QString current() const { return current_; }
+  QString tooltip() const;
+  QVariantList languages() const;
+  // Stores the code in the app settings (the app then switches its catalogue); a code that is
+  // not one of the four is refused and changes nothing.
+  Q_INVOKABLE bool choose(const QString& code);
+
+ signals:
+  void changed();
+
+ private:
+  state::Container& container_;
+  state::Subscription watch_;
+  QString current_;
+};
+
+}  // namespace vusk::screens::home

@@ -1,0 +1,36 @@
+import QtQuick
+import Vusk.UiKit
+
+// The looks' busy spinner: a three-quarter arc turning once a second, on the window's frames
+// while shown. The arc is painted once; only its rotation moves.
+Item {
+    id: spinner
+
+    property color color: "white"
+    property real stroke: 3
+
+    MotionLoop {
+        id: turn
+        period: 1000
+        running: spinner.visible
+    }
+
+    Canvas {
+        id: arc
+        anchors.fill: parent
+        rotation: 360 * turn.value
+        onPaint: {
+            const ctx = getContext("2d");
+            ctx.reset();
+            ctx.lineWidth = spinner.stroke;
+            ctx.lineCap = "round";
+            ctx.strokeStyle = spinner.color;
+            ctx.beginPath();
+            const r = Math.max(Math.min(width, height) / 2 - spinner.stroke / 2, 0);
+            ctx.arc(width / 2, height / 2, r, -Math.PI / 2, Math.PI);
+            ctx.stroke();
+        }
+    }
+    onColorChanged: arc.requestPaint()
+    onStrokeChanged: arc.requestPaint()
+}

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import Vusk.UiKit
+
+// The header's drop-down TUN panel: a 260 wide panel at the window's top right corner over a
+// transparent barrier; a press outside closes it. Its content is the network tools' DNS view.
+Popup {
+    id: panel
+    objectName: "headerMenuPanel"
+
+    // The DNS-tools view; while none is given, the panel shows its heading alone.
+    property Component content: null
+    property string heading
+
+    readonly property bool dark: Theme.drawsDark
+
+    parent: Overlay.overlay
+    x: (parent ? parent.width : 0) - width - 8
+    y: 64
+    width: 260
+    padding: 0
+    modal: true
+    dim: false
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+
+    background: Rectangle {
+        radius: Theme.remapRadius(16)
+        color: panel.dark ? Theme.backgroundColor : "#FFFFFF"
+        border.width: Theme.skinActive ? 1 : 0
+        border.color: Theme.borderColor
+    }
+
+    contentItem: AccentScope {
+        dark: panel.dark
+        surfaceColor: panel.dark ? Theme.backgroundColor : "#FFFFFF"
+        clip: true
+        implicitHeight: body.implicitHeight
+
+        Loader {
+            id: body
+            objectName: "headerMenuContent"
+            width: parent.width
+            sourceComponent: panel.content ? panel.content : emptyContent
+        }
+    }
+
+    Component {
+        id: emptyContent
+        Item {
+            implicitHeight: 52
+            Text {
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                verticalAlignment: Text.AlignVCenter
+                text: panel.heading
+                color: Theme.textPrimaryColor
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+        }
+    }
+}

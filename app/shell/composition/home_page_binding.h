@@ -1,0 +1,93 @@
+#pragma once
+
+// The home screen built over the running services: the app's holders, the session's notices
+// (the bell), the remote configuration (the node-line tile), the chosen node line, and the app
+// controller with the plan guard behind the connect button, the mode and the TUN controls. The
+// application view hands the page's model to the home route's page.
+
+#include <QMetaObject>
+#include <memory>
+
+#include "foundation/clock.h"
+#include "foundation/preferences_store.h"
+#include "foundation/state/state_container.h"
+#include "foundation/task_registry.h"
+#include "foundation/toasts.h"
+#include "foundation/window_control.h"
+#include "screens/home/page/home_page_model.h"
+#include "screens/home/page/home_screen.h"
+
+namespace vusk {
+class AppController;
+class NodeLineNotifier;
+class SubscriptionGuardService;
+namespace board {
+class BoardConfig;
+}
+namespace panel_api {
+class AppControllerStatus;
+class NoticesHolderSource;
+}  // namespace panel_api
+namespace screens::home {
+class AppControllerOutboundMode;
+}
+}  // namespace vusk
+
+namespace vusk::shell {
+
+// What the page reads of the services, with one change callback for all of them.
+class ServiceHomeSources final : public screens::home::HomePageSources {
+ public:
+  // `config` and `nodeLine` may be null (no remote configuration, no node-line holder); every
+  // part outlives the sources.
+  ServiceHomeSources(state::Container& container, board::BoardConfig* config,
+                     std::shared_ptr<NodeLineNotifier> nodeLine);
+  ~ServiceHomeSources() override;
+
+  QString displayedNodeName() override;
+  std::optional<QString> chosenNodeLine() override;
+  bool nodeLinesOffered() override;
+  bool noticesVisible() override;
+  state::Subscription watch(std::function<void()> changed) override;
+
+ private:
+  state::Container& container_;
+  board::BoardConfig* config_;
+  std::shared_ptr<NodeLineNotifier> nodeLine_;
+};
+
+struct HomePageBindingParts {
+  Clock& clock;
+  state::Container& container;
+  AfterFrameHook& frames;
+  PreferencesStore& prefs;
+  Debouncer& debouncer;
+  AppController& controller;
+  SubscriptionGuardService& guard;
+  board::BoardConfig* config = nullptr;
+  std::shared_ptr<NodeLineNotifier> nodeLine;
+  GlobalNavigator& navigator = GlobalNavigator::instance();
+};
+
+class HomePageBinding {
+ public:
+  // Builds the home screen (the page's model and its pieces') and sets it up at once.
+  explicit HomePageBinding(HomePageBindingParts parts);
+  ~HomePageBinding();
+  HomePageBinding(const HomePageBinding&) = delete;
+  HomePageBinding& operator=(const HomePageBinding&) = delete;
+
+  screens::home::HomePageModel& model() { return screen_->page(); }
+  screens::home::HomeScreen& screen() { return *screen_; }
+  // The model lets go of the services (its view may still read its last values); once.
+  void retire();
+
+ private:
+  std::unique_ptr<ServiceHomeSources> sources_;
+  std::unique_ptr<panel_api::NoticesHolderSource> notices_;
+  std::unique_ptr<panel_api::AppControllerStatus> status_;
+  std::unique_ptr<screens::home::AppControllerOutboundMode> outbound_;
+  std::unique_ptr<screens::home::HomeScreen> screen_;
+};
+
+}  // namespace vusk::shell

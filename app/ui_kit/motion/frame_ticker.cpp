@@ -1,0 +1,56 @@
+#include "ui_kit/motion/frame_ticker.h"
+
+#include <algorithm>
+
+namespace vusk::ui {
+
+FrameTicker::~FrameTicker() {
+  // Tickers that outlive their frames stop quietly.
+  for (Ticker* t : running_) t->active_ = false;
+}
+
+void FrameTicker::frame() {
+  const Millis now = clock_->monotonic();
+  // A callback may start or stop tickers: walk a copy and skip the ones stopped meanwhile.
+  const std::vector<Ticker*> due = running_;
+  for (Ticker* t : due)
+    if (isRunning(t)) t->tick(now);
+  if (!running_.empty()) requestFrame();
+}
+
+void FrameTicker::add(Ticker* ticker) {
+  const bool wasIdle = running_.empty();
+  running_.push_back(ticker);
+  if (wasIdle) requestFrame();
+}
+
+void FrameTicker::remove(Ticker* ticker) { std::erase(running_, ticker); }
+
+bool FrameTicker::isRunning(const Ticker* ticker) const {
+  return std::find(running_.begin(), running_.end(), ticker) != running_.end();
+}
+
+void FrameTicker::requestFrame() {
+  ++framesRequested_;
+  if (request_) request_();
+}
+
+void Ticker::start() {
+  if (active_) return;
+  active_ = true;
+  started_ = frames_->clock().monotonic();
+  frames_->add(this);
+}
+
+void Ticker::stop() {
+  if (!active_) return;
+  active_ = false;
+  frames_->remove(this);
+}
+
+void Ticker::tick(Millis now) {
+  const double elapsed = std::chrono::duration<double>(now - started_).count();
+  if (onTick_) onTick_(elapsed);
+}
+
+}  // namespace vusk::ui

@@ -1,0 +1,218 @@
+#pragma once
+
+// The kit's motion for QML: a repeating loop, a spring-driven number, the connect orb's two
+// loops and a selector's springs. Each runs on the frames of the window it is shown in
+// (WindowFrames) and asks for frames only while it moves. None of them draws anything.
+//
+//   MotionLoop { id: breath; period: 2600; forthAndBack: true; running: look.isStarted }
+//   Rectangle { opacity: 0.3 + 0.14 * breath.value }
+
+#include <QtQml/qqmlregistration.h>
+#include <QPointer>
+#include <QQuickItem>
+#include <memory>
+
+#include "ui_kit/motion/pulse_loop.h"
+#include "ui_kit/motion/spring_item.h"
+#include "ui_kit/motion/spring_selector.h"
+#include "ui_kit/motion/window_frames.h"
+
+namespace vusk::ui {
+
+// Follows the window the item is shown in; attach() gets its ticker, detach() comes before the
+// ticker goes (a window change or the window's end).
+class FrameBoundItem : public QQuickItem {
+  Q_OBJECT
+ public:
+  explicit FrameBoundItem(QQuickItem* parent = nullptr);
+  ~FrameBoundItem() override;
+
+ protected:
+  void itemChange(ItemChange change, const ItemChangeData& data) override;
+  void componentComplete() override;
+  virtual void attach(FrameTicker& ticker) = 0;
+  virtual void detach() = 0;
+  bool attached() const { return frames_ != nullptr; }
+
+ private:
+  void follow(QQuickWindow* window);
+  QPointer<WindowFrames> frames_;
+  QMetaObject::Connection gone_;
+};
+
+// A repeating loop: `value` runs 0 → 1 over `period` ms, again and again, while `running`;
+// with `forthAndBack` it runs 0 → 1 → 0. Stopping jumps back to 0, or with `holdOnStop` stays
+// where it is; starting again goes on from the value it has.
+class MotionLoop : public FrameBoundItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(int period READ period WRITE setPeriod NOTIFY periodChanged)
+  Q_PROPERTY(bool forthAndBack READ forthAndBack WRITE setForthAndBack NOTIFY periodChanged)
+  Q_PROPERTY(bool holdOnStop READ holdOnStop WRITE setHoldOnStop NOTIFY periodChanged)
+  Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
+  Q_PROPERTY(double value READ value NOTIFY valueChanged)
+  // The loop's ticker runs (false before the item is in a window).
+  Q_PROPERTY(bool ticking READ ticking NOTIFY tickingChanged)
+ public:
+  explicit MotionLoop(QQuickItem* parent = nullptr);
+  int period() const { return period_; }
+  void setPeriod(int ms);
+  bool forthAndBack() const { return forthAndBack_; }
+  void setForthAndBack(bool v);
+  bool holdOnStop() const { return holdOnStop_; }
+  void setHoldOnStop(bool v);
+  bool running() const { return running_; }
+  void setRunning(bool v);
+  double value() const { return loop_ ? loop_->value() : value_; }
+  bool ticking() const { return loop_ && loop_->isRunning(); }
+
+ signals:
+  void periodChanged();
+  void runningChanged();
+  void valueChanged();
+  void tickingChanged();
+
+ protected:
+  void attach(FrameTicker& ticker) override;
+  void detach() override;
+
+ private:
+  void rebuild();
+  void apply();
+  FrameTicker* ticker_ = nullptr;
+  std::unique_ptr<PulseLoop> loop_;
+  int period_ = 1000;
+  bool forthAndBack_ = false;
+  bool holdOnStop_ = false;
+  bool running_ = false;
+  double value_ = 0;
+  bool wasTicking_ = false;
+};
+
+// A number moved by a spring of `duration` ms and `bounce` whenever `target` changes; a new
+// target while it moves keeps its speed. Before the item is shown the value jumps.
+class SpringValue : public FrameBoundItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(double target READ target WRITE setTarget NOTIFY targetChanged)
+  Q_PROPERTY(int duration READ duration WRITE setDuration NOTIFY springChanged)
+  Q_PROPERTY(double bounce READ bounce WRITE setBounce NOTIFY springChanged)
+  Q_PROPERTY(double value READ value NOTIFY valueChanged)
+  Q_PROPERTY(bool moving READ moving NOTIFY movingChanged)
+ public:
+  explicit SpringValue(QQuickItem* parent = nullptr);
+  double target() const { return target_; }
+  void setTarget(double t);
+  int duration() const { return duration_; }
+  void setDuration(int ms);
+  double bounce() const { return bounce_; }
+  void setBounce(double b);
+  double value() const { return item_ ? item_->value() : target_; }
+  bool moving() const { return item_ && item_->isMoving(); }
+  Q_INVOKABLE double velocity() const { return item_ ? springItemVelocity(*item_) : 0; }
+
+ signals:
+  void targetChanged();
+  void springChanged();
+  void valueChanged();
+  void movingChanged();
+
+ protected:
+  void attach(FrameTicker& ticker) override;
+  void detach() override;
+
+ private:
+  std::unique_ptr<SpringItem> item_;
+  double target_ = 0;
+  int duration_ = 260;
+  double bounce_ = 0.18;
+  bool wasMoving_ = false;
+};
+
+// The connect orb's loops: `breathing` (2.6 s) while on, steady and not busy, else at 0;
+// `activity` (1.4 s) while switching or busy, else held where it stopped.
+class OrbLoops : public FrameBoundItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(bool on READ on WRITE setOn NOTIFY inputsChanged)
+  Q_PROPERTY(bool switching READ switching WRITE setSwitching NOTIFY inputsChanged)
+  Q_PROPERTY(bool busy READ busy WRITE setBusy NOTIFY inputsChanged)
+  Q_PROPERTY(double breathing READ breathing NOTIFY valuesChanged)
+  Q_PROPERTY(double activity READ activity NOTIFY valuesChanged)
+  Q_PROPERTY(bool breathingRuns READ breathingRuns NOTIFY valuesChanged)
+  Q_PROPERTY(bool activityRuns READ activityRuns NOTIFY valuesChanged)
+ public:
+  explicit OrbLoops(QQuickItem* parent = nullptr);
+  bool on() const { return status_.on; }
+  void setOn(bool v);
+  bool switching() const { return status_.switching; }
+  void setSwitching(bool v);
+  bool busy() const { return status_.busy; }
+  void setBusy(bool v);
+  double breathing() const { return breathing_ ? breathing_->value() : 0; }
+  double activity() const { return activity_ ? activity_->value() : 0; }
+  bool breathingRuns() const { return breathing_ && breathing_->isRunning(); }
+  bool activityRuns() const { return activity_ && activity_->isRunning(); }
+
+ signals:
+  void inputsChanged();
+  void valuesChanged();
+
+ protected:
+  void attach(FrameTicker& ticker) override;
+  void detach() override;
+
+ private:
+  void update(LoopStatus next);
+  LoopStatus status_;
+  std::unique_ptr<PulseLoop> breathing_;
+  std::unique_ptr<PulseLoop> activity_;
+};
+
+// A selector's springs: `indicator` carries the sliding indicator to the selected item (or
+// after the finger while it drags over that item), and itemLean(j) leans item j toward the
+// finger. `dragPosition` is in item units and counts only while `dragging`.
+class SpringSelectorMotion : public FrameBoundItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(int itemCount READ itemCount WRITE setItemCount NOTIFY inputsChanged)
+  Q_PROPERTY(int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY inputsChanged)
+  Q_PROPERTY(bool dragging READ dragging WRITE setDragging NOTIFY inputsChanged)
+  Q_PROPERTY(double dragPosition READ dragPosition WRITE setDragPosition NOTIFY inputsChanged)
+  Q_PROPERTY(bool locked READ locked WRITE setLocked NOTIFY inputsChanged)
+  Q_PROPERTY(double indicator READ indicator NOTIFY motionChanged)
+ public:
+  explicit SpringSelectorMotion(QQuickItem* parent = nullptr);
+  int itemCount() const { return count_; }
+  void setItemCount(int n);
+  int selectedIndex() const { return selected_; }
+  void setSelectedIndex(int i);
+  bool dragging() const { return dragging_; }
+  void setDragging(bool v);
+  double dragPosition() const { return drag_; }
+  void setDragPosition(double p);
+  bool locked() const { return locked_; }
+  void setLocked(bool v);
+  double indicator() const;
+  Q_INVOKABLE double itemLean(int index) const;
+
+ signals:
+  void inputsChanged();
+  void motionChanged();
+
+ protected:
+  void attach(FrameTicker& ticker) override;
+  void detach() override;
+
+ private:
+  void changed();
+  void listen(SpringItem& item);
+  std::unique_ptr<SpringSelector> selector_;
+  int count_ = 0;
+  int selected_ = 0;
+  bool dragging_ = false;
+  double drag_ = 0;
+  bool locked_ = false;
+};
+
+}  // namespace vusk::ui

@@ -1,0 +1,362 @@
+// The home page loads offscreen without a warning, draws at both window sizes in both
+// brightnesses with nothing outside the window, shows its slots' pieces, opens its TUN panel
+// from the header and wakes the renderer on a press.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/controller_seams.h"
+#include "foundation/clock.h"
+#include "foundation/preferences_store.h"
+#include "foundation/shared_preferences.h"
+#include "foundation/state/state_container.h"
+#include "foundation/task_registry.h"
+#include "foundation/toasts.h"
+#include "panel_api/screen_actions/home_connect.h"
+#include "screens/home/connect/first_connect_hint.h"
+#include "screens/home/mode/outbound_mode.h"
+#include "screens/home/page/home_page_model.h"
+#include "screens/home/page/home_qml_types.h"
+#include "screens/home/page/home_screen.h"
+#include "state/app_holders.h"
+#include "subscription/subscription_guard_service.h"
+#include "support/qml_load.h"
+#include "support/qml_scene.h"
+#include "support/screen_teardown.h"
+#include "ui_kit/theme/skin.h"
+#include "ui_kit/theme/theme_singleton.h"
+
+Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+
+namespace vusk::screens::home {
+namespace {
+
+using test::visualChild;
+
+struct QuietNotices final : panel_api::NoticesSource {
+  panel_api::NoticesSnapshot noticesState() override { return {}; }
+  QCoro::Task<void> refreshNotices(bool) override { co_return; }
+};
+
+struct FixedSources final : HomePageSources {
+  QString displayedNodeName() override { return QStringLiteral("Tokyo 01"); }
+  std::optional<QString> chosenNodeLine() override { return std::nullopt; }
+  bool nodeLinesOffered() override { return false; }
+  bool noticesVisible() override { return true; }
+  state::Subscription watch(std::function<void()>) override { return {}; }
+};
+
+// The page in a window the way the shell shows it, with a banner in the notice slot.
+const QByteArray kScene = R"(import QtQuick
+import QtQuick.Window
+import Vusk.UiKit
+import Vusk.Screens.Home
+Window {
+  id: win
+  required property QtObject model
+  visible: true
+  width: 900
+  height: 680
+  HomePage {
+    objectName: "page"
+    anchors.fill: parent
+    model: win.model
+    noticeBanner: Rectangle { objectName: "bannerInSlot"; height: 40; color: "#3366CC" }
+  }
+})";
+
+class HomePageQmlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    useHomeQmlTypes();
+    skinBefore_ = std::string(ui::buildTimeSkinId());
+    darkBefore_ = ui::isDarkActive();
+    model = std::make_unique<HomePageModel>(
+        HomePageModel::Parts{.notices = notices, .navigator = navigator, .sources = sources});
+    model->setUp({.container = &container, .clock = &clock, .afterFrame = &frames});
+  }
+  void TearDown() override {
+    model->tearDown();
+    // The app state's process-wide copy goes back to not connected for the tests after this.
+    setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>());
+    ui::setBuildTimeSkinId(skinBefore_);
+    ui::setDarkActive(darkBefore_);
+    ui::ThemeSingleton::refreshAll();
+  }
+  QQuickWindow* load(QQmlEngine& engine, test::QmlLoadResult& r) {
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    r = test::loadQmlText(engine, kScene, {{"model", QVariant::fromValue<QObject*>(model.get())}});
+    EXPECT_TRUE(r.object) << r.problems.join('\n').toStdString();
+    EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+    return qobject_cast<QQuickWindow*>(r.object.get());
+  }
+  void connect() {
+    setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>(307'000));
+    updateRuntimeState(container, [](const AppState& s) {
+      AppState next = s;
+      next.traffics = next.traffics.added({.time = 1, .up = {2048}, .down = {5 * 1024 * 1024}});
+      return next;
+    });
+  }
+
+  state::Container container;
+  VirtualClock clock;
+  test::ManualAfterFrame frames;
+  GlobalNavigator navigator;
+  QuietNotices notices;
+  FixedSources sources;
+  std::unique_ptr<HomePageModel> model;
+
+ private:
+  std::string skinBefore_;
+  bool darkBefore_ = false;
+};
+
+TEST_F(HomePageQmlTest, ThePageFileLoadsCleanOnItsOwn) {
+  test::expectQmlLoadsClean(QUrl(QStringLiteral("qrc:/Vusk/Screens/Home/qml/HomePage.qml")),
+                            {{"model", QVariant::fromValue<QObject*>(model.get())}});
+}
+
+TEST_F(HomePageQmlTest, DrawsEveryPartInsideTheWindowAtBothSizesAndBrightnesses) {
+  for (const char* skin : {"shield", "classic", "plain"}) {
+    for (const bool dark : {false, true}) {
+      ui::setBuildTimeSkinId(skin);
+      ui::setDarkActive(dark);
+      ui::ThemeSingleton::refreshAll();
+      for (const bool connected : {false, true}) {
+        if (connected)
+          connect();
+        else
+          setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>());
+        QQmlEngine engine;
+        test::QmlLoadResult r;
+        QQuickWindow* window = load(engine, r);
+        ASSERT_TRUE(window);
+        for (const QSize size : test::kWindowSizes) {
+          setAppStateField(
+              container, &AppState::viewSize,
+              ViewSize{.width = double(size.width()), .height = double(size.height())});
+          const QImage picture = test::grabAtSize(*window, size);
+          std::vector<const char*> parts = {"homeNoticeTile", "homeStatusTitle",
+                                            "homeStatusSubtitle", "bannerInSlot"};
+          if (connected) parts.push_back("trafficSpeedPill");
+          if (model->tunActionShown()) parts.push_back("homeTunTile");
+          for (const char* name : parts) {
+            QQuickItem* item = visualChild(window->contentItem(), QLatin1String(name));
+            ASSERT_TRUE(item) << name;
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(box))
+                << name << " at " << size.width() << "x" << size.height() << " " << skin;
+          }
+          QQuickItem* title = visualChild(window->contentItem(), QStringLiteral("homeStatusTitle"));
+          EXPECT_FALSE(title->property("truncated").toBool());
+          EXPECT_EQ(title->property("text").toString(),
+                    connected ? QStringLiteral("🇯🇵 Japan") : QStringLiteral("Disconnected"));
+          QQuickItem* pill = visualChild(window->contentItem(), QStringLiteral("trafficSpeedPill"));
+          EXPECT_DOUBLE_EQ(pill->opacity(), connected ? 1.0 : 0.0)
+              << "the pill keeps its place while hidden";
+          EXPECT_GT(pill->height(), 0);
+          test::saveViewShot(
+              picture, QStringLiteral("home-page-%1-%2-%3")
+                           .arg(skin, dark ? "dark" : "light", connected ? "connected" : "idle"));
+        }
+        EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+      }
+    }
+  }
+}
+
+TEST_F(HomePageQmlTest, TheBellIsFilledAndTheTunTileOpensThePanelWhichWakesTheRenderer) {
+  ui::setBuildTimeSkinId("plain");
+  ui::ThemeSingleton::refreshAll();
+  QQmlEngine engine;
+  test::QmlLoadResult r;
+  QQuickWindow* window = load(engine, r);
+  ASSERT_TRUE(window);
+  test::grabAtSize(*window, test::kWindowSizes[0]);
+  QQuickItem* bell = visualChild(window->contentItem(), QStringLiteral("homeNoticeTile"));
+  ASSERT_TRUE(bell);
+  EXPECT_EQ(bell->property("icon").toString(), QStringLiteral("notifications"));
+
+  QQuickItem* wake = visualChild(window->contentItem(), QStringLiteral("homePointerWake"));
+  ASSERT_TRUE(wake);
+  QQuickItem* tun = visualChild(window->contentItem(), QStringLiteral("homeTunTile"));
+  ASSERT_TRUE(tun);
+  ASSERT_TRUE(tun->isVisible()) << "the plain skin has an icon style of its own";
+  const QPointF centre = tun->mapToScene(QPointF(tun->width() / 2, tun->height() / 2));
+  QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+  test::waitUntil([&] {
+    QObject* panel = r.object->findChild<QObject*>(QStringLiteral("headerMenuPanel"));
+    return panel && panel->property("opened").toBool();
+  });
+  QObject* panel = r.object->findChild<QObject*>(QStringLiteral("headerMenuPanel"));
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(panel->property("opened").toBool());
+  EXPECT_EQ(wake->property("wakes").toInt(), 1) << "one press, one wake";
+  // The panel sits at the window's top right corner.
+  auto* panelItem = qvariant_cast<QQuickItem*>(panel->property("contentItem"));
+  ASSERT_TRUE(panelItem);
+  EXPECT_DOUBLE_EQ(panel->property("x").toDouble(), 900 - 260 - 8);
+  EXPECT_DOUBLE_EQ(panel->property("y").toDouble(), 64);
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+}
+
+// --- the whole screen: the page with its pieces ---
+
+struct NoImports final : SubscriptionImporter {
+  QCoro::Task<bool> importSubscription(QString, bool) override { co_return false; }
+};
+struct CountingStatus final : panel_api::ConnectionStatusControl {
+  int calls = 0;
+  QCoro::Task<void> updateStatus(bool) override {
+    ++calls;
+    co_return;
+  }
+};
+struct RecordingSettings final : SettingsControl {
+  std::vector<bool> tun;
+  void applyProfile(bool) override {}
+  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
+  void setTunEnabled(bool enable) override { tun.push_back(enable); }
+  void scheduleCoreSetup() override {}
+  bool isVpnConnected() override { return false; }
+};
+struct RecordingModes final : OutboundModeControl {
+  std::vector<Mode> changes;
+  void changeOutboundMode(Mode mode) override { changes.push_back(mode); }
+};
+
+const QByteArray kScreenScene = R"(import QtQuick
+import QtQuick.Window
+import Vusk.Screens.Home
+Window {
+  id: win
+  required property QtObject model
+  visible: true
+  width: 900
+  height: 680
+  HomePage { objectName: "page"; anchors.fill: parent; model: win.model }
+})";
+
+// (Not a temporary-folder fixture: the scenes' own folder must outlive each test.)
+class HomeScreenQmlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    useHomeQmlTypes();
+    // A fresh container starts from the process's copy of the app state: not connected.
+    setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>());
+    // Rule mode, TUN not asked for.
+    setConfigField(container, &Config::patchClashConfig, ClashConfig{});
+    prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(
+        std::filesystem::path(prefsDir.filePath(QStringLiteral("prefs.json")).toStdString())));
+    screen = std::make_unique<HomeScreen>(HomeScreenServices{
+        .clock = clock,
+        .container = container,
+        .frames = frames,
+        .prefs = *prefs,
+        .debouncer = debouncer,
+        .status = status,
+        .guard = guard,
+        .settings = settings,
+        .outboundMode = modes,
+        .notices = notices,
+        .sources = sources,
+    });
+  }
+  void TearDown() override { screen.reset(); }
+
+  QTemporaryDir prefsDir;
+  VirtualClock clock;
+  state::Container container;
+  test::ManualAfterFrame frames;
+  Debouncer debouncer{clock};
+  NoImports imports;
+  SubscriptionGuardService guard{clock, imports};
+  CountingStatus status;
+  RecordingSettings settings;
+  RecordingModes modes;
+  QuietNotices notices;
+  FixedSources sources;
+  std::unique_ptr<PreferencesStore> prefs;
+  std::unique_ptr<HomeScreen> screen;
+};
+
+TEST_F(HomeScreenQmlTest, ThePagePlacesItsPiecesInsideTheWindowAtBothSizes) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  auto r = test::loadQmlText(engine, kScreenScene,
+                             {{"model", QVariant::fromValue<QObject*>(&screen->page())}});
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+  ASSERT_TRUE(window);
+  test::waitUntil([&] {
+    clock.advance(std::chrono::milliseconds(10));
+    return screen->firstConnectHint().visible();
+  });
+  ASSERT_TRUE(screen->firstConnectHint().visible()) << "a first visit shows the hint";
+  for (const QSize size : test::kWindowSizes) {
+    setAppStateField(container, &AppState::viewSize,
+                     ViewSize{.width = double(size.width()), .height = double(size.height())});
+    const QImage picture = test::grabAtSize(*window, size);
+    for (const char* name : {"homeGlowingButton", "firstConnectHintBubble", "homeStatusTitle",
+                             "homeModeSegment_rule", "homeModeSegment_tun", "tunTileCard"}) {
+      QQuickItem* item = visualChild(window->contentItem(), QLatin1String(name));
+      ASSERT_TRUE(item) << name;
+      const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+      EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(box))
+          << name << " at " << size.width() << "x" << size.height();
+    }
+    // The connect button sits below the hint's bubble and above the status line.
+    const auto top = [&](const char* name) {
+      QQuickItem* item = visualChild(window->contentItem(), QLatin1String(name));
+      return item->mapToScene(QPointF(0, 0)).y();
+    };
+    EXPECT_LT(top("firstConnectHintBubble"), top("homeGlowingButton"));
+    EXPECT_LT(top("homeGlowingButton"), top("homeStatusTitle"));
+    EXPECT_LT(top("homeStatusTitle"), top("homeModeSegment_rule"));
+    test::saveViewShot(picture, QStringLiteral("home-screen"));
+  }
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  // The layout change released list delegates for deletion later: delete them while the
+  // engine and the application still stand (a test has no outer event loop to do it).
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(HomeScreenQmlTest, TheTunTileAndTheModeSegmentsReachTheirControls) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  auto r = test::loadQmlText(engine, kScreenScene,
+                             {{"model", QVariant::fromValue<QObject*>(&screen->page())}});
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+  ASSERT_TRUE(window);
+  test::grabAtSize(*window, test::kWindowSizes[0]);
+  const auto click = [&](const char* name) {
+    QQuickItem* item = visualChild(window->contentItem(), QLatin1String(name));
+    ASSERT_TRUE(item) << name;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    test::settle(50);
+  };
+  click("homeModeSegment_global");
+  EXPECT_EQ(modes.changes, std::vector<Mode>{Mode::global});
+  click("homeModeSegment_rule");
+  EXPECT_EQ(modes.changes, std::vector<Mode>{Mode::global}) << "the mode in force changes nothing";
+  click("homeModeSegment_tun");
+  EXPECT_EQ(settings.tun, std::vector<bool>{true});
+  EXPECT_EQ(status.calls, 0);
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace vusk::screens::home

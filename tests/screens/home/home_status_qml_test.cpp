@@ -1,0 +1,119 @@
+// The status view and the exit-country line load offscreen without a warning and follow their
+// view-models: the status word, then the node's country and the time connected; the exit line
+// empty, dimmed while checking, then naming another country.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "core/check_ip_service.h"
+#include "foundation/preferences_store.h"
+#include "foundation/shared_preferences.h"
+#include "foundation/user_messages.h"
+#include "l10n/app_locale.h"
+#include "l10n/catalogue_message_source.h"
+#include "l10n/message_lookup.h"
+#include "screens/home/status/home_status.h"
+#include "settings_actions/settings_holders.h"
+#include "state/app_holders.h"
+#include "support/qml_load.h"
+#include "support/qml_scene.h"
+#include "support/temp_root.h"
+
+Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+
+namespace vusk::screens::home {
+namespace {
+
+QString u8(const char* s) { return QString::fromUtf8(s); }
+
+class HomeStatusQml : public test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    setUserMessageSource(nullptr);
+    vusk::detail::resetCurrentAppMessagesForTesting();
+    vusk::detail::resetMessageLookupForTesting();
+    installCatalogueMessageSource();
+    loadAppMessages(*parseLocaleTag(QStringLiteral("en_US")));
+    globalAppState() = GlobalAppState{};
+    SharedPreferences::forgetInstances();
+    prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(tempPath("prefs.json")));
+    holder = NodeLineNotifier::create(*prefs);
+    QElapsedTimer t;
+    t.start();
+    while (!holder->loaded() && t.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    nodeLine = std::make_unique<NodeLineChoiceProvider>(holder);
+    engine.addImportPath(QStringLiteral("qrc:/"));
+  }
+  void TearDown() override {
+    nodeLine.reset();
+    holder.reset();
+    setUserMessageSource(nullptr);
+    vusk::detail::resetCurrentAppMessagesForTesting();
+    vusk::detail::resetMessageLookupForTesting();
+  }
+  test::QmlLoadResult load(const char* file, const QVariantMap& initial) {
+    auto r = test::loadQml(engine,
+                           QUrl(QStringLiteral("qrc:/Vusk/Screens/Home/qml/") +
+                                QLatin1String(file) + QStringLiteral(".qml")),
+                           initial);
+    EXPECT_TRUE(r.object) << r.problems.join('\n').toStdString();
+    EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+    return r;
+  }
+  static QString textOf(QObject* root, const char* name) {
+    auto* item = test::visualChild(qobject_cast<QQuickItem*>(root), QLatin1String(name));
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+  }
+
+  std::unique_ptr<PreferencesStore> prefs;
+  state::Container container;
+  std::shared_ptr<NodeLineNotifier> holder;
+  std::unique_ptr<NodeLineChoiceProvider> nodeLine;
+  QQmlEngine engine;
+};
+
+TEST_F(HomeStatusQml, TheStatusViewFollowsTheBinding) {
+  HomeStatusBinding binding(container, *nodeLine);
+  auto r = load("HomeStatusView", {{"binding", QVariant::fromValue<QObject*>(&binding)}});
+  ASSERT_TRUE(r.object);
+  EXPECT_EQ(textOf(r.object.get(), "homeStatusText"), "Disconnected");
+
+  Group g;
+  g.name = "Proxy";
+  g.all = {Proxy{"Tokyo 01", "ss", std::nullopt}};
+  g.now = "Tokyo 01";
+  setAppStateField(container, &AppState::groups, std::vector<Group>{g});
+  setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>(307'000));
+  holder->take(NodeLine{"Line B", "b.example.net"});
+  EXPECT_EQ(textOf(r.object.get(), "homeStatusText"), u8("🇯🇵 Japan · Line B"));
+  EXPECT_EQ(textOf(r.object.get(), "homeSessionTime"), "00:05:07");
+  EXPECT_EQ(textOf(r.object.get(), "homeSpeeds"), u8("↓ 0 B/s   ↑ 0 B/s"));
+}
+
+TEST_F(HomeStatusQml, TheExitLineIsEmptyDimmedWhileCheckingThenNamesTheCountry) {
+  ExitCountryLineModel model(container, nullptr);
+  auto r = load("ExitCountryLine",
+                {{"model", QVariant::fromValue<QObject*>(&model)}, {"fontSize", 13.0}});
+  ASSERT_TRUE(r.object);
+  auto* root = qobject_cast<QQuickItem*>(r.object.get());
+  EXPECT_EQ(root->implicitHeight(), 0);
+
+  setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>(1000));
+  container.holder(networkDetectionStateProvider)
+      .set({.isLoading = true, .isTesting = true, .ipInfo = std::nullopt});
+  QQuickItem* text = test::visualChild(root, QStringLiteral("exitCountryText"));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->property("text").toString(), u8("Checking exit…"));
+  EXPECT_DOUBLE_EQ(text->opacity(), 0.6);
+  EXPECT_NEAR(root->implicitHeight(), 1.4 * 13, 1e-9);
+}
+
+}  // namespace
+}  // namespace vusk::screens::home

@@ -1,0 +1,144 @@
+// The motion items on a window's frames, with the tickers reading a virtual clock: a loop or
+// a spring asks for frames only while it moves, so a still window draws nothing.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "foundation/clock.h"
+#include "software_scene.h"
+#include "support/qml_load.h"
+#include "support/qml_scene.h"
+#include "ui_kit/motion/window_frames.h"
+
+Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+
+namespace vusk::ui {
+namespace {
+
+class MotionQml : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::useSoftwareScene();
+    WindowFrames::setClock(&clock);
+  }
+  void TearDown() override {
+    loaded.object.reset();
+    WindowFrames::setClock(nullptr);
+  }
+  QQuickItem* show(const QByteArray& body) {
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    loaded = test::loadQmlText(engine,
+                               "import QtQuick\nimport Vusk.UiKit\nWindow {\n  width: 120; "
+                               "height: 120\n  visible: true\n" +
+                                   body + "\n}\n");
+    EXPECT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join('\n').toStdString();
+    window = qobject_cast<QQuickWindow*>(loaded.object.get());
+    if (!window) return nullptr;
+    QObject::connect(window, &QQuickWindow::frameSwapped, [this] { ++frames; });
+    test::settle(150);
+    return window->contentItem()->childItems().value(0);
+  }
+  // Frames drawn over `ms` of real time.
+  int framesOver(int ms) {
+    const int before = frames;
+    test::settle(ms);
+    return frames - before;
+  }
+
+  VirtualClock clock;
+  QQmlEngine engine;
+  test::QmlLoadResult loaded;
+  QQuickWindow* window = nullptr;
+  int frames = 0;
+};
+
+TEST_F(MotionQml, ALoopDrawsFramesOnlyWhileItRuns) {
+  QQuickItem* loop = show("MotionLoop { period: 2000; running: false }");
+  ASSERT_TRUE(loop);
+  EXPECT_EQ(framesOver(200), 0);
+  loop->setProperty("running", true);
+  EXPECT_GT(framesOver(200), 3);
+  EXPECT_TRUE(loop->property("ticking").toBool());
+  // Its value follows the injected clock, not the real one.
+  clock.advance(Millis(500));
+  test::waitUntil([&] { return loop->property("value").toDouble() > 0; });
+  EXPECT_DOUBLE_EQ(loop->property("value").toDouble(), 0.25);
+  loop->setProperty("running", false);
+  EXPECT_DOUBLE_EQ(loop->property("value").toDouble(), 0);
+  test::settle(50);
+  EXPECT_EQ(framesOver(200), 0);
+}
+
+TEST_F(MotionQml, AHeldLoopStopsWhereItIsAndGoesOnFromThere) {
+  QQuickItem* loop = show("MotionLoop { period: 1000; holdOnStop: true; running: true }");
+  ASSERT_TRUE(loop);
+  clock.advance(Millis(300));
+  test::waitUntil([&] { return loop->property("value").toDouble() > 0; });
+  loop->setProperty("running", false);
+  EXPECT_DOUBLE_EQ(loop->property("value").toDouble(), 0.3);
+  loop->setProperty("running", true);
+  clock.advance(Millis(200));
+  test::waitUntil([&] { return loop->property("value").toDouble() > 0.3; });
+  EXPECT_DOUBLE_EQ(loop->property("value").toDouble(), 0.5);
+}
+
+TEST_F(MotionQml, ASpringValueSettlesOnItsTargetAndThenDrawsNothing) {
+  QQuickItem* spring = show("SpringValue { target: 2 }");
+  ASSERT_TRUE(spring);
+  EXPECT_DOUBLE_EQ(spring->property("value").toDouble(), 2);  // starts where it is told
+  EXPECT_EQ(framesOver(100), 0);
+  spring->setProperty("target", 5);
+  EXPECT_TRUE(spring->property("moving").toBool());
+  clock.advance(Millis(100));
+  test::waitUntil([&] { return spring->property("value").toDouble() > 2; });
+  EXPECT_LT(spring->property("value").toDouble(), 5);
+  clock.advance(Millis(3000));
+  test::waitUntil([&] { return !spring->property("moving").toBool(); });
+  EXPECT_DOUBLE_EQ(spring->property("value").toDouble(), 5);
+  test::settle(50);
+  EXPECT_EQ(framesOver(200), 0);
+}
+
+TEST_F(MotionQml, TheOrbsLoopsFollowItsStatus) {
+  QQuickItem* orb = show("OrbLoops { on: true; busy: true }");
+  ASSERT_TRUE(orb);
+  EXPECT_TRUE(orb->property("activityRuns").toBool());
+  EXPECT_FALSE(orb->property("breathingRuns").toBool());
+  clock.advance(Millis(700));
+  test::waitUntil([&] { return orb->property("activity").toDouble() > 0; });
+  EXPECT_DOUBLE_EQ(orb->property("activity").toDouble(), 0.5);
+  orb->setProperty("busy", false);
+  EXPECT_FALSE(orb->property("activityRuns").toBool());
+  EXPECT_DOUBLE_EQ(orb->property("activity").toDouble(), 0.5);
+  EXPECT_TRUE(orb->property("breathingRuns").toBool());
+  EXPECT_DOUBLE_EQ(orb->property("breathing").toDouble(), 0);
+  orb->setProperty("on", false);
+  test::settle(50);
+  EXPECT_EQ(framesOver(200), 0);
+}
+
+TEST_F(MotionQml, ASelectorLeansItsItemsTowardADrag) {
+  QQuickItem* sel = show("SpringSelectorMotion { itemCount: 3; selectedIndex: 1 }");
+  ASSERT_TRUE(sel);
+  EXPECT_DOUBLE_EQ(sel->property("indicator").toDouble(), 1);
+  sel->setProperty("dragPosition", 1.5);
+  sel->setProperty("dragging", true);
+  clock.advance(Millis(3000));
+  test::waitUntil([&] {
+    double lean = 0;
+    QMetaObject::invokeMethod(sel, "itemLean", Q_RETURN_ARG(double, lean), Q_ARG(int, 2));
+    return lean < -0.049;
+  });
+  double lean1 = 0, lean2 = 0;
+  QMetaObject::invokeMethod(sel, "itemLean", Q_RETURN_ARG(double, lean1), Q_ARG(int, 1));
+  QMetaObject::invokeMethod(sel, "itemLean", Q_RETURN_ARG(double, lean2), Q_ARG(int, 2));
+  EXPECT_DOUBLE_EQ(lean1, 0.05);
+  EXPECT_DOUBLE_EQ(lean2, -0.05);
+}
+
+}  // namespace
+}  // namespace vusk::ui

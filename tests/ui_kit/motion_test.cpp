@@ -1,0 +1,310 @@
+// Springs, the selector's springs and the pulse loops on a frame ticker stepped by hand over a
+// virtual clock.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "foundation/clock.h"
+#include "ui_kit/motion/frame_ticker.h"
+#include "ui_kit/motion/pulse_loop.h"
+#include "ui_kit/motion/spring.h"
+#include "ui_kit/motion/spring_item.h"
+#include "ui_kit/motion/spring_selector.h"
+
+namespace vusk::ui {
+namespace {
+
+using std::chrono::milliseconds;
+
+class MotionTest : public ::testing::Test {
+ protected:
+  // Frames every 16 ms for `ms`.
+  void run(int ms) {
+    for (int t = 0; t < ms; t += 16) {
+      clock.advance(milliseconds(16));
+      frames.frame();
+    }
+  }
+  VirtualClock clock;
+  FrameTicker frames{clock};
+};
+
+TEST(SpringConstants, FromDurationAndBounce) {
+  struct Case {
+    int ms;
+    double bounce;
+    double stiffness;
+    double damping;
+  };
+  const double k260 = 39.47841760435743 / (0.26 * 0.26);
+  const std::vector<Case> cases = {
+      {260, 0.18, 584.0, 39.632},
+      {400, 0.15, 246.74, 26.704},
+      // Critical at bounce 0; a negative bounce is over-damped by 1 / (1 + bounce).
+      {260, 0, k260, 2 * std::sqrt(k260)},
+      {260, -0.5, k260, 4 * std::sqrt(k260)},
+  };
+  for (const Case& c : cases) {
+    const SpringParams p = springFromDurationAndBounce(milliseconds(c.ms), c.bounce);
+    EXPECT_DOUBLE_EQ(p.mass, 1);
+    EXPECT_NEAR(p.stiffness, c.stiffness, 0.005) << c.ms << "/" << c.bounce;
+    EXPECT_NEAR(p.damping, c.damping, 0.0005) << c.ms << "/" << c.bounce;
+  }
+  EXPECT_EQ(itemSpring(), springFromDurationAndBounce(milliseconds(260), 0.18));
+  EXPECT_EQ(settleSpring(), springFromDurationAndBounce(milliseconds(400), 0.15));
+}
+
+TEST(SpringConstants, EverySpringKindStartsWhereToldAndComesToRest) {
+  for (double bounce : {0.18, 0.0, -0.5}) {
+    const SpringSimulation s(springFromDurationAndBounce(milliseconds(260), bounce), 2, 5, -3);
+    EXPECT_NEAR(s.position(0), 2, 1e-9) << bounce;
+    EXPECT_NEAR(s.velocity(0), -3, 1e-9) << bounce;
+    // The velocity is the slope of the position.
+    EXPECT_NEAR(s.velocity(0.1), (s.position(0.1001) - s.position(0.0999)) / 0.0002, 1e-3);
+    EXPECT_FALSE(s.isDone(0.05));
+    EXPECT_TRUE(s.isDone(3));
+    EXPECT_NEAR(s.position(3), 5, 1e-3);
+  }
+  // Only the bouncing spring overshoots.
+  const SpringSimulation bouncy(itemSpring(), 0, 1, 0);
+  const SpringSimulation critical(springFromDurationAndBounce(milliseconds(260), 0), 0, 1, 0);
+  double bouncyPeak = 0, criticalPeak = 0;
+  for (double t = 0; t < 1; t += 0.005) {
+    bouncyPeak = std::max(bouncyPeak, bouncy.position(t));
+    criticalPeak = std::max(criticalPeak, critical.position(t));
+  }
+  EXPECT_GT(bouncyPeak, 1.01);
+  EXPECT_LE(criticalPeak, 1.0 + 1e-9);
+}
+
+TEST_F(MotionTest, AnItemMovesOnFramesAndAtRestAsksForNone) {
+  SpringItem item(frames, 0);
+  int told = 0;
+  item.addListener([&] { ++told; });
+  EXPECT_FALSE(item.tickerRunning());
+  EXPECT_FALSE(frames.wantsFrames());
+
+  retargetSpringItem(item, itemSpring(), 1);
+  EXPECT_TRUE(item.tickerRunning());
+  EXPECT_EQ(frames.framesRequested(), 1);
+  EXPECT_DOUBLE_EQ(item.currentTarget(), 1);
+  run(64);
+  EXPECT_GT(item.value(), 0);
+  EXPECT_LT(item.value(), 1);
+  EXPECT_GT(told, 0);
+
+  run(2000);
+  EXPECT_DOUBLE_EQ(item.value(), 1);
+  EXPECT_FALSE(item.isMoving());
+  EXPECT_FALSE(item.tickerRunning());
+  EXPECT_DOUBLE_EQ(springItemVelocity(item), 0);
+  // At rest: further frames change nothing and ask for no frame.
+  const int asked = frames.framesRequested();
+  const int toldAtRest = told;
+  frames.frame();
+  clock.advance(milliseconds(500));
+  frames.frame();
+  EXPECT_EQ(frames.framesRequested(), asked);
+  EXPECT_EQ(told, toldAtRest);
+  EXPECT_FALSE(frames.wantsFrames());
+}
+
+TEST_F(MotionTest, ARetargetInFlightKeepsTheVelocity) {
+  SpringItem item(frames, 0);
+  retargetSpringItem(item, itemSpring(), 1);
+  run(48);
+  const double v = springItemVelocity(item);
+  const double at = item.value();
+  ASSERT_GT(v, 0.5);
+  retargetSpringItem(item, itemSpring(), 0);
+  // The new spring starts now, from here, at the same speed: it goes on up before it turns.
+  EXPECT_NEAR(springItemVelocity(item), v, 1e-9);
+  EXPECT_DOUBLE_EQ(item.value(), at);
+  run(16);
+  EXPECT_GT(item.value(), at);
+  run(2000);
+  EXPECT_DOUBLE_EQ(item.value(), 0);
+}
+
+TEST_F(MotionTest, SelectorIndicesHoldWithinTheItems) {
+  SpringSelector none(frames, 0, 3);
+  SpringSelector one(frames, 1, 0);
+  SpringSelector three(frames, 3, 7);
+  for (double x : {-3.0, 0.0, 0.7, 5.0}) {
+    EXPECT_EQ(springIndexAt(none, x), 0) << x;
+    EXPECT_EQ(springIndexAt(one, x), 0) << x;
+  }
+  EXPECT_EQ(springSelectedIndex(none), 0);
+  EXPECT_EQ(springSelectedIndex(three), 2);
+  EXPECT_EQ(springIndexAt(three, 0.5), 1);  // halves away from zero
+  EXPECT_EQ(springIndexAt(three, 1.49), 1);
+  EXPECT_EQ(springIndexAt(three, 9), 2);
+  EXPECT_DOUBLE_EQ(springEasedPosition(three, 1.3), 1.06);
+  EXPECT_DOUBLE_EQ(springEasedPosition(three, 0.6), 1 - 0.08);
+}
+
+TEST_F(MotionTest, ADragBetweenTwoItemsLeansBothAndPastHalfwayTheFartherRests) {
+  SpringSelector s(frames, 3, 0);
+  s.dragPosition = 0.5;
+  s.inputsChanged();
+  EXPECT_DOUBLE_EQ(s.items[0]->currentTarget(), 0.05);
+  EXPECT_DOUBLE_EQ(s.items[1]->currentTarget(), -0.05);
+  EXPECT_DOUBLE_EQ(s.items[2]->currentTarget(), 0);
+  EXPECT_EQ(s.items[0]->preset(), itemSpring());
+
+  s.dragPosition = 0.51;
+  s.inputsChanged();
+  EXPECT_DOUBLE_EQ(s.items[0]->currentTarget(), 0);
+  EXPECT_NEAR(s.items[1]->currentTarget(), -0.049, 1e-12);
+  EXPECT_DOUBLE_EQ(s.items[2]->currentTarget(), 0);
+
+  // The drag ends: every item goes back to rest, and with nothing moving no frame is asked.
+  s.dragPosition.reset();
+  s.inputsChanged();
+  run(3000);
+  for (const auto& item : s.items) EXPECT_DOUBLE_EQ(item->value(), 0);
+  const int asked = frames.framesRequested();
+  frames.frame();
+  EXPECT_EQ(frames.framesRequested(), asked);
+}
+
+TEST_F(MotionTest, TheIndicatorFollowsTheFingerOnlyOverTheSelectedItemAndNotWhileLocked) {
+  SpringSelector s(frames, 3, 1);
+  EXPECT_DOUBLE_EQ(s.main.value(), 1);
+  s.dragPosition = 1.3;
+  s.inputsChanged();
+  EXPECT_DOUBLE_EQ(springVisualPosition(s), 1.06);
+  EXPECT_DOUBLE_EQ(s.main.currentTarget(), 1.06);
+  EXPECT_EQ(s.main.preset(), settleSpring());
+  // Over another item the indicator stays with the selected one.
+  s.dragPosition = 1.8;
+  s.inputsChanged();
+  EXPECT_DOUBLE_EQ(s.main.currentTarget(), 1);
+  // The gesture code moves it itself while locked.
+  s.locked = true;
+  s.dragPosition.reset();
+  s.selectedIndex = 2;
+  s.inputsChanged();
+  EXPECT_DOUBLE_EQ(s.main.currentTarget(), 1);
+  s.locked = false;
+  s.inputsChanged();
+  EXPECT_DOUBLE_EQ(s.main.currentTarget(), 2);
+}
+
+TEST_F(MotionTest, TheItemSpringsFollowTheItemCount) {
+  SpringSelector s(frames, 2, 0);
+  EXPECT_EQ(s.items.size(), 2u);
+  s.dragPosition = 0.2;
+  s.itemCount = 4;
+  s.inputsChanged();
+  ASSERT_EQ(s.items.size(), 4u);
+  EXPECT_DOUBLE_EQ(s.items[3]->value(), 0);
+  s.itemCount = 1;
+  s.inputsChanged();
+  EXPECT_EQ(s.items.size(), 1u);
+  // The removed items' tickers went with them: only the survivors ask for frames.
+  run(3000);
+  EXPECT_FALSE(frames.wantsFrames());
+}
+
+TEST_F(MotionTest, ALoopRepeatsAndStopsWhereItIsOrAtZero) {
+  PulseLoop forward(frames, milliseconds(1000));
+  PulseLoop breath(frames, milliseconds(1000), true);
+  forward.repeat();
+  breath.repeat();
+  run(1200);  // 1.2 periods
+  EXPECT_NEAR(forward.value(), 0.2, 1e-9);
+  EXPECT_NEAR(breath.value(), 0.8, 1e-9);  // on its way back
+  forward.stop();
+  EXPECT_NEAR(forward.value(), 0.2, 1e-9);
+  EXPECT_FALSE(forward.isRunning());
+  // Started again, it goes on from there; forth and back goes on downward.
+  forward.repeat();
+  breath.stop();
+  breath.repeat();
+  run(96);
+  EXPECT_NEAR(forward.value(), 0.296, 1e-9);
+  EXPECT_NEAR(breath.value(), 0.704, 1e-9);
+  forward.reset();
+  breath.reset();
+  EXPECT_DOUBLE_EQ(forward.value(), 0);
+  EXPECT_DOUBLE_EQ(breath.value(), 0);
+  EXPECT_FALSE(frames.wantsFrames());
+}
+
+TEST_F(MotionTest, TheButtonLoopsActOnlyWhenTheirConditionChanges) {
+  struct Case {
+    LoopStatus status;
+    bool first;
+    bool second;
+  };
+  const std::vector<Case> cases = {
+      {{false, false, false}, false, false}, {{true, false, false}, true, true},
+      {{true, true, false}, true, false},    {{false, true, false}, false, false},
+      {{true, false, true}, true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(firstStyleLoopRuns(c.status), c.first);
+    EXPECT_EQ(secondStyleLoopRuns(c.status), c.second);
+  }
+  PulseLoop loop(frames, kSecondStyleLoopPeriod);
+  updateButtonLoop(loop, false, true);
+  run(480);
+  const double at = loop.value();
+  // The same condition again leaves the running loop alone.
+  updateButtonLoop(loop, true, true);
+  EXPECT_DOUBLE_EQ(loop.value(), at);
+  EXPECT_TRUE(loop.isRunning());
+  updateButtonLoop(loop, true, false);
+  EXPECT_FALSE(loop.isRunning());
+  EXPECT_DOUBLE_EQ(loop.value(), 0);
+}
+
+TEST_F(MotionTest, TheOrbGoingFromBusyToSteadyHoldsItsActivityAndBreathesFromZero) {
+  PulseLoop breathing(frames, kOrbBreathingPeriod);
+  PulseLoop activity(frames, kOrbActivityPeriod);
+  const LoopStatus busy{true, false, true};
+  const LoopStatus steady{true, false, false};
+  updateSpringTickers(breathing, activity, busy);
+  EXPECT_FALSE(breathing.isRunning());
+  EXPECT_TRUE(activity.isRunning());
+  run(500);
+  const double held = activity.value();
+  ASSERT_GT(held, 0.3);
+  // Another change while busy never restarts the running cycle.
+  updateSpringTickers(breathing, activity, LoopStatus{true, true, true});
+  EXPECT_DOUBLE_EQ(activity.value(), held);
+
+  updateSpringTickers(breathing, activity, steady);
+  EXPECT_FALSE(activity.isRunning());
+  EXPECT_DOUBLE_EQ(activity.value(), held);
+  EXPECT_TRUE(breathing.isRunning());
+  EXPECT_DOUBLE_EQ(breathing.value(), 0);
+  run(260);
+  EXPECT_NEAR(breathing.value(), 272.0 / 2600, 1e-9);
+  EXPECT_DOUBLE_EQ(activity.value(), held);
+
+  // Off: breathing jumps to 0 and nothing asks for frames.
+  updateSpringTickers(breathing, activity, LoopStatus{});
+  EXPECT_DOUBLE_EQ(breathing.value(), 0);
+  EXPECT_FALSE(frames.wantsFrames());
+  const int asked = frames.framesRequested();
+  run(100);
+  EXPECT_EQ(frames.framesRequested(), asked);
+}
+
+TEST_F(MotionTest, ATickerStoppedByAnotherOnTheSameFrameIsNotTold) {
+  int secondTold = 0;
+  Ticker second(frames, [&](double) { ++secondTold; });
+  Ticker first(frames, [&](double) { second.stop(); });
+  first.start();
+  second.start();
+  run(16);
+  EXPECT_EQ(secondTold, 0);
+  first.stop();
+  EXPECT_FALSE(frames.wantsFrames());
+}
+
+}  // namespace
+}  // namespace vusk::ui
