@@ -327,8 +327,10 @@ TEST_F(HomeScreenQmlTest, ThePagePlacesItsPiecesInsideTheWindowAtBothSizes) {
     test::saveViewShot(picture, QStringLiteral("home-screen"));
   }
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
-  // The layout change released list delegates for deletion later: delete them while the
-  // engine and the application still stand (a test has no outer event loop to do it).
+  // The layout change released list delegates for deletion later: delete them, and what the
+  // window's end releases, while the engine and the application still stand (a test has no
+  // outer event loop to do it).
+  r.object.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
