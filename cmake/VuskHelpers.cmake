@@ -64,3 +64,36 @@ function(vusk_run_serial name regex)
        "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_serial}")
 endfunction()
+
+# vusk_screen_tests(<screen> DEPS <targets...>)
+# A screen folder's tests (tests/screens/<screen>/*_test.cpp): the view-models without a scene
+# in test_screens_<screen>, the *_qml_test.cpp files loading its pages offscreen in
+# test_screens_<screen>_qml (label ui: left out of the sanitiser run). Both run against the
+# stand-in core with the core tests' support.
+function(vusk_screen_tests screen)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _plain CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  set(_qml ${_plain})
+  list(FILTER _plain EXCLUDE REGEX "_qml_test\\.cpp$")
+  list(FILTER _qml INCLUDE REGEX "_qml_test\\.cpp$")
+  foreach(_kind IN ITEMS plain qml)
+    if(_kind STREQUAL "plain")
+      set(_name test_screens_${screen})
+      set(_labels screens_${screen})
+      set(_srcs ${_plain})
+    else()
+      set(_name test_screens_${screen}_qml)
+      set(_labels screens_${screen} ui)
+      set(_srcs ${_qml})
+    endif()
+    if(_srcs)
+      vusk_add_test(${_name} LABELS ${_labels}
+                    SOURCES ${_srcs} "${VUSK_SOURCE_DIR}/tests/core/core_test_support.cpp"
+                    DEPS ${ARG_DEPS} vusk_testbed_core vusk_testbed_http vusk_testbed_panel
+                         Qt6::Network Qt6::Quick Qt6::Test QCoro6::Network)
+      target_include_directories(${_name} PRIVATE "${VUSK_SOURCE_DIR}/tests/core")
+      add_dependencies(${_name} VuskCore)
+      target_compile_definitions(${_name} PRIVATE VUSK_CORE_EXE="$<TARGET_FILE:VuskCore>")
+    endif()
+  endforeach()
+endfunction()
