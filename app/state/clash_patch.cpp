@@ -1,5 +1,6 @@
 #include "state/clash_patch.h"
 
+#include "foundation/user_messages.h"
 #include "models/record.h"
 #include "state/app_holders.h"
 
@@ -28,6 +29,18 @@ ClashConfigTransform modeCopyWith(Mode mode) {
 }
 
 bool isDirectModeOf(const ClashConfig& patch) { return patch.mode == Mode::direct; }
+
+QString modeLabel(Mode mode) {
+  switch (mode) {
+    case Mode::global:
+      return userMessage("global", "Global");
+    case Mode::direct:
+      return userMessage("direct", "Direct");
+    case Mode::rule:
+      break;
+  }
+  return userMessage("rule", "Rule");
+}
 
 void setCurrentGroupName(state::Container& container, const std::string& groupName,
                          const std::function<void(const Profile&)>& updateProfile) {

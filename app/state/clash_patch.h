@@ -28,6 +28,8 @@ ClashConfigTransform tunEnabledTransform(bool enable);
 ClashConfigTransform modeCopyWith(Mode mode);
 // The overrides route nothing through a proxy.
 bool isDirectModeOf(const ClashConfig& patch);
+// The mode's name as the user reads it (the mode controls, the tray's mode menu).
+QString modeLabel(Mode mode);
 
 // Stores the group the user is looking at in the current profile: nothing without a current
 // profile or when it already names that group; otherwise a copy of the profile with the name

@@ -13,6 +13,7 @@
 #include "foundation/window_control.h"
 #include "models/enum_traits.h"
 #include "state/app_holders.h"
+#include "state/clash_patch.h"
 #include "state/group_views.h"
 
 namespace vusk::shell {
@@ -25,18 +26,6 @@ CorrelatedTask<void> runDetached(QCoro::Task<void> job) {
     co_await std::move(job);
   } catch (...) {
   }
-}
-
-QString modeLabel(Mode mode) {
-  switch (mode) {
-    case Mode::global:
-      return userMessage("global", "Global");
-    case Mode::direct:
-      return userMessage("direct", "Direct");
-    case Mode::rule:
-      break;
-  }
-  return userMessage("rule", "Rule");
 }
 
 QString groupKeyOf(const std::vector<Group>& groups) {

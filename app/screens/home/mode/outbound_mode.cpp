@@ -50,18 +50,6 @@ std::optional<Mode> modeFromName(const QString& name) {
 
 QString modeTextForm(Mode mode) { return QStringLiteral("Mode.") + modeName(mode); }
 
-QString modeLabel(Mode mode) {
-  switch (mode) {
-    case Mode::global:
-      return userMessage("global", "Global");
-    case Mode::direct:
-      return userMessage("direct", "Direct");
-    case Mode::rule:
-      break;
-  }
-  return userMessage("rule", "Rule");
-}
-
 QString modeIcon(ModeIconSet set, Mode mode) {
   switch (mode) {
     case Mode::global:

@@ -17,6 +17,7 @@
 
 #include "foundation/state/state_container.h"
 #include "models/enums.h"
+#include "state/clash_patch.h"
 #include "panel_api/screen_actions/home_actions.h"
 
 namespace vusk {
@@ -28,8 +29,6 @@ namespace vusk::screens::home {
 
 // "Mode.rule", "Mode.global", "Mode.direct": the mode's text form in log lines.
 QString modeTextForm(Mode mode);
-// The catalogue label: "Rule", "Global", "Direct".
-QString modeLabel(Mode mode);
 // The member name ("rule") and back; none for any other text.
 QString modeName(Mode mode);
 std::optional<Mode> modeFromName(const QString& name);
