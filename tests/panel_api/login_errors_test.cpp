@@ -17,6 +17,7 @@
 #include "panel/panel_errors.h"
 #include "panel/panel_http.h"
 #include "panel_api/account/login_errors.h"
+#include "support/test_language.h"
 
 namespace vusk::panel_api {
 namespace {
@@ -61,13 +62,10 @@ class LoginErrorsTest : public ::testing::Test {
   void SetUp() override { reset(); }
   void TearDown() override { reset(); }
   static void reset() {
-    setUserMessageSource(nullptr);
-    vusk::detail::resetCurrentAppMessagesForTesting();
-    vusk::detail::resetMessageLookupForTesting();
+    test::resetTestLanguage();
   }
   static void use(const char* tag) {
-    installCatalogueMessageSource();
-    loadAppMessages(*parseLocaleTag(QString::fromLatin1(tag)));
+    test::useTestLanguage(tag);
   }
 };
 

@@ -29,6 +29,7 @@
 #include "support/log_capture.h"
 #include "support/temp_root.h"
 #include "testbed/core/testbed_core.h"
+#include "support/test_language.h"
 
 namespace vusk {
 namespace {
@@ -114,9 +115,7 @@ class TrayTest : public test::TempDirFixture {
   }
   void TearDown() override {
     tray.reset();
-    setUserMessageSource(nullptr);
-    detail::resetCurrentAppMessagesForTesting();
-    detail::resetMessageLookupForTesting();
+    test::resetTestLanguage();
     TempDirFixture::TearDown();
   }
   TrayManager& manager(ControllerSource core = nullptr) {

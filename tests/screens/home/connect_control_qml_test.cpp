@@ -24,6 +24,7 @@
 #include "subscription/subscription_guard_service.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "support/test_language.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 
@@ -94,8 +95,7 @@ TEST_F(ConnectControlQml, TheHintWrapsTheButtonAndHidesItsBubbleOnTap) {
 TEST_F(ConnectControlQml, TheBubbleDrawsAtBothWindowSizesInEveryLanguage) {
   for (const char* lang : {"en", "zh_CN", "ru", "ja"}) {
     SCOPED_TRACE(lang);
-    installCatalogueMessageSource();
-    loadAppMessages(*parseLocaleTag(QString::fromLatin1(lang)));
+    test::useTestLanguage(lang);
     // A store of its own per language: the hint shows only once per store.
     QTemporaryDir store;
     PreferencesStore langPrefs(
@@ -131,9 +131,7 @@ Window {
       EXPECT_NE(above, shot.pixelColor(5, 5)) << "nothing drawn above the button";
     }
   }
-  setUserMessageSource(nullptr);
-  vusk::detail::resetCurrentAppMessagesForTesting();
-  vusk::detail::resetMessageLookupForTesting();
+  test::resetTestLanguage();
 }
 
 TEST_F(ConnectControlQml, ALookBindsTheViewStateAndPressesThroughIt) {

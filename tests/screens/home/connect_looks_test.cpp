@@ -9,6 +9,7 @@
 #include "l10n/message_lookup.h"
 #include "screens/home/looks/connect_looks.h"
 #include "ui_kit/theme/colour_math.h"
+#include "support/test_language.h"
 
 namespace vusk::screens::home {
 namespace {
@@ -18,13 +19,10 @@ class ConnectLooks : public ::testing::Test {
   void SetUp() override { reset(); }
   void TearDown() override { reset(); }
   static void reset() {
-    setUserMessageSource(nullptr);
-    vusk::detail::resetCurrentAppMessagesForTesting();
-    vusk::detail::resetMessageLookupForTesting();
+    test::resetTestLanguage();
   }
   static void use(const char* tag) {
-    installCatalogueMessageSource();
-    loadAppMessages(*parseLocaleTag(QString::fromLatin1(tag)));
+    test::useTestLanguage(tag);
   }
 };
 

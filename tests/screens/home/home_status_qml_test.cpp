@@ -24,6 +24,7 @@
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/temp_root.h"
+#include "support/test_language.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 
@@ -35,11 +36,8 @@ QString u8(const char* s) { return QString::fromUtf8(s); }
 class HomeStatusQml : public test::TempDirFixture {
  protected:
   void SetUp() override {
-    setUserMessageSource(nullptr);
-    vusk::detail::resetCurrentAppMessagesForTesting();
-    vusk::detail::resetMessageLookupForTesting();
-    installCatalogueMessageSource();
-    loadAppMessages(*parseLocaleTag(QStringLiteral("en_US")));
+    test::resetTestLanguage();
+    test::useTestLanguage("en_US");
     globalAppState() = GlobalAppState{};
     SharedPreferences::forgetInstances();
     prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(tempPath("prefs.json")));
@@ -54,9 +52,7 @@ class HomeStatusQml : public test::TempDirFixture {
   void TearDown() override {
     nodeLine.reset();
     holder.reset();
-    setUserMessageSource(nullptr);
-    vusk::detail::resetCurrentAppMessagesForTesting();
-    vusk::detail::resetMessageLookupForTesting();
+    test::resetTestLanguage();
   }
   test::QmlLoadResult load(const char* file, const QVariantMap& initial) {
     auto r = test::loadQml(engine,

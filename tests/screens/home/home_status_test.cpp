@@ -27,6 +27,7 @@
 #include "support/free_port.h"
 #include "support/temp_root.h"
 #include "testbed/geoip/geoip_server.h"
+#include "support/test_language.h"
 
 namespace vusk::screens::home {
 namespace {
@@ -37,13 +38,10 @@ QString u8(const char* s) { return QString::fromUtf8(s); }
 
 // The app's texts in the given locale, as start-up loads them.
 void useLanguage(const char* tag) {
-  installCatalogueMessageSource();
-  loadAppMessages(*parseLocaleTag(QString::fromLatin1(tag)));
+  test::useTestLanguage(tag);
 }
 void resetLanguage() {
-  setUserMessageSource(nullptr);
-  vusk::detail::resetCurrentAppMessagesForTesting();
-  vusk::detail::resetMessageLookupForTesting();
+  test::resetTestLanguage();
 }
 
 Group selector(const std::string& name, std::vector<std::string> members,

@@ -23,6 +23,7 @@
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
+#include "support/test_language.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 
@@ -183,8 +184,7 @@ TEST_F(OutboundModeQml, TheControlsDrawInLightAndDark) {
   // Light last: the theme is left as it was; the language is put back afterwards.
   for (const Look look : {Look{true, "ru_RU"}, Look{true, "en_US"}, Look{false, "en_US"}}) {
     const bool dark = look.dark;
-    installCatalogueMessageSource();
-    loadAppMessages(*parseLocaleTag(QString::fromLatin1(look.language)));
+    test::useTestLanguage(look.language);
     const QByteArray scene = QByteArrayLiteral(R"(
 import QtQuick
 import Vusk.UiKit
@@ -226,9 +226,7 @@ Rectangle {
         picture, QStringLiteral("mode-controls-%1-%2").arg(dark ? "dark" : "light", look.language));
     loaded.object.reset();
   }
-  setUserMessageSource(nullptr);
-  vusk::detail::resetCurrentAppMessagesForTesting();
-  vusk::detail::resetMessageLookupForTesting();
+  test::resetTestLanguage();
 }
 
 }  // namespace
