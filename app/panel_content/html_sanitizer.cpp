@@ -253,10 +253,11 @@ std::string serialiseKept(const GumboNode* root, bool textOnly) {
 // stands for, or by itself when it stands for nothing known.
 QString decodeReferencesOnce(const QString& s) {
   auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
-  auto hexValue = [](char16_t c) -> int {
+  // The value of `c` as a digit in base 10 or 16; -1 when it is none.
+  auto digitValue = [](char16_t c, int base) -> int {
     if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (base == 16 && c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (base == 16 && c >= u'A' && c <= u'F') return c - u'A' + 10;
     return -1;
   };
   auto isWord = [&](char16_t c) {
@@ -271,6 +272,27 @@ QString decodeReferencesOnce(const QString& s) {
   QString out;
   out.reserve(s.size());
   const qsizetype n = s.size();
+  // The numeric reference starting at `from` whose digits begin at `start`: its character
+  // appended, or its own text when it is past the last code point; the index after it.
+  auto appendNumeric = [&](qsizetype from, qsizetype start, int base) {
+    qsizetype j = start;
+    char32_t code = 0;
+    bool tooBig = false;
+    for (; j < n && digitValue(s[j].unicode(), base) >= 0; ++j) {
+      code = code * char32_t(base) + char32_t(digitValue(s[j].unicode(), base));
+      if (code > 0x10FFFF) {
+        tooBig = true;
+        code = 0x110000;
+      }
+    }
+    if (j < n && s[j] == u';') ++j;
+    if (tooBig) {
+      out += QStringView(s).mid(from, j - from);
+    } else {
+      appendCode(out, code);
+    }
+    return j;
+  };
   qsizetype i = 0;
   while (i < n) {
     if (s[i] != u'&') {
@@ -278,44 +300,12 @@ QString decodeReferencesOnce(const QString& s) {
       continue;
     }
     const bool numeric = i + 2 < n && s[i + 1] == u'#';
-    if (numeric && s[i + 2] == u'x' && i + 3 < n && hexValue(s[i + 3].unicode()) >= 0) {
-      qsizetype j = i + 3;
-      char32_t code = 0;
-      bool tooBig = false;
-      for (; j < n && hexValue(s[j].unicode()) >= 0; ++j) {
-        code = code * 16 + char32_t(hexValue(s[j].unicode()));
-        if (code > 0x10FFFF) {
-          tooBig = true;
-          code = 0x110000;
-        }
-      }
-      if (j < n && s[j] == u';') ++j;
-      if (tooBig) {
-        out += QStringView(s).mid(i, j - i);
-      } else {
-        appendCode(out, code);
-      }
-      i = j;
+    if (numeric && s[i + 2] == u'x' && i + 3 < n && digitValue(s[i + 3].unicode(), 16) >= 0) {
+      i = appendNumeric(i, i + 3, 16);
       continue;
     }
     if (numeric && isDigit(s[i + 2].unicode())) {
-      qsizetype j = i + 2;
-      char32_t code = 0;
-      bool tooBig = false;
-      for (; j < n && isDigit(s[j].unicode()); ++j) {
-        code = code * 10 + char32_t(s[j].unicode() - u'0');
-        if (code > 0x10FFFF) {
-          tooBig = true;
-          code = 0x110000;
-        }
-      }
-      if (j < n && s[j] == u';') ++j;
-      if (tooBig) {
-        out += QStringView(s).mid(i, j - i);
-      } else {
-        appendCode(out, code);
-      }
-      i = j;
+      i = appendNumeric(i, i + 2, 10);
       continue;
     }
     qsizetype j = i + 1;
