@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QThread>
 
 #include "core/controller_client.h"
 #include "core/core_streams.h"
@@ -20,6 +21,7 @@
 #include "panel/single_instance_lock.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_store.h"
+#include "panel_api/user_centre/notices.h"
 #include "platform/credential_store.h"
 #include "platform/method_channel.h"
 #include "recording_tray.h"
@@ -29,6 +31,9 @@
 #include "shell/boot/root_view.h"
 #include "shell/boot/startup.h"
 #include "shell/composition/app_composition.h"
+#include "shell/composition/root_listeners_binding.h"
+#include "shell/listeners/root_listeners.h"
+#include "shell/listeners/token_expired_dialog.h"
 #include "shell/power/power_events.h"
 #include "shell/router/app_router.h"
 #include "shell/view/app_view.h"
@@ -388,6 +393,8 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
           .coreExecutable = QStringLiteral(VUSK_CORE_EXE),
           .assetFolder = QString::fromStdString(tempPath("assets").string()),
           .arguments = args,
+          // The exit line asks nobody outside the machine.
+          .exitIpSources = std::vector<ExitIpService>{},
       };
       auto assembly = std::make_unique<ApplicationAssembly>(std::move(a));
       ApplicationAssembly* started = assembly.get();
@@ -395,6 +402,17 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
       started->start();
     };
     return p;
+  }
+
+  // The panel reads the session end set off (the notices' and the account's refreshes, each
+  // answered 401 now) end before the test's stores go: their answers are real, so the loop
+  // gives them real time as well as virtual.
+  void settlePanelReads() {
+    for (int i = 0; i < 150; ++i) {
+      settle();
+      clock.advance(10ms);
+      QThread::msleep(2);
+    }
   }
 
   AppRouter* router() const {
@@ -490,6 +508,62 @@ TEST_F(RootAppViewTest, WithTheDemoAccountsStoredTokenTheHomeBranchShows) {
   EXPECT_NE(after.front(), before.front());
   EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
   checkBothSizes(*view, QStringLiteral("home"));
+}
+
+// A stored token the panel no longer accepts ends the session (the panel's refusal reaches the
+// token expiry, which is wired now) and the user lands on the sign-in page.
+TEST_F(RootAppViewTest, ARefusedStoredTokenEndsTheSessionOnTheSignInPage) {
+  credentials.write("xboard_token", "Bearer no-longer-valid");
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  // Small steps: the panel's answers are real, and its reads must not time out first.
+  const auto signedIn = [view] {
+    return view->container().read(panel_api::accountProvider).state.isAuthenticated;
+  };
+  for (int i = 0; i < 2000 && (signedIn() || router()->location() != QStringLiteral("/login"));
+       ++i) {
+    settle();
+    clock.advance(5ms);
+  }
+  EXPECT_FALSE(signedIn());
+  EXPECT_EQ(router()->location(), QStringLiteral("/login"));
+  settlePanelReads();
+}
+
+// The expired-token marker puts up the one "Login Expired" dialog over the home branch; its
+// button ends the session and takes the user to the sign-in page.
+TEST_F(RootAppViewTest, TheExpiredMarkerBringsUpTheLoginExpiredDialogWhoseButtonSignsIn) {
+  credentials.write("xboard_token", panel.issueAuth(demo.email));
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  ASSERT_EQ(router()->location(), QStringLiteral("/"));
+  RootListenersState& listeners = applicationAssembly()->rootListeners().listeners();
+  auto notifier = view->container().read(panel_api::accountProvider).notifier;
+  ASSERT_TRUE(notifier);
+  notifier->markTokenExpired();
+  QObject* navigator = nullptr;
+  for (int i = 0; i < 400 && !navigator; ++i) {
+    settle();
+    clock.advance(10ms);
+    auto* current = dynamic_cast<QObject*>(GlobalNavigator::instance().current());
+    if (current && current->property("open").toBool() &&
+        current->property("dialogKind").toString() == kTokenExpiredDialogKind)
+      navigator = current;
+  }
+  ASSERT_TRUE(navigator) << "no Login Expired dialog";
+  ASSERT_TRUE(listeners.tokenDialog());
+  // A second marker puts up no second dialog.
+  notifier->markTokenExpired();
+  settle();
+  listeners.tokenDialog()->relogin();
+  for (int i = 0; i < 1000 && router()->location() != QStringLiteral("/login"); ++i) {
+    settle();
+    clock.advance(10ms);
+  }
+  EXPECT_EQ(router()->location(), QStringLiteral("/login"));
+  EXPECT_FALSE(listeners.tokenDialogShown());
+  EXPECT_FALSE(view->container().read(panel_api::accountProvider).state.isAuthenticated);
+  settlePanelReads();
 }
 
 // The runner's side reaches the running client: its window events move the stored window

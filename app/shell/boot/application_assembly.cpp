@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/app_controller.h"
+#include "core/controller_actions.h"
 #include "core/controller_lifecycle.h"
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
@@ -15,6 +16,8 @@
 #include "panel/board_config.h"
 #include "panel/connectivity_source.h"
 #include "panel/single_instance_lock.h"
+#include "panel_api/account/account_refresh.h"
+#include "panel_api/account/session_end.h"
 #include "panel_api/account/account_action_error.h"
 #include "platform/method_channel.h"
 #include "screens/tools/diagnostics/log_files.h"
@@ -27,6 +30,7 @@
 #include "shell/composition/home_page_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/notice_binding.h"
+#include "shell/composition/root_listeners_binding.h"
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
 #include "shell/composition/shell_wiring.h"
@@ -35,6 +39,7 @@
 #include "shell/power/power_events.h"
 #include "shell/router/app_links.h"
 #include "shell/router/app_router.h"
+#include "shell/tray/tray_manager.h"
 #include "shell/tray/tray_icon.h"
 #include "shell/update/update_settings_hooks.h"
 #include "shell/view/app_view.h"
@@ -173,6 +178,32 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .nodeLine = settings_->nodeLineHolder(),
   });
 
+  // The account's and the session's long-lived listeners; they start with the view.
+  TrayManager* trayManager = &composition_->tray();
+  RootView* shown = &view;
+  listeners_ = std::make_unique<RootListenersBinding>(RootListenersBindingParts{
+      .clock = parts_.clock,
+      .container = container,
+      .frames = wiring_->frames(),
+      .network = composition_->graph().network(),
+      .guard = composition_->guard(),
+      .refresher = composition_->accountRefresh(),
+      .sessionEnd = composition_->sessionEnd(),
+      .latency = controller.latency(),
+      .exitIpSources = parts_.exitIpSources,
+      .showTraffic =
+          [trayManager](const std::optional<TrafficSample>& sample) {
+            updateTrayState(sample, trayManager->updateHooks());
+          },
+      .routeTo =
+          [this](const QString& location) {
+            if (composition_->initResult() && composition_->initResult()->router)
+              composition_->initResult()->router->go(location);
+          },
+      .darkMode = [this] { return viewModel_ && viewModel_->isDark(); },
+      .mounted = [shown] { return shown->root() != nullptr; },
+  });
+
   QQuickWindow* window = view.window();
   WindowListener::Hooks listenerHooks;
   PreferencesStore* prefs = &parts_.prefs;
@@ -214,6 +245,8 @@ ApplicationAssembly::~ApplicationAssembly() {
   network_.reset();
   // The home page's model lets go of the services; its view may read it until the window goes.
   if (homePage_) homePage_->retire();
+  // The listeners go while the navigator their dialog sits on is still there.
+  listeners_.reset();
   // The notice binding takes its pop-up models off the wiring's navigator.
   notices_.reset();
   if (wiring_) wiring_->dispose();
@@ -229,6 +262,7 @@ void ApplicationAssembly::start() {
   view.setWindowChrome(frame_.get(), textLayer_.get());
   view.setScreenModels(&homePage_->model());
   view.showApplicationView(router, viewModel_.get());
+  listeners_->start();
   frame_->refresh();
   network_->watchConnectivity(*networkSource_);
   bindRunnerChannels();
@@ -258,7 +292,14 @@ void ApplicationAssembly::bindRunnerChannels() {
   terminate_->bind(hub);
 }
 
-QCoro::Task<void> ApplicationAssembly::stop() { co_await composition_->stop(); }
+QCoro::Task<void> ApplicationAssembly::stop() {
+  // The listeners' refreshes and session ends reach back into the composition: they end first.
+  if (listeners_) {
+    QCoro::Task<void> settled = listeners_->settled();
+    co_await std::move(settled);
+  }
+  co_await composition_->stop();
+}
 
 void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
                          platform::CredentialStore& credentials, WindowManager& windows) {

@@ -10,9 +10,11 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
+#include "core/request_service.h"
 #include "helper_client/helper_names.h"
 
 class QQuickWindow;
@@ -45,6 +47,7 @@ class AppViewModel;
 class CoreStreamsLogLevel;
 class FrameLayerModel;
 class HomePageBinding;
+class RootListenersBinding;
 class DiagnosticBundleBinding;
 class NoticeBinding;
 class RootView;
@@ -81,6 +84,8 @@ struct ApplicationAssemblyParts {
   board::InitializationNotifier* initialization = nullptr;
   // The file-save dialog of the diagnostic export; null: none (the export saves nothing).
   screens::tools::FileSaveDialog* saveDialog = nullptr;
+  // Where the exit line's egress lookups ask; none: the built-in geo-IP services.
+  std::optional<std::vector<ExitIpService>> exitIpSources;
 };
 
 class ApplicationAssembly {
@@ -106,6 +111,7 @@ class ApplicationAssembly {
   AppViewModel* viewModel() const { return viewModel_.get(); }
   FrameLayerModel& frame() { return *frame_; }
   HomePageBinding& homePage() { return *homePage_; }
+  RootListenersBinding& rootListeners() { return *listeners_; }
 
  private:
   class CloseHandler;
@@ -121,6 +127,7 @@ class ApplicationAssembly {
   std::unique_ptr<SettingsActionHooks> hooks_;
   std::unique_ptr<SettingsActions> settings_;
   std::unique_ptr<HomePageBinding> homePage_;
+  std::unique_ptr<RootListenersBinding> listeners_;
   std::unique_ptr<WindowListener> windowListener_;
   std::unique_ptr<CloseHandler> closeHandler_;
   std::unique_ptr<TrayClose> trayClose_;

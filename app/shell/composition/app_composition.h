@@ -184,6 +184,8 @@ class AppComposition {
   const GeneratorEnv& generatorEnv() const { return generator_; }
   std::shared_ptr<panel_api::AccountNotifier> account();
   panel_api::AccountStartup& accountStartup() { return *accountStartup_; }
+  // The account's refresh (the user-centre pages and the root listeners run it).
+  panel_api::AccountRefresh& accountRefresh() { return *accountRefresh_; }
   // The panel sign-in the sign-in page runs (with the session end it falls back on).
   panel_api::SignIn& accountSignIn() { return *accountSignIn_; }
   panel_api::SessionEndImpl& sessionEnd() { return *sessionEnd_; }

@@ -122,6 +122,8 @@ class ControllerGraph {
   DataPathTransition& dataPath() { return dataPath_; }
   ConnectIntent& intent() { return intent_; }
   Debouncer& debouncer() { return debouncer_; }
+  // The machine's network as the platform reports it.
+  NetworkReachability& network() { return network_; }
   CoreLogForwarding& logForwarding() { return logForwarding_; }
   // The connection self-check over this graph's controller, on the system's resolver, network
   // information and proxy setting; the diagnostic bundle runs it.
