@@ -1,15 +1,20 @@
 // The tools screens' views: the network error dialog while it checks, with each verdict's
 // hint, a certificate failure behind another proxy, with and without its details, and while
-// the log export runs.
+// the log export runs; the rule test page before a test, with a target it cannot read, and
+// with the running core's answer.
 
 #include <memory>
 
+#include "core/app_controller.h"
 #include "foundation/gate.h"
+#include "gallery_client.h"
 #include "foundation/user_messages.h"
 #include "pages/all.h"
 #include "pages/page_support.h"
 #include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/diagnostics/network_error_dialog.h"
+#include "screens/tools/rules/rule_test_page.h"
+#include "shell/composition/app_composition.h"
 #include "shell/composition/diagnostics_binding.h"
 
 namespace vusk::gallery {
@@ -97,9 +102,42 @@ QUrl dialogView() {
   return QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/NetworkErrorDialog.qml"));
 }
 
+// The rule test page over the gallery client's core (none until a state connects it).
+ModelFactory ruleTestPage() {
+  return [](ShotContext& c) -> std::unique_ptr<QObject> {
+    GalleryFixture* fixture = &c.fixture;
+    return std::make_unique<screens::tools::RuleTestPageModel>([fixture]() -> ControllerClient* {
+      CompositionClient* client = fixture->ownClient();
+      if (!client) return nullptr;
+      ControllerSource core = client->composition().controller().coreSource();
+      return core ? core() : nullptr;
+    });
+  };
+}
+
+GalleryState ruleTestState(QString name, Needs needs, QString typed) {
+  return {.name = std::move(name),
+          .needs = needs,
+          .prepare = [typed](ShotContext& c) -> QCoro::Task<void> {
+            auto* page = static_cast<screens::tools::RuleTestPageModel*>(c.model);
+            QCoro::Task<void> running = page->runTestTask(typed);
+            co_await std::move(running);
+          }};
+}
+
 }  // namespace
 
 void registerScreensToolsPages(GalleryRegistry& registry) {
+  registry.add({
+      .id = QStringLiteral("rule-test"),
+      .url = QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/RuleTestPage.qml")),
+      .factory = ruleTestPage(),
+      .states = {plainState(QStringLiteral("intro")),
+                 ruleTestState(QStringLiteral("bad-input"), Needs::nothing,
+                               QStringLiteral("example..com")),
+                 ruleTestState(QStringLiteral("result"), Needs::connected,
+                               QStringLiteral("https://www.example.com/path"))},
+  });
   GalleryState exporting{.name = QStringLiteral("exporting"),
                          .prepare = [](ShotContext& c) -> QCoro::Task<void> {
                            dialogOf(c).answer(NetVerdict::serverUnreachable);
