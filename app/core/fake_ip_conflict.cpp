@@ -66,6 +66,10 @@ QString fakeIpConflictWarningText(const QString& address, const QString& range) 
 
 FakeIpConflictWarner::FakeIpConflictWarner(Hooks hooks) : hooks_(std::move(hooks)) {}
 
+bool FakeIpConflictWarner::hasRunningDns() const {
+  return hooks_.runningDns && hooks_.runningDns().has_value();
+}
+
 std::optional<QString> FakeIpConflictWarner::fakeIpRangeOfRunningDns() const {
   return fakeIpRangeOfDns(hooks_.runningDns ? hooks_.runningDns() : std::nullopt);
 }

@@ -37,6 +37,8 @@ class FakeIpConflictWarner {
   explicit FakeIpConflictWarner(Hooks hooks);
 
   std::optional<QString> fakeIpRangeOfRunningDns() const;
+  // Whether the running configuration has a DNS block at all.
+  bool hasRunningDns() const;
   // Interface name -> the last conflicting address of it.
   std::map<QString, QString> localAddressesInFakeIpRange() const;
   QCoro::Task<void> warnFakeIpConflict();

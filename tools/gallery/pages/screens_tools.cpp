@@ -1,7 +1,8 @@
 // The tools screens' views: the network error dialog while it checks, with each verdict's
 // hint, a certificate failure behind another proxy, with and without its details, and while
 // the log export runs; the rule test page before a test, with a target it cannot read, and
-// with the running core's answer.
+// with the running core's answer; the DNS query page before a query (not connected) and with
+// the running core's records and its fake-ip range.
 
 #include <memory>
 
@@ -13,7 +14,11 @@
 #include "pages/page_support.h"
 #include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/diagnostics/network_error_dialog.h"
+#include "core/controller_lifecycle.h"
+#include "core/fake_ip_conflict.h"
+#include "screens/tools/dns/dns_query_page.h"
 #include "screens/tools/rules/rule_test_page.h"
+#include "shell/composition/controller_graph.h"
 #include "shell/composition/app_composition.h"
 #include "shell/composition/diagnostics_binding.h"
 
@@ -115,6 +120,26 @@ ModelFactory ruleTestPage() {
   };
 }
 
+// The DNS query page over the gallery client's running configuration.
+ModelFactory dnsQueryPage() {
+  return [](ShotContext& c) -> std::unique_ptr<QObject> {
+    CompositionClient* client = c.fixture.ownClient();
+    screens::tools::DnsToolSources sources;
+    if (client) {
+      shell::AppComposition* composition = &client->composition();
+      FakeIpConflictWarner* warner = &composition->graph().lifecycle().fakeIpConflict();
+      sources.core = [composition]() -> ControllerClient* {
+        ControllerSource core = composition->controller().coreSource();
+        return core ? core() : nullptr;
+      };
+      sources.fakeIpRange = [warner] { return warner->fakeIpRangeOfRunningDns(); };
+      sources.hasDnsBlock = [warner] { return warner->hasRunningDns(); };
+      sources.conflicts = [warner] { return warner->localAddressesInFakeIpRange(); };
+    }
+    return std::make_unique<screens::tools::DnsQueryPage>(std::move(sources));
+  };
+}
+
 GalleryState ruleTestState(QString name, Needs needs, QString typed) {
   return {.name = std::move(name),
           .needs = needs,
@@ -128,6 +153,22 @@ GalleryState ruleTestState(QString name, Needs needs, QString typed) {
 }  // namespace
 
 void registerScreensToolsPages(GalleryRegistry& registry) {
+  GalleryState answered{.name = QStringLiteral("answer"),
+                        .needs = Needs::connected,
+                        .prepare = [](ShotContext& c) -> QCoro::Task<void> {
+                          auto* page = static_cast<screens::tools::DnsQueryPage*>(c.model);
+                          page->setInput(QStringLiteral("localhost"));
+                          page->checkConflicts();
+                          QCoro::Task<void> running =
+                              page->queryModel().runDnsQueryAction(page->input());
+                          co_await std::move(running);
+                        }};
+  registry.add({
+      .id = QStringLiteral("dns-query"),
+      .url = QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/DnsQueryPage.qml")),
+      .factory = dnsQueryPage(),
+      .states = {plainState(QStringLiteral("empty")), answered},
+  });
   registry.add({
       .id = QStringLiteral("rule-test"),
       .url = QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/RuleTestPage.qml")),

@@ -1,5 +1,5 @@
-// The rule test page loads offscreen without a QML warning over its model and shows what the
-// model says: the intro, the bad-input error under the field, and the rows of an answer.
+// The tools pages load offscreen without a QML warning over their models and show what the
+// models say: the rule test intro, input error and notes; the DNS page's fake-ip row and result.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include "screens/tools/dns/dns_query_page.h"
 #include "screens/tools/rules/rule_test_page.h"
 #include "support/await.h"
 #include "support/qml_load.h"
@@ -48,6 +49,42 @@ TEST(RuleTestPageQml, TheIntroTheInputErrorAndTheNotRunningNoteShow) {
   EXPECT_EQ(centred->property("text").toString(),
             QStringLiteral("The core is not running; connect and try again"));
   EXPECT_TRUE(visualChild(root, "ruleTestButton")->property("enabled").toBool());
+  r.object.reset();
+  test::resetTestLanguage();
+}
+
+const QUrl kDnsPage(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/DnsQueryPage.qml"));
+
+TEST(DnsQueryPageQml, TheFakeIpRowChecksOnceShownAndAFailureShowsUnderTheHint) {
+  test::useTestLanguage("en");
+  DnsToolSources sources;
+  sources.core = [] { return static_cast<ControllerClient*>(nullptr); };
+  sources.fakeIpRange = [] { return std::optional<QString>(QStringLiteral("198.18.0.1/16")); };
+  sources.hasDnsBlock = [] { return true; };
+  sources.conflicts = [] { return std::map<QString, QString>{{"eth1", "198.18.0.9"}}; };
+  DnsQueryPage model(sources);
+  QQmlEngine engine;
+  auto r = test::loadQml(engine, kDnsPage,
+                         {{"model", QVariant::fromValue<QObject*>(&model)},
+                          {"width", 400},
+                          {"height", 700}});
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  auto* root = qobject_cast<QQuickItem*>(r.object.get());
+  QQuickItem* fakeIp = visualChild(root, "dnsFakeIpValue");
+  ASSERT_TRUE(fakeIp);
+  test::waitUntil([&] { return model.fakeIpConflict(); });
+  EXPECT_TRUE(model.fakeIpConflict());
+  EXPECT_EQ(fakeIp->property("text").toString(),
+            QStringLiteral("198.18.0.1/16 · conflicts with local address 198.18.0.9"));
+  EXPECT_FALSE(visualChild(root, "dnsQueryResult")->isVisible());
+  model.setInput(QStringLiteral("example.com"));
+  EXPECT_EQ(visualChild(root, "dnsQueryField")->property("text").toString(),
+            QStringLiteral("example.com"));
+  test::awaitTask(model.queryModel().runDnsQueryAction(model.input()));
+  EXPECT_TRUE(visualChild(root, "dnsQueryResult")->isVisible());
+  EXPECT_TRUE(visualChild(root, "dnsQueryResultText")->property("text").toString().startsWith(
+      "Resolution failed: "));
   r.object.reset();
   test::resetTestLanguage();
 }
