@@ -312,13 +312,16 @@ void InitializationNotifier::startBackgroundFullRace(
                      std::function<void(QList<DomainRacingResult>)> cb) -> QCoro::Task<bool> {
     auto gate = std::make_shared<Gate>();
     auto result = std::make_shared<std::optional<QList<DomainRacingResult>>>();
-    const QList<DomainRacingResult> early = co_await racer->racePanelDomainsFull(
-        l,
-        [gate, result](QList<DomainRacingResult> all) {
-          *result = std::move(all);
-          gate->open();
-        },
-        p);
+    // Named before the wait: a lambda temporary inside a co_await expression is destroyed
+    // twice by this compiler.
+    std::function<void(QList<DomainRacingResult>)> whenAll = [gate,
+                                                             result](QList<DomainRacingResult> all) {
+      *result = std::move(all);
+      gate->open();
+    };
+    QCoro::Task<QList<DomainRacingResult>> racing =
+        racer->racePanelDomainsFull(l, std::move(whenAll), p);
+    const QList<DomainRacingResult> early = co_await std::move(racing);
     if (early.isEmpty()) gate->open();  // no callback comes
     co_await Gate::wait(gate);
     --*count;

@@ -238,8 +238,10 @@ QCoro::Task<RemoteConfigFetchOutcome> RemoteConfigManager::fetchRemoteConfig() {
   std::vector<StartedPtr<RemoteConfigFetchResult>> items;
   for (size_t i = 0; i < sources_.size(); ++i)
     items.push_back(startTask(fetchRemoteConfigSource(i)));
-  const auto winner = co_await firstSuccessIndex(
+  // Named before the wait (no temporaries inside a co_await expression with this compiler).
+  QCoro::Task<std::optional<size_t>> first = firstSuccessIndex(
       items, [](const RemoteConfigFetchResult& r) { return r.success; }, clock_);
+  const std::optional<size_t> winner = co_await std::move(first);
   RemoteConfigFetchOutcome outcome;
   if (winner) {
     const RemoteConfigFetchResult r = co_await resultOf(items[*winner]);

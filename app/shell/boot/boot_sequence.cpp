@@ -102,9 +102,11 @@ QCoro::Task<void> loadRuntimeSettings(GlobalAppState& global, PreferencesStore& 
 
 QCoro::Task<void> loadSettingsSnapshot(GlobalAppState& global, PreferencesStore& prefs,
                                        bool skipMigration) {
-  global.config = co_await loadTypedAppConfig<Config>(
+  // Named before the wait (no temporaries inside a co_await expression with this compiler).
+  QCoro::Task<Config> loading = loadTypedAppConfig<Config>(
       prefs, configDocumentCodec(), skipMigration,
       [](const QJsonObject& document) { return configFromDocument(document); });
+  global.config = co_await std::move(loading);
 
   co_await loadLanBypass(prefs);
   co_await loadNamedSetting<QuicBlockMode>(prefs, QString::fromLatin1(prefkey::kQuicMode),

@@ -9,6 +9,25 @@
 
 namespace vusk::shell {
 
+namespace {
+
+// What the container holds: it may outlive the binding (and the session end behind the
+// expiry), so it reaches the expiry only while the binding is there.
+class ForwardingExpiry final : public panel_api::TokenExpiryHandler {
+ public:
+  explicit ForwardingExpiry(std::weak_ptr<panel_api::TokenExpiry> target)
+      : target_(std::move(target)) {}
+  void handleTokenExpired(panel_api::AccountNotifier& notifier) override {
+    if (const std::shared_ptr<panel_api::TokenExpiry> target = target_.lock())
+      target->handleTokenExpired(notifier);
+  }
+
+ private:
+  std::weak_ptr<panel_api::TokenExpiry> target_;
+};
+
+}  // namespace
+
 RootListenersBinding::RootListenersBinding(RootListenersBindingParts parts)
     : container_(parts.container) {
   CheckIpDeps check;
@@ -21,7 +40,7 @@ RootListenersBinding::RootListenersBinding(RootListenersBindingParts parts)
   // A token the panel refuses ends the session in expiry mode through this handler.
   expiry_ = std::make_shared<panel_api::TokenExpiry>(parts.sessionEnd);
   container_.holder(panel_api::tokenExpiryHandlerProvider)
-      .set(std::static_pointer_cast<panel_api::TokenExpiryHandler>(expiry_));
+      .set(std::make_shared<ForwardingExpiry>(expiry_));
 
   state::Container* container = &parts.container;
   RootListenersDeps deps;
@@ -51,11 +70,11 @@ RootListenersBinding::RootListenersBinding(RootListenersBindingParts parts)
 }
 
 RootListenersBinding::~RootListenersBinding() {
+  // The container may be gone already (the root view goes first at exit): nothing here reads
+  // it. The handler it holds lets go of the expiry with it.
   reactions_.reset();
   listeners_.reset();
-  // No expiry may start on a handler that is going.
-  auto& handler = container_.holder(panel_api::tokenExpiryHandlerProvider);
-  if (handler.get() == expiry_) handler.set(nullptr);
+  expiry_.reset();
   checkIp_.reset();
 }
 
