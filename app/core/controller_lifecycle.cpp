@@ -164,9 +164,9 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, ExitProxySteps& systemProx
           },
           [](const QString& line) { appLog(line); }}),
       geoOnce_([this]() -> QCoro::Task<std::optional<QString>> {
-        auto result = co_await updateGeoDatabase(parts_.handler.runningClient(),
-                                                 [](const QString& line) { appLog(line); });
-        co_return result;
+        QCoro::Task<std::optional<QString>> updating =
+            updateGeoDatabase(parts_.handler.runningClient(), [](const QString& line) { appLog(line); });
+        co_return co_await std::move(updating);
       }),
       geo_(parts.clock, parts.preferences,
            GeoAutoUpdater::Hooks{[this] { return parts_.session.connected(); },

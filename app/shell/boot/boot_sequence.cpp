@@ -109,17 +109,19 @@ QCoro::Task<void> loadSettingsSnapshot(GlobalAppState& global, PreferencesStore&
   global.config = co_await std::move(loading);
 
   co_await loadLanBypass(prefs);
-  co_await loadNamedSetting<QuicBlockMode>(prefs, QString::fromLatin1(prefkey::kQuicMode),
-                                           quicModeSetting(),
-                                           [](const std::optional<QString>& text) {
-                                             std::string keep;
-                                             return quicBlockModeFromStored(viewOf(text, keep));
-                                           });
-  co_await loadDnsUpstream<DnsUpstreamMode>(prefs, dnsUpstreamModeSetting(),
-                                            [](const std::optional<QString>& text) {
-                                              std::string keep;
-                                              return dnsUpstreamModeFromStored(viewOf(text, keep));
-                                            });
+  QCoro::Task<void> quic = loadNamedSetting<QuicBlockMode>(
+      prefs, QString::fromLatin1(prefkey::kQuicMode), quicModeSetting(),
+      [](const std::optional<QString>& text) {
+        std::string keep;
+        return quicBlockModeFromStored(viewOf(text, keep));
+      });
+  co_await std::move(quic);
+  QCoro::Task<void> upstream = loadDnsUpstream<DnsUpstreamMode>(
+      prefs, dnsUpstreamModeSetting(), [](const std::optional<QString>& text) {
+        std::string keep;
+        return dnsUpstreamModeFromStored(viewOf(text, keep));
+      });
+  co_await std::move(upstream);
   co_await loadNodeSortRegions(prefs, regionGroupsOf);
   co_await loadIpv6UserChoice(prefs);
   co_await loadFakeIpExclude(prefs, cleanedDomains);
