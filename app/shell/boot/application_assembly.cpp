@@ -166,18 +166,6 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   update::installUpdateHooks(*hooks_, container);
   settings_ = std::make_unique<SettingsActions>(container, parts_.prefs, parts_.clock, controller,
                                                 controller.coreSource(), *hooks_);
-  homePage_ = std::make_unique<HomePageBinding>(HomePageBindingParts{
-      .clock = parts_.clock,
-      .container = container,
-      .frames = wiring_->frames(),
-      .prefs = parts_.prefs,
-      .debouncer = composition_->graph().debouncer(),
-      .controller = controller,
-      .guard = composition_->guard(),
-      .config = board::boardConfigInstance(),
-      .nodeLine = settings_->nodeLineHolder(),
-  });
-
   // The account's and the session's long-lived listeners; they start with the view.
   TrayManager* trayManager = &composition_->tray();
   RootView* shown = &view;
@@ -202,6 +190,20 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
           },
       .darkMode = [this] { return viewModel_ && viewModel_->isDark(); },
       .mounted = [shown] { return shown->root() != nullptr; },
+  });
+
+  homePage_ = std::make_unique<HomePageBinding>(HomePageBindingParts{
+      .clock = parts_.clock,
+      .container = container,
+      .frames = wiring_->frames(),
+      .prefs = parts_.prefs,
+      .debouncer = composition_->graph().debouncer(),
+      .controller = controller,
+      .guard = composition_->guard(),
+      .config = board::boardConfigInstance(),
+      .nodeLine = settings_->nodeLineHolder(),
+      .checkIp = &listeners_->checkIp(),
+      .images = notices_->imageFetcher(),
   });
 
   QQuickWindow* window = view.window();

@@ -120,6 +120,8 @@ HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
       .notices = *notices_,
       .sources = *sources_,
       .navigator = parts.navigator,
+      .checkIp = parts.checkIp,
+      .images = parts.images,
   });
 }
 

@@ -19,10 +19,12 @@
 
 namespace vusk {
 class AppController;
+class CheckIpService;
 class NodeLineNotifier;
 class SubscriptionGuardService;
 namespace board {
 class BoardConfig;
+class ImageFetcher;
 }
 namespace panel_api {
 class AppControllerStatus;
@@ -67,6 +69,10 @@ struct HomePageBindingParts {
   board::BoardConfig* config = nullptr;
   std::shared_ptr<NodeLineNotifier> nodeLine;
   GlobalNavigator& navigator = GlobalNavigator::instance();
+  // The exit line's check and the recommended apps' logo client; null: the start values and
+  // letter tiles.
+  const CheckIpService* checkIp = nullptr;
+  std::shared_ptr<board::ImageFetcher> images;
 };
 
 class HomePageBinding {

@@ -62,6 +62,10 @@ NoticeBinding::NoticeBinding(NoticeBindingParts parts)
       });
 }
 
+std::shared_ptr<board::ImageFetcher> NoticeBinding::imageFetcher() const {
+  return std::shared_ptr<board::ImageFetcher>(pictures_, pictures_->fetcher.get());
+}
+
 NoticeBinding::~NoticeBinding() {
   // Dialogs, downloads and views made after this point find no feed and no client.
   for (const QString& kind : noticeDialogKinds()) navigator_.setDialogModelFactory(kind, {});

@@ -51,6 +51,9 @@ class NoticeBinding {
   NoticeBinding& operator=(const NoticeBinding&) = delete;
 
   screens::support::ContainerNoticeFeed& feed() { return *feed_; }
+  // The panel's image client (notice pictures; the home page's app logos use it too), kept
+  // with its network access as long as a holder or a download needs it.
+  std::shared_ptr<board::ImageFetcher> imageFetcher() const;
 
  private:
   struct PictureClient;

@@ -369,7 +369,7 @@ class HomeControlsLogoTest : public ::testing::Test {
     deps.clock = &clock;
     deps.inner = &inner;
     deps.backoff = &backoff;
-    fetcher = std::make_unique<board::ImageFetcher>(std::move(deps));
+    fetcher = std::make_shared<board::ImageFetcher>(std::move(deps));
   }
   // Runs the loop until the tile's logo has settled.
   void settle(const RecommendedAppTileModel& tile) {
@@ -383,12 +383,12 @@ class HomeControlsLogoTest : public ::testing::Test {
   VirtualClock clock;
   QNetworkAccessManager inner;
   DownloadBackoff backoff{clock};
-  std::unique_ptr<board::ImageFetcher> fetcher;
+  std::shared_ptr<board::ImageFetcher> fetcher;
 };
 
 TEST_F(HomeControlsLogoTest, TheLogoShowsOnceLoadedAndTheLetterWhenItFails) {
   RecommendedAppTileModel good({"Mail", host.url("/logo.png"), "https://mail.example"},
-                               fetcher.get());
+                               fetcher);
   EXPECT_EQ(good.face(), QStringLiteral("loading"));
   EXPECT_EQ(good.placeholderColor(), tilePlaceholderColour(true));
   QSignalSpy faces(&good, &RecommendedAppTileModel::faceChanged);
@@ -398,7 +398,7 @@ TEST_F(HomeControlsLogoTest, TheLogoShowsOnceLoadedAndTheLetterWhenItFails) {
   EXPECT_EQ(faces.count(), 1);
 
   for (const char* path : {"/broken.png", "/missing.png"}) {
-    RecommendedAppTileModel bad({"Notes", host.url(path), "https://notes.example"}, fetcher.get());
+    RecommendedAppTileModel bad({"Notes", host.url(path), "https://notes.example"}, fetcher);
     EXPECT_EQ(bad.face(), QStringLiteral("loading"));
     settle(bad);
     EXPECT_EQ(bad.face(), QStringLiteral("letter")) << path;

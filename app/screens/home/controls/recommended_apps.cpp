@@ -55,7 +55,8 @@ QColor tilePlaceholderColour(bool dark) {
 // ---- one tile ----
 
 struct TileLogoLoad {
-  static QCoro::Task<void> run(board::ImageFetcher* fetcher, QString logo,
+  // The fetcher (and the network access behind it) is held for the whole download.
+  static QCoro::Task<void> run(std::shared_ptr<board::ImageFetcher> fetcher, QString logo,
                                QPointer<RecommendedAppTileModel> tile) {
     QImage image;
     try {
@@ -73,14 +74,16 @@ struct TileLogoLoad {
 };
 
 RecommendedAppTileModel::RecommendedAppTileModel(board::RecommendedApp app,
-                                                 board::ImageFetcher* fetcher, LinkOpener open,
+                                                 std::shared_ptr<board::ImageFetcher> fetcher,
+                                                 LinkOpener open,
                                                  bool dark, QObject* parent)
     : QObject(parent), app_(std::move(app)), open_(std::move(open)), dark_(dark) {
   if (!open_) open_ = [](const QString& link) { return panel_api::openHttpLink(link); };
   const QUrl logo(app_.logo);
   if (app_.logo.trimmed().isEmpty() || !fetcher || !logo.isValid()) return;
   loading_ = true;
-  startDetached(TileLogoLoad::run(fetcher, app_.logo, QPointer<RecommendedAppTileModel>(this)));
+  startDetached(
+      TileLogoLoad::run(std::move(fetcher), app_.logo, QPointer<RecommendedAppTileModel>(this)));
 }
 
 RecommendedAppTileModel::~RecommendedAppTileModel() = default;
@@ -108,11 +111,11 @@ bool RecommendedAppTileModel::open() { return open_(app_.url); }
 // ---- the strip ----
 
 RecommendedAppsStripModel::RecommendedAppsStripModel(
-    state::Container& container, board::ImageFetcher* fetcher,
+    state::Container& container, std::shared_ptr<board::ImageFetcher> fetcher,
     std::function<std::vector<board::RecommendedApp>()> apps, LinkOpener open, QObject* parent)
     : QObject(parent),
       container_(container),
-      fetcher_(fetcher),
+      fetcher_(std::move(fetcher)),
       apps_(std::move(apps)),
       open_(std::move(open)) {
   if (!apps_) apps_ = [] { return recommendedApps(); };

@@ -75,7 +75,7 @@ class RecommendedAppTileModel : public QObject {
  public:
   // With a logo and a fetcher the logo starts loading at once; without a fetcher a logo
   // counts as failed. `open` defaults to the browser opener of http and https links.
-  RecommendedAppTileModel(board::RecommendedApp app, board::ImageFetcher* fetcher,
+  RecommendedAppTileModel(board::RecommendedApp app, std::shared_ptr<board::ImageFetcher> fetcher,
                           LinkOpener open = {}, bool dark = true, QObject* parent = nullptr);
   ~RecommendedAppTileModel() override;
 
@@ -127,7 +127,8 @@ class RecommendedAppsStripModel : public QObject {
 
  public:
   // `apps` reads the current list (none: recommendedApps() of the process's configuration).
-  RecommendedAppsStripModel(state::Container& container, board::ImageFetcher* fetcher,
+  RecommendedAppsStripModel(state::Container& container,
+                            std::shared_ptr<board::ImageFetcher> fetcher,
                             std::function<std::vector<board::RecommendedApp>()> apps = {},
                             LinkOpener open = {}, QObject* parent = nullptr);
   ~RecommendedAppsStripModel() override;
@@ -154,7 +155,7 @@ class RecommendedAppsStripModel : public QObject {
   void rebuild();
 
   state::Container& container_;
-  board::ImageFetcher* fetcher_;
+  std::shared_ptr<board::ImageFetcher> fetcher_;
   std::function<std::vector<board::RecommendedApp>()> apps_;
   LinkOpener open_;
   bool dark_ = true;

@@ -63,7 +63,7 @@ struct HomeScreenServices {
   // Null: none yet (the exit line reads the check's start values; the apps show letter tiles;
   // no support tile).
   const CheckIpService* checkIp = nullptr;
-  board::ImageFetcher* images = nullptr;
+  std::shared_ptr<board::ImageFetcher> images;
   ui::SupportChat* support = nullptr;
   // Where failures of the connect requests go; none: the app's handler of uncaught errors.
   std::function<void(std::exception_ptr)> reportError = {};
