@@ -31,7 +31,7 @@ IconGlyph under(SkinIconStyle style, const std::string& name) {
 }
 
 TEST_F(IconRemapTest, DistinctStockKeys) {
-  EXPECT_EQ(iconMapKeyCount(), 208u);
+  EXPECT_EQ(iconMapKeyCount(), 209u);
   EXPECT_EQ(stock("home"), (IconGlyph{0xE88A, kStockIconFamily, {}, false}));
   EXPECT_EQ(stock("home_outlined"), (IconGlyph{0xE88A, kStockOutlinedIconFamily, {}, false}));
   EXPECT_EQ(stock("refresh_rounded").family, kStockRoundIconFamily);
@@ -156,7 +156,7 @@ TEST_F(IconRemapTest, EveryGlyphIsInItsFont) {
   EXPECT_EQ(stockFont.familyName().toStdString(), std::string(kStockIconFamily));
   EXPECT_EQ(iconFont.familyName().toStdString(), std::string(kIconFontFamily));
   const auto names = stockIconNames();
-  ASSERT_EQ(names.size(), 208u);
+  ASSERT_EQ(names.size(), 209u);
   for (std::string_view n : names) {
     const std::string name(n);
     const IconGlyph s = stock(name);
