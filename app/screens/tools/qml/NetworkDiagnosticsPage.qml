@@ -64,6 +64,11 @@ Item {
                         color: Theme.textPrimaryColor
                         placeholderTextColor: root.muted
                         selectByMouse: true
+                        leftPadding: 10
+                        rightPadding: 10
+                        topPadding: 8
+                        bottomPadding: 8
+                        font.pixelSize: 14
                         background: Rectangle {
                             radius: Theme.radiusSmall
                             color: "transparent"
