@@ -1,8 +1,9 @@
 // The network diagnostics page before a run and with a finished report: one of the domain's
 // answers lies in a private range (marked as suspected pollution), the HTTPS probes answer from
-// a loopback HTTPS peer (two reachable, one cut off).
+// a loopback HTTPS peer (two reachable, one refused).
 
 #include <QSslCertificate>
+#include <QTcpServer>
 #include <memory>
 
 #include "pages/all.h"
@@ -51,14 +52,18 @@ class ShownNetDiag : private ShotParts, public NetworkDiagnosticsPage {
  private:
   static NetDiagSources sourcesFor(Clock& clock, ProbePeer& peer, ShotResolver& resolver) {
     const int port = peer.addHttps("probe", "127.0.0.1", {"localhost"}).port;
-    peer.setFault("/blocked", testbed::Fault::connectionReset());
+    // A port nobody listens on stands for an address the network cuts off.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const int refused = closed.serverPort();
+    closed.close();
     NetDiagSources s;
     s.clock = &clock;
     s.resolver = &resolver;
     s.connectedSince = [] { return std::optional<QDateTime>(); };
     const QString base = QStringLiteral("https://localhost:%1").arg(port);
     s.targets.httpsUrls = {base + QStringLiteral("/generate_204"),
-                           base + QStringLiteral("/blocked"),
+                           QStringLiteral("https://localhost:%1/generate_204").arg(refused),
                            base + QStringLiteral("/library/test/success.html")};
     s.targets.extraRoots =
         QSslCertificate::fromData(QByteArray::fromStdString(peer.ca().certPem()));
