@@ -16,6 +16,7 @@
 #include "foundation/serial_chain.h"
 #include "screens/tools/diagnostics/connection_self_check.h"
 #include "screens/tools/netdiag/network_diagnostics.h"
+#include "state/app_holders.h"
 #include "support/await.h"
 #include "support/test_language.h"
 #include "testbed/http/http_stand_in.h"
@@ -128,6 +129,21 @@ TEST(NetDiagText, HostLabelsAndDurations) {
   EXPECT_EQ(connectedDurationText(725), QStringLiteral("12m5s"));
   EXPECT_EQ(connectedDurationText(0), QStringLiteral("0m0s"));
   EXPECT_EQ(connectedDurationText(7260), QStringLiteral("121m0s"));
+}
+
+TEST(NetDiagSourcesOfTheClient, TheSessionAndThePortTheCoreTook) {
+  state::Container c;
+  setConfigField(c, &Config::patchClashConfig, [] {
+    ClashConfig cc;
+    cc.mixedPort = 7999;
+    return cc;
+  }());
+  const NetDiagSources s = networkDiagnosticsSources(nullptr, &c);
+  EXPECT_EQ(s.connectedSince(), std::nullopt);
+  EXPECT_EQ(s.proxyPort(), 7999);
+  setMixedPortOverride(c, 17001);
+  EXPECT_EQ(s.proxyPort(), 17001);
+  setMixedPortOverride(c, std::nullopt);
 }
 
 class NetDiagDns : public ::testing::Test {

@@ -11,11 +11,13 @@
 #include <QUrl>
 #include <utility>
 
+#include "core/core_session.h"
 #include "foundation/error_text.h"
 #include "foundation/serial_chain.h"
 #include "foundation/toasts.h"
 #include "foundation/user_messages.h"
 #include "screens/tools/diagnostics/connection_self_check.h"
+#include "screens/tools/diagnostics/connectivity_probe.h"
 
 namespace vusk::screens::tools {
 
@@ -282,6 +284,15 @@ QString buildNetworkDiagReport(const NetworkDiagnosticsState& state, const QDate
 
 // ---------------------------------------------------------------------------------------------
 
+NetDiagSources networkDiagnosticsSources(const VpnSession* session, state::Container* container) {
+  NetDiagSources s;
+  s.connectedSince = [session]() -> std::optional<QDateTime> {
+    return session ? session->connectedSince() : std::nullopt;
+  };
+  s.proxyPort = [container] { return probeLocalMixedPort(container); };
+  return s;
+}
+
 NetworkDiagnosticsPage::NetworkDiagnosticsPage(NetDiagSources sources, QObject* parent)
     : QObject(parent), sources_(std::move(sources)) {
   state_.domain = sources_.targets.defaultDomain;
@@ -369,7 +380,7 @@ QCoro::Task<void> NetworkDiagnosticsPage::runTask() {
   }
 
   if (connected) {
-    const int port = sources_.proxyPort ? sources_.proxyPort() : 7890;
+    const int port = sources_.proxyPort ? sources_.proxyPort() : probeLocalMixedPort(nullptr);
     for (const QString& url : targets.httpsUrls) {
       QCoro::Task<DiagResult> probe = probeHttps(clock, url, port, targets.extraRoots);
       DiagResult row = co_await std::move(probe);

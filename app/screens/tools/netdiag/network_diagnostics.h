@@ -25,6 +25,13 @@
 #include "foundation/clock.h"
 #include "foundation/started_task.h"
 
+namespace vusk {
+class VpnSession;
+namespace state {
+class Container;
+}
+}  // namespace vusk
+
 namespace vusk::screens::tools {
 
 class HostResolver;
@@ -115,6 +122,11 @@ struct NetDiagSources {
   // Tells the user the report was copied (none: a success toast).
   std::function<void(const QString&)> notify;
 };
+
+// The page's sources in the running client: the session's connected-since time and the local
+// mixed port as the connectivity probe reads it; the rest keeps its defaults. Both must
+// outlive the page.
+NetDiagSources networkDiagnosticsSources(const VpnSession* session, state::Container* container);
 
 class NetworkDiagnosticsPage : public QObject {
   Q_OBJECT
