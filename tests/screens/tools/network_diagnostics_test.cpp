@@ -492,7 +492,10 @@ TEST_F(NetDiagPage, AClosedPageIsLeftAloneByItsRun) {
   page.reset();
   // The lookup answers after the page went: nothing else is asked or probed.
   resolver.release();
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 500)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
   EXPECT_EQ(peer.log().size(), 0u);
 }
 
