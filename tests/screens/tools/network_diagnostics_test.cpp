@@ -9,16 +9,19 @@
 #include <QElapsedTimer>
 #include <QSslCertificate>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <chrono>
 #include <map>
 #include <memory>
 
+#include "core_test_support.h"
 #include "foundation/serial_chain.h"
 #include "screens/tools/diagnostics/connection_self_check.h"
 #include "screens/tools/netdiag/network_diagnostics.h"
 #include "state/app_holders.h"
 #include "support/await.h"
 #include "support/test_language.h"
+#include "testbed/core/testbed_core.h"
 #include "testbed/http/http_stand_in.h"
 
 namespace vusk::screens::tools {
@@ -357,6 +360,25 @@ TEST_F(NetDiagHttps, TheProxiedProbeGoesThroughTheLocalPortOnly) {
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.detail.startsWith(QStringLiteral("0ms — "))) << r.detail.toStdString();
   EXPECT_EQ(peer.log().count("/generate_204"), 0u);
+}
+
+TEST_F(NetDiagHttps, TheProxiedProbeReachesThePeerThroughTheCoresMixedPort) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const std::filesystem::path dir = home.path().toStdString();
+  test::writeJsonFile(dir / "config.yaml", test::standInConfig());
+  testbed::CoreOptions o;
+  o.home = dir;
+  o.configFile = dir / "config.yaml";
+  o.ephemeralMixedPort = true;
+  testbed::TestbedCore core(o);
+  ASSERT_TRUE(core.start()) << core.error();
+  ASSERT_GT(core.mixedPort(), 0);
+  EXPECT_EQ(probe("/missing", core.mixedPort()),
+            (DiagResult{QStringLiteral("localhost"), false, QStringLiteral("HTTP 404"), 0}));
+  EXPECT_EQ(peer.log().count("/missing"), 1u);
+  EXPECT_TRUE(core.waitForLog("localhost", 2000));
+  core.stop();
 }
 
 // ---------------------------------------------------------------------------------------------
