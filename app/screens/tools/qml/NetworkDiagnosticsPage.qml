@@ -12,6 +12,30 @@ Item {
     required property QtObject model
     readonly property color muted: (Theme.revision, Theme.textSecondaryColor)
 
+    // A section label, the card of its rows and the gap below; hidden while it has no rows.
+    component ResultGroup: ColumnLayout {
+        id: group
+        required property string name
+        required property string title
+        required property var rows
+        objectName: "netDiag" + name
+        Layout.fillWidth: true
+        visible: rows.length > 0
+        spacing: 0
+        DiagnosticsSectionLabel {
+            Layout.fillWidth: true
+            label: group.title
+        }
+        DiagnosticsResultCard {
+            objectName: "netDiag" + group.name + "Card"
+            Layout.fillWidth: true
+            results: group.rows
+        }
+        Item {
+            Layout.preferredHeight: 8
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Theme.pageBackgroundColor
@@ -195,32 +219,20 @@ Item {
             }
 
             // The result groups, each as soon as it has a row.
-            Repeater {
-                model: [
-                    { name: "Dns", title: root.model.texts.dns, rows: root.model.dnsRows },
-                    { name: "Direct", title: root.model.texts.direct, rows: root.model.directRows },
-                    { name: "Proxied", title: root.model.texts.proxied, rows: root.model.proxiedRows }
-                ]
-                delegate: ColumnLayout {
-                    id: group
-                    required property var modelData
-                    objectName: "netDiag" + modelData.name
-                    Layout.fillWidth: true
-                    visible: modelData.rows.length > 0
-                    spacing: 0
-                    DiagnosticsSectionLabel {
-                        Layout.fillWidth: true
-                        label: group.modelData.title
-                    }
-                    DiagnosticsResultCard {
-                        objectName: "netDiag" + group.modelData.name + "Card"
-                        Layout.fillWidth: true
-                        results: group.modelData.rows
-                    }
-                    Item {
-                        Layout.preferredHeight: 8
-                    }
-                }
+            ResultGroup {
+                name: "Dns"
+                title: root.model.texts.dns
+                rows: root.model.dnsRows
+            }
+            ResultGroup {
+                name: "Direct"
+                title: root.model.texts.direct
+                rows: root.model.directRows
+            }
+            ResultGroup {
+                name: "Proxied"
+                title: root.model.texts.proxied
+                rows: root.model.proxiedRows
             }
 
             Rectangle {
