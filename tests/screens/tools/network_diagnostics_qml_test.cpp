@@ -1,4 +1,4 @@
-// The network diagnostics pieces load offscreen without a QML warning: the section label, the
+// The network diagnostics views load offscreen without a QML warning: the section label, the
 // result card (times only from 1 ms, an empty list an empty card) and the page, whose sections
 // appear as the run fills them.
 
