@@ -15,6 +15,15 @@ Item {
         color: Theme.pageBackgroundColor
     }
 
+    // The field shows the filter the page holds, except while the user types in it.
+    Binding {
+        target: field
+        property: "text"
+        value: root.model.filter
+        when: !field.activeFocus
+        restoreMode: Binding.RestoreNone
+    }
+
     BusyIndicator {
         objectName: "connectionsLoading"
         anchors.centerIn: parent
