@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "stand_in_fixture.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/toasts.h"
 #include "screens/tools/about/about_page.h"
+#include "stand_in_fixture.h"
 #include "support/await.h"
 #include "support/test_language.h"
 

@@ -21,9 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Connection connection(const std::string& network, const std::string& host,
-                      const std::string& ip, const std::string& port,
-                      std::vector<std::string> chains = {}, const std::string& process = {}) {
+Connection connection(const std::string& network, const std::string& host, const std::string& ip,
+                      const std::string& port, std::vector<std::string> chains = {},
+                      const std::string& process = {}) {
   Connection c;
   c.id = host + ip + port;
   c.metadata.network = network;
@@ -56,8 +56,8 @@ TEST(ConnectionTexts, TheChainReadsFromTheEntryProxyAndADashWithoutOne) {
 TEST(ConnectionTexts, TheAgeInSecondsMinutesAndHoursWithoutLeadingZeros) {
   const QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
   const std::pair<qint64, const char*> cases[] = {
-      {0, "0s"},      {42, "42s"},       {59, "59s"},      {60, "1m0s"},   {185, "3m5s"},
-      {3599, "59m59s"}, {3600, "1h0m"}, {7620, "2h7m"},  {90061, "25h1m"}, {-30, "0s"},
+      {0, "0s"},        {42, "42s"},    {59, "59s"},    {60, "1m0s"},     {185, "3m5s"},
+      {3599, "59m59s"}, {3600, "1h0m"}, {7620, "2h7m"}, {90061, "25h1m"}, {-30, "0s"},
   };
   for (const auto& [age, text] : cases)
     EXPECT_EQ(connectionAgeText(now.addSecs(-age), now), QString::fromLatin1(text)) << age;
@@ -177,8 +177,8 @@ TEST_F(ConnectionsStandIn, ASwipedRowGoesAtOnceAndStaysHiddenWhileTheCoreListsIt
   Json older = test::connectionEntry("c-old", "2025-12-31T23:00:00Z", 1536, 2048,
                                      Json::array({"HK 01", "Proxy"}));
   older["metadata"]["process"] = "chrome.exe";
-  Json newer = test::connectionEntry("c-new", "2025-12-31T23:59:18Z", 0, nullptr,
-                                     Json::array({"DIRECT"}));
+  Json newer =
+      test::connectionEntry("c-new", "2025-12-31T23:59:18Z", 0, nullptr, Json::array({"DIRECT"}));
   newer["metadata"]["host"] = "";
   startCore(test::standInConfig(), {{"connections", {older, newer}}});
   ConnectionsPage page(sources());

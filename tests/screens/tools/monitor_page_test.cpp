@@ -69,14 +69,12 @@ TEST(MonitorCurve, OnePointPerSampleAndNothingBelowTwoOrAtZeroRates) {
 
 TEST(MonitorCards, TheLatestSampleTheTotalsAndThePagesFiguresInPageOrder) {
   test::useTestLanguage("en");
-  RealtimeMonitorPageState figures{.memoryInUse = 52428800,
-                                   .connections = 7,
-                                   .todayUpload = 2048,
-                                   .todayDownload = 0};
+  RealtimeMonitorPageState figures{
+      .memoryInUse = 52428800, .connections = 7, .todayUpload = 2048, .todayDownload = 0};
   const auto cards =
       monitorStatCards({sample(10, 20), sample(1536, 3 * 1048576)}, sample(5000, 6000), figures);
   ASSERT_EQ(cards.size(), 8u);
-  const char* keys[] = {"uploadRate", "downloadRate", "coreMemory", "activeConnections",
+  const char* keys[] = {"uploadRate",  "downloadRate",  "coreMemory",  "activeConnections",
                         "totalUpload", "totalDownload", "todayUpload", "todayDownload"};
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(cards[i].key, keys[i]);
   EXPECT_EQ(cards[0].label, QStringLiteral("Upload Rate"));
@@ -136,8 +134,10 @@ TEST_F(MonitorStandIn, WithTheCoreStoppedMemoryAndConnectionsReadZero) {
 }
 
 TEST_F(MonitorStandIn, TheFiguresComeFromTheCoreAndRefreshEverySecond) {
-  const Json a = test::connectionEntry("m-1", "2026-01-01T00:00:00Z", 1, 2, Json::array({"DIRECT"}));
-  const Json b = test::connectionEntry("m-2", "2026-01-01T00:00:01Z", 3, 4, Json::array({"DIRECT"}));
+  const Json a =
+      test::connectionEntry("m-1", "2026-01-01T00:00:00Z", 1, 2, Json::array({"DIRECT"}));
+  const Json b =
+      test::connectionEntry("m-2", "2026-01-01T00:00:01Z", 3, 4, Json::array({"DIRECT"}));
   startCore(test::standInConfig(), {{"connections", {a, b}}});
   CoreStreamHooks sh;
   sh.client = [this] { return client_.get(); };

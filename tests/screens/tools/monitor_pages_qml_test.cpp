@@ -44,8 +44,9 @@ class MonitorPagesQml : public test::TempDirFixture {
   void TearDown() override { test::resetTestLanguage(); }
 
   test::QmlLoadResult load(QObject* model, const char* file) {
-    auto r = test::loadQml(engine, page(file),
-                           {{"model", QVariant::fromValue(model)}, {"width", 400}, {"height", 820}});
+    auto r =
+        test::loadQml(engine, page(file),
+                      {{"model", QVariant::fromValue(model)}, {"width", 400}, {"height", 820}});
     EXPECT_TRUE(r.object) << r.problems.join('\n').toStdString();
     EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
     return r;
@@ -66,9 +67,11 @@ TEST_F(MonitorPagesQml, TheAboutPageShowsItsHeaderAndRowsAndCountsTaps) {
   ASSERT_TRUE(r.object);
   auto* root = qobject_cast<QQuickItem*>(r.object.get());
   ASSERT_TRUE(visualChild(root, "about-header-tap"));
-  EXPECT_EQ(visualChild(root, "aboutVersion")->property("text").toString(), QStringLiteral("v2.4.1"));
+  EXPECT_EQ(visualChild(root, "aboutVersion")->property("text").toString(),
+            QStringLiteral("v2.4.1"));
   test::waitUntil([&] { return visualChild(root, "aboutRowValue") != nullptr; });
-  EXPECT_EQ(visualChild(root, "aboutRowValue")->property("text").toString(), QStringLiteral("Mihomo"));
+  EXPECT_EQ(visualChild(root, "aboutRowValue")->property("text").toString(),
+            QStringLiteral("Mihomo"));
   // The tap area covers the whole header.
   QQuickItem* area = visualChild(root, "aboutHeaderArea");
   ASSERT_TRUE(area);

@@ -3,10 +3,10 @@
 // without a core; the connections page with the running core's connections, filtered, and the
 // recent tab.
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QClipboard>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <cmath>
@@ -167,8 +167,8 @@ class ShownConnections : public ConnectionsPage {
         entry("g-3", "", "1.1.1.1", "853", 185, 4096, 6144, Json::array({"DIRECT"}), ""),
         entry("g-4", "api.telegram.example", "149.154.167.51", "443", 7620, 96256, 1843200,
               Json::array({"SG 02", "Proxy"}), "Telegram.exe"),
-        entry("g-5", "updates.example.org", "", "80", 3600, 2048, 40960,
-              Json::array({"DIRECT"}), "svchost.exe"),
+        entry("g-5", "updates.example.org", "", "80", 3600, 2048, 40960, Json::array({"DIRECT"}),
+              "svchost.exe"),
     });
     QSaveFile out(faultsFile());
     if (out.open(QIODevice::WriteOnly)) {

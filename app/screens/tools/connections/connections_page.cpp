@@ -71,22 +71,31 @@ QVariant ConnectionRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
   const ConnectionRow& r = rows_[static_cast<std::size_t>(index.row())];
   switch (role) {
-    case KeyRole: return r.key;
-    case IdRole: return r.id;
-    case EndpointRole: return r.endpoint;
-    case ChainRole: return r.chain;
-    case UploadRole: return r.upload;
-    case DownloadRole: return r.download;
-    case AgeRole: return r.age;
-    case ProcessRole: return r.process;
-    default: return {};
+    case KeyRole:
+      return r.key;
+    case IdRole:
+      return r.id;
+    case EndpointRole:
+      return r.endpoint;
+    case ChainRole:
+      return r.chain;
+    case UploadRole:
+      return r.upload;
+    case DownloadRole:
+      return r.download;
+    case AgeRole:
+      return r.age;
+    case ProcessRole:
+      return r.process;
+    default:
+      return {};
   }
 }
 
 QHash<int, QByteArray> ConnectionRowsModel::roleNames() const {
-  return {{KeyRole, "rowKey"},     {IdRole, "connectionId"}, {EndpointRole, "endpoint"},
-          {ChainRole, "chain"},    {UploadRole, "upload"},   {DownloadRole, "download"},
-          {AgeRole, "age"},        {ProcessRole, "process"}};
+  return {{KeyRole, "rowKey"},  {IdRole, "connectionId"}, {EndpointRole, "endpoint"},
+          {ChainRole, "chain"}, {UploadRole, "upload"},   {DownloadRole, "download"},
+          {AgeRole, "age"},     {ProcessRole, "process"}};
 }
 
 void ConnectionRowsModel::replace(std::vector<ConnectionRow> next) {
@@ -145,9 +154,8 @@ QVariantMap ConnectionsPage::texts() const {
           {QStringLiteral("recent"), userMessage("connRecent", "Recent")},
           {QStringLiteral("filterHint"),
            userMessage("filterConnectionsHint", "Filter by domain / process / chain")},
-          {QStringLiteral("empty"),
-           userMessage("nullTip", "No {1} at the moment",
-                       userMessage("connections", "Connections"))}};
+          {QStringLiteral("empty"), userMessage("nullTip", "No {1} at the moment",
+                                                userMessage("connections", "Connections"))}};
 }
 
 void ConnectionsPage::setTab(int tab) {
@@ -206,12 +214,11 @@ void ConnectionsPage::rebuild() {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Connection& c = list[i];
     const QString id = QString::fromStdString(c.id);
-    rows.push_back(
-        {QStringLiteral("%1-%2-%3").arg(tab_).arg(id).arg(i), id, connectionEndpointText(c),
-         connectionChainText(c),
-         QString::fromStdString(formatSpeed(connectionByteCount(c.upload))),
-         QString::fromStdString(formatSpeed(connectionByteCount(c.download))),
-         connectionAgeText(c.start, now), QString::fromStdString(c.metadata.process)});
+    rows.push_back({QStringLiteral("%1-%2-%3").arg(tab_).arg(id).arg(i), id,
+                    connectionEndpointText(c), connectionChainText(c),
+                    QString::fromStdString(formatSpeed(connectionByteCount(c.upload))),
+                    QString::fromStdString(formatSpeed(connectionByteCount(c.download))),
+                    connectionAgeText(c.start, now), QString::fromStdString(c.metadata.process)});
   }
   rows_.replace(std::move(rows));
   emit changed();

@@ -56,8 +56,16 @@ struct ConnectionRow {
 class ConnectionRowsModel : public QAbstractListModel {
   Q_OBJECT
  public:
-  enum Role { KeyRole = Qt::UserRole + 1, IdRole, EndpointRole, ChainRole, UploadRole,
-              DownloadRole, AgeRole, ProcessRole };
+  enum Role {
+    KeyRole = Qt::UserRole + 1,
+    IdRole,
+    EndpointRole,
+    ChainRole,
+    UploadRole,
+    DownloadRole,
+    AgeRole,
+    ProcessRole
+  };
   using QAbstractListModel::QAbstractListModel;
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;

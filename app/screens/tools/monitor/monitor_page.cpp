@@ -33,8 +33,8 @@ std::vector<StatCard> monitorStatCards(const std::vector<TrafficSample>& samples
   const TrafficSample current = samples.empty() ? TrafficSample{} : samples.back();
   auto card = [](const char* key, const char* icon, const char* color, QString label,
                  QString value) {
-    return StatCard{QString::fromLatin1(key), QString::fromLatin1(icon),
-                    QString::fromLatin1(color), std::move(label), std::move(value)};
+    return StatCard{QString::fromLatin1(key), QString::fromLatin1(icon), QString::fromLatin1(color),
+                    std::move(label), std::move(value)};
   };
   return {
       card("uploadRate", "arrow_upward_rounded", kOrange, userMessage("uploadRate", "Upload Rate"),
@@ -64,10 +64,11 @@ RealtimeMonitorPage::RealtimeMonitorPage(MonitorSources sources, QObject* parent
   state::Container& c = sources_.container;
   samples_ = c.read(holders::trafficsProvider).items;
   totals_ = c.read(holders::totalTrafficProvider);
-  watches_.push_back(c.holder(holders::trafficsProvider).listen([this](const auto&, const auto& next) {
-    samples_ = next.items;
-    emit changed();
-  }));
+  watches_.push_back(
+      c.holder(holders::trafficsProvider).listen([this](const auto&, const auto& next) {
+        samples_ = next.items;
+        emit changed();
+      }));
   watches_.push_back(
       c.holder(holders::totalTrafficProvider).listen([this](const auto&, const auto& next) {
         totals_ = next;

@@ -94,8 +94,7 @@ class RealtimeMonitorPage : public QObject {
 
  private:
   MonitorSources sources_;
-  std::shared_ptr<RealtimeMonitorPageState> figures_ =
-      std::make_shared<RealtimeMonitorPageState>();
+  std::shared_ptr<RealtimeMonitorPageState> figures_ = std::make_shared<RealtimeMonitorPageState>();
   std::vector<TrafficSample> samples_;
   TrafficSample totals_;
   std::vector<state::Subscription> watches_;

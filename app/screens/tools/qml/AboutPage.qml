@@ -9,6 +9,20 @@ Item {
 
     required property QtObject model
 
+    // One label column for both cards, as wide as the longest label (at most 140), so the
+    // values keep as much room as the language allows.
+    FontMetrics {
+        id: labelMetrics
+        font.pixelSize: 14
+    }
+    readonly property real labelWidth: {
+        let widest = 0
+        const rows = root.model.coreRows.concat(root.model.environmentRows)
+        for (const row of rows)
+            widest = Math.max(widest, labelMetrics.advanceWidth(row.label))
+        return Math.min(140, Math.ceil(widest) + 4)
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Theme.pageBackgroundColor
@@ -87,6 +101,7 @@ Item {
                 width: body.width
                 title: root.model.texts.coreTitle
                 rows: root.model.coreRows
+                labelWidth: root.labelWidth
             }
             Item { width: 1; height: 16 }
             AboutSection {
@@ -94,6 +109,7 @@ Item {
                 width: body.width
                 title: root.model.texts.environmentTitle
                 rows: root.model.environmentRows
+                labelWidth: root.labelWidth
             }
         }
     }

@@ -7,6 +7,7 @@ Column {
 
     property string title
     property var rows: []
+    property real labelWidth: 128
 
     spacing: 8
 
@@ -49,6 +50,7 @@ Column {
                         label: modelData.label
                         value: modelData.value
                         lines: modelData.lines
+                        labelWidth: section.labelWidth
                     }
                 }
             }

@@ -21,12 +21,18 @@ Item {
         id: pair
         property int first: 0
         spacing: 12
+        // Both cards of a row as tall as the taller one.
+        readonly property real cardHeight: Math.max(left.implicitHeight, right.implicitHeight)
         MonitorStatCard {
+            id: left
             width: (pair.width - pair.spacing) / 2
+            height: pair.cardHeight
             card: root.cards[pair.first]
         }
         MonitorStatCard {
+            id: right
             width: (pair.width - pair.spacing) / 2
+            height: pair.cardHeight
             card: root.cards[pair.first + 1]
         }
     }

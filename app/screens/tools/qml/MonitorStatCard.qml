@@ -18,22 +18,26 @@ CommonCard {
         y: 16
         width: stat.width - 32
         spacing: 8
+        // A long label takes a second line rather than being cut in a narrow window.
         Row {
             width: parent.width
             spacing: 6
             KitIcon {
                 id: glyph
-                anchors.verticalCenter: parent.verticalCenter
                 icon: stat.card.icon !== undefined ? stat.card.icon : ""
                 size: 18
                 color: stat.card.color !== undefined ? stat.card.color : Theme.accentColor
             }
             Text {
-                anchors.verticalCenter: parent.verticalCenter
+                objectName: "monitorCardLabel"
                 width: parent.width - glyph.width - parent.spacing
                 text: stat.card.label !== undefined ? stat.card.label : ""
                 color: Theme.textSecondaryColor
                 font.pixelSize: 13
+                lineHeight: 18
+                lineHeightMode: Text.FixedHeight
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
         }
