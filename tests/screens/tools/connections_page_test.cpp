@@ -238,5 +238,34 @@ TEST_F(ConnectionsStandIn, TheRecentTabShowsEndedConnectionsNewestFirstWithoutSw
   EXPECT_EQ(page.rowCount(), 1);
 }
 
+TEST_F(ConnectionsStandIn, TheClearAllActionAsksFirstThenClosesEverythingAndReloads) {
+  startCore(test::standInConfig());
+  std::vector<QString> asked;
+  std::optional<bool> answer = false;
+  int closedAll = 0;
+  ConnectionsSources s = sources();
+  s.hooks.confirm = [&](QString title, QString text) -> QCoro::Task<std::optional<bool>> {
+    asked.push_back(title + " / " + text);
+    co_return answer;
+  };
+  s.hooks.closeAllConnections = [&, this]() -> QCoro::Task<bool> {
+    ++closedAll;
+    QCoro::Task<bool> closing = client_->closeAllConnections();
+    const bool ok = co_await std::move(closing);
+    co_return ok;
+  };
+  ConnectionsPage page(s);
+  ASSERT_TRUE(test::spinUntil([&] { return !page.loading(); }));
+  page.resetConnections();
+  ASSERT_TRUE(test::spinUntil([&] { return asked.size() == 1; }));
+  EXPECT_EQ(asked[0], QStringLiteral("Tip / Make sure to reset"));
+  EXPECT_EQ(closedAll, 0) << "declined";
+  answer = true;
+  page.resetConnections();
+  ASSERT_TRUE(test::spinUntil([&] { return closedAll == 1; }));
+  // The reload after the close leaves the page as the core lists it: empty.
+  ASSERT_TRUE(test::spinUntil([&] { return page.rowCount() == 0 && !page.headerShown(); }));
+}
+
 }  // namespace
 }  // namespace vusk::screens::tools
