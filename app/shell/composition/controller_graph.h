@@ -122,6 +122,8 @@ class ControllerGraph {
   DataPathTransition& dataPath() { return dataPath_; }
   ConnectIntent& intent() { return intent_; }
   Debouncer& debouncer() { return debouncer_; }
+  // Today's and the lifetime traffic counters (the monitor page reads today's).
+  TrafficStore& trafficStore() { return traffic_; }
   // The machine's network as the platform reports it.
   NetworkReachability& network() { return network_; }
   CoreLogForwarding& logForwarding() { return logForwarding_; }

@@ -1,0 +1,170 @@
+import QtQuick
+import QtQuick.Controls
+import Vusk.UiKit
+
+// The connections page's body: a spinner until the core first answered; then the tab switch
+// and the filter above the list (only the empty text while the active tab has nothing). The
+// model is a ConnectionsPage; the list is a ListView over its row model.
+Item {
+    id: root
+
+    required property QtObject model
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.pageBackgroundColor
+    }
+
+    // The field shows the filter the page holds, except while the user types in it.
+    Binding {
+        target: field
+        property: "text"
+        value: root.model.filter
+        when: !field.activeFocus
+        restoreMode: Binding.RestoreNone
+    }
+
+    BusyIndicator {
+        objectName: "connectionsLoading"
+        anchors.centerIn: parent
+        visible: root.model.loading
+        running: visible
+    }
+
+    Text {
+        objectName: "connectionsEmpty"
+        anchors.centerIn: parent
+        width: parent.width - 32
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        visible: !root.model.loading && (!root.model.headerShown || root.model.rowCount === 0)
+        text: root.model.texts.empty
+        color: Theme.textSecondaryColor
+        font.pixelSize: 14
+    }
+
+    Item {
+        anchors.fill: parent
+        visible: !root.model.loading && root.model.headerShown
+
+        Row {
+            id: header
+            objectName: "connectionsHeader"
+            x: 16
+            y: 8
+            width: parent.width - 32
+            height: 36
+            spacing: 8
+
+            Rectangle {
+                id: tabs
+                objectName: "connectionsTabs"
+                implicitWidth: tabRow.implicitWidth + 4
+                implicitHeight: 36
+                radius: Theme.remapRadius(12)
+                color: "transparent"
+                border.width: 1
+                border.color: Theme.borderColor
+                Row {
+                    id: tabRow
+                    x: 2
+                    y: 2
+                    Repeater {
+                        model: [root.model.texts.active, root.model.texts.recent]
+                        Rectangle {
+                            required property string modelData
+                            required property int index
+                            readonly property bool chosen: root.model.tab === index
+                            objectName: "connectionsTab" + index
+                            width: Math.max(64, label.implicitWidth + 24)
+                            height: 32
+                            radius: Theme.remapRadius(12) - 2
+                            color: chosen ? Theme.accentColor : "transparent"
+                            Text {
+                                id: label
+                                anchors.centerIn: parent
+                                text: modelData
+                                color: parent.chosen ? Theme.onAccentColor : Theme.textPrimaryColor
+                                font.pixelSize: 13
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: root.model.tab = index
+                            }
+                        }
+                    }
+                }
+            }
+
+            TextField {
+                id: field
+                objectName: "connectionsFilter"
+                width: header.width - tabs.width - header.spacing
+                implicitHeight: 36
+                leftPadding: 34
+                rightPadding: clear.visible ? 34 : 10
+                placeholderText: root.model.texts.filterHint
+                placeholderTextColor: Theme.textSecondaryColor
+                color: Theme.textPrimaryColor
+                font.pixelSize: 13
+                selectByMouse: true
+                background: Rectangle {
+                    radius: Theme.remapRadius(12)
+                    color: "transparent"
+                    border.width: field.activeFocus ? 2 : 1
+                    border.color: field.activeFocus ? Theme.accentColor : Theme.borderColor
+                }
+                onTextEdited: root.model.setFilterText(text)
+                KitIcon {
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: "search"
+                    size: 18
+                    color: Theme.textSecondaryColor
+                }
+                KitIcon {
+                    id: clear
+                    objectName: "connectionsFilterClear"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: root.model.filter.length > 0
+                    icon: "clear"
+                    size: 18
+                    color: Theme.textSecondaryColor
+                    MouseArea {
+                        anchors.fill: parent
+                        anchors.margins: -6
+                        onClicked: {
+                            field.clear()
+                            root.model.setFilterText("")
+                        }
+                    }
+                }
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "connectionsList"
+            anchors.top: header.bottom
+            anchors.topMargin: 4
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            visible: root.model.rowCount > 0
+            clip: true
+            topMargin: 8
+            bottomMargin: 8
+            model: root.model.rows
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: KitScrollBar {}
+            delegate: ConnectionRow {
+                width: ListView.view.width
+                swipeable: root.model.swipeEnabled
+                onCloseRequested: (id) => root.model.closeConnection(id)
+                onProcessTapped: (name) => root.model.copyProcessName(name)
+            }
+        }
+    }
+}
