@@ -256,7 +256,9 @@ void registerToolsMonitorPages(GalleryRegistry& registry) {
   });
   auto monitor = [](bool withRates) {
     return [withRates](ShotContext& c) -> std::unique_ptr<QObject> {
-      return std::make_unique<OwnedMonitor>(c.clock, c.fixture.ownClient(), withRates);
+      // Without the rates the page shows no core at all, whatever an earlier page left running.
+      return std::make_unique<OwnedMonitor>(c.clock, withRates ? c.fixture.ownClient() : nullptr,
+                                            withRates);
     };
   };
   GalleryState curve{.name = QStringLiteral("curve"),
