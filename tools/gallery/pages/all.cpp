@@ -14,6 +14,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerCommissionRecordPages(registry);
   registerShellPages(registry);
   registerScreensToolsPages(registry);
+  registerToolsLogsPages(registry);
   registerNoticePages(registry);
   registerHomeLooksPages(registry);
   registerHomePages(registry);

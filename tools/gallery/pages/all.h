@@ -16,6 +16,7 @@ void registerListEditorPages(GalleryRegistry& registry);
 void registerCommissionRecordPages(GalleryRegistry& registry);
 void registerShellPages(GalleryRegistry& registry);
 void registerScreensToolsPages(GalleryRegistry& registry);
+void registerToolsLogsPages(GalleryRegistry& registry);
 void registerNoticePages(GalleryRegistry& registry);
 void registerHomeLooksPages(GalleryRegistry& registry);
 void registerHomePages(GalleryRegistry& registry);

@@ -21,7 +21,7 @@ Item {
         id: exportAction
         AppBarIconButton {
             objectName: "logsExport"
-            icon: "download"
+            icon: "download_outlined"
             onClicked: root.model.exportLogs()
         }
     }
