@@ -264,6 +264,35 @@ TEST_F(LogsPageTest, HeightsAreMeasuredOnceTenPerTurnIntoTheLogsCache) {
   EXPECT_EQ(cache->size(), 25u);
 }
 
+TEST_F(LogsPageTest, APageClosedWhileMeasuringLeavesTheMeasurementToFillTheCache) {
+  addLines(numbered(0, 35));
+  auto page = std::make_unique<LogsPageModel>(inputs());
+  // The page closes right after the first ten rows.
+  struct CloseAfterFirst final : panel_api::WarmupTurnObserver {
+    std::unique_ptr<LogsPageModel>* page;
+    std::vector<std::size_t> turns;
+    void turnBegan() override {}
+    void turnEnded(std::size_t measured) override {
+      turns.push_back(measured);
+      page->reset();
+    }
+  } observer;
+  observer.page = &page;
+  page->warmup().setTurnObserver(&observer);
+  page->setLayoutWidth(400);
+  clock.advance(1s);
+  EXPECT_EQ(page, nullptr);
+  EXPECT_EQ(observer.turns, (std::vector<std::size_t>{10, 10, 10, 5}));
+  EXPECT_EQ(logsHeightCache(global)->size(), 35u) << "measured to the end";
+  EXPECT_EQ(clock.pendingTimers(), 0u) << "and let go";
+  // The next visit finds every height.
+  LogsPageModel again(inputs());
+  again.setLayoutWidth(400);
+  clock.runDue();
+  EXPECT_FALSE(again.loading());
+  EXPECT_EQ(logsHeightCache(global)->size(), 35u);
+}
+
 TEST_F(LogsPageTest, AtTheEndNewLinesScrollItScrolledUpItStays) {
   addLines(numbered(0, 40));
   LogsPageModel page(inputs());

@@ -105,9 +105,24 @@ void LogRowsModel::replace(std::vector<Log> next) {
 
 // ---- page ----
 
-double LogsPageModel::RowMeasurer::measureRow(const Log& entry) {
-  return logRowHeight(entry.payload, page_.textWidth_, *page_.metrics_);
-}
+struct LogsPageModel::Measuring {
+  struct Measurer final : panel_api::LogRowMeasurer {
+    double textWidth = 0;
+    std::shared_ptr<LineMetrics> metrics;
+    double measureRow(const Log& entry) override {
+      return logRowHeight(entry.payload, textWidth, *metrics);
+    }
+  };
+  Measuring(Clock& clock, state::Container& container, GlobalAppState& global,
+            std::shared_ptr<LineMetrics> metrics)
+      : warmup(clock, container, global, measurer) {
+    measurer.metrics = std::move(metrics);
+  }
+  Measurer measurer;
+  panel_api::LogRowWarmup warmup;
+};
+
+panel_api::LogRowWarmup& LogsPageModel::warmup() { return measuring_->warmup; }
 
 LogsPageModel::LogsPageModel(LogsPageInputs inputs, QObject* parent)
     : QObject(parent),
@@ -124,9 +139,11 @@ LogsPageModel::LogsPageModel(LogsPageInputs inputs, QObject* parent)
           },
           [this](int i) -> std::optional<double> {
             if (textWidth_ <= 0) return std::nullopt;
-            return measurer_.measureRow(rows_.entries()[static_cast<std::size_t>(i)]);
+            return logRowHeight(rows_.entries()[static_cast<std::size_t>(i)].payload, textWidth_,
+                                *metrics_);
           }),
-      warmup_(inputs.clock, inputs.container, inputs.global, measurer_) {
+      measuring_(
+          std::make_shared<Measuring>(inputs.clock, inputs.container, inputs.global, metrics_)) {
   state_.loading = true;
   // The heights of every line the ring can hold stay: a filter never costs a re-measure.
   ensureHeightCache(global_, ListCacheKey::logs, kMaxLogs);
@@ -143,8 +160,8 @@ LogsPageModel::LogsPageModel(LogsPageInputs inputs, QObject* parent)
                      configured_ = next.logLevel;
                      refilter();
                    });
-  connect(&warmup_, &panel_api::LogRowWarmup::changed, this, [this] {
-    if (warmup_.measuring() || !state_.loading) return;
+  connect(&measuring_->warmup, &panel_api::LogRowWarmup::changed, this, [this] {
+    if (measuring_->warmup.measuring() || !state_.loading) return;
     state_.loading = false;
     emit loadingChanged();
   });
@@ -153,8 +170,17 @@ LogsPageModel::LogsPageModel(LogsPageInputs inputs, QObject* parent)
 LogsPageModel::~LogsPageModel() {
   logsSub_.reset();
   configSub_.reset();
-  warmup_.setMounted(false);
   if (scaffold_) disconnect(scaffold_, nullptr, this, nullptr);
+  panel_api::LogRowWarmup& warmup = measuring_->warmup;
+  if (!measureStarted_ || !warmup.measuring()) return;
+  // A started measurement goes on alone, filling the shared cache for the next visit, and is
+  // let go after its end, outside its own signal.
+  auto held = std::make_shared<std::shared_ptr<Measuring>>(measuring_);
+  Clock* clock = &clock_;
+  QObject::connect(&warmup, &panel_api::LogRowWarmup::changed, [held, clock] {
+    if (!*held || (*held)->warmup.measuring()) return;
+    clock->schedule(Millis(0), [last = std::move(*held)] {});
+  });
 }
 
 QStringList LogsPageModel::keywords() const {
@@ -199,7 +225,8 @@ void LogsPageModel::setLayoutWidth(double width) {
   textWidth_ = text;
   if (measureStarted_ || textWidth_ <= 0) return;
   measureStarted_ = true;
-  warmup_.scheduleWarmUp(snapshot_);
+  measuring_->measurer.textWidth = textWidth_;
+  measuring_->warmup.scheduleWarmUp(snapshot_);
 }
 
 void LogsPageModel::attachScaffold(QQuickItem* pageItem, const QVariantList& actions) {

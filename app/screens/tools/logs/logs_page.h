@@ -113,7 +113,7 @@ class LogsPageModel : public QObject {
   void setKeywords(const QStringList& keywords);
   ui::PageScaffoldState* scaffold() const { return scaffold_; }
   // The measurement, for callers that wait for it.
-  panel_api::LogRowWarmup& warmup() { return warmup_; }
+  panel_api::LogRowWarmup& warmup();
 
  signals:
   void loadingChanged();
@@ -122,14 +122,9 @@ class LogsPageModel : public QObject {
   void filterChanged();
 
  private:
-  class RowMeasurer final : public panel_api::LogRowMeasurer {
-   public:
-    explicit RowMeasurer(LogsPageModel& page) : page_(page) {}
-    double measureRow(const Log& entry) override;
-
-   private:
-    LogsPageModel& page_;
-  };
+  // The measurement with what it needs, apart from the page: a page closed while it runs
+  // leaves it to fill the shared cache to the end.
+  struct Measuring;
 
   void onLogList(const std::vector<Log>& next);
   void publishSnapshot();
@@ -146,8 +141,7 @@ class LogsPageModel : public QObject {
   Throttler throttler_;
   LogRowsModel rows_;
   ui::CachedExtentModel extents_;
-  RowMeasurer measurer_{*this};
-  panel_api::LogRowWarmup warmup_;
+  std::shared_ptr<Measuring> measuring_;
   double textWidth_ = 0;
   bool measureStarted_ = false;
   LogLevel configured_ = LogLevel::info;

@@ -73,6 +73,16 @@ Item {
                 toEnd.restart()
             }
 
+            // The keyword chips or a new window size change the room: a list at its end stays
+            // there.
+            function keepEnd() {
+                if (!root.model.staysAtEnd())
+                    return
+                toEnd.stop()
+                list.positionViewAtEnd()
+            }
+            onHeightChanged: list.keepEnd()
+
             NumberAnimation {
                 id: toEnd
                 target: list
@@ -80,6 +90,8 @@ Item {
                 duration: 200
                 easing.type: Easing.Bezier
                 easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                // The end may have moved while it ran (more lines, less room).
+                onFinished: if (Math.abs(list.contentY - list.maxOffset()) >= 0.5) list.keepEnd()
             }
             Connections {
                 target: root.model
