@@ -19,12 +19,12 @@ HeightCache& layoutCacheOrCreate(GlobalAppState& state, ListCacheKey key, std::s
   return it->second;
 }
 
-HeightCache& ensureRulesHeightCache(GlobalAppState& state, std::size_t rowCount) {
-  if (HeightCache* cache = rulesHeightCache(state)) {
-    cache->setCapacity(rowCount);
+HeightCache& ensureHeightCache(GlobalAppState& state, ListCacheKey key, std::size_t capacity) {
+  if (HeightCache* cache = layoutCache(state, key)) {
+    cache->setCapacity(capacity);
     return *cache;
   }
-  return state.layoutCaches.emplace(ListCacheKey::rules, HeightCache(rowCount)).first->second;
+  return state.layoutCaches.emplace(key, HeightCache(capacity)).first->second;
 }
 
 }  // namespace vusk

@@ -110,8 +110,9 @@ void setBoundedCacheCapacity(BoundedCache<K, V>& cache, std::size_t capacity) {
 }
 
 // The lists that keep a row-height cache and a remembered scroll offset for the whole process.
-// The logs list and the rules list share `rules`.
-enum class ListCacheKey { rules };
+// Each list has its own key: two lists under one key would overwrite each other's offset and
+// heights (a reopened list would start where the other one was left).
+enum class ListCacheKey { rules, logs };
 
 using HeightCache = BoundedCache<std::string, double>;
 
@@ -152,13 +153,20 @@ struct GlobalAppState {
 // The one instance, created on first use.
 GlobalAppState& globalAppState();
 
-// The rules list's row-height cache sized to the list's `rowCount`: an existing cache takes the
-// row count as its capacity (and trims), a missing one is created empty with it.
-HeightCache& ensureRulesHeightCache(GlobalAppState& state, std::size_t rowCount);
+// The list's row-height cache sized to `capacity`: an existing cache takes it as its capacity
+// (and trims), a missing one is created empty with it.
+HeightCache& ensureHeightCache(GlobalAppState& state, ListCacheKey key, std::size_t capacity);
+// The rules list's cache sized to the list's `rowCount`.
+inline HeightCache& ensureRulesHeightCache(GlobalAppState& state, std::size_t rowCount) {
+  return ensureHeightCache(state, ListCacheKey::rules, rowCount);
+}
 // The cache under `key` when it exists, else null.
 HeightCache* layoutCache(GlobalAppState& state, ListCacheKey key);
 inline HeightCache* rulesHeightCache(GlobalAppState& state) {
   return layoutCache(state, ListCacheKey::rules);
+}
+inline HeightCache* logsHeightCache(GlobalAppState& state) {
+  return layoutCache(state, ListCacheKey::logs);
 }
 // The cache under `key`, created with `capacity` when missing (an existing one keeps its own):
 // the logs list creates its cache this way, sized to its lines.

@@ -83,7 +83,7 @@ TEST_F(LogWarmupTest, TwentyFiveEntriesAreMeasuredTenTenAndFive) {
   EXPECT_EQ(marks.back(), 25u);
   EXPECT_FALSE(warmup.measuring());
 
-  BoundedCache<std::string, double>* cache = rulesHeightCache(global);
+  BoundedCache<std::string, double>* cache = logsHeightCache(global);
   ASSERT_TRUE(cache);
   EXPECT_EQ(cache->capacity(), 25u) << "created for the entries";
   EXPECT_EQ(cache->size(), 25u);
@@ -91,7 +91,7 @@ TEST_F(LogWarmupTest, TwentyFiveEntriesAreMeasuredTenTenAndFive) {
 }
 
 TEST_F(LogWarmupTest, RowsAlreadyMeasuredAreSkippedAndTheCacheKeepsItsCapacity) {
-  BoundedCache<std::string, double>& cache = ensureRulesHeightCache(global, 12);
+  BoundedCache<std::string, double>& cache = ensureHeightCache(global, ListCacheKey::logs, 12);
   const auto entries = logEntries(15);
   cache.put(logRowKey(entries[1]), 99);
   cache.put(logRowKey(entries[2]), 98);
@@ -100,8 +100,8 @@ TEST_F(LogWarmupTest, RowsAlreadyMeasuredAreSkippedAndTheCacheKeepsItsCapacity) 
   test::awaitTask(warmup.warmUp(entries), clock, 1s);
   EXPECT_EQ(turns.sizes, (std::vector<std::size_t>{8, 5}));
   EXPECT_EQ(measurer.measured.size(), 13u);
-  EXPECT_EQ(rulesHeightCache(global)->capacity(), 12u);
-  EXPECT_EQ(rulesHeightCache(global)->size(), 12u) << "trimmed to its capacity";
+  EXPECT_EQ(logsHeightCache(global)->capacity(), 12u);
+  EXPECT_EQ(logsHeightCache(global)->size(), 12u) << "trimmed to its capacity";
 }
 
 TEST_F(LogWarmupTest, TheMobileViewWaitsAndAClosedPageMeasuresNothing) {

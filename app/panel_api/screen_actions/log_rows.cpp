@@ -54,7 +54,7 @@ QCoro::Task<void> LogRowWarmup::warmUp(std::vector<Log> entries) {
     co_await clock.sleep(kMobileWarmupDelay);
     if (!*alive) co_return;
   }
-  layoutCacheOrCreate(global_, ListCacheKey::rules, entries.size());
+  layoutCacheOrCreate(global_, ListCacheKey::logs, entries.size());
   for (std::size_t start = 0; start < entries.size(); start += kWarmupChunk) {
     // Each chunk in a turn of its own: the rows already shown keep the UI responsive.
     co_await clock.sleep(Millis(0));
@@ -63,14 +63,14 @@ QCoro::Task<void> LogRowWarmup::warmUp(std::vector<Log> entries) {
     const std::size_t end = std::min(entries.size(), start + kWarmupChunk);
     std::size_t measured = 0;
     for (std::size_t i = start; i < end; ++i) {
-      BoundedCache<std::string, double>* cache = rulesHeightCache(global_);
+      BoundedCache<std::string, double>* cache = logsHeightCache(global_);
       if (!cache) continue;
       const std::string key = logRowKey(entries[i]);
       if (cache->contains(key)) continue;
       const double height = measurer_.measureRow(entries[i]);
       ++measured;
       // The measurer may have reset the page caches (a width change).
-      if (BoundedCache<std::string, double>* still = rulesHeightCache(global_))
+      if (BoundedCache<std::string, double>* still = logsHeightCache(global_))
         still->put(key, height);
     }
     if (observer_) observer_->turnEnded(measured);

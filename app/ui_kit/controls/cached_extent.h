@@ -22,6 +22,10 @@ namespace vusk::ui {
 std::optional<double> cachedRowExtent(GlobalAppState& state, std::size_t rowCount,
                                       const std::string& key,
                                       const std::function<std::optional<double>()>& measure);
+// The same under the list `list`, whose cache keeps `capacity` entries.
+std::optional<double> cachedRowExtent(GlobalAppState& state, ListCacheKey list,
+                                      std::size_t capacity, const std::string& key,
+                                      const std::function<std::optional<double>()>& measure);
 
 // Stores the offset under `key`, or kScrollAtEnd when the list is at its end.
 void rememberScrollOffset(GlobalAppState& state, ListCacheKey key, double offset, double maxOffset);
@@ -29,8 +33,10 @@ void rememberScrollOffset(GlobalAppState& state, ListCacheKey key, double offset
 // or for any offset not above 0; else the offset.
 double reopenScrollOffset(const GlobalAppState& state, ListCacheKey key);
 
-// The rules list's row heights and scroll memory as its QML list sees them. The page that owns
-// the list sets the key and measure functions (index → row key, index → height).
+// A list's row heights and scroll memory as its QML list sees them. The page that owns the list
+// sets the key and measure functions (index → row key, index → height). The rules list sizes
+// its cache to its rows; a list given a fixed capacity keeps that many heights whatever its
+// row count (the logs list: narrowing it by a filter must not drop the other rows' heights).
 class CachedExtentModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(int rowCount READ rowCount WRITE setRowCount NOTIFY rowCountChanged)
@@ -40,7 +46,15 @@ class CachedExtentModel : public QObject {
   using KeyOf = std::function<std::string(int index)>;
   using Measure = std::function<std::optional<double>(int index)>;
 
+  // The rules list.
   CachedExtentModel(GlobalAppState& state, KeyOf keyOf, Measure measure, QObject* parent = nullptr);
+  // The list `list`; with a capacity its cache keeps that many heights, else as many as rows.
+  CachedExtentModel(GlobalAppState& state, ListCacheKey list, std::optional<std::size_t> capacity,
+                    KeyOf keyOf, Measure measure, QObject* parent = nullptr);
+
+  ListCacheKey list() const { return list_; }
+  // The offset remembered for this list now (kScrollAtEnd at its end or when none is).
+  double rememberedOffset() const;
 
   int rowCount() const { return rowCount_; }
   void setRowCount(int rowCount);
@@ -55,7 +69,11 @@ class CachedExtentModel : public QObject {
   void rowCountChanged();
 
  private:
+  std::size_t capacityFor(int rowCount) const;
+
   GlobalAppState& state_;
+  ListCacheKey list_ = ListCacheKey::rules;
+  std::optional<std::size_t> capacity_;
   KeyOf keyOf_;
   Measure measure_;
   int rowCount_ = 0;

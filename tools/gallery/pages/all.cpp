@@ -15,6 +15,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerShellPages(registry);
   registerScreensToolsPages(registry);
   registerToolsMonitorPages(registry);
+  registerToolsLogsPages(registry);
   registerNoticePages(registry);
   registerHomeLooksPages(registry);
   registerHomePages(registry);

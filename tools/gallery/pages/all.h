@@ -17,6 +17,7 @@ void registerCommissionRecordPages(GalleryRegistry& registry);
 void registerShellPages(GalleryRegistry& registry);
 void registerScreensToolsPages(GalleryRegistry& registry);
 void registerToolsMonitorPages(GalleryRegistry& registry);
+void registerToolsLogsPages(GalleryRegistry& registry);
 void registerNoticePages(GalleryRegistry& registry);
 void registerHomeLooksPages(GalleryRegistry& registry);
 void registerHomePages(GalleryRegistry& registry);
