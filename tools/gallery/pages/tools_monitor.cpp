@@ -97,12 +97,19 @@ class OwnedMonitor : private OwnContainer, public RealtimeMonitorPage {
  public:
   OwnedMonitor(Clock& clock, CompositionClient* client, bool withRates)
       : RealtimeMonitorPage({clock, ownContainer, hooksFor(client)}) {
-    if (!withRates) return;
-    setAppStateField(ownContainer, &AppState::traffics, recordedRates());
+    // The app state's fields are the process's too: each shot sets both, and puts them back.
     TrafficSample totals;
-    totals.up.value = 38 * 1048576;
-    totals.down.value = 1536LL * 1048576;
+    if (withRates) {
+      totals.up.value = 38 * 1048576;
+      totals.down.value = 1536LL * 1048576;
+    }
+    setAppStateField(ownContainer, &AppState::traffics,
+                     withRates ? recordedRates() : BoundedList<TrafficSample, kMaxTraffics>{});
     setAppStateField(ownContainer, &AppState::totalTraffic, totals);
+  }
+  ~OwnedMonitor() override {
+    setAppStateField(ownContainer, &AppState::traffics, BoundedList<TrafficSample, kMaxTraffics>{});
+    setAppStateField(ownContainer, &AppState::totalTraffic, TrafficSample{});
   }
 
  private:
@@ -261,6 +268,13 @@ void registerToolsMonitorPages(GalleryRegistry& registry) {
                                             withRates);
     };
   };
+  // Shot once the first reload has ended, so every run shows the same figures.
+  GalleryState noCore{.name = QStringLiteral("no-core"),
+                      .prepare = [](ShotContext& c) -> QCoro::Task<void> {
+                        auto* page = static_cast<OwnedMonitor*>(c.model);
+                        QCoro::Task<void> loading = firstLoad(page);
+                        co_await std::move(loading);
+                      }};
   GalleryState curve{.name = QStringLiteral("curve"),
                      .needs = Needs::connected,
                      .prepare = [](ShotContext& c) -> QCoro::Task<void> {
@@ -278,7 +292,7 @@ void registerToolsMonitorPages(GalleryRegistry& registry) {
       .factory = [monitor](ShotContext& c) -> std::unique_ptr<QObject> {
         return monitor(c.state == QStringLiteral("curve"))(c);
       },
-      .states = {plainState(QStringLiteral("no-core")), curve},
+      .states = {noCore, curve},
   });
   registry.add({
       .id = QStringLiteral("connections"),
