@@ -12,6 +12,8 @@ namespace vusk::screens::tools {
 
 namespace {
 
+constexpr qint64 kReadPiece = 64 * 1024;
+
 bool sameHost(const QUrl& a, const QUrl& b) { return a.host().toLower() == b.host().toLower(); }
 
 bool isRedirect(const QByteArray& method, int status) {
@@ -43,13 +45,16 @@ QCoro::Task<Exchange> exchange(std::shared_ptr<UnlockProbeClient> client, QByteA
   auto state = std::make_shared<State>();
   auto gate = std::make_shared<Gate>();
   QNetworkReply* r = reply.get();
+  // Read in pieces of our own size so the cut lands just past the limit whatever the socket
+  // delivered at once; the reply's buffer is bounded so a huge body never piles up unread.
+  r->setReadBufferSize(kReadPiece * 4);
   auto readSome = [state, r] {
-    if (state->cut) return;
-    state->body += r->readAll();
-    // Kept up to the chunk that passes the limit; the rest is not wanted.
-    if (state->body.size() > kProbeBodyLimit) {
-      state->cut = true;
-      r->abort();
+    while (!state->cut && r->bytesAvailable() > 0) {
+      state->body += r->read(kReadPiece);
+      if (state->body.size() > kProbeBodyLimit) {
+        state->cut = true;
+        r->abort();
+      }
     }
   };
   QObject::connect(r, &QNetworkReply::metaDataChanged, r, [state] { state->gotHead = true; });
@@ -63,7 +68,7 @@ QCoro::Task<Exchange> exchange(std::shared_ptr<UnlockProbeClient> client, QByteA
   });
   if (!r->isFinished()) co_await Gate::wait(gate);
   clock.cancel(headTimer);
-  if (!state->cut) state->body += r->readAll();
+  readSome();
   if (state->headTimedOut)
     throw ProbeRequestError(QStringLiteral("no answer within ") +
                             QString::number(kProbeConnectLimit.count() / 1000) +
