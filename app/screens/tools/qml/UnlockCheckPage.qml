@@ -90,7 +90,8 @@ Item {
                     required property var modelData
                     required property int index
                     objectName: "unlockRow" + index
-                    width: ListView.view.width
+                    // Clear of the scroll bar.
+                    width: ListView.view.width - 12
                     implicitHeight: Math.max(56, lines.implicitHeight + 20)
 
                     ColumnLayout {
@@ -136,6 +137,7 @@ Item {
                             running: visible
                             implicitWidth: 14
                             implicitHeight: 14
+                            padding: 0
                             contentItem: Item {
                                 implicitWidth: 14
                                 implicitHeight: 14
@@ -144,16 +146,16 @@ Item {
                                     radius: 7
                                     color: "transparent"
                                     border.width: 2
-                                    border.color: Theme.accentColor
-                                    opacity: 0.3
+                                    border.color: Theme.textPrimaryColor
+                                    opacity: 0.35
                                 }
                                 Rectangle {
-                                    width: 4
-                                    height: 4
-                                    radius: 2
-                                    x: 5
+                                    width: 6
+                                    height: 2
+                                    radius: 1
+                                    x: 4
                                     y: 0
-                                    color: Theme.accentColor
+                                    color: Theme.textPrimaryColor
                                 }
                                 RotationAnimator on rotation {
                                     from: 0
@@ -193,7 +195,7 @@ Item {
                     }
                 }
                 footer: Text {
-                    width: ListView.view ? ListView.view.width : 0
+                    width: ListView.view ? ListView.view.width - 12 : 0
                     topPadding: 12
                     bottomPadding: 8
                     text: root.model.texts.footer
