@@ -135,14 +135,11 @@ TEST_F(UnlockProbeClientTest, TenRedirectsAreFollowedAndTheEleventhIsReturned) {
 }
 
 TEST_F(UnlockProbeClientTest, BodiesAreCutPastFourMebibytesAndDecodedLeniently) {
-  // Letters that do not compress much, so the transfer is really 5 MiB long.
-  std::string letters(5 * 1024 * 1024, 'x');
-  std::uint32_t seed = 7;
-  for (char& c : letters) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>('a' + (seed >> 16) % 26);
-  }
-  route("a.test", "/big", 200, letters);
+  // Of a type the server does not compress, so the transfer is really 5 MiB long.
+  testbed::ServiceHosts::Route plain;
+  plain.body = std::string(5 * 1024 * 1024, 'x');
+  plain.contentType = "application/octet-stream";
+  services_->setRoute("a.test", "/big", plain);
   route("a.test", "/bad", 200, std::string("ok\xff\xfe", 4));
   auto client = newClient();
   const ProbeResponse big = awaitTask(probeGet(client, httpsUrl("a.test", "/big")));
