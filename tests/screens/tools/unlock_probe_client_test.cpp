@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QNetworkProxy>
+
 #include "support/await.h"
 #include "unlock_stand_ins.h"
 
@@ -30,6 +32,20 @@ TEST_F(UnlockProbeClientTest, HttpsToHttpIsNotFollowed) {
   EXPECT_EQ(up.statusCode, 200);
   EXPECT_EQ(up.body, QStringLiteral("done"));
   EXPECT_EQ(up.finalUrl.path(), QStringLiteral("/done"));
+}
+
+TEST_F(UnlockProbeClientTest, TheApplicationsProxyRuleDoesNotApply) {
+  route("a.test", "/own", 200, "own way");
+  // An application-wide proxy that leads nowhere.
+  const QNetworkProxy before = QNetworkProxy::applicationProxy();
+  QNetworkProxy::setApplicationProxy(
+      QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 1));
+  auto client = newClient();
+  const ProbeResponse r = awaitTask(probeGet(client, httpsUrl("a.test", "/own")));
+  QNetworkProxy::setApplicationProxy(before);
+  EXPECT_EQ(r.body, QStringLiteral("own way"));
+  // It came through the core's mixed port (the core lists the tunnel it made).
+  EXPECT_TRUE(core_->waitForLog("a.test:" + std::to_string(https_.port), 2000));
 }
 
 TEST_F(UnlockProbeClientTest, PostRedirectsOnlyFollow303AsGet) {

@@ -17,31 +17,37 @@ using namespace screens::tools;
 
 UnlockResult scripted(UnlockService s) {
   switch (s) {
-    case UnlockService::netflix: return {s, UnlockStatus::available, QStringLiteral("HK")};
+    case UnlockService::netflix:
+      return {s, UnlockStatus::available, QStringLiteral("HK")};
     case UnlockService::disneyPlus:
       return {s, UnlockStatus::partial, QStringLiteral("GB"), UnlockReason::comingSoon,
               std::nullopt};
-    case UnlockService::youtubePremium: return {s, UnlockStatus::available, QStringLiteral("HK")};
-    case UnlockService::chatgpt: return unlockFailure(s, UnlockReason::network);
+    case UnlockService::youtubePremium:
+      return {s, UnlockStatus::available, QStringLiteral("HK")};
+    case UnlockService::chatgpt:
+      return unlockFailure(s, UnlockReason::network);
     case UnlockService::claude:
       return {s, UnlockStatus::unavailable, QStringLiteral("HK"), UnlockReason::regionUnsupported,
               std::nullopt};
     case UnlockService::gemini:
-      return {s, UnlockStatus::unavailable, QStringLiteral("HKG"),
-              UnlockReason::regionUnsupported, std::nullopt};
-    case UnlockService::tiktok: return {s, UnlockStatus::available, QStringLiteral("JP")};
-    case UnlockService::primeVideo: return {s, UnlockStatus::available, QStringLiteral("HK")};
+      return {s, UnlockStatus::unavailable, QStringLiteral("HKG"), UnlockReason::regionUnsupported,
+              std::nullopt};
+    case UnlockService::tiktok:
+      return {s, UnlockStatus::available, QStringLiteral("JP")};
+    case UnlockService::primeVideo:
+      return {s, UnlockStatus::available, QStringLiteral("HK")};
     case UnlockService::spotify:
       return unlockFailure(s, UnlockReason::httpStatus, QStringLiteral("500_502"));
-    case UnlockService::bilibiliHkMcTw: return {s, UnlockStatus::available};
+    case UnlockService::bilibiliHkMcTw:
+      return {s, UnlockStatus::available};
     case UnlockService::bahamutAnime:
       return {s, UnlockStatus::unavailable, std::nullopt, UnlockReason::ipBanned, std::nullopt};
   }
   return unlockFailure(s, UnlockReason::badResponse);
 }
 
-// The page with scripted probes: the first `answeredAtOnce` services answer at once, the rest
-// when the page goes (their results are then dropped, as after leaving the page).
+// The page with scripted probes; those held answer only when the page goes (their results are
+// then dropped, as after leaving the page).
 class ScriptedUnlockPage final : public UnlockCheckPage {
  public:
   ScriptedUnlockPage(UnlockCheckSources sources, std::shared_ptr<Gate> held)
@@ -55,8 +61,10 @@ class ScriptedUnlockPage final : public UnlockCheckPage {
   std::shared_ptr<Gate> held_;
 };
 
-ModelFactory unlockPage(size_t answeredAtOnce) {
-  return [answeredAtOnce](ShotContext& c) -> std::unique_ptr<QObject> {
+// Mid-run, the first five services have answered; in every other state all of them answer.
+ModelFactory unlockPage() {
+  return [](ShotContext& c) -> std::unique_ptr<QObject> {
+    const size_t answeredAtOnce = c.state == u"mid-run" ? 5 : kUnlockServices.size();
     auto held = std::make_shared<Gate>();
     UnlockCheckSources sources;
     sources.clock = &c.clock;
@@ -90,14 +98,9 @@ void registerToolsUnlockPages(GalleryRegistry& registry) {
   registry.add({
       .id = QStringLiteral("unlock-check"),
       .url = url,
-      .factory = unlockPage(kUnlockServices.size()),
-      .states = {plainState(QStringLiteral("idle")), started(QStringLiteral("finished"))},
-  });
-  registry.add({
-      .id = QStringLiteral("unlock-check-running"),
-      .url = url,
-      .factory = unlockPage(5),
-      .states = {started(QStringLiteral("mid-run"))},
+      .factory = unlockPage(),
+      .states = {plainState(QStringLiteral("idle")), started(QStringLiteral("mid-run")),
+                 started(QStringLiteral("finished"))},
   });
 }
 

@@ -245,7 +245,8 @@ QCoro::Task<ProbeResponse> sendProbeRequest(std::shared_ptr<UnlockProbeClient> c
     bool hasLocation = false;
     for (const auto& [n, v] : answer.headers) {
       if (n.toLower() != "location") continue;
-      // The client joins repeated headers with ", ".
+      // The HTTP stack hands over one value of a repeated Location; values it joins arrive
+      // separated by ", ", which no URL holds unencoded.
       if (hasLocation || v.contains(", "))
         throw ProbeRequestError(QStringLiteral("More than one value for header location"));
       hasLocation = true;
