@@ -161,23 +161,29 @@ TEST_F(UnlockPageTest, RowsFillInAsResultsArriveAndTheButtonFollowsTheRun) {
 }
 
 TEST_F(UnlockPageTest, StartingDisconnectedAsksToConnectAndKeepsTheOldResults) {
-  ScriptedProbe p{&clock, 0ms, {UnlockResult{S::netflix, St::available}}};
+  // The first run's eleven calls answer available, later ones partial.
+  std::vector<std::optional<UnlockResult>> answers(11, UnlockResult{S::netflix, St::available});
+  answers.push_back(UnlockResult{S::netflix, St::partial});
+  ScriptedProbe p{&clock, 1s, answers};
   UnlockCheckPage page(sources(p));
   page.runUnlockChecks();
-  clock.runDue();
+  clock.advance(1s);
   ASSERT_EQ(page.state().results.size(), 11u);
   port.reset();
   page.runUnlockChecks();
   EXPECT_TRUE(page.needConnect());
   EXPECT_FALSE(page.running());
-  EXPECT_EQ(page.state().results.size(), 11u);
+  EXPECT_EQ(page.state().results.size(), 11u);  // hidden, but kept
+  EXPECT_EQ(page.buttonText(), QStringLiteral("Check again"));
   EXPECT_EQ(*p.calls, 11);
   port = 7890;
   page.runUnlockChecks();
   EXPECT_FALSE(page.needConnect());
-  clock.runDue();
+  EXPECT_TRUE(page.state().results.empty());
+  clock.advance(1s);
   EXPECT_EQ(page.state().runCounter, 2);
-  EXPECT_EQ(page.state().results.size(), 11u);
+  ASSERT_EQ(page.state().results.size(), 11u);
+  for (const auto& [s, r] : page.state().results) EXPECT_EQ(r.status, St::partial);
 }
 
 TEST_F(UnlockPageTest, ResultsAfterLeavingThePageAreDropped) {

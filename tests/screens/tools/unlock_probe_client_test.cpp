@@ -167,6 +167,19 @@ TEST_F(UnlockProbeClientTest, BodiesAreCutPastFourMebibytesAndDecodedLeniently) 
   EXPECT_TRUE(bad.body.contains(QChar(0xFFFD)));
 }
 
+TEST_F(UnlockProbeClientTest, NoAnswerWithinEightSecondsIsARequestError) {
+  services_->setFault("/slow", testbed::Fault::delayed(std::chrono::seconds(20)));
+  VirtualClock clock;
+  auto client = newClient(clock);
+  try {
+    awaitTask(probeGet(client, httpsUrl("a.test", "/slow")), clock, std::chrono::seconds(9));
+    ADD_FAILURE() << "the slow answer was waited for";
+  } catch (const ProbeRequestError& e) {
+    EXPECT_STREQ(e.what(), "no answer within 8 s");
+  }
+  EXPECT_GE(clock.monotonic(), kProbeConnectLimit);
+}
+
 TEST_F(UnlockProbeClientTest, FailuresAndAClosedClientAreRequestErrors) {
   auto client = newClient();
   // A name the core cannot dial: its 502 to CONNECT is a failed request.
