@@ -443,6 +443,7 @@ void HttpStandIn::serve(Listener& l, const httplib::Request& req, httplib::Respo
   }
   res.status = answer.status;
   for (const auto& [k, v] : answer.headers) res.set_header(k, v);
+  for (const auto& [k, v] : answer.repeatedHeaders) res.set_header(k, v);
   res.set_header("Date", dateHeader());
   if (answer.status == 304) {
     res.body.clear();

@@ -162,6 +162,21 @@ TEST_F(ConfigTest, NormalStartWithBadConfigurationExitsWithTheReasonOnStderr) {
   EXPECT_NE(r.err.find("level=fatal"), std::string::npos);
 }
 
+TEST_F(ConfigTest, StaticHostsMustMapNamesToAddresses) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"hosts": ["a.test"]})", "hosts: must be a map"},
+      {R"({"hosts": {"a.test": 5}})", "hosts.a.test: must be an address"},
+  };
+  for (const auto& [text, reason] : cases) {
+    std::ofstream(configPath(), std::ios::trunc) << text;
+    const std::optional<std::string> refused = checkConfigFile(home(), configPath());
+    ASSERT_TRUE(refused.has_value()) << text;
+    EXPECT_NE(refused->find(reason), std::string::npos) << *refused;
+  }
+  std::ofstream(configPath(), std::ios::trunc) << R"({"hosts": {"a.test": "127.0.0.1"}})";
+  EXPECT_FALSE(checkConfigFile(home(), configPath()).has_value());
+}
+
 TEST_F(ConfigTest, MissingFileAndUnknownFlagFail) {
   auto missing = runExe({"-t", "-d", QString::fromStdString(home().string()), "-f",
                          QString::fromStdString((home() / "nope.yaml").string())});

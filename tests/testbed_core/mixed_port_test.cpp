@@ -99,6 +99,37 @@ TEST_F(MixedPortTest, OpenConnectionIsListedWithMetadataAndCanBeClosed) {
   EXPECT_TRUE(get("/connections").json()["connections"].empty());
 }
 
+TEST_F(MixedPortTest, StaticHostsAreDialledAtTheirAddressForEveryKindOfRequest) {
+  Json cfg = baseConfig();
+  cfg["hosts"] = {{"Service.Example.test", "127.0.0.1"}};
+  writeConfig(cfg);
+  startCore();
+  const std::string port = std::to_string(origin.port());
+  const std::string proxyHttp = "http://127.0.0.1:" + std::to_string(core_->mixedPort());
+  const std::string proxySocks = "socks5h://127.0.0.1:" + std::to_string(core_->mixedPort());
+  const QString url = QString::fromStdString("http://service.example.test:" + port + "/hello");
+  const struct {
+    const char* label;
+    QStringList args;
+  } cases[] = {
+      {"plain http", {"-x", QString::fromStdString(proxyHttp), url}},
+      {"http connect", {"-p", "-x", QString::fromStdString(proxyHttp), url}},
+      {"socks5h", {"-x", QString::fromStdString(proxySocks), url}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto out = curl(c.args);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(*out, OriginServer::helloBody());
+  }
+  // A name outside the map is looked up as before (and this one does not exist).
+  auto r = rawExchange({core_->mixedPort(), {}},
+                       "CONNECT other.example.invalid:" + QByteArray::number(origin.port()) +
+                           " HTTP/1.1\r\nHost: x\r\n\r\n",
+                       5000);
+  EXPECT_TRUE(r.startsWith("HTTP/1.1 502")) << r.toStdString();
+}
+
 TEST_F(MixedPortTest, UnreachableTargetGetsBadGatewayAndAWarning) {
   startCore();
   const int closedPort = freePort();

@@ -455,6 +455,16 @@ void readRules(CoreConfig& cfg, const std::set<std::string>& ruleProviders) {
   }
 }
 
+void readHosts(CoreConfig& cfg) {
+  const Json& raw = cfg.raw;
+  if (!raw.contains("hosts") || raw["hosts"].is_null()) return;
+  if (!raw["hosts"].is_object()) throw ConfigError("hosts: must be a map");
+  for (const auto& [name, address] : raw["hosts"].items()) {
+    if (!address.is_string()) throw ConfigError("hosts." + name + ": must be an address");
+    cfg.hosts[lowerAscii(name)] = address.get<std::string>();
+  }
+}
+
 void readListeners(CoreConfig& cfg) {
   const Json& raw = cfg.raw;
   if (!raw.contains("listeners") || raw["listeners"].is_null()) return;
@@ -549,6 +559,7 @@ CoreConfig buildConfig(Json raw, const fs::path& home) {
   readGroups(cfg);
   readRules(cfg, readRuleProviders(cfg, home));
   readListeners(cfg);
+  readHosts(cfg);
   return cfg;
 }
 

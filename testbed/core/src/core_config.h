@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,6 +78,9 @@ struct CoreConfig {
   std::vector<ProviderSpec> providers;
   std::vector<RuleSpec> rules;
   std::vector<InboundSpec> listeners;
+  // "hosts:": names (lower-case) the inbound ports dial at a fixed address instead of looking
+  // them up, as the real core's static hosts do.
+  std::map<std::string, std::string> hosts;
 };
 
 struct ConfigResult {

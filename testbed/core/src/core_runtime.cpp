@@ -339,6 +339,11 @@ void CoreRuntime::applyConfig(CoreConfig cfg, bool initial) {
   updateStatus();
 }
 
+std::string CoreRuntime::staticHostAddress(const std::string& host) const {
+  const auto it = config_.hosts.find(lowerAscii(host));
+  return it == config_.hosts.end() ? host : it->second;
+}
+
 void CoreRuntime::reopenMixedPort() {
   if (mixedWanted_ != 0) return openMixedPort();
   mixed_.reset();
@@ -351,6 +356,7 @@ void CoreRuntime::openMixedPort() {
   auto l = std::make_unique<ProxyListener>(
       ProxyListener::Kind::mixed, "DEFAULT-MIXED", std::vector<UserPass>{}, &tracker_,
       [this](const std::string& lvl, const std::string& text) { emitLog(lvl, text); });
+  l->setHostMap([this](const std::string& host) { return staticHostAddress(host); });
   const QHostAddress addr =
       mixedLan_ ? QHostAddress(QHostAddress::Any) : QHostAddress(QHostAddress::LocalHost);
   std::string err;
@@ -400,6 +406,7 @@ void CoreRuntime::openListeners() {
     auto l = std::make_unique<ProxyListener>(
         kind, spec.name, spec.users, &tracker_,
         [this](const std::string& lvl, const std::string& text) { emitLog(lvl, text); });
+    l->setHostMap([this](const std::string& host) { return staticHostAddress(host); });
     std::string err;
     if (!l->listen(addr, spec.port, &err)) {
       emitLog("error", "Start inbound " + spec.name + " error: " + err);

@@ -115,6 +115,8 @@ class CoreRuntime : public QObject {
   // state
   void applyConfig(CoreConfig cfg, bool initial);
   void openMixedPort();
+  // The configuration's static address of a host name, else the name itself.
+  std::string staticHostAddress(const std::string& host) const;
   // Opens the mixed port at mixedWanted_, or closes it when that is 0.
   void reopenMixedPort();
   void openListeners();

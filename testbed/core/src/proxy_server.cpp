@@ -419,7 +419,8 @@ void ProxySession::startUpstream(const std::string& host, int port) {
     finish();
   });
   connectTimer_.start(kConnectTimeoutMs);
-  upstream_->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+  upstream_->connectToHost(QString::fromStdString(listener_->dialAddress(host)),
+                           static_cast<quint16>(port));
 }
 
 void ProxySession::onUpstreamConnected() {

@@ -70,6 +70,11 @@ class ProxyListener : public QObject {
   const std::string& name() const { return name_; }
   const std::vector<UserPass>& users() const { return users_; }
   bool checkUser(const std::string& user, const std::string& pass) const;
+  // Where a host name is dialled (the configuration's static hosts); unset: the name itself.
+  void setHostMap(std::function<std::string(const std::string&)> map) { hostMap_ = std::move(map); }
+  std::string dialAddress(const std::string& host) const {
+    return hostMap_ ? hostMap_(host) : host;
+  }
 
   ConnectionTracker* tracker() const { return tracker_; }
   void log(const std::string& level, const std::string& text) const {
@@ -82,6 +87,7 @@ class ProxyListener : public QObject {
   std::vector<UserPass> users_;
   ConnectionTracker* tracker_;
   LogFn log_;
+  std::function<std::string(const std::string&)> hostMap_;
   QTcpServer server_;
 };
 

@@ -20,6 +20,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerHomeLooksPages(registry);
   registerHomePages(registry);
   registerToolsNetDiagPages(registry);
+  registerToolsUnlockPages(registry);
 }
 
 }  // namespace vusk::gallery

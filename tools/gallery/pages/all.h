@@ -22,6 +22,7 @@ void registerNoticePages(GalleryRegistry& registry);
 void registerHomeLooksPages(GalleryRegistry& registry);
 void registerHomePages(GalleryRegistry& registry);
 void registerToolsNetDiagPages(GalleryRegistry& registry);
+void registerToolsUnlockPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

@@ -159,6 +159,8 @@ class HttpStandIn {
     std::string body;
     std::string contentType = "application/json";
     std::map<std::string, std::string> headers;
+    // Headers that may repeat (several Set-Cookie or Location lines), sent after `headers`.
+    std::vector<std::pair<std::string, std::string>> repeatedHeaders = {};
     // With a delay, the body goes out in pieces of `chunkSize` bytes with the delay before each
     // (a slow transfer; the length is still announced).
     std::chrono::milliseconds chunkDelay{0};
