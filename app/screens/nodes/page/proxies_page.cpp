@@ -59,8 +59,8 @@ QObject* ProxiesPageModel::gridAt(int index) const {
 void ProxiesPageModel::onSetUp() {
   state::Container& c = container();
   empty_ = std::make_unique<NodesEmptyViewModel>(c, parts_.load, parts_.actions);
-  mobile_ = c.read(vusk::holders::isMobileViewProvider);
-  keepSubscription(c.holder(vusk::holders::isMobileViewProvider).listen([this](bool, bool now) {
+  mobile_ = c.read(holders::isMobileViewProvider);
+  keepSubscription(c.holder(holders::isMobileViewProvider).listen([this](bool, bool now) {
     mobile_ = now;
     emit layoutChanged();
   }));
@@ -136,7 +136,7 @@ void ProxiesPageModel::handleTabChange(std::optional<int> index) {
     if (!tabs_) return;
     index = tabs_->index;
   }
-  const auto& groups = container().read(vusk::holders::currentGroupsStateProvider);
+  const auto& groups = container().read(holders::currentGroupsStateProvider);
   // The names and the groups come from two holders: a name beyond the groups does nothing.
   if (*index < 0 || *index >= static_cast<int>(groups.size())) return;
   const std::string name = groups[static_cast<std::size_t>(*index)].name;

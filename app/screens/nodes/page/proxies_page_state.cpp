@@ -6,24 +6,24 @@
 
 namespace vusk::screens::nodes {
 
-namespace {
-std::vector<std::string> namesOf(const std::vector<Group>& groups) {
+static std::vector<std::string> namesOf(const std::vector<Group>& groups) {
   std::vector<std::string> names;
   names.reserve(groups.size());
   for (const Group& g : groups) names.push_back(g.name);
   return names;
 }
-}  // namespace
 
-namespace holders {
+}  // namespace vusk::screens::nodes
+
+namespace vusk::holders {
 
 const state::HolderDef<ProxiesSelectorState> proxiesSelectorStateProvider{
     QStringLiteral("proxiesSelectorStateProvider"),
     [](state::Ref& ref) {
       ProxiesSelectorState s;
-      s.groupNames = ref.select(vusk::holders::currentGroupsStateProvider, namesOf);
+      s.groupNames = ref.select(currentGroupsStateProvider, screens::nodes::namesOf);
       s.currentGroupName = ref.select(
-          vusk::holders::currentProfileProvider,
+          currentProfileProvider,
           [](const std::optional<Profile>& p) -> std::optional<std::string> {
             if (!p) return std::nullopt;
             return p->currentGroupName;
@@ -35,14 +35,16 @@ const state::HolderDef<ProxiesSelectorState> proxiesSelectorStateProvider{
 const state::HolderDef<GroupNamesState> groupNamesStateProvider{
     QStringLiteral("groupNamesStateProvider"),
     [](state::Ref& ref) {
-      return GroupNamesState{ref.select(vusk::holders::currentGroupsStateProvider, namesOf)};
+      return GroupNamesState{ref.select(currentGroupsStateProvider, screens::nodes::namesOf)};
     },
     true};
 
-}  // namespace holders
+}  // namespace vusk::holders
+
+namespace vusk::screens::nodes {
 
 void setProxiesQuery(state::Container& container, const std::string& text) {
-  if (container.read(vusk::holders::proxiesQueryProvider) == text) return;
+  if (container.read(holders::proxiesQueryProvider) == text) return;
   setAppStateField(container, &AppState::proxiesQuery, text);
 }
 

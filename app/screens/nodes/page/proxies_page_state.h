@@ -18,14 +18,14 @@ namespace vusk {
 class AutoLatencyService;
 }
 
-namespace vusk::screens::nodes {
-
-namespace holders {
+namespace vusk::holders {
 // The names of the visible groups in order, with the current profile's current group.
 extern const state::HolderDef<ProxiesSelectorState> proxiesSelectorStateProvider;
 // The names of the visible groups in order.
 extern const state::HolderDef<GroupNamesState> groupNamesStateProvider;
-}  // namespace holders
+}  // namespace vusk::holders
+
+namespace vusk::screens::nodes {
 
 // Replaces the app-wide search text of the node lists (the empty text clears it).
 void setProxiesQuery(state::Container& container, const std::string& text);
