@@ -42,6 +42,9 @@ class NodeFavoritesStore {
   // the node) keeps them. Nothing without a profile id or with no present names.
   QCoro::Task<void> pruneNodeFavorites(std::optional<std::string> profileId,
                                        std::set<std::string> present);
+  // Adds the name to the profile's favourites, or removes it when present (an emptied set goes),
+  // tells the listeners and saves. Nothing without a profile id or with an empty name.
+  QCoro::Task<void> toggleNodeFavorite(std::optional<std::string> profileId, std::string name);
 
   FavoritesMap favorites;
   FavoritesMap pendingPrune;
