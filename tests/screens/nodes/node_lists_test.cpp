@@ -138,7 +138,7 @@ class NodeListsTest : public ::testing::Test {
     g.all = std::move(all);
     return g;
   }
-  std::string testUrl() { return container.read(holders::appSettingProvider).testUrl; }
+  std::string testUrl() { return container.read(vusk::holders::appSettingProvider).testUrl; }
   static std::vector<Proxy> manyNodes(int n) {
     std::vector<Proxy> out;
     for (int i = 0; i < n; ++i) out.push_back(node("n" + std::to_string(i)));
@@ -216,11 +216,11 @@ TEST_F(NodeListsTest, TypingHkFiltersAndLeavingTheListClearsTheQuery) {
   // A grid of the same group (another view) sees the same search.
   NodeCardGridModel grid(container, "G", favorites);
   test::ScreenTeardownCheck check(clock);
-  check.watch(container.holder(holders::proxiesQueryProvider));
+  check.watch(container.holder(vusk::holders::proxiesQueryProvider));
   list->setUp({.container = &container, .clock = &clock, .afterFrame = &frames});
   EXPECT_EQ(list->rowsModel().count(), 3);
   list->setQuery(QStringLiteral("hk"));
-  EXPECT_EQ(container.read(holders::proxiesQueryProvider), "hk");
+  EXPECT_EQ(container.read(vusk::holders::proxiesQueryProvider), "hk");
   EXPECT_EQ(list->query(), QStringLiteral("hk"));
   ASSERT_EQ(list->rowsModel().count(), 2);
   EXPECT_EQ(list->rowsModel().rows()[0].node.name, "HK 01");
@@ -237,9 +237,9 @@ TEST_F(NodeListsTest, TypingHkFiltersAndLeavingTheListClearsTheQuery) {
   list->tearDown();
   check.expectLeftNothing(*list);
   // Cleared on the next turn of the event loop, not during the teardown.
-  EXPECT_EQ(container.read(holders::proxiesQueryProvider), "hk");
+  EXPECT_EQ(container.read(vusk::holders::proxiesQueryProvider), "hk");
   QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(container.read(holders::proxiesQueryProvider), "");
+  EXPECT_EQ(container.read(vusk::holders::proxiesQueryProvider), "");
   EXPECT_EQ(grid.count(), 3);
 }
 

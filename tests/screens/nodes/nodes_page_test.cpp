@@ -212,7 +212,7 @@ TEST(PlanCannotServe, NoPlanExpiredOrUsedUpAnswersTrue) {
 class NodesEmptyViewTest : public ProxiesPageTest {
  protected:
   void setMode(Mode mode) {
-    ClashConfig c = container.read(holders::patchClashConfigProvider);
+    ClashConfig c = container.read(vusk::holders::patchClashConfigProvider);
     c.mode = mode;
     setConfigField(container, &Config::patchClashConfig, c);
   }
@@ -259,7 +259,7 @@ TEST_F(NodesEmptyViewTest, AFailedLoadIsBlamedOnlyWhenThePlanCanServe) {
 
 TEST_F(ProxiesPageTest, NoGroupsInDirectModeGiveTheDirectNotice) {
   setGroups({group("A", {"a1"})});
-  ClashConfig c = container.read(holders::patchClashConfigProvider);
+  ClashConfig c = container.read(vusk::holders::patchClashConfigProvider);
   c.mode = Mode::direct;
   setConfigField(container, &Config::patchClashConfig, c);
   open();
@@ -305,7 +305,7 @@ class ProxiesPageOnCore : public test::RealCoreRig {
     test::awaitTask(controller->updateStatus(true), 40s);
     ASSERT_TRUE(session->connected()) << toasts.firstText();
     ASSERT_TRUE(test::waitFor([&] {
-      return container.read(holders::currentGroupsStateProvider).size() == 2;
+      return container.read(vusk::holders::currentGroupsStateProvider).size() == 2;
     }));
   }
   void TearDown() override {
@@ -350,7 +350,7 @@ TEST_F(ProxiesPageOnCore, TabsAABAGiveThreeBatchRunsAndTheResultsReachTheGrids) 
   frameAndRun();  // A
   EXPECT_EQ(actions->runs, (std::vector<std::string>{"A", "B", "A"}));
   // The group became the profile's current group.
-  EXPECT_EQ(container.read(holders::currentProfileProvider)->currentGroupName,
+  EXPECT_EQ(container.read(vusk::holders::currentProfileProvider)->currentGroupName,
             std::optional<std::string>("A"));
   // The stand-in answered 42 ms for every node: the grid shows 30 % of it.
   auto* grid = qobject_cast<NodeCardGridModel*>(page->gridAt(0));

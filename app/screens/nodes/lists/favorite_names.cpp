@@ -11,14 +11,14 @@ StoreFavoriteNames::StoreFavoriteNames(NodeFavoritesStore& store, state::Contain
   store_.addListener([weak = std::weak_ptr<Watchers>(watchers_)] {
     if (auto w = weak.lock()) w->fire();
   });
-  profile_ = container_.holder(holders::currentProfileIdProvider)
+  profile_ = container_.holder(vusk::holders::currentProfileIdProvider)
                  .listen([w = watchers_](const auto&, const auto&) { w->fire(); });
 }
 
 StoreFavoriteNames::~StoreFavoriteNames() = default;
 
 std::set<std::string> StoreFavoriteNames::favoriteNames() {
-  return favoriteSetOf(store_.favorites, container_.read(holders::currentProfileIdProvider));
+  return favoriteSetOf(store_.favorites, container_.read(vusk::holders::currentProfileIdProvider));
 }
 
 state::Subscription StoreFavoriteNames::watch(std::function<void()> changed) {

@@ -45,15 +45,15 @@ void GroupNodeListModel::onSetUp() {
   state::Container& c = container();
   rows_ = std::make_unique<NodeRowsModel>(c, QString());
   empty_ = std::make_unique<NodesEmptyViewModel>(c, parts_.load, parts_.actions);
-  query_ = c.read(holders::proxiesQueryProvider);
+  query_ = c.read(vusk::holders::proxiesQueryProvider);
   if (AutoLatencyService* service = parts_.actions.latency())
     keepAppWide([service, page = static_cast<const void*>(this)] {
       releaseDelayServicePage(*service, page);
     });
-  keepSubscription(c.holder(holders::currentGroupsStateProvider)
+  keepSubscription(c.holder(vusk::holders::currentGroupsStateProvider)
                        .listen([this](const auto&, const auto&) { rebuild(); }));
   keepSubscription(
-      c.holder(holders::proxiesQueryProvider).listen([this](const auto&, const std::string& q) {
+      c.holder(vusk::holders::proxiesQueryProvider).listen([this](const auto&, const std::string& q) {
         if (q == query_) return;
         query_ = q;
         emit queryChanged();
@@ -84,14 +84,14 @@ void GroupNodeListModel::pruneFavorites() {
   NodeFavoritesStore* store = parts_.favorites.store();
   if (!store) return;
   std::set<std::string> present;
-  for (const Group& g : container().read(holders::groupsProvider))
+  for (const Group& g : container().read(vusk::holders::groupsProvider))
     for (const Proxy& p : g.all) present.insert(p.name);
   startDetached(
-      store->pruneNodeFavorites(container().read(holders::currentProfileIdProvider), present));
+      store->pruneNodeFavorites(container().read(vusk::holders::currentProfileIdProvider), present));
 }
 
 void GroupNodeListModel::rebuild() {
-  const auto& groups = container().read(holders::currentGroupsStateProvider);
+  const auto& groups = container().read(vusk::holders::currentGroupsStateProvider);
   std::vector<std::string> names;
   for (const Group& g : groups) names.push_back(g.name);
   std::string current;
@@ -123,7 +123,7 @@ void GroupNodeListModel::watchCurrentList() {
     list_ = {};
     return;
   }
-  auto& holder = container().holder(holders::proxyGroupSelectorStateProvider, current_);
+  auto& holder = container().holder(vusk::holders::proxyGroupSelectorStateProvider, current_);
   if (watchedList_ != current_ || !listWatch_) {
     watchedList_ = current_;
     listWatch_ = holder.listen([this](const auto&, const ProxyGroupSelectorState& next) {

@@ -27,7 +27,7 @@ NodeCardGridModel::NodeCardGridModel(state::Container& container, std::string gr
     : NodeRowsModel(container, QString::fromStdString(groupName) + QLatin1Char('.'), parent),
       group_(std::move(groupName)),
       favorites_(favorites) {
-  auto& holder = container.holder(holders::proxyGroupSelectorStateProvider, group_);
+  auto& holder = container.holder(vusk::holders::proxyGroupSelectorStateProvider, group_);
   list_ = holder.listen([this](const auto&, const ProxyGroupSelectorState& next) {
     state_ = next;
     rebuild();

@@ -23,16 +23,16 @@ bool sameSequence(const std::vector<NodeListRow>& a, const std::vector<NodeListR
 
 NodeRowsModel::NodeRowsModel(state::Container& container, QString keyPrefix, QObject* parent)
     : QAbstractListModel(parent), container_(container), keyPrefix_(std::move(keyPrefix)) {
-  testUrl_ = container_.read(holders::appSettingProvider).testUrl;
-  watches_.push_back(container_.holder(holders::delayMapChangesProvider)
+  testUrl_ = container_.read(vusk::holders::appSettingProvider).testUrl;
+  watches_.push_back(container_.holder(vusk::holders::delayMapChangesProvider)
                          .listen([this](const DelayMapChanges&, const DelayMapChanges& next) {
                            onDelayChanges(next);
                          }));
-  watches_.push_back(container_.holder(holders::groupsProvider)
+  watches_.push_back(container_.holder(vusk::holders::groupsProvider)
                          .listen([this](const auto&, const auto&) { refreshAll(); }));
-  watches_.push_back(container_.holder(holders::selectedMapProvider)
+  watches_.push_back(container_.holder(vusk::holders::selectedMapProvider)
                          .listen([this](const auto&, const auto&) { refreshAll(); }));
-  watches_.push_back(container_.holder(holders::appSettingProvider)
+  watches_.push_back(container_.holder(vusk::holders::appSettingProvider)
                          .listen([this](const AppSettingProps& before, const AppSettingProps& now) {
                            if (before.testUrl == now.testUrl) return;
                            testUrl_ = now.testUrl;
@@ -118,9 +118,9 @@ std::optional<std::int64_t> NodeRowsModel::delayAt(int row) const {
 
 void NodeRowsModel::reindex() {
   byResolved_.clear();
-  const auto& groups = container_.read(holders::groupsProvider);
-  const auto& selected = container_.read(holders::selectedMapProvider);
-  const DelayMap& delays = container_.read(holders::delayDataSourceProvider);
+  const auto& groups = container_.read(vusk::holders::groupsProvider);
+  const auto& selected = container_.read(vusk::holders::selectedMapProvider);
+  const DelayMap& delays = container_.read(vusk::holders::delayDataSourceProvider);
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (rows_[i].header) continue;
     // Plain nodes (the many) resolve to themselves; only group nodes are followed.
@@ -149,7 +149,7 @@ void NodeRowsModel::onDelayChanges(const DelayMapChanges& changes) {
     refreshAll();
     return;
   }
-  const DelayMap& delays = container_.read(holders::delayDataSourceProvider);
+  const DelayMap& delays = container_.read(vusk::holders::delayDataSourceProvider);
   for (const DelayKey& key : changes.keys) {
     if (key.url != testUrl_) continue;
     const auto [from, to] = byResolved_.equal_range(key.name);

@@ -10,7 +10,7 @@ namespace vusk::screens::nodes {
 NodesEmptyViewModel::NodesEmptyViewModel(state::Container& container, NodesLoadSources& sources,
                                          NodesPageActions& actions, QObject* parent)
     : QObject(parent), container_(container), sources_(sources), actions_(actions) {
-  watches_.push_back(container_.holder(holders::patchClashConfigProvider)
+  watches_.push_back(container_.holder(vusk::holders::patchClashConfigProvider)
                          .listen([this](const ClashConfig& before, const ClashConfig& now) {
                            if (before.mode != now.mode) read();
                          }));
@@ -22,7 +22,7 @@ NodesEmptyViewModel::~NodesEmptyViewModel() = default;
 
 void NodesEmptyViewModel::read() {
   QString next;
-  if (container_.read(holders::patchClashConfigProvider).mode == Mode::direct) {
+  if (container_.read(vusk::holders::patchClashConfigProvider).mode == Mode::direct) {
     next = QStringLiteral("direct");
   } else {
     const bool blocked = planCannotServe(sources_.plan(), sources_.serverNow());

@@ -1,5 +1,6 @@
 #include "screens/nodes/page/proxies_page.h"
 
+#include <QQmlEngine>
 #include <algorithm>
 
 #include "core/delay_tests.h"
@@ -59,8 +60,8 @@ QObject* ProxiesPageModel::gridAt(int index) const {
 void ProxiesPageModel::onSetUp() {
   state::Container& c = container();
   empty_ = std::make_unique<NodesEmptyViewModel>(c, parts_.load, parts_.actions);
-  mobile_ = c.read(holders::isMobileViewProvider);
-  keepSubscription(c.holder(holders::isMobileViewProvider).listen([this](bool, bool now) {
+  mobile_ = c.read(vusk::holders::isMobileViewProvider);
+  keepSubscription(c.holder(vusk::holders::isMobileViewProvider).listen([this](bool, bool now) {
     mobile_ = now;
     emit layoutChanged();
   }));
@@ -69,7 +70,7 @@ void ProxiesPageModel::onSetUp() {
     keepAppWide([service, page = static_cast<const void*>(this)] {
       releaseDelayServicePage(*service, page);
     });
-  auto& selector = c.holder(holders::proxiesSelectorStateProvider);
+  auto& selector = c.holder(vusk::holders::proxiesSelectorStateProvider);
   onSelector(std::nullopt, selector.get());
   keepSubscription(selector.listen(
       [this](const ProxiesSelectorState& before, const ProxiesSelectorState& now) {
@@ -105,8 +106,11 @@ void ProxiesPageModel::onSelector(const std::optional<ProxiesSelectorState>& pre
   const int start = index == -1 ? 0 : index;
   tabs_ = TabController{static_cast<int>(names.size()), start};
   ++controllersMade_;
-  for (const std::string& name : names)
+  for (const std::string& name : names) {
     grids_.push_back(std::make_unique<NodeCardGridModel>(container(), name, parts_.favorites));
+    // Handed to QML through an invokable: without this the engine would take it over.
+    QQmlEngine::setObjectOwnership(grids_.back().get(), QQmlEngine::CppOwnership);
+  }
   emit tabsChanged();
   emit currentIndexChanged();
   handleTabChange(start);
@@ -136,7 +140,7 @@ void ProxiesPageModel::handleTabChange(std::optional<int> index) {
     if (!tabs_) return;
     index = tabs_->index;
   }
-  const auto& groups = container().read(holders::currentGroupsStateProvider);
+  const auto& groups = container().read(vusk::holders::currentGroupsStateProvider);
   // The names and the groups come from two holders: a name beyond the groups does nothing.
   if (*index < 0 || *index >= static_cast<int>(groups.size())) return;
   const std::string name = groups[static_cast<std::size_t>(*index)].name;

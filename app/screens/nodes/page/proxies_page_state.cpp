@@ -44,7 +44,7 @@ const state::HolderDef<GroupNamesState> groupNamesStateProvider{
 namespace vusk::screens::nodes {
 
 void setProxiesQuery(state::Container& container, const std::string& text) {
-  if (container.read(holders::proxiesQueryProvider) == text) return;
+  if (container.read(vusk::holders::proxiesQueryProvider) == text) return;
   setAppStateField(container, &AppState::proxiesQuery, text);
 }
 

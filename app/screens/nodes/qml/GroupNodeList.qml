@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vusk.UiKit
+import Vusk.Screens.Nodes
 
 // One group's nodes in sections, with the route selector, the search field and, for more than
 // one group, a strip of group tabs above them. Without groups: the empty view.
@@ -24,6 +25,8 @@ Item {
     // required properties (index, name, type, now, key, favorite, delay) and the list through
     // `ListView.view.nodeList`; none: the list's plain row.
     property Component tile: null
+    // NodeCardServices: node rows are node tiles; none: the list's plain row.
+    property QtObject services: null
 
     Component.onCompleted: list.model.refreshTexts()
 
@@ -186,7 +189,8 @@ Item {
             required property bool favorite
             required property var delay
             width: ListView.view.width - 32
-            sourceComponent: row.header ? headerRow : (list.tile ? list.tile : plainRow)
+            sourceComponent: row.header ? headerRow
+                                        : (list.tile ? list.tile : (list.services ? tileRow : plainRow))
         }
     }
 
@@ -203,9 +207,32 @@ Item {
             text: headerText.cell ? headerText.cell.title : ""
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.pixelSize: 12.5
+            font.pixelSize: 13
             font.weight: 600
             color: list.textSecondary
+        }
+    }
+
+    Component {
+        id: tileRow
+        Item {
+            id: tileItem
+            objectName: "n-" + list.model.currentGroupName + "-" + (tileItem.cell ? tileItem.cell.name : "")
+            // The row's Loader, with the row's roles.
+            readonly property var cell: parent
+            height: nodeTile.implicitHeight + (list.model.compact ? 6 : 10)
+            NodeTile {
+                id: nodeTile
+                width: parent.width
+                services: list.services
+                groupName: list.model.currentGroupName
+                groupType: list.model.groupType
+                nodeName: tileItem.cell ? tileItem.cell.name : ""
+                nodeType: tileItem.cell ? tileItem.cell.type : ""
+                testUrl: list.model.testUrl
+                compact: list.model.compact
+                accentColor: list.accentColor
+            }
         }
     }
 
@@ -233,7 +260,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: plain.cell ? (plain.cell.favorite ? "★ " : "") + plain.cell.name : ""
                     elide: Text.ElideRight
-                    font.pixelSize: list.model.compact ? 14.5 : 15.5
+                    font.pixelSize: list.model.compact ? 14 : 15
                     font.weight: 700
                     color: list.textPrimary
                 }

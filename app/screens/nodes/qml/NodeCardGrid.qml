@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vusk.UiKit
+import Vusk.Screens.Nodes
 
 // The grid of one group's nodes: `columns` columns, 8 apart, every cell exactly one card high
 // (the card height follows the measured text lines), padded 16 at the sides and top and 96 at
@@ -15,9 +16,11 @@ GridView {
     // properties (index, name, type, now, key, favorite, delay) and sizes itself to
     // `GridView.view.cardWidth` by `GridView.view.cardExtent`; the group's name, type and test
     // URL are those of `GridView.view.gridModel`.
-    property Component card: plainCardComponent
-    // The grid's own plain cell.
-    readonly property Component plainCard: plainCardComponent
+    property Component card: grid.services ? nodeCardComponent : plainCardComponent
+    // NodeCardServices: the cells are node cards; none: the grid's plain cell.
+    property QtObject services: null
+    // The grid's own cell: a node card with services, else a plain one.
+    readonly property Component plainCard: grid.services ? nodeCardComponent : plainCardComponent
 
     readonly property int columnCount: Math.max(1, grid.gridModel ? grid.gridModel.columns : 1)
     readonly property real cardExtent: grid.gridModel
@@ -41,6 +44,30 @@ GridView {
     cellHeight: cardExtent + 8
     delegate: grid.card
     ScrollBar.vertical: KitScrollBar {}
+
+    Component {
+        id: nodeCardComponent
+        Item {
+            id: cardCell
+            objectName: "nodeCell"
+            required property int index
+            required property string name
+            required property string type
+            readonly property GridView view: GridView.view
+
+            width: cardCell.view ? cardCell.view.cardWidth : 0
+            height: cardCell.view ? cardCell.view.cardExtent : 0
+            NodeCard {
+                anchors.fill: parent
+                services: cardCell.view.services
+                groupName: cardCell.view.gridModel.groupName
+                groupType: cardCell.view.gridModel.groupType
+                nodeName: cardCell.name
+                nodeType: cardCell.type
+                testUrl: cardCell.view.gridModel.testUrl
+            }
+        }
+    }
 
     Component {
         id: plainCardComponent

@@ -12,7 +12,9 @@ Item {
 
     // ProxiesPageModel.
     required property QtObject model
-    // The grid's cell (see NodeCardGrid.card); none: the grid's plain cell.
+    // NodeCardServices for the grids' node cards.
+    property QtObject cardServices: null
+    // The grid's cell (see NodeCardGrid.card); none: the grid's own.
     property Component card: null
 
     Component.onCompleted: page.model.refreshTexts()
@@ -120,6 +122,7 @@ Item {
                     required property int index
                     objectName: "groupPage-" + groupGrid.index
                     gridModel: page.model.gridAt(groupGrid.index)
+                    services: page.cardServices
                     card: page.card ? page.card : groupGrid.plainCard
                 }
             }
