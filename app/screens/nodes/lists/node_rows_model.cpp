@@ -1,10 +1,33 @@
 #include "screens/nodes/lists/node_rows_model.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include "state/app_holders.h"
 
 namespace vusk::screens::nodes {
 
 namespace {
+
+// The delays under one test URL by node name: the delay map's inner maps keep their order and
+// are searched one entry after another, which a list of thousands of rows cannot afford.
+class DelayIndex {
+ public:
+  DelayIndex(const DelayMap& delays, const std::string& testUrl) {
+    const auto it = delays.find(testUrl);
+    if (it == delays.end()) return;
+    byName_.reserve(it->second.size());
+    for (const auto& [name, value] : it->second) byName_.emplace(name, value);
+  }
+  std::optional<std::int64_t> raw(const std::string& name) const {
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? std::nullopt : it->second;
+  }
+
+ private:
+  std::unordered_map<std::string_view, std::optional<std::int64_t>> byName_;
+};
+
 bool sameSequence(const std::vector<NodeListRow>& a, const std::vector<NodeListRow>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -120,7 +143,7 @@ void NodeRowsModel::reindex() {
   byResolved_.clear();
   const auto& groups = container_.read(vusk::holders::groupsProvider);
   const auto& selected = container_.read(vusk::holders::selectedMapProvider);
-  const DelayMap& delays = container_.read(vusk::holders::delayDataSourceProvider);
+  const DelayIndex delays(container_.read(vusk::holders::delayDataSourceProvider), testUrl_);
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (rows_[i].header) continue;
     // Plain nodes (the many) resolve to themselves; only group nodes are followed.
@@ -130,12 +153,8 @@ void NodeRowsModel::reindex() {
                   .proxyName
             : rows_[i].node.name;
     byResolved_.emplace(extra_[i].resolved, i);
-    readDelay(i, delays);
+    extra_[i].delay = shownDelay(delays.raw(extra_[i].resolved));
   }
-}
-
-void NodeRowsModel::readDelay(std::size_t row, const DelayMap& delays) {
-  extra_[row].delay = shownDelay(rawDelayOf(delays, testUrl_, extra_[row].resolved));
 }
 
 void NodeRowsModel::refreshRow(std::size_t row, const QList<int>& roles) {
@@ -149,14 +168,14 @@ void NodeRowsModel::onDelayChanges(const DelayMapChanges& changes) {
     refreshAll();
     return;
   }
-  const DelayMap& delays = container_.read(vusk::holders::delayDataSourceProvider);
+  const DelayIndex delays(container_.read(vusk::holders::delayDataSourceProvider), testUrl_);
   for (const DelayKey& key : changes.keys) {
     if (key.url != testUrl_) continue;
     const auto [from, to] = byResolved_.equal_range(key.name);
     for (auto it = from; it != to; ++it) {
       const std::size_t row = it->second;
       const auto before = extra_[row].delay;
-      readDelay(row, delays);
+      extra_[row].delay = shownDelay(delays.raw(key.name));
       if (extra_[row].delay != before) refreshRow(row, {delayRole});
     }
   }

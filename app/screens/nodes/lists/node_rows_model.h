@@ -65,7 +65,6 @@ class NodeRowsModel : public QAbstractListModel {
     bool favorite = false;
   };
   void reindex();
-  void readDelay(std::size_t row, const DelayMap& delays);
   void refreshRow(std::size_t row, const QList<int>& roles);
   void onDelayChanges(const DelayMapChanges& changes);
   // Groups, selections or the test URL changed: every row resolves and reads its delay again.
