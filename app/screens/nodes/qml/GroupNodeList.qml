@@ -176,7 +176,9 @@ Item {
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         model: list.model.rows
-        ScrollBar.vertical: KitScrollBar {}
+        ScrollBar.vertical: KitScrollBar {
+            visible: rows.contentHeight + rows.topMargin + rows.bottomMargin > rows.height
+        }
         delegate: Loader {
             id: row
             required property int index

@@ -43,7 +43,9 @@ GridView {
     cellWidth: Math.max(1, (width - 16 - 8) / columnCount)
     cellHeight: cardExtent + 8
     delegate: grid.card
-    ScrollBar.vertical: KitScrollBar {}
+    ScrollBar.vertical: KitScrollBar {
+        visible: grid.contentHeight + grid.topMargin + grid.bottomMargin > grid.height
+    }
 
     Component {
         id: nodeCardComponent
