@@ -215,7 +215,7 @@ void setDelays(GalleryNodes& n, const std::vector<std::optional<std::int64_t>>& 
 
 QCoro::Task<void> groupsShown(GalleryNodes& n) {
   auto shown = until([&n] {
-    return !n.container().read(vusk::holders::currentGroupsStateProvider).empty();
+    return !n.container().read(vusk::holders::groupsProvider).empty();
   });
   co_await std::move(shown);
 }
@@ -233,6 +233,26 @@ std::unique_ptr<GalleryNodes> chipsScreen(ShotContext& ctx) {
   return std::make_unique<GalleryNodes>(ctx, std::move(own), QStringLiteral("list"));
 }
 
+// Without a client of the gallery's own: the demo subscription's two groups on a container of
+// the shot's own, the same on every run.
+std::unique_ptr<GalleryNodes> demoScreen(ShotContext& ctx, const QString& view) {
+  auto own = std::make_unique<OwnParts>();
+  Group proxy;
+  proxy.name = "Proxy";
+  Group autoGroup;
+  autoGroup.name = "Auto";
+  autoGroup.type = GroupType::URLTest;
+  proxy.all.push_back(Proxy{"Auto", "URLTest", std::nullopt});
+  for (const char* name : {"Demo HK 01", "Demo JP 01", "Demo US 01"}) {
+    proxy.all.push_back(Proxy{name, "Shadowsocks", std::nullopt});
+    autoGroup.all.push_back(Proxy{name, "Shadowsocks", std::nullopt});
+  }
+  proxy.now = "Auto";
+  autoGroup.now = "Demo HK 01";
+  setAppStateField(own->container, &AppState::groups, std::vector<Group>{proxy, autoGroup});
+  return std::make_unique<GalleryNodes>(ctx, std::move(own), view);
+}
+
 std::unique_ptr<QObject> nodesFactory(ShotContext& ctx, const QString& view) {
   if (ctx.state == QLatin1String("delay-chips")) {
     auto made = chipsScreen(ctx);
@@ -242,8 +262,8 @@ std::unique_ptr<QObject> nodesFactory(ShotContext& ctx, const QString& view) {
     return made;
   }
   CompositionClient* client = ctx.fixture.ownClient();
-  if (!client) return nullptr;
-  auto made = std::make_unique<GalleryNodes>(ctx, *client, view);
+  std::unique_ptr<GalleryNodes> made =
+      client ? std::make_unique<GalleryNodes>(ctx, *client, view) : demoScreen(ctx, view);
   GalleryNodes& n = *made;
   if (ctx.state == QLatin1String("direct")) setMode(n, Mode::direct);
   if (ctx.state == QLatin1String("search-hit")) {
@@ -262,7 +282,6 @@ GalleryState connectedState(QString name,
   return {.name = std::move(name),
           .needs = Needs::connected,
           .prepare = [extra](ShotContext& c) -> QCoro::Task<void> {
-            if (!c.model) co_return;
             co_await groupsShown(nodesOf(c));
             if (extra) {
               QCoro::Task<void> more = extra(c);
