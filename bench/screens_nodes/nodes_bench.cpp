@@ -8,12 +8,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
   GridState bigState(kNodes);
   GridState smallState(kScreenful);
   const double big = bestMillis(3, [&] { bigCells = LoadedGrid(bigState.model.get()).cells; });
-  const double small = bestMillis(3, [&] { smallCells = LoadedGrid(smallState.model.get()).cells; });
+  const double small =
+      bestMillis(3, [&] { smallCells = LoadedGrid(smallState.model.get()).cells; });
   check(bigCells > 0 && bigCells <= smallCells + 12, "the 10,000-node grid made cells out of view");
   std::printf(
       "grid of a 10000-node group: %d cells made, load %.2f ms; a screenful (%d nodes): %d cells, "
@@ -160,12 +161,14 @@ int main(int argc, char** argv) {
   const double copyFloor = bestMillis(7, [&] {
     std::vector<std::pair<std::optional<QString>, Proxy>> copy;
     copy.reserve(all.size());
-    for (const Proxy& p : all) copy.emplace_back(ui::countryCodeOfName(QString::fromStdString(p.name)), p);
+    for (const Proxy& p : all)
+      copy.emplace_back(ui::countryCodeOfName(QString::fromStdString(p.name)), p);
     benchmark::DoNotOptimize(copy);
   });
-  std::printf("sections of 10000 nodes (%zu sections): %.2f ms, floor (a country lookup and a copy "
-              "per node) %.2f ms, ratio %.2f\n",
-              sections, grouping, copyFloor, grouping / copyFloor);
+  std::printf(
+      "sections of 10000 nodes (%zu sections): %.2f ms, floor (a country lookup and a copy "
+      "per node) %.2f ms, ratio %.2f\n",
+      sections, grouping, copyFloor, grouping / copyFloor);
 
   // 3. 999 delay results: one row refresh per changed node, no reset.
   double withGrid = 1e300;
@@ -180,7 +183,8 @@ int main(int argc, char** argv) {
     NodeCardGridModel grid(watched, "Proxy", favorites);
     const std::string url = watched.read(vusk::holders::appSettingProvider).testUrl;
     std::vector<Delay> batch;
-    for (int i = 0; i < kBatch; ++i) batch.push_back({grid.rows()[i].node.name, url, 100 + 2000 * run + i});
+    for (int i = 0; i < kBatch; ++i)
+      batch.push_back({grid.rows()[i].node.name, url, 100 + 2000 * run + i});
     std::vector<Delay> floorBatch = batch;
     for (Delay& d : floorBatch) *d.value += 1000;
     int changed = 0;
@@ -195,11 +199,12 @@ int main(int argc, char** argv) {
     // and the changed entries), with nothing refreshed.
     state::Container alone;
     setGroup(alone, kNodes);
-    state::Subscription list = alone.holder(vusk::holders::proxyGroupSelectorStateProvider,
-                                            std::string("Proxy"))
-                                   .listen([](const auto&, const auto&) {});
-    state::Subscription keys = alone.holder(vusk::holders::delayMapChangesProvider)
-                                   .listen([](const auto&, const auto&) {});
+    state::Subscription list =
+        alone.holder(vusk::holders::proxyGroupSelectorStateProvider, std::string("Proxy"))
+            .listen([](const auto&, const auto&) {});
+    state::Subscription keys =
+        alone.holder(vusk::holders::delayMapChangesProvider).listen([](const auto&, const auto&) {
+        });
     bare = std::min(bare, bestMillis(1, [&] { setDelayBatchInMap(alone, floorBatch); }));
   }
   check(refreshes == kBatch, "the batch did not refresh exactly one row per result");

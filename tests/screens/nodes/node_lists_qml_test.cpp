@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QDir>
+#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QDir>
-#include <QFile>
 #include <memory>
 
 #include "node_cards_fixture.h"
@@ -103,8 +103,9 @@ class NodeListsQml : public test::NodeCardsFixture {
     list->setUp({.container = &container, .clock = &clock, .afterFrame = &frames});
     engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/"));
-    vusk::test::QmlLoadResult r = vusk::test::loadQml(
-        *engine, sceneUrl(kListScene), {{"model", obj(list.get())}, {"services", obj(services.get())}});
+    vusk::test::QmlLoadResult r =
+        vusk::test::loadQml(*engine, sceneUrl(kListScene),
+                            {{"model", obj(list.get())}, {"services", obj(services.get())}});
     ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
     EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
     window.reset(qobject_cast<QQuickWindow*>(r.object.release()));
@@ -135,14 +136,15 @@ TEST_F(NodeListsQml, TheListLoadsCleanOnItsOwn) {
   list = std::make_unique<GroupNodeListModel>(
       GroupNodeListModel::Parts{.actions = listActions, .favorites = names, .load = load});
   list->setUp({.container = &container, .clock = &clock, .afterFrame = &frames});
-  vusk::test::expectQmlLoadsClean(QUrl(QStringLiteral("qrc:/Vusk/Screens/Nodes/qml/GroupNodeList.qml")),
-                                  {{"model", obj(list.get())}, {"services", obj(services.get())}});
+  vusk::test::expectQmlLoadsClean(
+      QUrl(QStringLiteral("qrc:/Vusk/Screens/Nodes/qml/GroupNodeList.qml")),
+      {{"model", obj(list.get())}, {"services", obj(services.get())}});
 }
 
 TEST_F(NodeListsQml, SectionsTilesSearchAndTheClearButton) {
-  setGroups({group("Proxy", GroupType::Selector,
-                   {{"🇯🇵 Tokyo 1", "ss"}, {"HK 02", "ss"}, {"Misc", "ss"}}),
-             group("Auto", GroupType::URLTest, {{"HK 02", "ss"}})});
+  setGroups(
+      {group("Proxy", GroupType::Selector, {{"🇯🇵 Tokyo 1", "ss"}, {"HK 02", "ss"}, {"Misc", "ss"}}),
+       group("Auto", GroupType::URLTest, {{"HK 02", "ss"}})});
   open();
   EXPECT_NE(item(QStringLiteral("routeInSlot")), nullptr);
   EXPECT_TRUE(item(QStringLiteral("groupTabs"))->isVisible());

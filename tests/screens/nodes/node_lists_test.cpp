@@ -42,8 +42,9 @@ std::vector<std::string> namesOf(const std::vector<Proxy>& nodes) {
   return out;
 }
 
-const std::vector<Proxy> kSixNodes = {node("🇯🇵 Tokyo 1"), node("HK 02"), node("Auto", "URLTest"),
-                                      node("DIRECT", "Direct"), node("香港 03"), node("Misc")};
+const std::vector<Proxy> kSixNodes = {node("🇯🇵 Tokyo 1"),      node("HK 02"),
+                                      node("Auto", "URLTest"), node("DIRECT", "Direct"),
+                                      node("香港 03"),         node("Misc")};
 
 class NodeSectionsTest : public ::testing::Test {
  protected:
@@ -131,7 +132,8 @@ class NodeListsTest : public ::testing::Test {
   void setGroups(std::vector<Group> groups) {
     setAppStateField(container, &AppState::groups, std::move(groups));
   }
-  static Group group(std::string name, std::vector<Proxy> all, GroupType type = GroupType::Selector) {
+  static Group group(std::string name, std::vector<Proxy> all,
+                     GroupType type = GroupType::Selector) {
     Group g;
     g.name = std::move(name);
     g.type = type;

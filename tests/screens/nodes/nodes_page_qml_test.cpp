@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QDir>
+#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QDir>
-#include <QFile>
 #include <functional>
 #include <memory>
 
@@ -113,8 +113,9 @@ class NodesPageQml : public test::NodeCardsFixture {
     page->setUp({.container = &container, .clock = &clock, .afterFrame = &frames});
     engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/"));
-    vusk::test::QmlLoadResult r = vusk::test::loadQml(
-        *engine, sceneUrl(kPageScene), {{"model", obj(page.get())}, {"services", obj(services.get())}});
+    vusk::test::QmlLoadResult r =
+        vusk::test::loadQml(*engine, sceneUrl(kPageScene),
+                            {{"model", obj(page.get())}, {"services", obj(services.get())}});
     ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
     EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
     window.reset(qobject_cast<QQuickWindow*>(r.object.release()));
@@ -158,7 +159,8 @@ TEST_F(NodesPageQml, EveryFileLoadsCleanOnItsOwn) {
 }
 
 TEST_F(NodesPageQml, ATenThousandNodeGroupMakesOnlyTheCellsInViewAllOneCardHigh) {
-  setGroups({group("Big", GroupType::Selector, nodes(10'000)), group("Small", GroupType::Selector, nodes(2))});
+  setGroups({group("Big", GroupType::Selector, nodes(10'000)),
+             group("Small", GroupType::Selector, nodes(2))});
   open();
   QQuickItem* grid = item(QStringLiteral("groupPage-0"));
   ASSERT_NE(grid, nullptr);
@@ -194,7 +196,9 @@ TEST_F(NodesPageQml, AnOverflowingTabRowOpensThePickerWhoseChipMovesTheTabs) {
                                                  ? window->contentItem()->parentItem()
                                                  : window->contentItem(),
                                              QStringLiteral("groupChip-Long group name 7"));
-  if (!chip) chip = vusk::test::visualChild(window->contentItem(), QStringLiteral("groupChip-Long group name 7"));
+  if (!chip)
+    chip = vusk::test::visualChild(window->contentItem(),
+                                   QStringLiteral("groupChip-Long group name 7"));
   ASSERT_NE(chip, nullptr);
   const QPointF at = chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2));
   QTest::mouseClick(window.get(), Qt::LeftButton, {}, at.toPoint());
@@ -220,7 +224,8 @@ TEST_F(NodesPageQml, WithoutGroupsInDirectModeThePageIsTheDirectNotice) {
 }
 
 TEST_F(NodesPageQml, DrawsInsideTheWindowAtBothSizes) {
-  setGroups({group("Proxy", GroupType::Selector, nodes(40)), group("Auto", GroupType::URLTest, nodes(5))});
+  setGroups({group("Proxy", GroupType::Selector, nodes(40)),
+             group("Auto", GroupType::URLTest, nodes(5))});
   open();
   for (const QSize size : vusk::test::kWindowSizes) {
     window->resize(size);

@@ -296,17 +296,16 @@ class ProxiesPageOnCore : public test::RealCoreRig {
     test::useTestLanguage("en");
     fakes.builder.build = [this](ClashConfig) -> QCoro::Task<SetupParams> {
       SetupParams p;
-      p.config = test::withTwoSelectGroups(test::standInConfig(mixedPort), "A", "B",
-                                           {"n0", "n1", "n2"});
+      p.config =
+          test::withTwoSelectGroups(test::standInConfig(mixedPort), "A", "B", {"n0", "n1", "n2"});
       co_return p;
     };
     startRig();
     RealCoreRig::useProfile("1700000000001");
     test::awaitTask(controller->updateStatus(true), 40s);
     ASSERT_TRUE(session->connected()) << toasts.firstText();
-    ASSERT_TRUE(test::waitFor([&] {
-      return container.read(vusk::holders::currentGroupsStateProvider).size() == 2;
-    }));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return container.read(vusk::holders::currentGroupsStateProvider).size() == 2; }));
   }
   void TearDown() override {
     if (page && page->phase() == ui::ScreenState::Phase::setUp) page->tearDown();

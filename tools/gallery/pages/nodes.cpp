@@ -103,9 +103,9 @@ class GalleryNodes : public QObject {
                      client.composition().controller().coreSource(), std::move(view)) {}
   // On a container of its own.
   GalleryNodes(ShotContext& ctx, std::unique_ptr<OwnParts> own, QString view)
-      : GalleryNodes(ctx, own->container, own->prefs, std::make_unique<StillPageActions>(),
-                     std::make_unique<StillCardActions>(), [] { return nullptr; },
-                     std::move(view)) {
+      : GalleryNodes(
+            ctx, own->container, own->prefs, std::make_unique<StillPageActions>(),
+            std::make_unique<StillCardActions>(), [] { return nullptr; }, std::move(view)) {
     own_ = std::move(own);
   }
 
@@ -122,10 +122,12 @@ class GalleryNodes : public QObject {
         services_(container_, *cardActions_, smart_, favoritesStore_) {
     useNodesQmlTypes();
     const ViewSize before = container_.read(vusk::holders::viewSizeProvider);
-    setAppStateField(container_, &AppState::viewSize,
-                     ViewSize{.width = double(ctx.size.width()), .height = double(ctx.size.height())});
+    setAppStateField(
+        container_, &AppState::viewSize,
+        ViewSize{.width = double(ctx.size.width()), .height = double(ctx.size.height())});
     undo([c = &container_, before] { setAppStateField(*c, &AppState::viewSize, before); });
-    screen_ = ui::ScreenContext{.container = &container_, .clock = &ctx.clock, .afterFrame = &frames_};
+    screen_ =
+        ui::ScreenContext{.container = &container_, .clock = &ctx.clock, .afterFrame = &frames_};
   }
   ~GalleryNodes() override {
     if (page_) page_->tearDown();
@@ -214,9 +216,7 @@ void setDelays(GalleryNodes& n, const std::vector<std::optional<std::int64_t>>& 
 }
 
 QCoro::Task<void> groupsShown(GalleryNodes& n) {
-  auto shown = until([&n] {
-    return !n.container().read(vusk::holders::groupsProvider).empty();
-  });
+  auto shown = until([&n] { return !n.container().read(vusk::holders::groupsProvider).empty(); });
   co_await std::move(shown);
 }
 
@@ -225,8 +225,8 @@ std::unique_ptr<GalleryNodes> chipsScreen(ShotContext& ctx) {
   auto own = std::make_unique<OwnParts>();
   Group g;
   g.name = QStringLiteral("Proxy").toStdString();
-  for (const char* name : {"🇭🇰 Hong Kong 01", "🇯🇵 Tokyo 02", "🇺🇸 Los Angeles 03",
-                           "🇸🇬 Singapore 04", "🇩🇪 Frankfurt 05", "🇰🇷 Seoul 06"})
+  for (const char* name : {"🇭🇰 Hong Kong 01", "🇯🇵 Tokyo 02", "🇺🇸 Los Angeles 03", "🇸🇬 Singapore 04",
+                           "🇩🇪 Frankfurt 05", "🇰🇷 Seoul 06"})
     g.all.push_back(Proxy{name, "Shadowsocks", std::nullopt});
   g.now = g.all.front().name;
   setAppStateField(own->container, &AppState::groups, std::vector<Group>{g});
@@ -300,17 +300,17 @@ void registerNodesPages(GalleryRegistry& registry) {
   states.push_back(connectedState(QStringLiteral("groups")));
   states.push_back(connectedState(QStringLiteral("search-hit")));
   states.push_back(connectedState(QStringLiteral("direct")));
-  states.push_back({.name = QStringLiteral("delay-chips"),
-                    .prepare = [](ShotContext&) -> QCoro::Task<void> {
-                      auto settled = until([] { return false; }, 300);
-                      co_await std::move(settled);
-                    }});
+  states.push_back(
+      {.name = QStringLiteral("delay-chips"), .prepare = [](ShotContext&) -> QCoro::Task<void> {
+         auto settled = until([] { return false; }, 300);
+         co_await std::move(settled);
+       }});
   registry.add({
       .id = QStringLiteral("nodes"),
       .url = scene,
       .factory = [](ShotContext& ctx) -> std::unique_ptr<QObject> {
-        const bool list = ctx.state == QLatin1String("search-hit") ||
-                          ctx.state == QLatin1String("delay-chips");
+        const bool list =
+            ctx.state == QLatin1String("search-hit") || ctx.state == QLatin1String("delay-chips");
         return nodesFactory(ctx, list ? QStringLiteral("list") : QStringLiteral("page"));
       },
       .states = std::move(states),
@@ -318,14 +318,15 @@ void registerNodesPages(GalleryRegistry& registry) {
   });
 
   std::vector<GalleryState> picker;
-  picker.push_back(connectedState(QStringLiteral("default"), [](ShotContext& c) -> QCoro::Task<void> {
-    // The chip of the current group shows selected.
-    auto current = until([&c] { return !nodesOf(c).currentGroup().isEmpty(); }, 3000);
-    co_await std::move(current);
-    QMetaObject::invokeMethod(c.root, "openGroupPicker");
-    auto opened = until([] { return false; }, 400);
-    co_await std::move(opened);
-  }));
+  picker.push_back(
+      connectedState(QStringLiteral("default"), [](ShotContext& c) -> QCoro::Task<void> {
+        // The chip of the current group shows selected.
+        auto current = until([&c] { return !nodesOf(c).currentGroup().isEmpty(); }, 3000);
+        co_await std::move(current);
+        QMetaObject::invokeMethod(c.root, "openGroupPicker");
+        auto opened = until([] { return false; }, 400);
+        co_await std::move(opened);
+      }));
   registry.add({
       .id = QStringLiteral("group-picker"),
       .url = scene,

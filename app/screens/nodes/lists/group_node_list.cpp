@@ -35,7 +35,9 @@ QString GroupNodeListModel::groupType() const { return groupTypeName(list_.group
 
 QObject* GroupNodeListModel::emptyView() const { return empty_.get(); }
 
-QString GroupNodeListModel::searchHint() const { return userMessage("searchNodes", "Search nodes"); }
+QString GroupNodeListModel::searchHint() const {
+  return userMessage("searchNodes", "Search nodes");
+}
 
 QString GroupNodeListModel::noMatchText() const {
   return userMessage("noMatchingNodes", "No matching nodes");
@@ -50,14 +52,16 @@ void GroupNodeListModel::onSetUp() {
     keepAppWide([service, page = static_cast<const void*>(this)] {
       releaseDelayServicePage(*service, page);
     });
-  keepSubscription(c.holder(vusk::holders::currentGroupsStateProvider)
-                       .listen([this](const auto&, const auto&) { rebuild(); }));
   keepSubscription(
-      c.holder(vusk::holders::proxiesQueryProvider).listen([this](const auto&, const std::string& q) {
-        if (q == query_) return;
-        query_ = q;
-        emit queryChanged();
+      c.holder(vusk::holders::currentGroupsStateProvider).listen([this](const auto&, const auto&) {
+        rebuild();
       }));
+  keepSubscription(c.holder(vusk::holders::proxiesQueryProvider)
+                       .listen([this](const auto&, const std::string& q) {
+                         if (q == query_) return;
+                         query_ = q;
+                         emit queryChanged();
+                       }));
   keepSubscription(parts_.favorites.watch([this] { rebuild(); }));
   rebuild();
   afterFrame([this] { pruneFavorites(); });
@@ -86,8 +90,8 @@ void GroupNodeListModel::pruneFavorites() {
   std::set<std::string> present;
   for (const Group& g : container().read(vusk::holders::groupsProvider))
     for (const Proxy& p : g.all) present.insert(p.name);
-  startDetached(
-      store->pruneNodeFavorites(container().read(vusk::holders::currentProfileIdProvider), present));
+  startDetached(store->pruneNodeFavorites(container().read(vusk::holders::currentProfileIdProvider),
+                                          present));
 }
 
 void GroupNodeListModel::rebuild() {

@@ -51,8 +51,10 @@ NodeRowsModel::NodeRowsModel(state::Container& container, QString keyPrefix, QOb
                          .listen([this](const DelayMapChanges&, const DelayMapChanges& next) {
                            onDelayChanges(next);
                          }));
-  watches_.push_back(container_.holder(vusk::holders::groupsProvider)
-                         .listen([this](const auto&, const auto&) { refreshAll(); }));
+  watches_.push_back(
+      container_.holder(vusk::holders::groupsProvider).listen([this](const auto&, const auto&) {
+        refreshAll();
+      }));
   watches_.push_back(container_.holder(vusk::holders::selectedMapProvider)
                          .listen([this](const auto&, const auto&) { refreshAll(); }));
   watches_.push_back(container_.holder(vusk::holders::appSettingProvider)
@@ -99,8 +101,8 @@ QVariant NodeRowsModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> NodeRowsModel::roleNames() const {
-  return {{nameRole, "name"},     {typeRole, "type"},     {nowRole, "now"},
-          {keyRole, "key"},       {headerRole, "header"}, {titleRole, "title"},
+  return {{nameRole, "name"},         {typeRole, "type"},     {nowRole, "now"},
+          {keyRole, "key"},           {headerRole, "header"}, {titleRole, "title"},
           {favoriteRole, "favorite"}, {delayRole, "delay"}};
 }
 

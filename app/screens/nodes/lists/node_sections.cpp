@@ -27,8 +27,8 @@ std::optional<QString> countryCodeOf(const std::string& name) {
 }  // namespace
 
 bool isGroupNodeType(const std::string& type) {
-  static const char* const kinds[] = {"SELECTOR", "URLTEST", "FALLBACK",
-                                      "LOADBALANCE", "RELAY", "SMART"};
+  static const char* const kinds[] = {"SELECTOR",    "URLTEST", "FALLBACK",
+                                      "LOADBALANCE", "RELAY",   "SMART"};
   const std::string t = upper(type);
   return std::any_of(std::begin(kinds), std::end(kinds), [&t](const char* k) { return t == k; });
 }
@@ -42,7 +42,8 @@ std::vector<NodeSection> groupNodesIntoSections(const std::vector<Proxy>& nodes,
   for (const Proxy& node : nodes) {
     if (favorites.count(node.name)) {
       fav.nodes.push_back(node);
-    } else if (isGroupNodeType(node.type) || isBuiltinPolicyName(QString::fromStdString(node.name))) {
+    } else if (isGroupNodeType(node.type) ||
+               isBuiltinPolicyName(QString::fromStdString(node.name))) {
       groups.nodes.push_back(node);
     } else if (const std::optional<QString> code = countryCodeOf(node.name)) {
       auto it = std::find_if(countries.begin(), countries.end(),

@@ -72,15 +72,13 @@ void ProxiesPageModel::onSetUp() {
     });
   auto& selector = c.holder(vusk::holders::proxiesSelectorStateProvider);
   onSelector(std::nullopt, selector.get());
-  keepSubscription(selector.listen(
-      [this](const ProxiesSelectorState& before, const ProxiesSelectorState& now) {
+  keepSubscription(
+      selector.listen([this](const ProxiesSelectorState& before, const ProxiesSelectorState& now) {
         onSelector(before, now);
       }));
 }
 
-void ProxiesPageModel::stopOutsideWork() {
-  detachControllerListener();
-}
+void ProxiesPageModel::stopOutsideWork() { detachControllerListener(); }
 
 void ProxiesPageModel::onSelector(const std::optional<ProxiesSelectorState>& previous,
                                   const ProxiesSelectorState& next) {

@@ -22,12 +22,12 @@ const state::HolderDef<ProxiesSelectorState> proxiesSelectorStateProvider{
     [](state::Ref& ref) {
       ProxiesSelectorState s;
       s.groupNames = ref.select(currentGroupsStateProvider, screens::nodes::namesOf);
-      s.currentGroupName = ref.select(
-          currentProfileProvider,
-          [](const std::optional<Profile>& p) -> std::optional<std::string> {
-            if (!p) return std::nullopt;
-            return p->currentGroupName;
-          });
+      s.currentGroupName =
+          ref.select(currentProfileProvider,
+                     [](const std::optional<Profile>& p) -> std::optional<std::string> {
+                       if (!p) return std::nullopt;
+                       return p->currentGroupName;
+                     });
       return s;
     },
     true};

@@ -242,7 +242,7 @@ Item {
         id: plainRow
         Item {
             id: plain
-            objectName: "nodeRow"
+            objectName: "n-" + list.model.currentGroupName + "-" + (plain.cell ? plain.cell.name : "")
             // The row's Loader, with the row's roles.
             readonly property var cell: parent
             readonly property var shownDelay: plain.cell ? plain.cell.delay : undefined

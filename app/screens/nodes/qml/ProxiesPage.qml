@@ -42,7 +42,7 @@ Item {
                 objectName: "groupTabRow"
                 anchors.fill: parent
                 anchors.leftMargin: 16
-                anchors.rightMargin: 16 + (page.model.tabRowOverflows ? 16 + 24 : 0)
+                anchors.rightMargin: 16 + (page.model.tabRowOverflows ? 16 : 0)
                 orientation: ListView.Horizontal
                 clip: true
                 spacing: 4
