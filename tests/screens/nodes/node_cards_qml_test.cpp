@@ -185,6 +185,9 @@ TEST_F(NodeCardsQml, PartsAndSheetLoadClean) {
     SCOPED_TRACE(file);
     EXPECT_TRUE(show(nodesUrl(file), {{"model", obj(&m)}}));
   }
+  QQuickItem* spinner = show(nodesUrl("NodeDelaySpinner"), {{"running", false}}, {12, 12});
+  ASSERT_TRUE(spinner);
+  EXPECT_FALSE(spinner->isVisible()) << "a ring that does not turn is not drawn";
   FinishRecorder navigator;
   QQuickItem* sheet = show(nodesUrl("NodeFavoriteSheet"),
                            {{"navigator", obj(&navigator)},
