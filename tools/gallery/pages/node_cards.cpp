@@ -45,12 +45,12 @@ nlohmann::json node(const std::string& name, const std::string& type, int port) 
 }
 
 // Nodes and the raw delays stored for them (none: never tested).
-struct NodeSpec {
+struct NodeSample {
   const char* name;
   const char* type;
   std::optional<std::int64_t> delay;
 };
-const NodeSpec kNodes[] = {
+const NodeSample kNodes[] = {
     {"🇭🇰 Hong Kong 01", "ss", 250}, {"🇯🇵 Tokyo 02", "trojan", 1200},
     {"🇺🇸 US West 03", "ss", 2200},  {"🇸🇬 Singapore 04", "trojan", 3000},
     {"Node / #5", "ss", -2},        {"Node 6", "ss", -1},
