@@ -12,6 +12,8 @@ Item {
     property real size: 16
     // "Remove from favorites" / "Add to favorites", from the owner's view-model.
     property string tooltip
+    // The outlined star is this colour at 35 %.
+    property color outlineColor: Theme.textPrimaryColor
 
     signal toggled()
 
@@ -26,8 +28,7 @@ Item {
         color: {
             if (star.favorite)
                 return "#FFB300";
-            Theme.revision;
-            const c = Theme.textPrimaryColor;
+            const c = star.outlineColor;
             return Qt.rgba(c.r, c.g, c.b, 0.35);
         }
     }

@@ -106,6 +106,14 @@ TEST_F(NodeCardsQml, TileShowsFlagDelaySelectionAndPin) {
   vusk::test::settle(20);
   EXPECT_EQ(textOf(hk, "nodeDelayText"), QStringLiteral("360 ms"));
   EXPECT_FALSE(shown(hk, "nodeSelectedMark"));
+  setRawDelay("🇭🇰 Hong Kong 01", 0);
+  vusk::test::settle(20);
+  EXPECT_TRUE(shown(hk, "nodeDelayRunning"));
+  EXPECT_FALSE(shown(hk, "nodeDelayText"));
+  setRawDelay("🇭🇰 Hong Kong 01", -2);
+  vusk::test::settle(20);
+  EXPECT_FALSE(shown(hk, "nodeDelayRunning")) << "the spinner stops with the result";
+  EXPECT_EQ(textOf(hk, "nodeDelayText"), QStringLiteral("failed"));
 
   QQuickItem* n7 = show(nodesUrl("NodeTile"), cardProps("Auto", "URLTest", "Node 7", "Trojan"));
   ASSERT_TRUE(n7);
@@ -177,6 +185,9 @@ TEST_F(NodeCardsQml, PartsAndSheetLoadClean) {
     SCOPED_TRACE(file);
     EXPECT_TRUE(show(nodesUrl(file), {{"model", obj(&m)}}));
   }
+  QQuickItem* spinner = show(nodesUrl("NodeDelaySpinner"), {{"running", false}}, {12, 12});
+  ASSERT_TRUE(spinner);
+  EXPECT_FALSE(spinner->isVisible()) << "a ring that does not turn is not drawn";
   FinishRecorder navigator;
   QQuickItem* sheet = show(nodesUrl("NodeFavoriteSheet"),
                            {{"navigator", obj(&navigator)},

@@ -392,5 +392,20 @@ TEST_F(NodeCards, FailedWeightsFallBackToTheTypeAndWaitTheirMinute) {
   EXPECT_EQ(smart->requestsStarted(), 1);
 }
 
+TEST_F(NodeCards, WeightsSlowerThanThreeSecondsCountAsAFailure) {
+  Json cfg = vusk::test::standInConfig();
+  cfg["proxy-groups"].push_back(
+      {{"name", "Smart Pick"}, {"type", "smart"}, {"proxies", {"node-a"}}});
+  startCore(cfg, {{"weightsDelayMs", 3300}});
+  setGroups({group("Smart Pick", GroupType::Smart, {{"node-a", "Shadowsocks"}})});
+  vusk::test::LogCapture logs;
+  auto a = card(*services, "Smart Pick", "Smart", "node-a");
+  ASSERT_TRUE(vusk::test::spinUntil(
+      [&] { return logs.count(QStringLiteral("[smart] 排名 Smart Pick: 请求失败")) == 1; }, 6000));
+  EXPECT_EQ(a->smartRank(), QStringLiteral("Shadowsocks"));
+  ASSERT_TRUE(smart->rankings().count("Smart Pick"));
+  EXPECT_TRUE(smart->rankings().at("Smart Pick").empty());
+}
+
 }  // namespace
 }  // namespace vusk::screens::nodes

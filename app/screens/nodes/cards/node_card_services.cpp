@@ -79,7 +79,6 @@ bool NodeCardServices::isFavorite(const std::string& node) {
 }
 
 QCoro::Task<void> NodeCardServices::toggleFavorite(std::string node) {
-  auto alive = alive_;
   const auto profile = currentProfileId();
   QCoro::Task<void> toggling = favorites_.toggleNodeFavorite(profile, std::move(node));
   co_await std::move(toggling);

@@ -17,6 +17,10 @@ Item {
     property string testUrl
 
     readonly property alias model: vm
+    // Text on the card: the theme's, or whichever of white and dark ink reads on a selected fill.
+    readonly property color ink: (Theme.revision, vm.selected
+                                  ? Theme.foregroundForAccent(body.look.fill)
+                                  : Theme.textPrimaryColor)
     // The line heights the grid's cell height is made of.
     readonly property real mediumLine: mediumMetrics.height
     readonly property real smallLine: smallMetrics.height
@@ -82,6 +86,7 @@ Item {
                     favorite: vm.favorite
                     size: card.mediumLine
                     tooltip: vm.favoriteTooltip
+                    outlineColor: card.ink
                     onToggled: vm.toggleFavorite()
                 }
                 Text {
@@ -93,7 +98,7 @@ Item {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     font.pixelSize: 14
-                    color: Theme.textPrimaryColor
+                    color: card.ink
                 }
             }
             Item { width: 1; height: 8 }
@@ -110,6 +115,7 @@ Item {
                     visible: vm.showsDelay
                     model: vm
                     lineHeight: card.labelLine
+                    ink: Qt.rgba(card.ink.r, card.ink.g, card.ink.b, 0.7)
                     width: Math.min(implicitWidth, parent.width)
                 }
             }
@@ -124,10 +130,16 @@ Item {
 
     Component {
         id: rankRow
-        SmartWeightRow { model: vm }
+        SmartWeightRow {
+            model: vm
+            ink: card.ink
+        }
     }
     Component {
         id: descRow
-        NodeDescRow { text: vm.descRow }
+        NodeDescRow {
+            text: vm.descRow
+            color: Qt.rgba(card.ink.r, card.ink.g, card.ink.b, 0.8)
+        }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vusk.UiKit
 
 // The delay row of a grid card, one line high: the delay text in fixed colours (green to 599,
@@ -11,6 +10,8 @@ Item {
     required property QtObject model
     // The small label style's line height.
     property real lineHeight: 16
+    // The colour of the bolt and the spinner (the card's text colour).
+    property color ink: Theme.textSecondaryColor
 
     objectName: "nodeDelayButton"
     implicitWidth: button.model.delayState === "value" ? valueText.implicitWidth : lineHeight
@@ -44,18 +45,18 @@ Item {
             visible: button.model.delayState === "none"
             icon: "bolt"
             size: button.lineHeight
-            color: Theme.textSecondaryColor
+            color: button.ink
             MouseArea {
                 anchors.fill: parent
                 onClicked: button.model.testDelay()
             }
         }
-        BusyIndicator {
+        NodeDelaySpinner {
             objectName: "nodeDelayRunning"
             anchors.fill: parent
-            padding: 0
-            visible: running
             running: button.model.delayState === "running"
+            stroke: 2
+            color: button.ink
         }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vusk.UiKit
 
 // The delay chip of a node tile: a bolt before the first test, a small spinner while one runs,
@@ -43,14 +42,12 @@ Rectangle {
             size: 14
             color: Theme.textSecondaryColor
         }
-        BusyIndicator {
+        NodeDelaySpinner {
             objectName: "nodeDelayRunning"
             anchors.centerIn: parent
-            width: 12
-            height: 12
-            padding: 0
-            visible: running
             running: chip.model.delayState === "running"
+            stroke: 1.6
+            color: Theme.textSecondaryColor
         }
         Row {
             id: valueRow

@@ -7,15 +7,13 @@ Text {
     id: row
 
     required property QtObject model
+    // The card's text colour; shown at 80 %.
+    property color ink: Theme.textPrimaryColor
 
     objectName: "smartRank"
     text: row.model.smartRank
     elide: Text.ElideRight
     maximumLineCount: 1
     font.pixelSize: 12
-    color: {
-        Theme.revision;
-        const c = Theme.textPrimaryColor;
-        return Qt.rgba(c.r, c.g, c.b, 204 / 255);
-    }
+    color: Qt.rgba(ink.r, ink.g, ink.b, 204 / 255)
 }
