@@ -204,6 +204,11 @@ QObject* ChainNodePickerModel::newCustomNodeForm() {
   return form;
 }
 
+void ChainNodePickerModel::releaseCustomNodeForm(QObject* form) {
+  // Later: the sheet's view may still be bound to it in this turn.
+  if (form && form->parent() == this) form->deleteLater();
+}
+
 // ---- page ----
 
 ProxyChainPageModel::ProxyChainPageModel(ProxyChainNotifier& chains, QObject* parent)
@@ -312,4 +317,10 @@ QObject* ProxyChainPageModel::newPicker(bool isEntry) {
   return picker;
 }
 
+}  // namespace vusk::screens::nodes
+
+namespace vusk::screens::nodes {
+void ProxyChainPageModel::releasePicker(QObject* picker) {
+  if (picker && picker->parent() == this) picker->deleteLater();
+}
 }  // namespace vusk::screens::nodes

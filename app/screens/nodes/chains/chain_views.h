@@ -103,6 +103,7 @@ class ChainNodePickerModel : public QObject {
   Q_INVOKABLE void deleteNode(const QString& name);
   // The own-node sheet shown over this one; the view deletes it when it closes.
   Q_INVOKABLE QObject* newCustomNodeForm();
+  Q_INVOKABLE void releaseCustomNodeForm(QObject* form);
   Q_INVOKABLE void refresh() { emit changed(); }
 
  signals:
@@ -152,6 +153,7 @@ class ProxyChainPageModel : public QObject {
   Q_INVOKABLE void discardOldNodes();
   // The picker of one slot; the view deletes it when its sheet closes.
   Q_INVOKABLE QObject* newPicker(bool isEntry);
+  Q_INVOKABLE void releasePicker(QObject* picker);
 
  signals:
   void changed();

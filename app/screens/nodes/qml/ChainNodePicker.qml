@@ -185,7 +185,7 @@ Item {
         onClosed: {
             const f = form;
             form = null;
-            if (f) f.deleteLater();
+            root.model.releaseCustomNodeForm(f);
         }
     }
 }

@@ -96,7 +96,7 @@ Flickable {
         onClosed: {
             const p = picker;
             picker = null;
-            if (p) p.deleteLater();
+            root.model.releasePicker(p);
         }
     }
 }
