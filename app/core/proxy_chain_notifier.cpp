@@ -405,6 +405,23 @@ void ProxyChainNotifier::recheckProxyChain() {
   }
 }
 
+void ProxyChainNotifier::nodeNamesChanged() {
+  try {
+    std::vector<std::string> names = chainCandidateNames();
+    const ProxyChainBuildState build = currentBuild();
+    std::optional<ProxyChainCheck> problem =
+        findChainProblem(state_, names, build.overall, lastChainBuildResults(state_, build));
+    if (!problem) {
+      problemCounter_ = 0;
+      setProxyChainCheck(std::nullopt);
+      return;
+    }
+    problemCounter_ = std::min(problemCounter_ + 1, kProblemCount);
+    if (problemCounter_ >= kProblemCount) setProxyChainCheck(std::move(problem));
+  } catch (...) {
+  }
+}
+
 QCoro::Task<ChainSaveOutcome> ProxyChainNotifier::applyProxyChain(ProxyChainConfig state,
                                                                   bool select) {
   co_await awaitFirstLoad();

@@ -183,8 +183,13 @@ class ProxyChainNotifier {
   // Deletes the saved file, unlocks the store and resets the chains to the empty default.
   QCoro::Task<void> resetProxyChains();
   QCoro::Task<void> discardLockedChainStore() { return resetProxyChains(); }
-  QCoro::Task<void> deleteCustomNode(std::string name) { return updateChainNodeList(std::move(name)); }
+  QCoro::Task<void> deleteCustomNode(std::string name) {
+    return updateChainNodeList(std::move(name));
+  }
   void recheckProxyChain();
+  // The subscription's node names changed: a problem is published only once found three times in
+  // a row (a name list still settling raises no alarm); a clean result clears it at once.
+  void nodeNamesChanged();
   void setProxyChainCheck(std::optional<ProxyChainCheck> check);
 
   // The names a label or own node must avoid (see the hooks); errors of a hook are ignored.

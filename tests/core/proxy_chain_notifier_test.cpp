@@ -464,8 +464,8 @@ TEST_F(ChainNotifierTest, OperationsWaitForTheFirstLoad) {
 // The pure chain edits: a clear flag wins over a value, a rename follows every chain end, the
 // shown names match the entry-group names, both vanished ends are named at once.
 TEST(ChainStateOperations, EditsRenamesAndNames) {
-  const ProxyChainConfig two = withOwnNodes(
-      {"A"}, {{"A", "X", "first", 1}, {"Y", "A", std::nullopt, 2}});
+  const ProxyChainConfig two =
+      withOwnNodes({"A"}, {{"A", "X", "first", 1}, {"Y", "A", std::nullopt, 2}});
   ChainEdit edit;
   edit.exit = "Z";
   edit.clearExit = true;
@@ -521,6 +521,27 @@ TEST_F(ChainNotifierTest, ListenersHearEveryChangeAndTheReset) {
   const int beforeRemoved = told;
   test::awaitTask(n.setProxyChainExit("b"));
   EXPECT_EQ(told, beforeRemoved) << "a removed listener hears nothing";
+}
+
+// A problem seen after the node names changed is published only the third time in a row; a
+// clean result clears it at once.
+TEST_F(ChainNotifierTest, NodeNameChangesPublishAProblemOnTheThirdFinding) {
+  test::awaitTask(store.save(withOwnNodes({}, {{"a", "b", std::nullopt, 1}})));
+  auto& n = make();
+  nodeNames = {"a"};
+  n.nodeNamesChanged();
+  n.nodeNamesChanged();
+  EXPECT_FALSE(n.check().has_value());
+  n.nodeNamesChanged();
+  ASSERT_TRUE(n.check().has_value());
+  EXPECT_EQ(*n.check(), (ProxyChainCheck{std::nullopt, "b", std::nullopt}));
+  nodeNames = {"a", "b"};
+  n.nodeNamesChanged();
+  EXPECT_FALSE(n.check().has_value());
+  EXPECT_EQ(n.problemCounter(), 0);
+  nodeNames = {"a"};
+  n.nodeNamesChanged();
+  EXPECT_FALSE(n.check().has_value()) << "the count started again";
 }
 
 }  // namespace

@@ -138,7 +138,8 @@ TEST_F(CustomNodeFormTest, PastedLinksAreNamedInOrderBeforeTheExistingNodes) {
       "trojan://p@a.example:443#A\n"
       "trojan://p@b.example:443#B\r\n"
       "trojan://p@c.example:443#C");
-  const OwnNodeAddResult r = test::awaitTask(importShareLinks(chains, three, QStringLiteral(" X ")));
+  const OwnNodeAddResult r =
+      test::awaitTask(importShareLinks(chains, three, QStringLiteral(" X ")));
   EXPECT_EQ(r.stored, 3);
   EXPECT_TRUE(r.save.saved());
   EXPECT_EQ(ownNames(), (std::vector<std::string>{"X 1", "X 2", "X 3", "Old"}));
@@ -163,8 +164,9 @@ TEST_F(CustomNodeFormTest, PasteFailuresToastAndTouchNothing) {
   test::awaitTask(form.parseAndAddLinks());
   EXPECT_EQ(toasts.texts(ToastKind::error),
             QStringList{QStringLiteral("No valid nodes parsed, check the link format")});
-  form.setPasteText(QStringLiteral("vless://11111111-2222-3333-4444-555555555555@h.example:443"
-                                   "?type=kcp#K"));
+  form.setPasteText(
+      QStringLiteral("vless://11111111-2222-3333-4444-555555555555@h.example:443"
+                     "?type=kcp#K"));
   test::awaitTask(form.parseAndAddLinks());
   EXPECT_EQ(toasts.texts(ToastKind::error).last(),
             QStringLiteral("VLESS does not support mKCP transport (VMess only)"));

@@ -59,8 +59,8 @@ class NodeChainsQml : public test::ChainsFixture {
   }
   QQuickItem* show(const char* file, const QVariantMap& initial, QSize size = {420, 760}) {
     auto loaded = test::loadQml(engine, nodesUrl(file), initial);
-    EXPECT_TRUE(loaded.problems.isEmpty()) << file << ": "
-                                           << loaded.problems.join('\n').toStdString();
+    EXPECT_TRUE(loaded.problems.isEmpty())
+        << file << ": " << loaded.problems.join('\n').toStdString();
     auto* item = qobject_cast<QQuickItem*>(loaded.object.get());
     if (!item) return nullptr;
     held.push_back(std::move(loaded.object));

@@ -24,7 +24,8 @@ class NodeChainsTest : public test::ChainsFixture {
   void SetUp() override { test::useTestLanguage("en"); }
   void TearDown() override { test::resetTestLanguage(); }
 
-  void seed(std::vector<std::string> ownNodes, std::vector<ProxyChainSpec> chains, int current = 0) {
+  void seed(std::vector<std::string> ownNodes, std::vector<ProxyChainSpec> chains,
+            int current = 0) {
     ProxyChainConfigArgs a;
     for (auto& n : ownNodes)
       a.nodes.push_back(ConfigValue{{"name", n}, {"type", "socks5"}, {"server", "9.9.9.9"}});
@@ -59,7 +60,8 @@ TEST_F(NodeChainsTest, TheAddChipShowsBelowEightChains) {
 }
 
 TEST_F(NodeChainsTest, TabsAndTitleCarryTheGroupNames) {
-  seed({}, {{"a", "b", std::nullopt, 1}, {std::nullopt, std::nullopt, std::nullopt, 2},
+  seed({}, {{"a", "b", std::nullopt, 1},
+            {std::nullopt, std::nullopt, std::nullopt, 2},
             {"x", std::nullopt, "Work", 3}});
   ProxyChainPageModel page(make());
   const QVariantList tabs = page.tabs();

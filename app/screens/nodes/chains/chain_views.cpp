@@ -71,9 +71,9 @@ DialogContent chainRenameDialogContent(const ChainInputRequest& request) {
   p.insert(QStringLiteral("value"), request.preset);
   p.insert(QStringLiteral("fieldLabel"), chain ? userMessage("chainNameLabel", "Chain name")
                                                : userMessage("nodeName", "Node Name"));
-  p.insert(QStringLiteral("hint"),
-           chain ? userMessage("chainNameHint", "Leave empty to show the default name")
-                 : QString());
+  p.insert(
+      QStringLiteral("hint"),
+      chain ? userMessage("chainNameHint", "Leave empty to show the default name") : QString());
   p.insert(QStringLiteral("maxLength"), chain ? 30 : 40);
   p.insert(QStringLiteral("cancelText"), cancelText());
   p.insert(QStringLiteral("confirmText"), confirmText());
@@ -170,9 +170,9 @@ QVariantMap ChainNodePickerModel::texts() const {
   m.insert(QStringLiteral("noCustomNodesHint"),
            userMessage("noCustomNodesHint", "No custom nodes yet · tap ‘Add your own node’ above"));
   m.insert(QStringLiteral("airportNodes"), userMessage("airportNodes", "Provider Nodes"));
-  m.insert(QStringLiteral("noAirportNodesHint"),
-           userMessage("noAirportNodesHint",
-                       "No provider nodes available (connect once to fetch)"));
+  m.insert(
+      QStringLiteral("noAirportNodesHint"),
+      userMessage("noAirportNodesHint", "No provider nodes available (connect once to fetch)"));
   m.insert(QStringLiteral("customBadge"), userMessage("customBadge", "Custom"));
   m.insert(QStringLiteral("rename"), userMessage("rename", "Rename"));
   return m;
@@ -182,8 +182,7 @@ void ChainNodePickerModel::pick(const QString& nameIn) {
   const std::string name = nameIn.trimmed().toStdString();
   if (name.empty()) return;
   if (otherSlotNode() == name) {
-    showErrorToast(
-        userMessage("entryExitSameNode", "Entry and exit can't be the same node"));
+    showErrorToast(userMessage("entryExitSameNode", "Entry and exit can't be the same node"));
     return;
   }
   startDetached(isEntry_ ? chains_.setProxyChainEntry(name) : chains_.setProxyChainExit(name));
@@ -268,12 +267,13 @@ QVariantMap ProxyChainPageModel::texts() const {
                        "below."));
   m.insert(QStringLiteral("discardOldNodes"),
            userMessage("discardOldNodes", "Discard old nodes & unlock"));
-  m.insert(QStringLiteral("pcHint"),
-           userMessage("pcHint",
-                       "Pick an entry and an exit for your traffic: relay through the entry, then "
-                       "exit through the exit — often used to unlock the landing IP or resist "
-                       "blocking. Many use a self-hosted node as the exit; tap the exit slot to add "
-                       "your own node."));
+  m.insert(
+      QStringLiteral("pcHint"),
+      userMessage("pcHint",
+                  "Pick an entry and an exit for your traffic: relay through the entry, then "
+                  "exit through the exit — often used to unlock the landing IP or resist "
+                  "blocking. Many use a self-hosted node as the exit; tap the exit slot to add "
+                  "your own node."));
   m.insert(QStringLiteral("newChain"), userMessage("newChain", "New chain"));
   m.insert(QStringLiteral("deleteChain"), userMessage("deleteChain", "Delete this chain"));
   m.insert(QStringLiteral("yourDevice"), userMessage("yourDevice", "Your Device"));

@@ -72,8 +72,8 @@ std::string entryName(const ConfigValue& entry) {
 }  // namespace
 
 QStringList protocolValues() {
-  return {QStringLiteral("socks5"),  QStringLiteral("http"),   QStringLiteral("vless"),
-          QStringLiteral("vmess"),   QStringLiteral("ss"),     QStringLiteral("trojan"),
+  return {QStringLiteral("socks5"),    QStringLiteral("http"), QStringLiteral("vless"),
+          QStringLiteral("vmess"),     QStringLiteral("ss"),   QStringLiteral("trojan"),
           QStringLiteral("hysteria2"), QStringLiteral("tuic"), QStringLiteral("wireguard")};
 }
 
@@ -221,8 +221,7 @@ ManualNodeResult manualNodeFromInput(const ManualNodeInput& input) {
     QString network = choiceOf(input, QStringLiteral("network"));
     if (network.isEmpty()) network = QStringLiteral("tcp");
     node["network"] = network.toStdString();
-    if (network == u"ws" && has("ws-path"))
-      node["ws-opts"] = ConfigValue{{"path", val("ws-path")}};
+    if (network == u"ws" && has("ws-path")) node["ws-opts"] = ConfigValue{{"path", val("ws-path")}};
     if (network == u"grpc" && has("grpc-sn"))
       node["grpc-opts"] = ConfigValue{{"grpc-service-name", val("grpc-sn")}};
   } else if (protocol == u"ss") {
@@ -405,9 +404,7 @@ QString CustomNodeFormModel::fieldText(const QString& key) const {
   const auto it = input_.texts.find(key);
   return it == input_.texts.end() ? QString() : it->second;
 }
-QString CustomNodeFormModel::fieldChoice(const QString& key) const {
-  return choiceOf(input_, key);
-}
+QString CustomNodeFormModel::fieldChoice(const QString& key) const { return choiceOf(input_, key); }
 
 QVariantMap CustomNodeFormModel::texts() const {
   QVariantMap m;
@@ -497,9 +494,9 @@ QCoro::Task<void> CustomNodeFormModel::parseAndAddLinks() {
   setBusy(false);
   if (result.stored == 0) {
     const std::optional<ShareLinkError> error = firstShareLinkError(text);
-    showErrorToast(error ? shareLinkErrorText(*error)
-                         : userMessage("noValidNodesParsed",
-                                       "No valid nodes parsed, check the link format"));
+    showErrorToast(
+        error ? shareLinkErrorText(*error)
+              : userMessage("noValidNodesParsed", "No valid nodes parsed, check the link format"));
     co_return;
   }
   finishStored(result, userMessage("nodesAddedCount", "Added {1} custom nodes", result.stored));
