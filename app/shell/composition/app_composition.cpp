@@ -824,6 +824,7 @@ void AppComposition::buildSignIn() {
   end.guard = &seams_->guard();
   end.urlPool = urlPool_.get();
   end.bootstrap = bootstrap_.get();
+  installNodeChainTexts();
   end.chains = &graph_->lifecycle().startProxyChains(*chains_, nodeChainPageHooks());
   end.devices = devices_.get();
   end.supportDir = dataDir;

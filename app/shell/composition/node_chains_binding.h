@@ -11,6 +11,9 @@ class RootNavigatorState;
 
 namespace vusk::shell {
 
+// The chain names' catalogue texts ("Proxy Chain", "Custom") for the configuration builder, in
+// the interface language.
+void installNodeChainTexts();
 // The page hooks of the chain notifier (the controller adds its own over them).
 ProxyChainNotifier::Hooks nodeChainPageHooks();
 // Registers the rename dialog's view with the navigator.

@@ -161,14 +161,15 @@ void registerNodeChainPages(GalleryRegistry& registry) {
                            }),
                  formState("manual-entry",
                            [](CustomNodeFormModel& m) {
+                             // The texts first: the protocol change then shows them.
+                             m.setFieldText(QStringLiteral("password"),
+                                            QStringLiteral("hidden-pass"));
+                             m.setFieldText(QStringLiteral("sni"), QStringLiteral("example.com"));
                              m.setTab(1);
                              m.setProtocol(QStringLiteral("hysteria2"));
                              m.setName(QStringLiteral("My US node"));
                              m.setServer(QStringLiteral("203.0.113.9"));
                              m.setPort(QStringLiteral("443"));
-                             m.setFieldText(QStringLiteral("password"),
-                                            QStringLiteral("hidden-pass"));
-                             m.setFieldText(QStringLiteral("sni"), QStringLiteral("example.com"));
                            }),
                  formState("port-error",
                            [](CustomNodeFormModel& m) {

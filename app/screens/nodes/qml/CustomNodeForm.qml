@@ -155,23 +155,13 @@ Flickable {
                 text: root.model.name
                 onEdited: (t) => root.model.name = t
             }
-            ColumnLayout {
+            CustomNodeChoice {
+                objectName: "customNodeProtocol"
                 Layout.fillWidth: true
-                spacing: 4
-                Text {
-                    Layout.fillWidth: true
-                    text: root.texts.protocolType
-                    font.pixelSize: 12
-                    color: Theme.textSecondaryColor
-                    elide: Text.ElideRight
-                }
-                ComboBox {
-                    objectName: "customNodeProtocol"
-                    Layout.fillWidth: true
-                    model: root.model.protocolLabels
-                    currentIndex: root.model.protocolIndex
-                    onActivated: (i) => root.model.setProtocolIndex(i)
-                }
+                label: root.texts.protocolType
+                options: root.model.protocolLabels
+                currentIndex: root.model.protocolIndex
+                onActivated: (i) => root.model.setProtocolIndex(i)
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -213,18 +203,11 @@ Flickable {
                         text: extra.modelData.text
                         onEdited: (t) => root.model.setFieldText(extra.modelData.key, t)
                     }
-                    Text {
+                    CustomNodeChoice {
                         visible: extra.modelData.options.length > 0
                         Layout.fillWidth: true
-                        text: extra.modelData.label
-                        font.pixelSize: 12
-                        color: Theme.textSecondaryColor
-                        elide: Text.ElideRight
-                    }
-                    ComboBox {
-                        visible: extra.modelData.options.length > 0
-                        Layout.fillWidth: true
-                        model: extra.modelData.options
+                        label: extra.modelData.label
+                        options: extra.modelData.options
                         currentIndex: Math.max(0, extra.modelData.options.indexOf(extra.modelData.choice))
                         onActivated: (i) => root.model.setFieldChoice(extra.modelData.key,
                                                                       extra.modelData.options[i])
