@@ -212,5 +212,34 @@ TEST_F(NodeChainsQml, TheRenameDialogClosesWithItsText) {
   EXPECT_EQ(result->toString(), QStringLiteral(" Home ")) << "the service trims it";
 }
 
+// The picker's sheet opens at 70 % of the window and its handle drags it within its bounds; the
+// add button opens the own-node sheet over it.
+TEST_F(NodeChainsQml, ThePickerSheetDragsAndOpensTheOwnNodeSheet) {
+  auto& page = own<ProxyChainPageModel>(make());
+  QQuickItem* root = show("ProxyChainPage", {{"model", obj(&page)}}, {420, 800});
+  ASSERT_NE(root, nullptr);
+  click(visualChild(root, "chainSlotEntry"));
+  test::settle(200);
+  QQuickItem* picker = visualChild(window.contentItem(), "chainNodePicker");
+  ASSERT_NE(picker, nullptr);
+  QQuickItem* handle = visualChild(window.contentItem(), "chainSheetHandle");
+  ASSERT_NE(handle, nullptr);
+  QQuickItem* sheet = handle->parentItem();
+  while (sheet && sheet->height() < 500) sheet = sheet->parentItem();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_NEAR(sheet->height(), 800 * 0.7, 2);
+  const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, 10)).toPoint();
+  QTest::mousePress(&window, Qt::LeftButton, {}, from);
+  QTest::mouseMove(&window, from - QPoint(0, 400));
+  QTest::mouseRelease(&window, Qt::LeftButton, {}, from - QPoint(0, 400));
+  test::settle(50);
+  EXPECT_NEAR(sheet->height(), 800 * 0.92, 2) << "held at the upper bound";
+
+  click(visualChild(picker, "chainAddOwnNode"));
+  test::settle(200);
+  EXPECT_NE(visualChild(window.contentItem(), "customNodeForm"), nullptr);
+  EXPECT_NE(visualChild(window.contentItem(), "chainNodeEmpty"), nullptr) << "no own nodes yet";
+}
+
 }  // namespace
 }  // namespace vusk::screens::nodes

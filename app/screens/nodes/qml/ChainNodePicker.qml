@@ -152,7 +152,7 @@ Item {
     }
 
     // The own-node sheet over the picker, from the bottom.
-    Popup {
+    ChainSheet {
         id: formPopup
         objectName: "customNodeSheet"
         property QtObject form: null
@@ -160,18 +160,11 @@ Item {
             form = root.model.newCustomNodeForm();
             open();
         }
-        parent: Overlay.overlay
-        modal: true
-        width: parent ? Math.min(parent.width, 560) : 380
-        height: parent ? parent.height * 0.78 : 520
-        x: parent ? (parent.width - width) / 2 : 0
-        y: parent ? parent.height - height : 0
-        padding: 0
-        background: Rectangle {
-            color: Theme.cardColor
-            radius: Theme.remapRadius(16)
-        }
-        contentItem: Loader {
+        initialFraction: 0.78
+        minFraction: 0.25
+        maxFraction: 0.95
+        Loader {
+            anchors.fill: parent
             active: formPopup.form !== null
             sourceComponent: CustomNodeForm {
                 model: formPopup.form

@@ -67,7 +67,7 @@ Flickable {
         }
     }
 
-    Popup {
+    ChainSheet {
         id: pickerPopup
         objectName: "chainPickerSheet"
         property QtObject picker: null
@@ -75,18 +75,11 @@ Flickable {
             picker = root.model.newPicker(isEntry);
             open();
         }
-        parent: Overlay.overlay
-        modal: true
-        width: parent ? Math.min(parent.width, 560) : 400
-        height: parent ? parent.height * 0.7 : 500
-        x: parent ? (parent.width - width) / 2 : 0
-        y: parent ? parent.height - height : 0
-        padding: 0
-        background: Rectangle {
-            color: Theme.cardColor
-            radius: Theme.remapRadius(16)
-        }
-        contentItem: Loader {
+        initialFraction: 0.7
+        minFraction: 0.25
+        maxFraction: 0.92
+        Loader {
+            anchors.fill: parent
             active: pickerPopup.picker !== null
             sourceComponent: ChainNodePicker {
                 model: pickerPopup.picker
