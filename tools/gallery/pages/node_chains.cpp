@@ -16,6 +16,7 @@
 #include "screens/nodes/chains/chain_views.h"
 #include "screens/nodes/chains/custom_node_form.h"
 #include "screens/nodes/page/nodes_qml_types.h"
+#include "shell/composition/node_chains_binding.h"
 #include "state/app_holders.h"
 #include "ui_kit/controls/toast_host.h"
 
@@ -146,6 +147,8 @@ GalleryState formState(const char* name, std::function<void(CustomNodeFormModel&
 
 void registerNodeChainPages(GalleryRegistry& registry) {
   screens::nodes::useNodesQmlTypes();
+  // The chain names in the shot's language, with or without a client of the gallery's own.
+  shell::installNodeChainTexts();
   registry.add({
       .id = QStringLiteral("custom-node"),
       .url = scene("CustomNodeScene"),

@@ -86,7 +86,7 @@ Rectangle {
         ToolButton {
             objectName: "chainNodeRowRename"
             visible: row.own
-            enabled: true
+            enabled: row.rowEnabled
             implicitWidth: 36
             implicitHeight: 36
             ToolTip.visible: hovered
@@ -98,6 +98,7 @@ Rectangle {
         ToolButton {
             objectName: "chainNodeRowDelete"
             visible: row.own
+            enabled: row.rowEnabled
             implicitWidth: 36
             implicitHeight: 36
             background: null
