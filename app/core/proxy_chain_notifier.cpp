@@ -233,6 +233,8 @@ std::set<std::string> ProxyChainNotifier::reservedNames() const {
   }
   names.insert(chainNodeName(proxyChainLabel()));
   for (const auto& chain : state_.chains) names.insert(chainNodeName(chain.label));
+  // The numbered default names too ("🔗 Proxy Chain 2"), built or not yet.
+  for (auto& n : chainDisplayNames(state_)) names.insert(std::move(n));
   for (const auto& n : currentBuild().nodeNames) names.insert(n);
   for (const auto& g : currentGroups()) names.insert(g.name);
   return names;

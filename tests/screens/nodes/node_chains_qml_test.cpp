@@ -170,6 +170,15 @@ TEST_F(NodeChainsQml, TheSheetObscuresSecretsUntilRevealed) {
   EXPECT_EQ(input->property("echoMode").toInt(), 0);
   QQuickItem* ip = visualChild(root, "customNodeExtra_ip");
   EXPECT_FALSE(visualChild(ip, "customNodeFieldReveal")->isVisible());
+
+  // Save with an out-of-range port: the form's error toast, nothing stored.
+  form.setName(QStringLiteral("WG"));
+  form.setServer(QStringLiteral("192.0.2.1"));
+  form.setPort(QStringLiteral("0"));
+  click(visualChild(root, "customNodeSave"));
+  EXPECT_EQ(toasts.texts(ToastKind::error),
+            QStringList{QStringLiteral("Fill in name, server and port (number)")});
+  EXPECT_TRUE(chains.state().nodes.empty());
 }
 
 TEST_F(NodeChainsQml, EveryPieceLoadsClean) {
