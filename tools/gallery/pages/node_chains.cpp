@@ -5,14 +5,17 @@
 // with a full diagram over several chains.
 
 #include <QDir>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <fstream>
 #include <memory>
 
 #include "core/proxy_chain_notifier.h"
+#include "foundation/clock.h"
 #include "gallery_client.h"
 #include "gallery_fixture.h"
 #include "pages/all.h"
+#include "pages/page_support.h"
 #include "screens/nodes/chains/chain_views.h"
 #include "screens/nodes/chains/custom_node_form.h"
 #include "screens/nodes/page/nodes_qml_types.h"
@@ -132,6 +135,21 @@ GalleryState chainState(const char* name) {
   return s;
 }
 
+// The full page with the exit slot's picker open over it.
+GalleryState pickerState() {
+  GalleryState s{.name = QStringLiteral("exit-picker"), .needs = Needs::connected};
+  s.prepare = [](ShotContext& c) -> QCoro::Task<void> {
+    auto* page = dynamic_cast<DemoChainPage*>(c.model);
+    if (!page) co_return;
+    QCoro::Task<void> seeding = page->seed(QStringLiteral("full"));
+    co_await std::move(seeding);
+    if (QQuickItem* card = findPageItem(c.root, QStringLiteral("chainDiagramCard")))
+      QMetaObject::invokeMethod(card, "openPicker", Q_ARG(bool, false));
+    co_await systemClock().sleep(Millis(300));  // past the sheet's entrance
+  };
+  return s;
+}
+
 GalleryState formState(const char* name, std::function<void(CustomNodeFormModel&)> fill) {
   GalleryState s{.name = QString::fromLatin1(name)};
   s.prepare = [fill = std::move(fill)](ShotContext& c) -> QCoro::Task<void> {
@@ -198,7 +216,7 @@ void registerNodeChainPages(GalleryRegistry& registry) {
       .factory = [](ShotContext& c) -> std::unique_ptr<QObject> {
         return std::make_unique<DemoChainPage>(c.fixture);
       },
-      .states = {chainState("banner"), chainState("locked"), chainState("full")},
+      .states = {chainState("banner"), chainState("locked"), chainState("full"), pickerState()},
   });
 }
 

@@ -21,6 +21,9 @@ Popup {
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
     onAboutToShow: fraction = initialFraction
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.38)
+    }
     background: Rectangle {
         color: Theme.cardColor
         radius: Theme.remapRadius(16)
