@@ -27,6 +27,7 @@
 #include "shell/composition/home_page_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/node_cards_binding.h"
+#include "shell/composition/node_chains_binding.h"
 #include "shell/composition/notice_binding.h"
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
@@ -151,6 +152,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   RootOverlays& overlays = wiring_->overlays();
   overlays.navigator().setDialogView(screens::tools::kNetworkErrorDialogKind,
                                      networkErrorDialogUrl());
+  bindNodeChainDialogs(overlays.navigator());
   panel_api::setAccountErrorDialogOpener(networkErrorDialogOpener(diagnostics_->exporter()));
   // The notice pop-up for its three openers, the banner's notices and the notice pictures.
   notices_ = std::make_unique<NoticeBinding>(

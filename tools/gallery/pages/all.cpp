@@ -19,6 +19,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerHomePages(registry);
   registerNodeCardPages(registry);
   registerNodesPages(registry);
+  registerNodeChainPages(registry);
 }
 
 }  // namespace vusk::gallery

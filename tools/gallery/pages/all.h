@@ -21,6 +21,7 @@ void registerHomeLooksPages(GalleryRegistry& registry);
 void registerHomePages(GalleryRegistry& registry);
 void registerNodeCardPages(GalleryRegistry& registry);
 void registerNodesPages(GalleryRegistry& registry);
+void registerNodeChainPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);
