@@ -39,10 +39,13 @@ Item {
             objectName: "routingEmptyAdd"
             anchors.horizontalCenter: parent.horizontalCenter
             text: SmallTiles.routingAddText()
+            leftPadding: 24
+            rightPadding: 24
             onClicked: empty.add()
             contentItem: Text {
                 text: addButton.text
-                color: (Theme.revision, Theme.accentColor)
+                // The primary text reads on the soft fill in every skin and brightness.
+                color: (Theme.revision, Theme.textPrimaryColor)
                 font.pixelSize: 14
                 font.weight: Font.Medium
                 horizontalAlignment: Text.AlignHCenter

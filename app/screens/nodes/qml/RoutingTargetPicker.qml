@@ -34,6 +34,13 @@ Item {
         radius: (Theme.revision, Theme.remapRadius(16))
         color: (Theme.revision, Theme.cardColor)
 
+        // Square lower corners: the sheet stands on the window's edge.
+        Rectangle {
+            width: parent.width
+            height: sheet.radius
+            anchors.bottom: parent.bottom
+            color: sheet.color
+        }
         // Swallows taps on the sheet itself.
         MouseArea { anchors.fill: parent }
 
