@@ -187,6 +187,42 @@ TEST(AppRoutingRows, OrderSubtitlesAndGoneTargets) {
   EXPECT_TRUE(appRoutingModeWarningText(Mode::direct).contains(" direct mode"));
 }
 
+// Rows come and go around the unchanged ones; the model ends equal to the new list, never
+// through a reset.
+TEST(AppRoutingRows, TheModelMovesToTheNewRowsInPlace) {
+  auto row = [](std::string p, std::string t) {
+    return AppRoutingRowData{std::move(p), std::nullopt, std::move(t), false};
+  };
+  struct Case {
+    std::vector<AppRoutingRowData> from, to;
+    int inserted, removed, changed;
+  };
+  const std::vector<Case> cases = {
+      {{row("a", "X"), row("c", "X"), row("d", "X")},
+       {row("b", "X"), row("c", "Y"), row("e", "X")},
+       2,
+       2,
+       1},
+      {{}, {row("A", "X"), row("a", "X")}, 2, 0, 0},
+      {{row("A", "X"), row("a", "X")}, {}, 0, 2, 0},
+      {{row("a", "X")}, {row("a", "X")}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    AppRoutingRulesModel model;
+    model.setRows(c.from);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.setRows(c.to);
+    EXPECT_EQ(model.rows(), c.to);
+    EXPECT_EQ(inserted.count(), c.inserted);
+    EXPECT_EQ(removed.count(), c.removed);
+    EXPECT_EQ(changed.count(), c.changed);
+    EXPECT_EQ(resets.count(), 0);
+  }
+}
+
 TEST_F(AppRoutingRig, EmptyStateThenRowsFollowTheStoredRules) {
   AppRoutingPageModel& p = openPage();
   QSignalSpy pageChanges(&p, &AppRoutingPageModel::pageChanged);
