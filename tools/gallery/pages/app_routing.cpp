@@ -13,6 +13,7 @@
 #include "screens/nodes/routing/app_routing_page.h"
 #include "state/app_holders.h"
 #include "state/clash_patch.h"
+#include "state/global_app_state.h"
 
 namespace vusk::gallery {
 
@@ -20,6 +21,21 @@ namespace {
 
 using screens::nodes::AppRoutingPageModel;
 using screens::nodes::RoutingTargetPickerModel;
+
+// The page's own container writes through to the process-wide state (the settings document
+// and the runtime state): put back as they were when the shot is done, so the pages shot
+// after it look as they do alone.
+struct KeepGlobalState {
+  KeepGlobalState() : config(globalAppState().config), appState(globalAppState().appState) {}
+  ~KeepGlobalState() {
+    globalAppState().config = config;
+    globalAppState().appState = appState;
+  }
+  KeepGlobalState(const KeepGlobalState&) = delete;
+  KeepGlobalState& operator=(const KeepGlobalState&) = delete;
+  Config config;
+  AppState appState;
+};
 
 // The connected client's groups copied into the page's own container, so a shot changes
 // nothing of the client.
@@ -29,10 +45,14 @@ void copyCoreGroups(ShotContext& ctx, state::Container& into) {
 }
 
 // The page over a container of its own; its taps change only that container.
-class GalleryRoutingPage : private OwnContainer, public AppRoutingPageModel {
+class GalleryRoutingPage : private KeepGlobalState,
+                           private OwnContainer,
+                           public AppRoutingPageModel {
  public:
   explicit GalleryRoutingPage(ShotContext& ctx) : AppRoutingPageModel(ownContainer, actions()) {
     copyCoreGroups(ctx, ownContainer);
+    setConfigField(ownContainer, &Config::appRoutingRules, TextMap<std::string>{});
+    updatePatchClashConfig(ownContainer, modeCopyWith(Mode::rule));
     if (ctx.state == QLatin1String("empty")) return;
     const std::vector<Group> groups = ownContainer.read(holders::groupsProvider);
     TextMap<std::string> rules;
@@ -78,6 +98,7 @@ void registerAppRoutingPages(GalleryRegistry& registry) {
       .id = QStringLiteral("app-routing-picker"),
       .url = QUrl(QStringLiteral("qrc:/Vusk/Screens/Nodes/qml/RoutingTargetPicker.qml")),
       .factory = [](ShotContext& ctx) -> std::unique_ptr<QObject> {
+        const KeepGlobalState keep;
         state::Container own;
         copyCoreGroups(ctx, own);
         return std::make_unique<RoutingTargetPickerModel>(
