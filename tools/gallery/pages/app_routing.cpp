@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <memory>
 
+#include "foundation/started_task.h"
+#include "foundation/user_messages.h"
 #include "gallery_client.h"
 #include "gallery_fixture.h"
 #include "pages/all.h"
@@ -14,6 +16,7 @@
 #include "state/app_holders.h"
 #include "state/clash_patch.h"
 #include "state/global_app_state.h"
+#include "ui_kit/controls/root_navigator.h"
 
 namespace vusk::gallery {
 
@@ -76,6 +79,25 @@ class GalleryRoutingPage : private KeepGlobalState,
   }
 };
 
+// The root navigator with the routing flow's two dialog views, its models living with it.
+std::unique_ptr<QObject> routingNavigator() {
+  auto navigator = std::make_unique<ui::RootNavigatorState>();
+  navigator->setDialogView(
+      QString::fromLatin1(screens::nodes::kProcessNameDialogKind),
+      QUrl(QStringLiteral("qrc:/Vusk/Screens/Nodes/qml/AppRoutingProcessDialog.qml")));
+  navigator->setDialogView(
+      QString::fromLatin1(screens::nodes::kRoutingTargetPickerKind),
+      QUrl(QStringLiteral("qrc:/Vusk/Screens/Nodes/qml/RoutingTargetPicker.qml")));
+  return navigator;
+}
+
+QCoro::Task<void> openOn(ui::RootNavigatorState* navigator, QString kind, QObject* model) {
+  DialogContent content{std::move(kind), {{QStringLiteral("model"), QVariant::fromValue(model)}}};
+  // Ends with none when the navigator goes with the shot.
+  QCoro::Task<std::optional<QVariant>> pushing = navigator->pushDialog(std::move(content), true);
+  (void)co_await std::move(pushing);
+}
+
 }  // namespace
 
 void registerAppRoutingPages(GalleryRegistry& registry) {
@@ -106,6 +128,43 @@ void registerAppRoutingPages(GalleryRegistry& registry) {
       },
       .states = {GalleryState{.name = QStringLiteral("groups-and-nodes"),
                               .needs = Needs::connected}},
+  });
+
+  // The add flow's dialogs where the root view shows them, over a page.
+  GalleryState processName{
+      .name = QStringLiteral("process-name"), .prepare = [](ShotContext& c) -> QCoro::Task<void> {
+        auto* navigator = static_cast<ui::RootNavigatorState*>(c.model);
+        auto* model = new screens::nodes::ProcessNameDialogModel(navigator);
+        model->setText(QStringLiteral("Telegram.exe"));
+        startDetached(
+            openOn(navigator, QString::fromLatin1(screens::nodes::kProcessNameDialogKind), model));
+        co_return;
+      }};
+  GalleryState picker{
+      .name = QStringLiteral("picker"), .prepare = [](ShotContext& c) -> QCoro::Task<void> {
+        auto* navigator = static_cast<ui::RootNavigatorState*>(c.model);
+        const KeepGlobalState keep;
+        state::Container own;
+        copyCoreGroups(c, own);
+        auto* model = new RoutingTargetPickerModel(
+            routingTargets(own.read(holders::groupsProvider)), navigator);
+        startDetached(openOn(navigator,
+                             QString::fromLatin1(screens::nodes::kRoutingTargetPickerKind), model));
+        co_return;
+      }};
+  picker.needs = Needs::connected;
+  registry.add({
+      .id = QStringLiteral("app-routing-dialogs"),
+      .url = QUrl(QStringLiteral("qrc:/Vusk/Gallery/qml/DialogScene.qml")),
+      .factory = [](ShotContext&) { return routingNavigator(); },
+      .states = {processName, picker},
+      .modelProperty = QStringLiteral("navigator"),
+      .properties =
+          [](const ShotContext&) {
+            return QVariantMap{{QStringLiteral("texts"),
+                                QVariantMap{{QStringLiteral("page"),
+                                             userMessage("appRouting", "Per-app route")}}}};
+          },
   });
 }
 
