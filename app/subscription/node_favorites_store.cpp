@@ -92,4 +92,15 @@ QCoro::Task<void> NodeFavoritesStore::copyProfileFavorites(std::string oldId, st
   co_await saveNodeFavorites();
 }
 
+QCoro::Task<void> NodeFavoritesStore::toggleNodeFavorite(std::optional<std::string> profileId,
+                                                         std::string name) {
+  if (!profileId || profileId->empty() || name.empty()) co_return;
+  co_await ensureFavoritesLoaded();
+  auto& names = favorites[*profileId];
+  if (!names.erase(name)) names.insert(name);
+  if (names.empty()) favorites.erase(*profileId);
+  notifyListeners();
+  co_await saveNodeFavorites();
+}
+
 }  // namespace vusk

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ class NodeFavoritesStore {
   QCoro::Task<void> saveNodeFavorites();
   QCoro::Task<void> removeProfileFavorites(std::string profileId);
   QCoro::Task<void> copyProfileFavorites(std::string oldId, std::string newId);
+  // Adds the name to the profile's favourites, or removes it when present (an emptied set goes),
+  // tells the listeners and saves. Nothing without a profile id or with an empty name.
+  QCoro::Task<void> toggleNodeFavorite(std::optional<std::string> profileId, std::string name);
 
   FavoritesMap favorites;
   FavoritesMap pendingPrune;

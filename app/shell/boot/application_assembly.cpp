@@ -26,6 +26,7 @@
 #include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/home_page_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
+#include "shell/composition/node_cards_binding.h"
 #include "shell/composition/notice_binding.h"
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
@@ -161,6 +162,9 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   update::installUpdateHooks(*hooks_, container);
   settings_ = std::make_unique<SettingsActions>(container, parts_.prefs, parts_.clock, controller,
                                                 controller.coreSource(), *hooks_);
+  nodeCards_ = std::make_unique<NodeCardsBinding>(
+      NodeCardsBindingParts{parts_.clock, container, controller, composition_->favorites(),
+                            overlays.navigator(), hooks_->ensureDataDirPrivate});
   homePage_ = std::make_unique<HomePageBinding>(HomePageBindingParts{
       .clock = parts_.clock,
       .container = container,

@@ -45,6 +45,7 @@ class AppViewModel;
 class CoreStreamsLogLevel;
 class FrameLayerModel;
 class HomePageBinding;
+class NodeCardsBinding;
 class DiagnosticBundleBinding;
 class NoticeBinding;
 class RootView;
@@ -106,6 +107,7 @@ class ApplicationAssembly {
   AppViewModel* viewModel() const { return viewModel_.get(); }
   FrameLayerModel& frame() { return *frame_; }
   HomePageBinding& homePage() { return *homePage_; }
+  NodeCardsBinding& nodeCards() { return *nodeCards_; }
 
  private:
   class CloseHandler;
@@ -121,6 +123,7 @@ class ApplicationAssembly {
   std::unique_ptr<SettingsActionHooks> hooks_;
   std::unique_ptr<SettingsActions> settings_;
   std::unique_ptr<HomePageBinding> homePage_;
+  std::unique_ptr<NodeCardsBinding> nodeCards_;
   std::unique_ptr<WindowListener> windowListener_;
   std::unique_ptr<CloseHandler> closeHandler_;
   std::unique_ptr<TrayClose> trayClose_;

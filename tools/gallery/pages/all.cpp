@@ -18,6 +18,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerHomeLooksPages(registry);
   registerHomePages(registry);
   registerAppRoutingPages(registry);
+  registerNodeCardPages(registry);
 }
 
 }  // namespace vusk::gallery
