@@ -132,18 +132,18 @@ TEST_F(AppRoutingQml, RowsWithTheFloatingButtonAndTheStripInGlobalMode) {
 
   QQuickItem* zoom = test::visualChild(page, "appRoutingRow_Zoom");
   ASSERT_TRUE(zoom);
-  EXPECT_TRUE(test::visualChild(zoom, "appRoutingRowSubtitle")
+  EXPECT_TRUE(test::visualChild(zoom, "appRoutingRuleSubtitle")
                   ->property("text")
                   .toString()
                   .contains("no longer exists"));
-  tap(test::visualChild(zoom, "appRoutingRowTitle"));
+  tap(test::visualChild(zoom, "appRoutingRuleTitle"));
   EXPECT_EQ(picks, std::vector<std::string>{"Zoom"});
 
   tap(strip);
   EXPECT_FALSE(strip->isVisible()) << "the strip goes once the mode is rule";
 
   tap(test::visualChild(test::visualChild(page, "appRoutingRow_chrome.exe"),
-                        "appRoutingRowDelete"));
+                        "appRoutingRuleDelete"));
   test::settle(20);
   EXPECT_FALSE(container.read(holders::appRoutingRulesHolder).contains("chrome.exe"));
   EXPECT_EQ(test::visualChild(page, "appRoutingRow_chrome.exe"), nullptr);

@@ -171,12 +171,11 @@ TEST(AppRoutingRows, OrderSubtitlesAndGoneTargets) {
   EXPECT_EQ(rows[1].process, "Zoom");
   EXPECT_EQ(rows[2].process, "chrome.exe");
 
-  EXPECT_EQ(appRoutingRowTitle(rows[0]), "Arc");
-  EXPECT_EQ(appRoutingRowSubtitle(rows[0]), "HK 01");
-  EXPECT_EQ(appRoutingRowTitle(rows[2]), "Chrome");
-  EXPECT_EQ(appRoutingRowSubtitle(rows[2]), "Proxy · chrome.exe");
+  EXPECT_EQ(rows[0].label, std::nullopt);
+  EXPECT_FALSE(rows[0].targetGone) << "a member of a group";
+  EXPECT_EQ(rows[2].label, std::optional<std::string>("Chrome"));
+  EXPECT_FALSE(rows[2].targetGone);
   EXPECT_TRUE(rows[1].targetGone);
-  EXPECT_TRUE(appRoutingRowSubtitle(rows[1]).startsWith("Renamed group · This outbound no longer"));
 
   // Before any group is loaded no rule is marked.
   for (const auto& r : appRoutingRows(rulesOf({{"Zoom", "Renamed group"}}), {}, {}))
@@ -245,9 +244,8 @@ TEST_F(AppRoutingRig, EmptyStateThenRowsFollowTheStoredRules) {
   setGroups({group("Proxy", {{"HK 01", "Vmess"}})});
   setGroups({group("Proxy 2", {{"HK 01", "Vmess"}})});
   EXPECT_TRUE(p.rules()->rows()[0].targetGone);
-  EXPECT_EQ(
-      p.rules()->data(p.rules()->index(0), AppRoutingRulesModel::SubtitleRole).toString().left(8),
-      "Proxy · ");
+  EXPECT_TRUE(p.rules()->data(p.rules()->index(0), AppRoutingRulesModel::GoneRole).toBool());
+  EXPECT_EQ(p.rules()->data(p.rules()->index(0), AppRoutingRulesModel::TargetRole), "Proxy");
   EXPECT_EQ(resets.count(), 0) << "rows change in place, never by a reset";
   EXPECT_EQ(changes.count(), 2) << "one signal per changed row";
 }

@@ -3,15 +3,13 @@ import QtQuick.Controls
 import Vusk.UiKit
 
 // The per-app routing page over an AppRoutingPageModel: the mode strip outside rule mode, then
-// either the rules (one row each, 88 px free below the last, a floating "+") or the empty state.
+// either the rules (one AppRoutingRuleRow each, 88 px free below the last, a floating "+") or
+// the empty state.
 Item {
     id: page
     objectName: "appRoutingPage"
 
     required property QtObject model
-    // The row of one rule; it reads the loader it sits in (process, title, subtitle,
-    // targetGone, and the page's model).
-    property Component ruleRow: defaultRuleRow
     // Space the shell's floating bar takes at the bottom.
     property real bottomInset: 0
 
@@ -49,16 +47,16 @@ Item {
         model: page.model.rules
         boundsBehavior: Flickable.StopAtBounds
         footer: Item { width: 1; height: 88 + page.bottomInset }
-        delegate: Loader {
-            required property int index
+        delegate: AppRoutingRuleRow {
             required property string process
-            required property string title
-            required property string subtitle
-            required property bool targetGone
-            readonly property QtObject pageModel: page.model
+            required label
+            required target
+            required targetGone
             objectName: "appRoutingRow_" + process
             width: ListView.view ? ListView.view.width : page.width
-            sourceComponent: page.ruleRow
+            processName: process
+            onPicked: page.model.pick(process)
+            onDeleted: page.model.remove(process)
         }
     }
 
@@ -94,66 +92,6 @@ Item {
         MouseArea {
             anchors.fill: parent
             onClicked: page.model.add()
-        }
-    }
-
-    Component {
-        id: defaultRuleRow
-        Item {
-            id: row
-            readonly property Item host: parent
-            implicitHeight: Math.max(56, textColumn.implicitHeight + 20)
-            height: implicitHeight
-
-            MouseArea {
-                objectName: "appRoutingRowTap"
-                anchors.fill: parent
-                onClicked: row.host.pageModel.pick(row.host.process)
-            }
-            KitIcon {
-                x: 16
-                anchors.verticalCenter: parent.verticalCenter
-                icon: row.host.pageModel.appIcon
-                size: 24
-                color: (Theme.revision, Theme.textSecondaryColor)
-            }
-            Column {
-                id: textColumn
-                x: 16 + 24 + 16
-                width: row.width - x - 56
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
-                Text {
-                    objectName: "appRoutingRowTitle"
-                    width: parent.width
-                    text: row.host.title
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    color: (Theme.revision, Theme.textPrimaryColor)
-                    font.pixelSize: 15
-                }
-                Text {
-                    objectName: "appRoutingRowSubtitle"
-                    width: parent.width
-                    text: row.host.subtitle
-                    wrapMode: Text.Wrap
-                    maximumLineCount: row.host.targetGone ? 4 : 2
-                    elide: Text.ElideRight
-                    color: row.host.targetGone ? (Theme.revision, Theme.dangerColor)
-                                               : (Theme.revision, Theme.textSecondaryColor)
-                    font.pixelSize: 13
-                }
-            }
-            AppBarIconButton {
-                objectName: "appRoutingRowDelete"
-                anchors.right: parent.right
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                icon: row.host.pageModel.deleteIcon
-                colour: (Theme.revision, Theme.textSecondaryColor)
-                onClicked: row.host.pageModel.remove(row.host.process)
-            }
         }
     }
 }

@@ -27,22 +27,6 @@ std::vector<AppRoutingRowData> appRoutingRows(const TextMap<std::string>& rules,
   return rows;
 }
 
-QString appRoutingRowTitle(const AppRoutingRowData& row) {
-  return QString::fromStdString(row.label ? *row.label : row.process);
-}
-
-QString appRoutingRowSubtitle(const AppRoutingRowData& row) {
-  const QString target = QString::fromStdString(row.target);
-  const QString dot = QStringLiteral(" · ");
-  if (row.targetGone)
-    return target + dot +
-           userMessage("appRoutingTargetGone",
-                       "This outbound no longer exists (renamed or removed by a subscription "
-                       "update) — rule inactive, tap to re-pick");
-  if (row.label) return target + dot + QString::fromStdString(row.process);
-  return target;
-}
-
 QString appRoutingModeWarningText(Mode mode) {
   if (mode == Mode::rule) return {};
   return userMessage(
@@ -63,10 +47,9 @@ QVariant AppRoutingRulesModel::data(const QModelIndex& index, int role) const {
     case ProcessRole:
       return QString::fromStdString(row.process);
     case Qt::DisplayRole:
-    case TitleRole:
-      return appRoutingRowTitle(row);
-    case SubtitleRole:
-      return appRoutingRowSubtitle(row);
+      return QString::fromStdString(row.label ? *row.label : row.process);
+    case LabelRole:
+      return row.label ? QString::fromStdString(*row.label) : QString();
     case TargetRole:
       return QString::fromStdString(row.target);
     case GoneRole:
@@ -78,8 +61,7 @@ QVariant AppRoutingRulesModel::data(const QModelIndex& index, int role) const {
 
 QHash<int, QByteArray> AppRoutingRulesModel::roleNames() const {
   return {{ProcessRole, "process"},
-          {TitleRole, "title"},
-          {SubtitleRole, "subtitle"},
+          {LabelRole, "label"},
           {TargetRole, "target"},
           {GoneRole, "targetGone"}};
 }

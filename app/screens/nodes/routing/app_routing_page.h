@@ -43,20 +43,13 @@ struct AppRoutingRowData {
 std::vector<AppRoutingRowData> appRoutingRows(const TextMap<std::string>& rules,
                                               const TextMap<std::string>& labels,
                                               const std::vector<Group>& groups);
-// The label when there is one, else the process name.
-QString appRoutingRowTitle(const AppRoutingRowData& row);
-// Gone: the target, " · " and the gone notice; else the target, with " · " and the process
-// name when a label is shown.
-QString appRoutingRowSubtitle(const AppRoutingRowData& row);
 
 // The strip's text outside rule mode ({mode} is the member name); empty in rule mode.
 QString appRoutingModeWarningText(Mode mode);
 
-// The stock icons of the page; the views draw each through the active skin's remapping.
+// The stock icons the page itself draws (the rows and the empty state draw theirs); the views
+// draw each through the active skin's remapping.
 inline constexpr const char* kRoutingAddIcon = "add";
-inline constexpr const char* kRoutingRouteIcon = "alt_route";
-inline constexpr const char* kRoutingAppIcon = "desktop_windows_outlined";
-inline constexpr const char* kRoutingDeleteIcon = "delete_outline";
 inline constexpr const char* kRoutingWarningIcon = "warning_amber_rounded";
 
 class AppRoutingRulesModel : public QAbstractListModel {
@@ -64,7 +57,8 @@ class AppRoutingRulesModel : public QAbstractListModel {
   QML_ELEMENT
   QML_UNCREATABLE("the routing page's rows")
  public:
-  enum Role { ProcessRole = Qt::UserRole + 1, TitleRole, SubtitleRole, TargetRole, GoneRole };
+  // The label is empty when the process has none.
+  enum Role { ProcessRole = Qt::UserRole + 1, LabelRole, TargetRole, GoneRole };
   explicit AppRoutingRulesModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -105,8 +99,6 @@ class AppRoutingPageModel : public QObject {
   Q_PROPERTY(bool showModeWarning READ showModeWarning NOTIFY pageChanged)
   Q_PROPERTY(QString modeWarningText READ modeWarningText NOTIFY pageChanged)
   Q_PROPERTY(QString addIcon READ addIcon CONSTANT)
-  Q_PROPERTY(QString appIcon READ appIcon CONSTANT)
-  Q_PROPERTY(QString deleteIcon READ deleteIcon CONSTANT)
   Q_PROPERTY(QString warningIcon READ warningIcon CONSTANT)
  public:
   AppRoutingPageModel(state::Container& container, AppRoutingPageActions actions,
@@ -119,8 +111,6 @@ class AppRoutingPageModel : public QObject {
   bool showModeWarning() const { return mode_ != Mode::rule; }
   QString modeWarningText() const { return appRoutingModeWarningText(mode_); }
   QString addIcon() const { return kRoutingAddIcon; }
-  QString appIcon() const { return kRoutingAppIcon; }
-  QString deleteIcon() const { return kRoutingDeleteIcon; }
   QString warningIcon() const { return kRoutingWarningIcon; }
 
   // The floating "+" and the empty state's button.
