@@ -25,26 +25,33 @@ namespace {
 using screens::nodes::AppRoutingPageModel;
 using screens::nodes::RoutingTargetPickerModel;
 
-// The page's own container writes through to the process-wide state (the settings document
-// and the runtime state): put back as they were when the shot is done, so the pages shot
-// after it look as they do alone.
+// The page's own container writes through to the process-wide state: the fields it sets (the
+// rules, the core-configuration patch and the groups) are put back when the shot is done, so
+// the pages shot after it look as they do alone.
 struct KeepGlobalState {
-  KeepGlobalState() : config(globalAppState().config), appState(globalAppState().appState) {}
+  KeepGlobalState()
+      : rules(globalAppState().config.appRoutingRules),
+        patch(globalAppState().config.patchClashConfig),
+        groups(globalAppState().appState.groups) {}
   ~KeepGlobalState() {
-    globalAppState().config = config;
-    globalAppState().appState = appState;
+    globalAppState().config.appRoutingRules = rules;
+    globalAppState().config.patchClashConfig = patch;
+    globalAppState().appState.groups = groups;
   }
   KeepGlobalState(const KeepGlobalState&) = delete;
   KeepGlobalState& operator=(const KeepGlobalState&) = delete;
-  Config config;
-  AppState appState;
+  TextMap<std::string> rules;
+  ClashConfig patch;
+  std::vector<Group> groups;
 };
 
 // The connected client's groups copied into the page's own container, so a shot changes
 // nothing of the client.
 void copyCoreGroups(ShotContext& ctx, state::Container& into) {
-  if (CompositionClient* client = ctx.fixture.ownClient())
-    setAppStateField(into, &AppState::groups, client->container().read(holders::groupsProvider));
+  CompositionClient* client = ctx.fixture.ownClient();
+  setAppStateField(
+      into, &AppState::groups,
+      client ? client->container().read(holders::groupsProvider) : std::vector<Group>{});
 }
 
 // The page over a container of its own; its taps change only that container.
