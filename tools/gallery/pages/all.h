@@ -19,6 +19,7 @@ void registerScreensToolsPages(GalleryRegistry& registry);
 void registerNoticePages(GalleryRegistry& registry);
 void registerHomeLooksPages(GalleryRegistry& registry);
 void registerHomePages(GalleryRegistry& registry);
+void registerAppRoutingPages(GalleryRegistry& registry);
 void registerNodeCardPages(GalleryRegistry& registry);
 void registerNodesPages(GalleryRegistry& registry);
 void registerNodeChainPages(GalleryRegistry& registry);
