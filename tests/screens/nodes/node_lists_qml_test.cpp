@@ -184,5 +184,47 @@ TEST_F(NodeListsQml, OneGroupShowsNoTabs) {
   EXPECT_FALSE(item(QStringLiteral("groupTabs"))->isVisible());
 }
 
+TEST_F(NodeListsQml, TheBodyPutsTheRouteSelectorOnTopOnlyWhenNodeLinesExist) {
+  QQmlEngine local;
+  local.addImportPath(QStringLiteral("qrc:/"));
+  vusk::test::QmlLoadResult r = vusk::test::loadQml(local, sceneUrl(R"(import QtQuick
+import QtQuick.Window
+import Vusk.Screens.Nodes
+Window {
+  id: win
+  property int picks: 0
+  visible: true
+  width: 400
+  height: 820
+  NodeListBody {
+    objectName: "body"
+    anchors.fill: parent
+    chosenLine: "Line B"
+    onOpenNodeLinePicker: win.picks += 1
+    nodeView: Rectangle { objectName: "viewInSlot"; color: "#223344" }
+  }
+})"));
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  auto* win = qobject_cast<QQuickWindow*>(r.object.get());
+  ASSERT_NE(win, nullptr);
+  vusk::test::settle(30);
+  QQuickItem* row = vusk::test::visualChild(win->contentItem(), QStringLiteral("routeSelectorRow"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(row->isVisible());
+  QQuickItem* view = vusk::test::visualChild(win->contentItem(), QStringLiteral("viewInSlot"));
+  ASSERT_NE(view, nullptr);
+  EXPECT_DOUBLE_EQ(view->mapToScene(QPointF(0, 0)).y(), 0);
+
+  vusk::test::visualChild(win->contentItem(), QStringLiteral("body"))
+      ->setProperty("hasNodeLines", true);
+  vusk::test::settle(30);
+  EXPECT_TRUE(row->isVisible());
+  EXPECT_GT(view->mapToScene(QPointF(0, 0)).y(), 40);
+  const QPointF at = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+  QTest::mouseClick(win, Qt::LeftButton, {}, at.toPoint());
+  EXPECT_EQ(win->property("picks").toInt(), 1);
+}
+
 }  // namespace
 }  // namespace vusk::screens::nodes

@@ -27,6 +27,8 @@ Item {
         active: scene.screen.view === "list"
         sourceComponent: NodeListBody {
             nodeView: GroupNodeList {
+                // The body's row is the one on top.
+                routeSelector: null
                 model: scene.screen.list
                 services: scene.screen.services
             }

@@ -19,8 +19,14 @@ Item {
     property color textPrimary: Theme.textPrimaryColor
     property color textSecondary: Theme.textSecondaryColor
     property color textTertiary: Controls.alpha(Theme.textSecondaryColor, 170)
-    // The route selector row on top (shown only when node lines exist); none: left out.
-    property Component routeSelector: null
+    // What the route selector row on top shows (it shows only when node lines exist): whether
+    // they exist and the chosen line's name (empty for the default route); a tap asks for the
+    // line picker.
+    property bool hasNodeLines: false
+    property string chosenLine
+    signal openNodeLinePicker()
+    // The row on top; the kit's route selector row by default, none: left out.
+    property Component routeSelector: routeRow
     // The node row, used as the list's delegate for node rows: it is given the row's roles as
     // required properties (index, name, type, now, key, favorite, delay) and the list through
     // `ListView.view.nodeList`; none: the list's plain row.
@@ -34,6 +40,15 @@ Item {
         anchors.fill: parent
         active: !list.model.hasGroups
         sourceComponent: NodesEmptyView { model: list.model.emptyView }
+    }
+
+    Component {
+        id: routeRow
+        RouteSelectorRow {
+            hasLines: list.hasNodeLines
+            chosenLine: list.chosenLine
+            onTapped: list.openNodeLinePicker()
+        }
     }
 
     Column {

@@ -7,10 +7,24 @@ Item {
     id: body
     objectName: "nodeListBody"
 
-    // The route selector row; none: left out.
-    property Component routeSelector: null
+    // What the route selector row shows: whether node lines exist, and the chosen line's name
+    // (empty for the default route). A tap asks for the line picker.
+    property bool hasNodeLines: false
+    property string chosenLine
+    signal openNodeLinePicker()
+    // The row on top; the kit's route selector row by default, none: left out.
+    property Component routeSelector: routeRow
     // The node view below it.
     property Component nodeView: null
+
+    Component {
+        id: routeRow
+        RouteSelectorRow {
+            hasLines: body.hasNodeLines
+            chosenLine: body.chosenLine
+            onTapped: body.openNodeLinePicker()
+        }
+    }
 
     Loader {
         id: route
