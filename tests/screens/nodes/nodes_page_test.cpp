@@ -106,6 +106,34 @@ TEST_F(ProxiesPageTest, ACurrentGroupOutsideTheNamesSelectsTheFirstTabAfterTheFi
   EXPECT_EQ(page->gridAt(2), nullptr);
 }
 
+TEST_F(ProxiesPageTest, ACurrentGroupSetDuringTheSetUpReachesThePage) {
+  // After-frame work that runs at once: the first tab's group becomes current inside set-up.
+  struct AtOnce final : AfterFrameHook {
+    void afterNextFrame(std::function<void()> fn) override { fn(); }
+  } atOnce;
+  struct Writing final : RecordingActions {
+    state::Container* c = nullptr;
+    void setCurrentGroupName(const std::string& g) override {
+      RecordingActions::setCurrentGroupName(g);
+      updateAppConfig(*c, [&](const Config& cfg) {
+        Config next = cfg;
+        next.profiles[0].currentGroupName = g;
+        return next;
+      });
+    }
+  } writing;
+  writing.c = &container;
+  setGroups({group("A", {"a1"}), group("B", {"b1"})});
+  setCurrentGroup(std::nullopt);
+  page = std::make_unique<ProxiesPageModel>(
+      ProxiesPageModel::Parts{.actions = writing, .favorites = favorites, .load = load});
+  page->setUp({.container = &container, .clock = &clock, .afterFrame = &atOnce});
+  EXPECT_EQ(writing.currentGroups, (std::vector<std::string>{"A"}));
+  EXPECT_EQ(page->currentGroupName(), QStringLiteral("A"));
+  EXPECT_TRUE(page->pickerChips()[0].toMap().value("selected").toBool());
+  page->tearDown();
+}
+
 TEST_F(ProxiesPageTest, TheStartIndexFollowsTheCurrentGroupAndANameChangeAloneKeepsTheTabs) {
   setGroups({group("A", {"a1"}), group("B", {"b1"})});
   setCurrentGroup("B");

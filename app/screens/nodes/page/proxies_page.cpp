@@ -70,12 +70,13 @@ void ProxiesPageModel::onSetUp() {
     keepAppWide([service, page = static_cast<const void*>(this)] {
       releaseDelayServicePage(*service, page);
     });
+  // Listening first: the first tab's group may become the current group before this returns.
   auto& selector = c.holder(vusk::holders::proxiesSelectorStateProvider);
-  onSelector(std::nullopt, selector.get());
   keepSubscription(
       selector.listen([this](const ProxiesSelectorState& before, const ProxiesSelectorState& now) {
         onSelector(before, now);
       }));
+  onSelector(std::nullopt, selector.get());
 }
 
 void ProxiesPageModel::stopOutsideWork() { detachControllerListener(); }
