@@ -205,6 +205,12 @@ TEST_F(NodesPageQml, AnOverflowingTabRowOpensThePickerWhoseChipMovesTheTabs) {
   vusk::test::settle(400);
   EXPECT_EQ(page->currentIndex(), 7);
   EXPECT_EQ(pageActions.currentGroups.back(), "Long group name 7");
+  // The row slid the chosen tab into view.
+  QQuickItem* tab = item(QStringLiteral("groupTab-Long group name 7"));
+  ASSERT_NE(tab, nullptr);
+  const QRectF shown = tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height()));
+  EXPECT_GE(shown.left(), 0);
+  EXPECT_LE(shown.right(), 400);
 }
 
 TEST_F(NodesPageQml, WithoutGroupsInDirectModeThePageIsTheDirectNotice) {

@@ -49,8 +49,6 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 model: page.model.groupNames
                 currentIndex: page.model.currentIndex
-                highlightMoveDuration: 300
-                highlightFollowsCurrentItem: true
                 onContentWidthChanged: page.updateOverflow()
                 onWidthChanged: page.updateOverflow()
                 delegate: Item {
@@ -137,9 +135,25 @@ Item {
     Connections {
         target: page.model
         function onAnimateToIndex(index, durationMs) {
-            tabRow.highlightMoveDuration = durationMs;
-            tabRow.positionViewAtIndex(index, ListView.Contain);
+            const tab = tabRow.itemAtIndex(index);
+            if (!tab) {
+                tabRow.positionViewAtIndex(index, ListView.Contain);
+                return;
+            }
+            // The chosen tab slides into the middle of the row, as far as the row scrolls.
+            const most = Math.max(0, tabRow.contentWidth - tabRow.width);
+            tabSlide.to = Math.max(0, Math.min(most, tab.x - (tabRow.width - tab.width) / 2));
+            tabSlide.duration = durationMs;
+            tabSlide.restart();
         }
+    }
+
+    NumberAnimation {
+        id: tabSlide
+        target: tabRow
+        property: "contentX"
+        easing.type: Easing.Bezier
+        easing.bezierCurve: [0.25, 0.1, 0.25, 1.0, 1.0, 1.0]
     }
 
     GroupPickerSheet {
