@@ -101,7 +101,7 @@ Popup {
                             elide: Text.ElideRight
                             font.pixelSize: 13
                             font.weight: chip.selected ? 700 : 500
-                            color: chip.selected ? Theme.accentColor : Theme.textPrimaryColor
+                            color: Theme.textPrimaryColor
                         }
                         MouseArea {
                             id: tap
