@@ -178,5 +178,41 @@ TEST_F(AppRoutingQml, TheDialogsLoadAndAnswerThroughTheirModels) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The sheet drags between its bounds: up to the full height at most, and closed with none once
+// dragged below a quarter; a tap above it closes it with none as well.
+TEST_F(AppRoutingQml, ThePickerDragsWithinItsBoundsAndClosesBelowThem) {
+  RoutingTargetPickerModel picker(routingTargets({group("Proxy", {{"HK 01", "Vmess"}})}));
+  QQuickItem* root = show("RoutingTargetPicker", {{"model", obj(&picker)}}, {400, 800});
+  ASSERT_TRUE(root);
+  QQuickItem* sheet = test::visualChild(root, "routingTargetSheet");
+  QQuickItem* handle = test::visualChild(root, "routingTargetHandle");
+  ASSERT_TRUE(sheet && handle);
+  EXPECT_NEAR(sheet->height(), 0.8 * root->height(), 1.0);
+  bool closed = false;
+  QObject::connect(&picker, &RoutingTargetPickerModel::closeRequested, [&] { closed = true; });
+
+  auto drag = [&](double dy) {
+    const QPoint from =
+        handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    QTest::mousePress(&window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step)
+      QTest::mouseMove(&window, from + QPoint(0, static_cast<int>(dy * step / 4)));
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, from + QPoint(0, static_cast<int>(dy)));
+    QCoreApplication::processEvents();
+  };
+  drag(-400);
+  EXPECT_NEAR(sheet->height(), root->height(), 1.0) << "no taller than the window";
+  EXPECT_FALSE(closed);
+  drag(650);
+  EXPECT_TRUE(closed) << "below a quarter";
+  EXPECT_EQ(picker.result(), std::nullopt);
+
+  closed = false;
+  tap(test::visualChild(root, "routingTargetPickerOutside"));
+  EXPECT_TRUE(closed) << "a tap above the sheet";
+  loaded.object.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace
 }  // namespace vusk::screens::nodes
