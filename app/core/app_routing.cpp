@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include <QString>
+
 #include "state/app_holders.h"
 
 namespace vusk {
@@ -49,6 +51,22 @@ bool isRoutingTargetGone(const std::string& target, const std::vector<Group>& gr
   return true;
 }
 
+TextMap<std::string> installedAppLabels(const std::vector<Json>& packages) {
+  TextMap<std::string> out;
+  for (const Json& app : packages) {
+    if (!app.is_object()) continue;
+    const auto name = app.find("packageName");
+    const auto label = app.find("label");
+    if (name == app.end() || label == app.end() || !name->is_string() || !label->is_string())
+      continue;
+    const QString trimmed = QString::fromStdString(label->get<std::string>()).trimmed();
+    const std::string shown = trimmed.toStdString();
+    if (shown.empty() || shown == name->get<std::string>()) continue;
+    out.insert_or_assign(name->get<std::string>(), shown);
+  }
+  return out;
+}
+
 std::vector<std::pair<std::string, std::string>> sortedAppRoutingRules(
     const TextMap<std::string>& rules) {
   std::vector<std::pair<std::string, std::string>> out(rules.begin(), rules.end());
@@ -68,7 +86,7 @@ bool setAppRoutingTarget(state::Container& container, const std::string& process
                          const std::optional<std::string>& target,
                          const std::function<void()>& scheduleCoreSetup) {
   TextMap<std::string> rules = container.read(holders::configHolder).appRoutingRules;
-  if (target)
+  if (target && !target->empty())
     rules.insert_or_assign(process, *target);
   else
     rules.erase(process);

@@ -38,6 +38,10 @@ RoutingTargets routingTargets(const std::vector<Group>& groups);
 // member of one (renamed or removed by a subscription update).
 bool isRoutingTargetGone(const std::string& target, const std::vector<Group>& groups);
 
+// Process name -> label of the installed applications ({"packageName", "label"} entries): every
+// application whose trimmed label is not empty and differs from its name.
+TextMap<std::string> installedAppLabels(const std::vector<Json>& packages);
+
 // The rules sorted by process name, comparing code units (upper case before lower case).
 std::vector<std::pair<std::string, std::string>> sortedAppRoutingRules(
     const TextMap<std::string>& rules);
@@ -46,7 +50,8 @@ std::vector<std::pair<std::string, std::string>> sortedAppRoutingRules(
 // nothing. True when it changed.
 bool saveAppRoutingRules(state::Container& container, const TextMap<std::string>& rules,
                          const std::function<void()>& scheduleCoreSetup);
-// Sets (a target) or removes (none) the rule of one process through saveAppRoutingRules.
+// Sets (a target) or removes (none or an empty target) the rule of one process through
+// saveAppRoutingRules.
 bool setAppRoutingTarget(state::Container& container, const std::string& process,
                          const std::optional<std::string>& target,
                          const std::function<void()>& scheduleCoreSetup);

@@ -215,6 +215,8 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, ExitProxySteps& systemProx
 ControllerLifecycle::~ControllerLifecycle() {
   *alive_ = false;
   overrideEdits_.reset();
+  chainNames_.reset();
+  if (chains_) setChainBuildOverallListener(nullptr);
   parts_.controller.setFakeIpConflictWarning(nullptr);
 }
 
@@ -268,6 +270,17 @@ ProxyChainNotifier& ControllerLifecycle::startProxyChains(ProxyChainStore& store
   pageHooks.changeProxyUnlessSmart = std::move(own.changeProxyUnlessSmart);
   if (!pageHooks.log) pageHooks.log = [](const QString& line) { appLog(line); };
   chains_ = std::make_unique<ProxyChainNotifier>(store, std::move(pageHooks));
+  // The check follows the subscription's node names and every new build result.
+  ProxyChainNotifier* chains = chains_.get();
+  chainNames_ =
+      parts_.container.holder(holders::groupsProvider)
+          .listen([chains](const std::vector<Group>& previous, const std::vector<Group>& next) {
+            if (chainProviderNodeNames(previous) != chainProviderNodeNames(next))
+              chains->nodeNamesChanged();
+          });
+  setChainBuildOverallListener([chains, alive = alive_](ProxyChainBuild) {
+    if (*alive) chains->recheckProxyChain();
+  });
   chainsFirstLoad_.emplace(chains_->loadProxyChainForView());
   return *chains_;
 }

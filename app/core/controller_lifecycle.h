@@ -155,6 +155,7 @@ class ControllerLifecycle : public QuitRequests {
   // Override-rule edits start the debounced setup.
   state::Subscription overrideEdits_;
   std::unique_ptr<ProxyChainNotifier> chains_;
+  state::Subscription chainNames_;
   std::optional<QCoro::Task<void>> chainsFirstLoad_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -185,6 +185,16 @@ QString smartRankLabel(int index, double weight) {
   return QStringLiteral("#%1 · %2").arg(index + 1).arg(static_cast<qint64>(std::llround(weight)));
 }
 
+std::optional<SmartRank> smartWeightOf(
+    const std::map<std::string, std::vector<SmartNodeWeight>>& rankings, const std::string& group,
+    const std::string& node) {
+  const auto it = rankings.find(group);
+  if (it == rankings.end()) return std::nullopt;
+  for (std::size_t i = 0; i < it->second.size(); ++i)
+    if (it->second[i].name == node) return SmartRank{static_cast<int>(i) + 1, it->second[i].weight};
+  return std::nullopt;
+}
+
 SmartRankingCache::SmartRankingCache(Clock& clock, ControllerSource source)
     : clock_(clock), source_(std::move(source)) {}
 
@@ -202,10 +212,22 @@ QCoro::Task<void> SmartRankingCache::rankSmartGroup(std::string group) {
   auto alive = alive_;
   const std::uint64_t id = nextRequest_++;
   inFlight_[group] = id;
+  ++requestsStarted_;
+  // The in-flight mark goes whatever happens, unless a newer request took its place.
+  auto release = [this, &group, id] {
+    if (auto it = inFlight_.find(group); it != inFlight_.end() && it->second == id)
+      inFlight_.erase(it);
+  };
   std::optional<QJsonDocument> answer;
   if (ControllerClient* c = source_ ? source_() : nullptr) {
     const QString name = q(group);
-    const std::optional<QByteArray> body = co_await c->fetchGroupWeights(name);
+    std::optional<QByteArray> body;
+    try {
+      body = co_await c->fetchGroupWeights(name);
+    } catch (...) {
+      if (*alive) release();
+      throw;
+    }
     if (!*alive) co_return;
     if (body) {
       QJsonParseError err{};
@@ -228,9 +250,11 @@ QCoro::Task<void> SmartRankingCache::rankSmartGroup(std::string group) {
   logInfo(QStringLiteral("[smart] 排名 %1: %2").arg(q(group), tail));
   fetchedAt_[group] = clock_.monotonic();
   rankings_[group] = rows;
-  if (auto it = inFlight_.find(group); it != inFlight_.end() && it->second == id)
-    inFlight_.erase(it);
+  release();
   if (onChanged) onChanged();
+  // A listener may add listeners; walk a copy.
+  const auto listeners = listeners_;
+  for (const auto& l : listeners) l(group);
 }
 
 }  // namespace vusk

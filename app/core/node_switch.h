@@ -87,9 +87,20 @@ struct SmartNodeWeight {
 std::vector<SmartNodeWeight> parseSmartWeights(const std::optional<QJsonDocument>& answer);
 // "#<rank> · <weight rounded>".
 QString smartRankLabel(int index, double weight);
+// A node's place in its group's ranking: rank 1 for the first entry the core sent.
+struct SmartRank {
+  int rank = 0;
+  double weight = 0;
+  bool operator==(const SmartRank&) const = default;
+};
+// The first entry named `node`; none when the group has no list or the node is not in it.
+std::optional<SmartRank> smartWeightOf(
+    const std::map<std::string, std::vector<SmartNodeWeight>>& rankings, const std::string& group,
+    const std::string& node);
 
-// The ranking cache of the nodes screens: at most one request per group in 60 s and one in
-// flight per group.
+// The ranking cache of the nodes screens (one per process, the Smart-group weights store):
+// at most one request per group in 60 s and one in flight per group. A failed request leaves an
+// empty list and waits its 60 s too.
 class SmartRankingCache {
  public:
   SmartRankingCache(Clock& clock, ControllerSource source);
@@ -98,7 +109,16 @@ class SmartRankingCache {
   void requestRanking(const std::string& group);
   QCoro::Task<void> rankSmartGroup(std::string group);
   const std::map<std::string, std::vector<SmartNodeWeight>>& rankings() const { return rankings_; }
+  std::optional<SmartRank> weightOf(const std::string& group, const std::string& node) const {
+    return smartWeightOf(rankings_, group, node);
+  }
   std::function<void()> onChanged;
+  // Told the group whose list was replaced; every listener stays for the cache's life.
+  void addListener(std::function<void(const std::string& group)> listener) {
+    listeners_.push_back(std::move(listener));
+  }
+  // Requests sent so far (for tests and the gallery).
+  int requestsStarted() const { return requestsStarted_; }
   static constexpr Millis kCacheTime{60000};
 
  private:
@@ -108,7 +128,11 @@ class SmartRankingCache {
   std::map<std::string, Millis> fetchedAt_;
   std::map<std::string, std::uint64_t> inFlight_;
   std::uint64_t nextRequest_ = 1;
+  int requestsStarted_ = 0;
+  std::vector<std::function<void(const std::string&)>> listeners_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+// The name the nodes screens give the cache.
+using SmartWeightsStore = SmartRankingCache;
 
 }  // namespace vusk

@@ -33,6 +33,64 @@ std::optional<std::string> nodeName(const ConfigValue& node) {
 
 bool isBuiltInProxyName(const std::string& name) { return builtInNames().count(name) != 0; }
 
+bool isUserChainNodeName(const std::string& name) {
+  return !isBuiltInProxyName(name) && !isChainGroupName(name);
+}
+
+std::string ownNodeShownName(const ConfigValue& node) {
+  const auto n = nodeName(node);
+  return n ? QString::fromStdString(*n).trimmed().toStdString() : std::string();
+}
+
+ProxyChainConfig updateCurrentChain(const ProxyChainConfig& state, const ChainEdit& edit) {
+  ProxyChainConfig next = state;
+  auto& chain = next.chains.at(static_cast<std::size_t>(next.current));
+  auto apply = [](std::optional<std::string>& field, const std::optional<std::string>& value,
+                  bool clear) {
+    if (clear) {
+      field.reset();
+    } else if (value) {
+      field = value;
+    }
+  };
+  apply(chain.entry, edit.entry, edit.clearEntry);
+  apply(chain.exit, edit.exit, edit.clearExit);
+  apply(chain.label, edit.label, edit.clearLabel);
+  next.chains = normalizeProxyChains(std::move(next.chains));
+  if (edit.nodes) next.nodes = *edit.nodes;
+  return next;
+}
+
+ProxyChainConfig withChainsAndCurrent(const ProxyChainConfig& state,
+                                      std::vector<ProxyChainSpec> chains, int current) {
+  ProxyChainConfigArgs args;
+  args.nodes = state.nodes;
+  args.chains = std::move(chains);
+  args.current = current;
+  return makeProxyChainConfig(std::move(args));
+}
+
+bool anyChainComplete(const ProxyChainConfig& state) {
+  return std::any_of(state.chains.begin(), state.chains.end(),
+                     &ProxyChainNotifier::isChainComplete);
+}
+
+bool isCurrentChainComplete(const ProxyChainConfig& state) {
+  const auto i = static_cast<std::size_t>(state.current);
+  return i < state.chains.size() && ProxyChainNotifier::isChainComplete(state.chains[i]);
+}
+
+std::optional<std::string> currentChainLabel(const ProxyChainConfig& state) {
+  const auto i = static_cast<std::size_t>(state.current);
+  return i < state.chains.size() ? state.chains[i].label : std::nullopt;
+}
+
+std::vector<std::string> chainDisplayNames(const ProxyChainConfig& state) {
+  std::vector<std::optional<std::string>> labels;
+  for (const auto& triple : chainTriples(state)) labels.push_back(triple.label);
+  return uniqueChainNodeNames(labels);
+}
+
 bool isChainGroupName(const std::string& name) {
   return name.starts_with(kChainNodePrefix) && !name.starts_with(kChainEntryGroupPrefix);
 }
@@ -97,12 +155,12 @@ std::optional<ProxyChainCheck> findChainProblem(
     const bool inProvider =
         perChain ? (j < perChain->size() && (*perChain)[j] == ProxyChainBuild::exitInProvider)
                  : overall == ProxyChainBuild::exitInProvider;
-    if (inProvider) return ProxyChainCheck{ProxyChainCheck::Kind::exitInProvider, *chain.exit};
+    if (inProvider) return ProxyChainCheck{std::nullopt, std::nullopt, *chain.exit};
     if (nodeNames.empty()) continue;
-    if (known.count(*chain.entry) == 0)
-      return ProxyChainCheck{ProxyChainCheck::Kind::entryMissing, *chain.entry};
-    if (known.count(*chain.exit) == 0)
-      return ProxyChainCheck{ProxyChainCheck::Kind::exitMissing, *chain.exit};
+    ProxyChainCheck check;
+    if (known.count(*chain.entry) == 0) check.missingEntry = *chain.entry;
+    if (known.count(*chain.exit) == 0) check.missingExit = *chain.exit;
+    if (check.missingEntry || check.missingExit) return check;
   }
   return std::nullopt;
 }
@@ -164,8 +222,10 @@ std::set<std::string> ProxyChainNotifier::reservedNames() const {
     if (hooks_.reservedNames) names.merge(hooks_.reservedNames());
   } catch (...) {
   }
-  for (const auto& node : state_.nodes)
+  for (const auto& node : state_.nodes) {
     if (auto n = nodeName(node)) names.insert(*n);
+    if (auto shown = ownNodeShownName(node); !shown.empty()) names.insert(shown);
+  }
   try {
     if (hooks_.allNodeNames)
       for (auto& n : hooks_.allNodeNames()) names.insert(std::move(n));
@@ -173,6 +233,8 @@ std::set<std::string> ProxyChainNotifier::reservedNames() const {
   }
   names.insert(chainNodeName(proxyChainLabel()));
   for (const auto& chain : state_.chains) names.insert(chainNodeName(chain.label));
+  // The numbered default names too ("🔗 Proxy Chain 2"), built or not yet.
+  for (auto& n : chainDisplayNames(state_)) names.insert(std::move(n));
   for (const auto& n : currentBuild().nodeNames) names.insert(n);
   for (const auto& g : currentGroups()) names.insert(g.name);
   return names;
@@ -180,6 +242,34 @@ std::set<std::string> ProxyChainNotifier::reservedNames() const {
 
 void ProxyChainNotifier::log(const QString& line) const {
   if (hooks_.log) hooks_.log(line);
+}
+
+std::vector<std::string> ProxyChainNotifier::providerNodeNames() const {
+  try {
+    return chainCandidateNames();
+  } catch (...) {
+    return {};
+  }
+}
+
+int ProxyChainNotifier::addStateListener(std::function<void()> listener) {
+  const int id = nextListener_++;
+  listeners_.emplace(id, std::move(listener));
+  return id;
+}
+
+void ProxyChainNotifier::removeStateListener(int id) { listeners_.erase(id); }
+
+void ProxyChainNotifier::notifyState() {
+  // A listener may remove itself (or another) while told.
+  std::vector<int> ids;
+  for (const auto& [id, fn] : listeners_) ids.push_back(id);
+  for (int id : ids) {
+    const auto it = listeners_.find(id);
+    if (it == listeners_.end()) continue;
+    const std::function<void()> fn = it->second;
+    fn();
+  }
 }
 
 bool ProxyChainNotifier::isChainEmpty(const ProxyChainSpec& c) {
@@ -250,6 +340,7 @@ QCoro::Task<void> ProxyChainNotifier::loadProxyChainForView() {
     ProxyChainConfig loaded = co_await loadProxyChain();
     if (!*alive) co_return;
     state_ = std::move(loaded);
+    notifyState();
     std::vector<std::string> names = chainCandidateNames();
     if (hooks_.periodicCheck) hooks_.periodicCheck(names);
   } catch (...) {
@@ -293,6 +384,7 @@ QCoro::Task<ChainSaveOutcome> ProxyChainNotifier::saveForOutcome(ProxyChainConfi
 QCoro::Task<void> ProxyChainNotifier::setChainStateAndSave(ProxyChainConfig state) {
   co_await awaitFirstLoad();
   state_ = state;
+  notifyState();
   co_await saveProxyChainGuarded(std::move(state));
 }
 
@@ -300,6 +392,7 @@ void ProxyChainNotifier::setProxyChainCheck(std::optional<ProxyChainCheck> check
   if (check == check_) return;
   check_ = std::move(check);
   if (hooks_.onCheckChanged) hooks_.onCheckChanged(check_);
+  notifyState();
 }
 
 void ProxyChainNotifier::recheckProxyChain() {
@@ -310,6 +403,23 @@ void ProxyChainNotifier::recheckProxyChain() {
         findChainProblem(state_, names, build.overall, lastChainBuildResults(state_, build));
     problemCounter_ = problem ? kProblemCount : 0;
     setProxyChainCheck(std::move(problem));
+  } catch (...) {
+  }
+}
+
+void ProxyChainNotifier::nodeNamesChanged() {
+  try {
+    std::vector<std::string> names = chainCandidateNames();
+    const ProxyChainBuildState build = currentBuild();
+    std::optional<ProxyChainCheck> problem =
+        findChainProblem(state_, names, build.overall, lastChainBuildResults(state_, build));
+    if (!problem) {
+      problemCounter_ = 0;
+      setProxyChainCheck(std::nullopt);
+      return;
+    }
+    problemCounter_ = std::min(problemCounter_ + 1, kProblemCount);
+    if (problemCounter_ >= kProblemCount) setProxyChainCheck(std::move(problem));
   } catch (...) {
   }
 }
@@ -327,6 +437,7 @@ QCoro::Task<ChainSaveOutcome> ProxyChainNotifier::applyProxyChain(ProxyChainConf
 
   state_ = state;
   recheckProxyChain();
+  notifyState();
   // A refused or failed save is reported; the rebuild still follows the state in memory.
   const ChainSaveOutcome outcome = co_await saveForOutcome(std::move(state));
   if (!*alive) co_return outcome;
@@ -458,6 +569,7 @@ QCoro::Task<void> ProxyChainNotifier::setProxyChainExit(std::optional<std::strin
   ProxyChainConfig next = state_;
   auto& chain = next.chains.at(static_cast<std::size_t>(next.current));
   if (node && chain.entry == node) co_return;  // entry and exit never the same node
+  if (chain.exit == node) co_return;           // nothing changes
   chain.exit = node;
   co_await applyProxyChain(std::move(next), true);
 }
@@ -467,6 +579,7 @@ QCoro::Task<void> ProxyChainNotifier::setProxyChainEntry(std::optional<std::stri
   ProxyChainConfig next = state_;
   auto& chain = next.chains.at(static_cast<std::size_t>(next.current));
   if (node && chain.exit == node) co_return;
+  if (chain.entry == node) co_return;
   chain.entry = node;
   co_await applyProxyChain(std::move(next), true);
 }
@@ -476,6 +589,7 @@ QCoro::Task<void> ProxyChainNotifier::askRenameProxyChain() {
   if (!hooks_.askText) co_return;
   const auto& chain = state_.chains.at(static_cast<std::size_t>(state_.current));
   ChainInputRequest request;
+  request.purpose = ChainInputRequest::Purpose::renameChain;
   request.preset = QString::fromStdString(chain.label.value_or(std::string()));
   QCoro::Task<std::optional<QString>> asking = hooks_.askText(std::move(request));
   const std::optional<QString> text = co_await std::move(asking);
@@ -522,6 +636,7 @@ QCoro::Task<void> ProxyChainNotifier::askEditCustomNode(std::string oldName) {
   co_await awaitFirstLoad();
   if (!hooks_.askText) co_return;
   ChainInputRequest request;
+  request.purpose = ChainInputRequest::Purpose::renameNode;
   request.preset = QString::fromStdString(oldName);
   QCoro::Task<std::optional<QString>> asking = hooks_.askText(std::move(request));
   const std::optional<QString> text = co_await std::move(asking);
@@ -549,6 +664,8 @@ QCoro::Task<void> ProxyChainNotifier::resetProxyChains() {
   std::filesystem::remove(store_.file(), ec);
   frozen_ = false;
   state_ = emptyState();
+  recheckProxyChain();
+  notifyState();
   if (hooks_.syncChainTabToCurrent) hooks_.syncChainTabToCurrent(state_.current);
 }
 

@@ -22,11 +22,12 @@
 
 namespace vusk {
 
-// A problem of the current chain that the chain page shows.
+// Why a saved chain is not in effect, for the chain page's banner: the fields of one chain only.
+// A chain whose entry and exit both vanished names both.
 struct ProxyChainCheck {
-  enum class Kind { entryMissing, exitMissing, exitInProvider };
-  Kind kind = Kind::entryMissing;
-  std::string node;  // the entry or exit node concerned
+  std::optional<std::string> missingEntry;
+  std::optional<std::string> missingExit;
+  std::optional<std::string> exitInProvider;
   bool operator==(const ProxyChainCheck&) const = default;
 };
 
@@ -34,11 +35,37 @@ struct ProxyChainCheck {
 bool isBuiltInProxyName(const std::string& name);
 // "🔗 " groups other than the generated entry groups ("🔗 链式入口…").
 bool isChainGroupName(const std::string& name);
+// Generated chain node names ("🔗 …") are never offered as user nodes; built-in policies
+// neither.
+bool isUserChainNodeName(const std::string& name);
 // `text`, else "<text> 2", "<text> 3", ... : the first not in `taken`.
 std::string uniqueName(const std::string& text, const std::set<std::string>& taken);
 // Renames one own node and every chain end that pointed at it.
 ProxyChainConfig renameCustomNode(ProxyChainConfig state, const std::string& oldName,
                                   const std::string& newName);
+// A copy of the current chain with the given ends and label (a clear flag wins over a value),
+// the node list replaced when given; chains normalised, the current index kept.
+struct ChainEdit {
+  std::optional<std::string> entry;
+  std::optional<std::string> exit;
+  std::optional<std::string> label;
+  std::optional<ConfigValue> nodes;
+  bool clearEntry = false;
+  bool clearExit = false;
+  bool clearLabel = false;
+};
+ProxyChainConfig updateCurrentChain(const ProxyChainConfig& state, const ChainEdit& edit);
+// The state's own nodes with `chains` and `current` (clamped; chains normalised).
+ProxyChainConfig withChainsAndCurrent(const ProxyChainConfig& state,
+                                      std::vector<ProxyChainSpec> chains, int current);
+bool anyChainComplete(const ProxyChainConfig& state);
+bool isCurrentChainComplete(const ProxyChainConfig& state);
+std::optional<std::string> currentChainLabel(const ProxyChainConfig& state);
+// The shown name of every chain, equal to the entry-group name the core gets for it ("🔗 " and
+// the label or the numbered default, made unique in order).
+std::vector<std::string> chainDisplayNames(const ProxyChainConfig& state);
+// The trimmed "name" of an own node map; "" when it has none.
+std::string ownNodeShownName(const ConfigValue& node);
 // The subscription node names chains may use: the members of every group in order, each name
 // once, leaving out groups, built-in policies, generated chain nodes and hidden API entries.
 std::vector<std::string> chainProviderNodeNames(const std::vector<Group>& groups);
@@ -46,7 +73,8 @@ std::vector<std::string> chainProviderNodeNames(const std::vector<Group>& groups
 std::vector<Group> chainTargetGroups(const std::vector<Group>& groups, bool globalMode);
 // The first complete chain's problem, in chain order: an exit the build found inside a
 // provider's node set (per chain when `perChain` has one result per chain, else by the overall
-// result), or an end that neither a subscription node nor an own node has (entry first). An end
+// result), or the ends that neither a subscription node nor an own node has (both named when
+// both are gone). An end
 // is never called missing while the subscription's names are still unknown (empty), so a client
 // without groups shows no false alarm. None when no chain is complete.
 std::optional<ProxyChainCheck> findChainProblem(
@@ -70,9 +98,11 @@ struct ChainSaveOutcome {
   QString userText() const;
 };
 
-// The single-line input dialog both renames use: preset text, "Submit" and (when the field
-// differs from the preset) "Reset". None when dismissed.
+// What a rename asks for: a chain's label (preset: the current label) or an own node's name
+// (preset: the node's name). The answer is the entered text, none when cancelled.
 struct ChainInputRequest {
+  enum class Purpose { renameChain, renameNode };
+  Purpose purpose = Purpose::renameChain;
   QString title;
   QString preset;
 };
@@ -116,6 +146,17 @@ class ProxyChainNotifier {
   const std::optional<ProxyChainCheck>& check() const { return check_; }
   int problemCounter() const { return problemCounter_; }
   bool firstLoadDone() const { return firstLoad_.isSet(); }
+  // Waits for the first load still in flight; at once when none is pending.
+  QCoro::Task<void> awaitPendingOperation() { return awaitFirstLoad(); }
+  // The names a new own node may not take (see reservedNames).
+  std::set<std::string> takenNodeNames() const { return reservedNames(); }
+  // The subscription node names chains may use (the hooks' chainNodeNames).
+  std::vector<std::string> providerNodeNames() const;
+
+  // Told after every change of the state, the lock flag or the check (views rebuild from the
+  // notifier then). The id removes the listener.
+  int addStateListener(std::function<void()> listener);
+  void removeStateListener(int id);
 
   QCoro::Task<ProxyChainConfig> loadProxyChain();
   // The first load of the page: loads, publishes, runs the periodic check once and, in every
@@ -139,8 +180,16 @@ class ProxyChainNotifier {
   // through (a failed rebuild is logged; the saved state stands).
   QCoro::Task<ChainSaveOutcome> applyProxyChain(ProxyChainConfig state, bool select = true);
   QCoro::Task<void> setChainStateAndSave(ProxyChainConfig state);
+  // Deletes the saved file, unlocks the store and resets the chains to the empty default.
   QCoro::Task<void> resetProxyChains();
+  QCoro::Task<void> discardLockedChainStore() { return resetProxyChains(); }
+  QCoro::Task<void> deleteCustomNode(std::string name) {
+    return updateChainNodeList(std::move(name));
+  }
   void recheckProxyChain();
+  // The subscription's node names changed: a problem is published only once found three times in
+  // a row (a name list still settling raises no alarm); a clean result clears it at once.
+  void nodeNamesChanged();
   void setProxyChainCheck(std::optional<ProxyChainCheck> check);
 
   // The names a label or own node must avoid (see the hooks); errors of a hook are ignored.
@@ -161,6 +210,7 @@ class ProxyChainNotifier {
   std::vector<std::string> chainCandidateNames() const;
   std::vector<Group> currentGroups() const;
   void log(const QString& line) const;
+  void notifyState();
 
   ProxyChainStore& store_;
   Hooks hooks_;
@@ -170,6 +220,8 @@ class ProxyChainNotifier {
   AsyncSlot<bool> firstLoad_;
   std::optional<ProxyChainCheck> check_;
   int problemCounter_ = 0;
+  std::map<int, std::function<void()>> listeners_;
+  int nextListener_ = 1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -543,6 +543,36 @@ QCoro::Task<void> SettingsActions::onNodeDelayTestTap(std::string node) {
   if (ready && hooks_.traceDelayTap) hooks_.traceDelayTap(node);
 }
 
+// ---- per-app routing ----
+
+QCoro::Task<void> SettingsActions::addAppRoutingRule(std::function<bool()> mounted) {
+  if (!hooks_.promptProcessName) co_return;
+  QCoro::Task<std::optional<QString>> asking = hooks_.promptProcessName();
+  const std::optional<QString> name = co_await std::move(asking);
+  if (!name) co_return;
+  const QString trimmed = name->trimmed();
+  if (trimmed.isEmpty() || (mounted && !mounted())) co_return;
+  QCoro::Task<void> picking = pickAppRoutingTarget(trimmed.toStdString(), std::move(mounted));
+  co_await std::move(picking);
+}
+
+QCoro::Task<void> SettingsActions::pickAppRoutingTarget(std::string process,
+                                                        std::function<bool()> mounted) {
+  if (!hooks_.pickRoutingTarget) co_return;
+  RoutingTargets targets = routingTargets(container_.read(holders::groupsProvider));
+  QCoro::Task<std::optional<std::string>> picking = hooks_.pickRoutingTarget(std::move(targets));
+  const std::optional<std::string> chosen = co_await std::move(picking);
+  if (!chosen || (mounted && !mounted())) co_return;
+  setAppRoutingTarget(process, chosen);
+}
+
+void SettingsActions::setAppRoutingTarget(const std::string& process,
+                                          const std::optional<std::string>& target) {
+  SettingsControl* controller = &controller_;
+  vusk::setAppRoutingTarget(container_, process, target,
+                            [controller] { controller->scheduleCoreSetup(); });
+}
+
 // ---- override rules ----
 
 QCoro::Task<void> SettingsActions::editOverrideRule(std::optional<Rule> rule) {

@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/app_routing.h"
 #include "core/controller_seams.h"
 #include "core/proxy_groups.h"
 #include "foundation/clock.h"
@@ -106,6 +107,11 @@ struct SettingsActionHooks {
   // ---- proxies page ----
   std::function<QCoro::Task<bool>()> ensureDataDirPrivate;
   std::function<void(std::string node)> traceDelayTap;
+  // ---- per-app routing ----
+  // The process-name dialog: the trimmed text on Confirm, none on Cancel or dismissal.
+  std::function<QCoro::Task<std::optional<QString>>()> promptProcessName;
+  // The target picker over the offered outbounds: the chosen name, none when closed without one.
+  std::function<QCoro::Task<std::optional<std::string>>(RoutingTargets)> pickRoutingTarget;
   // ---- texts ----
   std::function<QString(QString)> sanitizeErrorText;  // none: the friendly error text
 };
@@ -160,6 +166,16 @@ class SettingsActions {
   // ---- proxies page ----
   // The node card's delay test, once the data folder is private.
   QCoro::Task<void> onNodeDelayTestTap(std::string node);
+
+  // ---- per-app routing ----
+  // Asks for a process name and, when one was given and the page is still mounted, picks its
+  // target. An empty name ends the flow without a picker and without a change.
+  QCoro::Task<void> addAppRoutingRule(std::function<bool()> mounted);
+  // Offers the current groups' outbounds; a name chosen while the page is still mounted becomes
+  // the process's target (one core setup when it changed). A closed picker changes nothing.
+  QCoro::Task<void> pickAppRoutingTarget(std::string process, std::function<bool()> mounted);
+  // Sets or (none, empty) removes one rule; a real change schedules one core setup.
+  void setAppRoutingTarget(const std::string& process, const std::optional<std::string>& target);
 
   // ---- override rules ----
   // Opens the rule editor; a yielded rule lands in the editor state's active list.

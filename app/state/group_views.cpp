@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core_config/yaml_reader.h"
+#include "foundation/user_messages.h"
 
 namespace vusk {
 
@@ -207,6 +208,17 @@ const KeyedDef<std::pair<std::string, std::optional<std::string>>, std::optional
             return shownDelay(rawDelayOf(d, url, node));
           });
         }};
+
+const KeyedDef<std::pair<std::string, std::string>, std::string> getProxyDescProvider{
+    QStringLiteral("getProxyDescProvider"),
+    [](Ref& ref, const std::pair<std::string, std::string>& node) {
+      const auto& groups = ref.watch(groupsProvider);
+      const auto& selected = ref.watch(selectedMapProvider);
+      const std::string perConnection =
+          userMessage("smartPerConnection", "Per connection").toStdString();
+      return proxyDescription(Proxy{node.first, node.second, std::nullopt}, groups, selected,
+                              perConnection);
+    }};
 
 const KeyedDef<std::string, std::optional<std::string>> getProxyNameProvider{
     QStringLiteral("getProxyNameProvider"), [](Ref& ref, const std::string& group) {

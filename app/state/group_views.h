@@ -87,6 +87,9 @@ extern const KeyedDef<std::optional<std::string>, std::string> getRealTestUrlPro
 extern const KeyedDef<std::pair<std::string, std::optional<std::string>>,
                       std::optional<std::int64_t>>
     getDelayProvider;
+// The description of a node, keyed by (node name, node type): proxyDescription with the
+// catalogue's "Per connection".
+extern const KeyedDef<std::pair<std::string, std::string>, std::string> getProxyDescProvider;
 // The user's saved choice for a group.
 extern const KeyedDef<std::string, std::optional<std::string>> getProxyNameProvider;
 // The node shown as selected in a group (none when no such group).

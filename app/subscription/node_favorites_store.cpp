@@ -92,4 +92,41 @@ QCoro::Task<void> NodeFavoritesStore::copyProfileFavorites(std::string oldId, st
   co_await saveNodeFavorites();
 }
 
+QCoro::Task<void> NodeFavoritesStore::pruneNodeFavorites(std::optional<std::string> profileId,
+                                                         std::set<std::string> present) {
+  if (!profileId || present.empty()) co_return;
+  co_await ensureFavoritesLoaded();
+  const std::string id = *profileId;
+  auto fav = favorites.find(id);
+  std::set<std::string> missingNow;
+  if (fav != favorites.end())
+    for (const std::string& name : fav->second)
+      if (!present.count(name)) missingNow.insert(name);
+  std::set<std::string> confirmed;
+  std::set<std::string>& missedBefore = pendingPrune[id];
+  for (const std::string& name : missingNow)
+    if (missedBefore.count(name)) confirmed.insert(name);
+  for (const std::string& name : confirmed) missingNow.erase(name);
+  if (missingNow.empty())
+    pendingPrune.erase(id);
+  else
+    missedBefore = std::move(missingNow);
+  if (confirmed.empty()) co_return;
+  for (const std::string& name : confirmed) fav->second.erase(name);
+  if (fav->second.empty()) favorites.erase(fav);
+  notifyListeners();
+  co_await saveNodeFavorites();
+}
+
+QCoro::Task<void> NodeFavoritesStore::toggleNodeFavorite(std::optional<std::string> profileId,
+                                                         std::string name) {
+  if (!profileId || profileId->empty() || name.empty()) co_return;
+  co_await ensureFavoritesLoaded();
+  auto& names = favorites[*profileId];
+  if (!names.erase(name)) names.insert(name);
+  if (names.empty()) favorites.erase(*profileId);
+  notifyListeners();
+  co_await saveNodeFavorites();
+}
+
 }  // namespace vusk

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +37,14 @@ class NodeFavoritesStore {
   QCoro::Task<void> saveNodeFavorites();
   QCoro::Task<void> removeProfileFavorites(std::string profileId);
   QCoro::Task<void> copyProfileFavorites(std::string oldId, std::string newId);
+  // Drops the profile's favourites that are missing from `present` (the names of all nodes of
+  // all groups) for the second prune in a row; one miss alone (a subscription briefly without
+  // the node) keeps them. Nothing without a profile id or with no present names.
+  QCoro::Task<void> pruneNodeFavorites(std::optional<std::string> profileId,
+                                       std::set<std::string> present);
+  // Adds the name to the profile's favourites, or removes it when present (an emptied set goes),
+  // tells the listeners and saves. Nothing without a profile id or with an empty name.
+  QCoro::Task<void> toggleNodeFavorite(std::optional<std::string> profileId, std::string name);
 
   FavoritesMap favorites;
   FavoritesMap pendingPrune;

@@ -37,8 +37,10 @@ RuntimePackage qtRuntimePackage(const QStringList& missingModules) {
 
 QStringList runtimeRequirements(bool withWebEngine) {
   // QtQml itself is part of the engine library the runner links.
+  // The chain page draws its diagram with QtQuick.Shapes.
   QStringList modules = {QStringLiteral("QtQuick"), QStringLiteral("QtQuick.Window"),
-                         QStringLiteral("QtQuick.Controls"), QStringLiteral("QtQuick.Layouts")};
+                         QStringLiteral("QtQuick.Controls"), QStringLiteral("QtQuick.Layouts"),
+                         QStringLiteral("QtQuick.Shapes")};
   if (withWebEngine) modules << QStringLiteral("QtWebEngine");
   return modules;
 }
@@ -48,6 +50,7 @@ QString qmlModulePackage(const QString& module) {
   QString name = module.toLower();
   if (name == u"qtqml" || name.startsWith(u"qtqml.")) return QStringLiteral("qml6-module-qtqml");
   if (name == u"qtquick.window") return QStringLiteral("qml6-module-qtquick-window");
+  if (name == u"qtquick.shapes") return QStringLiteral("qml6-module-qtquick-shapes");
   name.replace(u'.', u'-');
   return QStringLiteral("qml6-module-") + name;
 }

@@ -66,5 +66,33 @@ TEST(AppRouting, EachRealChangeSchedulesOneCoreSetup) {
   EXPECT_TRUE(globalAppState().config.appRoutingRules.empty());
 }
 
+// An empty target removes the rule like none does; removing an absent one schedules nothing.
+TEST(AppRouting, AnEmptyTargetRemovesTheRule) {
+  globalAppState().appState = AppState{};
+  globalAppState().config = defaultConfig();
+  state::Container container;
+  int setups = 0;
+  auto schedule = [&] { ++setups; };
+  ASSERT_TRUE(setAppRoutingTarget(container, "Zoom", "DIRECT", schedule));
+  EXPECT_TRUE(setAppRoutingTarget(container, "Zoom", std::string(), schedule));
+  EXPECT_FALSE(container.read(holders::appRoutingRulesHolder).contains("Zoom"));
+  EXPECT_FALSE(setAppRoutingTarget(container, "Zoom", std::string(), schedule));
+  EXPECT_EQ(setups, 2);
+}
+
+TEST(AppRouting, InstalledAppLabels) {
+  const std::vector<Json> apps = {
+      Json{{"packageName", "chrome.exe"}, {"label", "  Chrome  "}},
+      Json{{"packageName", "same"}, {"label", "same"}},
+      Json{{"packageName", "blank"}, {"label", "   "}},
+      Json{{"packageName", "odd"}},
+      Json("not an app"),
+  };
+  const TextMap<std::string> labels = installedAppLabels(apps);
+  EXPECT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels.at("chrome.exe"), "Chrome");
+  EXPECT_TRUE(installedAppLabels({}).empty());
+}
+
 }  // namespace
 }  // namespace vusk

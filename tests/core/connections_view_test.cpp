@@ -72,6 +72,51 @@ TEST(ConnectionsView, NanosecondStartTimesReadAndOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"late", "milli", "utc", "early"}));
 }
 
+// The records' JSON forms: a nanosecond start time reads and is written back as ISO-8601 text,
+// the metadata keeps its nine keys in order and the uid is an integer; a metadata field missing
+// or of the wrong type makes the whole list unreadable.
+TEST(ConnectionsView, RecordJsonForms) {
+  Json entry = test::connectionEntry("c-1", "2026-12-31T10:00:00.123456789+08:00", 5, nullptr,
+                                     Json::array({"HK 01", "Proxy"}));
+  entry["metadata"]["uid"] = 1000.0;
+  const Connection c = fromJson<Connection>(entry);
+  EXPECT_EQ(
+      c.start.toMSecsSinceEpoch(),
+      QDateTime::fromString("2026-12-31T02:00:00.123Z", Qt::ISODateWithMs).toMSecsSinceEpoch());
+  EXPECT_EQ(c.metadata.uid, 1000);
+  EXPECT_EQ(c.chains, (std::vector<std::string>{"HK 01", "Proxy"}));
+  const Json written = toJson(c);
+  EXPECT_EQ(written.at("start"), "2026-12-31T02:00:00.123Z");
+  EXPECT_TRUE(written.at("download").is_null());
+  std::vector<std::string> keys;
+  for (auto it = written.at("metadata").begin(); it != written.at("metadata").end(); ++it)
+    keys.push_back(it.key());
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"uid", "network", "sourceIP", "sourcePort", "destinationIP",
+                                      "destinationPort", "host", "process", "remoteDestination"}));
+  EXPECT_EQ(fromJson<Connection>(written).start, c.start) << "the written form reads back";
+
+  for (const char* key : {"process", "remoteDestination", "uid"}) {
+    Json broken = entry;
+    broken["metadata"].erase(key);
+    EXPECT_FALSE(
+        readConnections(QString::fromStdString(Json{{"connections", Json::array({broken})}}.dump()))
+            .has_value())
+        << key;
+  }
+  Json wrongType = entry;
+  wrongType["metadata"]["sourcePort"] = 443;
+  EXPECT_FALSE(readConnections(
+                   QString::fromStdString(Json{{"connections", Json::array({wrongType})}}.dump()))
+                   .has_value())
+      << "ports are texts as the core sends them";
+  Json badTime = entry;
+  badTime["start"] = "yesterday";
+  EXPECT_FALSE(
+      readConnections(QString::fromStdString(Json{{"connections", Json::array({badTime})}}.dump()))
+          .has_value());
+}
+
 std::vector<std::string> idsOf(const std::vector<Connection>& list) {
   std::vector<std::string> out;
   for (const auto& c : list) out.push_back(c.id);

@@ -328,12 +328,12 @@ TEST_F(ChainNotifierTest, ChainProblemIsPublishedOnlyWhenItChanges) {
   nodeNames = {"a"};
   test::awaitTask(n.applyProxyChain(withOwnNodes({}, {{"a", "b", std::nullopt, 1}}), true));
   ASSERT_TRUE(n.check().has_value());
-  EXPECT_EQ(*n.check(), (ProxyChainCheck{ProxyChainCheck::Kind::exitMissing, "b"}));
+  EXPECT_EQ(*n.check(), (ProxyChainCheck{std::nullopt, "b", std::nullopt}));
   EXPECT_EQ(n.problemCounter(), 3);
   nodeNames = {"a", "b"};
   build.overall = ProxyChainBuild::exitInProvider;
   n.recheckProxyChain();
-  EXPECT_EQ(*n.check(), (ProxyChainCheck{ProxyChainCheck::Kind::exitInProvider, "b"}));
+  EXPECT_EQ(*n.check(), (ProxyChainCheck{std::nullopt, std::nullopt, "b"}));
   build.overall = ProxyChainBuild::built;
   n.recheckProxyChain();
   n.recheckProxyChain();
@@ -350,7 +350,7 @@ TEST_F(ChainNotifierTest, ChainProblemIsPublishedOnlyWhenItChanges) {
             std::nullopt);
   EXPECT_EQ(findChainProblem(withOwnNodes({}, {{"x", "a", std::nullopt, 1}}), {"a"},
                              ProxyChainBuild::built),
-            (ProxyChainCheck{ProxyChainCheck::Kind::entryMissing, "x"}));
+            (ProxyChainCheck{"x", std::nullopt, std::nullopt}));
 }
 
 // Every complete chain is checked in order; per-chain build results are used only when they
@@ -360,16 +360,16 @@ TEST_F(ChainNotifierTest, ChainProblemWalksEveryChain) {
       withOwnNodes({" own "}, {{"a", "b", std::nullopt, 1}, {"own", "gone", std::nullopt, 2}});
   const std::vector<std::string> names = {"a", "b"};
   EXPECT_EQ(findChainProblem(two, names, ProxyChainBuild::built),
-            (ProxyChainCheck{ProxyChainCheck::Kind::exitMissing, "gone"}))
+            (ProxyChainCheck{std::nullopt, "gone", std::nullopt}))
       << "the second chain, with the trimmed own node known";
   EXPECT_EQ(findChainProblem(two, {}, ProxyChainBuild::built), std::nullopt)
       << "no false alarm without groups";
   const std::vector<ProxyChainBuild> perChain = {ProxyChainBuild::built,
                                                  ProxyChainBuild::exitInProvider};
   EXPECT_EQ(findChainProblem(two, {"a", "b", "gone"}, ProxyChainBuild::built, perChain),
-            (ProxyChainCheck{ProxyChainCheck::Kind::exitInProvider, "gone"}));
+            (ProxyChainCheck{std::nullopt, std::nullopt, "gone"}));
   EXPECT_EQ(findChainProblem(two, {}, ProxyChainBuild::exitInProvider),
-            (ProxyChainCheck{ProxyChainCheck::Kind::exitInProvider, "b"}));
+            (ProxyChainCheck{std::nullopt, std::nullopt, "b"}));
   ProxyChainBuildState build;
   build.results = perChain;
   EXPECT_EQ(lastChainBuildResults(two, build), perChain);
@@ -459,6 +459,89 @@ TEST_F(ChainNotifierTest, OperationsWaitForTheFirstLoad) {
   EXPECT_EQ(n.state().chains[0].label, "Stored");
   EXPECT_EQ(n.state().current, 1);
   EXPECT_EQ(checkedWith, (std::vector<std::string>{"a", "b"}));
+}
+
+// The pure chain edits: a clear flag wins over a value, a rename follows every chain end, the
+// shown names match the entry-group names, both vanished ends are named at once.
+TEST(ChainStateOperations, EditsRenamesAndNames) {
+  const ProxyChainConfig two =
+      withOwnNodes({"A"}, {{"A", "X", "first", 1}, {"Y", "A", std::nullopt, 2}});
+  ChainEdit edit;
+  edit.exit = "Z";
+  edit.clearExit = true;
+  const ProxyChainConfig cleared = updateCurrentChain(two, edit);
+  EXPECT_EQ(cleared.chains[0].exit, std::nullopt);
+  EXPECT_EQ(cleared.chains[0].entry, "A");
+  EXPECT_EQ(cleared.chains[1], two.chains[1]);
+
+  const ProxyChainConfig renamed = renameCustomNode(two, "A", "B");
+  EXPECT_EQ(renamed.chains[0], (ProxyChainSpec{"B", "X", "first", 1}));
+  EXPECT_EQ(renamed.chains[1], (ProxyChainSpec{"Y", "B", std::nullopt, 2}));
+  EXPECT_EQ(ownNodeShownName(renamed.nodes[0]), "B");
+
+  EXPECT_EQ(uniqueName("HK", {"HK", "HK 2"}), "HK 3");
+  EXPECT_EQ(uniqueName("HK", {}), "HK");
+
+  const ProxyChainConfig unlabelled =
+      withOwnNodes({}, {{std::nullopt, std::nullopt, std::nullopt, 1}, {}});
+  const std::vector<std::string> names = chainDisplayNames(unlabelled);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], "🔗 " + proxyChainLabel());
+  EXPECT_EQ(names[1], "🔗 " + proxyChainLabel() + " 2");
+
+  const ProxyChainConfig moved = withChainsAndCurrent(two, two.chains, 7);
+  EXPECT_EQ(moved.current, 1) << "clamped to the list";
+  EXPECT_TRUE(anyChainComplete(two));
+  EXPECT_TRUE(isCurrentChainComplete(two));
+  EXPECT_EQ(currentChainLabel(two), "first");
+
+  EXPECT_EQ(findChainProblem(withOwnNodes({}, {{"x", "y", std::nullopt, 1}}), {"a"},
+                             ProxyChainBuild::built),
+            (ProxyChainCheck{"x", "y", std::nullopt}))
+      << "both ends gone: both named";
+  EXPECT_FALSE(isUserChainNodeName("DIRECT"));
+  EXPECT_FALSE(isUserChainNodeName("🔗 Proxy Chain"));
+  EXPECT_TRUE(isUserChainNodeName("🔗 链式入口"));
+}
+
+TEST_F(ChainNotifierTest, ListenersHearEveryChangeAndTheReset) {
+  auto& n = make();
+  int told = 0;
+  const int id = n.addStateListener([&] { ++told; });
+  test::awaitTask(n.setProxyChainEntry("a"));
+  EXPECT_GE(told, 1);
+  const int afterSet = told;
+  test::awaitTask(n.setProxyChainEntry("a"));
+  EXPECT_EQ(told, afterSet) << "the same node again changes nothing";
+  EXPECT_EQ(rebuilds.size(), 1u);
+  test::awaitTask(n.discardLockedChainStore());
+  EXPECT_GT(told, afterSet);
+  EXPECT_EQ(n.state(), makeProxyChainConfig({}));
+  n.removeStateListener(id);
+  const int beforeRemoved = told;
+  test::awaitTask(n.setProxyChainExit("b"));
+  EXPECT_EQ(told, beforeRemoved) << "a removed listener hears nothing";
+}
+
+// A problem seen after the node names changed is published only the third time in a row; a
+// clean result clears it at once.
+TEST_F(ChainNotifierTest, NodeNameChangesPublishAProblemOnTheThirdFinding) {
+  test::awaitTask(store.save(withOwnNodes({}, {{"a", "b", std::nullopt, 1}})));
+  auto& n = make();
+  nodeNames = {"a"};
+  n.nodeNamesChanged();
+  n.nodeNamesChanged();
+  EXPECT_FALSE(n.check().has_value());
+  n.nodeNamesChanged();
+  ASSERT_TRUE(n.check().has_value());
+  EXPECT_EQ(*n.check(), (ProxyChainCheck{std::nullopt, "b", std::nullopt}));
+  nodeNames = {"a", "b"};
+  n.nodeNamesChanged();
+  EXPECT_FALSE(n.check().has_value());
+  EXPECT_EQ(n.problemCounter(), 0);
+  nodeNames = {"a"};
+  n.nodeNamesChanged();
+  EXPECT_FALSE(n.check().has_value()) << "the count started again";
 }
 
 }  // namespace

@@ -101,6 +101,8 @@ TEST(RuntimeCheck, WhatTheRootPageImportsIsInstalledHere) {
   EXPECT_TRUE(missingQmlModules(runtimeRequirements(false), qmlImportPaths()).isEmpty());
   EXPECT_TRUE(missingQmlModules(runtimeRequirements(true), qmlImportPaths()).isEmpty());
   EXPECT_TRUE(runtimeRequirements(true).contains("QtWebEngine"));
+  EXPECT_TRUE(runtimeRequirements(false).contains("QtQuick.Shapes"));
+  EXPECT_EQ(qmlModulePackage("QtQuick.Shapes"), "qml6-module-qtquick-shapes");
   EXPECT_FALSE(runtimeRequirements(false).contains("QtWebEngine"));
   qputenv("QML_IMPORT_PATH", "/nonexistent/a:/nonexistent/b");
   const QStringList paths = qmlImportPaths();

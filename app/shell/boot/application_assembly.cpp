@@ -29,6 +29,8 @@
 #include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/home_page_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
+#include "shell/composition/node_cards_binding.h"
+#include "shell/composition/node_chains_binding.h"
 #include "shell/composition/notice_binding.h"
 #include "shell/composition/root_listeners_binding.h"
 #include "shell/composition/root_overlays.h"
@@ -155,6 +157,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   RootOverlays& overlays = wiring_->overlays();
   overlays.navigator().setDialogView(screens::tools::kNetworkErrorDialogKind,
                                      networkErrorDialogUrl());
+  bindNodeChainDialogs(overlays.navigator());
   panel_api::setAccountErrorDialogOpener(networkErrorDialogOpener(diagnostics_->exporter()));
   // The notice pop-up for its three openers, the banner's notices and the notice pictures.
   notices_ = std::make_unique<NoticeBinding>(
@@ -192,6 +195,9 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .mounted = [shown] { return shown->root() != nullptr; },
   });
 
+  nodeCards_ = std::make_unique<NodeCardsBinding>(
+      NodeCardsBindingParts{parts_.clock, container, controller, composition_->favorites(),
+                            overlays.navigator(), hooks_->ensureDataDirPrivate});
   homePage_ = std::make_unique<HomePageBinding>(HomePageBindingParts{
       .clock = parts_.clock,
       .container = container,

@@ -48,6 +48,7 @@ class CoreStreamsLogLevel;
 class FrameLayerModel;
 class HomePageBinding;
 class RootListenersBinding;
+class NodeCardsBinding;
 class DiagnosticBundleBinding;
 class NoticeBinding;
 class RootView;
@@ -112,6 +113,7 @@ class ApplicationAssembly {
   FrameLayerModel& frame() { return *frame_; }
   HomePageBinding& homePage() { return *homePage_; }
   RootListenersBinding& rootListeners() { return *listeners_; }
+  NodeCardsBinding& nodeCards() { return *nodeCards_; }
 
  private:
   class CloseHandler;
@@ -128,6 +130,7 @@ class ApplicationAssembly {
   std::unique_ptr<SettingsActions> settings_;
   std::unique_ptr<HomePageBinding> homePage_;
   std::unique_ptr<RootListenersBinding> listeners_;
+  std::unique_ptr<NodeCardsBinding> nodeCards_;
   std::unique_ptr<WindowListener> windowListener_;
   std::unique_ptr<CloseHandler> closeHandler_;
   std::unique_ptr<TrayClose> trayClose_;

@@ -9,6 +9,7 @@
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_store.h"
 #include "screens/home/page/home_qml_types.h"
+#include "screens/nodes/page/nodes_qml_types.h"
 #include "shell/boot/boot_log.h"
 #include "shell/boot/startup.h"
 #include "ui_kit/theme/colour_math.h"
@@ -56,6 +57,7 @@ RootView::RootView(Inputs inputs)
   engine_->addImportPath(QStringLiteral("qrc:/"));
   // The routed screens' QML modules.
   screens::home::useHomeQmlTypes();
+  screens::nodes::useNodesQmlTypes();
   container_->overrideValue(panel_api::hasStoredTokenHolder, inputs.hasTokenAtStart);
   container_->overrideValue(panel_api::storageProvider,
                             std::shared_ptr<panel_api::AccountStorage>(

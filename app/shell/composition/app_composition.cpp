@@ -72,6 +72,7 @@
 #include "shell/app/geo_install.h"
 #include "shell/app/post_frame_start.h"
 #include "shell/app/shell_start_steps.h"
+#include "shell/composition/node_chains_binding.h"
 #include "shell/power/power_events.h"
 #include "shell/router/app_links.h"
 #include "shell/router/app_router.h"
@@ -823,7 +824,8 @@ void AppComposition::buildSignIn() {
   end.guard = &seams_->guard();
   end.urlPool = urlPool_.get();
   end.bootstrap = bootstrap_.get();
-  end.chains = &graph_->lifecycle().startProxyChains(*chains_);
+  installNodeChainTexts();
+  end.chains = &graph_->lifecycle().startProxyChains(*chains_, nodeChainPageHooks());
   end.devices = devices_.get();
   end.supportDir = dataDir;
   end.clearRacingCache = [prefs = &parts_.prefs] { return clearRacingCacheIn(prefs); };

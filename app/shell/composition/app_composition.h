@@ -162,6 +162,8 @@ class AppComposition {
   std::function<QCoro::Task<std::optional<QString>>()> imageInboundProxyUrl();
   AppController& controller() { return graph_->controller(); }
   ProfileFileStore& profileFiles() { return *files_; }
+  // The favourite nodes per profile the node cards read and change.
+  NodeFavoritesStore& favorites() { return *favorites_; }
   SubscriptionSeams& subscription() { return *seams_; }
   SubscriptionGuardService& guard() { return seams_->guard(); }
   ProfileImportService& importService() { return seams_->imports(); }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/app_controller.h"
+#include "shell/composition/app_routing_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
 
 namespace vusk::shell {
@@ -47,6 +48,7 @@ ShellWiring::~ShellWiring() {
 void ShellWiring::bindSettingsHooks(SettingsActionHooks& hooks) {
   bindSettingsActionHooks(hooks, {parts_.prefs, parts_.container, parts_.lifecycle, *overlays_,
                                   parts_.exporter, parts_.latency, quic_, parts_.dataDir});
+  bindAppRoutingHooks(hooks, *overlays_);
 }
 
 void ShellWiring::dispose() {

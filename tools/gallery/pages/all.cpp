@@ -21,6 +21,10 @@ void registerAllPages(GalleryRegistry& registry) {
   registerHomePages(registry);
   registerToolsNetDiagPages(registry);
   registerToolsUnlockPages(registry);
+  registerAppRoutingPages(registry);
+  registerNodeCardPages(registry);
+  registerNodesPages(registry);
+  registerNodeChainPages(registry);
 }
 
 }  // namespace vusk::gallery

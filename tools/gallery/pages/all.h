@@ -23,6 +23,10 @@ void registerHomeLooksPages(GalleryRegistry& registry);
 void registerHomePages(GalleryRegistry& registry);
 void registerToolsNetDiagPages(GalleryRegistry& registry);
 void registerToolsUnlockPages(GalleryRegistry& registry);
+void registerAppRoutingPages(GalleryRegistry& registry);
+void registerNodeCardPages(GalleryRegistry& registry);
+void registerNodesPages(GalleryRegistry& registry);
+void registerNodeChainPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vusk.UiKit
+
+// "Add process": one field (placeholder chrome.exe) with the help text under it, Cancel and
+// Confirm, over a ProcessNameDialogModel.
+DialogFrame {
+    id: dialog
+
+    required property QtObject model
+
+    title: model.title
+    dialogWidth: 360
+    Component.onCompleted: field.forceActiveFocus()
+
+    TextField {
+        id: field
+        objectName: "processNameField"
+        Layout.fillWidth: true
+        placeholderText: dialog.model.placeholder
+        text: dialog.model.text
+        selectByMouse: true
+        padding: 8
+        onTextEdited: dialog.model.text = text
+        onAccepted: dialog.model.confirm()
+        background: Rectangle {
+            radius: 4
+            color: "transparent"
+            border.width: 1
+            border.color: field.activeFocus ? Theme.accentColor : Theme.borderColor
+        }
+    }
+    Label {
+        objectName: "processNameHint"
+        Layout.fillWidth: true
+        text: dialog.model.hint
+        wrapMode: Text.Wrap
+        color: (Theme.revision, Theme.textSecondaryColor)
+        font.pixelSize: 12
+    }
+
+    actions: [
+        DialogButton {
+            objectName: "processNameCancel"
+            text: dialog.model.cancelText
+            onClicked: dialog.model.cancel()
+        },
+        DialogButton {
+            objectName: "processNameConfirm"
+            highlighted: true
+            text: dialog.model.confirmText
+            onClicked: dialog.model.confirm()
+        }
+    ]
+}

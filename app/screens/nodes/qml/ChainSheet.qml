@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import Vusk.UiKit
+
+// A modal sheet from the bottom for the chain screens: it opens at `initialFraction` of the
+// window's height and its handle drags it between `minFraction` and `maxFraction`.
+Popup {
+    id: sheet
+
+    property real initialFraction: 0.7
+    property real minFraction: 0.25
+    property real maxFraction: 0.92
+    property real fraction: initialFraction
+    default property alias body: holder.data
+
+    parent: Overlay.overlay
+    modal: true
+    padding: 0
+    width: parent ? Math.min(parent.width, 560) : 400
+    height: parent ? parent.height * fraction : 500
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height : 0
+    onAboutToShow: fraction = initialFraction
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.38)
+    }
+    background: Rectangle {
+        color: Theme.cardColor
+        radius: Theme.remapRadius(16)
+    }
+
+    contentItem: Item {
+        Item {
+            id: handle
+            objectName: "chainSheetHandle"
+            width: parent.width
+            height: 20
+            Rectangle {
+                anchors.centerIn: parent
+                width: 40
+                height: 4
+                radius: 2
+                color: Theme.borderColor
+            }
+            MouseArea {
+                property real startY: 0
+                property real startFraction: 0
+                anchors.fill: parent
+                cursorShape: Qt.SizeVerCursor
+                onPressed: (mouse) => {
+                    startY = mapToItem(null, 0, mouse.y).y;
+                    startFraction = sheet.fraction;
+                }
+                onPositionChanged: (mouse) => {
+                    if (!sheet.parent) return;
+                    const dy = mapToItem(null, 0, mouse.y).y - startY;
+                    sheet.fraction = Math.max(sheet.minFraction, Math.min(sheet.maxFraction,
+                        startFraction - dy / sheet.parent.height));
+                }
+            }
+        }
+        Item {
+            id: holder
+            anchors.top: handle.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+        }
+    }
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import Vusk.UiKit
+
+// The favourite toggle of a node card: a filled amber star for a favourite, an outlined star
+// in the theme's text colour at 35 % otherwise; a round tap area the size of the icon. The
+// owner flips the favourite on `toggled`.
+Item {
+    id: star
+
+    property bool favorite: false
+    property real size: 16
+    // "Remove from favorites" / "Add to favorites", from the owner's view-model.
+    property string tooltip
+    // The outlined star is this colour at 35 %.
+    property color outlineColor: Theme.textPrimaryColor
+
+    signal toggled()
+
+    objectName: "nodeFavoriteStar"
+    implicitWidth: size
+    implicitHeight: size
+
+    KitIcon {
+        anchors.centerIn: parent
+        icon: star.favorite ? "star" : "star_outline"
+        size: star.size
+        color: {
+            if (star.favorite)
+                return "#FFB300";
+            const c = star.outlineColor;
+            return Qt.rgba(c.r, c.g, c.b, 0.35);
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: Theme.textPrimaryColor
+        opacity: area.pressed ? 0.12 : 0
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: star.toggled()
+    }
+    ToolTip.visible: area.containsMouse && star.tooltip.length > 0
+    ToolTip.text: star.tooltip
+    ToolTip.delay: 600
+}
