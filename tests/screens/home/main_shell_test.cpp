@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "foundation/state/state_container.h"
+#include "main_shell_navigation.h"
 #include "screens/home/nav/shell_model.h"
 #include "screens/home/nav/shell_tabs.h"
 #include "state/app_holders.h"
@@ -64,28 +65,7 @@ TEST(ShellTabs, TabsBranchesAndPathsFollowTheLogsTab) {
   test::resetTestLanguage();
 }
 
-// The router as the shell sees it: where it is and what it was asked.
-struct RecordingNavigation final : ShellNavigation {
-  QString here = QStringLiteral("/");
-  std::vector<QString> gone;
-  std::vector<int> branchStarts;
-  std::function<void()> watcher;
-
-  QString location() const override { return here; }
-  void go(const QString& location) override {
-    gone.push_back(location);
-    moveTo(location);
-  }
-  void showBranchStart(int branch) override { branchStarts.push_back(branch); }
-  state::Subscription watchLocation(std::function<void()> changed) override {
-    watcher = std::move(changed);
-    return state::Subscription([this] { watcher = nullptr; });
-  }
-  void moveTo(const QString& location) {
-    here = location;
-    if (watcher) watcher();
-  }
-};
+using shelltest::RecordingNavigation;
 
 class MainShellModelTest : public ::testing::Test {
  protected:

@@ -9,10 +9,10 @@ Item {
     objectName: "glassHighlight"
 
     // The segment: its start from the reading edge and its width.
-    property real left: 0
+    property real segmentLeft: 0
     property real segmentWidth: 0
     property real intensity: 0
-    readonly property var look: ShellBars.highlight(highlight.left, highlight.segmentWidth,
+    readonly property var look: ShellBars.highlight(highlight.segmentLeft, highlight.segmentWidth,
                                                     highlight.intensity, highlight.height,
                                                     highlight.width,
                                                     Qt.application.layoutDirection === Qt.RightToLeft)
