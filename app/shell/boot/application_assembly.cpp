@@ -33,6 +33,7 @@
 #include "shell/frame/frame_layer_model.h"
 #include "shell/frame/text_layer.h"
 #include "shell/power/power_events.h"
+#include "shell/composition/main_shell_binding.h"
 #include "shell/router/app_links.h"
 #include "shell/router/app_router.h"
 #include "shell/tray/tray_icon.h"
@@ -227,7 +228,8 @@ void ApplicationAssembly::start() {
   AppRouter* router = composition_->initResult()->router;
   viewModel_ = std::make_unique<AppViewModel>(view.container(), *router, logLevel_.get());
   view.setWindowChrome(frame_.get(), textLayer_.get());
-  view.setScreenModels(&homePage_->model());
+  mainShell_ = std::make_unique<MainShellBinding>(view.container(), *router, parts_.prefs);
+  view.setScreenModels(&homePage_->model(), &mainShell_->model());
   view.showApplicationView(router, viewModel_.get());
   frame_->refresh();
   network_->watchConnectivity(*networkSource_);
