@@ -142,6 +142,10 @@ void SegmentedControlState::pointerCancel(int pointerId) {
   endPress(false);
 }
 
+void SegmentedControlState::cancelActivePointer() {
+  if (pointerActive()) endPress(false);
+}
+
 void SegmentedControlState::endPress(bool report) {
   const SegmentedSprings& s = segmentedSprings();
   const int target = report ? pressedIndex_ : selected_;

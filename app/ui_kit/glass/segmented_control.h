@@ -62,6 +62,8 @@ class SegmentedControlState {
   void pointerMove(int pointerId, double x);
   void pointerUp(int pointerId, double x);
   void pointerCancel(int pointerId);
+  // Whatever pointer is down ends as cancelled (its grab went elsewhere).
+  void cancelActivePointer();
   // A mouse over the control (never a touch).
   void hoverMove(double x);
   void hoverExit();
