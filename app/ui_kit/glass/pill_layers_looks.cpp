@@ -106,8 +106,8 @@ QVariantMap SegmentedLooks::trackLook(bool dark, bool glassOn, const QString& qu
       quality == QLatin1String("ultra") ? LiquidGlassQuality::ultra : LiquidGlassQuality::standard;
   const QRgb darkSurface = theme.scheme.surface;
   return {{"fill", col(segmentedTrackFill(theme, glassOn))},
-          {"glass", glassSettingsToVariant(segmentedTrackGlassSettings(theme.glass.has_value(),
-                                                                       dark, darkSurface))},
+          {"glass", glassSettingsToVariant(
+                        segmentedTrackGlassSettings(theme.glass.has_value(), dark, darkSurface))},
           {"shadows", shadowsToVariant(segmentedTrackShadows(shadowOf(theme), q))}};
 }
 

@@ -86,8 +86,8 @@ QRectF GlassSegmentedMotion::trackRect() const {
 QRectF GlassSegmentedMotion::pillRect() const {
   const SegmentedSlots s = slotTable();
   const double inner = std::max(height() - 2 * kSegmentedTrackPadding, 0.0);
-  QRectF r = glassIndicatorRect(inner, press(), s.slotWidth, position(), speedStretch(),
-                                s.pillWidth);
+  QRectF r =
+      glassIndicatorRect(inner, press(), s.slotWidth, position(), speedStretch(), s.pillWidth);
   r.translate(s.inset, 0);
   if (rightToLeft_) {
     const double w = width() - 2 * kSegmentedTrackPadding;
@@ -137,19 +137,20 @@ void GlassSegmentedMotion::touchEvent(QTouchEvent* event) {
     event->ignore();
     return;
   }
-  bool taken = false;
-  for (const QEventPoint& point : event->points()) {
+  bool any = false;
+  for (qsizetype i = 0; i < event->pointCount(); ++i) {
+    QEventPoint& point = event->point(i);
     const int id = point.id();
     const double x = point.position().x();
+    bool mine = state_->pointerActive() && !(point.state() == QEventPoint::Pressed);
     switch (point.state()) {
       case QEventPoint::Pressed:
         if (state_->pointerDown(id, x)) {
           event->setExclusiveGrabber(point, this);
-          taken = true;
+          mine = true;
         }
         break;
       case QEventPoint::Updated:
-      case QEventPoint::Stationary:
         state_->pointerMove(id, x);
         break;
       case QEventPoint::Released:
@@ -158,10 +159,12 @@ void GlassSegmentedMotion::touchEvent(QTouchEvent* event) {
       default:
         break;
     }
+    // A point this control did not take (a second finger) is left for others, without
+    // touching the one it holds.
+    point.setAccepted(mine);
+    any = any || mine;
   }
-  // A point this control did not take (a second finger) is left for others.
-  if (!taken && event->isBeginEvent()) event->ignore();
-  else event->accept();
+  event->setAccepted(any);
 }
 
 void GlassSegmentedMotion::touchUngrabEvent() {
