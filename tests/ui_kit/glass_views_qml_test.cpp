@@ -188,6 +188,13 @@ TEST_F(GlassViewsQml, AnInsideTileIsOnlyAPictureWithTheBrightenedAccent) {
   EXPECT_EQ(accents[0].value<QColor>(), QColor("#aaaaaa"));
   EXPECT_EQ(accents[1].value<QColor>(), QColor("#808080"));
   EXPECT_EQ(accents[2].value<QColor>(), QColor("#0000ff"));
+  QQmlExpression preset(qmlContext(tile), tile,
+                        "[NavTileLooks.defaultGlassSettings(true).brightness, "
+                        "NavTileLooks.defaultGlassSettings(false).displacement]");
+  const QVariantList presets = preset.evaluate().toList();
+  ASSERT_EQ(presets.size(), 2);
+  EXPECT_DOUBLE_EQ(presets[0].toDouble(), 1.33);
+  EXPECT_DOUBLE_EQ(presets[1].toDouble(), 3.6);
   expectNoWarnings();
 }
 
