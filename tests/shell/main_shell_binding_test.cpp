@@ -158,14 +158,10 @@ TEST_F(MainShellBindingTest, TheApplicationViewShowsTheShellAroundItsBranches) {
       << "without a home model the home route keeps its placeholder";
 
   // The bar's press goes through the model to the router; the branch follows.
-  QQuickItem* plans = nullptr;
-  {
-    QList<QQuickItem*> tabs;
-    collect(bar, QStringLiteral("navTab_1"), tabs);
-    ASSERT_FALSE(tabs.isEmpty());
-    plans = tabs.front();
-  }
-  QMetaObject::invokeMethod(plans, "tapped");
+  QList<QQuickItem*> controls;
+  collect(bar, QStringLiteral("glassTabControl"), controls);
+  ASSERT_EQ(controls.size(), 1);
+  QMetaObject::invokeMethod(controls.front(), "activated", Q_ARG(int, 1));
   settle();
   EXPECT_EQ(router->location(), QStringLiteral("/plans"));
   EXPECT_TRUE(shown(view, QStringLiteral("placeholder_plans")));

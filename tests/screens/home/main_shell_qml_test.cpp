@@ -60,6 +60,15 @@ bool tabSelected(QQuickItem* tab) {
   return v.toBool();
 }
 
+// The glass control's selected segment, and the centre of segment `index` in scene coordinates.
+int controlSelected(QQuickItem* control) { return control->property("selectedIndex").toInt(); }
+QPointF segmentCentre(QQuickItem* control, int index) {
+  auto* motion = control->property("motion").value<QQuickItem*>();
+  const double inset = motion->property("inset").toDouble();
+  const double slot = motion->property("slotWidth").toDouble();
+  return control->mapToScene(QPointF(4 + inset + (index + 0.5) * slot, control->height() / 2));
+}
+
 class MainShellQml : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,6 +98,10 @@ class MainShellQml : public ::testing::Test {
     window.show();
     vusk::test::settle(50);
     return item;
+  }
+  void clickAt(QPointF scenePoint) {
+    QTest::mouseClick(&window, Qt::LeftButton, {}, scenePoint.toPoint());
+    vusk::test::settle(20);
   }
   void click(QQuickItem* item) {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -155,17 +168,18 @@ TEST_F(MainShellQml, TheFloatingBarItsControlAndTheKeyboard) {
   EXPECT_LE(control->width(), 360);
   EXPECT_DOUBLE_EQ(control->width(), 360) << "bounded, not the window's width";
   EXPECT_LE(control->height(), 62);
-  EXPECT_EQ(named(bar, "navTab_").size(), 4u);
+  EXPECT_EQ(control->property("count").toInt(), 4);
+  EXPECT_TRUE(bar->property("glassOn").toBool()) << "the scope above turns the glass on";
+  EXPECT_FALSE(named(control, "glassLayerShape", false).empty()) << "the track is a glass shape";
   EXPECT_DOUBLE_EQ(root->property("bottomInset").toDouble(), 83);
   QQuickItem* body = visualChild(root, "shellBody");
   ASSERT_TRUE(body);
   EXPECT_DOUBLE_EQ(body->height(), 680) << "the body runs under the bar";
 
   // Pressing Plans asks the model, which moves the router; the bar follows the location.
-  click(visualChild(bar, "navTab_1"));
+  clickAt(segmentCentre(control, 1));
   EXPECT_EQ(navigation.gone, (std::vector<QString>{QStringLiteral("/plans")}));
-  EXPECT_TRUE(tabSelected(visualChild(bar, "navTab_1")));
-  EXPECT_FALSE(tabSelected(visualChild(bar, "navTab_0")));
+  EXPECT_EQ(controlSelected(control), 1);
 
   // The on-screen keyboard: no bar and no inset, at once.
   root->setProperty("keyboardInset", 280);
@@ -181,10 +195,10 @@ TEST_F(MainShellQml, FiveTabsTakeTheWholeWidthAndNoTabMarksTheFirst) {
   tabs << tabs[0];
   QQuickItem* bar = show(homeUrl("GlassTabBar"), {{"tabs", tabs}, {"selectedIndex", -1}});
   ASSERT_TRUE(bar);
-  EXPECT_DOUBLE_EQ(visualChild(bar, "glassTabControl")->width(), 900 - 42);
-  EXPECT_TRUE(tabSelected(visualChild(bar, "navTab_0"))) << "index -1 marks the first item";
-  for (int i = 1; i < 5; ++i)
-    EXPECT_FALSE(tabSelected(visualChild(bar, QString("navTab_%1").arg(i))));
+  QQuickItem* control = visualChild(bar, "glassTabControl");
+  EXPECT_DOUBLE_EQ(control->width(), 900 - 42);
+  EXPECT_EQ(controlSelected(control), 0) << "index -1 marks the first item";
+  EXPECT_FALSE(bar->property("glassOn").toBool()) << "no scope above: no glass";
 }
 
 TEST_F(MainShellQml, UltraAndOffPickTheScopeOrThePlainFrame) {

@@ -10,7 +10,7 @@ Item {
 
     // The segment: its start from the reading edge and its width.
     property real segmentLeft: 0
-    property real segmentWidth: 0
+    property real segmentWidth: width
     property real intensity: 0
     readonly property var look: ShellBars.highlight(highlight.segmentLeft, highlight.segmentWidth,
                                                     highlight.intensity, highlight.height,

@@ -1,30 +1,23 @@
 import QtQuick
 import Vusk.UiKit
 
-// A glass layer without a backdrop of its own: its shadows behind the content, the settings
-// handed to the glass below it, and a progress that a 360 ms ease-out tween keeps at 0 (the
-// renderer is told it animates). With reduced motion the tween takes no time.
+// A glass layer without a backdrop of its own: one glass capsule drawn from `glassSettings`
+// with its shadows (the glass refracts what lies behind it in the scope above), and whatever
+// the layer holds on top. Its progress comes from a 360 ms ease-out tween toward 0, so it stays
+// 0 and the renderer is told it animates; with reduced motion the tween takes no time.
 Item {
     id: layer
     objectName: "glassLayer"
 
-    // {GlassSettings fields}: handed to the renderer as they are.
+    // {GlassSettings fields}; a field left out keeps the value a new shape starts from.
     property var glassSettings: ({})
     // [{color, dx, dy, blur, spread}]
     property var shadows: []
-    property real radius: height / 2
+    property real radius: Math.min(width, height) / 2
     property bool reducedMotion: false
     readonly property bool animating: true
     default property alias content: contentSlot.data
-
-    // The scope above (its quality and pixel ratio), or none.
-    readonly property Item scope: {
-        for (let p = layer.parent; p; p = p.parent)
-            if (p.isGlassScope === true)
-                return p;
-        return null;
-    }
-    readonly property string quality: layer.scope ? layer.scope.quality : "standard"
+    readonly property alias shape: shape
 
     property real progress: 0
     Behavior on progress {
@@ -35,11 +28,27 @@ Item {
         }
     }
 
-    BoxShadows {
+    GlassShapeItem {
+        id: shape
+        objectName: "glassLayerShape"
         anchors.fill: parent
-        shadows: layer.shadows
         radius: layer.radius
-        cutOut: true
+        shadows: layer.shadows
+        tint: layer.glassSettings.tint ?? "transparent"
+        lightBias: layer.glassSettings.lightBias ?? 0
+        blur: layer.glassSettings.blur ?? 0
+        frostMix: layer.glassSettings.frostMix ?? 0
+        frostBlur: layer.glassSettings.frostBlur ?? 0
+        thickness: layer.glassSettings.thickness ?? 0
+        edgeWidth: layer.glassSettings.edgeWidth ?? 0
+        saturation: layer.glassSettings.saturation ?? 1
+        brightness: layer.glassSettings.brightness ?? 1
+        rimOpacity: layer.glassSettings.rimOpacity ?? 0
+        rimWidth: layer.glassSettings.rimWidth ?? 0
+        sheen: layer.glassSettings.sheen ?? 0
+        displacement: layer.glassSettings.displacement ?? 0
+        extraSpread: layer.glassSettings.extraSpread ?? 0
+        edgeShade: layer.glassSettings.edgeShade ?? 0
     }
 
     Item {

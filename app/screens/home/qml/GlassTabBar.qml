@@ -12,7 +12,15 @@ Item {
     // [{"icon", "selectedIcon", "label"}]
     property var tabs: []
     property int selectedIndex: 0
-    property bool glassOn: true
+    // Whether a glass scope lies above the bar, and the quality it draws at.
+    readonly property Item scope: {
+        for (let p = bar.parent; p; p = p.parent)
+            if (p.isGlassScope === true)
+                return p;
+        return null;
+    }
+    readonly property bool glassOn: bar.scope !== null
+    readonly property string quality: bar.scope ? bar.scope.quality : "standard"
     property real textScale: 1.0
     property real safeAreaBottom: 0
     readonly property real controlHeight: ShellBars.controlHeight(bar.textScale)
@@ -30,50 +38,28 @@ Item {
         width: bar.width - 42
         height: bar.controlHeight
 
-        GlassSurface {
+        GlassSegmentedControl {
             id: control
             objectName: "glassTabControl"
             anchors.horizontalCenter: parent.horizontalCenter
             width: bar.maxControlWidth > 0 ? Math.min(padded.width, bar.maxControlWidth)
                                            : padded.width
             height: padded.height
+            tabs: bar.tabs
+            selectedIndex: Math.max(bar.selectedIndex, 0)
             glassOn: bar.glassOn
-
-            Rectangle {
-                anchors.fill: parent
-                anchors.margins: 4
-                radius: height / 2
-                color: bar.glassOn ? "transparent"
-                                   : (Theme.revision, Theme.drawsDark ? Theme.surfaceVariantColor
-                                                                      : Theme.cardColor)
+            quality: bar.quality
+            textScale: bar.textScale
+            trackSurface: Component {
+                GlassSurface {}
             }
-
-            Row {
-                id: row
-                x: 4
-                y: 4
-                width: control.width - 8
-                height: control.height - 8
-
-                Repeater {
-                    model: bar.tabs
-                    delegate: TabItemPill {
-                        required property var modelData
-                        required property int index
-                        objectName: "navTab_" + index
-                        width: row.width / Math.max(1, bar.tabs.length)
-                        height: row.height
-                        tab: modelData
-                        selected: index === Math.max(bar.selectedIndex, 0)
-                        accent: (Theme.revision, Theme.accentColor)
-                        idleColour: (Theme.revision, Theme.textSecondaryColor)
-                        selectedBackground: Qt.rgba(accent.r, accent.g, accent.b, 0.14)
-                        radius: height / 2
-                        textScale: bar.textScale
-                        onTapped: bar.select(index)
-                    }
-                }
+            highlight: Component {
+                GlassHighlight {}
             }
+            glassShape: Component {
+                GlassLayer {}
+            }
+            onActivated: index => bar.select(index)
         }
     }
 }
