@@ -163,5 +163,32 @@ TEST_F(GlassSurfaceQml, AValueOfTheWrongKindIsRefusedAndTheOldOneKept) {
   EXPECT_TRUE(seen.front().contains("blur")) << seen.front().toStdString();
 }
 
+// The group host is the group view: the quality in force is copied only when it changes, and a
+// still host with an equal quality prepares nothing.
+TEST_F(GlassSurfaceQml, TheGroupHostPreparesAgainOnlyForARealChange) {
+  QQuickItem* root = show(R"(
+GlassGroupHost {
+  anchors.fill: parent
+  quality: "ultra"
+  Rectangle { anchors.fill: parent; color: "#204080" }
+  GlassSurfaceView { x: 20; y: 20; width: 100; height: 40; glassSettings: ({blur: 4}) }
+})");
+  auto* host = qobject_cast<GlassGroupHost*>(root);
+  ASSERT_TRUE(host);
+  test::settle(100);
+  const int preparations = host->preparations();
+  host->setQualityName(QStringLiteral("ultra"));
+  host->setQuality(LiquidGlassQuality::ultra);
+  test::settle(100);
+  EXPECT_EQ(host->preparations(), preparations);
+  host->setQualityName(QStringLiteral("standard"));
+  test::waitUntil([&] { return host->preparations() > preparations; });
+  EXPECT_GT(host->preparations(), preparations);
+  const int after = host->preparations();
+  test::settle(100);
+  EXPECT_EQ(host->preparations(), after);
+  EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
+}
+
 }  // namespace
 }  // namespace vusk::ui
