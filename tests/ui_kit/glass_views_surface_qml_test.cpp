@@ -18,6 +18,7 @@
 #include "support/qml_warnings.h"
 #include "ui_kit/glass/glass_group_host.h"
 #include "ui_kit/glass/glass_shape_item.h"
+#include "ui_kit/glass/surface_geometry.h"
 #include "ui_kit/glass/views_surface.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -94,9 +95,12 @@ TEST_F(GlassSurfaceQml, ACapsuleWithItsLightAndShadowsBelowTheChildren) {
   // The tint shows over the backdrop, the shadow below the surface and never inside it.
   test::settle(50);
   const QImage shot = window->grabWindow();
-  EXPECT_GT(QColor(shot.pixel(100, 60)).red(), 0x90);          // the white tint over grey
-  EXPECT_LT(QColor(shot.pixel(100, 84)).red(), 0x78);          // the shadow just below
-  EXPECT_EQ(QColor(shot.pixel(100, 118)), QColor("#808080"));  // beyond its reach
+  EXPECT_GT(QColor(shot.pixel(100, 60)).red(), 0x90);  // the white tint over grey
+  EXPECT_LT(QColor(shot.pixel(100, 84)).red(), 0x78);  // the shadow just below
+  // Beyond the shadows' reach the backdrop is untouched.
+  const double reach = shadowReach(view->shadows());
+  EXPECT_DOUBLE_EQ(reach, 6 + 2 * 8);
+  EXPECT_EQ(QColor(shot.pixel(100, 80 + int(reach) + 1)), QColor("#808080"));
   EXPECT_EQ(QColor(shot.pixel(10, 10)), QColor("#808080"));
   EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
 }
