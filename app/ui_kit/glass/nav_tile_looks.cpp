@@ -1,6 +1,7 @@
 #include "ui_kit/glass/nav_tile_looks.h"
 
 #include "ui_kit/glass/nav_tile_look.h"
+#include "ui_kit/glass/surface_values.h"
 #include "ui_kit/glass/views_pill.h"
 
 namespace vusk::ui {
@@ -19,6 +20,10 @@ QColor NavTileLooks::accent(const QVariant& glassForeground, const QColor& prima
                                                                     : LiquidGlassQuality::ultra;
   const auto part = GlassPillView::placementOf(static_cast<GlassPillView::Part>(placement));
   return QColor::fromRgba(navTileAccent(foreground, primary.rgba(), part, q, dark));
+}
+
+QVariantMap NavTileLooks::defaultGlassSettings(bool dark) const {
+  return glassSettingsToVariant(vusk::ui::defaultGlassSettings(dark));
 }
 
 }  // namespace vusk::ui

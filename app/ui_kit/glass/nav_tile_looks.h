@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QObject>
 #include <QVariant>
+#include <QVariantMap>
 
 namespace vusk::ui {
 
@@ -21,6 +22,8 @@ class NavTileLooks : public QObject {
   // by the pill preset's brightness. `placement` is a GlassPillView.Part.
   Q_INVOKABLE QColor accent(const QVariant& glassForeground, const QColor& primary, int placement,
                             const QString& quality, bool dark) const;
+  // The selection pill's glass preset for the brightness, as an object of its field names.
+  Q_INVOKABLE QVariantMap defaultGlassSettings(bool dark) const;
 };
 
 }  // namespace vusk::ui
