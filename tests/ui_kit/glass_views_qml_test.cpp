@@ -12,6 +12,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include "software_scene.h"
 #include "support/qml_load.h"
@@ -216,6 +217,22 @@ TEST_F(GlassViewsQml, AnOutsideTileIsAButtonOfItsOwn) {
   EXPECT_EQ(tile->property("shownIcon").toString(), QStringLiteral("home_filled"));
   tile->setProperty("selected", false);
   EXPECT_EQ(tile->property("shownIcon").toString(), QStringLiteral("home"));
+
+  // The pointer over it shows the hover look; a tap runs the action.
+  QQuickItem* hover = test::visualChild(tile, QStringLiteral("tileHover"));
+  ASSERT_TRUE(hover);
+  QTest::mouseMove(window, QPoint(110, 75));
+  test::waitUntil([&] { return !hover->isVisible(); }, 1000);
+  EXPECT_FALSE(hover->isVisible());
+  QTest::mouseMove(window, QPoint(40, 28));
+  test::waitUntil([&] { return hover->isVisible(); }, 1000);
+  EXPECT_TRUE(tile->property("hovered").toBool());
+  EXPECT_TRUE(hover->isVisible());
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(40, 28));
+  EXPECT_EQ(tile->property("taps").toInt(), 2);
+  QTest::mouseMove(window, QPoint(110, 75));
+  test::waitUntil([&] { return !hover->isVisible(); }, 1000);
+  EXPECT_FALSE(hover->isVisible());
   expectNoWarnings();
 }
 

@@ -69,13 +69,13 @@ TEST(PillLayersTest, ScalingFadesTheLookInWithT) {
 TEST(PillLayersTest, ThePillShadowIsThreeTimesStrongerInTheDark) {
   const auto light = pillShadows(std::nullopt, false, 1);
   ASSERT_EQ(light.size(), 1u);
-  EXPECT_EQ(light[0].colour, withOpacity(0xFF000000, 0.055));
-  EXPECT_DOUBLE_EQ(light[0].offsetY, 8);
+  EXPECT_EQ(light[0].color, withOpacity(0xFF000000, 0.055));
+  EXPECT_DOUBLE_EQ(light[0].dy, 8);
   EXPECT_DOUBLE_EQ(light[0].blur, 5);
   EXPECT_DOUBLE_EQ(light[0].spread, 0);
   const auto dark = pillShadows(0xFF102030, true, 0.5);
   ASSERT_EQ(dark.size(), 1u);
-  EXPECT_EQ(dark[0].colour, withOpacity(0xFF102030, 3 * 0.055 * 0.5));
+  EXPECT_EQ(dark[0].color, withOpacity(0xFF102030, 3 * 0.055 * 0.5));
   EXPECT_TRUE(pillShadows(std::nullopt, true, 0).empty());
 }
 
@@ -135,8 +135,8 @@ TEST(PillLayersTest, TheTrackGlassHasAPresetPerBrightnessAndAShadowOnlyAtUltra) 
   EXPECT_TRUE(segmentedTrackShadows(std::nullopt, LiquidGlassQuality::standard).empty());
   const auto ultra = segmentedTrackShadows(std::nullopt, LiquidGlassQuality::ultra);
   ASSERT_EQ(ultra.size(), 1u);
-  EXPECT_EQ(ultra[0].colour, withOpacity(0xFF000000, 0.013));
-  EXPECT_DOUBLE_EQ(ultra[0].offsetY, 6.5);
+  EXPECT_EQ(ultra[0].color, withOpacity(0xFF000000, 0.013));
+  EXPECT_DOUBLE_EQ(ultra[0].dy, 6.5);
   EXPECT_DOUBLE_EQ(ultra[0].blur, 3.8);
 }
 

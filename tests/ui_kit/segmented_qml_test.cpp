@@ -19,6 +19,7 @@
 #include "support/qml_warnings.h"
 #include "ui_kit/glass/pill_layers_looks.h"
 #include "ui_kit/glass/pill_layers_settings.h"
+#include "ui_kit/glass/surface_values.h"
 #include "ui_kit/motion/window_frames.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -169,8 +170,18 @@ TEST_F(SegmentedQml, OnGlassTheLensShowsTheLabelsAgainInsideThePill) {
   QQuickItem* lens = c->findChild<QQuickItem*>("segmentPillLens");
   ASSERT_TRUE(lens);
   EXPECT_TRUE(lens->isVisible());
+  // The track is glass, and a press turns the pill to glass.
+  EXPECT_TRUE(test::visualChild(c, "segmentedTrackGlass"));
+  EXPECT_FALSE(test::visualChild(c, "pillGlassSurface"));
+  QTest::mousePress(window, Qt::LeftButton, {}, at(c, centreOf(1)).toPoint());
+  run(200);
+  EXPECT_TRUE(test::visualChild(c, "pillGlassSurface"));
+  EXPECT_TRUE(test::visualChild(c, "lensGlassSurface"));
+  QTest::mouseRelease(window, Qt::LeftButton, {}, at(c, centreOf(1)).toPoint());
   c->setProperty("glassOn", false);
+  test::settle(20);
   EXPECT_FALSE(lens->isVisible());
+  EXPECT_FALSE(test::visualChild(c, "segmentedTrackGlass"));
   expectNoWarnings();
 }
 

@@ -6,10 +6,10 @@ import Vusk.UiKit
 // ends, springs into place and reports the chosen index through activated(index). The owner
 // sets selectedIndex itself.
 //
-// The track's surface and the hover highlight are the owner's pieces, handed in as components:
-// `trackSurface`'s root fills the track and declares glassOn, glassSettings and shadows;
-// `highlight`'s root fills one segment and declares intensity. `glassShape` draws a glass shape
-// from glassSettings for the pill and the lens.
+// The track's surface and the hover highlight may be the owner's pieces, handed in as
+// components: `trackSurface`'s root fills the track and declares glassOn, glassSettings and
+// shadows; `highlight`'s root fills one segment and declares intensity. Without a surface the
+// track is a glass surface view while the glass is on; without a highlight none is drawn.
 Item {
     id: control
 
@@ -24,7 +24,6 @@ Item {
     property int direction: Qt.application.layoutDirection
     property Component trackSurface: null
     property Component highlight: null
-    property Component glassShape: null
 
     signal activated(int index)
     // The segment under a drag or a flick changed (a light selection click where there is one).
@@ -78,8 +77,15 @@ Item {
         Loader {
             id: surfaceLoader
             anchors.fill: parent
-            active: control.trackSurface !== null
-            sourceComponent: control.trackSurface
+            active: control.trackSurface !== null || control.glassOn
+            sourceComponent: control.trackSurface !== null ? control.trackSurface : ownSurface
+        }
+        Component {
+            id: ownSurface
+            GlassSurfaceView {
+                objectName: "segmentedTrackGlass"
+                property bool glassOn: true
+            }
         }
         Binding {
             target: surfaceLoader.item
@@ -144,7 +150,6 @@ Item {
             rect: motion.pillRect
             t: motion.press
             dark: control.dark
-            shape: control.glassShape
         }
 
         Component {
@@ -196,7 +201,6 @@ Item {
             t: motion.press
             onGlass: control.glassOn
             dark: control.dark
-            shape: control.glassShape
             content: Component {
                 Loader {
                     sourceComponent: tilesRow

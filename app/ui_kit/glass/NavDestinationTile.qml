@@ -47,8 +47,8 @@ Item {
     activeFocusOnTab: !inside
     Accessible.role: inside ? Accessible.NoRole : Accessible.Button
     Accessible.name: label
-    Accessible.checkable: !inside
-    Accessible.checked: selected
+    Accessible.selectable: !inside
+    Accessible.selected: selected
     Accessible.onPressAction: if (!tile.inside) tile.tapped()
     Keys.onSpacePressed: if (!tile.inside) tile.tapped()
     Keys.onReturnPressed: if (!tile.inside) tile.tapped()

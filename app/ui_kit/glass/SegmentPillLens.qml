@@ -11,13 +11,8 @@ Item {
     property real t: 0
     property bool onGlass: false
     property bool dark: Theme.drawsDark
-    // The content, laid out in the control's padding box (this item's parent's coordinates).
+    // The content, laid out in the lens's parent's coordinates.
     property Component content
-    // As SegmentPillGlass's shape, drawn with `glassSettings`.
-    property Component shape: null
-
-    readonly property var glassSettings:
-        SegmentedLooks.lensGlass(lens.dark, Math.max(0, Math.min(1, lens.t)))
 
     x: rect.x
     y: rect.y
@@ -37,15 +32,11 @@ Item {
         sourceComponent: lens.content
     }
     Loader {
-        id: glassLoader
         anchors.fill: parent
-        active: lens.onGlass && lens.shape !== null
-        sourceComponent: lens.shape
-    }
-    Binding {
-        target: glassLoader.item
-        property: "glassSettings"
-        value: lens.glassSettings
-        when: glassLoader.item !== null
+        active: lens.onGlass && lens.visible
+        sourceComponent: GlassSurfaceView {
+            objectName: "lensGlassSurface"
+            glassSettings: SegmentedLooks.lensGlass(lens.dark, Math.max(0, Math.min(1, lens.t)))
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "ui_kit/glass/nav_tile_look.h"
 #include "ui_kit/glass/pill_layers_settings.h"
+#include "ui_kit/glass/surface_values.h"
 
 namespace vusk::ui {
 
@@ -27,35 +28,6 @@ std::optional<QRgb> shadowOf(const AppTheme& theme) {
 }
 
 }  // namespace
-
-QVariantMap glassSettingsToVariant(const GlassSettings& s) {
-  return {{"tint", col(s.tint)},
-          {"lightBias", s.lightBias},
-          {"blur", s.blur},
-          {"frostMix", s.frostMix},
-          {"frostBlur", s.frostBlur},
-          {"thickness", s.thickness},
-          {"edgeWidth", s.edgeWidth},
-          {"saturation", s.saturation},
-          {"brightness", s.brightness},
-          {"rimOpacity", s.rimOpacity},
-          {"rimWidth", s.rimWidth},
-          {"sheen", s.sheen},
-          {"displacement", s.displacement},
-          {"extraSpread", s.extraSpread},
-          {"edgeShade", s.edgeShade}};
-}
-
-QVariantList shadowsToVariant(const std::vector<ShadowLook>& shadows) {
-  QVariantList list;
-  for (const ShadowLook& s : shadows)
-    list.push_back(QVariantMap{{"color", col(s.colour)},
-                               {"dx", s.offsetX},
-                               {"dy", s.offsetY},
-                               {"blur", s.blur},
-                               {"spread", s.spread}});
-  return list;
-}
 
 PillTintColours pillTintColours(const AppTheme& theme) {
   const bool dark = theme.scheme.dark;
@@ -93,7 +65,7 @@ QVariantMap SegmentedLooks::pillGlass(bool dark, double t) const {
 }
 
 QVariantList SegmentedLooks::pillShadows(bool dark, const QColor& shadow, double t) const {
-  return shadowsToVariant(vusk::ui::pillShadows(shadow.rgba(), dark, t));
+  return boxShadowsToVariant(vusk::ui::pillShadows(shadow.rgba(), dark, t));
 }
 
 QVariantMap SegmentedLooks::lensGlass(bool dark, double t) const {
@@ -108,7 +80,7 @@ QVariantMap SegmentedLooks::trackLook(bool dark, bool glassOn, const QString& qu
   return {{"fill", col(segmentedTrackFill(theme, glassOn))},
           {"glass", glassSettingsToVariant(
                         segmentedTrackGlassSettings(theme.glass.has_value(), dark, darkSurface))},
-          {"shadows", shadowsToVariant(segmentedTrackShadows(shadowOf(theme), q))}};
+          {"shadows", boxShadowsToVariant(segmentedTrackShadows(shadowOf(theme), q))}};
 }
 
 }  // namespace vusk::ui

@@ -10,15 +10,10 @@
 #include <QObject>
 #include <QVariantList>
 #include <QVariantMap>
-#include <vector>
 
-#include "ui_kit/shadow/shadow_image.h"
 #include "ui_kit/theme/app_theme.h"
 
 namespace vusk::ui {
-
-QVariantMap glassSettingsToVariant(const GlassSettings& settings);
-QVariantList shadowsToVariant(const std::vector<ShadowLook>& shadows);
 
 // The tint layer's colours of a theme: the base, the next deeper surface and the highlight.
 struct PillTintColours {

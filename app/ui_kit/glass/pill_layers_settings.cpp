@@ -63,12 +63,12 @@ int channel(double linear) {
   return std::clamp(static_cast<int>(std::lround(fromLinear(clamp01(linear)) * 255)), 0, 255);
 }
 
-ShadowLook shadowOf(std::optional<QRgb> colour, double opacity, double offsetY, double blur) {
-  ShadowLook look;
-  look.colour = withOpacity(colour.value_or(0xFF000000), opacity);
-  look.offsetY = offsetY;
-  look.blur = blur;
-  return look;
+BoxShadow shadowOf(std::optional<QRgb> colour, double opacity, double offsetY, double blur) {
+  BoxShadow shadow;
+  shadow.color = withOpacity(colour.value_or(0xFF000000), opacity);
+  shadow.dy = offsetY;
+  shadow.blur = blur;
+  return shadow;
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ GlassSettings scaleGlassSettings(const GlassSettings& settings, double t) {
   return s;
 }
 
-std::vector<ShadowLook> pillShadows(std::optional<QRgb> shadowColour, bool dark, double t) {
+std::vector<BoxShadow> pillShadows(std::optional<QRgb> shadowColour, bool dark, double t) {
   const double k = clamp01(t);
   if (k <= 0) return {};
   return {shadowOf(shadowColour, (dark ? 3 : 1) * 0.055 * k, 8, 5)};
@@ -178,8 +178,8 @@ GlassSettings segmentedTrackGlassSettings(bool hasGlassExtension, bool dark, QRg
   return s;
 }
 
-std::vector<ShadowLook> segmentedTrackShadows(std::optional<QRgb> shadowColour,
-                                              LiquidGlassQuality quality) {
+std::vector<BoxShadow> segmentedTrackShadows(std::optional<QRgb> shadowColour,
+                                             LiquidGlassQuality quality) {
   if (quality != LiquidGlassQuality::ultra) return {};
   return {shadowOf(shadowColour, 0.013, 6.5, 3.8)};
 }

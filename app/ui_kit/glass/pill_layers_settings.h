@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "ui_kit/shadow/shadow_image.h"
 #include "ui_kit/theme/glass.h"
+#include "ui_kit/theme/skin.h"
 
 namespace vusk::ui {
 
@@ -26,7 +26,7 @@ GlassSettings scaleGlassSettings(const GlassSettings& settings, double t);
 
 // The pill's one shadow: the theme's shadow colour (black without one) at 0.055 × t, three
 // times that in the dark, 8 down, blur 5, no spread. None at t ≤ 0.
-std::vector<ShadowLook> pillShadows(std::optional<QRgb> shadowColour, bool dark, double t);
+std::vector<BoxShadow> pillShadows(std::optional<QRgb> shadowColour, bool dark, double t);
 
 // The colour with the same hue and chroma at the given tone (the CIE lightness L*, 0..100);
 // where the chroma does not fit the sRGB gamut at that tone it is lowered until it does. The
@@ -46,7 +46,7 @@ QRgb pillTintFill(QRgb base, bool onGlass, QRgb deeperSurface, QRgb highlight, d
 // preset tinted #F4F4F4 at 0.576, or a dark one tinted with the theme's dark surface at 0.48.
 GlassSettings segmentedTrackGlassSettings(bool hasGlassExtension, bool dark, QRgb darkSurface);
 // At the ultra quality the track casts the theme's shadow colour at 0.013, 6.5 down, blur 3.8.
-std::vector<ShadowLook> segmentedTrackShadows(std::optional<QRgb> shadowColour,
-                                              LiquidGlassQuality quality);
+std::vector<BoxShadow> segmentedTrackShadows(std::optional<QRgb> shadowColour,
+                                             LiquidGlassQuality quality);
 
 }  // namespace vusk::ui

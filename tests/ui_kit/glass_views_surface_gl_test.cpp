@@ -1,0 +1,93 @@
+// Glass surfaces on a scene graph that runs the glass shaders (OpenGL under a virtual X
+// display): the surfaces that ask before the shaders are there share one load and each is drawn
+// anew, with the shader, once it has arrived.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include "support/qml_load.h"
+#include "support/qml_scene.h"
+#include "ui_kit/glass/glass_group_host.h"
+#include "ui_kit/glass/glass_shader_program.h"
+#include "ui_kit/glass/glass_shape_item.h"
+#include "ui_kit/glass/views_surface.h"
+
+Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+
+namespace vusk::ui {
+namespace {
+
+class GlassSurfaceGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+      GTEST_SKIP() << "needs a display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    resetGlassShaderProgramForTesting();
+  }
+  void TearDown() override {
+    loaded.object.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    resetGlassShaderProgramForTesting();
+  }
+
+  QQmlEngine engine;
+  test::QmlLoadResult loaded;
+};
+
+TEST_F(GlassSurfaceGl, TwoSurfacesBeforeTheShaderLoadsShareOneLoadAndBothRepaint) {
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  // Two hosts, one surface each: two waiters for the one load.
+  loaded = test::loadQmlText(engine, R"(
+import QtQuick
+import Vusk.UiKit
+Window {
+  width: 240; height: 120
+  visible: true
+  Repeater {
+    model: 2
+    GlassGroupHost {
+      id: host
+      required property int index
+      x: index * 120; width: 120; height: 120
+      Rectangle { anchors.fill: parent; color: host.index ? "#2060c0" : "#c06020" }
+      GlassSurfaceView {
+        objectName: "surface" + host.index
+        x: 10; y: 40; width: 100; height: 40
+        glassSettings: ({blur: 6, tint: "#30ffffff"})
+      }
+    }
+  }
+})");
+  ASSERT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join('\n').toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+  ASSERT_TRUE(window);
+  std::vector<GlassShapeItem*> shapes;
+  for (const char* name : {"surface0", "surface1"}) {
+    auto* view = qobject_cast<GlassSurfaceView*>(test::visualChild(window->contentItem(), name));
+    ASSERT_TRUE(view) << name;
+    shapes.push_back(view->shape());
+  }
+  test::waitUntil([&] {
+    return shapes[0]->shaderActive() && shapes[1]->shaderActive() &&
+           shapes[0]->paintNodeUpdates() > 0 && shapes[1]->paintNodeUpdates() > 0;
+  });
+  const GlassProgramStats stats = glassShaderProgramStats();
+  EXPECT_EQ(stats.loadsStarted, 1);
+  EXPECT_TRUE(stats.loaded);
+  EXPECT_EQ(stats.failuresReported, 0);
+  EXPECT_EQ(stats.waiting, 0);
+  for (GlassShapeItem* shape : shapes) {
+    EXPECT_TRUE(shape->shaderActive());
+    EXPECT_GT(shape->paintNodeUpdates(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace vusk::ui
