@@ -237,7 +237,7 @@ void GlassShapeItem::setPlacement(const std::optional<GlassShapePlacement>& plac
   bool changed = placement.has_value() != placement_.has_value();
   if (!changed && placement && placement_) changed = !samePlacement(*placement, *placement_);
   placement_ = placement;
-  shaderActive_ = placement_ && placement_->mainCapture && glassShaderProgram().has_value();
+  shaderActive_ = placement_ && placement_->mainCapture && loadedGlassProgram().has_value();
   if (changed) blockDirty_ = true;
   if (blockDirty_) rebuildBlock();
   if (changed || wasShader != shaderActive_) update();
@@ -270,7 +270,7 @@ QSGNode* GlassShapeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   auto* root = static_cast<ShapeRootNode*>(old);
   if (!root) root = new ShapeRootNode;
   const QRectF rect(0, 0, width(), height());
-  const std::optional<GlassProgram> program = shaderActive_ ? glassShaderProgram() : std::nullopt;
+  const std::optional<GlassProgram> program = shaderActive_ ? loadedGlassProgram() : std::nullopt;
   if (program && placement_ && placement_->mainCapture) {
     if (root->image) root->dropChild();
     if (root->glass && root->glass->glassMaterial().program() != *program) root->dropChild();
