@@ -225,8 +225,9 @@ void GlassShapeItem::findHost() {
 }
 
 void GlassShapeItem::setPlacement(const std::optional<GlassShapePlacement>& placement) {
-  const bool wasBatched = batched();
-  const int oldLevel = level();
+  // As of the previous preparation (the host has raised its stamp since).
+  const bool wasBatched = placement_.has_value();
+  const int oldLevel = placement_ ? placement_->level : -1;
   const bool wasShader = shaderActive_;
   const auto samePlacement = [](const GlassShapePlacement& a, const GlassShapePlacement& b) {
     return a.level == b.level && a.mainCapture == b.mainCapture &&
@@ -241,7 +242,8 @@ void GlassShapeItem::setPlacement(const std::optional<GlassShapePlacement>& plac
   if (changed) blockDirty_ = true;
   if (blockDirty_) rebuildBlock();
   if (changed || wasShader != shaderActive_) update();
-  if (wasBatched != batched() || oldLevel != level() || wasShader != shaderActive_)
+  if (wasBatched != placement_.has_value() || oldLevel != (placement_ ? placement_->level : -1) ||
+      wasShader != shaderActive_)
     emit drawModeChanged();
 }
 
