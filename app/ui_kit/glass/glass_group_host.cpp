@@ -187,7 +187,9 @@ void GlassGroupHost::itemChange(ItemChange change, const ItemChangeData& data) {
 
 void GlassGroupHost::attachToWindow(QQuickWindow* window) {
   if (frameConnection_) disconnect(frameConnection_);
+  if (sceneConnection_) disconnect(sceneConnection_);
   frameConnection_ = {};
+  sceneConnection_ = {};
   if (window_ && window_ != window) {
     // Leaving the window: the captures go, and the shapes draw standalone until prepared again.
     raiseGlassFrameStamp();
@@ -201,6 +203,14 @@ void GlassGroupHost::attachToWindow(QQuickWindow* window) {
     // Before every frame: the cheap comparison that notices a shape moved with an ancestor.
     frameConnection_ = connect(window, &QQuickWindow::afterAnimating, this,
                                &GlassGroupHost::onFrame, Qt::DirectConnection);
+    // Whether shaders run is known once the scene graph starts: prepare again then.
+    sceneConnection_ = connect(
+        window, &QQuickWindow::sceneGraphInitialized, this,
+        [this] {
+          dirty_ = true;
+          polish();
+        },
+        Qt::QueuedConnection);
     emit devicePixelRatioChanged();
     dirty_ = true;
     polish();
@@ -291,7 +301,7 @@ void GlassGroupHost::prepare() {
 
   const std::optional<GlassProgram> program =
       ordered.empty() ? std::nullopt
-                      : glassShaderProgram(this, [self = QPointer<GlassGroupHost>(this)] {
+                      : glassShaderProgram(window(), this, [self = QPointer<GlassGroupHost>(this)] {
                           if (!self) return;
                           self->dirty_ = true;
                           self->polish();

@@ -111,6 +111,7 @@ class GlassGroupHost : public QQuickItem {
   std::vector<std::unique_ptr<Capture>> captures_;
   QPointer<QQuickWindow> window_;
   QMetaObject::Connection frameConnection_;
+  QMetaObject::Connection sceneConnection_;
   long long preparedStamp_ = -1;
   int levelCount_ = 0;
   int captureChanges_ = 0;
