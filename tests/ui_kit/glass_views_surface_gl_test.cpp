@@ -131,5 +131,61 @@ Window {
   EXPECT_EQ(at(14, 16), QColor("#00ff00"));
 }
 
+// A selector row with the glass pill on the second tile: the tile's icon and label are drawn
+// over the glass, cut to it, in the pill's colour.
+TEST_F(GlassSurfaceGl, ARowOfTilesUnderTheGlassPill) {
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  loaded = test::loadQmlText(engine, R"(
+import QtQuick
+import Vusk.UiKit
+Window {
+  width: 360; height: 80
+  visible: true
+  color: "#dfe6f2"
+  GlassGroupHost {
+    anchors.fill: parent
+    Rectangle { anchors.fill: parent; color: "#dfe6f2" }
+    GlassSurfaceView {
+      // Centred on the second tile (x 100 to 180).
+      x: 110; y: 12; width: 60; height: 56
+      glassSettings: ({tint: "#ff2563eb", rimOpacity: 0.4, rimWidth: 1.3})
+      shadows: [{color: "#40000000", dy: 2, blur: 6}]
+    }
+  }
+  Row {
+    x: 20; y: 12
+    Repeater {
+      model: [{icon: "home", label: "Home"}, {icon: "public", label: "Nodes"},
+              {icon: "person", label: "Mine"}, {icon: "settings", label: "Settings"}]
+      NavDestinationTile {
+        required property var modelData
+        width: 80; height: 56
+        icon: modelData.icon; label: modelData.label
+        position: 1; pillWidth: 60
+        placement: GlassPillView.Both; quality: "ultra"; dark: false
+      }
+    }
+  }
+})");
+  ASSERT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join('\n').toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(loaded.object.get());
+  ASSERT_TRUE(window);
+  test::settle(300);
+  const QImage shot = window->grabWindow();
+  test::saveViewShot(shot, QStringLiteral("glass-tiles-row"));
+  // Over the opaque blue pill, light pixels are the tile's content drawn inside it.
+  const double dpr = window->effectiveDevicePixelRatio();
+  int light = 0;
+  int blue = 0;
+  for (int y = 14; y < 66; ++y)
+    for (int x = 122; x < 158; ++x) {
+      const QColor c(shot.pixel(int(x * dpr), int(y * dpr)));
+      if (c.red() > 200 && c.green() > 200) ++light;
+      if (c.blue() > 200 && c.red() < 80) ++blue;
+    }
+  EXPECT_GT(light, 40);
+  EXPECT_GT(blue, 400);
+}
+
 }  // namespace
 }  // namespace vusk::ui
