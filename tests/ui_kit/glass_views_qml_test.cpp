@@ -272,5 +272,27 @@ TEST_F(GlassViewsQml, ACutLabelGetsATooltipOnlyOnAButtonTile) {
   EXPECT_FALSE(tile->property("hovered").toBool());
 }
 
+TEST_F(GlassViewsQml, ALiftedPillEnlargesTheInsideContentAndAStillRowDrawsNothing) {
+  QQuickItem* row = show(
+      "Row {\n  Repeater {\n    model: 3\n    NavDestinationTile {\n"
+      "      width: 80; height: 56; icon: \"home\"; label: \"Home\"\n"
+      "      index: model.index; position: 2; pillWidth: 60; pillLift: 1\n    }\n  }\n}",
+      240, 80);
+  ASSERT_TRUE(row);
+  QQuickItem* third = row->childItems().value(2);
+  ASSERT_TRUE(third);
+  auto* pill = qobject_cast<GlassPillView*>(test::visualChild(third, "tilePill"));
+  ASSERT_TRUE(pill);
+  EXPECT_EQ(pill->pillRect(), QRectF(QPointF(2, -8), QPointF(78, 64)));
+  EXPECT_DOUBLE_EQ(pill->insideMatrix()(0, 0), 1.16f);
+  EXPECT_DOUBLE_EQ(pill->outsideMatrix()(0, 0), 1.0f);
+
+  int frames = 0;
+  QObject::connect(window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+  test::settle(300);
+  EXPECT_EQ(frames, 0);
+  expectNoWarnings();
+}
+
 }  // namespace
 }  // namespace vusk::ui
