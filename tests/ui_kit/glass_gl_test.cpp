@@ -112,6 +112,34 @@ TEST(GlassOpenGl, TheCaptureIsUprightAndInPlace) {
   EXPECT_EQ(image.pixel(50, 80) & 0xFFFFFF, 0xFF0000u);
 }
 
+TEST(GlassOpenGl, GlassOverGlassShowsTheEarlierGlass) {
+  // Two red glass shapes apart (level 0) under a clear one across both (level 1): the clear one
+  // shows red where it lies over them, the stripes' white between them.
+  auto scene = loadGlassScene(R"(
+  GlassGroupHost {
+    objectName: "host"; anchors.fill: parent
+    Rectangle { anchors.fill: parent; color: "white" }
+    GlassShapeItem { objectName: "left"; x: 20; y: 40; width: 80; height: 120
+                     blur: 0; tint: "red"; rimOpacity: 0; edgeShade: 0; thickness: 0 }
+    GlassShapeItem { objectName: "right"; x: 200; y: 40; width: 80; height: 120
+                     blur: 0; tint: "red"; rimOpacity: 0; edgeShade: 0; thickness: 0 }
+    GlassShapeItem { objectName: "across"; x: 10; y: 80; width: 280; height: 40
+                     blur: 0; tint: "transparent"; rimOpacity: 0; edgeShade: 0; thickness: 0
+                     edgeWidth: 1; saturation: 1 }
+  })");
+  GlassShapeItem* across = scene->shape("across");
+  ASSERT_TRUE(across);
+  const QImage image = settledGrab(*scene, [&] { return across->shaderActive(); });
+  ASSERT_TRUE(across->shaderActive());
+  EXPECT_EQ(scene->shape("left")->level(), 0);
+  EXPECT_EQ(scene->shape("right")->level(), 0);
+  EXPECT_EQ(across->level(), 1);
+  EXPECT_EQ(scene->host()->levelCount(), 2);
+  EXPECT_EQ(image.pixel(60, 100) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(image.pixel(240, 100) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(image.pixel(150, 100) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST(GlassOpenGl, AStillSceneRendersNoFrame) {
   resetGlassShaderProgramForTesting();
   auto scene = loadGlassScene(stripes());
@@ -121,10 +149,18 @@ TEST(GlassOpenGl, AStillSceneRendersNoFrame) {
   test::settle(300);
   int frames = 0;
   QObject::connect(scene->window(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+  // Frames are drawn on this thread (the basic render loop): the capture's texture can be
+  // watched here.
+  int captures = 0;
+  QQuickItem* output = test::visualChild(scene->host(), QStringLiteral("glassBlurredSource"));
+  ASSERT_TRUE(output);
+  QObject::connect(output->textureProvider(), &QSGTextureProvider::textureChanged,
+                   [&] { ++captures; });
   const int paints = shape->paintNodeUpdates();
   const int changes = scene->host()->captureChanges();
   test::settle(500);
   EXPECT_EQ(frames, 0);
+  EXPECT_EQ(captures, 0);
   EXPECT_EQ(shape->paintNodeUpdates(), paints);
   EXPECT_EQ(scene->host()->captureChanges(), changes);
   // Moving the shape re-sizes its capture and draws it again, once per move.
@@ -133,11 +169,14 @@ TEST(GlassOpenGl, AStillSceneRendersNoFrame) {
   test::settle(200);
   EXPECT_GT(scene->host()->captureChanges(), changes);
   EXPECT_GT(shape->paintNodeUpdates(), paints);
+  EXPECT_GT(captures, 0);
   const int paintsAfterMove = shape->paintNodeUpdates();
   const int framesAfterMove = frames;
   test::settle(400);
+  const int capturesAfterMove = captures;
   EXPECT_EQ(shape->paintNodeUpdates(), paintsAfterMove);
   EXPECT_EQ(frames, framesAfterMove);
+  EXPECT_EQ(captures, capturesAfterMove);
 }
 
 TEST(GlassOpenGl, AMissingShaderIsReportedOnceAndTheStandaloneFormDrawn) {

@@ -97,6 +97,7 @@ class GlassGroupHost : public QQuickItem {
 
   void attachToWindow(QQuickWindow* window);
   void onFrame();
+  void collectShapes();
   void arrange(const std::vector<int>& childLevels);
   QQuickItem* contentChildOf(GlassShapeItem* shape) const;
   Capture* captureFor(GlassShapeItem* shape, bool frost, int level);
@@ -106,7 +107,8 @@ class GlassGroupHost : public QQuickItem {
   QList<QObject*> content_;          // every object given as content, in order
   QList<QQuickItem*> contentItems_;  // the items among them, in order
   QList<QPointer<GlassShapeItem>> shapes_;
-  std::vector<QQuickItem*> containers_;  // [0] backdrop, [i + 1] level i (nested)
+  std::vector<GlassShapeItem*> orderedShapes_;  // paint order, rebuilt when orderDirty_
+  std::vector<QQuickItem*> containers_;         // [0] backdrop, [i + 1] level i (nested)
   QQuickItem* capturesLayer_ = nullptr;
   std::vector<std::unique_ptr<Capture>> captures_;
   QPointer<QQuickWindow> window_;
@@ -118,6 +120,7 @@ class GlassGroupHost : public QQuickItem {
   int preparations_ = 0;
   bool dirty_ = true;
   bool preparedThisFrame_ = false;
+  bool orderDirty_ = true;
 };
 
 }  // namespace vusk::ui
