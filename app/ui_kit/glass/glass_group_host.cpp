@@ -98,6 +98,7 @@ void GlassGroupHost::appendContent(QQmlListProperty<QObject>* list, QObject* obj
   if (auto* item = qobject_cast<QQuickItem*>(object)) {
     host->contentItems_.append(item);
     item->setParentItem(host->containers_.front());
+    host->orderDirty_ = true;
   } else {
     object->setParent(host);
   }
@@ -118,6 +119,7 @@ void GlassGroupHost::clearContent(QQmlListProperty<QObject>* list) {
   for (QQuickItem* item : host->contentItems_) item->setParentItem(nullptr);
   host->content_.clear();
   host->contentItems_.clear();
+  host->orderDirty_ = true;
   host->dirty_ = true;
   host->polish();
 }
@@ -142,12 +144,14 @@ int GlassGroupHost::captureCount() const { return static_cast<int>(captures_.siz
 
 void GlassGroupHost::registerShape(GlassShapeItem* shape) {
   if (!shapes_.contains(shape)) shapes_.append(shape);
+  orderDirty_ = true;
   dirty_ = true;
   polish();
 }
 
 void GlassGroupHost::unregisterShape(GlassShapeItem* shape) {
   shapes_.removeAll(shape);
+  orderDirty_ = true;
   std::erase_if(captures_, [shape](const std::unique_ptr<Capture>& c) {
     return !c->shape || c->shape == shape;
   });
@@ -187,7 +191,9 @@ void GlassGroupHost::itemChange(ItemChange change, const ItemChangeData& data) {
 
 void GlassGroupHost::attachToWindow(QQuickWindow* window) {
   if (frameConnection_) disconnect(frameConnection_);
+  if (sceneConnection_) disconnect(sceneConnection_);
   frameConnection_ = {};
+  sceneConnection_ = {};
   if (window_ && window_ != window) {
     // Leaving the window: the captures go, and the shapes draw standalone until prepared again.
     raiseGlassFrameStamp();
@@ -201,6 +207,14 @@ void GlassGroupHost::attachToWindow(QQuickWindow* window) {
     // Before every frame: the cheap comparison that notices a shape moved with an ancestor.
     frameConnection_ = connect(window, &QQuickWindow::afterAnimating, this,
                                &GlassGroupHost::onFrame, Qt::DirectConnection);
+    // Whether shaders run is known once the scene graph starts: prepare again then.
+    sceneConnection_ = connect(
+        window, &QQuickWindow::sceneGraphInitialized, this,
+        [this] {
+          dirty_ = true;
+          polish();
+        },
+        Qt::QueuedConnection);
     emit devicePixelRatioChanged();
     dirty_ = true;
     polish();
@@ -267,6 +281,31 @@ void GlassGroupHost::arrange(const std::vector<int>& childLevels) {
   }
 }
 
+void GlassGroupHost::collectShapes() {
+  // The shapes in paint order: by content item, then depth first within it (a host inside keeps
+  // its own shapes). Walked again only when a shape or a content item came or went.
+  orderedShapes_.clear();
+  for (QQuickItem* item : contentItems_) {
+    std::vector<QQuickItem*> stack{item};
+    while (!stack.empty()) {
+      QQuickItem* at = stack.back();
+      stack.pop_back();
+      if (auto* shape = qobject_cast<GlassShapeItem*>(at); shape && shape->host() == this)
+        orderedShapes_.push_back(shape);
+      if (at != item && qobject_cast<GlassGroupHost*>(at)) continue;
+      const QList<QQuickItem*> children = at->childItems();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+  }
+  // A shape that registered but lies outside the content (given to the host as a plain child)
+  // is still prepared, after the others.
+  for (const QPointer<GlassShapeItem>& shape : shapes_)
+    if (shape && std::find(orderedShapes_.begin(), orderedShapes_.end(), shape.data()) ==
+                     orderedShapes_.end())
+      orderedShapes_.push_back(shape);
+  orderDirty_ = false;
+}
+
 void GlassGroupHost::prepare() {
   if (!window()) return;
   ++preparations_;
@@ -274,24 +313,12 @@ void GlassGroupHost::prepare() {
   const double dpr = devicePixelRatio();
   const QRectF hostBounds(0, 0, width(), height());
 
-  // The shapes in paint order: by content item, then depth first within it.
-  std::vector<GlassShapeItem*> ordered;
-  for (QQuickItem* item : contentItems_) {
-    std::vector<QQuickItem*> stack{item};
-    while (!stack.empty()) {
-      QQuickItem* at = stack.back();
-      stack.pop_back();
-      if (auto* shape = qobject_cast<GlassShapeItem*>(at); shape && shape->host() == this)
-        ordered.push_back(shape);
-      if (at != item && qobject_cast<GlassGroupHost*>(at)) continue;
-      const QList<QQuickItem*> children = at->childItems();
-      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-    }
-  }
+  if (orderDirty_) collectShapes();
+  const std::vector<GlassShapeItem*> ordered = orderedShapes_;
 
   const std::optional<GlassProgram> program =
       ordered.empty() ? std::nullopt
-                      : glassShaderProgram(this, [self = QPointer<GlassGroupHost>(this)] {
+                      : glassShaderProgram(window(), this, [self = QPointer<GlassGroupHost>(this)] {
                           if (!self) return;
                           self->dirty_ = true;
                           self->polish();

@@ -225,8 +225,9 @@ void GlassShapeItem::findHost() {
 }
 
 void GlassShapeItem::setPlacement(const std::optional<GlassShapePlacement>& placement) {
-  const bool wasBatched = batched();
-  const int oldLevel = level();
+  // As of the previous preparation (the host has raised its stamp since).
+  const bool wasBatched = placement_.has_value();
+  const int oldLevel = placement_ ? placement_->level : -1;
   const bool wasShader = shaderActive_;
   const auto samePlacement = [](const GlassShapePlacement& a, const GlassShapePlacement& b) {
     return a.level == b.level && a.mainCapture == b.mainCapture &&
@@ -237,11 +238,12 @@ void GlassShapeItem::setPlacement(const std::optional<GlassShapePlacement>& plac
   bool changed = placement.has_value() != placement_.has_value();
   if (!changed && placement && placement_) changed = !samePlacement(*placement, *placement_);
   placement_ = placement;
-  shaderActive_ = placement_ && placement_->mainCapture && glassShaderProgram().has_value();
+  shaderActive_ = placement_ && placement_->mainCapture && loadedGlassProgram().has_value();
   if (changed) blockDirty_ = true;
   if (blockDirty_) rebuildBlock();
   if (changed || wasShader != shaderActive_) update();
-  if (wasBatched != batched() || oldLevel != level() || wasShader != shaderActive_)
+  if (wasBatched != placement_.has_value() || oldLevel != (placement_ ? placement_->level : -1) ||
+      wasShader != shaderActive_)
     emit drawModeChanged();
 }
 
@@ -270,7 +272,7 @@ QSGNode* GlassShapeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   auto* root = static_cast<ShapeRootNode*>(old);
   if (!root) root = new ShapeRootNode;
   const QRectF rect(0, 0, width(), height());
-  const std::optional<GlassProgram> program = shaderActive_ ? glassShaderProgram() : std::nullopt;
+  const std::optional<GlassProgram> program = shaderActive_ ? loadedGlassProgram() : std::nullopt;
   if (program && placement_ && placement_->mainCapture) {
     if (root->image) root->dropChild();
     if (root->glass && root->glass->glassMaterial().program() != *program) root->dropChild();
