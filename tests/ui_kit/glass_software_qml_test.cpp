@@ -181,6 +181,13 @@ TEST(GlassSoftware, AStillSceneDrawsNothingAgain) {
   EXPECT_EQ(shape->paintNodeUpdates(), paints + 1);
 }
 
+TEST(GlassSoftware, TheCapturePassLoadsClean) {
+  test::useSoftwareScene();
+  test::expectQmlLoadsClean(QUrl(QStringLiteral("qrc:/Vusk/UiKit/glass/GlassCapture.qml")),
+                            {{QStringLiteral("textureSize"), QSizeF(40, 20)},
+                             {QStringLiteral("extraSigma"), 2.0}});
+}
+
 TEST(GlassStandalone, RaisedTintRimAndHairline) {
   GlassSettings s = GlassSettings::shapeLayerInitial();
   s.tint = qRgba(0, 0, 255, int(0.9 * 255));
