@@ -13,7 +13,6 @@ Item {
     property var glassSettings: ({})
     // [{color, dx, dy, blur, spread}]
     property var shadows: []
-    property real radius: Math.min(width, height) / 2
     property bool reducedMotion: false
     readonly property bool animating: true
     default property alias content: contentSlot.data
@@ -28,27 +27,14 @@ Item {
         }
     }
 
-    GlassShapeItem {
+    GlassSurfaceView {
         id: shape
         objectName: "glassLayerShape"
         anchors.fill: parent
-        radius: layer.radius
+        glassSettings: layer.glassSettings
         shadows: layer.shadows
-        tint: layer.glassSettings.tint ?? "transparent"
-        lightBias: layer.glassSettings.lightBias ?? 0
-        blur: layer.glassSettings.blur ?? 0
-        frostMix: layer.glassSettings.frostMix ?? 0
-        frostBlur: layer.glassSettings.frostBlur ?? 0
-        thickness: layer.glassSettings.thickness ?? 0
-        edgeWidth: layer.glassSettings.edgeWidth ?? 0
-        saturation: layer.glassSettings.saturation ?? 1
-        brightness: layer.glassSettings.brightness ?? 1
-        rimOpacity: layer.glassSettings.rimOpacity ?? 0
-        rimWidth: layer.glassSettings.rimWidth ?? 0
-        sheen: layer.glassSettings.sheen ?? 0
-        displacement: layer.glassSettings.displacement ?? 0
-        extraSpread: layer.glassSettings.extraSpread ?? 0
-        edgeShade: layer.glassSettings.edgeShade ?? 0
+        progress: layer.progress
+        animated: layer.animating
     }
 
     Item {

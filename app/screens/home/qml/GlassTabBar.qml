@@ -56,21 +56,6 @@ Item {
             highlight: Component {
                 GlassHighlight {}
             }
-            // The pill's glass. Inside the lens (over the labels within the pill) a shape
-            // would sample the page behind the bar, not the labels, and hide them: there the
-            // labels show as they are.
-            glassShape: Component {
-                GlassLayer {
-                    id: pillGlass
-                    visible: !pillGlass.insideLens
-                    readonly property bool insideLens: {
-                        for (let p = pillGlass.parent; p; p = p.parent)
-                            if (p.objectName === "segmentPillLens")
-                                return true;
-                        return false;
-                    }
-                }
-            }
             onActivated: index => bar.select(index)
         }
     }

@@ -19,37 +19,6 @@ Item {
 
     signal select(int index)
 
-    // The round icon button of one tab (white when selected, white at 60 % otherwise).
-    component RoundNavItem: Item {
-        id: round
-        property var item: ({})
-        property bool selected: false
-        signal tapped()
-        width: 52
-        height: 52
-        Accessible.role: Accessible.Button
-        Accessible.name: round.item.label ?? ""
-        Accessible.checkable: true
-        Accessible.checked: round.selected
-        Accessible.onPressAction: round.tapped()
-        Rectangle {
-            anchors.fill: parent
-            radius: 26
-            color: round.selected ? Qt.rgba(1, 1, 1, 0.18) : "transparent"
-            Behavior on color { ColorAnimation { duration: 180 } }
-        }
-        KitIcon {
-            anchors.centerIn: parent
-            icon: round.selected && round.item.selectedIcon ? round.item.selectedIcon
-                                                            : (round.item.icon ?? "")
-            size: 23
-            color: round.selected ? "#FFFFFF" : Qt.rgba(1, 1, 1, 0.6)
-        }
-        TapHandler {
-            onTapped: round.tapped()
-        }
-    }
-
     implicitHeight: bar.style.topMargin + body.height + bar.style.bottomMargin + bar.safeAreaBottom
 
     BoxShadows {
@@ -75,11 +44,15 @@ Item {
 
             Repeater {
                 model: bar.tabs
-                delegate: RoundNavItem {
+                delegate: ShieldNavItem {
                     required property var modelData
                     required property int index
                     objectName: "navTab_" + index
-                    item: modelData
+                    width: 52
+                    height: 52
+                    icon: modelData.icon ?? ""
+                    selectedIcon: modelData.selectedIcon ?? ""
+                    label: modelData.label ?? ""
                     selected: index === bar.shownIndex
                     onTapped: bar.select(index)
                 }
