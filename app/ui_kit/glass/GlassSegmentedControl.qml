@@ -161,7 +161,9 @@ Item {
                     model: control.tabs
                     NavDestinationTile {
                         required property var modelData
-                        required property int index
+                        // The tile's own index (a new property here would hide it from the
+                        // tile, and every tile would draw as the first).
+                        required index
                         x: control.rightToLeft
                            ? box.width - motion.inset - (index + 1) * motion.slotWidth
                            : motion.inset + index * motion.slotWidth

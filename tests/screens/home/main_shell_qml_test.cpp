@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -199,6 +200,22 @@ TEST_F(MainShellQml, FiveTabsTakeTheWholeWidthAndNoTabMarksTheFirst) {
   EXPECT_DOUBLE_EQ(control->width(), 900 - 42);
   EXPECT_EQ(controlSelected(control), 0) << "index -1 marks the first item";
   EXPECT_FALSE(bar->property("glassOn").toBool()) << "no scope above: no glass";
+}
+
+// On the first tab every tile still knows its own place: each pill box covers only its tile
+// (a pill box that took every tile for the first hid every label but the first's).
+TEST_F(MainShellQml, EachTileOfTheFloatingBarKeepsItsIndex) {
+  auto shell = makeShell();
+  QQuickItem* root = show(homeUrl("MainShell"), {{"model", obj(shell.get())}});
+  ASSERT_TRUE(root);
+  QQuickItem* labels = visualChild(root, "segmentedLabels");
+  ASSERT_TRUE(labels);
+  const auto boxes = named(labels, "tilePill", false);
+  ASSERT_EQ(boxes.size(), 3u);
+  std::vector<int> indices;
+  for (QQuickItem* box : boxes) indices.push_back(box->property("index").toInt());
+  std::sort(indices.begin(), indices.end());
+  EXPECT_EQ(indices, (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(MainShellQml, UltraAndOffPickTheScopeOrThePlainFrame) {
