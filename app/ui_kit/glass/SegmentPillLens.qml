@@ -1,9 +1,10 @@
 import QtQuick
 import Vusk.UiKit
 
-// The content again, clipped to the pill at `rect`, so that what lies under the glass shows
-// through it; on glass a glass layer (the theme's default look faded in by t) lies over it
-// inside the clip. Drawn as a layer of its own; it takes no pointer input.
+// The content again, clipped to the pill at `rect`, so that it reads through the glass; on glass
+// a glass layer (the theme's default look faded in by t) lies inside the clip with the content
+// drawn on it (a glass shape captures only what lies behind the control, so laid over the
+// content it would hide it). It takes no pointer input.
 Item {
     id: lens
 
@@ -20,17 +21,7 @@ Item {
     height: rect.height
     clip: true
     enabled: false
-    layer.enabled: onGlass && visible
-    layer.smooth: true
 
-    Loader {
-        objectName: "lensContent"
-        x: -lens.x
-        y: -lens.y
-        width: lens.parent ? lens.parent.width : 0
-        height: lens.parent ? lens.parent.height : 0
-        sourceComponent: lens.content
-    }
     Loader {
         anchors.fill: parent
         active: lens.onGlass && lens.visible
@@ -38,5 +29,13 @@ Item {
             objectName: "lensGlassSurface"
             glassSettings: SegmentedLooks.lensGlass(lens.dark, Math.max(0, Math.min(1, lens.t)))
         }
+    }
+    Loader {
+        objectName: "lensContent"
+        x: -lens.x
+        y: -lens.y
+        width: lens.parent ? lens.parent.width : 0
+        height: lens.parent ? lens.parent.height : 0
+        sourceComponent: lens.content
     }
 }

@@ -17,6 +17,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerNoticePages(registry);
   registerHomeLooksPages(registry);
   registerHomePages(registry);
+  registerGlassBarPages(registry);
 }
 
 }  // namespace vusk::gallery

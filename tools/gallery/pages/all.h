@@ -19,6 +19,7 @@ void registerScreensToolsPages(GalleryRegistry& registry);
 void registerNoticePages(GalleryRegistry& registry);
 void registerHomeLooksPages(GalleryRegistry& registry);
 void registerHomePages(GalleryRegistry& registry);
+void registerGlassBarPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);
