@@ -102,6 +102,10 @@ TEST_F(SegmentedQml, FourTabsAtTextScaleOneFitIn360By62) {
   EXPECT_LE(c->height(), 62);
   EXPECT_DOUBLE_EQ(motion->property("slotWidth").toDouble(), 86);
   EXPECT_DOUBLE_EQ(motion->property("pillWidth").toDouble(), 94);
+  // The first segment's pill sits at the start: the left in left-to-right, the right mirrored.
+  EXPECT_NEAR(motion->property("pillRect").toRectF().center().x(), 4 + 0.5 * 86, 1e-6);
+  c->setProperty("direction", int(Qt::RightToLeft));
+  EXPECT_NEAR(motion->property("pillRect").toRectF().center().x(), 352 - (4 + 0.5 * 86), 1e-6);
   expectNoWarnings();
 }
 
