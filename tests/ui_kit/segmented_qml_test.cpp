@@ -109,6 +109,28 @@ TEST_F(SegmentedQml, FourTabsAtTextScaleOneFitIn360By62) {
   expectNoWarnings();
 }
 
+TEST_F(SegmentedQml, LabelsShrinkToNarrowSlotsAndOnlyTheOneStillCutIsMarked) {
+  QQuickItem* c = show(R"(GlassSegmentedControl {
+    width: 200; height: 62
+    tabs: [{icon: "home", label: "Home"}, {icon: "person", label: "A much longer label here"},
+           {icon: "article", label: "Logs"}]
+  })");
+  ASSERT_TRUE(c);
+  QQuickItem* m = c->findChild<QQuickItem*>("segmentedMotion");
+  ASSERT_TRUE(m);
+  EXPECT_DOUBLE_EQ(m->property("labelScale").toDouble(), 0.9);
+  std::vector<bool> cut;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+    if (QString(i->metaObject()->className()).startsWith("NavDestinationTile") &&
+        i->property("placement").toInt() != 0)
+      cut.push_back(i->property("labelCut").toBool());
+    for (QQuickItem* child : i->childItems()) walk(child);
+  };
+  walk(c);
+  EXPECT_EQ(cut, (std::vector<bool>{false, true, false}));
+  expectNoWarnings();
+}
+
 TEST_F(SegmentedQml, ATapSelectsUnderTheFingerAndTheControlComesToRest) {
   QQuickItem* c = showControl();
   ASSERT_TRUE(c);

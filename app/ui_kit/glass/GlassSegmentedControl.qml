@@ -184,7 +184,11 @@ Item {
                             labelSlotHeight: control.labelSlotHeight
                             labelFont: Qt.font({pixelSize: control.labelPixelSize * motion.labelScale,
                                                 weight: selected ? 600 : 500})
-                            labelCut: motion.labelOverflow
+                            labelCut: {
+                                motion.slotWidth, motion.labelScale;
+                                const m = measureRepeater.itemAt(slot.index);
+                                return m ? motion.labelOverflows(m.implicitWidth) : false;
+                            }
                             quality: control.quality
                             dark: control.dark
                             direction: control.direction
