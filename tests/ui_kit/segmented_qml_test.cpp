@@ -147,6 +147,11 @@ TEST_F(SegmentedQml, ATapSelectsUnderTheFingerAndTheControlComesToRest) {
   EXPECT_NEAR(motion->property("position").toDouble(), 2, 1e-3);
   EXPECT_FALSE(motion->property("moving").toBool());
   EXPECT_FALSE(motion->property("lifted").toBool());
+  // At rest the control asks for no frame.
+  test::settle(100);
+  const int still = frames;
+  test::settle(300);
+  EXPECT_EQ(frames, still);
   // The pill sits on slot 2 at rest: 94 wide, the inner height high.
   const QRectF pill = motion->property("pillRect").toRectF();
   EXPECT_NEAR(pill.center().x(), 4 + 2.5 * 86, 1e-6);
