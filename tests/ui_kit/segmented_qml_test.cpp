@@ -131,6 +131,21 @@ TEST_F(SegmentedQml, LabelsShrinkToNarrowSlotsAndOnlyTheOneStillCutIsMarked) {
   expectNoWarnings();
 }
 
+TEST_F(SegmentedQml, HoverIsTheControlsOwnAndNoTileOutlinesItself) {
+  QQuickItem* c = showControl();
+  ASSERT_TRUE(c);
+  QTest::mouseMove(window, at(c, centreOf(2)).toPoint());
+  run(400);
+  EXPECT_GT(motion->property("hoverOpacity").toDouble(), 0.9);
+  std::function<int(QQuickItem*)> outlines = [&](QQuickItem* i) {
+    int n = i->objectName() == "tileHover" && i->isVisible() ? 1 : 0;
+    for (QQuickItem* child : i->childItems()) n += outlines(child);
+    return n;
+  };
+  EXPECT_EQ(outlines(c), 0);
+  expectNoWarnings();
+}
+
 TEST_F(SegmentedQml, ATapSelectsUnderTheFingerAndTheControlComesToRest) {
   QQuickItem* c = showControl();
   ASSERT_TRUE(c);
