@@ -140,6 +140,29 @@ TEST(GlassOpenGl, GlassOverGlassShowsTheEarlierGlass) {
   EXPECT_EQ(image.pixel(150, 100) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+TEST(GlassOpenGl, RemovingTheLastLevelOneShapeTrimsItsCaptures) {
+  auto scene = loadGlassScene(R"(
+  GlassGroupHost {
+    objectName: "host"; anchors.fill: parent
+    Rectangle { anchors.fill: parent; color: "white" }
+    GlassShapeItem { objectName: "under"; x: 20; y: 40; width: 120; height: 120; blur: 4 }
+    GlassShapeItem { objectName: "over"; x: 60; y: 80; width: 160; height: 40; blur: 4
+                     frostMix: 0.5; frostBlur: 8 }
+  })");
+  GlassGroupHost* host = scene->host();
+  GlassShapeItem* over = scene->shape("over");
+  ASSERT_TRUE(host && over);
+  settledGrab(*scene, [&] { return over->shaderActive(); });
+  EXPECT_EQ(host->levelCount(), 2);
+  EXPECT_EQ(host->captureCount(), 3);  // under; over and its frost pass
+  delete over;
+  test::settle(100);
+  scene->window()->grabWindow();
+  EXPECT_EQ(host->levelCount(), 1);
+  EXPECT_EQ(host->captureCount(), 1);
+  EXPECT_TRUE(scene->shape("under")->shaderActive());
+}
+
 TEST(GlassOpenGl, AStillSceneRendersNoFrame) {
   resetGlassShaderProgramForTesting();
   auto scene = loadGlassScene(stripes());

@@ -181,11 +181,31 @@ TEST(GlassSoftware, AStillSceneDrawsNothingAgain) {
   EXPECT_EQ(shape->paintNodeUpdates(), paints + 1);
 }
 
+TEST(GlassSoftware, AHostLeavingItsWindowLetsItsShapesGoStandalone) {
+  test::useSoftwareScene();
+  auto scene = loadGlassScene(kTintedShape);
+  QQuickWindow* window = scene->window();
+  window->grabWindow();
+  GlassGroupHost* host = scene->host();
+  GlassShapeItem* shape = scene->shape("shape");
+  ASSERT_TRUE(shape->batched());
+  const long long stamp = glassFrameStamp();
+  host->setParentItem(nullptr);
+  EXPECT_GT(glassFrameStamp(), stamp);
+  EXPECT_EQ(host->preparedStamp(), -1);
+  EXPECT_FALSE(shape->batched());
+  EXPECT_EQ(shape->level(), -1);
+  // Back in a window it is prepared again.
+  host->setParentItem(window->contentItem());
+  window->grabWindow();
+  EXPECT_TRUE(shape->batched());
+}
+
 TEST(GlassSoftware, TheCapturePassLoadsClean) {
   test::useSoftwareScene();
-  test::expectQmlLoadsClean(QUrl(QStringLiteral("qrc:/Vusk/UiKit/glass/GlassCapture.qml")),
-                            {{QStringLiteral("textureSize"), QSizeF(40, 20)},
-                             {QStringLiteral("extraSigma"), 2.0}});
+  test::expectQmlLoadsClean(
+      QUrl(QStringLiteral("qrc:/Vusk/UiKit/glass/GlassCapture.qml")),
+      {{QStringLiteral("textureSize"), QSizeF(40, 20)}, {QStringLiteral("extraSigma"), 2.0}});
 }
 
 TEST(GlassStandalone, RaisedTintRimAndHairline) {

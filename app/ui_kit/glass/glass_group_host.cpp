@@ -95,6 +95,15 @@ void GlassGroupHost::appendContent(QQmlListProperty<QObject>* list, QObject* obj
   auto* host = static_cast<GlassGroupHost*>(list->object);
   if (!object) return;
   host->content_.append(object);
+  // Content deleted from outside (a Loader's, a test's) leaves the lists at once.
+  QObject::connect(object, &QObject::destroyed, host, [host](QObject* gone) {
+    host->content_.removeAll(gone);
+    host->contentItems_.removeIf(
+        [gone](QQuickItem* i) { return static_cast<QObject*>(i) == gone; });
+    host->orderDirty_ = true;
+    host->dirty_ = true;
+    host->polish();
+  });
   if (auto* item = qobject_cast<QQuickItem*>(object)) {
     host->contentItems_.append(item);
     item->setParentItem(host->containers_.front());
