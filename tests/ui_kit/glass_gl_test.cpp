@@ -202,6 +202,35 @@ TEST(GlassOpenGl, AStillSceneRendersNoFrame) {
   EXPECT_EQ(captures, capturesAfterMove);
 }
 
+TEST(GlassOpenGl, RequestsBeforeTheLoadEndsShareOneLoad) {
+  resetGlassShaderProgramForTesting();
+  auto scene = loadGlassScene("Rectangle { anchors.fill: parent; color: \"gray\" }");
+  QQuickWindow* window = scene->window();
+  ASSERT_TRUE(window);
+  test::waitUntil([&] { return window->isSceneGraphInitialized(); });
+  ASSERT_EQ(glassSceneRunsShaders(window), std::optional(true));
+  int a = 0, b = 0, c = 0;
+  const int tokenA = 0, tokenB = 0, tokenC = 0;
+  EXPECT_FALSE(glassShaderProgram(window, &tokenA, [&] { ++a; }));
+  EXPECT_FALSE(glassShaderProgram(window, &tokenB, [&] { ++b; }));
+  EXPECT_FALSE(glassShaderProgram(window, &tokenB, [&] { ++b; }));  // replaces, not adds
+  EXPECT_FALSE(glassShaderProgram(window, &tokenC, [&] { ++c; }));
+  cancelGlassShaderWait(&tokenC);
+  EXPECT_EQ(glassShaderProgramStats().loadsStarted, 1);
+  EXPECT_EQ(glassShaderProgramStats().waiting, 2);
+  test::waitUntil([] { return glassShaderProgramStats().loaded; });
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 1);
+  EXPECT_EQ(c, 0);
+  const std::optional<GlassProgram> program = glassShaderProgram(window, &tokenA, [&] { ++a; });
+  ASSERT_TRUE(program);
+  EXPECT_TRUE(program->fragmentShader.endsWith(QLatin1String("liquid_glass.frag.qsb")));
+  EXPECT_EQ(glassShaderProgramStats().loadsStarted, 1);
+  EXPECT_EQ(glassShaderProgramStats().waiting, 0);
+  test::settle(50);
+  EXPECT_EQ(a, 1);
+}
+
 TEST(GlassOpenGl, AMissingShaderIsReportedOnceAndTheStandaloneFormDrawn) {
   resetGlassShaderProgramForTesting();
   detail::resetUncaughtErrorsForTest();
