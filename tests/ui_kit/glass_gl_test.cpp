@@ -14,6 +14,7 @@
 
 #include "foundation/uncaught_errors.h"
 #include "glass_scene.h"
+#include "support/qml_warnings.h"
 #include "ui_kit/glass/glass_shader_program.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -200,6 +201,34 @@ TEST(GlassOpenGl, AStillSceneRendersNoFrame) {
   EXPECT_EQ(shape->paintNodeUpdates(), paintsAfterMove);
   EXPECT_EQ(frames, framesAfterMove);
   EXPECT_EQ(captures, capturesAfterMove);
+}
+
+TEST(GlassOpenGl, AMovingShapeFollowsEveryFrameWithoutAWarning) {
+  test::QmlWarningCollector warnings;
+  auto scene = loadGlassScene(stripes());
+  GlassShapeItem* shape = scene->shape("shape");
+  ASSERT_TRUE(shape);
+  settledGrab(*scene, [&] { return shape->shaderActive(); });
+  ASSERT_TRUE(shape->shaderActive());
+  const int changes = scene->host()->captureChanges();
+  int frames = 0;
+  QObject::connect(scene->window(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+  QObject::connect(scene->window(), &QQuickWindow::afterAnimating, shape, [&] {
+    if (frames < 30) shape->setX(shape->x() + 1.5);
+  });
+  shape->setX(shape->x() + 1.5);
+  test::waitUntil([&] { return frames >= 30; }, 5000);
+  test::settle(100);
+  EXPECT_GE(frames, 30);
+  // 45 px moved; the capture snaps to its texture pixels, 5 logical pixels at this blur.
+  EXPECT_GE(scene->host()->captureChanges() - changes, 8);
+  EXPECT_TRUE(shape->shaderActive());
+  EXPECT_EQ(shape->level(), 0);
+  // Still again: the stripes under it are as blurred as before.
+  const QImage image = scene->window()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+  const int left = int(shape->x());
+  EXPECT_LT(test::lumaSpread(image, QRect(left + 30, 75, 120, 50)), 40);
+  EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
 }
 
 TEST(GlassOpenGl, RequestsBeforeTheLoadEndsShareOneLoad) {
