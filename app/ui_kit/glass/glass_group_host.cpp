@@ -348,7 +348,10 @@ void GlassGroupHost::prepare() {
     const auto main =
         glassCaptureSize(glassCaptureInput(bounds, scale, hostBounds, dpr, settings, false));
     if (!main) {
-      shape->setPlacement(std::nullopt);
+      GlassShapePlacement uncaptured;
+      uncaptured.stamp = preparedStamp_;
+      uncaptured.captured = false;
+      shape->setPlacement(uncaptured);
       continue;
     }
     std::optional<GlassCaptureSize> frost;

@@ -182,7 +182,8 @@ GlassCornerRadii GlassShapeItem::cornerRadii() const {
 int GlassShapeItem::level() const { return batched() ? placement_->level : -1; }
 
 bool GlassShapeItem::batched() const {
-  return placement_.has_value() && host_ && placement_->stamp == host_->preparedStamp();
+  return placement_.has_value() && placement_->captured && host_ &&
+         placement_->stamp == host_->preparedStamp();
 }
 
 void GlassShapeItem::lookChanged() {
@@ -226,11 +227,11 @@ void GlassShapeItem::findHost() {
 
 void GlassShapeItem::setPlacement(const std::optional<GlassShapePlacement>& placement) {
   // As of the previous preparation (the host has raised its stamp since).
-  const bool wasBatched = placement_.has_value();
-  const int oldLevel = placement_ ? placement_->level : -1;
+  const bool wasBatched = placement_ && placement_->captured;
+  const int oldLevel = wasBatched ? placement_->level : -1;
   const bool wasShader = shaderActive_;
   const auto samePlacement = [](const GlassShapePlacement& a, const GlassShapePlacement& b) {
-    return a.level == b.level && a.mainCapture == b.mainCapture &&
+    return a.captured == b.captured && a.level == b.level && a.mainCapture == b.mainCapture &&
            a.frostCapture == b.frostCapture && a.mainTextureSize == b.mainTextureSize &&
            a.frostTextureSize == b.frostTextureSize && a.entry == b.entry &&
            a.settings == b.settings;
@@ -238,18 +239,20 @@ void GlassShapeItem::setPlacement(const std::optional<GlassShapePlacement>& plac
   bool changed = placement.has_value() != placement_.has_value();
   if (!changed && placement && placement_) changed = !samePlacement(*placement, *placement_);
   placement_ = placement;
-  shaderActive_ = placement_ && placement_->mainCapture && loadedGlassProgram().has_value();
+  shaderActive_ = placement_ && placement_->captured && placement_->mainCapture &&
+                  loadedGlassProgram().has_value();
   if (changed) blockDirty_ = true;
   if (blockDirty_) rebuildBlock();
   if (changed || wasShader != shaderActive_) update();
-  if (wasBatched != placement_.has_value() || oldLevel != (placement_ ? placement_->level : -1) ||
+  const bool nowBatched = placement_ && placement_->captured;
+  if (wasBatched != nowBatched || oldLevel != (nowBatched ? placement_->level : -1) ||
       wasShader != shaderActive_)
     emit drawModeChanged();
 }
 
 void GlassShapeItem::rebuildBlock() {
   GlassFloatBlock next{};
-  if (placement_) {
+  if (placement_ && placement_->captured) {
     const QRectF rect(0, 0, width(), height());
     next = glassFloatBlock(placement_->mainTextureSize, rect, placement_->entry,
                            glassUniforms(rect, cornerRadii(), placement_->settings, light_));
@@ -265,7 +268,7 @@ void GlassShapeItem::releaseResources() { QQuickItem::releaseResources(); }
 QSGNode* GlassShapeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   ++paintNodeUpdates_;
   if (blockDirty_) rebuildBlock();
-  if (width() <= 0 || height() <= 0 || !window()) {
+  if (width() <= 0 || height() <= 0 || !window() || drawsNothing()) {
     delete old;
     return nullptr;
   }
