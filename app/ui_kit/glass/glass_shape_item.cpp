@@ -34,7 +34,15 @@ class ShapeRootNode : public QSGNode {
   GlassNode* glass = nullptr;
   QSGImageNode* image = nullptr;
   std::unique_ptr<QSGTexture> imageTexture;
-  qint64 imageKey = 0;
+  // What the standalone picture was painted for.
+  struct Key {
+    QSizeF size;
+    double radius = 0;
+    GlassSettings settings;
+    double dpr = 0;
+    bool operator==(const Key&) const = default;
+  };
+  std::optional<Key> imageKey;
 };
 
 double numberIn(const QVariantMap& m, const char* key) {
@@ -242,15 +250,15 @@ void GlassShapeItem::setPlacement(const std::optional<GlassShapePlacement>& plac
   shaderActive_ = placement_ && placement_->captured && placement_->mainCapture &&
                   loadedGlassProgram().has_value();
   if (changed) blockDirty_ = true;
-  if (blockDirty_) rebuildBlock();
-  if (changed || wasShader != shaderActive_) update();
+  const bool blockChanged = blockDirty_ && rebuildBlock();
+  if (changed || wasShader != shaderActive_ || (blockChanged && shaderActive_)) update();
   const bool nowBatched = placement_ && placement_->captured;
   if (wasBatched != nowBatched || oldLevel != (nowBatched ? placement_->level : -1) ||
       wasShader != shaderActive_)
     emit drawModeChanged();
 }
 
-void GlassShapeItem::rebuildBlock() {
+bool GlassShapeItem::rebuildBlock() {
   GlassFloatBlock next{};
   if (placement_ && placement_->captured) {
     const QRectF rect(0, 0, width(), height());
@@ -258,9 +266,9 @@ void GlassShapeItem::rebuildBlock() {
                            glassUniforms(rect, cornerRadii(), placement_->settings, light_));
   }
   blockDirty_ = false;
-  if (next == block_) return;
+  if (next == block_) return false;
   block_ = next;
-  if (shaderActive_) update();
+  return true;
 }
 
 void GlassShapeItem::releaseResources() { QQuickItem::releaseResources(); }
@@ -295,25 +303,31 @@ QSGNode* GlassShapeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     root->glass->markDirty(QSGNode::DirtyMaterial);
     return root;
   }
-  if (root->glass) root->dropChild();
-  const double dpr = window()->effectiveDevicePixelRatio();
-  const QImage picture = paintStandaloneGlass(size(), drawnRadius(), settings_, dpr);
-  if (picture.isNull()) {
-    delete root;
-    return nullptr;
+  if (root->glass) {
+    root->dropChild();
+    root->imageKey.reset();
   }
-  // The picture is repainted for each change of size, radius, look or pixel ratio only: those
-  // are what ask for a node update on the standalone path.
-  if (!root->image) {
-    root->image = window()->createImageNode();
-    root->image->setOwnsTexture(false);
-    root->image->setFiltering(QSGTexture::Linear);
-    root->appendChildNode(root->image);
+  const ShapeRootNode::Key key{size(), drawnRadius(), settings_,
+                               window()->effectiveDevicePixelRatio()};
+  // The picture is painted again only for a change of size, radius, look or pixel ratio.
+  if (!root->image || root->imageKey != key) {
+    const QImage picture = paintStandaloneGlass(key.size, key.radius, key.settings, key.dpr);
+    if (picture.isNull()) {
+      delete root;
+      return nullptr;
+    }
+    if (!root->image) {
+      root->image = window()->createImageNode();
+      root->image->setOwnsTexture(false);
+      root->image->setFiltering(QSGTexture::Linear);
+      root->appendChildNode(root->image);
+    }
+    root->imageTexture.reset(window()->createTextureFromImage(picture));
+    root->image->setTexture(root->imageTexture.get());
+    root->image->setSourceRect(QRectF(0, 0, picture.width(), picture.height()));
+    root->imageKey = key;
   }
-  root->imageTexture.reset(window()->createTextureFromImage(picture));
-  root->image->setTexture(root->imageTexture.get());
   root->image->setRect(rect);
-  root->image->setSourceRect(QRectF(0, 0, picture.width(), picture.height()));
   return root;
 }
 

@@ -172,7 +172,8 @@ class GlassShapeItem : public QQuickItem {
   void lookChanged();
   void findHost();
   void syncShadows();
-  void rebuildBlock();
+  // Whether the block changed.
+  bool rebuildBlock();
 
   GlassSettings settings_ = GlassSettings::shapeLayerInitial();
   GlassLight light_;
