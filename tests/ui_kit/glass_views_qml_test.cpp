@@ -236,5 +236,63 @@ TEST_F(GlassViewsQml, AnOutsideTileIsAButtonOfItsOwn) {
   expectNoWarnings();
 }
 
+TEST_F(GlassViewsQml, ARunningSpringRepaintsThePillOnEachTick) {
+  QQuickItem* box = show(QByteArray("GlassPillBox {\n  width: 80; height: 32\n  index: 1\n"
+                                    "  pillWidth: 60\n"
+                                    "  id: pill\n  property bool go: false\n"
+                                    "  NumberAnimation on position {\n    from: 0; to: 1; "
+                                    "duration: 400; running: pill.go\n  }\n") +
+                         kSolidContent + "\n}");
+  auto* view = qobject_cast<GlassPillView*>(box);
+  ASSERT_TRUE(view);
+  const int before = view->repaints();
+  box->setProperty("go", true);
+  test::settle(250);
+  // Several frames' worth of new positions, each one repaint, with no rebuild in between.
+  EXPECT_GT(view->repaints(), before + 3);
+  EXPECT_GT(view->position(), 0);
+  expectNoWarnings();
+}
+
+TEST_F(GlassViewsQml, ACutLabelGetsATooltipOnlyOnAButtonTile) {
+  QQuickItem* tile = show(
+      "NavDestinationTile {\n  width: 80; height: 56\n  icon: \"home\"; label: \"A long label\"\n"
+      "  labelCut: true; placement: GlassPillView.Both\n}",
+      120, 80);
+  ASSERT_TRUE(tile);
+  QTest::mouseMove(window, QPoint(110, 75));
+  QTest::mouseMove(window, QPoint(40, 28));
+  test::waitUntil([&] { return tile->property("hovered").toBool(); }, 1000);
+  EXPECT_TRUE(tile->property("showsTooltip").toBool());
+  tile->setProperty("labelCut", false);
+  EXPECT_FALSE(tile->property("showsTooltip").toBool());
+  tile->setProperty("labelCut", true);
+  tile->setProperty("placement", GlassPillView::Inside);
+  EXPECT_FALSE(tile->property("showsTooltip").toBool());
+  EXPECT_FALSE(tile->property("hovered").toBool());
+}
+
+TEST_F(GlassViewsQml, ALiftedPillEnlargesTheInsideContentAndAStillRowDrawsNothing) {
+  QQuickItem* row = show(
+      "Row {\n  Repeater {\n    model: 3\n    NavDestinationTile {\n"
+      "      width: 80; height: 56; icon: \"home\"; label: \"Home\"\n"
+      "      index: model.index; position: 2; pillWidth: 60; pillLift: 1\n    }\n  }\n}",
+      240, 80);
+  ASSERT_TRUE(row);
+  QQuickItem* third = row->childItems().value(2);
+  ASSERT_TRUE(third);
+  auto* pill = qobject_cast<GlassPillView*>(test::visualChild(third, "tilePill"));
+  ASSERT_TRUE(pill);
+  EXPECT_EQ(pill->pillRect(), QRectF(QPointF(2, -8), QPointF(78, 64)));
+  EXPECT_DOUBLE_EQ(pill->insideMatrix()(0, 0), 1.16f);
+  EXPECT_DOUBLE_EQ(pill->outsideMatrix()(0, 0), 1.0f);
+
+  int frames = 0;
+  QObject::connect(window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+  test::settle(300);
+  EXPECT_EQ(frames, 0);
+  expectNoWarnings();
+}
+
 }  // namespace
 }  // namespace vusk::ui

@@ -175,11 +175,19 @@ GlassGroupHost {
   anchors.fill: parent
   quality: "ultra"
   Rectangle { anchors.fill: parent; color: "#204080" }
-  GlassSurfaceView { x: 20; y: 20; width: 100; height: 40; glassSettings: ({blur: 4}) }
+  GlassSurfaceView {
+    x: 20; y: 20; width: 100; height: 40
+    glassSettings: ({blur: 4, tint: "#60ffffff"})
+  }
 })");
   auto* host = qobject_cast<GlassGroupHost*>(root);
   ASSERT_TRUE(host);
   test::settle(100);
+  // On the software scene graph the surface inside a host draws its standalone form: the tint
+  // shows over the backdrop.
+  const QImage shot = window->grabWindow();
+  EXPECT_NE(QColor(shot.pixel(70, 40)), QColor("#204080"));
+  EXPECT_EQ(QColor(shot.pixel(180, 100)), QColor("#204080"));
   const int preparations = host->preparations();
   host->setQualityName(QStringLiteral("ultra"));
   host->setQuality(LiquidGlassQuality::ultra);

@@ -5,16 +5,89 @@ import Vusk.UiKit
 // is not, in `itemColor`, and inside the pill in the pill's `foreground` (enlarged while the pill
 // is lifted), so a pill half way between two items recolours half of each. The content
 // component's root declares `property color contentColor` and colours itself with it; it is
-// made once per band and once for the pill and laid over the whole box.
+// laid over the whole box. Where the scene graph runs shaders the two parts are cut exactly to
+// the pill's capsule by a mask; elsewhere by the pill's rectangle and up to four bands around
+// it (one content per band).
 GlassPillView {
     id: root
 
     property Component content
     property color itemColor: "white"
+    // Room around the box for content that the lifted pill enlarges beyond it.
+    readonly property real maskMargin: 16
 
-    // Up to four bands around the pill (or the whole box, unclipped, while the pill is away).
+    // Masked: the outside content whole, less the capsule (no mask while the pill is away).
+    Item {
+        objectName: "pillOutsideMasked"
+        x: -root.maskMargin
+        y: -root.maskMargin
+        width: root.width + 2 * root.maskMargin
+        height: root.height + 2 * root.maskMargin
+        visible: root.capsuleMask && root.outsideVisible
+        layer.enabled: visible && root.outsideClipped
+        layer.effect: PillMask {
+            pill: root.pillRect
+            margin: root.maskMargin
+            invert: 1
+            fragmentShader: root.maskShader
+        }
+
+        Loader {
+            id: maskedOutside
+            x: root.maskMargin
+            y: root.maskMargin
+            width: root.width
+            height: root.height
+            active: root.capsuleMask
+            sourceComponent: root.content
+            transform: Matrix4x4 { matrix: root.outsideMatrix }
+        }
+        Binding {
+            target: maskedOutside.item
+            property: "contentColor"
+            value: root.itemColor
+            when: maskedOutside.item !== null
+        }
+    }
+
+    // Masked: the inside content, cut to the capsule.
+    Item {
+        objectName: "pillInsideMasked"
+        x: -root.maskMargin
+        y: -root.maskMargin
+        width: root.width + 2 * root.maskMargin
+        height: root.height + 2 * root.maskMargin
+        visible: root.capsuleMask && root.insideVisible
+        layer.enabled: visible
+        layer.effect: PillMask {
+            pill: root.pillRect
+            margin: root.maskMargin
+            invert: 0
+            fragmentShader: root.maskShader
+        }
+
+        Loader {
+            id: maskedInside
+            x: root.maskMargin
+            y: root.maskMargin
+            width: root.width
+            height: root.height
+            active: root.capsuleMask
+            sourceComponent: root.content
+            transform: Matrix4x4 { matrix: root.insideMatrix }
+        }
+        Binding {
+            target: maskedInside.item
+            property: "contentColor"
+            value: root.foreground
+            when: maskedInside.item !== null
+        }
+    }
+
+    // Without shaders: up to four bands around the pill (or the whole box, unclipped, while the
+    // pill is away).
     Repeater {
-        model: 4
+        model: root.capsuleMask ? 0 : 4
         Item {
             id: band
 
@@ -49,6 +122,7 @@ GlassPillView {
         }
     }
 
+    // Without shaders: the inside content in the pill's rectangle.
     Item {
         id: pillArea
         objectName: "pillInside"
@@ -57,7 +131,7 @@ GlassPillView {
         width: root.pillRect.width
         height: root.pillRect.height
         clip: true
-        visible: root.insideVisible
+        visible: !root.capsuleMask && root.insideVisible
 
         Loader {
             id: insideContent
@@ -65,6 +139,7 @@ GlassPillView {
             y: -pillArea.y
             width: root.width
             height: root.height
+            active: !root.capsuleMask
             sourceComponent: root.content
             transform: Matrix4x4 { matrix: root.insideMatrix }
         }

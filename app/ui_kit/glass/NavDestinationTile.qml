@@ -42,6 +42,7 @@ Item {
                                                         theme.colors.primary, placement,
                                                         quality, dark)
     readonly property bool hovered: !inside && hover.hovered
+    readonly property bool showsTooltip: !inside && labelCut && hovered
     readonly property string shownIcon: selected && selectedIcon.length > 0 ? selectedIcon : icon
 
     activeFocusOnTab: !inside
@@ -123,7 +124,7 @@ Item {
         onTapped: tile.tapped()
     }
 
-    ToolTip.visible: !tile.inside && tile.labelCut && tile.hovered
+    ToolTip.visible: tile.showsTooltip
     ToolTip.text: tile.label
     ToolTip.delay: 500
 }

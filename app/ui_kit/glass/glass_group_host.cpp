@@ -95,9 +95,19 @@ void GlassGroupHost::appendContent(QQmlListProperty<QObject>* list, QObject* obj
   auto* host = static_cast<GlassGroupHost*>(list->object);
   if (!object) return;
   host->content_.append(object);
+  // Content deleted from outside (a Loader's, a test's) leaves the lists at once.
+  QObject::connect(object, &QObject::destroyed, host, [host](QObject* gone) {
+    host->content_.removeAll(gone);
+    host->contentItems_.removeIf(
+        [gone](QQuickItem* i) { return static_cast<QObject*>(i) == gone; });
+    host->orderDirty_ = true;
+    host->dirty_ = true;
+    host->polish();
+  });
   if (auto* item = qobject_cast<QQuickItem*>(object)) {
     host->contentItems_.append(item);
     item->setParentItem(host->containers_.front());
+    host->orderDirty_ = true;
   } else {
     object->setParent(host);
   }
@@ -118,6 +128,7 @@ void GlassGroupHost::clearContent(QQmlListProperty<QObject>* list) {
   for (QQuickItem* item : host->contentItems_) item->setParentItem(nullptr);
   host->content_.clear();
   host->contentItems_.clear();
+  host->orderDirty_ = true;
   host->dirty_ = true;
   host->polish();
 }
@@ -142,12 +153,14 @@ int GlassGroupHost::captureCount() const { return static_cast<int>(captures_.siz
 
 void GlassGroupHost::registerShape(GlassShapeItem* shape) {
   if (!shapes_.contains(shape)) shapes_.append(shape);
+  orderDirty_ = true;
   dirty_ = true;
   polish();
 }
 
 void GlassGroupHost::unregisterShape(GlassShapeItem* shape) {
   shapes_.removeAll(shape);
+  orderDirty_ = true;
   std::erase_if(captures_, [shape](const std::unique_ptr<Capture>& c) {
     return !c->shape || c->shape == shape;
   });
@@ -187,7 +200,9 @@ void GlassGroupHost::itemChange(ItemChange change, const ItemChangeData& data) {
 
 void GlassGroupHost::attachToWindow(QQuickWindow* window) {
   if (frameConnection_) disconnect(frameConnection_);
+  if (sceneConnection_) disconnect(sceneConnection_);
   frameConnection_ = {};
+  sceneConnection_ = {};
   if (window_ && window_ != window) {
     // Leaving the window: the captures go, and the shapes draw standalone until prepared again.
     raiseGlassFrameStamp();
@@ -201,6 +216,14 @@ void GlassGroupHost::attachToWindow(QQuickWindow* window) {
     // Before every frame: the cheap comparison that notices a shape moved with an ancestor.
     frameConnection_ = connect(window, &QQuickWindow::afterAnimating, this,
                                &GlassGroupHost::onFrame, Qt::DirectConnection);
+    // Whether shaders run is known once the scene graph starts: prepare again then.
+    sceneConnection_ = connect(
+        window, &QQuickWindow::sceneGraphInitialized, this,
+        [this] {
+          dirty_ = true;
+          polish();
+        },
+        Qt::QueuedConnection);
     emit devicePixelRatioChanged();
     dirty_ = true;
     polish();
@@ -216,7 +239,7 @@ QQuickItem* GlassGroupHost::contentChildOf(GlassShapeItem* shape) const {
   return nullptr;
 }
 
-GlassGroupHost::Capture* GlassGroupHost::captureFor(GlassShapeItem* shape, bool frost, int level) {
+GlassGroupHost::Capture* GlassGroupHost::captureFor(GlassShapeItem* shape, bool frost) {
   for (const auto& c : captures_)
     if (c->shape == shape && c->frost == frost) return c.get();
   QQmlEngine* engine = qmlEngine(this);
@@ -232,16 +255,7 @@ GlassGroupHost::Capture* GlassGroupHost::captureFor(GlassShapeItem* shape, bool 
   capture->level = -1;
   object->setParentItem(capturesLayer_);
   captures_.push_back(std::move(capture));
-  (void)level;
   return captures_.back().get();
-}
-
-void GlassGroupHost::dropCaptures(GlassShapeItem* shape, bool frost) {
-  const auto before = captures_.size();
-  std::erase_if(captures_, [shape, frost](const std::unique_ptr<Capture>& c) {
-    return c->shape == shape && c->frost == frost;
-  });
-  if (captures_.size() != before) ++captureChanges_;
 }
 
 void GlassGroupHost::arrange(const std::vector<int>& childLevels) {
@@ -267,6 +281,31 @@ void GlassGroupHost::arrange(const std::vector<int>& childLevels) {
   }
 }
 
+void GlassGroupHost::collectShapes() {
+  // The shapes in paint order: by content item, then depth first within it (a host inside keeps
+  // its own shapes). Walked again only when a shape or a content item came or went.
+  orderedShapes_.clear();
+  for (QQuickItem* item : contentItems_) {
+    std::vector<QQuickItem*> stack{item};
+    while (!stack.empty()) {
+      QQuickItem* at = stack.back();
+      stack.pop_back();
+      if (auto* shape = qobject_cast<GlassShapeItem*>(at); shape && shape->host() == this)
+        orderedShapes_.push_back(shape);
+      if (at != item && qobject_cast<GlassGroupHost*>(at)) continue;
+      const QList<QQuickItem*> children = at->childItems();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+  }
+  // A shape that registered but lies outside the content (given to the host as a plain child)
+  // is still prepared, after the others.
+  for (const QPointer<GlassShapeItem>& shape : shapes_)
+    if (shape && std::find(orderedShapes_.begin(), orderedShapes_.end(), shape.data()) ==
+                     orderedShapes_.end())
+      orderedShapes_.push_back(shape);
+  orderDirty_ = false;
+}
+
 void GlassGroupHost::prepare() {
   if (!window()) return;
   ++preparations_;
@@ -274,24 +313,12 @@ void GlassGroupHost::prepare() {
   const double dpr = devicePixelRatio();
   const QRectF hostBounds(0, 0, width(), height());
 
-  // The shapes in paint order: by content item, then depth first within it.
-  std::vector<GlassShapeItem*> ordered;
-  for (QQuickItem* item : contentItems_) {
-    std::vector<QQuickItem*> stack{item};
-    while (!stack.empty()) {
-      QQuickItem* at = stack.back();
-      stack.pop_back();
-      if (auto* shape = qobject_cast<GlassShapeItem*>(at); shape && shape->host() == this)
-        ordered.push_back(shape);
-      if (at != item && qobject_cast<GlassGroupHost*>(at)) continue;
-      const QList<QQuickItem*> children = at->childItems();
-      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-    }
-  }
+  if (orderDirty_) collectShapes();
+  const std::vector<GlassShapeItem*> ordered = orderedShapes_;
 
   const std::optional<GlassProgram> program =
       ordered.empty() ? std::nullopt
-                      : glassShaderProgram(this, [self = QPointer<GlassGroupHost>(this)] {
+                      : glassShaderProgram(window(), this, [self = QPointer<GlassGroupHost>(this)] {
                           if (!self) return;
                           self->dirty_ = true;
                           self->polish();
@@ -321,7 +348,10 @@ void GlassGroupHost::prepare() {
     const auto main =
         glassCaptureSize(glassCaptureInput(bounds, scale, hostBounds, dpr, settings, false));
     if (!main) {
-      shape->setPlacement(std::nullopt);
+      GlassShapePlacement uncaptured;
+      uncaptured.stamp = preparedStamp_;
+      uncaptured.captured = false;
+      shape->setPlacement(uncaptured);
       continue;
     }
     std::optional<GlassCaptureSize> frost;
@@ -332,26 +362,29 @@ void GlassGroupHost::prepare() {
   }
   const std::vector<int> levels = glassDepthLevels(levelEntries);
 
-  // The content items' levels: the highest of their shapes', -1 (backdrop) without glass.
+  // The content items' levels: the highest of their shapes', 0 for one whose shapes are not
+  // prepared now (it stays over the backdrop), -1 (the backdrop) without glass.
   std::vector<int> childLevels(static_cast<std::size_t>(contentItems_.size()), -1);
-  for (GlassShapeItem* shape : ordered) {
-    const qsizetype i = contentItems_.indexOf(contentChildOf(shape));
-    if (i >= 0) childLevels[static_cast<std::size_t>(i)] = std::max(childLevels[i], 0);
+  const auto contentIndex = [this](GlassShapeItem* shape) {
+    return contentItems_.indexOf(contentChildOf(shape));
+  };
+  for (GlassShapeItem* shape : ordered)
+    if (const qsizetype i = contentIndex(shape); i >= 0)
+      childLevels[std::size_t(i)] = std::max(childLevels[std::size_t(i)], 0);
+  std::vector<qsizetype> acceptedIndex(accepted.size(), -1);
+  for (std::size_t a = 0; a < accepted.size(); ++a) {
+    acceptedIndex[a] = contentIndex(accepted[a].shape);
+    if (acceptedIndex[a] >= 0)
+      childLevels[std::size_t(acceptedIndex[a])] =
+          std::max(childLevels[std::size_t(acceptedIndex[a])], std::min(levels[a], kMaxLevels - 1));
   }
+  // A shape draws at its content item's level (its glass sits in that item's container).
   std::vector<int> shapeLevels(accepted.size(), 0);
   int highest = -1;
   for (std::size_t a = 0; a < accepted.size(); ++a) {
-    const int level = std::min(levels[a], kMaxLevels - 1);
-    const qsizetype i = contentItems_.indexOf(contentChildOf(accepted[a].shape));
-    if (i >= 0)
-      childLevels[static_cast<std::size_t>(i)] =
-          std::max(childLevels[static_cast<std::size_t>(i)], level);
-    highest = std::max(highest, level);
-  }
-  // A shape draws at its content item's level (its glass sits in that item's container).
-  for (std::size_t a = 0; a < accepted.size(); ++a) {
-    const qsizetype i = contentItems_.indexOf(contentChildOf(accepted[a].shape));
-    shapeLevels[a] = i >= 0 ? childLevels[static_cast<std::size_t>(i)] : levels[a];
+    shapeLevels[a] = acceptedIndex[a] >= 0 ? childLevels[std::size_t(acceptedIndex[a])]
+                                           : std::min(levels[a], kMaxLevels - 1);
+    highest = std::max(highest, shapeLevels[a]);
   }
   arrange(childLevels);
 
@@ -378,7 +411,7 @@ void GlassGroupHost::prepare() {
     if (e.frost) placement.frostTextureSize = QSizeF(e.frost->pixelSize);
     if (captures) {
       const auto place = [&](bool frost, const GlassCaptureSize& size) -> QQuickItem* {
-        Capture* c = captureFor(e.shape, frost, placement.level);
+        Capture* c = captureFor(e.shape, frost);
         if (!c) return nullptr;
         kept.push_back(c);
         QQuickItem* source = levelContainer(placement.level - 1);

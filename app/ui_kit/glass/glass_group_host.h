@@ -97,26 +97,29 @@ class GlassGroupHost : public QQuickItem {
 
   void attachToWindow(QQuickWindow* window);
   void onFrame();
+  void collectShapes();
   void arrange(const std::vector<int>& childLevels);
   QQuickItem* contentChildOf(GlassShapeItem* shape) const;
-  Capture* captureFor(GlassShapeItem* shape, bool frost, int level);
-  void dropCaptures(GlassShapeItem* shape, bool frost);
+  Capture* captureFor(GlassShapeItem* shape, bool frost);
 
   LiquidGlassQuality quality_ = LiquidGlassQuality::ultra;
   QList<QObject*> content_;          // every object given as content, in order
   QList<QQuickItem*> contentItems_;  // the items among them, in order
   QList<QPointer<GlassShapeItem>> shapes_;
-  std::vector<QQuickItem*> containers_;  // [0] backdrop, [i + 1] level i (nested)
+  std::vector<GlassShapeItem*> orderedShapes_;  // paint order, rebuilt when orderDirty_
+  std::vector<QQuickItem*> containers_;         // [0] backdrop, [i + 1] level i (nested)
   QQuickItem* capturesLayer_ = nullptr;
   std::vector<std::unique_ptr<Capture>> captures_;
   QPointer<QQuickWindow> window_;
   QMetaObject::Connection frameConnection_;
+  QMetaObject::Connection sceneConnection_;
   long long preparedStamp_ = -1;
   int levelCount_ = 0;
   int captureChanges_ = 0;
   int preparations_ = 0;
   bool dirty_ = true;
   bool preparedThisFrame_ = false;
+  bool orderDirty_ = true;
 };
 
 }  // namespace vusk::ui

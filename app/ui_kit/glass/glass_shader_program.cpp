@@ -83,13 +83,20 @@ QString glassShaderFolder() { return state().folder; }
 
 void setGlassShaderFolderForTesting(const QString& folder) { state().folder = folder; }
 
-bool glassSceneRunsShaders() {
-  return QSGRendererInterface::isApiRhiBased(QQuickWindow::graphicsApi());
+std::optional<bool> glassSceneRunsShaders(const QQuickWindow* window) {
+  if (QQuickWindow::graphicsApi() == QSGRendererInterface::Software) return false;
+  if (!window || !window->isSceneGraphInitialized() || !window->rendererInterface())
+    return std::nullopt;
+  return QSGRendererInterface::isApiRhiBased(window->rendererInterface()->graphicsApi());
 }
 
-std::optional<GlassProgram> glassShaderProgram(const void* token, std::function<void()> ready) {
+std::optional<GlassProgram> loadedGlassProgram() { return state().program; }
+
+std::optional<GlassProgram> glassShaderProgram(const QQuickWindow* window, const void* token,
+                                               std::function<void()> ready) {
   LoaderState& s = state();
-  if (s.program || s.failed || !glassSceneRunsShaders()) return s.program;
+  if (s.program || s.failed) return s.program;
+  if (glassSceneRunsShaders(window) != std::optional(true)) return std::nullopt;
   if (ready) {
     bool replaced = false;
     for (Waiter& w : s.waiting) {

@@ -9,6 +9,8 @@
 
 #include <QObject>
 #include <QString>
+
+class QQuickWindow;
 #include <functional>
 #include <optional>
 
@@ -27,15 +29,21 @@ struct GlassProgram {
 QString glassShaderFolder();
 void setGlassShaderFolderForTesting(const QString& folder);
 
-// Whether the scene graph in use runs custom shaders (decided by the graphics API Qt Quick
-// would use; the software backend does not).
-bool glassSceneRunsShaders();
+// Whether the scene graph of `window` runs custom shaders (an RHI backend does, the software one
+// does not); none while that is not known yet (a window whose scene graph has not started, when
+// the software backend was not chosen outright).
+std::optional<bool> glassSceneRunsShaders(const QQuickWindow* window);
 
-// The program when it is there; none while it loads, after a failed load or without shader
-// support. While the load is pending, `ready` (when given) runs once when it ends, success or
-// not, unless it was cancelled by its `token` first.
-std::optional<GlassProgram> glassShaderProgram(const void* token = nullptr,
+// The program when it is there; none while it loads, after a failed load, without shader
+// support or while support is not known yet (no load starts then: ask again once the window's
+// scene graph runs). While the load is pending, `ready` (when given) runs once when it ends,
+// success or not, unless it was cancelled by its `token` first; a second request of the same
+// token replaces its callback.
+std::optional<GlassProgram> glassShaderProgram(const QQuickWindow* window,
+                                               const void* token = nullptr,
                                                std::function<void()> ready = {});
+// The program if it has loaded, without asking for it.
+std::optional<GlassProgram> loadedGlassProgram();
 // Takes the waiter of `token` out (a shape that goes away before the load ends).
 void cancelGlassShaderWait(const void* token);
 

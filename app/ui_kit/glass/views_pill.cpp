@@ -1,5 +1,11 @@
 #include "ui_kit/glass/views_pill.h"
 
+#include <QFileInfo>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include "ui_kit/glass/glass_shader_program.h"
+
 namespace vusk::ui {
 
 namespace {
@@ -11,9 +17,32 @@ bool same(const T& a, const T& b) {
   return a == b;
 }
 
+QString maskShaderPath() { return glassShaderFolder() + QStringLiteral("/pill_mask.frag.qsb"); }
+
 }  // namespace
 
 GlassPillView::GlassPillView(QQuickItem* parent) : QQuickItem(parent) { replan(); }
+
+void GlassPillView::itemChange(ItemChange change, const ItemChangeData& data) {
+  QQuickItem::itemChange(change, data);
+  if (change != ItemSceneChange) return;
+  // The window's own scene graph decides (a window may run the software one whatever the
+  // graphics API asked for), and the mask must be there.
+  bool mask = false;
+  if (QQuickWindow* w = data.window) {
+    const QFileInfo file(maskShaderPath());
+    mask = QSGRendererInterface::isApiRhiBased(w->rendererInterface()->graphicsApi()) &&
+           file.exists() && file.size() > 0;
+  }
+  if (mask == capsuleMask_) return;
+  capsuleMask_ = mask;
+  emit capsuleMaskChanged();
+}
+
+QUrl GlassPillView::maskShader() const {
+  // ":/x" as "qrc:/x", the form a shader effect takes.
+  return QUrl(QStringLiteral("qrc") + maskShaderPath());
+}
 
 IndicatorPlacement GlassPillView::placementOf(Part part) {
   switch (part) {
@@ -43,7 +72,7 @@ void GlassPillView::setPillStretch(double v) { assign(state_.pillStretch, v); }
 void GlassPillView::setPillLift(double v) { assign(state_.pillLift, v); }
 void GlassPillView::setContentShift(double v) { assign(state_.contentShift, v); }
 void GlassPillView::setForeground(const QColor& v) {
-  // By value: the colour as drawn, whatever spec it was written in.
+  // By value: the colour as drawn, however it was written.
   if (foreground_.rgba() == v.rgba()) return;
   foreground_ = v;
   emit inputsChanged();

@@ -11,6 +11,7 @@
 #include <QMatrix4x4>
 #include <QQuickItem>
 #include <QRectF>
+#include <QUrl>
 #include <QVariantList>
 
 #include "ui_kit/glass/pill_geometry.h"
@@ -46,6 +47,10 @@ class GlassPillView : public QQuickItem {
   Q_PROPERTY(QRectF pillRect READ pillRect NOTIFY planChanged)
   Q_PROPERTY(QMatrix4x4 outsideMatrix READ outsideMatrix NOTIFY planChanged)
   Q_PROPERTY(QMatrix4x4 insideMatrix READ insideMatrix NOTIFY planChanged)
+  // Where the scene graph runs shaders the content is cut exactly to the pill's capsule by a
+  // mask (`maskShader`); elsewhere by the pill's rectangle and the bands around it.
+  Q_PROPERTY(bool capsuleMask READ capsuleMask NOTIFY capsuleMaskChanged)
+  Q_PROPERTY(QUrl maskShader READ maskShader CONSTANT)
   // How many changes re-planned the view, and how many of those moved the plan (for tests).
   Q_PROPERTY(int repaints READ repaints NOTIFY repainted)
   Q_PROPERTY(int planChanges READ planChanges NOTIFY planChanged)
@@ -79,6 +84,8 @@ class GlassPillView : public QQuickItem {
   QRectF pillRect() const { return plan_.pill; }
   QMatrix4x4 outsideMatrix() const { return QMatrix4x4(plan_.outsideTransform); }
   QMatrix4x4 insideMatrix() const { return QMatrix4x4(plan_.insideTransform); }
+  bool capsuleMask() const { return capsuleMask_; }
+  QUrl maskShader() const;
   int repaints() const { return repaints_; }
   int planChanges() const { return planChanges_; }
 
@@ -89,9 +96,11 @@ class GlassPillView : public QQuickItem {
   void inputsChanged();
   void planChanged();
   void repainted();
+  void capsuleMaskChanged();
 
  protected:
   void geometryChange(const QRectF& next, const QRectF& previous) override;
+  void itemChange(ItemChange change, const ItemChangeData& data) override;
 
  private:
   template <typename T>
@@ -105,6 +114,7 @@ class GlassPillView : public QQuickItem {
   PillPlan plan_;
   int repaints_ = 0;
   int planChanges_ = 0;
+  bool capsuleMask_ = false;
 };
 
 }  // namespace vusk::ui
