@@ -14,6 +14,7 @@
 
 #include "foundation/uncaught_errors.h"
 #include "glass_scene.h"
+#include "support/qml_warnings.h"
 #include "ui_kit/glass/glass_shader_program.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -140,6 +141,29 @@ TEST(GlassOpenGl, GlassOverGlassShowsTheEarlierGlass) {
   EXPECT_EQ(image.pixel(150, 100) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+TEST(GlassOpenGl, RemovingTheLastLevelOneShapeTrimsItsCaptures) {
+  auto scene = loadGlassScene(R"(
+  GlassGroupHost {
+    objectName: "host"; anchors.fill: parent
+    Rectangle { anchors.fill: parent; color: "white" }
+    GlassShapeItem { objectName: "under"; x: 20; y: 40; width: 120; height: 120; blur: 4 }
+    GlassShapeItem { objectName: "over"; x: 60; y: 80; width: 160; height: 40; blur: 4
+                     frostMix: 0.5; frostBlur: 8 }
+  })");
+  GlassGroupHost* host = scene->host();
+  GlassShapeItem* over = scene->shape("over");
+  ASSERT_TRUE(host && over);
+  settledGrab(*scene, [&] { return over->shaderActive(); });
+  EXPECT_EQ(host->levelCount(), 2);
+  EXPECT_EQ(host->captureCount(), 3);  // under; over and its frost pass
+  delete over;
+  test::settle(100);
+  scene->window()->grabWindow();
+  EXPECT_EQ(host->levelCount(), 1);
+  EXPECT_EQ(host->captureCount(), 1);
+  EXPECT_TRUE(scene->shape("under")->shaderActive());
+}
+
 TEST(GlassOpenGl, AStillSceneRendersNoFrame) {
   resetGlassShaderProgramForTesting();
   auto scene = loadGlassScene(stripes());
@@ -177,6 +201,63 @@ TEST(GlassOpenGl, AStillSceneRendersNoFrame) {
   EXPECT_EQ(shape->paintNodeUpdates(), paintsAfterMove);
   EXPECT_EQ(frames, framesAfterMove);
   EXPECT_EQ(captures, capturesAfterMove);
+}
+
+TEST(GlassOpenGl, AMovingShapeFollowsEveryFrameWithoutAWarning) {
+  test::QmlWarningCollector warnings;
+  auto scene = loadGlassScene(stripes());
+  GlassShapeItem* shape = scene->shape("shape");
+  ASSERT_TRUE(shape);
+  settledGrab(*scene, [&] { return shape->shaderActive(); });
+  ASSERT_TRUE(shape->shaderActive());
+  const int changes = scene->host()->captureChanges();
+  int frames = 0;
+  QObject::connect(scene->window(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+  QObject::connect(scene->window(), &QQuickWindow::afterAnimating, shape, [&] {
+    if (frames < 30) shape->setX(shape->x() + 1.5);
+  });
+  shape->setX(shape->x() + 1.5);
+  test::waitUntil([&] { return frames >= 30; }, 5000);
+  test::settle(100);
+  EXPECT_GE(frames, 30);
+  // 45 px moved; the capture snaps to its texture pixels, 5 logical pixels at this blur.
+  EXPECT_GE(scene->host()->captureChanges() - changes, 8);
+  EXPECT_TRUE(shape->shaderActive());
+  EXPECT_EQ(shape->level(), 0);
+  // Still again: the stripes under it are as blurred as before.
+  const QImage image = scene->window()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+  const int left = int(shape->x());
+  EXPECT_LT(test::lumaSpread(image, QRect(left + 30, 75, 120, 50)), 40);
+  EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
+}
+
+TEST(GlassOpenGl, RequestsBeforeTheLoadEndsShareOneLoad) {
+  resetGlassShaderProgramForTesting();
+  auto scene = loadGlassScene("Rectangle { anchors.fill: parent; color: \"gray\" }");
+  QQuickWindow* window = scene->window();
+  ASSERT_TRUE(window);
+  test::waitUntil([&] { return window->isSceneGraphInitialized(); });
+  ASSERT_EQ(glassSceneRunsShaders(window), std::optional(true));
+  int a = 0, b = 0, c = 0;
+  const int tokenA = 0, tokenB = 0, tokenC = 0;
+  EXPECT_FALSE(glassShaderProgram(window, &tokenA, [&] { ++a; }));
+  EXPECT_FALSE(glassShaderProgram(window, &tokenB, [&] { ++b; }));
+  EXPECT_FALSE(glassShaderProgram(window, &tokenB, [&] { ++b; }));  // replaces, not adds
+  EXPECT_FALSE(glassShaderProgram(window, &tokenC, [&] { ++c; }));
+  cancelGlassShaderWait(&tokenC);
+  EXPECT_EQ(glassShaderProgramStats().loadsStarted, 1);
+  EXPECT_EQ(glassShaderProgramStats().waiting, 2);
+  test::waitUntil([] { return glassShaderProgramStats().loaded; });
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 1);
+  EXPECT_EQ(c, 0);
+  const std::optional<GlassProgram> program = glassShaderProgram(window, &tokenA, [&] { ++a; });
+  ASSERT_TRUE(program);
+  EXPECT_TRUE(program->fragmentShader.endsWith(QLatin1String("liquid_glass.frag.qsb")));
+  EXPECT_EQ(glassShaderProgramStats().loadsStarted, 1);
+  EXPECT_EQ(glassShaderProgramStats().waiting, 0);
+  test::settle(50);
+  EXPECT_EQ(a, 1);
 }
 
 TEST(GlassOpenGl, AMissingShaderIsReportedOnceAndTheStandaloneFormDrawn) {

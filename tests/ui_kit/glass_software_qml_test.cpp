@@ -61,6 +61,28 @@ TEST(GlassSoftware, TintOverTheContentAndAShadowOutside) {
   EXPECT_EQ(shadow->size(), shape->size());
 }
 
+TEST(GlassSoftware, AShapeOutsideItsHostDrawsNoGlassButItsShadow) {
+  test::useSoftwareScene();
+  auto scene = loadGlassScene(R"(
+  GlassGroupHost {
+    objectName: "host"; width: 150; height: 200
+    GlassShapeItem {
+      objectName: "shape"; x: 170; y: 50; width: 100; height: 80; radius: 10
+      tint: "red"; shadows: [{ color: "black", dy: 10, blur: 4 }]
+    }
+  })");
+  ASSERT_TRUE(scene->loaded.problems.isEmpty()) << scene->loaded.problems.join('\n').toStdString();
+  const QImage image = scene->window()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_TRUE(scene->shape("shape")->drawsNothing());
+  EXPECT_EQ(image.pixel(220, 90) & 0xFFFFFF, 0xFFFFFFu);  // no tint
+  EXPECT_LT(qRed(image.pixel(220, 136)), 200);            // the shadow below
+  // Moved into the host it is captured again and drawn.
+  scene->shape("shape")->setX(20);
+  const QImage back = scene->window()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_FALSE(scene->shape("shape")->drawsNothing());
+  EXPECT_EQ(back.pixel(70, 90) & 0xFFFFFF, 0xFF0000u);
+}
+
 TEST(GlassSoftware, NoShadersAndNoLoadOnTheSoftwareBackend) {
   test::useSoftwareScene();
   resetGlassShaderProgramForTesting();
@@ -98,9 +120,11 @@ TEST(GlassSoftware, LevelsArrangeTheContent) {
   EXPECT_EQ(scene->shape("b")->level(), 0);
   EXPECT_EQ(scene->shape("c")->level(), 1);
   EXPECT_EQ(host->levelCount(), 2);
-  // Outside the host: not batched, drawn standalone.
+  // Outside the host: not batched, and no glass drawn.
   EXPECT_FALSE(scene->shape("away")->batched());
+  EXPECT_TRUE(scene->shape("away")->drawsNothing());
   EXPECT_EQ(scene->shape("away")->level(), -1);
+  EXPECT_FALSE(scene->shape("a")->drawsNothing());
   EXPECT_EQ(scene->item("backdrop")->parentItem(), host->levelContainer(-1));
   EXPECT_EQ(scene->item("after")->parentItem(), host->levelContainer(-1));
   EXPECT_EQ(scene->shape("a")->parentItem(), host->levelContainer(0));
@@ -181,11 +205,31 @@ TEST(GlassSoftware, AStillSceneDrawsNothingAgain) {
   EXPECT_EQ(shape->paintNodeUpdates(), paints + 1);
 }
 
+TEST(GlassSoftware, AHostLeavingItsWindowLetsItsShapesGoStandalone) {
+  test::useSoftwareScene();
+  auto scene = loadGlassScene(kTintedShape);
+  QQuickWindow* window = scene->window();
+  window->grabWindow();
+  GlassGroupHost* host = scene->host();
+  GlassShapeItem* shape = scene->shape("shape");
+  ASSERT_TRUE(shape->batched());
+  const long long stamp = glassFrameStamp();
+  host->setParentItem(nullptr);
+  EXPECT_GT(glassFrameStamp(), stamp);
+  EXPECT_EQ(host->preparedStamp(), -1);
+  EXPECT_FALSE(shape->batched());
+  EXPECT_EQ(shape->level(), -1);
+  // Back in a window it is prepared again.
+  host->setParentItem(window->contentItem());
+  window->grabWindow();
+  EXPECT_TRUE(shape->batched());
+}
+
 TEST(GlassSoftware, TheCapturePassLoadsClean) {
   test::useSoftwareScene();
-  test::expectQmlLoadsClean(QUrl(QStringLiteral("qrc:/Vusk/UiKit/glass/GlassCapture.qml")),
-                            {{QStringLiteral("textureSize"), QSizeF(40, 20)},
-                             {QStringLiteral("extraSigma"), 2.0}});
+  test::expectQmlLoadsClean(
+      QUrl(QStringLiteral("qrc:/Vusk/UiKit/glass/GlassCapture.qml")),
+      {{QStringLiteral("textureSize"), QSizeF(40, 20)}, {QStringLiteral("extraSigma"), 2.0}});
 }
 
 TEST(GlassStandalone, RaisedTintRimAndHairline) {

@@ -102,6 +102,47 @@ TEST_F(SegmentedQml, FourTabsAtTextScaleOneFitIn360By62) {
   EXPECT_LE(c->height(), 62);
   EXPECT_DOUBLE_EQ(motion->property("slotWidth").toDouble(), 86);
   EXPECT_DOUBLE_EQ(motion->property("pillWidth").toDouble(), 94);
+  // The first segment's pill sits at the start: the left in left-to-right, the right mirrored.
+  EXPECT_NEAR(motion->property("pillRect").toRectF().center().x(), 4 + 0.5 * 86, 1e-6);
+  c->setProperty("direction", int(Qt::RightToLeft));
+  EXPECT_NEAR(motion->property("pillRect").toRectF().center().x(), 352 - (4 + 0.5 * 86), 1e-6);
+  expectNoWarnings();
+}
+
+TEST_F(SegmentedQml, LabelsShrinkToNarrowSlotsAndOnlyTheOneStillCutIsMarked) {
+  QQuickItem* c = show(R"(GlassSegmentedControl {
+    width: 200; height: 62
+    tabs: [{icon: "home", label: "Home"}, {icon: "person", label: "A much longer label here"},
+           {icon: "article", label: "Logs"}]
+  })");
+  ASSERT_TRUE(c);
+  QQuickItem* m = c->findChild<QQuickItem*>("segmentedMotion");
+  ASSERT_TRUE(m);
+  EXPECT_DOUBLE_EQ(m->property("labelScale").toDouble(), 0.9);
+  std::vector<bool> cut;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+    if (QString(i->metaObject()->className()).startsWith("NavDestinationTile") &&
+        i->property("placement").toInt() != 0)
+      cut.push_back(i->property("labelCut").toBool());
+    for (QQuickItem* child : i->childItems()) walk(child);
+  };
+  walk(c);
+  EXPECT_EQ(cut, (std::vector<bool>{false, true, false}));
+  expectNoWarnings();
+}
+
+TEST_F(SegmentedQml, HoverIsTheControlsOwnAndNoTileOutlinesItself) {
+  QQuickItem* c = showControl();
+  ASSERT_TRUE(c);
+  QTest::mouseMove(window, at(c, centreOf(2)).toPoint());
+  run(400);
+  EXPECT_GT(motion->property("hoverOpacity").toDouble(), 0.9);
+  std::function<int(QQuickItem*)> outlines = [&](QQuickItem* i) {
+    int n = i->objectName() == "tileHover" && i->isVisible() ? 1 : 0;
+    for (QQuickItem* child : i->childItems()) n += outlines(child);
+    return n;
+  };
+  EXPECT_EQ(outlines(c), 0);
   expectNoWarnings();
 }
 
@@ -121,6 +162,11 @@ TEST_F(SegmentedQml, ATapSelectsUnderTheFingerAndTheControlComesToRest) {
   EXPECT_NEAR(motion->property("position").toDouble(), 2, 1e-3);
   EXPECT_FALSE(motion->property("moving").toBool());
   EXPECT_FALSE(motion->property("lifted").toBool());
+  // At rest the control asks for no frame.
+  test::settle(100);
+  const int still = frames;
+  test::settle(300);
+  EXPECT_EQ(frames, still);
   // The pill sits on slot 2 at rest: 94 wide, the inner height high.
   const QRectF pill = motion->property("pillRect").toRectF();
   EXPECT_NEAR(pill.center().x(), 4 + 2.5 * 86, 1e-6);

@@ -159,7 +159,8 @@ Item {
                 property int placement: GlassPillView.Both
                 Repeater {
                     model: control.tabs
-                    NavDestinationTile {
+                    Item {
+                        id: slot
                         required property var modelData
                         // The tile's own index (a new property here would hide it from the
                         // tile, and every tile would draw as the first).
@@ -169,22 +170,33 @@ Item {
                            : motion.inset + index * motion.slotWidth
                         width: motion.slotWidth
                         height: box.height
-                        icon: modelData.icon || ""
-                        selectedIcon: modelData.selectedIcon || ""
-                        label: modelData.label || ""
-                        selected: index === control.selectedIndex
-                        placement: row.placement
-                        position: motion.position
-                        pillWidth: motion.pillWidth
-                        pillStretch: motion.speedStretch
-                        pillLift: motion.press
-                        labelSlotHeight: control.labelSlotHeight
-                        labelFont: Qt.font({pixelSize: control.labelPixelSize * motion.labelScale,
-                                            weight: selected ? 600 : 500})
-                        labelCut: motion.labelOverflow
-                        quality: control.quality
-                        dark: control.dark
-                        direction: control.direction
+
+                        NavDestinationTile {
+                            anchors.fill: parent
+                            index: slot.index
+                            icon: slot.modelData.icon || ""
+                            selectedIcon: slot.modelData.selectedIcon || ""
+                            label: slot.modelData.label || ""
+                            selected: slot.index === control.selectedIndex
+                            placement: row.placement
+                            position: motion.position
+                            pillWidth: motion.pillWidth
+                            pillStretch: motion.speedStretch
+                            pillLift: motion.press
+                            labelSlotHeight: control.labelSlotHeight
+                            labelFont: Qt.font({pixelSize: control.labelPixelSize * motion.labelScale,
+                                                weight: selected ? 600 : 500})
+                            labelCut: {
+                                motion.slotWidth, motion.labelScale;
+                                const m = measureRepeater.itemAt(slot.index);
+                                return m ? motion.labelOverflows(m.implicitWidth) : false;
+                            }
+                            quality: control.quality
+                            dark: control.dark
+                            direction: control.direction
+                            // The tile's own action (keys, assistive tools) chooses it too.
+                            onTapped: control.activated(slot.index)
+                        }
                     }
                 }
             }
@@ -222,25 +234,5 @@ Item {
         widestLabel: measures.widest
         onActivated: (index) => control.activated(index)
         onSelectionFeedback: control.selectionFeedback()
-    }
-
-    // Each segment is a button of its own for assistive technology.
-    Repeater {
-        model: control.tabs
-        Item {
-            required property var modelData
-            required property int index
-            x: box.x + (control.rightToLeft
-                        ? box.width - motion.inset - (index + 1) * motion.slotWidth
-                        : motion.inset + index * motion.slotWidth)
-            y: box.y
-            width: motion.slotWidth
-            height: box.height
-            Accessible.role: Accessible.Button
-            Accessible.name: modelData.label || ""
-            Accessible.checkable: true
-            Accessible.checked: index === control.selectedIndex
-            Accessible.onPressAction: control.activated(index)
-        }
     }
 }

@@ -1,12 +1,10 @@
 import QtQuick
 import Vusk.UiKit
 
-// The content again, clipped to the pill at `rect`, so that what lies under the glass shows
-// through it; on glass the theme's default glass look (faded in by t) lies under it inside the
-// clip. A glass shape refracts its host's backdrop, not the content drawn beside it: laid over
-// the content it would hide it, so the content is drawn on top of it. The clip needs no layer
-// of its own (a layer here drew nothing of the content on the software scene graph). It takes
-// no pointer input.
+// The content again, clipped to the pill at `rect`, so that it reads through the glass; on glass
+// a glass layer (the theme's default look faded in by t) lies inside the clip with the content
+// drawn on it (a glass shape captures only what lies behind the control, so laid over the
+// content it would hide it). It takes no pointer input.
 Item {
     id: lens
 

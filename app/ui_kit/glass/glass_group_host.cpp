@@ -95,6 +95,15 @@ void GlassGroupHost::appendContent(QQmlListProperty<QObject>* list, QObject* obj
   auto* host = static_cast<GlassGroupHost*>(list->object);
   if (!object) return;
   host->content_.append(object);
+  // Content deleted from outside (a Loader's, a test's) leaves the lists at once.
+  QObject::connect(object, &QObject::destroyed, host, [host](QObject* gone) {
+    host->content_.removeAll(gone);
+    host->contentItems_.removeIf(
+        [gone](QQuickItem* i) { return static_cast<QObject*>(i) == gone; });
+    host->orderDirty_ = true;
+    host->dirty_ = true;
+    host->polish();
+  });
   if (auto* item = qobject_cast<QQuickItem*>(object)) {
     host->contentItems_.append(item);
     item->setParentItem(host->containers_.front());
@@ -230,7 +239,7 @@ QQuickItem* GlassGroupHost::contentChildOf(GlassShapeItem* shape) const {
   return nullptr;
 }
 
-GlassGroupHost::Capture* GlassGroupHost::captureFor(GlassShapeItem* shape, bool frost, int level) {
+GlassGroupHost::Capture* GlassGroupHost::captureFor(GlassShapeItem* shape, bool frost) {
   for (const auto& c : captures_)
     if (c->shape == shape && c->frost == frost) return c.get();
   QQmlEngine* engine = qmlEngine(this);
@@ -246,16 +255,7 @@ GlassGroupHost::Capture* GlassGroupHost::captureFor(GlassShapeItem* shape, bool 
   capture->level = -1;
   object->setParentItem(capturesLayer_);
   captures_.push_back(std::move(capture));
-  (void)level;
   return captures_.back().get();
-}
-
-void GlassGroupHost::dropCaptures(GlassShapeItem* shape, bool frost) {
-  const auto before = captures_.size();
-  std::erase_if(captures_, [shape, frost](const std::unique_ptr<Capture>& c) {
-    return c->shape == shape && c->frost == frost;
-  });
-  if (captures_.size() != before) ++captureChanges_;
 }
 
 void GlassGroupHost::arrange(const std::vector<int>& childLevels) {
@@ -348,7 +348,10 @@ void GlassGroupHost::prepare() {
     const auto main =
         glassCaptureSize(glassCaptureInput(bounds, scale, hostBounds, dpr, settings, false));
     if (!main) {
-      shape->setPlacement(std::nullopt);
+      GlassShapePlacement uncaptured;
+      uncaptured.stamp = preparedStamp_;
+      uncaptured.captured = false;
+      shape->setPlacement(uncaptured);
       continue;
     }
     std::optional<GlassCaptureSize> frost;
@@ -359,26 +362,29 @@ void GlassGroupHost::prepare() {
   }
   const std::vector<int> levels = glassDepthLevels(levelEntries);
 
-  // The content items' levels: the highest of their shapes', -1 (backdrop) without glass.
+  // The content items' levels: the highest of their shapes', 0 for one whose shapes are not
+  // prepared now (it stays over the backdrop), -1 (the backdrop) without glass.
   std::vector<int> childLevels(static_cast<std::size_t>(contentItems_.size()), -1);
-  for (GlassShapeItem* shape : ordered) {
-    const qsizetype i = contentItems_.indexOf(contentChildOf(shape));
-    if (i >= 0) childLevels[static_cast<std::size_t>(i)] = std::max(childLevels[i], 0);
+  const auto contentIndex = [this](GlassShapeItem* shape) {
+    return contentItems_.indexOf(contentChildOf(shape));
+  };
+  for (GlassShapeItem* shape : ordered)
+    if (const qsizetype i = contentIndex(shape); i >= 0)
+      childLevels[std::size_t(i)] = std::max(childLevels[std::size_t(i)], 0);
+  std::vector<qsizetype> acceptedIndex(accepted.size(), -1);
+  for (std::size_t a = 0; a < accepted.size(); ++a) {
+    acceptedIndex[a] = contentIndex(accepted[a].shape);
+    if (acceptedIndex[a] >= 0)
+      childLevels[std::size_t(acceptedIndex[a])] =
+          std::max(childLevels[std::size_t(acceptedIndex[a])], std::min(levels[a], kMaxLevels - 1));
   }
+  // A shape draws at its content item's level (its glass sits in that item's container).
   std::vector<int> shapeLevels(accepted.size(), 0);
   int highest = -1;
   for (std::size_t a = 0; a < accepted.size(); ++a) {
-    const int level = std::min(levels[a], kMaxLevels - 1);
-    const qsizetype i = contentItems_.indexOf(contentChildOf(accepted[a].shape));
-    if (i >= 0)
-      childLevels[static_cast<std::size_t>(i)] =
-          std::max(childLevels[static_cast<std::size_t>(i)], level);
-    highest = std::max(highest, level);
-  }
-  // A shape draws at its content item's level (its glass sits in that item's container).
-  for (std::size_t a = 0; a < accepted.size(); ++a) {
-    const qsizetype i = contentItems_.indexOf(contentChildOf(accepted[a].shape));
-    shapeLevels[a] = i >= 0 ? childLevels[static_cast<std::size_t>(i)] : levels[a];
+    shapeLevels[a] = acceptedIndex[a] >= 0 ? childLevels[std::size_t(acceptedIndex[a])]
+                                           : std::min(levels[a], kMaxLevels - 1);
+    highest = std::max(highest, shapeLevels[a]);
   }
   arrange(childLevels);
 
@@ -405,7 +411,7 @@ void GlassGroupHost::prepare() {
     if (e.frost) placement.frostTextureSize = QSizeF(e.frost->pixelSize);
     if (captures) {
       const auto place = [&](bool frost, const GlassCaptureSize& size) -> QQuickItem* {
-        Capture* c = captureFor(e.shape, frost, placement.level);
+        Capture* c = captureFor(e.shape, frost);
         if (!c) return nullptr;
         kept.push_back(c);
         QQuickItem* source = levelContainer(placement.level - 1);

@@ -100,8 +100,7 @@ class GlassGroupHost : public QQuickItem {
   void collectShapes();
   void arrange(const std::vector<int>& childLevels);
   QQuickItem* contentChildOf(GlassShapeItem* shape) const;
-  Capture* captureFor(GlassShapeItem* shape, bool frost, int level);
-  void dropCaptures(GlassShapeItem* shape, bool frost);
+  Capture* captureFor(GlassShapeItem* shape, bool frost);
 
   LiquidGlassQuality quality_ = LiquidGlassQuality::ultra;
   QList<QObject*> content_;          // every object given as content, in order

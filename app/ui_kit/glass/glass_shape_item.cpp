@@ -34,7 +34,15 @@ class ShapeRootNode : public QSGNode {
   GlassNode* glass = nullptr;
   QSGImageNode* image = nullptr;
   std::unique_ptr<QSGTexture> imageTexture;
-  qint64 imageKey = 0;
+  // What the standalone picture was painted for.
+  struct Key {
+    QSizeF size;
+    double radius = 0;
+    GlassSettings settings;
+    double dpr = 0;
+    bool operator==(const Key&) const = default;
+  };
+  std::optional<Key> imageKey;
 };
 
 double numberIn(const QVariantMap& m, const char* key) {
@@ -182,7 +190,8 @@ GlassCornerRadii GlassShapeItem::cornerRadii() const {
 int GlassShapeItem::level() const { return batched() ? placement_->level : -1; }
 
 bool GlassShapeItem::batched() const {
-  return placement_.has_value() && host_ && placement_->stamp == host_->preparedStamp();
+  return placement_.has_value() && placement_->captured && host_ &&
+         placement_->stamp == host_->preparedStamp();
 }
 
 void GlassShapeItem::lookChanged() {
@@ -226,11 +235,11 @@ void GlassShapeItem::findHost() {
 
 void GlassShapeItem::setPlacement(const std::optional<GlassShapePlacement>& placement) {
   // As of the previous preparation (the host has raised its stamp since).
-  const bool wasBatched = placement_.has_value();
-  const int oldLevel = placement_ ? placement_->level : -1;
+  const bool wasBatched = placement_ && placement_->captured;
+  const int oldLevel = wasBatched ? placement_->level : -1;
   const bool wasShader = shaderActive_;
   const auto samePlacement = [](const GlassShapePlacement& a, const GlassShapePlacement& b) {
-    return a.level == b.level && a.mainCapture == b.mainCapture &&
+    return a.captured == b.captured && a.level == b.level && a.mainCapture == b.mainCapture &&
            a.frostCapture == b.frostCapture && a.mainTextureSize == b.mainTextureSize &&
            a.frostTextureSize == b.frostTextureSize && a.entry == b.entry &&
            a.settings == b.settings;
@@ -238,26 +247,28 @@ void GlassShapeItem::setPlacement(const std::optional<GlassShapePlacement>& plac
   bool changed = placement.has_value() != placement_.has_value();
   if (!changed && placement && placement_) changed = !samePlacement(*placement, *placement_);
   placement_ = placement;
-  shaderActive_ = placement_ && placement_->mainCapture && loadedGlassProgram().has_value();
+  shaderActive_ = placement_ && placement_->captured && placement_->mainCapture &&
+                  loadedGlassProgram().has_value();
   if (changed) blockDirty_ = true;
-  if (blockDirty_) rebuildBlock();
-  if (changed || wasShader != shaderActive_) update();
-  if (wasBatched != placement_.has_value() || oldLevel != (placement_ ? placement_->level : -1) ||
+  const bool blockChanged = blockDirty_ && rebuildBlock();
+  if (changed || wasShader != shaderActive_ || (blockChanged && shaderActive_)) update();
+  const bool nowBatched = placement_ && placement_->captured;
+  if (wasBatched != nowBatched || oldLevel != (nowBatched ? placement_->level : -1) ||
       wasShader != shaderActive_)
     emit drawModeChanged();
 }
 
-void GlassShapeItem::rebuildBlock() {
+bool GlassShapeItem::rebuildBlock() {
   GlassFloatBlock next{};
-  if (placement_) {
+  if (placement_ && placement_->captured) {
     const QRectF rect(0, 0, width(), height());
     next = glassFloatBlock(placement_->mainTextureSize, rect, placement_->entry,
                            glassUniforms(rect, cornerRadii(), placement_->settings, light_));
   }
   blockDirty_ = false;
-  if (next == block_) return;
+  if (next == block_) return false;
   block_ = next;
-  if (shaderActive_) update();
+  return true;
 }
 
 void GlassShapeItem::releaseResources() { QQuickItem::releaseResources(); }
@@ -265,7 +276,7 @@ void GlassShapeItem::releaseResources() { QQuickItem::releaseResources(); }
 QSGNode* GlassShapeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   ++paintNodeUpdates_;
   if (blockDirty_) rebuildBlock();
-  if (width() <= 0 || height() <= 0 || !window()) {
+  if (width() <= 0 || height() <= 0 || !window() || drawsNothing()) {
     delete old;
     return nullptr;
   }
@@ -292,25 +303,31 @@ QSGNode* GlassShapeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     root->glass->markDirty(QSGNode::DirtyMaterial);
     return root;
   }
-  if (root->glass) root->dropChild();
-  const double dpr = window()->effectiveDevicePixelRatio();
-  const QImage picture = paintStandaloneGlass(size(), drawnRadius(), settings_, dpr);
-  if (picture.isNull()) {
-    delete root;
-    return nullptr;
+  if (root->glass) {
+    root->dropChild();
+    root->imageKey.reset();
   }
-  // The picture is repainted for each change of size, radius, look or pixel ratio only: those
-  // are what ask for a node update on the standalone path.
-  if (!root->image) {
-    root->image = window()->createImageNode();
-    root->image->setOwnsTexture(false);
-    root->image->setFiltering(QSGTexture::Linear);
-    root->appendChildNode(root->image);
+  const ShapeRootNode::Key key{size(), drawnRadius(), settings_,
+                               window()->effectiveDevicePixelRatio()};
+  // The picture is painted again only for a change of size, radius, look or pixel ratio.
+  if (!root->image || root->imageKey != key) {
+    const QImage picture = paintStandaloneGlass(key.size, key.radius, key.settings, key.dpr);
+    if (picture.isNull()) {
+      delete root;
+      return nullptr;
+    }
+    if (!root->image) {
+      root->image = window()->createImageNode();
+      root->image->setOwnsTexture(false);
+      root->image->setFiltering(QSGTexture::Linear);
+      root->appendChildNode(root->image);
+    }
+    root->imageTexture.reset(window()->createTextureFromImage(picture));
+    root->image->setTexture(root->imageTexture.get());
+    root->image->setSourceRect(QRectF(0, 0, picture.width(), picture.height()));
+    root->imageKey = key;
   }
-  root->imageTexture.reset(window()->createTextureFromImage(picture));
-  root->image->setTexture(root->imageTexture.get());
   root->image->setRect(rect);
-  root->image->setSourceRect(QRectF(0, 0, picture.width(), picture.height()));
   return root;
 }
 

@@ -29,8 +29,11 @@ class ShadowBox;
 
 // What the host hands a shape it prepared: the preparation's stamp, the shape's level, the items
 // whose textures hold its captures (the frost one only with a frost pass) and its entry block.
+// A shape whose capture could not be sized (it lies outside its host) is prepared uncaptured:
+// it draws nothing until a later preparation captures it.
 struct GlassShapePlacement {
   long long stamp = -1;
+  bool captured = true;
   int level = 0;
   QPointer<QQuickItem> mainCapture;
   QPointer<QQuickItem> frostCapture;
@@ -130,6 +133,8 @@ class GlassShapeItem : public QQuickItem {
 
   int level() const;
   bool batched() const;
+  // Prepared by its host but not captured (outside the host): no glass is drawn.
+  bool drawsNothing() const { return placement_ && !placement_->captured; }
   bool shaderActive() const { return shaderActive_; }
 
   // The radius drawn: at most half the shorter side, never negative.
@@ -139,8 +144,8 @@ class GlassShapeItem : public QQuickItem {
 
   // The host that prepares this shape (the nearest GlassGroupHost above it), if any.
   GlassGroupHost* host() const { return host_; }
-  // Called by the host after each preparation; `placement` empty: not prepared (outside the
-  // host, or no shaders). Repaints only when what is drawn changes.
+  // Called by the host after each preparation; `placement` empty: not prepared (no host, or not
+  // shown), drawn standalone. Repaints only when what is drawn changes.
   void setPlacement(const std::optional<GlassShapePlacement>& placement);
   // The block the shader is given (all zero until a host prepared the shape).
   const GlassFloatBlock& floatBlock() const { return block_; }
@@ -167,7 +172,8 @@ class GlassShapeItem : public QQuickItem {
   void lookChanged();
   void findHost();
   void syncShadows();
-  void rebuildBlock();
+  // Whether the block changed.
+  bool rebuildBlock();
 
   GlassSettings settings_ = GlassSettings::shapeLayerInitial();
   GlassLight light_;

@@ -111,6 +111,10 @@ int GlassSegmentedMotion::indexAt(double x) const {
                           count_);
 }
 
+bool GlassSegmentedMotion::labelOverflows(double labelWidth) const {
+  return segmentedLabelOverflows(slotTable().slotWidth, labelWidth, labelScale());
+}
+
 void GlassSegmentedMotion::mousePressEvent(QMouseEvent* event) {
   const bool primary = event->button() == Qt::LeftButton;
   if (!state_ || !state_->pointerDown(kMousePointer, event->position().x(), primary)) {

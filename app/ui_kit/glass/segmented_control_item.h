@@ -91,8 +91,10 @@ class GlassSegmentedMotion : public FrameBoundItem {
 
   // Every value where it would come to rest (pictures of a still control).
   Q_INVOKABLE void settleNow();
-  // Whether `x` lies on segment `index` (hit tests of a segment's own action).
+  // The segment under `x` (from the control's left edge).
   Q_INVOKABLE int indexAt(double x) const;
+  // Whether a label of unscaled width `labelWidth` is still cut at the label scale.
+  Q_INVOKABLE bool labelOverflows(double labelWidth) const;
 
  signals:
   void inputsChanged();

@@ -72,7 +72,7 @@ void GlassPillView::setPillStretch(double v) { assign(state_.pillStretch, v); }
 void GlassPillView::setPillLift(double v) { assign(state_.pillLift, v); }
 void GlassPillView::setContentShift(double v) { assign(state_.contentShift, v); }
 void GlassPillView::setForeground(const QColor& v) {
-  // By value: the colour as drawn, whatever spec it was written in.
+  // By value: the colour as drawn, however it was written.
   if (foreground_.rgba() == v.rgba()) return;
   foreground_ = v;
   emit inputsChanged();

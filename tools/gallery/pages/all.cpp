@@ -18,6 +18,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerHomeLooksPages(registry);
   registerHomePages(registry);
   registerMainShellPages(registry);
+  registerGlassBarPages(registry);
   registerGlassPages(registry);
 }
 

@@ -20,6 +20,7 @@ void registerNoticePages(GalleryRegistry& registry);
 void registerHomeLooksPages(GalleryRegistry& registry);
 void registerHomePages(GalleryRegistry& registry);
 void registerMainShellPages(GalleryRegistry& registry);
+void registerGlassBarPages(GalleryRegistry& registry);
 void registerGlassPages(GalleryRegistry& registry);
 
 // Every page of the client.
