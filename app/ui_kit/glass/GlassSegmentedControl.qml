@@ -162,9 +162,7 @@ Item {
                     Item {
                         id: slot
                         required property var modelData
-                        // The tile's own index (a new property here would hide it from the
-                        // tile, and every tile would draw as the first).
-                        required index
+                        required property int index
                         x: control.rightToLeft
                            ? box.width - motion.inset - (index + 1) * motion.slotWidth
                            : motion.inset + index * motion.slotWidth
