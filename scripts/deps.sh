@@ -16,7 +16,7 @@ PACKAGES=(
   fonts-material-design-icons-iconfont fonts-materialdesignicons-webfont fonts-fork-awesome
   unicode-data fonts-noto-color-emoji
   fonts-wqy-microhei fonts-droid-fallback
-  xvfb xauth
+  xvfb xauth libgl1-mesa-dri
   "$@"
 )
 

@@ -498,6 +498,11 @@ TEST_F(RootAppViewTest, WithTheDemoAccountsStoredTokenTheHomeBranchShows) {
       << "the home route shows the home page, not its placeholder";
   EXPECT_FALSE(shownPlaceholder(view->root(), "login"));
   EXPECT_EQ(router()->location(), QStringLiteral("/"));
+  // The main shell frames the branches with its floating glass bar (the shipped glass mode).
+  const QList<QQuickItem*> bars = itemsNamed(view->root(), QStringLiteral("glassTabBar"));
+  ASSERT_EQ(bars.size(), 1);
+  EXPECT_TRUE(bars.front()->isVisible());
+  EXPECT_DOUBLE_EQ(bars.front()->height(), 91);
   // A new brand colour rebuilds the whole application view.
   const QList<QQuickItem*> before = itemsNamed(view->root(), QStringLiteral("appView"));
   ASSERT_EQ(before.size(), 1);

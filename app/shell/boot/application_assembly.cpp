@@ -39,6 +39,7 @@
 #include "shell/frame/frame_layer_model.h"
 #include "shell/frame/text_layer.h"
 #include "shell/power/power_events.h"
+#include "shell/composition/main_shell_binding.h"
 #include "shell/router/app_links.h"
 #include "shell/router/app_router.h"
 #include "shell/tray/tray_manager.h"
@@ -268,7 +269,8 @@ void ApplicationAssembly::start() {
   AppRouter* router = composition_->initResult()->router;
   viewModel_ = std::make_unique<AppViewModel>(view.container(), *router, logLevel_.get());
   view.setWindowChrome(frame_.get(), textLayer_.get());
-  view.setScreenModels(&homePage_->model());
+  mainShell_ = std::make_unique<MainShellBinding>(view.container(), *router, parts_.prefs);
+  view.setScreenModels(&homePage_->model(), &mainShell_->model());
   view.showApplicationView(router, viewModel_.get());
   listeners_->start();
   frame_->refresh();

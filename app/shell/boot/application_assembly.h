@@ -44,6 +44,7 @@ namespace vusk::shell {
 
 class AppComposition;
 class AppViewModel;
+class MainShellBinding;
 class CoreStreamsLogLevel;
 class FrameLayerModel;
 class HomePageBinding;
@@ -110,6 +111,8 @@ class ApplicationAssembly {
   ShellWiring& wiring() { return *wiring_; }
   SettingsActions& settingsActions() { return *settings_; }
   AppViewModel* viewModel() const { return viewModel_.get(); }
+  // The main shell around the branches, once started.
+  MainShellBinding* mainShell() const { return mainShell_.get(); }
   FrameLayerModel& frame() { return *frame_; }
   HomePageBinding& homePage() { return *homePage_; }
   RootListenersBinding& rootListeners() { return *listeners_; }
@@ -140,6 +143,7 @@ class ApplicationAssembly {
   std::unique_ptr<board::ConnectivityListener> network_;
   std::unique_ptr<CoreStreamsLogLevel> logLevel_;
   std::unique_ptr<AppViewModel> viewModel_;
+  std::unique_ptr<MainShellBinding> mainShell_;
   std::unique_ptr<TerminateChannel> terminate_;
   bool windowEventsBound_ = false;
 };

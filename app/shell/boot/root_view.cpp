@@ -113,9 +113,10 @@ void RootView::showApplicationView(QObject* router, QObject* viewModel) {
   root_->setProperty("appViewModel", QVariant::fromValue(viewModel));
 }
 
-void RootView::setScreenModels(QObject* homePage) {
+void RootView::setScreenModels(QObject* homePage, QObject* mainShell) {
   if (!root_) return;
   root_->setProperty("homePageModel", QVariant::fromValue(homePage));
+  root_->setProperty("mainShellModel", QVariant::fromValue(mainShell));
 }
 
 void RootView::setWindowChrome(QObject* frameModel, QObject* textModel) {

@@ -54,9 +54,10 @@ class RootView {
   // Hands RootApp the application view's router and model (AppRouter, AppViewModel); the view
   // shows once the boot is ready. Both must outlive the root view's window.
   void showApplicationView(QObject* router, QObject* viewModel);
-  // The screens' view-models the routes show (HomePageModel for "home"); set before
+  // The screens' view-models the routes show (HomePageModel for "home") and the main shell's
+  // (MainShellModel; none: the branches without the shell's bar); set before
   // showApplicationView. Each must outlive the root view's window.
-  void setScreenModels(QObject* homePage);
+  void setScreenModels(QObject* homePage, QObject* mainShell = nullptr);
   // The window chrome's models (FrameLayerModel, TextLayer), set before the application view
   // shows; the window then has no system frame. Both must outlive the root view's window.
   void setWindowChrome(QObject* frameModel, QObject* textModel);

@@ -1,5 +1,7 @@
 #include "shell/boot/startup.h"
 
+#include "screens/home/nav/shell_glass_mode.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <cstdlib>
@@ -191,6 +193,8 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
   watchdogSlot()->arm();
   // 16
   if (!parts.skinId.isEmpty()) ui::setBuildTimeSkinId(parts.skinId.toStdString());
+  // The glass mode the main shell starts with (nothing changes it afterwards).
+  screens::home::setLiquidGlassStartMode(LiquidGlassMode::standard);
   ui::loadUserBrandColor(*prefs);
   loadDirectDeadMap(prefs, parts.backoff ? *parts.backoff : downloadBackoff(), clock);
   // 17

@@ -5,8 +5,8 @@ import Vusk.Screens.Home
 import Vusk.Screens.Support
 
 // The application view: the shell's five branches kept alive side by side (only the current
-// one shown, each with its own navigator), and the full pages ("/mine/invite", "/subscription",
-// "/login") on the root navigator above them. The router decides; the stacks follow it. Every
+// one shown, each with its own navigator) inside the main shell with its navigation bar, and
+// the full pages ("/mine/invite", "/subscription", "/login") on the root navigator above them. The router decides; the stacks follow it. Every
 // routed screen sits in its frame slot (the window chrome's layers) and is rebuilt when the
 // language changes.
 Item {
@@ -24,6 +24,8 @@ Item {
     property QtObject textModel: null
     // The home route's view-model (HomePageModel); none: the route shows a placeholder.
     property QtObject homePageModel: null
+    // The main shell's model (MainShellModel); none: the branches fill the view without a bar.
+    property QtObject mainShellModel: null
     property real systemTextScale: 1.0
     // The pre-release ribbon (never set in this build).
     property bool preRelease: false
@@ -140,23 +142,43 @@ Item {
         }
     }
 
-    StackLayout {
-        id: branches
-        objectName: "branches"
+    // The branches, placed into the main shell when there is one. Covered by a full page: kept
+    // alive, not drawn.
+    Item {
+        id: branchArea
+        objectName: "branchArea"
         anchors.fill: parent
-        // Covered by a full page: kept alive, not drawn.
         visible: pages.depth === 0
-        currentIndex: view.router.branchIndex
 
-        Repeater {
-            model: view.router.branchNames
-            delegate: StackView {
-                required property string modelData
-                objectName: "branch_" + modelData
-                initialItem: RoutedScreen {
-                    routeName: modelData
+        StackLayout {
+            id: branches
+            objectName: "branches"
+            anchors.fill: parent
+            currentIndex: view.router.branchIndex
+
+            Repeater {
+                model: view.router.branchNames
+                delegate: StackView {
+                    required property string modelData
+                    objectName: "branch_" + modelData
+                    initialItem: RoutedScreen {
+                        routeName: modelData
+                    }
                 }
             }
+        }
+    }
+
+    Loader {
+        id: shellFrame
+        objectName: "mainShellSlot"
+        anchors.fill: parent
+        active: view.mainShellModel !== null
+        visible: pages.depth === 0
+        sourceComponent: MainShell {
+            model: view.mainShellModel
+            body: branchArea
+            textScale: view.systemTextScale
         }
     }
 

@@ -20,6 +20,8 @@ Window {
     property QtObject textModel: null
     // The routed screens' view-models (HomePageModel); none: the route shows a placeholder.
     property QtObject homePageModel: null
+    // The main shell around the branches (MainShellModel).
+    property QtObject mainShellModel: null
 
     width: 900
     height: 680
@@ -133,6 +135,7 @@ Window {
                     router: root.router,
                     viewModel: root.appViewModel,
                     homePageModel: root.homePageModel,
+                    mainShellModel: root.mainShellModel,
                     frameModel: root.frameModel,
                     textModel: root.textModel
                 })

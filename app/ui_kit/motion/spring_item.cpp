@@ -35,6 +35,15 @@ void retargetSpringItem(SpringItem& item, const SpringParams& preset, double tar
   }
 }
 
+void jumpSpringItem(SpringItem& item, double value) {
+  item.simulation_.reset();
+  item.ticker_.stop();
+  item.value_ = value;
+  item.target_ = value;
+  const auto listeners = item.listeners_;
+  for (const auto& l : listeners) l();
+}
+
 double springItemVelocity(const SpringItem& item) {
   if (!item.simulation_) return 0;
   return item.simulation_->velocity(item.elapsed_ - item.startOffset_);

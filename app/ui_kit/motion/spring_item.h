@@ -34,6 +34,7 @@ class SpringItem {
  private:
   friend void retargetSpringItem(SpringItem&, const SpringParams&, double);
   friend double springItemVelocity(const SpringItem&);
+  friend void jumpSpringItem(SpringItem&, double);
   void tick(double elapsed);
 
   double value_;
@@ -48,6 +49,8 @@ class SpringItem {
 
 // Starts moving the item to `target` from where it is, keeping its velocity.
 void retargetSpringItem(SpringItem& item, const SpringParams& preset, double target);
+// Puts the item at `value` at once, at rest (its listeners are told).
+void jumpSpringItem(SpringItem& item, double value);
 // The item's speed now (0 at rest).
 double springItemVelocity(const SpringItem& item);
 

@@ -25,6 +25,9 @@ void registerAllPages(GalleryRegistry& registry) {
   registerNodeCardPages(registry);
   registerNodesPages(registry);
   registerNodeChainPages(registry);
+  registerMainShellPages(registry);
+  registerGlassBarPages(registry);
+  registerGlassPages(registry);
 }
 
 }  // namespace vusk::gallery

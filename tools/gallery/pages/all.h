@@ -27,6 +27,9 @@ void registerAppRoutingPages(GalleryRegistry& registry);
 void registerNodeCardPages(GalleryRegistry& registry);
 void registerNodesPages(GalleryRegistry& registry);
 void registerNodeChainPages(GalleryRegistry& registry);
+void registerMainShellPages(GalleryRegistry& registry);
+void registerGlassBarPages(GalleryRegistry& registry);
+void registerGlassPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

@@ -1,0 +1,40 @@
+#pragma once
+
+// The plain skin's connect bar and primary button as plain values: fill, foreground, content
+// and whether a tap does anything.
+
+#include <QRgb>
+#include <QString>
+
+namespace vusk::screens::home {
+
+struct PlainConnectBarLook {
+  bool connected = false;
+  QRgb fill = 0;
+  QRgb foreground = 0;
+  bool spinner = false;  // in place of the icon and label
+  QString label;
+  bool tappable = false;
+  bool operator==(const PlainConnectBarLook&) const = default;
+};
+
+// Connected: started and not transitioning, then danger at 10 % with a danger foreground; else
+// the accent (also while transitioning) with onAccent. A disabled bar shows a spinner and takes
+// no tap.
+PlainConnectBarLook plainConnectBarLook(bool isStarted, bool isTransitioning, bool isDisabled,
+                                        QRgb accent, QRgb onAccent, QRgb danger);
+
+struct PlainPrimaryButtonLook {
+  bool enabled = false;
+  QRgb background = 0;
+  QRgb foreground = 0;
+  bool spinner = false;
+  bool operator==(const PlainPrimaryButtonLook&) const = default;
+};
+
+// Loading: no action and a spinner on the full accent. Without an action (not loading) the
+// accent at 40 %. Else the accent with onAccent and the action.
+PlainPrimaryButtonLook plainPrimaryButtonLook(bool hasAction, bool isLoading, QRgb accent,
+                                              QRgb onAccent);
+
+}  // namespace vusk::screens::home

@@ -1,0 +1,6 @@
+import Vusk.Screens.Home
+
+// The ios skin's navigation bar.
+SkinNavBarFrame {
+    skinId: "ios"
+}

@@ -1,0 +1,6 @@
+import Vusk.Screens.Home
+
+// The orb skin's navigation bar.
+SkinNavBarFrame {
+    skinId: "orb"
+}

@@ -1,0 +1,6 @@
+import Vusk.Screens.Home
+
+// The plain skin's navigation bar.
+SkinNavBarFrame {
+    skinId: "plain"
+}

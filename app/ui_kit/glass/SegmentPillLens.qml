@@ -1,0 +1,41 @@
+import QtQuick
+import Vusk.UiKit
+
+// The content again, clipped to the pill at `rect`, so that it reads through the glass; on glass
+// a glass layer (the theme's default look faded in by t) lies inside the clip with the content
+// drawn on it (a glass shape captures only what lies behind the control, so laid over the
+// content it would hide it). It takes no pointer input.
+Item {
+    id: lens
+
+    property rect rect
+    property real t: 0
+    property bool onGlass: false
+    property bool dark: Theme.drawsDark
+    // The content, laid out in the lens's parent's coordinates.
+    property Component content
+
+    x: rect.x
+    y: rect.y
+    width: rect.width
+    height: rect.height
+    clip: true
+    enabled: false
+
+    Loader {
+        anchors.fill: parent
+        active: lens.onGlass && lens.visible
+        sourceComponent: GlassSurfaceView {
+            objectName: "lensGlassSurface"
+            glassSettings: SegmentedLooks.lensGlass(lens.dark, Math.max(0, Math.min(1, lens.t)))
+        }
+    }
+    Loader {
+        objectName: "lensContent"
+        x: -lens.x
+        y: -lens.y
+        width: lens.parent ? lens.parent.width : 0
+        height: lens.parent ? lens.parent.height : 0
+        sourceComponent: lens.content
+    }
+}

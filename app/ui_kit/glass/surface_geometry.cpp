@@ -1,0 +1,66 @@
+#include "ui_kit/glass/surface_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui_kit/shadow/gaussian_blur.h"
+
+namespace vusk::ui {
+
+double surfaceCornerRadius(QSizeF size) {
+  return std::max(0.0, std::min(size.width(), size.height()) / 2);
+}
+
+GlassLight surfaceLight(QSizeF size, double progress, bool animated,
+                        const std::optional<GlassLight>& lightOverride) {
+  if (lightOverride) return *lightOverride;
+  const double base = size.height() / std::sqrt(2.0);
+  GlassLight light;
+  light.position = QPointF(size.width() / 2, size.height() / 2);
+  light.radius = animated ? base * (1 + 3 * (1 - progress)) : base;
+  light.intensity = 0.16 * progress;
+  light.reserved = 0;
+  return light;
+}
+
+bool surfaceDrawsGlass(QSizeF size) { return size.width() > 0 && size.height() > 0; }
+
+double shadowReach(const std::vector<BoxShadow>& shadows) {
+  double reach = 0;
+  bool any = false;
+  for (const BoxShadow& s : shadows) {
+    const double r = std::hypot(s.dx, s.dy) + s.spread + 2 * s.blur;
+    reach = any ? std::max(reach, r) : r;
+    any = true;
+  }
+  return reach;
+}
+
+QRectF shadowRect(const QRectF& surface, const BoxShadow& s) {
+  return QRectF(QPointF(surface.left() + s.dx - s.spread, surface.top() + s.dy - s.spread),
+                QPointF(surface.right() + s.dx + s.spread, surface.bottom() + s.dy + s.spread));
+}
+
+double shadowSigma(double blurRadius) { return blurSigma(blurRadius); }
+
+bool stretchActive(QSizeF size, double stretch, QPointF dragOffset) {
+  if (!(size.width() > 0 && size.height() > 0)) return false;
+  return stretch != 0 || dragOffset.x() != 0 || dragOffset.y() != 0;
+}
+
+StretchMatrix stretchMatrix(QSizeF size, double stretch, QPointF dragOffset) {
+  if (!stretchActive(size, stretch, dragOffset)) return {};
+  const double w = size.width();
+  const double h = size.height();
+  const double k = std::min(16 / std::max(w, h), 0.25);
+  const double dx = dragOffset.x();
+  const double dy = dragOffset.y();
+  StretchMatrix m;
+  m.sx = (1 + 0.5 * std::abs(dx) / w) * (1 + stretch * k);
+  m.sy = (1 + 0.5 * std::abs(dy) / h) * (1 + stretch * k);
+  m.tx = w / 2 * (1 - m.sx) + dx;
+  m.ty = h / 2 * (1 - m.sy) + dy;
+  return m;
+}
+
+}  // namespace vusk::ui

@@ -1,0 +1,195 @@
+// The shield bar pieces and the plain skin's controls as QML, driven by simulated taps: every
+// file loads clean in light and dark, the mode bar in direct mode marks nothing and a tap on
+// Rule (also the selected one) reports rule, the TUN segment asks for the opposite of what it
+// shows, a disabled connect bar shows a spinner and takes no tap, and a primary button without
+// an action or while loading takes none.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QJSValue>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/controller_seams.h"
+#include "screens/home/mode/outbound_mode.h"
+#include "screens/home/page/home_qml_types.h"
+#include "support/qml_load.h"
+#include "support/qml_scene.h"
+#include "support/test_language.h"
+#include "ui_kit/theme/skin.h"
+
+Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+
+namespace vusk::screens::home {
+namespace {
+
+using test::visualChild;
+
+QUrl homeUrl(const char* file) {
+  return QUrl(QStringLiteral("qrc:/Vusk/Screens/Home/qml/%1.qml").arg(QLatin1String(file)));
+}
+
+QVariant obj(QObject* o) { return QVariant::fromValue<QObject*>(o); }
+
+struct RecordingControl final : SettingsControl {
+  std::vector<bool> tunRequests;
+  void applyProfile(bool) override {}
+  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
+  void setTunEnabled(bool enable) override { tunRequests.push_back(enable); }
+  void scheduleCoreSetup() override {}
+  bool isVpnConnected() override { return false; }
+};
+
+class ShieldBarQml : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    useHomeQmlTypes();
+    test::useTestLanguage("en");
+  }
+  QQuickItem* show(const QUrl& url, const QVariantMap& initial, QSize size = {360, 80}) {
+    auto loaded = test::loadQml(engine, url, initial);
+    EXPECT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join('\n').toStdString();
+    auto* item = qobject_cast<QQuickItem*>(loaded.object.get());
+    if (!item) return nullptr;
+    held.push_back(std::move(loaded.object));
+    item->setParentItem(window.contentItem());
+    item->setWidth(size.width());
+    window.resize(size);
+    window.show();
+    test::settle(50);
+    return item;
+  }
+  void click(QQuickItem* item) {
+    const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, p.toPoint());
+    test::settle(10);
+  }
+  void TearDown() override {
+    held.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test::resetTestLanguage();
+    ui::setDarkActive(true);
+  }
+  QQmlEngine engine;
+  QQuickWindow window;
+  std::vector<std::unique_ptr<QObject>> held;
+};
+
+TEST_F(ShieldBarQml, EveryPieceLoadsClean) {
+  RecordingControl control;
+  HomeModeSegmentsModel segments(control);
+  for (bool dark : {true, false}) {
+    ui::setDarkActive(dark);
+    test::expectQmlLoadsClean(homeUrl("GlassSegment"), {{"selected", true}});
+    test::expectQmlLoadsClean(homeUrl("ShieldModeBar"),
+                              {{"mode", "global"}, {"segments", obj(&segments)}});
+    test::expectQmlLoadsClean(homeUrl("ShieldTunSegment"), {{"tunOn", true}});
+    test::expectQmlLoadsClean(homeUrl("ShieldNavItem"),
+                              {{"icon", "home"}, {"label", "Home"}, {"selected", true}});
+    test::expectQmlLoadsClean(homeUrl("PlainCard"), {});
+    test::expectQmlLoadsClean(homeUrl("PlainConnectBar"), {{"isDisabled", true}});
+    test::expectQmlLoadsClean(homeUrl("PlainPrimaryButton"), {{"label", "Buy"}});
+  }
+}
+
+TEST_F(ShieldBarQml, DirectModeMarksNothingAndATapOnRuleReportsRule) {
+  RecordingControl control;
+  HomeModeSegmentsModel segments(control);
+  QQuickItem* bar =
+      show(homeUrl("ShieldModeBar"), {{"mode", "direct"}, {"segments", obj(&segments)}});
+  ASSERT_NE(bar, nullptr);
+  QQuickItem* rule = visualChild(bar, "shieldModeSegment_rule");
+  QQuickItem* global = visualChild(bar, "shieldModeSegment_global");
+  QQuickItem* tun = visualChild(bar, "shieldModeSegment_tun");
+  ASSERT_TRUE(rule && global && tun);
+  EXPECT_FALSE(rule->property("selected").toBool());
+  EXPECT_FALSE(global->property("selected").toBool());
+  EXPECT_DOUBLE_EQ(rule->height(), 38);
+
+  QSignalSpy select(bar, SIGNAL(select(QString)));
+  click(rule);
+  ASSERT_EQ(select.count(), 1);
+  EXPECT_EQ(select.at(0).at(0).toString(), "rule");
+  // The bar never changes the mode itself; once the owner does, Rule is marked, and a tap on
+  // it reports rule again.
+  EXPECT_FALSE(rule->property("selected").toBool());
+  bar->setProperty("mode", "rule");
+  EXPECT_TRUE(rule->property("selected").toBool());
+  click(rule);
+  ASSERT_EQ(select.count(), 2);
+  EXPECT_EQ(select.at(1).at(0).toString(), "rule");
+
+  click(tun);
+  EXPECT_EQ(control.tunRequests, std::vector<bool>{true});
+  bar->setProperty("tunOn", true);
+  EXPECT_TRUE(tun->property("selected").toBool());
+  click(tun);
+  EXPECT_EQ(control.tunRequests, (std::vector<bool>{true, false}));
+}
+
+TEST_F(ShieldBarQml, TheNavItemIsARoundButtonWithItsLabelAsTooltip) {
+  QQuickItem* item = show(homeUrl("ShieldNavItem"),
+                          {{"icon", "home"}, {"selectedIcon", "person"}, {"label", "Home"}});
+  ASSERT_NE(item, nullptr);
+  EXPECT_DOUBLE_EQ(item->implicitWidth(), 52);
+  EXPECT_DOUBLE_EQ(item->property("shapeRadius").toDouble(), 26 * item->height() / 52);
+  QSignalSpy tapped(item, SIGNAL(tapped()));
+  click(item);
+  EXPECT_EQ(tapped.count(), 1);
+  EXPECT_EQ(item->property("look").toMap().value("icon").toString(), "home");
+  item->setProperty("selected", true);
+  EXPECT_EQ(item->property("look").toMap().value("icon").toString(), "person");
+}
+
+TEST_F(ShieldBarQml, ADisabledConnectBarShowsASpinnerAndTakesNoTap) {
+  QQuickItem* bar = show(homeUrl("PlainConnectBar"), {{"isStarted", true}});
+  ASSERT_NE(bar, nullptr);
+  EXPECT_DOUBLE_EQ(bar->height(), 48);
+  QSignalSpy pressed(bar, SIGNAL(pressed()));
+  click(bar);
+  EXPECT_EQ(pressed.count(), 1);
+  EXPECT_EQ(bar->property("look").toMap().value("label").toString(), "Disconnect");
+  QQuickItem* spinner = visualChild(bar, "plainConnectSpinner");
+  QQuickItem* content = visualChild(bar, "plainConnectContent");
+  ASSERT_TRUE(spinner && content);
+  EXPECT_FALSE(spinner->isVisible());
+
+  bar->setProperty("isDisabled", true);
+  test::settle(10);
+  EXPECT_TRUE(spinner->isVisible());
+  EXPECT_FALSE(content->isVisible());
+  click(bar);
+  EXPECT_EQ(pressed.count(), 1);
+
+  bar->setProperty("isDisabled", false);
+  bar->setProperty("isTransitioning", true);
+  EXPECT_EQ(bar->property("look").toMap().value("label").toString(),
+            QString::fromUtf8("Connecting…"));
+}
+
+TEST_F(ShieldBarQml, APrimaryButtonTakesATapOnlyWithAnActionAndNotWhileLoading) {
+  QQuickItem* button = show(homeUrl("PlainPrimaryButton"), {{"label", "Buy"}});
+  ASSERT_NE(button, nullptr);
+  EXPECT_NEAR(button->property("color").value<QColor>().alphaF(), 0.4, 0.01);
+  engine.globalObject().setProperty("pressCount", 0);
+  QJSValue action = engine.evaluate("(function() { pressCount = pressCount + 1; })");
+  click(button);
+  EXPECT_EQ(engine.globalObject().property("pressCount").toInt(), 0);
+  button->setProperty("action", QVariant::fromValue(action));
+  EXPECT_NEAR(button->property("color").value<QColor>().alphaF(), 1, 0.01);
+  click(button);
+  EXPECT_EQ(engine.globalObject().property("pressCount").toInt(), 1);
+  button->setProperty("isLoading", true);
+  test::settle(10);
+  EXPECT_TRUE(visualChild(button, "plainPrimarySpinner")->isVisible());
+  EXPECT_NEAR(button->property("color").value<QColor>().alphaF(), 1, 0.01);
+  click(button);
+  EXPECT_EQ(engine.globalObject().property("pressCount").toInt(), 1);
+}
+
+}  // namespace
+}  // namespace vusk::screens::home

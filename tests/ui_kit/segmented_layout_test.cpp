@@ -1,0 +1,137 @@
+#include "ui_kit/glass/segmented_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vusk::ui {
+namespace {
+
+TEST(SegmentedLayoutTest, TheSlotTableFollowsTheCountAndTheWidth) {
+  struct Case {
+    int count;
+    double width;
+    SegmentedSlots expected;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {0, 200, {4, 200, 192}, "no segments: the pill fills the track"},
+      {1, 200, {4, 200, 192}, "one segment: the pill fills the track"},
+      {4, 352, {4, 94, 86}, "wide slots: the pill is 8 wider than a slot"},
+      {4, 312, {4, 84, 76}, "exactly 84: still the wide row"},
+      {5, 300, {15, 84, 54}, "narrow: the pill keeps 84, the slots shrink"},
+      {3, 60, {30, 60, 0}, "narrower than the pill: the pill is the whole width"},
+  };
+  for (const Case& c : cases) {
+    const SegmentedSlots s = segmentedSlots(c.count, c.width);
+    EXPECT_NEAR(s.inset, c.expected.inset, 1e-9) << c.why;
+    EXPECT_NEAR(s.pillWidth, c.expected.pillWidth, 1e-9) << c.why;
+    EXPECT_NEAR(s.slotWidth, c.expected.slotWidth, 1e-9) << c.why;
+  }
+  // Narrow row: the pill at either end touches the inner edges.
+  const SegmentedSlots narrow = segmentedSlots(5, 300);
+  EXPECT_NEAR(segmentedPillCentre(narrow, 0) - narrow.pillWidth / 2, 0, 1e-9);
+  EXPECT_NEAR(segmentedPillCentre(narrow, 4) + narrow.pillWidth / 2, 300, 1e-9);
+  // Wide row: the first pill starts at the inner edge as well.
+  const SegmentedSlots wide = segmentedSlots(4, 352);
+  EXPECT_NEAR(segmentedPillCentre(wide, 0) - wide.pillWidth / 2, 0, 1e-9);
+  EXPECT_NEAR(segmentedPillCentre(wide, 3) + wide.pillWidth / 2, 352, 1e-9);
+}
+
+TEST(SegmentedLayoutTest, TheRubberBandGrowsLikeItsInputAndStaysBelowItsLimit) {
+  EXPECT_EQ(segmentedRubber(0, 0.35), 0);
+  EXPECT_NEAR(segmentedRubber(1, 0.35), 0.35 * (1 - 1 / (0.55 / 0.35 + 1)), 1e-12);
+  EXPECT_NEAR(segmentedRubber(-1, 0.35), -segmentedRubber(1, 0.35), 1e-12);
+  EXPECT_NEAR(segmentedRubber(1e-6, 0.35), 0.55e-6, 1e-9);
+  EXPECT_LT(segmentedRubber(1e9, 0.35), 0.35);
+  EXPECT_LT(segmentedRubber(2, 0.35), segmentedRubber(3, 0.35));
+}
+
+TEST(SegmentedLayoutTest, ThePositionUnderAPointerGivesPastTheEnds) {
+  // Four segments in a 360-wide track: inner width 352, slot 86, inset 4.
+  const SegmentedSlots s = segmentedSlots(4, 352);
+  // Centre of slot 2 from the left edge: 4 + 4 + 2.5 × 86.
+  EXPECT_NEAR(segmentedPositionAt(8 + 2.5 * 86, 360, s, 4, false), 2, 1e-9);
+  EXPECT_NEAR(segmentedPositionAt(8 + 2.5 * 86, 360, s, 4, true), 1, 1e-9);
+  // Past the last centre the position gives way but never reaches another half segment.
+  const double far = segmentedPositionAt(2000, 360, s, 4, false);
+  EXPECT_GT(far, 3);
+  EXPECT_LT(far, 3 + 0.35);
+  const double before = segmentedPositionAt(-500, 360, s, 4, false);
+  EXPECT_LT(before, 0);
+  EXPECT_GT(before, -0.35);
+  EXPECT_EQ(segmentedIndexAt(far, 4), 3);
+  EXPECT_EQ(segmentedIndexAt(before, 4), 0);
+  EXPECT_EQ(segmentedIndexAt(1.5, 4), 2);
+  EXPECT_EQ(segmentedIndexAt(1.49, 4), 1);
+}
+
+TEST(SegmentedLayoutTest, TheTrackIsPulledOnlyBeyondItsEdges) {
+  EXPECT_EQ(segmentedTrackStretch(100, 360), 0);
+  EXPECT_EQ(segmentedTrackStretch(0, 360), 0);
+  EXPECT_EQ(segmentedTrackStretch(360, 360), 0);
+  const double right = segmentedTrackStretch(400, 360);
+  EXPECT_NEAR(right, segmentedRubber(40, 0.21875 * 360), 1e-12);
+  EXPECT_GT(right, 0);
+  EXPECT_LT(segmentedTrackStretch(-40, 360), 0);
+  EXPECT_LT(segmentedTrackStretch(1e6, 360), 0.21875 * 360);
+}
+
+TEST(SegmentedLayoutTest, AFlickLandsAtMostOneBeyondThePressedIndex) {
+  struct Case {
+    double position, vx;
+    int pressed;
+    bool rtl;
+    int index;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {1.0, 0, 1, false, 1, "no speed: where it is"},
+      {1.2, 5000, 1, false, 2, "a fast flick right moves one, not six"},
+      {1.2, -5000, 1, false, 0, "a fast flick left moves one"},
+      {1.2, 500, 1, false, 2, "1.2 + 500/86 × 0.1 rounds to 2"},
+      {1.0, 300, 1, false, 1, "1.35 rounds back"},
+      {3.1, 5000, 3, false, 3, "never past the last"},
+      {0.0, -5000, 0, false, 0, "never before the first"},
+      {1.2, 5000, 1, true, 0, "right-to-left: rightward speed goes back"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(segmentedFlickIndex(c.position, c.vx, 86, c.pressed, 4, c.rtl), c.index) << c.why;
+}
+
+TEST(SegmentedLayoutTest, LabelsShrinkToTheirSlotsDownToNinetyPercent) {
+  EXPECT_EQ(segmentedLabelFit(86, 40), (SegmentedLabelFit{1, false}));
+  const SegmentedLabelFit tight = segmentedLabelFit(54, 52.6);
+  EXPECT_NEAR(tight.scale, 50 / 52.6, 1e-12);
+  EXPECT_FALSE(tight.overflow);
+  const SegmentedLabelFit over = segmentedLabelFit(54, 80);
+  EXPECT_DOUBLE_EQ(over.scale, 0.9);
+  EXPECT_TRUE(over.overflow);
+  EXPECT_FALSE(segmentedLabelOverflows(54, 40, 0.9));
+}
+
+TEST(SegmentedLayoutTest, FourTabsAtTextScaleOneFitIn360By62) {
+  EXPECT_DOUBLE_EQ(segmentedControlHeight(1), 62);
+  EXPECT_DOUBLE_EQ(segmentedControlHeight(1.1), 63);
+  EXPECT_DOUBLE_EQ(segmentedControlWidth(4, 1000), 360);
+  EXPECT_DOUBLE_EQ(segmentedControlWidth(4, 300), 300);
+  EXPECT_DOUBLE_EQ(segmentedControlWidth(5, 1000), 1000);
+  EXPECT_DOUBLE_EQ(segmentedControlWidth(3, 1000), 274);
+}
+
+TEST(SegmentedLayoutTest, TheTrackGrowsSixteenWiderWithTheLiftAndMovesWithTheStretch) {
+  EXPECT_EQ(segmentedTrackRect(360, 62, 0, 0), QRectF(0, 0, 360, 62));
+  const QRectF lifted = segmentedTrackRect(360, 62, 1, 10);
+  EXPECT_NEAR(lifted.width(), 376, 1e-9);
+  EXPECT_NEAR(lifted.center().x(), 190, 1e-9);
+  EXPECT_NEAR(lifted.center().y(), 31, 1e-9);
+  EXPECT_NEAR(lifted.height() / lifted.width(), 62.0 / 360, 1e-12);
+}
+
+TEST(SegmentedLayoutTest, TheHighlightIsCentredOnItsSlot) {
+  const SegmentedSlots s = segmentedSlots(4, 352);
+  EXPECT_NEAR(segmentedHighlightLeft(s, 1), 4 + 1.5 * 86 - 47, 1e-9);
+}
+
+}  // namespace
+}  // namespace vusk::ui
