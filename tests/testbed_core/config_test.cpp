@@ -111,7 +111,8 @@ unknown-key: {whatever: [1, 2]}
     "external-controller-pipe-sddl": "D:P(A;;GA;;;S-1-5-21-1-2-3-1001)(A;;GA;;;SY)",
     "tun": {"enable": false, "stack": "Mixed", "device": "Vusk", "auto-route": true, "strict-route": true,
             "dns-hijack": ["any:53"], "auto-detect-interface": true, "mtu": 9000, "route-address": ["0.0.0.0/1"]},
-    "hosts": {"example.lan": "192.0.2.7"}, "ntp": {"enable": true, "write-to-system": false},
+    "hosts": {"example.lan": "192.0.2.7", "pair.lan": ["192.0.2.8", "192.0.2.9"]},
+    "ntp": {"enable": true, "write-to-system": false},
     "experimental": {"quic-go-disable-gso": true},
     "rule-providers": {"ads": {"type": "http", "behavior": "domain", "url": "https://x/ads.yaml", "path": "./ruleset/ads.yaml"}},
     "listeners": [{"name": "__vusk_api_inbound__", "type": "socks", "port": 28910, "listen": "127.0.0.1",
@@ -166,6 +167,8 @@ TEST_F(ConfigTest, StaticHostsMustMapNamesToAddresses) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({"hosts": ["a.test"]})", "hosts: must be a map"},
       {R"({"hosts": {"a.test": 5}})", "hosts.a.test: must be an address"},
+      {R"({"hosts": {"a.test": []}})", "hosts.a.test: must be an address"},
+      {R"({"hosts": {"a.test": ["1.2.3.4", 5]}})", "hosts.a.test: must be an address"},
   };
   for (const auto& [text, reason] : cases) {
     std::ofstream(configPath(), std::ios::trunc) << text;

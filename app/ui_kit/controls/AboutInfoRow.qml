@@ -1,8 +1,9 @@
 import QtQuick
 import Vusk.UiKit
 
-// One row of an about section: an icon, a label in a 76-wide box and the value, which wraps
-// to at most `maxLines` lines and ends in an ellipsis.
+// One row of an about section: an icon, a label in a box 76 wide (a page may widen it to fit
+// its longest label) and the value, which wraps to at most `maxLines` lines and ends in an
+// ellipsis.
 Item {
     id: row
 
@@ -10,6 +11,7 @@ Item {
     property string label
     property string value
     property int maxLines: 1
+    property real labelWidth: 76
 
     readonly property color accentText: (Theme.revision, Theme.accentColor)
 
@@ -30,7 +32,7 @@ Item {
         objectName: "aboutRowLabel"
         x: 16 + 20 + 14
         y: 14
-        width: 76
+        width: row.labelWidth
         text: row.label
         wrapMode: Text.Wrap
         color: (Theme.revision, Theme.textSecondaryColor)
@@ -39,7 +41,7 @@ Item {
     Text {
         id: valueText
         objectName: "aboutRowValue"
-        x: labelText.x + 76 + 12
+        x: labelText.x + row.labelWidth + 12
         y: 14
         width: Math.max(0, row.width - x - 16)
         text: row.value

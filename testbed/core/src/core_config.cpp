@@ -459,9 +459,19 @@ void readHosts(CoreConfig& cfg) {
   const Json& raw = cfg.raw;
   if (!raw.contains("hosts") || raw["hosts"].is_null()) return;
   if (!raw["hosts"].is_object()) throw ConfigError("hosts: must be a map");
+  // A name maps to one address (or name) or to a list of them, as the real core takes it; the
+  // stand-in dials the first.
   for (const auto& [name, address] : raw["hosts"].items()) {
-    if (!address.is_string()) throw ConfigError("hosts." + name + ": must be an address");
-    cfg.hosts[lowerAscii(name)] = address.get<std::string>();
+    if (address.is_string()) {
+      cfg.hosts[lowerAscii(name)] = address.get<std::string>();
+      continue;
+    }
+    if (!address.is_array() || address.empty())
+      throw ConfigError("hosts." + name + ": must be an address or a list of addresses");
+    for (const auto& one : address)
+      if (!one.is_string())
+        throw ConfigError("hosts." + name + ": must be an address or a list of addresses");
+    cfg.hosts[lowerAscii(name)] = address.front().get<std::string>();
   }
 }
 

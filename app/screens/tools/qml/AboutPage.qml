@@ -100,16 +100,36 @@ Item {
                 objectName: "aboutCoreSection"
                 width: body.width
                 title: root.model.texts.coreTitle
-                rows: root.model.coreRows
-                labelWidth: root.labelWidth
+                Repeater {
+                    model: root.model.coreRows
+                    AboutInfoRow {
+                        required property var modelData
+                        width: parent ? parent.width : 0
+                        icon: modelData.icon
+                        label: modelData.label
+                        value: modelData.value
+                        maxLines: modelData.lines
+                        labelWidth: root.labelWidth
+                    }
+                }
             }
             Item { width: 1; height: 16 }
             AboutSection {
                 objectName: "aboutEnvironmentSection"
                 width: body.width
                 title: root.model.texts.environmentTitle
-                rows: root.model.environmentRows
-                labelWidth: root.labelWidth
+                Repeater {
+                    model: root.model.environmentRows
+                    AboutInfoRow {
+                        required property var modelData
+                        width: parent ? parent.width : 0
+                        icon: modelData.icon
+                        label: modelData.label
+                        value: modelData.value
+                        maxLines: modelData.lines
+                        labelWidth: root.labelWidth
+                    }
+                }
             }
         }
     }
