@@ -20,6 +20,7 @@
 #include "screens/nodes/page/nodes_actions.h"
 #include "screens/nodes/page/nodes_empty_view.h"
 #include "screens/nodes/page/nodes_qml_types.h"
+#include "nodes_scene_support.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/screen_teardown.h"
@@ -32,18 +33,8 @@ namespace {
 
 using test::group;
 
-QVariant obj(QObject* o) { return QVariant::fromValue<QObject*>(o); }
-
-// The scene as a file of its own (the fixture's temporary folder goes with each test).
-QUrl sceneUrl(const QByteArray& qml) {
-  static int written = 0;
-  const QString path = QDir::temp().filePath(QStringLiteral("nodes-scene-%1-%2.qml")
-                                                 .arg(QCoreApplication::applicationPid())
-                                                 .arg(++written));
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(qml) != qml.size()) return {};
-  return QUrl::fromLocalFile(path);
-}
+using scene::obj;
+using scene::sceneUrl;
 
 struct ListActions final : NodesPageActions {
   std::vector<std::string> runs;

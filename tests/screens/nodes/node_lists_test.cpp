@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "nodes_scene_support.h"
 #include "core/delay_tests.h"
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
@@ -103,24 +104,6 @@ TEST(NodeCardExtent, AddsTheMeasuredLinesTheGapsAndTheFrame) {
   EXPECT_GT(nodeCardExtent(17 * 1.4, 14 * 1.4, 13 * 1.4), nodeCardExtent(17, 14, 13));
 }
 
-// What the lists ask of the app, recorded.
-struct RecordingActions final : NodesPageActions {
-  std::vector<std::string> currentGroups;
-  std::vector<std::string> batchRuns;
-  std::vector<Mode> modes;
-  int retries = 0;
-  bool runResult = true;
-  void setCurrentGroupName(const std::string& g) override { currentGroups.push_back(g); }
-  QCoro::Task<bool> runBatchDelayTest(const std::string& g) override {
-    batchRuns.push_back(g);
-    co_return runResult;
-  }
-  void changeOutboundMode(Mode m) override { modes.push_back(m); }
-  QCoro::Task<void> retryImportOrRefresh() override {
-    ++retries;
-    co_return;
-  }
-};
 
 class NodeListsTest : public ::testing::Test {
  protected:

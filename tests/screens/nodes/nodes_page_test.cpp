@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "nodes_scene_support.h"
 #include "core/delay_tests.h"
 #include "foundation/clock.h"
 #include "real_core_rig.h"
@@ -28,23 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct RecordingActions : NodesPageActions {
-  std::vector<std::string> currentGroups;
-  std::vector<std::string> batchRuns;
-  std::vector<Mode> modes;
-  int retries = 0;
-  bool runResult = true;
-  void setCurrentGroupName(const std::string& g) override { currentGroups.push_back(g); }
-  QCoro::Task<bool> runBatchDelayTest(const std::string& g) override {
-    batchRuns.push_back(g);
-    co_return runResult;
-  }
-  void changeOutboundMode(Mode m) override { modes.push_back(m); }
-  QCoro::Task<void> retryImportOrRefresh() override {
-    ++retries;
-    co_return;
-  }
-};
 
 Group group(std::string name, std::vector<std::string> members) {
   Group g;
