@@ -99,6 +99,7 @@ Item {
             id: homeScreen
             HomePage {
                 model: view.homePageModel
+                bottomInset: shellFrame.item ? shellFrame.item.bottomInset : 0
                 noticeBanner: Component {
                     NoticeBanner {}
                 }

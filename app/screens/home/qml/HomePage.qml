@@ -35,6 +35,9 @@ Item {
     property Component dnsTools: null
     // The active skin's home shell, given `slots`; none: every slot in one column.
     property Component homeShell: null
+    // The room the main shell's floating bar takes at the bottom: the body stays above it (the
+    // background still reaches under the bar).
+    property real bottomInset: 0
 
     readonly property real iconSize: page.model.toolbarIconSizeFor(page.width)
     readonly property real connectSize: page.model.mobileView ? 148 : 176
@@ -236,7 +239,7 @@ Item {
                 objectName: "homeBody"
                 y: header.height
                 width: page.width
-                height: page.height - header.height
+                height: Math.max(0, page.height - header.height - page.bottomInset)
                 sourceComponent: page.homeShell ? page.homeShell : columnShell
                 onLoaded: {
                     if (item.hasOwnProperty("slots"))
