@@ -1,5 +1,7 @@
 #include "screens/tools/unlock/unlock_probes.h"
 
+#include <functional>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,6 +65,24 @@ QCoro::Task<std::optional<ProbeResponse>> getOrNothing(std::shared_ptr<UnlockPro
   } catch (...) {
     co_return std::nullopt;
   }
+}
+
+// A probe that reads one page: no answer is a network failure, an answer goes to `verdict`.
+QCoro::Task<UnlockResult> probeOnePage(ProbeContext ctx, UnlockService service, QString url,
+                                       std::function<UnlockResult(const ProbeResponse&)> verdict) {
+  QCoro::Task<std::optional<ProbeResponse>> getting = getOrNothing(ctx.client, std::move(url));
+  const std::optional<ProbeResponse> r = co_await std::move(getting);
+  if (!r) co_return unlockFailure(service, UnlockReason::network);
+  co_return verdict(*r);
+}
+
+// A region the service refuses makes it unavailable; any other region, available.
+UnlockResult regionVerdict(UnlockService service, const QString& region,
+                           const QStringList& refused) {
+  if (refused.contains(region))
+    return {service, UnlockStatus::unavailable, region, UnlockReason::regionUnsupported,
+            std::nullopt};
+  return {service, UnlockStatus::available, region};
 }
 
 QString formEncode(const std::vector<std::pair<QString, QString>>& fields) {
@@ -391,11 +411,10 @@ UnlockResult youtubePremiumVerdict(int status, const QString& body) {
 }
 
 QCoro::Task<UnlockResult> probeYouTubePremium(ProbeContext ctx) {
-  QCoro::Task<std::optional<ProbeResponse>> getting =
-      getOrNothing(ctx.client, ctx.url(ctx.hosts.youtube, QStringLiteral("/premium?hl=en")));
-  const std::optional<ProbeResponse> r = co_await std::move(getting);
-  if (!r) co_return unlockFailure(S::youtubePremium, UnlockReason::network);
-  co_return youtubePremiumVerdict(r->statusCode, r->body);
+  const QString url = ctx.url(ctx.hosts.youtube, QStringLiteral("/premium?hl=en"));
+  return probeOnePage(std::move(ctx), S::youtubePremium, url, [](const ProbeResponse& r) {
+    return youtubePremiumVerdict(r.statusCode, r.body);
+  });
 }
 
 // ---- ChatGPT, Claude, Gemini ------------------------------------------------------------------
@@ -429,18 +448,13 @@ QCoro::Task<UnlockResult> probeChatGpt(ProbeContext ctx) {
 UnlockResult claudeVerdict(const QString& traceBody) {
   const std::optional<QString> region = normalizeRegion(traceLocation(traceBody));
   if (!region) return unlockFailure(S::claude, UnlockReason::badResponse);
-  if (claudeRefusedRegions().contains(*region))
-    return {S::claude, UnlockStatus::unavailable, region, UnlockReason::regionUnsupported,
-            std::nullopt};
-  return {S::claude, UnlockStatus::available, region};
+  return regionVerdict(S::claude, *region, claudeRefusedRegions());
 }
 
 QCoro::Task<UnlockResult> probeClaude(ProbeContext ctx) {
-  QCoro::Task<std::optional<ProbeResponse>> getting =
-      getOrNothing(ctx.client, ctx.url(ctx.hosts.claude, QStringLiteral("/cdn-cgi/trace")));
-  const std::optional<ProbeResponse> r = co_await std::move(getting);
-  if (!r) co_return unlockFailure(S::claude, UnlockReason::network);
-  co_return claudeVerdict(r->body);
+  const QString url = ctx.url(ctx.hosts.claude, QStringLiteral("/cdn-cgi/trace"));
+  return probeOnePage(std::move(ctx), S::claude, url,
+                      [](const ProbeResponse& r) { return claudeVerdict(r.body); });
 }
 
 UnlockResult geminiVerdict(const QString& body) {
@@ -450,22 +464,15 @@ UnlockResult geminiVerdict(const QString& body) {
     const QString code = body.mid(at + marker.size(), 3);
     bool capitals = true;
     for (QChar c : code) capitals = capitals && c >= u'A' && c <= u'Z';
-    if (capitals) {
-      if (geminiRefusedRegions().contains(code))
-        return {S::gemini, UnlockStatus::unavailable, code, UnlockReason::regionUnsupported,
-                std::nullopt};
-      return {S::gemini, UnlockStatus::available, code};
-    }
+    if (capitals) return regionVerdict(S::gemini, code, geminiRefusedRegions());
   }
   return unlockFailure(S::gemini, UnlockReason::badResponse);
 }
 
 QCoro::Task<UnlockResult> probeGemini(ProbeContext ctx) {
-  QCoro::Task<std::optional<ProbeResponse>> getting =
-      getOrNothing(ctx.client, ctx.url(ctx.hosts.gemini, QStringLiteral("/")));
-  const std::optional<ProbeResponse> r = co_await std::move(getting);
-  if (!r) co_return unlockFailure(S::gemini, UnlockReason::network);
-  co_return geminiVerdict(r->body);
+  const QString url = ctx.url(ctx.hosts.gemini, QStringLiteral("/"));
+  return probeOnePage(std::move(ctx), S::gemini, url,
+                      [](const ProbeResponse& r) { return geminiVerdict(r.body); });
 }
 
 // ---- TikTok -----------------------------------------------------------------------------------
@@ -556,13 +563,11 @@ UnlockResult spotifyVerdict(int status, const QString& body, const QUrl& finalUr
 }
 
 QCoro::Task<UnlockResult> probeSpotify(ProbeContext ctx) {
-  QCoro::Task<std::optional<ProbeResponse>> getting = getOrNothing(
-      ctx.client,
-      ctx.url(ctx.hosts.spotify,
-              QStringLiteral("/api/content/v1/country-selector?platform=web&format=json")));
-  const std::optional<ProbeResponse> r = co_await std::move(getting);
-  if (!r) co_return unlockFailure(S::spotify, UnlockReason::network);
-  co_return spotifyVerdict(r->statusCode, r->body, r->finalUrl);
+  const QString url = ctx.url(
+      ctx.hosts.spotify, QStringLiteral("/api/content/v1/country-selector?platform=web&format=json"));
+  return probeOnePage(std::move(ctx), S::spotify, url, [](const ProbeResponse& r) {
+    return spotifyVerdict(r.statusCode, r.body, r.finalUrl);
+  });
 }
 
 UnlockResult bilibiliVerdict(const QString& body) {
