@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "state/global_app_state.h"
 #include "support/qml_load.h"
@@ -138,6 +139,52 @@ TEST_F(SmallTilesQml, RoutingHeaderAndEmptyState) {
   QMetaObject::invokeMethod(add, "clicked");
   EXPECT_EQ(adds.count(), 1);
   EXPECT_EQ(child(empty, "routingEmptyIcon")->property("size").toDouble(), 48.0);
+}
+
+// The stale-data line: absent (and the child alone, at full height) when fresh, even with a
+// message; when stale it sits above the child, shows the stock text or the given one, and a
+// tap raises retry.
+TEST_F(SmallTilesQml, StaleDataNoticeWrapsItsChild) {
+  loaded = test::loadQmlText(engine, R"(
+    import QtQuick
+    import Vusk.UiKit
+    StaleDataNotice {
+        property int retries: 0
+        width: 360; height: 400
+        onRetry: retries += 1
+        Rectangle { objectName: "wrapped"; anchors.fill: parent }
+    })");
+  ASSERT_TRUE(loaded.object) << loaded.problems.join('\n').toStdString();
+  auto* notice = qobject_cast<QQuickItem*>(loaded.object.get());
+  QQuickItem* line = child(notice, "staleDataNotice");
+  QQuickItem* wrapped = child(notice, "wrapped");
+  ASSERT_TRUE(line && wrapped);
+
+  notice->setProperty("message", "Orders could not be refreshed");
+  EXPECT_FALSE(line->isVisible());
+  EXPECT_EQ(wrapped->height(), 400.0);
+
+  notice->setProperty("message", QString());
+  notice->setProperty("isStale", true);
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_EQ(child(notice, "staleDataMessage")->property("text"),
+            "Refresh failed, showing previous data");
+  EXPECT_EQ(child(notice, "staleDataRetry")->property("text"), "Retry");
+  EXPECT_GT(line->height(), 0.0);
+  EXPECT_EQ(wrapped->mapToItem(notice, QPointF(0, 0)).y(), line->height());
+  EXPECT_EQ(wrapped->height(), 400.0 - line->height());
+  notice->setProperty("message", "Orders could not be refreshed");
+  EXPECT_EQ(child(notice, "staleDataMessage")->property("text"), "Orders could not be refreshed");
+
+  QQuickWindow window;
+  window.resize(360, 400);
+  notice->setParentItem(window.contentItem());
+  window.show();
+  test::settle(50);
+  const QPoint onLine = line->mapToScene(QPointF(40, line->height() / 2)).toPoint();
+  QTest::mouseClick(&window, Qt::LeftButton, {}, onLine);
+  EXPECT_EQ(notice->property("retries").toInt(), 1);
+  notice->setParentItem(nullptr);
 }
 
 }  // namespace

@@ -89,6 +89,12 @@ QVariantMap SmallTilesSingleton::swatchLook(const QColor& colour, bool selected,
           {QStringLiteral("showCheck"), look.showCheck}};
 }
 
+QString SmallTilesSingleton::staleDataText() const {
+  return userMessage("refreshFailedShowingCached", "Refresh failed, showing previous data");
+}
+
+QString SmallTilesSingleton::retryText() const { return userMessage("xboardRetry", "Retry"); }
+
 QString SmallTilesSingleton::routingEmptyText() const {
   return userMessage("appRoutingEmpty",
                      "No apps configured yet.\nApps you add here use the outbound you pick; "

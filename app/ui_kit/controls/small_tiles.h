@@ -116,6 +116,9 @@ class SmallTilesSingleton : public QObject {
   // The routing page's empty state texts.
   Q_INVOKABLE QString routingEmptyText() const;
   Q_INVOKABLE QString routingAddText() const;
+  // The stale-data line's stock message and its retry word.
+  Q_INVOKABLE QString staleDataText() const;
+  Q_INVOKABLE QString retryText() const;
   // Closes the dialog `navigator` (a RootNavigatorState) shows with false.
   Q_INVOKABLE void closeWithFalse(QObject* navigator) const;
 };
