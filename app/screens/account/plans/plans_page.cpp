@@ -36,6 +36,10 @@ QVariantMap planCardData(const DomainPlan& plan) {
       {QStringLiteral("descriptionIsHtml"), descriptionIsHtml(trimmed)},
       {QStringLiteral("description"), descriptionForView(trimmed)},
       {QStringLiteral("labelled"), false}};
+  card.insert(QStringLiteral("tileLabels"), QStringList{userMessage("xboardTraffic", "Traffic"),
+                                                        userMessage("xboardSpeedLimit", "Speed"),
+                                                        userMessage("deviceLabel", "Devices")});
+  card.insert(QStringLiteral("buyLabel"), userMessage("xboardBuyNow", "Buy Now"));
   if (const auto label = planLabelOf(plan)) {
     card.insert(QStringLiteral("labelled"), true);
     card.insert(QStringLiteral("labelText"), label->text);

@@ -1,0 +1,216 @@
+import QtQuick
+import Vusk.UiKit
+
+// One plan on the plans page: the label badge, the name, the lowest price with its period,
+// three tiles (traffic, speed, devices), the description and Buy Now. A labelled plan is framed
+// in its label's colour.
+Item {
+    id: card
+
+    // planCardData: name, hasPrice, price, period, traffic, speed, devices, hasDescription,
+    // descriptionIsHtml, description, labelled, labelText, labelColor, labelBackground.
+    required property var card
+    property bool dark: false
+    signal buy()
+
+    readonly property bool labelled: card.labelled === true
+    readonly property color labelBackground: labelled ? card.labelBackground : "transparent"
+    readonly property real radius: (Theme.revision, Theme.radiusLarge > 0 ? Theme.radiusLarge : 16)
+
+    implicitHeight: body.implicitHeight + 40
+
+    Rectangle {
+        id: shadow
+        visible: !Theme.skinActive
+        anchors.fill: frame
+        anchors.topMargin: 4
+        anchors.bottomMargin: -4
+        radius: card.radius
+        color: card.labelled
+               ? Qt.rgba(card.labelBackground.r, card.labelBackground.g, card.labelBackground.b,
+                         card.dark ? 0.22 : 0.16)
+               : Qt.rgba(0, 0, 0, card.dark ? 0.32 : 0.06)
+    }
+    Rectangle {
+        id: frame
+        objectName: "planCardFrame"
+        anchors.fill: parent
+        radius: card.radius
+        color: (Theme.revision, card.dark ? Theme.cardColor : "white")
+        border.width: card.labelled ? 1.5 : 1
+        border.color: card.labelled
+                      ? Qt.rgba(card.labelBackground.r, card.labelBackground.g,
+                                card.labelBackground.b, card.dark ? 0.65 : 0.55)
+                      : (Theme.revision, Theme.skinActive ? Theme.dividerColor : Theme.borderColor)
+    }
+
+    Column {
+        id: body
+        x: 20
+        y: 20
+        width: card.width - 40
+        spacing: 0
+
+        Rectangle {
+            objectName: "planLabelBadge"
+            visible: card.labelled
+            width: badgeText.implicitWidth + 16
+            height: visible ? badgeText.implicitHeight + 6 : 0
+            radius: 6
+            color: card.labelBackground
+            Text {
+                id: badgeText
+                anchors.centerIn: parent
+                text: card.labelled ? card.card.labelText : ""
+                font.pixelSize: 12
+                font.bold: true
+                color: card.labelled ? card.card.labelColor : "white"
+            }
+        }
+        Item { width: 1; height: card.labelled ? 8 : 0 }
+
+        Text {
+            objectName: "planName"
+            width: body.width
+            text: card.card.name
+            font.pixelSize: 22
+            font.bold: true
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            color: (Theme.revision, Theme.textPrimaryColor)
+        }
+
+        Item { width: 1; height: 8 }
+
+        Row {
+            objectName: "planPriceLine"
+            visible: card.card.hasPrice
+            height: visible ? implicitHeight : 0
+            spacing: 0
+            Text {
+                id: yen
+                anchors.baseline: figure.baseline
+                text: "¥ "
+                font.pixelSize: 16
+                font.bold: true
+                color: (Theme.revision, Theme.accentColor)
+            }
+            Text {
+                id: figure
+                objectName: "planPrice"
+                text: card.card.price
+                font.pixelSize: 32
+                font.bold: true
+                lineHeight: 1.0
+                color: (Theme.revision, Theme.accentColor)
+            }
+            Item { width: 4; height: 1 }
+            Text {
+                objectName: "planPricePeriod"
+                anchors.baseline: figure.baseline
+                text: card.card.period
+                font.pixelSize: 14
+                color: (Theme.revision, Theme.textSecondaryColor)
+            }
+        }
+
+        Item { width: 1; height: 16 }
+
+        Row {
+            id: tiles
+            width: body.width
+            spacing: 10
+            Repeater {
+                model: [
+                    {icon: "cloud", value: card.card.traffic},
+                    {icon: "speed", value: card.card.speed},
+                    {icon: "devices", value: card.card.devices}
+                ]
+                Rectangle {
+                    id: tile
+                    required property var modelData
+                    required property int index
+                    width: (tiles.width - 20) / 3
+                    height: tileColumn.implicitHeight + 20
+                    radius: 10
+                    color: (Theme.revision, card.dark ? Theme.surfaceVariantColor
+                                                      : Theme.remapColor("#F5F7FA"))
+                    Column {
+                        id: tileColumn
+                        anchors.centerIn: parent
+                        width: tile.width - 8
+                        spacing: 4
+                        KitIcon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            icon: tile.modelData.icon
+                            size: 22
+                            color: (Theme.revision, Theme.accentColor)
+                        }
+                        Text {
+                            objectName: "planTileValue" + tile.index
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: tile.modelData.value
+                            font.pixelSize: 14
+                            font.bold: true
+                            maximumLineCount: 1
+                            elide: Text.ElideRight
+                            color: (Theme.revision, Theme.textPrimaryColor)
+                        }
+                        Text {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: card.card.tileLabels ? card.card.tileLabels[tile.index] : ""
+                            font.pixelSize: 11
+                            maximumLineCount: 1
+                            elide: Text.ElideRight
+                            color: (Theme.revision, Theme.textSecondaryColor)
+                        }
+                    }
+                }
+            }
+        }
+
+        Item { width: 1; height: card.card.hasDescription ? 16 : 0 }
+        PlanDescriptionView {
+            objectName: "planDescription"
+            visible: card.card.hasDescription
+            width: body.width
+            height: visible ? implicitHeight : 0
+            text: card.card.hasDescription ? card.card.description : ""
+            isHtml: card.card.descriptionIsHtml === true
+        }
+
+        Item { width: 1; height: card.card.hasPrice ? 16 : 0 }
+        Rectangle {
+            id: buyButton
+            objectName: "planBuyNow"
+            visible: card.card.hasPrice
+            width: body.width
+            height: visible ? 46 : 0
+            radius: 12
+            color: (Theme.revision, Theme.accentColor)
+            Row {
+                anchors.centerIn: parent
+                spacing: 6
+                KitIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: "shopping_cart"
+                    size: 18
+                    color: (Theme.revision, Theme.onAccentColor)
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: card.card.buyLabel !== undefined ? card.card.buyLabel : ""
+                    font.pixelSize: 15
+                    font.bold: true
+                    color: (Theme.revision, Theme.onAccentColor)
+                }
+            }
+            TapHandler {
+                onTapped: card.buy()
+            }
+        }
+    }
+}

@@ -1,0 +1,123 @@
+import QtQuick
+import Vusk.UiKit
+
+// The purchase page's price breakdown: the discount rows (struck original, discounts, after
+// discount and a divider), the amount due with the balance note, and the plan-change note.
+Rectangle {
+    id: box
+
+    // [{kind: struck|discount|plain|divider, label, amountText}]
+    property var rows: []
+    property string dueLabel
+    property string dueText
+    property string balanceNote
+    property string planChangeNote
+    property bool dark: false
+
+    readonly property color accent: (Theme.revision, Theme.accentColor)
+
+    implicitHeight: column.implicitHeight + 32
+    radius: 12
+    color: (Theme.revision, dark ? Qt.rgba(accent.r, accent.g, accent.b, 0.10) : "white")
+    border.width: 1
+    border.color: Qt.rgba(accent.r, accent.g, accent.b, 0.3)
+
+    Column {
+        id: column
+        x: 16
+        y: 16
+        width: box.width - 32
+        spacing: 6
+
+        Repeater {
+            model: box.rows
+            Item {
+                id: line
+                required property var modelData
+                width: column.width
+                height: modelData.kind === "divider" ? 16 : Math.max(label.implicitHeight,
+                                                                       amount.implicitHeight)
+                Rectangle {
+                    visible: line.modelData.kind === "divider"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    height: 1
+                    color: Qt.rgba(box.accent.r, box.accent.g, box.accent.b, 0.3)
+                }
+                Text {
+                    id: label
+                    visible: line.modelData.kind !== "divider"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - amount.implicitWidth - 12
+                    text: line.modelData.label
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                    color: (Theme.revision, line.modelData.kind === "discount"
+                            ? Theme.successColor : Theme.textSecondaryColor)
+                }
+                Text {
+                    id: amount
+                    objectName: "priceRowAmount"
+                    visible: line.modelData.kind !== "divider"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: line.modelData.amountText
+                    font.pixelSize: 13
+                    font.weight: line.modelData.kind === "discount" ? 600 : Font.Normal
+                    font.strikeout: line.modelData.kind === "struck"
+                    color: (Theme.revision, line.modelData.kind === "discount" ? Theme.successColor
+                            : line.modelData.kind === "struck" ? FormLooks.mutedTextColor()
+                            : Theme.textPrimaryColor)
+                }
+            }
+        }
+
+        Item {
+            width: column.width
+            height: Math.max(dueLabelText.implicitHeight, dueColumn.implicitHeight)
+            Text {
+                id: dueLabelText
+                anchors.verticalCenter: parent.verticalCenter
+                text: box.dueLabel
+                font.pixelSize: 13
+                font.bold: true
+                color: (Theme.revision, Theme.textPrimaryColor)
+            }
+            Column {
+                id: dueColumn
+                anchors.right: parent.right
+                width: Math.min(implicitWidth, parent.width - dueLabelText.implicitWidth - 12)
+                Text {
+                    objectName: "amountDue"
+                    anchors.right: parent.right
+                    text: box.dueText
+                    font.pixelSize: 20
+                    font.bold: true
+                    color: box.accent
+                }
+                Text {
+                    objectName: "balanceNote"
+                    anchors.right: parent.right
+                    width: Math.min(implicitWidth, dueColumn.width)
+                    visible: box.balanceNote.length > 0
+                    text: box.balanceNote
+                    horizontalAlignment: Text.AlignRight
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 10
+                    color: (Theme.revision, Theme.textSecondaryColor)
+                }
+            }
+        }
+
+        Text {
+            objectName: "planChangeNote"
+            visible: box.planChangeNote.length > 0
+            width: column.width
+            topPadding: 2
+            text: box.planChangeNote
+            wrapMode: Text.Wrap
+            font.pixelSize: 11
+            color: (Theme.revision, Theme.textSecondaryColor)
+        }
+    }
+}
