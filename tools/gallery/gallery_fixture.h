@@ -85,6 +85,8 @@ class GalleryFixture {
 
   // Started peers (empty before a state needed them).
   bool peersRunning() const { return panel_ != nullptr; }
+  // The stand-in panel, for states that seed it (null before a state needed the peers).
+  testbed::PanelServer* panel() const { return panel_.get(); }
   std::string panelUrl() const { return panelUrl_; }
   std::string storageUrl() const { return storageUrl_; }
 

@@ -50,10 +50,20 @@ Pane {
             Layout.fillWidth: true
             spacing: 4
         }
-        RowLayout {
+        // One row while the buttons fit the card; else one button a line, so a long row never
+        // widens the card past the window (the text above would be cut off).
+        GridLayout {
             id: actionRow
             Layout.alignment: Qt.AlignRight
-            spacing: 4
+            columnSpacing: 4
+            rowSpacing: 4
+            columns: actionRow.rowWidth <= frame.availableWidth ? Math.max(1, children.length) : 1
+            readonly property real rowWidth: {
+                let w = 0;
+                for (let i = 0; i < children.length; ++i)
+                    if (children[i].visible) w += children[i].implicitWidth + 4;
+                return w - 4;
+            }
         }
     }
 }

@@ -95,9 +95,25 @@ TEST_P(PlansPageTest, FirstLoadShowsTheCardsAndTheirTexts) {
   const QVariantMap second = row[1].toMap();
   EXPECT_FALSE(second.value("hasPrice").toBool()) << "only a one-time price of 0";
 
+  EXPECT_FALSE(first.value("labelled").toBool());
+
+  // The panel's feature list carries the label badge.
+  panel.addPlan(panelPlan(
+      3,
+      {{"month_price", 100},
+       {"content",
+        R"([{"feature": "Fast", "support": true, "label": {"text": " Hot ", "background": "#12ab34"}}])"}}));
+  test::awaitTask(page->reloadNow());
+  settle();
+  const QVariantMap third = cardsOfRow(1).value(0).toMap();
+  EXPECT_TRUE(third.value("labelled").toBool()) << third.value("name").toString().toStdString();
+  EXPECT_EQ(third.value("labelText").toString(), QStringLiteral("Hot"));
+  EXPECT_EQ(third.value("labelBackground").value<QColor>().rgba(), 0xFF12AB34u);
+  EXPECT_TRUE(third.value("descriptionIsHtml").toBool()) << "the feature list becomes HTML";
+
   page->setGridWidth(479);
   EXPECT_EQ(page->columns(), 1);
-  EXPECT_EQ(qobject_cast<PlanCardRows*>(page->rows())->rowCount(), 2);
+  EXPECT_EQ(qobject_cast<PlanCardRows*>(page->rows())->rowCount(), 3);
 
   page->buy(1);
   EXPECT_TRUE(host.opened.empty()) << "no Buy Now without a price";

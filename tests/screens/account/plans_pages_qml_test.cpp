@@ -125,8 +125,8 @@ class PlansPagesQmlTest : public ::testing::Test {
 };
 
 TEST_F(PlansPagesQmlTest, PlansPageShowsEachContentAtBothSizes) {
-  setPlans({plan(1, "Standard", 15, false, "<p>100 GB <b>fast</b> lines</p>"),
-            plan(2, "Premium", 30, true, "Fast **lines**"), plan(3, "Lite", 5, false, "")});
+  setPlans({plan(1, "Standard", 15, true, "<p>100 GB <b>fast</b> lines</p>"),
+            plan(2, "Premium", 30, false, "Fast **lines**"), plan(3, "Lite", 5, false, "")});
   NoRoute host;
   PlansPageModel page(container, host);
   for (bool dark : {false, true}) {
@@ -143,7 +143,9 @@ TEST_F(PlansPagesQmlTest, PlansPageShowsEachContentAtBothSizes) {
       ASSERT_TRUE(grid);
       EXPECT_TRUE(grid->isVisible());
       EXPECT_TRUE(visualChild(root, "planBuyNow"));
-      EXPECT_TRUE(visualChild(root, "planLabelBadge"));
+      ASSERT_TRUE(visualChild(root, "planLabelBadge"));
+      EXPECT_TRUE(visualChild(root, "planLabelBadge")->isVisible()) << "the first plan's label";
+      EXPECT_TRUE(visualChild(root, "planDescriptionHtml")) << "a tag makes it HTML";
     }
     result.object.reset();
   }

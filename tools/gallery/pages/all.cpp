@@ -28,6 +28,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerMainShellPages(registry);
   registerGlassBarPages(registry);
   registerGlassPages(registry);
+  registerAccountPlansPages(registry);
 }
 
 }  // namespace vusk::gallery

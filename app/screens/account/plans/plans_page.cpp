@@ -109,9 +109,9 @@ std::shared_ptr<panel_api::PlanListNotifier> PlansPageModel::notifier() const {
 QString PlansPageModel::title() const { return userMessage("xboardPlanInfo", "Plans"); }
 
 QVariantList PlansPageModel::filters() const {
-  return {filterEntry(userMessage("planFilterAll", "All"), "all_inclusive"),
+  return {filterEntry(userMessage("planFilterAll", "All"), "all_inclusive_outlined"),
           filterEntry(userMessage("planFilterPeriodic", "Recurring"), "autorenew"),
-          filterEntry(userMessage("xboardOneTimePayment", "One-time"), "check_box")};
+          filterEntry(userMessage("xboardOneTimePayment", "One-time"), "check_box_outlined")};
 }
 
 QString PlansPageModel::content() const {

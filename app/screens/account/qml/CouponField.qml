@@ -97,7 +97,7 @@ Column {
                 id: prefix
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
-                icon: "confirmation_number"
+                icon: "confirmation_num_outlined"
                 size: 20
                 color: field.verdict === "accepted" ? field.green400
                      : field.verdict === "rejected" ? field.red400

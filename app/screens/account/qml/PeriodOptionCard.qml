@@ -66,7 +66,7 @@ Item {
             KitIcon {
                 id: stateIcon
                 anchors.verticalCenter: parent.verticalCenter
-                icon: option.selected ? "check_circle" : "radio_button_unchecked"
+                icon: option.selected ? "check_circle" : "circle_outlined"
                 size: option.metrics.iconSize || 14
                 color: (Theme.revision, option.selected ? option.onAccent : Theme.textSecondaryColor)
             }

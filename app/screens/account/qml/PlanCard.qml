@@ -9,12 +9,12 @@ Item {
 
     // planCardData: name, hasPrice, price, period, traffic, speed, devices, hasDescription,
     // descriptionIsHtml, description, labelled, labelText, labelColor, labelBackground.
-    required property var card
+    required property var plan
     property bool dark: false
     signal buy()
 
-    readonly property bool labelled: card.labelled === true
-    readonly property color labelBackground: labelled ? card.labelBackground : "transparent"
+    readonly property bool labelled: plan.labelled === true
+    readonly property color labelBackground: labelled ? plan.labelBackground : "transparent"
     readonly property real radius: (Theme.revision, Theme.radiusLarge > 0 ? Theme.radiusLarge : 16)
 
     implicitHeight: body.implicitHeight + 40
@@ -61,10 +61,10 @@ Item {
             Text {
                 id: badgeText
                 anchors.centerIn: parent
-                text: card.labelled ? card.card.labelText : ""
+                text: card.labelled ? card.plan.labelText : ""
                 font.pixelSize: 12
                 font.bold: true
-                color: card.labelled ? card.card.labelColor : "white"
+                color: card.labelled ? card.plan.labelColor : "white"
             }
         }
         Item { width: 1; height: card.labelled ? 8 : 0 }
@@ -72,7 +72,7 @@ Item {
         Text {
             objectName: "planName"
             width: body.width
-            text: card.card.name
+            text: card.plan.name
             font.pixelSize: 22
             font.bold: true
             wrapMode: Text.Wrap
@@ -85,7 +85,7 @@ Item {
 
         Row {
             objectName: "planPriceLine"
-            visible: card.card.hasPrice
+            visible: card.plan.hasPrice
             height: visible ? implicitHeight : 0
             spacing: 0
             Text {
@@ -99,7 +99,7 @@ Item {
             Text {
                 id: figure
                 objectName: "planPrice"
-                text: card.card.price
+                text: card.plan.price
                 font.pixelSize: 32
                 font.bold: true
                 lineHeight: 1.0
@@ -109,7 +109,7 @@ Item {
             Text {
                 objectName: "planPricePeriod"
                 anchors.baseline: figure.baseline
-                text: card.card.period
+                text: card.plan.period
                 font.pixelSize: 14
                 color: (Theme.revision, Theme.textSecondaryColor)
             }
@@ -123,9 +123,9 @@ Item {
             spacing: 10
             Repeater {
                 model: [
-                    {icon: "cloud", value: card.card.traffic},
-                    {icon: "speed", value: card.card.speed},
-                    {icon: "devices", value: card.card.devices}
+                    {icon: "cloud_outlined", value: card.plan.traffic},
+                    {icon: "speed", value: card.plan.speed},
+                    {icon: "devices_outlined", value: card.plan.devices}
                 ]
                 Rectangle {
                     id: tile
@@ -154,6 +154,9 @@ Item {
                             text: tile.modelData.value
                             font.pixelSize: 14
                             font.bold: true
+                            // A long value shrinks before it is cut.
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 10
                             maximumLineCount: 1
                             elide: Text.ElideRight
                             color: (Theme.revision, Theme.textPrimaryColor)
@@ -161,7 +164,7 @@ Item {
                         Text {
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
-                            text: card.card.tileLabels ? card.card.tileLabels[tile.index] : ""
+                            text: card.plan.tileLabels ? card.plan.tileLabels[tile.index] : ""
                             font.pixelSize: 11
                             maximumLineCount: 1
                             elide: Text.ElideRight
@@ -172,21 +175,21 @@ Item {
             }
         }
 
-        Item { width: 1; height: card.card.hasDescription ? 16 : 0 }
+        Item { width: 1; height: card.plan.hasDescription ? 16 : 0 }
         PlanDescriptionView {
             objectName: "planDescription"
-            visible: card.card.hasDescription
+            visible: card.plan.hasDescription
             width: body.width
             height: visible ? implicitHeight : 0
-            text: card.card.hasDescription ? card.card.description : ""
-            isHtml: card.card.descriptionIsHtml === true
+            text: card.plan.hasDescription ? card.plan.description : ""
+            isHtml: card.plan.descriptionIsHtml === true
         }
 
-        Item { width: 1; height: card.card.hasPrice ? 16 : 0 }
+        Item { width: 1; height: card.plan.hasPrice ? 16 : 0 }
         Rectangle {
             id: buyButton
             objectName: "planBuyNow"
-            visible: card.card.hasPrice
+            visible: card.plan.hasPrice
             width: body.width
             height: visible ? 46 : 0
             radius: 12
@@ -202,7 +205,7 @@ Item {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: card.card.buyLabel !== undefined ? card.card.buyLabel : ""
+                    text: card.plan.buyLabel !== undefined ? card.plan.buyLabel : ""
                     font.pixelSize: 15
                     font.bold: true
                     color: (Theme.revision, Theme.onAccentColor)

@@ -62,7 +62,7 @@ Item {
             Row {
                 spacing: 10
                 Repeater {
-                    model: [{icon: "cloud_download", text: summary.trafficText},
+                    model: [{icon: "cloud_download_outlined", text: summary.trafficText},
                             {icon: "speed", text: summary.speedText}]
                     Rectangle {
                         required property var modelData

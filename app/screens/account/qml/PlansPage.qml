@@ -86,7 +86,7 @@ Rectangle {
                 spacing: 12
                 KitIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    icon: "inbox"
+                    icon: "inbox_outlined"
                     size: 64
                     color: "#9E9E9E"
                 }
@@ -126,7 +126,7 @@ Rectangle {
                         model: cardRow.cards
                         PlanCard {
                             required property var modelData
-                            card: modelData
+                            plan: modelData
                             width: page.model.cardWidth
                             dark: page.darkTheme
                             onBuy: page.model.buy(modelData.index)

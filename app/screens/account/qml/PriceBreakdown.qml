@@ -86,7 +86,7 @@ Rectangle {
             Column {
                 id: dueColumn
                 anchors.right: parent.right
-                width: Math.min(implicitWidth, parent.width - dueLabelText.implicitWidth - 12)
+                width: parent.width - dueLabelText.implicitWidth - 12
                 Text {
                     objectName: "amountDue"
                     anchors.right: parent.right
@@ -98,7 +98,7 @@ Rectangle {
                 Text {
                     objectName: "balanceNote"
                     anchors.right: parent.right
-                    width: Math.min(implicitWidth, dueColumn.width)
+                    width: dueColumn.width
                     visible: box.balanceNote.length > 0
                     text: box.balanceNote
                     horizontalAlignment: Text.AlignRight

@@ -100,6 +100,7 @@ class PanelServer : public HttpStandIn {
   // ---- store: commerce ---------------------------------------------------------------------
   void addPlan(const nlohmann::json& plan);  // panel JSON; "id" required
   void clearPlans();
+  nlohmann::json plans() const;
   // Panel JSON of one method; an extra key "checkout" ({"type", "data"}) is what paying with it
   // answers (default type 1 with a payment page address).
   void addPaymentMethod(const nlohmann::json& method);
