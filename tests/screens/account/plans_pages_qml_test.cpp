@@ -17,13 +17,16 @@
 #include "panel_api/commerce/load_state.h"
 #include "panel_api/commerce/payment_notifier.h"
 #include "panel_api/commerce/plan_list.h"
+#include "panel_api/commerce/purchase.h"
 #include "screens/account/account_qml_types.h"
 #include "screens/account/plans/plans_page.h"
 #include "screens/account/purchase/plan_purchase_page.h"
+#include "support/await.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
 #include "support/test_language.h"
+#include "ui_kit/controls/root_navigator.h"
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/theme_singleton.h"
 
@@ -56,6 +59,19 @@ Window {
   height: 680
   visible: true
   PlanPurchasePage { anchors.fill: parent; model: win.page }
+})";
+
+const QByteArray kDialogScene = R"(import QtQuick
+import QtQuick.Window
+import Vusk.UiKit
+Window {
+  id: win
+  required property QtObject navigator
+  width: 400
+  height: 820
+  visible: true
+  Rectangle { id: backdrop; anchors.fill: parent }
+  RootNavigator { anchors.fill: parent; navigator: win.navigator; backdrop: backdrop }
 })";
 
 struct NoRoute final : PlansPageHost {
@@ -215,6 +231,43 @@ TEST_F(PlansPagesQmlTest, PurchasePageAtBothSizesWithACouponAndTheBarRule) {
     page.state().clearCoupon();
     result.object.reset();
   }
+}
+
+TEST_F(PlansPagesQmlTest, TheRenewWarningStacksItsThreeButtonsInsideANarrowCard) {
+  ui::RootNavigatorState navigator;
+  result = test::loadQmlText(engine, kDialogScene,
+                             {{"navigator", QVariant::fromValue<QObject*>(&navigator)}});
+  ASSERT_TRUE(result.object) << result.problems.join('\n').toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(result.object.get());
+  std::optional<QVariant> answer;
+  bool answered = false;
+  auto asking = [](ui::RootNavigatorState* n, std::optional<QVariant>* out,
+                   bool* done) -> QCoro::Task<void> {
+    auto pushing = n->pushDialog(panel_api::renewWarningContent(true), true);
+    *out = co_await std::move(pushing);
+    *done = true;
+  }(&navigator, &answer, &answered);
+  test::settle(200);
+  QQuickItem* root = window->contentItem();
+  QQuickItem* card = visualChild(root, "dialogCard");
+  ASSERT_TRUE(card);
+  EXPECT_LE(card->width(), 400 - 48);
+  QQuickItem* text = visualChild(root, "dialogContent");
+  ASSERT_TRUE(text);
+  EXPECT_LE(text->width(), card->width()) << "the text wraps inside the card";
+  QQuickItem* first = visualChild(root, "dialogAction0");
+  QQuickItem* last = visualChild(root, "dialogAction2");
+  ASSERT_TRUE(first && last);
+  EXPECT_GT(last->mapToItem(card, QPointF()).y(), first->mapToItem(card, QPointF()).y())
+      << "one button a line";
+  EXPECT_LE(last->mapToItem(card, QPointF(last->width(), 0)).x(), card->width());
+
+  QMetaObject::invokeMethod(last, "clicked");
+  test::waitUntil([&] { return answered; });
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answer.value_or(QVariant()).toString(), QStringLiteral("reset"));
+  test::awaitTask(std::move(asking));
+  result.object.reset();
 }
 
 }  // namespace

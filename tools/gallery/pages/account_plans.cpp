@@ -8,11 +8,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <memory>
+#include <optional>
 
 #include <qcoro/qcorotimer.h>
 #include <nlohmann/json.hpp>
 
 #include "gallery_client.h"
+#include "models/domain_entities.h"
+#include "models/panel_user.h"
 #include "pages/all.h"
 #include "pages/page_support.h"
 #include "panel_api/account/account_notifier.h"
@@ -110,33 +113,73 @@ struct NoRoute final : PlansPageHost {
   void openPlanPurchase(const DomainPlan&) override {}
 };
 
-struct PlansParts {
-  explicit PlansParts(ShotContext& ctx) : seeded(ctx.fixture.panel()) {
-    screens::account::useAccountQmlTypes();
+// Once the panel has its own plans back, the client's list is loaded from it again.
+struct ReloadWhenGone {
+  explicit ReloadWhenGone(state::Container& c) : container(c) {}
+  ~ReloadWhenGone() {
+    if (auto n = container.read(panel_api::planListProvider).notifier)
+      startDetached(n->forceReloadPlans());
   }
-  SeededPlans seeded;
+  state::Container& container;
+};
+
+// The seeded plans as the client reads them from the panel's answer, for a gallery run
+// without a client of its own.
+std::vector<DomainPlan> heldDemoPlans() {
+  std::vector<DomainPlan> plans;
+  for (const panel::Plan& p : panel::planListFromJson(json(demoPlans())))
+    plans.push_back(domainPlanFromModel(panel::toPlanModel(p, panel::Flavour::xboard)));
+  return panel_api::visiblePlansSorted(std::move(plans));
+}
+
+struct PlansParts : OwnContainer {
+  PlansParts(ShotContext& ctx, state::Container* client) : client(client) {
+    screens::account::useAccountQmlTypes();
+    if (client) {
+      reload.emplace(*client);  // goes after the panel's plans are back
+      seeded.emplace(ctx.fixture.panel());
+    } else {
+      ownContainer.overrideValue(panel_api::planListProvider,
+                                 panel_api::PlanListHandle{nullptr, heldDemoPlans()});
+      ownContainer.overrideValue(panel_api::planLoadStateProvider, panel_api::LoadState{});
+    }
+  }
+  state::Container& store() { return client ? *client : ownContainer; }
+  state::Container* client;
+  std::optional<ReloadWhenGone> reload;
+  std::optional<SeededPlans> seeded;
   NoRoute host;
 };
 
-// The page on the client's plan store.
+// The page on the client's plan store, or on the demo plans held in a container of its own.
 class GalleryPlans : private PlansParts, public PlansPageModel {
  public:
-  GalleryPlans(ShotContext& ctx, state::Container& container)
-      : PlansParts(ctx), PlansPageModel(container, host), container_(container) {}
-  ~GalleryPlans() override {
-    // The client's list follows the panel's own plans again.
-    if (auto n = container_.read(panel_api::planListProvider).notifier)
-      startDetached(n->forceReloadPlans());
-  }
+  GalleryPlans(ShotContext& ctx, state::Container* client)
+      : PlansParts(ctx, client), PlansPageModel(store(), host) {}
+  // The seeded plans in the client's list: a load still running from before the seeding is
+  // waited out first, so its answer never stands.
   QCoro::Task<void> load() {
-    auto n = container_.read(panel_api::planListProvider).notifier;
+    if (!client) co_return;
+    auto n = client->read(panel_api::planListProvider).notifier;
     if (!n) co_return;
+    if (n->loadInFlight()) {
+      QCoro::Task<void> earlier = n->loadPlansOnce();
+      co_await std::move(earlier);
+    }
     QCoro::Task<void> reloading = n->forceReloadPlans();
     co_await std::move(reloading);
   }
-
- private:
-  state::Container& container_;
+  // The next refresh is refused once: the cards stay under the notice.
+  QCoro::Task<void> failOneRefresh(testbed::PanelServer* panel) {
+    if (!client || !panel) {
+      ownContainer.holder(panel_api::planLoadStateProvider)
+          .set(panel_api::LoadState{.message = QStringLiteral("plans down")});
+      co_return;
+    }
+    panel->setFault("/user/plan/fetch", testbed::Fault::json(500, "plans down").once());
+    QCoro::Task<void> failing = load();
+    co_await std::move(failing);
+  }
 };
 
 GalleryPlans& plansOf(ShotContext& c) { return *static_cast<GalleryPlans*>(c.model); }
@@ -234,11 +277,7 @@ void registerAccountPlansPages(GalleryRegistry& registry) {
                      .prepare = [](ShotContext& c) -> QCoro::Task<void> {
                        QCoro::Task<void> loading = plansOf(c).load();
                        co_await std::move(loading);
-                       // The next refresh is refused once: the cards stay under the notice.
-                       if (testbed::PanelServer* panel = c.fixture.panel())
-                         panel->setFault("/user/plan/fetch",
-                                         testbed::Fault::json(500, "plans down").once());
-                       QCoro::Task<void> failing = plansOf(c).load();
+                       QCoro::Task<void> failing = plansOf(c).failOneRefresh(c.fixture.panel());
                        co_await std::move(failing);
                        auto shown = until([&c] { return plansOf(c).stale(); });
                        co_await std::move(shown);
@@ -250,8 +289,7 @@ void registerAccountPlansPages(GalleryRegistry& registry) {
       .url = QUrl(QStringLiteral("qrc:/Vusk/Screens/Account/qml/PlansPage.qml")),
       .factory = [](ShotContext& ctx) -> std::unique_ptr<QObject> {
         CompositionClient* client = ctx.fixture.ownClient();
-        if (!client) return nullptr;
-        return std::make_unique<GalleryPlans>(ctx, client->container());
+        return std::make_unique<GalleryPlans>(ctx, client ? &client->container() : nullptr);
       },
       .states = {cards, stale},
   });

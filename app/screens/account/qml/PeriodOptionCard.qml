@@ -21,14 +21,13 @@ Item {
 
     implicitHeight: content.implicitHeight + 2 * pad + 8
 
-    Rectangle {
+    BoxShadows {
         visible: !Theme.skinActive && (option.selected || !option.dark)
         anchors.fill: parent
-        anchors.topMargin: 2
-        anchors.bottomMargin: -2
         radius: option.radius
-        color: Qt.rgba(option.accent.r, option.accent.g, option.accent.b,
-                       option.selected ? 0.3 : 0.04)
+        shadows: [{color: Qt.rgba(option.accent.r, option.accent.g, option.accent.b,
+                                  option.selected ? 0.3 : 0.04),
+                   dx: 0, dy: 2, blur: option.dark ? 4 : 8, spread: 0}]
     }
     Rectangle {
         anchors.fill: parent

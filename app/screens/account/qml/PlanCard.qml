@@ -19,17 +19,18 @@ Item {
 
     implicitHeight: body.implicitHeight + 40
 
-    Rectangle {
-        id: shadow
+    BoxShadows {
+        objectName: "planCardShadow"
         visible: !Theme.skinActive
-        anchors.fill: frame
-        anchors.topMargin: 4
-        anchors.bottomMargin: -4
+        anchors.fill: parent
         radius: card.radius
-        color: card.labelled
-               ? Qt.rgba(card.labelBackground.r, card.labelBackground.g, card.labelBackground.b,
-                         card.dark ? 0.22 : 0.16)
-               : Qt.rgba(0, 0, 0, card.dark ? 0.32 : 0.06)
+        shadows: [{
+            color: card.labelled
+                   ? Qt.rgba(card.labelBackground.r, card.labelBackground.g, card.labelBackground.b,
+                             card.dark ? 0.22 : 0.16)
+                   : Qt.rgba(0, 0, 0, card.dark ? 0.32 : 0.06),
+            dx: 0, dy: 4, blur: card.labelled ? 18 : 14, spread: -4
+        }]
     }
     Rectangle {
         id: frame

@@ -12,14 +12,13 @@ Item {
 
     implicitHeight: 84
 
-    Rectangle {
+    BoxShadows {
         visible: !Theme.skinActive
         anchors.fill: parent
-        anchors.topMargin: 4
-        anchors.bottomMargin: -4
         radius: 16
-        color: (Theme.revision, Qt.rgba(Theme.accentColor.r, Theme.accentColor.g,
-                                        Theme.accentColor.b, 0.3))
+        shadows: (Theme.revision, [{color: Qt.rgba(Theme.accentColor.r, Theme.accentColor.g,
+                                                   Theme.accentColor.b, 0.3),
+                                    dx: 0, dy: 4, blur: 14, spread: 0}])
     }
     LinearGradientBox {
         objectName: "planSummaryFill"
