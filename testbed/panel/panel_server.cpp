@@ -84,10 +84,10 @@ PanelServer::PanelServer(PanelOptions options)
                                          {"handling_fee_fixed", 0},
                                          {"handling_fee_percent", 0}}});
   // One coupon of each type: a fixed 5.00 off (in cents) and 10 % off.
-  state_->coupons["SAVE5"] = {{"id", 1}, {"code", "SAVE5"}, {"name", "5 off"}, {"type", 1},
-                              {"value", 500}};
-  state_->coupons["VIP10"] = {{"id", 2}, {"code", "VIP10"}, {"name", "10% off"}, {"type", 2},
-                              {"value", 10}};
+  state_->coupons["SAVE5"] = {
+      {"id", 1}, {"code", "SAVE5"}, {"name", "5 off"}, {"type", 1}, {"value", 500}};
+  state_->coupons["VIP10"] = {
+      {"id", 2}, {"code", "VIP10"}, {"name", "10% off"}, {"type", 2}, {"value", 10}};
   state_->servers = json::array({{{"id", 1},
                                   {"type", "shadowsocks"},
                                   {"name", "Demo HK 01"},

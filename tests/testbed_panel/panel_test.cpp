@@ -667,6 +667,33 @@ TEST_P(PanelTest, SubscribeUrlFollowsTheNameUsedButNotABadHost) {
   EXPECT_EQ(url.toStdString(), panel->subscribeUrl(kEmail, "https://sub.vusk.test"));
 }
 
+// Out of the box the panel knows one coupon of each type, and its plan list reads back as set.
+TEST_P(PanelTest, DemoCouponsOfBothTypesAndThePlansReadBack) {
+  std::string auth = signIn();
+  struct Case {
+    const char* code;
+    int type;
+    int value;
+  };
+  for (const Case& c : {Case{"SAVE5", 1, 500}, Case{"VIP10", 2, 10}}) {
+    HttpResult r = postJson(nam, makeRequest(api("/user/coupon/check"), auth),
+                            {{"code", c.code}, {"plan_id", 1}, {"period", "month_price"}});
+    ASSERT_EQ(r.status, 200) << c.code;
+    const QJsonObject data = r.json().value("data").toObject();
+    EXPECT_EQ(data.value("type").toInt(), c.type) << c.code;
+    EXPECT_EQ(data.value("value").toInt(), c.value) << c.code;
+  }
+  EXPECT_EQ(postJson(nam, makeRequest(api("/user/coupon/check"), auth), {{"code", "NOPE"}}).status,
+            400);
+
+  ASSERT_EQ(panel->plans().size(), 1u);
+  EXPECT_EQ(panel->plans()[0].value("name", ""), "Standard");
+  panel->clearPlans();
+  panel->addPlan({{"id", 7}, {"name", "Seven"}});
+  ASSERT_EQ(panel->plans().size(), 1u);
+  EXPECT_EQ(panel->plans()[0].value("id", 0), 7);
+}
+
 TEST_P(PanelTest, RefusedChangesKeepTheStore) {
   std::string auth = signIn();
   EXPECT_EQ(postJson(nam, makeRequest(api("/user/changePassword"), auth),
