@@ -154,11 +154,27 @@ TEST_P(PlansPageTest, AFailedFirstLoadShowsTheFailureViewWhoseRetryLoads) {
   EXPECT_FALSE(failure->reason().isEmpty());
   EXPECT_FALSE(page->stale()) << "nothing to keep";
 
+  // The failure view tries again by itself every 20 s of the page's clock.
+  const std::size_t before = requests(kPlanPath);
+  clock.advance(std::chrono::seconds(19));
+  settle();
+  EXPECT_EQ(requests(kPlanPath), before);
+  clock.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(waitFor([&] { return requests(kPlanPath) > before && !plans().loadInFlight(); }));
+  settle();
+  EXPECT_EQ(page->content(), QStringLiteral("failed")) << "still refused";
+  failure = qobject_cast<ui::LoadFailedViewModel*>(page->failure());
+  ASSERT_NE(failure, nullptr);
+
   panel.clearFaults();
   test::awaitTask(failure->retryLoad());
   settle();
   EXPECT_EQ(page->content(), QStringLiteral("grid"));
   EXPECT_EQ(page->failure(), nullptr);
+  const std::size_t loaded = requests(kPlanPath);
+  clock.advance(std::chrono::seconds(60));
+  settle();
+  EXPECT_EQ(requests(kPlanPath), loaded) << "no retries once the cards show";
 }
 
 TEST_P(PlansPageTest, FiltersAndTheirEmptyTexts) {

@@ -1,6 +1,7 @@
 #include "screens/account/plans/plans_page.h"
 
 #include "foundation/user_messages.h"
+#include "panel_api/commerce/commerce_clock.h"
 #include "panel_api/commerce/load_state.h"
 #include "panel_api/commerce/plan_list.h"
 #include "ui_kit/views/load_failed_view.h"
@@ -99,7 +100,25 @@ PlansPageModel::PlansPageModel(state::Container& container, PlansPageHost& host,
   rebuild();
 }
 
-PlansPageModel::~PlansPageModel() { *alive_ = false; }
+PlansPageModel::~PlansPageModel() {
+  *alive_ = false;
+  if (autoRetry_ && container_) panel_api::commerceClock(*container_).cancel(autoRetry_);
+}
+
+void PlansPageModel::armAutoRetry() {
+  if (!container_) return;
+  Clock& clock = panel_api::commerceClock(*container_);
+  if (autoRetry_) clock.cancel(autoRetry_);
+  autoRetry_ = 0;
+  if (!failure_) return;
+  std::weak_ptr<bool> alive = alive_;
+  autoRetry_ = clock.schedule(kAutoRetry, [this, alive] {
+    if (alive.expired()) return;
+    autoRetry_ = 0;
+    if (failure_ && !failure_->busy()) failure_->retry();
+    armAutoRetry();
+  });
+}
 
 std::shared_ptr<panel_api::PlanListNotifier> PlansPageModel::notifier() const {
   if (!container_) return nullptr;
@@ -168,7 +187,9 @@ void PlansPageModel::rebuild() {
         },
         probe_, nullptr, this);
     failureError_ = error;
+    armAutoRetry();
   }
+  if (!failure_ && autoRetry_) armAutoRetry();
   emit changed();
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/clock.h"
 #include "foundation/started_task.h"
 #include "foundation/state/state_container.h"
 #include "models/domain_entities.h"
@@ -108,6 +109,8 @@ class PlansPageModel : public QObject, private panel_api::PlansPage {
   // Pull to refresh, the stale notice and the failure view's Retry.
   Q_INVOKABLE void reload();
   QCoro::Task<void> reloadNow();
+  // While the failure view shows, the load is tried again every 20 s (the commerce clock).
+  static constexpr Millis kAutoRetry{20'000};
   // Buy Now on the card of the shown plan at `index`.
   Q_INVOKABLE void buy(int index);
 
@@ -119,6 +122,7 @@ class PlansPageModel : public QObject, private panel_api::PlansPage {
   std::optional<QString> routeQueryParameter(const QString& name) const override;
   void recordLinkedPlan(const DomainPlan& plan) override;
   void rebuild();
+  void armAutoRetry();
   std::shared_ptr<panel_api::PlanListNotifier> notifier() const;
 
   QPointer<state::Container> container_;
@@ -136,6 +140,7 @@ class PlansPageModel : public QObject, private panel_api::PlansPage {
   PlanCardRows* rows_;
   QPointer<ui::LoadFailedViewModel> failure_;
   QString failureError_;
+  Clock::TimerId autoRetry_ = 0;
   state::Subscription listWatch_;
   state::Subscription loadWatch_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
