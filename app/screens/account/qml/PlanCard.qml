@@ -11,6 +11,8 @@ Item {
     // descriptionIsHtml, description, labelled, labelText, labelColor, labelBackground.
     required property var plan
     property bool dark: false
+    // The page sits in the application shell that reserves a bottom inset.
+    property bool insideShell: false
     signal buy()
 
     readonly property bool labelled: plan.labelled === true
@@ -37,7 +39,8 @@ Item {
         objectName: "planCardFrame"
         anchors.fill: parent
         radius: card.radius
-        color: (Theme.revision, card.dark ? Theme.cardColor : "white")
+        color: (Theme.revision, !card.dark ? "white"
+                                : card.insideShell ? Qt.rgba(1, 1, 1, 0x14 / 255) : Theme.cardColor)
         border.width: card.labelled ? 1.5 : 1
         border.color: card.labelled
                       ? Qt.rgba(card.labelBackground.r, card.labelBackground.g,

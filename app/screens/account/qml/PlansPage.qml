@@ -129,6 +129,7 @@ Rectangle {
                             plan: modelData
                             width: page.model.cardWidth
                             dark: page.darkTheme
+                            insideShell: page.bottomInset > 0
                             onBuy: page.model.buy(modelData.index)
                         }
                     }

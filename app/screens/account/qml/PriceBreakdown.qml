@@ -18,9 +18,22 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 32
     radius: 12
-    color: (Theme.revision, dark ? Qt.rgba(accent.r, accent.g, accent.b, 0.10) : "white")
+    color: dark ? "transparent" : "white"
     border.width: 1
     border.color: Qt.rgba(accent.r, accent.g, accent.b, 0.3)
+
+    // Dark: the accent from 14 % to 6 % down the box.
+    LinearGradientBox {
+        visible: box.dark
+        anchors.fill: parent
+        anchors.margins: 1
+        z: -1
+        cornerRadius: box.radius - 1
+        start: Qt.point(0, 0)
+        end: Qt.point(0, 1)
+        stops: [{position: 0, color: Qt.rgba(box.accent.r, box.accent.g, box.accent.b, 0.14)},
+                {position: 1, color: Qt.rgba(box.accent.r, box.accent.g, box.accent.b, 0.06)}]
+    }
 
     Column {
         id: column
