@@ -189,7 +189,7 @@ TEST_F(PaymentQmlTest, LayerShowsTheWaitingCardAndGoesWithTheOverlay) {
   PaymentOverlayLayer layer;
   panel_api::PaymentWaitingManager overlays(container, clock, layer);
   QQuickItem* root =
-      load(view("PaymentOverlayLayer"), {{"model", QVariant::fromValue<QObject*>(&layer)}});
+      load(view("PaymentWaitingLayer"), {{"model", QVariant::fromValue<QObject*>(&layer)}});
   ASSERT_TRUE(root);
   drawn(root, {900, 680});
   root->setSize({900, 680});

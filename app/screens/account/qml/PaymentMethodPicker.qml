@@ -49,7 +49,10 @@ Pane {
             spacing: 8
             model: dialog.model
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: KitScrollBar {}
+            // Scrolls only when the rows do not fit; the bar then gets its own lane.
+            readonly property bool overflows: contentHeight > height + 1
+            interactive: overflows
+            ScrollBar.vertical: KitScrollBar { visible: rows.overflows }
 
             delegate: Item {
                 id: row
@@ -61,7 +64,7 @@ Pane {
                 required property bool accepted
                 required property bool selected
 
-                width: ListView.view.width
+                width: ListView.view.width - (rows.overflows ? 12 : 0)
                 height: card.implicitHeight + 2
                 opacity: accepted ? 1 : 0.45
 
@@ -152,16 +155,20 @@ Pane {
                 }
             }
 
-            footer: Text {
-                objectName: "noMethodNotice"
+            footer: Item {
                 width: ListView.view.width
-                visible: dialog.model.noMethodAccepts
-                height: visible ? implicitHeight + 8 : 0
-                topPadding: 8
-                text: dialog.model.noMethodText
-                wrapMode: Text.Wrap
-                font.pixelSize: 12
-                color: dialog.errorColor
+                height: notice.visible ? notice.implicitHeight + 8 : 0
+                Text {
+                    id: notice
+                    objectName: "noMethodNotice"
+                    y: 8
+                    width: parent.width
+                    visible: dialog.model.noMethodAccepts
+                    text: dialog.model.noMethodText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    color: dialog.errorColor
+                }
             }
         }
 

@@ -68,6 +68,7 @@ FocusScope {
                 implicitWidth: 80
                 implicitHeight: 80
                 radius: 40
+                antialiasing: true
                 color: Qt.rgba(overlay.stepColor.r, overlay.stepColor.g, overlay.stepColor.b, 0.1)
                 border.width: 2
                 border.color: overlay.stepColor
