@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 
 #include "panel_api/commerce/page_states.h"
 #include "panel_api/commerce/payment_waiting.h"
 #include "qr_reader.h"
+#include "screens/account/payment/payment_clipboard.h"
 #include "screens/account/payment/payment_dialogs.h"
 #include "screens/account/payment/payment_qr_code.h"
 #include "support/await.h"
@@ -124,6 +127,17 @@ TEST(PaymentQrSheet, CopyKeepsTheSheetAndCloseEndsItOnce) {
   EXPECT_EQ(test::awaitTask(std::move(shown)), std::nullopt);
   delete sheet;
   test::resetTestLanguage();
+}
+
+TEST(PaymentQrSheet, CopyLinkReachesTheSystemClipboard) {
+  SystemClipboardWriter clipboard;
+  panel_api::PaymentSheet sheet(QStringLiteral("alipays://platformapi/startapp?x=1"), clipboard);
+  test::ToastCapture toasts;
+  sheet.copyLink();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QStringLiteral("alipays://platformapi/startapp?x=1"));
+  EXPECT_EQ(toasts.toasts.size(), 1u);
+  EXPECT_TRUE(sheet.isOpen());
 }
 
 }  // namespace
