@@ -9,13 +9,16 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include "foundation/clock.h"
+#include "foundation/started_task.h"
 #include "foundation/state/state_container.h"
 #include "panel_api/commerce/page_states.h"
 #include "panel_api/commerce/payment_waiting.h"
 #include "qr_reader.h"
 #include "screens/account/account_qml_types.h"
+#include "screens/account/payment/overlay_navigator_host.h"
 #include "screens/account/payment/payment_dialogs.h"
 #include "screens/account/payment/payment_method_picker.h"
 #include "screens/account/payment/payment_qr_code.h"
@@ -24,6 +27,7 @@
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
 #include "support/test_language.h"
+#include "ui_kit/controls/root_navigator.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 
@@ -221,6 +225,48 @@ TEST_F(PaymentQmlTest, LayerShowsTheWaitingCardAndGoesWithTheOverlay) {
   EXPECT_FALSE(visualChild(root, "paymentWaitingOverlay"));
   EXPECT_EQ(closes, 0);
   result.object.reset();  // the view before the layer
+}
+
+QCoro::Task<void> ask(ui::RootNavigatorState* navigator, std::optional<QVariant>* answer) {
+  auto asking = navigator->pushDialog(panel_api::paymentCancelConfirmContent(), true);
+  *answer = co_await std::move(asking);
+}
+
+TEST_F(PaymentQmlTest, EscapeClosesTheOverlaysDialogFirstAndTheOverlayStays) {
+  state::Container container;
+  VirtualClock clock{QDateTime::currentDateTimeUtc()};
+  PaymentOverlayLayer layer;
+  panel_api::PaymentWaitingManager overlays(container, clock, layer);
+  QQuickItem* root =
+      load(view("PaymentWaitingLayer"), {{"model", QVariant::fromValue<QObject*>(&layer)}});
+  ASSERT_TRUE(root);
+  drawn(root, {900, 680});
+  root->setSize({900, 680});
+  overlays.showPaymentWaiting(nullptr, {}, {}, std::nullopt);
+  overlays.updatePaymentWaitingStep(panel_api::PaymentStep::waitingPayment);
+  window->requestActivate();
+  test::settle(50);
+  ui::RootNavigatorState& own = layer.overlay()->host().navigator();
+  std::optional<QVariant> answer = QVariant(QStringLiteral("unanswered"));
+  startDetached(ask(&own, &answer));
+  test::settle(50);
+  ASSERT_TRUE(own.open());
+  QQuickItem* dialogView = visualChild(root, "cancelTitle");
+  ASSERT_TRUE(dialogView) << "the question shows inside the overlay";
+
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  test::settle(50);
+  EXPECT_FALSE(own.open());
+  EXPECT_EQ(answer, std::nullopt) << "dismissed: no answer";
+  EXPECT_TRUE(overlays.isShowing());
+
+  // Nothing stacked: the key goes on and the overlay stays.
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  test::settle(50);
+  EXPECT_TRUE(overlays.isShowing());
+  overlays.hidePaymentWaiting();
+  test::settle(50);
+  result.object.reset();
 }
 
 }  // namespace
