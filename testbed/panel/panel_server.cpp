@@ -236,6 +236,20 @@ void PanelServer::addPaymentMethod(const json& method) {
   state_->paymentMethods.push_back(method);
 }
 
+json PanelServer::methodPaidAtOnce(int id, const std::string& name) {
+  return {{"id", id},
+          {"name", name},
+          {"payment", "Balance" + std::to_string(id)},
+          {"checkout", {{"type", -1}, {"data", true}}}};
+}
+
+json PanelServer::methodWithAppLink(int id, const std::string& name, const std::string& link) {
+  return {{"id", id},
+          {"name", name},
+          {"payment", "AppLink" + std::to_string(id)},
+          {"checkout", {{"type", 1}, {"data", link}}}};
+}
+
 void PanelServer::addCoupon(const json& coupon) {
   if (!coupon.is_object() || !coupon.contains("code"))
     throw std::invalid_argument("coupon needs a code");

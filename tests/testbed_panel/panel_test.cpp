@@ -340,6 +340,41 @@ TEST_P(PanelTest, OrderStatusFollowsItsScript) {
   }
 }
 
+TEST_P(PanelTest, MethodsPaidAtOnceOrWithAnAppLinkAnswerTheirCheckout) {
+  std::string auth = signIn();
+  panel->addPaymentMethod(PanelServer::methodPaidAtOnce(7, "Balance"));
+  panel->addPaymentMethod(PanelServer::methodWithAppLink(8, "Wallet", "alipays://pay?x=1"));
+  const bool v2 = GetParam() == Flavour::V2Board;
+  auto statusOf = [&](const QString& tradeNo) {
+    for (const auto& o : panel->orders(kEmail))
+      if (o.value("trade_no", std::string()) == tradeNo.toStdString()) return o.value("status", -1);
+    return -1;
+  };
+  for (int method : {7, 8}) {
+    HttpResult save =
+        postJson(nam, makeRequest(api("/user/order/save"), auth),
+                 {{"plan_id", 1}, {"period", "month_price"}, {"coupon_code", QJsonValue()}});
+    ASSERT_EQ(save.status, 200) << save.body.toStdString();
+    const QString tradeNo = save.json().value("data").toString();
+    HttpResult checkout = postJson(nam, makeRequest(api("/user/order/checkout"), auth),
+                                   {{"trade_no", tradeNo}, {"method", method}});
+    ASSERT_EQ(checkout.status, 200) << checkout.body.toStdString();
+    const QJsonObject answer = v2 ? checkout.json() : checkout.json().value("data").toObject();
+    if (method == 7) {
+      EXPECT_EQ(answer.value("type").toInt(), -1);
+      EXPECT_EQ(answer.value("data").toBool(), true);
+      EXPECT_EQ(statusOf(tradeNo), 3) << "paid at once";
+    } else {
+      EXPECT_EQ(answer.value("type").toInt(), 1);
+      EXPECT_EQ(answer.value("data").toString(), QStringLiteral("alipays://pay?x=1"));
+      EXPECT_EQ(statusOf(tradeNo), 0);
+    }
+  }
+  // The answer itself is not listed with the methods.
+  HttpResult list = get(nam, makeRequest(api("/user/order/getPaymentMethod"), auth));
+  EXPECT_FALSE(list.body.contains("checkout")) << list.body.toStdString();
+}
+
 TEST_P(PanelTest, ADepositOrderNeedsNoPlan) {
   std::string auth = signIn();
   HttpResult save = postJson(nam, makeRequest(api("/user/order/save"), auth),

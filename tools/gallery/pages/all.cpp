@@ -29,6 +29,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerGlassBarPages(registry);
   registerGlassPages(registry);
   registerAccountPlansPages(registry);
+  registerAccountPaymentPages(registry);
 }
 
 }  // namespace vusk::gallery

@@ -104,6 +104,11 @@ class PanelServer : public HttpStandIn {
   // Panel JSON of one method; an extra key "checkout" ({"type", "data"}) is what paying with it
   // answers (default type 1 with a payment page address).
   void addPaymentMethod(const nlohmann::json& method);
+  // Methods for addPaymentMethod whose checkout answers what a payment page does not: paid at
+  // once ({type -1, data true}, as when the balance covers the order), and an address of a
+  // scheme other than http(s) (an app link the browser may not open).
+  static nlohmann::json methodPaidAtOnce(int id, const std::string& name);
+  static nlohmann::json methodWithAppLink(int id, const std::string& name, const std::string& link);
   void addCoupon(const nlohmann::json& coupon);                                 // "code" required
   std::string addOrder(const std::string& email, const nlohmann::json& order);  // -> trade_no
   nlohmann::json orders(const std::string& email) const;

@@ -1,0 +1,230 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vusk.UiKit
+import Vusk.Screens.Account
+
+// The payment-waiting overlay over the whole window: the dimmed layer, the card of the current
+// step (its icon pulsing in its circle, title, text, the progress ring or the success mark, the
+// step's buttons) and, above it, the dialogs the overlay opens on its own navigator. The back
+// key closes those dialogs first; with none open it goes on to the app. The model is a
+// PaymentWaitingOverlayModel.
+FocusScope {
+    id: overlay
+    objectName: "paymentWaitingOverlay"
+
+    required property QtObject model
+    readonly property color stepColor: model.accentStep ? Theme.accentColor : model.stepColor
+    readonly property var easing: [0.42, 0, 0.58, 1, 1, 1]
+
+    focus: true
+    Keys.onBackPressed: (event) => { event.accepted = overlay.model.navigatorHost.handleBack(); }
+    Keys.onEscapePressed: (event) => { event.accepted = overlay.model.navigatorHost.handleBack(); }
+
+    Rectangle {
+        objectName: "overlayDim"
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.5)
+        // Nothing under the overlay takes a tap.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: (wheel) => { wheel.accepted = true; }
+        }
+    }
+
+    Rectangle {
+        id: card
+        objectName: "overlayCard"
+        anchors.centerIn: parent
+        width: Math.min(360, overlay.width - 48)
+        implicitHeight: column.implicitHeight + 56
+        height: implicitHeight
+        radius: Theme.remapRadius(16)
+        color: Theme.drawsDark ? Theme.cardColor : "white"
+        opacity: 0
+
+        NumberAnimation on opacity {
+            from: 0
+            to: 1
+            duration: 800
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: overlay.easing
+        }
+
+        ColumnLayout {
+            id: column
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 28
+            spacing: 16
+
+            Rectangle {
+                id: badge
+                objectName: "stepBadge"
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 80
+                implicitHeight: 80
+                radius: 40
+                antialiasing: true
+                color: Qt.rgba(overlay.stepColor.r, overlay.stepColor.g, overlay.stepColor.b, 0.1)
+                border.width: 2
+                border.color: overlay.stepColor
+
+                SequentialAnimation on scale {
+                    loops: Animation.Infinite
+                    NumberAnimation {
+                        from: 0.8
+                        to: 1.2
+                        duration: 1200
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: overlay.easing
+                    }
+                    NumberAnimation {
+                        from: 1.2
+                        to: 0.8
+                        duration: 1200
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: overlay.easing
+                    }
+                }
+
+                KitIcon {
+                    objectName: "stepIcon"
+                    anchors.centerIn: parent
+                    icon: overlay.model.icon
+                    size: 40
+                    color: overlay.stepColor
+                }
+            }
+
+            Text {
+                objectName: "stepTitle"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                horizontalAlignment: Text.AlignHCenter
+                text: overlay.model.title
+                wrapMode: Text.Wrap
+                font.pixelSize: 20
+                font.weight: 700
+                color: Theme.textPrimaryColor
+            }
+
+            Text {
+                objectName: "stepDescription"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: overlay.model.description
+                wrapMode: Text.Wrap
+                font.pixelSize: 14
+                lineHeight: 1.5
+                color: Qt.rgba(Theme.textPrimaryColor.r, Theme.textPrimaryColor.g,
+                               Theme.textPrimaryColor.b, 0.7)
+            }
+
+            PaymentProgressArc {
+                objectName: "stepProgress"
+                Layout.alignment: Qt.AlignHCenter
+                visible: !overlay.model.succeeded
+                color: overlay.stepColor
+            }
+
+            KitIcon {
+                objectName: "successMark"
+                Layout.alignment: Qt.AlignHCenter
+                visible: overlay.model.succeeded
+                icon: "check_circle"
+                size: 48
+                color: "#4CAF50"
+            }
+
+            RowLayout {
+                objectName: "waitingButtons"
+                visible: overlay.model.waitingForPayment
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                spacing: 10
+                Button {
+                    objectName: "cancelPaymentButton"
+                    flat: true
+                    Layout.fillWidth: true
+                    implicitHeight: 44
+                    onClicked: overlay.model.cancel()
+                    contentItem: Text {
+                        text: overlay.model.cancelLabel
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: Theme.textSecondaryColor
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
+                    background: Rectangle {
+                        radius: Theme.remapRadius(12)
+                        color: parent.down || parent.hovered
+                               ? Qt.rgba(Theme.textSecondaryColor.r, Theme.textSecondaryColor.g,
+                                         Theme.textSecondaryColor.b, 0.12)
+                               : "transparent"
+                    }
+                }
+                Button {
+                    objectName: "paidButton"
+                    Layout.fillWidth: true
+                    implicitHeight: 44
+                    enabled: overlay.model.paidEnabled
+                    opacity: enabled ? 1 : 0.6
+                    onClicked: overlay.model.paid()
+                    contentItem: Text {
+                        text: overlay.model.paidLabel
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: Theme.onAccentColor
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
+                    background: Rectangle {
+                        radius: Theme.remapRadius(12)
+                        color: parent.down ? Qt.darker(Theme.accentColor, 1.15)
+                                           : Theme.accentColor
+                    }
+                }
+            }
+
+            Button {
+                objectName: "successConfirmButton"
+                visible: overlay.model.succeeded
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                implicitHeight: 44
+                onClicked: overlay.model.confirm()
+                contentItem: Text {
+                    text: overlay.model.confirmLabel
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: "white"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: Theme.remapRadius(12)
+                    color: parent.down ? "#388E3C" : "#4CAF50"
+                }
+            }
+        }
+    }
+
+    // The overlay's own navigator: its dialogs lie above the card.
+    RootNavigator {
+        objectName: "overlayNavigator"
+        anchors.fill: parent
+        navigator: overlay.model.navigatorHost.navigator
+    }
+
+    Component.onCompleted: {
+        overlay.forceActiveFocus();
+        overlay.model.viewReady();
+    }
+}
