@@ -43,6 +43,7 @@ Pane {
             objectName: "updateHeader"
             Layout.fillWidth: true
             Layout.preferredHeight: 180
+            Layout.maximumHeight: 180
             clip: true
 
             LinearGradientBox {
@@ -139,19 +140,26 @@ Pane {
                 id: notesArea
                 objectName: "notesArea"
                 Layout.fillWidth: true
+                // Short notes take their own height, long ones scroll inside 160; a taller
+                // dialog than its content never stretches the area.
                 Layout.preferredHeight: Math.min(160, notes.implicitHeight)
+                Layout.maximumHeight: Layout.preferredHeight
                 contentWidth: width
                 contentHeight: notes.implicitHeight
                 flickableDirection: Flickable.VerticalFlick
                 boundsBehavior: Flickable.StopAtBounds
                 interactive: contentHeight > height
                 clip: true
-                ScrollBar.vertical: KitScrollBar {}
+                ScrollBar.vertical: KitScrollBar {
+                    visible: notesArea.interactive
+                }
 
                 Text {
                     id: notes
                     objectName: "releaseNotes"
-                    width: notesArea.width
+                    // The column's width (its side margins are 20), known before the layout
+                    // runs, so that the area's first height is already the notes' own.
+                    width: dialog.width - 40
                     text: dialog.model.releaseNotes
                     wrapMode: Text.Wrap
                     lineHeight: 1.6

@@ -112,10 +112,13 @@ Item {
                 height: parent.height
                 radius: 2
                 color: splash.foregroundColor
+                // One sweep across the track, starting with the bar in the middle.
+                x: 40
                 SequentialAnimation on x {
                     running: splash.running
                     loops: Animation.Infinite
-                    NumberAnimation { from: -40; to: 120; duration: 1200; easing.type: Easing.InOutQuad }
+                    NumberAnimation { from: 40; to: 120; duration: 600 }
+                    NumberAnimation { from: -40; to: 40; duration: 600 }
                 }
             }
         }
