@@ -37,13 +37,15 @@ Item {
     property bool withSupport: false
     property bool withNotice: false
     property bool loading: false
+    property bool busy: false
     property int presses: 0
     readonly property Item signInPage: page
 
     SignInButtonSpec {
         id: spec
         label: scene.loading ? "Loading configuration..." : "Login"
-        action: scene.loading ? null : function() { scene.presses += 1 }
+        busy: scene.busy
+        action: scene.loading || scene.busy ? null : function() { scene.presses += 1 }
     }
     component Field: Rectangle { height: 48; color: "#33808080"; radius: 8 }
     component Label: Text { height: 22; color: "grey" }
@@ -216,6 +218,12 @@ TEST_F(SignInLayoutsQml, WhileTheConfigurationLoadsTheButtonHasNoAction) {
     root->setProperty("loading", false);
     test::settle(20);
     EXPECT_EQ(button->property("label").toString(), QStringLiteral("Login"));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, boxOf(button).center().toPoint());
+    EXPECT_EQ(root->property("presses").toInt(), 1);
+    // While signing in, the skin's own button shows its ring and takes no press.
+    root->setProperty("busy", true);
+    test::settle(20);
+    if (std::string_view(skin) != "classic") EXPECT_TRUE(button->property("isLoading").toBool());
     QTest::mouseClick(&window, Qt::LeftButton, {}, boxOf(button).center().toPoint());
     EXPECT_EQ(root->property("presses").toInt(), 1);
   }
