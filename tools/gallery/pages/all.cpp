@@ -13,6 +13,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerListEditorPages(registry);
   registerCommissionRecordPages(registry);
   registerShellPages(registry);
+  registerHomeSignInPages(registry);
   registerScreensToolsPages(registry);
   registerToolsMonitorPages(registry);
   registerToolsLogsPages(registry);
@@ -28,7 +29,6 @@ void registerAllPages(GalleryRegistry& registry) {
   registerMainShellPages(registry);
   registerGlassBarPages(registry);
   registerGlassPages(registry);
-  registerHomeSignInPages(registry);
 }
 
 }  // namespace vusk::gallery

@@ -15,6 +15,7 @@ void registerSettingsRowPages(GalleryRegistry& registry);
 void registerListEditorPages(GalleryRegistry& registry);
 void registerCommissionRecordPages(GalleryRegistry& registry);
 void registerShellPages(GalleryRegistry& registry);
+void registerHomeSignInPages(GalleryRegistry& registry);
 void registerScreensToolsPages(GalleryRegistry& registry);
 void registerToolsMonitorPages(GalleryRegistry& registry);
 void registerToolsLogsPages(GalleryRegistry& registry);
@@ -30,7 +31,6 @@ void registerNodeChainPages(GalleryRegistry& registry);
 void registerMainShellPages(GalleryRegistry& registry);
 void registerGlassBarPages(GalleryRegistry& registry);
 void registerGlassPages(GalleryRegistry& registry);
-void registerHomeSignInPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);
