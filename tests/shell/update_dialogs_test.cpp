@@ -111,6 +111,29 @@ TEST_F(UpdateDialogs, TheDialogLaysOutItsHeaderNotesChecksumAndActions) {
     EXPECT_DOUBLE_EQ(notes->property("height").toDouble(), 160);
     EXPECT_TRUE(notes->property("interactive").toBool()) << "long notes scroll";
   }
+  // In the shortest window the dialog keeps 24 clear of the top and bottom: the header drops its
+  // emblem and the notes scroll in what is left, the buttons stay whole.
+  auto model = makeUpdateDialog(container, stateWith(false, digest64, longNotes));
+  auto view = load("UpdateDialog.qml", model.get());
+  ASSERT_TRUE(view);
+  QQuickWindow window;
+  window.resize(380, 400);
+  auto* dialogItem = qobject_cast<QQuickItem*>(view.get());
+  dialogItem->setParentItem(window.contentItem());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(20);
+  EXPECT_TRUE(view->property("compact").toBool());
+  EXPECT_LE(dialogItem->height(), 400 - 48 + 0.5);
+  EXPECT_DOUBLE_EQ(dialogItem->width(), 380 - 56);
+  for (const char* name : {"updateNow", "later"}) {
+    auto* item = qobject_cast<QQuickItem*>(child(view.get(), name));
+    const QRectF box = item->mapRectToItem(dialogItem, QRectF(0, 0, item->width(), item->height()));
+    EXPECT_LE(box.bottom(), dialogItem->height() + 0.5) << name;
+  }
+  EXPECT_TRUE(child(view.get(), "notesArea")->property("interactive").toBool());
+  dialogItem->setParentItem(nullptr);
+
   UpdateCheckState noVersion = stateWith(false, QString(), QString());
   noVersion.latestVersion.reset();
   EXPECT_EQ(makeUpdateDialog(container, noVersion)->versionText(), QStringLiteral("v"));

@@ -22,8 +22,15 @@ Pane {
     readonly property color notesColor: darkCard ? Theme.textPrimaryColor : "#374151"
     readonly property color digestFill: darkCard ? Theme.surfaceVariantColor : "#F3F4F6"
 
-    // At most 380 wide, and 28 clear of the window's sides.
+    // At most 380 wide, 28 clear of the window's sides and 24 of its top and bottom: in a short
+    // window the header drops its emblem and the notes give up height first (they scroll).
     width: Window.window ? Math.min(380, Window.window.width - 56) : 380
+    readonly property real maxHeight: Window.window ? Window.window.height - 48 : 100000
+    readonly property bool compact: maxHeight < 600
+    readonly property real headerHeight: compact ? 110 : 180
+    readonly property real notesRoom: maxHeight - headerHeight - 8 - titleRow.implicitHeight - 10
+                                      - (digestRow.visible ? digestRow.implicitHeight + 10 : 0)
+                                      - actions.implicitHeight - 16 - 12
     padding: 0
     palette.window: Theme.cardColor
     palette.windowText: headingColor
@@ -42,8 +49,8 @@ Pane {
             id: header
             objectName: "updateHeader"
             Layout.fillWidth: true
-            Layout.preferredHeight: 180
-            Layout.maximumHeight: 180
+            Layout.preferredHeight: dialog.headerHeight
+            Layout.maximumHeight: dialog.headerHeight
             clip: true
 
             LinearGradientBox {
@@ -80,10 +87,11 @@ Pane {
             }
             Column {
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: 16
+                y: dialog.compact ? 28 : 16
                 spacing: 10
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
+                    visible: !dialog.compact
                     text: dialog.model.forced ? "!" : "\u{1F680}"
                     font.pixelSize: 52
                     font.bold: true
@@ -116,6 +124,7 @@ Pane {
             spacing: 10
 
             RowLayout {
+                id: titleRow
                 Layout.fillWidth: true
                 spacing: 8
                 Text {
@@ -142,7 +151,8 @@ Pane {
                 Layout.fillWidth: true
                 // Short notes take their own height, long ones scroll inside 160; a taller
                 // dialog than its content never stretches the area.
-                Layout.preferredHeight: Math.min(160, notes.implicitHeight)
+                Layout.preferredHeight: Math.max(24, Math.min(160, notes.implicitHeight,
+                                                              dialog.notesRoom))
                 Layout.maximumHeight: Layout.preferredHeight
                 contentWidth: width
                 contentHeight: notes.implicitHeight
@@ -169,6 +179,7 @@ Pane {
             }
 
             Rectangle {
+                id: digestRow
                 objectName: "digestRow"
                 Layout.fillWidth: true
                 visible: dialog.model.digestLine.length > 0
@@ -200,6 +211,7 @@ Pane {
 
         // Actions: the gradient button and, for an optional update, "Handle later".
         ColumnLayout {
+            id: actions
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
