@@ -306,6 +306,10 @@ TEST_F(AppViewModelTest, AppViewFollowsTheRouterAndRebuildsScreensOnALanguageCha
   settle();
   EXPECT_FALSE(shownPlaceholder(view, "home"));
   EXPECT_TRUE(shownPlaceholder(view, "plans"));
+  // The plans, docs and user-centre pages sit in the glass page wrapper; the others do not.
+  for (const char* route : {"plans", "docs", "mine"})
+    EXPECT_EQ(itemsNamed(view, QStringLiteral("glassPageTheme_") + route).size(), 1) << route;
+  EXPECT_TRUE(itemsNamed(view, QStringLiteral("glassPageTheme_logs")).isEmpty());
   router->go(QStringLiteral("/mine"));
   router->push(QStringLiteral("/subscription"));
   router->push(QStringLiteral("/mine/invite"));

@@ -300,6 +300,10 @@ TEST_F(FrameLayerQmlTest, CtrlWHidesToTheTrayUnlessTheViewMustNotBeLeft) {
   QTest::keyClick(w.window, Qt::Key_W, Qt::ControlModifier);
   EXPECT_TRUE(tray.steps.isEmpty());
   setAppStateField(container, &AppState::backBlock, false);
+  // Exactly Ctrl+W: with Shift or Alt held as well nothing happens.
+  QTest::keyClick(w.window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(w.window, Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_TRUE(tray.steps.isEmpty());
   QTest::keyClick(w.window, Qt::Key_W, Qt::ControlModifier);
   EXPECT_EQ(tray.steps, (QStringList{"save", "hide"}));
 }

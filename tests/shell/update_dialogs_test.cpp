@@ -75,6 +75,70 @@ TEST_F(UpdateDialogs, TheUpdateDialogLoadsInBothFormsAndShowsItsFields) {
       makeUpdateDialog(container, stateWith(false, QString(), "n"))->digestLine().isEmpty());
 }
 
+// The dialog's layout: blue header and "Handle later" for an optional update, red and without
+// it for a forced one; the checksum row shows 12 characters and "…" (all of a shorter digest)
+// and is absent without a digest; long notes scroll inside at most 160; the version reads "v"
+// and the version (or "v" alone).
+TEST_F(UpdateDialogs, TheDialogLaysOutItsHeaderNotesChecksumAndActions) {
+  const QString digest64 =
+      QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+  struct Case {
+    bool forced;
+    QString sha;
+    QString digestLine;
+    QColor headerFrom;
+  };
+  const Case cases[] = {
+      {false, digest64, QStringLiteral("SHA-256: 9f86d081884c…"), QColor("#4A8AFF")},
+      {true, QStringLiteral("0123456789"), QStringLiteral("SHA-256: 0123456789…"),
+       QColor("#FF5252")},
+      {false, QString(), QString(), QColor("#4A8AFF")},
+  };
+  QString longNotes;
+  for (int i = 0; i < 30; ++i) longNotes += QStringLiteral("• A change worth a line\n");
+  for (const Case& c : cases) {
+    auto model = makeUpdateDialog(container, stateWith(c.forced, c.sha, longNotes));
+    auto view = load("UpdateDialog.qml", model.get());
+    ASSERT_TRUE(view);
+    EXPECT_LE(view->property("width").toDouble(), 380);
+    EXPECT_EQ(view->property("startColor").value<QColor>(), c.headerFrom);
+    EXPECT_EQ(child(view.get(), "headerGradient")->property("end").toPointF(), QPointF(1, 1));
+    EXPECT_EQ(child(view.get(), "later")->property("visible").toBool(), !c.forced);
+    EXPECT_EQ(child(view.get(), "digestRow")->property("visible").toBool(), !c.sha.isEmpty());
+    EXPECT_EQ(child(view.get(), "digest")->property("text").toString(), c.digestLine);
+    EXPECT_EQ(child(view.get(), "version")->property("text").toString(), QStringLiteral("v2.1.0"));
+    QObject* notes = child(view.get(), "notesArea");
+    EXPECT_DOUBLE_EQ(notes->property("height").toDouble(), 160);
+    EXPECT_TRUE(notes->property("interactive").toBool()) << "long notes scroll";
+  }
+  // In the shortest window the dialog keeps 24 clear of the top and bottom: the header drops its
+  // emblem and the notes scroll in what is left, the buttons stay whole.
+  auto model = makeUpdateDialog(container, stateWith(false, digest64, longNotes));
+  auto view = load("UpdateDialog.qml", model.get());
+  ASSERT_TRUE(view);
+  QQuickWindow window;
+  window.resize(380, 400);
+  auto* dialogItem = qobject_cast<QQuickItem*>(view.get());
+  dialogItem->setParentItem(window.contentItem());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(20);
+  EXPECT_TRUE(view->property("compact").toBool());
+  EXPECT_LE(dialogItem->height(), 400 - 48 + 0.5);
+  EXPECT_DOUBLE_EQ(dialogItem->width(), 380 - 56);
+  for (const char* name : {"updateNow", "later"}) {
+    auto* item = qobject_cast<QQuickItem*>(child(view.get(), name));
+    const QRectF box = item->mapRectToItem(dialogItem, QRectF(0, 0, item->width(), item->height()));
+    EXPECT_LE(box.bottom(), dialogItem->height() + 0.5) << name;
+  }
+  EXPECT_TRUE(child(view.get(), "notesArea")->property("interactive").toBool());
+  dialogItem->setParentItem(nullptr);
+
+  UpdateCheckState noVersion = stateWith(false, QString(), QString());
+  noVersion.latestVersion.reset();
+  EXPECT_EQ(makeUpdateDialog(container, noVersion)->versionText(), QStringLiteral("v"));
+}
+
 TEST_F(UpdateDialogs, TheProgressDialogHasARealProgressBar) {
   auto token = newCancelToken();
   UpdateProgressModel model(token);

@@ -82,16 +82,30 @@ Item {
                         width: screenRoot.width
                         height: screenRoot.height
                         sourceComponent: routed.routeName === "home" && view.homePageModel
-                                         ? homeScreen : placeholderScreen
+                                         ? homeScreen
+                                         : (["plans", "docs", "mine"].indexOf(routed.routeName) >= 0
+                                            ? glassPlaceholderScreen : placeholderScreen)
                     }
                 }
             }
         }
 
+        // The plans, docs and user-centre pages sit in the glass page theme wrapper, which
+        // changes nothing under a skin without a glass page style.
         Component {
             id: placeholderScreen
             PlaceholderPage {
                 routeName: routed.routeName
+            }
+        }
+        Component {
+            id: glassPlaceholderScreen
+            GlassPageTheme {
+                objectName: "glassPageTheme_" + routed.routeName
+                PlaceholderPage {
+                    anchors.fill: parent
+                    routeName: routed.routeName
+                }
             }
         }
 

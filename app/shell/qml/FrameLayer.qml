@@ -1,5 +1,6 @@
 import QtQuick
 import Vusk.UiKit
+import Vusk.Screens.Home
 
 // The window frame layer of the frameless main window: a 40-pixel band on top with the title
 // bar in it, the screen below filling the rest, and the eight resize handles around the edge.
@@ -16,60 +17,60 @@ Item {
 
     clip: true
 
-    Shortcut {
-        sequence: "Ctrl+W"
-        context: Qt.WindowShortcut
-        onActivated: frame.model.closeToTray()
-    }
-
-    Column {
+    // Ctrl+W over the whole window's content hides it to the tray.
+    CloseWindowShortcut {
         anchors.fill: parent
+        action: frame.model
 
-        Item {
-            id: band
-            width: parent.width
-            height: frame.model.bandHeight
-        }
-        Item {
-            id: screenSlot
-            objectName: "screenSlot"
-            width: parent.width
-            height: Math.max(0, parent.height - band.height)
-        }
-    }
+        Column {
+            anchors.fill: parent
 
-    DesktopTitleBar {
-        x: 0
-        y: 0
-        width: frame.width
-        model: frame.model.titleBar
-        dark: frame.dark
-    }
-
-    // The handles sit above everything; a press starts the resize and still reaches what lies
-    // beneath.
-    Repeater {
-        model: frame.model.resizeEdges
-        MouseArea {
-            required property string modelData
-            readonly property rect area: frame.model.handleRect(modelData, frame.width, frame.height)
-            objectName: "resize_" + modelData
-            x: area.x
-            y: area.y
-            width: area.width
-            height: area.height
-            hoverEnabled: true
-            cursorShape: frame.model.handleCursor(modelData)
-            onPressed: mouse => {
-                frame.model.startResize(modelData);
-                mouse.accepted = false;
+            Item {
+                id: band
+                width: parent.width
+                height: frame.model.bandHeight
+            }
+            Item {
+                id: screenSlot
+                objectName: "screenSlot"
+                width: parent.width
+                height: Math.max(0, parent.height - band.height)
             }
         }
-    }
 
-    // A constant layer over the whole window with its content centred; empty in this build.
-    Item {
-        objectName: "overFrame"
-        anchors.fill: parent
+        DesktopTitleBar {
+            x: 0
+            y: 0
+            width: frame.width
+            model: frame.model.titleBar
+            dark: frame.dark
+        }
+
+        // The handles sit above everything; a press starts the resize and still reaches what lies
+        // beneath.
+        Repeater {
+            model: frame.model.resizeEdges
+            MouseArea {
+                required property string modelData
+                readonly property rect area: frame.model.handleRect(modelData, frame.width, frame.height)
+                objectName: "resize_" + modelData
+                x: area.x
+                y: area.y
+                width: area.width
+                height: area.height
+                hoverEnabled: true
+                cursorShape: frame.model.handleCursor(modelData)
+                onPressed: mouse => {
+                    frame.model.startResize(modelData);
+                    mouse.accepted = false;
+                }
+            }
+        }
+
+        // A constant layer over the whole window with its content centred; empty in this build.
+        Item {
+            objectName: "overFrame"
+            anchors.fill: parent
+        }
     }
 }

@@ -3,26 +3,41 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vusk.UiKit
 
-// The update dialog in its plain form: the gradient header with the title, the version and its
-// notes, the digest line, and the action area. Everything it shows and does comes from its
-// model (UpdateDialogModel).
+// The update dialog: the gradient header with the title, the "Update content:" row with the
+// version, the release notes in a short scrolling area, the checksum row when a digest is
+// published, and the actions. An optional update is blue and offers "Handle later"; a forced
+// one is red and offers only "Update Now" (its route refuses back and the barrier). Everything
+// it shows and does comes from its model (UpdateDialogModel).
 Pane {
     id: dialog
 
     required property QtObject model
-    // The two gradient colours: one pair for an optional update, one for a forced one.
-    readonly property color startColor: model.forced ? "#E8505B" : "#4F7CFF"
-    readonly property color endColor: model.forced ? "#F39C5A" : "#8E5CF7"
+    // The header's and the primary button's diagonal gradient.
+    readonly property color startColor: model.forced ? "#FF5252" : "#4A8AFF"
+    readonly property color endColor: model.forced ? "#FF7043" : "#2563EB"
+    // A skin that draws dark keeps the dialog on its dark card, with its own text colours.
+    readonly property bool darkCard: (Theme.revision, Theme.drawsDark)
+    readonly property color headingColor: darkCard ? Theme.textPrimaryColor : "#1F2937"
+    readonly property color versionColor: darkCard ? Theme.textSecondaryColor : "#6B7280"
+    readonly property color notesColor: darkCard ? Theme.textPrimaryColor : "#374151"
+    readonly property color digestFill: darkCard ? Theme.surfaceVariantColor : "#F3F4F6"
 
-    width: 380
+    // At most 380 wide, 28 clear of the window's sides and 24 of its top and bottom: in a short
+    // window the header drops its emblem and the notes give up height first (they scroll).
+    width: Window.window ? Math.min(380, Window.window.width - 56) : 380
+    readonly property real maxHeight: Window.window ? Window.window.height - 48 : 100000
+    readonly property bool compact: maxHeight < 600
+    readonly property real headerHeight: compact ? 110 : 180
+    readonly property real notesRoom: maxHeight - headerHeight - 8 - titleRow.implicitHeight - 10
+                                      - (digestRow.visible ? digestRow.implicitHeight + 10 : 0)
+                                      - actions.implicitHeight - 16 - 12
     padding: 0
-    // The skin's card and text colours, so the dialog follows the dark theme and a skin that
-    // draws dark whatever the theme.
     palette.window: Theme.cardColor
-    palette.windowText: Theme.textPrimaryColor
-    palette.buttonText: Theme.textPrimaryColor
+    palette.windowText: headingColor
+    palette.buttonText: headingColor
     background: Rectangle {
         color: Theme.cardColor
+        radius: 20
     }
 
     ColumnLayout {
@@ -32,23 +47,27 @@ Pane {
         // Header: the diagonal band with stars, the wave at its foot and the title.
         Item {
             id: header
+            objectName: "updateHeader"
             Layout.fillWidth: true
-            Layout.preferredHeight: 200
+            Layout.preferredHeight: dialog.headerHeight
+            Layout.maximumHeight: dialog.headerHeight
+            clip: true
 
-            Rectangle {
+            LinearGradientBox {
+                objectName: "headerGradient"
                 anchors.fill: parent
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: dialog.startColor }
-                    GradientStop { position: 1; color: dialog.endColor }
-                }
+                cornerRadius: 20
+                start: Qt.point(0, 0)
+                end: Qt.point(1, 1)
+                stops: [{ position: 0, color: dialog.startColor },
+                        { position: 1, color: dialog.endColor }]
             }
             Repeater {
                 model: [[20, 25, 8], [60, 60, 5], [220, 30, 10], [280, 80, 6], [40, 110, 6],
-                        [310, 130, 8], [180, 170, 5], [90, 30, 4], [340, 60, 7]]
+                        [310, 130, 8], [180, 150, 5], [90, 30, 4], [340, 60, 7]]
                 Text {
                     required property var modelData
-                    x: modelData[0]
+                    x: modelData[0] * header.width / 380
                     y: modelData[1]
                     text: "\u2605"
                     font.pixelSize: modelData[2]
@@ -56,8 +75,7 @@ Pane {
                     opacity: 0.45
                 }
             }
-            // The body's rounded top edge over the foot of the band, in the body's colour (its
-            // lower half reaches into the body, so only the top corners show).
+            // The body's rounded top edge over the foot of the band, in the body's colour.
             Rectangle {
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -65,16 +83,18 @@ Pane {
                 anchors.bottomMargin: -13
                 height: 26
                 radius: 13
-                color: dialog.palette.window
+                color: Theme.cardColor
             }
             Column {
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: 18
-                spacing: 14
+                y: dialog.compact ? 28 : 16
+                spacing: 10
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
+                    visible: !dialog.compact
                     text: dialog.model.forced ? "!" : "\u{1F680}"
-                    font.pixelSize: 56
+                    font.pixelSize: 52
+                    font.bold: true
                     color: "white"
                 }
                 Text {
@@ -95,37 +115,109 @@ Pane {
             }
         }
 
-        // Middle: what the new version brings.
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.margins: 20
-            spacing: 8
-            Label {
-                text: dialog.model.contentTitle + " " + dialog.model.versionText
-                font.bold: true
-            }
-            Label {
-                objectName: "releaseNotes"
-                Layout.fillWidth: true
-                text: dialog.model.releaseNotes
-                wrapMode: Text.Wrap
-            }
-            Label {
-                objectName: "digest"
-                visible: dialog.model.digestLine.length > 0
-                text: dialog.model.digestLine
-                font.family: "monospace"
-                opacity: 0.7
-            }
-        }
-
-        // Action area: the gradient button and, for an optional update, "Handle later".
+        // The version row, the notes and the checksum.
         ColumnLayout {
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
-            Layout.bottomMargin: 16
-            spacing: 6
+            Layout.topMargin: 8
+            spacing: 10
+
+            RowLayout {
+                id: titleRow
+                Layout.fillWidth: true
+                spacing: 8
+                Text {
+                    objectName: "contentTitle"
+                    Layout.fillWidth: true
+                    text: dialog.model.contentTitle
+                    font.pixelSize: 15
+                    font.bold: true
+                    color: dialog.headingColor
+                    elide: Text.ElideRight
+                }
+                Text {
+                    objectName: "version"
+                    text: dialog.model.versionText
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                    color: dialog.versionColor
+                }
+            }
+
+            Flickable {
+                id: notesArea
+                objectName: "notesArea"
+                Layout.fillWidth: true
+                // Short notes take their own height, long ones scroll inside 160; a taller
+                // dialog than its content never stretches the area.
+                Layout.preferredHeight: Math.max(24, Math.min(160, notes.implicitHeight,
+                                                              dialog.notesRoom))
+                Layout.maximumHeight: Layout.preferredHeight
+                contentWidth: width
+                contentHeight: notes.implicitHeight
+                flickableDirection: Flickable.VerticalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                interactive: contentHeight > height
+                clip: true
+                ScrollBar.vertical: KitScrollBar {
+                    visible: notesArea.interactive
+                }
+
+                Text {
+                    id: notes
+                    objectName: "releaseNotes"
+                    // The column's width (its side margins are 20), known before the layout
+                    // runs, so that the area's first height is already the notes' own.
+                    width: dialog.width - 40
+                    text: dialog.model.releaseNotes
+                    wrapMode: Text.Wrap
+                    lineHeight: 1.6
+                    font.pixelSize: 14
+                    color: dialog.notesColor
+                }
+            }
+
+            Rectangle {
+                id: digestRow
+                objectName: "digestRow"
+                Layout.fillWidth: true
+                visible: dialog.model.digestLine.length > 0
+                implicitHeight: 32
+                radius: 8
+                color: dialog.digestFill
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 10
+                    anchors.rightMargin: 10
+                    spacing: 6
+                    KitIcon {
+                        icon: "verified_user"
+                        size: 16
+                        color: "#059669"
+                    }
+                    Text {
+                        objectName: "digest"
+                        Layout.fillWidth: true
+                        text: dialog.model.digestLine
+                        font.family: "monospace"
+                        font.pixelSize: 11
+                        color: dialog.versionColor
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+
+        // Actions: the gradient button and, for an optional update, "Handle later".
+        ColumnLayout {
+            id: actions
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.topMargin: 16
+            Layout.bottomMargin: 12
+            spacing: 4
             Button {
                 id: updateNow
                 objectName: "updateNow"
@@ -133,13 +225,12 @@ Pane {
                 Layout.preferredHeight: 52
                 enabled: !dialog.model.busy
                 onClicked: dialog.model.updateNow()
-                background: Rectangle {
-                    radius: 26
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: dialog.startColor }
-                        GradientStop { position: 1; color: dialog.endColor }
-                    }
+                background: LinearGradientBox {
+                    cornerRadius: 26
+                    start: Qt.point(0, 0)
+                    end: Qt.point(1, 1)
+                    stops: [{ position: 0, color: dialog.startColor },
+                            { position: 1, color: dialog.endColor }]
                     opacity: updateNow.enabled ? 1 : 0.6
                 }
                 contentItem: Text {
@@ -149,14 +240,26 @@ Pane {
                     font.bold: true
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
                 }
             }
-            DialogButton {
+            Button {
+                id: later
                 objectName: "later"
                 Layout.fillWidth: true
+                Layout.preferredHeight: 36
                 visible: dialog.model.showLater
-                text: dialog.model.laterText
+                flat: true
                 onClicked: dialog.model.later()
+                background: Item {}
+                contentItem: Text {
+                    text: dialog.model.laterText
+                    color: "#9CA3AF"
+                    font.pixelSize: 14
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
             }
         }
     }

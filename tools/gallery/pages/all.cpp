@@ -13,6 +13,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerListEditorPages(registry);
   registerCommissionRecordPages(registry);
   registerShellPages(registry);
+  registerHomeSignInPages(registry);
   registerScreensToolsPages(registry);
   registerToolsMonitorPages(registry);
   registerToolsLogsPages(registry);

@@ -15,6 +15,7 @@ void registerSettingsRowPages(GalleryRegistry& registry);
 void registerListEditorPages(GalleryRegistry& registry);
 void registerCommissionRecordPages(GalleryRegistry& registry);
 void registerShellPages(GalleryRegistry& registry);
+void registerHomeSignInPages(GalleryRegistry& registry);
 void registerScreensToolsPages(GalleryRegistry& registry);
 void registerToolsMonitorPages(GalleryRegistry& registry);
 void registerToolsLogsPages(GalleryRegistry& registry);

@@ -1,0 +1,26 @@
+import QtQuick
+
+// Wraps the application's content and binds Ctrl+W (exactly: Shift, Alt and Meta not held;
+// key repeats included) to the shell's close-to-background action, `closeToTray()` of
+// `action`, which does nothing while the current view must not be left and otherwise saves the
+// preferences and hides the window, the app staying connected.
+Item {
+    id: scope
+
+    // The object whose closeToTray() hides the window (the frame layer's model).
+    required property QtObject action
+    default property alias content: slot.data
+
+    Shortcut {
+        objectName: "closeWindowShortcut"
+        sequences: ["Ctrl+W"]
+        context: Qt.WindowShortcut
+        autoRepeat: true
+        onActivated: scope.action.closeToTray()
+    }
+
+    Item {
+        id: slot
+        anchors.fill: parent
+    }
+}

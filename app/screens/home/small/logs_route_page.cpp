@@ -1,0 +1,10 @@
+#include "screens/home/small/logs_route_page.h"
+
+#include "foundation/user_messages.h"
+
+namespace vusk::screens::home {
+
+LogsRoutePageModel::LogsRoutePageModel(QObject* parent)
+    : QObject(parent), scaffold_(userMessage("logs", "Logs")) {}
+
+}  // namespace vusk::screens::home

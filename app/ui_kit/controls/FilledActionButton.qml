@@ -1,0 +1,58 @@
+import QtQuick
+import Vusk.UiKit
+
+// A skinned page's flat primary button, 50 high, in the palette's accent with its on-accent
+// text and button radius. Without an action (not loading) the accent drops to 40 %; while
+// loading a small ring stands in for the label and taps do nothing.
+Rectangle {
+    id: button
+    objectName: "filledActionButton"
+
+    property string label
+    property bool isLoading: false
+    // The action, a function; null: the button is disabled.
+    property var action: null
+    property color accent: (Theme.revision, Theme.accentColor)
+    property color onAccent: (Theme.revision, Theme.onAccentColor)
+    property real buttonRadius: (Theme.revision, Theme.radiusMedium)
+
+    readonly property bool hasAction: typeof action === "function"
+    readonly property var look: KitButtons.filledLook(button.hasAction, button.isLoading,
+                                                      button.accent, button.onAccent)
+
+    implicitWidth: Math.max(120, caption.implicitWidth + 48)
+    implicitHeight: 50
+    radius: buttonRadius
+    antialiasing: true
+    color: look.background
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: if (button.look.enabled) button.action()
+
+    KitProgressRing {
+        objectName: "filledActionSpinner"
+        anchors.centerIn: parent
+        width: 20
+        height: 20
+        stroke: 2
+        color: button.look.foreground
+        visible: button.look.spinner
+    }
+    Text {
+        id: caption
+        objectName: "filledActionLabel"
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, button.width - 24)
+        visible: !button.look.spinner
+        text: button.label
+        font.pixelSize: 16
+        font.weight: 600
+        color: button.look.foreground
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+    TapHandler {
+        enabled: button.look.enabled
+        onTapped: button.action()
+    }
+}
