@@ -16,7 +16,7 @@ Rectangle {
         id: label
         anchors.centerIn: parent
         color: chip.tone
-        font.pixelSize: 11.5
+        font.pixelSize: 12
         font.weight: Font.DemiBold
         maximumLineCount: 1
     }

@@ -72,7 +72,6 @@ Item {
                         text: root.summary
                         color: root.d.isExpired ? root.danger : Theme.textSecondaryColor
                         font.pixelSize: 12
-                        font.features: {"tnum": 1}
                         maximumLineCount: 1
                         elide: Text.ElideRight
                     }
