@@ -13,7 +13,7 @@ Item {
 
     readonly property bool failure: card.model.kind === "loadFailure"
     readonly property color onSurface: card.dark ? "white" : "#1C1B1F"
-    readonly property color errorColor: (Theme.revision, Theme.remapColor("#B3261E"))
+    readonly property color errorColor: card.dark ? "#F2B8B5" : (Theme.revision, Theme.remapColor("#B3261E"))
     readonly property color accent: (Theme.revision, Styling.accentColorOf(card))
     readonly property real radius: (Theme.revision, Styling.radiusLargeOr18())
 
@@ -25,7 +25,8 @@ Item {
         radius: card.radius
         color: card.dark ? Qt.rgba(1, 1, 1, 0.06) : (Theme.skinActive ? Theme.cardColor : "white")
         border.width: 1
-        border.color: (Theme.revision, Theme.dividerOrColor("#E0E5EC"))
+        border.color: card.dark ? Qt.rgba(1, 1, 1, 0.08)
+                                : (Theme.revision, Theme.dividerOrColor("#E0E5EC"))
     }
 
     ColumnLayout {

@@ -12,6 +12,8 @@ Item {
     property bool dark: Theme.drawsDark
 
     readonly property color tone: (Theme.revision, Theme.remapColor(card.model.statusColor))
+    // The title in the dark theme: the status colour lifted, so a deep red still reads.
+    readonly property color titleTone: card.dark ? Qt.lighter(card.tone, 1.4) : card.tone
     readonly property color onSurface: card.dark ? "white" : "#1C1B1F"
     readonly property real radius: (Theme.revision, Styling.radiusLargeOr18())
 
@@ -74,7 +76,7 @@ Item {
                     objectName: "myPlanStatusTitle"
                     Layout.fillWidth: true
                     text: card.model.statusTitle
-                    color: card.tone
+                    color: card.titleTone
                     font.pixelSize: 15
                     font.bold: true
                     wrapMode: Text.Wrap
