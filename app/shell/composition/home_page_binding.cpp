@@ -101,7 +101,17 @@ state::Subscription ServiceHomeSources::watch(std::function<void()> changed) {
   });
 }
 
+void RoutedPlanPurchase::pushPlanPurchasePage(const DomainPlan& plan,
+                                              const std::optional<QString>&) {
+  routeTo(panel_api::kPlansRoute + QStringLiteral("?planId=%1").arg(plan.id));
+}
+
+void RoutedPlanPurchase::routeTo(const QString& location) {
+  if (mounted()) routeTo_(location);
+}
+
 HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
+  purchase_ = std::make_unique<RoutedPlanPurchase>(std::move(parts.routeTo));
   sources_ = std::make_unique<ServiceHomeSources>(parts.container, parts.config,
                                                   std::move(parts.nodeLine));
   notices_ = std::make_unique<panel_api::NoticesHolderSource>(parts.container);
@@ -122,6 +132,8 @@ HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
       .navigator = parts.navigator,
       .checkIp = parts.checkIp,
       .images = parts.images,
+      .purchase = purchase_.get(),
+      .accountRefresher = parts.refresher,
   });
 }
 
@@ -131,6 +143,7 @@ HomePageBinding::~HomePageBinding() {
 }
 
 void HomePageBinding::retire() {
+  if (purchase_) purchase_->retire();
   if (screen_) screen_->retire();
 }
 

@@ -26,6 +26,7 @@
 #include "pages/all.h"
 #include "pages/page_support.h"
 #include "panel/board_config.h"
+#include "panel_api/account/account_notifier.h"
 #include "panel_api/screen_actions/home_actions.h"
 #include "panel_api/screen_actions/home_connect.h"
 #include "screens/home/connect/connect_control.h"
@@ -79,7 +80,10 @@ struct ReachableNetwork final : NetworkReachability {
 };
 
 struct SignedOutParts : OwnContainer {
-  explicit SignedOutParts(Clock& clock) : debouncer(clock), guard(clock, imports) {}
+  explicit SignedOutParts(Clock& clock) : debouncer(clock), guard(clock, imports) {
+    // Signed out: the plan card reads an account without records.
+    ownContainer.overrideValue(panel_api::accountProvider, panel_api::AccountHandle{});
+  }
   Debouncer debouncer;
   NoImports imports;
   SubscriptionGuardService guard;

@@ -5,6 +5,7 @@
 #include "screens/home/controls/panel_controls.h"
 #include "screens/home/controls/recommended_apps.h"
 #include "screens/home/mode/outbound_mode.h"
+#include "screens/home/plan/my_plan_card.h"
 #include "screens/home/status/home_status.h"
 
 namespace vusk::screens::home {
@@ -24,6 +25,9 @@ HomeScreen::HomeScreen(HomeScreenServices s) {
   segments_ = std::make_unique<HomeModeSegmentsModel>(s.settings);
   tun_ = std::make_unique<TunTileModel>(s.container, s.settings);
   apps_ = std::make_unique<RecommendedAppsStripModel>(s.container, s.images);
+  plan_ = std::make_unique<MyPlanCardModel>(
+      s.container, s.clock, s.guard,
+      PlanCardActions{.purchase = s.purchase, .refresher = s.accountRefresher});
   page_ = std::make_unique<HomePageModel>(HomePageModel::Parts{
       .notices = s.notices,
       .navigator = s.navigator,
@@ -35,7 +39,8 @@ HomeScreen::HomeScreen(HomeScreenServices s) {
                  .modeBinding = mode_.get(),
                  .modeSegments = segments_.get(),
                  .tunTile = tun_.get(),
-                 .recommendedApps = apps_.get()},
+                 .recommendedApps = apps_.get(),
+                 .myPlanCard = plan_.get()},
   });
   page_->setUp({.container = &s.container, .clock = &s.clock, .afterFrame = &s.frames});
 }

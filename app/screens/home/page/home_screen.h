@@ -28,8 +28,10 @@ namespace board {
 class ImageFetcher;
 }
 namespace panel_api {
+class AccountRefresher;
 class ConnectionStatusControl;
-}
+class PurchaseContext;
+}  // namespace panel_api
 namespace ui {
 class SupportChat;
 }
@@ -41,6 +43,7 @@ class ExitCountryLineModel;
 class FirstConnectHintState;
 class GlowingConnectButton;
 class HomeModeSegmentsModel;
+class MyPlanCardModel;
 class OutboundModeBinding;
 class OutboundModeControl;
 class RecommendedAppsStripModel;
@@ -65,6 +68,9 @@ struct HomeScreenServices {
   const CheckIpService* checkIp = nullptr;
   std::shared_ptr<board::ImageFetcher> images;
   ui::SupportChat* support = nullptr;
+  // The plan card's purchase opening and account refresh; null: that press does nothing.
+  panel_api::PurchaseContext* purchase = nullptr;
+  panel_api::AccountRefresher* accountRefresher = nullptr;
   // Where failures of the connect requests go; none: the app's handler of uncaught errors.
   std::function<void(std::exception_ptr)> reportError = {};
 };
@@ -80,6 +86,7 @@ class HomeScreen {
   HomePageModel& page() { return *page_; }
   GlowingConnectButton& connectButton() { return *connect_; }
   FirstConnectHintState& firstConnectHint() { return *hint_; }
+  MyPlanCardModel& planCard() { return *plan_; }
 
   // The page lets go of the services (its view may still read its last values); once.
   void retire();
@@ -92,6 +99,7 @@ class HomeScreen {
   std::unique_ptr<HomeModeSegmentsModel> segments_;
   std::unique_ptr<TunTileModel> tun_;
   std::unique_ptr<RecommendedAppsStripModel> apps_;
+  std::unique_ptr<MyPlanCardModel> plan_;
   std::unique_ptr<HomePageModel> page_;
 };
 

@@ -17,7 +17,7 @@ Item {
     property Component noticeBanner: null
     // The banner that tells that the proxy chains are not in force.
     property Component chainInactiveBanner: null
-    property Component myPlanCard: null
+    property Component myPlanCard: page.model.myPlanCard ? planCard : null
     // The home screen's own pieces, placed from the model's view-models; a slot given from
     // outside replaces its piece.
     // The recommended apps (shown on the narrow layout only).
@@ -72,6 +72,13 @@ Item {
         status: statusLines
         orbBlock: orbBlock
         controls: [page.modeSegments, page.tunTile]
+    }
+
+    Component {
+        id: planCard
+        MyPlanCard {
+            model: page.model.myPlanCard
+        }
     }
 
     Component {
