@@ -8,7 +8,7 @@ AbstractButton {
     id: button
 
     property bool filled: true
-    property string icon
+    property string iconName
     property color accent: Theme.accentColor
     property color onAccent: Theme.onAccentColor
     readonly property color foreground: filled ? onAccent : accent
@@ -42,7 +42,7 @@ AbstractButton {
             KitIcon {
                 id: glyph
                 anchors.verticalCenter: parent.verticalCenter
-                icon: button.icon
+                icon: button.iconName
                 size: 16
                 color: button.foreground
             }

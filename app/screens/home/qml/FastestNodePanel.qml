@@ -139,7 +139,7 @@ Item {
                 Text {
                     Layout.fillWidth: true
                     text: panel.model.testingText
-                    font.pixelSize: 12.5
+                    font.pixelSize: 13
                     color: Theme.textSecondaryColor
                     elide: Text.ElideRight
                 }
@@ -165,7 +165,7 @@ Item {
                 visible: panel.model.bodyKind === "none"
                 Layout.fillWidth: true
                 text: panel.model.noneText
-                font.pixelSize: 12.5
+                font.pixelSize: 13
                 color: Theme.textSecondaryColor
                 wrapMode: Text.Wrap
                 maximumLineCount: 4
@@ -222,7 +222,7 @@ Item {
                 visible: !panel.tall && panel.model.anyTested
                 Layout.fillWidth: true
                 filled: false
-                icon: "bolt_rounded"
+                iconName: "bolt_rounded"
                 text: panel.model.retestLabel
                 accent: panel.accent
                 onAccent: panel.onAccent
@@ -236,7 +236,7 @@ Item {
                                                             : panel.model.anyTested
                 Layout.fillWidth: true
                 filled: true
-                icon: switches ? "swap_horiz_rounded" : "bolt_rounded"
+                iconName: switches ? "swap_horiz_rounded" : "bolt_rounded"
                 text: switches ? panel.model.switchLabel : panel.model.testAllLabel
                 accent: panel.accent
                 onAccent: panel.onAccent

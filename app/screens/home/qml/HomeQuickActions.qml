@@ -18,7 +18,7 @@ Row {
 
     component QuickButton: ToolButton {
         id: button
-        property string icon
+        property string iconName
         property string label
         padding: 4
         implicitWidth: 36
@@ -28,7 +28,7 @@ Row {
         ToolTip.delay: 500
         Accessible.name: label
         contentItem: KitIcon {
-            icon: button.icon
+            icon: button.iconName
             size: 20
             color: (Theme.revision, Theme.textPrimaryColor)
             opacity: button.enabled ? 1 : 0.5
@@ -37,13 +37,13 @@ Row {
 
     QuickButton {
         objectName: "quickProxyChain"
-        icon: "link"
+        iconName: "link"
         label: row.model.proxyChainLabel
         onClicked: row.model.openProxyChain()
     }
     QuickButton {
         objectName: "quickTestLatency"
-        icon: "network_check"
+        iconName: "network_check"
         label: row.model.testLatencyLabel
         onClicked: row.model.testLatency()
     }
