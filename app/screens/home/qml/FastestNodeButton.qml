@@ -11,13 +11,21 @@ AbstractButton {
     property string iconName
     property color accent: Theme.accentColor
     property color onAccent: Theme.onAccentColor
+    // Only the icon, the label as the tooltip (a row too narrow for both labels).
+    property bool iconOnly: false
     readonly property color foreground: filled ? onAccent : accent
+    // The width the icon and the whole label take.
+    readonly property real fullWidth: glyph.width + row.spacing + label.implicitWidth
+                                      + leftPadding + rightPadding
 
     implicitHeight: 34
     leftPadding: 12
     rightPadding: 12
     opacity: enabled ? 1 : 0.45
     hoverEnabled: true
+    ToolTip.visible: iconOnly && hovered
+    ToolTip.text: text
+    Accessible.name: text
 
     background: Rectangle {
         radius: 10
@@ -32,7 +40,8 @@ AbstractButton {
         }
     }
     contentItem: Item {
-        implicitWidth: row.implicitWidth
+        implicitWidth: button.iconOnly ? glyph.width
+                                       : glyph.width + row.spacing + label.implicitWidth
         implicitHeight: row.implicitHeight
         Row {
             id: row
@@ -47,12 +56,17 @@ AbstractButton {
                 color: button.foreground
             }
             Text {
+                id: label
+                visible: !button.iconOnly
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, row.parent.width - glyph.width - row.spacing)
                 text: button.text
                 font.pixelSize: 13
                 font.weight: 600
                 color: button.foreground
+                // A long translation shrinks a little before it is cut.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }

@@ -88,13 +88,16 @@ Item {
                 Layout.fillWidth: true
                 spacing: 6
                 KitIcon {
-                    icon: "bolt_rounded"
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: 1
+                    icon: "bolt"
                     size: 17
                     color: panel.accent
                 }
                 Text {
                     objectName: "fastestTitle"
                     Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
                     text: panel.model.title
                     font.pixelSize: 15
                     font.weight: 700
@@ -218,11 +221,13 @@ Item {
             spacing: 8
 
             FastestNodeButton {
+                id: retest
                 objectName: "homeFastestRetest"
                 visible: !panel.tall && panel.model.anyTested
-                Layout.fillWidth: true
+                // Retest keeps its own width; when both labels do not fit, only its icon.
+                iconOnly: fullWidth + primary.fullWidth + buttons.spacing > buttons.width
                 filled: false
-                iconName: "bolt_rounded"
+                iconName: "bolt"
                 text: panel.model.retestLabel
                 accent: panel.accent
                 onAccent: panel.onAccent
@@ -231,12 +236,13 @@ Item {
                 onClicked: panel.model.runTest()
             }
             FastestNodeButton {
+                id: primary
                 objectName: "homeFastestPrimary"
                 readonly property bool switches: panel.tall ? panel.model.canSwitch
                                                             : panel.model.anyTested
                 Layout.fillWidth: true
                 filled: true
-                iconName: switches ? "swap_horiz_rounded" : "bolt_rounded"
+                iconName: switches ? "swap_horiz_rounded" : "bolt"
                 text: switches ? panel.model.switchLabel : panel.model.testAllLabel
                 accent: panel.accent
                 onAccent: panel.onAccent

@@ -47,7 +47,7 @@ Item {
             subtitleColor: card.loadState === "loadFailed" ? (Theme.revision, Theme.dangerColor)
                                                        : "transparent"
             subtitleLines: card.loadState === "loadFailed" ? 1 : 2
-            trailingIcon: card.loadState === "loadFailed" ? "refresh" : "keyboard_arrow_up"
+            trailingIcon: card.loadState === "loadFailed" ? "refresh" : "expand_less"
             subtitleExtra: card.loadState === "node" ? tileBadge : null
             onTapped: card.loadState === "loadFailed" ? card.model.retry() : card.model.open()
         }
