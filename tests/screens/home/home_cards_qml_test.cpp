@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -303,6 +304,46 @@ TEST_F(HomeCardsQml, NodeCardLooksReachTheirModel) {
   test::settle(20);
   click(visualChild(tile, "actionTileTap"));
   EXPECT_EQ(actions.retries, 2);
+}
+
+TEST_F(HomeCardsQml, NodeSelectionPageListsTheNodesUnderItsActionsAndClosesOnceAfterAPick) {
+  setAppStateField(container, &AppState::groups,
+                   std::vector<Group>{group("Proxy", {"HK 01", "JP 01", "US 01"})});
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    Profile p;
+    p.id = "p1";
+    next.profiles = {p};
+    next.currentProfileId = "p1";
+    return next;
+  });
+  auto& model = up<NodeSelectionPageModel>(NodeSelectionPageModel::Parts{
+      .actions = actions, .listActions = listActions, .favorites = favorites, .load = load});
+  for (QSize size : test::kWindowSizes) {
+    QQuickItem* page = show(homeUrl("NodeSelectionPage"), {{"model", obj(&model)}}, size);
+    ASSERT_NE(page, nullptr);
+    page->setHeight(size.height());
+    test::settle(400);
+    EXPECT_NE(visualChild(page, "homeQuickActions"), nullptr) << "the quick actions in the bar";
+    EXPECT_NE(visualChild(page, "groupNodeList"), nullptr);
+    test::saveViewShot(test::grabAtSize(window, size), QStringLiteral("node-selection-page"));
+    QSignalSpy closes(page, SIGNAL(closeRequested()));
+    if (size == test::kWindowSizes[0]) {
+      updateAppConfig(container, [](const Config& c) {
+        Config next = c;
+        next.profiles[0].selectedMap["Proxy"] = "JP 01";
+        return next;
+      });
+      updateAppConfig(container, [](const Config& c) {
+        Config next = c;
+        next.profiles[0].selectedMap["Proxy"] = "US 01";
+        return next;
+      });
+      EXPECT_EQ(closes.count(), 1);
+    }
+    held.clear();
+    test::settle(20);
+  }
 }
 
 }  // namespace
