@@ -346,5 +346,48 @@ TEST_F(HomeCardsQml, NodeSelectionPageListsTheNodesUnderItsActionsAndClosesOnceA
   }
 }
 
+TEST_F(HomeCardsQml, TheTallPanelHasOneButtonAndTheRetestIconInItsHeader) {
+  setAppStateField(container, &AppState::groups, std::vector<Group>{group("Proxy", {"a", "b"})});
+  auto& model = up<FastestNodePanelModel>(actions);
+  QQuickItem* panel =
+      show(homeUrl("FastestNodePanel"), {{"model", obj(&model)}, {"tall", true}}, {360, 260});
+  ASSERT_NE(panel, nullptr);
+  panel->setHeight(240);
+  test::settle(20);
+  QQuickItem* icon = visualChild(panel, "homeFastestRetestIcon");
+  QQuickItem* primary = visualChild(panel, "homeFastestPrimary");
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(primary, nullptr);
+  EXPECT_FALSE(icon->isVisible()) << "nothing tested yet";
+  EXPECT_FALSE(visualChild(panel, "homeFastestRetest")->isVisible());
+  EXPECT_EQ(primary->property("text").toString(), "Test all");
+  EXPECT_EQ(primary->height(), 30);
+  // The buttons stand at the bottom of the card that fills the column.
+  EXPECT_NEAR(primary->mapToItem(panel, QPointF(0, primary->height())).y(), 240 - 7, 4);
+  setRawDelays({{"a", 400}, {"b", 200}});
+  test::settle(20);
+  EXPECT_TRUE(icon->isVisible());
+  EXPECT_EQ(primary->property("text").toString(), "Use fastest");
+  EXPECT_FALSE(visualChild(panel, "fastestStatus")->isVisible()) << "no status line when tall";
+  click(icon);
+  EXPECT_EQ(actions.batches, 1);
+  click(primary);
+  EXPECT_EQ(actions.switches, 1);
+  // Already on the fastest: the one button tests again.
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    Profile p;
+    p.id = "p1";
+    p.selectedMap["Proxy"] = "b";
+    next.profiles = {p};
+    next.currentProfileId = "p1";
+    return next;
+  });
+  test::settle(20);
+  EXPECT_EQ(primary->property("text").toString(), "Test all");
+  click(primary);
+  EXPECT_EQ(actions.batches, 2);
+}
+
 }  // namespace
 }  // namespace vusk::screens::home
