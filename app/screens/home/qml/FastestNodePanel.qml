@@ -114,6 +114,9 @@ Item {
                 }
                 ToolButton {
                     objectName: "homeFastestRetestIcon"
+                    // Centred on the title's first line.
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: -4
                     visible: panel.tall && panel.model.anyTested
                     enabled: !panel.model.testing
                     padding: 4
