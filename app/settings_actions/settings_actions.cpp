@@ -72,26 +72,6 @@ Ipv6Mode currentIpv6Mode(bool userChose, bool ipv6On) {
   return ipv6On ? Ipv6Mode::on : Ipv6Mode::off;
 }
 
-std::optional<std::int64_t> parseHexColor(const QString& text) {
-  QString t = text.trimmed();
-  if (t.startsWith(u'#')) t.remove(0, 1);
-  // Exactly six hex digits: no sign, no "0x", no blank inside (the number parser takes those).
-  if (t.size() != 6) return std::nullopt;
-  for (QChar c : t) {
-    const char16_t u = c.unicode();
-    if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
-      return std::nullopt;
-  }
-  bool ok = false;
-  const qint64 rgb = t.toLongLong(&ok, 16);
-  if (!ok || rgb < 0) return std::nullopt;
-  return static_cast<std::int64_t>(0xFF000000LL | rgb);
-}
-
-QString colorToHex6(std::int64_t argb) {
-  return QStringLiteral("%1").arg(argb & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
-}
-
 std::vector<Rule> withEditedRule(std::vector<Rule> rules, const Rule& rule) {
   auto it =
       std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return r.id == rule.id; });

@@ -20,6 +20,7 @@
 #include "core/controller_seams.h"
 #include "core/proxy_groups.h"
 #include "foundation/clock.h"
+#include "foundation/colour_text.h"
 #include "foundation/preferences_store.h"
 #include "foundation/single_key_settings.h"
 #include "foundation/state/state_container.h"
@@ -43,9 +44,6 @@ inline constexpr const char* kIpv6LegacyGuideKey = "ipv6_legacy_guide_migrated_v
 inline constexpr const char* kGeoLastUpdateMsKey = "geo_last_update_ms_v1";
 inline constexpr const char* kCoreNotRunningText = "__core_not_running__";
 
-// Six upper-case hex digits, no "#"; an opaque ARGB value for a valid six-digit text.
-std::optional<std::int64_t> parseHexColor(const QString& text);
-QString colorToHex6(std::int64_t argb);
 // The brand colour text compiled into the client, and its value.
 inline constexpr const char* kBuiltInBrandColorText = "2563EB";
 inline constexpr std::int64_t kDefaultBrandColor = 0xFF2563EB;
