@@ -13,6 +13,8 @@
 #include "foundation/user_messages.h"
 #include "models/clash_sections.h"
 #include "state/app_holders.h"
+#include "state/network_updates.h"
+#include "state/tun_switch.h"
 
 namespace vusk {
 
@@ -155,10 +157,10 @@ void SettingsActions::updatePatchClashConfig(const ClashConfigTransform& transfo
 void SettingsActions::onTunTileTapped(bool shownValue) { controller_.setTunEnabled(!shownValue); }
 
 void SettingsActions::setSystemProxy(bool value) {
-  updateAppConfig(container_, [&](const Config& current) {
-    Config next = current;
-    next.networkProps.systemProxy = value;
-    return next;
+  updateNetworkSettings(container_, [value](const NetworkProps& current) {
+    NetworkProps next = current;
+    next.systemProxy = value;
+    return std::optional<NetworkProps>(std::move(next));
   });
 }
 
@@ -213,7 +215,16 @@ void SettingsActions::setDomainSniffing(bool value) {
   controller_.scheduleCoreSetup();
 }
 
+void SettingsActions::setTestUrl(const QString& url) {
+  const std::string text = url.toStdString();
+  updateAppSettings(container_, [&text](AppSettingProps& s) { s.testUrl = text; });
+}
+
 QCoro::Task<bool> SettingsActions::confirmReset() {
+  if (hooks_.confirmReset) {
+    QCoro::Task<bool> asking = hooks_.confirmReset();
+    co_return co_await std::move(asking);
+  }
   const DialogText body{userMessage("resetTip", "Make sure to reset")};
   const QString title = userMessage("reset", "Reset");
   const std::optional<bool> confirmed = co_await showConfirmDialog(body, title);

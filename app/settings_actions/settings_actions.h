@@ -88,6 +88,9 @@ struct SettingsActionHooks {
   // Overrides the geo update of CoreForwards (the controller's one-at-a-time run).
   std::function<QCoro::Task<std::optional<QString>>()> updateGeoDatabase;
   // ---- dialogs and screens ----
+  // The reset tiles' "Make sure to reset" question: true only when confirmed. None: the confirm
+  // dialog on the root navigator.
+  std::function<QCoro::Task<bool>()> confirmReset;
   // The custom DNS prompt, pre-filled with the current text; none when cancelled.
   std::function<QCoro::Task<std::optional<QString>>(QString current)> promptCustomDnsUpstream;
   std::function<bool()> isNonClassicSkin;
@@ -130,6 +133,8 @@ class SettingsActions {
   QCoro::Task<void> setUseLocalDns(bool value);
   void setLanSharing(bool value);
   void setDomainSniffing(bool value);
+  // The delay tests' address (taken as given; the tile has checked it).
+  void setTestUrl(const QString& url);
   QCoro::Task<void> resetNetwork();
   QCoro::Task<void> pickDnsUpstream(DnsUpstreamMode mode);
   QCoro::Task<void> resetBypassDomain();
