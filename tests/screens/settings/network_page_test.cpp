@@ -65,9 +65,9 @@ class NetworkPage : public test::TempDirFixture {
         ++immediateSaves;
         co_return;
       };
-      page_ = std::make_unique<NetworkSettingsPageModel>(NetworkPageParts{
-          container, *prefs, clock, control, [] { return nullptr; }, hooks,
-          [this] { return quicEffect; }});
+      page_ = std::make_unique<NetworkSettingsPageModel>(
+          NetworkPageParts{container, *prefs, clock, control, [] { return nullptr; }, hooks,
+                           [this] { return quicEffect; }});
     }
     return *page_;
   }
@@ -113,9 +113,8 @@ TEST_F(NetworkPage, FiveSectionsInOrderWithTheOtherModulesTilesInTheirPlaces) {
   EXPECT_EQ(keysOf(sections[1]), (std::vector<QString>{"tunMode"}));
   EXPECT_EQ(keysOf(sections[2]), (std::vector<QString>{"useLocalDns"}));
   EXPECT_EQ(keysOf(sections[3]), (std::vector<QString>{"ipv6", "quic"}));
-  EXPECT_EQ(keysOf(sections[4]),
-            (std::vector<QString>{"lanSharing", "domainSniffing", "testUrl", "processMatch",
-                                  "stackMode", "tunMtu"}));
+  EXPECT_EQ(keysOf(sections[4]), (std::vector<QString>{"lanSharing", "domainSniffing", "testUrl",
+                                                       "processMatch", "stackMode", "tunMtu"}));
 
   const auto extra = [](const char* key) {
     NetworkRow r;
@@ -156,8 +155,8 @@ TEST_F(NetworkPage, AnEmptySectionShowsNothingInEitherForm) {
 
 TEST_F(NetworkPage, ProxyPortTableAndTheDialogsSubmit) {
   const std::vector<std::pair<QString, std::optional<int>>> cases = {
-      {" 8080 ", 8080}, {"0", std::nullopt},  {"65536", std::nullopt}, {"12ab", std::nullopt},
-      {"", std::nullopt}, {"65535", 65535}, {"-1", std::nullopt},    {"+80", std::nullopt}};
+      {" 8080 ", 8080},   {"0", std::nullopt}, {"65536", std::nullopt}, {"12ab", std::nullopt},
+      {"", std::nullopt}, {"65535", 65535},    {"-1", std::nullopt},    {"+80", std::nullopt}};
   for (const auto& [text, port] : cases) {
     EXPECT_EQ(parseProxyPort(text), port) << text.toStdString();
     EXPECT_EQ(validateProxyPort(text).has_value(), !port.has_value()) << text.toStdString();
@@ -184,10 +183,12 @@ TEST_F(NetworkPage, ProxyPortTableAndTheDialogsSubmit) {
 }
 
 TEST_F(NetworkPage, TestUrlTableAndTheTrimmedAddressStored) {
-  const std::vector<std::pair<QString, bool>> cases = {
-      {"ftp://example.com/file", false},  {"http://", false},
-      {"https://example.com/path ", true}, {"http://10.0.0.1:8080/generate_204", true},
-      {"example.com", false},             {"", false}};
+  const std::vector<std::pair<QString, bool>> cases = {{"ftp://example.com/file", false},
+                                                       {"http://", false},
+                                                       {"https://example.com/path ", true},
+                                                       {"http://10.0.0.1:8080/generate_204", true},
+                                                       {"example.com", false},
+                                                       {"", false}};
   for (const auto& [text, ok] : cases) {
     EXPECT_EQ(parseTestUrl(text).has_value(), ok) << text.toStdString();
     EXPECT_EQ(validateTestUrl(text).has_value(), !ok) << text.toStdString();
@@ -200,8 +201,7 @@ TEST_F(NetworkPage, TestUrlTableAndTheTrimmedAddressStored) {
             "http://cp.cloudflare.com/generate_204");
   dialogs.answers.push_back(QVariant(QStringLiteral("https://probe.example.com/check ")));
   tap("testUrl");
-  EXPECT_EQ(container.read(holders::appSettingProvider).testUrl,
-            "https://probe.example.com/check");
+  EXPECT_EQ(container.read(holders::appSettingProvider).testUrl, "https://probe.example.com/check");
   EXPECT_EQ(row("testUrl").subtitle, "https://probe.example.com/check");
 }
 
@@ -262,7 +262,8 @@ TEST_F(NetworkPage, QuicStatusTable) {
       {Mode::global, QM::allow, QE::blockedByClient, "Currently not blocked"},
       {Mode::global, QM::followProfile, QE::blockedByProfile, "Currently not blocked"},
       {Mode::rule, QM::block, QE::blockedByClient, "Currently blocked"},
-      {Mode::rule, QM::followProfile, QE::blockedByProfile, "Blocked by a rule in the subscription"},
+      {Mode::rule, QM::followProfile, QE::blockedByProfile,
+       "Blocked by a rule in the subscription"},
       {Mode::rule, QM::allow, QE::blockedByUserRule, "Blocked by your custom rule"},
       {Mode::rule, QM::block, QE::blockedExceptUserRules,
        "Blocked, except traffic matched by your own rules"},
@@ -338,10 +339,10 @@ TEST_F(NetworkPage, SystemProxyTwiceIsTheStartDocumentSavedOnceAfterTheDebounce)
   // The app's document listener: every committed change schedules the debounced save.
   Debouncer debouncer(clock);
   int saves = 0;
-  state::Subscription saving = container.holder(holders::configHolder)
-                                   .listen([&](const Config&, const Config&) {
-                                     scheduleSavePreferences(debouncer, [&] { ++saves; });
-                                   });
+  state::Subscription saving =
+      container.holder(holders::configHolder).listen([&](const Config&, const Config&) {
+        scheduleSavePreferences(debouncer, [&] { ++saves; });
+      });
   const Config before = container.read(holders::configHolder);
   EXPECT_TRUE(row("systemProxy").checked);
   tap("systemProxy");
