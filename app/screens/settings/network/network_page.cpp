@@ -192,7 +192,16 @@ QCoro::Task<void> NetworkSettingsPageModel::tapRowAndWait(const QString& key) {
   co_await std::move(tapping);
 }
 
-void NetworkSettingsPageModel::tapRow(const QString& key) { startDetached(tapRowAndWait(key)); }
+void NetworkSettingsPageModel::tapRow(const QString& key) {
+  // After the view's handler has returned: the change rebuilds the rows, the tapped one too.
+  QPointer<NetworkSettingsPageModel> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self, key] {
+        if (self) startDetached(self->tapRowAndWait(key));
+      },
+      Qt::QueuedConnection);
+}
 
 void NetworkSettingsPageModel::reset() { startDetached(actions_->resetNetwork()); }
 

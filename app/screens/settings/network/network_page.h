@@ -89,7 +89,8 @@ class NetworkSettingsPageModel : public QObject {
   // Rows other tiles supply; the page rebuilds with them.
   void setExtraRows(NetworkExtraRows extra);
 
-  // A tap on a row: its dialog or its switch. Unknown keys and disabled rows do nothing.
+  // A tap on a row: its dialog or its switch, started once the caller's event has been handled.
+  // Unknown keys and disabled rows do nothing.
   Q_INVOKABLE void tapRow(const QString& key);
   // The title bar's Reset: asks, then resets the VPN settings and the TUN section.
   Q_INVOKABLE void reset();
