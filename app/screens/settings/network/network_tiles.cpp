@@ -408,7 +408,8 @@ std::vector<NetworkSection> buildNetworkSections(const NetworkTileInputs& in,
   };
   std::vector<NetworkSection> out;
 
-  NetworkSection system{QStringLiteral("system"), userMessage("system", "System"), {}};
+  NetworkSection system{
+      QStringLiteral("system"), userMessage("networkSystemSection", "System"), {}};
   system.rows.push_back(rowOf(QStringLiteral("systemProxy"), buildSystemProxyTile(in, actions)));
   system.rows.push_back(rowOf(QStringLiteral("proxyPort"), buildProxyPortTile(in, actions)));
   append(system.rows, extra.bypassDomain);
