@@ -48,14 +48,16 @@ QColor nodeLineAccent(const QColor& background, bool dark, double tint) {
 
 NodeLinePickerModel::NodeLinePickerModel(SettingsActions& actions, std::vector<NodeLine> lines,
                                          QObject* parent)
-    : QObject(parent), actions_(&actions), lines_(std::move(lines)) {
-  watch_ = actions.nodeLineHolder()->listen(
-      [this](const std::optional<NodeLine>&) { emit entriesChanged(); });
+    : QObject(parent),
+      actions_(&actions),
+      lines_(std::move(lines)),
+      holder_(actions.nodeLineHolder()) {
+  watch_ = holder_->listen([this](const std::optional<NodeLine>&) { emit entriesChanged(); });
 }
 
 NodeLinePickerModel::~NodeLinePickerModel() {
   *open_ = false;
-  actions_->nodeLineHolder()->unlisten(watch_);
+  holder_->unlisten(watch_);
 }
 
 QString NodeLinePickerModel::title() const { return userMessage("nodeLine", "Route"); }
@@ -67,7 +69,7 @@ QString NodeLinePickerModel::hint() const {
 }
 
 QVariantList NodeLinePickerModel::entries() const {
-  const std::optional<NodeLine>& current = actions_->nodeLineHolder()->line();
+  const std::optional<NodeLine>& current = holder_->line();
   const QString chosen = current ? QString::fromStdString(current->host) : QString();
   QVariantList out;
   out.push_back(QVariantMap{

@@ -18,6 +18,7 @@
 #include "models/node_line.h"
 
 namespace vusk {
+class NodeLineNotifier;
 class SettingsActions;
 namespace ui {
 class RootNavigatorState;
@@ -79,6 +80,7 @@ class NodeLinePickerModel : public QObject {
  private:
   SettingsActions* actions_;
   std::vector<NodeLine> lines_;
+  std::shared_ptr<NodeLineNotifier> holder_;
   std::shared_ptr<bool> open_ = std::make_shared<bool>(true);
   bool busy_ = false;
   int watch_ = 0;

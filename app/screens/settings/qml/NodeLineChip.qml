@@ -51,7 +51,7 @@ Rectangle {
             text: chip.model.choiceName
             maximumLineCount: 1
             elide: Text.ElideRight
-            font.pixelSize: 13.5
+            font.pixelSize: 14  // 13.5 rounded: pixel sizes are whole
             font.weight: Font.DemiBold
             color: chip.accent
         }
