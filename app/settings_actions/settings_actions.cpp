@@ -465,7 +465,10 @@ QCoro::Task<void> SettingsActions::selectNodeLine(std::optional<NodeLine> line) 
   co_await storeString(prefs_, kNodeLineKey, stored);
   const QString name = line ? QString::fromStdString(line->name) : QStringLiteral("默认");
   appLog(QStringLiteral("[node_line] 切换线路 → ") + name + QStringLiteral(",重新套用订阅"));
-  reapplySubscription();  // started, not awaited
+  // Awaited: the picker closes only once the new line is in force, so a second choice cannot
+  // overtake the first.
+  QCoro::Task<void> reapplying = reapplySubscription();
+  co_await std::move(reapplying);
 }
 
 QCoro::Task<void> SettingsActions::reapplySubscription() {

@@ -29,6 +29,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerGlassBarPages(registry);
   registerGlassPages(registry);
   registerSettingsNetworkPages(registry);
+  registerSettingsListsPages(registry);
 }
 
 }  // namespace vusk::gallery

@@ -31,6 +31,7 @@ void registerMainShellPages(GalleryRegistry& registry);
 void registerGlassBarPages(GalleryRegistry& registry);
 void registerGlassPages(GalleryRegistry& registry);
 void registerSettingsNetworkPages(GalleryRegistry& registry);
+void registerSettingsListsPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);
