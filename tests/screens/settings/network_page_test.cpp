@@ -109,12 +109,17 @@ TEST_F(NetworkPage, FiveSectionsInOrderWithTheOtherModulesTilesInTheirPlaces) {
   const std::vector<QString> titles = {sections[0].title, sections[1].title, sections[2].title,
                                        sections[3].title, sections[4].title};
   EXPECT_EQ(titles, (std::vector<QString>{"System", "TUN", "DNS", "Network", "Advanced"}));
-  EXPECT_EQ(keysOf(sections[0]), (std::vector<QString>{"systemProxy", "proxyPort"}));
+  EXPECT_EQ(keysOf(sections[0]),
+            (std::vector<QString>{"systemProxy", "proxyPort", "bypassDomain"}));
+  // Without the helper service's flow there is no removal tile.
   EXPECT_EQ(keysOf(sections[1]), (std::vector<QString>{"tunMode"}));
-  EXPECT_EQ(keysOf(sections[2]), (std::vector<QString>{"useLocalDns"}));
+  EXPECT_EQ(keysOf(sections[2]), (std::vector<QString>{"overseasDns", "useLocalDns"}));
   EXPECT_EQ(keysOf(sections[3]), (std::vector<QString>{"ipv6", "quic"}));
-  EXPECT_EQ(keysOf(sections[4]), (std::vector<QString>{"lanSharing", "domainSniffing", "testUrl",
-                                                       "processMatch", "stackMode", "tunMtu"}));
+  EXPECT_EQ(keysOf(sections[4]),
+            (std::vector<QString>{"lanSharing", "domainSniffing", "fakeIpExclude", "testUrl",
+                                  "processMatch", "stackMode", "tunMtu"}));
+  EXPECT_EQ(row("bypassDomain").viewUrl, "qrc:/Vusk/Screens/Settings/qml/BypassDomainTile.qml");
+  EXPECT_NE(row("overseasDns").viewModel, nullptr);
 
   const auto extra = [](const char* key) {
     NetworkRow r;

@@ -3,6 +3,10 @@
 #include "foundation/single_key_settings.h"
 #include "foundation/started_task.h"
 #include "foundation/user_messages.h"
+#include "screens/settings/network/bypass_domain_tile.h"
+#include "screens/settings/network/dns_upstream_tile.h"
+#include "screens/settings/network/fake_ip_exclude_tile.h"
+#include "screens/settings/network/tun_removal_tile.h"
 #include "state/app_holders.h"
 #include "state/tun_switch.h"
 #include "ui_kit/controls/page_scaffold.h"
@@ -31,6 +35,28 @@ QCoro::Task<bool> askResetNetwork() {
   QCoro::Task<std::optional<bool>> asking = showConfirmDialog(body, title);
   const std::optional<bool> answer = co_await std::move(asking);
   co_return answer.value_or(false);
+}
+
+QString tileView(const char* file) {
+  return QStringLiteral("qrc:/Vusk/Screens/Settings/qml/") + QLatin1String(file);
+}
+
+// A row drawn by another tile's own view over that tile.
+template <typename Tile>
+NetworkRow tileRow(const char* key, const char* view, Tile* tile) {
+  NetworkRow r;
+  r.key = QString::fromLatin1(key);
+  r.title = tile->title();
+  r.subtitle = tile->subtitle();
+  r.kind = tile->kind();
+  r.viewUrl = tileView(view);
+  r.viewModel = tile;
+  return r;
+}
+
+QCoro::Task<void> tapRemoval(TunRemovalTile* tile) {
+  tile->tap();
+  co_return;
 }
 
 template <typename T>
@@ -101,8 +127,31 @@ NetworkSettingsPageModel::NetworkSettingsPageModel(NetworkPageParts parts, QObje
     : QObject(parent), parts_(std::move(parts)) {
   SettingsActionHooks hooks = parts_.hooks;
   hooks.confirmReset = [] { return askResetNetwork(); };
+  hooks.promptCustomDnsUpstream = [](QString current) {
+    return promptCustomDnsUpstream(std::move(current));
+  };
   actions_ = std::make_shared<SettingsActions>(parts_.container, parts_.prefs, parts_.clock,
                                                parts_.controller, parts_.core, std::move(hooks));
+
+  // The tiles of the lists, the overseas DNS and the TUN component removal.
+  dnsTile_ = std::make_unique<DnsUpstreamTile>(*actions_);
+  bypassTile_ = std::make_unique<BypassDomainTile>(*actions_, parts_.container);
+  fakeIpTile_ = std::make_unique<FakeIpExcludeTile>(
+      *actions_, parts_.runningDns ? parts_.runningDns() : std::nullopt);
+  if (parts_.tunFlow && parts_.helper)
+    removalTile_ = std::make_unique<TunRemovalTile>(*parts_.tunFlow, *parts_.helper);
+  NetworkRow dns = tileRow("overseasDns", "DnsUpstreamTile.qml", dnsTile_.get());
+  DnsUpstreamTile* dnsTile = dnsTile_.get();
+  dns.tap = [dnsTile] { return dnsTile->choose(); };
+  extra_.overseasDns = {dns};
+  extra_.bypassDomain = {tileRow("bypassDomain", "BypassDomainTile.qml", bypassTile_.get())};
+  extra_.fakeIpExclude = {tileRow("fakeIpExclude", "FakeIpExcludeTile.qml", fakeIpTile_.get())};
+  if (removalTile_) {
+    NetworkRow removal = tileRow("tunRemoval", "TunRemovalTile.qml", removalTile_.get());
+    TunRemovalTile* removalTile = removalTile_.get();
+    removal.tap = [removalTile] { return tapRemoval(removalTile); };
+    extra_.tunRemoval = {removal};
+  }
 
   state::Container& c = parts_.container;
   const auto changed = [this] { rebuild(); };
@@ -127,6 +176,9 @@ NetworkSettingsPageModel::~NetworkSettingsPageModel() {
   *alive_ = false;
   for (auto& stop : unlisten_) stop();
   subs_.clear();
+  // The rows point at the tiles: they go first.
+  built_.clear();
+  extra_ = {};
 }
 
 QString NetworkSettingsPageModel::title() const {

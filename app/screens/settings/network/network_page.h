@@ -20,9 +20,14 @@
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
 #include "foundation/state/state_container.h"
+#include "models/record.h"
 #include "screens/settings/network/network_tiles.h"
 #include "settings_actions/settings_actions.h"
 
+namespace vusk {
+class HelperClient;
+class TunHelperFlow;
+}  // namespace vusk
 namespace vusk::ui {
 class PageScaffoldState;
 }
@@ -60,7 +65,18 @@ struct NetworkPageParts {
   SettingsActionHooks hooks;
   // The configuration builder's last QUIC status (none until it ran with the current mode).
   std::function<std::optional<QuicEffective>()> quicEffect;
+  // The DNS section of the running core's configuration (none: no core runs), read when the
+  // page opens.
+  std::function<std::optional<Json>()> runningDns;
+  // The helper service's removal flow; without both there is no removal tile.
+  TunHelperFlow* tunFlow = nullptr;
+  HelperClient* helper = nullptr;
 };
+
+class DnsUpstreamTile;
+class BypassDomainTile;
+class FakeIpExcludeTile;
+class TunRemovalTile;
 
 class NetworkSettingsPageModel : public QObject {
   Q_OBJECT
@@ -122,6 +138,10 @@ class NetworkSettingsPageModel : public QObject {
   int revision_ = 0;
   std::vector<state::Subscription> subs_;
   std::vector<std::function<void()>> unlisten_;
+  std::unique_ptr<DnsUpstreamTile> dnsTile_;
+  std::unique_ptr<BypassDomainTile> bypassTile_;
+  std::unique_ptr<FakeIpExcludeTile> fakeIpTile_;
+  std::unique_ptr<TunRemovalTile> removalTile_;
   QPointer<ui::PageScaffoldState> scaffold_;
   QVariantList scaffoldActions_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -32,12 +32,18 @@ Item {
                 slot.page.tapRow(slot.row.key)
         }
     }
+    // The tile's view takes its model as it is made.
     Loader {
         id: externalView
         objectName: "networkExternal_" + slot.row.key
-        active: slot.external
         width: slot.width
-        source: active ? slot.row.viewUrl : ""
-        onLoaded: item.model = slot.row.viewModel
     }
+    function loadExternal() {
+        if (slot.external)
+            externalView.setSource(slot.row.viewUrl, { "model": slot.row.viewModel })
+        else
+            externalView.source = ""
+    }
+    onExternalChanged: loadExternal()
+    Component.onCompleted: loadExternal()
 }
