@@ -1,7 +1,7 @@
-// The network settings page in its scaffold: as a new client has it, and with TUN on (the
-// local-DNS switch off and disabled although the flag is stored on, MTU 1400, LAN sharing on).
-// Render it under "classic" for the plain sections and under a skin with its own list style
-// for the grouped cards.
+// The network settings page in its scaffold as a new client has it, under "classic" (plain
+// sections) and under a skin with its own settings-list style (grouped cards), and under the
+// shot's own skin with TUN on (the local-DNS switch off and disabled although the flag is stored
+// on, MTU 1400, LAN sharing on).
 
 #include <QTemporaryDir>
 #include <QUrl>
@@ -17,6 +17,8 @@
 #include "settings_actions/settings_actions.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
+#include "ui_kit/theme/skin.h"
+#include "ui_kit/theme/theme_singleton.h"
 
 namespace vusk::gallery {
 
@@ -55,8 +57,28 @@ struct IdleControl final : SettingsControl {
   bool isVpnConnected() override { return false; }
 };
 
-struct NetworkShotParts : KeepNetworkState, OwnContainer {
-  NetworkShotParts() {
+// The state's skin, set before the page loads (the views read it as they build); the shot's own
+// skin is put back as the page goes.
+struct KeepSkin {
+  explicit KeepSkin(const QString& state) : skin(ui::buildTimeSkinId()) {
+    const char* wanted = state == QLatin1String("classic")   ? "classic"
+                         : state == QLatin1String("grouped") ? "ios"
+                                                             : nullptr;
+    if (!wanted) return;
+    ui::setBuildTimeSkinId(wanted);
+    ui::ThemeSingleton::refreshAll();
+  }
+  ~KeepSkin() {
+    ui::setBuildTimeSkinId(skin);
+    ui::ThemeSingleton::refreshAll();
+  }
+  KeepSkin(const KeepSkin&) = delete;
+  KeepSkin& operator=(const KeepSkin&) = delete;
+  std::string skin;
+};
+
+struct NetworkShotParts : KeepSkin, KeepNetworkState, OwnContainer {
+  explicit NetworkShotParts(const QString& state) : KeepSkin(state) {
     useLocalDnsSetting().set(false);
     ipv6UserChoiceSetting().set(false);
     quicModeSetting().set(QuicBlockMode::block);
@@ -70,7 +92,8 @@ struct NetworkShotParts : KeepNetworkState, OwnContainer {
 class GalleryNetworkPage : private NetworkShotParts, public NetworkSettingsPageModel {
  public:
   explicit GalleryNetworkPage(ShotContext& ctx)
-      : NetworkSettingsPageModel(NetworkPageParts{
+      : NetworkShotParts(ctx.state),
+        NetworkSettingsPageModel(NetworkPageParts{
             ownContainer, prefs, ctx.clock, control, [] { return nullptr; }, SettingsActionHooks{},
             [] { return std::optional<QuicEffective>(QuicEffective::blockedByClient); }}) {
     if (ctx.state != QLatin1String("tun-on")) return;
@@ -97,7 +120,8 @@ void registerSettingsNetworkPages(GalleryRegistry& registry) {
       .factory = [](ShotContext& ctx) -> std::unique_ptr<QObject> {
         return std::make_unique<GalleryNetworkPage>(ctx);
       },
-      .states = {plainState(QStringLiteral("default")), plainState(QStringLiteral("tun-on"))},
+      .states = {plainState(QStringLiteral("classic")), plainState(QStringLiteral("grouped")),
+                 plainState(QStringLiteral("tun-on"))},
   });
 }
 
