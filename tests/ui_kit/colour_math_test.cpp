@@ -2,6 +2,8 @@
 
 #include "ui_kit/theme/colour_math.h"
 
+#include "ui_kit/theme/brand_colour.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -154,6 +156,19 @@ TEST(ColourMath, BrandColourAdjustedToItsBackground) {
             adjustBrandColorForBackground(0xFF2563EB, 0xFFFFFFFF, false, 0));
   EXPECT_EQ(adjustBrandColorForBackground(0xFF2563EB, 0x80FFFFFF, true, 0),
             adjustBrandColorForBackground(0xFF2563EB, 0xFF808080, true, 0));
+}
+
+// The brand colour on a page: lightened in the dark look, darkened in the light one.
+TEST(ColourMath, BrandColourOnThePagesBackground) {
+  const QRgb brand = defaultBrandColor();
+  const QRgb onDark = brandColorOn(true, 0xFF101010);
+  const QRgb onLight = brandColorOn(false, 0xFFF8F8F8);
+  EXPECT_EQ(onDark, adjustBrandColorForBackground(brand, 0xFF101010, true, 0));
+  EXPECT_EQ(onLight, adjustBrandColorForBackground(brand, 0xFFF8F8F8, false, 0));
+  EXPECT_GE(toHsl(onDark).lightness, toHsl(brand).lightness);
+  EXPECT_LE(toHsl(onLight).lightness, toHsl(brand).lightness);
+  EXPECT_GE(contrastRatio(onDark, 0xFF101010), 4.5);
+  EXPECT_GE(contrastRatio(onLight, 0xFFF8F8F8), 4.5);
 }
 
 }  // namespace

@@ -363,6 +363,34 @@ TEST_F(NetworkPage, SystemProxyTwiceIsTheStartDocumentSavedOnceAfterTheDebounce)
   EXPECT_EQ(saves, 1);
 }
 
+TEST_F(NetworkPage, NetworkAndVpnUpdatesCommitOnlyARealChange) {
+  int commits = 0;
+  state::Subscription counting =
+      container.holder(holders::configHolder).listen([&](const Config&, const Config&) {
+        ++commits;
+      });
+  updateNetworkSettings(container, [](const NetworkProps&) { return std::nullopt; });
+  updateNetworkSettings(container, [](const NetworkProps& n) { return std::optional(n); });
+  updateVpnSettings(container, [](const VpnProps&) { return std::nullopt; });
+  EXPECT_EQ(commits, 0);
+  // Two changes in a row compose.
+  updateNetworkSettings(container, [](const NetworkProps& n) {
+    NetworkProps next = n;
+    next.bypassDomain = {"*.example"};
+    return std::optional(next);
+  });
+  updateNetworkSettings(container, [](const NetworkProps& n) {
+    NetworkProps next = n;
+    next.systemProxy = false;
+    return std::optional(next);
+  });
+  EXPECT_EQ(commits, 2);
+  const NetworkProps now = container.read(holders::networkSettingProvider);
+  EXPECT_EQ(now.bypassDomain, std::vector<std::string>{"*.example"});
+  EXPECT_FALSE(now.systemProxy);
+  EXPECT_EQ(container.read(holders::vpnSettingProvider), VpnProps{});
+}
+
 TEST_F(NetworkPage, TheTunTileAsksForTheOppositeOfWhatItShows) {
   tap("tunMode");
   patch([](ClashConfig& c) { c.tun.enable = true; });
