@@ -28,6 +28,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerMainShellPages(registry);
   registerGlassBarPages(registry);
   registerGlassPages(registry);
+  registerSettingsNetworkPages(registry);
   registerSettingsListsPages(registry);
 }
 

@@ -30,6 +30,7 @@ void registerNodeChainPages(GalleryRegistry& registry);
 void registerMainShellPages(GalleryRegistry& registry);
 void registerGlassBarPages(GalleryRegistry& registry);
 void registerGlassPages(GalleryRegistry& registry);
+void registerSettingsNetworkPages(GalleryRegistry& registry);
 void registerSettingsListsPages(GalleryRegistry& registry);
 
 // Every page of the client.
