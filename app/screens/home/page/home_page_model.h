@@ -48,6 +48,7 @@ struct HomePagePieces {
   QObject* modeSegments = nullptr;      // HomeModeSegmentsModel (the TUN segment's tap)
   QObject* tunTile = nullptr;           // TunTileModel
   QObject* recommendedApps = nullptr;   // RecommendedAppsStripModel
+  QObject* nodeLineChip = nullptr;      // NodeLineEntryModel (the header's node-line chip)
 };
 
 class HomePageModel : public ui::ScreenState {
@@ -79,6 +80,7 @@ class HomePageModel : public ui::ScreenState {
   Q_PROPERTY(QObject* modeSegments READ modeSegments CONSTANT)
   Q_PROPERTY(QObject* tunTile READ tunTile CONSTANT)
   Q_PROPERTY(QObject* recommendedApps READ recommendedApps CONSTANT)
+  Q_PROPERTY(QObject* nodeLineChip READ nodeLineChip CONSTANT)
 
  public:
   struct Parts {
@@ -119,6 +121,7 @@ class HomePageModel : public ui::ScreenState {
   QObject* modeSegments() const { return parts_.pieces.modeSegments; }
   QObject* tunTile() const { return parts_.pieces.tunTile; }
   QObject* recommendedApps() const { return parts_.pieces.recommendedApps; }
+  QObject* nodeLineChip() const { return parts_.pieces.nodeLineChip; }
   QString downRate() const { return speed_.down; }
   QString upRate() const { return speed_.up; }
 

@@ -35,7 +35,8 @@ HomeScreen::HomeScreen(HomeScreenServices s) {
                  .modeBinding = mode_.get(),
                  .modeSegments = segments_.get(),
                  .tunTile = tun_.get(),
-                 .recommendedApps = apps_.get()},
+                 .recommendedApps = apps_.get(),
+                 .nodeLineChip = s.nodeLineChip},
   });
   page_->setUp({.container = &s.container, .clock = &s.clock, .afterFrame = &s.frames});
 }

@@ -65,6 +65,8 @@ struct HomeScreenServices {
   const CheckIpService* checkIp = nullptr;
   std::shared_ptr<board::ImageFetcher> images;
   ui::SupportChat* support = nullptr;
+  // The header's node-line chip (a NodeLineEntryModel that outlives the screen); null: none.
+  QObject* nodeLineChip = nullptr;
   // Where failures of the connect requests go; none: the app's handler of uncaught errors.
   std::function<void(std::exception_ptr)> reportError = {};
 };

@@ -6,6 +6,7 @@
 #include "foundation/user_messages.h"
 #include "settings_actions/settings_actions.h"
 #include "state/app_holders.h"
+#include "state/network_updates.h"
 #include "ui_kit/controls/page_scaffold.h"
 
 namespace vusk::screens::settings {
@@ -23,11 +24,8 @@ QStringList texts(const std::vector<std::string>& list) {
 NetworkPropsUpdate networkPropsWriter(state::Container& container) {
   state::Container* c = &container;
   return [c](const NetworkProps& props) {
-    updateAppConfig(*c, [&](const Config& current) {
-      Config next = current;
-      next.networkProps = props;
-      return next;
-    });
+    updateNetworkSettings(*c,
+                          [&](const NetworkProps&) { return std::optional<NetworkProps>(props); });
   };
 }
 

@@ -10,7 +10,6 @@
 #include "ui_kit/controls/dialogs.h"
 #include "ui_kit/controls/root_navigator.h"
 #include "ui_kit/theme/brand_colour.h"
-#include "ui_kit/theme/colour_math.h"
 
 namespace vusk::screens::settings {
 
@@ -28,22 +27,7 @@ QString maskNodeHost(const NodeLine& line) {
 }
 
 QColor nodeLineAccent(const QColor& background, bool dark, double tint) {
-  QRgb bg = background.rgba();
-  if (qAlpha(bg) < 255) bg = ui::tintOver(bg, dark ? 0xFF000000u : 0xFFFFFFFFu, 1.0);
-  const QRgb brand = ui::defaultBrandColor();
-  auto search = [brand, dark](QRgb against) {
-    return dark ? ui::lightenForContrast(brand, 4.5, against)
-                : ui::darkenForContrast(brand, 4.5, against);
-  };
-  QRgb r = search(bg);
-  if (tint > 0) {
-    for (int round = 0; round < 20; ++round) {
-      const QRgb surface = ui::tintOver(r, bg, tint);
-      if (ui::contrastRatio(r, surface) >= 4.5) break;
-      r = search(surface);
-    }
-  }
-  return QColor::fromRgba(r);
+  return QColor::fromRgba(ui::brandColorOn(dark, background.rgba(), tint));
 }
 
 NodeLinePickerModel::NodeLinePickerModel(SettingsActions& actions, std::vector<NodeLine> lines,

@@ -12,6 +12,7 @@ RouteSelectorRow {
 
     readonly property color surface: (Theme.revision, Theme.cardColor)
 
+    radius: (Theme.revision, Theme.remapRadius(12))
     hasLines: card.model.shown
     chosenLine: card.model.choiceName
     accentColor: (Theme.revision, card.model.accentOn(card.surface, Theme.drawsDark, 0.1))
