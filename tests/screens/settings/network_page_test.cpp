@@ -318,14 +318,14 @@ TEST_F(NetworkPage, ResetCancelKeepsEverythingConfirmResetsVpnAndTunOnly) {
   const Config before = container.read(holders::configHolder);
 
   dialogs.answers.push_back(QVariant(false));
-  test::awaitTask(page().actions().resetNetwork());
+  page().reset();  // the title bar's action
   EXPECT_EQ(container.read(holders::configHolder), before);
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].properties.value("title").toString(), "Reset");
   EXPECT_EQ(dialogs.shown[0].properties.value("content").toString(), "Make sure to reset");
 
   dialogs.answers.push_back(QVariant(true));
-  test::awaitTask(page().actions().resetNetwork());
+  page().reset();  // the title bar's action
   const Config& after = container.read(holders::configHolder);
   EXPECT_EQ(after.patchClashConfig.tun, Tun{});
   EXPECT_FALSE(row("tunMode").checked);
