@@ -10,6 +10,8 @@ Item {
     required property QtObject page
 
     readonly property bool external: slot.row.viewUrl.length > 0
+    // A tile of another module may hide itself (the removal tile while the helper is silent).
+    readonly property bool rowShown: !external || !slot.row.viewModel || slot.row.viewModel.shown !== false
 
     implicitHeight: external ? (externalView.item ? externalView.item.implicitHeight : 0)
                              : settingsRow.implicitHeight

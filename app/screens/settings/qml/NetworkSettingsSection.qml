@@ -76,13 +76,14 @@ Item {
                         required property int index
                         width: cardRows.width
                         Rectangle {
-                            visible: index > 0
+                            visible: index > 0 && cardRow.rowShown
                             x: 16
                             width: parent.width - 16
                             height: 0.5
                             color: (Theme.revision, Theme.borderColor)
                         }
                         NetworkSettingsRow {
+                            id: cardRow
                             width: parent.width
                             row: modelData
                             page: section.page
