@@ -54,7 +54,7 @@ NetworkRow tileRow(const char* key, const char* view, Tile* tile) {
   return r;
 }
 
-QCoro::Task<void> tapRemoval(TunRemovalTile* tile) {
+QCoro::Task<void> tapRemoval(std::shared_ptr<TunRemovalTile> tile) {
   tile->tap();
   co_return;
 }
@@ -134,22 +134,20 @@ NetworkSettingsPageModel::NetworkSettingsPageModel(NetworkPageParts parts, QObje
                                                parts_.controller, parts_.core, std::move(hooks));
 
   // The tiles of the lists, the overseas DNS and the TUN component removal.
-  dnsTile_ = std::make_unique<DnsUpstreamTile>(*actions_);
+  dnsTile_ = std::make_shared<DnsUpstreamTile>(*actions_);
   bypassTile_ = std::make_unique<BypassDomainTile>(*actions_, parts_.container);
   fakeIpTile_ = std::make_unique<FakeIpExcludeTile>(
       *actions_, parts_.runningDns ? parts_.runningDns() : std::nullopt);
   if (parts_.tunFlow && parts_.helper)
-    removalTile_ = std::make_unique<TunRemovalTile>(*parts_.tunFlow, *parts_.helper);
+    removalTile_ = std::make_shared<TunRemovalTile>(*parts_.tunFlow, *parts_.helper);
   NetworkRow dns = tileRow("overseasDns", "DnsUpstreamTile.qml", dnsTile_.get());
-  DnsUpstreamTile* dnsTile = dnsTile_.get();
-  dns.tap = [dnsTile] { return dnsTile->choose(); };
+  dns.tap = [tile = dnsTile_] { return tile->choose(); };
   extra_.overseasDns = {dns};
   extra_.bypassDomain = {tileRow("bypassDomain", "BypassDomainTile.qml", bypassTile_.get())};
   extra_.fakeIpExclude = {tileRow("fakeIpExclude", "FakeIpExcludeTile.qml", fakeIpTile_.get())};
   if (removalTile_) {
     NetworkRow removal = tileRow("tunRemoval", "TunRemovalTile.qml", removalTile_.get());
-    TunRemovalTile* removalTile = removalTile_.get();
-    removal.tap = [removalTile] { return tapRemoval(removalTile); };
+    removal.tap = [tile = removalTile_] { return tapRemoval(tile); };
     extra_.tunRemoval = {removal};
   }
 

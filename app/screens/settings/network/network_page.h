@@ -138,10 +138,11 @@ class NetworkSettingsPageModel : public QObject {
   int revision_ = 0;
   std::vector<state::Subscription> subs_;
   std::vector<std::function<void()>> unlisten_;
-  std::unique_ptr<DnsUpstreamTile> dnsTile_;
+  // Shared with their rows' taps, which may outlive the page while a dialog is open.
+  std::shared_ptr<DnsUpstreamTile> dnsTile_;
   std::unique_ptr<BypassDomainTile> bypassTile_;
   std::unique_ptr<FakeIpExcludeTile> fakeIpTile_;
-  std::unique_ptr<TunRemovalTile> removalTile_;
+  std::shared_ptr<TunRemovalTile> removalTile_;
   QPointer<ui::PageScaffoldState> scaffold_;
   QVariantList scaffoldActions_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
