@@ -451,8 +451,8 @@ TEST_F(ListsRig, TheCardOpensThePickerOverTheOfferedLines) {
 }
 
 // A switch while connected with "close connections" on: the stand-in core drops the tunnel
-// that was open through its mixed port.
-TEST_F(ListsRig, PickingALineWhileConnectedClosesTheCoresConnections) {
+// that was open through its mixed port; with it off the tunnel stays.
+TEST_F(ListsRig, PickingALineWhileConnectedClosesTheCoresConnectionsOnlyWhenSetTo) {
   Json cfg = test::configWithNodes(1);
   cfg["rules"] = Json::array({"MATCH,DIRECT"});
   testbed::TestbedCore& core = startCore(cfg);
@@ -483,6 +483,25 @@ TEST_F(ListsRig, PickingALineWhileConnectedClosesTheCoresConnections) {
   test::awaitTask(picker.pick(1));
   EXPECT_TRUE(test::spinUntil([&] { return listed() == 0; }));
   EXPECT_TRUE(test::spinUntil([&] { return tunnel.state() != QAbstractSocket::ConnectedState; }));
+
+  // With the setting off, a switch leaves the open connections alone.
+  updateAppConfig(container, [](const Config& current) {
+    Config next = current;
+    next.appSetting.closeConnections = false;
+    return next;
+  });
+  QTcpSocket second;
+  second.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(core.mixedPort()));
+  ASSERT_TRUE(second.waitForConnected(3000));
+  second.write(QStringLiteral("CONNECT 127.0.0.1:%1 HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n")
+                   .arg(target.serverPort())
+                   .toUtf8());
+  ASSERT_TRUE(test::spinUntil([&] { return listed() == 1; }));
+  test::awaitTask(picker.pick(0));
+  EXPECT_EQ(controller.reapplies, 2);
+  test::spinUntil([] { return false; }, 200);
+  EXPECT_EQ(listed(), 1u);
+  EXPECT_EQ(second.state(), QAbstractSocket::ConnectedState);
 }
 
 // ---- TUN component removal ----

@@ -30,6 +30,9 @@ SettingsRow {
             implicitHeight: 18
             padding: 0
             running: true
+            // The ring in the page's accent, readable on light and dark rows alike.
+            palette.text: (Theme.revision, Theme.accentColor)
+            palette.dark: (Theme.revision, Theme.accentColor)
         }
     }
 }
