@@ -409,7 +409,7 @@ std::vector<NetworkSection> buildNetworkSections(const NetworkTileInputs& in,
   std::vector<NetworkSection> out;
 
   NetworkSection system{
-      QStringLiteral("system"), userMessage("networkSystemSection", "System"), {}};
+      QStringLiteral("system"), userMessage("system", "System"), {}};
   system.rows.push_back(rowOf(QStringLiteral("systemProxy"), buildSystemProxyTile(in, actions)));
   system.rows.push_back(rowOf(QStringLiteral("proxyPort"), buildProxyPortTile(in, actions)));
   append(system.rows, extra.bypassDomain);
