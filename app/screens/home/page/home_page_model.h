@@ -48,6 +48,8 @@ struct HomePagePieces {
   QObject* modeSegments = nullptr;      // HomeModeSegmentsModel (the TUN segment's tap)
   QObject* tunTile = nullptr;           // TunTileModel
   QObject* recommendedApps = nullptr;   // RecommendedAppsStripModel
+  QObject* statusBinding = nullptr;     // HomeStatusBinding (what the skins' status looks read)
+  QObject* chainBanner = nullptr;       // ChainInactiveBannerModel
 };
 
 class HomePageModel : public ui::ScreenState {
@@ -79,6 +81,8 @@ class HomePageModel : public ui::ScreenState {
   Q_PROPERTY(QObject* modeSegments READ modeSegments CONSTANT)
   Q_PROPERTY(QObject* tunTile READ tunTile CONSTANT)
   Q_PROPERTY(QObject* recommendedApps READ recommendedApps CONSTANT)
+  Q_PROPERTY(QObject* statusBinding READ statusBinding CONSTANT)
+  Q_PROPERTY(QObject* chainBanner READ chainBanner CONSTANT)
 
  public:
   struct Parts {
@@ -119,6 +123,8 @@ class HomePageModel : public ui::ScreenState {
   QObject* modeSegments() const { return parts_.pieces.modeSegments; }
   QObject* tunTile() const { return parts_.pieces.tunTile; }
   QObject* recommendedApps() const { return parts_.pieces.recommendedApps; }
+  QObject* statusBinding() const { return parts_.pieces.statusBinding; }
+  QObject* chainBanner() const { return parts_.pieces.chainBanner; }
   QString downRate() const { return speed_.down; }
   QString upRate() const { return speed_.up; }
 

@@ -6,6 +6,8 @@
 #include "screens/home/controls/recommended_apps.h"
 #include "screens/home/mode/outbound_mode.h"
 #include "screens/home/status/home_status.h"
+#include "screens/nodes/chains/chain_views.h"
+#include "settings_actions/settings_holders.h"
 
 namespace vusk::screens::home {
 
@@ -24,6 +26,10 @@ HomeScreen::HomeScreen(HomeScreenServices s) {
   segments_ = std::make_unique<HomeModeSegmentsModel>(s.settings);
   tun_ = std::make_unique<TunTileModel>(s.container, s.settings);
   apps_ = std::make_unique<RecommendedAppsStripModel>(s.container, s.images);
+  nodeLine_ = std::make_unique<NodeLineChoiceProvider>(
+      s.nodeLine ? s.nodeLine : NodeLineNotifier::create(s.prefs));
+  status_ = std::make_unique<HomeStatusBinding>(s.container, *nodeLine_);
+  if (s.chains) chainBanner_ = std::make_unique<nodes::ChainInactiveBannerModel>(*s.chains, false);
   page_ = std::make_unique<HomePageModel>(HomePageModel::Parts{
       .notices = s.notices,
       .navigator = s.navigator,
@@ -35,7 +41,9 @@ HomeScreen::HomeScreen(HomeScreenServices s) {
                  .modeBinding = mode_.get(),
                  .modeSegments = segments_.get(),
                  .tunTile = tun_.get(),
-                 .recommendedApps = apps_.get()},
+                 .recommendedApps = apps_.get(),
+                 .statusBinding = status_.get(),
+                 .chainBanner = chainBanner_.get()},
   });
   page_->setUp({.container = &s.container, .clock = &s.clock, .afterFrame = &s.frames});
 }
@@ -44,6 +52,9 @@ HomeScreen::~HomeScreen() {
   retire();
   // The page reads the pieces: it goes first.
   page_.reset();
+  chainBanner_.reset();
+  status_.reset();
+  nodeLine_.reset();
 }
 
 void HomeScreen::retire() {

@@ -22,6 +22,7 @@
 namespace vusk {
 class CheckIpService;
 class NodeLineNotifier;
+class ProxyChainNotifier;
 class SettingsControl;
 class SubscriptionGuardService;
 namespace board {
@@ -35,9 +36,15 @@ class SupportChat;
 }
 }  // namespace vusk
 
+namespace vusk::screens::nodes {
+class ChainInactiveBannerModel;
+}
+
 namespace vusk::screens::home {
 
 class ExitCountryLineModel;
+class HomeStatusBinding;
+class NodeLineChoiceProvider;
 class FirstConnectHintState;
 class GlowingConnectButton;
 class HomeModeSegmentsModel;
@@ -65,6 +72,10 @@ struct HomeScreenServices {
   const CheckIpService* checkIp = nullptr;
   std::shared_ptr<board::ImageFetcher> images;
   ui::SupportChat* support = nullptr;
+  // The chosen node line the status names; none: read from the preferences.
+  std::shared_ptr<NodeLineNotifier> nodeLine = {};
+  // The saved proxy chains (the header's banner while they are not in force); null: no banner.
+  ProxyChainNotifier* chains = nullptr;
   // Where failures of the connect requests go; none: the app's handler of uncaught errors.
   std::function<void(std::exception_ptr)> reportError = {};
 };
@@ -92,6 +103,9 @@ class HomeScreen {
   std::unique_ptr<HomeModeSegmentsModel> segments_;
   std::unique_ptr<TunTileModel> tun_;
   std::unique_ptr<RecommendedAppsStripModel> apps_;
+  std::unique_ptr<NodeLineChoiceProvider> nodeLine_;
+  std::unique_ptr<HomeStatusBinding> status_;
+  std::unique_ptr<nodes::ChainInactiveBannerModel> chainBanner_;
   std::unique_ptr<HomePageModel> page_;
 };
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vusk.UiKit
 import Vusk.Screens.Home
+import Vusk.Screens.Nodes
 
 // The home page: the header bar (bell, node-line tile, support, TUN panel) over the dashboard
 // that the home shell lays out from the page's slots. The dashboard's pieces come from their
@@ -16,7 +17,7 @@ Item {
     // The notice banner above the dashboard.
     property Component noticeBanner: null
     // The banner that tells that the proxy chains are not in force.
-    property Component chainInactiveBanner: null
+    property Component chainInactiveBanner: page.model.chainBanner ? chainBannerView : null
     property Component myPlanCard: null
     // The home screen's own pieces, placed from the model's view-models; a slot given from
     // outside replaces its piece.
@@ -33,8 +34,18 @@ Item {
     property Component nodeLineTile: null
     // The DNS-tools view of the header's TUN panel.
     property Component dnsTools: null
-    // The active skin's home shell, given `slots`; none: every slot in one column.
+    // The node selection card, the fastest-node panel, the quick actions, the current group's
+    // node list and the grouped lists' mode tile, for the shells that place them.
+    property Component nodeCard: null
+    property Component fastestPanel: null
+    property Component quickActions: null
+    property Component nodeList: null
+    property Component boardMode: null
+    // A home shell given from outside, given `slots`; none: the active skin's registered shell,
+    // else every slot in one column.
     property Component homeShell: null
+    // The active skin's registered shell (empty: none).
+    readonly property url skinShell: (Theme.revision, Theme.skinComponent("homeShell"))
     // The room the main shell's floating bar takes at the bottom: the body stays above it (the
     // background still reaches under the bar).
     property real bottomInset: 0
@@ -72,6 +83,20 @@ Item {
         status: statusLines
         orbBlock: orbBlock
         controls: [page.modeSegments, page.tunTile]
+        connectFlow: page.model.connectButton
+        firstConnectHint: page.model.firstConnectHint
+        statusSource: page.model.statusBinding
+        exitLine: page.model.exitLine
+        modeBinding: page.model.modeBinding
+        modeSegments: page.model.modeSegments
+        tunTile: page.model.tunTile
+        nodeCard: page.nodeCard
+        fastestPanel: page.fastestPanel
+        quickActions: page.quickActions
+        nodeList: page.nodeList
+        boardMode: page.boardMode
+        bottomInset: 0
+        windowHeight: page.Window.height > 0 ? page.Window.height : page.height
     }
 
     Component {
@@ -154,6 +179,14 @@ Item {
     }
 
     Component {
+        id: chainBannerView
+        ChainInactiveBanner {
+            model: page.model.chainBanner
+            margin: 0
+        }
+    }
+
+    Component {
         id: tunCard
         TunTile {
             model: page.model.tunTile
@@ -232,17 +265,24 @@ Item {
             }
         }
 
-        // Rebuilt when the layout turns narrow or wide.
+        // Rebuilt when the layout turns narrow or wide, and when the skin changes.
         Repeater {
-            model: [page.model.mobileView]
+            model: [[page.model.mobileView, page.skinShell.toString()]]
             delegate: Loader {
                 objectName: "homeBody"
                 y: header.height
                 width: page.width
                 height: Math.max(0, page.height - header.height - page.bottomInset)
-                sourceComponent: page.homeShell ? page.homeShell : columnShell
+                Component.onCompleted: {
+                    if (page.homeShell)
+                        sourceComponent = page.homeShell;
+                    else if (page.skinShell.toString() !== "")
+                        setSource(page.skinShell, { "slots": shellSlots });
+                    else
+                        sourceComponent = columnShell;
+                }
                 onLoaded: {
-                    if (item.hasOwnProperty("slots"))
+                    if (item.hasOwnProperty("slots") && item.slots !== shellSlots)
                         item.slots = shellSlots;
                 }
             }
