@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "screens/home/nav/skin_bars.h"
+#include "screens/home/shells/skin_home_shells.h"
 #include "shell/router/app_router.h"
 #include "shell/router/app_routes.h"
 
@@ -30,6 +31,8 @@ MainShellBinding::MainShellBinding(state::Container& container, AppRouter& route
     : navigation_(std::make_unique<RouterShellNavigation>(router)) {
   // The plain frame (glass off) takes the active skin's bar from the registry.
   screens::home::registerSkinNavigationBars();
+  // The home page lays its dashboard out with the active skin's home shell.
+  screens::home::registerSkinHomeShells();
   model_ = std::make_unique<screens::home::MainShellModel>(screens::home::MainShellParts{
       .container = container,
       .navigation = *navigation_,
