@@ -4,6 +4,7 @@
 
 #include "screens/home/nav/skin_bars.h"
 #include "screens/home/shells/skin_home_shells.h"
+#include "screens/home/plan/my_plan_card.h"
 #include "shell/router/app_router.h"
 #include "shell/router/app_routes.h"
 
@@ -29,10 +30,12 @@ state::Subscription RouterShellNavigation::watchLocation(std::function<void()> c
 MainShellBinding::MainShellBinding(state::Container& container, AppRouter& router,
                                    PreferencesStore& prefs)
     : navigation_(std::make_unique<RouterShellNavigation>(router)) {
-  // The plain frame (glass off) takes the active skin's bar from the registry.
+  // The plain frame (glass off) takes the active skin's bar from the registry, the home page
+  // the skin's own plan card.
   screens::home::registerSkinNavigationBars();
   // The home page lays its dashboard out with the active skin's home shell.
   screens::home::registerSkinHomeShells();
+  screens::home::registerSkinPlanCards();
   model_ = std::make_unique<screens::home::MainShellModel>(screens::home::MainShellParts{
       .container = container,
       .navigation = *navigation_,

@@ -27,6 +27,7 @@
 #include "screens/home/mode/outbound_mode.h"
 #include "screens/home/page/home_page_model.h"
 #include "screens/home/page/home_qml_types.h"
+#include "panel_api/account/account_notifier.h"
 #include "screens/home/page/home_screen.h"
 #include "state/app_holders.h"
 #include "subscription/subscription_guard_service.h"
@@ -253,6 +254,8 @@ class HomeScreenQmlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     useHomeQmlTypes();
+    // Signed out: the plan card reads an account without records.
+    container.overrideValue(panel_api::accountProvider, panel_api::AccountHandle{});
     // A fresh container starts from the process's copy of the app state: not connected.
     setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>());
     // Rule mode, TUN not asked for.

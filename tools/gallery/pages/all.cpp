@@ -19,6 +19,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerNoticePages(registry);
   registerHomeLooksPages(registry);
   registerHomePages(registry);
+  registerHomePlanPages(registry);
   registerToolsNetDiagPages(registry);
   registerToolsUnlockPages(registry);
   registerAppRoutingPages(registry);

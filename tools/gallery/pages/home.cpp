@@ -27,6 +27,7 @@
 #include "pages/home_fixture.h"
 #include "pages/page_support.h"
 #include "panel/board_config.h"
+#include "panel_api/account/account_notifier.h"
 #include "panel_api/screen_actions/home_actions.h"
 #include "panel_api/screen_actions/home_connect.h"
 #include "screens/home/connect/connect_control.h"

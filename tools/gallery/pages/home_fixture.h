@@ -25,6 +25,7 @@
 #include "models/node_line.h"
 #include "pages/page_support.h"
 #include "panel/board_config.h"
+#include "panel_api/account/account_notifier.h"
 #include "panel_api/screen_actions/home_actions.h"
 #include "panel_api/screen_actions/home_connect.h"
 #include "screens/home/connect/connect_control.h"
@@ -76,7 +77,10 @@ struct ReachableNetwork final : NetworkReachability {
 };
 
 struct SignedOutParts : OwnContainer {
-  explicit SignedOutParts(Clock& clock) : debouncer(clock), guard(clock, imports) {}
+  explicit SignedOutParts(Clock& clock) : debouncer(clock), guard(clock, imports) {
+    // Signed out: the plan card reads an account without records.
+    ownContainer.overrideValue(panel_api::accountProvider, panel_api::AccountHandle{});
+  }
   Debouncer debouncer;
   NoImports imports;
   SubscriptionGuardService guard;

@@ -50,6 +50,7 @@ struct HomePagePieces {
   QObject* recommendedApps = nullptr;   // RecommendedAppsStripModel
   QObject* statusBinding = nullptr;     // HomeStatusBinding (what the skins' status looks read)
   QObject* chainBanner = nullptr;       // ChainInactiveBannerModel
+  QObject* myPlanCard = nullptr;        // MyPlanCardModel
 };
 
 class HomePageModel : public ui::ScreenState {
@@ -83,6 +84,7 @@ class HomePageModel : public ui::ScreenState {
   Q_PROPERTY(QObject* recommendedApps READ recommendedApps CONSTANT)
   Q_PROPERTY(QObject* statusBinding READ statusBinding CONSTANT)
   Q_PROPERTY(QObject* chainBanner READ chainBanner CONSTANT)
+  Q_PROPERTY(QObject* myPlanCard READ myPlanCard CONSTANT)
 
  public:
   struct Parts {
@@ -125,6 +127,7 @@ class HomePageModel : public ui::ScreenState {
   QObject* recommendedApps() const { return parts_.pieces.recommendedApps; }
   QObject* statusBinding() const { return parts_.pieces.statusBinding; }
   QObject* chainBanner() const { return parts_.pieces.chainBanner; }
+  QObject* myPlanCard() const { return parts_.pieces.myPlanCard; }
   QString downRate() const { return speed_.down; }
   QString upRate() const { return speed_.up; }
 

@@ -5,6 +5,7 @@
 #include "screens/home/controls/panel_controls.h"
 #include "screens/home/controls/recommended_apps.h"
 #include "screens/home/mode/outbound_mode.h"
+#include "screens/home/plan/my_plan_card.h"
 #include "screens/home/status/home_status.h"
 #include "screens/nodes/chains/chain_views.h"
 #include "settings_actions/settings_holders.h"
@@ -30,6 +31,9 @@ HomeScreen::HomeScreen(HomeScreenServices s) {
       s.nodeLine ? s.nodeLine : NodeLineNotifier::create(s.prefs));
   status_ = std::make_unique<HomeStatusBinding>(s.container, *nodeLine_);
   if (s.chains) chainBanner_ = std::make_unique<nodes::ChainInactiveBannerModel>(*s.chains, false);
+  plan_ = std::make_unique<MyPlanCardModel>(
+      s.container, s.clock, s.guard,
+      PlanCardActions{.purchase = s.purchase, .refresher = s.accountRefresher});
   page_ = std::make_unique<HomePageModel>(HomePageModel::Parts{
       .notices = s.notices,
       .navigator = s.navigator,
@@ -43,7 +47,8 @@ HomeScreen::HomeScreen(HomeScreenServices s) {
                  .tunTile = tun_.get(),
                  .recommendedApps = apps_.get(),
                  .statusBinding = status_.get(),
-                 .chainBanner = chainBanner_.get()},
+                 .chainBanner = chainBanner_.get(),
+                 .myPlanCard = plan_.get()},
   });
   page_->setUp({.container = &s.container, .clock = &s.clock, .afterFrame = &s.frames});
 }

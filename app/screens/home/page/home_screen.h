@@ -29,8 +29,10 @@ namespace board {
 class ImageFetcher;
 }
 namespace panel_api {
+class AccountRefresher;
 class ConnectionStatusControl;
-}
+class PurchaseContext;
+}  // namespace panel_api
 namespace ui {
 class SupportChat;
 }
@@ -48,6 +50,7 @@ class NodeLineChoiceProvider;
 class FirstConnectHintState;
 class GlowingConnectButton;
 class HomeModeSegmentsModel;
+class MyPlanCardModel;
 class OutboundModeBinding;
 class OutboundModeControl;
 class RecommendedAppsStripModel;
@@ -76,6 +79,9 @@ struct HomeScreenServices {
   std::shared_ptr<NodeLineNotifier> nodeLine = {};
   // The saved proxy chains (the header's banner while they are not in force); null: no banner.
   ProxyChainNotifier* chains = nullptr;
+  // The plan card's purchase opening and account refresh; null: that press does nothing.
+  panel_api::PurchaseContext* purchase = nullptr;
+  panel_api::AccountRefresher* accountRefresher = nullptr;
   // Where failures of the connect requests go; none: the app's handler of uncaught errors.
   std::function<void(std::exception_ptr)> reportError = {};
 };
@@ -91,6 +97,7 @@ class HomeScreen {
   HomePageModel& page() { return *page_; }
   GlowingConnectButton& connectButton() { return *connect_; }
   FirstConnectHintState& firstConnectHint() { return *hint_; }
+  MyPlanCardModel& planCard() { return *plan_; }
 
   // The page lets go of the services (its view may still read its last values); once.
   void retire();
@@ -106,6 +113,7 @@ class HomeScreen {
   std::unique_ptr<NodeLineChoiceProvider> nodeLine_;
   std::unique_ptr<HomeStatusBinding> status_;
   std::unique_ptr<nodes::ChainInactiveBannerModel> chainBanner_;
+  std::unique_ptr<MyPlanCardModel> plan_;
   std::unique_ptr<HomePageModel> page_;
 };
 

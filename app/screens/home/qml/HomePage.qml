@@ -18,7 +18,7 @@ Item {
     property Component noticeBanner: null
     // The banner that tells that the proxy chains are not in force.
     property Component chainInactiveBanner: page.model.chainBanner ? chainBannerView : null
-    property Component myPlanCard: null
+    property Component myPlanCard: page.model.myPlanCard ? planCard : null
     // The home screen's own pieces, placed from the model's view-models; a slot given from
     // outside replaces its piece.
     // The recommended apps (shown on the narrow layout only).
@@ -97,6 +97,13 @@ Item {
         boardMode: page.boardMode
         bottomInset: 0
         windowHeight: page.Window.height > 0 ? page.Window.height : page.height
+    }
+
+    Component {
+        id: planCard
+        MyPlanCard {
+            model: page.model.myPlanCard
+        }
     }
 
     Component {

@@ -1,0 +1,52 @@
+import QtQuick
+import Vusk.UiKit
+
+// The plan's early-warning strip: an orange warning triangle and the text (at most two lines)
+// on orange at 10 % with an orange hairline at 35 %. Empty text: no strip and no height.
+Item {
+    id: banner
+
+    property string text
+    readonly property color orange: "#F57C00"
+
+    visible: banner.text !== ""
+    implicitWidth: 280
+    implicitHeight: banner.visible ? 8 + strip.height : 0
+
+    Rectangle {
+        id: strip
+        objectName: "planWarningBanner"
+        y: 8
+        width: banner.width
+        height: label.implicitHeight + 16
+        radius: (Theme.revision, Theme.remapRadius(8))
+        color: Qt.rgba(banner.orange.r, banner.orange.g, banner.orange.b, 0.10)
+        border.width: 1
+        border.color: Qt.rgba(banner.orange.r, banner.orange.g, banner.orange.b, 0.35)
+
+        KitIcon {
+            id: icon
+            x: 10
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "warning_amber_rounded"
+            size: 16
+            color: banner.orange
+        }
+        Text {
+            id: label
+            objectName: "planWarningText"
+            anchors.left: icon.right
+            anchors.leftMargin: 8
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            text: banner.text
+            color: banner.orange
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+    }
+}

@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Layouts
+import Vusk.UiKit
+
+// The card without plan figures: "No subscription information" (nothing to act on), or, after a
+// sign-in whose account data could not be fetched, the load failure with its retry. While the
+// account loads the retry is disabled and shows a spinner in place of its icon.
+Item {
+    id: card
+
+    required property QtObject model
+    property bool dark: Theme.drawsDark
+
+    readonly property bool failure: card.model.kind === "loadFailure"
+    readonly property color onSurface: card.dark ? "white" : "#1C1B1F"
+    readonly property color errorColor: card.dark ? "#F2B8B5" : (Theme.revision, Theme.remapColor("#B3261E"))
+    readonly property color accent: (Theme.revision, Styling.accentColorOf(card))
+    readonly property real radius: (Theme.revision, Styling.radiusLargeOr18())
+
+    implicitWidth: 320
+    implicitHeight: column.implicitHeight + 36
+
+    Rectangle {
+        anchors.fill: parent
+        radius: card.radius
+        color: card.dark ? Qt.rgba(1, 1, 1, 0.06) : (Theme.skinActive ? Theme.cardColor : "white")
+        border.width: 1
+        border.color: card.dark ? Qt.rgba(1, 1, 1, 0.08)
+                                : (Theme.revision, Theme.dividerOrColor("#E0E5EC"))
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.margins: 16
+        spacing: 8
+
+        KitIcon {
+            Layout.alignment: Qt.AlignHCenter
+            icon: card.failure ? "error_outline" : "cloud_off"
+            size: 40
+            color: card.failure
+                   ? Qt.rgba(card.errorColor.r, card.errorColor.g, card.errorColor.b, 0.8)
+                   : Qt.rgba(card.onSurface.r, card.onSurface.g, card.onSurface.b, 0.4)
+        }
+        Text {
+            objectName: "myPlanInfoTitle"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: card.failure ? card.model.failureTitle : card.model.noInfoTitle
+            color: card.onSurface
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            wrapMode: Text.Wrap
+        }
+        Text {
+            objectName: "myPlanInfoDetail"
+            visible: !card.failure
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: card.model.noInfoDetail
+            color: Qt.rgba(card.onSurface.r, card.onSurface.g, card.onSurface.b, 0.5)
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+        }
+        Rectangle {
+            id: retry
+            objectName: "accountDataRetry"
+            visible: card.failure
+            enabled: card.model.retryEnabled
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: retryRow.implicitWidth + 24
+            implicitHeight: 32
+            radius: 16
+            color: retryArea.pressed ? Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.12)
+                                     : "transparent"
+            opacity: retry.enabled ? 1 : 0.6
+            Row {
+                id: retryRow
+                anchors.centerIn: parent
+                spacing: 6
+                Item {
+                    width: 16
+                    height: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    ConnectSpinner {
+                        objectName: "accountDataRetrySpinner"
+                        anchors.fill: parent
+                        visible: card.model.loading
+                        stroke: 2
+                        color: card.accent
+                    }
+                    KitIcon {
+                        anchors.fill: parent
+                        visible: !card.model.loading
+                        icon: "refresh"
+                        size: 16
+                        color: card.accent
+                    }
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: card.model.retryLabel
+                    color: card.accent
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                }
+            }
+            MouseArea {
+                id: retryArea
+                anchors.fill: parent
+                enabled: retry.enabled
+                cursorShape: Qt.PointingHandCursor
+                onClicked: card.model.retry()
+            }
+        }
+    }
+}

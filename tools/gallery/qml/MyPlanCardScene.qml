@@ -1,0 +1,35 @@
+import QtQuick
+import Vusk.UiKit
+import Vusk.Screens.Home
+
+// The My Plan card on the home background, as wide as a home column places it: once at the
+// height it needs, and once in a taller slot, where the stock card keeps its figures at the
+// bottom.
+Rectangle {
+    id: scene
+
+    required property QtObject model
+
+    color: (Theme.revision, Theme.homeBackground(Theme.drawsDark))
+
+    Column {
+        id: column
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 24
+        width: Math.min(scene.width - 32, 440)
+        spacing: 24
+
+        MyPlanCard {
+            objectName: "galleryPlanCard"
+            width: column.width
+            height: implicitHeight
+            model: scene.model
+        }
+        MyPlanCard {
+            objectName: "galleryPlanCardTall"
+            width: column.width
+            height: Math.max(implicitHeight, 260)
+            model: scene.model
+        }
+    }
+}
