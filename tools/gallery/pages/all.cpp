@@ -29,6 +29,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerMainShellPages(registry);
   registerGlassBarPages(registry);
   registerGlassPages(registry);
+  registerHomeCardsPages(registry);
 }
 
 }  // namespace vusk::gallery

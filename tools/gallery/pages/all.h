@@ -31,6 +31,7 @@ void registerNodeChainPages(GalleryRegistry& registry);
 void registerMainShellPages(GalleryRegistry& registry);
 void registerGlassBarPages(GalleryRegistry& registry);
 void registerGlassPages(GalleryRegistry& registry);
+void registerHomeCardsPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

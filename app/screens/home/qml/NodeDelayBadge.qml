@@ -1,0 +1,59 @@
+import QtQuick
+import Vusk.UiKit
+import Vusk.Screens.Nodes
+
+// The node card's delay badge: a grey bolt before the first test (when asked for), a ring while
+// a test runs (with the last good value at 70 %), else the delay text; the colour at 12 % fills
+// it and at 35 % draws its border. "hidden" shows nothing.
+Rectangle {
+    id: badge
+    objectName: "nodeDelayBadge"
+
+    // "hidden", "untested", "testing" or "value".
+    property string kind: "hidden"
+    property color tone: "#9E9E9E"
+    property string text
+
+    visible: kind !== "hidden"
+    implicitWidth: visible ? content.implicitWidth + 12 : 0
+    implicitHeight: visible ? 20 : 0
+    radius: (Theme.revision, Theme.remapRadius(10))
+    color: Qt.rgba(tone.r, tone.g, tone.b, 0.12)
+    border.width: 1
+    border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.35)
+
+    Row {
+        id: content
+        anchors.centerIn: parent
+        spacing: 4
+        KitIcon {
+            objectName: "nodeDelayBadgeBolt"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: badge.kind === "untested"
+            icon: "bolt"
+            size: 13
+            color: badge.tone
+        }
+        NodeDelaySpinner {
+            objectName: "nodeDelayBadgeRing"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 10
+            height: 10
+            running: badge.kind === "testing"
+            stroke: 1.5
+            color: badge.tone
+        }
+        Text {
+            objectName: "nodeDelayBadgeText"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: (badge.kind === "value" || badge.kind === "testing") && badge.text !== ""
+            text: badge.text
+            font.pixelSize: 11
+            font.weight: 700
+            color: badge.tone
+            opacity: badge.kind === "testing" ? 0.7 : 1
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+    }
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import Vusk.UiKit
+import Vusk.Screens.Nodes
+
+// The page the node card pushes: "Node" over the node list, with the quick actions as its only
+// action. It slides up from one height below; after a pick its model asks once to close it.
+Item {
+    id: page
+    objectName: "nodeSelectionPage"
+
+    // NodeSelectionPageModel.
+    required property QtObject model
+    // NodeCardServices for the list's node tiles; none: the list's plain rows.
+    property QtObject services: null
+    // The host pops the page.
+    signal closeRequested()
+
+    clip: true
+    Component.onCompleted: {
+        page.model.refreshTexts();
+        slide.start();
+    }
+
+    Connections {
+        target: page.model
+        function onCloseRequested() { page.closeRequested() }
+    }
+
+    AdaptivePage {
+        id: frame
+        width: page.width
+        height: page.height
+        backgroundColor: (Theme.revision, Theme.pageBackgroundColor)
+        scaffold: PageScaffoldState {
+            title: page.model.title
+            pageActions: [quickActions]
+        }
+        leading: Component {
+            AppBarIconButton {
+                objectName: "nodeSelectionBack"
+                icon: "arrow_back"
+                onClicked: page.closeRequested()
+            }
+        }
+        body: Component {
+            GroupNodeList {
+                model: page.model.list
+                services: page.services
+            }
+        }
+        onCloseRequested: page.closeRequested()
+
+        NumberAnimation on y {
+            id: slide
+            running: false
+            from: page.height
+            to: 0
+            duration: 320
+            easing.type: Easing.Bezier
+            easing.bezierCurve: [0.215, 0.61, 0.355, 1.0, 1, 1]
+        }
+    }
+
+    Component {
+        id: quickActions
+        HomeQuickActions {
+            model: page.model.quickActions
+        }
+    }
+}
