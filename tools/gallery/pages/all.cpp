@@ -30,6 +30,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerGlassBarPages(registry);
   registerGlassPages(registry);
   registerHomeCardsPages(registry);
+  registerHomeShellPages(registry);
 }
 
 }  // namespace vusk::gallery

@@ -32,6 +32,7 @@ void registerMainShellPages(GalleryRegistry& registry);
 void registerGlassBarPages(GalleryRegistry& registry);
 void registerGlassPages(GalleryRegistry& registry);
 void registerHomeCardsPages(GalleryRegistry& registry);
+void registerHomeShellPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

@@ -28,12 +28,16 @@
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/screen_actions/home_actions.h"
 #include "panel_api/screen_actions/home_connect.h"
+#include "screens/home/cards/home_card_actions.h"
 #include "screens/home/connect/connect_control.h"
 #include "screens/home/connect/first_connect_hint.h"
 #include "screens/home/mode/outbound_mode.h"
 #include "screens/home/page/home_qml_types.h"
 #include "screens/home/page/home_screen.h"
 #include "screens/home/status/home_status.h"
+#include "screens/nodes/lists/favorite_names.h"
+#include "screens/nodes/page/nodes_actions.h"
+#include "screens/nodes/page/nodes_empty_view.h"
 #include "settings_actions/settings_holders.h"
 #include "shell/composition/app_composition.h"
 #include "shell/composition/controller_graph.h"
@@ -118,6 +122,11 @@ class GalleryHome : public QObject {
     notices_ = std::make_unique<panel_api::NoticesHolderSource>(*container_);
     status_ = std::make_unique<panel_api::AppControllerStatus>(composition.controller());
     modes_ = std::make_unique<screens::home::AppControllerOutboundMode>(composition.controller());
+    // The node cards over the client's controller; nothing waits to be imported.
+    cards_ = std::make_unique<screens::home::ControllerHomeCardActions>(
+        composition.controller(), screens::home::ControllerCardRoads{});
+    listActions_ =
+        std::make_unique<screens::nodes::ControllerNodesActions>(composition.controller());
     if (withProbe) {
       // Every exit check fails at once: a loopback port nobody listens on.
       const int dead = test::freePort();
@@ -170,6 +179,11 @@ class GalleryHome : public QObject {
         .notices = notices,
         .sources = *sources_,
         .checkIp = probe_.get(),
+        .nodeLine = line_,
+        .cardActions = cards_.get(),
+        .nodesLoad = cards_ ? &load_ : nullptr,
+        .listActions = listActions_.get(),
+        .favorites = cards_ ? &favorites_ : nullptr,
     });
   }
 
@@ -186,6 +200,10 @@ class GalleryHome : public QObject {
   std::unique_ptr<panel_api::AppControllerStatus> status_;
   std::unique_ptr<screens::home::AppControllerOutboundMode> modes_;
   std::unique_ptr<CheckIpService> probe_;
+  std::unique_ptr<screens::home::ControllerHomeCardActions> cards_;
+  std::unique_ptr<screens::nodes::ControllerNodesActions> listActions_;
+  screens::nodes::FixedLoadSources load_;
+  screens::nodes::FixedFavoriteNames favorites_;
   std::unique_ptr<HomeScreen> screen_;
   std::vector<std::function<void()>> undo_;
 };

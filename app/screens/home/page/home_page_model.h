@@ -51,6 +51,10 @@ struct HomePagePieces {
   QObject* statusBinding = nullptr;     // HomeStatusBinding (what the skins' status looks read)
   QObject* chainBanner = nullptr;       // ChainInactiveBannerModel
   QObject* myPlanCard = nullptr;        // MyPlanCardModel
+  QObject* fastestPanel = nullptr;      // FastestNodePanelModel
+  QObject* quickActions = nullptr;      // HomeQuickActionsModel
+  QObject* nodeCard = nullptr;          // NodeSelectionCardModel
+  QObject* nodeList = nullptr;          // GroupNodeListModel (the shield's node panel)
 };
 
 class HomePageModel : public ui::ScreenState {
@@ -85,6 +89,10 @@ class HomePageModel : public ui::ScreenState {
   Q_PROPERTY(QObject* statusBinding READ statusBinding CONSTANT)
   Q_PROPERTY(QObject* chainBanner READ chainBanner CONSTANT)
   Q_PROPERTY(QObject* myPlanCard READ myPlanCard CONSTANT)
+  Q_PROPERTY(QObject* fastestPanel READ fastestPanel CONSTANT)
+  Q_PROPERTY(QObject* quickActions READ quickActions CONSTANT)
+  Q_PROPERTY(QObject* nodeCard READ nodeCard CONSTANT)
+  Q_PROPERTY(QObject* nodeList READ nodeList CONSTANT)
 
  public:
   struct Parts {
@@ -128,6 +136,10 @@ class HomePageModel : public ui::ScreenState {
   QObject* statusBinding() const { return parts_.pieces.statusBinding; }
   QObject* chainBanner() const { return parts_.pieces.chainBanner; }
   QObject* myPlanCard() const { return parts_.pieces.myPlanCard; }
+  QObject* fastestPanel() const { return parts_.pieces.fastestPanel; }
+  QObject* quickActions() const { return parts_.pieces.quickActions; }
+  QObject* nodeCard() const { return parts_.pieces.nodeCard; }
+  QObject* nodeList() const { return parts_.pieces.nodeList; }
   QString downRate() const { return speed_.down; }
   QString upRate() const { return speed_.up; }
 

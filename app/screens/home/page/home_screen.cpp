@@ -1,5 +1,8 @@
 #include "screens/home/page/home_screen.h"
 
+#include "screens/home/cards/fastest_panel.h"
+#include "screens/home/cards/node_selection.h"
+#include "screens/home/cards/quick_actions.h"
 #include "screens/home/connect/connect_control.h"
 #include "screens/home/connect/first_connect_hint.h"
 #include "screens/home/controls/panel_controls.h"
@@ -8,6 +11,7 @@
 #include "screens/home/plan/my_plan_card.h"
 #include "screens/home/status/home_status.h"
 #include "screens/nodes/chains/chain_views.h"
+#include "screens/nodes/lists/group_node_list.h"
 #include "settings_actions/settings_holders.h"
 
 namespace vusk::screens::home {
@@ -31,6 +35,14 @@ HomeScreen::HomeScreen(HomeScreenServices s) {
       s.nodeLine ? s.nodeLine : NodeLineNotifier::create(s.prefs));
   status_ = std::make_unique<HomeStatusBinding>(s.container, *nodeLine_);
   if (s.chains) chainBanner_ = std::make_unique<nodes::ChainInactiveBannerModel>(*s.chains, false);
+  if (s.cardActions && s.nodesLoad) {
+    fastest_ = std::make_unique<FastestNodePanelModel>(*s.cardActions);
+    quick_ = std::make_unique<HomeQuickActionsModel>(*s.cardActions, *s.nodesLoad);
+    nodeCard_ = std::make_unique<NodeSelectionCardModel>(*s.cardActions, *s.nodesLoad);
+    if (s.listActions && s.favorites)
+      nodeList_ = std::make_unique<nodes::GroupNodeListModel>(nodes::GroupNodeListModel::Parts{
+          .actions = *s.listActions, .favorites = *s.favorites, .load = *s.nodesLoad});
+  }
   plan_ = std::make_unique<MyPlanCardModel>(
       s.container, s.clock, s.guard,
       PlanCardActions{.purchase = s.purchase, .refresher = s.accountRefresher});
@@ -48,15 +60,36 @@ HomeScreen::HomeScreen(HomeScreenServices s) {
                  .recommendedApps = apps_.get(),
                  .statusBinding = status_.get(),
                  .chainBanner = chainBanner_.get(),
-                 .myPlanCard = plan_.get()},
+                 .myPlanCard = plan_.get(),
+                 .fastestPanel = fastest_.get(),
+                 .quickActions = quick_.get(),
+                 .nodeCard = nodeCard_.get(),
+                 .nodeList = nodeList_.get()},
   });
-  page_->setUp({.container = &s.container, .clock = &s.clock, .afterFrame = &s.frames});
+  const ui::ScreenContext context{
+      .container = &s.container, .clock = &s.clock, .afterFrame = &s.frames};
+  page_->setUp(context);
+  for (ui::ScreenState* card : cardStates()) card->setUp(context);
+}
+
+std::vector<ui::ScreenState*> HomeScreen::cardStates() const {
+  std::vector<ui::ScreenState*> states;
+  for (ui::ScreenState* s :
+       {static_cast<ui::ScreenState*>(fastest_.get()), static_cast<ui::ScreenState*>(quick_.get()),
+        static_cast<ui::ScreenState*>(nodeCard_.get()),
+        static_cast<ui::ScreenState*>(nodeList_.get())})
+    if (s) states.push_back(s);
+  return states;
 }
 
 HomeScreen::~HomeScreen() {
   retire();
   // The page reads the pieces: it goes first.
   page_.reset();
+  nodeList_.reset();
+  nodeCard_.reset();
+  quick_.reset();
+  fastest_.reset();
   chainBanner_.reset();
   status_.reset();
   nodeLine_.reset();
@@ -64,6 +97,8 @@ HomeScreen::~HomeScreen() {
 
 void HomeScreen::retire() {
   if (page_ && page_->phase() == ui::ScreenState::Phase::setUp) page_->tearDown();
+  for (ui::ScreenState* card : cardStates())
+    if (card->phase() == ui::ScreenState::Phase::setUp) card->tearDown();
   if (connect_) connect_->setMounted(false);
   if (hint_) hint_->setMounted(false);
 }

@@ -36,10 +36,10 @@ Item {
     property Component dnsTools: null
     // The node selection card, the fastest-node panel, the quick actions, the current group's
     // node list and the grouped lists' mode tile, for the shells that place them.
-    property Component nodeCard: null
-    property Component fastestPanel: null
-    property Component quickActions: null
-    property Component nodeList: null
+    property Component nodeCard: page.model.nodeCard ? nodeCardView : null
+    property Component fastestPanel: page.model.fastestPanel ? fastestView : null
+    property Component quickActions: page.model.quickActions ? quickActionsView : null
+    property Component nodeList: page.model.nodeList ? nodeListView : null
     property Component boardMode: null
     // A home shell given from outside, given `slots`; none: the active skin's registered shell,
     // else every slot in one column.
@@ -182,6 +182,31 @@ Item {
                 segments: page.model.modeSegments
                 tunOn: page.model.tunTile ? page.model.tunTile.on : false
             }
+        }
+    }
+
+    Component {
+        id: nodeCardView
+        NodeSelectionCard {
+            model: page.model.nodeCard
+        }
+    }
+    Component {
+        id: fastestView
+        FastestNodePanel {
+            model: page.model.fastestPanel
+        }
+    }
+    Component {
+        id: quickActionsView
+        HomeQuickActions {
+            model: page.model.quickActions
+        }
+    }
+    Component {
+        id: nodeListView
+        GroupNodeList {
+            model: page.model.nodeList
         }
     }
 

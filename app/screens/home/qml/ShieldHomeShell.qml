@@ -250,6 +250,7 @@ Item {
                     width: parent.width
                     height: parent.height - y
                     sourceComponent: shell.slots.nodeList
+                    active: shell.slots.nodeList !== null
                     readonly property var glass: HomeShells.translucentPalette("shield", true)
                     settings: ({
                         "compact": true,
@@ -262,6 +263,16 @@ Item {
                         "textSecondary": glass.textSecondary,
                         "textTertiary": glass.textTertiary
                     })
+                }
+                // Without the group's node list the panel names the node in use.
+                SlotLoader {
+                    objectName: "shieldPanelNodeCard"
+                    x: 12
+                    y: panelHeader.y + panelHeader.height + 4
+                    width: parent.width - 24
+                    active: shell.slots.nodeList === null
+                    sourceComponent: shell.slots.nodeCard
+                    settings: ({ "tileLook": false, "inset": false })
                 }
             }
         }
