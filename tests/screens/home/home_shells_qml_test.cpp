@@ -19,6 +19,7 @@
 #include "screens/home/shells/skin_home_shells.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "ui_kit/skins/skin_answers.h"
 #include "ui_kit/skins/skin_components.h"
 #include "ui_kit/theme/app_theme.h"
 #include "ui_kit/theme/skin.h"
@@ -245,6 +246,17 @@ TEST_F(HomeShellsQml, ConnectLookPressesReachTheFlow) {
   EXPECT_EQ(find("brandConnectLabel")->property("text").toString(), "Connect");
   QMetaObject::invokeMethod(button, "pressed");
   EXPECT_EQ(loaded.object->property("presses").toInt(), 1);
+}
+
+TEST_F(HomeShellsQml, BrandTextsOnTheGradientTakeItsTextColour) {
+  for (const bool dark : {false, true}) {
+    useSkin("brand", dark);
+    ASSERT_TRUE(show(scene("BrandHomeShell", 900, 680, {true, false, "Japan", "00:00:03"}, false),
+                     "brand"));
+    const QColor expected = QColor::fromRgba(ui::onBrandGradientColor(dark));
+    EXPECT_EQ(find("brandSessionTime")->property("color").value<QColor>(), expected)
+        << (dark ? "dark" : "light");
+  }
 }
 
 TEST_F(HomeShellsQml, RegisteredShellsAreFoundBySkinId) {

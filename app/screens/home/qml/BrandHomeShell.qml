@@ -13,7 +13,7 @@ Item {
 
     readonly property bool dark: Theme.drawsDark
     readonly property color fg: dark ? "white" : "#1B2140"
-    readonly property color onGradient: (Theme.revision, HomeShells.onBrandGradient(shell.dark))
+    readonly property color gradientInk: (Theme.revision, HomeShells.gradientText(shell.dark))
     readonly property color brandInk: (Theme.revision, HomeShells.brandInk())
     readonly property var gradient: (Theme.revision, HomeShells.brandGradient(shell.dark))
     readonly property color sheetColour: dark ? "#141A2E" : "white"
@@ -43,7 +43,7 @@ Item {
         ShellHeaderItems {
             items: shell.slots.headerItems
             tinted: true
-            tint: ConnectLooks.at(shell.onGradient, 0.9)
+            tint: ConnectLooks.at(shell.gradientInk, 0.9)
         }
     }
 
@@ -57,14 +57,14 @@ Item {
                 width: word.implicitWidth + 28
                 height: word.implicitHeight + 10
                 radius: 20
-                color: snapshot.isConnected ? Qt.rgba(1, 1, 1, 0.95) : ConnectLooks.at(shell.onGradient, 0.22)
+                color: snapshot.isConnected ? Qt.rgba(1, 1, 1, 0.95) : ConnectLooks.at(shell.gradientInk, 0.22)
                 Text {
                     id: word
                     anchors.centerIn: parent
                     text: HomeShells.stateWord(snapshot.isConnected, snapshot.isDirect)
                     font.pixelSize: 13
                     font.weight: 700
-                    color: snapshot.isConnected ? shell.brandInk : shell.onGradient
+                    color: snapshot.isConnected ? shell.brandInk : shell.gradientInk
                 }
             }
             Item {
@@ -75,7 +75,7 @@ Item {
                 objectName: "brandSessionTime"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: snapshot.isConnected && snapshot.sessionTime !== "" ? snapshot.sessionTime : " "
-                color: shell.onGradient
+                color: shell.gradientInk
                 font.pixelSize: 30
                 font.weight: 300
                 font.letterSpacing: 2
@@ -88,7 +88,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, 300)
                 source: shell.slots.exitLine
-                color: ConnectLooks.at(shell.onGradient, 0.85)
+                color: ConnectLooks.at(shell.gradientInk, 0.85)
                 fontSize: 13
             }
             Item {

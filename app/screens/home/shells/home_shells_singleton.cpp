@@ -122,7 +122,7 @@ QVariantList HomeShellsSingleton::brandGradient(bool dark) const {
   return {colourOf(colours[0]), colourOf(colours[1])};
 }
 
-QColor HomeShellsSingleton::onBrandGradient(bool dark) const {
+QColor HomeShellsSingleton::gradientText(bool dark) const {
   return colourOf(ui::onBrandGradientColor(dark));
 }
 

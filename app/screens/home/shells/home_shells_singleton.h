@@ -58,7 +58,7 @@ class HomeShellsSingleton : public QObject {
   Q_INVOKABLE QColor brandInk() const;
   Q_INVOKABLE bool brandDiscBorder() const;
   Q_INVOKABLE QVariantList brandGradient(bool dark) const;
-  Q_INVOKABLE QColor onBrandGradient(bool dark) const;
+  Q_INVOKABLE QColor gradientText(bool dark) const;
   Q_INVOKABLE QColor brandColour() const;
   Q_INVOKABLE QColor secondAccent() const;
   Q_INVOKABLE QColor foregroundFor(const QColor& accent) const;
