@@ -259,6 +259,18 @@ TEST_F(HomeShellsQml, BrandTextsOnTheGradientTakeItsTextColour) {
   }
 }
 
+TEST_F(HomeShellsQml, IosVpnRowPressesTheFlowAndShowsItsState) {
+  useSkin("ios", true);
+  ASSERT_TRUE(show(scene("IosHomeShell", 400, 820, {true, false, "Japan", "00:00:09"}, false),
+                   "ios"));
+  QQuickItem* toggle = find("iosVpnSwitch");
+  ASSERT_TRUE(toggle);
+  EXPECT_TRUE(toggle->property("value").toBool());
+  EXPECT_FALSE(find("iosVpnSpinner")->isVisible());
+  QMetaObject::invokeMethod(toggle, "valueToggled", Q_ARG(bool, false));
+  EXPECT_EQ(loaded.object->property("presses").toInt(), 1);
+}
+
 TEST_F(HomeShellsQml, RegisteredShellsAreFoundBySkinId) {
   registerSkinHomeShells();
   for (const char* id : {"shield", "aurora", "brand", "classic", "ios", "orb", "plain"}) {

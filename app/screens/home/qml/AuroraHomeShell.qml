@@ -10,10 +10,12 @@ Item {
     objectName: "auroraHomeShell"
 
     required property QtObject slots
+    // The backdrop reaches under the page's header bar; the layout keeps below it.
+    readonly property bool underHeader: true
 
     readonly property bool dark: Theme.drawsDark
     readonly property var tokens: (Theme.revision, HomeShells.palette("aurora", shell.dark))
-    readonly property bool wide: HomeShells.isWide(width, height)
+    readonly property bool wide: HomeShells.isWide(width, height - slots.topInset)
 
     StatusSnapshot {
         id: snapshot
@@ -231,6 +233,7 @@ Item {
 
     Loader {
         anchors.fill: parent
+        anchors.topMargin: shell.slots.topInset
         sourceComponent: shell.wide ? wideLayout : narrowLayout
     }
 

@@ -10,6 +10,8 @@ Item {
     objectName: "brandHomeShell"
 
     required property QtObject slots
+    // The backdrop reaches under the page's header bar; the layout keeps below it.
+    readonly property bool underHeader: true
 
     readonly property bool dark: Theme.drawsDark
     readonly property color fg: dark ? "white" : "#1B2140"
@@ -17,7 +19,7 @@ Item {
     readonly property color brandInk: (Theme.revision, HomeShells.brandInk())
     readonly property var gradient: (Theme.revision, HomeShells.brandGradient(shell.dark))
     readonly property color sheetColour: dark ? "#141A2E" : "white"
-    readonly property bool wide: HomeShells.isWide(width, height)
+    readonly property bool wide: HomeShells.isWide(width, height - slots.topInset)
 
     StatusSnapshot {
         id: snapshot
@@ -198,6 +200,7 @@ Item {
 
     Loader {
         anchors.fill: parent
+        anchors.topMargin: shell.slots.topInset
         sourceComponent: shell.wide ? wideLayout : narrowLayout
     }
 

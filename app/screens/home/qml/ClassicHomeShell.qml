@@ -11,10 +11,12 @@ Item {
     objectName: "classicHomeShell"
 
     required property QtObject slots
+    // The backdrop reaches under the page's header bar; the layout keeps below it.
+    readonly property bool underHeader: true
 
     readonly property bool dark: Theme.drawsDark
     readonly property real intensity: dark ? 1 : 0.32
-    readonly property bool wide: HomeShells.isWide(width, height)
+    readonly property bool wide: HomeShells.isWide(width, height - slots.topInset)
     readonly property real narrowGap: HomeShells.classicGap(slots.windowHeight > 0
                                                             ? slots.windowHeight : height)
 
@@ -122,6 +124,7 @@ Item {
 
     Loader {
         anchors.fill: parent
+        anchors.topMargin: shell.slots.topInset
         sourceComponent: shell.wide ? wideLayout : narrowLayout
     }
 

@@ -96,6 +96,7 @@ Item {
         nodeList: page.nodeList
         boardMode: page.boardMode
         bottomInset: 0
+        topInset: header.height
         windowHeight: page.Window.height > 0 ? page.Window.height : page.height
     }
 
@@ -249,6 +250,7 @@ Item {
             objectName: "homeHeader"
             width: parent.width
             height: 64
+            z: 2
 
             ToolbarTile {
                 objectName: "homeNoticeTile"
@@ -301,10 +303,13 @@ Item {
         Repeater {
             model: [[page.model.mobileView, page.skinShell.toString()]]
             delegate: Loader {
+                id: body
                 objectName: "homeBody"
-                y: header.height
+                // A shell that paints its own backdrop reaches under the header bar.
+                readonly property bool underHeader: item !== null && item.underHeader === true
+                y: underHeader ? 0 : header.height
                 width: page.width
-                height: Math.max(0, page.height - header.height - page.bottomInset)
+                height: Math.max(0, page.height - y - page.bottomInset)
                 Component.onCompleted: {
                     if (page.homeShell)
                         sourceComponent = page.homeShell;

@@ -37,6 +37,9 @@ QtObject {
     property Component quickActions: null
     property Component nodeList: null
     property Component boardMode: null
+    // Room the page's header bar takes over the top of a shell that paints its backdrop under
+    // it (the shell keeps its content below).
+    property real topInset: 0
     // Extra bottom room a floating bar over the page asks for.
     property real bottomInset: 0
     // The window's height (the classic shell's narrow gap follows it).

@@ -140,17 +140,13 @@ Flickable {
                         color: body.tokens.textSecondary
                         visible: body.disabled || (body.flow !== null && body.flow.isTransitioning)
                     }
-                    Switch {
+                    SettingSwitch {
                         objectName: "iosVpnSwitch"
                         anchors.verticalCenter: parent.verticalCenter
                         visible: !body.disabled
                         enabled: !body.disabled
-                        checked: body.flow !== null && body.flow.isStarted
-                        palette.highlight: body.tokens.accent
-                        onToggled: {
-                            checked = Qt.binding(() => body.flow !== null && body.flow.isStarted);
-                            body.flow.press();
-                        }
+                        value: body.flow !== null && body.flow.isStarted
+                        onValueToggled: body.flow.press()
                     }
                 }
                 TapHandler {

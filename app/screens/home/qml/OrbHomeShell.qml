@@ -10,12 +10,14 @@ Item {
     objectName: "orbHomeShell"
 
     required property QtObject slots
+    // The backdrop reaches under the page's header bar; the layout keeps below it.
+    readonly property bool underHeader: true
 
     readonly property bool dark: Theme.drawsDark
     readonly property color fg: dark ? "white" : "#1B2140"
     readonly property color muted: ConnectLooks.at(fg, 0.55)
     readonly property color brand: (Theme.revision, HomeShells.brandColour())
-    readonly property bool wide: HomeShells.isWide(width, height)
+    readonly property bool wide: HomeShells.isWide(width, height - slots.topInset)
 
     StatusSnapshot {
         id: snapshot
@@ -197,6 +199,7 @@ Item {
 
     Loader {
         anchors.fill: parent
+        anchors.topMargin: shell.slots.topInset
         sourceComponent: shell.wide ? wideLayout : narrowLayout
     }
 

@@ -13,11 +13,13 @@ Item {
     objectName: "shieldHomeShell"
 
     required property QtObject slots
+    // The backdrop reaches under the page's header bar; the layout keeps below it.
+    readonly property bool underHeader: true
 
     readonly property var tokens: (Theme.revision, HomeShells.palette("shield", true))
     readonly property color accent: tokens.accent
     readonly property color onAccent: tokens.onAccent
-    readonly property bool wide: HomeShells.isWide(width, height)
+    readonly property bool wide: HomeShells.isWide(width, height - slots.topInset)
     readonly property real margin: HomeShells.shieldMargin(width)
     readonly property real panelWidth: HomeShells.shieldPanelWidth(width)
 
@@ -139,6 +141,7 @@ Item {
 
     Loader {
         anchors.fill: parent
+        anchors.topMargin: shell.slots.topInset
         sourceComponent: shell.wide ? wideLayout : narrowLayout
     }
 
