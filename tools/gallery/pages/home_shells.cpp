@@ -15,6 +15,7 @@
 #include "panel/account_holders.h"
 #include "panel_api/account/account_notifier.h"
 #include "screens/home/shells/skin_home_shells.h"
+#include "state/app_holders.h"
 #include "ui_kit/skins/skin_components.h"
 #include "ui_kit/theme/skin.h"
 
@@ -85,9 +86,24 @@ QCoro::Task<void> prepare(GalleryHome& h, const QString& state, Clock& clock) {
     c.holder(board::domainUserProvider).set(userBefore);
     c.holder(board::domainSubscriptionProvider).set(subscriptionBefore);
   });
-  if (state == QLatin1String("plan-loading") || state == QLatin1String("plan-failed")) {
+  if (state == QLatin1String("plan-loading") || state == QLatin1String("plan-failed") ||
+      state == QLatin1String("no-subscription")) {
+    // Nothing else tells of the plan: no records, and the profile without its usage line.
     c.holder(board::domainUserProvider).set(std::nullopt);
     c.holder(board::domainSubscriptionProvider).set(std::nullopt);
+    const std::vector<Profile> profilesBefore = c.read(holders::configHolder).profiles;
+    h.undo([&c, profilesBefore] {
+      updateAppConfig(c, [&](const Config& now) {
+        Config next = now;
+        next.profiles = profilesBefore;
+        return next;
+      });
+    });
+    updateAppConfig(c, [](const Config& now) {
+      Config next = now;
+      for (Profile& p : next.profiles) p.subscriptionInfo.reset();
+      return next;
+    });
   }
   c.holder(panel_api::accountProvider)
       .set(panel_api::AccountHandle{before.notifier, planAccount(state, clock, before.state)});
