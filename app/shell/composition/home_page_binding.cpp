@@ -102,8 +102,7 @@ state::Subscription ServiceHomeSources::watch(std::function<void()> changed) {
 }
 
 HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
-  sources_ = std::make_unique<ServiceHomeSources>(parts.container, parts.config,
-                                                  std::move(parts.nodeLine));
+  sources_ = std::make_unique<ServiceHomeSources>(parts.container, parts.config, parts.nodeLine);
   notices_ = std::make_unique<panel_api::NoticesHolderSource>(parts.container);
   status_ = std::make_unique<panel_api::AppControllerStatus>(parts.controller);
   outbound_ = std::make_unique<screens::home::AppControllerOutboundMode>(parts.controller);
@@ -122,6 +121,8 @@ HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
       .navigator = parts.navigator,
       .checkIp = parts.checkIp,
       .images = parts.images,
+      // The skins' status looks name the same chosen line as the page's sources.
+      .nodeLine = parts.nodeLine,
   });
 }
 
