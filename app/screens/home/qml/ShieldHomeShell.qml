@@ -123,7 +123,7 @@ Item {
             ShieldModeBar {
                 id: bar
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(parent.width, implicitWidth)
+                width: parent.width
                 mode: shell.slots.modeBinding ? shell.slots.modeBinding.mode : "rule"
                 tunOn: shell.slots.tunTile ? shell.slots.tunTile.on : false
                 segments: shell.slots.modeSegments
