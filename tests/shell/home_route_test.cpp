@@ -214,5 +214,22 @@ TEST_F(HomeRouteTest, TheSourcesFollowTheNodeLinesOnOfferAndTheChosenLine) {
   EXPECT_EQ(home.page.statusTitle(), connected);
 }
 
+TEST(RoutedPlanPurchase, OpensThePlansPageOnThePlanUntilTheHomePageLetsGo) {
+  QStringList routes;
+  RoutedPlanPurchase purchase([&routes](const QString& location) { routes << location; });
+  EXPECT_TRUE(purchase.mounted());
+  DomainPlan plan;
+  plan.id = 3;
+  purchase.pushPlanPurchasePage(plan, QStringLiteral("reset_price"));
+  purchase.routeTo(QStringLiteral("/plans"));
+  EXPECT_EQ(routes, (QStringList{QStringLiteral("/plans?planId=3"), QStringLiteral("/plans")}));
+
+  purchase.retire();
+  EXPECT_FALSE(purchase.mounted()) << "a purchase that waited stops quietly";
+  purchase.pushPlanPurchasePage(plan, std::nullopt);
+  EXPECT_EQ(routes.size(), 2);
+  EXPECT_FALSE(RoutedPlanPurchase({}).mounted()) << "no road: nothing to open on";
+}
+
 }  // namespace
 }  // namespace vusk::shell

@@ -211,6 +211,12 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .nodeLine = settings_->nodeLineHolder(),
       .checkIp = &listeners_->checkIp(),
       .images = notices_->imageFetcher(),
+      .refresher = &composition_->accountRefresh(),
+      .routeTo =
+          [this](const QString& location) {
+            if (composition_->initResult() && composition_->initResult()->router)
+              composition_->initResult()->router->go(location);
+          },
   });
 
   QQuickWindow* window = view.window();

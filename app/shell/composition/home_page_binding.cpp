@@ -101,7 +101,17 @@ state::Subscription ServiceHomeSources::watch(std::function<void()> changed) {
   });
 }
 
+void RoutedPlanPurchase::pushPlanPurchasePage(const DomainPlan& plan,
+                                              const std::optional<QString>&) {
+  routeTo(panel_api::kPlansRoute + QStringLiteral("?planId=%1").arg(plan.id));
+}
+
+void RoutedPlanPurchase::routeTo(const QString& location) {
+  if (mounted()) routeTo_(location);
+}
+
 HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
+  purchase_ = std::make_unique<RoutedPlanPurchase>(std::move(parts.routeTo));
   sources_ = std::make_unique<ServiceHomeSources>(parts.container, parts.config, parts.nodeLine);
   notices_ = std::make_unique<panel_api::NoticesHolderSource>(parts.container);
   status_ = std::make_unique<panel_api::AppControllerStatus>(parts.controller);
@@ -123,6 +133,8 @@ HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
       .images = parts.images,
       // The skins' status looks name the same chosen line as the page's sources.
       .nodeLine = parts.nodeLine,
+      .purchase = purchase_.get(),
+      .accountRefresher = parts.refresher,
   });
 }
 
@@ -132,6 +144,7 @@ HomePageBinding::~HomePageBinding() {
 }
 
 void HomePageBinding::retire() {
+  if (purchase_) purchase_->retire();
   if (screen_) screen_->retire();
 }
 

@@ -6,6 +6,8 @@
 // application view hands the page's model to the home route's page.
 
 #include <QMetaObject>
+#include <QString>
+#include <functional>
 #include <memory>
 
 #include "foundation/clock.h"
@@ -14,6 +16,7 @@
 #include "foundation/task_registry.h"
 #include "foundation/toasts.h"
 #include "foundation/window_control.h"
+#include "panel_api/commerce/plans.h"
 #include "screens/home/page/home_page_model.h"
 #include "screens/home/page/home_screen.h"
 
@@ -25,8 +28,9 @@ class SubscriptionGuardService;
 namespace board {
 class BoardConfig;
 class ImageFetcher;
-}
+}  // namespace board
 namespace panel_api {
+class AccountRefresher;
 class AppControllerStatus;
 class NoticesHolderSource;
 }  // namespace panel_api
@@ -73,6 +77,28 @@ struct HomePageBindingParts {
   // letter tiles.
   const CheckIpService* checkIp = nullptr;
   std::shared_ptr<board::ImageFetcher> images;
+  // The plan card's retry; null: no retry.
+  panel_api::AccountRefresher* refresher = nullptr;
+  // The app router's road, where the plan card's purchase goes; none: nowhere.
+  std::function<void(const QString& location)> routeTo;
+};
+
+// The plan card's purchase over the app router: the plans page, on the plan when there is one
+// (the page takes the plan its route names); nothing once the home page let go of it.
+class RoutedPlanPurchase final : public panel_api::PurchaseContext {
+ public:
+  // None: nowhere to go.
+  explicit RoutedPlanPurchase(std::function<void(const QString&)> routeTo)
+      : routeTo_(std::move(routeTo)) {}
+  void retire() { retired_ = true; }
+  bool mounted() const override { return !retired_ && routeTo_ != nullptr; }
+  void pushPlanPurchasePage(const DomainPlan& plan,
+                            const std::optional<QString>& initialPeriod) override;
+  void routeTo(const QString& location) override;
+
+ private:
+  std::function<void(const QString&)> routeTo_;
+  bool retired_ = false;
 };
 
 class HomePageBinding {
@@ -93,6 +119,7 @@ class HomePageBinding {
   std::unique_ptr<panel_api::NoticesHolderSource> notices_;
   std::unique_ptr<panel_api::AppControllerStatus> status_;
   std::unique_ptr<screens::home::AppControllerOutboundMode> outbound_;
+  std::unique_ptr<RoutedPlanPurchase> purchase_;
   std::unique_ptr<screens::home::HomeScreen> screen_;
 };
 

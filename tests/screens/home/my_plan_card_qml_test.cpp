@@ -185,6 +185,18 @@ TEST_F(MyPlanCardQml, TheStockBarIsTheShareLeftAndTurnsRedFromNinetyPercent) {
   EXPECT_NEAR(fill->width(), bar->width(), 0.5) << "full without a quota";
   EXPECT_EQ(find(card, "myPlanRemaining")->property("text").toString(),
             QStringLiteral("Unlimited"));
+
+  // Past its end with no status judged (signed out): the plan itself, its date marked expired in
+  // red, no strip and a red renew button.
+  AccountState ended;
+  ended.subscription = plan(10 * kMiB, 500 * kMiB, -3);
+  publish(ended);
+  QQuickItem* expiry = find(card, "myPlanExpiry");
+  ASSERT_TRUE(expiry);
+  EXPECT_TRUE(expiry->property("text").toString().startsWith(QStringLiteral("Expired · ")));
+  EXPECT_EQ(expiry->property("color").value<QColor>(), QColor("#E53935"));
+  EXPECT_EQ(find(card, "myPlanRenew")->property("color").value<QColor>(), QColor("#E53935"));
+  EXPECT_FALSE(find(card, "planWarningBanner")->isVisible());
   EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
 }
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "foundation/error_text.h"
 #include "foundation/toasts.h"
 #include "foundation/user_messages.h"
 #include "panel/account_holders.h"
@@ -274,9 +275,9 @@ QCoro::Task<void> MyPlanCardModel::renewNow(bool trafficFirst) {
     try {
       std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-      showErrorToast(QString::fromUtf8(e.what()));
+      showErrorToast(errorTextForUser(e));
     } catch (...) {
-      showErrorToast(QString());
+      showErrorToast(friendlyErrorText(QString()));
     }
   }
 }
