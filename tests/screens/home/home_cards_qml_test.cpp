@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -303,6 +304,89 @@ TEST_F(HomeCardsQml, NodeCardLooksReachTheirModel) {
   test::settle(20);
   click(visualChild(tile, "actionTileTap"));
   EXPECT_EQ(actions.retries, 2);
+}
+
+TEST_F(HomeCardsQml, NodeSelectionPageListsTheNodesUnderItsActionsAndClosesOnceAfterAPick) {
+  setAppStateField(container, &AppState::groups,
+                   std::vector<Group>{group("Proxy", {"HK 01", "JP 01", "US 01"})});
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    Profile p;
+    p.id = "p1";
+    next.profiles = {p};
+    next.currentProfileId = "p1";
+    return next;
+  });
+  auto& model = up<NodeSelectionPageModel>(NodeSelectionPageModel::Parts{
+      .actions = actions, .listActions = listActions, .favorites = favorites, .load = load});
+  for (QSize size : test::kWindowSizes) {
+    QQuickItem* page = show(homeUrl("NodeSelectionPage"), {{"model", obj(&model)}}, size);
+    ASSERT_NE(page, nullptr);
+    page->setHeight(size.height());
+    test::settle(400);
+    EXPECT_NE(visualChild(page, "homeQuickActions"), nullptr) << "the quick actions in the bar";
+    EXPECT_NE(visualChild(page, "groupNodeList"), nullptr);
+    test::saveViewShot(test::grabAtSize(window, size), QStringLiteral("node-selection-page"));
+    QSignalSpy closes(page, SIGNAL(closeRequested()));
+    if (size == test::kWindowSizes[0]) {
+      updateAppConfig(container, [](const Config& c) {
+        Config next = c;
+        next.profiles[0].selectedMap["Proxy"] = "JP 01";
+        return next;
+      });
+      updateAppConfig(container, [](const Config& c) {
+        Config next = c;
+        next.profiles[0].selectedMap["Proxy"] = "US 01";
+        return next;
+      });
+      EXPECT_EQ(closes.count(), 1);
+    }
+    held.clear();
+    test::settle(20);
+  }
+}
+
+TEST_F(HomeCardsQml, TheTallPanelHasOneButtonAndTheRetestIconInItsHeader) {
+  setAppStateField(container, &AppState::groups, std::vector<Group>{group("Proxy", {"a", "b"})});
+  auto& model = up<FastestNodePanelModel>(actions);
+  QQuickItem* panel =
+      show(homeUrl("FastestNodePanel"), {{"model", obj(&model)}, {"tall", true}}, {360, 260});
+  ASSERT_NE(panel, nullptr);
+  panel->setHeight(240);
+  test::settle(20);
+  QQuickItem* icon = visualChild(panel, "homeFastestRetestIcon");
+  QQuickItem* primary = visualChild(panel, "homeFastestPrimary");
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(primary, nullptr);
+  EXPECT_FALSE(icon->isVisible()) << "nothing tested yet";
+  EXPECT_FALSE(visualChild(panel, "homeFastestRetest")->isVisible());
+  EXPECT_EQ(primary->property("text").toString(), "Test all");
+  EXPECT_EQ(primary->height(), 30);
+  // The buttons stand at the bottom of the card that fills the column.
+  EXPECT_NEAR(primary->mapToItem(panel, QPointF(0, primary->height())).y(), 240 - 7, 4);
+  setRawDelays({{"a", 400}, {"b", 200}});
+  test::settle(20);
+  EXPECT_TRUE(icon->isVisible());
+  EXPECT_EQ(primary->property("text").toString(), "Use fastest");
+  EXPECT_FALSE(visualChild(panel, "fastestStatus")->isVisible()) << "no status line when tall";
+  click(icon);
+  EXPECT_EQ(actions.batches, 1);
+  click(primary);
+  EXPECT_EQ(actions.switches, 1);
+  // Already on the fastest: the one button tests again.
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    Profile p;
+    p.id = "p1";
+    p.selectedMap["Proxy"] = "b";
+    next.profiles = {p};
+    next.currentProfileId = "p1";
+    return next;
+  });
+  test::settle(20);
+  EXPECT_EQ(primary->property("text").toString(), "Test all");
+  click(primary);
+  EXPECT_EQ(actions.batches, 2);
 }
 
 }  // namespace

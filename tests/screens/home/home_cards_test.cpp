@@ -22,6 +22,7 @@
 #include "screens/home/cards/fastest_panel.h"
 #include "screens/home/cards/home_card_actions.h"
 #include "screens/home/cards/home_card_rules.h"
+#include "screens/home/cards/home_card_sources.h"
 #include "screens/home/cards/node_selection.h"
 #include "screens/home/cards/quick_actions.h"
 #include "screens/nodes/lists/favorite_names.h"
@@ -604,6 +605,37 @@ TEST_F(HomeCardsTest, ThePageClosesOnceAfterAPickAndOnlyWhenOnTop) {
   EXPECT_EQ(closes.count(), 1);
   p.tearDown();
   EXPECT_EQ(p.listModel().phase(), ui::ScreenState::Phase::tornDown);
+}
+
+TEST_F(HomeCardsTest, ContainerSourcesFollowTheImportHolderAndTheSubscription) {
+  container.overrideValue(board::profileImportProvider, board::ProfileImportHandle{});
+  PanelSubscription sub;
+  sub.planId = 3;
+  ContainerLoadSources sources(
+      container, [&] { return PlanSnapshot{.subscription = sub}; },
+      [] { return QDateTime::fromMSecsSinceEpoch(5, Qt::UTC); });
+  int calls = 0;
+  state::Subscription watching = sources.watch([&] { ++calls; });
+  EXPECT_FALSE(sources.importState().isImporting);
+  board::ProfileImportHandle running;
+  running.progress.isImporting = true;
+  container.holder(board::profileImportProvider).set(running);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(sources.importState().isImporting);
+  container.holder(board::domainSubscriptionProvider).set(DomainSubscription{});
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(sources.plan().subscription->planId, 3);
+  EXPECT_EQ(sources.serverNow().toMSecsSinceEpoch(), 5);
+  // The card on these sources: loading while the import runs.
+  useProfile();
+  auto& c = open(card, std::make_unique<NodeSelectionCardModel>(actions, sources));
+  EXPECT_EQ(c.state(), "loading");
+  container.holder(board::profileImportProvider).set(board::ProfileImportHandle{});
+  EXPECT_EQ(c.state(), "empty");
+  c.tearDown();
+  watching.reset();
+  container.holder(board::profileImportProvider).set(running);
+  EXPECT_EQ(calls, 3) << "the card's watch went with it, ours with its reset";
 }
 
 // ---- against the stand-in core ----

@@ -2,7 +2,7 @@
 // nodes, on a Smart group without a current node, and after a node was picked on the node
 // selection page (which closed itself); the fastest-node panel with the quick actions before
 // any test, while a test runs and with a faster node found. Each shot runs on a container of
-// its own with the groups the demo subscription's core reports, so nothing process-wide moves.
+// its own with demo groups and delays, and puts back the process-wide copy its writes reach.
 
 #include <QObject>
 #include <memory>
@@ -27,6 +27,7 @@
 #include "screens/nodes/page/nodes_empty_view.h"
 #include "screens/nodes/page/nodes_qml_types.h"
 #include "state/app_holders.h"
+#include "state/global_app_state.h"
 
 namespace vusk::gallery {
 
@@ -70,15 +71,6 @@ Group group(std::string name, std::vector<std::string> members, GroupType type,
   return g;
 }
 
-// The demo subscription's two groups: a selector over an auto-select group and three nodes.
-std::vector<Group> demoGroups() {
-  const std::vector<std::string> nodes{"[ss] Demo HK 01", "Demo JP 01", "Demo US 01"};
-  std::vector<std::string> proxy{"Auto"};
-  proxy.insert(proxy.end(), nodes.begin(), nodes.end());
-  return {group("Proxy", proxy, GroupType::Selector, "Demo JP 01"),
-          group("Auto", nodes, GroupType::URLTest, "Demo JP 01")};
-}
-
 class GalleryHomeCards : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString view READ view CONSTANT)
@@ -87,7 +79,10 @@ class GalleryHomeCards : public QObject {
   Q_PROPERTY(QObject* card READ card CONSTANT)
 
  public:
-  GalleryHomeCards(ShotContext& ctx, QString view) : view_(std::move(view)) {
+  GalleryHomeCards(ShotContext& ctx, QString view)
+      : view_(std::move(view)),
+        savedState_(globalAppState().appState),
+        savedConfig_(globalAppState().config) {
     useHomeQmlTypes();
     screens::nodes::useNodesQmlTypes();
     screen_ = {.container = &own_.ownContainer, .clock = &ctx.clock, .afterFrame = &frames_};
@@ -97,6 +92,9 @@ class GalleryHomeCards : public QObject {
          {static_cast<ui::ScreenState*>(panel_.get()), static_cast<ui::ScreenState*>(quick_.get()),
           static_cast<ui::ScreenState*>(card_.get()), static_cast<ui::ScreenState*>(page_.get())})
       if (s && s->phase() == ui::ScreenState::Phase::setUp) s->tearDown();
+    // The container's writes reach the process-wide copy: it is put back as it was.
+    globalAppState().appState = savedState_;
+    globalAppState().config = savedConfig_;
   }
 
   QString view() const { return view_; }
@@ -150,8 +148,10 @@ class GalleryHomeCards : public QObject {
   }
 
  private:
-  OwnContainer own_;
   QString view_;
+  AppState savedState_;
+  Config savedConfig_;
+  OwnContainer own_;
   StillCardActions actions_;
   StillListActions listActions_;
   screens::nodes::FixedFavoriteNames favorites_;

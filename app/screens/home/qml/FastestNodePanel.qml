@@ -114,6 +114,9 @@ Item {
                 }
                 ToolButton {
                     objectName: "homeFastestRetestIcon"
+                    // Centred on the title's first line.
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: -4
                     visible: panel.tall && panel.model.anyTested
                     enabled: !panel.model.testing
                     padding: 4
@@ -231,7 +234,7 @@ Item {
                 text: panel.model.retestLabel
                 accent: panel.accent
                 onAccent: panel.onAccent
-                height: 34
+                Layout.preferredHeight: 34
                 enabled: !panel.model.testing
                 onClicked: panel.model.runTest()
             }
@@ -246,7 +249,7 @@ Item {
                 text: switches ? panel.model.switchLabel : panel.model.testAllLabel
                 accent: panel.accent
                 onAccent: panel.onAccent
-                height: panel.tall ? 30 : 34
+                Layout.preferredHeight: panel.tall ? 30 : 34
                 enabled: switches ? panel.model.canSwitch : !panel.model.testing
                 onClicked: switches ? panel.model.switchToFastest() : panel.model.runTest()
             }
