@@ -7,10 +7,13 @@
 #include "panel_api/screen_actions/home_actions.h"
 #include "panel_api/screen_actions/home_connect.h"
 #include "panel_api/user_centre/notices.h"
+#include "screens/home/cards/home_card_actions.h"
+#include "screens/home/cards/home_card_sources.h"
 #include "screens/home/mode/outbound_mode.h"
 #include "screens/home/page/home_page_rules.h"
 #include "screens/home/status/home_status.h"
 #include "settings_actions/settings_holders.h"
+#include "subscription/subscription_guard_service.h"
 
 namespace vusk::shell {
 
@@ -113,6 +116,12 @@ void RoutedPlanPurchase::routeTo(const QString& location) {
 HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
   purchase_ = std::make_unique<RoutedPlanPurchase>(std::move(parts.routeTo));
   sources_ = std::make_unique<ServiceHomeSources>(parts.container, parts.config, parts.nodeLine);
+  cards_ = std::make_unique<screens::home::ControllerHomeCardActions>(
+      parts.controller, screens::home::ControllerCardRoads{});
+  SubscriptionGuardService* guard = &parts.guard;
+  cardLoad_ = std::make_unique<screens::home::ContainerLoadSources>(
+      parts.container, std::function<PlanSnapshot()>{},
+      [guard] { return guard->serverAdjustedNow(); });
   notices_ = std::make_unique<panel_api::NoticesHolderSource>(parts.container);
   status_ = std::make_unique<panel_api::AppControllerStatus>(parts.controller);
   outbound_ = std::make_unique<screens::home::AppControllerOutboundMode>(parts.controller);
@@ -133,6 +142,8 @@ HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
       .images = parts.images,
       // The skins' status looks name the same chosen line as the page's sources.
       .nodeLine = parts.nodeLine,
+      .cardActions = cards_.get(),
+      .nodesLoad = cardLoad_.get(),
       .purchase = purchase_.get(),
       .accountRefresher = parts.refresher,
   });

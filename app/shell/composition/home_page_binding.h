@@ -36,7 +36,9 @@ class NoticesHolderSource;
 }  // namespace panel_api
 namespace screens::home {
 class AppControllerOutboundMode;
-}
+class ContainerLoadSources;
+class ControllerHomeCardActions;
+}  // namespace screens::home
 }  // namespace vusk
 
 namespace vusk::shell {
@@ -120,6 +122,9 @@ class HomePageBinding {
   std::unique_ptr<panel_api::AppControllerStatus> status_;
   std::unique_ptr<screens::home::AppControllerOutboundMode> outbound_;
   std::unique_ptr<RoutedPlanPurchase> purchase_;
+  // The node card, the fastest-node panel and the quick actions over the controller.
+  std::unique_ptr<screens::home::ControllerHomeCardActions> cards_;
+  std::unique_ptr<screens::home::ContainerLoadSources> cardLoad_;
   std::unique_ptr<screens::home::HomeScreen> screen_;
 };
 
