@@ -205,6 +205,12 @@ TEST_F(HomeShellsQml, TimerAndDetailLinesPerShell) {
   // Aurora: the clock shows zeros while not connected.
   ASSERT_TRUE(show(scene("AuroraHomeShell", 900, 680, {}, false), "aurora"));
   EXPECT_EQ(find("auroraSessionTime")->property("text").toString(), "00:00:00");
+  // The status pill wraps its dot and text.
+  QQuickItem* pill = find("auroraStatusPill");
+  QQuickItem* word = find("auroraStatusText");
+  ASSERT_TRUE(pill && word);
+  EXPECT_GT(word->width(), 0);
+  EXPECT_GE(pill->width(), word->width() + 24 + 14 - 1e-6);
   // Orb and plain: the timer alone in direct mode; ios: alone when the status is plain.
   const Status direct{true, true, "Direct · not proxied", "00:01:02"};
   ASSERT_TRUE(show(scene("OrbHomeShell", 900, 680, direct, false), "orb"));

@@ -46,7 +46,9 @@ Item {
                 objectName: "auroraStatusPill"
                 y: 8
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(parent.width - 16, pillRow.implicitWidth + 24)
+                // Padding, the dot and its gap, the status and, while proxied, the exit line.
+                readonly property real exitRoom: exit.visible ? exit.width + 8 : 0
+                width: Math.min(parent.width - 16, 24 + 14 + word.implicitWidth + exitRoom)
                 height: pillRow.implicitHeight + 12
                 radius: 99
                 color: ConnectLooks.at(shell.tokens.surface, shell.dark ? 0.85 : 0.95)
@@ -72,7 +74,7 @@ Item {
                         id: word
                         objectName: "auroraStatusText"
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, pillRow.width - 14 - (exit.visible ? exit.width + 8 : 0))
+                        width: Math.max(0, Math.min(implicitWidth, pill.width - 24 - 14 - pill.exitRoom))
                         text: snapshot.isConnected ? snapshot.statusText : HomeShells.stateWord(false, false)
                         font.pixelSize: 13
                         font.weight: 600
@@ -81,11 +83,6 @@ Item {
                         color: snapshot.isDirect ? shell.tokens.warning
                                : snapshot.isConnected ? shell.tokens.textPrimary
                                : shell.tokens.textSecondary
-                    }
-                    Item {
-                        width: 1
-                        height: 1
-                        visible: exit.visible
                     }
                     ShellExitLine {
                         id: exit
