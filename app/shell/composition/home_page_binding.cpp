@@ -12,6 +12,8 @@
 #include "screens/home/mode/outbound_mode.h"
 #include "screens/home/page/home_page_rules.h"
 #include "screens/home/status/home_status.h"
+#include "screens/nodes/lists/favorite_names.h"
+#include "screens/nodes/page/nodes_actions.h"
 #include "settings_actions/settings_holders.h"
 #include "subscription/subscription_guard_service.h"
 
@@ -122,6 +124,11 @@ HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
   cardLoad_ = std::make_unique<screens::home::ContainerLoadSources>(
       parts.container, std::function<PlanSnapshot()>{},
       [guard] { return guard->serverAdjustedNow(); });
+  if (parts.favorites) {
+    listActions_ = std::make_unique<screens::nodes::ControllerNodesActions>(parts.controller);
+    favorites_ =
+        std::make_unique<screens::nodes::StoreFavoriteNames>(*parts.favorites, parts.container);
+  }
   notices_ = std::make_unique<panel_api::NoticesHolderSource>(parts.container);
   status_ = std::make_unique<panel_api::AppControllerStatus>(parts.controller);
   outbound_ = std::make_unique<screens::home::AppControllerOutboundMode>(parts.controller);
@@ -144,6 +151,8 @@ HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
       .nodeLine = parts.nodeLine,
       .cardActions = cards_.get(),
       .nodesLoad = cardLoad_.get(),
+      .listActions = listActions_.get(),
+      .favorites = favorites_.get(),
       .purchase = purchase_.get(),
       .accountRefresher = parts.refresher,
   });
