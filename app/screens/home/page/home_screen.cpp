@@ -16,7 +16,7 @@
 
 namespace vusk::screens::home {
 
-HomeScreen::HomeScreen(HomeScreenServices s) {
+HomeScreen::HomeScreen(HomeScreenServices s) : state_(&s.container) {
   connect_ = std::make_unique<GlowingConnectButton>(ConnectServices{
       .clock = s.clock,
       .container = s.container,
@@ -97,8 +97,10 @@ HomeScreen::~HomeScreen() {
 
 void HomeScreen::retire() {
   if (page_ && page_->phase() == ui::ScreenState::Phase::setUp) page_->tearDown();
+  // At shutdown the app state may have gone before the screen: the cards' teardown reads it, so
+  // they are then left to their destructors (which let go of the clock and the app-wide hooks).
   for (ui::ScreenState* card : cardStates())
-    if (card->phase() == ui::ScreenState::Phase::setUp) card->tearDown();
+    if (card->phase() == ui::ScreenState::Phase::setUp && state_) card->tearDown();
   if (connect_) connect_->setMounted(false);
   if (hint_) hint_->setMounted(false);
 }

@@ -7,6 +7,7 @@
 // screen.
 
 #include <QObject>
+#include <QPointer>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -121,6 +122,9 @@ class HomeScreen {
  private:
   // The node cards that were built, in order.
   std::vector<ui::ScreenState*> cardStates() const;
+
+  // Whether the app state the screen reads is still there.
+  QPointer<state::Container> state_;
 
   std::unique_ptr<GlowingConnectButton> connect_;
   std::unique_ptr<FirstConnectHintState> hint_;
