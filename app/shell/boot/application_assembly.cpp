@@ -220,6 +220,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
             if (composition_->initResult() && composition_->initResult()->router)
               composition_->initResult()->router->go(location);
           },
+      .favorites = &composition_->favorites(),
   });
 
   QQuickWindow* window = view.window();

@@ -7,11 +7,16 @@
 #include "panel_api/screen_actions/home_actions.h"
 #include "panel_api/screen_actions/home_connect.h"
 #include "panel_api/user_centre/notices.h"
+#include "screens/home/cards/home_card_actions.h"
+#include "screens/home/cards/home_card_sources.h"
 #include "screens/home/mode/outbound_mode.h"
 #include "screens/home/page/home_page_rules.h"
 #include "screens/home/status/home_status.h"
 #include "screens/settings/network/node_line_entry.h"
+#include "screens/nodes/lists/favorite_names.h"
+#include "screens/nodes/page/nodes_actions.h"
 #include "settings_actions/settings_holders.h"
+#include "subscription/subscription_guard_service.h"
 
 namespace vusk::shell {
 
@@ -113,8 +118,18 @@ void RoutedPlanPurchase::routeTo(const QString& location) {
 
 HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
   purchase_ = std::make_unique<RoutedPlanPurchase>(std::move(parts.routeTo));
-  sources_ = std::make_unique<ServiceHomeSources>(parts.container, parts.config,
-                                                  std::move(parts.nodeLine));
+  sources_ = std::make_unique<ServiceHomeSources>(parts.container, parts.config, parts.nodeLine);
+  cards_ = std::make_unique<screens::home::ControllerHomeCardActions>(
+      parts.controller, screens::home::ControllerCardRoads{});
+  SubscriptionGuardService* guard = &parts.guard;
+  cardLoad_ = std::make_unique<screens::home::ContainerLoadSources>(
+      parts.container, std::function<PlanSnapshot()>{},
+      [guard] { return guard->serverAdjustedNow(); });
+  if (parts.favorites) {
+    listActions_ = std::make_unique<screens::nodes::ControllerNodesActions>(parts.controller);
+    favorites_ =
+        std::make_unique<screens::nodes::StoreFavoriteNames>(*parts.favorites, parts.container);
+  }
   notices_ = std::make_unique<panel_api::NoticesHolderSource>(parts.container);
   status_ = std::make_unique<panel_api::AppControllerStatus>(parts.controller);
   outbound_ = std::make_unique<screens::home::AppControllerOutboundMode>(parts.controller);
@@ -136,6 +151,12 @@ HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
       .navigator = parts.navigator,
       .checkIp = parts.checkIp,
       .images = parts.images,
+      // The skins' status looks name the same chosen line as the page's sources.
+      .nodeLine = parts.nodeLine,
+      .cardActions = cards_.get(),
+      .nodesLoad = cardLoad_.get(),
+      .listActions = listActions_.get(),
+      .favorites = favorites_.get(),
       .purchase = purchase_.get(),
       .accountRefresher = parts.refresher,
       .nodeLineChip = nodeLineChip_.get(),

@@ -23,6 +23,7 @@
 namespace vusk {
 class AppController;
 class CheckIpService;
+class NodeFavoritesStore;
 class NodeLineNotifier;
 class SettingsActions;
 class SubscriptionGuardService;
@@ -35,9 +36,15 @@ class AccountRefresher;
 class AppControllerStatus;
 class NoticesHolderSource;
 }  // namespace panel_api
+namespace screens::nodes {
+class ControllerNodesActions;
+class StoreFavoriteNames;
+}  // namespace screens::nodes
 namespace screens::home {
 class AppControllerOutboundMode;
-}
+class ContainerLoadSources;
+class ControllerHomeCardActions;
+}  // namespace screens::home
 }  // namespace vusk
 
 namespace vusk::shell {
@@ -84,6 +91,8 @@ struct HomePageBindingParts {
   panel_api::AccountRefresher* refresher = nullptr;
   // The app router's road, where the plan card's purchase goes; none: nowhere.
   std::function<void(const QString& location)> routeTo;
+  // The node favourites (the shield shell's node list marks them); null: no node list.
+  NodeFavoritesStore* favorites = nullptr;
 };
 
 // The plan card's purchase over the app router: the plans page, on the plan when there is one
@@ -124,6 +133,11 @@ class HomePageBinding {
   std::unique_ptr<screens::home::AppControllerOutboundMode> outbound_;
   std::unique_ptr<RoutedPlanPurchase> purchase_;
   std::unique_ptr<QObject> nodeLineChip_;
+  // The node card, the fastest-node panel and the quick actions over the controller.
+  std::unique_ptr<screens::home::ControllerHomeCardActions> cards_;
+  std::unique_ptr<screens::home::ContainerLoadSources> cardLoad_;
+  std::unique_ptr<screens::nodes::ControllerNodesActions> listActions_;
+  std::unique_ptr<screens::nodes::StoreFavoriteNames> favorites_;
   std::unique_ptr<screens::home::HomeScreen> screen_;
 };
 

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "screens/home/nav/skin_bars.h"
+#include "screens/home/shells/skin_home_shells.h"
 #include "screens/home/plan/my_plan_card.h"
 #include "shell/router/app_router.h"
 #include "shell/router/app_routes.h"
@@ -32,6 +33,8 @@ MainShellBinding::MainShellBinding(state::Container& container, AppRouter& route
   // The plain frame (glass off) takes the active skin's bar from the registry, the home page
   // the skin's own plan card.
   screens::home::registerSkinNavigationBars();
+  // The home page lays its dashboard out with the active skin's home shell.
+  screens::home::registerSkinHomeShells();
   screens::home::registerSkinPlanCards();
   model_ = std::make_unique<screens::home::MainShellModel>(screens::home::MainShellParts{
       .container = container,

@@ -29,6 +29,8 @@
 #include "screens/home/page/home_qml_types.h"
 #include "panel_api/account/account_notifier.h"
 #include "screens/home/page/home_screen.h"
+#include "screens/home/shells/skin_home_shells.h"
+#include "ui_kit/skins/skin_components.h"
 #include "state/app_holders.h"
 #include "subscription/subscription_guard_service.h"
 #include "support/qml_load.h"
@@ -175,6 +177,36 @@ TEST_F(HomePageQmlTest, DrawsEveryPartInsideTheWindowAtBothSizesAndBrightnesses)
       }
     }
   }
+}
+
+TEST_F(HomePageQmlTest, TheActiveSkinsRegisteredShellLaysTheBodyOut) {
+  registerSkinHomeShells();
+  struct Case {
+    const char* skin;
+    const char* shell;
+    bool underHeader;
+  };
+  for (const Case& c : {Case{"shield", "shieldHomeShell", true}, Case{"orb", "orbHomeShell", true},
+                        Case{"plain", "plainHomeShell", false}}) {
+    ui::setBuildTimeSkinId(c.skin);
+    ui::ThemeSingleton::refreshAll();
+    QQmlEngine engine;
+    test::QmlLoadResult r;
+    QQuickWindow* window = load(engine, r);
+    ASSERT_TRUE(window) << c.skin;
+    test::grabAtSize(*window, test::kWindowSizes[0]);
+    QQuickItem* shell = visualChild(window->contentItem(), QLatin1String(c.shell));
+    ASSERT_TRUE(shell) << c.skin;
+    EXPECT_FALSE(visualChild(window->contentItem(), QStringLiteral("homeColumnShell")));
+    QQuickItem* body = visualChild(window->contentItem(), QStringLiteral("homeBody"));
+    ASSERT_TRUE(body);
+    EXPECT_DOUBLE_EQ(body->y(), c.underHeader ? 0.0 : 64.0) << c.skin;
+    // The banner given to the page is among the shell's header items.
+    EXPECT_TRUE(visualChild(shell, QStringLiteral("bannerInSlot"))) << c.skin;
+    EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  }
+  for (const char* id : {"shield", "aurora", "brand", "classic", "ios", "orb", "plain"})
+    ui::registerSkinComponent(id, ui::SkinScreenPart::homeShell, QUrl());
 }
 
 TEST_F(HomePageQmlTest, TheBellIsFilledAndTheTunTileOpensThePanelWhichWakesTheRenderer) {

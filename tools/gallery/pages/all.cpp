@@ -35,6 +35,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerHomeCardsPages(registry);
   registerSettingsNetworkPages(registry);
   registerSettingsListsPages(registry);
+  registerHomeShellPages(registry);
 }
 
 }  // namespace vusk::gallery

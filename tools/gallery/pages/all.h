@@ -37,6 +37,7 @@ void registerAccountPaymentPages(GalleryRegistry& registry);
 void registerHomeCardsPages(GalleryRegistry& registry);
 void registerSettingsNetworkPages(GalleryRegistry& registry);
 void registerSettingsListsPages(GalleryRegistry& registry);
+void registerHomeShellPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

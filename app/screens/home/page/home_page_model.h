@@ -48,8 +48,14 @@ struct HomePagePieces {
   QObject* modeSegments = nullptr;      // HomeModeSegmentsModel (the TUN segment's tap)
   QObject* tunTile = nullptr;           // TunTileModel
   QObject* recommendedApps = nullptr;   // RecommendedAppsStripModel
+  QObject* statusBinding = nullptr;     // HomeStatusBinding (what the skins' status looks read)
+  QObject* chainBanner = nullptr;       // ChainInactiveBannerModel
   QObject* myPlanCard = nullptr;        // MyPlanCardModel
   QObject* nodeLineChip = nullptr;      // NodeLineEntryModel (the header's node-line chip)
+  QObject* fastestPanel = nullptr;      // FastestNodePanelModel
+  QObject* quickActions = nullptr;      // HomeQuickActionsModel
+  QObject* nodeCard = nullptr;          // NodeSelectionCardModel
+  QObject* nodeList = nullptr;          // GroupNodeListModel (the shield's node panel)
 };
 
 class HomePageModel : public ui::ScreenState {
@@ -81,8 +87,14 @@ class HomePageModel : public ui::ScreenState {
   Q_PROPERTY(QObject* modeSegments READ modeSegments CONSTANT)
   Q_PROPERTY(QObject* tunTile READ tunTile CONSTANT)
   Q_PROPERTY(QObject* recommendedApps READ recommendedApps CONSTANT)
+  Q_PROPERTY(QObject* statusBinding READ statusBinding CONSTANT)
+  Q_PROPERTY(QObject* chainBanner READ chainBanner CONSTANT)
   Q_PROPERTY(QObject* myPlanCard READ myPlanCard CONSTANT)
   Q_PROPERTY(QObject* nodeLineChip READ nodeLineChip CONSTANT)
+  Q_PROPERTY(QObject* fastestPanel READ fastestPanel CONSTANT)
+  Q_PROPERTY(QObject* quickActions READ quickActions CONSTANT)
+  Q_PROPERTY(QObject* nodeCard READ nodeCard CONSTANT)
+  Q_PROPERTY(QObject* nodeList READ nodeList CONSTANT)
 
  public:
   struct Parts {
@@ -123,8 +135,14 @@ class HomePageModel : public ui::ScreenState {
   QObject* modeSegments() const { return parts_.pieces.modeSegments; }
   QObject* tunTile() const { return parts_.pieces.tunTile; }
   QObject* recommendedApps() const { return parts_.pieces.recommendedApps; }
+  QObject* statusBinding() const { return parts_.pieces.statusBinding; }
+  QObject* chainBanner() const { return parts_.pieces.chainBanner; }
   QObject* myPlanCard() const { return parts_.pieces.myPlanCard; }
   QObject* nodeLineChip() const { return parts_.pieces.nodeLineChip; }
+  QObject* fastestPanel() const { return parts_.pieces.fastestPanel; }
+  QObject* quickActions() const { return parts_.pieces.quickActions; }
+  QObject* nodeCard() const { return parts_.pieces.nodeCard; }
+  QObject* nodeList() const { return parts_.pieces.nodeList; }
   QString downRate() const { return speed_.down; }
   QString upRate() const { return speed_.up; }
 

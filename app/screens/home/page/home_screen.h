@@ -7,9 +7,11 @@
 // screen.
 
 #include <QObject>
+#include <QPointer>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
@@ -18,10 +20,12 @@
 #include "foundation/toasts.h"
 #include "foundation/window_control.h"
 #include "screens/home/page/home_page_model.h"
+#include "ui_kit/screen_state/screen_state.h"
 
 namespace vusk {
 class CheckIpService;
 class NodeLineNotifier;
+class ProxyChainNotifier;
 class SettingsControl;
 class SubscriptionGuardService;
 namespace board {
@@ -37,9 +41,23 @@ class SupportChat;
 }
 }  // namespace vusk
 
+namespace vusk::screens::nodes {
+class ChainInactiveBannerModel;
+class FavoriteNamesSource;
+class GroupNodeListModel;
+class NodesLoadSources;
+class NodesPageActions;
+}  // namespace vusk::screens::nodes
+
 namespace vusk::screens::home {
 
 class ExitCountryLineModel;
+class FastestNodePanelModel;
+class HomeCardActions;
+class HomeQuickActionsModel;
+class HomeStatusBinding;
+class NodeSelectionCardModel;
+class NodeLineChoiceProvider;
 class FirstConnectHintState;
 class GlowingConnectButton;
 class HomeModeSegmentsModel;
@@ -68,6 +86,16 @@ struct HomeScreenServices {
   const CheckIpService* checkIp = nullptr;
   std::shared_ptr<board::ImageFetcher> images;
   ui::SupportChat* support = nullptr;
+  // The chosen node line the status names; none: read from the preferences.
+  std::shared_ptr<NodeLineNotifier> nodeLine = {};
+  // The saved proxy chains (the header's banner while they are not in force); null: no banner.
+  ProxyChainNotifier* chains = nullptr;
+  // The node cards' roads (the fastest-node panel, the quick actions and the node selection
+  // card need the first two; the shield's node list all four); null: those cards are left out.
+  HomeCardActions* cardActions = nullptr;
+  nodes::NodesLoadSources* nodesLoad = nullptr;
+  nodes::NodesPageActions* listActions = nullptr;
+  nodes::FavoriteNamesSource* favorites = nullptr;
   // The plan card's purchase opening and account refresh; null: that press does nothing.
   panel_api::PurchaseContext* purchase = nullptr;
   panel_api::AccountRefresher* accountRefresher = nullptr;
@@ -94,6 +122,12 @@ class HomeScreen {
   void retire();
 
  private:
+  // The node cards that were built, in order.
+  std::vector<ui::ScreenState*> cardStates() const;
+
+  // Whether the app state the screen reads is still there.
+  QPointer<state::Container> state_;
+
   std::unique_ptr<GlowingConnectButton> connect_;
   std::unique_ptr<FirstConnectHintState> hint_;
   std::unique_ptr<ExitCountryLineModel> exitLine_;
@@ -101,6 +135,13 @@ class HomeScreen {
   std::unique_ptr<HomeModeSegmentsModel> segments_;
   std::unique_ptr<TunTileModel> tun_;
   std::unique_ptr<RecommendedAppsStripModel> apps_;
+  std::unique_ptr<NodeLineChoiceProvider> nodeLine_;
+  std::unique_ptr<HomeStatusBinding> status_;
+  std::unique_ptr<nodes::ChainInactiveBannerModel> chainBanner_;
+  std::unique_ptr<FastestNodePanelModel> fastest_;
+  std::unique_ptr<HomeQuickActionsModel> quick_;
+  std::unique_ptr<NodeSelectionCardModel> nodeCard_;
+  std::unique_ptr<nodes::GroupNodeListModel> nodeList_;
   std::unique_ptr<MyPlanCardModel> plan_;
   std::unique_ptr<HomePageModel> page_;
 };

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vusk.UiKit
 import Vusk.Screens.Home
+import Vusk.Screens.Nodes
 import Vusk.Screens.Settings
 
 // The home page: the header bar (bell, node-line tile, support, TUN panel) over the dashboard
@@ -17,7 +18,7 @@ Item {
     // The notice banner above the dashboard.
     property Component noticeBanner: null
     // The banner that tells that the proxy chains are not in force.
-    property Component chainInactiveBanner: null
+    property Component chainInactiveBanner: page.model.chainBanner ? chainBannerView : null
     property Component myPlanCard: page.model.myPlanCard ? planCard : null
     // The home screen's own pieces, placed from the model's view-models; a slot given from
     // outside replaces its piece.
@@ -35,8 +36,18 @@ Item {
     property Component nodeLineTile: page.model.nodeLineChip ? nodeLineChip : null
     // The DNS-tools view of the header's TUN panel.
     property Component dnsTools: null
-    // The active skin's home shell, given `slots`; none: every slot in one column.
+    // The node selection card, the fastest-node panel, the quick actions, the current group's
+    // node list and the grouped lists' mode tile, for the shells that place them.
+    property Component nodeCard: page.model.nodeCard ? nodeCardView : null
+    property Component fastestPanel: page.model.fastestPanel ? fastestView : null
+    property Component quickActions: page.model.quickActions ? quickActionsView : null
+    property Component nodeList: page.model.nodeList ? nodeListView : null
+    property Component boardMode: null
+    // A home shell given from outside, given `slots`; none: the active skin's registered shell,
+    // else every slot in one column.
     property Component homeShell: null
+    // The active skin's registered shell (empty: none).
+    readonly property url skinShell: (Theme.revision, Theme.skinComponent("homeShell"))
     // The room the main shell's floating bar takes at the bottom: the body stays above it (the
     // background still reaches under the bar).
     property real bottomInset: 0
@@ -74,6 +85,21 @@ Item {
         status: statusLines
         orbBlock: orbBlock
         controls: [page.modeSegments, page.tunTile]
+        connectFlow: page.model.connectButton
+        firstConnectHint: page.model.firstConnectHint
+        statusSource: page.model.statusBinding
+        exitLine: page.model.exitLine
+        modeBinding: page.model.modeBinding
+        modeSegments: page.model.modeSegments
+        tunTile: page.model.tunTile
+        nodeCard: page.nodeCard
+        fastestPanel: page.fastestPanel
+        quickActions: page.quickActions
+        nodeList: page.nodeList
+        boardMode: page.boardMode
+        bottomInset: 0
+        topInset: header.height
+        windowHeight: page.Window.height > 0 ? page.Window.height : page.height
     }
 
     Component {
@@ -170,6 +196,38 @@ Item {
             borderColor: Theme.drawsDark ? Theme.borderColor : "#E3E0F2"
         }
     }
+    Component {
+        id: nodeCardView
+        NodeSelectionCard {
+            model: page.model.nodeCard
+        }
+    }
+    Component {
+        id: fastestView
+        FastestNodePanel {
+            model: page.model.fastestPanel
+        }
+    }
+    Component {
+        id: quickActionsView
+        HomeQuickActions {
+            model: page.model.quickActions
+        }
+    }
+    Component {
+        id: nodeListView
+        GroupNodeList {
+            model: page.model.nodeList
+        }
+    }
+
+    Component {
+        id: chainBannerView
+        ChainInactiveBanner {
+            model: page.model.chainBanner
+            margin: 0
+        }
+    }
 
     Component {
         id: tunCard
@@ -202,6 +260,7 @@ Item {
             objectName: "homeHeader"
             width: parent.width
             height: 64
+            z: 2
 
             ToolbarTile {
                 objectName: "homeNoticeTile"
@@ -250,17 +309,27 @@ Item {
             }
         }
 
-        // Rebuilt when the layout turns narrow or wide.
+        // Rebuilt when the layout turns narrow or wide, and when the skin changes.
         Repeater {
-            model: [page.model.mobileView]
+            model: [[page.model.mobileView, page.skinShell.toString()]]
             delegate: Loader {
+                id: body
                 objectName: "homeBody"
-                y: header.height
+                // A shell that paints its own backdrop reaches under the header bar.
+                readonly property bool underHeader: item !== null && item.underHeader === true
+                y: underHeader ? 0 : header.height
                 width: page.width
-                height: Math.max(0, page.height - header.height - page.bottomInset)
-                sourceComponent: page.homeShell ? page.homeShell : columnShell
+                height: Math.max(0, page.height - y - page.bottomInset)
+                Component.onCompleted: {
+                    if (page.homeShell)
+                        sourceComponent = page.homeShell;
+                    else if (page.skinShell.toString() !== "")
+                        setSource(page.skinShell, { "slots": shellSlots });
+                    else
+                        sourceComponent = columnShell;
+                }
                 onLoaded: {
-                    if (item.hasOwnProperty("slots"))
+                    if (item.hasOwnProperty("slots") && item.slots !== shellSlots)
                         item.slots = shellSlots;
                 }
             }
