@@ -51,11 +51,11 @@ struct HomePagePieces {
   QObject* statusBinding = nullptr;     // HomeStatusBinding (what the skins' status looks read)
   QObject* chainBanner = nullptr;       // ChainInactiveBannerModel
   QObject* myPlanCard = nullptr;        // MyPlanCardModel
-  QObject* nodeLineChip = nullptr;      // NodeLineEntryModel (the header's node-line chip)
   QObject* fastestPanel = nullptr;      // FastestNodePanelModel
   QObject* quickActions = nullptr;      // HomeQuickActionsModel
   QObject* nodeCard = nullptr;          // NodeSelectionCardModel
   QObject* nodeList = nullptr;          // GroupNodeListModel (the shield's node panel)
+  QObject* nodeLineChip = nullptr;      // NodeLineEntryModel (the header's node-line chip)
 };
 
 class HomePageModel : public ui::ScreenState {
