@@ -44,7 +44,7 @@ Rectangle {
         contentWidth: width
         contentHeight: column.height + 40 + page.bottomInset
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: KitScrollBar {}
+        ScrollBar.vertical: KitScrollBar { visible: scroller.contentHeight > scroller.height }
 
         Column {
             id: column
