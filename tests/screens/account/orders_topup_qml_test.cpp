@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <stdexcept>
 
@@ -147,6 +148,17 @@ TEST_F(OrdersTopUpQmlTest, OrdersStaleFailedEmptyAndLoading) {
   ASSERT_TRUE(window);
   QQuickItem* root = window->contentItem();
   test::settle(50);
+  // Pushed as a page, it offers the way back to its host.
+  EXPECT_FALSE(visualChild(root, "ordersBack")->isVisible());
+  QQuickItem* pageItem = visualChild(root, "orderHistoryPage");
+  ASSERT_TRUE(pageItem);
+  pageItem->setProperty("backShown", true);
+  test::settle(20);
+  QQuickItem* back = visualChild(root, "ordersBack");
+  EXPECT_TRUE(back->isVisible());
+  QSignalSpy backs(pageItem, SIGNAL(backRequested()));
+  QMetaObject::invokeMethod(back, "clicked");
+  EXPECT_EQ(backs.count(), 1);
   QQuickItem* notice = visualChild(root, "staleDataNotice");
   ASSERT_TRUE(notice);
   EXPECT_TRUE(notice->isVisible());

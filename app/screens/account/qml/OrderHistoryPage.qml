@@ -12,6 +12,9 @@ Rectangle {
     required property QtObject model
     // The shell's floating bar reserves this much at the bottom.
     property real bottomInset: 0
+    // A pushed page shows a back button that asks its host to close it.
+    property bool backShown: false
+    signal backRequested()
 
     readonly property bool darkTheme: (Theme.revision, Theme.drawsDark)
 
@@ -21,11 +24,20 @@ Rectangle {
         id: appBar
         width: page.width
         height: 56
+        AppBarIconButton {
+            id: backButton
+            objectName: "ordersBack"
+            visible: page.backShown
+            anchors.verticalCenter: parent.verticalCenter
+            x: 8
+            icon: "arrow_back"
+            onClicked: page.backRequested()
+        }
         Text {
             objectName: "ordersTitle"
             anchors.verticalCenter: parent.verticalCenter
-            x: 16
-            width: parent.width - 32 - refreshButton.width
+            x: page.backShown ? backButton.x + backButton.width + 4 : 16
+            width: parent.width - x - 16 - refreshButton.width
             text: page.model.title
             font.pixelSize: 20
             font.bold: true
