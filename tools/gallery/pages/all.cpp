@@ -34,6 +34,8 @@ void registerAllPages(GalleryRegistry& registry) {
   registerAccountPaymentPages(registry);
   registerAccountOrdersPages(registry);
   registerHomeCardsPages(registry);
+  registerSettingsNetworkPages(registry);
+  registerSettingsListsPages(registry);
 }
 
 }  // namespace vusk::gallery

@@ -36,6 +36,8 @@ void registerAccountPlansPages(GalleryRegistry& registry);
 void registerAccountPaymentPages(GalleryRegistry& registry);
 void registerAccountOrdersPages(GalleryRegistry& registry);
 void registerHomeCardsPages(GalleryRegistry& registry);
+void registerSettingsNetworkPages(GalleryRegistry& registry);
+void registerSettingsListsPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);
