@@ -268,6 +268,20 @@ TEST_P(OrderHistoryPageTest, GoToPayOpensThePaymentPageUnderTheOverlay) {
   EXPECT_EQ(overlays->overlay()->step, panel_api::PaymentStep::waitingPayment);
 }
 
+TEST_P(OrderHistoryPageTest, APageClosedWhilePayingLeavesTheRunToEndWithoutIt) {
+  using namespace std::chrono_literals;
+  addPendingOrder(1999);
+  makePage();
+  ASSERT_EQ(rowCount(), 1);
+  panel.setFault("/user/order/checkout", Fault::delayed(300ms));
+  page->pay(0);
+  ASSERT_TRUE(runUntil([&] { return requests("/user/order/checkout") > 0; }));
+  page.reset();  // the run still waits for the checkout's answer
+  ASSERT_TRUE(runUntil([&] { return panel_api::ordersBeingPaid().empty(); }));
+  settlePayments();
+  EXPECT_TRUE(opened.empty()) << "nothing opens for a page that is gone";
+}
+
 INSTANTIATE_TEST_SUITE_P(Flavours, OrderHistoryPageTest,
                          ::testing::Values(testbed::Flavour::XBoard, testbed::Flavour::V2Board),
                          [](const auto& info) { return std::string(toString(info.param)); });

@@ -38,12 +38,46 @@ void OrderRowList::reset(const std::vector<panel::OrderModel>& orders) {
 
 // ---- the page ---------------------------------------------------------------------------
 
+class OrderHistoryPageModel::RowContext final : public panel_api::PaymentContext {
+ public:
+  explicit RowContext(OrderHistoryPageHost& host) : host_(&host) {}
+  bool isMounted() const override { return host_ && mounted_; }
+  RootNavigator* navigator() override { return isMounted() ? host_->navigator() : nullptr; }
+  void setMounted(bool mounted) { mounted_ = mounted; }
+  void pageGone() { host_ = nullptr; }
+
+ private:
+  OrderHistoryPageHost* host_;
+  bool mounted_ = true;
+};
+
+namespace {
+
+// The runs hold the context until they end.
+QCoro::Task<void> payOrderKeeping(std::shared_ptr<panel_api::PaymentContext> context,
+                                  QPointer<state::Container> container, QString tradeNo,
+                                  std::optional<std::int64_t> methodId, double amount) {
+  if (!container) co_return;
+  QCoro::Task<void> paying =
+      panel_api::submitPaymentFromPicker(*context, *container, tradeNo, methodId, amount);
+  co_await std::move(paying);
+}
+
+QCoro::Task<void> cancelOrderKeeping(std::shared_ptr<panel_api::PaymentContext> context,
+                                     QPointer<state::Container> container, QString tradeNo) {
+  if (!container) co_return;
+  QCoro::Task<void> cancelling = panel_api::cancelOrderWithConfirm(*context, *container, tradeNo);
+  co_await std::move(cancelling);
+}
+
+}  // namespace
+
 OrderHistoryPageModel::OrderHistoryPageModel(state::Container& container,
                                              OrderHistoryPageHost& host, ui::LoadFailedProbe* probe,
                                              QObject* parent)
     : QObject(parent),
       container_(&container),
-      host_(host),
+      context_(std::make_shared<RowContext>(host)),
       probe_(probe),
       rows_(new OrderRowList(this)),
       list_(panel_api::makeOrdersPage(container, panel_api::commerceClock(container), this)) {
@@ -60,7 +94,7 @@ OrderHistoryPageModel::OrderHistoryPageModel(state::Container& container,
 
 OrderHistoryPageModel::~OrderHistoryPageModel() {
   *alive_ = false;
-  mounted_ = false;
+  context_->pageGone();
   if (autoRetry_ && container_) panel_api::commerceClock(*container_).cancel(autoRetry_);
   ordersWatch_.reset();
 }
@@ -85,9 +119,11 @@ QObject* OrderHistoryPageModel::failure() const { return failure_.data(); }
 double OrderHistoryPageModel::refreshTurn() const { return list_->refreshPulse(); }
 
 void OrderHistoryPageModel::setMounted(bool mounted) {
-  mounted_ = mounted;
+  context_->setMounted(mounted);
   list_->setShown(mounted);
 }
+
+bool OrderHistoryPageModel::isMounted() const { return context_->isMounted(); }
 
 void OrderHistoryPageModel::rebuild() {
   // A failed reload keeps the list it had; only a new list replaces the cards.
@@ -160,16 +196,14 @@ const panel::OrderModel* OrderHistoryPageModel::payableAt(int row) const {
 void OrderHistoryPageModel::pay(int row) {
   const panel::OrderModel* order = payableAt(row);
   if (!order || !container_) return;
-  startDetached(panel_api::submitPaymentFromPicker(
-      *this, *container_, QString::fromStdString(*order->tradeNo), order->paymentId,
-      order->totalAmount.value_or(0) / 100.0));
+  startDetached(payOrderKeeping(context_, container_, QString::fromStdString(*order->tradeNo),
+                                order->paymentId, order->totalAmount.value_or(0) / 100.0));
 }
 
 void OrderHistoryPageModel::cancelOrder(int row) {
   const panel::OrderModel* order = payableAt(row);
   if (!order || !container_) return;
-  startDetached(panel_api::cancelOrderWithConfirm(*this, *container_,
-                                                  QString::fromStdString(*order->tradeNo)));
+  startDetached(cancelOrderKeeping(context_, container_, QString::fromStdString(*order->tradeNo)));
 }
 
 }  // namespace vusk::screens::account

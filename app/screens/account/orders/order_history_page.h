@@ -50,7 +50,7 @@ class OrderRowList : public QAbstractListModel {
   std::vector<QVariantMap> rows_;
 };
 
-class OrderHistoryPageModel : public QObject, public panel_api::PaymentContext {
+class OrderHistoryPageModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString title READ title CONSTANT)
   // "loading", "failed", "empty" or "list".
@@ -88,13 +88,10 @@ class OrderHistoryPageModel : public QObject, public panel_api::PaymentContext {
 
   // The view is shown (the flows touch the page only while it is).
   void setMounted(bool mounted);
+  bool isMounted() const;
 
   // While the failure view shows, the load is tried again every 20 s.
   static constexpr Millis kAutoRetry{20'000};
-
-  // PaymentContext
-  bool isMounted() const override { return mounted_; }
-  RootNavigator* navigator() override { return mounted_ ? host_.navigator() : nullptr; }
 
  signals:
   void changed();
@@ -105,10 +102,13 @@ class OrderHistoryPageModel : public QObject, public panel_api::PaymentContext {
   void armAutoRetry();
   const panel::OrderModel* payableAt(int row) const;
 
+  // What the cards' payment and cancel runs see of the page: it outlives the page while a run
+  // waits, and reads as gone once the page is.
+  class RowContext;
+
   QPointer<state::Container> container_;
-  OrderHistoryPageHost& host_;
+  std::shared_ptr<RowContext> context_;
   ui::LoadFailedProbe* probe_;
-  bool mounted_ = true;
   bool refreshing_ = false;
   std::vector<panel::OrderModel> orders_;
   state::AsyncValue<std::vector<panel::OrderModel>> value_;
