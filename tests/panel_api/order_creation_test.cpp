@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "account_session_fixture.h"
-#include "payment_fixture.h"
 #include "panel_api/commerce/commerce_clock.h"
 #include "panel_api/commerce/load_state.h"
 #include "panel_api/commerce/order_creation.h"
 #include "panel_api/commerce/payment_state.h"
+#include "payment_fixture.h"
 #include "support/log_capture.h"
 
 namespace vusk::panel_api {
@@ -272,8 +272,11 @@ DomainOrder recentOrder(const std::string& no, const QDateTime& created, double 
 struct AnsweringNavigator final : RootNavigator {
   std::optional<QVariant> answer;
   std::vector<DialogContent> shown;
-  QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent content, bool) override {
+  std::vector<bool> dismissible;
+  QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent content,
+                                                  bool barrierDismissible) override {
     shown.push_back(content);
+    dismissible.push_back(barrierDismissible);
     co_return answer;
   }
 };
@@ -335,11 +338,12 @@ TEST(RecentOrderDialog, OnlyTheCancelButtonAnswersTrue) {
   AnsweringNavigator navigator;
   const auto actions = recentOrderDialogContent(recent, now).properties.value("actions").toList();
   ASSERT_EQ(actions.size(), 2);
-  EXPECT_EQ(actions[0].toMap().value("label").toString(), QStringLiteral("I paid, wait"));
-  EXPECT_EQ(actions[0].toMap().value("result"), QVariant(false));
-  EXPECT_EQ(actions[1].toMap().value("label").toString(),
+  // The plain cancel first, the highlighted wait last.
+  EXPECT_EQ(actions[0].toMap().value("label").toString(),
             QStringLiteral("Not paid, cancel and reorder"));
-  EXPECT_EQ(actions[1].toMap().value("result"), QVariant(true));
+  EXPECT_EQ(actions[0].toMap().value("result"), QVariant(true));
+  EXPECT_EQ(actions[1].toMap().value("label").toString(), QStringLiteral("I paid, wait"));
+  EXPECT_EQ(actions[1].toMap().value("result"), QVariant(false));
 
   const std::vector<std::pair<std::optional<QVariant>, bool>> answers = {
       {QVariant(true), true},
@@ -351,6 +355,8 @@ TEST(RecentOrderDialog, OnlyTheCancelButtonAnswersTrue) {
     EXPECT_EQ(test::awaitTask(describeOrderKind(&navigator, recent, now)), expected);
   }
   EXPECT_EQ(navigator.shown.size(), answers.size());
+  EXPECT_EQ(navigator.dismissible, std::vector<bool>(answers.size(), false))
+      << "a tap outside does not close the question";
   ASSERT_EQ(GlobalNavigator::instance().current(), nullptr);
   EXPECT_FALSE(test::awaitTask(describeOrderKind(nullptr, recent, now)))
       << "no navigator keeps them";

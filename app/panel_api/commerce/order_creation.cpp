@@ -221,10 +221,11 @@ DialogContent recentOrderDialogContent(const std::vector<DomainOrder>& recent,
     kind += QStringLiteral("「") + QString::fromStdString(*order.planName) + QStringLiteral("」");
   const QString content = kRecentKindLine.text(kind) + QStringLiteral("\n\n") +
                           kRecentBody.text(QString::number(minutes), amount);
-  const QVariantList actions{
-      QVariantMap{{QStringLiteral("label"), kRecentWait.text()}, {QStringLiteral("result"), false}},
-      QVariantMap{{QStringLiteral("label"), kRecentCancel.text()},
-                  {QStringLiteral("result"), true}}};
+  // The confirm view highlights the last action: waiting, the choice that loses nothing.
+  const QVariantList actions{QVariantMap{{QStringLiteral("label"), kRecentCancel.text()},
+                                         {QStringLiteral("result"), true}},
+                             QVariantMap{{QStringLiteral("label"), kRecentWait.text()},
+                                         {QStringLiteral("result"), false}}};
   return DialogContent{QStringLiteral("confirm"),
                        QVariantMap{{QStringLiteral("title"), kRecentTitle.text()},
                                    {QStringLiteral("content"), content},
@@ -240,7 +241,8 @@ QCoro::Task<bool> describeOrderKind(RootNavigator* navigator, std::vector<Domain
                                     QDateTime now) {
   RootNavigator* target = navigator ? navigator : GlobalNavigator::instance().current();
   if (!target) co_return false;
-  auto asking = target->pushDialog(recentOrderDialogContent(recent, now), true);
+  // A tap outside must not decide about an order the user may have paid.
+  auto asking = target->pushDialog(recentOrderDialogContent(recent, now), false);
   const std::optional<QVariant> answer = co_await std::move(asking);
   co_return answer && answer->typeId() == QMetaType::Bool && answer->toBool();
 }

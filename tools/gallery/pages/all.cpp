@@ -32,6 +32,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerGlassPages(registry);
   registerAccountPlansPages(registry);
   registerAccountPaymentPages(registry);
+  registerAccountOrdersPages(registry);
   registerHomeCardsPages(registry);
   registerSettingsNetworkPages(registry);
   registerSettingsListsPages(registry);

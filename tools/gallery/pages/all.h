@@ -34,6 +34,7 @@ void registerGlassBarPages(GalleryRegistry& registry);
 void registerGlassPages(GalleryRegistry& registry);
 void registerAccountPlansPages(GalleryRegistry& registry);
 void registerAccountPaymentPages(GalleryRegistry& registry);
+void registerAccountOrdersPages(GalleryRegistry& registry);
 void registerHomeCardsPages(GalleryRegistry& registry);
 void registerSettingsNetworkPages(GalleryRegistry& registry);
 void registerSettingsListsPages(GalleryRegistry& registry);
