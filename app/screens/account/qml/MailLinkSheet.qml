@@ -57,6 +57,7 @@ Pane {
             label: sheet.texts.xboardEmail
             prefixIcon: "email_outlined"
             enabled: sheet.model.emailEditable
+            opacity: sheet.model.emailEditable ? 1 : 0.6
             inputMethodHints: Qt.ImhEmailCharactersOnly
             text: sheet.model.email
             onTextChanged: sheet.model.email = text

@@ -71,34 +71,43 @@ Rectangle {
                 prefixIcon: "email_outlined"
                 inputMethodHints: Qt.ImhEmailCharactersOnly
                 input.placeholderText: page.texts.pleaseEnterYourEmailAddress
+                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
                 text: page.model.email
                 onTextChanged: page.model.email = text
                 validator: page.model.emailRule
                 showErrors: page.model.showErrors
             }
 
-            RowLayout {
+            // Prefix, "@" and the suffixes on one row (five parts to four); in a narrow window the
+            // suffixes go under the prefix so that its label stays whole.
+            GridLayout {
+                id: suffixRow
                 objectName: "registerSuffixRow"
+                readonly property bool oneRow: form.width >= 380
                 Layout.fillWidth: true
                 visible: page.model.suffixes.length > 0
-                spacing: 8
+                columns: oneRow ? 3 : 2
+                columnSpacing: 8
+                rowSpacing: 8
                 AuthTextField {
                     objectName: "registerPrefix"
                     Layout.fillWidth: true
+                    Layout.columnSpan: suffixRow.oneRow ? 1 : 2
                     Layout.preferredWidth: 5
                     Layout.alignment: Qt.AlignTop
                     label: page.texts.emailAddress
                     prefixIcon: "email_outlined"
                     inputMethodHints: Qt.ImhEmailCharactersOnly
                     input.placeholderText: page.texts.pleaseEnterEmailPrefix
+                    input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
                     text: page.model.prefix
                     onTextChanged: page.model.prefix = text
                     validator: page.model.prefixRule
                     showErrors: page.model.showErrors
                 }
                 Text {
-                    Layout.alignment: Qt.AlignTop
-                    Layout.topMargin: 26
+                    Layout.alignment: suffixRow.oneRow ? Qt.AlignTop : Qt.AlignVCenter
+                    Layout.topMargin: suffixRow.oneRow ? 26 : 0
                     text: "@"
                     font.pixelSize: 16
                     color: (Theme.revision, Theme.textPrimaryColor)
@@ -164,6 +173,7 @@ Rectangle {
                 prefixIcon: "lock_outline"
                 obscured: !page.model.passwordVisible
                 input.placeholderText: page.texts.pleaseEnterAtLeast8CharsPassword
+                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
                 text: page.model.password
                 onTextChanged: page.model.password = text
                 validator: page.model.passwordRule
@@ -183,6 +193,7 @@ Rectangle {
                 prefixIcon: "lock_outline"
                 obscured: !page.model.confirmVisible
                 input.placeholderText: page.texts.pleaseReEnterPassword
+                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
                 text: page.model.confirmPassword
                 onTextChanged: page.model.confirmPassword = text
                 validator: page.model.confirmRule
@@ -203,31 +214,38 @@ Rectangle {
                 prefixIcon: "verified_user"
                 inputMethodHints: Qt.ImhDigitsOnly
                 input.placeholderText: page.texts.pleaseEnterEmailVerificationCode
+                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
                 text: page.model.emailCode
                 onTextChanged: page.model.emailCode = text
                 validator: page.model.codeRule
                 showErrors: page.model.showErrors
-                suffix: Component {
-                    Item {
-                        implicitWidth: page.model.sendingCode ? 24 : sendLink.implicitWidth
-                        implicitHeight: 24
-                        EntryTextButton {
-                            id: sendLink
-                            objectName: "registerSendCode"
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: !page.model.sendingCode
-                            text: page.texts.sendVerificationCode
-                            onClicked: page.model.sendCode()
-                        }
-                        KitProgressRing {
-                            objectName: "registerSendingCode"
-                            anchors.centerIn: parent
-                            width: 18
-                            height: 18
-                            visible: page.model.sendingCode
-                            color: (Theme.revision, Theme.accentColor)
-                        }
-                    }
+            }
+            // The send button at the end of the code field, under it so that the field keeps
+            // its label whole in a narrow window.
+            Item {
+                objectName: "registerCodeActions"
+                Layout.fillWidth: true
+                Layout.topMargin: -8
+                visible: page.model.showCode
+                implicitHeight: Math.max(sendLink.implicitHeight, 20)
+                EntryTextButton {
+                    id: sendLink
+                    objectName: "registerSendCode"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 4
+                    width: Math.min(implicitWidth, parent.width)
+                    visible: !page.model.sendingCode
+                    text: page.texts.sendVerificationCode
+                    onClicked: page.model.sendCode()
+                }
+                KitProgressRing {
+                    objectName: "registerSendingCode"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    width: 18
+                    height: 18
+                    visible: page.model.sendingCode
+                    color: (Theme.revision, Theme.accentColor)
                 }
             }
 
@@ -239,6 +257,7 @@ Rectangle {
                 enabled: !page.model.inviteLocked
                 opacity: page.model.inviteLocked ? 0.6 : 1
                 input.placeholderText: page.texts.pleaseEnterInviteCode
+                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
                 text: page.model.inviteCode
                 onTextChanged: page.model.inviteCode = text
             }

@@ -75,6 +75,7 @@ Rectangle {
                 prefixIcon: "person_outline"
                 inputMethodHints: Qt.ImhEmailCharactersOnly
                 input.placeholderText: page.texts.pleaseEnterEmail
+                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
                 text: page.model.email
                 onTextChanged: page.model.email = text
                 validator: page.model.emailRule
@@ -96,6 +97,7 @@ Rectangle {
                 prefixIcon: "verified_user"
                 inputMethodHints: Qt.ImhDigitsOnly
                 input.placeholderText: page.texts.pleaseEnterVerificationCode
+                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
                 text: page.model.code
                 onTextChanged: page.model.code = text
                 validator: page.model.codeRule
@@ -109,6 +111,7 @@ Rectangle {
                 prefixIcon: "lock_outline"
                 obscured: !page.model.passwordVisible
                 input.placeholderText: page.texts.pleaseEnterNewPassword
+                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
                 text: page.model.newPassword
                 onTextChanged: page.model.newPassword = text
                 validator: page.model.passwordRule
@@ -128,6 +131,7 @@ Rectangle {
                 prefixIcon: "lock_outline"
                 obscured: !page.model.confirmVisible
                 input.placeholderText: page.texts.pleaseConfirmNewPassword
+                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
                 text: page.model.confirmPassword
                 onTextChanged: page.model.confirmPassword = text
                 validator: page.model.confirmRule

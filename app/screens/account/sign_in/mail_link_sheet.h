@@ -45,6 +45,7 @@ class MailLinkSheetModel : public QObject, private panel_api::AccountEntryPage {
   bool submitting() const { return submitting_; }
   void setEmail(const QString& text);
   void setLink(const QString& text);
+  panel_api::MailLinkForm& form() { return actions_->form(); }
 
   // The send control; nothing while sending.
   Q_INVOKABLE void send();
