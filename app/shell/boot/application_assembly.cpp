@@ -16,10 +16,11 @@
 #include "panel/board_config.h"
 #include "panel/connectivity_source.h"
 #include "panel/single_instance_lock.h"
+#include "panel_api/account/account_action_error.h"
 #include "panel_api/account/account_refresh.h"
 #include "panel_api/account/session_end.h"
-#include "panel_api/account/account_action_error.h"
 #include "platform/method_channel.h"
+#include "screens/settings/network/node_line_picker.h"
 #include "screens/tools/diagnostics/log_files.h"
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/window_listener.h"
@@ -29,6 +30,7 @@
 #include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/home_page_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
+#include "shell/composition/main_shell_binding.h"
 #include "shell/composition/node_cards_binding.h"
 #include "shell/composition/node_chains_binding.h"
 #include "shell/composition/notice_binding.h"
@@ -39,11 +41,10 @@
 #include "shell/frame/frame_layer_model.h"
 #include "shell/frame/text_layer.h"
 #include "shell/power/power_events.h"
-#include "shell/composition/main_shell_binding.h"
 #include "shell/router/app_links.h"
 #include "shell/router/app_router.h"
-#include "shell/tray/tray_manager.h"
 #include "shell/tray/tray_icon.h"
+#include "shell/tray/tray_manager.h"
 #include "shell/update/update_settings_hooks.h"
 #include "shell/view/app_view.h"
 #include "state/global_app_state.h"
@@ -159,6 +160,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   overlays.navigator().setDialogView(screens::tools::kNetworkErrorDialogKind,
                                      networkErrorDialogUrl());
   bindNodeChainDialogs(overlays.navigator());
+  screens::settings::registerNodeLinePickerView(overlays.navigator());
   panel_api::setAccountErrorDialogOpener(networkErrorDialogOpener(diagnostics_->exporter()));
   // The notice pop-up for its three openers, the banner's notices and the notice pictures.
   notices_ = std::make_unique<NoticeBinding>(
@@ -209,6 +211,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .guard = composition_->guard(),
       .config = board::boardConfigInstance(),
       .nodeLine = settings_->nodeLineHolder(),
+      .settings = settings_.get(),
       .checkIp = &listeners_->checkIp(),
       .images = notices_->imageFetcher(),
       .refresher = &composition_->accountRefresh(),

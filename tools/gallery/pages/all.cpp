@@ -33,7 +33,12 @@ void registerAllPages(GalleryRegistry& registry) {
   registerAccountPlansPages(registry);
   registerAccountPaymentPages(registry);
   registerHomeCardsPages(registry);
+<<<<<<< HEAD
   registerAccountEntryPages(registry);
+=======
+  registerSettingsNetworkPages(registry);
+  registerSettingsListsPages(registry);
+>>>>>>> main
 }
 
 }  // namespace vusk::gallery
