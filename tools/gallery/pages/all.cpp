@@ -33,12 +33,9 @@ void registerAllPages(GalleryRegistry& registry) {
   registerAccountPlansPages(registry);
   registerAccountPaymentPages(registry);
   registerHomeCardsPages(registry);
-<<<<<<< HEAD
-  registerAccountEntryPages(registry);
-=======
   registerSettingsNetworkPages(registry);
   registerSettingsListsPages(registry);
->>>>>>> main
+  registerAccountEntryPages(registry);
 }
 
 }  // namespace vusk::gallery
