@@ -412,6 +412,7 @@ TEST_P(EntryPagesTest, ThePagesShowOnTheRootNavigatorAndGoWhenTheyClose) {
   d.login = login.get();
   d.clipboard = &clipboard;
   AccountEntryPages pages(d, shownOn);
+  StartedPtr<bool> pushed;
   EXPECT_EQ(shownOn.dialogViewFor(kRegisterPageKind), registerPageView());
 
   const struct {
@@ -419,8 +420,8 @@ TEST_P(EntryPagesTest, ThePagesShowOnTheRootNavigatorAndGoWhenTheyClose) {
     QString kind;
     const char* close;
   } cases[] = {
-      {[&] { pages.openRegistration(); }, kRegisterPageKind, "back"},
-      {[&] { pages.openPasswordReset(); }, kResetPasswordPageKind, "back"},
+      {[&] { pushed = startTask(pages.pushRegistration()); }, kRegisterPageKind, "back"},
+      {[&] { pushed = startTask(pages.pushPasswordReset()); }, kResetPasswordPageKind, "back"},
       {[&] { pages.openMailLink(QStringLiteral("ada@vusk.test")); }, kMailLinkSheetKind, "dismiss"},
   };
   for (const auto& c : cases) {
@@ -430,8 +431,12 @@ TEST_P(EntryPagesTest, ThePagesShowOnTheRootNavigatorAndGoWhenTheyClose) {
     QPointer<QObject> model =
         shownOn.dialogProperties().value(QStringLiteral("model")).value<QObject*>();
     ASSERT_TRUE(model);
+    if (pushed) EXPECT_FALSE(pushed->done) << c.kind.toStdString();
     ASSERT_TRUE(QMetaObject::invokeMethod(model, c.close));
     EXPECT_FALSE(shownOn.open()) << c.kind.toStdString();
+    // A push completes once its page has closed.
+    if (pushed) EXPECT_TRUE(waitFor([&] { return pushed->done; })) << c.kind.toStdString();
+    pushed.reset();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(model) << c.kind.toStdString();

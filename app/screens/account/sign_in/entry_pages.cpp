@@ -80,26 +80,29 @@ MailLinkSheetModel* AccountEntryPages::buildMailLinkSheet(const QString& email,
   return new MailLinkSheetModel(d, email, parent);
 }
 
-void AccountEntryPages::show(const QString& kind, QObject* model) {
+QCoro::Task<void> AccountEntryPages::show(QString kind, QObject* model) {
   if (!navigator_) {
     delete model;
-    return;
+    co_return;
   }
-  startDetached(showUntilClosed(navigator_, kind, model));
+  QCoro::Task<void> shown = showUntilClosed(navigator_, std::move(kind), model);
+  co_await std::move(shown);
 }
 
-void AccountEntryPages::openRegistration() {
+QCoro::Task<void> AccountEntryPages::pushRegistration() {
   RegisterPageModel* model = buildRegisterPage();
-  show(kRegisterPageKind, model);
   model->start();
+  QCoro::Task<void> shown = show(kRegisterPageKind, model);
+  co_await std::move(shown);
 }
 
-void AccountEntryPages::openPasswordReset() {
-  show(kResetPasswordPageKind, buildResetPasswordPage());
+QCoro::Task<void> AccountEntryPages::pushPasswordReset() {
+  QCoro::Task<void> shown = show(kResetPasswordPageKind, buildResetPasswordPage());
+  co_await std::move(shown);
 }
 
 void AccountEntryPages::openMailLink(const QString& email) {
-  show(kMailLinkSheetKind, buildMailLinkSheet(email));
+  startDetached(show(kMailLinkSheetKind, buildMailLinkSheet(email)));
 }
 
 }  // namespace vusk::screens::account

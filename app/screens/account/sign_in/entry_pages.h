@@ -10,6 +10,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <qcoro/qcorotask.h>
+
 #include "panel_api/account/account_entry.h"
 #include "panel_api/account/account_session_seams.h"
 #include "panel_api/account/captcha.h"
@@ -29,13 +31,13 @@ QUrl registerPageView();
 QUrl resetPasswordPageView();
 QUrl mailLinkSheetView();
 
-// What the sign-in page calls to open the pages.
+// What the sign-in page calls to open the pages. A push completes when its page has closed.
 class AccountEntryRoutes {
  public:
   virtual ~AccountEntryRoutes() = default;
-  virtual void openRegistration() = 0;
-  virtual void openPasswordReset() = 0;
-  // The sheet starts with the e-mail typed on the sign-in page.
+  virtual QCoro::Task<void> pushRegistration() = 0;
+  virtual QCoro::Task<void> pushPasswordReset() = 0;
+  // The sheet starts with the e-mail typed on the sign-in page; it is not waited for.
   virtual void openMailLink(const QString& email) = 0;
 };
 
@@ -61,8 +63,8 @@ class AccountEntryPages final : public AccountEntryRoutes {
   // Throws std::invalid_argument naming the first required dependency that is missing.
   AccountEntryPages(AccountEntryPagesDeps deps, ui::RootNavigatorState& navigator);
 
-  void openRegistration() override;
-  void openPasswordReset() override;
+  QCoro::Task<void> pushRegistration() override;
+  QCoro::Task<void> pushPasswordReset() override;
   void openMailLink(const QString& email) override;
 
   // The models alone (the caller owns them), for views that place the page themselves.
@@ -71,7 +73,8 @@ class AccountEntryPages final : public AccountEntryRoutes {
   MailLinkSheetModel* buildMailLinkSheet(const QString& email, QObject* parent = nullptr) const;
 
  private:
-  void show(const QString& kind, QObject* model);
+  // Shows the page until it closes, then deletes its model.
+  QCoro::Task<void> show(QString kind, QObject* model);
 
   AccountEntryPagesDeps deps_;
   QPointer<ui::RootNavigatorState> navigator_;
