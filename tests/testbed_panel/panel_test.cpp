@@ -652,6 +652,11 @@ TEST_P(PanelTest, HumanVerificationWantsTheTokenFieldOfTheConfiguredKind) {
       {{{"is_captcha", 1}, {"captcha_type", "recaptcha-v3"}}, "recaptcha_v3_token"},
       {{{"is_captcha", 1}, {"captcha_type", "recaptcha"}}, "recaptcha_data"},
       {{{"is_captcha", 0}, {"is_recaptcha", 1}}, "recaptcha_data"},
+      // Panels write their switches as true, 1, "1" or "true" in any case.
+      {{{"is_captcha", "TRUE"}, {"captcha_type", "turnstile"}}, "turnstile_token"},
+      {{{"is_captcha", "1"}, {"captcha_type", "recaptcha-v3"}}, "recaptcha_v3_token"},
+      {{{"is_captcha", true}, {"captcha_type", "recaptcha"}}, "recaptcha_data"},
+      {{{"is_captcha", "0"}, {"is_recaptcha", "true"}}, "recaptcha_data"},
   };
   for (const auto& c : cases) {
     panel->setGuestConfig(c.config);
@@ -673,7 +678,7 @@ TEST_P(PanelTest, HumanVerificationWantsTheTokenFieldOfTheConfiguredKind) {
         << c.field;
     EXPECT_FALSE(panel->lastEmailCode("carol@vusk.test").empty()) << c.field;
   }
-  panel->setGuestConfig({{"is_captcha", 0}, {"is_recaptcha", 0}});
+  panel->setGuestConfig({{"is_captcha", "false"}, {"is_recaptcha", "0"}});
   EXPECT_EQ(postJson(nam, makeRequest(api("/passport/auth/register")),
                      {{"email", "carol@vusk.test"}, {"password", "carol-password-1"}})
                 .status,

@@ -72,6 +72,11 @@ void RegistrationPageActions::setBusy(bool busy) {
   if (deps_.page->isShown()) deps_.page->rebuild();
 }
 
+void RegistrationPageActions::setSendingCode(bool sending) {
+  form_.sendingCode = sending;
+  if (deps_.page->isShown()) deps_.page->rebuild();
+}
+
 bool RegistrationPageActions::syncFixedInviteCode() {
   const QString fixed = presetInviteCode(deps_.entry.board);
   if (fixed.isEmpty() || form_.inviteCode == fixed) return false;
@@ -201,7 +206,7 @@ QCoro::Task<void> RegistrationPageActions::sendCodeValidated() {
     showErrorToast(kEnterValidEmail.text());
     co_return;
   }
-  setBusy(true);
+  setSendingCode(true);
   auto attempting = sendCodeAfterCaptcha(deps_.entry, captchaStep(), email, alive);
   const CodeSendAttempt attempt = co_await std::move(attempting);
   if (attempt.abandoned) co_return;
@@ -223,7 +228,7 @@ QCoro::Task<void> RegistrationPageActions::sendCodeValidated() {
     else
       showErrorToast(withHint(kSendCodeFailed.text(kSendFailed.text()), *outcome));
   }
-  setBusy(false);
+  setSendingCode(false);
 }
 
 }  // namespace vusk::panel_api

@@ -32,8 +32,11 @@ struct RegistrationForm {
   QString password;
   QString inviteCode;
   QString emailCode;
-  // Set while an action runs.
+  // Set while the register action runs.
   bool busy = false;
+  // Set while a verification code is being sent; independent of `busy`, so that either button
+  // stays usable while the other one's request runs.
+  bool sendingCode = false;
 };
 
 // Every pointer is required; each must outlive the actions.
@@ -80,6 +83,7 @@ class RegistrationPageActions {
  private:
   QCoro::Task<void> submit(std::optional<QString> inviteCode, bool emailVerify);
   void setBusy(bool busy);
+  void setSendingCode(bool sending);
   void onConfigurationEvent();
   CaptchaStep captchaStep() const;
   GlobalNavigator& navigator() const;

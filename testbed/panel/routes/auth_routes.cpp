@@ -23,8 +23,15 @@ json signedIn(PanelState& s, PanelRequest& c, User& u) {
   return {{"token", u.token}, {"auth_data", auth}, {"is_admin", 0}};
 }
 
+// Panels write their switches as true, 1, "1" or "true" in any case.
 bool readFlag(const json& v) {
-  return v.is_boolean() ? v.get<bool>() : (v.is_number() && v.get<double>() == 1);
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v.get<double>() == 1;
+  if (v.is_string()) {
+    const std::string t = lowerAscii(trimmed(v.get<std::string>()));
+    return t == "1" || t == "true";
+  }
+  return false;
 }
 
 // With human verification on, mail and account requests must carry a token in the field of the

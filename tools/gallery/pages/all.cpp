@@ -37,6 +37,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerSettingsNetworkPages(registry);
   registerSettingsListsPages(registry);
   registerHomeShellPages(registry);
+  registerAccountEntryPages(registry);
 }
 
 }  // namespace vusk::gallery

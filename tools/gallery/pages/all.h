@@ -39,6 +39,7 @@ void registerHomeCardsPages(GalleryRegistry& registry);
 void registerSettingsNetworkPages(GalleryRegistry& registry);
 void registerSettingsListsPages(GalleryRegistry& registry);
 void registerHomeShellPages(GalleryRegistry& registry);
+void registerAccountEntryPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

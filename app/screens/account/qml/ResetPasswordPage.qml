@@ -1,0 +1,181 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vusk.UiKit
+
+// The password reset page in its two steps: the address to mail a code to, then the code and the
+// new password twice with the resend link; "Back to Login" under both. The model is a
+// ResetPasswordPageModel.
+Rectangle {
+    id: page
+    objectName: "resetPasswordPage"
+
+    required property QtObject model
+    readonly property var texts: page.model.texts
+    readonly property bool sendStep: page.model.step === "sendCode"
+
+    width: Window.width > 0 ? Window.width : 400
+    height: Window.height > 0 ? Window.height : 680
+    color: (Theme.revision, Theme.pageBackgroundColor)
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 48
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: KitScrollBar {}
+
+        ColumnLayout {
+            id: column
+            x: (scroller.width - width) / 2
+            y: 8
+            width: Math.min(400, scroller.width - 48)
+            spacing: 16
+
+            AppBarIconButton {
+                objectName: "resetBack"
+                Layout.leftMargin: -12
+                icon: "arrow_back"
+                onClicked: page.model.back()
+            }
+            Text {
+                objectName: "resetTitle"
+                Layout.fillWidth: true
+                text: page.model.title
+                wrapMode: Text.Wrap
+                font.pixelSize: 24
+                font.weight: Font.Bold
+                color: (Theme.revision, Theme.textPrimaryColor)
+            }
+            Text {
+                objectName: "resetSubtitle"
+                Layout.fillWidth: true
+                visible: page.sendStep
+                text: page.texts.enterEmailForResetLink
+                wrapMode: Text.Wrap
+                font.pixelSize: 14
+                color: (Theme.revision, Theme.textSecondaryColor)
+            }
+            Text {
+                objectName: "resetSentTo"
+                Layout.fillWidth: true
+                visible: !page.sendStep
+                text: page.model.sentToText
+                wrapMode: Text.Wrap
+                font.pixelSize: 14
+                color: (Theme.revision, Theme.textSecondaryColor)
+            }
+
+            AuthTextField {
+                objectName: "resetEmail"
+                Layout.fillWidth: true
+                visible: page.sendStep
+                label: page.texts.emailAddress
+                prefixIcon: "person_outline"
+                inputMethodHints: Qt.ImhEmailCharactersOnly
+                input.placeholderText: page.texts.pleaseEnterEmail
+                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
+                text: page.model.email
+                onTextChanged: page.model.email = text
+                validator: page.model.emailRule
+                showErrors: page.model.showErrors && page.sendStep
+            }
+            AuthPrimaryButton {
+                objectName: "resetSendCode"
+                visible: page.sendStep
+                label: page.texts.sendVerificationCode
+                isLoading: page.model.busy
+                action: page.model.busy ? null : function() { page.model.submit(); }
+            }
+
+            AuthTextField {
+                objectName: "resetCode"
+                Layout.fillWidth: true
+                visible: !page.sendStep
+                label: page.texts.verificationCode
+                prefixIcon: "verified_user"
+                inputMethodHints: Qt.ImhDigitsOnly
+                input.placeholderText: page.texts.pleaseEnterVerificationCode
+                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
+                text: page.model.code
+                onTextChanged: page.model.code = text
+                validator: page.model.codeRule
+                showErrors: page.model.showErrors && !page.sendStep
+            }
+            AuthTextField {
+                objectName: "resetNewPassword"
+                Layout.fillWidth: true
+                visible: !page.sendStep
+                label: page.texts.newPassword
+                prefixIcon: "lock_outline"
+                obscured: !page.model.passwordVisible
+                input.placeholderText: page.texts.pleaseEnterNewPassword
+                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
+                text: page.model.newPassword
+                onTextChanged: page.model.newPassword = text
+                validator: page.model.passwordRule
+                showErrors: page.model.showErrors && !page.sendStep
+                suffix: Component {
+                    EntryEyeToggle {
+                        visibleText: page.model.passwordVisible
+                        onToggled: page.model.togglePasswordVisible()
+                    }
+                }
+            }
+            AuthTextField {
+                objectName: "resetConfirm"
+                Layout.fillWidth: true
+                visible: !page.sendStep
+                label: page.texts.confirmNewPassword
+                prefixIcon: "lock_outline"
+                obscured: !page.model.confirmVisible
+                input.placeholderText: page.texts.pleaseConfirmNewPassword
+                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
+                text: page.model.confirmPassword
+                onTextChanged: page.model.confirmPassword = text
+                validator: page.model.confirmRule
+                showErrors: page.model.showErrors && !page.sendStep
+                suffix: Component {
+                    EntryEyeToggle {
+                        visibleText: page.model.confirmVisible
+                        onToggled: page.model.toggleConfirmVisible()
+                    }
+                }
+            }
+            AuthPrimaryButton {
+                objectName: "resetSubmit"
+                visible: !page.sendStep
+                label: page.texts.resetPassword
+                isLoading: page.model.busy
+                action: page.model.busy ? null : function() { page.model.submit(); }
+            }
+            EntryTextButton {
+                objectName: "resetResend"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: column.width
+                visible: !page.sendStep
+                active: !page.model.busy
+                text: page.texts.resendVerificationCode
+                onClicked: page.model.resend()
+            }
+
+            Row {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                Layout.maximumWidth: column.width
+                spacing: 6
+                Text {
+                    text: page.texts.rememberPassword
+                    font.pixelSize: 14
+                    color: (Theme.revision, Theme.textSecondaryColor)
+                }
+                EntryTextButton {
+                    objectName: "resetBackToLogin"
+                    text: page.texts.backToLogin
+                    onClicked: page.model.backToLogin()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,224 @@
+// The registration, password reset and mail-link views offscreen over their view-models on the
+// stand-in panel, each without a QML warning: the registration spinner while the configuration
+// loads and the form it shapes (the suffix row, the code field and its send button, the locked
+// invite code), the field messages after a failed submit, both reset steps, and the mail sheet's
+// two steps with the address fixed in the second.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "account_entry_fixture.h"
+#include "screens/account/account_qml_types.h"
+#include "screens/account/sign_in/mail_link_sheet.h"
+#include "screens/account/sign_in/register_page.h"
+#include "screens/account/sign_in/reset_password_page.h"
+#include "support/qml_load.h"
+#include "support/qml_scene.h"
+#include "support/qml_warnings.h"
+#include "support/test_language.h"
+
+Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+
+namespace vusk::screens::account {
+namespace {
+
+using panel_api::entry_test::AccountEntryTest;
+using panel_api::entry_test::FakeCleanup;
+using panel_api::entry_test::FakeClipboard;
+using panel_api::entry_test::FakeCredentials;
+using panel_api::entry_test::FakeLinks;
+using panel_api::entry_test::kKnownEmail;
+using panel_api::entry_test::ScriptedLogin;
+using test::visualChild;
+
+QUrl view(const char* file) {
+  return QUrl(QStringLiteral("qrc:/Vusk/Screens/Account/qml/%1.qml").arg(QLatin1String(file)));
+}
+
+class EntryViewsTest : public AccountEntryTest {
+ protected:
+  void SetUp() override {
+    test::useTestLanguage("en");
+    AccountEntryTest::SetUp();
+    useAccountQmlTypes();
+    engine = std::make_unique<QQmlEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    warnings.watch(*engine);
+    login = std::make_unique<ScriptedLogin>(container);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
+    window.reset();
+    result.object.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    engine.reset();
+    models.clear();
+    AccountEntryTest::TearDown();
+    test::resetTestLanguage();
+  }
+
+  QQuickItem* show(const char* file, QObject* model, QSize size = {900, 680}) {
+    result = test::loadQml(*engine, view(file), {{"model", QVariant::fromValue(model)}});
+    EXPECT_TRUE(result.object) << result.problems.join('\n').toStdString();
+    EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join('\n').toStdString();
+    auto* item = qobject_cast<QQuickItem*>(result.object.get());
+    if (!item) return nullptr;
+    window = std::make_unique<QQuickWindow>();
+    window->resize(size);
+    item->setParentItem(window->contentItem());
+    window->show();
+    test::grabAtSize(*window, size);
+    return item;
+  }
+  bool shown(QQuickItem* root, const char* name) {
+    QQuickItem* item = visualChild(root, QString::fromLatin1(name));
+    return item && item->isVisible();
+  }
+
+  RegisterPageModel* registerPage() {
+    panel_api::RegistrationPageDeps d;
+    d.entry = entryDeps();
+    d.captcha = &host;
+    d.credentials = &credentials;
+    d.cleanup = &cleanup;
+    d.links = &links;
+    auto* model = new RegisterPageModel(d);
+    models.emplace_back(model);
+    model->start();
+    return model;
+  }
+
+  FakeCredentials credentials;
+  FakeCleanup cleanup;
+  FakeLinks links;
+  FakeClipboard clipboard;
+  std::unique_ptr<ScriptedLogin> login;
+  // The view-models outlive the views.
+  std::vector<std::unique_ptr<QObject>> models;
+  std::unique_ptr<QQmlEngine> engine;
+  test::QmlWarningCollector warnings;
+  test::QmlLoadResult result;
+  std::unique_ptr<QQuickWindow> window;
+};
+
+TEST_P(EntryViewsTest, RegistrationShowsTheSpinnerThenTheFormTheConfigurationShapes) {
+  applyRemoteConfig(QStringLiteral("FIXED9"));
+  setGuestConfig({{"is_email_verify", 1},
+                  {"is_invite_force", 1},
+                  {"email_whitelist_suffix",
+                   nlohmann::json::array({"vusk.test", "a-very-long-suffix.example.org"})}});
+  RegisterPageModel* model = registerPage();
+  QQuickItem* root = show("RegisterPage", model, {400, 820});
+  ASSERT_TRUE(root);
+  EXPECT_TRUE(shown(root, "registerLoading"));
+  EXPECT_FALSE(shown(root, "registerForm"));
+  test::waitUntil([&] { return model->configState() == QStringLiteral("loaded"); });
+  ASSERT_EQ(model->configState(), QStringLiteral("loaded"));
+  test::settle(50);
+  EXPECT_FALSE(shown(root, "registerLoading"));
+  EXPECT_TRUE(shown(root, "registerSuffixRow"));
+  EXPECT_FALSE(shown(root, "registerEmail"));
+  EXPECT_TRUE(shown(root, "registerCode"));
+  EXPECT_TRUE(shown(root, "registerSendCode"));
+  QQuickItem* invite = visualChild(root, "registerInvite");
+  ASSERT_TRUE(invite);
+  EXPECT_FALSE(invite->isEnabled());
+  EXPECT_EQ(invite->property("text").toString(), QStringLiteral("FIXED9"));
+  EXPECT_EQ(visualChild(root, "registerSuffix")->property("displayText").toString(),
+            QStringLiteral("vusk.test"));
+  model->pickSuffix(1);
+  EXPECT_EQ(visualChild(root, "registerSuffix")->property("currentIndex").toInt(), 1);
+
+  // Typed text reaches the model; a failed validation shows the fields' messages.
+  visualChild(root, "registerPrefix")->setProperty("text", QStringLiteral("bob"));
+  EXPECT_EQ(model->prefix(), QStringLiteral("bob"));
+  visualChild(root, "registerPassword")->setProperty("text", QStringLiteral("short"));
+  visualChild(root, "registerCode")->setProperty("text", QStringLiteral("123456"));
+  EXPECT_EQ(model->emailCode(), QStringLiteral("123456"));
+  model->registerAccount();
+  test::waitUntil([&] { return model->showErrors(); });
+  EXPECT_EQ(visualChild(root, "registerPassword")->property("errorText").toString(),
+            QStringLiteral("Password must be at least 8 characters"));
+  EXPECT_EQ(panel.log().count("/passport/auth/register"), 0u);
+}
+
+TEST_P(EntryViewsTest, RegistrationWithoutConfigurationShowsThePlainForm) {
+  panel.setFault("/guest/comm/config", testbed::Fault::connectionReset());
+  state::invalidate(container, panel_api::guestConfigProvider);
+  RegisterPageModel* model = registerPage();
+  QQuickItem* root = show("RegisterPage", model);
+  ASSERT_TRUE(root);
+  test::waitUntil([&] { return model->configState() == QStringLiteral("failed"); });
+  test::settle(50);
+  EXPECT_TRUE(shown(root, "registerEmail"));
+  EXPECT_FALSE(shown(root, "registerSuffixRow"));
+  EXPECT_FALSE(shown(root, "registerCode"));
+  EXPECT_TRUE(visualChild(root, "registerInvite")->isEnabled());
+  EXPECT_EQ(visualChild(root, "registerInvite")->property("label").toString(),
+            QStringLiteral("Invite Code (optional)"));
+}
+
+TEST_P(EntryViewsTest, ResetShowsEachStepsFields) {
+  panel_api::PasswordResetPageDeps d;
+  d.entry = entryDeps();
+  d.captcha = &host;
+  auto* model = new ResetPasswordPageModel(d);
+  models.emplace_back(model);
+  QQuickItem* root = show("ResetPasswordPage", model);
+  ASSERT_TRUE(root);
+  EXPECT_TRUE(shown(root, "resetEmail"));
+  EXPECT_TRUE(shown(root, "resetSendCode"));
+  EXPECT_FALSE(shown(root, "resetCode"));
+  EXPECT_FALSE(shown(root, "resetResend"));
+  visualChild(root, "resetEmail")->setProperty("text", QString::fromLatin1(kKnownEmail));
+  drive(model->submitNow(), true);
+  test::settle(50);
+  ASSERT_EQ(model->step(), QStringLiteral("resetPassword"));
+  EXPECT_FALSE(shown(root, "resetEmail"));
+  EXPECT_FALSE(shown(root, "resetSubtitle"));
+  for (const char* name : {"resetSentTo", "resetCode", "resetNewPassword", "resetConfirm",
+                           "resetSubmit", "resetResend"})
+    EXPECT_TRUE(shown(root, name)) << name;
+  EXPECT_EQ(visualChild(root, "resetTitle")->property("text").toString(),
+            QStringLiteral("Set New Password"));
+  visualChild(root, "resetCode")->setProperty("text", QStringLiteral("12"));
+  model->resend();
+  test::settle(50);
+  EXPECT_TRUE(shown(root, "resetEmail"));
+  EXPECT_TRUE(visualChild(root, "resetCode")->property("text").toString().isEmpty());
+}
+
+TEST_P(EntryViewsTest, TheMailSheetFixesTheAddressInItsLinkStep) {
+  panel_api::MailLinkPageDeps d;
+  d.entry = entryDeps();
+  d.login = login.get();
+  d.clipboard = &clipboard;
+  auto* model = new MailLinkSheetModel(d, QString::fromLatin1(kKnownEmail));
+  models.emplace_back(model);
+  QQuickItem* root = show("MailLinkSheet", model, {400, 820});
+  ASSERT_TRUE(root);
+  EXPECT_LE(root->width(), 400);
+  EXPECT_EQ(visualChild(root, "mailLinkEmail")->property("text").toString(),
+            QString::fromLatin1(kKnownEmail));
+  EXPECT_TRUE(shown(root, "mailLinkSend"));
+  EXPECT_FALSE(shown(root, "mailLinkField"));
+  drive(model->sendNow(), true);
+  test::settle(50);
+  ASSERT_TRUE(model->linkStep());
+  EXPECT_FALSE(visualChild(root, "mailLinkEmail")->isEnabled());
+  EXPECT_FALSE(shown(root, "mailLinkSend"));
+  EXPECT_TRUE(shown(root, "mailLinkField"));
+  EXPECT_TRUE(shown(root, "mailLinkSubmit"));
+  EXPECT_TRUE(shown(root, "mailLinkBack"));
+  visualChild(root, "mailLinkInput")->setProperty("text", QStringLiteral("pasted"));
+  EXPECT_EQ(model->link(), QStringLiteral("pasted"));
+}
+
+INSTANTIATE_TEST_SUITE_P(XBoard, EntryViewsTest, ::testing::Values(testbed::Flavour::XBoard));
+
+}  // namespace
+}  // namespace vusk::screens::account
