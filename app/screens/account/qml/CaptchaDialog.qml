@@ -32,12 +32,6 @@ Item {
             anchors.topMargin: title.height + 16
             backgroundColor: "transparent"
             webChannel: dialog.model.webChannel
-            userScripts.collection: [{
-                name: "captchaBridge",
-                sourceCode: dialog.model.bridgeScript,
-                injectionPoint: WebEngineScript.DocumentCreation,
-                worldId: WebEngineScript.MainWorld
-            }]
             onJavaScriptConsoleMessage: (level, message, lineNumber, sourceId) =>
                 dialog.model.consoleMessage(level, message)
             onLoadingChanged: (request) => {
@@ -48,7 +42,16 @@ Item {
                 error.defer()
                 dialog.model.certificateError(error)
             }
-            Component.onCompleted: loadHtml(dialog.model.pageHtml, dialog.model.baseUrl)
+            Component.onCompleted: {
+                // The bridge is in place before the page's own scripts run.
+                const bridge = WebEngine.script()
+                bridge.name = "captchaBridge"
+                bridge.sourceCode = dialog.model.bridgeScript
+                bridge.injectionPoint = WebEngineScript.DocumentCreation
+                bridge.worldId = WebEngineScript.MainWorld
+                userScripts.insert(bridge)
+                loadHtml(dialog.model.pageHtml, dialog.model.baseUrl)
+            }
         }
 
         Text {

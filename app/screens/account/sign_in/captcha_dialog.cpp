@@ -1,4 +1,4 @@
-#include "sign_in/captcha_dialog.h"
+#include "screens/account/sign_in/captcha_dialog.h"
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -56,7 +56,7 @@ bool chainVerifiesAgainst(const QList<QSslCertificate>& chain, const QString& ho
   X509Ptr leaf = parsePem(chain.front().toPem());
   if (!leaf) return false;
   std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509)*)> between(
-      sk_X509_new_null(), [](STACK_OF(X509)* s) { sk_X509_pop_free(s, X509_free); });
+      sk_X509_new_null(), [](STACK_OF(X509) * s) { sk_X509_pop_free(s, X509_free); });
   for (qsizetype i = 1; i < chain.size(); ++i)
     if (X509Ptr c = parsePem(chain[i].toPem())) sk_X509_push(between.get(), c.release());
   std::unique_ptr<X509_STORE_CTX, void (*)(X509_STORE_CTX*)> ctx(X509_STORE_CTX_new(),
@@ -135,8 +135,7 @@ WebEngineCaptchaHost::~WebEngineCaptchaHost() {
 }
 
 QCoro::Task<void> WebEngineCaptchaHost::showCaptchaDialog(
-    CaptchaChallenge challenge, QString pageOrigin,
-    std::function<void(CaptchaResult)> report) {
+    CaptchaChallenge challenge, QString pageOrigin, std::function<void(CaptchaResult)> report) {
   auto* model = new CaptchaDialogModel(std::move(challenge), std::move(pageOrigin),
                                        std::move(report), hosts_);
   open_ = model;

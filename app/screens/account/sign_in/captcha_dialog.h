@@ -19,7 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "panel_api/account/captcha.h"
-#include "sign_in/captcha_page.h"
+#include "screens/account/sign_in/captcha_page.h"
 
 class QQmlWebChannel;
 
@@ -105,8 +105,9 @@ class WebEngineCaptchaHost final : public panel_api::CaptchaHost {
  public:
   explicit WebEngineCaptchaHost(CaptchaScriptHosts hosts = captchaScriptHosts());
   ~WebEngineCaptchaHost() override;
-  QCoro::Task<void> showCaptchaDialog(panel_api::CaptchaChallenge challenge, QString pageOrigin,
-                                      std::function<void(panel_api::CaptchaResult)> report) override;
+  QCoro::Task<void> showCaptchaDialog(
+      panel_api::CaptchaChallenge challenge, QString pageOrigin,
+      std::function<void(panel_api::CaptchaResult)> report) override;
   void closeCaptchaDialog() override;
   // The open dialog's model (tests and the gallery).
   CaptchaDialogModel* openDialog() const { return open_; }

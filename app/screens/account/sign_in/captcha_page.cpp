@@ -1,4 +1,4 @@
-#include "sign_in/captcha_page.h"
+#include "screens/account/sign_in/captcha_page.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -43,7 +43,8 @@ function fail(reason) { if (sent) return; sent = true; report({ok: false, reason
 
 CaptchaScriptHosts defaultCaptchaScriptHosts() {
   CaptchaScriptHosts hosts;
-  hosts.recaptcha = envOr("VUSK_RECAPTCHA_SCRIPT_HOST", QStringLiteral("https://www.recaptcha.net"));
+  hosts.recaptcha =
+      envOr("VUSK_RECAPTCHA_SCRIPT_HOST", QStringLiteral("https://www.recaptcha.net"));
   hosts.turnstile =
       envOr("VUSK_TURNSTILE_SCRIPT_HOST", QStringLiteral("https://challenges.cloudflare.com"));
   return hosts;
@@ -106,19 +107,20 @@ QString buildCaptchaPage(const CaptchaChallenge& challenge, const CaptchaScriptH
                   .arg(key, script);
       break;
     case CaptchaKind::recaptchaV3:
-      page += QStringLiteral(
-                  "<script src=\"%1\"></script>\n"
-                  "<script>\n"
-                  "function run() {\n"
-                  "  if (typeof grecaptcha === 'undefined') { fail('script-not-loaded'); return; }\n"
-                  "  grecaptcha.ready(function () {\n"
-                  "    grecaptcha.execute(%2, {action: 'register'})\n"
-                  "      .then(function (t) { send(t); }, function () { fail('execute-failed'); });\n"
-                  "  });\n"
-                  "}\n"
-                  "window.addEventListener('load', run);\n"
-                  "</script>\n")
-                  .arg(script, literal);
+      page +=
+          QStringLiteral(
+              "<script src=\"%1\"></script>\n"
+              "<script>\n"
+              "function run() {\n"
+              "  if (typeof grecaptcha === 'undefined') { fail('script-not-loaded'); return; }\n"
+              "  grecaptcha.ready(function () {\n"
+              "    grecaptcha.execute(%2, {action: 'register'})\n"
+              "      .then(function (t) { send(t); }, function () { fail('execute-failed'); });\n"
+              "  });\n"
+              "}\n"
+              "window.addEventListener('load', run);\n"
+              "</script>\n")
+              .arg(script, literal);
       break;
     case CaptchaKind::turnstile:
       page += QStringLiteral(
