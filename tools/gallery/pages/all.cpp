@@ -32,6 +32,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerGlassPages(registry);
   registerAccountPlansPages(registry);
   registerAccountPaymentPages(registry);
+  registerAccountCaptchaPages(registry);
   registerHomeCardsPages(registry);
 }
 

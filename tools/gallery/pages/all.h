@@ -34,6 +34,7 @@ void registerGlassBarPages(GalleryRegistry& registry);
 void registerGlassPages(GalleryRegistry& registry);
 void registerAccountPlansPages(GalleryRegistry& registry);
 void registerAccountPaymentPages(GalleryRegistry& registry);
+void registerAccountCaptchaPages(GalleryRegistry& registry);
 void registerHomeCardsPages(GalleryRegistry& registry);
 
 // Every page of the client.

@@ -13,12 +13,23 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 
 #include "foundation/clock.h"
+#include "foundation/preferences_store.h"
+#include "foundation/shared_preferences.h"
 #include "foundation/started_task.h"
+#include "panel/board_config.h"
+#include "panel/board_sdk.h"
 #include "panel_api/account/captcha.h"
+#include "panel_api/client/panel_services.h"
+#include "panel_api/user_centre/panel_holders.h"
+#include "platform/credential_store.h"
 #include "screens/account/account_qml_types.h"
 #include "screens/account/sign_in/captcha_dialog.h"
+#include "support/await.h"
+#include "support/issue_capture.h"
+#include "support/log_capture.h"
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
 #include "support/test_language.h"
@@ -191,6 +202,10 @@ TEST_F(CaptchaWebTest, DismissingTheDialogCancelsQuietly) {
   test::waitUntil([&] { return scriptRequests("/recaptcha/api.js") > 0; }, 15000);
   test::settle(200);
   ASSERT_TRUE(navigator.open());
+  if (qEnvironmentVariableIsSet("VUSK_VIEW_SHOTS")) {
+    test::settle(1500);  // the widget waiting for its click
+    test::saveViewShot(window->grabWindow(), QStringLiteral("captcha-dialog"));
+  }
   navigator.barrierTapped();
   EXPECT_EQ(finish(run), CaptchaResult::failed(CaptchaFailure::cancelled));
   clock.advance(Millis(60'000));
@@ -206,6 +221,106 @@ TEST_F(CaptchaWebTest, AnUntrustedScriptHostNeverLoadsTheWidget) {
   EXPECT_FALSE(run->done) << "a refused certificate loads no script, so nothing reports";
   clock.advance(Millis(60'000));
   EXPECT_EQ(finish(run), CaptchaResult::failed(CaptchaFailure::unreachable));
+}
+
+// The whole captcha step of a form with this dialog: the panel's public configuration, the
+// process panel SDK on the stand-in's loopback address, and a remote configuration naming the
+// panel by its domain.
+class CaptchaStepWebTest : public CaptchaWebTest {
+ protected:
+  static constexpr const char* kPanelDomain = "https://panel.vusk.test";
+
+  struct ShownPage final : panel_api::PageLiveness {
+    bool isShown() const override { return true; }
+  };
+
+  void SetUp() override {
+    CaptchaWebTest::SetUp();
+    api = panel.addHttp("api", "127.0.0.1");
+    shared = SharedPreferences::load(dir.filePath(QStringLiteral("prefs.json")).toStdString());
+    prefs = std::make_unique<PreferencesStore>(shared);
+    board::BoardSdkDeps deps{.clock = &systemClock(), .credentials = &creds, .prefs = prefs.get()};
+    test::awaitTask(board::boardSdk().initializeBoardSdk(QString::fromStdString(api.baseUrl()),
+                                                         QStringLiteral("/api/v1"), {}, {}, {},
+                                                         QStringLiteral("xboard"), deps));
+    services = std::make_unique<panel_api::PanelServices>(board::boardSdk(), systemClock());
+    config = std::make_unique<board::BoardConfig>(nullptr, clock, QStringLiteral("xboard"),
+                                                  QStringLiteral("/api/v1"));
+    config->applyRemoteConfigJson(
+        board::Json{
+            {"panelType", "xboard"},
+            {"panels",
+             {{"xboard", board::Json::array({{{"url", kPanelDomain}, {"description", "main"}}})}}}},
+        QStringLiteral("live"));
+    panel_api::PanelServices* s = services.get();
+    container.holder(panel_api::boardSdkProvider)
+        .set(panel_api::PanelSdkHandle{
+            [s]() -> QCoro::Task<panel_api::PanelServices*> { co_return s; }, 1});
+  }
+  void TearDown() override {
+    board::boardSdk().releaseBoardSdkResources(false);
+    services.reset();
+    CaptchaWebTest::TearDown();
+  }
+
+  panel_api::CaptchaOutcome resolve(WebEngineCaptchaHost& host) {
+    panel_api::CaptchaStep step{&clock, &container, &host, &page, config.get()};
+    auto run = startTask<panel_api::CaptchaOutcome>(panel_api::resolveCaptcha(step));
+    test::waitUntil([&] { return run->done; }, 20000);
+    EXPECT_TRUE(run->done);
+    return run->done && run->value ? *run->value : panel_api::CaptchaOutcome{};
+  }
+
+  QTemporaryDir dir;
+  testbed::ListenerInfo api;
+  std::shared_ptr<SharedPreferences> shared;
+  std::unique_ptr<PreferencesStore> prefs;
+  platform::MemoryCredentialStore creds;
+  std::unique_ptr<panel_api::PanelServices> services;
+  std::unique_ptr<board::BoardConfig> config;
+  state::Container container;
+  ShownPage page;
+  test::ToastCapture toasts;
+  test::IssueCapture issues{clock};
+};
+
+TEST_F(CaptchaStepWebTest, APaddedTurnstileTypeGivesItsTokenFromAPageOfTheNamedPanel) {
+  panel.setGuestConfig({{"is_captcha", 1},
+                        {"captcha_type", " Turnstile "},
+                        {"turnstile_site_key", "0x4AAAA-key"},
+                        {"recaptcha_site_key", "6Lc-v2"}});
+  panel.setCaptchaToken("cf-token");
+  WebEngineCaptchaHost host(hosts);
+  const panel_api::CaptchaOutcome outcome = resolve(host);
+  ASSERT_TRUE(outcome.fields);
+  EXPECT_EQ(
+      *outcome.fields,
+      (panel_api::CaptchaFields{{QStringLiteral("turnstile_token"), QStringLiteral("cf-token")}}));
+  EXPECT_FALSE(outcome.configUnavailable);
+  EXPECT_TRUE(toasts.texts().isEmpty());
+  const auto script = panel.log().last("/turnstile/v0/api.js");
+  ASSERT_TRUE(script) << "Turnstile's script, not reCAPTCHA's";
+  EXPECT_EQ(panel.log().count("/recaptcha/api.js"), 0u);
+  // The stand-in's loopback address loses to the panel's name: the page's origin says so.
+  EXPECT_EQ(script->header("referer").rfind(kPanelDomain, 0), 0u) << script->header("referer");
+}
+
+TEST_F(CaptchaStepWebTest, ABlankSiteKeyToastsAndReportsWithoutADialog) {
+  panel.setGuestConfig(
+      {{"is_captcha", 1}, {"captcha_type", "turnstile"}, {"turnstile_site_key", "   "}});
+  WebEngineCaptchaHost host(hosts);
+  int opened = 0;
+  QObject::connect(&navigator, &ui::RootNavigatorState::dialogChanged, [&] {
+    if (navigator.open()) ++opened;
+  });
+  const panel_api::CaptchaOutcome outcome = resolve(host);
+  EXPECT_FALSE(outcome.fields) << "the form stops";
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(toasts.texts(),
+            QStringList{QStringLiteral("The panel has human verification enabled but no site key "
+                                       "configured. Please contact support")});
+  EXPECT_EQ(issues.titles(), QStringList{QStringLiteral("captcha_missing_site_key: turnstile")});
+  EXPECT_EQ(panel.log().count("/turnstile/v0/api.js"), 0u);
 }
 
 }  // namespace
