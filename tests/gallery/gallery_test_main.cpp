@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <QGuiApplication>
 #include <cstdlib>
 
 int main(int argc, char** argv) {

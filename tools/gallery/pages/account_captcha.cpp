@@ -95,7 +95,7 @@ GalleryState widgetState(QString name, CaptchaKind kind) {
               if (window) window->requestUpdate();
               return false;
             },
-            1500);
+            300);
         co_await std::move(drawing);
       }};
 }
