@@ -213,6 +213,12 @@ void PanelServer::setSubscribeBaseUrl(const std::string& base) {
   setField(&State::subscribeBase, base);
 }
 void PanelServer::setGuestConfig(const json& data) { setField(&State::guestConfig, data); }
+void PanelServer::setCaptchaScriptMode(CaptchaScriptMode mode) {
+  setField(&State::captchaScriptMode, mode);
+}
+void PanelServer::setCaptchaToken(const std::string& token) {
+  setField(&State::captchaToken, token);
+}
 void PanelServer::setNodeSortConfig(const json& data) { setField(&State::nodeSortConfig, data); }
 void PanelServer::setCommConfig(const json& data) { setField(&State::commConfig, data); }
 void PanelServer::setAppVersion(const json& data) { setField(&State::appVersion, data); }
@@ -474,6 +480,7 @@ const std::map<std::string_view, const Route*>& routeIndex() {
 HttpStandIn::Answer PanelServer::handle(const Incoming& in) {
   State& s = *state_;
   const std::string& path = in.log.path;
+  if (auto script = captchaScriptRoute(s, path)) return *script;
   if (path.rfind(options_.apiPrefix + "/", 0) != 0) {
     std::lock_guard lock(s.mutex);
     return s.fail(404, "Not Found");

@@ -77,6 +77,8 @@ struct PanelState {
   std::map<int, User> users;
   std::map<std::string, Session> sessions;  // bare token -> session
   json guestConfig;
+  CaptchaScriptMode captchaScriptMode = CaptchaScriptMode::Solve;
+  std::string captchaToken = "stand-in-captcha-token";
   json nodeSortConfig = json::object();
   json commConfig;
   json appVersion;

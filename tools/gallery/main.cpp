@@ -2,8 +2,11 @@
 // gallery_options.h for the command line). Exit status 0 when every shot is good, 1 when any
 // page failed, 2 on a bad command line.
 
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <unistd.h>
 #include <QGuiApplication>
 #include <QStyleHints>
+
 #include <cstdio>
 
 #include "foundation/clock.h"
@@ -35,6 +38,15 @@ int main(int argc, char** argv) {
   FixtureOptions fixtureOptions;
   fixtureOptions.flavour = options.flavour;
   GalleryFixture fixture(fixtureOptions);
+  // The captcha dialog's web view: the engine starts before the application object, without a
+  // GPU, and without its sandbox only when it runs as root.
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            "--disable-gpu --disable-background-networking --disable-component-update "
+            "--disable-sync --no-first-run");
+  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QtWebEngineQuick::initialize();
   QGuiApplication app(argc, argv);
   QGuiApplication::styleHints()->setCursorFlashTime(0);
 

@@ -56,6 +56,9 @@ std::span<const Route> configRoutes();        // public and user configuration, 
 // The server extension's token-addressed endpoints ("<stem>{token}"), which no table can list.
 std::optional<HttpStandIn::Answer> extensionSubscriptionRoute(PanelState& s, PanelRequest& c);
 
+// The stand-in captcha provider scripts, outside the API prefix (takes the store's lock).
+std::optional<HttpStandIn::Answer> captchaScriptRoute(PanelState& s, const std::string& path);
+
 // Finds the session named by the Authorization header and sets request.user/session.
 bool authorize(PanelState& s, PanelRequest& c);
 

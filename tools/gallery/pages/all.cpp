@@ -33,6 +33,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerAccountPlansPages(registry);
   registerAccountPaymentPages(registry);
   registerAccountOrdersPages(registry);
+  registerAccountCaptchaPages(registry);
   registerHomeCardsPages(registry);
   registerSettingsNetworkPages(registry);
   registerSettingsListsPages(registry);

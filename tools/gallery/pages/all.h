@@ -35,6 +35,7 @@ void registerGlassPages(GalleryRegistry& registry);
 void registerAccountPlansPages(GalleryRegistry& registry);
 void registerAccountPaymentPages(GalleryRegistry& registry);
 void registerAccountOrdersPages(GalleryRegistry& registry);
+void registerAccountCaptchaPages(GalleryRegistry& registry);
 void registerHomeCardsPages(GalleryRegistry& registry);
 void registerSettingsNetworkPages(GalleryRegistry& registry);
 void registerSettingsListsPages(GalleryRegistry& registry);

@@ -49,6 +49,17 @@ struct UserSeed {
   nlohmann::json extraSubscribe = nlohmann::json::object();  // merged into getSubscribe data
 };
 
+// How the stand-in captcha scripts ("/recaptcha/api.js", "/turnstile/v0/api.js", served outside
+// the API prefix on every listener) behave once loaded. Each draws a small widget marked as a
+// stand-in where the real one would be.
+enum class CaptchaScriptMode {
+  Solve,        // reports the token shortly after loading
+  Wait,         // shows the widget and reports the token when it is clicked
+  NeverLoads,   // the script defines nothing: the widget never appears
+  ReportTwice,  // reports the token, then a second one ("<token>-again")
+  Fail,         // reports through the page's error callback
+};
+
 // Status script of an order: each step is (status, reads); the last step holds for good.
 // {{1, 2}, {3, 0}}: status 1 for two reads of the order, then 3.
 using OrderStatusScript = std::vector<std::pair<int, int>>;
@@ -96,6 +107,8 @@ class PanelServer : public HttpStandIn {
   void setNodeSortConfig(const nlohmann::json& data);
   void setCommConfig(const nlohmann::json& data);
   void setAppVersion(const nlohmann::json& data);  // /client/app/getVersion data
+  void setCaptchaScriptMode(CaptchaScriptMode mode);
+  void setCaptchaToken(const std::string& token);  // default "stand-in-captcha-token"
 
   // ---- store: commerce ---------------------------------------------------------------------
   void addPlan(const nlohmann::json& plan);  // panel JSON; "id" required
