@@ -33,6 +33,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerAccountPlansPages(registry);
   registerAccountPaymentPages(registry);
   registerHomeCardsPages(registry);
+  registerAccountSignInPages(registry);
 }
 
 }  // namespace vusk::gallery

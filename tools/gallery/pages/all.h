@@ -35,6 +35,7 @@ void registerGlassPages(GalleryRegistry& registry);
 void registerAccountPlansPages(GalleryRegistry& registry);
 void registerAccountPaymentPages(GalleryRegistry& registry);
 void registerHomeCardsPages(GalleryRegistry& registry);
+void registerAccountSignInPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

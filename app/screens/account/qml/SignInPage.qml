@@ -254,12 +254,12 @@ Item {
                     font.pixelSize: 13
                     color: page.look.textPrimary
                 }
-                Button {
+                LinkText {
                     objectName: "signInRetry"
                     Layout.alignment: Qt.AlignVCenter
+                    leftPadding: 6
                     text: page.model.retryText
-                    flat: true
-                    onClicked: page.model.retry()
+                    onActivated: page.model.retry()
                 }
             }
         }
