@@ -21,6 +21,7 @@
 #include "panel_api/account/session_end.h"
 #include "panel_api/account/sign_in.h"
 #include "platform/method_channel.h"
+#include "screens/settings/network/node_line_picker.h"
 #include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/diagnostics/log_files.h"
 #include "settings_actions/settings_actions.h"
@@ -162,6 +163,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   overlays.navigator().setDialogView(screens::tools::kNetworkErrorDialogKind,
                                      networkErrorDialogUrl());
   bindNodeChainDialogs(overlays.navigator());
+  screens::settings::registerNodeLinePickerView(overlays.navigator());
   panel_api::setAccountErrorDialogOpener(networkErrorDialogOpener(diagnostics_->exporter()));
   // The notice pop-up for its three openers, the banner's notices and the notice pictures.
   notices_ = std::make_unique<NoticeBinding>(
@@ -212,6 +214,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .guard = composition_->guard(),
       .config = board::boardConfigInstance(),
       .nodeLine = settings_->nodeLineHolder(),
+      .settings = settings_.get(),
       .checkIp = &listeners_->checkIp(),
       .images = notices_->imageFetcher(),
       .refresher = &composition_->accountRefresh(),
