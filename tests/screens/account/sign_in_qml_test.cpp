@@ -119,7 +119,9 @@ TEST_F(SignInQmlTest, EverySkinShowsEachStateClean) {
           ASSERT_TRUE(root);
           QQuickItem* card = visualChild(root, "signInFailureCard");
           EXPECT_EQ(card != nullptr && card->isVisible(), f.startup == SignInStartup::failed);
-          if (f.startup == SignInStartup::failed) EXPECT_TRUE(visualChild(root, "init-fail-text"));
+          if (f.startup == SignInStartup::failed) {
+            EXPECT_TRUE(visualChild(root, "init-fail-text"));
+          }
           QQuickItem* mail = visualChild(root, "signInMailLogin");
           ASSERT_TRUE(mail);
           EXPECT_EQ(mail->isVisible(), f.mailLoginEnabled);
