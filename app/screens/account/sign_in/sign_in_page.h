@@ -146,6 +146,8 @@ class SignInPageModel : public QObject,
   Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
   // "init-fail-text" or "config-unreadable-text"; empty without a card.
   Q_PROPERTY(QString failureKey READ failureKey NOTIFY changed)
+  // The failure card's connectivity probe is running.
+  Q_PROPERTY(bool probing READ probing NOTIFY changed)
 
  public:
   // Throws std::invalid_argument naming the first required dependency that is missing. Starts
@@ -186,6 +188,7 @@ class SignInPageModel : public QObject,
   QString failureText() const;
   QString failureKey() const;
   const FailureCardProbe& probe() const { return cardProbe_; }
+  bool probing() const { return cardProbe_.pending(); }
 
   // The login control; nothing while disabled.
   Q_INVOKABLE void submit();
