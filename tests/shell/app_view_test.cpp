@@ -18,6 +18,7 @@
 #include "net/download_backoff.h"
 #include "panel/account_holders.h"
 #include "panel/build_constants.h"
+#include "panel/panel_startup.h"
 #include "panel/single_instance_lock.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_store.h"
@@ -93,6 +94,7 @@ QList<QQuickItem*> itemsNamed(QObject* root, const QString& name) {
 QQuickItem* shownPlaceholder(QObject* root, const QString& route) {
   QList<QQuickItem*> screens = itemsNamed(root, QStringLiteral("placeholder_") + route);
   if (route == QLatin1String("home")) screens << itemsNamed(root, QStringLiteral("homePage"));
+  if (route == QLatin1String("login")) screens << itemsNamed(root, QStringLiteral("signInPage"));
   for (QQuickItem* item : screens) {
     bool shown = true;
     for (QQuickItem* p = item; p; p = p->parentItem())
@@ -460,6 +462,8 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
         // Hidden texts (a header tile the skin leaves out) are not drawn.
         if (!t->inherits("QQuickText") || !t->isVisible()) continue;
         const QRectF box = t->mapRectToScene(QRectF(0, 0, t->width(), t->height()));
+        // The sign-in form scrolls: what lies below the fold is not drawn.
+        if (route == QLatin1String("login") && box.top() >= size.height()) continue;
         EXPECT_TRUE(whole.contains(box))
             << t->property("text").toString().toStdString() << " at " << box.x() << "," << box.y()
             << " " << box.width() << "x" << box.height();
@@ -491,6 +495,25 @@ TEST_F(RootAppViewTest, WithoutATokenTheSignInPageShows) {
   EXPECT_FALSE(shownPlaceholder(view->root(), "home"));
   EXPECT_TRUE(view->root()->findChild<QObject*>("overlaySlot"));
   checkBothSizes(*view, QStringLiteral("login"));
+  // The page starts the panel connection after its first frame, and a failed start runs the
+  // card's probe; both ask real peers and end before the services go.
+  QQuickItem* page = shownPlaceholder(view->root(), "login");
+  ASSERT_TRUE(page);
+  QObject* model = page->property("model").value<QObject*>();
+  ASSERT_TRUE(model);
+  board::InitializationNotifier& init = applicationAssembly()->composition().initialization();
+  auto settled = [&] {
+    const board::InitializationStatus s = init.state().status;
+    return (s == board::InitializationStatus::ready || s == board::InitializationStatus::failed) &&
+           !model->property("probing").toBool();
+  };
+  for (int i = 0; i < 2000 && !settled(); ++i) {
+    settle();
+    clock.advance(10ms);
+    QThread::msleep(2);
+  }
+  EXPECT_TRUE(settled());
+  settlePanelReads();
 }
 
 TEST_F(RootAppViewTest, WithTheDemoAccountsStoredTokenTheHomeBranchShows) {

@@ -19,8 +19,10 @@
 #include "panel_api/account/account_action_error.h"
 #include "panel_api/account/account_refresh.h"
 #include "panel_api/account/session_end.h"
+#include "panel_api/account/sign_in.h"
 #include "platform/method_channel.h"
 #include "screens/settings/network/node_line_picker.h"
+#include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/diagnostics/log_files.h"
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/window_listener.h"
@@ -38,6 +40,7 @@
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
 #include "shell/composition/shell_wiring.h"
+#include "shell/composition/sign_in_page_binding.h"
 #include "shell/frame/frame_layer_model.h"
 #include "shell/frame/text_layer.h"
 #include "shell/power/power_events.h"
@@ -223,6 +226,20 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .favorites = &composition_->favorites(),
   });
 
+  // The "/login" route's page, a fresh model on every visit.
+  signInPage_ = std::make_unique<SignInPageBinding>(SignInPageBindingParts{
+      .clock = parts_.clock,
+      .container = container,
+      .frames = wiring_->frames(),
+      .prefs = parts_.prefs,
+      .initialization = composition_->initialization(),
+      .provider = composition_->sdkProvider(),
+      .login = composition_->accountSignIn(),
+      .secureStore = parts_.credentials,
+      .probe = composition_->connectivityProbe(),
+      .config = board::boardConfigInstance(),
+  });
+
   QQuickWindow* window = view.window();
   WindowListener::Hooks listenerHooks;
   PreferencesStore* prefs = &parts_.prefs;
@@ -281,6 +298,7 @@ void ApplicationAssembly::start() {
   view.setWindowChrome(frame_.get(), textLayer_.get());
   mainShell_ = std::make_unique<MainShellBinding>(view.container(), *router, parts_.prefs);
   view.setScreenModels(&homePage_->model(), &mainShell_->model());
+  view.setSignInPages(signInPage_.get());
   view.showApplicationView(router, viewModel_.get());
   listeners_->start();
   frame_->refresh();

@@ -48,6 +48,7 @@ class MainShellBinding;
 class CoreStreamsLogLevel;
 class FrameLayerModel;
 class HomePageBinding;
+class SignInPageBinding;
 class RootListenersBinding;
 class NodeCardsBinding;
 class DiagnosticBundleBinding;
@@ -115,6 +116,7 @@ class ApplicationAssembly {
   MainShellBinding* mainShell() const { return mainShell_.get(); }
   FrameLayerModel& frame() { return *frame_; }
   HomePageBinding& homePage() { return *homePage_; }
+  SignInPageBinding& signInPage() { return *signInPage_; }
   RootListenersBinding& rootListeners() { return *listeners_; }
   NodeCardsBinding& nodeCards() { return *nodeCards_; }
 
@@ -132,6 +134,7 @@ class ApplicationAssembly {
   std::unique_ptr<SettingsActionHooks> hooks_;
   std::unique_ptr<SettingsActions> settings_;
   std::unique_ptr<HomePageBinding> homePage_;
+  std::unique_ptr<SignInPageBinding> signInPage_;
   std::unique_ptr<RootListenersBinding> listeners_;
   std::unique_ptr<NodeCardsBinding> nodeCards_;
   std::unique_ptr<WindowListener> windowListener_;

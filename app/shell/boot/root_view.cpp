@@ -8,6 +8,7 @@
 
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_store.h"
+#include "screens/account/account_qml_types.h"
 #include "screens/home/page/home_qml_types.h"
 #include "screens/nodes/page/nodes_qml_types.h"
 #include "shell/boot/boot_log.h"
@@ -57,6 +58,7 @@ RootView::RootView(Inputs inputs)
   engine_->addImportPath(QStringLiteral("qrc:/"));
   // The routed screens' QML modules.
   screens::home::useHomeQmlTypes();
+  screens::account::useAccountQmlTypes();
   screens::nodes::useNodesQmlTypes();
   container_->overrideValue(panel_api::hasStoredTokenHolder, inputs.hasTokenAtStart);
   container_->overrideValue(panel_api::storageProvider,
@@ -117,6 +119,11 @@ void RootView::setScreenModels(QObject* homePage, QObject* mainShell) {
   if (!root_) return;
   root_->setProperty("homePageModel", QVariant::fromValue(homePage));
   root_->setProperty("mainShellModel", QVariant::fromValue(mainShell));
+}
+
+void RootView::setSignInPages(QObject* pages) {
+  if (!root_) return;
+  root_->setProperty("signInPages", QVariant::fromValue(pages));
 }
 
 void RootView::setWindowChrome(QObject* frameModel, QObject* textModel) {

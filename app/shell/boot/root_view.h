@@ -58,6 +58,8 @@ class RootView {
   // (MainShellModel; none: the branches without the shell's bar); set before
   // showApplicationView. Each must outlive the root view's window.
   void setScreenModels(QObject* homePage, QObject* mainShell = nullptr);
+  // The "/login" route's page source (newPage(parent) gives a page model per visit).
+  void setSignInPages(QObject* pages);
   // The window chrome's models (FrameLayerModel, TextLayer), set before the application view
   // shows; the window then has no system frame. Both must outlive the root view's window.
   void setWindowChrome(QObject* frameModel, QObject* textModel);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vusk.Screens.Account
 import Vusk.Screens.Home
 import Vusk.Screens.Support
 
@@ -24,6 +25,9 @@ Item {
     property QtObject textModel: null
     // The home route's view-model (HomePageModel); none: the route shows a placeholder.
     property QtObject homePageModel: null
+    // The sign-in route's page source: newPage(parent) gives a page model per visit; none:
+    // the route shows a placeholder.
+    property QtObject signInPages: null
     // The main shell's model (MainShellModel); none: the branches fill the view without a bar.
     property QtObject mainShellModel: null
     property real systemTextScale: 1.0
@@ -83,6 +87,8 @@ Item {
                         height: screenRoot.height
                         sourceComponent: routed.routeName === "home" && view.homePageModel
                                          ? homeScreen
+                                         : routed.routeName === "login" && view.signInPages
+                                         ? signInScreen
                                          : (["plans", "docs", "mine"].indexOf(routed.routeName) >= 0
                                             ? glassPlaceholderScreen : placeholderScreen)
                     }
@@ -116,6 +122,19 @@ Item {
                 bottomInset: shellFrame.item ? shellFrame.item.bottomInset : 0
                 noticeBanner: Component {
                     NoticeBanner {}
+                }
+            }
+        }
+
+        // A fresh page model for each visit, owned by the view that shows it.
+        Component {
+            id: signInScreen
+            Item {
+                id: signInHost
+                readonly property QtObject pageModel: view.signInPages.newPage(signInHost)
+                SignInPage {
+                    anchors.fill: parent
+                    model: signInHost.pageModel
                 }
             }
         }

@@ -21,6 +21,8 @@ Window {
     property QtObject textModel: null
     // The routed screens' view-models (HomePageModel); none: the route shows a placeholder.
     property QtObject homePageModel: null
+    // The sign-in route's page source (SignInPageBinding).
+    property QtObject signInPages: null
     // The main shell around the branches (MainShellModel).
     property QtObject mainShellModel: null
 
@@ -60,6 +62,7 @@ Window {
                     router: root.router,
                     viewModel: root.appViewModel,
                     homePageModel: root.homePageModel,
+                    signInPages: root.signInPages,
                     mainShellModel: root.mainShellModel,
                     frameModel: root.frameModel,
                     textModel: root.textModel

@@ -19,6 +19,7 @@
 #include "subscription/subscription_guard_service.h"
 #include "support/test_language.h"
 #include "ui_kit/skins/skin_components.h"
+#include "ui_kit/text/account_format.h"
 
 namespace vusk::screens::home {
 namespace {
@@ -309,7 +310,8 @@ TEST_F(PlanCardModelTest, TheExpiredStatusCarriesItsDateAndExpiryLine) {
   EXPECT_EQ(card.statusDetail(),
             QStringLiteral("Plan expired on %1, please renew to continue using")
                 .arg(formatDateYmd(end.toLocalTime().date())));
-  EXPECT_EQ(card.statusExpiryLine(), QStringLiteral("Expiry time: ") + formatDateTimeMinutes(end));
+  EXPECT_EQ(card.statusExpiryLine(),
+            QStringLiteral("Expiry time: ") + ui::formatDateTimeMinutes(end));
 }
 
 TEST_F(PlanCardModelTest, TheRecordHandedToASkinCardAndTheSkinsThatDrawOne) {

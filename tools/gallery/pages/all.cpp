@@ -39,6 +39,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerSettingsListsPages(registry);
   registerHomeShellPages(registry);
   registerAccountEntryPages(registry);
+  registerAccountSignInPages(registry);
 }
 
 }  // namespace vusk::gallery

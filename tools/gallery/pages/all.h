@@ -41,6 +41,7 @@ void registerSettingsNetworkPages(GalleryRegistry& registry);
 void registerSettingsListsPages(GalleryRegistry& registry);
 void registerHomeShellPages(GalleryRegistry& registry);
 void registerAccountEntryPages(GalleryRegistry& registry);
+void registerAccountSignInPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

@@ -11,6 +11,7 @@
 #include "state/app_holders.h"
 #include "subscription/subscription_guard_service.h"
 #include "ui_kit/skins/skin_components.h"
+#include "ui_kit/text/account_format.h"
 
 namespace vusk::screens::home {
 
@@ -215,7 +216,7 @@ bool MyPlanCardModel::statusHasExpiry() const {
 QString MyPlanCardModel::statusExpiryLine() const {
   if (!statusHasExpiry()) return {};
   return userMessage("xboardExpiryTime", "Expiry time") + QStringLiteral(": ") +
-         formatDateTimeMinutes(*choice_.status->expiryTime);
+         ui::formatDateTimeMinutes(*choice_.status->expiryTime);
 }
 
 bool MyPlanCardModel::statusHasAction() const {

@@ -128,8 +128,4 @@ PlanCardChoice choosePlanCard(const PlanCardInputs& in, const panel_api::Account
   return {PlanCardKind::normal, std::nullopt};
 }
 
-QString formatDateTimeMinutes(const QDateTime& time) {
-  return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
-
 }  // namespace vusk::screens::home

@@ -90,7 +90,4 @@ struct PlanCardChoice {
 PlanCardChoice choosePlanCard(const PlanCardInputs& inputs, const panel_api::AccountState& account,
                               const QDateTime& serverNow);
 
-// "2026-01-05 09:30" in local time.
-QString formatDateTimeMinutes(const QDateTime& time);
-
 }  // namespace vusk::screens::home

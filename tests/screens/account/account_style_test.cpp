@@ -1,0 +1,54 @@
+// The account screens' shared short texts: compact money, the short e-mail mask, the minute
+// date-time, and the grouped-list separator under each style.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "ui_kit/text/account_format.h"
+
+namespace vusk::ui {
+namespace {
+
+TEST(AccountStyleTest, CompactMoney) {
+  struct Case {
+    double yuan;
+    const char* text;
+  } cases[] = {
+      {0, "¥0.00"},    {999.999, "¥1000.00"}, {1000, "¥1.0k"},  {12.345, "¥12.35"},
+      {1250, "¥1.3k"}, {25000, "¥25.0k"},     {-3.5, "¥-3.50"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(formatMoneyCompact(c.yuan), QString::fromUtf8(c.text));
+  EXPECT_EQ(formatMoneyCompact(std::numeric_limits<double>::quiet_NaN()).left(1),
+            QStringLiteral("¥"));
+  EXPECT_FALSE(formatMoneyCompact(std::numeric_limits<double>::quiet_NaN()).endsWith(u'k'));
+}
+
+TEST(AccountStyleTest, ShortEmailMask) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"abcdef@x.io", "abc***@x.io"}, {"abc@x.io", "abc***@x.io"}, {"ab@x.io", "a***@x.io"},
+      {"a@x.io", "a@x.io"},           {"@x.io", "@x.io"},          {"plain", "plain"},
+      {"ab@c@d", "a***@c@d"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(maskEmailShort(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(AccountStyleTest, MinuteDateTimeIsLocalWithTwoDigitFields) {
+  const QDateTime local(QDate(2026, 1, 5), QTime(9, 3, 59));
+  EXPECT_EQ(formatDateTimeMinutes(local), QStringLiteral("2026-01-05 09:03"));
+  EXPECT_EQ(formatDateTimeMinutes(local.toUTC()), QStringLiteral("2026-01-05 09:03"));
+}
+
+TEST(AccountStyleTest, SeparatorByStyle) {
+  EXPECT_EQ(groupedListDivider(GroupedListStyle::none), (DividerGeometry{1, 56, 16}));
+  EXPECT_EQ(groupedListDivider(GroupedListStyle::neutral), (DividerGeometry{0.5, 52, 0}));
+  EXPECT_EQ(groupedListDivider(GroupedListStyle::system), (DividerGeometry{0.5, 57, 0}));
+}
+
+}  // namespace
+}  // namespace vusk::ui

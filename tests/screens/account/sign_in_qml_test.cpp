@@ -1,0 +1,183 @@
+// The sign-in page offscreen over its view-model in every skin, light and dark, at both window
+// sizes: loads without a QML warning while the configuration loads, with the failure card and
+// ready with the mail-link entry; the card carries its text's key, the login control has no
+// action while loading. Also the account backdrop and the logo badge with and without a skin.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "screens/account/account_qml_types.h"
+#include "sign_in_page_rig.h"
+#include "support/qml_load.h"
+#include "support/qml_scene.h"
+#include "support/qml_warnings.h"
+#include "support/test_language.h"
+#include "ui_kit/theme/skin.h"
+#include "ui_kit/theme/theme_singleton.h"
+
+Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+
+namespace vusk::screens::account {
+namespace {
+
+using test::visualChild;
+
+const QByteArray kScene = R"(import QtQuick
+import Vusk.Screens.Account
+Item {
+  id: scene
+  required property QtObject page
+  SignInPage { anchors.fill: parent; model: scene.page }
+})";
+
+const QByteArray kKitScene = R"(import QtQuick
+import Vusk.UiKit
+Item {
+  id: scene
+  property bool hasImage: true
+  AccountBackdrop {
+    anchors.fill: parent
+    AppLogoBadge { objectName: "badge"; size: 62; hasImage: scene.hasImage; anchors.centerIn: parent }
+  }
+})";
+
+const char* const kSkins[] = {"classic", "aurora", "brand", "ios", "orb", "plain", "shield"};
+
+class SignInQmlTest : public test_rig::SignInRig {
+ protected:
+  // The scenes' folder is made once per process: before any test's own temporary root, which
+  // goes with its test.
+  static void SetUpTestSuite() { test::writeQmlScene("Item {}"); }
+  void SetUp() override {
+    test::useTestLanguage("en");
+    useAccountQmlTypes();
+    SignInRig::SetUp();
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    warnings.watch(engine);
+  }
+  void TearDown() override {
+    loaded.object.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
+    ui::setBuildTimeSkinId(ui::kBuildTimeSkinId);
+    ui::setDarkActive(false);
+    ui::ThemeSingleton::refreshAll();
+    SignInRig::TearDown();
+    test::resetTestLanguage();
+  }
+  QQuickItem* show(const QByteArray& scene, const char* skin, bool dark, QSize size,
+                   const QVariantMap& initial) {
+    loaded.object.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ui::setBuildTimeSkinId(skin);
+    ui::setDarkActive(dark);
+    ui::ThemeSingleton::refreshAll();
+    loaded = test::loadQmlText(engine, scene, initial);
+    EXPECT_TRUE(loaded.object) << loaded.problems.join('\n').toStdString();
+    EXPECT_TRUE(loaded.problems.isEmpty())
+        << skin << ": " << loaded.problems.join('\n').toStdString();
+    auto* root = qobject_cast<QQuickItem*>(loaded.object.get());
+    if (!root) return nullptr;
+    root->setParentItem(window.contentItem());
+    root->setSize(size);
+    window.resize(size);
+    window.show();
+    test::settle(30);
+    return root;
+  }
+
+  test::QmlWarningCollector warnings;
+  QQmlEngine engine;
+  QQuickWindow window;
+  test::QmlLoadResult loaded;
+};
+
+TEST_F(SignInQmlTest, EverySkinShowsEachStateClean) {
+  SignInPageFacts failed;
+  failed.startup = SignInStartup::failed;
+  failed.startupError = QStringLiteral("Panel list is empty");
+  SignInPageFacts ready;
+  ready.startup = SignInStartup::ready;
+  ready.mailLoginEnabled = true;
+  ready.supportAvailable = true;
+  for (const char* skin : kSkins) {
+    for (const bool dark : {false, true}) {
+      for (const QSize size : {QSize(900, 680), QSize(400, 820)}) {
+        SCOPED_TRACE(std::string(skin) + (dark ? " dark " : " light ") +
+                     std::to_string(size.width()));
+        for (const SignInPageFacts& f : {SignInPageFacts{}, failed, ready}) {
+          model.reset();
+          sources.current = f;
+          SignInPageModel& m = build();
+          QQuickItem* root =
+              show(kScene, skin, dark, size, {{"page", QVariant::fromValue<QObject*>(&m)}});
+          ASSERT_TRUE(root);
+          QQuickItem* card = visualChild(root, "signInFailureCard");
+          EXPECT_EQ(card != nullptr && card->isVisible(), f.startup == SignInStartup::failed);
+          if (f.startup == SignInStartup::failed) {
+            EXPECT_TRUE(visualChild(root, "init-fail-text"));
+          }
+          QQuickItem* mail = visualChild(root, "signInMailLogin");
+          ASSERT_TRUE(mail);
+          EXPECT_EQ(mail->isVisible(), f.mailLoginEnabled);
+          loaded.object.reset();
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SignInQmlTest, TheClassicLoginControlHasNoActionWhileLoading) {
+  SignInPageModel& m = build();
+  QQuickItem* root =
+      show(kScene, "classic", false, {400, 820}, {{"page", QVariant::fromValue<QObject*>(&m)}});
+  ASSERT_TRUE(root);
+  QQuickItem* login = visualChild(root, "signInLogin");
+  ASSERT_TRUE(login);
+  EXPECT_FALSE(login->property("interactive").toBool());
+  EXPECT_EQ(login->property("label").toString(), QStringLiteral("Loading configuration..."));
+  SignInPageFacts ready;
+  ready.startup = SignInStartup::ready;
+  sources.set(ready);
+  test::settle(10);
+  EXPECT_TRUE(login->property("interactive").toBool());
+  EXPECT_EQ(login->property("label").toString(), QStringLiteral("Login"));
+}
+
+TEST_F(SignInQmlTest, BackdropAndBadgeFollowTheSkin) {
+  for (const char* skin : {"classic", "aurora"}) {
+    for (const bool hasImage : {true, false}) {
+      SCOPED_TRACE(std::string(skin) + (hasImage ? " icon" : " fallback"));
+      QQuickItem* root = show(kKitScene, skin, true, {400, 820}, {{"hasImage", hasImage}});
+      ASSERT_TRUE(root);
+      const bool skinned = std::string_view(skin) != "classic";
+      QQuickItem* gradient = visualChild(root, "backdropGradient");
+      QQuickItem* fill = visualChild(root, "backdropFill");
+      ASSERT_TRUE(gradient && fill);
+      EXPECT_EQ(gradient->isVisible(), !skinned);
+      EXPECT_EQ(fill->isVisible(), skinned);
+      QQuickItem* shadows = visualChild(root, "appLogoBadgeShadows");
+      ASSERT_TRUE(shadows);
+      EXPECT_EQ(shadows->isVisible(), !skinned);
+      QQuickItem* fallback = visualChild(root, "appLogoBadgeFallback");
+      ASSERT_TRUE(fallback);
+      EXPECT_EQ(fallback->isVisible(), !hasImage);
+      EXPECT_DOUBLE_EQ(fallback->width(), 62);
+    }
+  }
+  // Light mode halves the glows.
+  QQuickItem* root = show(kKitScene, "classic", false, {400, 820}, {});
+  ASSERT_TRUE(root);
+  QQuickItem* top = visualChild(root, "backdropGlowTop");
+  ASSERT_TRUE(top);
+  EXPECT_NEAR(top->property("strength").toDouble(), 0.11, 1e-9);
+}
+
+}  // namespace
+}  // namespace vusk::screens::account

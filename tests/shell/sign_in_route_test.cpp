@@ -1,0 +1,184 @@
+// The "/login" route in the application view over the sign-in page's binding: a signed-out
+// user sees the sign-in page; the panel connection's start-up begins only after the page's
+// first frame, once per page; its failure shows the failure card; and the sources follow the
+// remote configuration's unreadable flag.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include "foundation/clock.h"
+#include "foundation/preferences_store.h"
+#include "foundation/shared_preferences.h"
+#include "l10n/catalogue_message_source.h"
+#include "panel/account_holders.h"
+#include "panel/board_config.h"
+#include "panel/board_sdk.h"
+#include "panel/domain_status.h"
+#include "panel/panel_errors.h"
+#include "panel/panel_startup.h"
+#include "panel/remote_config_manager.h"
+#include "panel_api/account/account_notifier.h"
+#include "panel_api/account/account_store.h"
+#include "platform/credential_store.h"
+#include "screens/account/account_qml_types.h"
+#include "shell/app/application_state.h"
+#include "shell/composition/sign_in_page_binding.h"
+#include "shell/router/app_router.h"
+#include "shell/view/app_view.h"
+#include "support/qml_load.h"
+#include "support/screen_teardown.h"
+#include "support/temp_root.h"
+
+namespace vusk::shell {
+namespace {
+
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out) {
+  if (!item) return;
+  if (item->objectName() == name) out << item;
+  for (QQuickItem* c : item->childItems()) collect(c, name, out);
+}
+
+QQuickItem* shown(QObject* root, const QString& name) {
+  QList<QQuickItem*> items;
+  collect(qobject_cast<QQuickItem*>(root), name, items);
+  for (QQuickItem* item : items) {
+    bool visible = true;
+    for (QQuickItem* p = item; p; p = p->parentItem()) visible = visible && p->isVisible();
+    if (visible) return item;
+  }
+  return nullptr;
+}
+
+bool runUntil(const std::function<bool()>& done, VirtualClock* clock = nullptr) {
+  for (int i = 0; i < 300 && !done(); ++i) {
+    if (clock) clock->advance(std::chrono::milliseconds(200));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return done();
+}
+
+struct NoLogin final : panel_api::LoginFlowEntry {
+  QCoro::Task<bool> loginFlow(QString, QString, std::optional<QString>) override {
+    ++calls;
+    co_return false;
+  }
+  int calls = 0;
+};
+
+struct AnsweringProbe final : panel_api::ConnectivityProbe {
+  QCoro::Task<NetVerdict> probeConnectivity() override { co_return NetVerdict::serverUnreachable; }
+};
+
+class SignInRouteTest : public vusk::test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    installCatalogueMessageSource();
+    screens::account::useAccountQmlTypes();
+    container.overrideValue(panel_api::hasStoredTokenHolder, false);
+    container.overrideValue(
+        panel_api::storageProvider,
+        std::shared_ptr<panel_api::AccountStorage>(std::make_shared<panel_api::SharedPrefsStorage>(
+            SharedPreferences::load(tempPath("prefs.json")))));
+    container.overrideValue(board::profileImportProvider, board::ProfileImportHandle{});
+    prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(tempPath("p.json")));
+    board::StartupDeps d;
+    d.clock = &clock;
+    d.board = [this] { return &config; };
+    d.refreshRemoteConfigNow = [this]() -> QCoro::Task<void> {
+      ++refreshes;
+      throw board::PlainError(QStringLiteral("Panel list is empty"));
+      co_return;
+    };
+    init = std::make_unique<board::InitializationNotifier>(std::move(d), domains);
+    binding = std::make_unique<SignInPageBinding>(SignInPageBindingParts{
+        .clock = clock,
+        .container = container,
+        .frames = frames,
+        .prefs = *prefs,
+        .initialization = *init,
+        .provider = provider,
+        .login = login,
+        .secureStore = secure,
+        .probe = probe,
+        .config = &config,
+    });
+    router = makeAppRouter(signIn, QStringLiteral("/login"));
+  }
+  void TearDown() override {
+    board::remoteConfigKeyMismatch().set(false);
+    board::boardSdk().releaseBoardSdkResources(false);
+  }
+
+  VirtualClock clock;
+  state::Container container;
+  vusk::test::ManualAfterFrame frames;
+  board::BoardConfig config{nullptr, clock, QStringLiteral("xboard"), QStringLiteral("/api/v1")};
+  board::DomainStatusNotifier domains{clock};
+  board::BoardSdkProvider provider{board::SdkProviderDeps{}};
+  platform::MemoryCredentialStore secure;
+  NoLogin login;
+  AnsweringProbe probe;
+  std::unique_ptr<PreferencesStore> prefs;
+  std::unique_ptr<board::InitializationNotifier> init;
+  std::unique_ptr<SignInPageBinding> binding;
+  AccountSignInState signIn{container};
+  std::unique_ptr<AppRouter> router;
+  int refreshes = 0;
+};
+
+TEST_F(SignInRouteTest, TheLoginRouteShowsTheSignInPageAndStartsThePanelAfterItsFrame) {
+  AppViewModel viewModel(container, *router);
+  QQmlEngine engine;
+  auto r = vusk::test::loadQml(engine, QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/AppView.qml")),
+                               {{"router", QVariant::fromValue<QObject*>(router.get())},
+                                {"viewModel", QVariant::fromValue<QObject*>(&viewModel)},
+                                {"signInPages", QVariant::fromValue<QObject*>(binding.get())},
+                                {"width", 900},
+                                {"height", 680}});
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  QObject* view = r.object.get();
+  QQuickItem* page = shown(view, QStringLiteral("signInPage"));
+  ASSERT_TRUE(page) << "a signed-out user lands on the sign-in page";
+  EXPECT_FALSE(shown(view, QStringLiteral("placeholder_login")));
+  QObject* model = page->property("model").value<QObject*>();
+  ASSERT_TRUE(model);
+  EXPECT_TRUE(model->property("configLoading").toBool());
+
+  // The start-up is queued for after the frame: nothing before it, one start per page.
+  EXPECT_EQ(frames.pending(), 1u);
+  EXPECT_EQ(init->state().status, board::InitializationStatus::idle);
+  EXPECT_EQ(refreshes, 0);
+  frames.frameEnded();
+  ASSERT_TRUE(runUntil([&] { return init->state().status == board::InitializationStatus::failed; },
+                       &clock));
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(frames.pending(), 0u);
+  ASSERT_TRUE(runUntil([&] { return shown(view, QStringLiteral("init-fail-text")) != nullptr; }));
+  EXPECT_TRUE(shown(view, QStringLiteral("signInFailureCard")));
+  EXPECT_FALSE(model->property("configLoading").toBool());
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  r.object.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(SignInRouteTest, TheSourcesFollowTheUnreadableFlag) {
+  ServiceSignInSources sources(*init, &config);
+  int changes = 0;
+  state::Subscription watch = sources.watch([&] { ++changes; });
+  EXPECT_EQ(sources.facts().startup, screens::account::SignInStartup::loading);
+  EXPECT_FALSE(sources.facts().remoteConfigUnreadable);
+  EXPECT_FALSE(sources.facts().mailLoginEnabled) << "no configuration loaded";
+  board::remoteConfigKeyMismatch().set(true);
+  EXPECT_TRUE(sources.facts().remoteConfigUnreadable);
+  EXPECT_EQ(changes, 1);
+  watch = {};
+  board::remoteConfigKeyMismatch().set(false);
+  EXPECT_EQ(changes, 1) << "a dropped watch hears nothing";
+}
+
+}  // namespace
+}  // namespace vusk::shell
