@@ -19,12 +19,18 @@
 #include "panel_api/account/account_refresh.h"
 #include "panel_api/account/session_end.h"
 #include "panel_api/account/account_action_error.h"
+#include "screens/account/payment/payment_waiting_overlay.h"
+#include "screens/account/plans/plans_page.h"
+#include "screens/home/small/logs_route_page.h"
+#include "screens/tools/logs/logs_page.h"
 #include "platform/method_channel.h"
 #include "screens/tools/diagnostics/log_files.h"
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/window_listener.h"
 #include "shell/boot/root_view.h"
+#include "shell/composition/account_pages_binding.h"
 #include "shell/composition/app_composition.h"
+#include "shell/composition/commerce_binding.h"
 #include "shell/composition/controller_graph.h"
 #include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/home_page_binding.h"
@@ -46,6 +52,7 @@
 #include "shell/tray/tray_icon.h"
 #include "shell/update/update_settings_hooks.h"
 #include "shell/view/app_view.h"
+#include "shell/view/shell_pages.h"
 #include "state/global_app_state.h"
 
 namespace vusk::shell {
@@ -199,6 +206,20 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   nodeCards_ = std::make_unique<NodeCardsBinding>(
       NodeCardsBindingParts{parts_.clock, container, controller, composition_->favorites(),
                             overlays.navigator(), hooks_->ensureDataDirPrivate});
+  AppComposition* composed = composition_.get();
+  accountPages_ = std::make_unique<AccountPagesBinding>(AccountPagesBindingParts{
+      .clock = parts_.clock,
+      .container = container,
+      .dialogs = overlays.navigator(),
+      .global = globalAppState(),
+      .router =
+          [composed]() -> AppRouter* {
+            return composed->initResult() ? composed->initResult()->router : nullptr;
+          },
+      .probe = &composition_->connectivityProbe(),
+      .exporter = &diagnostics_->exporter(),
+  });
+  AccountPagesBinding* accountPages = accountPages_.get();
   homePage_ = std::make_unique<HomePageBinding>(HomePageBindingParts{
       .clock = parts_.clock,
       .container = container,
@@ -216,6 +237,10 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
           [this](const QString& location) {
             if (composition_->initResult() && composition_->initResult()->router)
               composition_->initResult()->router->go(location);
+          },
+      .openPurchase =
+          [accountPages](const DomainPlan& plan, const std::optional<QString>& period) {
+            accountPages->openPlanPurchase(plan, period);
           },
   });
 
@@ -260,8 +285,10 @@ ApplicationAssembly::~ApplicationAssembly() {
   network_.reset();
   // The home page's model lets go of the services; its view may read it until the window goes.
   if (homePage_) homePage_->retire();
-  // The listeners go while the navigator their dialog sits on is still there.
+  // The listeners and the pushed pages go while the navigator their dialogs sit on is still
+  // there.
   listeners_.reset();
+  accountPages_.reset();
   // The notice binding takes its pop-up models off the wiring's navigator.
   notices_.reset();
   if (wiring_) wiring_->dispose();
@@ -277,6 +304,14 @@ void ApplicationAssembly::start() {
   view.setWindowChrome(frame_.get(), textLayer_.get());
   mainShell_ = std::make_unique<MainShellBinding>(view.container(), *router, parts_.prefs);
   view.setScreenModels(&homePage_->model(), &mainShell_->model());
+  composition_->commerce().setWindow(window);
+  view.setAccountModels(AccountViewModels{
+      .paymentLayer = &composition_->commerce().overlayLayer(),
+      .pages = &accountPages_->pages(),
+      .plansPage = &accountPages_->plansPage(),
+      .logsRoute = &accountPages_->logsRoutePage(),
+      .logsPage = &accountPages_->logsPage(),
+  });
   view.showApplicationView(router, viewModel_.get());
   listeners_->start();
   frame_->refresh();

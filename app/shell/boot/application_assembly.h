@@ -42,6 +42,7 @@ class FileSaveDialog;
 
 namespace vusk::shell {
 
+class AccountPagesBinding;
 class AppComposition;
 class AppViewModel;
 class MainShellBinding;
@@ -117,6 +118,7 @@ class ApplicationAssembly {
   HomePageBinding& homePage() { return *homePage_; }
   RootListenersBinding& rootListeners() { return *listeners_; }
   NodeCardsBinding& nodeCards() { return *nodeCards_; }
+  AccountPagesBinding& accountPages() { return *accountPages_; }
 
  private:
   class CloseHandler;
@@ -131,6 +133,7 @@ class ApplicationAssembly {
   std::unique_ptr<NoticeBinding> notices_;
   std::unique_ptr<SettingsActionHooks> hooks_;
   std::unique_ptr<SettingsActions> settings_;
+  std::unique_ptr<AccountPagesBinding> accountPages_;
   std::unique_ptr<HomePageBinding> homePage_;
   std::unique_ptr<RootListenersBinding> listeners_;
   std::unique_ptr<NodeCardsBinding> nodeCards_;

@@ -58,6 +58,7 @@ RootView::RootView(Inputs inputs)
   // The routed screens' QML modules.
   screens::home::useHomeQmlTypes();
   screens::nodes::useNodesQmlTypes();
+  screens::account::useAccountQmlTypes();
   container_->overrideValue(panel_api::hasStoredTokenHolder, inputs.hasTokenAtStart);
   container_->overrideValue(panel_api::storageProvider,
                             std::shared_ptr<panel_api::AccountStorage>(
@@ -117,6 +118,15 @@ void RootView::setScreenModels(QObject* homePage, QObject* mainShell) {
   if (!root_) return;
   root_->setProperty("homePageModel", QVariant::fromValue(homePage));
   root_->setProperty("mainShellModel", QVariant::fromValue(mainShell));
+}
+
+void RootView::setAccountModels(const AccountViewModels& models) {
+  if (!root_) return;
+  root_->setProperty("paymentLayer", QVariant::fromValue(models.paymentLayer));
+  root_->setProperty("shellPages", QVariant::fromValue(models.pages));
+  root_->setProperty("plansPageModel", QVariant::fromValue(models.plansPage));
+  root_->setProperty("logsRouteModel", QVariant::fromValue(models.logsRoute));
+  root_->setProperty("logsPageModel", QVariant::fromValue(models.logsPage));
 }
 
 void RootView::setWindowChrome(QObject* frameModel, QObject* textModel) {

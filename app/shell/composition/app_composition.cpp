@@ -58,6 +58,7 @@
 #include "panel_api/account/sign_in.h"
 #include "panel_api/client/panel_services.h"
 #include "panel_api/user_centre/user_centre_deps.h"
+#include "shell/composition/commerce_binding.h"
 #include "panel_api/client/reachability.h"
 #include "panel_api/client/sdk_readiness.h"
 #include "panel_api/commerce/plan_list.h"
@@ -795,6 +796,9 @@ void AppComposition::buildAccount() {
                                 .refresher = accountRefresh_.get(),
                                 .prefs = &parts_.prefs,
                                 .clock = &parts_.clock});
+  // The plans, purchase and payment screens reach the panel and the overlay through these.
+  commerce_ = std::make_unique<CommerceBinding>(parts_.container, parts_.clock, *sdkReadiness_,
+                                                *accountRefresh_);
 
   planSource_ = std::make_shared<panel_api::AccountPlanSource>(parts_.container, *accountRefresh_);
   seams_->setAccount(planSource_);

@@ -102,7 +102,12 @@ state::Subscription ServiceHomeSources::watch(std::function<void()> changed) {
 }
 
 void RoutedPlanPurchase::pushPlanPurchasePage(const DomainPlan& plan,
-                                              const std::optional<QString>&) {
+                                              const std::optional<QString>& initialPeriod) {
+  if (!mounted()) return;
+  if (openPurchase_) {
+    openPurchase_(plan, initialPeriod);
+    return;
+  }
   routeTo(panel_api::kPlansRoute + QStringLiteral("?planId=%1").arg(plan.id));
 }
 
@@ -111,7 +116,8 @@ void RoutedPlanPurchase::routeTo(const QString& location) {
 }
 
 HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
-  purchase_ = std::make_unique<RoutedPlanPurchase>(std::move(parts.routeTo));
+  purchase_ = std::make_unique<RoutedPlanPurchase>(std::move(parts.routeTo),
+                                                   std::move(parts.openPurchase));
   sources_ = std::make_unique<ServiceHomeSources>(parts.container, parts.config,
                                                   std::move(parts.nodeLine));
   notices_ = std::make_unique<panel_api::NoticesHolderSource>(parts.container);

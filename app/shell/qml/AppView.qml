@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vusk.Screens.Account
 import Vusk.Screens.Home
 import Vusk.Screens.Support
+import Vusk.Screens.Tools
 
 // The application view: the shell's five branches kept alive side by side (only the current
 // one shown, each with its own navigator) inside the main shell with its navigation bar, and
@@ -26,6 +28,13 @@ Item {
     property QtObject homePageModel: null
     // The main shell's model (MainShellModel); none: the branches fill the view without a bar.
     property QtObject mainShellModel: null
+    // The full pages the screens push above the routes (ShellPageStack); none: no such pages.
+    property QtObject shellPages: null
+    // The "/plans" page's model (PlansPageModel) and the "/logs" page's (LogsRoutePageModel,
+    // with LogsPageModel for its logs view); none: the route shows a placeholder.
+    property QtObject plansPageModel: null
+    property QtObject logsRouteModel: null
+    property QtObject logsPageModel: null
     property real systemTextScale: 1.0
     // The pre-release ribbon (never set in this build).
     property bool preRelease: false
@@ -83,8 +92,12 @@ Item {
                         height: screenRoot.height
                         sourceComponent: routed.routeName === "home" && view.homePageModel
                                          ? homeScreen
-                                         : (["plans", "docs", "mine"].indexOf(routed.routeName) >= 0
-                                            ? glassPlaceholderScreen : placeholderScreen)
+                                         : routed.routeName === "plans" && view.plansPageModel
+                                           ? plansScreen
+                                           : routed.routeName === "logs" && view.logsRouteModel
+                                             ? logsScreen
+                                             : (["plans", "docs", "mine"].indexOf(routed.routeName) >= 0
+                                                ? glassPlaceholderScreen : placeholderScreen)
                     }
                 }
             }
@@ -117,6 +130,32 @@ Item {
                 noticeBanner: Component {
                     NoticeBanner {}
                 }
+            }
+        }
+
+        Component {
+            id: plansScreen
+            GlassPageTheme {
+                objectName: "glassPageTheme_plans"
+                PlansPage {
+                    anchors.fill: parent
+                    model: view.plansPageModel
+                    bottomInset: shellFrame.item ? shellFrame.item.bottomInset : 0
+                }
+            }
+        }
+
+        Component {
+            id: logsScreen
+            LogsRoutePage {
+                model: view.logsRouteModel
+                logsView: view.logsPageModel ? logsBody : null
+            }
+        }
+        Component {
+            id: logsBody
+            LogsPage {
+                model: view.logsPageModel
             }
         }
 
@@ -163,7 +202,7 @@ Item {
         id: branchArea
         objectName: "branchArea"
         anchors.fill: parent
-        visible: pages.depth === 0
+        visible: pages.depth === 0 && pushed.depth === 0
 
         StackLayout {
             id: branches
@@ -189,7 +228,7 @@ Item {
         objectName: "mainShellSlot"
         anchors.fill: parent
         active: view.mainShellModel !== null
-        visible: pages.depth === 0
+        visible: pages.depth === 0 && pushed.depth === 0
         sourceComponent: MainShell {
             model: view.mainShellModel
             body: branchArea
@@ -201,7 +240,7 @@ Item {
         id: pages
         objectName: "pages"
         anchors.fill: parent
-        visible: depth > 0
+        visible: depth > 0 && pushed.depth === 0
 
         Component {
             id: pageComponent
@@ -232,6 +271,66 @@ Item {
             function onChanged() {
                 pages.sync();
             }
+        }
+    }
+
+    // The pages pushed with a model of their own (the plan purchase page, ...), above every
+    // route; the back button and the Escape key close the top one.
+    StackView {
+        id: pushed
+        objectName: "pushedPages"
+        anchors.fill: parent
+        visible: depth > 0
+
+        Component {
+            id: pushedPage
+            Loader {
+                id: pushedLoader
+                property url viewUrl
+                property QtObject pageModel
+                Component.onCompleted: setSource(viewUrl, { model: pageModel })
+                onLoaded: {
+                    if (item.hasOwnProperty("backShown"))
+                        item.backShown = true;
+                }
+                Connections {
+                    target: pushedLoader.item
+                    ignoreUnknownSignals: true
+                    function onBackRequested() { view.shellPages.pop(); }
+                }
+            }
+        }
+
+        // The stack follows the page stack's entries: the common bottom stays, the rest is
+        // replaced.
+        function sync() {
+            const stack = view.shellPages;
+            const want = stack ? stack.depth : 0;
+            let keep = 0;
+            while (keep < depth && keep < want && get(keep).pageModel === stack.modelAt(keep))
+                ++keep;
+            if (depth > keep) {
+                if (keep === 0)
+                    clear(StackView.Immediate);
+                else
+                    pop(get(keep - 1), StackView.Immediate);
+            }
+            for (let i = keep; i < want; ++i)
+                push(pushedPage, { viewUrl: stack.viewAt(i), pageModel: stack.modelAt(i) },
+                     StackView.Immediate);
+        }
+
+        Component.onCompleted: sync()
+
+        Shortcut {
+            sequence: StandardKey.Cancel
+            enabled: pushed.depth > 0
+            onActivated: view.shellPages.pop()
+        }
+
+        Connections {
+            target: view.shellPages
+            function onChanged() { pushed.sync(); }
         }
     }
 }
