@@ -16,15 +16,16 @@
 #include "panel/board_config.h"
 #include "panel/connectivity_source.h"
 #include "panel/single_instance_lock.h"
+#include "panel_api/account/account_action_error.h"
 #include "panel_api/account/account_refresh.h"
 #include "panel_api/account/session_end.h"
-#include "panel_api/account/account_action_error.h"
+#include "platform/method_channel.h"
 #include "screens/account/payment/payment_waiting_overlay.h"
 #include "screens/account/plans/plans_page.h"
 #include "screens/home/small/logs_route_page.h"
-#include "screens/tools/logs/logs_page.h"
-#include "platform/method_channel.h"
+#include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/diagnostics/log_files.h"
+#include "screens/tools/logs/logs_page.h"
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/window_listener.h"
 #include "shell/boot/root_view.h"
@@ -35,6 +36,7 @@
 #include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/home_page_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
+#include "shell/composition/main_shell_binding.h"
 #include "shell/composition/node_cards_binding.h"
 #include "shell/composition/node_chains_binding.h"
 #include "shell/composition/notice_binding.h"
@@ -45,11 +47,10 @@
 #include "shell/frame/frame_layer_model.h"
 #include "shell/frame/text_layer.h"
 #include "shell/power/power_events.h"
-#include "shell/composition/main_shell_binding.h"
 #include "shell/router/app_links.h"
 #include "shell/router/app_router.h"
-#include "shell/tray/tray_manager.h"
 #include "shell/tray/tray_icon.h"
+#include "shell/tray/tray_manager.h"
 #include "shell/update/update_settings_hooks.h"
 #include "shell/view/app_view.h"
 #include "shell/view/shell_pages.h"
@@ -206,16 +207,15 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   nodeCards_ = std::make_unique<NodeCardsBinding>(
       NodeCardsBindingParts{parts_.clock, container, controller, composition_->favorites(),
                             overlays.navigator(), hooks_->ensureDataDirPrivate});
-  AppComposition* composed = composition_.get();
+  AppComposition* built = composition_.get();
   accountPages_ = std::make_unique<AccountPagesBinding>(AccountPagesBindingParts{
       .clock = parts_.clock,
       .container = container,
       .dialogs = overlays.navigator(),
       .global = globalAppState(),
-      .router =
-          [composed]() -> AppRouter* {
-            return composed->initResult() ? composed->initResult()->router : nullptr;
-          },
+      .router = [built]() -> AppRouter* {
+        return built->initResult() ? built->initResult()->router : nullptr;
+      },
       .probe = &composition_->connectivityProbe(),
       .exporter = &diagnostics_->exporter(),
   });

@@ -8,6 +8,7 @@
 
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_store.h"
+#include "screens/account/account_qml_types.h"
 #include "screens/home/page/home_qml_types.h"
 #include "screens/nodes/page/nodes_qml_types.h"
 #include "shell/boot/boot_log.h"

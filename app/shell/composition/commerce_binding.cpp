@@ -10,8 +10,7 @@ namespace vusk::shell {
 
 CommerceBinding::CommerceBinding(state::Container& container, Clock& clock,
                                  panel_api::SdkReadiness& sdk, panel_api::AccountRefresh& refresh,
-                                 panel_api::ClipboardWriter* clipboard)
-    {
+                                 panel_api::ClipboardWriter* clipboard) {
   if (!clipboard) {
     ownClipboard_ = std::make_unique<screens::account::SystemClipboardWriter>();
     clipboard = ownClipboard_.get();
@@ -21,11 +20,11 @@ CommerceBinding::CommerceBinding(state::Container& container, Clock& clock,
   overlays_ = std::make_unique<panel_api::PaymentWaitingManager>(container, clock, *layer_);
   // The payment polling and the purchase page's timers run on the app's clock.
   container.overrideValue<Clock*>(panel_api::commerceClockProvider, &clock);
-  container.overrideValue(panel_api::commerceDepsProvider,
-                          panel_api::CommerceDeps{.sdk = &sdk,
-                                                  .payments = payments_.get(),
-                                                  .clipboard = clipboard,
-                                                  .overlays = overlays_.get()});
+  deps_ = panel_api::CommerceDeps{.sdk = &sdk,
+                                  .payments = payments_.get(),
+                                  .clipboard = clipboard,
+                                  .overlays = overlays_.get()};
+  container.overrideValue(panel_api::commerceDepsProvider, deps_);
 }
 
 CommerceBinding::~CommerceBinding() {

@@ -9,15 +9,13 @@
 
 #include "foundation/clock.h"
 #include "foundation/state/state_container.h"
+#include "panel_api/commerce/payment_state.h"
 
 class QQuickWindow;
 
 namespace vusk::panel_api {
-class AccountPaymentRefresh;
 class AccountRefresh;
-class ClipboardWriter;
 class PaymentWaitingManager;
-class SdkReadiness;
 }  // namespace vusk::panel_api
 
 namespace vusk::screens::account {
@@ -40,12 +38,15 @@ class CommerceBinding {
   screens::account::PaymentOverlayLayer& overlayLayer() { return *layer_; }
   void setWindow(QQuickWindow* window);
   panel_api::PaymentWaitingManager& overlays() { return *overlays_; }
+  // The parts as the container holds them.
+  const panel_api::CommerceDeps& deps() const { return deps_; }
 
  private:
   std::unique_ptr<panel_api::ClipboardWriter> ownClipboard_;
   std::unique_ptr<panel_api::AccountPaymentRefresh> payments_;
   std::unique_ptr<screens::account::PaymentOverlayLayer> layer_;
   std::unique_ptr<panel_api::PaymentWaitingManager> overlays_;
+  panel_api::CommerceDeps deps_;
 };
 
 }  // namespace vusk::shell

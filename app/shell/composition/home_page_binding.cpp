@@ -116,8 +116,8 @@ void RoutedPlanPurchase::routeTo(const QString& location) {
 }
 
 HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
-  purchase_ = std::make_unique<RoutedPlanPurchase>(std::move(parts.routeTo),
-                                                   std::move(parts.openPurchase));
+  purchase_ =
+      std::make_unique<RoutedPlanPurchase>(std::move(parts.routeTo), std::move(parts.openPurchase));
   sources_ = std::make_unique<ServiceHomeSources>(parts.container, parts.config,
                                                   std::move(parts.nodeLine));
   notices_ = std::make_unique<panel_api::NoticesHolderSource>(parts.container);

@@ -282,42 +282,40 @@ Item {
         anchors.fill: parent
         visible: depth > 0
 
-        Component {
-            id: pushedPage
-            Loader {
-                id: pushedLoader
-                property url viewUrl
-                property QtObject pageModel
-                Component.onCompleted: setSource(viewUrl, { model: pageModel })
-                onLoaded: {
-                    if (item.hasOwnProperty("backShown"))
-                        item.backShown = true;
-                }
-                Connections {
-                    target: pushedLoader.item
-                    ignoreUnknownSignals: true
-                    function onBackRequested() { view.shellPages.pop(); }
-                }
-            }
-        }
-
         // The stack follows the page stack's entries: the common bottom stays, the rest is
         // replaced.
         function sync() {
             const stack = view.shellPages;
             const want = stack ? stack.depth : 0;
             let keep = 0;
-            while (keep < depth && keep < want && get(keep).pageModel === stack.modelAt(keep))
+            while (keep < depth && keep < want && get(keep).model === stack.modelAt(keep))
                 ++keep;
             if (depth > keep) {
+                const leaving = [];
+                for (let j = keep; j < depth; ++j)
+                    leaving.push(get(j));
                 if (keep === 0)
                     clear(StackView.Immediate);
                 else
                     pop(get(keep - 1), StackView.Immediate);
+                // The pages are this view's: they go before their models do.
+                for (const page of leaving)
+                    page.destroy();
             }
-            for (let i = keep; i < want; ++i)
-                push(pushedPage, { viewUrl: stack.viewAt(i), pageModel: stack.modelAt(i) },
-                     StackView.Immediate);
+            for (let i = keep; i < want; ++i) {
+                // Made with its model, so that no binding of the page ever sees it unset.
+                const component = Qt.createComponent(stack.viewAt(i));
+                const page = component.createObject(pushed, { model: stack.modelAt(i) });
+                if (!page) {
+                    console.warn("pushed page not made:", stack.viewAt(i), component.errorString());
+                    continue;
+                }
+                if (page.hasOwnProperty("backShown"))
+                    page.backShown = true;
+                if (page.backRequested)
+                    page.backRequested.connect(() => view.shellPages.pop());
+                push(page, {}, StackView.Immediate);
+            }
         }
 
         Component.onCompleted: sync()
