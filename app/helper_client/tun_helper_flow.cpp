@@ -271,14 +271,18 @@ QCoro::Task<bool> TunHelperFlow::uninstallTunHelper() {
   co_return ok;
 }
 
-QCoro::Task<std::optional<bool>> TunHelperFlow::confirmAndUninstallTunHelper() {
+QCoro::Task<std::optional<bool>> TunHelperFlow::confirmAndUninstallTunHelper(
+    std::function<void()> started) {
   if (removing_) co_return std::nullopt;
   DialogText message{text("tunUninstallConfirm")};
   QString title = text("tunUninstall");
   std::optional<QString> confirm = text("tunUninstall");
   auto dialog = showConfirmDialog(std::move(message), std::move(title), true, std::move(confirm));
   if ((co_await std::move(dialog)) != true) co_return std::nullopt;
+  // A second confirmation that was open meanwhile does not start a second removal.
+  if (removing_) co_return std::nullopt;
   removing_ = true;
+  if (started) started();
   bool ok = false;
   try {
     ok = co_await uninstallTunHelper();

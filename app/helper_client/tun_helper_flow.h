@@ -49,8 +49,9 @@ class TunHelperFlow {
   QCoro::Task<HelperInstallOutcome> installHelperOnce();
   void showSession0Dialog();
   QCoro::Task<void> recoverTunHelperOnConnect();
-  // The settings action; none while a removal runs (the page is busy).
-  QCoro::Task<std::optional<bool>> confirmAndUninstallTunHelper();
+  // The settings action; none while a removal runs (the page is busy) or when not confirmed.
+  // `started` runs once the user has confirmed, before the removal begins (the tile turns busy).
+  QCoro::Task<std::optional<bool>> confirmAndUninstallTunHelper(std::function<void()> started = {});
   QCoro::Task<bool> uninstallTunHelper();
 
   bool installFailedThisRun() const { return installFailedThisRun_; }

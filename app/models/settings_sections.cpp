@@ -1,15 +1,35 @@
 #include "models/settings_sections.h"
 
+#include "models/bypass_build_defaults.h"
+
 #include <array>
+#include <cctype>
 #include <cstdint>
 
 namespace vusk {
 
+std::vector<std::string> bypassDomainsWith(std::string_view domesticPatterns) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= domesticPatterns.size()) {
+    std::size_t end = domesticPatterns.find(',', start);
+    if (end == std::string_view::npos) end = domesticPatterns.size();
+    std::string_view part = domesticPatterns.substr(start, end - start);
+    while (!part.empty() && std::isspace(static_cast<unsigned char>(part.front())))
+      part.remove_prefix(1);
+    while (!part.empty() && std::isspace(static_cast<unsigned char>(part.back())))
+      part.remove_suffix(1);
+    if (!part.empty()) out.emplace_back(part);
+    start = end + 1;
+  }
+  for (const char* local : {"localhost", "*.local", "127.*", "10.*", "172.16.*", "172.17.*",
+                            "172.18.*", "172.19.*", "172.2*", "172.30.*", "172.31.*", "192.168.*"})
+    out.emplace_back(local);
+  return out;
+}
+
 std::vector<std::string> defaultBypassDomains() {
-  return {
-      "*zhihu.com", "*zhimg.com", "*taobao.com", "edge.microsoft.com", "*alicdn.com", "localhost",
-      "*.local",    "127.*",      "10.*",        "172.16.*",           "172.17.*",    "172.18.*",
-      "172.19.*",   "172.2*",     "172.30.*",    "172.31.*",           "192.168.*"};
+  return bypassDomainsWith(VUSK_DEFAULT_DOMESTIC_BYPASS);
 }
 
 std::vector<std::int64_t> defaultPrimaryColors() {

@@ -12,7 +12,12 @@
 
 namespace vusk {
 
+// The built-in bypass list: the domestic patterns this client was built with, then the local
+// and private addresses.
 std::vector<std::string> defaultBypassDomains();
+// The same list headed by the patterns of a comma separated text (blanks trimmed, empty
+// entries dropped) in place of the built-in ones.
+std::vector<std::string> bypassDomainsWith(std::string_view domesticPatterns);
 
 struct NetworkProps {
   bool systemProxy = true;

@@ -13,6 +13,8 @@
 #include "foundation/user_messages.h"
 #include "models/clash_sections.h"
 #include "state/app_holders.h"
+#include "state/network_updates.h"
+#include "state/tun_switch.h"
 
 namespace vusk {
 
@@ -70,26 +72,6 @@ SettingHolder<DnsUpstreamMode>& dnsUpstreamModeSetting() {
 Ipv6Mode currentIpv6Mode(bool userChose, bool ipv6On) {
   if (!userChose) return Ipv6Mode::auto_;
   return ipv6On ? Ipv6Mode::on : Ipv6Mode::off;
-}
-
-std::optional<std::int64_t> parseHexColor(const QString& text) {
-  QString t = text.trimmed();
-  if (t.startsWith(u'#')) t.remove(0, 1);
-  // Exactly six hex digits: no sign, no "0x", no blank inside (the number parser takes those).
-  if (t.size() != 6) return std::nullopt;
-  for (QChar c : t) {
-    const char16_t u = c.unicode();
-    if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
-      return std::nullopt;
-  }
-  bool ok = false;
-  const qint64 rgb = t.toLongLong(&ok, 16);
-  if (!ok || rgb < 0) return std::nullopt;
-  return static_cast<std::int64_t>(0xFF000000LL | rgb);
-}
-
-QString colorToHex6(std::int64_t argb) {
-  return QStringLiteral("%1").arg(argb & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
 }
 
 std::vector<Rule> withEditedRule(std::vector<Rule> rules, const Rule& rule) {
@@ -175,10 +157,10 @@ void SettingsActions::updatePatchClashConfig(const ClashConfigTransform& transfo
 void SettingsActions::onTunTileTapped(bool shownValue) { controller_.setTunEnabled(!shownValue); }
 
 void SettingsActions::setSystemProxy(bool value) {
-  updateAppConfig(container_, [&](const Config& current) {
-    Config next = current;
-    next.networkProps.systemProxy = value;
-    return next;
+  updateNetworkSettings(container_, [value](const NetworkProps& current) {
+    NetworkProps next = current;
+    next.systemProxy = value;
+    return std::optional<NetworkProps>(std::move(next));
   });
 }
 
@@ -233,7 +215,16 @@ void SettingsActions::setDomainSniffing(bool value) {
   controller_.scheduleCoreSetup();
 }
 
+void SettingsActions::setTestUrl(const QString& url) {
+  const std::string text = url.toStdString();
+  updateAppSettings(container_, [&text](AppSettingProps& s) { s.testUrl = text; });
+}
+
 QCoro::Task<bool> SettingsActions::confirmReset() {
+  if (hooks_.confirmReset) {
+    QCoro::Task<bool> asking = hooks_.confirmReset();
+    co_return co_await std::move(asking);
+  }
   const DialogText body{userMessage("resetTip", "Make sure to reset")};
   const QString title = userMessage("reset", "Reset");
   const std::optional<bool> confirmed = co_await showConfirmDialog(body, title);
@@ -474,7 +465,10 @@ QCoro::Task<void> SettingsActions::selectNodeLine(std::optional<NodeLine> line) 
   co_await storeString(prefs_, kNodeLineKey, stored);
   const QString name = line ? QString::fromStdString(line->name) : QStringLiteral("默认");
   appLog(QStringLiteral("[node_line] 切换线路 → ") + name + QStringLiteral(",重新套用订阅"));
-  reapplySubscription();  // started, not awaited
+  // Awaited: the picker closes only once the new line is in force, so a second choice cannot
+  // overtake the first.
+  QCoro::Task<void> reapplying = reapplySubscription();
+  co_await std::move(reapplying);
 }
 
 QCoro::Task<void> SettingsActions::reapplySubscription() {

@@ -20,6 +20,7 @@
 #include "core/controller_seams.h"
 #include "core/proxy_groups.h"
 #include "foundation/clock.h"
+#include "foundation/colour_text.h"
 #include "foundation/preferences_store.h"
 #include "foundation/single_key_settings.h"
 #include "foundation/state/state_container.h"
@@ -43,9 +44,6 @@ inline constexpr const char* kIpv6LegacyGuideKey = "ipv6_legacy_guide_migrated_v
 inline constexpr const char* kGeoLastUpdateMsKey = "geo_last_update_ms_v1";
 inline constexpr const char* kCoreNotRunningText = "__core_not_running__";
 
-// Six upper-case hex digits, no "#"; an opaque ARGB value for a valid six-digit text.
-std::optional<std::int64_t> parseHexColor(const QString& text);
-QString colorToHex6(std::int64_t argb);
 // The brand colour text compiled into the client, and its value.
 inline constexpr const char* kBuiltInBrandColorText = "2563EB";
 inline constexpr std::int64_t kDefaultBrandColor = 0xFF2563EB;
@@ -90,6 +88,9 @@ struct SettingsActionHooks {
   // Overrides the geo update of CoreForwards (the controller's one-at-a-time run).
   std::function<QCoro::Task<std::optional<QString>>()> updateGeoDatabase;
   // ---- dialogs and screens ----
+  // The reset tiles' "Make sure to reset" question: true only when confirmed. None: the confirm
+  // dialog on the root navigator.
+  std::function<QCoro::Task<bool>()> confirmReset;
   // The custom DNS prompt, pre-filled with the current text; none when cancelled.
   std::function<QCoro::Task<std::optional<QString>>(QString current)> promptCustomDnsUpstream;
   std::function<bool()> isNonClassicSkin;
@@ -132,6 +133,8 @@ class SettingsActions {
   QCoro::Task<void> setUseLocalDns(bool value);
   void setLanSharing(bool value);
   void setDomainSniffing(bool value);
+  // The delay tests' address (taken as given; the tile has checked it).
+  void setTestUrl(const QString& url);
   QCoro::Task<void> resetNetwork();
   QCoro::Task<void> pickDnsUpstream(DnsUpstreamMode mode);
   QCoro::Task<void> resetBypassDomain();

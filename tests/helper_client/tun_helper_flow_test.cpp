@@ -256,13 +256,17 @@ TEST_F(TunFlowTest, RecoveryDialogUntilAnswered) {
 }
 
 TEST_F(TunFlowTest, RemovalFromTheSettings) {
+  // The caller hears of the start only once the user has confirmed.
+  int started = 0;
   ui.answers = {QVariant(true)};
-  EXPECT_EQ(drive(flow->confirmAndUninstallTunHelper()), true);
+  EXPECT_EQ(drive(flow->confirmAndUninstallTunHelper([&started] { ++started; })), true);
+  EXPECT_EQ(started, 1);
   EXPECT_TRUE(flow->installFailedThisRun());
   ASSERT_EQ(ui.toasts.size(), 1u);
   EXPECT_EQ(ui.toasts[0].text, "TUN component removed");
   ui.answers = {QVariant(false)};
-  EXPECT_EQ(drive(flow->confirmAndUninstallTunHelper()), std::nullopt);
+  EXPECT_EQ(drive(flow->confirmAndUninstallTunHelper([&started] { ++started; })), std::nullopt);
+  EXPECT_EQ(started, 1);
 }
 
 }  // namespace

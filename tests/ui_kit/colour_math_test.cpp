@@ -2,6 +2,8 @@
 
 #include "ui_kit/theme/colour_math.h"
 
+#include "ui_kit/theme/brand_colour.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -111,6 +113,62 @@ TEST(ColourMath, TintOverAndHslTint) {
   EXPECT_EQ(qAlpha(hslTint(0x10FFFFFF, 1, 0.5)), 255);
   // Achromatic input gives grey tints.
   EXPECT_EQ(toHsl(hslTint(0xFF777777, 0.5, 0.4)).saturation, 0);
+}
+
+// The brand colour on a background: one search without a tint, the tinted surface re-checked
+// at most 20 more times, translucent backgrounds laid over the look's base first.
+TEST(ColourMath, BrandColourAdjustedToItsBackground) {
+  struct Case {
+    QRgb colour, background;
+    bool dark;
+  };
+  const std::vector<Case> cases = {{0xFF2563EB, 0xFFFFFFFF, false},
+                                   {0xFF2563EB, 0xFF121212, true},
+                                   {0xFF8AB4F8, 0xFFF4F6FB, false},
+                                   {0xFF1E3A8A, 0xFF0B1024, true}};
+  for (const Case& c : cases) {
+    int searches = 0;
+    const QRgb plain = adjustBrandColorForBackground(c.colour, c.background, c.dark, 0, &searches);
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(plain, c.dark ? lightenForContrast(c.colour, 4.5, c.background)
+                            : darkenForContrast(c.colour, 4.5, c.background));
+    EXPECT_GE(contrastRatio(plain, c.background), 4.5) << std::hex << c.colour;
+    // A dark look lightens, a light one darkens.
+    if (c.dark)
+      EXPECT_GE(toHsl(plain).lightness, toHsl(c.colour).lightness - 1e-9);
+    else
+      EXPECT_LE(toHsl(plain).lightness, toHsl(c.colour).lightness + 1e-9);
+
+    searches = 0;
+    const QRgb tinted =
+        adjustBrandColorForBackground(c.colour, c.background, c.dark, 0.1, &searches);
+    EXPECT_GE(searches, 1);
+    EXPECT_LE(searches, 21);
+    const QRgb surface = tintOver(tinted, c.background, 0.1);
+    EXPECT_TRUE(contrastRatio(tinted, surface) >= 4.5 || searches == 21) << std::hex << c.colour;
+  }
+  // A heavy tint cannot be read against itself: the rounds stop at the cap.
+  int searches = 0;
+  (void)adjustBrandColorForBackground(0xFF2563EB, 0xFFFFFFFF, false, 0.9, &searches);
+  EXPECT_EQ(searches, 21);
+  // Half-transparent white in the light look is white; in the dark look it is mid grey.
+  EXPECT_EQ(adjustBrandColorForBackground(0xFF2563EB, 0x80FFFFFF, false, 0),
+            adjustBrandColorForBackground(0xFF2563EB, 0xFFFFFFFF, false, 0));
+  EXPECT_EQ(adjustBrandColorForBackground(0xFF2563EB, 0x80FFFFFF, true, 0),
+            adjustBrandColorForBackground(0xFF2563EB, 0xFF808080, true, 0));
+}
+
+// The brand colour on a page: lightened in the dark look, darkened in the light one.
+TEST(ColourMath, BrandColourOnThePagesBackground) {
+  const QRgb brand = defaultBrandColor();
+  const QRgb onDark = brandColorOn(true, 0xFF101010);
+  const QRgb onLight = brandColorOn(false, 0xFFF8F8F8);
+  EXPECT_EQ(onDark, adjustBrandColorForBackground(brand, 0xFF101010, true, 0));
+  EXPECT_EQ(onLight, adjustBrandColorForBackground(brand, 0xFFF8F8F8, false, 0));
+  EXPECT_GE(toHsl(onDark).lightness, toHsl(brand).lightness);
+  EXPECT_LE(toHsl(onLight).lightness, toHsl(brand).lightness);
+  EXPECT_GE(contrastRatio(onDark, 0xFF101010), 4.5);
+  EXPECT_GE(contrastRatio(onLight, 0xFFF8F8F8), 4.5);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "screens/account/payment/payment_waiting_overlay.h"
 #include "screens/account/plans/plans_page.h"
 #include "screens/home/small/logs_route_page.h"
+#include "screens/settings/network/node_line_picker.h"
 #include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/diagnostics/log_files.h"
 #include "screens/tools/logs/logs_page.h"
@@ -167,6 +168,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   overlays.navigator().setDialogView(screens::tools::kNetworkErrorDialogKind,
                                      networkErrorDialogUrl());
   bindNodeChainDialogs(overlays.navigator());
+  screens::settings::registerNodeLinePickerView(overlays.navigator());
   panel_api::setAccountErrorDialogOpener(networkErrorDialogOpener(diagnostics_->exporter()));
   // The notice pop-up for its three openers, the banner's notices and the notice pictures.
   notices_ = std::make_unique<NoticeBinding>(
@@ -230,6 +232,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .guard = composition_->guard(),
       .config = board::boardConfigInstance(),
       .nodeLine = settings_->nodeLineHolder(),
+      .settings = settings_.get(),
       .checkIp = &listeners_->checkIp(),
       .images = notices_->imageFetcher(),
       .refresher = &composition_->accountRefresh(),

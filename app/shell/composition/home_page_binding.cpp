@@ -10,6 +10,7 @@
 #include "screens/home/mode/outbound_mode.h"
 #include "screens/home/page/home_page_rules.h"
 #include "screens/home/status/home_status.h"
+#include "screens/settings/network/node_line_entry.h"
 #include "settings_actions/settings_holders.h"
 
 namespace vusk::shell {
@@ -123,6 +124,9 @@ HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
   notices_ = std::make_unique<panel_api::NoticesHolderSource>(parts.container);
   status_ = std::make_unique<panel_api::AppControllerStatus>(parts.controller);
   outbound_ = std::make_unique<screens::home::AppControllerOutboundMode>(parts.controller);
+  if (parts.settings)
+    nodeLineChip_ =
+        std::make_unique<screens::settings::NodeLineEntryModel>(*parts.settings, parts.config);
   screen_ = std::make_unique<screens::home::HomeScreen>(screens::home::HomeScreenServices{
       .clock = parts.clock,
       .container = parts.container,
@@ -140,6 +144,7 @@ HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
       .images = parts.images,
       .purchase = purchase_.get(),
       .accountRefresher = parts.refresher,
+      .nodeLineChip = nodeLineChip_.get(),
   });
 }
 

@@ -24,6 +24,7 @@ namespace vusk {
 class AppController;
 class CheckIpService;
 class NodeLineNotifier;
+class SettingsActions;
 class SubscriptionGuardService;
 namespace board {
 class BoardConfig;
@@ -72,6 +73,8 @@ struct HomePageBindingParts {
   SubscriptionGuardService& guard;
   board::BoardConfig* config = nullptr;
   std::shared_ptr<NodeLineNotifier> nodeLine;
+  // The header's node-line chip opens the picker through these; null: no chip.
+  SettingsActions* settings = nullptr;
   GlobalNavigator& navigator = GlobalNavigator::instance();
   // The exit line's check and the recommended apps' logo client; null: the start values and
   // letter tiles.
@@ -128,6 +131,7 @@ class HomePageBinding {
   std::unique_ptr<panel_api::AppControllerStatus> status_;
   std::unique_ptr<screens::home::AppControllerOutboundMode> outbound_;
   std::unique_ptr<RoutedPlanPurchase> purchase_;
+  std::unique_ptr<QObject> nodeLineChip_;
   std::unique_ptr<screens::home::HomeScreen> screen_;
 };
 

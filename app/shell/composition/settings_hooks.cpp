@@ -12,6 +12,7 @@
 #include "foundation/user_messages.h"
 #include "panel/board_config.h"
 #include "panel_api/screen_actions/log_rows.h"
+#include "screens/settings/network/dns_upstream_tile.h"
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/root_overlays.h"
 #include "state/app_holders.h"
@@ -21,16 +22,8 @@
 namespace vusk::shell {
 
 QCoro::Task<std::optional<QString>> promptCustomDnsUpstream(QString current) {
-  TextValidator validator = [](const QString& text) -> std::optional<QString> {
-    if (normalizeDnsServerUrl(text.trimmed().toStdString())) return std::nullopt;
-    return userMessage("dnsUpstreamCustomInvalid",
-                       "Enter an IP address (e.g. 8.8.8.8), an HTTPS address ending in "
-                       "/dns-query, or a tls:// address");
-  };
-  const QString title = userMessage("dnsUpstreamCustom", "Custom");
-  QCoro::Task<std::optional<QString>> asking =
-      showTextInputDialog(title, current, QString(), title, std::move(validator));
-  co_return co_await std::move(asking);
+  // The prompt belongs to the overseas DNS tile; the app-wide hook opens the same one.
+  return screens::settings::promptCustomDnsUpstream(std::move(current));
 }
 
 std::vector<NodeLine> remoteNodeLines(const board::BoardConfig* config) {

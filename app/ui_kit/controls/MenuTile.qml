@@ -11,6 +11,8 @@ Item {
     property Component leading
     property string title
     property string subtitle
+    // At most this many subtitle lines, the last cut with an ellipsis (0: all of it).
+    property int subtitleMaxLines: 0
     property string valueText
     property Component trailing
     property bool dark: Theme.drawsDark
@@ -95,6 +97,8 @@ Item {
                 visible: tile.subtitle.length > 0
                 width: parent.width
                 wrapMode: Text.Wrap
+                maximumLineCount: tile.subtitleMaxLines > 0 ? tile.subtitleMaxLines : 100000
+                elide: tile.subtitleMaxLines > 0 ? Text.ElideRight : Text.ElideNone
                 text: tile.subtitle
                 color: tile.m.textSecondary
                 font.pixelSize: tile.m.subtitleSize

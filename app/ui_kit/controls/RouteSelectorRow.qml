@@ -1,9 +1,10 @@
 import QtQuick
 import Vusk.UiKit
 
-// The route (node line) selector: nothing while the remote configuration offers no lines;
-// else a row with the route icon, "Route", the chosen line's name or "Default route" (two
-// lines at most) and an expand icon. A tap asks the owner to open the line picker.
+// The route (node line) selector, the card on top of the node lists: nothing while the remote
+// configuration offers no lines; else one row with the route icon, "Route", the chosen line's
+// name or "Default route" on one line, and an expand icon, all in the accent colour over a
+// faint tint of it. A tap asks the owner to open the line picker.
 Rectangle {
     id: row
 
@@ -11,15 +12,21 @@ Rectangle {
     property bool hasLines: false
     // The chosen line's name; empty for the default route.
     property string chosenLine
+    // Icon and text colour, and the row's background (the owner may make both read against
+    // the card; by default the accent at 10 % over the card colour).
+    property color accentColor: Theme.accentColor
+    property color fillColor: Qt.tint(Theme.cardColor, Qt.rgba(accentColor.r, accentColor.g,
+                                                                 accentColor.b, 0.1))
 
     signal tapped()
 
     objectName: "routeSelectorRow"
     visible: hasLines
     implicitWidth: 360
-    implicitHeight: hasLines ? Math.max(52, texts.implicitHeight + 16) : 0
-    color: area.pressed ? Qt.rgba(Theme.textPrimaryColor.r, Theme.textPrimaryColor.g,
-                                  Theme.textPrimaryColor.b, 0.06) : "transparent"
+    implicitHeight: hasLines ? 52 : 0
+    color: area.pressed ? Qt.tint(fillColor, Qt.rgba(accentColor.r, accentColor.g,
+                                                       accentColor.b, 0.08)) : fillColor
+    Behavior on color { ColorAnimation { duration: 200 } }
 
     RouteSelectorRowModel {
         id: vm
@@ -36,45 +43,42 @@ Rectangle {
         x: 16
         anchors.verticalCenter: parent.verticalCenter
         icon: "alt_route"
-        size: 22
-        color: Theme.accentColor
+        size: 20
+        color: row.accentColor
     }
-    Row {
-        id: texts
+    Text {
+        id: titleText
+        objectName: "routeSelectorTitle"
         anchors.left: icon.right
-        anchors.leftMargin: 14
-        anchors.right: expand.left
-        anchors.rightMargin: 8
+        anchors.leftMargin: 10
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 12
-        Text {
-            id: titleText
-            objectName: "routeSelectorTitle"
-            anchors.verticalCenter: parent.verticalCenter
-            text: vm.title
-            font.pixelSize: 15
-            color: Theme.textPrimaryColor
-        }
-        Text {
-            objectName: "routeSelectorValue"
-            anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - titleText.width - parent.spacing
-            horizontalAlignment: Text.AlignRight
-            text: vm.value
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-            font.pixelSize: 13
-            color: Theme.textSecondaryColor
-        }
+        text: vm.title
+        font.pixelSize: 14
+        font.weight: Font.DemiBold
+        color: row.accentColor
+    }
+    Text {
+        objectName: "routeSelectorValue"
+        anchors.left: titleText.right
+        anchors.leftMargin: 12
+        anchors.right: expand.left
+        anchors.rightMargin: 4
+        anchors.verticalCenter: parent.verticalCenter
+        horizontalAlignment: Text.AlignRight
+        text: vm.value
+        maximumLineCount: 1
+        elide: Text.ElideRight
+        font.pixelSize: 14
+        font.weight: Font.DemiBold
+        color: row.accentColor
     }
     KitIcon {
         id: expand
         anchors.right: parent.right
-        anchors.rightMargin: 14
+        anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         icon: "expand_more"
-        size: 22
-        color: Theme.textSecondaryColor
+        size: 20
+        color: row.accentColor
     }
 }

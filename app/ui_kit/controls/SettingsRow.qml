@@ -14,6 +14,8 @@ Item {
     property string kind: "plain"
     property string title
     property string subtitle
+    // At most this many subtitle lines, the last cut with an ellipsis (0: all of it).
+    property int subtitleMaxLines: 0
     property string leadingIcon
     property Component leading
     property Component trailing
@@ -107,6 +109,7 @@ Item {
             width: row.width
             title: row.title
             subtitle: row.subtitle
+            subtitleMaxLines: row.subtitleMaxLines
             leadingIcon: row.kind === "radio" ? "" : row.leadingIcon
             leading: row.kind === "radio" ? radioView : row.leading
             trailing: row.shownTrailing
@@ -151,6 +154,8 @@ Item {
                     visible: row.subtitle.length > 0
                     width: parent.width
                     wrapMode: Text.Wrap
+                    maximumLineCount: row.subtitleMaxLines > 0 ? row.subtitleMaxLines : 100000
+                    elide: row.subtitleMaxLines > 0 ? Text.ElideRight : Text.ElideNone
                     text: row.subtitle
                     font.pixelSize: 13
                     color: Theme.textSecondaryColor

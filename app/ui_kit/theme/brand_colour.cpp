@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "foundation/colour_text.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/state/state_container.h"
@@ -61,6 +62,10 @@ QRgb accentColor() {
     return palette && palette->accentSecondary ? *palette->accentSecondary : 0xFF7C5CFF;
   }
   return secondaryTone(defaultBrandColor());
+}
+
+QRgb brandColorOn(bool dark, QRgb background, double tint) {
+  return adjustBrandColorForBackground(defaultBrandColor(), background, dark, tint);
 }
 
 QRgb mixTowardBlack(QRgb colour, double t) {

@@ -41,6 +41,9 @@ QRgb defaultBrandColor();
 QRgb accentColor();
 // Light: [brand colour, accentColor]; dark: both mixed 35 % toward opaque black.
 std::array<QRgb, 2> brandGradientColors(bool dark);
+// The brand colour adjusted to stand at 4.5:1 on `background` (see
+// adjustBrandColorForBackground), in the dark or light look.
+QRgb brandColorOn(bool dark, QRgb background, double tint = 0);
 // Every channel (alpha included) moved linearly toward opaque black by t.
 QRgb mixTowardBlack(QRgb colour, double t);
 

@@ -131,4 +131,24 @@ QRgb tintOver(QRgb colour, QRgb background, double opacity) {
                toByte(mix(qBlue(colour), qBlue(background))), toByte(outA));
 }
 
+QRgb adjustBrandColorForBackground(QRgb colour, QRgb background, bool dark, double tint,
+                                   int* searches) {
+  constexpr double kReadable = 4.5;
+  if (qAlpha(background) < 255)
+    background = tintOver(background, dark ? 0xFF000000 : kWhite, qAlpha(background) / 255.0);
+  const auto search = [&](QRgb against) {
+    if (searches) ++*searches;
+    return dark ? lightenForContrast(colour, kReadable, against)
+                : darkenForContrast(colour, kReadable, against);
+  };
+  QRgb result = search(background);
+  if (tint <= 0) return result;
+  for (int round = 0; round < 20; ++round) {
+    const QRgb surface = tintOver(result, background, tint);
+    if (contrastRatio(result, surface) >= kReadable) break;
+    result = search(surface);
+  }
+  return result;
+}
+
 }  // namespace vusk::ui

@@ -53,4 +53,12 @@ inline constexpr QRgb withAlpha80(QRgb colour) { return (colour & 0x00FFFFFFu) |
 // `colour` at `opacity` composited over `background` (source over).
 QRgb tintOver(QRgb colour, QRgb background, double opacity);
 
+// The brand colour made readable (4.5:1) on `background`: lightened in the dark look, darkened
+// in the light one. A translucent background is first laid over opaque black (dark) or white.
+// With a tint above 0 the colour must also read on the background tinted with itself at that
+// opacity: the search is run again against that surface, from the given colour, at most 20
+// times. `searches`, when given, counts the contrast searches made.
+QRgb adjustBrandColorForBackground(QRgb colour, QRgb background, bool dark, double tint,
+                                   int* searches = nullptr);
+
 }  // namespace vusk::ui

@@ -7,6 +7,7 @@
 #include "ui_kit/skins/skin_answers.h"
 #include "ui_kit/skins/skin_components.h"
 #include "ui_kit/theme/accent_theme.h"
+#include "ui_kit/theme/brand_colour.h"
 #include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/skin.h"
 
@@ -120,6 +121,9 @@ double ThemeSingleton::contrastRatio(const QColor& a, const QColor& b) const {
 }
 QColor ThemeSingleton::foregroundForAccent(const QColor& accent) const {
   return colourOf(ui::foregroundForAccent(accent.rgba()));
+}
+QColor ThemeSingleton::brandColorOn(const QColor& background, double tint) const {
+  return colourOf(ui::brandColorOn(drawsDark(), background.rgba(), tint));
 }
 QColor ThemeSingleton::secondaryTone(const QColor& colour) const {
   return colourOf(ui::secondaryTone(colour.rgba()));

@@ -93,6 +93,8 @@ class ThemeSingleton : public QObject {
   Q_INVOKABLE double contrastRatio(const QColor& a, const QColor& b) const;
   Q_INVOKABLE QColor foregroundForAccent(const QColor& accent) const;
   Q_INVOKABLE QColor secondaryTone(const QColor& colour) const;
+  // The brand colour readable on `background` in the look drawn (brandColorOn).
+  Q_INVOKABLE QColor brandColorOn(const QColor& background, double tint = 0) const;
   // {"wrapped": false} under "classic"; else {"wrapped": true, "primary", "secondary",
   // "foreground", "onPrimary", "primaryContainer", "onPrimaryContainer"} for a screen of that
   // brightness whose background is `background`.

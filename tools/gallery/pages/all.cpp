@@ -33,6 +33,8 @@ void registerAllPages(GalleryRegistry& registry) {
   registerAccountPlansPages(registry);
   registerAccountPaymentPages(registry);
   registerHomeCardsPages(registry);
+  registerSettingsNetworkPages(registry);
+  registerSettingsListsPages(registry);
 }
 
 }  // namespace vusk::gallery

@@ -35,6 +35,8 @@ void registerGlassPages(GalleryRegistry& registry);
 void registerAccountPlansPages(GalleryRegistry& registry);
 void registerAccountPaymentPages(GalleryRegistry& registry);
 void registerHomeCardsPages(GalleryRegistry& registry);
+void registerSettingsNetworkPages(GalleryRegistry& registry);
+void registerSettingsListsPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

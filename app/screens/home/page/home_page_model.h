@@ -49,6 +49,7 @@ struct HomePagePieces {
   QObject* tunTile = nullptr;           // TunTileModel
   QObject* recommendedApps = nullptr;   // RecommendedAppsStripModel
   QObject* myPlanCard = nullptr;        // MyPlanCardModel
+  QObject* nodeLineChip = nullptr;      // NodeLineEntryModel (the header's node-line chip)
 };
 
 class HomePageModel : public ui::ScreenState {
@@ -81,6 +82,7 @@ class HomePageModel : public ui::ScreenState {
   Q_PROPERTY(QObject* tunTile READ tunTile CONSTANT)
   Q_PROPERTY(QObject* recommendedApps READ recommendedApps CONSTANT)
   Q_PROPERTY(QObject* myPlanCard READ myPlanCard CONSTANT)
+  Q_PROPERTY(QObject* nodeLineChip READ nodeLineChip CONSTANT)
 
  public:
   struct Parts {
@@ -122,6 +124,7 @@ class HomePageModel : public ui::ScreenState {
   QObject* tunTile() const { return parts_.pieces.tunTile; }
   QObject* recommendedApps() const { return parts_.pieces.recommendedApps; }
   QObject* myPlanCard() const { return parts_.pieces.myPlanCard; }
+  QObject* nodeLineChip() const { return parts_.pieces.nodeLineChip; }
   QString downRate() const { return speed_.down; }
   QString upRate() const { return speed_.up; }
 

@@ -40,7 +40,8 @@ HomeScreen::HomeScreen(HomeScreenServices s) {
                  .modeSegments = segments_.get(),
                  .tunTile = tun_.get(),
                  .recommendedApps = apps_.get(),
-                 .myPlanCard = plan_.get()},
+                 .myPlanCard = plan_.get(),
+                 .nodeLineChip = s.nodeLineChip},
   });
   page_->setUp({.container = &s.container, .clock = &s.clock, .afterFrame = &s.frames});
 }

@@ -71,6 +71,8 @@ struct HomeScreenServices {
   // The plan card's purchase opening and account refresh; null: that press does nothing.
   panel_api::PurchaseContext* purchase = nullptr;
   panel_api::AccountRefresher* accountRefresher = nullptr;
+  // The header's node-line chip (a NodeLineEntryModel that outlives the screen); null: none.
+  QObject* nodeLineChip = nullptr;
   // Where failures of the connect requests go; none: the app's handler of uncaught errors.
   std::function<void(std::exception_ptr)> reportError = {};
 };

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vusk.UiKit
 import Vusk.Screens.Home
+import Vusk.Screens.Settings
 
 // The home page: the header bar (bell, node-line tile, support, TUN panel) over the dashboard
 // that the home shell lays out from the page's slots. The dashboard's pieces come from their
@@ -29,8 +30,9 @@ Item {
     property Component exitCountryLine: page.model.exitLine ? exitLine : null
     property Component modeSegments: page.model.modeBinding ? modeSegmentsBar : null
     property Component tunTile: page.model.tunTile ? tunCard : null
-    // The header's node-line picker tile; it is given the tile size through `size`.
-    property Component nodeLineTile: null
+    // The header's node-line picker tile; it is given the tile size through `size`. By default
+    // the settings' node-line chip over the model's chip view-model.
+    property Component nodeLineTile: page.model.nodeLineChip ? nodeLineChip : null
     // The DNS-tools view of the header's TUN panel.
     property Component dnsTools: null
     // The active skin's home shell, given `slots`; none: every slot in one column.
@@ -157,6 +159,15 @@ Item {
                 segments: page.model.modeSegments
                 tunOn: page.model.tunTile ? page.model.tunTile.on : false
             }
+        }
+    }
+
+    Component {
+        id: nodeLineChip
+        NodeLineChip {
+            model: page.model.nodeLineChip
+            backgroundColor: Theme.drawsDark ? Theme.surfaceVariantColor : Qt.rgba(1, 1, 1, 0.85)
+            borderColor: Theme.drawsDark ? Theme.borderColor : "#E3E0F2"
         }
     }
 

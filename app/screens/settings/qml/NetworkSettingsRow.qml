@@ -1,0 +1,51 @@
+import QtQuick
+import Vusk.UiKit
+
+// One row of the network settings page: a settings row over the row's texts and switch, or the
+// view of another module's tile over that tile's own model. Taps and flips go to the page.
+Item {
+    id: slot
+
+    required property var row
+    required property QtObject page
+
+    readonly property bool external: slot.row.viewUrl.length > 0
+    // A tile of another module may hide itself (the removal tile while the helper is silent).
+    readonly property bool rowShown: !external || !slot.row.viewModel || slot.row.viewModel.shown !== false
+
+    implicitHeight: external ? (externalView.item ? externalView.item.implicitHeight : 0)
+                             : settingsRow.implicitHeight
+    height: implicitHeight
+
+    SettingsRow {
+        id: settingsRow
+        objectName: "networkRow_" + slot.row.key
+        visible: !slot.external
+        width: slot.width
+        kind: slot.row.kind
+        title: slot.row.title
+        subtitle: slot.row.subtitle
+        subtitleMaxLines: slot.row.subtitleMaxLines
+        checked: slot.row.checked
+        interactive: slot.row.interactive
+        onToggled: slot.page.tapRow(slot.row.key)
+        onTapped: {
+            if (slot.row.kind !== "switch")
+                slot.page.tapRow(slot.row.key)
+        }
+    }
+    // The tile's view takes its model as it is made.
+    Loader {
+        id: externalView
+        objectName: "networkExternal_" + slot.row.key
+        width: slot.width
+    }
+    function loadExternal() {
+        if (slot.external)
+            externalView.setSource(slot.row.viewUrl, { "model": slot.row.viewModel })
+        else
+            externalView.source = ""
+    }
+    onExternalChanged: loadExternal()
+    Component.onCompleted: loadExternal()
+}

@@ -1,0 +1,128 @@
+// The network settings page in its scaffold as a new client has it, under "classic" (plain
+// sections) and under a skin with its own settings-list style (grouped cards), and under the
+// shot's own skin with TUN on (the local-DNS switch off and disabled although the flag is stored
+// on, MTU 1400, LAN sharing on).
+
+#include <QTemporaryDir>
+#include <QUrl>
+#include <memory>
+
+#include "foundation/preferences_store.h"
+#include "foundation/shared_preferences.h"
+#include "foundation/single_key_settings.h"
+#include "pages/all.h"
+#include "pages/page_support.h"
+#include "screens/settings/network/network_page.h"
+#include "screens/settings/settings_qml_types.h"
+#include "settings_actions/settings_actions.h"
+#include "state/app_holders.h"
+#include "state/global_app_state.h"
+#include "ui_kit/theme/skin.h"
+#include "ui_kit/theme/theme_singleton.h"
+
+namespace vusk::gallery {
+
+namespace {
+
+using screens::settings::NetworkPageParts;
+using screens::settings::NetworkSettingsPageModel;
+
+// The page's container writes through to the process-wide state, and the page reads the
+// process-wide network values: all of them are put back when the shot is done.
+struct KeepNetworkState {
+  KeepNetworkState()
+      : config(globalAppState().config),
+        localDns(useLocalDnsSetting().value()),
+        ipv6Chose(ipv6UserChoiceSetting().value()),
+        quic(quicModeSetting().value()) {}
+  ~KeepNetworkState() {
+    globalAppState().config = config;
+    useLocalDnsSetting().set(localDns);
+    ipv6UserChoiceSetting().set(ipv6Chose);
+    quicModeSetting().set(quic);
+  }
+  KeepNetworkState(const KeepNetworkState&) = delete;
+  KeepNetworkState& operator=(const KeepNetworkState&) = delete;
+  Config config;
+  bool localDns, ipv6Chose;
+  QuicBlockMode quic;
+};
+
+// No core runs in these shots: the page's requests go nowhere.
+struct IdleControl final : SettingsControl {
+  void applyProfile(bool) override {}
+  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
+  void setTunEnabled(bool) override {}
+  void scheduleCoreSetup() override {}
+  bool isVpnConnected() override { return false; }
+};
+
+// The state's skin, set before the page loads (the views read it as they build); the shot's own
+// skin is put back as the page goes.
+struct KeepSkin {
+  explicit KeepSkin(const QString& state) : skin(ui::buildTimeSkinId()) {
+    const char* wanted = state == QLatin1String("classic")   ? "classic"
+                         : state == QLatin1String("grouped") ? "ios"
+                                                             : nullptr;
+    if (!wanted) return;
+    ui::setBuildTimeSkinId(wanted);
+    ui::ThemeSingleton::refreshAll();
+  }
+  ~KeepSkin() {
+    ui::setBuildTimeSkinId(skin);
+    ui::ThemeSingleton::refreshAll();
+  }
+  KeepSkin(const KeepSkin&) = delete;
+  KeepSkin& operator=(const KeepSkin&) = delete;
+  std::string skin;
+};
+
+struct NetworkShotParts : KeepSkin, KeepNetworkState, OwnContainer {
+  explicit NetworkShotParts(const QString& state) : KeepSkin(state) {
+    useLocalDnsSetting().set(false);
+    ipv6UserChoiceSetting().set(false);
+    quicModeSetting().set(QuicBlockMode::block);
+  }
+  QTemporaryDir dir;
+  PreferencesStore prefs{
+      SharedPreferences::load(dir.filePath(QStringLiteral("prefs.json")).toStdString())};
+  IdleControl control;
+};
+
+class GalleryNetworkPage : private NetworkShotParts, public NetworkSettingsPageModel {
+ public:
+  explicit GalleryNetworkPage(ShotContext& ctx)
+      : NetworkShotParts(ctx.state),
+        NetworkSettingsPageModel(NetworkPageParts{
+            ownContainer, prefs, ctx.clock, control, [] { return nullptr; }, SettingsActionHooks{},
+            [] { return std::optional<QuicEffective>(QuicEffective::blockedByClient); }}) {
+    if (ctx.state != QLatin1String("tun-on")) return;
+    useLocalDnsSetting().set(true);
+    updateAppConfig(ownContainer, [](const Config& c) {
+      Config next = c;
+      next.patchClashConfig.tun.enable = true;
+      next.patchClashConfig.tun.mtu = 1400;
+      next.patchClashConfig.allowLan = true;
+      next.networkProps.systemProxy = false;
+      return next;
+    });
+  }
+  ~GalleryNetworkPage() override = default;
+};
+
+}  // namespace
+
+void registerSettingsNetworkPages(GalleryRegistry& registry) {
+  screens::settings::useSettingsQmlTypes();
+  registry.add({
+      .id = QStringLiteral("network-settings"),
+      .url = QUrl(QStringLiteral("qrc:/Vusk/Gallery/qml/NetworkSettingsScene.qml")),
+      .factory = [](ShotContext& ctx) -> std::unique_ptr<QObject> {
+        return std::make_unique<GalleryNetworkPage>(ctx);
+      },
+      .states = {plainState(QStringLiteral("classic")), plainState(QStringLiteral("grouped")),
+                 plainState(QStringLiteral("tun-on"))},
+  });
+}
+
+}  // namespace vusk::gallery
