@@ -10,11 +10,14 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTimer>
 
 #include "panel_api/commerce/commerce_clock.h"
 #include "panel_api/commerce/payment_waiting.h"
+#include "panel_api/commerce/purchase.h"
 #include "payment_fixture.h"
 #include "screens/account/account_qml_types.h"
+#include "screens/account/payment/overlay_navigator_host.h"
 #include "screens/account/payment/payment_waiting_overlay.h"
 #include "screens/account/plans/plans_page.h"
 #include "screens/account/purchase/plan_purchase_page.h"
@@ -82,7 +85,6 @@ class AccountPagesTest : public panel_api::PaymentTest {
     panel.clearPlans();
     panel.addPlan(panelPlan(1, {{"month_price", 1000}, {"year_price", 9000}}));
     panel.addPlan(panelPlan(2, {{"onetime_price", 5000}}));
-    addMethod(1, "Alipay");
     // The app's commerce parts in place of the fixture's recording overlay host.
     commerce =
         std::make_unique<CommerceBinding>(*container, clock, *sdkReady, *refresh, &clipboard);
@@ -104,7 +106,11 @@ class AccountPagesTest : public panel_api::PaymentTest {
     layerView.reset();
     warnings.reset();
     commerce->overlays().hidePaymentWaiting();
+    dialogs.dismissAll();
+    if (purchaseRun) panel_api::driveWhileIdle(std::move(*purchaseRun), clock, [] { return true; });
+    purchaseRun.reset();
     test::awaitTask(commerce->overlays().startedWork().settled());
+    test::awaitTask(panel_api::paymentNotifier(*container).startedWork().settled());
     settle();
     pages.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -169,6 +175,19 @@ class AccountPagesTest : public panel_api::PaymentTest {
     ASSERT_TRUE(waitFor([&] { return shownCount(view.get(), QStringLiteral("planName")) == 2; }));
   }
 
+  // Runs the loop with virtual time moving on (the flows' pauses) until `done`, while the panel
+  // answers in real time.
+  bool driveUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+      // 2 ms of real time for the panel's answers before virtual time moves on.
+      QEventLoop pause;
+      QTimer::singleShot(2, &pause, &QEventLoop::quit);
+      pause.exec();
+      if (!done()) clock.advance(std::chrono::milliseconds(50));
+    }
+    return done();
+  }
+
   screens::account::PlanPurchasePageModel* topPurchase() {
     ShellPageStack& stack = pages->pages();
     return qobject_cast<screens::account::PlanPurchasePageModel*>(stack.modelAt(stack.depth() - 1));
@@ -184,6 +203,7 @@ class AccountPagesTest : public panel_api::PaymentTest {
   std::unique_ptr<test::QmlWarningCollector> warnings;
   std::unique_ptr<QObject> view;
   std::unique_ptr<QObject> layerView;
+  std::optional<QCoro::Task<void>> purchaseRun;
   QStringList viewProblems;
   QStringList layerProblems;
 };
@@ -227,7 +247,8 @@ TEST_P(AccountPagesTest, ConfirmShowsThePaymentOverlayInTheLayerAboveTheRoutes) 
   ASSERT_TRUE(waitFor([&] { return purchase->breakdownShown(); }));
   EXPECT_FALSE(shown(layerView.get(), QStringLiteral("paymentWaitingOverlay")));
 
-  purchase->confirm();
+  // Confirm's run, held by the test so that it has ended before the panel goes.
+  purchaseRun.emplace(panel_api::startPurchase(purchase->state()));
   ASSERT_TRUE(waitFor([&] { return commerce->overlayLayer().overlay() != nullptr; }))
       << "the purchase run shows its overlay through the app's manager";
   ASSERT_TRUE(
@@ -236,9 +257,25 @@ TEST_P(AccountPagesTest, ConfirmShowsThePaymentOverlayInTheLayerAboveTheRoutes) 
       << "the run goes on once the overlay's view is built";
   EXPECT_EQ(pages->pages().depth(), 1) << "the purchase page stays under the overlay";
 
+  // With the panel's one method the order is paid at once: its payment page opens in the
+  // browser and the overlay waits for the payment, checking the order.
+  auto waiting = [&] {
+    auto* overlay = commerce->overlayLayer().overlay();
+    return overlay && overlay->waitingForPayment();
+  };
+  ASSERT_TRUE(driveUntil([&] { return !opened.empty() && waiting(); }));
+  EXPECT_TRUE(shown(layerView.get(), QStringLiteral("paidButton")));
+  ASSERT_TRUE(driveUntil([&] { return requests("/user/order/detail") >= 1; }))
+      << "the overlay polls the order";
+  EXPECT_FALSE(dialogs.open()) << "nothing on the root navigator under the overlay";
+
+  // Closed, the overlay stops waiting and the run ends.
   commerce->overlays().hidePaymentWaiting();
   ASSERT_TRUE(
       waitFor([&] { return !shown(layerView.get(), QStringLiteral("paymentWaitingOverlay")); }));
+  panel_api::driveWhileIdle(std::move(*purchaseRun), clock, [] { return true; });
+  purchaseRun.reset();
+  EXPECT_FALSE(dialogs.open());
   expectNoWarnings();
 }
 
