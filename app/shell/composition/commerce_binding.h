@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <qcoro/qcorotask.h>
+
 #include "foundation/clock.h"
 #include "foundation/state/state_container.h"
 #include "panel_api/commerce/payment_state.h"
@@ -38,6 +40,9 @@ class CommerceBinding {
   screens::account::PaymentOverlayLayer& overlayLayer() { return *layer_; }
   void setWindow(QQuickWindow* window);
   panel_api::PaymentWaitingManager& overlays() { return *overlays_; }
+  // Completes once the payment work under way has ended (the payment data's loads, the
+  // overlay's checks); awaited before the parts they reach go.
+  QCoro::Task<void> settled();
   // The parts as the container holds them.
   const panel_api::CommerceDeps& deps() const { return deps_; }
 
@@ -46,6 +51,7 @@ class CommerceBinding {
   std::unique_ptr<panel_api::AccountPaymentRefresh> payments_;
   std::unique_ptr<screens::account::PaymentOverlayLayer> layer_;
   std::unique_ptr<panel_api::PaymentWaitingManager> overlays_;
+  state::Container& container_;
   panel_api::CommerceDeps deps_;
 };
 
