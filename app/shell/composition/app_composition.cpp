@@ -57,11 +57,11 @@
 #include "panel_api/account/session_end.h"
 #include "panel_api/account/sign_in.h"
 #include "panel_api/client/panel_services.h"
+#include "panel_api/user_centre/user_centre_deps.h"
 #include "panel_api/client/reachability.h"
 #include "panel_api/client/sdk_readiness.h"
 #include "panel_api/commerce/plan_list.h"
 #include "panel_api/user_centre/panel_holders.h"
-#include "panel_api/user_centre/user_centre_deps.h"
 #include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/diagnostics/panel_diagnostic_log.h"
 #include "screens/tools/diagnostics/uncaught_error_sink.h"
@@ -81,8 +81,8 @@
 #include "shell/services/autolaunch_service.h"
 #include "shell/tray/tray_actions.h"
 #include "shell/tray/tray_manager.h"
-#include "state/app_holders.h"
 #include "state/clash_patch.h"
+#include "state/app_holders.h"
 #include "state/global_app_state.h"
 #include "state/views.h"
 #include "subscription/app_link_profile.h"
@@ -790,11 +790,12 @@ void AppComposition::buildAccount() {
   panel_api::bindBoardSdkProvider(parts_.container, *sdkProvider_, *panelServices_);
   sdkReadiness_ = std::make_unique<panel_api::BoardSdkReadiness>(*sdkProvider_);
   // The user-centre holders (notices, devices, invites, traffic) reach the panel through these.
-  parts_.container.overrideValue(panel_api::userCentreDepsProvider,
-                                 panel_api::UserCentreDeps{.sdk = sdkReadiness_.get(),
-                                                           .refresher = accountRefresh_.get(),
-                                                           .prefs = &parts_.prefs,
-                                                           .clock = &parts_.clock});
+  parts_.container.overrideValue(
+      panel_api::userCentreDepsProvider,
+      panel_api::UserCentreDeps{.sdk = sdkReadiness_.get(),
+                                .refresher = accountRefresh_.get(),
+                                .prefs = &parts_.prefs,
+                                .clock = &parts_.clock});
   // The plans, purchase and payment screens reach the panel and the overlay through these.
   commerce_ = std::make_unique<CommerceBinding>(parts_.container, parts_.clock, *sdkReadiness_,
                                                 *accountRefresh_);
