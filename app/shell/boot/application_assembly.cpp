@@ -21,13 +21,19 @@
 #include "panel_api/account/session_end.h"
 #include "panel_api/account/sign_in.h"
 #include "platform/method_channel.h"
+#include "screens/account/payment/payment_waiting_overlay.h"
+#include "screens/account/plans/plans_page.h"
+#include "screens/home/small/logs_route_page.h"
 #include "screens/settings/network/node_line_picker.h"
 #include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/diagnostics/log_files.h"
+#include "screens/tools/logs/logs_page.h"
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/window_listener.h"
 #include "shell/boot/root_view.h"
+#include "shell/composition/account_pages_binding.h"
 #include "shell/composition/app_composition.h"
+#include "shell/composition/commerce_binding.h"
 #include "shell/composition/controller_graph.h"
 #include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/home_page_binding.h"
@@ -50,6 +56,7 @@
 #include "shell/tray/tray_manager.h"
 #include "shell/update/update_settings_hooks.h"
 #include "shell/view/app_view.h"
+#include "shell/view/shell_pages.h"
 #include "state/global_app_state.h"
 
 namespace vusk::shell {
@@ -204,6 +211,19 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   nodeCards_ = std::make_unique<NodeCardsBinding>(
       NodeCardsBindingParts{parts_.clock, container, controller, composition_->favorites(),
                             overlays.navigator(), hooks_->ensureDataDirPrivate});
+  AppComposition* built = composition_.get();
+  accountPages_ = std::make_unique<AccountPagesBinding>(AccountPagesBindingParts{
+      .clock = parts_.clock,
+      .container = container,
+      .dialogs = overlays.navigator(),
+      .global = globalAppState(),
+      .router = [built]() -> AppRouter* {
+        return built->initResult() ? built->initResult()->router : nullptr;
+      },
+      .probe = &composition_->connectivityProbe(),
+      .exporter = &diagnostics_->exporter(),
+  });
+  AccountPagesBinding* accountPages = accountPages_.get();
   homePage_ = std::make_unique<HomePageBinding>(HomePageBindingParts{
       .clock = parts_.clock,
       .container = container,
@@ -224,6 +244,10 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
               composition_->initResult()->router->go(location);
           },
       .favorites = &composition_->favorites(),
+      .openPurchase =
+          [accountPages](const DomainPlan& plan, const std::optional<QString>& period) {
+            accountPages->openPlanPurchase(plan, period);
+          },
   });
 
   // The "/login" route's page, a fresh model on every visit.
@@ -281,8 +305,10 @@ ApplicationAssembly::~ApplicationAssembly() {
   network_.reset();
   // The home page's model lets go of the services; its view may read it until the window goes.
   if (homePage_) homePage_->retire();
-  // The listeners go while the navigator their dialog sits on is still there.
+  // The listeners and the pushed pages go while the navigator their dialogs sit on is still
+  // there.
   listeners_.reset();
+  accountPages_.reset();
   // The notice binding takes its pop-up models off the wiring's navigator.
   notices_.reset();
   if (wiring_) wiring_->dispose();
@@ -299,6 +325,14 @@ void ApplicationAssembly::start() {
   mainShell_ = std::make_unique<MainShellBinding>(view.container(), *router, parts_.prefs);
   view.setScreenModels(&homePage_->model(), &mainShell_->model());
   view.setSignInPages(signInPage_.get());
+  composition_->commerce().setWindow(window);
+  view.setAccountModels(AccountViewModels{
+      .paymentLayer = &composition_->commerce().overlayLayer(),
+      .pages = &accountPages_->pages(),
+      .plansPage = &accountPages_->plansPage(),
+      .logsRoute = &accountPages_->logsRoutePage(),
+      .logsPage = &accountPages_->logsPage(),
+  });
   view.showApplicationView(router, viewModel_.get());
   listeners_->start();
   frame_->refresh();

@@ -42,6 +42,7 @@ class FileSaveDialog;
 
 namespace vusk::shell {
 
+class AccountPagesBinding;
 class AppComposition;
 class AppViewModel;
 class MainShellBinding;
@@ -119,6 +120,7 @@ class ApplicationAssembly {
   SignInPageBinding& signInPage() { return *signInPage_; }
   RootListenersBinding& rootListeners() { return *listeners_; }
   NodeCardsBinding& nodeCards() { return *nodeCards_; }
+  AccountPagesBinding& accountPages() { return *accountPages_; }
 
  private:
   class CloseHandler;
@@ -133,6 +135,7 @@ class ApplicationAssembly {
   std::unique_ptr<NoticeBinding> notices_;
   std::unique_ptr<SettingsActionHooks> hooks_;
   std::unique_ptr<SettingsActions> settings_;
+  std::unique_ptr<AccountPagesBinding> accountPages_;
   std::unique_ptr<HomePageBinding> homePage_;
   std::unique_ptr<SignInPageBinding> signInPage_;
   std::unique_ptr<RootListenersBinding> listeners_;

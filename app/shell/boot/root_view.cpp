@@ -58,8 +58,8 @@ RootView::RootView(Inputs inputs)
   engine_->addImportPath(QStringLiteral("qrc:/"));
   // The routed screens' QML modules.
   screens::home::useHomeQmlTypes();
-  screens::account::useAccountQmlTypes();
   screens::nodes::useNodesQmlTypes();
+  screens::account::useAccountQmlTypes();
   container_->overrideValue(panel_api::hasStoredTokenHolder, inputs.hasTokenAtStart);
   container_->overrideValue(panel_api::storageProvider,
                             std::shared_ptr<panel_api::AccountStorage>(
@@ -124,6 +124,15 @@ void RootView::setScreenModels(QObject* homePage, QObject* mainShell) {
 void RootView::setSignInPages(QObject* pages) {
   if (!root_) return;
   root_->setProperty("signInPages", QVariant::fromValue(pages));
+}
+
+void RootView::setAccountModels(const AccountViewModels& models) {
+  if (!root_) return;
+  root_->setProperty("paymentLayer", QVariant::fromValue(models.paymentLayer));
+  root_->setProperty("shellPages", QVariant::fromValue(models.pages));
+  root_->setProperty("plansPageModel", QVariant::fromValue(models.plansPage));
+  root_->setProperty("logsRouteModel", QVariant::fromValue(models.logsRoute));
+  root_->setProperty("logsPageModel", QVariant::fromValue(models.logsPage));
 }
 
 void RootView::setWindowChrome(QObject* frameModel, QObject* textModel) {

@@ -32,6 +32,18 @@ struct BootSplashColors {
 // that secondary tone (the theme's tone rules).
 BootSplashColors bootSplashColors(const std::optional<QColor>& buildBrandColor);
 
+// The account and commerce screens' models the view places: the payment-waiting layer above
+// every route (PaymentOverlayLayer), the full pages pushed above the routes (ShellPageStack),
+// the "/plans" page's (PlansPageModel), the "/logs" page's (LogsRoutePageModel) and its logs
+// view's (LogsPageModel). Each may be null (the route shows its placeholder).
+struct AccountViewModels {
+  QObject* paymentLayer = nullptr;
+  QObject* pages = nullptr;
+  QObject* plansPage = nullptr;
+  QObject* logsRoute = nullptr;
+  QObject* logsPage = nullptr;
+};
+
 class RootView {
  public:
   struct Inputs {
@@ -60,6 +72,8 @@ class RootView {
   void setScreenModels(QObject* homePage, QObject* mainShell = nullptr);
   // The "/login" route's page source (newPage(parent) gives a page model per visit).
   void setSignInPages(QObject* pages);
+  // Set before showApplicationView; each must outlive the root view's window.
+  void setAccountModels(const AccountViewModels& models);
   // The window chrome's models (FrameLayerModel, TextLayer), set before the application view
   // shows; the window then has no system frame. Both must outlive the root view's window.
   void setWindowChrome(QObject* frameModel, QObject* textModel);

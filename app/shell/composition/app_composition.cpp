@@ -72,6 +72,7 @@
 #include "shell/app/geo_install.h"
 #include "shell/app/post_frame_start.h"
 #include "shell/app/shell_start_steps.h"
+#include "shell/composition/commerce_binding.h"
 #include "shell/composition/node_chains_binding.h"
 #include "shell/power/power_events.h"
 #include "shell/router/app_links.h"
@@ -795,6 +796,9 @@ void AppComposition::buildAccount() {
                                 .refresher = accountRefresh_.get(),
                                 .prefs = &parts_.prefs,
                                 .clock = &parts_.clock});
+  // The plans, purchase and payment screens reach the panel and the overlay through these.
+  commerce_ = std::make_unique<CommerceBinding>(parts_.container, parts_.clock, *sdkReadiness_,
+                                                *accountRefresh_);
 
   planSource_ = std::make_shared<panel_api::AccountPlanSource>(parts_.container, *accountRefresh_);
   seams_->setAccount(planSource_);
@@ -977,6 +981,9 @@ void AppComposition::start(PostFrameScheduler& frames, const QString& defaultRou
 }
 
 QCoro::Task<void> AppComposition::stop() {
+  // The payment data's loads and the overlay's checks reach the panel's parts: they end first.
+  QCoro::Task<void> payments = commerce_->settled();
+  co_await std::move(payments);
   // The account start-up's background work reaches back into it; it ends first.
   QCoro::Task<void> settled = accountStartup_->startedWork().settled();
   co_await std::move(settled);

@@ -84,6 +84,7 @@ namespace vusk::shell {
 class ApplicationState;
 class AppLinkListener;
 class AppRouterHost;
+class CommerceBinding;
 class SignInState;
 class ControllerTimerSteps;
 class FolderGeoAssets;
@@ -190,6 +191,8 @@ class AppComposition {
   panel_api::AccountRefresh& accountRefresh() { return *accountRefresh_; }
   // The panel sign-in the sign-in page runs (with the session end it falls back on).
   panel_api::SignIn& accountSignIn() { return *accountSignIn_; }
+  // The commerce operations' parts (the payment-waiting overlay among them).
+  CommerceBinding& commerce() { return *commerce_; }
   panel_api::SessionEndImpl& sessionEnd() { return *sessionEnd_; }
   board::RemoteConfigRefresher& remoteConfig() { return *remoteConfig_; }
   // The panel SDK as the container's holders read it, rebuilt on demand.
@@ -275,6 +278,7 @@ class AppComposition {
   std::unique_ptr<panel_api::SessionEndImpl> sessionEnd_;
   std::unique_ptr<panel_api::SupportChatPrewarm> supportChat_;
   std::unique_ptr<panel_api::SignIn> accountSignIn_;
+  std::unique_ptr<CommerceBinding> commerce_;
 
   std::unique_ptr<ModuleUpdateRoad> updateRoad_;
   std::unique_ptr<ControllerTimerSteps> timerSteps_;

@@ -108,7 +108,12 @@ state::Subscription ServiceHomeSources::watch(std::function<void()> changed) {
 }
 
 void RoutedPlanPurchase::pushPlanPurchasePage(const DomainPlan& plan,
-                                              const std::optional<QString>&) {
+                                              const std::optional<QString>& initialPeriod) {
+  if (!mounted()) return;
+  if (openPurchase_) {
+    openPurchase_(plan, initialPeriod);
+    return;
+  }
   routeTo(panel_api::kPlansRoute + QStringLiteral("?planId=%1").arg(plan.id));
 }
 
@@ -117,7 +122,9 @@ void RoutedPlanPurchase::routeTo(const QString& location) {
 }
 
 HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
-  purchase_ = std::make_unique<RoutedPlanPurchase>(std::move(parts.routeTo));
+  purchase_ =
+      std::make_unique<RoutedPlanPurchase>(std::move(parts.routeTo), std::move(parts.openPurchase));
+  // Copied, not moved: the skins' status looks take the same line below.
   sources_ = std::make_unique<ServiceHomeSources>(parts.container, parts.config, parts.nodeLine);
   cards_ = std::make_unique<screens::home::ControllerHomeCardActions>(
       parts.controller, screens::home::ControllerCardRoads{});

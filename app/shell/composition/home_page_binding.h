@@ -93,15 +93,22 @@ struct HomePageBindingParts {
   std::function<void(const QString& location)> routeTo;
   // The node favourites (the shield shell's node list marks them); null: no node list.
   NodeFavoritesStore* favorites = nullptr;
+  // Pushes the purchase page for a plan (on a period when given); none: the plans route with
+  // the plan named instead.
+  std::function<void(const DomainPlan& plan, const std::optional<QString>& period)> openPurchase;
 };
 
-// The plan card's purchase over the app router: the plans page, on the plan when there is one
-// (the page takes the plan its route names); nothing once the home page let go of it.
+// The plan card's purchase: the purchase page for the plan (with the period asked for, such as
+// the data reset), else the plans route naming the plan; nothing once the home page let go of
+// it.
 class RoutedPlanPurchase final : public panel_api::PurchaseContext {
  public:
-  // None: nowhere to go.
-  explicit RoutedPlanPurchase(std::function<void(const QString&)> routeTo)
-      : routeTo_(std::move(routeTo)) {}
+  using OpenPurchase =
+      std::function<void(const DomainPlan& plan, const std::optional<QString>& period)>;
+  // `routeTo` none: nowhere to go; `openPurchase` none: the plans route instead.
+  explicit RoutedPlanPurchase(std::function<void(const QString&)> routeTo,
+                              OpenPurchase openPurchase = {})
+      : routeTo_(std::move(routeTo)), openPurchase_(std::move(openPurchase)) {}
   void retire() { retired_ = true; }
   bool mounted() const override { return !retired_ && routeTo_ != nullptr; }
   void pushPlanPurchasePage(const DomainPlan& plan,
@@ -110,6 +117,7 @@ class RoutedPlanPurchase final : public panel_api::PurchaseContext {
 
  private:
   std::function<void(const QString&)> routeTo_;
+  OpenPurchase openPurchase_;
   bool retired_ = false;
 };
 

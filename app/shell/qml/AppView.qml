@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Vusk.Screens.Account
 import Vusk.Screens.Home
 import Vusk.Screens.Support
+import Vusk.Screens.Tools
 
 // The application view: the shell's five branches kept alive side by side (only the current
 // one shown, each with its own navigator) inside the main shell with its navigation bar, and
@@ -30,6 +31,13 @@ Item {
     property QtObject signInPages: null
     // The main shell's model (MainShellModel); none: the branches fill the view without a bar.
     property QtObject mainShellModel: null
+    // The full pages the screens push above the routes (ShellPageStack); none: no such pages.
+    property QtObject shellPages: null
+    // The "/plans" page's model (PlansPageModel) and the "/logs" page's (LogsRoutePageModel,
+    // with LogsPageModel for its logs view); none: the route shows a placeholder.
+    property QtObject plansPageModel: null
+    property QtObject logsRouteModel: null
+    property QtObject logsPageModel: null
     property real systemTextScale: 1.0
     // The pre-release ribbon (never set in this build).
     property bool preRelease: false
@@ -89,8 +97,12 @@ Item {
                                          ? homeScreen
                                          : routed.routeName === "login" && view.signInPages
                                          ? signInScreen
-                                         : (["plans", "docs", "mine"].indexOf(routed.routeName) >= 0
-                                            ? glassPlaceholderScreen : placeholderScreen)
+                                         : routed.routeName === "plans" && view.plansPageModel
+                                           ? plansScreen
+                                           : routed.routeName === "logs" && view.logsRouteModel
+                                             ? logsScreen
+                                             : (["plans", "docs", "mine"].indexOf(routed.routeName) >= 0
+                                                ? glassPlaceholderScreen : placeholderScreen)
                     }
                 }
             }
@@ -139,6 +151,32 @@ Item {
             }
         }
 
+        Component {
+            id: plansScreen
+            GlassPageTheme {
+                objectName: "glassPageTheme_plans"
+                PlansPage {
+                    anchors.fill: parent
+                    model: view.plansPageModel
+                    bottomInset: shellFrame.item ? shellFrame.item.bottomInset : 0
+                }
+            }
+        }
+
+        Component {
+            id: logsScreen
+            LogsRoutePage {
+                model: view.logsRouteModel
+                logsView: view.logsPageModel ? logsBody : null
+            }
+        }
+        Component {
+            id: logsBody
+            LogsPage {
+                model: view.logsPageModel
+            }
+        }
+
         BadgeLayer {
             anchors.fill: parent
             preRelease: view.preRelease
@@ -182,7 +220,7 @@ Item {
         id: branchArea
         objectName: "branchArea"
         anchors.fill: parent
-        visible: pages.depth === 0
+        visible: pages.depth === 0 && pushed.depth === 0
 
         StackLayout {
             id: branches
@@ -208,7 +246,7 @@ Item {
         objectName: "mainShellSlot"
         anchors.fill: parent
         active: view.mainShellModel !== null
-        visible: pages.depth === 0
+        visible: pages.depth === 0 && pushed.depth === 0
         sourceComponent: MainShell {
             model: view.mainShellModel
             body: branchArea
@@ -220,7 +258,7 @@ Item {
         id: pages
         objectName: "pages"
         anchors.fill: parent
-        visible: depth > 0
+        visible: depth > 0 && pushed.depth === 0
 
         Component {
             id: pageComponent
@@ -251,6 +289,64 @@ Item {
             function onChanged() {
                 pages.sync();
             }
+        }
+    }
+
+    // The pages pushed with a model of their own (the plan purchase page, ...), above every
+    // route; the back button and the Escape key close the top one.
+    StackView {
+        id: pushed
+        objectName: "pushedPages"
+        anchors.fill: parent
+        visible: depth > 0
+
+        // The stack follows the page stack's entries: the common bottom stays, the rest is
+        // replaced.
+        function sync() {
+            const stack = view.shellPages;
+            const want = stack ? stack.depth : 0;
+            let keep = 0;
+            while (keep < depth && keep < want && get(keep).model === stack.modelAt(keep))
+                ++keep;
+            if (depth > keep) {
+                const leaving = [];
+                for (let j = keep; j < depth; ++j)
+                    leaving.push(get(j));
+                if (keep === 0)
+                    clear(StackView.Immediate);
+                else
+                    pop(get(keep - 1), StackView.Immediate);
+                // The pages are this view's: they go before their models do.
+                for (const page of leaving)
+                    page.destroy();
+            }
+            for (let i = keep; i < want; ++i) {
+                // Made with its model, so that no binding of the page ever sees it unset.
+                const component = Qt.createComponent(stack.viewAt(i));
+                const page = component.createObject(pushed, { model: stack.modelAt(i) });
+                if (!page) {
+                    console.warn("pushed page not made:", stack.viewAt(i), component.errorString());
+                    continue;
+                }
+                if (page.hasOwnProperty("backShown"))
+                    page.backShown = true;
+                if (page.backRequested)
+                    page.backRequested.connect(() => view.shellPages.pop());
+                push(page, {}, StackView.Immediate);
+            }
+        }
+
+        Component.onCompleted: sync()
+
+        Shortcut {
+            sequence: StandardKey.Cancel
+            enabled: pushed.depth > 0
+            onActivated: view.shellPages.pop()
+        }
+
+        Connections {
+            target: view.shellPages
+            function onChanged() { pushed.sync(); }
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Vusk.Screens.Home
+import Vusk.Screens.Account
 
 // The root view: the boot splash while the boot sequence runs, then the application view.
 Window {
@@ -25,6 +26,15 @@ Window {
     property QtObject signInPages: null
     // The main shell around the branches (MainShellModel).
     property QtObject mainShellModel: null
+    // The account screens' models (AccountViewModels): the payment-waiting layer
+    // (PaymentOverlayLayer), the full pages above the routes (ShellPageStack), the plans page
+    // (PlansPageModel), the logs route's page (LogsRoutePageModel) and its logs view
+    // (LogsPageModel).
+    property QtObject paymentLayer: null
+    property QtObject shellPages: null
+    property QtObject plansPageModel: null
+    property QtObject logsRouteModel: null
+    property QtObject logsPageModel: null
 
     width: 900
     height: 680
@@ -65,9 +75,24 @@ Window {
                     signInPages: root.signInPages,
                     mainShellModel: root.mainShellModel,
                     frameModel: root.frameModel,
-                    textModel: root.textModel
+                    textModel: root.textModel,
+                    shellPages: root.shellPages,
+                    plansPageModel: root.plansPageModel,
+                    logsRouteModel: root.logsRouteModel,
+                    logsPageModel: root.logsPageModel
                 })
             }
+        }
+    }
+
+    // The payment-waiting overlay, above every route and full page, under the root dialogs.
+    Loader {
+        objectName: "paymentLayerSlot"
+        anchors.fill: parent
+        active: root.bootState.ready && root.paymentLayer !== null
+        sourceComponent: PaymentWaitingLayer {
+            objectName: "paymentWaitingLayer"
+            model: root.paymentLayer
         }
     }
 

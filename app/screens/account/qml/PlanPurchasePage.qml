@@ -13,6 +13,9 @@ Rectangle {
     // PlanPurchasePageModel
     required property QtObject model
     property real bottomInset: 0
+    // A pushed page shows a back button that asks its host to close it.
+    property bool backShown: false
+    signal backRequested()
 
     readonly property bool darkTheme: (Theme.revision, Theme.drawsDark)
     readonly property bool barBelow: page.model.confirmInBar(page.height - appBar.height,
@@ -31,11 +34,20 @@ Rectangle {
         id: appBar
         width: page.width
         height: 56
+        AppBarIconButton {
+            id: backButton
+            objectName: "purchaseBack"
+            visible: page.backShown
+            anchors.verticalCenter: parent.verticalCenter
+            x: 8
+            icon: "arrow_back"
+            onClicked: page.backRequested()
+        }
         Text {
             objectName: "purchaseTitle"
             anchors.verticalCenter: parent.verticalCenter
-            x: 16
-            width: parent.width - 32
+            x: page.backShown ? backButton.x + backButton.width + 4 : 16
+            width: parent.width - x - 16
             text: page.model.title
             font.pixelSize: 20
             font.bold: true
