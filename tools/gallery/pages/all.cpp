@@ -34,6 +34,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerAccountPaymentPages(registry);
   registerHomeCardsPages(registry);
   registerSettingsNetworkPages(registry);
+  registerSettingsGeneralPages(registry);
   registerSettingsListsPages(registry);
 }
 

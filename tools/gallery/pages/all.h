@@ -36,6 +36,7 @@ void registerAccountPlansPages(GalleryRegistry& registry);
 void registerAccountPaymentPages(GalleryRegistry& registry);
 void registerHomeCardsPages(GalleryRegistry& registry);
 void registerSettingsNetworkPages(GalleryRegistry& registry);
+void registerSettingsGeneralPages(GalleryRegistry& registry);
 void registerSettingsListsPages(GalleryRegistry& registry);
 
 // Every page of the client.
