@@ -86,7 +86,7 @@ Window {
   id: win
   required property QtObject menu
   width: 400; height: 400; visible: true
-  LanguageMenuButton { x: 300; model: win.menu; openAtStart: true }
+  LanguageMenuButton { x: 300; model: win.menu; showsListInline: true }
 })";
   result = test::loadQmlText(engine, scene, {{"menu", QVariant::fromValue<QObject*>(&menu)}});
   ASSERT_TRUE(result.object) << result.problems.join('\n').toStdString();

@@ -14,6 +14,6 @@ Rectangle {
         x: scene.width - width - 16
         y: 12
         model: scene.model
-        openAtStart: true
+        showsListInline: true
     }
 }

@@ -27,13 +27,16 @@ DialogFrame {
         Layout.preferredHeight: 48
         radius: 12
         readonly property bool plain: dialog.model && dialog.model.defaultChosen && !dialog.model.hasDefaultColor
-        color: plain ? Theme.surfaceVariantColor : "transparent"
-        gradient: plain ? null : previewGradient
-        Gradient {
-            id: previewGradient
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: dialog.model ? dialog.model.selected : "transparent" }
-            GradientStop { position: 1; color: dialog.model ? Theme.secondaryTone(dialog.model.selected) : "transparent" }
+        color: plain || !dialog.model ? Theme.surfaceVariantColor : dialog.model.selected
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            visible: !preview.plain && dialog.model !== null
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: dialog.model ? dialog.model.selected : "transparent" }
+                GradientStop { position: 1; color: dialog.model ? Theme.secondaryTone(dialog.model.selected) : "transparent" }
+            }
         }
         Label {
             anchors.centerIn: parent

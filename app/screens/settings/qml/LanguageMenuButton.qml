@@ -8,8 +8,8 @@ Item {
     id: root
 
     required property QtObject model
-    // The gallery shows the menu open.
-    property bool openAtStart: false
+    // The gallery draws the menu's list in place, open, below the button.
+    property bool showsListInline: false
 
     implicitWidth: button.implicitWidth
     implicitHeight: button.implicitHeight
@@ -62,5 +62,47 @@ Item {
         }
     }
 
-    Component.onCompleted: if (openAtStart) menu.open()
+    Rectangle {
+        objectName: "languageInlineList"
+        visible: root.showsListInline
+        y: button.height + 4
+        x: button.width - width
+        width: 200
+        height: inlineColumn.implicitHeight + 16
+        radius: 8
+        color: Theme.cardColor
+        border.color: Theme.dividerColor
+        Column {
+            id: inlineColumn
+            x: 16
+            y: 8
+            Repeater {
+                model: root.showsListInline ? root.model.items : []
+                delegate: Row {
+                    id: inlineEntry
+                    required property var modelData
+                    height: 40
+                    spacing: 12
+                    Label {
+                        text: inlineEntry.modelData.flag
+                        font.pixelSize: 18
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label {
+                        text: inlineEntry.modelData.name
+                        font.weight: inlineEntry.modelData.selected ? Font.DemiBold : Font.Normal
+                        color: Theme.textPrimaryColor
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    KitIcon {
+                        visible: inlineEntry.modelData.selected
+                        icon: "check"
+                        size: 18
+                        color: Theme.accentColor
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+        }
+    }
 }
