@@ -259,3 +259,28 @@ TEST_F(SettingsPage, LoopbackToolStartsOnlyWhenItIsThere) {
 
 }  // namespace
 }  // namespace vusk::screens::settings
+
+namespace vusk::screens::settings {
+namespace {
+
+// The tiles write whole documents: every key in its order, nulls included.
+TEST(SettingsJsonForms, AppSettingsAndThemeWriteEveryKeyInOrder) {
+  const Json app = toJson(AppSettingProps{});
+  std::vector<std::string> keys;
+  for (auto it = app.begin(); it != app.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{
+                "locale", "onlyStatisticsProxy", "autoLaunch", "silentLaunch", "autoRun",
+                "openLogs", "closeConnections", "testUrl", "isAnimateToPage", "autoCheckUpdate",
+                "showLabel", "disclaimerAccepted", "minimizeOnExit", "hidden", "developerMode",
+                "logCapture", "recoveryStrategy", "nodeSortByDelay", "nodeHideTimeout"}));
+  EXPECT_TRUE(app["locale"].is_null());
+  const Json theme = toJson(ThemeProps{});
+  keys.clear();
+  for (auto it = theme.begin(); it != theme.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"primaryColor", "primaryColors", "themeMode",
+                                            "schemeVariant", "pureBlack"}));
+}
+
+}  // namespace
+}  // namespace vusk::screens::settings
