@@ -191,6 +191,9 @@ class SettingsActions {
   void updatePatchClashConfig(const ClashConfigTransform& transform);
 
   CoreForwards& core() { return core_; }
+  // An update check or a routing data update is running (the tiles show their busy form).
+  bool checkingForUpdate() const { return updateCheckBusy_; }
+  bool updatingRoutingData() const { return geoUpdateBusy_; }
 
  private:
   // The reset tiles' "Make sure to reset" confirmation.

@@ -36,6 +36,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerAccountCaptchaPages(registry);
   registerHomeCardsPages(registry);
   registerSettingsNetworkPages(registry);
+  registerSettingsGeneralPages(registry);
   registerSettingsListsPages(registry);
   registerHomeShellPages(registry);
   registerAccountEntryPages(registry);

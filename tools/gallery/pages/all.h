@@ -38,6 +38,7 @@ void registerAccountOrdersPages(GalleryRegistry& registry);
 void registerAccountCaptchaPages(GalleryRegistry& registry);
 void registerHomeCardsPages(GalleryRegistry& registry);
 void registerSettingsNetworkPages(GalleryRegistry& registry);
+void registerSettingsGeneralPages(GalleryRegistry& registry);
 void registerSettingsListsPages(GalleryRegistry& registry);
 void registerHomeShellPages(GalleryRegistry& registry);
 void registerAccountEntryPages(GalleryRegistry& registry);

@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vusk.UiKit
+
+// "colorPicker": the preview bar, the swatches, the custom-colour field and the actions over a
+// ColorPickerModel; the model's answer closes the dialog.
+DialogFrame {
+    id: dialog
+
+    required property QtObject navigator
+    required property var props
+    property QtObject model: null
+
+    title: model ? model.title : ""
+    dialogWidth: 360
+
+    Connections {
+        target: dialog.model
+        function onFinished(result) { dialog.navigator.finish(result) }
+    }
+
+    Rectangle {
+        id: preview
+        objectName: "colorPreview"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 48
+        radius: 12
+        readonly property bool plain: dialog.model && dialog.model.defaultChosen && !dialog.model.hasDefaultColor
+        color: plain || !dialog.model ? Theme.surfaceVariantColor : dialog.model.selected
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            visible: !preview.plain && dialog.model !== null
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: dialog.model ? dialog.model.selected : "transparent" }
+                GradientStop { position: 1; color: dialog.model ? Theme.secondaryTone(dialog.model.selected) : "transparent" }
+            }
+        }
+        Label {
+            anchors.centerIn: parent
+            text: dialog.model ? dialog.model.previewLabel : ""
+            font.weight: Font.DemiBold
+            color: preview.plain || !dialog.model ? Theme.textPrimaryColor
+                                                  : Theme.foregroundForAccent(dialog.model.selected)
+        }
+    }
+
+    Flow {
+        Layout.fillWidth: true
+        Layout.topMargin: 2
+        spacing: 10
+        Repeater {
+            model: dialog.model ? dialog.model.swatches : []
+            delegate: Item {
+                required property var modelData
+                objectName: "swatch_" + modelData.key
+                width: modelData.key === "default" ? Math.max(36, defaultLabel.implicitWidth + 20) : 36
+                height: 36
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 18
+                    color: modelData.color !== undefined && modelData.color !== null ? modelData.color : Theme.surfaceVariantColor
+                    border.width: modelData.marked ? 3 : 1
+                    border.color: modelData.marked ? Theme.textPrimaryColor : Theme.dividerColor
+                }
+                Label {
+                    id: defaultLabel
+                    anchors.centerIn: parent
+                    visible: modelData.key === "default"
+                    text: modelData.label
+                    font.pixelSize: 12
+                    color: modelData.color !== undefined && modelData.color !== null
+                           ? Theme.foregroundForAccent(modelData.color) : Theme.textPrimaryColor
+                }
+                TapHandler {
+                    onTapped: {
+                        if (modelData.key === "default")
+                            dialog.model.chooseDefault()
+                        else
+                            dialog.model.choosePalette(modelData.value)
+                    }
+                }
+            }
+        }
+    }
+
+    Label {
+        Layout.fillWidth: true
+        Layout.topMargin: 2
+        text: dialog.model ? dialog.model.customLabel : ""
+        color: Theme.textSecondaryColor
+    }
+    TextField {
+        id: hexField
+        objectName: "colorHexField"
+        Layout.fillWidth: true
+        placeholderText: "FF6A00"
+        leftPadding: 28
+        maximumLength: 7
+        validator: RegularExpressionValidator { regularExpression: /[#0-9a-fA-F]*/ }
+        text: dialog.model ? dialog.model.hexText : ""
+        onTextEdited: dialog.model.editHex(text)
+        onAccepted: dialog.model.confirm()
+        Label {
+            x: 10
+            anchors.verticalCenter: parent.verticalCenter
+            text: "# "
+            color: Theme.textSecondaryColor
+        }
+    }
+    Label {
+        objectName: "colorHexError"
+        Layout.fillWidth: true
+        visible: text.length > 0
+        text: dialog.model ? dialog.model.errorText : ""
+        color: Theme.dangerColor
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+    }
+
+    actions: [
+        DialogButton {
+            objectName: "colorRestore"
+            visible: dialog.model && dialog.model.showsRestore
+            text: dialog.model ? dialog.model.restoreText : ""
+            onClicked: dialog.model.restoreDefault()
+        },
+        DialogButton {
+            objectName: "colorConfirm"
+            highlighted: true
+            text: dialog.model ? dialog.model.confirmText : ""
+            onClicked: dialog.model.confirm()
+        }
+    ]
+}

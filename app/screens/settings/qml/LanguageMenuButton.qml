@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import Vusk.UiKit
+
+// The language button of an app bar: a tap opens the four languages, the stored one marked with
+// a heavier name and a check. The model is a LanguageMenuModel.
+Item {
+    id: root
+
+    required property QtObject model
+    // The gallery draws the menu's list in place, open, below the button.
+    property bool showsListInline: false
+
+    implicitWidth: button.implicitWidth
+    implicitHeight: button.implicitHeight
+
+    AppBarIconButton {
+        id: button
+        objectName: "languageMenuButton"
+        icon: "language"
+        onClicked: menu.open()
+        ToolTip.visible: hover.hovered
+        ToolTip.text: root.model.tooltip
+        HoverHandler { id: hover }
+    }
+
+    Menu {
+        id: menu
+        objectName: "languageMenu"
+        y: button.height
+        x: button.width - width
+        Repeater {
+            model: root.model.items
+            delegate: MenuItem {
+                id: entry
+                required property var modelData
+                objectName: "languageItem_" + modelData.code
+                contentItem: Row {
+                    spacing: 12
+                    Label {
+                        text: entry.modelData.flag
+                        font.pixelSize: 18
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label {
+                        objectName: "languageName_" + entry.modelData.code
+                        text: entry.modelData.name
+                        font.weight: entry.modelData.selected ? Font.DemiBold : Font.Normal
+                        color: Theme.textPrimaryColor
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    KitIcon {
+                        visible: entry.modelData.selected
+                        icon: "check"
+                        size: 18
+                        color: Theme.accentColor
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                onTriggered: root.model.choose(entry.modelData.code)
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "languageInlineList"
+        visible: root.showsListInline
+        y: button.height + 4
+        x: button.width - width
+        width: 200
+        height: inlineColumn.implicitHeight + 16
+        radius: 8
+        color: Theme.cardColor
+        border.color: Theme.dividerColor
+        Column {
+            id: inlineColumn
+            x: 16
+            y: 8
+            Repeater {
+                model: root.showsListInline ? root.model.items : []
+                delegate: Row {
+                    id: inlineEntry
+                    required property var modelData
+                    height: 40
+                    spacing: 12
+                    Label {
+                        text: inlineEntry.modelData.flag
+                        font.pixelSize: 18
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label {
+                        text: inlineEntry.modelData.name
+                        font.weight: inlineEntry.modelData.selected ? Font.DemiBold : Font.Normal
+                        color: Theme.textPrimaryColor
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    KitIcon {
+                        visible: inlineEntry.modelData.selected
+                        icon: "check"
+                        size: 18
+                        color: Theme.accentColor
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,286 @@
+// The settings page without a scene: which entries each section shows under each skin and flag,
+// the language, theme-mode and custom-rules tiles, the flush tile with no core and the loopback
+// tool's existence check.
+
+#include "screens/settings/general/settings_page.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "foundation/shared_preferences.h"
+#include "foundation/task_registry.h"
+#include "settings_actions/settings_holders.h"
+#include "state/app_holders.h"
+#include "state/tun_switch.h"
+#include "support/await.h"
+#include "support/dialog_recorder.h"
+#include "support/log_capture.h"
+#include "support/temp_root.h"
+#include "support/test_language.h"
+#include "ui_kit/theme/skin.h"
+
+namespace vusk::screens::settings {
+namespace {
+
+struct QuietControl final : SettingsControl {
+  void applyProfile(bool) override {}
+  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
+  void setTunEnabled(bool) override {}
+  void scheduleCoreSetup() override {}
+  bool isVpnConnected() override { return false; }
+};
+
+std::string skinWhere(bool forcesDark) {
+  for (const ui::Skin* s : ui::builtInSkins())
+    if (s->id != "classic" && s->forcesDark == forcesDark) return std::string(s->id);
+  return {};
+}
+
+class SettingsPage : public test::TempDirFixture {
+ protected:
+  void SetUp() override {
+    TempDirFixture::SetUp();
+    test::useTestLanguage("en");
+    globalAppState() = GlobalAppState{};
+    SharedPreferences::forgetInstances();
+    prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(tempPath("prefs.json")));
+    developerModeNotifier(*prefs).set(false);
+    previousSkin = std::string(ui::buildTimeSkinId());
+    ui::setBuildTimeSkinId("classic");
+  }
+  void TearDown() override {
+    page_.reset();
+    ui::setBuildTimeSkinId(previousSkin);
+    developerModeNotifier(*prefs).set(false);
+    test::resetTestLanguage();
+    TempDirFixture::TearDown();
+  }
+  SettingsPageModel& page() {
+    if (!page_) {
+      SettingsPageOpeners o;
+      o.openPage = [this](QString page, QString) { opened << page; };
+      o.openOverrideEditor = [this](std::string id) { editorFor.push_back(id); };
+      o.executableDir = [this] { return exeDir; };
+      o.launch = [this](std::filesystem::path p) {
+        launched.push_back(p);
+        return true;
+      };
+      page_ = std::make_unique<SettingsPageModel>(SettingsPageParts{
+          container, *prefs, clock, control, [] { return nullptr; }, {}, o, "1.2.3"});
+    }
+    return *page_;
+  }
+  QStringList keys(const char* section) { return page().rowKeys(QString::fromLatin1(section)); }
+  const NetworkRow& row(const char* key) {
+    const NetworkRow* r = page().row(QString::fromLatin1(key));
+    EXPECT_NE(r, nullptr) << key;
+    static const NetworkRow none;
+    return r ? *r : none;
+  }
+  void tap(const char* key) { test::awaitTask(page().tapRowAndWait(QString::fromLatin1(key))); }
+  void app(const std::function<void(AppSettingProps&)>& change) {
+    updateAppSettings(container, change);
+  }
+  const AppSettingProps& appNow() { return container.read(holders::appSettingProvider); }
+
+  VirtualClock clock;
+  state::Container container;
+  std::unique_ptr<PreferencesStore> prefs;
+  QuietControl control;
+  test::DialogRecorder dialogs;
+  test::ToastCapture toasts;
+  std::filesystem::path exeDir;
+  QStringList opened;
+  std::vector<std::string> editorFor;
+  std::vector<std::filesystem::path> launched;
+  std::string previousSkin;
+  std::unique_ptr<SettingsPageModel> page_;
+};
+
+TEST_F(SettingsPage, SectionsFollowTheSkinAndTheFlags) {
+  const std::string darkSkin = skinWhere(true);
+  const std::string lightSkin = skinWhere(false);
+  ASSERT_FALSE(darkSkin.empty());
+  ASSERT_FALSE(lightSkin.empty());
+  struct Case {
+    std::string skin;
+    bool autoLaunch, developer, logCapture;
+    QStringList general, coreTail, about;
+  };
+  const QStringList plainTail = {"flushFakeIp", "updateGeoDatabase"};
+  const QStringList devTail = {"updateGeoDatabase", "logCapture", "logLevel", "exportLogs",
+                               "disableDevMode"};
+  const std::vector<Case> cases = {
+      {"classic",
+       false,
+       false,
+       false,
+       {"themeMode", "language", "autoLaunch", "autoRun"},
+       plainTail,
+       {"about", "checkForUpdate"}},
+      {lightSkin,
+       true,
+       false,
+       true,
+       {"themeMode", "themeColor", "language", "autoLaunch", "silentLaunch", "autoRun"},
+       plainTail,
+       {"about", "checkForUpdate"}},
+      {darkSkin,
+       false,
+       true,
+       false,
+       {"themeColor", "language", "autoLaunch", "autoRun"},
+       devTail,
+       {"about", "checkForUpdate"}},
+      {darkSkin,
+       false,
+       true,
+       true,
+       {"themeColor", "language", "autoLaunch", "autoRun"},
+       devTail,
+       {"logs", "about", "checkForUpdate"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skin);
+    page_.reset();
+    ui::setBuildTimeSkinId(c.skin);
+    developerModeNotifier(*prefs).set(c.developer);
+    app([&](AppSettingProps& s) {
+      s.autoLaunch = c.autoLaunch;
+      s.logCapture = c.logCapture;
+    });
+    EXPECT_EQ(keys("general"), c.general);
+    EXPECT_EQ(keys("network"),
+              (QStringList{"basicConfig", "proxyChain", "appRouting", "customRules", "loopback"}));
+    const QStringList core = keys("coreAndDiagnostics");
+    EXPECT_EQ(core.mid(0, 5), (QStringList{"realtimeMonitor", "connections", "dnsQuery",
+                                           "ruleMatch", "unlockCheck"}));
+    EXPECT_EQ(core.mid(core.size() - c.coreTail.size()), c.coreTail);
+    EXPECT_EQ(keys("about"), c.about);
+  }
+  EXPECT_EQ(row("about").subtitle, "Tolvi v1.2.3");
+}
+
+TEST_F(SettingsPage, WatchedFlagsChangeTheListAtOnce) {
+  developerModeNotifier(*prefs).set(true);
+  EXPECT_FALSE(keys("general").contains("silentLaunch"));
+  app([](AppSettingProps& s) { s.autoLaunch = true; });
+  EXPECT_EQ(keys("general").indexOf("silentLaunch"), keys("general").indexOf("autoLaunch") + 1);
+  tap("logCapture");
+  EXPECT_TRUE(appNow().logCapture);
+  EXPECT_EQ(keys("about").first(), "logs");
+  app([](AppSettingProps& s) { s.autoLaunch = false; });
+  EXPECT_FALSE(keys("general").contains("silentLaunch"));
+  EXPECT_FALSE(appNow().silentLaunch);
+  developerModeNotifier(*prefs).set(false);
+  EXPECT_EQ(keys("about"), (QStringList{"about", "checkForUpdate"}));
+  page().setBottomInset(34);
+  EXPECT_EQ(page().bottomSpace(), 54);
+}
+
+TEST_F(SettingsPage, LanguageDefaultStoresNullAndADismissalKeepsTheLocale) {
+  app([](AppSettingProps& s) { s.locale = "zh-CN"; });
+  EXPECT_EQ(row("language").subtitle, "zh-CN");
+  dialogs.answers.push_back(std::nullopt);  // dismissed
+  tap("language");
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  const QVariantMap d = dialogs.shown[0].properties;
+  EXPECT_EQ(d.value("options").toStringList(), (QStringList{"Default", "en", "ja", "ru", "zh_CN"}));
+  EXPECT_EQ(d.value("currentIndex").toInt(), 4);  // "zh-CN" and "zh_CN" parse alike
+  EXPECT_EQ(appNow().locale, std::optional<std::string>("zh-CN"));
+
+  dialogs.answers.push_back(QVariant(0));  // "Default"
+  tap("language");
+  EXPECT_EQ(appNow().locale, std::nullopt);
+  EXPECT_EQ(row("language").subtitle, "Default");
+  dialogs.answers.push_back(QVariant(1));
+  tap("language");
+  EXPECT_EQ(appNow().locale, std::optional<std::string>("en"));
+}
+
+TEST_F(SettingsPage, StoredSystemThemeReadsDarkAndAPickStoresTheMode) {
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.themeProps.themeMode = ThemeMode::system;
+    return next;
+  });
+  EXPECT_EQ(row("themeMode").subtitle, "Dark");
+  dialogs.answers.push_back(std::nullopt);
+  tap("themeMode");
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].properties.value("options").toStringList(),
+            (QStringList{"Light", "Dark"}));
+  EXPECT_EQ(dialogs.shown[0].properties.value("currentIndex").toInt(), 1);
+  EXPECT_EQ(container.read(holders::themeSettingProvider).themeMode, ThemeMode::system);
+  dialogs.answers.push_back(QVariant(0));
+  tap("themeMode");
+  EXPECT_EQ(container.read(holders::themeSettingProvider).themeMode, ThemeMode::light);
+  EXPECT_EQ(row("themeMode").subtitle, "Light");
+}
+
+TEST_F(SettingsPage, CustomRulesNeedAProfile) {
+  tap("customRules");
+  EXPECT_TRUE(editorFor.empty());
+  EXPECT_EQ(toasts.texts(), QStringList{"Please import a subscription before setting rules"});
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.currentProfileId = "p1";
+    return next;
+  });
+  tap("customRules");
+  EXPECT_EQ(editorFor, std::vector<std::string>{"p1"});
+  tap("basicConfig");
+  EXPECT_EQ(opened, QStringList{"basicConfig"});
+}
+
+TEST_F(SettingsPage, FlushWithoutACoreFails) {
+  tap("flushFakeIp");
+  ASSERT_FALSE(toasts.toasts.empty());
+  EXPECT_EQ(toasts.toasts.back().text, "Flush failed (core not running?)");
+  EXPECT_EQ(toasts.toasts.back().kind, ToastKind::error);
+}
+
+TEST_F(SettingsPage, LoopbackToolStartsOnlyWhenItIsThere) {
+  exeDir = tempPath("bin");
+  std::filesystem::create_directories(exeDir);
+  tap("loopback");
+  EXPECT_TRUE(launched.empty());
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].properties.value("title").toString(), "Loopback unlock tool");
+  EXPECT_EQ(dialogs.shown[0].properties.value("content").toString(),
+            "EnableLoopback.exe not found");
+  std::ofstream(exeDir / "EnableLoopback.exe") << "x";
+  tap("loopback");
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(launched[0], exeDir / "EnableLoopback.exe");
+  EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vusk::screens::settings
+
+namespace vusk::screens::settings {
+namespace {
+
+// The tiles write whole documents: every key in its order, nulls included.
+TEST(SettingsJsonForms, AppSettingsAndThemeWriteEveryKeyInOrder) {
+  const Json app = toJson(AppSettingProps{});
+  std::vector<std::string> keys;
+  for (auto it = app.begin(); it != app.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{
+                "locale", "onlyStatisticsProxy", "autoLaunch", "silentLaunch", "autoRun",
+                "openLogs", "closeConnections", "testUrl", "isAnimateToPage", "autoCheckUpdate",
+                "showLabel", "disclaimerAccepted", "minimizeOnExit", "hidden", "developerMode",
+                "logCapture", "recoveryStrategy", "nodeSortByDelay", "nodeHideTimeout"}));
+  EXPECT_TRUE(app["locale"].is_null());
+  const Json theme = toJson(ThemeProps{});
+  keys.clear();
+  for (auto it = theme.begin(); it != theme.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"primaryColor", "primaryColors", "themeMode",
+                                            "schemeVariant", "pureBlack"}));
+}
+
+}  // namespace
+}  // namespace vusk::screens::settings

@@ -1,0 +1,140 @@
+// The settings page in its scaffold: under "classic" (theme mode, no colour tile), under a skin
+// with its own list style (theme colour, grouped cards) and under the shot's own skin in
+// developer mode with log capture and auto launch on (the developer entries, the logs entry and
+// silent launch shown).
+
+#include <QTemporaryDir>
+#include <QUrl>
+#include <memory>
+
+#include "foundation/preferences_store.h"
+#include "foundation/shared_preferences.h"
+#include "pages/all.h"
+#include "pages/page_support.h"
+#include "screens/settings/general/color_picker.h"
+#include "screens/settings/general/language_menu.h"
+#include "screens/settings/general/settings_page.h"
+#include "screens/settings/settings_qml_types.h"
+#include "settings_actions/settings_holders.h"
+#include "state/app_holders.h"
+#include "state/global_app_state.h"
+#include "state/tun_switch.h"
+#include "ui_kit/theme/skin.h"
+#include "ui_kit/theme/theme_singleton.h"
+
+namespace vusk::gallery {
+
+namespace {
+
+using screens::settings::SettingsPageModel;
+using screens::settings::SettingsPageParts;
+
+struct IdleSettingsControl final : SettingsControl {
+  void applyProfile(bool) override {}
+  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
+  void setTunEnabled(bool) override {}
+  void scheduleCoreSetup() override {}
+  bool isVpnConnected() override { return false; }
+};
+
+// The skin, the document and the developer flag are process-wide: put back when the shot goes.
+struct KeepSettingsState {
+  explicit KeepSettingsState(const QString& state)
+      : skin(ui::buildTimeSkinId()), config(globalAppState().config) {
+    const char* wanted = state == QLatin1String("classic")   ? "classic"
+                         : state == QLatin1String("skinned") ? "ios"
+                                                             : nullptr;
+    if (wanted) {
+      ui::setBuildTimeSkinId(wanted);
+      ui::ThemeSingleton::refreshAll();
+    }
+  }
+  ~KeepSettingsState() {
+    globalAppState().config = config;
+    ui::setBuildTimeSkinId(skin);
+    ui::ThemeSingleton::refreshAll();
+  }
+  KeepSettingsState(const KeepSettingsState&) = delete;
+  KeepSettingsState& operator=(const KeepSettingsState&) = delete;
+  std::string skin;
+  Config config;
+};
+
+struct SettingsShotParts : KeepSettingsState, OwnContainer {
+  explicit SettingsShotParts(const QString& state) : KeepSettingsState(state) {}
+  QTemporaryDir dir;
+  PreferencesStore prefs{
+      SharedPreferences::load(dir.filePath(QStringLiteral("prefs.json")).toStdString())};
+  IdleSettingsControl control;
+};
+
+class GallerySettingsPage : private SettingsShotParts, public SettingsPageModel {
+ public:
+  explicit GallerySettingsPage(ShotContext& ctx)
+      : SettingsShotParts(ctx.state),
+        SettingsPageModel(SettingsPageParts{ownContainer,
+                                            prefs,
+                                            ctx.clock,
+                                            control,
+                                            [] { return nullptr; },
+                                            SettingsActionHooks{},
+                                            {},
+                                            QStringLiteral("1.4.0")}) {
+    if (ctx.state != QLatin1String("developer")) return;
+    updateAppSettings(ownContainer, [](AppSettingProps& s) {
+      s.autoLaunch = true;
+      s.logCapture = true;
+      s.locale = "zh_CN";
+    });
+    developerModeNotifier(prefs).set(true);
+  }
+  ~GallerySettingsPage() override { developerModeNotifier(prefs).set(false); }
+};
+
+// The language menu over its own document with English stored.
+class GalleryLanguageMenu : private KeepSettingsState,
+                            private OwnContainer,
+                            public screens::settings::LanguageMenuModel {
+ public:
+  explicit GalleryLanguageMenu(ShotContext& ctx)
+      : KeepSettingsState(ctx.state), LanguageMenuModel(ownContainer) {
+    choose(QStringLiteral("en"));
+  }
+};
+
+}  // namespace
+
+void registerSettingsGeneralPages(GalleryRegistry& registry) {
+  screens::settings::useSettingsQmlTypes();
+  registry.add({
+      .id = QStringLiteral("settings"),
+      .url = QUrl(QStringLiteral("qrc:/Vusk/Gallery/qml/SettingsScene.qml")),
+      .factory = [](ShotContext& ctx) -> std::unique_ptr<QObject> {
+        return std::make_unique<GallerySettingsPage>(ctx);
+      },
+      .states = {plainState(QStringLiteral("classic")), plainState(QStringLiteral("skinned")),
+                 plainState(QStringLiteral("developer"))},
+  });
+  registry.add({
+      .id = QStringLiteral("language-menu"),
+      .url = QUrl(QStringLiteral("qrc:/Vusk/Gallery/qml/LanguageMenuScene.qml")),
+      .factory = [](ShotContext& ctx) -> std::unique_ptr<QObject> {
+        return std::make_unique<GalleryLanguageMenu>(ctx);
+      },
+      .states = {plainState(QStringLiteral("open"))},
+  });
+  // A stored custom colour, then a typed one: the preview, no swatch marked, Restore offered.
+  registry.add({
+      .id = QStringLiteral("color-picker"),
+      .url = QUrl(QStringLiteral("qrc:/Vusk/Gallery/qml/ColorPickerScene.qml")),
+      .factory = [](ShotContext&) -> std::unique_ptr<QObject> {
+        auto picker =
+            std::make_unique<screens::settings::ColorPickerModel>(0xFF3B82F6, 0xFF2563EB, true);
+        picker->editHex(QStringLiteral("#c026d3"));
+        return picker;
+      },
+      .states = {plainState(QStringLiteral("custom"))},
+  });
+}
+
+}  // namespace vusk::gallery
