@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/user_messages.h"
+#include "ui_kit/text/account_format.h"
 
 namespace vusk::screens::account {
 
@@ -42,22 +43,21 @@ QString periodLabel(const std::optional<QString>& period) {
   if (!period) return userMessage("periodUnknown", "Unknown Period");
   struct Entry {
     const char* period;
-    const char* key;
-    const char* text;
+    Msg label;
   };
-  static constexpr Entry kLabels[] = {
-      {"month_price", "periodMonth", "Monthly"},
-      {"quarter_price", "periodQuarter", "Quarterly"},
-      {"half_year_price", "periodHalfYear", "Semi-annually"},
-      {"year_price", "periodYear", "Yearly"},
-      {"two_year_price", "periodTwoYear", "Two-year"},
-      {"three_year_price", "periodThreeYear", "Three-year"},
-      {"onetime_price", "xboardOneTimePayment", "One-time"},
-      {"deposit", "mineBalanceRecharge", "Top up"},
-      {"reset_price", "resetPackage", "Data Reset Pack"},
+  static const Entry kLabels[] = {
+      {"month_price", Msg{"periodMonth", "Monthly"}},
+      {"quarter_price", Msg{"periodQuarter", "Quarterly"}},
+      {"half_year_price", Msg{"periodHalfYear", "Semi-annually"}},
+      {"year_price", Msg{"periodYear", "Yearly"}},
+      {"two_year_price", Msg{"periodTwoYear", "Two-year"}},
+      {"three_year_price", Msg{"periodThreeYear", "Three-year"}},
+      {"onetime_price", Msg{"xboardOneTimePayment", "One-time"}},
+      {"deposit", Msg{"mineBalanceRecharge", "Top up"}},
+      {"reset_price", Msg{"resetPackage", "Data Reset Pack"}},
   };
   for (const Entry& e : kLabels)
-    if (*period == QLatin1String(e.period)) return userMessage(e.key, e.text);
+    if (*period == QLatin1String(e.period)) return e.label.text();
   return *period;
 }
 
@@ -66,9 +66,7 @@ QString orderAmountText(std::optional<double> cents) {
   return QStringLiteral("¥ ") + QString::number(std::isfinite(units) ? units : 0.0, 'f', 2);
 }
 
-QString orderTimeText(const QDateTime& time) {
-  return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
+QString orderTimeText(const QDateTime& time) { return ui::formatDateTimeMinutes(time); }
 
 QVariantMap orderRowData(const panel::OrderModel& order) {
   const std::optional<QString> period =
