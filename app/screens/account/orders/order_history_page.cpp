@@ -79,6 +79,7 @@ OrderHistoryPageModel::OrderHistoryPageModel(state::Container& container,
       container_(&container),
       context_(std::make_shared<RowContext>(host)),
       probe_(probe),
+      failure_(this, &container, probe, [this] { return refreshNow(); }),
       rows_(new OrderRowList(this)),
       list_(panel_api::makeOrdersPage(container, panel_api::commerceClock(container), this)) {
   connect(list_, &panel_api::ListPageModel::refreshPulseChanged, this,
@@ -95,7 +96,6 @@ OrderHistoryPageModel::OrderHistoryPageModel(state::Container& container,
 OrderHistoryPageModel::~OrderHistoryPageModel() {
   *alive_ = false;
   context_->pageGone();
-  if (autoRetry_ && container_) panel_api::commerceClock(*container_).cancel(autoRetry_);
   ordersWatch_.reset();
 }
 
@@ -114,7 +114,7 @@ QString OrderHistoryPageModel::emptyText() const {
 
 bool OrderHistoryPageModel::stale() const { return value_.hasError() && value_.data.has_value(); }
 
-QObject* OrderHistoryPageModel::failure() const { return failure_.data(); }
+QObject* OrderHistoryPageModel::failure() const { return failure_.view(); }
 
 double OrderHistoryPageModel::refreshTurn() const { return list_->refreshPulse(); }
 
@@ -137,40 +137,8 @@ void OrderHistoryPageModel::rebuild() {
 
   const bool failed = content() == QLatin1String("failed");
   const QString error = value_.error ? panel_api::friendlyErrorText(value_.error) : QString();
-  if (!failed || (failure_ && failureError_ != error)) {
-    if (failure_) failure_->deleteLater();
-    failure_ = nullptr;
-  }
-  if (failed && !failure_) {
-    std::weak_ptr<bool> alive = alive_;
-    failure_ = new ui::LoadFailedViewModel(
-        userMessage("loadFailed", "Load failed"), error,
-        [this, alive]() -> QCoro::Task<void> {
-          if (alive.expired()) co_return;
-          QCoro::Task<void> reloading = refreshNow();
-          co_await std::move(reloading);
-        },
-        probe_, nullptr, this);
-    failureError_ = error;
-    armAutoRetry();
-  }
-  if (!failure_ && autoRetry_) armAutoRetry();
+  failure_.update(failed, userMessage("loadFailed", "Load failed"), error);
   emit changed();
-}
-
-void OrderHistoryPageModel::armAutoRetry() {
-  if (!container_) return;
-  Clock& clock = panel_api::commerceClock(*container_);
-  if (autoRetry_) clock.cancel(autoRetry_);
-  autoRetry_ = 0;
-  if (!failure_) return;
-  std::weak_ptr<bool> alive = alive_;
-  autoRetry_ = clock.schedule(kAutoRetry, [this, alive] {
-    if (alive.expired()) return;
-    autoRetry_ = 0;
-    if (failure_ && !failure_->busy()) failure_->retry();
-    armAutoRetry();
-  });
 }
 
 void OrderHistoryPageModel::refresh() { startDetached(refreshNow()); }

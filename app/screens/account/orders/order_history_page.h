@@ -16,6 +16,7 @@
 #include "foundation/clock.h"
 #include "foundation/state/async_holder.h"
 #include "foundation/state/state_container.h"
+#include "screens/account/common/retrying_failure_view.h"
 #include "models/panel_commerce.h"
 #include "panel_api/commerce/page_states.h"
 #include "panel_api/user_centre/list_pages.h"
@@ -91,7 +92,7 @@ class OrderHistoryPageModel : public QObject {
   bool isMounted() const;
 
   // While the failure view shows, the load is tried again every 20 s.
-  static constexpr Millis kAutoRetry{20'000};
+  static constexpr Millis kAutoRetry = RetryingFailureView::kAutoRetry;
 
  signals:
   void changed();
@@ -99,7 +100,6 @@ class OrderHistoryPageModel : public QObject {
 
  private:
   void rebuild();
-  void armAutoRetry();
   const panel::OrderModel* payableAt(int row) const;
 
   // What the cards' payment and cancel runs see of the page: it outlives the page while a run
@@ -109,14 +109,12 @@ class OrderHistoryPageModel : public QObject {
   QPointer<state::Container> container_;
   std::shared_ptr<RowContext> context_;
   ui::LoadFailedProbe* probe_;
+  RetryingFailureView failure_;
   bool refreshing_ = false;
   std::vector<panel::OrderModel> orders_;
   state::AsyncValue<std::vector<panel::OrderModel>> value_;
   OrderRowList* rows_;
   panel_api::ListPageModel* list_;
-  QPointer<ui::LoadFailedViewModel> failure_;
-  QString failureError_;
-  Clock::TimerId autoRetry_ = 0;
   state::Subscription ordersWatch_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -83,6 +83,7 @@ PlansPageModel::PlansPageModel(state::Container& container, PlansPageHost& host,
       container_(&container),
       host_(host),
       probe_(probe),
+      failure_(this, &container, probe, [this] { return reloadNow(); }),
       rows_(new PlanCardRows(this)) {
   listWatch_ =
       container.holder(panel_api::planListProvider)
@@ -102,22 +103,6 @@ PlansPageModel::PlansPageModel(state::Container& container, PlansPageHost& host,
 
 PlansPageModel::~PlansPageModel() {
   *alive_ = false;
-  if (autoRetry_ && container_) panel_api::commerceClock(*container_).cancel(autoRetry_);
-}
-
-void PlansPageModel::armAutoRetry() {
-  if (!container_) return;
-  Clock& clock = panel_api::commerceClock(*container_);
-  if (autoRetry_) clock.cancel(autoRetry_);
-  autoRetry_ = 0;
-  if (!failure_) return;
-  std::weak_ptr<bool> alive = alive_;
-  autoRetry_ = clock.schedule(kAutoRetry, [this, alive] {
-    if (alive.expired()) return;
-    autoRetry_ = 0;
-    if (failure_ && !failure_->busy()) failure_->retry();
-    armAutoRetry();
-  });
 }
 
 std::shared_ptr<panel_api::PlanListNotifier> PlansPageModel::notifier() const {
@@ -152,7 +137,7 @@ QString PlansPageModel::staleText() const {
   return userMessage("plansShowingLast", "Refresh failed. Showing the last loaded plans");
 }
 
-QObject* PlansPageModel::failure() const { return failure_.data(); }
+QObject* PlansPageModel::failure() const { return failure_.view(); }
 
 void PlansPageModel::setGridWidth(double width) {
   if (width == gridWidth_) return;
@@ -172,24 +157,7 @@ void PlansPageModel::rebuild() {
   // The failure view lives while the content is the failure; a new error text makes a new one.
   const bool failed = content() == QLatin1String("failed");
   const QString error = load_.message.value_or(QString());
-  if (!failed || (failure_ && failureError_ != error)) {
-    if (failure_) failure_->deleteLater();
-    failure_ = nullptr;
-  }
-  if (failed && !failure_) {
-    std::weak_ptr<bool> alive = alive_;
-    failure_ = new ui::LoadFailedViewModel(
-        userMessage("plansLoadFailed", "Could not load plans"), error,
-        [this, alive]() -> QCoro::Task<void> {
-          if (alive.expired()) co_return;
-          QCoro::Task<void> reloading = reloadNow();
-          co_await std::move(reloading);
-        },
-        probe_, nullptr, this);
-    failureError_ = error;
-    armAutoRetry();
-  }
-  if (!failure_ && autoRetry_) armAutoRetry();
+  failure_.update(failed, userMessage("plansLoadFailed", "Could not load plans"), error);
   emit changed();
 }
 

@@ -18,6 +18,7 @@
 #include "foundation/clock.h"
 #include "foundation/started_task.h"
 #include "foundation/state/state_container.h"
+#include "screens/account/common/retrying_failure_view.h"
 #include "models/domain_entities.h"
 #include "panel_api/commerce/plans.h"
 #include "screens/account/plans/plan_rules.h"
@@ -110,7 +111,7 @@ class PlansPageModel : public QObject, private panel_api::PlansPage {
   Q_INVOKABLE void reload();
   QCoro::Task<void> reloadNow();
   // While the failure view shows, the load is tried again every 20 s (the commerce clock).
-  static constexpr Millis kAutoRetry{20'000};
+  static constexpr Millis kAutoRetry = RetryingFailureView::kAutoRetry;
   // Buy Now on the card of the shown plan at `index`.
   Q_INVOKABLE void buy(int index);
 
@@ -122,12 +123,12 @@ class PlansPageModel : public QObject, private panel_api::PlansPage {
   std::optional<QString> routeQueryParameter(const QString& name) const override;
   void recordLinkedPlan(const DomainPlan& plan) override;
   void rebuild();
-  void armAutoRetry();
   std::shared_ptr<panel_api::PlanListNotifier> notifier() const;
 
   QPointer<state::Container> container_;
   PlansPageHost& host_;
   ui::LoadFailedProbe* probe_;
+  RetryingFailureView failure_;
   PlanFilter filter_ = PlanFilter::all;
   bool started_ = false;
   bool routeHandled_ = false;
@@ -138,9 +139,6 @@ class PlansPageModel : public QObject, private panel_api::PlansPage {
   panel_api::LoadState load_;
   std::optional<DomainPlan> linkedPlan_;
   PlanCardRows* rows_;
-  QPointer<ui::LoadFailedViewModel> failure_;
-  QString failureError_;
-  Clock::TimerId autoRetry_ = 0;
   state::Subscription listWatch_;
   state::Subscription loadWatch_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

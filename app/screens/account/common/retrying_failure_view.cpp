@@ -1,0 +1,54 @@
+#include "screens/account/common/retrying_failure_view.h"
+
+#include "panel_api/commerce/commerce_clock.h"
+
+namespace vusk::screens::account {
+
+RetryingFailureView::RetryingFailureView(QObject* owner, state::Container* container,
+                                         ui::LoadFailedProbe* probe,
+                                         std::function<QCoro::Task<void>()> reload)
+    : owner_(owner), container_(container), probe_(probe), reload_(std::move(reload)) {}
+
+RetryingFailureView::~RetryingFailureView() {
+  *alive_ = false;
+  if (timer_ && container_) panel_api::commerceClock(*container_).cancel(timer_);
+}
+
+void RetryingFailureView::update(bool failed, const QString& title, const QString& error) {
+  if (!failed || (view_ && error_ != error)) {
+    if (view_) view_->deleteLater();
+    view_ = nullptr;
+  }
+  if (failed && !view_) {
+    std::weak_ptr<bool> alive = alive_;
+    std::function<QCoro::Task<void>()>* reload = &reload_;
+    view_ = new ui::LoadFailedViewModel(
+        title, error,
+        [alive, reload]() -> QCoro::Task<void> {
+          if (alive.expired() || !*alive.lock()) co_return;
+          QCoro::Task<void> reloading = (*reload)();
+          co_await std::move(reloading);
+        },
+        probe_, nullptr, owner_);
+    error_ = error;
+    arm();
+  }
+  if (!view_ && timer_) arm();
+}
+
+void RetryingFailureView::arm() {
+  if (!container_) return;
+  Clock& clock = panel_api::commerceClock(*container_);
+  if (timer_) clock.cancel(timer_);
+  timer_ = 0;
+  if (!view_) return;
+  std::weak_ptr<bool> alive = alive_;
+  timer_ = clock.schedule(kAutoRetry, [this, alive] {
+    if (alive.expired() || !*alive.lock()) return;
+    timer_ = 0;
+    if (view_ && !view_->busy()) view_->retry();
+    arm();
+  });
+}
+
+}  // namespace vusk::screens::account
