@@ -11,7 +11,9 @@ RetryingFailureView::RetryingFailureView(QObject* owner, state::Container* conta
 
 RetryingFailureView::~RetryingFailureView() {
   *alive_ = false;
-  if (timer_ && container_) panel_api::commerceClock(*container_).cancel(timer_);
+  // The timer is cancelled on the clock it was armed on: at teardown the container may already
+  // be going away, so it is not asked again.
+  if (timer_ && armedOn_) armedOn_->cancel(timer_);
 }
 
 void RetryingFailureView::update(bool failed, const QString& title, const QString& error) {
@@ -38,10 +40,12 @@ void RetryingFailureView::update(bool failed, const QString& title, const QStrin
 
 void RetryingFailureView::arm() {
   if (!container_) return;
-  Clock& clock = panel_api::commerceClock(*container_);
-  if (timer_) clock.cancel(timer_);
+  if (timer_ && armedOn_) armedOn_->cancel(timer_);
   timer_ = 0;
+  armedOn_ = nullptr;
   if (!view_) return;
+  Clock& clock = panel_api::commerceClock(*container_);
+  armedOn_ = &clock;
   std::weak_ptr<bool> alive = alive_;
   timer_ = clock.schedule(kAutoRetry, [this, alive] {
     if (alive.expired() || !*alive.lock()) return;

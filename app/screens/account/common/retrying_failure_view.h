@@ -44,6 +44,7 @@ class RetryingFailureView {
   QPointer<ui::LoadFailedViewModel> view_;
   QString error_;
   Clock::TimerId timer_ = 0;
+  Clock* armedOn_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
