@@ -14,17 +14,21 @@ bool isAllowedLinkScheme(const std::optional<QUrl>& link) {
   return false;
 }
 
-QCoro::Task<bool> openExternalLink(std::optional<QString> link) {
+bool openExternalLinkNow(const std::optional<QString>& link) {
   const QString text = link.value_or(QString()).trimmed();
   std::optional<QUrl> url;
   if (QUrl parsed(text, QUrl::TolerantMode); parsed.isValid() && !text.isEmpty()) url = parsed;
-  if (!isAllowedLinkScheme(url)) co_return false;
+  if (!isAllowedLinkScheme(url)) return false;
   try {
-    co_return platform::openUrl(url->toString(QUrl::FullyEncoded).toStdString(),
-                                platform::kDefaultUrlSchemes);
+    return platform::openUrl(url->toString(QUrl::FullyEncoded).toStdString(),
+                             platform::kDefaultUrlSchemes);
   } catch (const std::exception&) {
-    co_return false;
+    return false;
   }
+}
+
+QCoro::Task<bool> openExternalLink(std::optional<QString> link) {
+  co_return openExternalLinkNow(link);
 }
 
 }  // namespace vusk::content

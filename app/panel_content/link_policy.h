@@ -21,5 +21,7 @@ bool isAllowedLinkScheme(const std::optional<QUrl>& link);
 // client's own views. True when the system reports it opened; false when the link is refused or
 // opening fails. A refused link never reaches the system.
 QCoro::Task<bool> openExternalLink(std::optional<QString> link);
+// The same, for callers that cannot wait: the system's answer comes back at once.
+bool openExternalLinkNow(const std::optional<QString>& link);
 
 }  // namespace vusk::content

@@ -28,7 +28,11 @@
 #include "recording_tray.h"
 #include "settings_actions/settings_holders.h"
 #include "shell/app/application_state.h"
+#include "screens/account/sign_in/entry_pages.h"
 #include "shell/boot/application_assembly.h"
+#include "shell/composition/root_overlays.h"
+#include "shell/composition/shell_wiring.h"
+#include "ui_kit/controls/root_navigator.h"
 #include "shell/boot/root_view.h"
 #include "shell/boot/startup.h"
 #include "shell/composition/app_composition.h"
@@ -513,6 +517,37 @@ TEST_F(RootAppViewTest, WithoutATokenTheSignInPageShows) {
     QThread::msleep(2);
   }
   EXPECT_TRUE(settled());
+  settlePanelReads();
+}
+
+// The sign-in page's registration and password-reset links open their pages on the root
+// navigator; closing a page leaves the sign-in page where it was.
+TEST_F(RootAppViewTest, TheSignInLinksOpenTheRegistrationAndResetPages) {
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  QQuickItem* page = shownPlaceholder(view->root(), "login");
+  ASSERT_TRUE(page);
+  QObject* model = page->property("model").value<QObject*>();
+  ASSERT_TRUE(model);
+  ui::RootNavigatorState& navigator = applicationAssembly()->wiring().overlays().navigator();
+  const std::pair<const char*, QString> links[] = {
+      {"openRegister", screens::account::kRegisterPageKind},
+      {"openForgotPassword", screens::account::kResetPasswordPageKind},
+  };
+  for (const auto& [method, kind] : links) {
+    SCOPED_TRACE(method);
+    ASSERT_TRUE(QMetaObject::invokeMethod(model, method));
+    for (int i = 0; i < 200 && navigator.dialogKind() != kind; ++i) {
+      settle();
+      clock.advance(10ms);
+    }
+    ASSERT_EQ(navigator.dialogKind(), kind);
+    EXPECT_TRUE(navigator.open());
+    navigator.finish(QVariant());
+    for (int i = 0; i < 200 && navigator.open(); ++i) settle();
+    EXPECT_FALSE(navigator.open());
+    EXPECT_EQ(router()->location(), QStringLiteral("/login"));
+  }
   settlePanelReads();
 }
 

@@ -43,6 +43,7 @@
 #include "shell/composition/node_chains_binding.h"
 #include "shell/composition/notice_binding.h"
 #include "shell/composition/root_listeners_binding.h"
+#include "shell/composition/account_entry_binding.h"
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
 #include "shell/composition/shell_wiring.h"
@@ -263,6 +264,18 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .probe = composition_->connectivityProbe(),
       .config = board::boardConfigInstance(),
   });
+  // Its registration, reset and mail-link links open the entry pages on the root navigator.
+  accountEntry_ = std::make_unique<AccountEntryBinding>(AccountEntryBindingParts{
+      .clock = parts_.clock,
+      .container = container,
+      .provider = composition_->sdkProvider(),
+      .probe = composition_->connectivityProbe(),
+      .config = board::boardConfigInstance(),
+      .navigator = overlays.navigator(),
+      .credentials = signInPage_->credentials(),
+      .signIn = composition_->accountSignIn(),
+  });
+  signInPage_->parts().routes = accountEntry_->routes();
 
   QQuickWindow* window = view.window();
   WindowListener::Hooks listenerHooks;
@@ -309,6 +322,8 @@ ApplicationAssembly::~ApplicationAssembly() {
   // there.
   listeners_.reset();
   accountPages_.reset();
+  if (signInPage_) signInPage_->parts().routes = {};
+  accountEntry_.reset();
   // The notice binding takes its pop-up models off the wiring's navigator.
   notices_.reset();
   if (wiring_) wiring_->dispose();

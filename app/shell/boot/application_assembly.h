@@ -50,6 +50,7 @@ class CoreStreamsLogLevel;
 class FrameLayerModel;
 class HomePageBinding;
 class SignInPageBinding;
+class AccountEntryBinding;
 class RootListenersBinding;
 class NodeCardsBinding;
 class DiagnosticBundleBinding;
@@ -118,6 +119,7 @@ class ApplicationAssembly {
   FrameLayerModel& frame() { return *frame_; }
   HomePageBinding& homePage() { return *homePage_; }
   SignInPageBinding& signInPage() { return *signInPage_; }
+  AccountEntryBinding& accountEntry() { return *accountEntry_; }
   RootListenersBinding& rootListeners() { return *listeners_; }
   NodeCardsBinding& nodeCards() { return *nodeCards_; }
   AccountPagesBinding& accountPages() { return *accountPages_; }
@@ -138,6 +140,7 @@ class ApplicationAssembly {
   std::unique_ptr<AccountPagesBinding> accountPages_;
   std::unique_ptr<HomePageBinding> homePage_;
   std::unique_ptr<SignInPageBinding> signInPage_;
+  std::unique_ptr<AccountEntryBinding> accountEntry_;
   std::unique_ptr<RootListenersBinding> listeners_;
   std::unique_ptr<NodeCardsBinding> nodeCards_;
   std::unique_ptr<WindowListener> windowListener_;

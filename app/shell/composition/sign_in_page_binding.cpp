@@ -80,6 +80,8 @@ SignInPageBinding::SignInPageBinding(SignInPageBindingParts parts)
 
 SignInPageBinding::~SignInPageBinding() = default;
 
+panel_api::CredentialMemory& SignInPageBinding::credentials() { return *credentials_; }
+
 QObject* SignInPageBinding::newPage(QObject* parent) {
   screens::account::SignInPageModelDeps d;
   d.clock = &parts_.clock;

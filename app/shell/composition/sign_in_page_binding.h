@@ -90,6 +90,9 @@ class SignInPageBinding final : public QObject, private screens::account::SignIn
   // A page model for one visit of the route, owned by `parent` (the route's view).
   Q_INVOKABLE QObject* newPage(QObject* parent);
   SignInPageBindingParts& parts() { return parts_; }
+  // The remembered e-mail and password the page fills its form from (registration signs in
+  // through the same memory).
+  panel_api::CredentialMemory& credentials();
 
  private:
   QCoro::Task<void> pushRegistrationPage() override;
