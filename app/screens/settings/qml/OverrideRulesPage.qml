@@ -218,9 +218,10 @@ Item {
         }
     }
 
-    Component.onCompleted: {
+    // Once placed in the page that holds it (its scaffold is found from there).
+    Component.onCompleted: Qt.callLater(() => {
         root.page.attachScaffold(root, editAction, deleteAction)
-        Qt.callLater(() => root.page.afterFrame())
-    }
+        root.page.afterFrame()
+    })
     Component.onDestruction: root.page.closed()
 }

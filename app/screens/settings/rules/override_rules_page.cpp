@@ -11,6 +11,7 @@
 #include "state/app_holders.h"
 #include "ui_kit/controls/page_scaffold.h"
 #include "ui_kit/layout/layout_helpers.h"
+#include "ui_kit/screen_state/state_glue.h"
 
 namespace vusk::screens::settings {
 
@@ -169,10 +170,9 @@ OverrideRulesPageModel::OverrideRulesPageModel(OverrideRulesPageParts parts, std
     : QObject(parent),
       parts_(std::move(parts)),
       profileId_(std::move(profileId)),
-      scope_(std::make_shared<state::Container>(&parts_.app)),
+      // A fresh editor state for each opening.
+      scope_(ui::openProfileOverrideScope(parts_.app)),
       list_(this) {
-  // A fresh editor state for each opening.
-  scope_->overrideValue(holders::profileOverrideStateProvider, ProfileOverrideStateModel{});
   stateSub_ = scope_->holder(holders::profileOverrideStateProvider)
                   .listen([this](const ProfileOverrideStateModel& previous,
                                  const ProfileOverrideStateModel& next) {
