@@ -204,9 +204,7 @@ TEST_F(RuleDialog, TheEditorFlowOpensTheDialogAndStoresItsRule) {
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->targetChoices(), (QStringList{"Proxy", "DIRECT", "REJECT"}));
     model->setContentText(content);
-    QObject::connect(model, &RuleEditorModel::finished,
-                     [&navigator](const QVariant& v) { navigator.finish(v); });
-    model->confirm();
+    model->confirm();  // the model's answer closes the dialog
     test::awaitTask(std::move(*flow));
   };
   // Edited in place, a new one first.

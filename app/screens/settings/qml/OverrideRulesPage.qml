@@ -197,7 +197,8 @@ Item {
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     font.family: "JetBrainsMono"
                     font.pixelSize: 14
-                    color: (Theme.revision, Theme.textPrimaryColor)
+                    // Readable on the selected card's fill too.
+                    color: (Theme.revision, Theme.foregroundForAccent(card.color))
                 }
                 DragHandler {
                     id: drag

@@ -28,7 +28,13 @@ ColumnLayout {
         implicitHeight: 40
         editable: true
         model: root.choices
-        editText: root.value
+        currentIndex: root.choices.indexOf(root.value)
+        // A typed text that is none of the choices stays as it is.
+        Component.onCompleted: editText = root.value
+        Connections {
+            target: root
+            function onValueChanged() { if (box.editText !== root.value) box.editText = root.value }
+        }
         onActivated: (i) => root.edited(root.choices[i])
         onAccepted: root.edited(editText)
         onEditTextChanged: if (activeFocus && editText !== root.value) root.edited(editText)

@@ -10,8 +10,9 @@ DialogFrame {
     id: dialog
     objectName: "ruleEditorDialog"
 
-    required property QtObject navigator
-    required property var props
+    // The navigator answers the dialog for a model of its own factory; one given here is told too.
+    property QtObject navigator: null
+    property var props: ({})
     property QtObject model: null
 
     readonly property real viewWidth: Window.window ? Window.window.width : 360
@@ -23,7 +24,7 @@ DialogFrame {
 
     Connections {
         target: dialog.model
-        function onFinished(result) { dialog.navigator.finish(result) }
+        function onFinished(result) { if (dialog.navigator) dialog.navigator.finish(result) }
     }
 
     Flickable {
@@ -34,27 +35,18 @@ DialogFrame {
         contentHeight: form.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: KitScrollBar {}
+        ScrollBar.vertical: KitScrollBar { visible: scroller.contentHeight > scroller.height }
 
         ColumnLayout {
             id: form
             width: scroller.width
             spacing: 12
 
-            Button {
+            OverrideCompactButton {
                 objectName: "ruleTypeButton"
                 Layout.fillWidth: true
                 text: dialog.model ? dialog.model.typeName : ""
                 onClicked: dialog.model.pickType()
-                contentItem: Text {
-                    text: parent.text
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                    color: Theme.accentColor
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
-                }
             }
 
             ColumnLayout {
@@ -126,6 +118,7 @@ DialogFrame {
                         { key: "noResolve", label: dialog.model.noResolveLabel, on: dialog.model.noResolve }
                     ] : []
                     delegate: CommonCard {
+                        id: optionCard
                         required property var modelData
                         objectName: "ruleOption_" + modelData.key
                         Layout.fillWidth: true
@@ -145,7 +138,7 @@ DialogFrame {
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
                             font.pixelSize: 13
-                            color: Theme.textPrimaryColor
+                            color: (Theme.revision, Theme.foregroundForAccent(optionCard.color))
                         }
                     }
                 }

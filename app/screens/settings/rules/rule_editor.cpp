@@ -40,9 +40,15 @@ void installRuleEditorDialog(ui::RootNavigatorState& navigator) {
   const QString kind = QString::fromLatin1(kRuleEditorDialogKind);
   navigator.setDialogView(kind,
                           QUrl(QStringLiteral("qrc:/Vusk/Screens/Settings/qml/RuleEditorDialog.qml")));
-  navigator.setDialogModelFactory(kind, [](const QVariantMap& p) -> QObject* {
-    return new RuleEditorModel(readJsonText<ClashConfigSnippet>(p.value(QStringLiteral("snippet"))),
-                               readJsonText<Rule>(p.value(QStringLiteral("rule"))));
+  ui::RootNavigatorState* nav = &navigator;
+  navigator.setDialogModelFactory(kind, [nav](const QVariantMap& p) -> QObject* {
+    auto* model =
+        new RuleEditorModel(readJsonText<ClashConfigSnippet>(p.value(QStringLiteral("snippet"))),
+                            readJsonText<Rule>(p.value(QStringLiteral("rule"))));
+    // The navigator gives the view only the model: the model's answer closes the dialog.
+    QObject::connect(model, &RuleEditorModel::finished, nav,
+                     [nav](const QVariant& result) { nav->finish(result); });
+    return model;
   });
 }
 

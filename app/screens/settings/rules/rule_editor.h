@@ -25,7 +25,8 @@ namespace vusk::screens::settings {
 inline constexpr const char* kRuleEditorDialogKind = "overrideRuleEditor";
 
 // Makes the navigator show "overrideRuleEditor" contents in the rule dialog, over a model built
-// from the content's "snippet" and "rule" (their JSON texts; a rule is absent for a new one).
+// from the content's "snippet" and "rule" (their JSON texts; a rule is absent for a new one);
+// the model's answer closes the dialog.
 void installRuleEditorDialog(ui::RootNavigatorState& navigator);
 
 struct RuleEditorState {
