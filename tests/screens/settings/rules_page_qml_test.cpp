@@ -70,11 +70,7 @@ Window {
   id: win
   required property QtObject page
   width: 400; height: 820; visible: true
-  AdaptivePage {
-    anchors.fill: parent
-    scaffold: PageScaffoldState { objectName: "scaffold"; title: "Custom Rules" }
-    body: Component { OverrideRulesPage { page: win.page } }
-  }
+  OverrideRulesSheet { anchors.fill: parent; page: win.page }
 })";
   result = test::loadQmlText(engine, scene, {{"page", QVariant::fromValue<QObject*>(&page)}});
   ASSERT_TRUE(result.object) << result.problems.join('\n').toStdString();
@@ -96,6 +92,9 @@ Window {
 
   auto* scaffold = ui::findPageScaffold(visualChild(root, "overrideRulesPage"));
   ASSERT_NE(scaffold, nullptr);
+  EXPECT_EQ(scaffold->title(), "Custom Rules");
+  EXPECT_EQ(overrideRulesSheetView().toString(),
+            "qrc:/Vusk/Screens/Settings/qml/OverrideRulesSheet.qml");
   EXPECT_TRUE(scaffold->shownActions().isEmpty());
   page.toggleRule("a");
   test::settle(20);

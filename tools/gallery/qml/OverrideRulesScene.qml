@@ -14,13 +14,9 @@ Item {
         id: backdrop
         anchors.fill: parent
         color: (Theme.revision, Theme.pageBackgroundColor)
-        AdaptivePage {
+        OverrideRulesSheet {
             anchors.fill: parent
-            scaffold: PageScaffoldState { title: scene.model.page.title }
-            backgroundColor: Theme.pageBackgroundColor
-            body: Component {
-                OverrideRulesPage { page: scene.model.page }
-            }
+            page: scene.model.page
         }
     }
     RootNavigator {

@@ -43,6 +43,10 @@ QUrl overrideRulesPageView() {
   return QUrl(QStringLiteral("qrc:/Vusk/Screens/Settings/qml/OverrideRulesPage.qml"));
 }
 
+QUrl overrideRulesSheetView() {
+  return QUrl(QStringLiteral("qrc:/Vusk/Screens/Settings/qml/OverrideRulesSheet.qml"));
+}
+
 OverrideRule updateActiveOverrideRules(
     OverrideRule rule,
     const std::function<std::optional<std::vector<Rule>>(const std::vector<Rule>&)>& transform) {

@@ -37,8 +37,10 @@ inline constexpr Millis kOverrideLoadDelay{300};
 inline constexpr double kRuleRowTextInset = 96;
 inline constexpr double kRuleRowExtraHeight = 40;
 
-// The QML view of the page.
+// The QML view of the page's body, and the page in its scaffold as the custom-rules tile opens
+// it (property "page": the OverrideRulesPageModel).
 QUrl overrideRulesPageView();
+QUrl overrideRulesSheetView();
 
 // The active list with `transform` applied (kept when it gives none); the type and the other
 // list unchanged.
