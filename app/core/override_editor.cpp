@@ -53,8 +53,10 @@ QCoro::Task<void> loadOverrideEditor(state::Container& container, OverrideEditor
       container.holder(holders::getProfileOverrideDataProvider, page.profileId).get();
   ProfileOverrideStateModel next = container.read(holders::profileOverrideStateProvider);
   next.snippet = std::move(snippet);
-  // Only the empty default: the editor keeps the data it holds.
-  if (own && !stateValuesEqual(*own, OverrideData{})) next.overrideData = own;
+  // Only the empty default: the editor keeps the data it holds. A fresh editor takes even the
+  // default, or it would never leave its progress indicator.
+  if (own && (!next.overrideData || !stateValuesEqual(*own, OverrideData{})))
+    next.overrideData = own;
   container.holder(holders::profileOverrideStateProvider).set(std::move(next));
 }
 

@@ -1,6 +1,6 @@
 #include "models/profile.h"
 
-#include <QUuid>
+#include "models/rule_line.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +8,8 @@
 
 namespace vusk {
 
-std::string newRuleId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+// The one identifier generator of rules, also behind the editor's new rules.
+std::string newRuleId() { return newUuidV4(); }
 
 const Script* ScriptProps::currentScript() const {
   if (!currentId) return nullptr;

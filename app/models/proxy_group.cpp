@@ -1,5 +1,7 @@
 #include "models/proxy_group.h"
 
+#include "models/rule_line.h"
+
 namespace vusk {
 
 void GroupTypeFileNameCodec::read(const Json& j, GroupType& out, const JsonOptions&) const {
@@ -42,7 +44,7 @@ ClashConfigSnippet extractOverrideSections(const Json& profileConfig) {
       const Json& line = (*rules)[i];
       if (!line.is_string())
         throw JsonReadError("rules[" + std::to_string(i) + "]", "expected a text");
-      s.rule.push_back(Rule{newRuleId(), line.get<std::string>()});
+      s.rule.push_back(ruleFromText(line.get<std::string>()));
     }
   }
   if (const Json* providers = section("rule-providers")) {

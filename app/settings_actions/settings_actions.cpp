@@ -569,8 +569,8 @@ void SettingsActions::setAppRoutingTarget(const std::string& process,
 
 // ---- override rules ----
 
-QCoro::Task<void> SettingsActions::editOverrideRule(std::optional<Rule> rule) {
-  const ProfileOverrideStateModel state = container_.read(holders::profileOverrideStateProvider);
+QCoro::Task<void> editOverrideRule(state::Container& container, std::optional<Rule> rule) {
+  const ProfileOverrideStateModel state = container.read(holders::profileOverrideStateProvider);
   DialogContent content;
   content.kind = QStringLiteral("overrideRuleEditor");
   if (state.snippet)
@@ -589,9 +589,14 @@ QCoro::Task<void> SettingsActions::editOverrideRule(std::optional<Rule> rule) {
                             LoggedError::fromException(e));
     co_return;
   }
-  const ProfileOverrideStateModel current = container_.read(holders::profileOverrideStateProvider);
-  container_.holder(holders::profileOverrideStateProvider)
+  const ProfileOverrideStateModel current = container.read(holders::profileOverrideStateProvider);
+  container.holder(holders::profileOverrideStateProvider)
       .set(withEditedOverrideRule(current, edited));
+}
+
+QCoro::Task<void> SettingsActions::editOverrideRule(std::optional<Rule> rule) {
+  QCoro::Task<void> editing = vusk::editOverrideRule(container_, std::move(rule));
+  co_await std::move(editing);
 }
 
 }  // namespace vusk

@@ -55,6 +55,9 @@ std::vector<Rule> withEditedRule(std::vector<Rule> rules, const Rule& rule);
 // override type is `added`, else the override rules).
 ProfileOverrideStateModel withEditedOverrideRule(const ProfileOverrideStateModel& state,
                                                  const Rule& rule);
+// Opens the rule editor over the editor state of `container` (an editor page's own scope); a
+// yielded rule lands in that state's active list.
+QCoro::Task<void> editOverrideRule(state::Container& container, std::optional<Rule> rule);
 
 // The running core's cache and connection calls: false when no core runs or the request fails.
 class CoreForwards {

@@ -1,5 +1,7 @@
 #include "ui_kit/controls/controls_singleton.h"
 
+#include "ui_kit/layout/layout_helpers.h"
+
 #include <QColor>
 
 #include "ui_kit/controls/kit_looks.h"
@@ -118,6 +120,10 @@ double ControlsSingleton::entranceScale(double t) const { return ui::entranceSca
 
 QColor ControlsSingleton::alpha(const QColor& colour, int a) const {
   return colourOf(withAlpha(colour.rgba(), a));
+}
+
+QSizeF ControlsSingleton::dialogContentExtent(double viewWidth, double viewHeight) const {
+  return appDialogContentExtent(QSizeF(viewWidth, viewHeight));
 }
 
 }  // namespace vusk::ui

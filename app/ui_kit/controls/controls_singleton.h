@@ -6,6 +6,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
+#include <QSizeF>
 #include <QObject>
 #include <QVariantMap>
 
@@ -48,6 +49,8 @@ class ControlsSingleton : public QObject {
   Q_INVOKABLE double entranceOpacity(double t) const;
   Q_INVOKABLE double entranceScale(double t) const;
   Q_INVOKABLE QColor alpha(const QColor& colour, int alpha) const;
+  // The app dialog frame's content area in a view of that size (appDialogContentExtent).
+  Q_INVOKABLE QSizeF dialogContentExtent(double viewWidth, double viewHeight) const;
 };
 
 }  // namespace vusk::ui

@@ -1,5 +1,7 @@
 #include "ui_kit/controls/kit_looks.h"
 
+#include "state/app_holders.h"
+
 #include <QEasingCurve>
 #include <QPointF>
 #include <algorithm>
@@ -13,11 +15,7 @@ QRgb paletteColour(const std::optional<QRgb>& c, QRgb fallback) { return c.value
 
 }  // namespace
 
-ViewMode viewModeForWidth(double width) {
-  if (width <= 600) return ViewMode::mobile;
-  if (width <= 840) return ViewMode::laptop;
-  return ViewMode::desktop;
-}
+ViewMode viewModeForWidth(double width) { return layoutModeForWidth(width); }
 
 SubPagePresentation subPagePresentationFor(double viewWidth) {
   return viewModeForWidth(viewWidth) == ViewMode::mobile ? SubPagePresentation::fullScreen

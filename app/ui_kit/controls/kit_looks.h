@@ -9,14 +9,16 @@
 #include <optional>
 
 #include "foundation/settings_list_items.h"
+#include "models/enums.h"
 #include "ui_kit/theme/colour_blend.h"
 #include "ui_kit/theme/skin.h"
 
 namespace vusk::ui {
 
 // ---- layout modes ----
-enum class ViewMode { mobile, laptop, desktop };
-// Mobile up to 600, laptop up to 840, desktop above.
+// The runtime state's view modes: one enum and one width rule for the kit and the state.
+using ViewMode = vusk::ViewMode;
+// Mobile up to 600, laptop up to 840, desktop above (and for a width that is not a number).
 ViewMode viewModeForWidth(double width);
 // A settings sub-page opens full screen in the mobile layout, else in a side sheet.
 enum class SubPagePresentation { fullScreen, sideSheet };
