@@ -1,5 +1,6 @@
 #include "screens/account/mine/mine_page.h"
 
+#include <QColor>
 #include <QTimer>
 
 #include "foundation/user_messages.h"
@@ -11,6 +12,7 @@
 #include "panel_api/user_centre/check_in.h"
 #include "panel_api/user_centre/user_centre_actions.h"
 #include "state/app_holders.h"
+#include "ui_kit/text/account_format.h"
 
 namespace vusk::screens::account {
 
@@ -208,6 +210,20 @@ QVariantMap MinePageState::texts() const {
           {QStringLiteral("accountManagement"),
            userMessage("mineAccountManagement", "Account Management")},
           {QStringLiteral("logout"), userMessage("logout", "Logout")}};
+}
+
+QVariantMap MinePageState::listLook(bool dark) const {
+  const ui::GroupedListLook look = ui::groupedListLook(ui::activeGroupedListStyle(), dark);
+  const char* style = look.style == ui::GroupedListStyle::system    ? "system"
+                      : look.style == ui::GroupedListStyle::neutral ? "neutral"
+                                                                    : "none";
+  return {{QStringLiteral("style"), QString::fromLatin1(style)},
+          {QStringLiteral("dividerHeight"), look.divider.height},
+          {QStringLiteral("dividerLeft"), look.divider.leftIndent},
+          {QStringLiteral("dividerRight"), look.divider.rightIndent},
+          {QStringLiteral("dividerColor"), QColor::fromRgba(look.dividerColor)},
+          {QStringLiteral("chevronColor"), QColor::fromRgba(look.chevronColor)},
+          {QStringLiteral("chevronSize"), look.chevronSize}};
 }
 
 void MinePageState::toggleEmail() {

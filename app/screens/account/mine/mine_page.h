@@ -137,6 +137,9 @@ class MinePageState : public QObject, private panel_api::PurchaseContext {
   panel_api::MinePageModel& flows() { return *flows_; }
   panel_api::CheckInEntryModel* checkInEntry() const { return checkIn_.get(); }
 
+  // The grouped-list look of the active skin: {style, dividerHeight, dividerLeft, dividerRight,
+  // dividerColor, chevronColor, chevronSize}.
+  Q_INVOKABLE QVariantMap listLook(bool dark) const;
   Q_INVOKABLE void toggleEmail();
   Q_INVOKABLE void refresh();
   Q_INVOKABLE void renew();
