@@ -46,7 +46,7 @@ Window {
   width: 900
   height: 680
   visible: true
-  MinePage { anchors.fill: parent; model: win.page }
+  MinePage { anchors.fill: parent; model: win.page; startsRefresh: false }
 })";
 
 struct NoActions final : MinePageActions {

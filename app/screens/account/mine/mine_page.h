@@ -152,7 +152,7 @@ class MinePageState : public QObject, private panel_api::PurchaseContext {
   QCoro::Task<void> renewNow();
   // The page's first frame: one refresh when the subscription is missing or lacks its e-mail
   // or plan name. True when it started one.
-  bool afterFirstFrame();
+  Q_INVOKABLE bool afterFirstFrame();
   // The page is shown or gone (the flows stop touching it once gone).
   void setShown(bool shown);
   bool shown() const { return shown_; }

@@ -11,6 +11,8 @@ Item {
     property QtObject entry: null
     property string label
     property string hint
+    // The widest the chip may grow; its label is cut with an ellipsis beyond that.
+    property real maxWidth: 1000
     signal tapped()
 
     readonly property bool shownChip: entry !== null && entry.enabled
@@ -52,6 +54,8 @@ Item {
             visible: chip.entry !== null && !chip.entry.checkedToday && !chip.entry.busy
             anchors.verticalCenter: parent.verticalCenter
             text: chip.label
+            width: Math.min(implicitWidth, Math.max(0, chip.maxWidth - 12 - 16 - 4))
+            elide: Text.ElideRight
             font.pixelSize: 12
             font.weight: Font.DemiBold
             color: chip.tone

@@ -13,6 +13,8 @@ Rectangle {
     required property QtObject model
     // The shell's floating bar reserves this much at the bottom.
     property real bottomInset: 0
+    // After the first frame the page asks for one refresh when its subscription is incomplete.
+    property bool startsRefresh: true
 
     readonly property bool darkTheme: (Theme.revision, Theme.drawsDark)
     readonly property var look: (Theme.revision, page.model.listLook(page.darkTheme))
@@ -22,6 +24,8 @@ Rectangle {
     readonly property color accent: (Theme.revision, Theme.accentColor)
 
     color: (Theme.revision, darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FFFAFBFD"))
+
+    Component.onCompleted: if (startsRefresh) Qt.callLater(() => page.model.afterFirstFrame())
 
     component SectionTitle: Text {
         leftPadding: 4
@@ -136,6 +140,7 @@ Rectangle {
                             MineCheckInChip {
                                 id: emailChip
                                 objectName: "mineCheckInEmailRow"
+                                maxWidth: emailRow.width * 0.5 - eye.width
                                 anchors.verticalCenter: parent.verticalCenter
                                 entry: page.model.planName.length === 0 ? page.model.checkIn : null
                                 label: page.model.checkInLabel
@@ -214,6 +219,8 @@ Rectangle {
                             MineCheckInChip {
                                 id: planChip
                                 objectName: "mineCheckInPlanRow"
+                                // The plan name keeps at least 40 % of the row.
+                                maxWidth: planRow.width * 0.6 - statusBadge.width - 24
                                 anchors.verticalCenter: parent.verticalCenter
                                 entry: page.model.planName.length > 0 ? page.model.checkIn : null
                                 label: page.model.checkInLabel
