@@ -5,6 +5,8 @@
 // subscription without a plan name.
 
 #include <QCoreApplication>
+#include <QQuickItem>
+#include <algorithm>
 #include <memory>
 
 #include "foundation/preferences_store.h"
@@ -155,7 +157,18 @@ void registerAccountMinePages(GalleryRegistry& registry) {
                  GalleryState{.name = QStringLiteral("active-v2board"), .initial = still},
                  GalleryState{.name = QStringLiteral("expired"), .initial = still},
                  GalleryState{.name = QStringLiteral("no-config"), .initial = still},
-                 GalleryState{.name = QStringLiteral("checkin-done"), .initial = still}},
+                 GalleryState{.name = QStringLiteral("checkin-done"), .initial = still},
+                 // The bottom of the list: software settings, account management, logout.
+                 GalleryState{.name = QStringLiteral("account-section"),
+                              .prepare = [](ShotContext& c) -> QCoro::Task<void> {
+                                if (QQuickItem* list = findPageItem(c.root, QStringLiteral("mineScroll"))) {
+                                  const double bottom = list->property("contentHeight").toDouble() -
+                                                        list->height();
+                                  list->setProperty("contentY", std::max(0.0, bottom));
+                                }
+                                co_return;
+                              },
+                              .initial = still}},
   });
 }
 
