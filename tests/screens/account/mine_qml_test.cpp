@@ -234,5 +234,33 @@ TEST_F(MineQmlTest, NoPlanNamePutsTheChipInTheEmailRow) {
   EXPECT_EQ(page->checkInHint(), QStringLiteral("Checked in today"));
 }
 
+TEST_F(MineQmlTest, CheckInHintByStatus) {
+  useConfig(true);
+  page = std::make_unique<MinePageState>(
+      MinePageInputs{.container = container, .clock = clock, .actions = actions});
+  panel_api::CheckInEntryModel* chip = page->checkInEntry();
+  ASSERT_TRUE(chip);
+  struct Case {
+    panel_api::CheckInStatus status;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {{.enabled = true, .checkedToday = false, .streak = 1}, "Daily Check-in"},
+      {{.enabled = true, .checkedToday = false, .streak = 5}, "5-day streak"},
+      {{.enabled = true, .checkedToday = true, .streak = 5}, "Checked in today"},
+      {{.enabled = true, .checkedToday = false, .streak = 5, .reason = QStringLiteral("Full")},
+       "Full"},
+  };
+  for (const Case& c : cases) {
+    chip->setStatus(c.status);
+    EXPECT_EQ(page->checkInHint(), QString::fromUtf8(c.hint)) << c.hint;
+  }
+  EXPECT_FALSE(chip->canCheckIn()) << "a reason forbids the tap";
+  // The switch off: no chip at all.
+  board::setProcessBoardConfig(nullptr);
+  page->rebuild();
+  EXPECT_EQ(page->checkIn(), nullptr);
+}
+
 }  // namespace
 }  // namespace vusk::screens::account
