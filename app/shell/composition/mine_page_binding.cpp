@@ -154,6 +154,13 @@ void MinePageBinding::openSignedInDevices() {
   // The signed-in devices page is not part of the app yet: nothing to open.
 }
 
+QObject* MinePageBinding::emailReminderCard() {
+  // The e-mail reminder card is not part of the app yet: no reminder section.
+  return nullptr;
+}
+
+QUrl MinePageBinding::emailReminderCardView() const { return {}; }
+
 void MinePageBinding::confirmLogout() {
   if (!parts_.sessionEnd) return;
   auto started = startTask<bool>(

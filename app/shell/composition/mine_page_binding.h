@@ -82,6 +82,8 @@ class MinePageBinding final : public screens::account::MinePageActions {
   void openChangePassword() override;
   void openSignedInDevices() override;
   void confirmLogout() override;
+  QObject* emailReminderCard() override;
+  QUrl emailReminderCardView() const override;
   void openPlanPurchase(const DomainPlan& plan) override;
   void routeTo(const QString& location) override;
 

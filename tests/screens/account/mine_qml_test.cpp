@@ -66,6 +66,10 @@ struct NoActions final : MinePageActions {
   void confirmLogout() override {}
   void openPlanPurchase(const DomainPlan&) override {}
   void routeTo(const QString&) override {}
+  QObject* emailReminderCard() override { return reminder; }
+  QUrl emailReminderCardView() const override { return reminderView; }
+  QObject* reminder = nullptr;
+  QUrl reminderView;
 };
 
 // No panel: the SDK never becomes ready and the account refresh does nothing.
@@ -232,6 +236,58 @@ TEST_F(MineQmlTest, NoPlanNamePutsTheChipInTheEmailRow) {
   EXPECT_FALSE(shown(root, "minePlanName"));
   EXPECT_FALSE(shown(root, "checkInLabel")) << "done today: the tick alone";
   EXPECT_EQ(page->checkInHint(), QStringLiteral("Checked in today"));
+}
+
+TEST_F(MineQmlTest, ReminderCardShowsOnlyOnAReminderPanel) {
+  QObject card;
+  actions.reminder = &card;
+  actions.reminderView = test::writeQmlScene(R"(import QtQuick
+Rectangle {
+  objectName: "reminderStandIn"
+  property QtObject model
+  property bool dark
+  implicitHeight: 80
+})");
+  // No configuration: no reminder section.
+  QQuickWindow* window = load();
+  ASSERT_TRUE(window);
+  test::settle(50);
+  EXPECT_FALSE(shown(window->contentItem(), "reminderStandIn"));
+  result.object.reset();
+  page.reset();
+
+  useConfig(false);
+  window = load();
+  ASSERT_TRUE(window);
+  test::settle(50);
+  QQuickItem* shownCard = visualChild(window->contentItem(), QStringLiteral("reminderStandIn"));
+  ASSERT_TRUE(shownCard);
+  EXPECT_TRUE(shownCard->isVisible());
+  EXPECT_EQ(shownCard->property("model").value<QObject*>(), &card);
+}
+
+TEST_F(MineQmlTest, EverySkinDrawsItsTilesAndHeadersClean) {
+  useConfig(true);
+  container.holder(board::domainSubscriptionProvider).set(plan("Pro", clock.now().addDays(40)));
+  for (const ui::Skin* skin : ui::builtInSkins()) {
+    ui::setBuildTimeSkinId(skin->id);
+    ui::ThemeSingleton::refreshAll();
+    QQuickWindow* window = load();
+    ASSERT_TRUE(window);
+    window->resize(QSize(400, 820));
+    test::settle(50);
+    const QVariantMap look = page->listLook(false);
+    const QString style = look.value("style").toString();
+    EXPECT_EQ(style, skin->id == "ios" ? "system" : skin->id == "plain" ? "neutral" : "none")
+        << skin->id;
+    EXPECT_EQ(look.value("dividerLeft").toDouble(),
+              style == "system" ? 57 : style == "neutral" ? 52 : 56);
+    EXPECT_TRUE(shown(window->contentItem(), "mineTile_orders")) << skin->id;
+    result.object.reset();
+    page.reset();
+  }
+  ui::setBuildTimeSkinId(ui::kBuildTimeSkinId);
+  ui::ThemeSingleton::refreshAll();
 }
 
 TEST_F(MineQmlTest, CheckInHintByStatus) {

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -54,8 +55,10 @@ class MinePageActions {
   virtual void openToolSettings() = 0;
   virtual void openChangePassword() = 0;
   virtual void openSignedInDevices() = 0;
-  // The e-mail reminder card's model for the reminder section; null: the section stays empty.
+  // The e-mail reminder card for the reminder section: its model (handed in as `model`, with
+  // `dark`) and its view; null or empty: no section.
   virtual QObject* emailReminderCard() { return nullptr; }
+  virtual QUrl emailReminderCardView() const { return {}; }
   // The logout confirmation and, when confirmed, the end of the sign-in.
   virtual void confirmLogout() = 0;
   // The renew button's purchase page and its fallback route.
@@ -93,6 +96,7 @@ class MinePageState : public QObject, private panel_api::PurchaseContext {
   Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
   Q_PROPERTY(bool remindersVisible READ remindersVisible NOTIFY changed)
   Q_PROPERTY(QObject* reminderCard READ reminderCard CONSTANT)
+  Q_PROPERTY(QUrl reminderCardView READ reminderCardView CONSTANT)
   // {key, title, icon, tint, badge, value} per shown tile, in order.
   Q_PROPERTY(QVariantList menuEntries READ menuEntries NOTIFY changed)
   Q_PROPERTY(QVariantList accountEntries READ accountEntries NOTIFY changed)
@@ -126,6 +130,7 @@ class MinePageState : public QObject, private panel_api::PurchaseContext {
   bool refreshing() const;
   bool remindersVisible() const { return rules_.reminders; }
   QObject* reminderCard() const { return in_.actions.emailReminderCard(); }
+  QUrl reminderCardView() const { return in_.actions.emailReminderCardView(); }
   QVariantList menuEntries() const;
   QVariantList accountEntries() const;
   QVariantList toolEntries() const;

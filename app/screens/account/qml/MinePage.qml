@@ -27,13 +27,32 @@ Rectangle {
 
     Component.onCompleted: if (startsRefresh) Qt.callLater(() => page.model.afterFirstFrame())
 
-    component SectionTitle: Text {
-        leftPadding: 4
-        bottomPadding: 8
-        font.pixelSize: 14
-        font.weight: Font.DemiBold
-        color: page.muted
-        elide: Text.ElideRight
+    // A section header: the skin's grouped-list header when it has a style, else the small
+    // title in the muted colour, indented 4 with 8 below.
+    component SectionTitle: Item {
+        id: sectionTitle
+        property string text
+        readonly property bool skinned: page.look.style !== undefined && page.look.style !== "none"
+        implicitHeight: skinned ? skinHeader.implicitHeight : plainTitle.implicitHeight
+        SectionHeader {
+            id: skinHeader
+            visible: sectionTitle.skinned
+            width: parent.width
+            title: sectionTitle.text
+            dark: page.darkTheme
+        }
+        Text {
+            id: plainTitle
+            visible: !sectionTitle.skinned
+            width: parent.width
+            leftPadding: 4
+            bottomPadding: 8
+            text: sectionTitle.text
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: page.muted
+            elide: Text.ElideRight
+        }
     }
 
     Item {
@@ -378,12 +397,27 @@ Rectangle {
 
             // ---- e-mail reminders (reminder panels only) ----
             SectionTitle {
-                visible: page.model.remindersVisible && page.model.reminderCard !== null
+                visible: reminderSlot.active
                 width: body.width
                 text: page.model.texts.reminders
             }
+            Loader {
+                id: reminderSlot
+                objectName: "mineReminderCard"
+                active: page.model.remindersVisible && page.model.reminderCard !== null
+                        && page.model.reminderCardView.toString().length > 0
+                visible: active
+                width: body.width
+                height: active && item ? item.implicitHeight : 0
+                onActiveChanged: if (active) setSource(page.model.reminderCardView,
+                                                       {model: page.model.reminderCard,
+                                                        dark: page.darkTheme})
+                Component.onCompleted: if (active) setSource(page.model.reminderCardView,
+                                                             {model: page.model.reminderCard,
+                                                              dark: page.darkTheme})
+            }
             Item {
-                visible: page.model.remindersVisible && page.model.reminderCard !== null
+                visible: reminderSlot.active
                 width: 1
                 height: visible ? 16 : 0
             }
