@@ -331,8 +331,10 @@ TEST_P(MinePageTest, OneAutomaticRefreshOnlyForAnIncompleteSubscription) {
   auto& subs = container->holder(board::domainSubscriptionProvider);
   subs.set(subscription("ab@x.com", "Pro"));
   makePage();
-  EXPECT_FALSE(page->afterFirstFrame());
+  page->startPage();
+  clock.advance(100ms);  // past the first frame
   settle();
+  EXPECT_EQ(page->autoRefreshes(), 0);
   EXPECT_TRUE(refresher.calls.empty());
 
   for (auto incomplete : {std::optional<DomainSubscription>(),
@@ -341,16 +343,22 @@ TEST_P(MinePageTest, OneAutomaticRefreshOnlyForAnIncompleteSubscription) {
     refresher.calls.clear();
     subs.set(incomplete);
     makePage();
-    EXPECT_TRUE(page->afterFirstFrame());
-    ASSERT_TRUE(runUntil([&] { return page->work().running() == 0; }));
+    page->startPage();
+    page->startPage();  // once per page
+    EXPECT_TRUE(refresher.calls.empty()) << "not before the first frame";
+    ASSERT_TRUE(runUntil([&] { return !refresher.calls.empty() && !page->refreshing(); }));
+    EXPECT_EQ(page->autoRefreshes(), 1);
     EXPECT_EQ(refresher.calls.size(), 1u);
-    EXPECT_FALSE(page->refreshing()) << "the icon finished its turn";
   }
-  // A page no longer shown refreshes nothing.
+  // A page no longer shown by its first frame refreshes nothing.
   refresher.calls.clear();
   makePage();
+  page->startPage();
   page->setShown(false);
-  EXPECT_FALSE(page->afterFirstFrame());
+  clock.advance(100ms);
+  settle();
+  EXPECT_EQ(page->autoRefreshes(), 0);
+  EXPECT_TRUE(refresher.calls.empty());
 }
 
 TEST_P(MinePageTest, SecondRenewWhileLoadingDoesNothing) {

@@ -9,6 +9,7 @@
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/invite/invite_notifier.h"
 #include "panel_api/screen_actions/checkin_entry.h"
+#include "panel_api/screen_actions/page_starts.h"
 #include "panel_api/user_centre/check_in.h"
 #include "panel_api/user_centre/user_centre_actions.h"
 #include "state/app_holders.h"
@@ -28,12 +29,25 @@ QVariantMap tile(const char* key, const QString& title, const char* icon, const 
                      {QStringLiteral("value"), value}};
 }
 
+// The page's own refresh: a failure leaves the card as it was and shows nothing.
+QCoro::Task<void> refreshQuietly(QPointer<panel_api::MinePageModel> flows) {
+  if (!flows) co_return;
+  try {
+    auto refreshing = flows->refreshMinePage();
+    co_await std::move(refreshing);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 MinePageState::MinePageState(MinePageInputs inputs, QObject* parent)
     : QObject(parent), in_(std::move(inputs)) {
   flows_ = std::make_unique<panel_api::MinePageModel>(in_.container);
   connect(&flows_->spin(), &panel_api::RefreshSpin::runningChanged, this, &MinePageState::changed);
+  QPointer<panel_api::MinePageModel> flows = flows_.get();
+  start_ = std::make_unique<panel_api::MinePageStart>(in_.clock, in_.container,
+                                                      [flows] { return refreshQuietly(flows); });
   auto onChange = [this](const auto&, const auto&) { rebuild(); };
   state::Container& c = in_.container;
   watches_.push_back(c.holder(panel_api::accountProvider).listen(onChange));
@@ -46,6 +60,7 @@ MinePageState::MinePageState(MinePageInputs inputs, QObject* parent)
 
 MinePageState::~MinePageState() {
   *alive_ = false;
+  start_.reset();
   watches_.clear();
   checkInStart_.reset();
   checkIn_.reset();
@@ -266,27 +281,17 @@ void MinePageState::pushPlanPurchasePage(const DomainPlan& plan, const std::opti
 
 void MinePageState::routeTo(const QString& location) { in_.actions.routeTo(location); }
 
-bool MinePageState::afterFirstFrame() {
-  if (!shown_) return false;
-  const std::optional<DomainSubscription>& s =
-      in_.container.read(board::domainSubscriptionProvider);
-  if (s && !s->email.empty() && s->planName && !s->planName->empty()) return false;
-  ++autoRefreshes_;
-  work_.start([](QPointer<panel_api::MinePageModel> flows) -> QCoro::Task<void> {
-    if (!flows) co_return;
-    try {
-      auto refreshing = flows->refreshMinePage();
-      co_await std::move(refreshing);
-    } catch (...) {
-      // A failed refresh leaves the card as it was; the page shows nothing.
-    }
-  }(flows_.get()));
-  return true;
+void MinePageState::startPage() {
+  start_->setMounted(shown_);
+  start_->start();
 }
+
+int MinePageState::autoRefreshes() const { return start_->refreshes(); }
 
 void MinePageState::setShown(bool shown) {
   shown_ = shown;
   flows_->setShown(shown);
+  start_->setMounted(shown);
   if (checkIn_) checkIn_->setShown(shown);
 }
 

@@ -33,6 +33,7 @@ namespace vusk::panel_api {
 class CheckInEntryModel;
 class CheckInEntryStart;
 class MinePageModel;
+class MinePageStart;
 }  // namespace vusk::panel_api
 
 namespace vusk::screens::account {
@@ -155,9 +156,9 @@ class MinePageState : public QObject, private panel_api::PurchaseContext {
 
   // Renew: ignored while one runs; the purchase of the user's plan.
   QCoro::Task<void> renewNow();
-  // The page's first frame: one refresh when the subscription is missing or lacks its e-mail
-  // or plan name. True when it started one.
-  Q_INVOKABLE bool afterFirstFrame();
+  // The view shows the page: after its first frame, while still shown, one refresh when the
+  // subscription is missing or lacks its e-mail or plan name. Once per page.
+  Q_INVOKABLE void startPage();
   // The page is shown or gone (the flows stop touching it once gone).
   void setShown(bool shown);
   bool shown() const { return shown_; }
@@ -166,7 +167,7 @@ class MinePageState : public QObject, private panel_api::PurchaseContext {
   // Rebuilds from the holders and the configuration now.
   Q_INVOKABLE void rebuild();
   // Tests: the refreshes and the invite loads the page started.
-  int autoRefreshes() const { return autoRefreshes_; }
+  int autoRefreshes() const;
   int inviteLoads() const { return inviteLoads_; }
   // The page's running flows (tests wait for them to settle).
   panel_api::StartedWork& work() { return work_; }
@@ -186,6 +187,7 @@ class MinePageState : public QObject, private panel_api::PurchaseContext {
 
   MinePageInputs in_;
   std::unique_ptr<panel_api::MinePageModel> flows_;
+  std::unique_ptr<panel_api::MinePageStart> start_;
   std::unique_ptr<panel_api::CheckInEntryModel> checkIn_;
   std::unique_ptr<panel_api::CheckInEntryStart> checkInStart_;
   bool checkInInPlanRow_ = false;
@@ -198,7 +200,6 @@ class MinePageState : public QObject, private panel_api::PurchaseContext {
   bool hideEmail_ = true;
   bool renewInFlight_ = false;
   bool shown_ = true;
-  int autoRefreshes_ = 0;
   int inviteLoads_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

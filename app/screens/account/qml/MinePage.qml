@@ -25,7 +25,7 @@ Rectangle {
 
     color: (Theme.revision, darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FFFAFBFD"))
 
-    Component.onCompleted: if (startsRefresh) Qt.callLater(() => page.model.afterFirstFrame())
+    Component.onCompleted: if (startsRefresh) page.model.startPage()
 
     // A section header: the skin's grouped-list header when it has a style, else the small
     // title in the muted colour, indented 4 with 8 below.
