@@ -111,274 +111,286 @@ Rectangle {
             spacing: 0
 
             // ---- services card ----
-            Rectangle {
-                id: servicesCard
-                objectName: "mineServicesCard"
+            Item {
                 width: body.width
-                height: cardColumn.implicitHeight + 32
-                radius: (Theme.revision, Theme.remapRadius(20))
-                color: (Theme.revision, page.darkTheme ? Theme.cardColor : "#FFFFFF")
-                border.width: page.darkTheme ? 0 : 1
-                border.color: (Theme.revision, Theme.dividerOrColor("#FFE0E5EC"))
+                height: servicesCard.height
+                // Light mode without a skin: a black shadow at 8 % (elevation 2).
+                BoxShadows {
+                    anchors.fill: servicesCard
+                    visible: !page.darkTheme && !Theme.skinActive
+                    radius: servicesCard.radius
+                    shadows: [{ "color": "#14000000", "dx": 0, "dy": 2, "blur": 6, "spread": 0 }]
+                }
+                Rectangle {
+                    id: servicesCard
+                    objectName: "mineServicesCard"
+                    width: body.width
+                    height: cardColumn.implicitHeight + 32
+                    radius: (Theme.revision, Theme.remapRadius(20))
+                    color: (Theme.revision, page.darkTheme ? Theme.cardColor : "#FFFFFF")
+                    border.width: page.darkTheme ? 0 : 1
+                    border.color: (Theme.revision, Theme.dividerOrColor("#FFE0E5EC"))
 
-                Column {
-                    id: cardColumn
-                    x: 16
-                    y: 16
-                    width: servicesCard.width - 32
-                    spacing: 0
+                    Column {
+                        id: cardColumn
+                        x: 16
+                        y: 16
+                        width: servicesCard.width - 32
+                        spacing: 0
 
-                    Item {
-                        width: cardColumn.width
-                        height: Math.max(40, emailRow.implicitHeight)
-                        Row {
-                            id: emailRow
-                            anchors.left: parent.left
-                            anchors.right: expiryColumn.visible ? expiryColumn.left : parent.right
-                            anchors.rightMargin: expiryColumn.visible ? 8 : 0
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 6
-                            KitIcon {
+                        Item {
+                            width: cardColumn.width
+                            height: Math.max(40, emailRow.implicitHeight)
+                            Row {
+                                id: emailRow
+                                anchors.left: parent.left
+                                anchors.right: expiryColumn.visible ? expiryColumn.left : parent.right
+                                anchors.rightMargin: expiryColumn.visible ? 8 : 0
                                 anchors.verticalCenter: parent.verticalCenter
-                                icon: "person_outline"
-                                size: 20
-                                color: page.muted
+                                spacing: 6
+                                KitIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    icon: "person_outline"
+                                    size: 20
+                                    color: page.muted
+                                }
+                                Text {
+                                    objectName: "mineEmail"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: Math.min(implicitWidth, emailRow.width - 26 - 6 - eye.width - 6
+                                                    - (emailChip.visible ? emailChip.width + 6 : 0))
+                                    text: page.model.emailText
+                                    font.pixelSize: 15
+                                    font.weight: Font.Medium
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    color: page.ink
+                                }
+                                MineCheckInChip {
+                                    id: emailChip
+                                    objectName: "mineCheckInEmailRow"
+                                    maxWidth: emailRow.width * 0.5 - eye.width
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    entry: page.model.planName.length === 0 ? page.model.checkIn : null
+                                    label: page.model.checkInLabel
+                                    hint: page.model.checkInHint
+                                    onTapped: page.model.tapCheckIn()
+                                }
+                                AppBarIconButton {
+                                    id: eye
+                                    objectName: "mineEye"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    icon: page.model.hideEmail ? "visibility_off_outlined" : "visibility_outlined"
+                                    onClicked: page.model.toggleEmail()
+                                }
                             }
-                            Text {
-                                objectName: "mineEmail"
+                            Column {
+                                id: expiryColumn
+                                objectName: "mineExpiry"
+                                visible: page.model.expiryKnown
+                                anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: Math.min(implicitWidth, emailRow.width - 26 - 6 - eye.width - 6
-                                                - (emailChip.visible ? emailChip.width + 6 : 0))
-                                text: page.model.emailText
-                                font.pixelSize: 15
-                                font.weight: Font.Medium
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                                color: page.ink
-                            }
-                            MineCheckInChip {
-                                id: emailChip
-                                objectName: "mineCheckInEmailRow"
-                                maxWidth: emailRow.width * 0.5 - eye.width
-                                anchors.verticalCenter: parent.verticalCenter
-                                entry: page.model.planName.length === 0 ? page.model.checkIn : null
-                                label: page.model.checkInLabel
-                                hint: page.model.checkInHint
-                                onTapped: page.model.tapCheckIn()
-                            }
-                            AppBarIconButton {
-                                id: eye
-                                objectName: "mineEye"
-                                anchors.verticalCenter: parent.verticalCenter
-                                icon: page.model.hideEmail ? "visibility_off_outlined" : "visibility_outlined"
-                                onClicked: page.model.toggleEmail()
+                                spacing: 2
+                                Text {
+                                    anchors.right: parent.right
+                                    text: page.model.expiryLabel
+                                    font.pixelSize: 11
+                                    color: page.muted
+                                }
+                                Rectangle {
+                                    anchors.right: parent.right
+                                    width: expiryText.implicitWidth + 16
+                                    height: expiryText.implicitHeight + 6
+                                    radius: (Theme.revision, Theme.remapRadius(8))
+                                    color: page.model.expired ? (page.darkTheme ? "#33EF5350" : "#FFFFEBEE")
+                                                              : (Theme.revision, Theme.surfaceVariantColor)
+                                    border.width: page.model.expired ? 1 : 0
+                                    border.color: page.danger
+                                    Text {
+                                        id: expiryText
+                                        objectName: "mineExpiryText"
+                                        anchors.centerIn: parent
+                                        text: page.model.expiryText
+                                        font.pixelSize: 12
+                                        font.weight: Font.DemiBold
+                                        color: page.model.expired ? page.danger : page.muted
+                                    }
+                                }
                             }
                         }
-                        Column {
-                            id: expiryColumn
-                            objectName: "mineExpiry"
-                            visible: page.model.expiryKnown
-                            anchors.right: parent.right
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 2
-                            Text {
-                                anchors.right: parent.right
-                                text: page.model.expiryLabel
-                                font.pixelSize: 11
-                                color: page.muted
-                            }
-                            Rectangle {
-                                anchors.right: parent.right
-                                width: expiryText.implicitWidth + 16
-                                height: expiryText.implicitHeight + 6
-                                radius: (Theme.revision, Theme.remapRadius(8))
-                                color: page.model.expired ? (page.darkTheme ? "#33EF5350" : "#FFFFEBEE")
-                                                          : (Theme.revision, Theme.surfaceVariantColor)
-                                border.width: page.model.expired ? 1 : 0
-                                border.color: page.danger
+
+                        Item {
+                            visible: page.model.planName.length > 0
+                            width: cardColumn.width
+                            height: visible ? 8 + planRow.implicitHeight : 0
+                            Row {
+                                id: planRow
+                                y: 8
+                                width: parent.width
+                                spacing: 6
+                                KitIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    icon: "verified_outlined"
+                                    size: 18
+                                    color: page.accent
+                                }
                                 Text {
-                                    id: expiryText
-                                    objectName: "mineExpiryText"
-                                    anchors.centerIn: parent
-                                    text: page.model.expiryText
+                                    objectName: "minePlanName"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: Math.min(implicitWidth, planRow.width - 24 - planChip.width
+                                                    - statusBadge.width - 18)
+                                    text: page.model.planName
+                                    font.pixelSize: 15
+                                    font.weight: Font.Medium
+                                    elide: Text.ElideRight
+                                    color: page.accent
+                                }
+                                MineCheckInChip {
+                                    id: planChip
+                                    objectName: "mineCheckInPlanRow"
+                                    // The plan name keeps at least 40 % of the row.
+                                    maxWidth: planRow.width * 0.6 - statusBadge.width - 24
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    entry: page.model.planName.length > 0 ? page.model.checkIn : null
+                                    label: page.model.checkInLabel
+                                    hint: page.model.checkInHint
+                                    onTapped: page.model.tapCheckIn()
+                                }
+                                Rectangle {
+                                    id: statusBadge
+                                    objectName: "mineStatusBadge"
+                                    visible: page.model.expiryKnown
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: visible ? statusText.implicitWidth + 14 : 0
+                                    height: statusText.implicitHeight + 6
+                                    radius: (Theme.revision, Theme.remapRadius(8))
+                                    color: page.model.expired ? "#FFFFEBEE" : "#FFE8F5E9"
+                                    Text {
+                                        id: statusText
+                                        anchors.centerIn: parent
+                                        text: page.model.statusText
+                                        font.pixelSize: 12
+                                        font.weight: Font.DemiBold
+                                        color: (Theme.revision, page.model.expired
+                                                ? page.danger : Theme.remapColor("#FF4CAF50"))
+                                    }
+                                }
+                            }
+                        }
+
+                        Item { width: 1; height: 12 }
+                        Item {
+                            width: cardColumn.width
+                            height: usageLabel.implicitHeight
+                            Row {
+                                spacing: 6
+                                KitIcon {
+                                    icon: "sync"
+                                    size: 16
+                                    color: page.muted
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Text {
+                                    id: usageLabel
+                                    text: page.model.usageLabel
+                                    font.pixelSize: 13
+                                    color: page.muted
+                                }
+                            }
+                            Text {
+                                objectName: "mineUsage"
+                                anchors.right: parent.right
+                                text: page.model.usageText
+                                font.pixelSize: 13
+                                font.weight: Font.Medium
+                                color: page.ink
+                            }
+                        }
+                        Item { width: 1; height: 6 }
+                        Rectangle {
+                            objectName: "mineUsageBar"
+                            width: cardColumn.width
+                            height: 6
+                            radius: 4
+                            color: (Theme.revision, page.darkTheme ? Theme.surfaceVariantColor
+                                                                   : Theme.remapColor("#FFE3F2FD"))
+                            Rectangle {
+                                width: parent.width * page.model.usageRatio
+                                height: parent.height
+                                radius: 4
+                                visible: width > 0
+                                color: page.accent
+                                gradient: page.darkTheme ? null : barGradient
+                                Gradient {
+                                    id: barGradient
+                                    orientation: Gradient.Horizontal
+                                    GradientStop { position: 0; color: (Theme.revision, Theme.remapColor("#FF42A5F5")) }
+                                    GradientStop { position: 1; color: (Theme.revision, Theme.remapColor("#FF1976D2")) }
+                                }
+                            }
+                        }
+
+                        Item {
+                            visible: page.model.detailLine.length > 0
+                            width: cardColumn.width
+                            height: visible ? 6 + detail.implicitHeight : 0
+                            Row {
+                                y: 6
+                                width: parent.width
+                                spacing: 6
+                                KitIcon {
+                                    icon: page.model.expired ? "error_outline" : "schedule"
+                                    size: 16
+                                    color: page.model.expired ? page.danger : page.muted
+                                }
+                                Text {
+                                    id: detail
+                                    objectName: "mineDetailLine"
+                                    width: parent.width - 22
+                                    text: page.model.detailLine
+                                    wrapMode: Text.Wrap
                                     font.pixelSize: 12
-                                    font.weight: Font.DemiBold
+                                    font.weight: page.model.expired ? Font.Medium : Font.Normal
                                     color: page.model.expired ? page.danger : page.muted
                                 }
                             }
                         }
-                    }
 
-                    Item {
-                        visible: page.model.planName.length > 0
-                        width: cardColumn.width
-                        height: visible ? 8 + planRow.implicitHeight : 0
-                        Row {
-                            id: planRow
-                            y: 8
-                            width: parent.width
-                            spacing: 6
-                            KitIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                icon: "verified_outlined"
-                                size: 18
-                                color: page.accent
-                            }
-                            Text {
-                                objectName: "minePlanName"
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: Math.min(implicitWidth, planRow.width - 24 - planChip.width
-                                                - statusBadge.width - 18)
-                                text: page.model.planName
-                                font.pixelSize: 15
-                                font.weight: Font.Medium
-                                elide: Text.ElideRight
-                                color: page.accent
-                            }
-                            MineCheckInChip {
-                                id: planChip
-                                objectName: "mineCheckInPlanRow"
-                                // The plan name keeps at least 40 % of the row.
-                                maxWidth: planRow.width * 0.6 - statusBadge.width - 24
-                                anchors.verticalCenter: parent.verticalCenter
-                                entry: page.model.planName.length > 0 ? page.model.checkIn : null
-                                label: page.model.checkInLabel
-                                hint: page.model.checkInHint
-                                onTapped: page.model.tapCheckIn()
-                            }
-                            Rectangle {
-                                id: statusBadge
-                                objectName: "mineStatusBadge"
-                                visible: page.model.expiryKnown
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: visible ? statusText.implicitWidth + 14 : 0
-                                height: statusText.implicitHeight + 6
-                                radius: (Theme.revision, Theme.remapRadius(8))
-                                color: page.model.expired ? "#FFFFEBEE" : "#FFE8F5E9"
+                        Item { width: 1; height: 12 }
+                        Rectangle {
+                            objectName: "mineRenew"
+                            width: cardColumn.width
+                            height: 44
+                            radius: (Theme.revision, Theme.remapRadius(12))
+                            color: page.model.expired ? page.danger : page.accent
+                            opacity: renewArea.pressed ? 0.85 : 1
+                            Row {
+                                anchors.centerIn: parent
+                                spacing: 6
+                                KitIcon {
+                                    icon: "refresh"
+                                    size: 18
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    color: (Theme.revision, page.model.expired ? "#FFFFFF" : Theme.onAccentColor)
+                                }
                                 Text {
-                                    id: statusText
-                                    anchors.centerIn: parent
-                                    text: page.model.statusText
-                                    font.pixelSize: 12
+                                    text: page.model.renewLabel
+                                    font.pixelSize: 15
                                     font.weight: Font.DemiBold
-                                    color: (Theme.revision, page.model.expired
-                                            ? page.danger : Theme.remapColor("#FF4CAF50"))
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    color: (Theme.revision, page.model.expired ? "#FFFFFF" : Theme.onAccentColor)
                                 }
                             }
-                        }
-                    }
-
-                    Item { width: 1; height: 12 }
-                    Item {
-                        width: cardColumn.width
-                        height: usageLabel.implicitHeight
-                        Row {
-                            spacing: 6
-                            KitIcon {
-                                icon: "sync"
-                                size: 16
-                                color: page.muted
-                                anchors.verticalCenter: parent.verticalCenter
+                            MouseArea {
+                                id: renewArea
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: page.model.renew()
                             }
-                            Text {
-                                id: usageLabel
-                                text: page.model.usageLabel
-                                font.pixelSize: 13
-                                color: page.muted
-                            }
-                        }
-                        Text {
-                            objectName: "mineUsage"
-                            anchors.right: parent.right
-                            text: page.model.usageText
-                            font.pixelSize: 13
-                            font.weight: Font.Medium
-                            color: page.ink
-                        }
-                    }
-                    Item { width: 1; height: 6 }
-                    Rectangle {
-                        objectName: "mineUsageBar"
-                        width: cardColumn.width
-                        height: 6
-                        radius: 4
-                        color: (Theme.revision, page.darkTheme ? Theme.surfaceVariantColor
-                                                               : Theme.remapColor("#FFE3F2FD"))
-                        Rectangle {
-                            width: parent.width * page.model.usageRatio
-                            height: parent.height
-                            radius: 4
-                            visible: width > 0
-                            color: page.accent
-                            gradient: page.darkTheme ? null : barGradient
-                            Gradient {
-                                id: barGradient
-                                orientation: Gradient.Horizontal
-                                GradientStop { position: 0; color: (Theme.revision, Theme.remapColor("#FF42A5F5")) }
-                                GradientStop { position: 1; color: (Theme.revision, Theme.remapColor("#FF1976D2")) }
-                            }
-                        }
-                    }
-
-                    Item {
-                        visible: page.model.detailLine.length > 0
-                        width: cardColumn.width
-                        height: visible ? 6 + detail.implicitHeight : 0
-                        Row {
-                            y: 6
-                            width: parent.width
-                            spacing: 6
-                            KitIcon {
-                                icon: page.model.expired ? "error_outline" : "schedule"
-                                size: 16
-                                color: page.model.expired ? page.danger : page.muted
-                            }
-                            Text {
-                                id: detail
-                                objectName: "mineDetailLine"
-                                width: parent.width - 22
-                                text: page.model.detailLine
-                                wrapMode: Text.Wrap
-                                font.pixelSize: 12
-                                font.weight: page.model.expired ? Font.Medium : Font.Normal
-                                color: page.model.expired ? page.danger : page.muted
-                            }
-                        }
-                    }
-
-                    Item { width: 1; height: 12 }
-                    Rectangle {
-                        objectName: "mineRenew"
-                        width: cardColumn.width
-                        height: 44
-                        radius: (Theme.revision, Theme.remapRadius(12))
-                        color: page.model.expired ? page.danger : page.accent
-                        opacity: renewArea.pressed ? 0.85 : 1
-                        Row {
-                            anchors.centerIn: parent
-                            spacing: 6
-                            KitIcon {
-                                icon: "refresh"
-                                size: 18
-                                anchors.verticalCenter: parent.verticalCenter
-                                color: (Theme.revision, page.model.expired ? "#FFFFFF" : Theme.onAccentColor)
-                            }
-                            Text {
-                                text: page.model.renewLabel
-                                font.pixelSize: 15
-                                font.weight: Font.DemiBold
-                                anchors.verticalCenter: parent.verticalCenter
-                                color: (Theme.revision, page.model.expired ? "#FFFFFF" : Theme.onAccentColor)
-                            }
-                        }
-                        MouseArea {
-                            id: renewArea
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: page.model.renew()
                         }
                     }
                 }
+
             }
 
             // ---- My Services ----
