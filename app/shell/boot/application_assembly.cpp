@@ -32,6 +32,7 @@
 #include "settings_actions/window_listener.h"
 #include "shell/boot/root_view.h"
 #include "shell/composition/account_pages_binding.h"
+#include "shell/composition/mine_page_binding.h"
 #include "shell/composition/app_composition.h"
 #include "shell/composition/commerce_binding.h"
 #include "shell/composition/controller_graph.h"
@@ -225,6 +226,19 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .exporter = &diagnostics_->exporter(),
   });
   AccountPagesBinding* accountPages = accountPages_.get();
+  minePage_ = std::make_unique<MinePageBinding>(MinePageBindingParts{
+      .clock = parts_.clock,
+      .container = container,
+      .accountPages = *accountPages_,
+      .dialogs = overlays.navigator(),
+      .router = [built]() -> AppRouter* {
+        return built->initResult() ? built->initResult()->router : nullptr;
+      },
+      .sessionEnd = &composition_->sessionEnd(),
+      .serverNow = [built] { return built->guard().serverAdjustedNow(); },
+      .sdkProvider = &composition_->sdkProvider(),
+      .probe = &composition_->connectivityProbe(),
+  });
   homePage_ = std::make_unique<HomePageBinding>(HomePageBindingParts{
       .clock = parts_.clock,
       .container = container,
@@ -321,6 +335,7 @@ ApplicationAssembly::~ApplicationAssembly() {
   // The listeners and the pushed pages go while the navigator their dialogs sit on is still
   // there.
   listeners_.reset();
+  minePage_.reset();
   accountPages_.reset();
   if (signInPage_) signInPage_->parts().routes = {};
   accountEntry_.reset();
@@ -347,6 +362,7 @@ void ApplicationAssembly::start() {
       .plansPage = &accountPages_->plansPage(),
       .logsRoute = &accountPages_->logsRoutePage(),
       .logsPage = &accountPages_->logsPage(),
+      .minePage = &minePage_->minePage(),
   });
   view.showApplicationView(router, viewModel_.get());
   listeners_->start();

@@ -46,6 +46,7 @@ class AccountPagesBinding;
 class AppComposition;
 class AppViewModel;
 class MainShellBinding;
+class MinePageBinding;
 class CoreStreamsLogLevel;
 class FrameLayerModel;
 class HomePageBinding;
@@ -155,6 +156,8 @@ class ApplicationAssembly {
   std::unique_ptr<MainShellBinding> mainShell_;
   std::unique_ptr<TerminateChannel> terminate_;
   bool windowEventsBound_ = false;
+  // The user centre; it pushes pages on accountPages_ and goes before it.
+  std::unique_ptr<MinePageBinding> minePage_;
 };
 
 // The notification area of the program that runs the client (the runner's tray), handed over

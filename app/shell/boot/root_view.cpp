@@ -133,6 +133,7 @@ void RootView::setAccountModels(const AccountViewModels& models) {
   root_->setProperty("plansPageModel", QVariant::fromValue(models.plansPage));
   root_->setProperty("logsRouteModel", QVariant::fromValue(models.logsRoute));
   root_->setProperty("logsPageModel", QVariant::fromValue(models.logsPage));
+  root_->setProperty("minePageModel", QVariant::fromValue(models.minePage));
 }
 
 void RootView::setWindowChrome(QObject* frameModel, QObject* textModel) {

@@ -42,6 +42,8 @@ struct AccountViewModels {
   QObject* plansPage = nullptr;
   QObject* logsRoute = nullptr;
   QObject* logsPage = nullptr;
+  // The "/mine" page's (MinePageState).
+  QObject* minePage = nullptr;
 };
 
 class RootView {

@@ -38,6 +38,8 @@ Item {
     property QtObject plansPageModel: null
     property QtObject logsRouteModel: null
     property QtObject logsPageModel: null
+    // The "/mine" page's model (MinePageState); none: the route shows a placeholder.
+    property QtObject minePageModel: null
     property real systemTextScale: 1.0
     // The pre-release ribbon (never set in this build).
     property bool preRelease: false
@@ -101,6 +103,8 @@ Item {
                                            ? plansScreen
                                            : routed.routeName === "logs" && view.logsRouteModel
                                              ? logsScreen
+                                           : routed.routeName === "mine" && view.minePageModel
+                                             ? mineScreen
                                              : (["plans", "docs", "mine"].indexOf(routed.routeName) >= 0
                                                 ? glassPlaceholderScreen : placeholderScreen)
                     }
@@ -158,6 +162,18 @@ Item {
                 PlansPage {
                     anchors.fill: parent
                     model: view.plansPageModel
+                    bottomInset: shellFrame.item ? shellFrame.item.bottomInset : 0
+                }
+            }
+        }
+
+        Component {
+            id: mineScreen
+            GlassPageTheme {
+                objectName: "glassPageTheme_mine"
+                MinePage {
+                    anchors.fill: parent
+                    model: view.minePageModel
                     bottomInset: shellFrame.item ? shellFrame.item.bottomInset : 0
                 }
             }

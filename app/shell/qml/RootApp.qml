@@ -35,6 +35,8 @@ Window {
     property QtObject plansPageModel: null
     property QtObject logsRouteModel: null
     property QtObject logsPageModel: null
+    // The "/mine" page's model (MinePageState).
+    property QtObject minePageModel: null
 
     width: 900
     height: 680
@@ -79,7 +81,8 @@ Window {
                     shellPages: root.shellPages,
                     plansPageModel: root.plansPageModel,
                     logsRouteModel: root.logsRouteModel,
-                    logsPageModel: root.logsPageModel
+                    logsPageModel: root.logsPageModel,
+                    minePageModel: root.minePageModel
                 })
             }
         }

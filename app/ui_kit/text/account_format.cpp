@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ui_kit/theme/palettes.h"
+
 namespace vusk::ui {
 
 QString formatMoneyCompact(double yuan) {
@@ -31,6 +33,52 @@ DividerGeometry groupedListDivider(GroupedListStyle style) {
       break;
   }
   return {1, 56, 16};
+}
+
+GroupedListStyle groupedListStyleOf(const Skin& skin) {
+  switch (skin.iconStyle) {
+    case SkinIconStyle::systemIconStyle:
+      return GroupedListStyle::system;
+    case SkinIconStyle::iconFontStyle:
+      return GroupedListStyle::neutral;
+    case SkinIconStyle::none:
+      break;
+  }
+  return GroupedListStyle::none;
+}
+
+GroupedListStyle activeGroupedListStyle() { return groupedListStyleOf(activeSkin()); }
+
+const SkinPalette& systemPaletteOf(bool dark) { return iosPalette(dark); }
+const SkinPalette& neutralPaletteOf(bool dark) { return plainPalette(dark); }
+
+GroupedListLook groupedListLook(GroupedListStyle style, bool dark) {
+  GroupedListLook look;
+  look.style = style;
+  look.divider = groupedListDivider(style);
+  switch (style) {
+    case GroupedListStyle::system: {
+      const SkinPalette& p = systemPaletteOf(dark);
+      look.dividerColor = p.border.value_or(dark ? 0xFF38383A : 0xFFC6C6C8);
+      look.chevronColor = p.textTertiary.value_or(dark ? 0x4DEBEBF5 : 0x8C3C3C43);
+      look.chevronSize = 15;
+      return look;
+    }
+    case GroupedListStyle::neutral: {
+      const SkinPalette& p = neutralPaletteOf(dark);
+      look.dividerColor = p.border.value_or(dark ? 0xFF393939 : 0xFFE7E7E7);
+      look.chevronColor = p.textTertiary.value_or(dark ? 0x59FFFFFF : 0x73000000);
+      look.chevronSize = 22;
+      return look;
+    }
+    case GroupedListStyle::none:
+      break;
+  }
+  // The stock dark divider is white at 12 %; the muted dark chevron white at 60 %.
+  look.dividerColor = dark ? 0x1FFFFFFF : 0xFFF0F2F5;
+  look.chevronColor = dark ? 0x99FFFFFF : 0xFFBCC3CE;
+  look.chevronSize = 20;
+  return look;
 }
 
 }  // namespace vusk::ui

@@ -4,7 +4,10 @@
 // e-mail cut to its first letters, and a local date-time to the minute.
 
 #include <QDateTime>
+#include <QRgb>
 #include <QString>
+
+#include "ui_kit/theme/skin.h"
 
 namespace vusk::ui {
 
@@ -28,5 +31,29 @@ struct DividerGeometry {
   bool operator==(const DividerGeometry&) const = default;
 };
 DividerGeometry groupedListDivider(GroupedListStyle style);
+
+// The skin's grouped-list style: the system style for a skin with the system icon style, the
+// neutral one for an icon-font skin, none otherwise.
+GroupedListStyle groupedListStyleOf(const Skin& skin);
+GroupedListStyle activeGroupedListStyle();
+
+// The two grouped-list palettes (the system skin's and the neutral one's), kept by their
+// builders: repeated calls with the same brightness and accent build nothing.
+const SkinPalette& systemPaletteOf(bool dark);
+const SkinPalette& neutralPaletteOf(bool dark);
+
+// How a grouped-list tile and its separator are drawn under `style`: the separator's geometry
+// and colour (without a style #FFF0F2F5 in light mode and the stock divider colour in dark
+// mode; with one the palette's border colour), and the trailing chevron's colour and size
+// (without a style: muted in dark mode, #FFBCC3CE in light mode, 20 pixels).
+struct GroupedListLook {
+  GroupedListStyle style = GroupedListStyle::none;
+  DividerGeometry divider;
+  QRgb dividerColor = 0;
+  QRgb chevronColor = 0;
+  int chevronSize = 20;
+  bool operator==(const GroupedListLook&) const = default;
+};
+GroupedListLook groupedListLook(GroupedListStyle style, bool dark);
 
 }  // namespace vusk::ui

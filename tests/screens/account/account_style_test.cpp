@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "ui_kit/text/account_format.h"
+#include "ui_kit/theme/palettes.h"
 
 namespace vusk::ui {
 namespace {
@@ -48,6 +49,49 @@ TEST(AccountStyleTest, SeparatorByStyle) {
   EXPECT_EQ(groupedListDivider(GroupedListStyle::none), (DividerGeometry{1, 56, 16}));
   EXPECT_EQ(groupedListDivider(GroupedListStyle::neutral), (DividerGeometry{0.5, 52, 0}));
   EXPECT_EQ(groupedListDivider(GroupedListStyle::system), (DividerGeometry{0.5, 57, 0}));
+}
+
+TEST(AccountStyleTest, GroupedListStyleByIconStyle) {
+  EXPECT_EQ(groupedListStyleOf(skinById("ios")), GroupedListStyle::system);
+  EXPECT_EQ(groupedListStyleOf(skinById("plain")), GroupedListStyle::neutral);
+  for (const char* id : {"classic", "shield", "aurora", "brand", "orb"})
+    EXPECT_EQ(groupedListStyleOf(skinById(id)), GroupedListStyle::none) << id;
+}
+
+TEST(AccountStyleTest, GroupedListPalettesAndLook) {
+  struct Case {
+    GroupedListStyle style;
+    bool dark;
+    QRgb border, tertiary;
+    int chevron;
+  } cases[] = {
+      {GroupedListStyle::system, true, 0xFF38383A, 0x4DEBEBF5, 15},
+      {GroupedListStyle::system, false, 0xFFC6C6C8, 0x8C3C3C43, 15},
+      {GroupedListStyle::neutral, true, 0xFF393939, 0x59FFFFFF, 22},
+      {GroupedListStyle::neutral, false, 0xFFE7E7E7, 0x73000000, 22},
+  };
+  for (const Case& c : cases) {
+    const SkinPalette& p = c.style == GroupedListStyle::system ? systemPaletteOf(c.dark)
+                                                               : neutralPaletteOf(c.dark);
+    EXPECT_EQ(p.border, c.border);
+    EXPECT_EQ(p.textTertiary, c.tertiary);
+    const GroupedListLook look = groupedListLook(c.style, c.dark);
+    EXPECT_EQ(look.dividerColor, c.border);
+    EXPECT_EQ(look.chevronColor, c.tertiary);
+    EXPECT_EQ(look.chevronSize, c.chevron);
+  }
+  // Repeated calls with the same brightness build nothing.
+  systemPaletteOf(true);
+  neutralPaletteOf(false);
+  const long built = paletteBuildCount();
+  systemPaletteOf(true);
+  neutralPaletteOf(false);
+  EXPECT_EQ(paletteBuildCount(), built);
+
+  const GroupedListLook stockLight = groupedListLook(GroupedListStyle::none, false);
+  EXPECT_EQ(stockLight.dividerColor, 0xFFF0F2F5u);
+  EXPECT_EQ(stockLight.chevronColor, 0xFFBCC3CEu);
+  EXPECT_EQ(stockLight.divider, (DividerGeometry{1, 56, 16}));
 }
 
 }  // namespace

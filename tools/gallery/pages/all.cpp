@@ -42,6 +42,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerAccountEntryPages(registry);
   registerAccountSignInPages(registry);
   registerSettingsRulesPages(registry);
+  registerAccountMinePages(registry);
 }
 
 }  // namespace vusk::gallery

@@ -44,6 +44,7 @@ void registerHomeShellPages(GalleryRegistry& registry);
 void registerAccountEntryPages(GalleryRegistry& registry);
 void registerAccountSignInPages(GalleryRegistry& registry);
 void registerSettingsRulesPages(GalleryRegistry& registry);
+void registerAccountMinePages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

@@ -1,0 +1,181 @@
+#include "shell/composition/mine_page_binding.h"
+
+#include <QUrl>
+
+#include "foundation/started_task.h"
+#include "panel_api/account/logout_steps.h"
+#include "panel_api/account/session_end.h"
+#include "screens/account/account_qml_types.h"
+#include "screens/account/orders/order_history_page.h"
+#include "screens/account/topup/top_up_page.h"
+#include "shell/composition/account_pages_binding.h"
+#include "shell/router/app_router.h"
+#include "shell/view/shell_pages.h"
+#include "ui_kit/controls/root_navigator.h"
+
+namespace vusk::shell {
+
+namespace {
+
+// A pushed page's place on the stack: its dialogs on the root navigator, closing pops it.
+class StackedPageHost final : public screens::account::OrderHistoryPageHost,
+                              public screens::account::TopUpPageHost {
+ public:
+  StackedPageHost(ShellPageStack& pages, ui::RootNavigatorState& dialogs,
+                  std::function<void()> popToFirst)
+      : pages_(pages), dialogs_(dialogs), popToFirst_(std::move(popToFirst)) {}
+  void setKey(int key) { key_ = key; }
+  std::optional<bool> result() const { return result_; }
+  RootNavigator* navigator() override { return &dialogs_; }
+  bool isCurrentRoute() const override { return key_ != 0 && pages_.isTop(key_); }
+  void closePage(std::optional<bool> result) override {
+    result_ = result;
+    pages_.popPage(key_);
+  }
+  void popToFirstRoute() override { popToFirst_(); }
+
+ private:
+  ShellPageStack& pages_;
+  ui::RootNavigatorState& dialogs_;
+  std::function<void()> popToFirst_;
+  int key_ = 0;
+  std::optional<bool> result_;
+};
+
+struct HostHolder {
+  StackedPageHost host;
+};
+
+class StackedOrders final : private HostHolder, public screens::account::OrderHistoryPageModel {
+ public:
+  StackedOrders(StackedPageHost h, state::Container& container, ui::LoadFailedProbe* probe)
+      : HostHolder{std::move(h)}, OrderHistoryPageModel(container, host, probe) {}
+  StackedPageHost& pageHost() { return host; }
+};
+
+class StackedTopUp final : private HostHolder, public screens::account::TopUpPageModel {
+ public:
+  StackedTopUp(StackedPageHost h, state::Container& container)
+      : HostHolder{std::move(h)}, TopUpPageModel(container, host) {}
+  StackedPageHost& pageHost() { return host; }
+};
+
+}  // namespace
+
+MinePageBinding::MinePageBinding(MinePageBindingParts parts) : parts_(std::move(parts)) {
+  screens::account::useAccountQmlTypes();
+  page_ = std::make_unique<screens::account::MinePageState>(screens::account::MinePageInputs{
+      .container = parts_.container,
+      .clock = parts_.clock,
+      .actions = *this,
+      .serverNow = parts_.serverNow,
+      .sdkProvider = parts_.sdkProvider});
+}
+
+MinePageBinding::~MinePageBinding() { page_->setShown(false); }
+
+QString MinePageBinding::orderHistoryView() {
+  return QStringLiteral("qrc:/Vusk/Screens/Account/qml/OrderHistoryPage.qml");
+}
+QString MinePageBinding::topUpView() {
+  return QStringLiteral("qrc:/Vusk/Screens/Account/qml/TopUpPage.qml");
+}
+
+void MinePageBinding::openOrderHistory() {
+  AccountPagesBinding& pages = parts_.accountPages;
+  auto page = std::make_unique<StackedOrders>(
+      StackedPageHost(pages.pages(), parts_.dialogs, [&pages] { pages.popToFirstRoute(); }),
+      parts_.container, parts_.probe);
+  StackedOrders* shown = page.get();
+  const int key = pages.pages().push(QUrl(orderHistoryView()), std::move(page),
+                                     [shown] { shown->setMounted(false); });
+  shown->pageHost().setKey(key);
+}
+
+void MinePageBinding::openTopUp(std::function<void(std::optional<bool>)> done) {
+  AccountPagesBinding& pages = parts_.accountPages;
+  auto page = std::make_unique<StackedTopUp>(
+      StackedPageHost(pages.pages(), parts_.dialogs, [&pages] { pages.popToFirstRoute(); }),
+      parts_.container);
+  StackedTopUp* shown = page.get();
+  // However the page leaves (its own close, the back button), the caller hears its result.
+  const int key = pages.pages().push(QUrl(topUpView()), std::move(page),
+                                     [shown, done = std::move(done)] {
+                                       shown->setMounted(false);
+                                       if (done) done(shown->pageHost().result());
+                                     });
+  shown->pageHost().setKey(key);
+}
+
+void MinePageBinding::openTrafficDetails() {
+  if (AppRouter* router = parts_.router ? parts_.router() : nullptr)
+    router->push(QStringLiteral("/subscription"));
+}
+
+void MinePageBinding::openTickets() {
+  // The ticket list page is not part of the app yet: nothing to open.
+}
+
+void MinePageBinding::openInvite() {
+  if (AppRouter* router = parts_.router ? parts_.router() : nullptr)
+    router->push(QStringLiteral("/mine/invite"));
+}
+
+void MinePageBinding::openDocs() {
+  // The documentation centre page is not part of the app yet: nothing to open.
+}
+
+void MinePageBinding::openGiftCard() {
+  // The gift card sheet is not part of the app yet: nothing to open.
+}
+
+void MinePageBinding::openNetworkDiagnostics() {
+  // The network diagnostics page is not pushed from the user centre yet: nothing to open.
+}
+
+bool MinePageBinding::isSupportAvailable() const {
+  // Customer service is not part of the app yet: the row stays hidden.
+  return false;
+}
+
+void MinePageBinding::openSupport() {
+  // Customer service is not part of the app yet: nothing to open.
+}
+
+void MinePageBinding::openToolSettings() {
+  // The settings page is not pushed from the user centre yet: nothing to open.
+}
+
+void MinePageBinding::openChangePassword() {
+  // The change-password sheet is not part of the app yet: nothing to open.
+}
+
+void MinePageBinding::openSignedInDevices() {
+  // The signed-in devices page is not part of the app yet: nothing to open.
+}
+
+QObject* MinePageBinding::emailReminderCard() {
+  // The e-mail reminder card is not part of the app yet: no reminder section.
+  return nullptr;
+}
+
+QUrl MinePageBinding::emailReminderCardView() const { return {}; }
+
+void MinePageBinding::confirmLogout() {
+  if (!parts_.sessionEnd) return;
+  auto started = startTask<bool>(
+      panel_api::confirmAndLogout(*parts_.sessionEnd, [page = QPointer<QObject>(page_.get())] {
+        return page && static_cast<screens::account::MinePageState*>(page.data())->shown();
+      }));
+  Q_UNUSED(started);
+}
+
+void MinePageBinding::openPlanPurchase(const DomainPlan& plan) {
+  parts_.accountPages.openPlanPurchase(plan, std::nullopt);
+}
+
+void MinePageBinding::routeTo(const QString& location) {
+  if (AppRouter* router = parts_.router ? parts_.router() : nullptr) router->go(location);
+}
+
+}  // namespace vusk::shell

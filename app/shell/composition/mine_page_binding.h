@@ -1,0 +1,95 @@
+#pragma once
+
+// The user centre in the app: the "/mine" branch's page over the account's holders, and what
+// its rows open. The order history and top-up pages are pushed as full pages on the shell's
+// page stack (top-up's result refreshes the user when money came in); the renew button opens
+// the purchase page as the plans page's Buy Now does; the links to the invite page and the
+// traffic details go through the router. Rows whose pages are not part of the app yet do
+// nothing (each says so below).
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "foundation/clock.h"
+#include "foundation/state/state_container.h"
+#include "screens/account/mine/mine_page.h"
+
+namespace vusk {
+namespace board {
+class BoardSdkProvider;
+}
+namespace panel_api {
+class SessionEnd;
+}
+namespace ui {
+class LoadFailedProbe;
+class RootNavigatorState;
+}  // namespace ui
+}  // namespace vusk
+
+namespace vusk::shell {
+
+class AccountPagesBinding;
+class AppRouter;
+
+struct MinePageBindingParts {
+  Clock& clock;
+  state::Container& container;
+  // The page stack the full pages go on and the purchase page's opener.
+  AccountPagesBinding& accountPages;
+  // The root navigator the pushed pages' dialogs go on.
+  ui::RootNavigatorState& dialogs;
+  // The router once the view is set up; null before.
+  std::function<AppRouter*()> router;
+  // The logout button's session end; null: the button does nothing.
+  panel_api::SessionEnd* sessionEnd = nullptr;
+  // The server-adjusted time the plan's expiry is judged by; empty: the clock's.
+  std::function<QDateTime()> serverNow;
+  // The SDK the check-in chip waits for; null: no chip.
+  board::BoardSdkProvider* sdkProvider = nullptr;
+  // The order history's failure view asks it why the panel is out of reach; may be null.
+  ui::LoadFailedProbe* probe = nullptr;
+};
+
+class MinePageBinding final : public screens::account::MinePageActions {
+ public:
+  explicit MinePageBinding(MinePageBindingParts parts);
+  ~MinePageBinding() override;
+  MinePageBinding(const MinePageBinding&) = delete;
+  MinePageBinding& operator=(const MinePageBinding&) = delete;
+
+  // The "/mine" page's model.
+  screens::account::MinePageState& minePage() { return *page_; }
+
+  // The views of the pushed pages.
+  static QString orderHistoryView();
+  static QString topUpView();
+
+  // MinePageActions
+  void openOrderHistory() override;
+  void openTopUp(std::function<void(std::optional<bool>)> done) override;
+  void openTrafficDetails() override;
+  void openTickets() override;
+  void openInvite() override;
+  void openDocs() override;
+  void openGiftCard() override;
+  void openNetworkDiagnostics() override;
+  bool isSupportAvailable() const override;
+  void openSupport() override;
+  void openToolSettings() override;
+  void openChangePassword() override;
+  void openSignedInDevices() override;
+  void confirmLogout() override;
+  QObject* emailReminderCard() override;
+  QUrl emailReminderCardView() const override;
+  void openPlanPurchase(const DomainPlan& plan) override;
+  void routeTo(const QString& location) override;
+
+ private:
+  MinePageBindingParts parts_;
+  std::unique_ptr<screens::account::MinePageState> page_;
+};
+
+}  // namespace vusk::shell
