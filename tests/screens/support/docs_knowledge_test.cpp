@@ -21,13 +21,13 @@
 #include "support/temp_root.h"
 #include "support/test_language.h"
 #include "testbed/panel/panel_server.h"
+#include "docs_panel_rig.h"
 
 namespace vusk::panel_api {
 namespace {
 
 using vusk::test::awaitTask;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 TEST(KnowledgeLanguage, LocaleSettingsGiveThePanelCodes) {
   struct Case {
@@ -140,60 +140,7 @@ TEST(KnowledgeAnswers, BodyOfOneArticle) {
     EXPECT_EQ(extractArticleBody(Json::parse(c.answer)).toStdString(), c.body) << c.answer;
 }
 
-void settle(int ms = 50) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-class KnowledgeHolderTest : public vusk::test::TempDirFixture {
- protected:
-  void SetUp() override {
-    vusk::test::TempDirFixture::SetUp();
-    test::useTestLanguage("en");
-    main = panel.addHttp("a", "127.0.0.1");
-    prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(root / "prefs.json"));
-    panel.addUser({.email = "a@b.c", .password = "secret-pass"});
-    panel.addDemoKnowledge();
-    board::BoardSdkDeps deps{.clock = &systemClock(), .credentials = &store, .prefs = prefs.get()};
-    awaitTask(sdk.initializeBoardSdk(q(main.baseUrl()), QStringLiteral("/api/v1"), {}, {}, {},
-                                     QStringLiteral("xboard"), deps));
-    awaitTask(sdk.tokenManager()->saveToken(q(panel.issueAuth("a@b.c"))));
-    services = std::make_unique<PanelServices>(sdk, systemClock());
-    PanelServices* s = services.get();
-    container.holder(boardSdkProvider)
-        .set(PanelSdkHandle{[s]() -> QCoro::Task<PanelServices*> { co_return s; }, 1});
-  }
-  void TearDown() override {
-    if (sdk.isInitialized()) sdk.releaseBoardSdkResources(false);
-    vusk::test::TempDirFixture::TearDown();
-  }
-  // The list requests of one language code.
-  size_t listRequests(const std::string& code) {
-    size_t n = 0;
-    for (const auto& r : panel.log().forPath("/api/v1/user/knowledge/fetch")) {
-      const auto it = r.query.find("language");
-      n += it != r.query.end() && it->second == code;
-    }
-    return n;
-  }
-  size_t articleRequests() {
-    size_t n = 0;
-    for (const auto& r : panel.log().forPath("/api/v1/user/knowledge/fetch"))
-      n += r.query.count("id");
-    return n;
-  }
-
-  testbed::PanelServer panel;
-  testbed::ListenerInfo main;
-  std::unique_ptr<PreferencesStore> prefs;
-  platform::MemoryCredentialStore store;
-  board::BoardSdk sdk;
-  std::unique_ptr<PanelServices> services;
-  state::Container container;
-};
-
-TEST_F(KnowledgeHolderTest, AnEmptyEnglishListFallsBackToSimplifiedChinese) {
+TEST_F(DocsPanelRig, AnEmptyEnglishListFallsBackToSimplifiedChinese) {
   auto watching = knowledgeListByLanguage.in(container, "en").listen([](const auto&, const auto&) {});
   const Json answer = awaitTask(state::readAsync(container, knowledgeListByLanguage, "en"));
   EXPECT_EQ(listRequests("en"), 1u);
@@ -213,7 +160,7 @@ TEST_F(KnowledgeHolderTest, AnEmptyEnglishListFallsBackToSimplifiedChinese) {
   EXPECT_EQ(listRequests("en"), 1u);
 }
 
-TEST_F(KnowledgeHolderTest, SimplifiedChineseInAnyCaseAsksOnce) {
+TEST_F(DocsPanelRig, SimplifiedChineseInAnyCaseAsksOnce) {
   panel.setKnowledgeEmpty("ZH-cn");
   const Json answer = awaitTask(state::readAsync(container, knowledgeListByLanguage, "ZH-cn"));
   EXPECT_TRUE(isEmptyKnowledgeAnswer(answer));
@@ -221,14 +168,14 @@ TEST_F(KnowledgeHolderTest, SimplifiedChineseInAnyCaseAsksOnce) {
   EXPECT_EQ(listRequests("zh-CN"), 0u) << "no fallback for Simplified Chinese";
 }
 
-TEST_F(KnowledgeHolderTest, AnEmptyFallbackKeepsTheFirstAnswer) {
+TEST_F(DocsPanelRig, AnEmptyFallbackKeepsTheFirstAnswer) {
   panel.setKnowledgeEmpty("zh-CN");
   const Json answer = awaitTask(state::readAsync(container, knowledgeListByLanguage, "ja"));
   EXPECT_EQ(listRequests("zh-CN"), 1u);
   EXPECT_TRUE(parseKnowledgeList(answer).empty());
 }
 
-TEST_F(KnowledgeHolderTest, OneArticleByIdAndItsMissingBody) {
+TEST_F(DocsPanelRig, OneArticleByIdAndItsMissingBody) {
   auto keep = knowledgeArticleById.in(container, 902).listen([](const auto&, const auto&) {});
   const Json full = awaitTask(state::readAsync(container, knowledgeArticleById, 903));
   EXPECT_GT(extractArticleBody(full).size(), 2 * 1024 * 1024);
@@ -238,7 +185,7 @@ TEST_F(KnowledgeHolderTest, OneArticleByIdAndItsMissingBody) {
   EXPECT_EQ(articleRequests(), 2u) << "each article is fetched once";
 }
 
-TEST_F(KnowledgeHolderTest, ABrokenAnswerFailsClearlyAndKeepsTheLastList) {
+TEST_F(DocsPanelRig, ABrokenAnswerFailsClearlyAndKeepsTheLastList) {
   auto& holder = knowledgeListByLanguage.in(container, "zh-CN");
   auto watching = holder.listen([](const auto&, const auto&) {});
   awaitTask(state::readAsync(container, knowledgeListByLanguage, "zh-CN"));
@@ -257,7 +204,7 @@ TEST_F(KnowledgeHolderTest, ABrokenAnswerFailsClearlyAndKeepsTheLastList) {
   EXPECT_EQ(parseKnowledgeList(*holder.get().data).size(), 4u);
 }
 
-TEST_F(KnowledgeHolderTest, ANewUserFetchesAgain) {
+TEST_F(DocsPanelRig, ANewUserFetchesAgain) {
   auto& holder = knowledgeListByLanguage.in(container, "zh-CN");
   auto watching = holder.listen([](const auto&, const auto&) {});
   awaitTask(state::readAsync(container, knowledgeListByLanguage, "zh-CN"));
