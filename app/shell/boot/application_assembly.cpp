@@ -32,6 +32,8 @@
 #include "settings_actions/window_listener.h"
 #include "shell/boot/root_view.h"
 #include "shell/composition/account_pages_binding.h"
+#include "screens/support/docs/docs_centre_page.h"
+#include "shell/composition/docs_pages_binding.h"
 #include "shell/composition/app_composition.h"
 #include "shell/composition/commerce_binding.h"
 #include "shell/composition/controller_graph.h"
@@ -224,6 +226,13 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .exporter = &diagnostics_->exporter(),
   });
   AccountPagesBinding* accountPages = accountPages_.get();
+  // The "/docs" branch's page; its articles go on the account pages' stack of full pages.
+  docsPages_ = std::make_unique<DocsPagesBinding>(DocsPagesBindingParts{
+      .clock = parts_.clock,
+      .container = container,
+      .pages = accountPages_->pages(),
+      .probe = &composition_->connectivityProbe(),
+  });
   homePage_ = std::make_unique<HomePageBinding>(HomePageBindingParts{
       .clock = parts_.clock,
       .container = container,
@@ -308,6 +317,7 @@ ApplicationAssembly::~ApplicationAssembly() {
   // The listeners and the pushed pages go while the navigator their dialogs sit on is still
   // there.
   listeners_.reset();
+  docsPages_.reset();
   accountPages_.reset();
   // The notice binding takes its pop-up models off the wiring's navigator.
   notices_.reset();
@@ -333,6 +343,7 @@ void ApplicationAssembly::start() {
       .logsRoute = &accountPages_->logsRoutePage(),
       .logsPage = &accountPages_->logsPage(),
   });
+  view.setDocsPage(docsPages_ ? &docsPages_->centrePage() : nullptr);
   view.showApplicationView(router, viewModel_.get());
   listeners_->start();
   frame_->refresh();

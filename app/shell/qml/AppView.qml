@@ -38,6 +38,8 @@ Item {
     property QtObject plansPageModel: null
     property QtObject logsRouteModel: null
     property QtObject logsPageModel: null
+    // The "/docs" page's model (DocsCentrePageModel); none: the route shows a placeholder.
+    property QtObject docsPageModel: null
     property real systemTextScale: 1.0
     // The pre-release ribbon (never set in this build).
     property bool preRelease: false
@@ -101,6 +103,8 @@ Item {
                                            ? plansScreen
                                            : routed.routeName === "logs" && view.logsRouteModel
                                              ? logsScreen
+                                             : routed.routeName === "docs" && view.docsPageModel
+                                             ? docsScreen
                                              : (["plans", "docs", "mine"].indexOf(routed.routeName) >= 0
                                                 ? glassPlaceholderScreen : placeholderScreen)
                     }
@@ -158,6 +162,18 @@ Item {
                 PlansPage {
                     anchors.fill: parent
                     model: view.plansPageModel
+                    bottomInset: shellFrame.item ? shellFrame.item.bottomInset : 0
+                }
+            }
+        }
+
+        Component {
+            id: docsScreen
+            GlassPageTheme {
+                objectName: "glassPageTheme_docs"
+                DocsCentrePage {
+                    anchors.fill: parent
+                    model: view.docsPageModel
                     bottomInset: shellFrame.item ? shellFrame.item.bottomInset : 0
                 }
             }

@@ -35,6 +35,8 @@ Window {
     property QtObject plansPageModel: null
     property QtObject logsRouteModel: null
     property QtObject logsPageModel: null
+    // The "/docs" page's model (DocsCentrePageModel).
+    property QtObject docsPageModel: null
 
     width: 900
     height: 680
@@ -79,7 +81,8 @@ Window {
                     shellPages: root.shellPages,
                     plansPageModel: root.plansPageModel,
                     logsRouteModel: root.logsRouteModel,
-                    logsPageModel: root.logsPageModel
+                    logsPageModel: root.logsPageModel,
+                    docsPageModel: root.docsPageModel
                 })
             }
         }

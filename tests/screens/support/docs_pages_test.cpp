@@ -203,6 +203,7 @@ TEST_F(DocsPageTest, TheCentreListsByCategorySearchesAndOpens) {
   container.holder(holders::appSettingProvider).set(props);
   Opened host;
   DocsCentrePageModel centre(container, clock, host);
+  centre.start();
   EXPECT_EQ(centre.languageCode(), "en");
   EXPECT_EQ(centre.content(), "loading");
   EXPECT_TRUE(centre.refreshing());
@@ -236,6 +237,7 @@ TEST_F(DocsPageTest, TheCentreListsByCategorySearchesAndOpens) {
 TEST_F(DocsPageTest, RefreshWhileLoadingDoesNothingAndAFailedRefreshKeepsTheList) {
   Opened host;
   DocsCentrePageModel centre(container, clock, host);
+  centre.start();
   const auto listRequests = [&] { return panel.log().count("/api/v1/user/knowledge/fetch"); };
   centre.refresh();  // the first load runs: no second fetch
   waitFor([&] { return !centre.refreshing(); });
@@ -256,6 +258,7 @@ TEST_F(DocsPageTest, AFailedFirstLoadShowsTheFailureViewAndALanguageChangeMoves)
   panel.setFault("/api/v1/user/knowledge/fetch", {.status = 500, .body = "{}", .times = 1});
   Opened host;
   DocsCentrePageModel centre(container, clock, host);
+  centre.start();
   waitFor([&] { return centre.content() == "failed"; });
   ASSERT_EQ(centre.content(), "failed");
   ASSERT_NE(centre.failure(), nullptr);

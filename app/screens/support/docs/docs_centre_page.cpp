@@ -84,8 +84,13 @@ DocsCentrePageModel::DocsCentrePageModel(state::Container& container, Clock& clo
   // The panel code follows the app's language: a new code reads (and keeps) its own holder.
   localeWatch_ = container.holder(holders::appSettingProvider)
                      .listen([this](const AppSettingProps& before, const AppSettingProps& after) {
-                       if (before.locale != after.locale) follow();
+                       if (started_ && before.locale != after.locale) follow();
                      });
+}
+
+void DocsCentrePageModel::start() {
+  if (started_) return;
+  started_ = true;
   follow();
 }
 
@@ -110,7 +115,7 @@ void DocsCentrePageModel::follow() {
 }
 
 QString DocsCentrePageModel::content() const {
-  if (!container_) return QStringLiteral("loading");
+  if (!container_ || !started_) return QStringLiteral("loading");
   const auto& value = knowledgeListByLanguage.in(*container_, code_).get();
   if (!value.data) return value.hasError() ? QStringLiteral("failed") : QStringLiteral("loading");
   if (articles_.empty()) return QStringLiteral("empty");
@@ -118,11 +123,11 @@ QString DocsCentrePageModel::content() const {
 }
 
 bool DocsCentrePageModel::refreshing() const {
-  return container_ && knowledgeListByLanguage.in(*container_, code_).get().isLoading();
+  return container_ && started_ && knowledgeListByLanguage.in(*container_, code_).get().isLoading();
 }
 
 void DocsCentrePageModel::rebuild() {
-  if (!container_) return;
+  if (!container_ || !started_) return;
   const auto& value = knowledgeListByLanguage.in(*container_, code_).get();
   if (value.data) {
     articles_ = panel_api::parseKnowledgeList(*value.data);
@@ -150,7 +155,7 @@ void DocsCentrePageModel::setQuery(const QString& query) {
 }
 
 void DocsCentrePageModel::refresh() {
-  if (!container_ || refreshing()) return;
+  if (!container_ || !started_ || refreshing()) return;
   state::invalidate(*container_, knowledgeListByLanguage, code_);
 }
 

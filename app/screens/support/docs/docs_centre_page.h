@@ -88,6 +88,8 @@ class DocsCentrePageModel : public QObject {
   QString languageCode() const { return code_; }
   const std::vector<panel_api::KnowledgeArticle>& articles() const { return articles_; }
 
+  // The page's first build: from here on it follows the list holder of the current code.
+  Q_INVOKABLE void start();
   // The refresh button: a new fetch; nothing while a load runs.
   Q_INVOKABLE void refresh();
   // A tap on the row at `row` (an article row).
@@ -103,6 +105,7 @@ class DocsCentrePageModel : public QObject {
 
   QPointer<state::Container> container_;
   DocsCentreHost& host_;
+  bool started_ = false;
   QString code_;
   QString query_;
   std::vector<panel_api::KnowledgeArticle> articles_;

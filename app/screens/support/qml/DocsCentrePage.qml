@@ -23,6 +23,8 @@ Rectangle {
 
     color: (Theme.revision, darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD"))
 
+    Component.onCompleted: page.model.start()
+
     Item {
         id: appBar
         width: page.width
