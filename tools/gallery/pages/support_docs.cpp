@@ -90,11 +90,9 @@ class GalleryArticle : private ArticleParts, public DocDetailPageModel {
       : DocDetailPageModel(ownContainer, ctx.clock, demoArticle(), hooksFor(ctx, webView)) {}
 
  private:
-  static DocsPageHooks hooksFor(const ShotContext& ctx, bool webView) {
+  static DocsPageHooks hooksFor(const ShotContext&, bool webView) {
     DocsPageHooks h;
     h.isWebViewInstalled = [webView] { return webView; };
-    const bool dark = ctx.dark;
-    h.isDark = [dark] { return dark; };
     h.openLink = [](const QString&) {};
     return h;
   }
@@ -134,7 +132,8 @@ void registerSupportDocsPages(GalleryRegistry& registry) {
       return std::make_unique<GalleryArticle>(ctx, webView);
     };
   };
-  // The web view draws its page some time after it was created.
+  // The web view draws its page some time after it was created; its page shows on the rhi
+  // backend only (the software scene graph grabs no web content).
   GalleryState web{.name = QStringLiteral("web-view"),
                    .prepare = [](ShotContext&) -> QCoro::Task<void> {
                      auto settled = until([] { return false; }, 2500);

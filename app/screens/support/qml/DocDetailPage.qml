@@ -189,17 +189,37 @@ Rectangle {
                 id: scroller
                 clip: true
                 contentWidth: width
-                contentHeight: styled.implicitHeight + 32
+                contentHeight: paper.height + 32
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: KitScrollBar {}
-                HtmlContentView {
-                    id: styled
-                    objectName: "docStyledBody"
+                // The fragment's inline styles are the light ones (code and quote shades), so it
+                // sits on a light sheet in either theme.
+                Rectangle {
+                    id: paper
                     x: 16
                     y: 16
                     width: scroller.width - 32
-                    html: page.model.styledHtml
-                    Component.onCompleted: page.model.attachContent(contentDocument)
+                    height: styled.implicitHeight + 32
+                    radius: 12
+                    color: "#FFFFFF"
+                    border.width: page.darkTheme ? 0 : 1
+                    border.color: (Theme.revision, Theme.borderColor)
+                    HtmlContentView {
+                        id: styled
+                        objectName: "docStyledBody"
+                        x: 16
+                        y: 16
+                        width: paper.width - 32
+                        html: page.model.styledHtml
+                        color: "#1F2937"
+                        Component.onCompleted: {
+                            contentDocument.textColor = "#1F2937"
+                            contentDocument.accentColor = "#1976D2"
+                            contentDocument.outlineColor = "#E0E0E0"
+                            contentDocument.codeSurfaceColor = "#F4F4F4"
+                            page.model.attachContent(contentDocument)
+                        }
+                    }
                 }
             }
         }
