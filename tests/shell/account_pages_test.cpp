@@ -22,11 +22,11 @@
 #include "screens/account/plans/plans_page.h"
 #include "screens/account/purchase/plan_purchase_page.h"
 #include "screens/home/small/logs_route_page.h"
+#include "screens/support/docs/docs_centre_page.h"
 #include "screens/tools/logs/logs_page.h"
 #include "shell/composition/account_pages_binding.h"
 #include "shell/composition/commerce_binding.h"
 #include "shell/composition/docs_pages_binding.h"
-#include "screens/support/docs/docs_centre_page.h"
 #include "shell/composition/home_page_binding.h"
 #include "shell/router/app_router.h"
 #include "shell/view/app_view.h"
@@ -136,18 +136,17 @@ class AccountPagesTest : public panel_api::PaymentTest {
   void loadView(const QVariantMap& more = {}) {
     warnings = std::make_unique<test::QmlWarningCollector>();
     warnings->watch(engine);
-    QVariantMap initial{
-        {"router", QVariant::fromValue<QObject*>(router.get())},
-        {"viewModel", QVariant::fromValue<QObject*>(viewModel.get())},
-        {"shellPages", QVariant::fromValue<QObject*>(&pages->pages())},
-        {"plansPageModel", QVariant::fromValue<QObject*>(&pages->plansPage())},
-        {"logsRouteModel", QVariant::fromValue<QObject*>(&pages->logsRoutePage())},
-        {"logsPageModel", QVariant::fromValue<QObject*>(&pages->logsPage())},
-        {"width", 900},
-        {"height", 680}};
+    QVariantMap initial{{"router", QVariant::fromValue<QObject*>(router.get())},
+                        {"viewModel", QVariant::fromValue<QObject*>(viewModel.get())},
+                        {"shellPages", QVariant::fromValue<QObject*>(&pages->pages())},
+                        {"plansPageModel", QVariant::fromValue<QObject*>(&pages->plansPage())},
+                        {"logsRouteModel", QVariant::fromValue<QObject*>(&pages->logsRoutePage())},
+                        {"logsPageModel", QVariant::fromValue<QObject*>(&pages->logsPage())},
+                        {"width", 900},
+                        {"height", 680}};
     initial.insert(more);
-    auto r = test::loadQml(engine, QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/AppView.qml")),
-                           initial);
+    auto r =
+        test::loadQml(engine, QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/AppView.qml")), initial);
     ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
     viewProblems = r.problems;
     view = std::move(r.object);
@@ -348,10 +347,10 @@ TEST_P(AccountPagesTest, ThePlanCardsPurchaseOpensThePurchasePageOnTheAskedPerio
 TEST_P(AccountPagesTest, TheDocsRouteShowsTheCentreAndAnArticleOpensAboveTheRoutes) {
   panel.addDemoKnowledge();
   // Without a web view runtime the article is the styled fragment (no web engine here).
-  DocsPagesBinding docs(DocsPagesBindingParts{.clock = clock,
-                                              .container = *container,
-                                              .pages = pages->pages(),
-                                              .isWebViewInstalled = [] { return false; }});
+  DocsPagesBinding docs(DocsPagesBindingParts{
+      .clock = clock, .container = *container, .pages = pages->pages(), .isWebViewInstalled = [] {
+        return false;
+      }});
   loadView({{"docsPageModel", QVariant::fromValue<QObject*>(&docs.centrePage())}});
   ASSERT_TRUE(router->go(QStringLiteral("/docs")));
   ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("docsCentrePage")); }));

@@ -21,10 +21,11 @@ const QString kFallbackCode = QStringLiteral("zh-CN");
 
 // Deprecated subtags and their preferred values (IANA language subtag registry).
 QString preferredLanguage(const QString& language) {
-  static const QHash<QString, QString> map = {
-      {QStringLiteral("iw"), QStringLiteral("he")}, {QStringLiteral("in"), QStringLiteral("id")},
-      {QStringLiteral("ji"), QStringLiteral("yi")}, {QStringLiteral("jw"), QStringLiteral("jv")},
-      {QStringLiteral("mo"), QStringLiteral("ro")}};
+  static const QHash<QString, QString> map = {{QStringLiteral("iw"), QStringLiteral("he")},
+                                              {QStringLiteral("in"), QStringLiteral("id")},
+                                              {QStringLiteral("ji"), QStringLiteral("yi")},
+                                              {QStringLiteral("jw"), QStringLiteral("jv")},
+                                              {QStringLiteral("mo"), QStringLiteral("ro")}};
   return map.value(language, language);
 }
 
@@ -42,7 +43,7 @@ QString codeOf(QString language, QString script, QString country) {
   if (language == QLatin1String("zh")) {
     if (!country.isEmpty()) return QStringLiteral("zh-") + country;
     return script.toLower().startsWith(QLatin1String("hant")) ? QStringLiteral("zh-TW")
-                                                                : kFallbackCode;
+                                                              : kFallbackCode;
   }
   return country.isEmpty() ? language : language + u'-' + country;
 }
@@ -154,8 +155,7 @@ const state::AsyncKeyedDef<QString, Json> knowledgeListByLanguage{
     }};
 
 const state::AsyncKeyedDef<std::int64_t, Json> knowledgeArticleById{
-    QStringLiteral("knowledgeArticleById"),
-    [](Ref& ref, const std::int64_t& id) -> AsyncJob<Json> {
+    QStringLiteral("knowledgeArticleById"), [](Ref& ref, const std::int64_t& id) -> AsyncJob<Json> {
       watchKnowledgeAccountKeys(ref);
       PanelSdkHandle sdk = ref.watch(boardSdkProvider);
       return [sdk, id]() { return fetchKnowledgeArticle(sdk, id); };
@@ -196,7 +196,7 @@ KnowledgeArticle parseKnowledgeArticle(const Json& object) {
   a.body = bodyOf(object);
   const auto updated = object.find("updated_at");
   a.updatedAt = updated != object.end() && !updated->is_null() ? integerOf(object, "updated_at")
-                                                              : integerOf(object, "created_at");
+                                                               : integerOf(object, "created_at");
   return a;
 }
 

@@ -24,7 +24,7 @@ struct KnowledgeArticle {
   std::int64_t id = 0;
   QString category;  // "Other" in the current language when the panel gives none
   QString title;
-  QString body;  // markdown; empty when the list left it out
+  QString body;                // markdown; empty when the list left it out
   std::int64_t updatedAt = 0;  // epoch seconds
   bool operator==(const KnowledgeArticle&) const = default;
 };

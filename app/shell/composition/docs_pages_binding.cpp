@@ -21,8 +21,8 @@ class DocsPagesBinding::CentreHost final : public screens::support::DocsCentreHo
 
 DocsPagesBinding::DocsPagesBinding(DocsPagesBindingParts parts) : parts_(std::move(parts)) {
   host_ = std::make_unique<CentreHost>(*this);
-  centre_ = std::make_unique<screens::support::DocsCentrePageModel>(
-      parts_.container, parts_.clock, *host_, parts_.probe);
+  centre_ = std::make_unique<screens::support::DocsCentrePageModel>(parts_.container, parts_.clock,
+                                                                    *host_, parts_.probe);
 }
 
 DocsPagesBinding::~DocsPagesBinding() = default;

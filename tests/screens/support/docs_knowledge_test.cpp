@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "docs_panel_rig.h"
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
@@ -21,13 +22,11 @@
 #include "support/temp_root.h"
 #include "support/test_language.h"
 #include "testbed/panel/panel_server.h"
-#include "docs_panel_rig.h"
 
 namespace vusk::panel_api {
 namespace {
 
 using vusk::test::awaitTask;
-
 
 TEST(KnowledgeLanguage, LocaleSettingsGiveThePanelCodes) {
   struct Case {
@@ -141,7 +140,8 @@ TEST(KnowledgeAnswers, BodyOfOneArticle) {
 }
 
 TEST_F(DocsPanelRig, AnEmptyEnglishListFallsBackToSimplifiedChinese) {
-  auto watching = knowledgeListByLanguage.in(container, "en").listen([](const auto&, const auto&) {});
+  auto watching =
+      knowledgeListByLanguage.in(container, "en").listen([](const auto&, const auto&) {});
   const Json answer = awaitTask(state::readAsync(container, knowledgeListByLanguage, "en"));
   EXPECT_EQ(listRequests("en"), 1u);
   EXPECT_EQ(listRequests("zh-CN"), 1u);

@@ -53,10 +53,9 @@ TEST_F(DocsQmlTest, TheCentreShowsItsSectionsAndANoHitSearch) {
   Opened host;
   DocsCentrePageModel model(container, clock, host);
   QQmlEngine engine;
-  auto r = test::loadQml(engine, kCentre,
-                         {{"model", QVariant::fromValue<QObject*>(&model)},
-                          {"width", 400},
-                          {"height", 700}});
+  auto r = test::loadQml(
+      engine, kCentre,
+      {{"model", QVariant::fromValue<QObject*>(&model)}, {"width", 400}, {"height", 700}});
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   waitFor([&] { return model.content() == "list"; });
   ASSERT_EQ(model.content(), "list") << "the page's first build started the load";
@@ -123,8 +122,7 @@ TEST_F(DocsQmlTest, TheArticleShowsItsHeaderAndStyledBodyOrNoContent) {
   waitFor([&] { return empty.body() == "empty"; });
   auto* emptyRoot = qobject_cast<QQuickItem*>(e.object.get());
   EXPECT_TRUE(visualChild(emptyRoot, "docNoContent")->isVisible());
-  EXPECT_EQ(visualChild(emptyRoot, "docNoContent")->property("text").toString(),
-            "No content yet");
+  EXPECT_EQ(visualChild(emptyRoot, "docNoContent")->property("text").toString(), "No content yet");
   EXPECT_TRUE(pageProblems(e.problems).isEmpty()) << e.problems.join('\n').toStdString();
 }
 

@@ -42,8 +42,8 @@ class DocsPanelRig : public vusk::test::TempDirFixture {
     panel.addUser({.email = "a@b.c", .password = "secret-pass"});
     panel.addDemoKnowledge();
     board::BoardSdkDeps deps{.clock = &systemClock(), .credentials = &store, .prefs = prefs.get()};
-    vusk::test::awaitTask(sdk.initializeBoardSdk(q(main.baseUrl()), QStringLiteral("/api/v1"), {}, {}, {},
-                                     QStringLiteral("xboard"), deps));
+    vusk::test::awaitTask(sdk.initializeBoardSdk(q(main.baseUrl()), QStringLiteral("/api/v1"), {},
+                                                 {}, {}, QStringLiteral("xboard"), deps));
     vusk::test::awaitTask(sdk.tokenManager()->saveToken(q(panel.issueAuth("a@b.c"))));
     services = std::make_unique<PanelServices>(sdk, systemClock());
     PanelServices* s = services.get();
@@ -78,6 +78,5 @@ class DocsPanelRig : public vusk::test::TempDirFixture {
   std::unique_ptr<PanelServices> services;
   state::Container container;
 };
-
 
 }  // namespace vusk::panel_api

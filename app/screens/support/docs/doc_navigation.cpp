@@ -11,7 +11,7 @@ WebViewNavAction decideDocNavigation(const std::optional<QUrl>& uri, bool isInit
   if (scheme == QLatin1String("about")) {
     const QString path = uri->path();
     return path.isEmpty() || path == QLatin1String("blank") ? WebViewNavAction::stay
-                                                             : WebViewNavAction::block;
+                                                            : WebViewNavAction::block;
   }
   if (scheme == QLatin1String("data"))
     return isInitialLoad ? WebViewNavAction::stay : WebViewNavAction::block;

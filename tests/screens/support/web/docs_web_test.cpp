@@ -69,8 +69,8 @@ class DocsWebTest : public ::testing::Test {
     hooks.isDark = [] { return false; };
     hooks.openLink = [this](const QString& link) { opened << link; };
     model = std::make_unique<DocDetailPageModel>(container, clock, a, hooks);
-    loaded = test::loadQml(engine, kArticle,
-                           {{"model", QVariant::fromValue<QObject*>(model.get())}});
+    loaded =
+        test::loadQml(engine, kArticle, {{"model", QVariant::fromValue<QObject*>(model.get())}});
     ASSERT_TRUE(loaded.object) << loaded.problems.join('\n').toStdString();
     window = std::make_unique<QQuickWindow>();
     window->resize(900, 680);
@@ -89,8 +89,8 @@ class DocsWebTest : public ::testing::Test {
     return web->property("title").toString();
   }
   void waitLoaded() {
-    test::waitUntil(
-        [&] { return model->initialLoadDone() && !web->property("loading").toBool(); }, 30000);
+    test::waitUntil([&] { return model->initialLoadDone() && !web->property("loading").toBool(); },
+                    30000);
   }
 
   VirtualClock clock;
@@ -117,9 +117,10 @@ TEST_F(DocsWebTest, AnArticleOverTwoMegabytesLoadsWholeThroughTheScheme) {
 
   // A second data: document is refused; the article stays.
   titleAfter(QStringLiteral("document.title = 'before'"));
-  QMetaObject::invokeMethod(web, "runJavaScript",
-                            Q_ARG(QString, QStringLiteral("location.href = "
-                                                          "'data:text/html,<title>swapped</title>'")));
+  QMetaObject::invokeMethod(
+      web, "runJavaScript",
+      Q_ARG(QString, QStringLiteral("location.href = "
+                                    "'data:text/html,<title>swapped</title>'")));
   test::settle(1500);
   EXPECT_EQ(titleAfter(QStringLiteral("document.title = document.body.innerText.indexOf('END OF "
                                       "REFERENCE') >= 0 ? 'still' : 'gone'")),
