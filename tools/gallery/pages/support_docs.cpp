@@ -47,13 +47,39 @@ struct NoArticle final : DocsCentreHost {
   void openArticle(const panel_api::KnowledgeArticle&) override {}
 };
 
+// The stand-in panel's list answer for the demo articles (grouped by category, no bodies).
+Json demoListAnswer() {
+  return Json::parse(R"({"success":true,"data":{
+    "Clients":[{"id":904,"category":"Clients","title":"Which devices are supported",
+                "updated_at":1767232800}],
+    "Getting started":[
+      {"id":901,"category":"Getting started","title":"How to connect","updated_at":1767225600},
+      {"id":902,"category":"Getting started","title":"An article still being written",
+       "created_at":1767139200},
+      {"id":903,"category":"Getting started","title":"Full configuration reference",
+       "updated_at":1767229200}]}})");
+}
+
 struct CentreParts : OwnContainer {
   explicit CentreParts(ShotContext& ctx) {
     seedKnowledge(ctx.fixture.panel());
     CompositionClient* client = ctx.fixture.ownClient();
     store = client ? &client->container() : &ownContainer;
+    if (client) return;
+    // Without a client of its own the page draws the demo answer held here, the same on every
+    // run: the holder's own fetch (which has no panel here) is overtaken before it starts.
+    auto& holder = panel_api::knowledgeListByLanguage.in(
+        ownContainer, panel_api::panelLanguageForLocale(ownContainer));
+    keep = holder.listen([](const auto&, const auto&) {});
+    holder.setProperty(state::detail::kAsyncRunProperty,
+                       QVariant::fromValue(state::detail::nextAsyncRun()));
+    state::AsyncValue<Json> held;
+    held.phase = state::AsyncPhase::data;
+    held.data = demoListAnswer();
+    holder.set(held);
   }
   state::Container* store;
+  state::Subscription keep;
   NoArticle host;
 };
 
