@@ -11,6 +11,7 @@
 #include "screens/support/docs/doc_page_scheme.h"
 #include "screens/support/docs/docs_centre_page.h"
 #include "state/app_holders.h"
+#include "support/log_capture.h"
 
 namespace vusk::screens::support {
 namespace {
@@ -129,6 +130,7 @@ TEST_F(DocsPageTest, TheUsersSubscriptionIsHiddenAndItsLinksNeverOpen) {
 }
 
 TEST_F(DocsPageTest, OnlyTheFirstDocumentIsTaken) {
+  test::LogCapture logs;
   DocDetailPageModel page(container, clock, article(1, "text"), webHooks(true));
   EXPECT_TRUE(page.navigationRequested(QUrl("data:text/html;base64,PGI+")));
   EXPECT_TRUE(page.initialLoadDone());
@@ -140,6 +142,10 @@ TEST_F(DocsPageTest, OnlyTheFirstDocumentIsTaken) {
   page.newWindowRequested(QUrl("https://example.com/b"));
   page.newWindowRequested(QUrl("file:///etc/passwd"));
   EXPECT_EQ(opened, (QStringList{"https://example.com/a", "https://example.com/b"}));
+  // A blocked navigation is logged by its scheme alone.
+  EXPECT_TRUE(logs.contains(QStringLiteral("blocked navigation, scheme=javascript")));
+  EXPECT_TRUE(logs.contains(QStringLiteral("blocked navigation, scheme=data")));
+  EXPECT_FALSE(logs.contains(QStringLiteral("alert"))) << logs.joined().toStdString();
 }
 
 TEST_F(DocsPageTest, AMainFrameLoadErrorSwitchesToTheFragment) {

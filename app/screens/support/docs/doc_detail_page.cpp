@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include "foundation/logger.h"
 #include "foundation/started_task.h"
 #include "foundation/user_messages.h"
 #include "panel_api/account/friendly_error.h"
@@ -16,6 +17,13 @@
 namespace vusk::screens::support {
 
 using panel_api::knowledgeArticleById;
+
+namespace {
+const TaggedLogger& log() {
+  static const TaggedLogger l(QStringLiteral("docs"));
+  return l;
+}
+}  // namespace
 
 DocsPageHooks withDefaults(DocsPageHooks hooks) {
   if (!hooks.isWebViewInstalled) hooks.isWebViewInstalled = [] { return true; };
@@ -161,6 +169,9 @@ bool DocDetailPageModel::navigationRequested(const QUrl& url) {
       handleDocLinkTap(url.toString());
       return false;
     case WebViewNavAction::block:
+      // The address itself may carry a token: only its scheme is written.
+      log().logTaggedInfo(QStringLiteral("blocked navigation, scheme=") +
+                          (url.scheme().isEmpty() ? QStringLiteral("(none)") : url.scheme()));
       return false;
   }
   return false;
