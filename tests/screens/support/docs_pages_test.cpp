@@ -111,6 +111,13 @@ TEST_F(DocsPageTest, ABodyFromTheListIsShownWithoutARequest) {
   EXPECT_EQ(styled.body(), "styled") << "no web view runtime: the fragment from the start";
   EXPECT_TRUE(styled.styledHtml().contains("style="));
   EXPECT_TRUE(styled.pageHtml().isEmpty());
+  // The dark flag of the page form is read once, when the page starts.
+  bool dark = true;
+  DocsPageHooks darkHooks = webHooks(true);
+  darkHooks.isDark = [&dark] { return dark; };
+  DocDetailPageModel night(container, clock, article(1, "# Hi"), darkHooks);
+  dark = false;
+  EXPECT_TRUE(night.pageHtml().contains("#1e1e1e")) << "the dark colour set";
   panel_api::settle();
   EXPECT_EQ(articleRequests(), 0u);
 }
