@@ -30,6 +30,8 @@
 
 #ifdef VUSK_RUNNER_WEBENGINE
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include "screens/support/docs/doc_page_scheme.h"
 #endif
 
 namespace vusk::runner {
@@ -172,6 +174,8 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   if (webEngine) {
     prepareWebEngineEnvironment(::geteuid() == 0);
 #ifdef VUSK_RUNNER_WEBENGINE
+    // The article page's scheme for pages over the inline limit, known before the engine starts.
+    screens::support::registerDocPageScheme();
     QtWebEngineQuick::initialize();
 #endif
   }

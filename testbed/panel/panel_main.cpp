@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     demo.email = email;
     demo.password = password;
     panel.addUser(demo);
+    panel.addDemoKnowledge();
     auto http = panel.addHttp("http", host, httpPort);
     auto https =
         panel.addHttps("https", host, splitNonEmpty(names, ','), CertKind::Valid, httpsPort);

@@ -386,6 +386,58 @@ void PanelServer::setPasswordChangeEndsSessions(bool on) {
 }
 void PanelServer::setNodesFingerprint(const std::string& fp) { setField(&State::fixedFp, fp); }
 
+void PanelServer::setKnowledgeEmpty(const std::string& language) {
+  std::lock_guard lock(state_->mutex);
+  state_->knowledge[language] = json::array();
+}
+
+std::string PanelServer::largeKnowledgeBody() {
+  std::string body = "# Full configuration reference\n\n";
+  int n = 0;
+  while (body.size() <= 2200u * 1024u) {
+    body += "## Section " + std::to_string(++n) +
+            "\n\nEvery option of this section is listed below with its default value, the "
+            "range it accepts and what it changes in the connection. Options marked as "
+            "advanced are best left alone unless support asks you to change them.\n\n";
+    for (int i = 0; i < 20; ++i)
+      body += "- `option_" + std::to_string(n) + "_" + std::to_string(i) +
+              "`: a value between 0 and 100, default 50; higher values retry sooner.\n";
+    body += "\n";
+  }
+  body += "\nEND OF REFERENCE\n";
+  return body;
+}
+
+void PanelServer::addDemoKnowledge() {
+  const int64_t t = 1767225600;  // 2026-01-01
+  addKnowledge("zh-CN", {{"id", 901},
+                         {"category", "Getting started"},
+                         {"title", "How to connect"},
+                         {"body",
+                          "# How to connect\n\n1. Sign in.\n2. Pick a node.\n3. Press "
+                          "**Connect**.\n\nStill stuck? See "
+                          "[our help page](https://example.com/help)."},
+                         {"updated_at", t}});
+  addKnowledge("zh-CN", {{"id", 902},
+                         {"category", "Getting started"},
+                         {"title", "An article still being written"},
+                         {"created_at", t - 86400}});
+  addKnowledge("zh-CN", {{"id", 903},
+                         {"category", "Getting started"},
+                         {"title", "Full configuration reference"},
+                         {"body", largeKnowledgeBody()},
+                         {"updated_at", t + 3600}});
+  addKnowledge("zh-CN", {{"id", 904},
+                         {"category", "Clients"},
+                         {"title", "Which devices are supported"},
+                         {"body",
+                          "Windows 10 and later, macOS 12 and later.\n\n"
+                          "Download pages: [Windows](https://example.com/win), "
+                          "[macOS](https://example.com/mac)."},
+                         {"updated_at", t + 7200}});
+  setKnowledgeEmpty("en");
+}
+
 std::string PanelServer::plainSubscriptionPath() const {
   return options_.apiPrefix + "/vusk/subscribe/{token}";
 }

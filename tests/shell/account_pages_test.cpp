@@ -22,9 +22,11 @@
 #include "screens/account/plans/plans_page.h"
 #include "screens/account/purchase/plan_purchase_page.h"
 #include "screens/home/small/logs_route_page.h"
+#include "screens/support/docs/docs_centre_page.h"
 #include "screens/tools/logs/logs_page.h"
 #include "shell/composition/account_pages_binding.h"
 #include "shell/composition/commerce_binding.h"
+#include "shell/composition/docs_pages_binding.h"
 #include "shell/composition/home_page_binding.h"
 #include "shell/router/app_router.h"
 #include "shell/view/app_view.h"
@@ -131,19 +133,20 @@ class AccountPagesTest : public panel_api::PaymentTest {
 
   // The application view over the router with the account pages' models, and the payment
   // layer beside it (the root view places it above the view).
-  void loadView() {
+  void loadView(const QVariantMap& more = {}) {
     warnings = std::make_unique<test::QmlWarningCollector>();
     warnings->watch(engine);
+    QVariantMap initial{{"router", QVariant::fromValue<QObject*>(router.get())},
+                        {"viewModel", QVariant::fromValue<QObject*>(viewModel.get())},
+                        {"shellPages", QVariant::fromValue<QObject*>(&pages->pages())},
+                        {"plansPageModel", QVariant::fromValue<QObject*>(&pages->plansPage())},
+                        {"logsRouteModel", QVariant::fromValue<QObject*>(&pages->logsRoutePage())},
+                        {"logsPageModel", QVariant::fromValue<QObject*>(&pages->logsPage())},
+                        {"width", 900},
+                        {"height", 680}};
+    initial.insert(more);
     auto r =
-        test::loadQml(engine, QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/AppView.qml")),
-                      {{"router", QVariant::fromValue<QObject*>(router.get())},
-                       {"viewModel", QVariant::fromValue<QObject*>(viewModel.get())},
-                       {"shellPages", QVariant::fromValue<QObject*>(&pages->pages())},
-                       {"plansPageModel", QVariant::fromValue<QObject*>(&pages->plansPage())},
-                       {"logsRouteModel", QVariant::fromValue<QObject*>(&pages->logsRoutePage())},
-                       {"logsPageModel", QVariant::fromValue<QObject*>(&pages->logsPage())},
-                       {"width", 900},
-                       {"height", 680}});
+        test::loadQml(engine, QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/AppView.qml")), initial);
     ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
     viewProblems = r.problems;
     view = std::move(r.object);
@@ -339,6 +342,32 @@ TEST_P(AccountPagesTest, ThePlanCardsPurchaseOpensThePurchasePageOnTheAskedPerio
   purchase.retire();
   purchase.pushPlanPurchasePage(plan, std::nullopt);
   EXPECT_EQ(pages->pages().depth(), 1) << "nothing once the home page let go";
+}
+
+TEST_P(AccountPagesTest, TheDocsRouteShowsTheCentreAndAnArticleOpensAboveTheRoutes) {
+  panel.addDemoKnowledge();
+  // Without a web view runtime the article is the styled fragment (no web engine here).
+  DocsPagesBinding docs(DocsPagesBindingParts{
+      .clock = clock, .container = *container, .pages = pages->pages(), .isWebViewInstalled = [] {
+        return false;
+      }});
+  loadView({{"docsPageModel", QVariant::fromValue<QObject*>(&docs.centrePage())}});
+  ASSERT_TRUE(router->go(QStringLiteral("/docs")));
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("docsCentrePage")); }));
+  EXPECT_FALSE(shown(view.get(), QStringLiteral("placeholder_docs")));
+  ASSERT_TRUE(waitFor([&] { return docs.centrePage().content() == QStringLiteral("list"); }));
+  ASSERT_TRUE(
+      waitFor([&] { return shownCount(view.get(), QStringLiteral("docsArticleRow")) == 4; }));
+
+  docs.centrePage().open(1);  // the first article, under the first section
+  EXPECT_EQ(pages->pages().depth(), 1);
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("docDetailPage")); }));
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("docStyledBody")); }));
+  EXPECT_TRUE(pages->pages().pop()) << "back closes the article";
+  EXPECT_EQ(pages->pages().depth(), 0);
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  expectNoWarnings();
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, AccountPagesTest,

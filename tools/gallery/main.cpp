@@ -14,6 +14,7 @@
 #include "gallery_options.h"
 #include "gallery_run.h"
 #include "pages/all.h"
+#include "screens/support/docs/doc_page_scheme.h"
 
 int main(int argc, char** argv) {
   using namespace vusk::gallery;
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
             "--disable-sync --no-first-run");
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // The article page's scheme for pages over the inline limit is known before the engine starts.
+  vusk::screens::support::registerDocPageScheme();
   QtWebEngineQuick::initialize();
   QGuiApplication app(argc, argv);
   QGuiApplication::styleHints()->setCursorFlashTime(0);

@@ -25,6 +25,7 @@
 #include "screens/account/plans/plans_page.h"
 #include "screens/home/small/logs_route_page.h"
 #include "screens/settings/network/node_line_picker.h"
+#include "screens/support/docs/docs_centre_page.h"
 #include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/diagnostics/log_files.h"
 #include "screens/tools/logs/logs_page.h"
@@ -37,6 +38,7 @@
 #include "shell/composition/commerce_binding.h"
 #include "shell/composition/controller_graph.h"
 #include "shell/composition/diagnostics_binding.h"
+#include "shell/composition/docs_pages_binding.h"
 #include "shell/composition/home_page_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/main_shell_binding.h"
@@ -239,6 +241,13 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .sdkProvider = &composition_->sdkProvider(),
       .probe = &composition_->connectivityProbe(),
   });
+  // The "/docs" branch's page; its articles go on the account pages' stack of full pages.
+  docsPages_ = std::make_unique<DocsPagesBinding>(DocsPagesBindingParts{
+      .clock = parts_.clock,
+      .container = container,
+      .pages = accountPages_->pages(),
+      .probe = &composition_->connectivityProbe(),
+  });
   homePage_ = std::make_unique<HomePageBinding>(HomePageBindingParts{
       .clock = parts_.clock,
       .container = container,
@@ -336,6 +345,7 @@ ApplicationAssembly::~ApplicationAssembly() {
   // there.
   listeners_.reset();
   minePage_.reset();
+  docsPages_.reset();
   accountPages_.reset();
   if (signInPage_) signInPage_->parts().routes = {};
   accountEntry_.reset();
@@ -364,6 +374,7 @@ void ApplicationAssembly::start() {
       .logsPage = &accountPages_->logsPage(),
       .minePage = &minePage_->minePage(),
   });
+  view.setDocsPage(docsPages_ ? &docsPages_->centrePage() : nullptr);
   view.showApplicationView(router, viewModel_.get());
   listeners_->start();
   frame_->refresh();

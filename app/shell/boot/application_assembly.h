@@ -43,6 +43,7 @@ class FileSaveDialog;
 namespace vusk::shell {
 
 class AccountPagesBinding;
+class DocsPagesBinding;
 class AppComposition;
 class AppViewModel;
 class MainShellBinding;
@@ -139,6 +140,7 @@ class ApplicationAssembly {
   std::unique_ptr<SettingsActionHooks> hooks_;
   std::unique_ptr<SettingsActions> settings_;
   std::unique_ptr<AccountPagesBinding> accountPages_;
+  std::unique_ptr<DocsPagesBinding> docsPages_;
   std::unique_ptr<HomePageBinding> homePage_;
   std::unique_ptr<SignInPageBinding> signInPage_;
   std::unique_ptr<AccountEntryBinding> accountEntry_;

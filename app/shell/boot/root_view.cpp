@@ -126,6 +126,11 @@ void RootView::setSignInPages(QObject* pages) {
   root_->setProperty("signInPages", QVariant::fromValue(pages));
 }
 
+void RootView::setDocsPage(QObject* page) {
+  if (!root_) return;
+  root_->setProperty("docsPageModel", QVariant::fromValue(page));
+}
+
 void RootView::setAccountModels(const AccountViewModels& models) {
   if (!root_) return;
   root_->setProperty("paymentLayer", QVariant::fromValue(models.paymentLayer));

@@ -74,6 +74,8 @@ class RootView {
   void setScreenModels(QObject* homePage, QObject* mainShell = nullptr);
   // The "/login" route's page source (newPage(parent) gives a page model per visit).
   void setSignInPages(QObject* pages);
+  // The "/docs" page's model (DocsCentrePageModel); null: the route shows its placeholder.
+  void setDocsPage(QObject* page);
   // Set before showApplicationView; each must outlive the root view's window.
   void setAccountModels(const AccountViewModels& models);
   // The window chrome's models (FrameLayerModel, TextLayer), set before the application view

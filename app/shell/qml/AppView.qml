@@ -40,6 +40,8 @@ Item {
     property QtObject logsPageModel: null
     // The "/mine" page's model (MinePageState); none: the route shows a placeholder.
     property QtObject minePageModel: null
+    // The "/docs" page's model (DocsCentrePageModel); none: the route shows a placeholder.
+    property QtObject docsPageModel: null
     property real systemTextScale: 1.0
     // The pre-release ribbon (never set in this build).
     property bool preRelease: false
@@ -105,6 +107,8 @@ Item {
                                              ? logsScreen
                                            : routed.routeName === "mine" && view.minePageModel
                                              ? mineScreen
+                                             : routed.routeName === "docs" && view.docsPageModel
+                                             ? docsScreen
                                              : (["plans", "docs", "mine"].indexOf(routed.routeName) >= 0
                                                 ? glassPlaceholderScreen : placeholderScreen)
                     }
@@ -174,6 +178,18 @@ Item {
                 MinePage {
                     anchors.fill: parent
                     model: view.minePageModel
+                    bottomInset: shellFrame.item ? shellFrame.item.bottomInset : 0
+                }
+            }
+        }
+
+        Component {
+            id: docsScreen
+            GlassPageTheme {
+                objectName: "glassPageTheme_docs"
+                DocsCentrePage {
+                    anchors.fill: parent
+                    model: view.docsPageModel
                     bottomInset: shellFrame.item ? shellFrame.item.bottomInset : 0
                 }
             }

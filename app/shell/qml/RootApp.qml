@@ -37,6 +37,8 @@ Window {
     property QtObject logsPageModel: null
     // The "/mine" page's model (MinePageState).
     property QtObject minePageModel: null
+    // The "/docs" page's model (DocsCentrePageModel).
+    property QtObject docsPageModel: null
 
     width: 900
     height: 680
@@ -83,6 +85,7 @@ Window {
                     logsRouteModel: root.logsRouteModel,
                     logsPageModel: root.logsPageModel,
                     minePageModel: root.minePageModel
+                    docsPageModel: root.docsPageModel
                 })
             }
         }

@@ -43,6 +43,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerAccountSignInPages(registry);
   registerSettingsRulesPages(registry);
   registerAccountMinePages(registry);
+  registerSupportDocsPages(registry);
 }
 
 }  // namespace vusk::gallery

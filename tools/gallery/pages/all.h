@@ -45,6 +45,7 @@ void registerAccountEntryPages(GalleryRegistry& registry);
 void registerAccountSignInPages(GalleryRegistry& registry);
 void registerSettingsRulesPages(GalleryRegistry& registry);
 void registerAccountMinePages(GalleryRegistry& registry);
+void registerSupportDocsPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

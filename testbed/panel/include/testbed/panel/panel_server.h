@@ -149,6 +149,14 @@ class PanelServer : public HttpStandIn {
   // Node fingerprint: enabled by default ("vuskfp1:<count>-<sha1 of the list>"); off -> 404.
   void setNodesFingerprintEnabled(bool on);
   void setNodesFingerprint(const std::string& fp);  // a fixed answer instead
+  // Knowledge base: `language` answers an empty list (and counts as a language the panel has).
+  void setKnowledgeEmpty(const std::string& language);
+  // Demo articles: "zh-CN" in two categories ("Getting started" with an ordinary article, one
+  // without a body and one whose body is over 2 MB; "Clients" with a link-heavy one), and an
+  // empty "en" list. Ids 901-904.
+  void addDemoKnowledge();
+  // The body of the demo article over 2 MB (id 903).
+  static std::string largeKnowledgeBody();
 
   // ---- server extension: subscription endpoints --------------------------------------------
   // Paths (with "{token}") of the plain and the enciphered endpoint.
