@@ -122,7 +122,9 @@ void MinePageBinding::openInvite() {
 }
 
 void MinePageBinding::openDocs() {
-  // The documentation centre page is not part of the app yet: nothing to open.
+  // The documentation centre is a branch of its own: the tab switches to it.
+  if (AppRouter* router = parts_.router ? parts_.router() : nullptr)
+    router->go(QStringLiteral("/docs"));
 }
 
 void MinePageBinding::openGiftCard() {
