@@ -45,6 +45,7 @@
 #include "shell/composition/root_listeners_binding.h"
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
+#include "shell/composition/settings_page_binding.h"
 #include "shell/composition/shell_wiring.h"
 #include "shell/composition/sign_in_page_binding.h"
 #include "shell/frame/frame_layer_model.h"
@@ -289,6 +290,25 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
         startTask(life->cleanupAfterNetworkChange(kinds));
       });
   logLevel_ = std::make_unique<CoreStreamsLogLevel>(composition_->graph().handler().streams());
+
+  // The settings page on the account pages' stack, its dialogs on the root navigator.
+  ShellWiring* wiring = wiring_.get();
+  settingsPage_ = std::make_unique<SettingsPageBinding>(SettingsPageBindingParts{
+      .clock = parts_.clock,
+      .container = container,
+      .prefs = parts_.prefs,
+      .controller = controller,
+      .core = controller.coreSource(),
+      .hooks = *hooks_,
+      .pages = accountPages_->pages(),
+      .dialogs = overlays.navigator(),
+      .global = globalAppState(),
+      .quicEffect = [wiring] { return wiring->quicStatus().current(); },
+      .graph = &composition_->graph(),
+      .tunFlow = composition_->tunHelperFlow(),
+      .helper = composition_->helperClient(),
+      .exporter = &diagnostics_->exporter(),
+  });
 }
 
 ApplicationAssembly::~ApplicationAssembly() {
@@ -308,6 +328,9 @@ ApplicationAssembly::~ApplicationAssembly() {
   // The listeners and the pushed pages go while the navigator their dialogs sit on is still
   // there.
   listeners_.reset();
+  // The settings pages sit on the account pages' stack: the stack empties before either goes.
+  if (accountPages_) accountPages_->pages().clear();
+  settingsPage_.reset();
   accountPages_.reset();
   // The notice binding takes its pop-up models off the wiring's navigator.
   notices_.reset();

@@ -51,6 +51,7 @@ class FrameLayerModel;
 class HomePageBinding;
 class SignInPageBinding;
 class RootListenersBinding;
+class SettingsPageBinding;
 class NodeCardsBinding;
 class DiagnosticBundleBinding;
 class NoticeBinding;
@@ -121,6 +122,8 @@ class ApplicationAssembly {
   RootListenersBinding& rootListeners() { return *listeners_; }
   NodeCardsBinding& nodeCards() { return *nodeCards_; }
   AccountPagesBinding& accountPages() { return *accountPages_; }
+  // The settings page and the pages its tiles open (openSettingsPage for the user centre).
+  SettingsPageBinding& settingsPage() { return *settingsPage_; }
 
  private:
   class CloseHandler;
@@ -152,6 +155,7 @@ class ApplicationAssembly {
   std::unique_ptr<MainShellBinding> mainShell_;
   std::unique_ptr<TerminateChannel> terminate_;
   bool windowEventsBound_ = false;
+  std::unique_ptr<SettingsPageBinding> settingsPage_;
 };
 
 // The notification area of the program that runs the client (the runner's tray), handed over

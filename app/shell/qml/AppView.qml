@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vusk.Screens.Account
 import Vusk.Screens.Home
+import Vusk.Screens.Settings
 import Vusk.Screens.Support
 import Vusk.Screens.Tools
 
@@ -147,7 +148,14 @@ Item {
                 SignInPage {
                     anchors.fill: parent
                     model: signInHost.pageModel
+                    languagePicker: view.signInPages.languageMenu ? signInLanguage : null
                 }
+            }
+        }
+        Component {
+            id: signInLanguage
+            LanguageMenuButton {
+                model: view.signInPages.languageMenu
             }
         }
 
