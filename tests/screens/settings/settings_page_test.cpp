@@ -18,6 +18,7 @@
 #include "support/log_capture.h"
 #include "support/temp_root.h"
 #include "support/test_language.h"
+#include "ui_kit/skins/icon_remap.h"
 #include "ui_kit/theme/skin.h"
 
 namespace vusk::screens::settings {
@@ -255,6 +256,30 @@ TEST_F(SettingsPage, LoopbackToolStartsOnlyWhenItIsThere) {
   ASSERT_EQ(launched.size(), 1u);
   EXPECT_EQ(launched[0], exeDir / "EnableLoopback.exe");
   EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+// Every tile leads with an icon the kit knows; the colour tile ends with the current colour.
+TEST_F(SettingsPage, EveryTileHasAKnownIconAndTheColourTileItsSwatch) {
+  ui::setBuildTimeSkinId(skinWhere(false));
+  developerModeNotifier(*prefs).set(true);
+  app([](AppSettingProps& s) {
+    s.autoLaunch = true;
+    s.logCapture = true;
+  });
+  int rows = 0;
+  for (const NetworkSection& s : page().builtSections())
+    for (const NetworkRow& r : s.rows) {
+      SCOPED_TRACE(r.key.toStdString());
+      ++rows;
+      ASSERT_FALSE(r.icon.isEmpty());
+      EXPECT_TRUE(ui::stockIcon(r.icon.toStdString()).has_value()) << r.icon.toStdString();
+      EXPECT_EQ(r.swatch.isEmpty(), r.key != QLatin1String("themeColor"));
+    }
+  EXPECT_EQ(rows, 6 + 5 + 11 + 3);
+  EXPECT_EQ(row("themeColor").swatch, "#2563EB");
+  container.holder(holders::brandColorHolder).set(std::optional<std::int64_t>(0xFFFF7A1A));
+  EXPECT_EQ(row("themeColor").swatch, "#FF7A1A");
+  EXPECT_EQ(row("themeColor").subtitle, "#FF7A1A");
 }
 
 }  // namespace
