@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vusk.Screens.Account
 import Vusk.Screens.Home
-import Vusk.Screens.Settings
+import Vusk.UiKit
 import Vusk.Screens.Support
 import Vusk.Screens.Tools
 
