@@ -219,6 +219,32 @@ TEST_F(SettingsPageBindingTest, TheNetworkTilePushesItsPageAndBackClosesThemOneB
   expectNoWarnings();
 }
 
+// Every opening of the page runs the app's one set of actions: a second page sees the first's
+// update check as running.
+TEST_F(SettingsPageBindingTest, EveryOpeningSharesTheAppsActions) {
+  SettingsActions shared(container, *prefs, clock, control, [] { return nullptr; }, hooks);
+  binding = std::make_unique<SettingsPageBinding>(SettingsPageBindingParts{
+      .clock = clock,
+      .container = container,
+      .prefs = *prefs,
+      .controller = control,
+      .core = [] { return nullptr; },
+      .hooks = hooks,
+      .pages = pages,
+      .dialogs = dialogs,
+      .global = globalAppState(),
+      .actions = &shared,
+  });
+  binding->openSettingsPage();
+  auto* first = qobject_cast<screens::settings::SettingsPageModel*>(topBody());
+  binding->openSettingsPage();
+  auto* second = qobject_cast<screens::settings::SettingsPageModel*>(topBody());
+  ASSERT_TRUE(first && second && first != second);
+  EXPECT_EQ(&first->actions(), &shared);
+  EXPECT_EQ(&second->actions(), &shared);
+  pages.clear();
+}
+
 TEST_F(SettingsPageBindingTest, TheThemeColourTileOpensThePickerOnTheRootNavigator) {
   ui::setBuildTimeSkinId("ios");
   hooks.isNonClassicSkin = [] { return true; };

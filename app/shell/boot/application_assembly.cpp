@@ -308,6 +308,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .tunFlow = composition_->tunHelperFlow(),
       .helper = composition_->helperClient(),
       .exporter = &diagnostics_->exporter(),
+      .actions = settings_.get(),
   });
 }
 

@@ -90,7 +90,7 @@ void SettingsPageBinding::openSettingsPage() {
   auto page = std::make_unique<screens::settings::SettingsPageModel>(
       screens::settings::SettingsPageParts{parts_.container, parts_.prefs, parts_.clock,
                                            parts_.controller, parts_.core, hooks_,
-                                           std::move(openers), version});
+                                           std::move(openers), version, parts_.actions});
   const QString title = page->title();
   push(title, settingsPageView(), std::move(page),
        {{QStringLiteral("paintsBackground"), false}});

@@ -88,6 +88,9 @@ struct SettingsPageBindingParts {
   HelperClient* helper = nullptr;
   // The logs page's diagnostic export; null: its button does nothing.
   panel_api::DiagnosticExporter* exporter = nullptr;
+  // The app's settings actions, shared by every opening of the page (one update check, one
+  // routing data update and one log export at a time); null: each page makes its own.
+  SettingsActions* actions = nullptr;
   // The folder of the running executable (the loopback tool lives there); none: the
   // application's own folder.
   std::function<std::filesystem::path()> executableDir = {};

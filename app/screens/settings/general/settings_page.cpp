@@ -44,8 +44,11 @@ SettingsPageModel::SettingsPageModel(SettingsPageParts parts, QObject* parent)
   parts_.openers = withDefaults(std::move(parts_.openers));
   SettingsActionHooks hooks = parts_.hooks;
   if (!hooks.isNonClassicSkin) ui::bindBrandColourHooks(hooks);
-  actions_ = std::make_shared<SettingsActions>(parts_.container, parts_.prefs, parts_.clock,
-                                               parts_.controller, parts_.core, std::move(hooks));
+  if (parts_.sharedActions)
+    actions_ = std::shared_ptr<SettingsActions>(parts_.sharedActions, [](SettingsActions*) {});
+  else
+    actions_ = std::make_shared<SettingsActions>(parts_.container, parts_.prefs, parts_.clock,
+                                                 parts_.controller, parts_.core, std::move(hooks));
   state::Container& c = parts_.container;
   const auto changed = [this] { rebuild(); };
   subs_.push_back(
