@@ -14,6 +14,7 @@
 #include "panel/panel_startup.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_store.h"
+#include "screens/nodes/routing/app_routing_page.h"
 #include "screens/settings/general/settings_page.h"
 #include "screens/settings/network/network_page.h"
 #include "settings_actions/settings_holders.h"
@@ -197,7 +198,8 @@ TEST_F(SettingsPageBindingTest, TheNetworkTilePushesItsPageAndBackClosesThemOneB
   EXPECT_EQ(title->property("text").toString(), QStringLiteral("Network settings"));
 
   // Pages the app has: each tile pushes its own.
-  for (const char* key : {"about", "ruleMatch", "dnsQuery"}) {
+  for (const char* key : {"about", "ruleMatch", "dnsQuery", "connections", "realtimeMonitor", "logs",
+                          "unlockCheck"}) {
     SCOPED_TRACE(key);
     const int before = pages.depth();
     EXPECT_TRUE(binding->openToolPage(QString::fromLatin1(key), QStringLiteral("T")));
@@ -243,6 +245,23 @@ TEST_F(SettingsPageBindingTest, EveryOpeningSharesTheAppsActions) {
   EXPECT_EQ(&first->actions(), &shared);
   EXPECT_EQ(&second->actions(), &shared);
   pages.clear();
+
+  // With the app's actions the per-app route tile pushes its page.
+  loadView();
+  binding->openSettingsPage();
+  auto* page = qobject_cast<screens::settings::SettingsPageModel*>(topBody());
+  ASSERT_TRUE(page);
+  page->tapRow(QStringLiteral("appRouting"));
+  ASSERT_TRUE(runUntil([&] { return pages.depth() == 2; }));
+  EXPECT_TRUE(qobject_cast<screens::nodes::AppRoutingPageModel*>(topBody()));
+  QQuickItem* title = nullptr;
+  ASSERT_TRUE(runUntil([&] {
+    title = shown(view.get(), QStringLiteral("appBarTitle"));
+    return title && title->property("text").toString() == QStringLiteral("Per-app route");
+  }));
+  pages.clear();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  expectNoWarnings();
 }
 
 TEST_F(SettingsPageBindingTest, TheThemeColourTileOpensThePickerOnTheRootNavigator) {

@@ -309,6 +309,9 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .helper = composition_->helperClient(),
       .exporter = &diagnostics_->exporter(),
       .actions = settings_.get(),
+      .changeOutboundMode = [appController = &controller](Mode mode) {
+        appController->changeOutboundMode(mode);
+      },
   });
 }
 

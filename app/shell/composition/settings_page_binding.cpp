@@ -11,6 +11,9 @@
 #include "foundation/file_log_sink.h"
 #include "foundation/toasts.h"
 #include "platform/shell.h"
+#include "screens/nodes/chains/chain_views.h"
+#include "screens/nodes/page/nodes_qml_types.h"
+#include "screens/nodes/routing/app_routing_page.h"
 #include "screens/settings/general/color_picker.h"
 #include "screens/settings/general/settings_page.h"
 #include "screens/settings/network/network_page.h"
@@ -44,6 +47,9 @@ namespace {
 QUrl settingsView(const char* file) {
   return QUrl(QStringLiteral("qrc:/Vusk/Screens/Settings/qml/%1.qml").arg(QLatin1String(file)));
 }
+QUrl nodesView(const char* file) {
+  return QUrl(QStringLiteral("qrc:/Vusk/Screens/Nodes/qml/%1.qml").arg(QLatin1String(file)));
+}
 QUrl toolsView(const char* file) {
   return QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/%1.qml").arg(QLatin1String(file)));
 }
@@ -59,6 +65,8 @@ QCoro::Task<std::optional<bool>> confirmOnRoot(QString title, QString text) {
 SettingsPageBinding::SettingsPageBinding(SettingsPageBindingParts parts)
     : parts_(std::move(parts)), hooks_(parts_.hooks) {
   screens::settings::useSettingsQmlTypes();
+  // The per-app route and proxy chain pages are views of the nodes screens.
+  screens::nodes::useNodesQmlTypes();
   // The theme-colour tile's picker opens on the root navigator.
   screens::settings::installColorPickerDialog(parts_.dialogs);
 }
@@ -201,8 +209,19 @@ std::unique_ptr<QObject> SettingsPageBinding::makeToolPage(const QString& page, 
       };
     return std::make_unique<screens::tools::UnlockCheckPage>(std::move(s));
   }
-  // The proxy chain and per-app route pages are pushed from here once the app builds their
-  // stores and dialogs for a pushed page.
+  if (page == QLatin1String("appRouting") && parts_.actions) {
+    // A new page each time; its dialogs are the app's settings actions' own.
+    view = nodesView("AppRoutingPage");
+    std::function<void(Mode)> change = parts_.changeOutboundMode;
+    if (!change) change = [](Mode) {};
+    return std::make_unique<screens::nodes::AppRoutingPageModel>(
+        parts_.container, screens::nodes::appRoutingPageActions(*parts_.actions, change));
+  }
+  if (page == QLatin1String("proxyChain") && graph && graph->lifecycle().proxyChains()) {
+    view = nodesView("ProxyChainPage");
+    return std::make_unique<screens::nodes::ProxyChainPageModel>(
+        *graph->lifecycle().proxyChains());
+  }
   return nullptr;
 }
 

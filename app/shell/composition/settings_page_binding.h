@@ -18,6 +18,7 @@
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
 #include "foundation/state/state_container.h"
+#include "models/enums.h"
 #include "models/settings_sections.h"
 #include "settings_actions/settings_actions.h"
 
@@ -91,6 +92,9 @@ struct SettingsPageBindingParts {
   // The app's settings actions, shared by every opening of the page (one update check, one
   // routing data update and one log export at a time); null: each page makes its own.
   SettingsActions* actions = nullptr;
+  // The outbound mode change of the per-app route page's mode strip; none: the strip does
+  // nothing.
+  std::function<void(Mode)> changeOutboundMode = {};
   // The folder of the running executable (the loopback tool lives there); none: the
   // application's own folder.
   std::function<std::filesystem::path()> executableDir = {};
