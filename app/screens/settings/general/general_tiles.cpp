@@ -337,6 +337,8 @@ std::vector<NetworkSection> buildSettingsSections(const GeneralTileInputs& in,
     for (NetworkRow& r : s.rows) {
       const auto it = icons.find(r.key);
       if (it != icons.end()) r.icon = it->second;
+      r.busy = (r.key == QLatin1String("checkForUpdate") && in.checkingForUpdate) ||
+               (r.key == QLatin1String("updateGeoDatabase") && in.updatingRoutingData);
       if (r.key == QLatin1String("themeColor"))
         r.swatch = QStringLiteral("#") + colorToHex6(in.brandColor.value_or(kDefaultBrandColor));
     }

@@ -37,6 +37,16 @@ SettingsPageOpeners withDefaults(SettingsPageOpeners o) {
   return o;
 }
 
+// The busy tiles' actions, awaited whole so that the page redraws the tile when they end.
+QCoro::Task<void> runUpdateCheck(std::shared_ptr<SettingsActions> actions) {
+  QCoro::Task<void> checking = actions->checkForUpdatesManually();
+  co_await std::move(checking);
+}
+QCoro::Task<void> runRoutingDataUpdate(std::shared_ptr<SettingsActions> actions) {
+  QCoro::Task<void> updating = actions->updateRoutingData();
+  co_await std::move(updating);
+}
+
 }  // namespace
 
 SettingsPageModel::SettingsPageModel(SettingsPageParts parts, QObject* parent)
@@ -112,8 +122,14 @@ void SettingsPageModel::rebuild(bool force) {
   builtOnce_ = true;
   built_ = buildSettingsSections(inputs_, *actions_, parts_.container, parts_.openers);
   for (NetworkSection& s : built_)
-    for (NetworkRow& r : s.rows)
-      if (r.tap) r.tap = [tap = std::move(r.tap), keep = actions_] { return tap(); };
+    for (NetworkRow& r : s.rows) {
+      if (r.key == QLatin1String("checkForUpdate"))
+        r.tap = [keep = actions_] { return runUpdateCheck(keep); };
+      else if (r.key == QLatin1String("updateGeoDatabase"))
+        r.tap = [keep = actions_] { return runRoutingDataUpdate(keep); };
+      else if (r.tap)
+        r.tap = [tap = std::move(r.tap), keep = actions_] { return tap(); };
+    }
   sections_.update(built_);
   emit rowsChanged();
 }

@@ -27,7 +27,8 @@ QVariantMap rowMap(const NetworkRow& r) {
           {QStringLiteral("viewUrl"), r.viewUrl},
           {QStringLiteral("viewModel"), QVariant::fromValue(r.viewModel)},
           {QStringLiteral("icon"), r.icon},
-          {QStringLiteral("swatch"), r.swatch}};
+          {QStringLiteral("swatch"), r.swatch},
+          {QStringLiteral("busy"), r.busy}};
 }
 
 // The page's own reset question, on the root navigator.

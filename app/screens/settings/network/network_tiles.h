@@ -104,6 +104,8 @@ struct NetworkRow {
   QString icon;
   // A round colour swatch at the end of the row ("#RRGGBB"); empty: none.
   QString swatch;
+  // The row's action runs: a small progress ring leads in place of the icon.
+  bool busy = false;
 };
 
 template <typename T>
