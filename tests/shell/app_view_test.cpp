@@ -35,13 +35,16 @@
 #include "ui_kit/controls/root_navigator.h"
 #include "shell/boot/root_view.h"
 #include "shell/boot/startup.h"
+#include "shell/composition/account_pages_binding.h"
 #include "shell/composition/app_composition.h"
 #include "shell/composition/root_listeners_binding.h"
+#include "shell/composition/settings_page_binding.h"
 #include "shell/listeners/root_listeners.h"
 #include "shell/listeners/token_expired_dialog.h"
 #include "shell/power/power_events.h"
 #include "shell/router/app_router.h"
 #include "shell/view/app_view.h"
+#include "shell/view/shell_pages.h"
 #include "startup_fixture.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
@@ -583,6 +586,45 @@ TEST_F(RootAppViewTest, WithTheDemoAccountsStoredTokenTheHomeBranchShows) {
   EXPECT_NE(after.front(), before.front());
   EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
   checkBothSizes(*view, QStringLiteral("home"));
+}
+
+// In the running app the user centre's entry pushes the settings page above the branches; a
+// switch on it reaches the settings document, its network tile pushes that page, and the back
+// key closes both.
+TEST_F(RootAppViewTest, TheSettingsPageOpensAboveTheBranchesAndItsSwitchesReachTheSettings) {
+  credentials.write("xboard_token", panel.issueAuth(demo.email));
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(shownPlaceholder(view->root(), "home"));
+  auto visibleNamed = [&](const char* name) -> QQuickItem* {
+    for (QQuickItem* item : itemsNamed(view->root(), QString::fromLatin1(name))) {
+      bool visible = true;
+      for (QQuickItem* p = item; p; p = p->parentItem()) visible = visible && p->isVisible();
+      if (visible) return item;
+    }
+    return nullptr;
+  };
+  const bool autoLaunchBefore = view->container().read(holders::appSettingProvider).autoLaunch;
+  applicationAssembly()->settingsPage().openSettingsPage();
+  settle();
+  ASSERT_TRUE(visibleNamed("settingsSections"));
+  EXPECT_FALSE(visibleNamed("homePage")) << "covered by the pushed page";
+  QQuickItem* row = visibleNamed("networkRow_autoLaunch");
+  ASSERT_TRUE(row);
+  QMetaObject::invokeMethod(row, "activate");
+  settle();
+  EXPECT_NE(view->container().read(holders::appSettingProvider).autoLaunch, autoLaunchBefore);
+
+  EXPECT_TRUE(applicationAssembly()->settingsPage().openToolPage(QStringLiteral("basicConfig"),
+                                                                 QStringLiteral("Network settings")));
+  settle();
+  EXPECT_TRUE(visibleNamed("networkSections"));
+  ShellPageStack& stack = applicationAssembly()->accountPages().pages();
+  EXPECT_EQ(stack.depth(), 2);
+  stack.pop();
+  stack.pop();
+  settle();
+  EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
 }
 
 // A stored token the panel no longer accepts ends the session (the panel's refusal reaches the

@@ -28,6 +28,8 @@
 #include "shell/composition/sign_in_page_binding.h"
 #include "shell/router/app_router.h"
 #include "shell/view/app_view.h"
+#include "state/app_holders.h"
+#include "state/tun_switch.h"
 #include "support/qml_load.h"
 #include "support/screen_teardown.h"
 #include "support/temp_root.h"
@@ -178,6 +180,46 @@ TEST_F(SignInRouteTest, TheSourcesFollowTheUnreadableFlag) {
   watch = {};
   board::remoteConfigKeyMismatch().set(false);
   EXPECT_EQ(changes, 1) << "a dropped watch hears nothing";
+}
+
+// The language button leads the sign-in page's app bar; a pick is stored as the app's locale
+// and the root view switches to it, the stored text marked in the menu exactly.
+TEST_F(SignInRouteTest, TheLanguageMenuOnTheSignInPageStoresThePickAndSwitchesTheRootLocale) {
+  updateAppSettings(container, [](AppSettingProps& s) { s.locale = "zh_CN"; });
+  AppViewModel viewModel(container, *router);
+  QQmlEngine engine;
+  auto r = vusk::test::loadQml(engine, QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/AppView.qml")),
+                               {{"router", QVariant::fromValue<QObject*>(router.get())},
+                                {"viewModel", QVariant::fromValue<QObject*>(&viewModel)},
+                                {"signInPages", QVariant::fromValue<QObject*>(binding.get())},
+                                {"width", 900},
+                                {"height", 680}});
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  QObject* view = r.object.get();
+  ASSERT_TRUE(runUntil([&] { return shown(view, QStringLiteral("signInPage")) != nullptr; }));
+  QQuickItem* button = shown(view, QStringLiteral("languageMenuButton"));
+  ASSERT_TRUE(button) << "the language button is in the sign-in page's app bar";
+  QQuickItem* slot = shown(view, QStringLiteral("languagePickerSlot"));
+  ASSERT_TRUE(slot);
+  EXPECT_EQ(viewModel.localeText(), QStringLiteral("zh_CN"));
+
+  QObject* menu = binding->languageMenu();
+  auto selected = [&] {
+    QStringList codes;
+    for (const QVariant& v : menu->property("items").toList())
+      if (v.toMap().value("selected").toBool()) codes << v.toMap().value("code").toString();
+    return codes;
+  };
+  EXPECT_EQ(selected(), QStringList{"zh_CN"});
+  ASSERT_TRUE(QMetaObject::invokeMethod(menu, "choose", Q_ARG(QString, QStringLiteral("en"))));
+  EXPECT_EQ(container.read(holders::appSettingProvider).locale, std::optional<std::string>("en"));
+  ASSERT_TRUE(runUntil([&] { return viewModel.localeText() == QStringLiteral("en"); }));
+  EXPECT_EQ(selected(), QStringList{"en"});
+  ASSERT_TRUE(runUntil([&] { return shown(view, QStringLiteral("languageMenuButton")) != nullptr; }))
+      << "the rebuilt page keeps its language button";
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  r.object.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

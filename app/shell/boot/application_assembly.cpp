@@ -49,6 +49,7 @@
 #include "shell/composition/account_entry_binding.h"
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
+#include "shell/composition/settings_page_binding.h"
 #include "shell/composition/shell_wiring.h"
 #include "shell/composition/sign_in_page_binding.h"
 #include "shell/frame/frame_layer_model.h"
@@ -240,6 +241,15 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .serverNow = [built] { return built->guard().serverAdjustedNow(); },
       .sdkProvider = &composition_->sdkProvider(),
       .probe = &composition_->connectivityProbe(),
+      // The settings binding is built further down; the rows run long after.
+      .openSettings =
+          [this] {
+            if (settingsPage_) settingsPage_->openSettingsPage();
+          },
+      .openToolPage =
+          [this](const QString& page, const QString& title) {
+            if (settingsPage_) settingsPage_->openToolPage(page, title);
+          },
   });
   // The "/docs" branch's page; its articles go on the account pages' stack of full pages.
   docsPages_ = std::make_unique<DocsPagesBinding>(DocsPagesBindingParts{
@@ -297,6 +307,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .navigator = overlays.navigator(),
       .credentials = signInPage_->credentials(),
       .signIn = composition_->accountSignIn(),
+      .languageMenu = signInPage_->languageMenu(),
   });
   signInPage_->parts().routes = accountEntry_->routes();
 
@@ -325,6 +336,29 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
         startTask(life->cleanupAfterNetworkChange(kinds));
       });
   logLevel_ = std::make_unique<CoreStreamsLogLevel>(composition_->graph().handler().streams());
+
+  // The settings page on the account pages' stack, its dialogs on the root navigator.
+  ShellWiring* wiring = wiring_.get();
+  settingsPage_ = std::make_unique<SettingsPageBinding>(SettingsPageBindingParts{
+      .clock = parts_.clock,
+      .container = container,
+      .prefs = parts_.prefs,
+      .controller = controller,
+      .core = controller.coreSource(),
+      .hooks = *hooks_,
+      .pages = accountPages_->pages(),
+      .dialogs = overlays.navigator(),
+      .global = globalAppState(),
+      .quicEffect = [wiring] { return wiring->quicStatus().current(); },
+      .graph = &composition_->graph(),
+      .tunFlow = composition_->tunHelperFlow(),
+      .helper = composition_->helperClient(),
+      .exporter = &diagnostics_->exporter(),
+      .actions = settings_.get(),
+      .changeOutboundMode = [appController = &controller](Mode mode) {
+        appController->changeOutboundMode(mode);
+      },
+  });
 }
 
 ApplicationAssembly::~ApplicationAssembly() {
@@ -344,6 +378,10 @@ ApplicationAssembly::~ApplicationAssembly() {
   // The listeners and the pushed pages go while the navigator their dialogs sit on is still
   // there.
   listeners_.reset();
+  // The pushed pages sit on the account pages' stack: the stack empties before their bindings
+  // go.
+  if (accountPages_) accountPages_->pages().clear();
+  settingsPage_.reset();
   minePage_.reset();
   docsPages_.reset();
   accountPages_.reset();

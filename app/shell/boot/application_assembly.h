@@ -54,6 +54,7 @@ class HomePageBinding;
 class SignInPageBinding;
 class AccountEntryBinding;
 class RootListenersBinding;
+class SettingsPageBinding;
 class NodeCardsBinding;
 class DiagnosticBundleBinding;
 class NoticeBinding;
@@ -125,6 +126,8 @@ class ApplicationAssembly {
   RootListenersBinding& rootListeners() { return *listeners_; }
   NodeCardsBinding& nodeCards() { return *nodeCards_; }
   AccountPagesBinding& accountPages() { return *accountPages_; }
+  // The settings page and the pages its tiles open (openSettingsPage for the user centre).
+  SettingsPageBinding& settingsPage() { return *settingsPage_; }
 
  private:
   class CloseHandler;
@@ -160,6 +163,7 @@ class ApplicationAssembly {
   bool windowEventsBound_ = false;
   // The user centre; it pushes pages on accountPages_ and goes before it.
   std::unique_ptr<MinePageBinding> minePage_;
+  std::unique_ptr<SettingsPageBinding> settingsPage_;
 };
 
 // The notification area of the program that runs the client (the runner's tray), handed over

@@ -29,6 +29,7 @@ AccountEntryBinding::AccountEntryBinding(AccountEntryBindingParts parts)
   d.links = &links_;
   d.login = &parts.signIn;
   d.clipboard = clipboard_.get();
+  d.languageMenu = parts.languageMenu;
   pages_ = std::make_unique<screens::account::AccountEntryPages>(std::move(d), parts.navigator);
 }
 

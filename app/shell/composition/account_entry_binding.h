@@ -54,6 +54,8 @@ struct AccountEntryBindingParts {
   ui::RootNavigatorState& navigator;
   panel_api::CredentialMemory& credentials;
   panel_api::SignIn& signIn;
+  // The language menu the registration and reset pages show in their bars; none: no menu.
+  QObject* languageMenu = nullptr;
 };
 
 class AccountEntryBinding {

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "foundation/started_task.h"
+#include "foundation/user_messages.h"
 #include "panel_api/account/logout_steps.h"
 #include "panel_api/account/session_end.h"
 #include "screens/account/account_qml_types.h"
@@ -132,7 +133,9 @@ void MinePageBinding::openGiftCard() {
 }
 
 void MinePageBinding::openNetworkDiagnostics() {
-  // The network diagnostics page is not pushed from the user centre yet: nothing to open.
+  if (parts_.openToolPage)
+    parts_.openToolPage(QStringLiteral("networkDiagnostics"),
+                        userMessage("networkDiagnostics", "Network Diagnostics"));
 }
 
 bool MinePageBinding::isSupportAvailable() const {
@@ -145,7 +148,7 @@ void MinePageBinding::openSupport() {
 }
 
 void MinePageBinding::openToolSettings() {
-  // The settings page is not pushed from the user centre yet: nothing to open.
+  if (parts_.openSettings) parts_.openSettings();
 }
 
 void MinePageBinding::openChangePassword() {

@@ -51,6 +51,10 @@ struct MinePageBindingParts {
   board::BoardSdkProvider* sdkProvider = nullptr;
   // The order history's failure view asks it why the panel is out of reach; may be null.
   ui::LoadFailedProbe* probe = nullptr;
+  // The settings page ("Tool Settings") and one of the tool pages by name and title; empty:
+  // the rows open nothing.
+  std::function<void()> openSettings;
+  std::function<void(const QString& page, const QString& title)> openToolPage;
 };
 
 class MinePageBinding final : public screens::account::MinePageActions {

@@ -7,6 +7,8 @@
 #include "panel_api/account/account_store.h"
 #include "panel_api/account/credentials.h"
 #include "panel_api/account/sign_in.h"
+#include "screens/settings/general/language_menu.h"
+#include "screens/settings/settings_qml_types.h"
 #include "shell/composition/account_start.h"
 
 namespace vusk::shell {
@@ -76,11 +78,16 @@ SignInPageBinding::SignInPageBinding(SignInPageBindingParts parts)
     : parts_(std::move(parts)),
       sources_(parts_.initialization, parts_.config),
       credentials_(std::make_unique<panel_api::SavedCredentials>(
-          parts_.container.read(panel_api::userStoreProvider), parts_.secureStore)) {}
+          parts_.container.read(panel_api::userStoreProvider), parts_.secureStore)),
+      languageMenu_(std::make_unique<screens::settings::LanguageMenuModel>(parts_.container)) {
+  // The menu's button is a view of the settings screens.
+  screens::settings::useSettingsQmlTypes();
+}
 
 SignInPageBinding::~SignInPageBinding() = default;
 
 panel_api::CredentialMemory& SignInPageBinding::credentials() { return *credentials_; }
+QObject* SignInPageBinding::languageMenu() const { return languageMenu_.get(); }
 
 QObject* SignInPageBinding::newPage(QObject* parent) {
   screens::account::SignInPageModelDeps d;

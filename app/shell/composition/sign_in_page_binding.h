@@ -34,6 +34,9 @@ class SavedCredentials;
 namespace platform {
 class CredentialStore;
 }
+namespace screens::settings {
+class LanguageMenuModel;
+}
 }  // namespace vusk
 
 namespace vusk::shell {
@@ -83,6 +86,9 @@ struct SignInPageBindingParts {
 
 class SignInPageBinding final : public QObject, private screens::account::SignInPageHost {
   Q_OBJECT
+  // The language menu of the sign-in page's app bar and of the other account-entry pages: a
+  // pick is stored as the app's locale, which the root view then applies.
+  Q_PROPERTY(QObject* languageMenu READ languageMenu CONSTANT)
  public:
   explicit SignInPageBinding(SignInPageBindingParts parts);
   ~SignInPageBinding() override;
@@ -93,6 +99,7 @@ class SignInPageBinding final : public QObject, private screens::account::SignIn
   // The remembered e-mail and password the page fills its form from (registration signs in
   // through the same memory).
   panel_api::CredentialMemory& credentials();
+  QObject* languageMenu() const;
 
  private:
   QCoro::Task<void> pushRegistrationPage() override;
@@ -106,6 +113,7 @@ class SignInPageBinding final : public QObject, private screens::account::SignIn
   SignInPageBindingParts parts_;
   ServiceSignInSources sources_;
   std::unique_ptr<panel_api::SavedCredentials> credentials_;
+  std::unique_ptr<screens::settings::LanguageMenuModel> languageMenu_;
 };
 
 }  // namespace vusk::shell

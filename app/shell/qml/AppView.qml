@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vusk.Screens.Account
 import Vusk.Screens.Home
+import Vusk.UiKit
 import Vusk.Screens.Support
 import Vusk.Screens.Tools
 
@@ -155,7 +156,14 @@ Item {
                 SignInPage {
                     anchors.fill: parent
                     model: signInHost.pageModel
+                    languagePicker: view.signInPages.languageMenu ? signInLanguage : null
                 }
+            }
+        }
+        Component {
+            id: signInLanguage
+            LanguageMenuButton {
+                model: view.signInPages.languageMenu
             }
         }
 

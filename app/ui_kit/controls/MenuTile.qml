@@ -85,6 +85,9 @@ Item {
                 id: titleText
                 objectName: "menuTileTitle"
                 width: parent.width
+                // A long title (Russian, at the narrow width) takes a second line, not an ellipsis.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 text: tile.title
                 color: tile.m.textPrimary

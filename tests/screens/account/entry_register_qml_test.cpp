@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QQmlPropertyMap>
+
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -61,8 +63,11 @@ class EntryViewsTest : public AccountEntryTest {
     test::resetTestLanguage();
   }
 
-  QQuickItem* show(const char* file, QObject* model, QSize size = {900, 680}) {
-    result = test::loadQml(*engine, view(file), {{"model", QVariant::fromValue(model)}});
+  QQuickItem* show(const char* file, QObject* model, QSize size = {900, 680},
+                   QObject* languageMenu = nullptr) {
+    QVariantMap props{{"model", QVariant::fromValue(model)}};
+    if (languageMenu) props.insert("languageMenu", QVariant::fromValue(languageMenu));
+    result = test::loadQml(*engine, view(file), props);
     EXPECT_TRUE(result.object) << result.problems.join('\n').toStdString();
     EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join('\n').toStdString();
     auto* item = qobject_cast<QQuickItem*>(result.object.get());
@@ -190,6 +195,30 @@ TEST_P(EntryViewsTest, ResetShowsEachStepsFields) {
   test::settle(50);
   EXPECT_TRUE(shown(root, "resetEmail"));
   EXPECT_TRUE(visualChild(root, "resetCode")->property("text").toString().isEmpty());
+}
+
+// Given the sign-in page's language menu, both pages show its button in their bars; without
+// it, none.
+TEST_P(EntryViewsTest, BothPagesShowTheLanguageButtonWhenGivenTheMenu) {
+  QQmlPropertyMap menu;
+  menu.insert(QStringLiteral("tooltip"), QStringLiteral("Switch Language"));
+  menu.insert(QStringLiteral("items"),
+              QVariantList{QVariantMap{{"code", "en"}, {"name", "English"}, {"flag", "🌐"},
+                                       {"selected", true}}});
+  panel_api::PasswordResetPageDeps d;
+  d.entry = entryDeps();
+  d.captcha = &host;
+  for (bool given : {false, true}) {
+    SCOPED_TRACE(given);
+    QQuickItem* reg = show("RegisterPage", registerPage(), {400, 820}, given ? &menu : nullptr);
+    ASSERT_TRUE(reg);
+    EXPECT_EQ(shown(reg, "languageMenuButton"), given);
+    auto* reset = new ResetPasswordPageModel(d);
+    models.emplace_back(reset);
+    QQuickItem* root = show("ResetPasswordPage", reset, {400, 820}, given ? &menu : nullptr);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(shown(root, "languageMenuButton"), given);
+  }
 }
 
 TEST_P(EntryViewsTest, TheMailSheetFixesTheAddressInItsLinkStep) {

@@ -411,6 +411,8 @@ TEST_P(EntryPagesTest, ThePagesShowOnTheRootNavigatorAndGoWhenTheyClose) {
   d.links = &links;
   d.login = login.get();
   d.clipboard = &clipboard;
+  QObject languageMenu;
+  d.languageMenu = &languageMenu;
   AccountEntryPages pages(d, shownOn);
   StartedPtr<bool> pushed;
   EXPECT_EQ(shownOn.dialogViewFor(kRegisterPageKind), registerPageView());
@@ -431,6 +433,10 @@ TEST_P(EntryPagesTest, ThePagesShowOnTheRootNavigatorAndGoWhenTheyClose) {
     QPointer<QObject> model =
         shownOn.dialogProperties().value(QStringLiteral("model")).value<QObject*>();
     ASSERT_TRUE(model);
+    // The two pages show the sign-in page's language menu in their bars; the sheet has none.
+    EXPECT_EQ(shownOn.dialogProperties().value(QStringLiteral("languageMenu")).value<QObject*>(),
+              c.kind == kMailLinkSheetKind ? nullptr : &languageMenu)
+        << c.kind.toStdString();
     if (pushed) EXPECT_FALSE(pushed->done) << c.kind.toStdString();
     ASSERT_TRUE(QMetaObject::invokeMethod(model, c.close));
     EXPECT_FALSE(shownOn.open()) << c.kind.toStdString();

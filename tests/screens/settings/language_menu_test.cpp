@@ -43,6 +43,12 @@ TEST(LanguageMenu, MarksTheStoredTextExactlyAndStoresAChoice) {
   EXPECT_EQ(changed.size(), 1);
   menu.choose("en");  // the same value: nothing changes, nobody hears
   EXPECT_EQ(changed.size(), 1);
+  for (const char* other : {"de", "", "zh-CN"}) {
+    menu.choose(QString::fromLatin1(other));  // not a menu language: refused
+    EXPECT_EQ(container.read(holders::appSettingProvider).locale,
+              std::optional<std::string>("en"));
+  }
+  EXPECT_EQ(changed.size(), 1);
   test::resetTestLanguage();
 }
 

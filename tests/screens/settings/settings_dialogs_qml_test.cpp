@@ -81,7 +81,7 @@ TEST_F(SettingsDialogsQml, TheLanguageButtonLoadsWithItsMenu) {
   LanguageMenuModel menu(container);
   const QByteArray scene = R"(import QtQuick
 import QtQuick.Window
-import Vusk.Screens.Settings
+import Vusk.UiKit
 Window {
   id: win
   required property QtObject menu

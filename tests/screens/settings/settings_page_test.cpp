@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <fstream>
+#include <qcoro/qcorotimer.h>
 
 #include "foundation/shared_preferences.h"
 #include "foundation/task_registry.h"
@@ -18,6 +21,7 @@
 #include "support/log_capture.h"
 #include "support/temp_root.h"
 #include "support/test_language.h"
+#include "ui_kit/skins/icon_remap.h"
 #include "ui_kit/theme/skin.h"
 
 namespace vusk::screens::settings {
@@ -30,6 +34,14 @@ struct QuietControl final : SettingsControl {
   void scheduleCoreSetup() override {}
   bool isVpnConnected() override { return false; }
 };
+
+// Runs the event loop in real time until `done`, for at most `ms`.
+bool spinFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
+}
 
 std::string skinWhere(bool forcesDark) {
   for (const ui::Skin* s : ui::builtInSkins())
@@ -67,7 +79,7 @@ class SettingsPage : public test::TempDirFixture {
         return true;
       };
       page_ = std::make_unique<SettingsPageModel>(SettingsPageParts{
-          container, *prefs, clock, control, [] { return nullptr; }, {}, o, "1.2.3"});
+          container, *prefs, clock, control, [] { return nullptr; }, hooks, o, "1.2.3"});
     }
     return *page_;
   }
@@ -88,6 +100,7 @@ class SettingsPage : public test::TempDirFixture {
   state::Container container;
   std::unique_ptr<PreferencesStore> prefs;
   QuietControl control;
+  SettingsActionHooks hooks;
   test::DialogRecorder dialogs;
   test::ToastCapture toasts;
   std::filesystem::path exeDir;
@@ -255,6 +268,49 @@ TEST_F(SettingsPage, LoopbackToolStartsOnlyWhenItIsThere) {
   ASSERT_EQ(launched.size(), 1u);
   EXPECT_EQ(launched[0], exeDir / "EnableLoopback.exe");
   EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+// While the update check runs its tile reads "Checking for updates…" with the ring in place
+// of its icon; both go back when it ends.
+TEST_F(SettingsPage, TheUpdateTileShowsTheRingWhileTheCheckRuns) {
+  auto release = std::make_shared<bool>(false);
+  hooks.checkForUpdate = [release]() -> QCoro::Task<UpdateCheckOutcome> {
+    while (!*release) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_return UpdateCheckOutcome{};
+  };
+  EXPECT_FALSE(row("checkForUpdate").busy);
+  page().tapRow(QStringLiteral("checkForUpdate"));
+  ASSERT_TRUE(spinFor([&] { return row("checkForUpdate").busy; }, 2000));
+  EXPECT_EQ(row("checkForUpdate").title, "Checking for updates…");
+  EXPECT_FALSE(row("updateGeoDatabase").busy);
+  *release = true;
+  ASSERT_TRUE(spinFor([&] { return !row("checkForUpdate").busy; }, 2000));
+  EXPECT_EQ(row("checkForUpdate").title, "Check for updates");
+  EXPECT_EQ(toasts.texts().back(), "You're on the latest version");
+}
+
+// Every tile leads with an icon the kit knows; the colour tile ends with the current colour.
+TEST_F(SettingsPage, EveryTileHasAKnownIconAndTheColourTileItsSwatch) {
+  ui::setBuildTimeSkinId(skinWhere(false));
+  developerModeNotifier(*prefs).set(true);
+  app([](AppSettingProps& s) {
+    s.autoLaunch = true;
+    s.logCapture = true;
+  });
+  int rows = 0;
+  for (const NetworkSection& s : page().builtSections())
+    for (const NetworkRow& r : s.rows) {
+      SCOPED_TRACE(r.key.toStdString());
+      ++rows;
+      ASSERT_FALSE(r.icon.isEmpty());
+      EXPECT_TRUE(ui::stockIcon(r.icon.toStdString()).has_value()) << r.icon.toStdString();
+      EXPECT_EQ(r.swatch.isEmpty(), r.key != QLatin1String("themeColor"));
+    }
+  EXPECT_EQ(rows, 6 + 5 + 11 + 3);
+  EXPECT_EQ(row("themeColor").swatch, "#2563EB");
+  container.holder(holders::brandColorHolder).set(std::optional<std::int64_t>(0xFFFF7A1A));
+  EXPECT_EQ(row("themeColor").swatch, "#FF7A1A");
+  EXPECT_EQ(row("themeColor").subtitle, "#FF7A1A");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@ Item {
     id: bar
 
     property string title
+    // The language menu's model (LanguageMenuModel); none: no language button.
+    property QtObject languageMenu: null
     signal backClicked()
 
     implicitHeight: 56
@@ -23,7 +25,7 @@ Item {
         objectName: "entryTitle"
         anchors.left: backButton.right
         anchors.leftMargin: 8
-        anchors.right: parent.right
+        anchors.right: language.left
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         text: bar.title
@@ -31,5 +33,17 @@ Item {
         font.pixelSize: 20
         font.weight: Font.Medium
         color: (Theme.revision, Theme.textPrimaryColor)
+    }
+    Loader {
+        id: language
+        objectName: "entryLanguageSlot"
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        width: active && item ? item.implicitWidth : 0
+        active: bar.languageMenu !== null
+        sourceComponent: LanguageMenuButton {
+            model: bar.languageMenu
+        }
     }
 }

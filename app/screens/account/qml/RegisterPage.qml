@@ -12,6 +12,8 @@ Rectangle {
     objectName: "registerPage"
 
     required property QtObject model
+    // The language menu's model (LanguageMenuModel); none: no language button.
+    property QtObject languageMenu: null
     readonly property var texts: page.model.texts
 
     width: Window.width > 0 ? Window.width : 400
@@ -24,6 +26,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         title: page.texts.createAccount
+        languageMenu: page.languageMenu
         onBackClicked: page.model.back()
     }
 

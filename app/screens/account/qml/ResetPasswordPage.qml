@@ -11,6 +11,8 @@ Rectangle {
     objectName: "resetPasswordPage"
 
     required property QtObject model
+    // The language menu's model (LanguageMenuModel); none: no language button.
+    property QtObject languageMenu: null
     readonly property var texts: page.model.texts
     readonly property bool sendStep: page.model.step === "sendCode"
 
@@ -176,6 +178,16 @@ Rectangle {
                     onClicked: page.model.backToLogin()
                 }
             }
+        }
+    }
+    Loader {
+        objectName: "resetLanguageSlot"
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        y: 8
+        active: page.languageMenu !== null
+        sourceComponent: LanguageMenuButton {
+            model: page.languageMenu
         }
     }
 }

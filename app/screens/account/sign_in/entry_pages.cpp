@@ -19,9 +19,13 @@ QUrl entryView(const char* file) {
 
 // Shows the page until it closes, then lets its model go.
 QCoro::Task<void> showUntilClosed(QPointer<ui::RootNavigatorState> navigator, QString kind,
-                                  QPointer<QObject> model) {
+                                  QPointer<QObject> model, QPointer<QObject> languageMenu) {
   DialogContent content{std::move(kind),
                         {{QStringLiteral("model"), QVariant::fromValue(model.data())}}};
+  // The mail-link sheet has no bar: only the two pages take the menu.
+  if (languageMenu && content.kind != kMailLinkSheetKind)
+    content.properties.insert(QStringLiteral("languageMenu"),
+                              QVariant::fromValue(languageMenu.data()));
   QCoro::Task<std::optional<QVariant>> shown = navigator->pushDialog(std::move(content), false);
   co_await std::move(shown);
   if (model) model->deleteLater();
@@ -85,7 +89,8 @@ QCoro::Task<void> AccountEntryPages::show(QString kind, QObject* model) {
     delete model;
     co_return;
   }
-  QCoro::Task<void> shown = showUntilClosed(navigator_, std::move(kind), model);
+  QCoro::Task<void> shown =
+      showUntilClosed(navigator_, std::move(kind), model, QPointer<QObject>(deps_.languageMenu));
   co_await std::move(shown);
 }
 

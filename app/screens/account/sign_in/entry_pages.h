@@ -51,6 +51,9 @@ struct AccountEntryPagesDeps {
   panel_api::ExternalLinkOpener* links = nullptr;
   panel_api::LoginFlowEntry* login = nullptr;
   panel_api::ClipboardText* clipboard = nullptr;
+  // The language menu the registration and password-reset pages show in their bars (the
+  // sign-in page's); null: none.
+  QObject* languageMenu = nullptr;
 };
 
 class RegisterPageModel;

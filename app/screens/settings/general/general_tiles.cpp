@@ -1,5 +1,7 @@
 #include "screens/settings/general/general_tiles.h"
 
+#include <map>
+
 #include "foundation/colour_text.h"
 #include "foundation/started_task.h"
 #include "foundation/toasts.h"
@@ -302,6 +304,44 @@ std::vector<NetworkSection> buildSettingsSections(const GeneralTileInputs& in,
                                   : userMessage("checkForUpdate", "Check for updates"),
              QStringLiteral("v") + in.version, [a] { run(a->checkForUpdatesManually()); }));
   out.push_back(std::move(about));
+
+  // Each tile's leading icon, passed through the skin's icon set by the row's view.
+  static const std::map<QString, QString> icons = {
+      {QStringLiteral("themeMode"), QStringLiteral("dark_mode_outlined")},
+      {QStringLiteral("themeColor"), QStringLiteral("auto_awesome_outlined")},
+      {QStringLiteral("language"), QStringLiteral("language")},
+      {QStringLiteral("autoLaunch"), QStringLiteral("rocket_launch_outlined")},
+      {QStringLiteral("silentLaunch"), QStringLiteral("visibility_off_outlined")},
+      {QStringLiteral("autoRun"), QStringLiteral("play_circle_outline")},
+      {QStringLiteral("basicConfig"), QStringLiteral("edit")},
+      {QStringLiteral("proxyChain"), QStringLiteral("link_outlined")},
+      {QStringLiteral("appRouting"), QStringLiteral("alt_route_rounded")},
+      {QStringLiteral("customRules"), QStringLiteral("folder_outlined")},
+      {QStringLiteral("loopback"), QStringLiteral("lock")},
+      {QStringLiteral("realtimeMonitor"), QStringLiteral("speed_outlined")},
+      {QStringLiteral("connections"), QStringLiteral("lan_outlined")},
+      {QStringLiteral("dnsQuery"), QStringLiteral("dns_outlined")},
+      {QStringLiteral("ruleMatch"), QStringLiteral("alt_route")},
+      {QStringLiteral("unlockCheck"), QStringLiteral("lock_open_outlined")},
+      {QStringLiteral("flushFakeIp"), QStringLiteral("cached_outlined")},
+      {QStringLiteral("updateGeoDatabase"), QStringLiteral("public_outlined")},
+      {QStringLiteral("logCapture"), QStringLiteral("article_outlined")},
+      {QStringLiteral("logLevel"), QStringLiteral("tune")},
+      {QStringLiteral("exportLogs"), QStringLiteral("ios_share")},
+      {QStringLiteral("disableDevMode"), QStringLiteral("developer_mode_outlined")},
+      {QStringLiteral("logs"), QStringLiteral("list_alt_outlined")},
+      {QStringLiteral("about"), QStringLiteral("info_outline")},
+      {QStringLiteral("checkForUpdate"), QStringLiteral("refresh_rounded")},
+  };
+  for (NetworkSection& s : out)
+    for (NetworkRow& r : s.rows) {
+      const auto it = icons.find(r.key);
+      if (it != icons.end()) r.icon = it->second;
+      r.busy = (r.key == QLatin1String("checkForUpdate") && in.checkingForUpdate) ||
+               (r.key == QLatin1String("updateGeoDatabase") && in.updatingRoutingData);
+      if (r.key == QLatin1String("themeColor"))
+        r.swatch = QStringLiteral("#") + colorToHex6(in.brandColor.value_or(kDefaultBrandColor));
+    }
   return out;
 }
 

@@ -53,6 +53,10 @@ QVariantList LanguageMenuModel::items() const {
 }
 
 void LanguageMenuModel::choose(const QString& code) {
+  // Only the four menu languages are ever stored.
+  bool offered = false;
+  for (const LanguageMenuEntry& e : languageMenuEntries()) offered = offered || e.code == code;
+  if (!offered) return;
   const std::string locale = code.toStdString();
   updateAppSettings(container_, [&](AppSettingProps& s) { s.locale = locale; });
 }

@@ -37,6 +37,16 @@ SettingsPageOpeners withDefaults(SettingsPageOpeners o) {
   return o;
 }
 
+// The busy tiles' actions, awaited whole so that the page redraws the tile when they end.
+QCoro::Task<void> runUpdateCheck(std::shared_ptr<SettingsActions> actions) {
+  QCoro::Task<void> checking = actions->checkForUpdatesManually();
+  co_await std::move(checking);
+}
+QCoro::Task<void> runRoutingDataUpdate(std::shared_ptr<SettingsActions> actions) {
+  QCoro::Task<void> updating = actions->updateRoutingData();
+  co_await std::move(updating);
+}
+
 }  // namespace
 
 SettingsPageModel::SettingsPageModel(SettingsPageParts parts, QObject* parent)
@@ -44,8 +54,11 @@ SettingsPageModel::SettingsPageModel(SettingsPageParts parts, QObject* parent)
   parts_.openers = withDefaults(std::move(parts_.openers));
   SettingsActionHooks hooks = parts_.hooks;
   if (!hooks.isNonClassicSkin) ui::bindBrandColourHooks(hooks);
-  actions_ = std::make_shared<SettingsActions>(parts_.container, parts_.prefs, parts_.clock,
-                                               parts_.controller, parts_.core, std::move(hooks));
+  if (parts_.sharedActions)
+    actions_ = std::shared_ptr<SettingsActions>(parts_.sharedActions, [](SettingsActions*) {});
+  else
+    actions_ = std::make_shared<SettingsActions>(parts_.container, parts_.prefs, parts_.clock,
+                                                 parts_.controller, parts_.core, std::move(hooks));
   state::Container& c = parts_.container;
   const auto changed = [this] { rebuild(); };
   subs_.push_back(
@@ -109,8 +122,14 @@ void SettingsPageModel::rebuild(bool force) {
   builtOnce_ = true;
   built_ = buildSettingsSections(inputs_, *actions_, parts_.container, parts_.openers);
   for (NetworkSection& s : built_)
-    for (NetworkRow& r : s.rows)
-      if (r.tap) r.tap = [tap = std::move(r.tap), keep = actions_] { return tap(); };
+    for (NetworkRow& r : s.rows) {
+      if (r.key == QLatin1String("checkForUpdate"))
+        r.tap = [keep = actions_] { return runUpdateCheck(keep); };
+      else if (r.key == QLatin1String("updateGeoDatabase"))
+        r.tap = [keep = actions_] { return runRoutingDataUpdate(keep); };
+      else if (r.tap)
+        r.tap = [tap = std::move(r.tap), keep = actions_] { return tap(); };
+    }
   sections_.update(built_);
   emit rowsChanged();
 }

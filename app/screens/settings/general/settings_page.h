@@ -28,6 +28,9 @@ struct SettingsPageParts {
   SettingsActionHooks hooks;
   SettingsPageOpeners openers;
   QString version;
+  // The app's settings actions, whose busy flags (update check, routing data, log export) live
+  // as long as the process; null: the page makes its own over the parts above.
+  SettingsActions* sharedActions = nullptr;
 };
 
 class SettingsPageModel : public QObject {

@@ -25,7 +25,10 @@ QVariantMap rowMap(const NetworkRow& r) {
           {QStringLiteral("interactive"), r.interactive},
           {QStringLiteral("subtitleMaxLines"), r.subtitleMaxLines},
           {QStringLiteral("viewUrl"), r.viewUrl},
-          {QStringLiteral("viewModel"), QVariant::fromValue(r.viewModel)}};
+          {QStringLiteral("viewModel"), QVariant::fromValue(r.viewModel)},
+          {QStringLiteral("icon"), r.icon},
+          {QStringLiteral("swatch"), r.swatch},
+          {QStringLiteral("busy"), r.busy}};
 }
 
 // The page's own reset question, on the root navigator.

@@ -100,6 +100,12 @@ struct NetworkRow {
   // Another module's row (the list editors, the DNS and removal tiles) drawn by its own view.
   QString viewUrl;
   QObject* viewModel = nullptr;
+  // The leading icon's stock name (mapped by the skin's icon set); empty: none.
+  QString icon;
+  // A round colour swatch at the end of the row ("#RRGGBB"); empty: none.
+  QString swatch;
+  // The row's action runs: a small progress ring leads in place of the icon.
+  bool busy = false;
 };
 
 template <typename T>

@@ -28,6 +28,13 @@ Item {
         subtitleMaxLines: slot.row.subtitleMaxLines
         checked: slot.row.checked
         interactive: slot.row.interactive
+        readonly property bool busyRow: slot.row.busy === true
+        leadingIcon: slot.row.icon !== undefined && !busyRow ? slot.row.icon : ""
+        // The plain row draws no leading icon of its own: the icon comes as its leading part.
+        leading: busyRow ? busyRing
+                 : (slot.row.icon !== undefined && slot.row.icon.length > 0
+                    && (Theme.revision, Controls.iconStyle() === "none") ? plainIcon : null)
+        trailing: slot.row.swatch !== undefined && slot.row.swatch.length > 0 ? swatch : null
         onToggled: slot.page.tapRow(slot.row.key)
         onTapped: {
             if (slot.row.kind !== "switch")
@@ -48,4 +55,38 @@ Item {
     }
     onExternalChanged: loadExternal()
     Component.onCompleted: loadExternal()
+    Component {
+        id: swatch
+        Rectangle {
+            objectName: "rowSwatch_" + slot.row.key
+            width: 22
+            height: 22
+            radius: 11
+            color: slot.row.swatch
+            border.width: 1
+            border.color: Qt.rgba(0, 0, 0, 0.12)
+        }
+    }
+    Component {
+        id: plainIcon
+        KitIcon {
+            icon: slot.row.icon
+            size: 22
+            color: (Theme.revision, Theme.textSecondaryColor)
+        }
+    }
+    // The running action's ring, in a 24 by 24 box.
+    Component {
+        id: busyRing
+        Item {
+            objectName: "rowBusy_" + slot.row.key
+            implicitWidth: 24
+            implicitHeight: 24
+            KitProgressRing {
+                anchors.fill: parent
+                stroke: 2
+                color: (Theme.revision, Theme.accentColor)
+            }
+        }
+    }
 }

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Vusk.UiKit
 
-// The language button of an app bar: a tap opens the four languages, the stored one marked with
-// a heavier name and a check. The model is a LanguageMenuModel.
+// The language button of an app bar (the sign-in page and the other account-entry pages, the
+// gallery): a tap opens the four languages, the stored one marked with a heavier name and a
+// check. The model is the settings screens' LanguageMenuModel.
 Item {
     id: root
 
@@ -20,7 +21,7 @@ Item {
         icon: "language"
         onClicked: menu.open()
         ToolTip.visible: hover.hovered
-        ToolTip.text: root.model.tooltip
+        ToolTip.text: root.model ? root.model.tooltip : ""
         HoverHandler { id: hover }
     }
 
@@ -30,7 +31,7 @@ Item {
         y: button.height
         x: button.width - width
         Repeater {
-            model: root.model.items
+            model: root.model ? root.model.items : []
             delegate: MenuItem {
                 id: entry
                 required property var modelData
@@ -57,7 +58,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
-                onTriggered: root.model.choose(entry.modelData.code)
+                onTriggered: if (root.model) root.model.choose(entry.modelData.code)
             }
         }
     }
@@ -77,7 +78,7 @@ Item {
             x: 16
             y: 8
             Repeater {
-                model: root.showsListInline ? root.model.items : []
+                model: root.showsListInline && root.model ? root.model.items : []
                 delegate: Row {
                     id: inlineEntry
                     required property var modelData
