@@ -47,6 +47,20 @@ QString DevicesScreenModel::emptyText() const {
   return userMessage("mineLoginDevicesEmpty", "No signed-in devices");
 }
 
+QString DevicesScreenModel::onlineText() const {
+  return userMessage("mineSessionOnline", "Online");
+}
+
+QString DevicesScreenModel::thisDeviceText() const {
+  return userMessage("mineSessionCurrent", "This device");
+}
+
+QString DevicesScreenModel::oldSignInText() const {
+  return userMessage("mineSessionSameDeviceOld", "Old sign-in from this device");
+}
+
+QString DevicesScreenModel::kickText() const { return userMessage("mineSessionKick", "Sign out"); }
+
 QString DevicesScreenModel::content() const {
   if (!flows_->hasSessions()) {
     if (flows_->failed()) return QStringLiteral("failed");

@@ -45,6 +45,11 @@ class DevicesScreenModel : public QObject {
   Q_PROPERTY(QObject* failure READ failure NOTIFY changed)
   Q_PROPERTY(QObject* rows READ rows CONSTANT)
   Q_PROPERTY(bool staleExpanded READ staleExpanded NOTIFY changed)
+  // The rows' fixed texts.
+  Q_PROPERTY(QString onlineText READ onlineText CONSTANT)
+  Q_PROPERTY(QString thisDeviceText READ thisDeviceText CONSTANT)
+  Q_PROPERTY(QString oldSignInText READ oldSignInText CONSTANT)
+  Q_PROPERTY(QString kickText READ kickText CONSTANT)
  public:
   // `clock` gives "now" for the online and stale tests; the container holds the panel parts.
   DevicesScreenModel(state::Container& container, Clock& clock, QObject* parent = nullptr);
@@ -56,6 +61,10 @@ class DevicesScreenModel : public QObject {
   QObject* failure() const { return failure_.view(); }
   DeviceRowList* rows() const { return rows_; }
   bool staleExpanded() const { return staleExpanded_; }
+  QString onlineText() const;
+  QString thisDeviceText() const;
+  QString oldSignInText() const;
+  QString kickText() const;
   panel_api::DevicesPageModel& flows() { return *flows_; }
 
   // Opening loads once, quietly.
