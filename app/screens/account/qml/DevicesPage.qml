@@ -173,7 +173,7 @@ Rectangle {
             KitIcon {
                 x: 14
                 y: 12
-                icon: parent.row.kind === "warning" ? "warning_amber" : "info_outline"
+                icon: parent.row.kind === "warning" ? "warning_amber_rounded" : "info_outline"
                 size: 20
                 color: parent.tint
             }
@@ -272,7 +272,7 @@ Rectangle {
             KitIcon {
                 x: 16
                 y: 16
-                icon: card.row.thisDevice ? "smartphone" : "devices_other"
+                icon: card.row.thisDevice ? "smartphone" : "devices_other_outlined"
                 size: 24
                 color: (Theme.revision, card.row.thisDevice ? Theme.accentColor
                                                             : Theme.textSecondaryColor)

@@ -47,7 +47,7 @@ AccountSheetFrame {
             objectName: "passwordNext"
             Layout.fillWidth: true
             label: sheet.model.texts.next
-            prefixIcon: "lock_reset"
+            prefixIcon: "lock_reset_outlined"
             obscured: sheet.nextHidden
             input.placeholderText: sheet.model.texts.nextHint
             input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
@@ -64,7 +64,7 @@ AccountSheetFrame {
             objectName: "passwordConfirmation"
             Layout.fillWidth: true
             label: sheet.model.texts.confirmation
-            prefixIcon: "lock_reset"
+            prefixIcon: "lock_reset_outlined"
             obscured: sheet.confirmationHidden
             text: sheet.model.confirmation
             onTextChanged: sheet.model.confirmation = text

@@ -69,7 +69,7 @@ AccountSheetFrame {
         width: parent.width
         ReminderRow {
             objectName: "reminderExpiry"
-            icon: "mark_email_read"
+            icon: "mark_email_read_outlined"
             title: sheet.model.texts.expiry
             description: sheet.model.texts.expiryDesc
             value: sheet.model.expiryOn

@@ -179,7 +179,7 @@ Rectangle {
                         width: card.width - 16
                         height: 48
                         TrafficStatColumn {
-                            icon: "upload"
+                            icon: "upload_outlined"
                             label: page.model.labels.upload
                             value: card.day.upload
                             tint: "#2196F3"
@@ -187,7 +187,7 @@ Rectangle {
                         }
                         StatDivider { Layout.alignment: Qt.AlignVCenter; dark: page.darkTheme }
                         TrafficStatColumn {
-                            icon: "download"
+                            icon: "download_outlined"
                             label: page.model.labels.download
                             value: card.day.download
                             tint: "#4CAF50"
