@@ -171,6 +171,31 @@ TEST_P(DevicesPageTest, AnUntaggedXboardListWarnsAndOffersNoSignOutOfAll) {
   EXPECT_EQ(requests("/user/removeActiveSession"), 0u);
 }
 
+TEST_P(DevicesPageTest, AnOlderSignInOfThisDeviceIsOfferedButLeftByTheSignOutOfOthers) {
+  const QString id = test::awaitTask(board::installId(*prefs));
+  const std::string ua = "TolviClient/v1 (Windows 11 Pro; id=" + id.toStdString() + ")";
+  panel.revokeSessions(kAccountEmail);
+  panel.issueAuth(kAccountEmail, ua);  // an earlier sign-in of this installation
+  test::awaitTask(
+      sdk.tokenManager()->saveToken(QString::fromStdString(panel.issueAuth(kAccountEmail, ua))));
+  addOtherDevices(1);
+  DevicesScreenModel page(*container, clock);
+  test::awaitTask(page.flows().fetchDeviceSessions(false));
+  const auto sessions = rowsOf(page, "session");
+  ASSERT_EQ(sessions.size(), 3u);
+  EXPECT_EQ(sessions[0].value("trailing").toString(), "current");
+  int old = 0;
+  for (const QVariantMap& r : sessions) old += r.value("trailing").toString() == "oldSameDevice";
+  EXPECT_EQ(old, 1);
+
+  navigator.answers[QString::fromLatin1(panel_api::kKickOthersDialogKind)] =
+      QVariantMap{{"confirmed", true}, {"checked", false}};
+  test::ToastCapture toasts;
+  test::awaitTask(page.flows().signOutOtherDevicesAction());
+  EXPECT_EQ(requests("/user/removeActiveSession"), 1u) << "only the other device";
+  EXPECT_EQ(toasts.texts(), QStringList{"Signed out 1 devices"});
+}
+
 TEST_P(DevicesPageTest, AFailedFirstLoadShowsTheFailureViewWithoutAToast) {
   panel.setFault("/user/getActiveSession", Fault::json(500, "boom"));
   panel.setFault(panel.apiPath("/user/getActiveSession"), Fault::json(500, "boom"));
