@@ -237,7 +237,8 @@ QCoro::Task<QString> inboundSocksUrlOf(board::ApiInbound* inbound) {
 
 QCoro::Task<QString> clientUserAgentOf(state::Container* container, QString version,
                                        PreferencesStore* prefs) {
-  const QString ua = clientUserAgent(container->read(holders::configHolder).patchClashConfig, version);
+  const QString ua =
+      clientUserAgent(container->read(holders::configHolder).patchClashConfig, version);
   if (!prefs) co_return ua;
   // The panel lists every sign-in with the user agent it came with: the tag at the end (the OS
   // and the install id) is how the devices page finds this installation's own sign-in.

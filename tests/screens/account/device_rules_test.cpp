@@ -111,8 +111,7 @@ TEST(DeviceIp, MasksBothFamilies) {
       {std::string("fe80::zz"), qs("*")},
       {std::string("unknown"), qs("unknown")},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(maskIpAddress(c.ip), c.shown) << c.ip.value_or("<none>");
+  for (const Case& c : cases) EXPECT_EQ(maskIpAddress(c.ip), c.shown) << c.ip.value_or("<none>");
 }
 
 TEST(DeviceTimes, OnlineForTenMinutesAndStaleAfterThirtyDays) {
@@ -137,9 +136,8 @@ TEST(DeviceDetails, IpAndBothTimesInOrder) {
   test::useTestLanguage("en");
   DeviceSession s = session("a", nullopt, false, at(9, 5), at(8, 0));
   s.ip = "198.51.100.7";
-  EXPECT_EQ(sessionDetailLines(s),
-            (QStringList{"198.51.*.*", "Last active: 2026-05-01 09:05",
-                         "Signed in: 2026-05-01 08:00"}));
+  EXPECT_EQ(sessionDetailLines(s), (QStringList{"198.51.*.*", "Last active: 2026-05-01 09:05",
+                                                "Signed in: 2026-05-01 08:00"}));
   EXPECT_TRUE(sessionDetailLines(session("b")).isEmpty());
   test::resetTestLanguage();
 }
@@ -190,10 +188,10 @@ TEST(MarkThisDevice, DecidedUntaggedAndMixedLists) {
   EXPECT_FALSE(canSignOutOtherDevices(untouched));
 
   // Mixed: the decided sessions keep their flags, the undecided ones are settled.
-  const auto mixed = markCurrentDeviceSession(
-      {session("known", std::string("Firefox/1"), false), session("plain"),
-       session("me", kTagged, nullopt, at(10))},
-      kMe);
+  const auto mixed =
+      markCurrentDeviceSession({session("known", std::string("Firefox/1"), false), session("plain"),
+                                session("me", kTagged, nullopt, at(10))},
+                               kMe);
   EXPECT_EQ(ids(mixed), (std::vector<std::string>{"me", "known", "plain"}));
   EXPECT_EQ(mixed[0].isCurrent, optional<bool>(true));
   EXPECT_EQ(mixed[1].isCurrent, optional<bool>(false));

@@ -209,7 +209,9 @@ TEST_P(DevicesPageTest, AFailedFirstLoadShowsTheFailureViewWithoutAToast) {
 
 INSTANTIATE_TEST_SUITE_P(Flavours, DevicesPageTest,
                          ::testing::Values(Flavour::XBoard, Flavour::V2Board),
-                         [](const auto& info) { return std::string(testbed::toString(info.param)); });
+                         [](const auto& info) {
+                           return std::string(testbed::toString(info.param));
+                         });
 
 }  // namespace
 }  // namespace vusk::screens::account

@@ -38,8 +38,9 @@ using panel_api::kAccountEmail;
 using testbed::Flavour;
 
 QByteArray scene(const char* page, QSize size) {
-  return QByteArray("import QtQuick\nimport QtQuick.Window\nimport Vusk.Screens.Account\n"
-                    "Window {\n  id: win\n  required property QtObject page\n  width: ") +
+  return QByteArray(
+             "import QtQuick\nimport QtQuick.Window\nimport Vusk.Screens.Account\n"
+             "Window {\n  id: win\n  required property QtObject page\n  width: ") +
          QByteArray::number(size.width()) + "\n  height: " + QByteArray::number(size.height()) +
          "\n  visible: true\n  " + page + " { anchors.fill: parent; model: win.page }\n}";
 }
@@ -144,10 +145,10 @@ TEST_P(UserCentreQmlTest, TrafficDetailsCardsAndTheEmptyState) {
   ASSERT_TRUE(w);
   EXPECT_EQ(countIn(w, "trafficEmpty"), 1) << "not loaded: the empty state";
 
-  panel.setTrafficLog(kAccountEmail,
-                      Json::array({{{"record_at", 1775000000}, {"u", 1536}, {"d", 1 << 30}},
-                                   {{"record_at", 1774900000}, {"u", 10}, {"d", 20},
-                                    {"server_rate", 1.5}}}));
+  panel.setTrafficLog(
+      kAccountEmail,
+      Json::array({{{"record_at", 1775000000}, {"u", 1536}, {"d", 1 << 30}},
+                   {{"record_at", 1774900000}, {"u", 10}, {"d", 20}, {"server_rate", 1.5}}}));
   TrafficDetailsPageModel page(*container);
   page.refresh();
   QElapsedTimer real;
@@ -189,7 +190,9 @@ TEST_P(UserCentreQmlTest, EachSheetOpenAtBothSizes) {
 
 INSTANTIATE_TEST_SUITE_P(Flavours, UserCentreQmlTest,
                          ::testing::Values(Flavour::XBoard, Flavour::V2Board),
-                         [](const auto& info) { return std::string(testbed::toString(info.param)); });
+                         [](const auto& info) {
+                           return std::string(testbed::toString(info.param));
+                         });
 
 }  // namespace
 }  // namespace vusk::screens::account

@@ -126,13 +126,12 @@ TEST_P(UserCentreSheetsTest, TrafficLogAsAMapOfListsWithNumericTexts) {
   const std::int64_t base = QDateTime(QDate(2026, 4, 1), QTime(12, 0)).toSecsSinceEpoch();
   panel.setTrafficLog(
       kAccountEmail,
-      Json{{"2026-03",
-            Json::array({{{"record_at", std::to_string(base - 3 * day)},
-                          {"u", "1536"},
-                          {"d", "1024"},
-                          {"server_rate", "1.5"}}})},
-           {"2026-04", Json::array({{{"record_at", base}, {"u", 0}, {"d", 5 * 1024 * 1024}},
-                                    "not a record"})},
+      Json{{"2026-03", Json::array({{{"record_at", std::to_string(base - 3 * day)},
+                                     {"u", "1536"},
+                                     {"d", "1024"},
+                                     {"server_rate", "1.5"}}})},
+           {"2026-04",
+            Json::array({{{"record_at", base}, {"u", 0}, {"d", 5 * 1024 * 1024}}, "not a record"})},
            {"note", "ignored"}});
   TrafficDetailsPageModel page(*container);
   page.refresh();
@@ -168,8 +167,7 @@ TEST_P(UserCentreSheetsTest, AFailedReminderSaveRevertsWithTheToast) {
   EXPECT_EQ(seen.front(), std::make_pair(false, true)) << "moved at once, busy";
   EXPECT_TRUE(sheet.expiryOn()) << "moved back";
   EXPECT_FALSE(sheet.expiryBusy());
-  EXPECT_EQ(toasts.texts(),
-            QStringList{"Setting failed, please check your network and retry"});
+  EXPECT_EQ(toasts.texts(), QStringList{"Setting failed, please check your network and retry"});
 
   toasts.toasts.clear();
   test::awaitTask(sheet.setReminder(panel_api::Reminder::traffic, false));
@@ -215,8 +213,8 @@ TEST_P(UserCentreSheetsTest, APasswordChangeThatEndsTheSessionSignsInAgainOrAsks
     EXPECT_FALSE(sheet.busy());
     panel.clearFault(panel.apiPath("/passport/auth/login"));
     if (c.signInFails)
-      test::awaitTask(sdk.tokenManager()->saveToken(
-          QString::fromStdString(panel.issueAuth(kAccountEmail))));
+      test::awaitTask(
+          sdk.tokenManager()->saveToken(QString::fromStdString(panel.issueAuth(kAccountEmail))));
   }
 }
 
@@ -245,7 +243,9 @@ TEST_P(UserCentreSheetsTest, PasswordFieldsAreCheckedInOrderBeforeAnythingIsSent
 
 INSTANTIATE_TEST_SUITE_P(Flavours, UserCentreSheetsTest,
                          ::testing::Values(Flavour::XBoard, Flavour::V2Board),
-                         [](const auto& info) { return std::string(testbed::toString(info.param)); });
+                         [](const auto& info) {
+                           return std::string(testbed::toString(info.param));
+                         });
 
 }  // namespace
 }  // namespace vusk::screens::account

@@ -61,13 +61,15 @@ void addOtherDevices(testbed::PanelServer& panel) {
                   "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
                   "Gecko) Chrome/120.0.0.0 Safari/537.36 Edg/120.0.0.0");
   panel.issueAuth(kDemoEmail, "TolviClient/v1.4.0 (Ubuntu 24.04 LTS; id=5e1f00d2)");
-  panel.issueAuth(kDemoEmail, "Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) "
-                              "AppleWebKit/605.1.15 Version/17.4 Mobile/15E148 Safari/604.1");
+  panel.issueAuth(kDemoEmail,
+                  "Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) "
+                  "AppleWebKit/605.1.15 Version/17.4 Mobile/15E148 Safari/604.1");
 }
 
 class GalleryDevices : private ClientOrOwn, public DevicesScreenModel {
  public:
-  explicit GalleryDevices(ShotContext& ctx) : ClientOrOwn(ctx), DevicesScreenModel(*store, ctx.clock) {}
+  explicit GalleryDevices(ShotContext& ctx)
+      : ClientOrOwn(ctx), DevicesScreenModel(*store, ctx.clock) {}
   // Other sign-ins on the panel; `untagged`: this device's session signed in again with a user
   // agent that carries no install id.
   QCoro::Task<void> load(testbed::PanelServer* panel, bool untagged) {
@@ -106,7 +108,9 @@ json demoTrafficLog() {
     json record = {{"record_at", std::to_string(at)},
                    {"u", std::to_string((i + 1) * 37'000'000LL)},
                    {"d", std::to_string((i + 2) * 912'000'000LL)},
-                   {"server_rate", i % 3 == 0 ? "1" : i % 3 == 1 ? "1.5" : "0.8"}};
+                   {"server_rate", i % 3 == 0   ? "1"
+                                   : i % 3 == 1 ? "1.5"
+                                                : "0.8"}};
     (i < 5 ? april : march).push_back(record);
   }
   march.push_back({{"record_at", last - 20 * day}, {"u", 1536}, {"d", 0}});
@@ -178,7 +182,8 @@ void registerAccountUserCentrePages(GalleryRegistry& registry) {
   GalleryState days{.name = QStringLiteral("days"),
                     .needs = Needs::signedIn,
                     .prepare = [](ShotContext& c) -> QCoro::Task<void> {
-                      if (c.fixture.panel()) c.fixture.panel()->setTrafficLog(kDemoEmail, demoTrafficLog());
+                      if (c.fixture.panel())
+                        c.fixture.panel()->setTrafficLog(kDemoEmail, demoTrafficLog());
                       auto* page = static_cast<GalleryTraffic*>(c.model);
                       page->refresh();
                       auto shown = until([page] { return !page->loading(); });

@@ -25,13 +25,11 @@ void DeviceRowList::reset(std::vector<QVariantMap> rows) {
   endResetModel();
 }
 
-DevicesScreenModel::DevicesScreenModel(state::Container& container, Clock& clock,
-                                       QObject* parent)
+DevicesScreenModel::DevicesScreenModel(state::Container& container, Clock& clock, QObject* parent)
     : QObject(parent),
       flows_(new panel_api::DevicesPageModel(container, this)),
       clock_(clock),
-      failure_(this, &container, nullptr,
-               [this] { return flows_->fetchDeviceSessions(true); }),
+      failure_(this, &container, nullptr, [this] { return flows_->fetchDeviceSessions(true); }),
       rows_(new DeviceRowList(this)) {
   connect(flows_, &panel_api::DevicesPageModel::changed, this, &DevicesScreenModel::rebuild);
   rebuild();
@@ -90,8 +88,8 @@ void DevicesScreenModel::setMounted(bool mounted) { flows_->setShown(mounted); }
 
 namespace {
 
-QVariantMap sessionRow(const panel_api::DevicesPageModel& flows, const DeviceSession& s,
-                       bool v2, const QDateTime& now) {
+QVariantMap sessionRow(const panel_api::DevicesPageModel& flows, const DeviceSession& s, bool v2,
+                       const QDateTime& now) {
   const bool busy = flows.rowBusy(s.id) || flows.signingOutOthers();
   QString trailing;
   if (s.isCurrent == true)
@@ -103,24 +101,20 @@ QVariantMap sessionRow(const panel_api::DevicesPageModel& flows, const DeviceSes
   else
     trailing = QStringLiteral("kick");
   const QStringList details = sessionDetailLines(s);
-  return {{"kind", QStringLiteral("session")},
-          {"id", QString::fromStdString(s.id)},
-          {"title", sessionRowTitle(s, v2)},
-          {"details", details.join(u'\n')},
-          {"detailCount", details.size()},
-          {"online", isSessionOnline(s, now)},
-          {"thisDevice", s.isCurrent == true},
-          {"trailing", trailing}};
+  return {{"kind", QStringLiteral("session")}, {"id", QString::fromStdString(s.id)},
+          {"title", sessionRowTitle(s, v2)},   {"details", details.join(u'\n')},
+          {"detailCount", details.size()},     {"online", isSessionOnline(s, now)},
+          {"thisDevice", s.isCurrent == true}, {"trailing", trailing}};
 }
 
 }  // namespace
 
 void DevicesScreenModel::rebuild() {
   const QString shown = content();
-  failure_.update(shown == QStringLiteral("failed"),
-                  userMessage("mineLoginDevicesLoadFailed", "Failed to load devices"),
-                  userMessage("errConnFailed",
-                              "Can't reach the server, please check your network and retry"));
+  failure_.update(
+      shown == QStringLiteral("failed"),
+      userMessage("mineLoginDevicesLoadFailed", "Failed to load devices"),
+      userMessage("errConnFailed", "Can't reach the server, please check your network and retry"));
   std::vector<QVariantMap> rows;
   const auto& sessions = flows_->sessions();
   if (shown == QStringLiteral("list")) {
@@ -161,13 +155,11 @@ void DevicesScreenModel::rebuild() {
     for (const DeviceSession& s : split.recent) rows.push_back(sessionRow(*flows_, s, v2, now));
     if (!split.stale.empty()) {
       rows.push_back({{"kind", QStringLiteral("staleHeader")},
-                      {"text", userMessage("mineSessionsStale",
-                                           "Sign-ins older than 30 days ({1})",
+                      {"text", userMessage("mineSessionsStale", "Sign-ins older than 30 days ({1})",
                                            static_cast<int>(split.stale.size()))},
                       {"expanded", staleExpanded_}});
       if (staleExpanded_)
-        for (const DeviceSession& s : split.stale)
-          rows.push_back(sessionRow(*flows_, s, v2, now));
+        for (const DeviceSession& s : split.stale) rows.push_back(sessionRow(*flows_, s, v2, now));
     }
   }
   rows_->reset(std::move(rows));

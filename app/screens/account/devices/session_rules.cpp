@@ -75,8 +75,7 @@ std::optional<QString> maskIpAddress(const std::optional<std::string>& ip) {
   if (!ip) return std::nullopt;
   const QString text = QString::fromStdString(*ip).trimmed();
   if (text.isEmpty()) return std::nullopt;
-  static const QRegularExpression v4(
-      QStringLiteral(R"((\d{1,3})\.(\d{1,3})\.\d{1,3}\.\d{1,3})"));
+  static const QRegularExpression v4(QStringLiteral(R"((\d{1,3})\.(\d{1,3})\.\d{1,3}\.\d{1,3})"));
   if (v4.match(text).hasMatch()) {
     QString out;
     qsizetype from = 0;
@@ -121,8 +120,7 @@ bool isSessionOnline(const DeviceSession& session, const QDateTime& now) {
   return ago >= 0 && ago <= kOnlineWindowSeconds;
 }
 
-SplitSessions splitStaleSessions(const std::vector<DeviceSession>& sessions,
-                                 const QDateTime& now) {
+SplitSessions splitStaleSessions(const std::vector<DeviceSession>& sessions, const QDateTime& now) {
   const QDateTime cutOff = now.addDays(-kStaleAfterDays);
   SplitSessions out;
   for (const DeviceSession& s : sessions) {

@@ -10,8 +10,8 @@ namespace vusk::screens::account {
 struct PasswordSheetModel::Run final : panel_api::PasswordChangePage {
   Run(state::Container& container, panel_api::PasswordReSignIn& reSignIn,
       panel_api::SavedCredentials& credentials, PasswordSheetModel* owner)
-      : owner(owner), change(panel_api::PasswordChangeDeps{&container, &reSignIn, &credentials,
-                                                           this}) {}
+      : owner(owner),
+        change(panel_api::PasswordChangeDeps{&container, &reSignIn, &credentials, this}) {}
   bool isShown() const override { return owner && shown; }
   void setBusy(bool busy) override {
     if (!owner || owner->busy_ == busy) return;

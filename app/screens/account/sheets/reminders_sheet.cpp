@@ -31,7 +31,9 @@ RemindersSheetModel::~RemindersSheetModel() {
 
 void RemindersSheetModel::setMounted(bool mounted) { run_->shown = mounted; }
 
-bool RemindersSheetModel::expiryOn() const { return run_->settings.reminderSwitch(Reminder::expiry).on; }
+bool RemindersSheetModel::expiryOn() const {
+  return run_->settings.reminderSwitch(Reminder::expiry).on;
+}
 bool RemindersSheetModel::expiryBusy() const {
   return run_->settings.reminderSwitch(Reminder::expiry).busy;
 }
@@ -63,8 +65,8 @@ QCoro::Task<void> RemindersSheetModel::setReminder(Reminder reminder, bool on) {
 
 void RemindersSheetModel::start(Reminder reminder, bool on) {
   if (run_->settings.reminderSwitch(reminder).busy) return;
-  auto started = startTask<bool>(
-      [](std::shared_ptr<Run> run, Reminder r, bool value) -> QCoro::Task<bool> {
+  auto started =
+      startTask<bool>([](std::shared_ptr<Run> run, Reminder r, bool value) -> QCoro::Task<bool> {
         auto saving = run->settings.setReminder(r, value);
         co_await std::move(saving);
         co_return true;

@@ -48,8 +48,7 @@ TrafficDetailsPageModel::TrafficDetailsPageModel(state::Container& container, QO
       log_(new panel_api::TrafficLogPageModel(container, this)),
       failure_(this, &container, nullptr, [this] { return log_->fetchTrafficLog(); }),
       days_(new TrafficDayList(this)) {
-  connect(log_, &panel_api::TrafficLogPageModel::changed, this,
-          &TrafficDetailsPageModel::rebuild);
+  connect(log_, &panel_api::TrafficLogPageModel::changed, this, &TrafficDetailsPageModel::rebuild);
   connect(log_, &panel_api::TrafficLogPageModel::refreshPulseChanged, this,
           &TrafficDetailsPageModel::refreshTurnChanged);
   rebuild();
