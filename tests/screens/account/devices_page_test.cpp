@@ -15,8 +15,10 @@
 #include "panel_api/user_centre/user_centre_deps.h"
 #include "panel_page_fakes.h"
 #include "screens/account/devices/devices_page.h"
+#include "screens/account/devices/kick_others_dialog.h"
 #include "support/log_capture.h"
 #include "support/test_language.h"
+#include "ui_kit/controls/root_navigator.h"
 
 namespace vusk::screens::account {
 namespace {
@@ -194,6 +196,39 @@ TEST_P(DevicesPageTest, AnOlderSignInOfThisDeviceIsOfferedButLeftByTheSignOutOfO
   test::awaitTask(page.flows().signOutOtherDevicesAction());
   EXPECT_EQ(requests("/user/removeActiveSession"), 1u) << "only the other device";
   EXPECT_EQ(toasts.texts(), QStringList{"Signed out 1 devices"});
+}
+
+TEST_P(DevicesPageTest, TheSignOutDialogOnTheAppsNavigatorCarriesTheResetTick) {
+  signInWithDeviceTag();
+  addOtherDevices(2);
+  DevicesScreenModel page(*container, clock);
+  test::awaitTask(page.flows().fetchDeviceSessions(false));
+  ui::RootNavigatorState dialogs;
+  installDevicesDialogs(dialogs);
+  GlobalNavigator::instance().unmount(&navigator);
+  GlobalNavigator::instance().mount(&dialogs);
+  test::ToastCapture toasts;
+
+  page.signOutOthers();
+  ASSERT_TRUE(waitFor([&] { return dialogs.open(); }));
+  EXPECT_EQ(dialogs.dialogView(), kickOthersDialogView());
+  auto* dialog = qobject_cast<KickOthersDialogModel*>(
+      dialogs.dialogProperties().value(QStringLiteral("model")).value<QObject*>());
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->title(), "Sign out all other devices");
+  EXPECT_EQ(dialog->confirmLabel(), "Sign out all other devices");
+  EXPECT_EQ(dialog->cancelLabel(), "Cancel");
+  EXPECT_EQ(dialog->optionLabel(),
+            "Also reset the subscription so their nodes stop working immediately");
+  EXPECT_FALSE(dialog->checked()) << "unticked at first";
+  dialog->setChecked(true);
+  dialog->answer(true);
+  ASSERT_TRUE(waitFor([&] { return !toasts.toasts.empty() && !page.flows().signingOutOthers(); }));
+  EXPECT_EQ(requests("/user/removeActiveSession"), 2u);
+  EXPECT_EQ(requests("/user/resetSecurity"), 1u) << "the tick asked for the reset";
+  EXPECT_EQ(toasts.toasts[0].text,
+            "Signed out 2 devices\nSubscription reset. Updating nodes on this device");
+  GlobalNavigator::instance().unmount(&dialogs);
 }
 
 TEST_P(DevicesPageTest, AFailedFirstLoadShowsTheFailureViewWithoutAToast) {

@@ -19,6 +19,7 @@
 #include "panel_page_fakes.h"
 #include "screens/account/account_qml_types.h"
 #include "screens/account/devices/devices_page.h"
+#include "screens/account/devices/kick_others_dialog.h"
 #include "screens/account/sheets/gift_card_sheet.h"
 #include "screens/account/sheets/password_sheet.h"
 #include "screens/account/sheets/reminders_sheet.h"
@@ -173,7 +174,18 @@ TEST_P(UserCentreQmlTest, EachSheetOpenAtBothSizes) {
   gift.setCode(QStringLiteral("GIFT-2026"));
   RemindersSheetModel reminders(*container);
   PasswordSheetModel password(*container, reSignIn, credentials);
+  KickOthersDialogModel kickOthers(
+      {{"title", "Sign out all other devices"},
+       {"content", "Every device except this one will be signed out."},
+       {"checkbox", "Also reset the subscription so their nodes stop working immediately"},
+       {"actions",
+        QVariantList{QVariantMap{{"label", "Cancel"}, {"result", false}},
+                     QVariantMap{{"label", "Sign out all other devices"}, {"result", true}}}}});
+  kickOthers.setChecked(true);
   for (QSize size : kSizes) {
+    QQuickWindow* dialog = load("KickOthersDialog", kickOthers, size);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(countIn(dialog, "kickOthersOption"), 1);
     QQuickWindow* w = load("GiftCardSheet", gift, size);
     ASSERT_TRUE(w);
     EXPECT_EQ(countIn(w, "giftCardRedeem"), 1);
