@@ -29,6 +29,8 @@ const char* reminderField(Reminder reminder) {
 ReminderSettings::ReminderSettings(state::Container& container, ReminderPage& page)
     : container_(container), page_(page) {
   const std::optional<DomainUser>& user = container_.read(board::domainUserProvider);
+  // Until the account is loaded both reminders read as on, the panel's default.
+  expiry_.on = traffic_.on = true;
   if (user) {
     expiry_.on = user->remindExpire;
     traffic_.on = user->remindTraffic;

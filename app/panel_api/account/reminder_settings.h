@@ -34,7 +34,7 @@ struct ReminderSwitch {
 
 class ReminderSettings {
  public:
-  // The switches start from the current user's flags (off while there is none). `container`
+  // The switches start from the current user's flags (on while there is none). `container`
   // holds the panel SDK holder and the current user; both it and `page` must outlive this.
   ReminderSettings(state::Container& container, ReminderPage& page);
 

@@ -20,22 +20,36 @@ namespace vusk::panel_api {
 
 // ---- session list rules -------------------------------------------------------------------------
 
-std::optional<QString> parseDocTitleTag(const std::optional<std::string>& userAgent) {
-  if (!userAgent) return std::nullopt;
-  const QString text = QString::fromStdString(*userAgent).trimmed();
-  if (!text.endsWith(u')')) return std::nullopt;
-  const qsizetype open = text.lastIndexOf(u'(');
-  if (open < 0) return std::nullopt;
-  static const QRegularExpression hexId(QStringLiteral("^[0-9a-fA-F]{8}$"));
-  const QString inner = text.mid(open + 1, text.size() - open - 2);
-  for (const QString& item : inner.split(u';')) {
-    const QString kv = item.trimmed();
-    const qsizetype eq = kv.indexOf(u'=');
-    if (eq < 0 || kv.left(eq).trimmed() != QLatin1String("id")) continue;
-    const QString value = kv.mid(eq + 1).trimmed();
-    if (hexId.match(value).hasMatch()) return value.toLower();
+std::optional<DeviceTag> parseDeviceTag(const QString& userAgent) {
+  // Case matters: an id in capitals is not one this app wrote.
+  static const QRegularExpression tail(
+      QStringLiteral(R"(\(([^()]*\bid=([0-9a-f]{8})[^()]*)\)\s*$)"));
+  static const QRegularExpression osItem(
+      QStringLiteral(R"(^(Android|iOS|macOS|Windows|Linux|Ubuntu|Debian|Fedora)\b)"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = tail.match(userAgent.trimmed());
+  if (!m.hasMatch()) return std::nullopt;
+  DeviceTag tag{m.captured(2), std::nullopt, std::nullopt};
+  for (const QString& raw : m.captured(1).split(u';')) {
+    const QString item = raw.trimmed();
+    if (item.isEmpty() || item.startsWith(QLatin1String("id="))) continue;
+    if (!tag.os && osItem.match(item).hasMatch())
+      tag.os = item;
+    else if (!tag.app)
+      tag.app = item;
   }
-  return std::nullopt;
+  return tag;
+}
+
+std::optional<DeviceTag> parseDeviceTag(const std::optional<std::string>& userAgent) {
+  if (!userAgent) return std::nullopt;
+  return parseDeviceTag(QString::fromStdString(*userAgent));
+}
+
+bool carriesInstallId(const DeviceSession& s, const QString& installId) {
+  if (installId.isEmpty()) return false;
+  const std::optional<DeviceTag> tag = parseDeviceTag(s.userAgent);
+  return tag && tag->id == installId.toLower();
 }
 
 namespace {
@@ -45,18 +59,10 @@ std::optional<QDateTime> lastUse(const DeviceSession& s) {
   return s.loginAt;
 }
 
-bool carriesInstallId(const DeviceSession& s, const QString& installId) {
-  const std::optional<QString> tag = parseDocTitleTag(s.userAgent);
-  return tag && !installId.isEmpty() && *tag == installId.toLower();
-}
-
 }  // namespace
 
 std::vector<DeviceSession> markCurrentDeviceSession(std::vector<DeviceSession> sessions,
                                                     const QString& installId) {
-  const bool anyMarked = std::any_of(sessions.begin(), sessions.end(),
-                                     [](const DeviceSession& s) { return s.isCurrent == true; });
-  if (anyMarked) return sessions;
   std::optional<std::size_t> best;
   for (std::size_t i = 0; i < sessions.size(); ++i) {
     const DeviceSession& s = sessions[i];
@@ -69,28 +75,27 @@ std::vector<DeviceSession> markCurrentDeviceSession(std::vector<DeviceSession> s
     const auto theirs = lastUse(sessions[*best]);
     if (mine && (!theirs || *mine > *theirs)) best = i;
   }
+  // Also when every session is decided: no undecided session can be a candidate.
   if (!best) return sessions;
-  std::vector<DeviceSession> out;
-  out.reserve(sessions.size());
-  DeviceSession current = sessions[*best];
-  current.isCurrent = true;
-  out.push_back(std::move(current));
-  for (std::size_t i = 0; i < sessions.size(); ++i) {
-    if (i == *best) continue;
-    DeviceSession s = sessions[i];
-    if (!s.isCurrent) s.isCurrent = false;
-    out.push_back(std::move(s));
-  }
-  return out;
+  for (std::size_t i = 0; i < sessions.size(); ++i)
+    if (!sessions[i].isCurrent) sessions[i].isCurrent = i == *best;
+  std::stable_partition(sessions.begin(), sessions.end(),
+                        [](const DeviceSession& s) { return s.isCurrent == true; });
+  return sessions;
 }
 
-bool allowsSignOutOthers(const std::vector<DeviceSession>& sessions) {
-  int current = 0;
+bool canSignOutOtherDevices(const std::vector<DeviceSession>& sessions) {
+  bool other = false;
   for (const auto& s : sessions) {
     if (!s.isCurrent) return false;
-    if (*s.isCurrent) ++current;
+    if (!*s.isCurrent) other = true;
   }
-  return current == 1 && sessions.size() > 1;
+  return other;
+}
+
+bool hasUnidentifiedSessions(const std::vector<DeviceSession>& sessions) {
+  return std::any_of(sessions.begin(), sessions.end(),
+                     [](const DeviceSession& s) { return !s.isCurrent.has_value(); });
 }
 
 std::vector<DeviceSession> signOutTargets(const std::vector<DeviceSession>& sessions,

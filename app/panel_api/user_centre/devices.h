@@ -20,15 +20,29 @@
 
 namespace vusk::panel_api {
 
-// The install id in a user agent's trailing "(...; id=<8 hex>; ...)" tag; none without one.
-std::optional<QString> parseDocTitleTag(const std::optional<std::string>& userAgent);
-// When no session is marked and some unmarked session's user agent carries `installId`, the
-// most recently used of those (last use, else creation) becomes current and comes first and
-// every other unmarked session is marked not current; otherwise the list is returned as it is.
+// The tag a client writes at the very end of its user agent: "(<items>; id=<8 lowercase hex>)".
+// `app` is the first item that is neither the id nor an OS name, `os` the first item that
+// begins with an OS name (Android, iOS, macOS, Windows, Linux, Ubuntu, Debian, Fedora).
+struct DeviceTag {
+  QString id;
+  std::optional<QString> app;
+  std::optional<QString> os;
+  bool operator==(const DeviceTag&) const = default;
+};
+std::optional<DeviceTag> parseDeviceTag(const QString& userAgent);
+std::optional<DeviceTag> parseDeviceTag(const std::optional<std::string>& userAgent);
+// Unless every session already says whether it is this device, or no undecided session carries
+// `installId`: of the undecided sessions carrying it the most recently used (last use, else
+// sign-in; the earlier one on a tie) becomes this device, every other undecided session another
+// device, and the list comes back with this device first, each group in its order.
 std::vector<DeviceSession> markCurrentDeviceSession(std::vector<DeviceSession> sessions,
                                                     const QString& installId);
-// One session marked current, every session saying whether it is, and another one besides.
-bool allowsSignOutOthers(const std::vector<DeviceSession>& sessions);
+// Some session is another device and every session says whether it is this one.
+bool canSignOutOtherDevices(const std::vector<DeviceSession>& sessions);
+// Some session does not say whether it is this device.
+bool hasUnidentifiedSessions(const std::vector<DeviceSession>& sessions);
+// The session's user agent carries `installId` in its tag.
+bool carriesInstallId(const DeviceSession& session, const QString& installId);
 // The sessions the sign-out of other devices reaches: marked not current and not carrying this
 // install id, in list order.
 std::vector<DeviceSession> signOutTargets(const std::vector<DeviceSession>& sessions,
@@ -58,7 +72,7 @@ class DevicesPageModel : public QObject {
   bool loading() const { return loading_; }
   bool failed() const { return failed_; }
   bool signingOutOthers() const { return signingOutOthers_; }
-  bool canSignOutOthers() const { return allowsSignOutOthers(sessions_); }
+  bool canSignOutOthers() const { return canSignOutOtherDevices(sessions_); }
   bool rowBusy(const std::string& sessionId) const { return busyRows_.count(sessionId) > 0; }
   bool shown() const { return shown_; }
   void setShown(bool shown);

@@ -14,8 +14,8 @@
 namespace vusk::panel_api {
 
 GiftCardRequest giftCardRequest(const QString& panelType, const QString& code) {
-  const QString type = panelType.trimmed().toLower();
-  if (type == QLatin1String("v2board") || type == QLatin1String("xv2b"))
+  // The type as configured, case and all: "V2board" is not the v2board family's form.
+  if (panelType == QLatin1String("v2board") || panelType == QLatin1String("xv2b"))
     return {QStringLiteral("/user/redeemgiftcard"), Json{{"giftcard", code.toStdString()}}};
   return {QStringLiteral("/user/gift-card/redeem"), Json{{"code", code.toStdString()}}};
 }

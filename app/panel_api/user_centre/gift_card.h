@@ -15,8 +15,8 @@
 
 namespace vusk::panel_api {
 
-// The request of a redemption: path and body by panel type ("v2board" and "xv2b" use the
-// V2Board form, every other type the XBoard form).
+// The request of a redemption: path and body by the panel type exactly as configured ("v2board"
+// and "xv2b" use the V2Board form, every other type, "V2board" too, the XBoard form).
 struct GiftCardRequest {
   QString path;
   Json body;

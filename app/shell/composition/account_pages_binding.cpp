@@ -4,6 +4,7 @@
 #include <QUrlQuery>
 
 #include "screens/account/account_qml_types.h"
+#include "screens/account/devices/kick_others_dialog.h"
 #include "screens/account/payment/payment_dialogs.h"
 #include "screens/account/plans/plans_page.h"
 #include "screens/account/purchase/plan_purchase_page.h"
@@ -79,6 +80,8 @@ AccountPagesBinding::AccountPagesBinding(AccountPagesBindingParts parts)
   screens::account::useAccountQmlTypes();
   // The QR sheet, the method picker and the cancel confirmation open on the root navigator.
   screens::account::installPaymentDialogs(parts_.dialogs);
+  // The sign-out of the other devices asks with its own dialog (a tick box for the reset).
+  screens::account::installDevicesDialogs(parts_.dialogs);
   pages_ = std::make_unique<ShellPageStack>();
   plansHost_ = std::make_unique<PlansHost>(*this);
   plans_ = std::make_unique<screens::account::PlansPageModel>(parts_.container, *plansHost_,

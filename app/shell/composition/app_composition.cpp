@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSysInfo>
 #include <QUrl>
 #include <stdexcept>
 
@@ -36,6 +37,7 @@
 #include "panel/account_holders.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
+#include "panel/token_manager.h"
 #include "panel/board_subscription_origins.h"
 #include "panel/build_constants.h"
 #include "panel/built_in_proxy.h"
@@ -233,8 +235,16 @@ QCoro::Task<QString> inboundSocksUrlOf(board::ApiInbound* inbound) {
   co_return co_await std::move(asking);
 }
 
-QCoro::Task<QString> clientUserAgentOf(state::Container* container, QString version) {
-  co_return clientUserAgent(container->read(holders::configHolder).patchClashConfig, version);
+QCoro::Task<QString> clientUserAgentOf(state::Container* container, QString version,
+                                       PreferencesStore* prefs) {
+  const QString ua =
+      clientUserAgent(container->read(holders::configHolder).patchClashConfig, version);
+  if (!prefs) co_return ua;
+  // The panel lists every sign-in with the user agent it came with: the tag at the end (the OS
+  // and the install id) is how the devices page finds this installation's own sign-in.
+  QCoro::Task<QString> tagging =
+      board::deviceDescriptionWithPrefix(*prefs, ua, QSysInfo::prettyProductName());
+  co_return co_await std::move(tagging);
 }
 
 // The panel SDK's HTTP configuration of the next build: the remote configuration's built-in
@@ -242,7 +252,8 @@ QCoro::Task<QString> clientUserAgentOf(state::Container* container, QString vers
 QCoro::Task<board::HttpConfig> sdkHttpConfigOf(board::ApiInbound* inbound,
                                                std::function<board::BoardConfig*()> board,
                                                state::Container* container,
-                                               std::function<QCoro::Task<bool>()> coreRunning) {
+                                               std::function<QCoro::Task<bool>()> coreRunning,
+                                               PreferencesStore* prefs) {
   const board::BoardConfig* config = board ? board() : nullptr;
   board::FallbackProxyInputs in;
   in.apiProxySpec = config != nullptr ? config->apiProxySpec() : QString();
@@ -252,7 +263,9 @@ QCoro::Task<board::HttpConfig> sdkHttpConfigOf(board::ApiInbound* inbound,
   in.inboundSocksUrl = [inbound] { return inboundSocksUrlOf(inbound); };
   in.inboundPort = inbound->currentPort();
   const QString version = QString::fromStdString(globalAppState().packageInfo.version);
-  in.userAgent = [container, version] { return clientUserAgentOf(container, version); };
+  in.userAgent = [container, version, prefs] {
+    return clientUserAgentOf(container, version, prefs);
+  };
   in.fallbackUserAgent = subscriptionUserAgentFrom(*container, version);
   in.coreRunning = std::move(coreRunning);
   QCoro::Task<board::HttpConfig> resolving = board::resolveSdkFallbackProxy(std::move(in));
@@ -778,7 +791,8 @@ void AppComposition::buildAccount() {
     std::weak_ptr<bool> alive = alive_;
     ControllerGraph* graph = graph_.get();
     return sdkHttpConfigOf(apiInbound_.get(), parts_.boardConfig, &parts_.container,
-                           [alive, graph] { return coreRunningWhileAlive(alive, graph); });
+                           [alive, graph] { return coreRunningWhileAlive(alive, graph); },
+                           &parts_.prefs);
   };
   sdkDeps.setInboundPortListener = [inbound = apiInbound_.get()](std::function<void(int)> l) {
     inbound->setPortChangeListener(std::move(l));

@@ -44,6 +44,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerSettingsRulesPages(registry);
   registerAccountMinePages(registry);
   registerSupportDocsPages(registry);
+  registerAccountUserCentrePages(registry);
 }
 
 }  // namespace vusk::gallery

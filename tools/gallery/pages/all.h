@@ -46,6 +46,7 @@ void registerAccountSignInPages(GalleryRegistry& registry);
 void registerSettingsRulesPages(GalleryRegistry& registry);
 void registerAccountMinePages(GalleryRegistry& registry);
 void registerSupportDocsPages(GalleryRegistry& registry);
+void registerAccountUserCentrePages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import Vusk.UiKit
+
+// The user centre's sheets: a card near the bottom of the window (centred on a wide one) with
+// the bold title, a close button at the far end and the sheet's content below, scrolling when
+// the window is too short for it.
+Rectangle {
+    id: frame
+
+    property string title
+    property real bottomInset: 0
+    default property alias content: body.data
+    signal closeRequested()
+
+    readonly property bool darkTheme: (Theme.revision, Theme.drawsDark)
+
+    color: (Theme.revision, darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#EEF1F6"))
+
+    Rectangle {
+        id: card
+        readonly property real wanted: header.height + body.childrenRect.height + 24 + 24
+        width: Math.min(frame.width - 24, 520)
+        height: Math.min(wanted, frame.height - 24 - frame.bottomInset)
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: frame.width >= 700 ? Math.max(12, (frame.height - height) / 2)
+                              : frame.height - height - 12 - frame.bottomInset
+        radius: (Theme.revision, Theme.remapRadius(20))
+        color: (Theme.revision, frame.darkTheme ? Theme.cardColor : "#FFFFFF")
+        border.width: 1
+        border.color: (Theme.revision, frame.darkTheme
+                       ? Qt.rgba(Theme.borderColor.r, Theme.borderColor.g, Theme.borderColor.b, 0.3)
+                       : Theme.remapColor("#E0E5EC"))
+
+        Item {
+            id: header
+            width: card.width
+            height: 56
+            Text {
+                objectName: "sheetTitle"
+                x: 20
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - x - closeButton.width - 16
+                text: frame.title
+                elide: Text.ElideRight
+                font.pixelSize: 18
+                font.bold: true
+                color: (Theme.revision, Theme.textPrimaryColor)
+            }
+            AppBarIconButton {
+                id: closeButton
+                objectName: "sheetClose"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "close"
+                onClicked: frame.closeRequested()
+            }
+        }
+
+        Flickable {
+            id: scroller
+            anchors.top: header.bottom
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 24
+            width: card.width
+            clip: true
+            contentWidth: width
+            contentHeight: body.childrenRect.height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: KitScrollBar { visible: scroller.contentHeight > scroller.height }
+            Item {
+                id: body
+                x: 20
+                width: scroller.width - 40
+            }
+        }
+    }
+}
