@@ -46,6 +46,8 @@
 #include "shell/composition/node_chains_binding.h"
 #include "shell/composition/notice_binding.h"
 #include "shell/composition/root_listeners_binding.h"
+#include "panel_api/account/credentials.h"
+#include "panel_api/account/password_change.h"
 #include "shell/composition/account_entry_binding.h"
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
@@ -229,6 +231,8 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .exporter = &diagnostics_->exporter(),
   });
   AccountPagesBinding* accountPages = accountPages_.get();
+  passwordReSignIn_ =
+      std::make_unique<panel_api::SignInPasswordReSignIn>(composition_->accountSignIn());
   minePage_ = std::make_unique<MinePageBinding>(MinePageBindingParts{
       .clock = parts_.clock,
       .container = container,
@@ -250,6 +254,10 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
           [this](const QString& page, const QString& title) {
             if (settingsPage_) settingsPage_->openToolPage(page, title);
           },
+      .reSignIn = passwordReSignIn_.get(),
+      .credentials = [this]() -> panel_api::SavedCredentials* {
+        return signInPage_ ? &signInPage_->credentials() : nullptr;
+      },
   });
   // The "/docs" branch's page; its articles go on the account pages' stack of full pages.
   docsPages_ = std::make_unique<DocsPagesBinding>(DocsPagesBindingParts{

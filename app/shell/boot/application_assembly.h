@@ -20,6 +20,9 @@
 class QQuickWindow;
 
 namespace vusk {
+namespace panel_api {
+class PasswordReSignIn;
+}
 class Clock;
 class PreferencesStore;
 class SettingsActions;
@@ -162,6 +165,8 @@ class ApplicationAssembly {
   std::unique_ptr<TerminateChannel> terminate_;
   bool windowEventsBound_ = false;
   // The user centre; it pushes pages on accountPages_ and goes before it.
+  // The password sheet's sign-in after a change; outlives the user centre.
+  std::unique_ptr<panel_api::PasswordReSignIn> passwordReSignIn_;
   std::unique_ptr<MinePageBinding> minePage_;
   std::unique_ptr<SettingsPageBinding> settingsPage_;
 };

@@ -8,6 +8,8 @@
 #include "panel_api/account/session_end.h"
 #include "screens/account/account_qml_types.h"
 #include "screens/account/orders/order_history_page.h"
+#include "screens/account/sheets/reminders_sheet.h"
+#include "screens/account/sheets/user_centre_pages.h"
 #include "screens/account/topup/top_up_page.h"
 #include "shell/composition/account_pages_binding.h"
 #include "shell/router/app_router.h"
@@ -108,9 +110,17 @@ void MinePageBinding::openTopUp(std::function<void(std::optional<bool>)> done) {
   shown->pageHost().setKey(key);
 }
 
+screens::account::PushUserCentrePage MinePageBinding::pusher() {
+  ShellPageStack* pages = &parts_.accountPages.pages();
+  return [pages](const QUrl& view, std::unique_ptr<QObject> model, std::function<void()> removed) {
+    return pages->push(view, std::move(model), std::move(removed));
+  };
+}
+
 void MinePageBinding::openTrafficDetails() {
-  if (AppRouter* router = parts_.router ? parts_.router() : nullptr)
-    router->push(QStringLiteral("/subscription"));
+  screens::account::openTrafficDetailsPage(
+      pusher(),
+      parts_.container);
 }
 
 void MinePageBinding::openTickets() {
@@ -129,7 +139,9 @@ void MinePageBinding::openDocs() {
 }
 
 void MinePageBinding::openGiftCard() {
-  // The gift card sheet is not part of the app yet: nothing to open.
+  screens::account::openGiftCardSheet(
+      pusher(),
+      parts_.container);
 }
 
 void MinePageBinding::openNetworkDiagnostics() {
@@ -152,19 +164,31 @@ void MinePageBinding::openToolSettings() {
 }
 
 void MinePageBinding::openChangePassword() {
-  // The change-password sheet is not part of the app yet: nothing to open.
+  panel_api::SavedCredentials* credentials = parts_.credentials ? parts_.credentials() : nullptr;
+  if (!parts_.reSignIn || !credentials) return;
+  screens::account::openPasswordSheet(
+      pusher(),
+      parts_.container, *parts_.reSignIn, *credentials);
 }
 
 void MinePageBinding::openSignedInDevices() {
-  // The signed-in devices page is not part of the app yet: nothing to open.
+  screens::account::openDevicesPage(
+      pusher(),
+      parts_.container, parts_.clock);
 }
 
 QObject* MinePageBinding::emailReminderCard() {
-  // The e-mail reminder card is not part of the app yet: no reminder section.
-  return nullptr;
+  if (!reminders_) {
+    reminders_ = std::make_unique<screens::account::RemindersSheetModel>(parts_.container);
+    // The card lives as long as the page: its failures are told while the app runs.
+    reminders_->setMounted(true);
+  }
+  return reminders_.get();
 }
 
-QUrl MinePageBinding::emailReminderCardView() const { return {}; }
+QUrl MinePageBinding::emailReminderCardView() const {
+  return screens::account::reminderCardView();
+}
 
 void MinePageBinding::confirmLogout() {
   if (!parts_.sessionEnd) return;

@@ -3,9 +3,10 @@
 // The user centre in the app: the "/mine" branch's page over the account's holders, and what
 // its rows open. The order history and top-up pages are pushed as full pages on the shell's
 // page stack (top-up's result refreshes the user when money came in); the renew button opens
-// the purchase page as the plans page's Buy Now does; the links to the invite page and the
-// traffic details go through the router. Rows whose pages are not part of the app yet do
-// nothing (each says so below).
+// the purchase page as the plans page's Buy Now does; the link to the invite page goes through
+// the router. The devices, traffic details, gift card and password pages are pushed on the same
+// stack; the e-mail reminders are the page's card. Rows whose pages are not part of the app yet
+// do nothing (each says so below).
 
 #include <QDateTime>
 #include <QString>
@@ -15,13 +16,19 @@
 #include "foundation/clock.h"
 #include "foundation/state/state_container.h"
 #include "screens/account/mine/mine_page.h"
+#include "screens/account/sheets/user_centre_pages.h"
 
 namespace vusk {
 namespace board {
 class BoardSdkProvider;
 }
 namespace panel_api {
+class PasswordReSignIn;
+class SavedCredentials;
 class SessionEnd;
+}  // namespace panel_api
+namespace screens::account {
+class RemindersSheetModel;
 }
 namespace ui {
 class LoadFailedProbe;
@@ -55,6 +62,10 @@ struct MinePageBindingParts {
   // the rows open nothing.
   std::function<void()> openSettings;
   std::function<void(const QString& page, const QString& title)> openToolPage;
+  // The password sheet's sign-in after the change and the remembered credentials it updates;
+  // either empty or null: the row opens nothing.
+  panel_api::PasswordReSignIn* reSignIn = nullptr;
+  std::function<panel_api::SavedCredentials*()> credentials;
 };
 
 class MinePageBinding final : public screens::account::MinePageActions {
@@ -92,7 +103,12 @@ class MinePageBinding final : public screens::account::MinePageActions {
   void routeTo(const QString& location) override;
 
  private:
+  // The pages' push onto the shell's stack.
+  screens::account::PushUserCentrePage pusher();
+
   MinePageBindingParts parts_;
+  // The reminder card's model, made when the section first shows; before the page.
+  std::unique_ptr<screens::account::RemindersSheetModel> reminders_;
   std::unique_ptr<screens::account::MinePageState> page_;
 };
 

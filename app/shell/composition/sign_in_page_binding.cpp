@@ -86,7 +86,7 @@ SignInPageBinding::SignInPageBinding(SignInPageBindingParts parts)
 
 SignInPageBinding::~SignInPageBinding() = default;
 
-panel_api::CredentialMemory& SignInPageBinding::credentials() { return *credentials_; }
+panel_api::SavedCredentials& SignInPageBinding::credentials() { return *credentials_; }
 QObject* SignInPageBinding::languageMenu() const { return languageMenu_.get(); }
 
 QObject* SignInPageBinding::newPage(QObject* parent) {

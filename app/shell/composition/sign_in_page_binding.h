@@ -98,7 +98,7 @@ class SignInPageBinding final : public QObject, private screens::account::SignIn
   SignInPageBindingParts& parts() { return parts_; }
   // The remembered e-mail and password the page fills its form from (registration signs in
   // through the same memory).
-  panel_api::CredentialMemory& credentials();
+  panel_api::SavedCredentials& credentials();
   QObject* languageMenu() const;
 
  private:

@@ -84,7 +84,7 @@ Window {
                     plansPageModel: root.plansPageModel,
                     logsRouteModel: root.logsRouteModel,
                     logsPageModel: root.logsPageModel,
-                    minePageModel: root.minePageModel
+                    minePageModel: root.minePageModel,
                     docsPageModel: root.docsPageModel
                 })
             }

@@ -36,6 +36,7 @@ QUrl trafficDetailsPageView() { return view("TrafficDetailsPage.qml"); }
 QUrl giftCardSheetView() { return view("GiftCardSheet.qml"); }
 QUrl remindersSheetView() { return view("RemindersSheet.qml"); }
 QUrl passwordSheetView() { return view("PasswordSheet.qml"); }
+QUrl reminderCardView() { return view("ReminderCard.qml"); }
 
 void openDevicesPage(const PushUserCentrePage& push, state::Container& container, Clock& clock) {
   pushModel(push, devicesPageView(), std::make_unique<DevicesScreenModel>(container, clock))

@@ -37,6 +37,8 @@ QUrl trafficDetailsPageView();
 QUrl giftCardSheetView();
 QUrl remindersSheetView();
 QUrl passwordSheetView();
+// The user centre's e-mail reminder card over a RemindersSheetModel (properties model, dark).
+QUrl reminderCardView();
 
 // Each pushes its page and starts its first load where it has one; the container holds the
 // panel parts (userCentreDepsProvider, the account notifier, the panel SDK) and outlives the
