@@ -8,9 +8,12 @@ namespace {
 
 // Reports one call to the stand-in that served the script (its origin is written in).
 std::string recorder(const std::string& origin) {
-  return "function __rec(e,d){try{fetch('" + origin +
-         "/record?e='+encodeURIComponent(e)+'&d='+encodeURIComponent(JSON.stringify(d)),"
-         "{mode:'no-cors'});}catch(x){}}";
+  // A report that fails (the engine may still be deciding on the stand-in's certificate) is
+  // sent again, so none is lost.
+  return "function __rec(e,d){var u='" + origin +
+         "/record?e='+encodeURIComponent(e)+'&d='+encodeURIComponent(JSON.stringify(d));"
+         "var left=50;function send(){try{fetch(u,{mode:'no-cors'}).catch(function(){"
+         "if(--left>0)setTimeout(send,100);});}catch(x){}}send();}";
 }
 
 std::string originOf(const HttpStandIn::Incoming& in) {

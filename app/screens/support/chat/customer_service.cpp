@@ -14,6 +14,7 @@
 #include "screens/support/chat/local_chat_server.h"
 #include "screens/support/chat/webview_runtime.h"
 #include "ui_kit/controls/dialogs.h"
+#include "ui_kit/controls/root_navigator.h"
 
 namespace vusk::screens::support {
 
@@ -168,6 +169,10 @@ std::optional<QString> prewarmAddress(const SupportChatSettings& s,
 
 QUrl supportChatPanelView() {
   return QUrl(QStringLiteral("qrc:/Vusk/Screens/Support/qml/SupportChatPanel.qml"));
+}
+
+void installSupportChatPanel(ui::RootNavigatorState& navigator) {
+  navigator.setDialogView(QString::fromLatin1(kSupportChatDialogKind), supportChatPanelView());
 }
 
 CustomerServiceDesk::CustomerServiceDesk(Parts parts, QObject* parent)

@@ -22,6 +22,9 @@
 namespace vusk::board {
 class BoardConfig;
 }
+namespace vusk::ui {
+class RootNavigatorState;
+}
 
 namespace vusk::screens::support {
 
@@ -106,5 +109,7 @@ class CustomerServiceDesk final : public QObject,
 
 inline constexpr const char* kSupportChatDialogKind = "supportChatPanel";
 QUrl supportChatPanelView();
+// Gives `navigator` the support chat panel's view.
+void installSupportChatPanel(ui::RootNavigatorState& navigator);
 
 }  // namespace vusk::screens::support

@@ -51,6 +51,7 @@ void ChatWebViewHolder::disposeKeepAlive() {
     view_->deleteLater();
   }
   view_ = nullptr;
+  viewRequest_ = QUrl();
   controller_ = nullptr;
   ++keepAlive_;
 }
@@ -82,6 +83,7 @@ void ChatWebViewHolder::resetForTest() {
     delete view_.data();
   }
   view_ = nullptr;
+  viewRequest_ = QUrl();
   controller_ = nullptr;
   if (server_) delete server_;
   server_ = nullptr;
@@ -326,7 +328,7 @@ void SupportChatPageModel::syncView() {
     QObject* made = component.createWithInitialProperties(
         {{QStringLiteral("model"), QVariant::fromValue<QObject*>(this)},
          {QStringLiteral("startUrl"), *pageRequest_}},
-        qmlContext(host_));
+        engine->rootContext());
     view = qobject_cast<QQuickItem*>(made);
     if (!view) {
       delete made;
@@ -337,10 +339,14 @@ void SupportChatPageModel::syncView() {
     QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
     view->setParent(&h);
     h.setView(view, h.keepAlive());
+    h.setViewRequest(*pageRequest_);
   } else {
     view->setProperty("model", QVariant::fromValue<QObject*>(this));
-    if (view->property("url").toUrl() != *pageRequest_)
+    // Only a newly prepared page is loaded: the live one keeps wherever the chat has gone.
+    if (h.viewRequest() != *pageRequest_) {
       view->setProperty("url", *pageRequest_);
+      h.setViewRequest(*pageRequest_);
+    }
   }
   view->setParentItem(host_);
   view->setVisible(true);

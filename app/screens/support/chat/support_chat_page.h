@@ -68,6 +68,9 @@ class ChatWebViewHolder : public QObject {
   void setController(QObject* c) { controller_ = c; }
   void setView(QQuickItem* view, int keepAlive);
   int viewKeepAlive() const { return viewKeepAlive_; }
+  // The address last given to the live view.
+  const QUrl& viewRequest() const { return viewRequest_; }
+  void setViewRequest(QUrl url) { viewRequest_ = std::move(url); }
 
   // Tests: back to the first use (view, server and identity gone).
   void resetForTest();
@@ -82,6 +85,7 @@ class ChatWebViewHolder : public QObject {
   std::optional<QString> identity_;
   QPointer<QObject> controller_;
   QPointer<QQuickItem> view_;
+  QUrl viewRequest_;
 };
 
 // Runs a script in the web view behind `controller` (its runJavaScript).

@@ -17,7 +17,8 @@ Item {
     implicitWidth: panelWidth
     implicitHeight: Window.height > 0 ? Window.height : 680
     height: implicitHeight
-    x: Window.width > 0 ? Window.width - width : 0
+    // The navigator centres its dialogs: the panel moves over to the window's right edge.
+    transform: Translate { x: Window.width > 0 ? (Window.width - panel.width) / 2 : 0 }
 
     Rectangle {
         id: card
