@@ -8,6 +8,7 @@
 #include "panel_api/account/credentials.h"
 #include "panel_api/account/sign_in.h"
 #include "shell/composition/account_start.h"
+#include "shell/composition/support_chat_binding.h"
 
 namespace vusk::shell {
 
@@ -54,7 +55,7 @@ screens::account::SignInPageFacts ServiceSignInSources::facts() {
   f.startupError = s.errorMessage;
   f.remoteConfigUnreadable = board::remoteConfigKeyMismatch().value();
   f.mailLoginEnabled = config_ && config_->fields().mailLoginEnabled;
-  f.supportAvailable = false;
+  f.supportAvailable = supportChatDesk() && supportChatDesk()->isCustomerServiceAvailable();
   return f;
 }
 
@@ -116,6 +117,11 @@ QCoro::Task<void> SignInPageBinding::retryInitialization() {
   QCoro::Task<void> refreshing =
       panel_api::forceRefreshInitialization(parts_.initialization, parts_.provider, parts_.prefs);
   co_await std::move(refreshing);
+}
+
+// The support chat of the app, when it is set up.
+void SignInPageBinding::openCustomerService() {
+  if (auto* desk = supportChatDesk()) desk->openCustomerService();
 }
 
 }  // namespace vusk::shell

@@ -194,12 +194,12 @@ CustomerServiceDesk::~CustomerServiceDesk() {
 }
 
 bool CustomerServiceDesk::isCustomerServiceAvailable() const {
-  return support::isCustomerServiceAvailable(SupportChatSettings::of(parts_.config));
+  return support::isCustomerServiceAvailable(SupportChatSettings::of(config()));
 }
 
 void CustomerServiceDesk::openCustomerService() {
   try {
-    support::openCustomerService(SupportChatSettings::of(parts_.config), parts_.webViewInstalled(),
+    support::openCustomerService(SupportChatSettings::of(config()), parts_.webViewInstalled(),
                                  *this);
   } catch (const std::exception& e) {
     log().error(QStringLiteral("[客服] 打开失败: ") + QString::fromUtf8(e.what()));
@@ -210,7 +210,7 @@ void CustomerServiceDesk::showSupportChatPanel(SupportChatPage page) {
   if (open_) return;  // one chat panel at a time
   SupportChatPageModel::Deps deps;
   deps.clock = parts_.clock;
-  deps.config = parts_.config;
+  deps.config = config();
   deps.userInfo = parts_.userInfo;
   deps.trustExtra = parts_.trustExtra;
   auto launch = parts_.launch;
@@ -252,7 +252,7 @@ void CustomerServiceDesk::prewarmSupportChat() {
 }
 
 QCoro::Task<std::optional<int>> CustomerServiceDesk::prewarm() {
-  const SupportChatSettings s = SupportChatSettings::of(parts_.config);
+  const SupportChatSettings s = SupportChatSettings::of(config());
   const std::optional<QString> channel = chooseSupportChannel(s);
   const std::optional<QString> address = prewarmAddress(s, parts_.salesmartlySite);
   if (!channel || !address) co_return std::nullopt;

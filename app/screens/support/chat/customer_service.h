@@ -77,6 +77,8 @@ class CustomerServiceDesk final : public QObject,
   struct Parts {
     Clock* clock = nullptr;
     const board::BoardConfig* config = nullptr;
+    // The configuration read at each call, when set (it may be loaded later than the desk).
+    std::function<const board::BoardConfig*()> board;
     std::function<std::optional<ChatUserInfo>()> userInfo;
     std::function<bool(const QList<QSslCertificate>&, const QString&)> trustExtra;
     // SaleSmartly's public website (the browser fall-back and the warm-up host).
@@ -102,6 +104,8 @@ class CustomerServiceDesk final : public QObject,
   void showSupportChatPanel(SupportChatPage page) override;
   void openExternal(QString url) override;
   void openSalesmartlyInBrowser(QString scriptUrl) override;
+
+  const board::BoardConfig* config() const { return parts_.board ? parts_.board() : parts_.config; }
 
   Parts parts_;
   QPointer<SupportChatPageModel> open_;

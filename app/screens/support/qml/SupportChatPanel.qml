@@ -11,14 +11,15 @@ Item {
     objectName: "supportChatPanel"
 
     required property QtObject model
-    readonly property int panelWidth: Window.width > 0 ? Math.min(420, Window.width) : 420
+    readonly property real windowWidth: Window.width
+    readonly property int panelWidth: windowWidth > 0 ? Math.min(420, windowWidth) : 420
 
     width: panelWidth
     implicitWidth: panelWidth
     implicitHeight: Window.height > 0 ? Window.height : 680
     height: implicitHeight
     // The navigator centres its dialogs: the panel moves over to the window's right edge.
-    transform: Translate { x: Window.width > 0 ? (Window.width - panel.width) / 2 : 0 }
+    transform: Translate { x: panel.windowWidth > 0 ? (panel.windowWidth - panel.width) / 2 : 0 }
 
     Rectangle {
         id: card
