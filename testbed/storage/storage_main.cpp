@@ -1,6 +1,7 @@
 // VuskObjectStorage: the stand-in object storage as a process, for ./run.sh and manual runs.
 //   VuskObjectStorage [--host 127.0.0.1] [--port 0] [--xor-key KEY] [--panel-type xboard]
 //                     [--panel-url URL]... [--api-prefix /api/v1] [--ready-file FILE]
+//                     [--contact JSON-OBJECT]
 // Serves the remote configuration pointing at the given panel addresses under
 //   /vusk/config.json         plain
 //   /vusk/config.enc          enciphered with the key

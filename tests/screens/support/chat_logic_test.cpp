@@ -506,8 +506,10 @@ TEST_F(ChatPageStateTest, LoadErrorsRetryAndCrispInjection) {
   m->loadFailed(false, QStringLiteral("a frame failed"));
   EXPECT_FALSE(m->hasError()) << "sub-frame errors are ignored";
   ScriptRecorder controller;
+  test::LogCapture log;
   m->loadStopped(&controller, *m->pageRequest());
   m->loadStopped(&controller, *m->pageRequest());
+  EXPECT_FALSE(log.joined().contains(QStringLiteral("site-1"))) << "the Crisp id is not logged";
   ASSERT_EQ(controller.scripts.size(), 2) << "the scripts run again after every load";
   EXPECT_TRUE(controller.scripts[0].contains(QLatin1String("chat:open")));
   EXPECT_TRUE(controller.scripts[0].contains(QLatin1String("user:email")));

@@ -256,7 +256,9 @@ void SupportChatPageModel::webViewCreated(QObject* controller) {
 }
 
 void SupportChatPageModel::loadStopped(QObject* controller, const QUrl& url) {
-  log().info(QStringLiteral("[WindowsChat] onLoadStop: ") + url.toString());
+  // Without the query: the Crisp page's address carries the website id.
+  log().info(QStringLiteral("[WindowsChat] onLoadStop: ") +
+             url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo));
   cancelWatchdog();
   if (isLoading_) {
     isLoading_ = false;
