@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 
 #include "foundation/clock.h"
+#include "panel/board_config.h"
 #include "platform/registry.h"
 #include "screens/support/chat/chat_navigation.h"
 #include "screens/support/chat/chat_scripts.h"
@@ -548,6 +549,45 @@ TEST(ChatPrewarmTest, OneHeadRequestToTheChosenService) {
   EXPECT_EQ(prewarmAddress(settings("x", "", "", ""), "https://www.salesmartly.com/"),
             QStringLiteral("https://www.salesmartly.com/robots.txt"));
   EXPECT_FALSE(prewarmAddress(settings("", "", "", ""), ""));
+
+  // The desk's warm-up: one HEAD to the chosen service, its status logged; a dead host is a
+  // warning and nothing else.
+  VirtualClock clock;
+  auto configWith = [&clock](board::Json contact) {
+    auto config = std::make_unique<board::BoardConfig>(nullptr, clock, QStringLiteral("xboard"),
+                                                       QStringLiteral("/api/v1"));
+    config->applyRemoteConfigJson(
+        board::Json{{"panelType", "xboard"},
+                    {"panels", {{"xboard", board::Json::array({{{"url", "https://panel.vusk.test"},
+                                                                {"description", "main"}}})}}},
+                    {"contact", std::move(contact)}},
+        QStringLiteral("live"));
+    return config;
+  };
+  auto config = configWith({{"chatwoot_base_url", l.baseUrl()}, {"chatwoot_website_token", "t"}});
+  CustomerServiceDesk::Parts parts;
+  parts.clock = &clock;
+  parts.config = config.get();
+  CustomerServiceDesk desk(parts);
+  EXPECT_TRUE(desk.isCustomerServiceAvailable());
+  test::LogCapture log;
+  EXPECT_EQ(test::awaitTask(desk.prewarm()), 200);
+  ASSERT_EQ(chat.log().count("/packs/js/sdk.js"), 1u);
+  EXPECT_EQ(chat.log().last("/packs/js/sdk.js")->method, "HEAD");
+  EXPECT_TRUE(log.contains(QStringLiteral("[客服] 预热完成 (chatwoot): 200")));
+
+  auto dead = configWith({{"chatwoot_base_url", "http://127.0.0.1:1"}, {"chatwoot_website_token", "t"}});
+  parts.config = dead.get();
+  CustomerServiceDesk deadDesk(parts);
+  EXPECT_FALSE(test::awaitTask(deadDesk.prewarm()));
+  EXPECT_TRUE(log.contains(QStringLiteral("[客服] 预热失败（忽略）")));
+
+  auto none = configWith(board::Json::object());
+  parts.config = none.get();
+  CustomerServiceDesk quiet(parts);
+  EXPECT_FALSE(quiet.isCustomerServiceAvailable());
+  quiet.openCustomerService();
+  EXPECT_TRUE(log.contains(QStringLiteral("[客服] 无可用客服渠道，三类配置均为空")));
 }
 
 }  // namespace
