@@ -1,6 +1,7 @@
 // VuskObjectStorage: the stand-in object storage as a process, for ./run.sh and manual runs.
 //   VuskObjectStorage [--host 127.0.0.1] [--port 0] [--xor-key KEY] [--panel-type xboard]
 //                     [--panel-url URL]... [--api-prefix /api/v1] [--ready-file FILE]
+//                     [--contact JSON-OBJECT]
 // Serves the remote configuration pointing at the given panel addresses under
 //   /vusk/config.json         plain
 //   /vusk/config.enc          enciphered with the key
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   std::string host = "127.0.0.1", xorKey = "vusk-testbed-shared-key", panelType = "xboard";
   std::string prefix = "/api/v1", readyFile;
   std::vector<std::string> panelUrls;
+  std::string contact;
   int port = 0;
   StandInOptions options;
   options.text("--host", host)
@@ -27,7 +29,8 @@ int main(int argc, char** argv) {
       .text("--panel-type", panelType)
       .append("--panel-url", panelUrls)
       .text("--api-prefix", prefix)
-      .text("--ready-file", readyFile);
+      .text("--ready-file", readyFile)
+      .text("--contact", contact);
   if (int rc = options.parse(argc, argv); rc != 0) return rc;
   return runStandIn("VuskObjectStorage", [&] {
     StorageServer storage(xorKey);
@@ -39,6 +42,8 @@ int main(int argc, char** argv) {
       extra["subscription"] = shape.remoteSubscriptionSection(panelUrls.front());
     }
     extra["features"] = {{"checkin_enabled", true}, {"mail_login_enabled", true}};
+    // The support chat settings, a JSON object (./run.sh points them at the chat stand-in).
+    if (!contact.empty()) extra["contact"] = nlohmann::json::parse(contact);
     nlohmann::json doc = StorageServer::remoteConfig(panelType, panelUrls, extra, prefix);
     storage.putPlain("/vusk/config.json", doc);
     storage.putEnciphered("/vusk/config.enc", doc);

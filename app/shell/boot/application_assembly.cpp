@@ -54,6 +54,8 @@
 #include "shell/composition/settings_page_binding.h"
 #include "shell/composition/shell_wiring.h"
 #include "shell/composition/sign_in_page_binding.h"
+#include "shell/composition/support_chat_binding.h"
+#include "ui_kit/views/load_failed_view.h"
 #include "shell/frame/frame_layer_model.h"
 #include "shell/frame/text_layer.h"
 #include "shell/power/power_events.h"
@@ -266,6 +268,9 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .pages = accountPages_->pages(),
       .probe = &composition_->connectivityProbe(),
   });
+  // The support chat before the pages that offer it: its panel on the root navigator.
+  supportChat_ = std::make_unique<SupportChatBinding>(parts_.clock, container, overlays.navigator());
+  ui::setSupportChat(&supportChat_->desk());
   homePage_ = std::make_unique<HomePageBinding>(HomePageBindingParts{
       .clock = parts_.clock,
       .container = container,
@@ -374,6 +379,8 @@ ApplicationAssembly::~ApplicationAssembly() {
   if (windowEventsBound_)
     channelsOf(parts_).setHandler(platform::channels::kWindowManagerEvents, nullptr);
   terminate_.reset();
+  // The failure views no longer offer the support chat that goes with this assembly.
+  ui::setSupportChat(nullptr);
   // The account pages fall back to their plain dialog: the export goes with this assembly.
   panel_api::setAccountErrorDialogOpener(nullptr);
   // The post-frame start ends first: the dialogs it may wait for are answered when the wiring

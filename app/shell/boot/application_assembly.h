@@ -66,6 +66,7 @@ class ShellWiring;
 class TerminateChannel;
 class TextLayer;
 class TrayPlatform;
+class SupportChatBinding;
 
 // A desktop without a notification area: no tray icon, and the close button minimises.
 class NoTrayPlatform;
@@ -163,6 +164,7 @@ class ApplicationAssembly {
   std::unique_ptr<AppViewModel> viewModel_;
   std::unique_ptr<MainShellBinding> mainShell_;
   std::unique_ptr<TerminateChannel> terminate_;
+  std::unique_ptr<SupportChatBinding> supportChat_;
   bool windowEventsBound_ = false;
   // The user centre; it pushes pages on accountPages_ and goes before it.
   // The password sheet's sign-in after a change; outlives the user centre.

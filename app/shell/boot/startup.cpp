@@ -20,6 +20,7 @@
 #include "panel/single_instance_lock.h"
 #include "platform/credential_store.h"
 #include "platform/folders.h"
+#include "screens/support/chat/webview_runtime.h"
 #include "shell/app/application_init.h"
 #include "shell/app_services.h"
 #include "shell/boot/application_assembly.h"
@@ -155,7 +156,7 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
   // 10-11
   try {
     bootLog(QStringLiteral("main:webview2-check"),
-            QStringLiteral("installed=") + truth(isWebViewRuntimeInstalled()));
+            QStringLiteral("installed=") + truth(screens::support::isWebView2Installed()));
   } catch (...) {
     bootLogError(QStringLiteral("webview2-check"), std::current_exception());
   }

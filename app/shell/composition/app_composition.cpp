@@ -70,6 +70,7 @@
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/user_agent.h"
 #include "shell/app/app_state_parts.h"
+#include "shell/composition/support_chat_binding.h"
 #include "shell/app/application_state.h"
 #include "shell/app/geo_install.h"
 #include "shell/app/post_frame_start.h"
@@ -358,10 +359,12 @@ class QuietPanelReady final : public panel_api::PanelReadyNotice {
   void panelSdkReadyHttp() override {}
 };
 
-// The client has no support chat yet: a sign-in has nothing to warm up.
+// The sign-in's warm-up goes to the app's support chat, once it is set up.
 class QuietSupportChat final : public panel_api::SupportChatPrewarm {
  public:
-  void prewarmSupportChat() override {}
+  void prewarmSupportChat() override {
+    if (auto* desk = supportChatDesk()) desk->prewarmSupportChat();
+  }
 };
 
 // The tray's menu actions over the controller, the settings document and the TUN helper.

@@ -16,6 +16,7 @@
 #include "screens/nodes/lists/favorite_names.h"
 #include "screens/nodes/page/nodes_actions.h"
 #include "settings_actions/settings_holders.h"
+#include "shell/composition/support_chat_binding.h"
 #include "subscription/subscription_guard_service.h"
 
 namespace vusk::shell {
@@ -158,6 +159,7 @@ HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
       .navigator = parts.navigator,
       .checkIp = parts.checkIp,
       .images = parts.images,
+      .support = supportChatDesk(),
       // The skins' status looks name the same chosen line as the page's sources.
       .nodeLine = parts.nodeLine,
       .cardActions = cards_.get(),

@@ -10,6 +10,7 @@
 #include "screens/settings/general/language_menu.h"
 #include "screens/settings/settings_qml_types.h"
 #include "shell/composition/account_start.h"
+#include "shell/composition/support_chat_binding.h"
 
 namespace vusk::shell {
 
@@ -56,7 +57,7 @@ screens::account::SignInPageFacts ServiceSignInSources::facts() {
   f.startupError = s.errorMessage;
   f.remoteConfigUnreadable = board::remoteConfigKeyMismatch().value();
   f.mailLoginEnabled = config_ && config_->fields().mailLoginEnabled;
-  f.supportAvailable = false;
+  f.supportAvailable = supportChatDesk() && supportChatDesk()->isCustomerServiceAvailable();
   return f;
 }
 
@@ -125,6 +126,11 @@ QCoro::Task<void> SignInPageBinding::retryInitialization() {
   QCoro::Task<void> refreshing =
       panel_api::forceRefreshInitialization(parts_.initialization, parts_.provider, parts_.prefs);
   co_await std::move(refreshing);
+}
+
+// The support chat of the app, when it is set up.
+void SignInPageBinding::openCustomerService() {
+  if (auto* desk = supportChatDesk()) desk->openCustomerService();
 }
 
 }  // namespace vusk::shell

@@ -105,8 +105,7 @@ class SignInPageBinding final : public QObject, private screens::account::SignIn
   QCoro::Task<void> pushRegistrationPage() override;
   QCoro::Task<void> pushPasswordResetPage() override;
   void openMailLoginSheet(QString email) override;
-  // No support chat is wired into the app yet.
-  void openCustomerService() override {}
+  void openCustomerService() override;
   void scheduleInitializationAfterFrame() override;
   QCoro::Task<void> retryInitialization() override;
 

@@ -11,6 +11,16 @@ QString loadFailedReason(const QString& errorText, const std::optional<QString>&
   return looksTechnical(errorText) ? friendlyErrorText(errorText) : errorText;
 }
 
+namespace {
+SupportChat*& supportSlot() {
+  static SupportChat* support = nullptr;
+  return support;
+}
+}  // namespace
+
+void setSupportChat(SupportChat* support) { supportSlot() = support; }
+SupportChat* supportChat() { return supportSlot(); }
+
 LoadFailedViewModel::LoadFailedViewModel(QString title, QString errorText, RetryCallback retry,
                                          LoadFailedProbe* probe, SupportChat* support,
                                          QObject* parent)

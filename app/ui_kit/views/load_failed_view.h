@@ -30,6 +30,10 @@ class SupportChat {
   virtual void openSupportChat() = 0;
 };
 
+// The app's support chat for failure views built without one of their own; null: none.
+void setSupportChat(SupportChat* support);
+SupportChat* supportChat();
+
 // The reason line: the hint when there is one; else the friendly text of a technical error
 // text; else the error text as it is.
 QString loadFailedReason(const QString& errorText, const std::optional<QString>& hint);

@@ -45,6 +45,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerAccountMinePages(registry);
   registerSupportDocsPages(registry);
   registerAccountUserCentrePages(registry);
+  registerSupportChatPages(registry);
 }
 
 }  // namespace vusk::gallery

@@ -47,6 +47,7 @@ void registerSettingsRulesPages(GalleryRegistry& registry);
 void registerAccountMinePages(GalleryRegistry& registry);
 void registerSupportDocsPages(GalleryRegistry& registry);
 void registerAccountUserCentrePages(GalleryRegistry& registry);
+void registerSupportChatPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

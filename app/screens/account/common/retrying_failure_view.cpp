@@ -31,7 +31,7 @@ void RetryingFailureView::update(bool failed, const QString& title, const QStrin
           QCoro::Task<void> reloading = (*reload)();
           co_await std::move(reloading);
         },
-        probe_, nullptr, owner_);
+        probe_, ui::supportChat(), owner_);
     error_ = error;
     arm();
   }
