@@ -61,21 +61,14 @@ Rectangle {
                 }
             }
 
-            Column {
+            FormTextField {
+                objectName: "newTicketTitle"
                 width: parent.width
-                spacing: 6
-                Text {
-                    text: sheet.model.texts.ticketTitle
-                    font.pixelSize: 13
-                    color: (Theme.revision, Theme.textSecondaryColor)
-                }
-                TextField {
-                    objectName: "newTicketTitle"
-                    width: parent.width
-                    placeholderText: sheet.model.texts.describeIssueBriefly
-                    text: sheet.model.title
-                    onTextEdited: sheet.model.title = text
-                }
+                dark: sheet.dark
+                label: sheet.model.texts.ticketTitle
+                hint: sheet.model.texts.describeIssueBriefly
+                text: sheet.model.title
+                onTextChanged: if (text !== sheet.model.title) sheet.model.title = text
             }
 
             Column {
@@ -91,6 +84,15 @@ Rectangle {
                     width: parent.width
                     height: Math.max(implicitHeight, 5 * 20 + 16)
                     wrapMode: TextEdit.Wrap
+                    color: (Theme.revision, Theme.textPrimaryColor)
+                    placeholderTextColor: (Theme.revision, Theme.textSecondaryColor)
+                    background: Rectangle {
+                        radius: 8
+                        color: "transparent"
+                        border.width: 1
+                        border.color: (Theme.revision, parent.activeFocus ? Theme.accentColor
+                                                                         : Theme.borderColor)
+                    }
                     placeholderText: sheet.model.texts.describeIssueDetail
                     text: sheet.model.description
                     onTextChanged: if (text !== sheet.model.description) sheet.model.description = text

@@ -229,8 +229,17 @@ Rectangle {
                                 width: replyBox.width - 16 - closeButton.width - 6
                                        - (imageSlot.visible ? imageSlot.width + 6 : 0)
                                        - sendButton.width - 6
-                                height: Math.min(implicitHeight, 4 * 20 + 16)
+                                height: Math.max(40, Math.min(implicitHeight, 4 * 20 + 16))
                                 wrapMode: TextEdit.Wrap
+                                color: (Theme.revision, Theme.textPrimaryColor)
+                                placeholderTextColor: (Theme.revision, Theme.textSecondaryColor)
+                                background: Rectangle {
+                                    radius: 8
+                                    color: "transparent"
+                                    border.width: 1
+                                    border.color: (Theme.revision, parent.activeFocus
+                                                   ? Theme.accentColor : Theme.borderColor)
+                                }
                                 placeholderText: page.model.texts.typeReplyHint
                                 text: page.model.replyText
                                 onTextChanged: if (text !== page.model.replyText) page.model.replyText = text

@@ -137,6 +137,8 @@ Item {
             readonly property real wantedWidth: view.bubbleMax - 24
             markdown: parent ? parent.partText : ""
             color: bubble.ink
+            contentDocument.textColor: bubble.ink
+            contentDocument.accentColor: view.mine ? bubble.ink : Theme.accentColor
         }
     }
 
