@@ -78,6 +78,14 @@ TEST_P(TicketPagesQml, FormWithAPicture) {
   auto* root = qobject_cast<QQuickItem*>(r.object.get());
   EXPECT_TRUE(visualChild(root, "newTicketPictures")->isVisible());
   EXPECT_TRUE(visualChild(root, "newTicketUploadImage")->isVisible());
+
+  // Without an upload key there is no picture button.
+  upload.key.clear();
+  NewTicketSheetModel keyless(deps(), {});
+  auto k = load(kSheet, &keyless);
+  ASSERT_TRUE(k.object) << k.problems.join('\n').toStdString();
+  EXPECT_FALSE(visualChild(qobject_cast<QQuickItem*>(k.object.get()), "newTicketUploadImage")
+                   ->isVisible());
 }
 
 TEST_P(TicketPagesQml, ConversationOpenAndClosed) {

@@ -148,6 +148,10 @@ TEST_F(TicketUploadTest, SizeLimitAndTheRequestTheHostWants) {
   EXPECT_EQ(failureOf(upload("abc", QString())),
             QStringLiteral("Exception: Image upload is not available"));
   EXPECT_EQ(images.log().count(ImageHostServer::kUploadPath), before);
+  // The key is not sent in clear text to another machine.
+  EXPECT_EQ(failureOf(uploadImageToHost(clock, network, QStringLiteral("http://images.example"),
+                                        QString::fromLatin1(kKey), "abc")),
+            QStringLiteral("Exception: Image upload failed"));
   EXPECT_FALSE(log.contains(QString::fromLatin1(kKey))) << log.joined().toStdString();
 }
 

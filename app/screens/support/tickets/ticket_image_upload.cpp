@@ -65,6 +65,11 @@ QString BoardTicketUploadConfig::uploadKey() const {
 
 QString BoardTicketUploadConfig::imageHostAddress() const { return ticketImageHostAddress(); }
 
+TicketUploadConfig& boardTicketUploadConfig() {
+  static BoardTicketUploadConfig config;
+  return config;
+}
+
 QByteArray reencodeTicketImage(const QByteArray& original) {
   QBuffer source;
   source.setData(original);
@@ -110,6 +115,16 @@ QCoro::Task<QString> uploadImageToHost(Clock& clock, QNetworkAccessManager& netw
   }
 
   QUrl url(hostAddress.trimmed());
+  // The key travels in the query: never in clear text except to this machine.
+  const QString host = url.host().toLower();
+  const bool loopback = host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") ||
+                        host == QLatin1String("::1");
+  if (!url.isValid() || host.isEmpty() ||
+      (url.scheme() != QLatin1String("https") &&
+       !(url.scheme() == QLatin1String("http") && loopback))) {
+    logWarn(kTag + QStringLiteral("图床地址无效: ") + redactUrl(url.toString()));
+    fail(userMessage("imageUploadFailed", "Image upload failed"));
+  }
   url.setPath(url.path().endsWith(u'/') ? url.path() + QStringLiteral("1/upload")
                                         : url.path() + QStringLiteral("/1/upload"));
   QUrlQuery query;

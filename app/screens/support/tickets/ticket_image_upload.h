@@ -44,6 +44,9 @@ class BoardTicketUploadConfig final : public TicketUploadConfig {
   QString imageHostAddress() const override;
 };
 
+// The one instance the app's pages use.
+TicketUploadConfig& boardTicketUploadConfig();
+
 // The platform's picker of one image file (a file dialog on the desktop).
 class TicketImagePicker {
  public:
@@ -65,7 +68,8 @@ QByteArray reencodeTicketImage(const QByteArray& original);
 
 // POST <host>/1/upload?key=<key> with the form field `image` (Base64 of the bytes). Answers the
 // picture's address; fails (board::PlainError, its message the user text) without a key, for
-// more than 5 MiB before any request, after 30 s on `clock`, on a network failure, on a status
+// more than 5 MiB before any request, for a host that is not HTTPS (plain HTTP only on
+// loopback), after 30 s on `clock`, on a network failure, on a status
 // other than 200 and on an answer without success.
 QCoro::Task<QString> uploadImageToHost(Clock& clock, QNetworkAccessManager& network,
                                        QString hostAddress, QString key, QByteArray file);

@@ -4,7 +4,7 @@
 // bottom sheet, and one ticket's conversation it opens above itself. Their data comes from the
 // panel's ticket holders; creating, replying and closing go through the panel's ticket service.
 // The user centre opens the list with `new TicketsPageModel(deps)` and shows it in
-// "qrc:/Vusk/Screens/Support/qml/TicketsPage.qml" (property `model`).
+// kTicketsPageUrl (property `model`; `backShown` and `backRequested` for a pushed page).
 
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -30,12 +30,14 @@ class LoadFailedProbe;
 
 namespace vusk::screens::support {
 
+inline constexpr const char* kTicketsPageUrl = "qrc:/Vusk/Screens/Support/qml/TicketsPage.qml";
+
 // What the ticket pages are built over; everything outlives the pages.
 struct TicketPagesDeps {
   state::Container* container = nullptr;
   Clock* clock = nullptr;  // refresh turns and the upload's time limit
   QNetworkAccessManager* network = nullptr;
-  TicketUploadConfig* upload = nullptr;
+  TicketUploadConfig* upload = nullptr;     // the app's: &boardTicketUploadConfig()
   TicketImagePicker* picker = nullptr;      // null: nothing can be picked
   ui::LoadFailedProbe* probe = nullptr;     // null: no connectivity hint
 };
