@@ -12,8 +12,10 @@ int main(int argc, char** argv) {
   std::string host = "127.0.0.1", key = "test-upload-key", readyFile;
   int port = 0;
   StandInOptions options;
-  options.text("--host", host).number("--port", port).text("--key", key).text("--ready-file",
-                                                                               readyFile);
+  options.text("--host", host)
+      .number("--port", port)
+      .text("--key", key)
+      .text("--ready-file", readyFile);
   if (int rc = options.parse(argc, argv); rc != 0) return rc;
   return runStandIn("VuskImageHost", [&] {
     ImageHostServer images;

@@ -77,9 +77,8 @@ std::string formField(const std::string& body, const std::string& name) {
 }
 
 HttpStandIn::Answer failure(int status, const std::string& message) {
-  const nlohmann::json body = {{"success", false},
-                               {"status_code", status},
-                               {"error", {{"message", message}}}};
+  const nlohmann::json body = {
+      {"success", false}, {"status_code", status}, {"error", {{"message", message}}}};
   return {status, body.dump(), "application/json", {}};
 }
 
@@ -167,9 +166,8 @@ HttpStandIn::Answer ImageHostServer::handle(const Incoming& in) {
     n = uploads_.size() - 1;
   }
   const std::string url = in.listener.baseUrl() + "/i/" + std::to_string(n) + ".jpg";
-  const nlohmann::json body = {{"success", true},
-                               {"status", 200},
-                               {"data", {{"id", std::to_string(n)}, {"url", url}}}};
+  const nlohmann::json body = {
+      {"success", true}, {"status", 200}, {"data", {{"id", std::to_string(n)}, {"url", url}}}};
   return {200, body.dump(), "application/json; charset=utf-8", {}};
 }
 

@@ -112,8 +112,12 @@ class TicketRig : public vusk::test::TempDirFixture,
   }
 
   TicketPagesDeps deps() {
-    return {.container = &container, .clock = &clock, .network = &network, .upload = &upload,
-            .picker = &picker, .probe = nullptr};
+    return {.container = &container,
+            .clock = &clock,
+            .network = &network,
+            .upload = &upload,
+            .picker = &picker,
+            .probe = nullptr};
   }
   template <class F>
   bool waitFor(F done, int ms = 10'000) {

@@ -84,22 +84,29 @@ TEST_P(TicketPagesQml, FormWithAPicture) {
   NewTicketSheetModel keyless(deps(), {});
   auto k = load(kSheet, &keyless);
   ASSERT_TRUE(k.object) << k.problems.join('\n').toStdString();
-  EXPECT_FALSE(visualChild(qobject_cast<QQuickItem*>(k.object.get()), "newTicketUploadImage")
-                   ->isVisible());
+  EXPECT_FALSE(
+      visualChild(qobject_cast<QQuickItem*>(k.object.get()), "newTicketUploadImage")->isVisible());
 }
 
 TEST_P(TicketPagesQml, ConversationOpenAndClosed) {
   const qint64 now = QDateTime::currentSecsSinceEpoch();
   const auto messages = nlohmann::json::array(
-      {{{"id", 1}, {"ticket_id", 0}, {"is_me", true}, {"message", "It drops every hour"},
-        {"created_at", now - 3600}, {"updated_at", now - 3600}},
-       {{"id", 2}, {"ticket_id", 0}, {"is_me", false},
+      {{{"id", 1},
+        {"ticket_id", 0},
+        {"is_me", true},
+        {"message", "It drops every hour"},
+        {"created_at", now - 3600},
+        {"updated_at", now - 3600}},
+       {{"id", 2},
+        {"ticket_id", 0},
+        {"is_me", false},
         {"message", "Please send a screenshot\n![image](http://127.0.0.1:1/none.jpg)"},
-        {"created_at", now - 60}, {"updated_at", now - 60}}});
-  const int open = panel.addTicket(kEmail, {{"subject", "Drops"}, {"level", 1}, {"status", 0}},
-                                   messages);
-  const int closed = panel.addTicket(kEmail, {{"subject", "Done"}, {"level", 1}, {"status", 1}},
-                                     messages);
+        {"created_at", now - 60},
+        {"updated_at", now - 60}}});
+  const int open =
+      panel.addTicket(kEmail, {{"subject", "Drops"}, {"level", 1}, {"status", 0}}, messages);
+  const int closed =
+      panel.addTicket(kEmail, {{"subject", "Done"}, {"level", 1}, {"status", 1}}, messages);
   TicketConversationModel openPage(deps(), open);
   TicketConversationModel closedPage(deps(), closed);
   ASSERT_TRUE(waitFor([&] {

@@ -34,9 +34,9 @@ TEST_F(TicketTextsTest, StatusAndPriority) {
     const char* text;
     QRgb colour;
   };
-  for (const Status& c : {Status{1, 1, "Closed", 0xFF9E9E9E}, Status{1, 0, "Closed", 0xFF9E9E9E},
-                          Status{0, 1, "Replied", 0xFF4CAF50},
-                          Status{0, 0, "Awaiting reply", 0xFFFF9800}}) {
+  for (const Status& c :
+       {Status{1, 1, "Closed", 0xFF9E9E9E}, Status{1, 0, "Closed", 0xFF9E9E9E},
+        Status{0, 1, "Replied", 0xFF4CAF50}, Status{0, 0, "Awaiting reply", 0xFFFF9800}}) {
     const TicketBadge b = ticketStatusText(c.status, c.reply);
     EXPECT_EQ(b.text, QString::fromUtf8(c.text)) << c.status << "/" << c.reply;
     EXPECT_EQ(b.colour.rgba(), c.colour) << c.status << "/" << c.reply;
@@ -46,9 +46,10 @@ TEST_F(TicketTextsTest, StatusAndPriority) {
     const char* text;
     QRgb colour;
   };
-  for (const Priority& c : {Priority{0, "Low", 0xFF009688}, Priority{1, "Medium", 0xFFFF9800},
-                            Priority{2, "High", 0xFFF44336}, Priority{3, "Normal", 0xFF9E9E9E},
-                            Priority{5, "Normal", 0xFF9E9E9E}, Priority{-1, "Normal", 0xFF9E9E9E}}) {
+  for (const Priority& c :
+       {Priority{0, "Low", 0xFF009688}, Priority{1, "Medium", 0xFFFF9800},
+        Priority{2, "High", 0xFFF44336}, Priority{3, "Normal", 0xFF9E9E9E},
+        Priority{5, "Normal", 0xFF9E9E9E}, Priority{-1, "Normal", 0xFF9E9E9E}}) {
     const TicketBadge b = ticketPriorityText(c.level);
     EXPECT_EQ(b.text, QString::fromUtf8(c.text)) << c.level;
     EXPECT_EQ(b.colour.rgba(), c.colour) << c.level;
@@ -84,11 +85,12 @@ TEST_F(TicketTextsTest, MessagePieces) {
   // No "![": verbatim, markdown characters and a bare link included.
   const QString plain = QStringLiteral("see https://a.example/x and **this**");
   EXPECT_EQ(ticketMessageParts(plain), (std::vector<TicketMessagePart>{{Kind::text, plain}}));
-  EXPECT_EQ(ticketMessageParts(QStringLiteral("details\n![image](https://i.example/1.jpg)\n"
-                                              "![shot](<https://i.example/2.png> \"t\")")),
-            (std::vector<TicketMessagePart>{{Kind::markdown, QStringLiteral("details")},
-                                            {Kind::image, QStringLiteral("https://i.example/1.jpg")},
-                                            {Kind::image, QStringLiteral("https://i.example/2.png")}}));
+  EXPECT_EQ(
+      ticketMessageParts(QStringLiteral("details\n![image](https://i.example/1.jpg)\n"
+                                        "![shot](<https://i.example/2.png> \"t\")")),
+      (std::vector<TicketMessagePart>{{Kind::markdown, QStringLiteral("details")},
+                                      {Kind::image, QStringLiteral("https://i.example/1.jpg")},
+                                      {Kind::image, QStringLiteral("https://i.example/2.png")}}));
   // A "![" that is no image stays markdown.
   EXPECT_EQ(ticketMessageParts(QStringLiteral("odd ![ text")),
             (std::vector<TicketMessagePart>{{Kind::markdown, QStringLiteral("odd ![ text")}}));
@@ -143,7 +145,8 @@ TEST_F(TicketUploadTest, SizeLimitAndTheRequestTheHostWants) {
 
   // One byte more: refused before any request.
   const size_t before = images.log().count(ImageHostServer::kUploadPath);
-  EXPECT_EQ(failureOf(upload(exact + "x")), QStringLiteral("Exception: Image must be 5 MB or smaller"));
+  EXPECT_EQ(failureOf(upload(exact + "x")),
+            QStringLiteral("Exception: Image must be 5 MB or smaller"));
   EXPECT_EQ(images.log().count(ImageHostServer::kUploadPath), before);
   EXPECT_EQ(failureOf(upload("abc", QString())),
             QStringLiteral("Exception: Image upload is not available"));
@@ -238,12 +241,21 @@ TEST_P(TicketPagesTest, ListStatesRowsAndReloads) {
     EXPECT_NE(empty.sheet(), nullptr) << "the button still opens the form";
   }
   const qint64 now = QDateTime::currentSecsSinceEpoch();
-  panel.addTicket(kEmail, {{"subject", "closed"}, {"level", 5}, {"status", 1}, {"reply_status", 1},
+  panel.addTicket(kEmail, {{"subject", "closed"},
+                           {"level", 5},
+                           {"status", 1},
+                           {"reply_status", 1},
                            {"updated_at", now - 59}});
-  panel.addTicket(kEmail, {{"subject", "replied"}, {"level", 2}, {"status", 0},
-                           {"reply_status", 1}, {"updated_at", now - 61 * 60}});
-  panel.addTicket(kEmail, {{"subject", "waiting"}, {"level", 0}, {"status", 0},
-                           {"reply_status", 0}, {"updated_at", now - 29 * 86400 - 60}});
+  panel.addTicket(kEmail, {{"subject", "replied"},
+                           {"level", 2},
+                           {"status", 0},
+                           {"reply_status", 1},
+                           {"updated_at", now - 61 * 60}});
+  panel.addTicket(kEmail, {{"subject", "waiting"},
+                           {"level", 0},
+                           {"status", 0},
+                           {"reply_status", 0},
+                           {"updated_at", now - 29 * 86400 - 60}});
   state::invalidate(container, panel_api::getTicketsProvider);
   clock.setNow(QDateTime::currentDateTime());
   TicketsPageModel page(deps());
@@ -316,7 +328,8 @@ TEST_P(TicketPagesTest, NewTicketFormChecksComposesAndSubmits) {
   form.removePicture(0);
   // The uploaded picture is the picked one, 1920 px wide at most.
   ASSERT_EQ(images.uploads().size(), 2u);
-  QImage uploaded = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(images.uploads()[0])));
+  QImage uploaded =
+      QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(images.uploads()[0])));
   EXPECT_EQ(uploaded.size(), QSize(1920, 960));
 
   awaitTask(form.submitTicketNow());
@@ -335,8 +348,9 @@ TEST_P(TicketPagesTest, NewTicketFormChecksComposesAndSubmits) {
   two.addPicture(QStringLiteral("https://i.example/1.jpg"));
   two.addPicture(QStringLiteral("https://i.example/2.jpg"));
   two.setPriority(2);
-  EXPECT_EQ(two.composedTicket().second,
-            QStringLiteral("slow\n![image](https://i.example/1.jpg)\n![image](https://i.example/2.jpg)"));
+  EXPECT_EQ(
+      two.composedTicket().second,
+      QStringLiteral("slow\n![image](https://i.example/1.jpg)\n![image](https://i.example/2.jpg)"));
 
   // A press while an upload runs does nothing; a cancelled pick uploads nothing.
   picker.file.reset();
@@ -380,12 +394,18 @@ TEST_P(TicketPagesTest, ConversationRepliesPicturesAndClose) {
   const QDateTime created = QDateTime::currentDateTime().addSecs(-25 * 3600);
   const int id = panel.addTicket(
       kEmail, {{"subject", "Cannot connect"}, {"level", 2}, {"status", 0}},
-      nlohmann::json::array(
-          {{{"id", 1}, {"ticket_id", 0}, {"is_me", true}, {"message", "hello **there**"},
-            {"created_at", created.toSecsSinceEpoch()}, {"updated_at", created.toSecsSinceEpoch()}},
-           {{"id", 2}, {"ticket_id", 0}, {"is_me", false},
-            {"message", "look\n![image](https://i.example/a.jpg)"},
-            {"created_at", created.toSecsSinceEpoch()}, {"updated_at", created.toSecsSinceEpoch()}}}));
+      nlohmann::json::array({{{"id", 1},
+                              {"ticket_id", 0},
+                              {"is_me", true},
+                              {"message", "hello **there**"},
+                              {"created_at", created.toSecsSinceEpoch()},
+                              {"updated_at", created.toSecsSinceEpoch()}},
+                             {{"id", 2},
+                              {"ticket_id", 0},
+                              {"is_me", false},
+                              {"message", "look\n![image](https://i.example/a.jpg)"},
+                              {"created_at", created.toSecsSinceEpoch()},
+                              {"updated_at", created.toSecsSinceEpoch()}}}));
   clock.setNow(QDateTime::currentDateTime());
   TicketConversationModel page(deps(), id);
   int scrolls = 0;
@@ -415,11 +435,14 @@ TEST_P(TicketPagesTest, ConversationRepliesPicturesAndClose) {
   // A picture into the empty field has no leading line break; the next one starts a new line.
   page.setReplyText(QString());
   awaitTask(page.uploadReplyImageNow());
-  const QString line1 = QStringLiteral("![image](%1)").arg(QString::fromStdString(images.pictureUrl("http", 0)));
+  const QString line1 =
+      QStringLiteral("![image](%1)").arg(QString::fromStdString(images.pictureUrl("http", 0)));
   EXPECT_EQ(page.replyText(), line1);
   awaitTask(page.uploadReplyImageNow());
-  EXPECT_EQ(page.replyText(),
-            line1 + "\n" + QStringLiteral("![image](%1)").arg(QString::fromStdString(images.pictureUrl("http", 1))));
+  EXPECT_EQ(
+      page.replyText(),
+      line1 + "\n" +
+          QStringLiteral("![image](%1)").arg(QString::fromStdString(images.pictureUrl("http", 1))));
   awaitTask(page.page().sendReplyNow());
   EXPECT_EQ(requests("/user/ticket/reply"), 1u);
   EXPECT_EQ(page.replyText(), QString());
@@ -441,7 +464,8 @@ TEST_P(TicketPagesTest, ConversationRepliesPicturesAndClose) {
   EXPECT_TRUE(closedBeforeReload);
   EXPECT_EQ(toasts.texts().back(), QStringLiteral("Ticket closed"));
   EXPECT_GE(scrolls, 1);
-  ASSERT_TRUE(waitFor([&] { return page.header().value("statusText") == QStringLiteral("Closed"); }));
+  ASSERT_TRUE(
+      waitFor([&] { return page.header().value("statusText") == QStringLiteral("Closed"); }));
 }
 
 TEST_P(TicketPagesTest, ATicketWithoutMessages) {

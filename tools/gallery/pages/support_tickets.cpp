@@ -5,9 +5,9 @@
 
 #include <QBuffer>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QImage>
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
 
@@ -17,12 +17,12 @@
 #include "foundation/shared_preferences.h"
 #include "pages/all.h"
 #include "pages/page_support.h"
+#include "panel/app_http.h"
 #include "panel/board_sdk.h"
 #include "panel_api/client/panel_services.h"
 #include "panel_api/commerce/commerce_clock.h"
 #include "panel_api/user_centre/panel_holders.h"
 #include "panel_content/notice_images.h"
-#include "panel/app_http.h"
 #include "platform/credential_store.h"
 #include "screens/support/tickets/ticket_pages.h"
 #include "screens/support/tickets/ticket_qml_types.h"
@@ -72,10 +72,11 @@ class TicketPeers {
   }
   QCoro::Task<void> ready(Clock& clock) {
     if (ready_) co_return;
-    board::BoardSdkDeps deps{.clock = &systemClock(), .credentials = &store_, .prefs = prefs_.get()};
-    QCoro::Task<void> init = sdk_.initializeBoardSdk(QString::fromStdString(url_),
-                                                     QStringLiteral("/api/v1"), {}, {}, {},
-                                                     QStringLiteral("xboard"), deps);
+    board::BoardSdkDeps deps{
+        .clock = &systemClock(), .credentials = &store_, .prefs = prefs_.get()};
+    QCoro::Task<void> init =
+        sdk_.initializeBoardSdk(QString::fromStdString(url_), QStringLiteral("/api/v1"), {}, {}, {},
+                                QStringLiteral("xboard"), deps);
     co_await std::move(init);
     QCoro::Task<void> saving =
         sdk_.tokenManager()->saveToken(QString::fromStdString(panel_.issueAuth(kUser)));
@@ -128,16 +129,12 @@ class TicketPeers {
 
   // Ages and times as the shot's clock sees them.
   void seed(qint64 now) {
-    const char* subjects[] = {"Cannot connect on Wi-Fi at work",
-                              "Refund for the second month",
-                              "Streaming is slow in the evening",
-                              "How do I add a second device?",
-                              "Plan shows the wrong expiry date",
-                              "App closes right after start",
-                              "Payment went through but no plan",
-                              "Node list is empty",
+    const char* subjects[] = {"Cannot connect on Wi-Fi at work",  "Refund for the second month",
+                              "Streaming is slow in the evening", "How do I add a second device?",
+                              "Plan shows the wrong expiry date", "App closes right after start",
+                              "Payment went through but no plan", "Node list is empty",
                               "Change the e-mail of my account"};
-    static constexpr qint64 kAges[] = {30, 25 * 60, 3 * 3600, 26 * 3600, 5 * 86400,
+    static constexpr qint64 kAges[] = {30,         25 * 60,    3 * 3600,   26 * 3600, 5 * 86400,
                                        12 * 86400, 40 * 86400, 60 * 86400, 90 * 86400};
     for (int i = 0; i < 9; ++i) {
       const int kind = i % 3;  // awaiting, replied, closed
@@ -150,24 +147,43 @@ class TicketPeers {
     }
     const auto at = [now](qint64 ago) { return now - ago; };
     const auto conversation = nlohmann::json::array(
-        {{{"id", 1}, {"ticket_id", 0}, {"is_me", true},
+        {{{"id", 1},
+          {"ticket_id", 0},
+          {"is_me", true},
           {"message", "The app connects but no page loads. Screenshot below.\n![image](" +
                           pictures_[0].toStdString() + ")"},
-          {"created_at", at(26 * 3600)}, {"updated_at", at(26 * 3600)}},
-         {{"id", 2}, {"ticket_id", 0}, {"is_me", false},
-          {"message", "Thanks for the report. Please switch the node line and try again; here "
-                      "is where to find it:\n![image](" +
-                          pictures_[1].toStdString() + ")"},
-          {"created_at", at(3 * 3600)}, {"updated_at", at(3 * 3600)}},
-         {{"id", 3}, {"ticket_id", 0}, {"is_me", true}, {"message", "That fixed it, thank you!"},
-          {"created_at", at(600)}, {"updated_at", at(600)}}});
-    open_ = panel_.addTicket(kUser, {{"subject", "Pages do not load after connecting"},
-                                     {"level", 2}, {"status", 0}, {"reply_status", 1},
-                                     {"created_at", at(26 * 3600)}, {"updated_at", at(600)}},
+          {"created_at", at(26 * 3600)},
+          {"updated_at", at(26 * 3600)}},
+         {{"id", 2},
+          {"ticket_id", 0},
+          {"is_me", false},
+          {"message",
+           "Thanks for the report. Please switch the node line and try again; here "
+           "is where to find it:\n![image](" +
+               pictures_[1].toStdString() + ")"},
+          {"created_at", at(3 * 3600)},
+          {"updated_at", at(3 * 3600)}},
+         {{"id", 3},
+          {"ticket_id", 0},
+          {"is_me", true},
+          {"message", "That fixed it, thank you!"},
+          {"created_at", at(600)},
+          {"updated_at", at(600)}}});
+    open_ = panel_.addTicket(kUser,
+                             {{"subject", "Pages do not load after connecting"},
+                              {"level", 2},
+                              {"status", 0},
+                              {"reply_status", 1},
+                              {"created_at", at(26 * 3600)},
+                              {"updated_at", at(600)}},
                              conversation);
-    closed_ = panel_.addTicket(kUser, {{"subject", "Pages do not load after connecting"},
-                                       {"level", 2}, {"status", 1}, {"reply_status", 1},
-                                       {"created_at", at(26 * 3600)}, {"updated_at", at(600)}},
+    closed_ = panel_.addTicket(kUser,
+                               {{"subject", "Pages do not load after connecting"},
+                                {"level", 2},
+                                {"status", 1},
+                                {"reply_status", 1},
+                                {"created_at", at(26 * 3600)},
+                                {"updated_at", at(600)}},
                                conversation);
   }
 
@@ -199,18 +215,20 @@ struct TicketParts : OwnContainer {
   }
   TicketPagesDeps depsOn(Clock& clock) {
     TicketPeers& peers = TicketPeers::get();
-    return {.container = &ownContainer, .clock = &clock, .network = &peers.network(),
-            .upload = &peers.upload, .picker = nullptr, .probe = nullptr};
+    return {.container = &ownContainer,
+            .clock = &clock,
+            .network = &peers.network(),
+            .upload = &peers.upload,
+            .picker = nullptr,
+            .probe = nullptr};
   }
 };
 
 void connectSdk(state::Container& container) {
   panel_api::PanelServices* s = TicketPeers::get().services();
   container.holder(panel_api::boardSdkProvider)
-      .set(panel_api::PanelSdkHandle{[s]() -> QCoro::Task<panel_api::PanelServices*> {
-                                       co_return s;
-                                     },
-                                     2});
+      .set(panel_api::PanelSdkHandle{
+          [s]() -> QCoro::Task<panel_api::PanelServices*> { co_return s; }, 2});
 }
 
 class GalleryTickets : private TicketParts, public TicketsPageModel {
@@ -256,18 +274,17 @@ void registerSupportTicketPages(GalleryRegistry& registry) {
       .states = {GalleryState{.name = QStringLiteral("no-tickets")}},
   });
   GalleryState every{.name = QStringLiteral("every-status"), .prepare = listReady};
-  GalleryState stale{.name = QStringLiteral("stale-banner"),
-                     .prepare = [](ShotContext& c) -> QCoro::Task<void> {
-                       QCoro::Task<void> ready = listReady(c);
-                       co_await std::move(ready);
-                       auto& page = *static_cast<GalleryTickets*>(c.model);
-                       TicketPeers::get().panel().setFault(
-                           "/user/ticket/fetch",
-                           testbed::Fault::text(200, R"({"success":false,"message":"busy"})")
-                               .once());
-                       page.refreshTicketList();
-                       co_await until([&] { return page.stale(); });
-                     }};
+  GalleryState stale{
+      .name = QStringLiteral("stale-banner"), .prepare = [](ShotContext& c) -> QCoro::Task<void> {
+        QCoro::Task<void> ready = listReady(c);
+        co_await std::move(ready);
+        auto& page = *static_cast<GalleryTickets*>(c.model);
+        TicketPeers::get().panel().setFault(
+            "/user/ticket/fetch",
+            testbed::Fault::text(200, R"({"success":false,"message":"busy"})").once());
+        page.refreshTicketList();
+        co_await until([&] { return page.stale(); });
+      }};
   GalleryState sheet{.name = QStringLiteral("new-ticket-picture"),
                      .prepare = [](ShotContext& c) -> QCoro::Task<void> {
                        QCoro::Task<void> ready = listReady(c);

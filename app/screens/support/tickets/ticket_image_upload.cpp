@@ -99,7 +99,8 @@ QCoro::Task<std::optional<PickedTicketImage>> pickTicketImage(TicketImagePicker&
   const std::optional<QString> path = co_await std::move(picking);
   if (!path) co_return std::nullopt;
   QFile file(*path);
-  if (!file.open(QIODevice::ReadOnly)) fail(userMessage("imageUploadFailed", "Image upload failed"));
+  if (!file.open(QIODevice::ReadOnly))
+    fail(userMessage("imageUploadFailed", "Image upload failed"));
   QByteArray jpeg = reencodeTicketImage(file.readAll());
   if (jpeg.isEmpty()) fail(userMessage("imageUploadFailed", "Image upload failed"));
   co_return PickedTicketImage{std::move(jpeg)};
@@ -131,17 +132,16 @@ QCoro::Task<QString> uploadImageToHost(Clock& clock, QNetworkAccessManager& netw
   query.addQueryItem(QStringLiteral("key"), key);
   url.setQuery(query);
   // The form encoding: "+", "=" and "/" of the Base64 text are escaped as well.
-  const QByteArray body =
-      "image=" + QUrl::toPercentEncoding(QString::fromLatin1(file.toBase64()));
+  const QByteArray body = "image=" + QUrl::toPercentEncoding(QString::fromLatin1(file.toBase64()));
 
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::ContentTypeHeader,
                     QByteArrayLiteral("application/x-www-form-urlencoded"));
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::NoLessSafeRedirectPolicy);
-  logInfo(kTag + QStringLiteral("上传图片: %1 (%2 bytes)")
-                     .arg(redactUrl(url.toString()))
-                     .arg(file.size()));
+  logInfo(
+      kTag +
+      QStringLiteral("上传图片: %1 (%2 bytes)").arg(redactUrl(url.toString())).arg(file.size()));
 
   QPointer<QNetworkReply> reply = network.post(request, body);
   auto timedOut = std::make_shared<bool>(false);

@@ -24,8 +24,8 @@ bool TicketImageAction::canUpload() const {
   return deps_.upload && !deps_.upload->uploadKey().isEmpty();
 }
 
-QCoro::Task<std::optional<QString>> TicketImageAction::run(
-    std::function<bool()> stillShown, std::function<void(bool)> setUploading) {
+QCoro::Task<std::optional<QString>> TicketImageAction::run(std::function<bool()> stillShown,
+                                                           std::function<void(bool)> setUploading) {
   const QString key = deps_.upload ? deps_.upload->uploadKey() : QString();
   if (key.isEmpty()) {
     showErrorToast(userMessage("imageUploadNotConfigured",
@@ -167,8 +167,7 @@ QCoro::Task<void> NewTicketSheetModel::submitTicketNow() {
     showSuccessToast(userMessage("ticketSubmitted", "Ticket submitted"));
     if (self) emit self->closeRequested();
   } else {
-    showErrorToast(
-        userMessage("submitFailedRetry", "Submission failed, please try again later"));
+    showErrorToast(userMessage("submitFailedRetry", "Submission failed, please try again later"));
   }
 }
 

@@ -37,9 +37,9 @@ struct TicketPagesDeps {
   state::Container* container = nullptr;
   Clock* clock = nullptr;  // refresh turns and the upload's time limit
   QNetworkAccessManager* network = nullptr;
-  TicketUploadConfig* upload = nullptr;     // the app's: &boardTicketUploadConfig()
-  TicketImagePicker* picker = nullptr;      // null: nothing can be picked
-  ui::LoadFailedProbe* probe = nullptr;     // null: no connectivity hint
+  TicketUploadConfig* upload = nullptr;  // the app's: &boardTicketUploadConfig()
+  TicketImagePicker* picker = nullptr;   // null: nothing can be picked
+  ui::LoadFailedProbe* probe = nullptr;  // null: no connectivity hint
 };
 
 // The picture part both forms share: pick, upload, report; one at a time.

@@ -33,9 +33,8 @@ Rectangle {
         interval: 0
         onTriggered: {
             if (!messageList.visible || messageList.count === 0) return;
-            scrollAnimation.to = Math.max(messageList.originY,
-                                          messageList.contentHeight + messageList.originY
-                                          - messageList.height);
+            messageList.stickToEnd = true;
+            scrollAnimation.to = messageList.endY();
             scrollAnimation.restart();
         }
     }
@@ -141,6 +140,24 @@ Rectangle {
                     bottomMargin: 4
                     cacheBuffer: 600
                     boundsBehavior: Flickable.DragAndOvershootBounds
+                    // Scrolled to the end, it stays there while pictures arrive and rows grow,
+                    // until the user moves the list.
+                    property bool stickToEnd: false
+                    function endY() {
+                        return Math.max(originY - topMargin,
+                                        originY + contentHeight + bottomMargin - height);
+                    }
+                    onContentHeightChanged: {
+                        if (!stickToEnd) return;
+                        if (scrollAnimation.running) {
+                            scrollAnimation.stop();
+                            scrollAnimation.to = endY();
+                            scrollAnimation.start();
+                        } else {
+                            contentY = endY();
+                        }
+                    }
+                    onMovementStarted: stickToEnd = false
                     onDragEnded: if (contentY < originY - topMargin - 64) page.model.refresh()
                     delegate: TicketMessageView {
                         x: 12
