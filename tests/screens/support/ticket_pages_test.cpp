@@ -368,6 +368,23 @@ TEST_P(TicketPagesTest, NewTicketFormChecksComposesAndSubmits) {
   EXPECT_FALSE(two.submitting());
 }
 
+TEST_P(TicketPagesTest, APictureButtonPressedWhileAnUploadRunsDoesNothing) {
+  images.setMode(ImageHostServer::Mode::slow, 0, {}, std::chrono::seconds(60));
+  NewTicketSheetModel form(deps(), {});
+  form.uploadTicketImage();
+  ASSERT_TRUE(waitFor([&] { return images.peakConcurrent(ImageHostServer::kUploadPath) > 0; }));
+  EXPECT_TRUE(form.uploading());
+  form.uploadTicketImage();
+  settle();
+  EXPECT_EQ(picker.asks, 1);
+  // The host stays silent past the limit: the failure toast without the key, the flag cleared.
+  clock.advance(Millis(31'000));
+  ASSERT_TRUE(waitFor([&] { return !form.uploading(); }));
+  EXPECT_EQ(toasts.texts().back(),
+            QStringLiteral("Image upload failed: Request timed out, please try again later"));
+  EXPECT_TRUE(form.pictures().isEmpty());
+}
+
 TEST_P(TicketPagesTest, WithoutAKeyThereIsNoPictureButton) {
   upload.key.clear();
   NewTicketSheetModel form(deps(), {});
