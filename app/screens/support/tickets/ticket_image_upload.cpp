@@ -65,6 +65,13 @@ QString BoardTicketUploadConfig::uploadKey() const {
 
 QString BoardTicketUploadConfig::imageHostAddress() const { return ticketImageHostAddress(); }
 
+namespace {
+TicketImagePicker* desktopPicker = nullptr;
+}  // namespace
+
+void setDesktopTicketImagePicker(TicketImagePicker* picker) { desktopPicker = picker; }
+TicketImagePicker* desktopTicketImagePicker() { return desktopPicker; }
+
 TicketUploadConfig& boardTicketUploadConfig() {
   static BoardTicketUploadConfig config;
   return config;

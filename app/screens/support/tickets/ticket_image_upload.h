@@ -55,6 +55,11 @@ class TicketImagePicker {
   virtual QCoro::Task<std::optional<QString>> pickImageFile() = 0;
 };
 
+// The desktop's picker, installed by the program that hosts the window (null until then:
+// nothing can be picked).
+void setDesktopTicketImagePicker(TicketImagePicker* picker);
+TicketImagePicker* desktopTicketImagePicker();
+
 // The picked picture, ready to upload.
 struct PickedTicketImage {
   QByteArray bytes;  // JPEG
