@@ -22,6 +22,7 @@
 #include "platform/single_instance.h"
 #include "runtime_check.h"
 #include "session_end.h"
+#include "ticket_image_picker.h"
 #include "shell/boot/application_assembly.h"
 #include "shell/boot/root_view.h"
 #include "shell/boot/startup.h"
@@ -219,6 +220,9 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   // The diagnostic export asks where to save through the desktop's dialog.
   DesktopFileSaveDialog saveDialog;
   shell::setDesktopFileSaveDialog(&saveDialog);
+  // The ticket pages' pictures are picked in the desktop's open dialog.
+  DesktopTicketImagePicker imagePicker;
+  screens::support::setDesktopTicketImagePicker(&imagePicker);
 
   if (parts.startWatchdog)
     parts.startWatchdog();
@@ -232,6 +236,7 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   shell::releaseApplication();
   shell::setDesktopTrayPlatform(nullptr);
   shell::setDesktopFileSaveDialog(nullptr);
+  screens::support::setDesktopTicketImagePicker(nullptr);
   backends.reset();
   listener.value.reset();
   return code;

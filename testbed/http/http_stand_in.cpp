@@ -242,7 +242,19 @@ ListenerInfo HttpStandIn::addListener(const ListenerSpec& spec) {
     serve(*raw, req, res);
   };
   l->server->Get(".*", handler);
-  l->server->Post(".*", handler);
+  if (spec.streamBodies) {
+    l->server->Post(".*", [this, raw](const httplib::Request& req, httplib::Response& res,
+                                      const httplib::ContentReader& reader) {
+      httplib::Request whole = req;
+      reader([&whole](const char* data, size_t length) {
+        whole.body.append(data, length);
+        return true;
+      });
+      serve(*raw, whole, res);
+    });
+  } else {
+    l->server->Post(".*", handler);
+  }
   l->server->Put(".*", handler);
   l->server->Delete(".*", handler);
   l->server->Patch(".*", handler);

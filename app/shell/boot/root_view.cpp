@@ -11,6 +11,7 @@
 #include "screens/account/account_qml_types.h"
 #include "screens/home/page/home_qml_types.h"
 #include "screens/nodes/page/nodes_qml_types.h"
+#include "screens/support/tickets/ticket_qml_types.h"
 #include "shell/boot/boot_log.h"
 #include "shell/boot/startup.h"
 #include "ui_kit/theme/colour_math.h"
@@ -60,6 +61,8 @@ RootView::RootView(Inputs inputs)
   screens::home::useHomeQmlTypes();
   screens::nodes::useNodesQmlTypes();
   screens::account::useAccountQmlTypes();
+  // The ticket pages' picture loader.
+  screens::support::useTicketQmlTypes();
   container_->overrideValue(panel_api::hasStoredTokenHolder, inputs.hasTokenAtStart);
   container_->overrideValue(panel_api::storageProvider,
                             std::shared_ptr<panel_api::AccountStorage>(

@@ -46,6 +46,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerSupportDocsPages(registry);
   registerAccountUserCentrePages(registry);
   registerSupportChatPages(registry);
+  registerSupportTicketPages(registry);
 }
 
 }  // namespace vusk::gallery

@@ -48,6 +48,7 @@ void registerAccountMinePages(GalleryRegistry& registry);
 void registerSupportDocsPages(GalleryRegistry& registry);
 void registerAccountUserCentrePages(GalleryRegistry& registry);
 void registerSupportChatPages(GalleryRegistry& registry);
+void registerSupportTicketPages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

@@ -34,6 +34,9 @@ struct ListenerSpec {
   bool tls = false;                 // HTTPS with a leaf of the stand-in's CA
   CertKind cert = CertKind::Valid;  // TLS only
   std::vector<std::string> dnsNames = {"localhost"};  // names the leaf is issued for
+  // POST bodies are read whole by the stand-in itself: no size cap on URL-encoded forms (which
+  // then reach the handler unparsed, in the body only).
+  bool streamBodies = false;
 };
 
 struct ListenerInfo {

@@ -1,11 +1,11 @@
-#include "screens/account/common/retrying_failure_view.h"
+#include "ui_kit/views/retrying_failure_view.h"
 
 #include "panel_api/commerce/commerce_clock.h"
 
-namespace vusk::screens::account {
+namespace vusk::ui {
 
 RetryingFailureView::RetryingFailureView(QObject* owner, state::Container* container,
-                                         ui::LoadFailedProbe* probe,
+                                         LoadFailedProbe* probe,
                                          std::function<QCoro::Task<void>()> reload)
     : owner_(owner), container_(container), probe_(probe), reload_(std::move(reload)) {}
 
@@ -24,7 +24,7 @@ void RetryingFailureView::update(bool failed, const QString& title, const QStrin
   if (failed && !view_) {
     std::weak_ptr<bool> alive = alive_;
     std::function<QCoro::Task<void>()>* reload = &reload_;
-    view_ = new ui::LoadFailedViewModel(
+    view_ = new LoadFailedViewModel(
         title, error,
         [alive, reload]() -> QCoro::Task<void> {
           if (alive.expired() || !*alive.lock()) co_return;
@@ -55,4 +55,4 @@ void RetryingFailureView::arm() {
   });
 }
 
-}  // namespace vusk::screens::account
+}  // namespace vusk::ui

@@ -1,0 +1,25 @@
+import QtQuick
+import Vusk.UiKit
+
+// A status or priority pill: the text in its colour on the same colour, faintly.
+Rectangle {
+    id: badge
+    property string text
+    property color tone
+    property real tint: 0.12
+    property int weight: Font.DemiBold
+
+    implicitWidth: label.implicitWidth + 16
+    implicitHeight: label.implicitHeight + 6
+    radius: 6
+    color: Qt.rgba(tone.r, tone.g, tone.b, tint)
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: badge.text
+        color: badge.tone
+        font.pixelSize: 12
+        font.weight: badge.weight
+    }
+}
