@@ -41,6 +41,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerHomeShellPages(registry);
   registerAccountEntryPages(registry);
   registerAccountSignInPages(registry);
+  registerAccountInvitePages(registry);
 }
 
 }  // namespace vusk::gallery

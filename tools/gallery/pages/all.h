@@ -43,6 +43,7 @@ void registerSettingsListsPages(GalleryRegistry& registry);
 void registerHomeShellPages(GalleryRegistry& registry);
 void registerAccountEntryPages(GalleryRegistry& registry);
 void registerAccountSignInPages(GalleryRegistry& registry);
+void registerAccountInvitePages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

@@ -18,7 +18,7 @@ Item {
     readonly property color muted: (Theme.revision, Theme.textSecondaryColor)
     readonly property color primary: (Theme.revision, Theme.accentColor)
 
-    implicitHeight: column.implicitHeight + 32
+    implicitHeight: column.implicitHeight + 16
 
     component SectionTitle: Row {
         id: sectionTitle
@@ -344,43 +344,38 @@ Item {
                 font.pixelSize: 14
                 font.weight: 600
                 color: header.ink
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
-            Item {
+            AbstractButton {
                 objectName: "createInviteCode"
-                implicitWidth: createRow.implicitWidth + 8
-                implicitHeight: 32
-                Layout.maximumWidth: column.width * 0.6
-                opacity: header.model.canCreateCode ? 1 : 0.4
-                Row {
+                implicitWidth: createRow.implicitWidth
+                implicitHeight: Math.max(32, createRow.implicitHeight)
+                enabled: header.model.canCreateCode
+                opacity: enabled ? 1 : 0.4
+                background: null
+                contentItem: RowLayout {
                     id: createRow
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, parent.width)
                     spacing: 4
                     KitIcon {
                         icon: "add"
                         size: 16
                         color: header.accent
-                        anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
-                        width: Math.min(implicitWidth, createRow.parent.width - 24)
+                        Layout.maximumWidth: column.width * 0.45 - 20
                         text: header.texts.createInviteCode
                         font.pixelSize: 13
                         color: header.accent
-                        elide: Text.ElideRight
-                        anchors.verticalCenter: parent.verticalCenter
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignRight
                     }
                 }
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: header.model.canCreateCode
-                    onClicked: header.model.createCode()
-                }
+                onClicked: header.model.createCode()
             }
         }
+        // Before the tab's rows: 12 under the codes' header line, 16 under the tab bar.
         Item {
-            Layout.preferredHeight: header.model.tabIndex === 0 ? 12 : 0
+            Layout.preferredHeight: header.model.tabIndex === 0 ? 12 : 16
         }
     }
 }

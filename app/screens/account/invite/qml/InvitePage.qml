@@ -103,13 +103,24 @@ Rectangle {
             cacheBuffer: 400
             bottomMargin: 16 + page.bottomInset
             boundsBehavior: Flickable.DragAndOvershootBounds
+            currentIndex: -1
+            highlightFollowsCurrentItem: false
             onDragEnded: if (contentY < originY - 40) page.model.refresh()
             model: page.model.tabIndex === 0
                    ? (page.model.codesBody === "cards" ? page.model.codes : [])
                    : (page.records.body === "rows" ? page.records.rows : [])
 
             header: InviteHeader {
+                property real laidOut: 0
                 width: list.width
+                // Grown while the list stood at its top (texts arriving, the tab's header
+                // line): it stays at its top instead of pushing the header up out of sight.
+                onHeightChanged: {
+                    const atTop = list.contentY - list.originY <= height - laidOut + 1;
+                    laidOut = height;
+                    if (atTop && !list.dragging)
+                        Qt.callLater(list.positionViewAtBeginning);
+                }
                 model: page.model
                 accent: page.accent
                 dark: page.darkTheme
@@ -146,12 +157,10 @@ Rectangle {
                 }
             }
 
-            footer: Item {
-                width: list.width
-                height: footerColumn.height
-                Column {
+            footer: Column {
                     id: footerColumn
-                    width: parent.width
+                    width: list.width
+                    bottomPadding: 16
                     BusyIndicator {
                         objectName: "inviteSectionProgress"
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -190,7 +199,7 @@ Rectangle {
                     Item {
                         width: parent.width
                         visible: page.model.tabIndex === 1 && page.records.footer === "loadMore"
-                        height: visible ? loadMore.height + 20 : 0
+                        height: visible ? loadMore.implicitHeight + 20 : 0
                         Button {
                             id: loadMore
                             objectName: "inviteLoadMore"
@@ -216,7 +225,6 @@ Rectangle {
                             onClicked: page.records.loadMore()
                         }
                     }
-                }
             }
         }
     }

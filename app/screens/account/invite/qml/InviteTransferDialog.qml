@@ -51,7 +51,10 @@ DialogFrame {
         text: frame.dialog.amountText
         onTextEdited: frame.dialog.amountText = text
         color: (Theme.revision, Theme.textPrimaryColor)
+        topPadding: 12
+        bottomPadding: 12
         background: Rectangle {
+            implicitHeight: 44
             radius: 12
             color: Theme.drawsDark ? "transparent" : Theme.remapColor("#F5F7FA")
             border.width: 1

@@ -95,7 +95,10 @@ DialogFrame {
         text: frame.dialog.accountText
         onTextEdited: frame.dialog.accountText = text
         color: (Theme.revision, Theme.textPrimaryColor)
+        topPadding: 12
+        bottomPadding: 12
         background: Rectangle {
+            implicitHeight: 44
             radius: 12
             color: frame.fieldFill
             border.width: 1
