@@ -32,6 +32,7 @@
 #include "settings_actions/window_listener.h"
 #include "shell/boot/root_view.h"
 #include "shell/composition/account_pages_binding.h"
+#include "shell/composition/invite_page_binding.h"
 #include "shell/composition/app_composition.h"
 #include "shell/composition/commerce_binding.h"
 #include "shell/composition/controller_graph.h"
@@ -224,6 +225,13 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .exporter = &diagnostics_->exporter(),
   });
   AccountPagesBinding* accountPages = accountPages_.get();
+  invitePages_ = std::make_unique<InvitePageBinding>(InvitePageBindingParts{
+      .clock = parts_.clock,
+      .container = container,
+      .dialogs = overlays.navigator(),
+      .pages = accountPages_->pages(),
+      .probe = &composition_->connectivityProbe(),
+  });
   homePage_ = std::make_unique<HomePageBinding>(HomePageBindingParts{
       .clock = parts_.clock,
       .container = container,
@@ -308,6 +316,7 @@ ApplicationAssembly::~ApplicationAssembly() {
   // The listeners and the pushed pages go while the navigator their dialogs sit on is still
   // there.
   listeners_.reset();
+  invitePages_.reset();
   accountPages_.reset();
   // The notice binding takes its pop-up models off the wiring's navigator.
   notices_.reset();
@@ -334,6 +343,7 @@ void ApplicationAssembly::start() {
       .logsPage = &accountPages_->logsPage(),
   });
   view.showApplicationView(router, viewModel_.get());
+  invitePages_->attachRouter(*router);
   listeners_->start();
   frame_->refresh();
   network_->watchConnectivity(*networkSource_);

@@ -43,6 +43,7 @@ class FileSaveDialog;
 namespace vusk::shell {
 
 class AccountPagesBinding;
+class InvitePageBinding;
 class AppComposition;
 class AppViewModel;
 class MainShellBinding;
@@ -121,6 +122,8 @@ class ApplicationAssembly {
   RootListenersBinding& rootListeners() { return *listeners_; }
   NodeCardsBinding& nodeCards() { return *nodeCards_; }
   AccountPagesBinding& accountPages() { return *accountPages_; }
+  // The "/mine/invite" page; the user centre's invitations entry calls its openInvitePage().
+  InvitePageBinding& invitePages() { return *invitePages_; }
 
  private:
   class CloseHandler;
@@ -152,6 +155,8 @@ class ApplicationAssembly {
   std::unique_ptr<MainShellBinding> mainShell_;
   std::unique_ptr<TerminateChannel> terminate_;
   bool windowEventsBound_ = false;
+  // The invite page, on the account pages' stack: it goes first.
+  std::unique_ptr<InvitePageBinding> invitePages_;
 };
 
 // The notification area of the program that runs the client (the runner's tray), handed over
