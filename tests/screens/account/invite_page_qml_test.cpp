@@ -144,6 +144,10 @@ TEST_F(InvitePageQmlTest, BothTabsAtBothSizesLightAndDark) {
       page->selectTab(0);
       test::settle(50);
       EXPECT_TRUE(visualChild(root, "inviteList")->isVisible());
+      // The page starts at the header's top.
+      QQuickItem* list = visualChild(root, "inviteList");
+      EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(),
+                       list->property("originY").toDouble());
       EXPECT_EQ(countVisible(root, "inviteCodeCard"), 2);
       EXPECT_EQ(visualChild(root, "commissionBalanceTile")
                     ->findChild<QQuickItem*>(QStringLiteral("balanceValue"))

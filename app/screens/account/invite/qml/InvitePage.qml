@@ -105,22 +105,24 @@ Rectangle {
             boundsBehavior: Flickable.DragAndOvershootBounds
             currentIndex: -1
             highlightFollowsCurrentItem: false
+            property bool userMoved: false
+            onMovementStarted: userMoved = true
+            onModelChanged: if (!userMoved) Qt.callLater(toTop)
+            // The header's top, where the page starts.
+            function toTop() {
+                if (!userMoved)
+                    contentY = originY;
+            }
             onDragEnded: if (contentY < originY - 40) page.model.refresh()
             model: page.model.tabIndex === 0
                    ? (page.model.codesBody === "cards" ? page.model.codes : [])
                    : (page.records.body === "rows" ? page.records.rows : [])
 
             header: InviteHeader {
-                property real laidOut: 0
                 width: list.width
-                // Grown while the list stood at its top (texts arriving, the tab's header
-                // line): it stays at its top instead of pushing the header up out of sight.
-                onHeightChanged: {
-                    const atTop = list.contentY - list.originY <= height - laidOut + 1;
-                    laidOut = height;
-                    if (atTop && !list.dragging)
-                        Qt.callLater(list.positionViewAtBeginning);
-                }
+                // Grown before the user moved the list (texts and fonts arriving, the tab's
+                // header line): it stays at its top instead of pushing the header out of sight.
+                onHeightChanged: if (!list.userMoved) Qt.callLater(list.toTop)
                 model: page.model
                 accent: page.accent
                 dark: page.darkTheme
