@@ -106,8 +106,11 @@ Rectangle {
             currentIndex: -1
             highlightFollowsCurrentItem: false
             property bool userMoved: false
-            onMovementStarted: userMoved = true
+            // Only the user's own drag or flick counts (a rebound after a resize moves it too).
+            onDraggingChanged: if (dragging) userMoved = true
+            onFlickStarted: userMoved = true
             onModelChanged: if (!userMoved) Qt.callLater(toTop)
+            onHeightChanged: if (!userMoved) Qt.callLater(toTop)
             // The header's top, where the page starts.
             function toTop() {
                 if (!userMoved)
