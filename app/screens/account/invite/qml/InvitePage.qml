@@ -110,11 +110,13 @@ Rectangle {
             onDraggingChanged: if (dragging) userMoved = true
             onFlickStarted: userMoved = true
             onModelChanged: if (!userMoved) Qt.callLater(toTop)
-            onHeightChanged: if (!userMoved) Qt.callLater(toTop)
+            onHeightChanged: if (!userMoved) { toTop(); Qt.callLater(toTop); }
             // The header's top, where the page starts.
             function toTop() {
-                if (!userMoved)
-                    contentY = originY;
+                if (userMoved)
+                    return;
+                cancelFlick();
+                contentY = originY;
             }
             onDragEnded: if (contentY < originY - 40) page.model.refresh()
             model: page.model.tabIndex === 0
