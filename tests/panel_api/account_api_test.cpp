@@ -344,18 +344,30 @@ TEST_P(AccountApiTest, OrderWithoutCouponAndTicketIdPerFlavour) {
   EXPECT_EQ(close.at("id"), v2 ? Json(id) : Json(std::to_string(id)));
 }
 
-TEST_P(AccountApiTest, TransferCommissionSendsRoundedCents) {
+TEST(CommissionCents, RoundsTheTypedDigitsHalfAwayFromZero) {
+  // The cents come from the text: a double's 1.005 × 100 is just below 100.5.
+  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+      {"12.345", 1235}, {"1.005", 101},  {"0.285", 29},  {"1.015", 102},   {"10", 1000},
+      {" 7.5 ", 750},   {"+3", 300},     {".5", 50},     {"12.", 1200},    {"0.004", 0},
+      {"0.0049", 0},    {"0.0051", 1},   {"-12.345", -1235},               {"abc", std::nullopt},
+      {"", std::nullopt}, {".", std::nullopt}, {"1e3", std::nullopt}, {"1,5", std::nullopt},
+      {"inf", std::nullopt}, {"NaN", std::nullopt}, {"1.2.3", std::nullopt},
+      {"12345678901234", std::nullopt}};
+  for (const auto& [text, cents] : cases)
+    EXPECT_EQ(commissionCents(QString::fromUtf8(text)), cents) << text;
+}
+
+TEST_P(AccountApiTest, TransferCommissionSendsWholeCents) {
   signIn();
   panel.setFault("/user/transfer", Fault::text(200, R"({"data":true})"));
-  const std::pair<double, int> cases[] = {{12.345, 1235}, {10, 1000}, {1.005, 100}};
-  for (const auto& [amount, cents] : cases) {
-    EXPECT_TRUE(awaitTask(commerce->transferCommission(amount)));
+  for (const std::int64_t cents : {1235, 1000, 1}) {
+    EXPECT_TRUE(awaitTask(commerce->transferCommission(cents)));
     EXPECT_EQ(Json::parse(panel.log().last("/user/transfer")->body).value("transfer_amount", -1),
-              cents)
-        << amount;
+              cents);
   }
   const size_t sent = panel.log().count("/user/transfer");
-  EXPECT_THROW(awaitTask(commerce->transferCommission(std::nan(""))), InputError);
+  EXPECT_THROW(awaitTask(commerce->transferCommission(0)), InputError);
+  EXPECT_THROW(awaitTask(commerce->transferCommission(-5)), InputError);
   EXPECT_EQ(panel.log().count("/user/transfer"), sent);
 }
 

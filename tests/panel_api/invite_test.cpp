@@ -367,7 +367,7 @@ TEST_P(InviteTest, WithoutAReadySdkNothingIsSent) {
   setAvailable(1000);
   EXPECT_TRUE(refreshInvites());
   sdk.releaseBoardSdkResources(false);
-  EXPECT_FALSE(test::awaitTask(invites().transferCommissionAction(1.0)));
+  EXPECT_FALSE(test::awaitTask(invites().transferCommissionAction(100)));
   ASSERT_TRUE(inviteState().error.has_value());
   EXPECT_FALSE(inviteState().error->isEmpty());
   EXPECT_FALSE(inviteState().isLoading);
@@ -391,7 +391,7 @@ TEST_P(InviteTest, TransferAndWithdrawalWaitForNoRunningLoad) {
   setAvailable(1000);
   auto refreshing = invites().refreshInviteData();
   EXPECT_TRUE(inviteState().isLoading);
-  EXPECT_FALSE(test::awaitTask(invites().transferCommissionAction(1.0)));
+  EXPECT_FALSE(test::awaitTask(invites().transferCommissionAction(100)));
   EXPECT_FALSE(test::awaitTask(invites().withdrawCommissionAction("a@pay", "USDT")));
   // A refresh always runs.
   auto again = invites().refreshInviteData();
@@ -399,7 +399,7 @@ TEST_P(InviteTest, TransferAndWithdrawalWaitForNoRunningLoad) {
   EXPECT_TRUE(test::awaitTask(std::move(again)));
   EXPECT_EQ(requests("/user/transfer"), 0u);
   EXPECT_EQ(requests("/user/ticket/withdraw"), 0u);
-  EXPECT_TRUE(test::awaitTask(invites().transferCommissionAction(1.0)));
+  EXPECT_TRUE(test::awaitTask(invites().transferCommissionAction(100)));
   EXPECT_EQ(requests("/user/transfer"), 1u);
 }
 

@@ -109,11 +109,35 @@ PaymentResult toPaymentResult(const CheckoutAnswer& answer) {
   }
 }
 
-std::int64_t commissionCents(double amount) {
-  const double cents = amount * 100.0;
-  if (!std::isfinite(cents) || std::fabs(cents) > 9.0e15)
-    throw InputError(QStringLiteral("Invalid transfer amount"));
-  return static_cast<std::int64_t>(std::llround(cents));
+std::optional<std::int64_t> commissionCents(const QString& decimalText) {
+  const QString t = decimalText.trimmed();
+  qsizetype i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
+  std::int64_t whole = 0;
+  int wholeDigits = 0;
+  while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+    if (++wholeDigits > 13) return std::nullopt;  // far beyond any balance; keeps cents exact
+    whole = whole * 10 + (t[i++].unicode() - u'0');
+  }
+  int fraction[3] = {0, 0, 0};  // tenths, hundredths, and the digit that decides the rounding
+  int fractionDigits = 0;
+  bool anyFraction = false;
+  if (i < t.size() && t[i] == u'.') {
+    ++i;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+      if (fractionDigits < 3) fraction[fractionDigits] = t[i].unicode() - u'0';
+      ++fractionDigits;
+      anyFraction = true;
+      ++i;
+    }
+  }
+  if (i != t.size() || (wholeDigits == 0 && !anyFraction)) return std::nullopt;
+  std::int64_t cents = whole * 100 + fraction[0] * 10 + fraction[1];
+  // Half away from zero: the third decimal alone decides (a 5 with anything after it is above
+  // the half, a 5 alone is the half itself).
+  if (fraction[2] >= 5) ++cents;
+  return negative ? -cents : cents;
 }
 
 CommerceApi::CommerceApi(panel::Flavour flavour, std::shared_ptr<HttpService> http, Clock& clock)
@@ -424,10 +448,11 @@ QCoro::Task<std::optional<panel::TicketDetail>> CommerceApi::fetchTicketDetail(
   }
 }
 
-QCoro::Task<bool> CommerceApi::transferCommission(double amount) {
+QCoro::Task<bool> CommerceApi::transferCommission(std::int64_t cents) {
   const auto self = keepAlive();
   try {
-    Json body{{"transfer_amount", commissionCents(amount)}};
+    if (cents < 1) throw InputError(QStringLiteral("Invalid transfer amount"));
+    Json body{{"transfer_amount", cents}};
     co_await postJson(*http_, clock_, QStringLiteral("/user/transfer"), std::move(body));
     co_return true;
   } catch (...) {

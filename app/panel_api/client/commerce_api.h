@@ -37,8 +37,11 @@ struct PaymentResult {
 
 // The payment rule shared by both flavours (0 QR code, 1 address, 2 / -1 already paid).
 PaymentResult toPaymentResult(const CheckoutAnswer& answer);
-// Currency units to cents, halves away from zero (1.005 gives 100: the product is just below).
-std::int64_t commissionCents(double amount);
+// A typed amount in currency units ("12.345", "+3", ".5") to whole cents, computed on the
+// decimal digits themselves so that a half cent always rounds away from zero ("12.345" gives
+// 1235, "1.005" gives 101: a double's product may fall just below the half). None for anything
+// but a plain decimal number (no exponent, no separators) or for more than 13 whole digits.
+std::optional<std::int64_t> commissionCents(const QString& decimalText);
 
 class CommerceApi : public std::enable_shared_from_this<CommerceApi> {
  public:
@@ -71,7 +74,8 @@ class CommerceApi : public std::enable_shared_from_this<CommerceApi> {
   QCoro::Task<std::vector<panel::Ticket>> fetchTickets();
   // None when the answer carries no detail.
   QCoro::Task<std::optional<panel::TicketDetail>> fetchTicketDetail(std::int64_t ticketId);
-  QCoro::Task<bool> transferCommission(double amount);
+  // Sends whole cents; an InputError without a request for a count below 1.
+  QCoro::Task<bool> transferCommission(std::int64_t cents);
   QCoro::Task<bool> withdrawCommission(QString method, Json fields);
   QCoro::Task<bool> createTicket(QString subject, QString message, int level);
   QCoro::Task<bool> replyTicket(std::int64_t ticketId, QString message);

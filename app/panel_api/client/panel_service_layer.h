@@ -97,7 +97,9 @@ class InviteService {
   // The new code's text; a plain error "Generated invite code is null" when none came back.
   QCoro::Task<QString> generateInviteCode();
   QCoro::Task<std::vector<panel::CommissionDetailModel>> fetchCommissionDetails(int page);
-  QCoro::Task<bool> transferCommission(double amount) { return api_->transferCommission(amount); }
+  QCoro::Task<bool> transferCommission(std::int64_t cents) {
+    return api_->transferCommission(cents);
+  }
   QCoro::Task<bool> withdrawCommission(QString method, Json fields) {
     return api_->withdrawCommission(std::move(method), std::move(fields));
   }

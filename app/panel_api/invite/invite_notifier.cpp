@@ -227,12 +227,12 @@ QCoro::Task<void> InviteNotifier::loadInviteInfo(bool force) {
 
 // ---- writes -----------------------------------------------------------------------------------
 
-QCoro::Task<bool> InviteNotifier::transferCommissionAction(double amount) {
+QCoro::Task<bool> InviteNotifier::transferCommissionAction(std::int64_t cents) {
   auto self = shared_from_this();
   if (state_.isLoading) co_return false;
   QPointer<state::Container> c = container_;
   publish({.isLoading = true});
-  log().info(QStringLiteral("划转佣金到钱包: ¥") + amountText(amount));
+  log().info(QStringLiteral("划转佣金到钱包: ¥") + amountText(static_cast<double>(cents) / 100.0));
   std::exception_ptr failure;
   try {
     if (!c) throw std::logic_error("invite state released");
@@ -240,7 +240,7 @@ QCoro::Task<bool> InviteNotifier::transferCommissionAction(double amount) {
     co_await std::move(ready);
     auto reading = readPanelSdk(*c);
     PanelServices* services = co_await std::move(reading);
-    auto sending = services->inviteService().transferCommission(amount);
+    auto sending = services->inviteService().transferCommission(cents);
     const bool moved = co_await std::move(sending);
     if (!moved) failWith("划转失败");
     // Both reloads handle their own failures. The held user record still has the balance from

@@ -42,9 +42,10 @@ class InviteNotifier : public std::enable_shared_from_this<InviteNotifier> {
   // One page (a page still held is reused); `append` adds it to the records, else replaces
   // them. Nothing while a page loads; a failure keeps the records and leaves no error text.
   QCoro::Task<void> loadCommissionHistory(bool append, int page);
-  // Moves `amount` (currency units) of commission into the wallet, then reloads the overview
-  // and the wallet balance. False at once while a refresh, transfer or withdrawal runs.
-  QCoro::Task<bool> transferCommissionAction(double amount);
+  // Moves `cents` of commission into the wallet, then reloads the overview and the wallet
+  // balance. False at once while a refresh, transfer or withdrawal runs. The caller gives
+  // cents made from the typed text (commissionCents): a double of the amount may lose a half.
+  QCoro::Task<bool> transferCommissionAction(std::int64_t cents);
   // Files a withdrawal of the available commission to `account` by `method`, then reloads the
   // overview and commission page 1. With nothing available it fails before any request.
   QCoro::Task<bool> withdrawCommissionAction(QString account, QString method);

@@ -8,6 +8,7 @@
 #include "foundation/user_messages.h"
 #include "panel/board_sdk.h"
 #include "panel_api/account/friendly_error.h"
+#include "panel_api/client/commerce_api.h"
 #include "panel_api/client/panel_request.h"
 #include "panel_api/invite/invite_notifier.h"
 #include "panel_api/user_centre/panel_holders.h"
@@ -64,8 +65,9 @@ void InvitePageModel::generateCode() { generateCodeNow(); }  // detached: ends b
 QCoro::Task<void> InvitePageModel::refreshNow(bool toastOnFailure) {
   QPointer<InvitePageModel> self(this);
   if (!container_) co_return;
-  pulse_.reset();
   std::shared_ptr<InviteNotifier> notifier = container_->read(inviteProvider).notifier;
+  if (!notifier) co_return;  // a state held without its holder (a fixed picture of the page)
+  pulse_.reset();
   const bool hadOverview = notifier->state().invite.has_value();
   bool refreshed = false;
   try {
@@ -93,6 +95,7 @@ QCoro::Task<void> invitePageFirstLoad(InvitePageModel& page) { return page.first
 QCoro::Task<std::optional<DomainInviteCode>> InvitePageModel::generateCodeNow() {
   if (!container_) co_return std::nullopt;
   std::shared_ptr<InviteNotifier> notifier = container_->read(inviteProvider).notifier;
+  if (!notifier) co_return std::nullopt;
   auto creating = notifier->createInviteCodeAction();
   std::optional<DomainInviteCode> code = co_await std::move(creating);
   if (!code) showErrorToast(reasonFromState(notifier->state().error));
@@ -132,9 +135,11 @@ QCoro::Task<void> TransferDialogModel::submitNow() {
     showErrorToast(userMessage("enterTransferAmountError", "Please enter transfer amount"));
     co_return;
   }
-  bool parsed = false;
-  const double amount = text.toDouble(&parsed);
-  if (!parsed || !std::isfinite(amount) || amount <= 0) {
+  // The cents come from the digits as typed (a double of "12.345" may lose its half cent); an
+  // amount that rounds to no cent at all is refused like zero.
+  const std::optional<std::int64_t> cents = commissionCents(text);
+  const double amount = text.toDouble();
+  if (!cents || *cents < 1 || !std::isfinite(amount) || amount <= 0) {
     showErrorToast(userMessage("invalidTransferAmount", "Please enter valid transfer amount"));
     co_return;
   }
@@ -150,7 +155,7 @@ QCoro::Task<void> TransferDialogModel::submitNow() {
   std::exception_ptr failure;
   bool moved = false;
   try {
-    auto moving = notifier->transferCommissionAction(amount);
+    auto moving = notifier->transferCommissionAction(*cents);
     moved = co_await std::move(moving);
   } catch (...) {
     failure = std::current_exception();
@@ -174,7 +179,7 @@ QCoro::Task<void> TransferDialogModel::submitNow() {
   view->close();
   toastAfterClose(this, view,
                   userMessage("transferSuccessMsg", "Transfer success! Transferred ¥{1} to wallet",
-                              money(amount)));
+                              money(static_cast<double>(*cents) / 100.0)));
 }
 
 // ---- withdraw sheet ---------------------------------------------------------------------------
@@ -212,7 +217,14 @@ WithdrawSheetModel::WithdrawSheetModel(state::Container& container, Clock& clock
       container_(&container),
       clock_(clock),
       view_(view),
+      available_(container.read(inviteProvider).state.availableCommission()),
       methods_(defaultWithdrawMethods()) {}
+
+void WithdrawSheetModel::setSucceeded(bool succeeded) {
+  if (succeeded_ == succeeded) return;
+  succeeded_ = succeeded;
+  emit succeededChanged();
+}
 
 void WithdrawSheetModel::setSelectedMethod(const QString& method) {
   if (selectedMethod_ == method) return;
@@ -286,10 +298,12 @@ QCoro::Task<void> WithdrawSheetModel::submitNow() {
   if (!self || !view->isMounted()) co_return;
   setBusy(false);
   if (failure) {
+    setSucceeded(false);
     showErrorToast(
         userMessage("submitFailedReason", "Submit failed: {1}", friendlyErrorText(failure)));
     co_return;
   }
+  setSucceeded(filed);
   if (!filed) {
     showErrorToast(userMessage("submitFailedReason", "Submit failed: {1}",
                                reasonFromState(notifier->state().error)));

@@ -132,6 +132,9 @@ class WithdrawSheetModel : public QObject {
                  selectedMethodChanged)
   Q_PROPERTY(QString accountText READ accountText WRITE setAccountText NOTIFY accountTextChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+  Q_PROPERTY(bool succeeded READ succeeded NOTIFY succeededChanged)
+  // The overview's available commission when the sheet was made (currency units).
+  Q_PROPERTY(double available READ available CONSTANT)
  public:
   WithdrawSheetModel(state::Container& container, Clock& clock, InviteOverlayView& view,
                      QObject* parent = nullptr);
@@ -143,6 +146,8 @@ class WithdrawSheetModel : public QObject {
   QString accountText() const { return accountText_; }
   void setAccountText(const QString& text);
   bool busy() const { return busy_; }
+  bool succeeded() const { return succeeded_; }
+  double available() const { return available_; }
   // How a method is shown ("支付宝" as `withdrawAlipay`, the others as they are).
   Q_INVOKABLE QString methodLabel(const QString& method) const;
 
@@ -159,13 +164,17 @@ class WithdrawSheetModel : public QObject {
   void selectedMethodChanged();
   void accountTextChanged();
   void busyChanged();
+  void succeededChanged();
 
  private:
   void setBusy(bool busy);
+  void setSucceeded(bool succeeded);
 
   QPointer<state::Container> container_;
   Clock& clock_;
   InviteOverlayView& view_;
+  double available_ = 0;
+  bool succeeded_ = false;
   QStringList methods_;
   QString selectedMethod_;
   QString accountText_;

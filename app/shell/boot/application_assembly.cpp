@@ -34,6 +34,7 @@
 #include "shell/boot/root_view.h"
 #include "shell/composition/account_pages_binding.h"
 #include "shell/composition/mine_page_binding.h"
+#include "shell/composition/invite_page_binding.h"
 #include "shell/composition/app_composition.h"
 #include "shell/composition/commerce_binding.h"
 #include "shell/composition/controller_graph.h"
@@ -271,6 +272,13 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   // The support chat before the pages that offer it: its panel on the root navigator.
   supportChat_ = std::make_unique<SupportChatBinding>(parts_.clock, container, overlays.navigator());
   ui::setSupportChat(&supportChat_->desk());
+  invitePages_ = std::make_unique<InvitePageBinding>(InvitePageBindingParts{
+      .clock = parts_.clock,
+      .container = container,
+      .dialogs = overlays.navigator(),
+      .pages = accountPages_->pages(),
+      .probe = &composition_->connectivityProbe(),
+  });
   homePage_ = std::make_unique<HomePageBinding>(HomePageBindingParts{
       .clock = parts_.clock,
       .container = container,
@@ -399,6 +407,7 @@ ApplicationAssembly::~ApplicationAssembly() {
   settingsPage_.reset();
   minePage_.reset();
   docsPages_.reset();
+  invitePages_.reset();
   accountPages_.reset();
   if (signInPage_) signInPage_->parts().routes = {};
   accountEntry_.reset();
@@ -429,6 +438,7 @@ void ApplicationAssembly::start() {
   });
   view.setDocsPage(docsPages_ ? &docsPages_->centrePage() : nullptr);
   view.showApplicationView(router, viewModel_.get());
+  invitePages_->attachRouter(*router);
   listeners_->start();
   frame_->refresh();
   network_->watchConnectivity(*networkSource_);

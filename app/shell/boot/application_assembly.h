@@ -47,6 +47,7 @@ namespace vusk::shell {
 
 class AccountPagesBinding;
 class DocsPagesBinding;
+class InvitePageBinding;
 class AppComposition;
 class AppViewModel;
 class MainShellBinding;
@@ -132,6 +133,8 @@ class ApplicationAssembly {
   AccountPagesBinding& accountPages() { return *accountPages_; }
   // The settings page and the pages its tiles open (openSettingsPage for the user centre).
   SettingsPageBinding& settingsPage() { return *settingsPage_; }
+  // The "/mine/invite" page; the user centre's invitations entry calls its openInvitePage().
+  InvitePageBinding& invitePages() { return *invitePages_; }
 
  private:
   class CloseHandler;
@@ -171,6 +174,8 @@ class ApplicationAssembly {
   std::unique_ptr<panel_api::PasswordReSignIn> passwordReSignIn_;
   std::unique_ptr<MinePageBinding> minePage_;
   std::unique_ptr<SettingsPageBinding> settingsPage_;
+  // The invite page, on the account pages' stack: it goes first.
+  std::unique_ptr<InvitePageBinding> invitePages_;
 };
 
 // The notification area of the program that runs the client (the runner's tray), handed over

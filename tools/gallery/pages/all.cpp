@@ -47,6 +47,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerAccountUserCentrePages(registry);
   registerSupportChatPages(registry);
   registerSupportTicketPages(registry);
+  registerAccountInvitePages(registry);
 }
 
 }  // namespace vusk::gallery

@@ -49,6 +49,7 @@ void registerSupportDocsPages(GalleryRegistry& registry);
 void registerAccountUserCentrePages(GalleryRegistry& registry);
 void registerSupportChatPages(GalleryRegistry& registry);
 void registerSupportTicketPages(GalleryRegistry& registry);
+void registerAccountInvitePages(GalleryRegistry& registry);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);
