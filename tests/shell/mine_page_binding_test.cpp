@@ -16,6 +16,7 @@
 #include "screens/account/account_qml_types.h"
 #include "screens/account/mine/mine_page.h"
 #include "shell/composition/account_pages_binding.h"
+#include "screens/support/tickets/ticket_qml_types.h"
 #include "shell/composition/mine_page_binding.h"
 #include "shell/router/app_router.h"
 #include "shell/router/app_routes.h"
@@ -150,6 +151,45 @@ TEST_P(MinePageBindingTest, MineRouteShowsThePageAndItsRowsOpenTheirPages) {
 
   mine->minePage().activate(QStringLiteral("invite"));
   EXPECT_EQ(locationPath(router->location()), QStringLiteral("/mine/invite"));
+  QStringList qml;
+  for (const QString& w : warnings.seen())
+    if (w.contains(QLatin1String(".qml"))) qml << w;
+  EXPECT_TRUE(qml.isEmpty()) << qml.join('\n').toStdString();
+}
+
+// The rows whose pages come from the support and account screens push them above the routes,
+// each cleanly, and back closes each; the reminder card shows in its section.
+TEST_P(MinePageBindingTest, TheTicketDeviceTrafficAndGiftCardRowsPushTheirPages) {
+  screens::support::useTicketQmlTypes();
+  DomainSubscription s;
+  s.email = "ab@x.com";
+  s.uuid = "u";
+  s.planId = 1;
+  s.planName = std::string("Pro");
+  container->holder(board::domainSubscriptionProvider).set(s);
+  loadView();
+  ASSERT_TRUE(router->go(QStringLiteral("/mine")));
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
+  const std::pair<const char*, const char*> rows[] = {
+      {"tickets", "ticketsPage"},
+      {"devices", "devicesPage"},
+      {"traffic", "trafficDetailsPage"},
+      {"giftCard", "giftCardSheet"},
+  };
+  for (const auto& [key, page] : rows) {
+    SCOPED_TRACE(key);
+    mine->minePage().activate(QString::fromLatin1(key));
+    ASSERT_TRUE(waitFor([&] { return shown(view.get(), QString::fromLatin1(page)); }));
+    EXPECT_EQ(pages->pages().depth(), 1);
+    pages->pages().pop();
+    ASSERT_TRUE(waitFor([&] { return pages->pages().depth() == 0; }));
+  }
+  // Without the sign-in after a change the password row opens nothing.
+  mine->minePage().activate(QStringLiteral("password"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pages->pages().depth(), 0);
+  ASSERT_TRUE(mine->emailReminderCard());
+  EXPECT_EQ(mine->emailReminderCard(), mine->emailReminderCard());
   QStringList qml;
   for (const QString& w : warnings.seen())
     if (w.contains(QLatin1String(".qml"))) qml << w;

@@ -199,7 +199,7 @@ TEST_F(SettingsPageBindingTest, TheNetworkTilePushesItsPageAndBackClosesThemOneB
 
   // Pages the app has: each tile pushes its own.
   for (const char* key : {"about", "ruleMatch", "dnsQuery", "connections", "realtimeMonitor", "logs",
-                          "unlockCheck"}) {
+                          "unlockCheck", "networkDiagnostics"}) {
     SCOPED_TRACE(key);
     const int before = pages.depth();
     EXPECT_TRUE(binding->openToolPage(QString::fromLatin1(key), QStringLiteral("T")));
@@ -217,6 +217,41 @@ TEST_F(SettingsPageBindingTest, TheNetworkTilePushesItsPageAndBackClosesThemOneB
   pages.pop();
   ASSERT_TRUE(runUntil([&] { return !shown(view.get(), QStringLiteral("pushedPages")); }));
   EXPECT_EQ(pages.depth(), 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  expectNoWarnings();
+}
+
+// The custom-rules tile's page for a profile goes above the routes with a back button; without
+// a way to read the profile nothing opens.
+TEST_F(SettingsPageBindingTest, TheCustomRulesPageIsPushedForTheProfileAndBackClosesIt) {
+  loadView();
+  binding->openOverrideRules("p1");
+  EXPECT_EQ(pages.depth(), 0);
+
+  std::vector<std::string> read;
+  binding = std::make_unique<SettingsPageBinding>(SettingsPageBindingParts{
+      .clock = clock,
+      .container = container,
+      .prefs = *prefs,
+      .controller = control,
+      .core = [] { return nullptr; },
+      .hooks = hooks,
+      .pages = pages,
+      .dialogs = dialogs,
+      .global = globalAppState(),
+      .readProfileConfig = [&read](std::string id) -> QCoro::Task<Json> {
+        read.push_back(id);
+        co_return Json::object();
+      },
+      .scheduleCoreSetup = [] {},
+  });
+  binding->openOverrideRules("p1");
+  ASSERT_EQ(pages.depth(), 1);
+  ASSERT_TRUE(runUntil([&] { return shown(view.get(), QStringLiteral("overrideRulesSheet")); }));
+  QQuickItem* back = shown(view.get(), QStringLiteral("overrideRulesBack"));
+  ASSERT_TRUE(back);
+  QMetaObject::invokeMethod(back, "clicked");
+  ASSERT_TRUE(runUntil([&] { return pages.depth() == 0; }));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   expectNoWarnings();
 }

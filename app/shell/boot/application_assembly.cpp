@@ -48,7 +48,9 @@
 #include "shell/composition/notice_binding.h"
 #include "shell/composition/root_listeners_binding.h"
 #include "panel_api/account/credentials.h"
+#include "subscription/profile_files.h"
 #include "panel_api/account/password_change.h"
+#include "screens/support/chat/webview_runtime.h"
 #include "shell/composition/account_entry_binding.h"
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
@@ -268,6 +270,8 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .container = container,
       .pages = accountPages_->pages(),
       .probe = &composition_->connectivityProbe(),
+      // Without the web-view runtime the articles take the styled fallback.
+      .isWebViewInstalled = [] { return screens::support::isWebView2Installed(); },
   });
   // The support chat before the pages that offer it: its panel on the root navigator.
   supportChat_ = std::make_unique<SupportChatBinding>(parts_.clock, container, overlays.navigator());
@@ -372,6 +376,11 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .global = globalAppState(),
       .quicEffect = [wiring] { return wiring->quicStatus().current(); },
       .graph = &composition_->graph(),
+      .readProfileConfig = [files = &composition_->profileFiles()](
+                               std::string id) -> QCoro::Task<Json> {
+        co_return co_await files->getProfileConfig(QString::fromStdString(id));
+      },
+      .scheduleCoreSetup = [appController = &controller] { appController->scheduleCoreSetup(); },
       .tunFlow = composition_->tunHelperFlow(),
       .helper = composition_->helperClient(),
       .exporter = &diagnostics_->exporter(),

@@ -11,6 +11,9 @@
 #include "screens/account/sheets/reminders_sheet.h"
 #include "screens/account/sheets/user_centre_pages.h"
 #include "screens/account/topup/top_up_page.h"
+#include "screens/support/tickets/ticket_image_upload.h"
+#include "screens/support/tickets/ticket_pages.h"
+#include "shell/composition/support_chat_binding.h"
 #include "shell/composition/account_pages_binding.h"
 #include "shell/router/app_router.h"
 #include "shell/view/shell_pages.h"
@@ -124,7 +127,17 @@ void MinePageBinding::openTrafficDetails() {
 }
 
 void MinePageBinding::openTickets() {
-  // The ticket list page is not part of the app yet: nothing to open.
+  if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
+  screens::support::TicketPagesDeps deps;
+  deps.container = &parts_.container;
+  deps.clock = &parts_.clock;
+  deps.network = network_.get();
+  deps.upload = &screens::support::boardTicketUploadConfig();
+  deps.picker = screens::support::desktopTicketImagePicker();
+  deps.probe = parts_.probe;
+  // The list opens its new-ticket sheet and the conversations above itself; back pops it.
+  parts_.accountPages.pages().push(QUrl(QString::fromLatin1(screens::support::kTicketsPageUrl)),
+                                   std::make_unique<screens::support::TicketsPageModel>(deps));
 }
 
 void MinePageBinding::openInvite() {
@@ -151,12 +164,12 @@ void MinePageBinding::openNetworkDiagnostics() {
 }
 
 bool MinePageBinding::isSupportAvailable() const {
-  // Customer service is not part of the app yet: the row stays hidden.
-  return false;
+  const screens::support::CustomerServiceDesk* desk = supportChatDesk();
+  return desk && desk->isCustomerServiceAvailable();
 }
 
 void MinePageBinding::openSupport() {
-  // Customer service is not part of the app yet: nothing to open.
+  if (screens::support::CustomerServiceDesk* desk = supportChatDesk()) desk->openCustomerService();
 }
 
 void MinePageBinding::openToolSettings() {

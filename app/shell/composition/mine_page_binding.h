@@ -9,6 +9,7 @@
 // do nothing (each says so below).
 
 #include <QDateTime>
+#include <QNetworkAccessManager>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -107,6 +108,8 @@ class MinePageBinding final : public screens::account::MinePageActions {
   screens::account::PushUserCentrePage pusher();
 
   MinePageBindingParts parts_;
+  // The ticket pages' picture uploads, made at the first opening.
+  std::unique_ptr<QNetworkAccessManager> network_;
   // The reminder card's model, made when the section first shows; before the page.
   std::unique_ptr<screens::account::RemindersSheetModel> reminders_;
   std::unique_ptr<screens::account::MinePageState> page_;

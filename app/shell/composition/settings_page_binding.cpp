@@ -1,5 +1,7 @@
 #include "shell/composition/settings_page_binding.h"
 
+#include "screens/settings/rules/override_rules_page.h"
+#include "screens/settings/rules/rule_editor.h"
 #include "screens/tools/netdiag/network_diagnostics.h"
 
 #include <QClipboard>
@@ -71,6 +73,8 @@ SettingsPageBinding::SettingsPageBinding(SettingsPageBindingParts parts)
   screens::nodes::useNodesQmlTypes();
   // The theme-colour tile's picker opens on the root navigator.
   screens::settings::installColorPickerDialog(parts_.dialogs);
+  // The custom rules page's rule dialog, too.
+  screens::settings::installRuleEditorDialog(parts_.dialogs);
 }
 
 SettingsPageBinding::~SettingsPageBinding() = default;
@@ -85,11 +89,21 @@ int SettingsPageBinding::push(QString title, QUrl view, std::unique_ptr<QObject>
   return parts_.pages.push(framedPageView(), std::move(entry));
 }
 
+void SettingsPageBinding::openOverrideRules(const std::string& profileId) {
+  if (!parts_.readProfileConfig || !parts_.scheduleCoreSetup) return;
+  screens::settings::OverrideRulesPageParts p{parts_.container, parts_.clock};
+  p.readConfig = parts_.readProfileConfig;
+  p.scheduleCoreSetup = parts_.scheduleCoreSetup;
+  // The page loads itself after its first frame; back pops it.
+  parts_.pages.push(screens::settings::overrideRulesSheetView(),
+                    std::make_unique<screens::settings::OverrideRulesPageModel>(std::move(p),
+                                                                                profileId));
+}
+
 void SettingsPageBinding::openSettingsPage() {
   screens::settings::SettingsPageOpeners openers;
   openers.openPage = [this](QString page, QString title) { openToolPage(page, title); };
-  // The override rules editor is opened from here once it is part of the app.
-  openers.openOverrideEditor = [](std::string) {};
+  openers.openOverrideEditor = [this](std::string profileId) { openOverrideRules(profileId); };
   openers.executableDir = parts_.executableDir ? parts_.executableDir : [] {
     return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
   };

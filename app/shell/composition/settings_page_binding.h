@@ -14,7 +14,10 @@
 #include <memory>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 #include "core/controller_seams.h"
+#include "core/override_editor.h"
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
 #include "foundation/state/state_container.h"
@@ -84,6 +87,10 @@ struct SettingsPageBindingParts {
   // The running core's parts (its DNS block, memory stream, traffic store); null: the pages
   // show none of them.
   ControllerGraph* graph = nullptr;
+  // The custom rules page's reading of a profile's configuration and the core's debounced
+  // set-up; either empty: the custom-rules tile opens nothing.
+  std::function<QCoro::Task<Json>(std::string profileId)> readProfileConfig;
+  std::function<void()> scheduleCoreSetup;
   // The helper's removal flow for the network settings page; null: no removal tile.
   TunHelperFlow* tunFlow = nullptr;
   HelperClient* helper = nullptr;
@@ -109,6 +116,8 @@ class SettingsPageBinding {
 
   // The user centre's "Tool Settings": pushes the settings page titled "Tools".
   void openSettingsPage();
+  // The custom-rules tile's page for a profile, pushed above the routes.
+  void openOverrideRules(const std::string& profileId);
   // A tile's page ("basicConfig", "about", ...) under `title`; false for a page the app does
   // not have.
   bool openToolPage(const QString& page, const QString& title);
