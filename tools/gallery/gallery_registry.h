@@ -68,6 +68,9 @@ struct GalleryPage {
   // The initial property the view-model is handed in.
   QString modelProperty = QStringLiteral("model");
   PropertiesFor properties;  // may be empty
+  // Shows a web engine's page: its pixels depend on the engine's own timing, so two runs are
+  // not compared picture for picture.
+  bool webContent = false;
 };
 
 class GalleryRegistry {

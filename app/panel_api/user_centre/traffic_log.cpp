@@ -77,7 +77,7 @@ std::vector<TrafficLogRow> trafficLogRows(const Json& data) {
 }
 
 TrafficLogPageModel::TrafficLogPageModel(state::Container& container, QObject* parent)
-    : QObject(parent), container_(&container), pulse_(*userCentreDeps(container).clock) {
+    : QObject(parent), container_(&container), pulse_(userCentreClock(container)) {
   connect(&pulse_, &RefreshPulse::valueChanged, this, &TrafficLogPageModel::refreshPulseChanged);
 }
 

@@ -12,6 +12,12 @@ const state::HolderDef<UserCentreDeps> userCentreDepsProvider =
         QStringLiteral("userCentreDepsProvider"),
         QStringLiteral("the SDK wait, the account refresh, the preference store and the clock"));
 
+Clock& userCentreClock(state::Container& container) {
+  const UserCentreDeps& d = container.read(userCentreDepsProvider);
+  board::requireWired("userCentreDepsProvider", {{"clock", d.clock}});
+  return *d.clock;
+}
+
 const UserCentreDeps& userCentreDeps(state::Container& container) {
   const UserCentreDeps& d = container.read(userCentreDepsProvider);
   board::requireWired(

@@ -34,6 +34,9 @@ struct UserCentreDeps {
 extern const state::HolderDef<UserCentreDeps> userCentreDepsProvider;
 // The wired parts; throws board::StateError naming the first missing one.
 const UserCentreDeps& userCentreDeps(state::Container& container);
+// Only the clock of the pages' timers: a page can be made (and show what it holds) where the
+// rest is not wired; its loads still need everything.
+Clock& userCentreClock(state::Container& container);
 
 // The panel services once the SDK is ready for a page (built when needed): none when the
 // container went during the wait; the wait's failure passes on.

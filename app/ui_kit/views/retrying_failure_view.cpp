@@ -1,5 +1,7 @@
 #include "ui_kit/views/retrying_failure_view.h"
 
+#include "foundation/user_messages.h"
+#include "panel_api/account/friendly_error.h"
 #include "panel_api/commerce/commerce_clock.h"
 
 namespace vusk::ui {
@@ -53,6 +55,21 @@ void RetryingFailureView::arm() {
     if (view_ && !view_->busy()) view_->retry();
     arm();
   });
+}
+
+void RetryingFailureView::updateLoadFailure(bool failed, const std::exception_ptr& error) {
+  update(failed, userMessage("loadFailed", "Load failed"),
+         error ? panel_api::friendlyErrorText(error) : QString());
+}
+
+QCoro::Task<void> runRefresh(std::weak_ptr<bool> alive, bool* refreshing,
+                             std::function<void()> changed, QCoro::Task<void> reload) {
+  *refreshing = true;
+  changed();
+  co_await std::move(reload);
+  if (alive.expired()) co_return;
+  *refreshing = false;
+  changed();
 }
 
 }  // namespace vusk::ui

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <exception>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -32,6 +33,8 @@ class RetryingFailureView {
   // Follows the page's content: `failed` with `error` keeps or makes the view (titled `title`),
   // otherwise drops it; the automatic retry runs only while a view is shown.
   void update(bool failed, const QString& title, const QString& error);
+  // The list pages' form: titled "Load failed", the error told in the user's words.
+  void updateLoadFailure(bool failed, const std::exception_ptr& error);
   LoadFailedViewModel* view() const { return view_; }
 
  private:
@@ -47,5 +50,10 @@ class RetryingFailureView {
   Clock* armedOn_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// A page's pull or button refresh: `*refreshing` is raised and `changed` told while `reload`
+// runs, and both are undone when it ends unless the page (`alive`) has gone by then.
+QCoro::Task<void> runRefresh(std::weak_ptr<bool> alive, bool* refreshing,
+                             std::function<void()> changed, QCoro::Task<void> reload);
 
 }  // namespace vusk::ui

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <memory>
 
 #include <qcoro/qcorotimer.h>
@@ -16,8 +17,11 @@
 #include "pages/page_support.h"
 #include "panel/board_sdk.h"
 #include "panel/token_manager.h"
+#include "foundation/shared_preferences.h"
+#include "panel_api/account/account_store.h"
 #include "panel_api/account/credentials.h"
 #include "panel_api/client/panel_services.h"
+#include "panel_api/user_centre/user_centre_deps.h"
 #include "panel_api/user_centre/panel_holders.h"
 #include "platform/credential_store.h"
 #include "screens/account/account_qml_types.h"
@@ -52,7 +56,18 @@ struct ClientOrOwn : OwnContainer {
     useAccountQmlTypes();
     CompositionClient* client = ctx.fixture.ownClient();
     store = client ? &client->container() : &ownContainer;
+    // The pages' refresh turns run on the gallery's clock even with nothing to load.
+    if (!client) {
+      ownContainer.overrideValue(panel_api::userCentreDepsProvider,
+                                 panel_api::UserCentreDeps{.clock = &ctx.clock});
+      // An empty account of the page's own: nobody is signed in there.
+      ownContainer.overrideValue(
+          panel_api::storageProvider,
+          std::shared_ptr<panel_api::AccountStorage>(std::make_shared<panel_api::SharedPrefsStorage>(
+              SharedPreferences::load(ownFolder.filePath(QStringLiteral("account.json")).toStdString()))));
+    }
   }
+  QTemporaryDir ownFolder;
   state::Container* store;
 };
 
@@ -184,6 +199,9 @@ void registerAccountUserCentrePages(GalleryRegistry& registry) {
                     .prepare = [](ShotContext& c) -> QCoro::Task<void> {
                       if (c.fixture.panel())
                         c.fixture.panel()->setTrafficLog(kDemoEmail, demoTrafficLog());
+                      // Without the gallery's client the page's own container has no panel:
+                      // it shows what it holds.
+                      if (!c.fixture.ownClient()) co_return;
                       auto* page = static_cast<GalleryTraffic*>(c.model);
                       page->refresh();
                       auto shown = until([page] { return !page->loading(); });

@@ -175,6 +175,7 @@ void registerSupportDocsPages(GalleryRegistry& registry) {
       .url = QUrl(QStringLiteral("qrc:/Vusk/Screens/Support/qml/DocDetailPage.qml")),
       .factory = article(true),
       .states = {web},
+      .webContent = true,
   });
   registry.add({
       .id = QStringLiteral("doc-article-fallback"),

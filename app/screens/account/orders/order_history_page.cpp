@@ -135,23 +135,16 @@ void OrderHistoryPageModel::rebuild() {
     rows_->reset(orders_);
   }
 
-  const bool failed = content() == QLatin1String("failed");
-  const QString error = value_.error ? panel_api::friendlyErrorText(value_.error) : QString();
-  failure_.update(failed, userMessage("loadFailed", "Load failed"), error);
+  failure_.updateLoadFailure(content() == QLatin1String("failed"), value_.error);
   emit changed();
 }
 
 void OrderHistoryPageModel::refresh() { startDetached(refreshNow()); }
 
 QCoro::Task<void> OrderHistoryPageModel::refreshNow() {
-  std::weak_ptr<bool> alive = alive_;
-  refreshing_ = true;
-  emit refreshTurnChanged();
-  QCoro::Task<void> reloading = list_->refreshNow();
-  co_await std::move(reloading);
-  if (alive.expired()) co_return;
-  refreshing_ = false;
-  emit refreshTurnChanged();
+  QCoro::Task<void> refreshing = ui::runRefresh(
+      alive_, &refreshing_, [this] { emit refreshTurnChanged(); }, list_->refreshNow());
+  co_await std::move(refreshing);
 }
 
 const panel::OrderModel* OrderHistoryPageModel::payableAt(int row) const {

@@ -185,14 +185,9 @@ void PlansPageModel::reload() { startDetached(reloadNow()); }
 QCoro::Task<void> PlansPageModel::reloadNow() {
   auto n = notifier();
   if (!n) co_return;
-  std::weak_ptr<bool> alive = alive_;
-  refreshing_ = true;
-  emit changed();
-  QCoro::Task<void> reloading = n->forceReloadPlans();
-  co_await std::move(reloading);
-  if (alive.expired()) co_return;
-  refreshing_ = false;
-  emit changed();
+  QCoro::Task<void> refreshing =
+      ui::runRefresh(alive_, &refreshing_, [this] { emit changed(); }, n->forceReloadPlans());
+  co_await std::move(refreshing);
 }
 
 void PlansPageModel::buy(int index) {

@@ -260,23 +260,16 @@ void TicketConversationModel::rebuild() {
     messages_->reset(std::move(rows));
     emit scrollToEndRequested();  // each time the conversation is built
   }
-  const bool failed = content() == QLatin1String("failed");
-  const QString error = value_.error ? panel_api::friendlyErrorText(value_.error) : QString();
-  failure_.update(failed, userMessage("loadFailed", "Load failed"), error);
+  failure_.updateLoadFailure(content() == QLatin1String("failed"), value_.error);
   emit changed();
 }
 
 void TicketConversationModel::refresh() { startDetached(refreshNow()); }
 
 QCoro::Task<void> TicketConversationModel::refreshNow() {
-  std::weak_ptr<bool> alive = alive_;
-  refreshing_ = true;
-  emit refreshTurnChanged();
-  QCoro::Task<void> reloading = page_->refreshNow();
-  co_await std::move(reloading);
-  if (alive.expired()) co_return;
-  refreshing_ = false;
-  emit refreshTurnChanged();
+  QCoro::Task<void> refreshing = ui::runRefresh(
+      alive_, &refreshing_, [this] { emit refreshTurnChanged(); }, page_->refreshNow());
+  co_await std::move(refreshing);
 }
 
 void TicketConversationModel::uploadReplyImage() { startDetached(uploadReplyImageNow()); }
@@ -351,23 +344,16 @@ void TicketsPageModel::rebuild() {
     for (const auto& t : tickets_) rows.push_back(ticketRowData(t, now));
     rows_->reset(std::move(rows));
   }
-  const bool failed = content() == QLatin1String("failed");
-  const QString error = value_.error ? panel_api::friendlyErrorText(value_.error) : QString();
-  failure_.update(failed, userMessage("loadFailed", "Load failed"), error);
+  failure_.updateLoadFailure(content() == QLatin1String("failed"), value_.error);
   emit changed();
 }
 
 void TicketsPageModel::refreshTicketList() { startDetached(refreshNow()); }
 
 QCoro::Task<void> TicketsPageModel::refreshNow() {
-  std::weak_ptr<bool> alive = alive_;
-  refreshing_ = true;
-  emit refreshTurnChanged();
-  QCoro::Task<void> reloading = list_->refreshNow();
-  co_await std::move(reloading);
-  if (alive.expired()) co_return;
-  refreshing_ = false;
-  emit refreshTurnChanged();
+  QCoro::Task<void> refreshing = ui::runRefresh(
+      alive_, &refreshing_, [this] { emit refreshTurnChanged(); }, list_->refreshNow());
+  co_await std::move(refreshing);
 }
 
 void TicketsPageModel::openTicketDetail(int row) {
