@@ -160,6 +160,9 @@ class InvitePageTest : public panel_api::PaymentTest {
     container->holder(panel_api::userCentreDepsProvider).set(deps);
   }
   void TearDown() override {
+    // A dialog a test left open is answered, so that what waits on it ends before the page.
+    host.navigator.dismissAll();
+    QCoreApplication::processEvents();
     page.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     PaymentTest::TearDown();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QElapsedTimer>
 
 #include "account_session_fixture.h"
@@ -389,6 +390,13 @@ TEST_P(MinePageTest, TopUpRefreshesTheUserOnlyOnYes) {
   EXPECT_EQ(requests("/user/info"), before);
   actions.topUpDone(true);
   ASSERT_TRUE(runUntil([&] { return requests("/user/info") > before; }));
+  // The refresh's answer is read before the test ends.
+  const std::size_t asked = requests("/user/info");
+  for (int i = 0; i < 50; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+  EXPECT_EQ(requests("/user/info"), asked);
 }
 
 TEST_P(MinePageTest, InvitationsTileLoadsOnceAndShowsTheCommission) {
