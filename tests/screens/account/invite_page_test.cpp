@@ -163,6 +163,10 @@ class InvitePageTest : public panel_api::PaymentTest {
     // A dialog a test left open is answered, so that what waits on it ends before the page.
     host.navigator.dismissAll();
     QCoreApplication::processEvents();
+    // ...and its fade-out runs out on the test's clock.
+    clock.advance(std::chrono::milliseconds(200));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     page.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     PaymentTest::TearDown();
