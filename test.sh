@@ -15,17 +15,26 @@ if [ "${MEM_KB:-0}" -gt 0 ]; then
   [ "$MEM_JOBS" -lt "$JOBS" ] && JOBS=$MEM_JOBS
 fi
 
-# On a runner short of disk, a preset's tree is removed once its tests passed, before the next
-# preset builds (a developer's machine with room keeps every tree for incremental builds).
-LOW_DISK_KB=$((12 * 1024 * 1024))
+# Disk. A runner starts with an empty compiler cache, which then only takes room (up to 5 GB), so
+# on a disk with less than 40 GB free the cache is off. A preset's tree is removed once its tests
+# passed when the next stage would not fit beside it (a developer's machine with room keeps every
+# tree for incremental builds). The sanitiser tree needs about 12 GB, the fuzz tree 1 GB.
 free_kb() { df -Pk . | awk 'NR == 2 {print $4}'; }
-drop_if_short() {
-  if [ "$(free_kb)" -lt "$LOW_DISK_KB" ]; then
-    echo "== less than 12 GB free: removing build/$1"
-    rm -rf "build/$1"
+drop_if_short() { # <needed GB> <trees...>
+  local need_kb=$(($1 * 1024 * 1024))
+  shift
+  if [ "$(free_kb)" -lt "$need_kb" ]; then
+    for tree in "$@"; do
+      echo "== $(($(free_kb) / 1024)) MB free: removing build/$tree"
+      rm -rf "build/$tree"
+    done
   fi
 }
 echo "== free disk: $(($(free_kb) / 1024)) MB"
+if [ "$(free_kb)" -lt $((40 * 1024 * 1024)) ] && [ -z "${CCACHE_DISABLE:-}" ]; then
+  echo "== less than 40 GB free: compiler cache off"
+  export CCACHE_DISABLE=1
+fi
 
 echo "== dev build"
 cmake --preset dev
@@ -33,11 +42,11 @@ cmake --build --preset dev -j "$JOBS"
 echo "== dev tests"
 ctest --preset dev -j "$JOBS"
 
-drop_if_short dev
+drop_if_short 8 dev
 
 echo "== fuzzing (clang, libFuzzer + ASan + UBSan)"
 FUZZ_BUILD_JOBS="$JOBS" scripts/fuzz.sh
-drop_if_short fuzz
+drop_if_short 20 dev fuzz
 
 echo "== asan build"
 cmake --preset asan

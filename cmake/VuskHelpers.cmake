@@ -26,7 +26,18 @@ endfunction()
 # One GoogleTest executable; each test case becomes one CTest entry carrying the labels.
 function(vusk_add_test name)
   cmake_parse_arguments(ARG "PLAIN" "" "LABELS;SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  # The sanitiser run leaves the ui-labelled tests out, so the sanitiser build does not build
+  # them either: their executables would take gigabytes of disk for nothing. The target still
+  # exists (callers add sources and definitions to it), it is only out of the default build.
+  set(_skip FALSE)
+  if(VUSK_SANITIZE AND "ui" IN_LIST ARG_LABELS)
+    set(_skip TRUE)
+  endif()
+  if(_skip)
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+  endif()
   if(ARG_PLAIN)
     # No Qt: for the helper service and the platform layer.
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} vusk_test_support_plain)
@@ -39,6 +50,9 @@ function(vusk_add_test name)
       "LSAN_OPTIONS=suppressions=${VUSK_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
       "VUSK_TESTBED_BIN=${CMAKE_BINARY_DIR}/bin")
+  if(_skip)
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
   # The discovery script flattens list-valued properties, so labels and environment are set
   # by a script of our own that runs after it, on every test the executable listed.
