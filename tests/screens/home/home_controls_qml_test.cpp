@@ -19,6 +19,7 @@
 #include "state/global_app_state.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "support/settings_control.h"
 #include "ui_kit/theme/skin.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -34,14 +35,7 @@ QUrl homeUrl(const char* file) {
 
 QVariant obj(QObject* o) { return QVariant::fromValue<QObject*>(o); }
 
-struct RecordingControl final : SettingsControl {
-  std::vector<bool> tunRequests;
-  void applyProfile(bool) override {}
-  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
-  void setTunEnabled(bool enable) override { tunRequests.push_back(enable); }
-  void scheduleCoreSetup() override {}
-  bool isVpnConnected() override { return false; }
-};
+using RecordingControl = test::RecordingSettingsControl;
 
 class HomeControlsQml : public ::testing::Test {
  protected:

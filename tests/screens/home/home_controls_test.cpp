@@ -29,6 +29,7 @@
 #include "state/global_app_state.h"
 #include "state/tun_switch.h"
 #include "support/await.h"
+#include "support/settings_control.h"
 #include "testbed/panel/panel_server.h"
 
 namespace vusk::screens::home {
@@ -63,14 +64,7 @@ class HomeControlsTest : public ::testing::Test {
 };
 
 // Records what the tile asks of the controller.
-struct RecordingControl final : SettingsControl {
-  std::vector<bool> tunRequests;
-  void applyProfile(bool) override {}
-  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
-  void setTunEnabled(bool enable) override { tunRequests.push_back(enable); }
-  void scheduleCoreSetup() override {}
-  bool isVpnConnected() override { return false; }
-};
+using RecordingControl = test::RecordingSettingsControl;
 
 TEST(HomeControlsTunRule, Table) {
   struct Case {

@@ -17,6 +17,7 @@
 #include "settings_actions/settings_actions.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "support/settings_control.h"
 #include "support/temp_root.h"
 #include "support/test_language.h"
 
@@ -38,13 +39,7 @@ struct LinesOffered final : HomePageSources {
   state::Subscription watch(std::function<void()>) override { return {}; }
 };
 
-struct QuietControl final : SettingsControl {
-  void applyProfile(bool) override {}
-  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
-  void setTunEnabled(bool) override {}
-  void scheduleCoreSetup() override {}
-  bool isVpnConnected() override { return false; }
-};
+using QuietControl = test::RecordingSettingsControl;
 
 const QByteArray kScene = R"(import QtQuick
 import QtQuick.Window

@@ -36,6 +36,7 @@
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/screen_teardown.h"
+#include "support/settings_control.h"
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/theme_singleton.h"
 
@@ -256,14 +257,7 @@ struct CountingStatus final : panel_api::ConnectionStatusControl {
     co_return;
   }
 };
-struct RecordingSettings final : SettingsControl {
-  std::vector<bool> tun;
-  void applyProfile(bool) override {}
-  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
-  void setTunEnabled(bool enable) override { tun.push_back(enable); }
-  void scheduleCoreSetup() override {}
-  bool isVpnConnected() override { return false; }
-};
+using RecordingSettings = test::RecordingSettingsControl;
 struct RecordingModes final : OutboundModeControl {
   std::vector<Mode> changes;
   void changeOutboundMode(Mode mode) override { changes.push_back(mode); }
@@ -390,7 +384,7 @@ TEST_F(HomeScreenQmlTest, TheTunTileAndTheModeSegmentsReachTheirControls) {
   click("homeModeSegment_rule");
   EXPECT_EQ(modes.changes, std::vector<Mode>{Mode::global}) << "the mode in force changes nothing";
   click("homeModeSegment_tun");
-  EXPECT_EQ(settings.tun, std::vector<bool>{true});
+  EXPECT_EQ(settings.tunRequests, std::vector<bool>{true});
   EXPECT_EQ(status.calls, 0);
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
 }

@@ -23,6 +23,7 @@
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
+#include "support/settings_control.h"
 #include "support/test_language.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -40,14 +41,7 @@ struct RecordingModes final : OutboundModeControl {
   std::vector<Mode> calls;
 };
 
-struct TunSwitch final : SettingsControl {
-  void applyProfile(bool) override {}
-  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
-  void setTunEnabled(bool enable) override { calls.push_back(enable); }
-  void scheduleCoreSetup() override {}
-  bool isVpnConnected() override { return false; }
-  std::vector<bool> calls;
-};
+using TunSwitch = test::RecordingSettingsControl;
 
 QVariant obj(QObject* o) { return QVariant::fromValue(o); }
 
@@ -120,7 +114,7 @@ TEST_F(OutboundModeQml, TheCurrentSegmentCallsNothingTheOthersCallThrough) {
   EXPECT_EQ(modes.calls, std::vector<Mode>{Mode::global});
   EXPECT_EQ(binding.mode(), Mode::global);
   tap(tunSegment);
-  EXPECT_EQ(tun.calls, std::vector<bool>{true});
+  EXPECT_EQ(tun.tunRequests, std::vector<bool>{true});
   EXPECT_FALSE(find(tunSegment, "tunSwitch")->property("checked").toBool());
   bar->setProperty("tunOn", true);
   EXPECT_TRUE(find(tunSegment, "tunSwitch")->property("checked").toBool());

@@ -13,6 +13,7 @@
 #include "state/clash_patch.h"
 #include "support/await.h"
 #include "support/log_capture.h"
+#include "support/settings_control.h"
 
 namespace vusk::screens::home {
 namespace {
@@ -30,14 +31,7 @@ struct PatchWritingModes final : OutboundModeControl {
   std::vector<Mode> calls;
 };
 
-struct TunSwitch final : SettingsControl {
-  void applyProfile(bool) override {}
-  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
-  void setTunEnabled(bool enable) override { calls.push_back(enable); }
-  void scheduleCoreSetup() override {}
-  bool isVpnConnected() override { return false; }
-  std::vector<bool> calls;
-};
+using TunSwitch = test::RecordingSettingsControl;
 
 class OutboundMode : public ::testing::Test {
  protected:
@@ -109,7 +103,7 @@ TEST_F(OutboundMode, TheTunSegmentAsksForTheOppositeOfWhatItShows) {
   HomeModeSegmentsModel segments(tun);
   segments.tapTun(false);
   segments.tapTun(true);
-  EXPECT_EQ(tun.calls, (std::vector<bool>{true, false}));
+  EXPECT_EQ(tun.tunRequests, (std::vector<bool>{true, false}));
   EXPECT_EQ(modeLines(), (QStringList{"[board_outbound_mode] [HomeModeSegments] TUN -> true",
                                       "[board_outbound_mode] [HomeModeSegments] TUN -> false"}));
 }

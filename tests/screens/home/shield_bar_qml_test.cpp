@@ -19,6 +19,7 @@
 #include "screens/home/page/home_qml_types.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "support/settings_control.h"
 #include "support/test_language.h"
 #include "ui_kit/theme/skin.h"
 
@@ -35,14 +36,7 @@ QUrl homeUrl(const char* file) {
 
 QVariant obj(QObject* o) { return QVariant::fromValue<QObject*>(o); }
 
-struct RecordingControl final : SettingsControl {
-  std::vector<bool> tunRequests;
-  void applyProfile(bool) override {}
-  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
-  void setTunEnabled(bool enable) override { tunRequests.push_back(enable); }
-  void scheduleCoreSetup() override {}
-  bool isVpnConnected() override { return false; }
-};
+using RecordingControl = test::RecordingSettingsControl;
 
 class ShieldBarQml : public ::testing::Test {
  protected:

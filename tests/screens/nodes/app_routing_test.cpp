@@ -20,6 +20,7 @@
 #include "state/clash_patch.h"
 #include "state/global_app_state.h"
 #include "support/await.h"
+#include "support/settings_control.h"
 #include "support/temp_root.h"
 #include "ui_kit/controls/root_navigator.h"
 
@@ -139,14 +140,7 @@ class AppRoutingRig : public test::TempDirFixture {
   }
   void settle() { QCoreApplication::processEvents(); }
 
-  struct CountingController final : SettingsControl {
-    int setups = 0;
-    void applyProfile(bool) override {}
-    QCoro::Task<void> runApplyProfile(bool) override { co_return; }
-    void setTunEnabled(bool) override {}
-    void scheduleCoreSetup() override { ++setups; }
-    bool isVpnConnected() override { return false; }
-  };
+  using CountingController = test::RecordingSettingsControl;
 
   VirtualClock clock;
   state::Container container;

@@ -17,6 +17,7 @@
 #include "state/tun_switch.h"
 #include "support/await.h"
 #include "support/dialog_recorder.h"
+#include "support/settings_control.h"
 #include "support/temp_root.h"
 #include "support/test_language.h"
 #include "ui_kit/controls/page_scaffold.h"
@@ -27,18 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The controller's side of the settings: what the page's actions asked of it.
-struct RecordingControl final : SettingsControl {
-  int silentApplies = 0;
-  int setups = 0;
-  std::vector<bool> tunRequests;
-  void applyProfile(bool silent) override {
-    if (silent) ++silentApplies;
-  }
-  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
-  void setTunEnabled(bool enable) override { tunRequests.push_back(enable); }
-  void scheduleCoreSetup() override { ++setups; }
-  bool isVpnConnected() override { return false; }
-};
+using RecordingControl = test::RecordingSettingsControl;
 
 class NetworkPage : public test::TempDirFixture {
  protected:

@@ -16,6 +16,7 @@
 #include "screens/settings/network/tun_removal_tile.h"
 #include "support/temp_root.h"
 #include "support/test_language.h"
+#include "support/settings_control.h"
 
 namespace vusk::screens::settings {
 namespace {
@@ -34,13 +35,7 @@ struct NoElevation final : HelperInstallBackend {
   platform::ElevationResult runRemovalPlan(const HelperRemovalPlan&) override { return {5}; }
 };
 
-struct IdleControl final : SettingsControl {
-  void applyProfile(bool) override {}
-  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
-  void setTunEnabled(bool) override {}
-  void scheduleCoreSetup() override {}
-  bool isVpnConnected() override { return false; }
-};
+using IdleControl = test::RecordingSettingsControl;
 
 class NetworkRemoval : public test::TempDirFixture {
  protected:

@@ -31,6 +31,7 @@
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
+#include "support/settings_control.h"
 #include "support/temp_root.h"
 #include "support/test_language.h"
 
@@ -41,13 +42,7 @@ namespace {
 
 QVariant obj(QObject* o) { return QVariant::fromValue(o); }
 
-struct QuietController final : SettingsControl {
-  void applyProfile(bool) override {}
-  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
-  void setTunEnabled(bool) override {}
-  void scheduleCoreSetup() override {}
-  bool isVpnConnected() override { return false; }
-};
+using QuietController = test::RecordingSettingsControl;
 
 struct NoBackend final : HelperInstallBackend {
   std::optional<QString> currentUserSid() override { return std::nullopt; }

@@ -36,6 +36,7 @@
 #include "state/app_holders.h"
 #include "support/await.h"
 #include "support/log_capture.h"
+#include "support/settings_control.h"
 #include "support/test_language.h"
 
 namespace vusk::screens::settings {
@@ -135,18 +136,7 @@ class ListsRig : public test::StandInFixture {
   }
   std::vector<QStringList> checks;
 
-  struct Controller final : SettingsControl {
-    int silentApplies = 0, reapplies = 0;
-    bool connected = false;
-    void applyProfile(bool silent) override { silentApplies += silent ? 1 : 0; }
-    QCoro::Task<void> runApplyProfile(bool silent) override {
-      reapplies += silent ? 1 : 0;
-      co_return;
-    }
-    void setTunEnabled(bool) override {}
-    void scheduleCoreSetup() override {}
-    bool isVpnConnected() override { return connected; }
-  };
+  using Controller = test::RecordingSettingsControl;
 
   VirtualClock clock;
   state::Container container;
@@ -410,7 +400,7 @@ TEST_F(ListsRig, ThePickerMarksTheChoiceAndAPickClosesItOnceApplied) {
   QSignalSpy closes(&picker, &NodeLinePickerModel::closeRequested);
   test::awaitTask(picker.pick(1));
   EXPECT_EQ(closes.count(), 1);
-  EXPECT_EQ(controller.reapplies, 1);
+  EXPECT_EQ(controller.silentReapplies, 1);
   EXPECT_EQ(toasts.texts(), QStringList{"Switched to \"Tokyo\", re-applying nodes"});
   EXPECT_TRUE(picker.entries()[1].toMap().value("selected").toBool());
   EXPECT_EQ(decodeNodeLine(stored(kNodeLineKey))->host, "tk.example.net");
@@ -418,14 +408,14 @@ TEST_F(ListsRig, ThePickerMarksTheChoiceAndAPickClosesItOnceApplied) {
   // The same line again: closed, nothing stored or re-applied, no toast.
   test::awaitTask(picker.pick(1));
   EXPECT_EQ(closes.count(), 2);
-  EXPECT_EQ(controller.reapplies, 1);
+  EXPECT_EQ(controller.silentReapplies, 1);
   EXPECT_EQ(toasts.toasts.size(), 1u);
 
   // A sheet that has closed meanwhile: the choice is applied without a toast or close.
   picker.markClosed();
   test::awaitTask(picker.pick(0));
   EXPECT_EQ(closes.count(), 2);
-  EXPECT_EQ(controller.reapplies, 1);  // a closed sheet takes no choice
+  EXPECT_EQ(controller.silentReapplies, 1);  // a closed sheet takes no choice
 }
 
 TEST_F(ListsRig, TheCardOpensThePickerOverTheOfferedLines) {
@@ -447,7 +437,7 @@ TEST_F(ListsRig, TheCardOpensThePickerOverTheOfferedLines) {
   ASSERT_EQ(navigator.shown.size(), 1u);
   EXPECT_EQ(navigator.shown[0].kind, kNodeLinePickerKind);
   EXPECT_EQ(seen[0].size(), 2);
-  EXPECT_EQ(controller.reapplies, 0);
+  EXPECT_EQ(controller.silentReapplies, 0);
 }
 
 // A switch while connected with "close connections" on: the stand-in core drops the tunnel
@@ -498,7 +488,7 @@ TEST_F(ListsRig, PickingALineWhileConnectedClosesTheCoresConnectionsOnlyWhenSetT
                    .toUtf8());
   ASSERT_TRUE(test::spinUntil([&] { return listed() == 1; }));
   test::awaitTask(picker.pick(0));
-  EXPECT_EQ(controller.reapplies, 2);
+  EXPECT_EQ(controller.silentReapplies, 2);
   test::spinUntil([] { return false; }, 200);
   EXPECT_EQ(listed(), 1u);
   EXPECT_EQ(second.state(), QAbstractSocket::ConnectedState);

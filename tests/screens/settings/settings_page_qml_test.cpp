@@ -18,6 +18,7 @@
 #include "support/dialog_recorder.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "support/settings_control.h"
 #include "support/test_language.h"
 #include "ui_kit/theme/skin.h"
 
@@ -45,13 +46,7 @@ Window {
   }
 })";
 
-struct NoControl final : SettingsControl {
-  void applyProfile(bool) override {}
-  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
-  void setTunEnabled(bool) override {}
-  void scheduleCoreSetup() override {}
-  bool isVpnConnected() override { return false; }
-};
+using NoControl = test::RecordingSettingsControl;
 
 class SettingsPageQml : public ::testing::TestWithParam<const char*> {
  protected:

@@ -19,6 +19,7 @@
 #include "support/await.h"
 #include "support/dialog_recorder.h"
 #include "support/log_capture.h"
+#include "support/settings_control.h"
 #include "support/temp_root.h"
 #include "support/test_language.h"
 #include "ui_kit/skins/icon_remap.h"
@@ -27,13 +28,7 @@
 namespace vusk::screens::settings {
 namespace {
 
-struct QuietControl final : SettingsControl {
-  void applyProfile(bool) override {}
-  QCoro::Task<void> runApplyProfile(bool) override { co_return; }
-  void setTunEnabled(bool) override {}
-  void scheduleCoreSetup() override {}
-  bool isVpnConnected() override { return false; }
-};
+using QuietControl = test::RecordingSettingsControl;
 
 // Runs the event loop in real time until `done`, for at most `ms`.
 bool spinFor(const std::function<bool()>& done, int ms) {
