@@ -82,15 +82,6 @@ void exitOneOnFatalSignals() {
   std::set_terminate(terminateOne);
 }
 
-void prepareWebEngineEnvironment(bool runningAsRoot) {
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            "--disable-gpu --disable-background-networking --disable-component-update "
-            "--disable-sync --no-first-run");
-  if (runningAsRoot && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
-
 bool buildHasWebEngine() {
 #ifdef VUSK_RUNNER_WEBENGINE
   return true;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/web_engine_env.h"
+
 class QWindow;
 
 namespace vusk::runner {
@@ -37,10 +39,6 @@ QStringList commandLineArguments(int argc, char** argv);
 // instruction, abort) or an exception nobody handles ends the process at once with code 1.
 void exitOneOnFatalSignals();
 
-// The web engine's environment before it starts: the Chromium flags of a quiet embedded
-// browser, and the sandbox switched off only when the process runs as root (it cannot run
-// there). Variables the user already set are kept.
-void prepareWebEngineEnvironment(bool runningAsRoot);
 // Whether this build carries the web engine (then it is started before the application object).
 bool buildHasWebEngine();
 

@@ -116,16 +116,16 @@ TEST(RuntimeCheck, WhatTheRootPageImportsIsInstalledHere) {
 TEST(RunnerWebEngine, FlagsAlwaysAndTheSandboxSwitchOnlyForRoot) {
   qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
-  prepareWebEngineEnvironment(false);
+  vusk::prepareWebEngineEnvironment(false);
   EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
             "--disable-gpu --disable-background-networking --disable-component-update "
             "--disable-sync --no-first-run");
   EXPECT_FALSE(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
-  prepareWebEngineEnvironment(true);
+  vusk::prepareWebEngineEnvironment(true);
   EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), "1");
   // What the user set stays.
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--mine");
-  prepareWebEngineEnvironment(true);
+  vusk::prepareWebEngineEnvironment(true);
   EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), "--mine");
   qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");

@@ -728,6 +728,9 @@ TEST_F(RootAppViewTest, TheRunnersWindowEventsAndTerminateRequestReachTheClient)
   }
   EXPECT_TRUE(windows.calls.contains(QStringLiteral("destroy")));
 
+  // The user centre's first refresh went out with the start: its answer comes before the view
+  // goes.
+  settlePanelReads();
   releaseApplication();
   EXPECT_FALSE(hub.hasHandler(platform::channels::kWindowManagerEvents));
   EXPECT_FALSE(hub.hasHandler(kWindowExtChannel));
@@ -780,6 +783,7 @@ TEST_F(RootAppViewTest, TheDisclaimerWaitsOverTheFirstRunAndLeavingEndsTheStart)
   EXPECT_EQ(navigator->property("dialogKind").toString(), QStringLiteral("confirm"));
   EXPECT_FALSE(view->container().read(holders::initProvider));
   EXPECT_TRUE(shownPlaceholder(view->root(), "login"));
+  settlePanelReads();
   releaseApplication();
   settle();
   EXPECT_FALSE(rootView());

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "foundation/clock.h"
+#include "foundation/web_engine_env.h"
 #include "gallery_fixture.h"
 #include "gallery_options.h"
 #include "gallery_run.h"
@@ -41,12 +42,7 @@ int main(int argc, char** argv) {
   GalleryFixture fixture(fixtureOptions);
   // The captcha dialog's web view: the engine starts before the application object, without a
   // GPU, and without its sandbox only when it runs as root.
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            "--disable-gpu --disable-background-networking --disable-component-update "
-            "--disable-sync --no-first-run");
-  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  vusk::prepareWebEngineEnvironment(::geteuid() == 0);
   // The article page's scheme for pages over the inline limit is known before the engine starts.
   vusk::screens::support::registerDocPageScheme();
   QtWebEngineQuick::initialize();

@@ -33,6 +33,7 @@
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
 #include "support/test_language.h"
+#include "support/web_engine_main.h"
 #include "testbed/panel/panel_server.h"
 #include "ui_kit/controls/root_navigator.h"
 
@@ -45,29 +46,6 @@ using panel_api::CaptchaChallenge;
 using panel_api::captchaKindName;
 using panel_api::CaptchaResult;
 using testbed::CaptchaScriptMode;
-
-constexpr const char* kScene = R"(
-import QtQuick
-import Vusk.UiKit
-Item {
-    id: scene
-    required property QtObject nav
-    width: 900
-    height: 680
-    RootNavigator { anchors.fill: parent; navigator: scene.nav }
-}
-)";
-
-// What the web engine itself prints as it starts offscreen, whatever page it shows: its module
-// registering value types it hands to handlers, and the missing GPU.
-QStringList pageProblems(QStringList seen) {
-  seen.removeIf([](const QString& line) {
-    return (line.startsWith(QLatin1String("QWebEngine")) &&
-            line.contains(QLatin1String("is neither a QObject"))) ||
-           line.startsWith(QLatin1String("No suitable graphics backend found"));
-  });
-  return seen;
-}
 
 class CaptchaWebTest : public ::testing::Test {
  protected:
@@ -82,7 +60,7 @@ class CaptchaWebTest : public ::testing::Test {
     engine.addImportPath(QStringLiteral("qrc:/"));
     warnings.watch(engine);
     loaded =
-        test::loadQmlText(engine, kScene, {{"nav", QVariant::fromValue<QObject*>(&navigator)}});
+        test::loadQmlText(engine, test::kRootNavigatorScene, {{"nav", QVariant::fromValue<QObject*>(&navigator)}});
     ASSERT_TRUE(loaded.object) << loaded.problems.join('\n').toStdString();
     ASSERT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join('\n').toStdString();
     window = std::make_unique<QQuickWindow>();
@@ -95,7 +73,7 @@ class CaptchaWebTest : public ::testing::Test {
     GlobalNavigator::instance().unmount(&navigator);
     navigator.dismissAll();
     test::settle(50);
-    const QStringList problems = pageProblems(warnings.seen());
+    const QStringList problems = test::withoutEngineStartLines(warnings.seen());
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
     loaded.object.reset();
     window.reset();
@@ -326,17 +304,4 @@ TEST_F(CaptchaStepWebTest, ABlankSiteKeyToastsAndReportsWithoutADialog) {
 }  // namespace
 }  // namespace vusk::screens::account
 
-int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            "--disable-gpu --disable-background-networking --disable-component-update "
-            "--disable-sync --no-first-run");
-  // The engine's sandbox cannot start as root; anyone else keeps it.
-  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  ::testing::InitGoogleTest(&argc, argv);
-  QtWebEngineQuick::initialize();
-  QGuiApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return vusk::test::runWebEngineTests(argc, argv); }

@@ -24,6 +24,7 @@
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
 #include "support/test_language.h"
+#include "support/web_engine_main.h"
 #include "testbed/chat/chat_services.h"
 #include "ui_kit/controls/root_navigator.h"
 
@@ -31,28 +32,6 @@ Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 
 namespace vusk::screens::support {
 namespace {
-
-constexpr const char* kScene = R"(
-import QtQuick
-import Vusk.UiKit
-Item {
-    id: scene
-    required property QtObject nav
-    width: 900
-    height: 680
-    RootNavigator { anchors.fill: parent; navigator: scene.nav }
-}
-)";
-
-// What the web engine itself prints as it starts offscreen.
-QStringList pageProblems(QStringList seen) {
-  seen.removeIf([](const QString& line) {
-    return (line.startsWith(QLatin1String("QWebEngine")) &&
-            line.contains(QLatin1String("is neither a QObject"))) ||
-           line.startsWith(QLatin1String("No suitable graphics backend found"));
-  });
-  return seen;
-}
 
 class ChatWebTest : public ::testing::Test {
  protected:
@@ -65,7 +44,7 @@ class ChatWebTest : public ::testing::Test {
     engine.addImportPath(QStringLiteral("qrc:/"));
     warnings.watch(engine);
     loaded =
-        test::loadQmlText(engine, kScene, {{"nav", QVariant::fromValue<QObject*>(&navigator)}});
+        test::loadQmlText(engine, test::kRootNavigatorScene, {{"nav", QVariant::fromValue<QObject*>(&navigator)}});
     ASSERT_TRUE(loaded.object) << loaded.problems.join('\n').toStdString();
     window = std::make_unique<QQuickWindow>();
     window->resize(900, 680);
@@ -79,7 +58,7 @@ class ChatWebTest : public ::testing::Test {
     navigator.dismissAll();
     test::settle(50);
     ChatWebViewHolder::instance().resetForTest();
-    const QStringList problems = pageProblems(warnings.seen());
+    const QStringList problems = test::withoutEngineStartLines(warnings.seen());
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
     loaded.object.reset();
     window.reset();
@@ -219,17 +198,4 @@ TEST_F(ChatWebTest, CrispGetsOpenAndUserDataAlsoWhenLate) {
 }  // namespace
 }  // namespace vusk::screens::support
 
-int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            "--disable-gpu --disable-background-networking --disable-component-update "
-            "--disable-sync --no-first-run");
-  // The engine's sandbox cannot start as root; anyone else keeps it.
-  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  ::testing::InitGoogleTest(&argc, argv);
-  QtWebEngineQuick::initialize();
-  QGuiApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return vusk::test::runWebEngineTests(argc, argv); }

@@ -20,6 +20,7 @@
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
 #include "support/test_language.h"
+#include "support/web_engine_main.h"
 #include "testbed/panel/panel_server.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -29,14 +30,12 @@ namespace {
 
 const QUrl kArticle(QStringLiteral("qrc:/Vusk/Screens/Support/qml/DocDetailPage.qml"));
 
-// What the web engine itself prints as it starts offscreen, whatever page it shows.
+// What the web engine prints besides its start lines: its own refusal of a script's data
+// navigation comes before the page's policy is asked.
 QStringList pageProblems(QStringList seen) {
+  seen = test::withoutEngineStartLines(std::move(seen));
   seen.removeIf([](const QString& line) {
-    return (line.startsWith(QLatin1String("QWebEngine")) &&
-            line.contains(QLatin1String("is neither a QObject"))) ||
-           line.startsWith(QLatin1String("No suitable graphics backend found")) ||
-           // The engine's own refusal of a script's data: navigation, before the page's policy.
-           line.startsWith(QLatin1String("Not allowed to navigate top frame to data URL"));
+    return line.startsWith(QLatin1String("Not allowed to navigate top frame to data URL"));
   });
   return seen;
 }
@@ -149,17 +148,5 @@ TEST_F(DocsWebTest, AnInlineArticleLoadsAndItsWebLinksLeaveTheApp) {
 }  // namespace vusk::screens::support
 
 int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            "--disable-gpu --disable-background-networking --disable-component-update "
-            "--disable-sync --no-first-run");
-  // The engine's sandbox cannot start as root; anyone else keeps it.
-  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  ::testing::InitGoogleTest(&argc, argv);
-  vusk::screens::support::registerDocPageScheme();
-  QtWebEngineQuick::initialize();
-  QGuiApplication app(argc, argv);
-  return RUN_ALL_TESTS();
+  return vusk::test::runWebEngineTests(argc, argv, &vusk::screens::support::registerDocPageScheme);
 }
