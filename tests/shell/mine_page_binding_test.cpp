@@ -81,6 +81,8 @@ class MinePageBindingTest : public panel_api::PaymentTest {
         .clock = clock,
         .container = *container,
         .pages = pages->pages(),
+        // No web view in these runs: the articles take the in-app renderer.
+        .isWebViewInstalled = [] { return false; },
     });
     subscription = std::make_unique<SubscriptionPageBinding>(SubscriptionPageBindingParts{
         .container = *container,
@@ -330,11 +332,19 @@ TEST_P(MinePageBindingTest, TheDocumentationRowKeepsTheUserCentreTabMarked) {
   EXPECT_EQ(bar->property("selectedIndex").toInt(), 2);
   EXPECT_EQ(router->location(), QStringLiteral("/mine"));
 
-  // Opened again and left open: the binding takes it off the stack when it goes.
+  // Opened again with an article above it and left open: the binding takes both off the stack
+  // when it goes, since the centre is not the top page.
   mine->minePage().activate(QStringLiteral("docs"));
-  ASSERT_EQ(pages->pages().depth(), 1);
+  panel_api::KnowledgeArticle article;
+  article.id = 7;
+  article.title = QStringLiteral("Getting started");
+  article.body = QStringLiteral("Hello");
+  docs->openArticle(article);
+  ASSERT_EQ(pages->pages().depth(), 2);
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("docDetailPage")); }));
   docs.reset();
   EXPECT_EQ(pages->pages().depth(), 0);
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
   QStringList qml;
   for (const QString& w : warnings.seen())
     if (w.contains(QLatin1String(".qml"))) qml << w;
