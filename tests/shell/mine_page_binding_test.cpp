@@ -1,7 +1,8 @@
 // The user centre in the application view, on the stand-in panel in both flavours: "/mine"
 // shows the page over the account's holders; Order History and Top up push their pages above
 // the routes (top-up's back button closes it without a user refresh); the invitations and
-// traffic rows go through the router.
+// traffic rows go through the router ("/subscription" and its page follow each other); the
+// documentation row opens the centre as a page of its own, so the bar keeps User Center marked.
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,15 @@
 #include "payment_fixture.h"
 #include "screens/account/account_qml_types.h"
 #include "screens/account/mine/mine_page.h"
+#include "screens/home/nav/shell_model.h"
+#include "screens/home/page/home_qml_types.h"
+#include "screens/support/docs/docs_centre_page.h"
 #include "shell/composition/account_pages_binding.h"
 #include "screens/support/tickets/ticket_qml_types.h"
+#include "shell/composition/docs_pages_binding.h"
+#include "shell/composition/main_shell_binding.h"
 #include "shell/composition/mine_page_binding.h"
+#include "shell/composition/subscription_page_binding.h"
 #include "shell/router/app_router.h"
 #include "shell/router/app_routes.h"
 #include "shell/view/app_view.h"
@@ -70,18 +77,35 @@ class MinePageBindingTest : public panel_api::PaymentTest {
         .global = globalAppState(),
         .router = [this] { return router.get(); },
     });
+    docs = std::make_unique<DocsPagesBinding>(DocsPagesBindingParts{
+        .clock = clock,
+        .container = *container,
+        .pages = pages->pages(),
+        // No web view in these runs: the articles take the in-app renderer.
+        .isWebViewInstalled = [] { return false; },
+    });
+    subscription = std::make_unique<SubscriptionPageBinding>(SubscriptionPageBindingParts{
+        .container = *container,
+        .pages = pages->pages(),
+    });
+    subscription->attachRouter(*router);
     mine = std::make_unique<MinePageBinding>(MinePageBindingParts{
         .clock = clock,
         .container = *container,
         .accountPages = *pages,
         .dialogs = dialogs,
         .router = [this] { return router.get(); },
+        .openDocsCentre = [this] { docs->openCentrePage(); },
     });
     viewModel = std::make_unique<AppViewModel>(*container, *router);
   }
   void TearDown() override {
     view.reset();
     dialogs.dismissAll();
+    shell.reset();
+    navigation.reset();
+    subscription.reset();
+    docs.reset();
     mine.reset();
     pages.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -91,16 +115,26 @@ class MinePageBindingTest : public panel_api::PaymentTest {
     PaymentTest::TearDown();
     test::resetTestLanguage();
   }
-  void loadView() {
+  // With `withShell` the branches sit in the main shell with its glass bar.
+  void loadView(bool withShell = false) {
     warnings.watch(engine);
-    auto r = test::loadQml(
-        engine, QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/AppView.qml")),
-        {{"router", QVariant::fromValue<QObject*>(router.get())},
-         {"viewModel", QVariant::fromValue<QObject*>(viewModel.get())},
-         {"shellPages", QVariant::fromValue<QObject*>(&pages->pages())},
-         {"minePageModel", QVariant::fromValue<QObject*>(&mine->minePage())},
-         {"width", 900},
-         {"height", 680}});
+    QVariantMap properties{
+        {"router", QVariant::fromValue<QObject*>(router.get())},
+        {"viewModel", QVariant::fromValue<QObject*>(viewModel.get())},
+        {"shellPages", QVariant::fromValue<QObject*>(&pages->pages())},
+        {"minePageModel", QVariant::fromValue<QObject*>(&mine->minePage())},
+        {"width", 900},
+        {"height", 680}};
+    if (withShell) {
+      screens::home::useHomeQmlTypes();
+      navigation = std::make_unique<RouterShellNavigation>(*router);
+      shell = std::make_unique<screens::home::MainShellModel>(
+          screens::home::MainShellParts{*container, *navigation, developerMode, glassMode});
+      properties.insert(QStringLiteral("mainShellModel"),
+                        QVariant::fromValue<QObject*>(shell.get()));
+    }
+    auto r = test::loadQml(engine, QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/AppView.qml")),
+                           properties);
     ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
     EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
     view = std::move(r.object);
@@ -112,7 +146,13 @@ class MinePageBindingTest : public panel_api::PaymentTest {
   std::unique_ptr<AccountSignInState> signIn;
   std::unique_ptr<AppRouter> router;
   std::unique_ptr<AccountPagesBinding> pages;
+  std::unique_ptr<DocsPagesBinding> docs;
+  std::unique_ptr<SubscriptionPageBinding> subscription;
   std::unique_ptr<MinePageBinding> mine;
+  DeveloperModeNotifier developerMode{false};
+  screens::home::LiquidGlassModeNotifier glassMode{LiquidGlassMode::standard};
+  std::unique_ptr<RouterShellNavigation> navigation;
+  std::unique_ptr<screens::home::MainShellModel> shell;
   std::unique_ptr<AppViewModel> viewModel;
   QQmlEngine engine;
   test::QmlWarningCollector warnings;
@@ -190,6 +230,121 @@ TEST_P(MinePageBindingTest, TheTicketDeviceTrafficAndGiftCardRowsPushTheirPages)
   EXPECT_EQ(pages->pages().depth(), 0);
   ASSERT_TRUE(mine->emailReminderCard());
   EXPECT_EQ(mine->emailReminderCard(), mine->emailReminderCard());
+  QStringList qml;
+  for (const QString& w : warnings.seen())
+    if (w.contains(QLatin1String(".qml"))) qml << w;
+  EXPECT_TRUE(qml.isEmpty()) << qml.join('\n').toStdString();
+}
+
+// "/subscription" and the traffic details page follow each other: the row pushes the route and
+// the page comes with it, its back button pops the route, the route reached on its own brings
+// the page, and the route going (popped, or a branch switch) closes the page.
+TEST_P(MinePageBindingTest, TheTrafficRowAndTheSubscriptionRouteFollowEachOther) {
+  DomainSubscription s;
+  s.email = "ab@x.com";
+  s.uuid = "u";
+  s.planId = 1;
+  s.planName = std::string("Pro");
+  container->holder(board::domainSubscriptionProvider).set(s);
+  loadView();
+  ASSERT_TRUE(router->go(QStringLiteral("/mine")));
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
+
+  mine->minePage().activate(QStringLiteral("traffic"));
+  EXPECT_EQ(router->location(), QStringLiteral("/subscription"));
+  EXPECT_EQ(router->pages(), QStringList{QStringLiteral("subscription")});
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("trafficDetailsPage")); }));
+  EXPECT_FALSE(shown(view.get(), QStringLiteral("placeholder_subscription")));
+  ASSERT_EQ(pages->pages().depth(), 1);
+  EXPECT_EQ(pages->pages().viewAt(0), SubscriptionPageBinding::pageView());
+  // A second press while it shows changes nothing.
+  mine->minePage().activate(QStringLiteral("traffic"));
+  EXPECT_EQ(pages->pages().depth(), 1);
+  EXPECT_EQ(router->pages().size(), 1);
+
+  // Its back button: the route goes with the page, the user centre is back.
+  ASSERT_TRUE(pages->pages().pop());
+  EXPECT_EQ(pages->pages().depth(), 0);
+  EXPECT_FALSE(subscription->pageShown());
+  EXPECT_TRUE(router->pages().isEmpty());
+  EXPECT_EQ(router->location(), QStringLiteral("/mine"));
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
+
+  struct Case {
+    const char* leave;
+    const char* location;
+  };
+  // Reached by the route itself; then the route popped, or a branch switch.
+  for (const Case& c : {Case{"pop", "/mine"}, Case{"/plans", "/plans"}}) {
+    SCOPED_TRACE(c.leave);
+    ASSERT_TRUE(router->go(QStringLiteral("/mine")));
+    ASSERT_TRUE(router->push(QString::fromLatin1(kSubscriptionPagePath)));
+    ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("trafficDetailsPage")); }));
+    EXPECT_EQ(pages->pages().depth(), 1);
+    if (QLatin1String(c.leave) == QLatin1String("pop"))
+      ASSERT_TRUE(router->pop());
+    else
+      ASSERT_TRUE(router->go(QString::fromLatin1(c.leave)));
+    EXPECT_EQ(pages->pages().depth(), 0);
+    EXPECT_FALSE(subscription->pageShown());
+    EXPECT_EQ(router->location(), QString::fromLatin1(c.location));
+    ASSERT_TRUE(waitFor([&] { return !shown(view.get(), QStringLiteral("trafficDetailsPage")); }));
+  }
+  QStringList qml;
+  for (const QString& w : warnings.seen())
+    if (w.contains(QLatin1String(".qml"))) qml << w;
+  EXPECT_TRUE(qml.isEmpty()) << qml.join('\n').toStdString();
+}
+
+// No tab leads to the documentation branch: the user centre's row opens the centre as a page of
+// its own above "/mine", with a back button, so the location stays and the bar still marks User
+// Center underneath and once the page has closed.
+TEST_P(MinePageBindingTest, TheDocumentationRowKeepsTheUserCentreTabMarked) {
+  DomainSubscription s;
+  s.email = "ab@x.com";
+  s.uuid = "u";
+  s.planId = 1;
+  s.planName = std::string("Pro");
+  container->holder(board::domainSubscriptionProvider).set(s);
+  loadView(true);
+  ASSERT_TRUE(router->go(QStringLiteral("/mine")));
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
+  QQuickItem* bar = shown(view.get(), QStringLiteral("glassTabBar"));
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->property("selectedIndex").toInt(), 2);
+
+  mine->minePage().activate(QStringLiteral("docs"));
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("docsCentrePage")); }));
+  EXPECT_TRUE(shown(view.get(), QStringLiteral("docsBack")));
+  EXPECT_EQ(router->location(), QStringLiteral("/mine"));
+  EXPECT_EQ(router->branchIndex(), 3);
+  EXPECT_EQ(shell->currentIndex(), 2);
+  ASSERT_EQ(pages->pages().depth(), 1);
+  EXPECT_EQ(pages->pages().viewAt(0).toString(), DocsPagesBinding::centrePageView());
+  EXPECT_NE(pages->pages().modelAt(0), &docs->centrePage())
+      << "the pushed centre is not the branch's";
+  EXPECT_FALSE(shown(view.get(), QStringLiteral("glassTabBar"))) << "the page covers the bar";
+
+  ASSERT_TRUE(pages->pages().pop());
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
+  bar = shown(view.get(), QStringLiteral("glassTabBar"));
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->property("selectedIndex").toInt(), 2);
+  EXPECT_EQ(router->location(), QStringLiteral("/mine"));
+
+  // Opened again with an article above it and left open: the binding takes both off the stack
+  // when it goes, since the centre is not the top page.
+  mine->minePage().activate(QStringLiteral("docs"));
+  panel_api::KnowledgeArticle article;
+  article.id = 7;
+  article.title = QStringLiteral("Getting started");
+  article.body = QStringLiteral("Hello");
+  docs->openArticle(article);
+  ASSERT_EQ(pages->pages().depth(), 2);
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("docDetailPage")); }));
+  docs.reset();
+  EXPECT_EQ(pages->pages().depth(), 0);
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
   QStringList qml;
   for (const QString& w : warnings.seen())
     if (w.contains(QLatin1String(".qml"))) qml << w;

@@ -40,6 +40,7 @@
 #include "shell/composition/controller_graph.h"
 #include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/docs_pages_binding.h"
+#include "shell/composition/subscription_page_binding.h"
 #include "shell/composition/home_page_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/main_shell_binding.h"
@@ -263,6 +264,11 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .credentials = [this]() -> panel_api::SavedCredentials* {
         return signInPage_ ? &signInPage_->credentials() : nullptr;
       },
+      // The docs binding is built just below; the row runs long after.
+      .openDocsCentre =
+          [this] {
+            if (docsPages_) docsPages_->openCentrePage();
+          },
   });
   // The "/docs" branch's page; its articles go on the account pages' stack of full pages.
   docsPages_ = std::make_unique<DocsPagesBinding>(DocsPagesBindingParts{
@@ -282,6 +288,10 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .dialogs = overlays.navigator(),
       .pages = accountPages_->pages(),
       .probe = &composition_->connectivityProbe(),
+  });
+  subscriptionPages_ = std::make_unique<SubscriptionPageBinding>(SubscriptionPageBindingParts{
+      .container = container,
+      .pages = accountPages_->pages(),
   });
   homePage_ = std::make_unique<HomePageBinding>(HomePageBindingParts{
       .clock = parts_.clock,
@@ -417,6 +427,7 @@ ApplicationAssembly::~ApplicationAssembly() {
   minePage_.reset();
   docsPages_.reset();
   invitePages_.reset();
+  subscriptionPages_.reset();
   accountPages_.reset();
   if (signInPage_) signInPage_->parts().routes = {};
   accountEntry_.reset();
@@ -448,6 +459,7 @@ void ApplicationAssembly::start() {
   view.setDocsPage(docsPages_ ? &docsPages_->centrePage() : nullptr);
   view.showApplicationView(router, viewModel_.get());
   invitePages_->attachRouter(*router);
+  subscriptionPages_->attachRouter(*router);
   listeners_->start();
   frame_->refresh();
   network_->watchConnectivity(*networkSource_);

@@ -48,6 +48,7 @@ namespace vusk::shell {
 class AccountPagesBinding;
 class DocsPagesBinding;
 class InvitePageBinding;
+class SubscriptionPageBinding;
 class AppComposition;
 class AppViewModel;
 class MainShellBinding;
@@ -176,6 +177,8 @@ class ApplicationAssembly {
   std::unique_ptr<SettingsPageBinding> settingsPage_;
   // The invite page, on the account pages' stack: it goes first.
   std::unique_ptr<InvitePageBinding> invitePages_;
+  // The "/subscription" page, on the same stack: it goes first as well.
+  std::unique_ptr<SubscriptionPageBinding> subscriptionPages_;
 };
 
 // The notification area of the program that runs the client (the runner's tray), handed over

@@ -1,11 +1,13 @@
 #pragma once
 
 // The documentation screens in the app: the "/docs" branch's page (the documentation centre
-// over the knowledge base in the app's language) and the article page it pushes as a full page
-// above the routes for a tapped article.
+// over the knowledge base in the app's language), the same centre pushed as a full page of its
+// own (the user centre's documentation row, so the user stays on the tab they came from), and
+// the article page either pushes as a full page above the routes for a tapped article.
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "foundation/clock.h"
 #include "foundation/state/state_container.h"
@@ -42,10 +44,13 @@ class DocsPagesBinding {
   DocsPagesBinding& operator=(const DocsPagesBinding&) = delete;
 
   screens::support::DocsCentrePageModel& centrePage() { return *centre_; }
+  // Pushes a documentation centre of its own as a full page; its back button closes it.
+  void openCentrePage();
   // Pushes the article page for `article`.
   void openArticle(const panel_api::KnowledgeArticle& article);
 
   static QString articlePageView();
+  static QString centrePageView();
 
  private:
   class CentreHost;
@@ -53,6 +58,8 @@ class DocsPagesBinding {
   DocsPagesBindingParts parts_;
   std::unique_ptr<CentreHost> host_;
   std::unique_ptr<screens::support::DocsCentrePageModel> centre_;
+  // The pushed centres still on the stack: they go before the host they read.
+  std::vector<int> pushedCentres_;
 };
 
 }  // namespace vusk::shell

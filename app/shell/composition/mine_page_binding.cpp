@@ -15,6 +15,7 @@
 #include "screens/support/tickets/ticket_pages.h"
 #include "shell/composition/support_chat_binding.h"
 #include "shell/composition/account_pages_binding.h"
+#include "shell/composition/subscription_page_binding.h"
 #include "shell/router/app_router.h"
 #include "shell/view/shell_pages.h"
 #include "ui_kit/controls/root_navigator.h"
@@ -121,6 +122,12 @@ screens::account::PushUserCentrePage MinePageBinding::pusher() {
 }
 
 void MinePageBinding::openTrafficDetails() {
+  // The page follows its route; without a router yet it opens on its own.
+  if (AppRouter* router = parts_.router ? parts_.router() : nullptr) {
+    if (!router->pages().contains(QStringLiteral("subscription")))
+      router->push(QString::fromLatin1(kSubscriptionPagePath));
+    return;
+  }
   screens::account::openTrafficDetailsPage(
       pusher(),
       parts_.container);
@@ -146,9 +153,9 @@ void MinePageBinding::openInvite() {
 }
 
 void MinePageBinding::openDocs() {
-  // The documentation centre is a branch of its own: the tab switches to it.
-  if (AppRouter* router = parts_.router ? parts_.router() : nullptr)
-    router->go(QStringLiteral("/docs"));
+  // A page of its own above the user centre: no tab leads to the documentation branch, so
+  // switching to it would leave the bar marking a tab the user never chose.
+  if (parts_.openDocsCentre) parts_.openDocsCentre();
 }
 
 void MinePageBinding::openGiftCard() {

@@ -4,8 +4,9 @@
 // its rows open. The order history and top-up pages are pushed as full pages on the shell's
 // page stack (top-up's result refreshes the user when money came in); the renew button opens
 // the purchase page as the plans page's Buy Now does; the link to the invite page goes through
-// the router. The devices, traffic details, gift card and password pages are pushed on the same
-// stack; the e-mail reminders are the page's card. Rows whose pages are not part of the app yet
+// the router, and so does the traffic details row ("/subscription"). The documentation centre,
+// devices, gift card and password pages are pushed on the same stack; the e-mail reminders are
+// the page's card. Rows whose pages are not part of the app yet
 // do nothing (each says so below).
 
 #include <QDateTime>
@@ -67,6 +68,8 @@ struct MinePageBindingParts {
   // either empty or null: the row opens nothing.
   panel_api::PasswordReSignIn* reSignIn = nullptr;
   std::function<panel_api::SavedCredentials*()> credentials;
+  // The documentation centre as a full page of its own; empty: the row opens nothing.
+  std::function<void()> openDocsCentre;
 };
 
 class MinePageBinding final : public screens::account::MinePageActions {
