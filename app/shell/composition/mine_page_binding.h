@@ -6,7 +6,8 @@
 // the purchase page as the plans page's Buy Now does; the link to the invite page goes through
 // the router. The devices, traffic details, gift card and password pages are pushed on the same
 // stack; the e-mail reminders are the page's card. Rows whose pages are not part of the app yet
-// do nothing (each says so below).
+// do nothing (each says so below). The application's return to the foreground reaches the
+// page's check-in chip, which reads its status again.
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
