@@ -36,7 +36,8 @@ source "$_tb_dir/panel.env"
 
 "$BIN/VuskObjectStorage" --xor-key "$VUSK_XOR_KEY" --panel-type "$PANEL_TYPE" \
   --panel-url "$PANEL_HTTP_URL" --api-prefix "$PANEL_API_PREFIX" \
-  --ready-file "$_tb_dir/storage.env" ${VUSK_STORAGE_CONTACT:+--contact "$VUSK_STORAGE_CONTACT"} >"$_tb_dir/storage.log" 2>&1 &
+  --ready-file "$_tb_dir/storage.env" ${VUSK_STORAGE_CONTACT:+--contact "$VUSK_STORAGE_CONTACT"} \
+  ${VUSK_STORAGE_IMAGE_KEY:+--image-key "$VUSK_STORAGE_IMAGE_KEY"} >"$_tb_dir/storage.log" 2>&1 &
 PIDS+=("$!")
 _tb_wait_for "$_tb_dir/storage.env" "$!" VuskObjectStorage
 # shellcheck source=/dev/null

@@ -1,7 +1,7 @@
 // VuskObjectStorage: the stand-in object storage as a process, for ./run.sh and manual runs.
 //   VuskObjectStorage [--host 127.0.0.1] [--port 0] [--xor-key KEY] [--panel-type xboard]
 //                     [--panel-url URL]... [--api-prefix /api/v1] [--ready-file FILE]
-//                     [--contact JSON-OBJECT]
+//                     [--contact JSON-OBJECT] [--image-key KEY]
 // Serves the remote configuration pointing at the given panel addresses under
 //   /vusk/config.json         plain
 //   /vusk/config.enc          enciphered with the key
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   std::string host = "127.0.0.1", xorKey = "vusk-testbed-shared-key", panelType = "xboard";
   std::string prefix = "/api/v1", readyFile;
   std::vector<std::string> panelUrls;
-  std::string contact;
+  std::string contact, imageKey;
   int port = 0;
   StandInOptions options;
   options.text("--host", host)
@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
       .append("--panel-url", panelUrls)
       .text("--api-prefix", prefix)
       .text("--ready-file", readyFile)
-      .text("--contact", contact);
+      .text("--contact", contact)
+      .text("--image-key", imageKey);
   if (int rc = options.parse(argc, argv); rc != 0) return rc;
   return runStandIn("VuskObjectStorage", [&] {
     StorageServer storage(xorKey);
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
     extra["features"] = {{"checkin_enabled", true}, {"mail_login_enabled", true}};
     // The support chat settings, a JSON object (./run.sh points them at the chat stand-in).
     if (!contact.empty()) extra["contact"] = nlohmann::json::parse(contact);
+    // The ticket pictures' upload key (./run.sh gives the image host stand-in's).
+    if (!imageKey.empty()) extra["ticket"] = {{"imgbb_api_key", imageKey}};
     nlohmann::json doc = StorageServer::remoteConfig(panelType, panelUrls, extra, prefix);
     storage.putPlain("/vusk/config.json", doc);
     storage.putEnciphered("/vusk/config.enc", doc);

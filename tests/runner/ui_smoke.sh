@@ -39,6 +39,15 @@ for hook in scripts/run.d/*.sh; do
   source "$hook" || fail "peer script $hook"
 done
 
+# Ticket pictures go to the stand-in image host: the remote configuration carries its key, and
+# an upload with that key gets the picture's address.
+[[ -n "${VUSK_IMAGE_HOST_URL:-}" ]] || fail "the image host did not start"
+curl -s "$STORAGE_PLAIN_URL" | grep -qE "\"imgbb_api_key\": ?\"$VUSK_STORAGE_IMAGE_KEY\"" ||
+  fail "the remote configuration lacks the image host's key"
+curl -s -X POST --data-urlencode "image=$(printf 'vusk-picture' | base64)" \
+  "$VUSK_IMAGE_HOST_URL/1/upload?key=$VUSK_STORAGE_IMAGE_KEY" | grep -qF '"success":true' ||
+  fail "an upload to the image host"
+
 # Signed out, the window shows the sign-in route (checked inside the client's own process).
 "$BIN/test_runner_process" --gtest_filter=RunnerProcess.SignedOutTheClientShowsTheSignInRoute \
   >"$WORK/route.out" 2>&1 || { cat "$WORK/route.out" >&2; fail "the sign-in route"; }

@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 
 #include "panel/account_holders.h"
+#include "panel/board_config.h"
+#include "panel/board_sdk.h"
+#include "panel_api/user_centre/check_in.h"
 #include "panel_api/user_centre/user_centre_deps.h"
 #include "panel_page_fakes.h"
 #include "payment_fixture.h"
@@ -349,6 +354,84 @@ TEST_P(MinePageBindingTest, TheDocumentationRowKeepsTheUserCentreTabMarked) {
   for (const QString& w : warnings.seen())
     if (w.contains(QLatin1String(".qml"))) qml << w;
   EXPECT_TRUE(qml.isEmpty()) << qml.join('\n').toStdString();
+}
+
+// The app's return to the foreground reaches the user centre's check-in chip: checked in
+// yesterday, a new day later the chip asks again only when the app comes back, and then offers
+// the check-in; other lifecycle changes and no change at all ask nothing.
+TEST_P(MinePageBindingTest, ForegroundAfterADayChangeReadsTheCheckInStatusAgain) {
+  const bool v2 = GetParam() == testbed::Flavour::V2Board;
+  const QString type = v2 ? QStringLiteral("v2board") : QStringLiteral("xboard");
+  board::BoardSdkProvider provider{board::SdkProviderDeps{}};
+  test::awaitTask(board::boardSdk().initializeBoardSdk(
+      QString::fromStdString(listener.baseUrl()), QStringLiteral("/api/v1"), {}, {}, {}, type,
+      board::BoardSdkDeps{.clock = &systemClock(), .credentials = &creds, .prefs = prefs.get()}));
+  board::BoardConfig config(nullptr, clock, type, QStringLiteral("/api/v1"));
+  board::setProcessBoardConfig(&config);
+  config.applyRemoteConfigJson(
+      board::Json{{"panelType", type.toStdString()},
+           {"panels",
+            {{type.toStdString(),
+              board::Json::array({{{"url", listener.baseUrl()}, {"description", "a"}}})}}},
+           {"features", {{"checkin_enabled", true}}}},
+      QStringLiteral("test"));
+  panel.setCheckInStatus(panel_api::kAccountEmail,
+                         {{"enabled", true}, {"checked_today", true}, {"streak", 3}});
+
+  auto checkIns = std::make_unique<MinePageBinding>(MinePageBindingParts{
+      .clock = clock,
+      .container = *container,
+      .accountPages = *pages,
+      .dialogs = dialogs,
+      .router = [this] { return router.get(); },
+      .sdkProvider = &provider,
+  });
+  screens::account::MinePageState& page = checkIns->minePage();
+  auto runUntil = [&](auto done) {
+    QElapsedTimer real;
+    real.start();
+    while (!done() && real.elapsed() < 10'000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+      clock.advance(std::chrono::milliseconds(16));
+    }
+    return done();
+  };
+  ASSERT_NE(page.checkInEntry(), nullptr);
+  ASSERT_TRUE(runUntil([&] { return page.checkInEntry()->checkedToday(); }));
+  const std::size_t first = requests("/user/checkin");
+  EXPECT_EQ(first, 1u);
+
+  // A new day opens the next check-in at the panel; without a lifecycle event nothing asks.
+  clock.advance(std::chrono::hours(24));
+  panel.setCheckInStatus(panel_api::kAccountEmail,
+                         {{"enabled", true}, {"checked_today", false}, {"streak", 3}});
+  for (int i = 0; i < 20; ++i) {
+    QCoreApplication::processEvents();
+    clock.advance(std::chrono::milliseconds(16));
+  }
+  EXPECT_EQ(requests("/user/checkin"), first);
+  EXPECT_TRUE(page.checkInEntry()->checkedToday());
+
+  // Leaving the foreground asks nothing; coming back reads the status once.
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  emit app->applicationStateChanged(Qt::ApplicationInactive);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(requests("/user/checkin"), first);
+  emit app->applicationStateChanged(Qt::ApplicationActive);
+  ASSERT_TRUE(runUntil([&] { return !page.checkInEntry()->checkedToday(); }));
+  EXPECT_EQ(requests("/user/checkin"), first + 1);
+  EXPECT_EQ(page.checkInHint(), QStringLiteral("3-day streak"));
+
+  // Gone, the page hears no more of the app's lifecycle.
+  test::awaitTask(page.work().settled());
+  checkIns.reset();
+  emit app->applicationStateChanged(Qt::ApplicationInactive);
+  emit app->applicationStateChanged(Qt::ApplicationActive);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(requests("/user/checkin"), first + 1);
+  board::setProcessBoardConfig(nullptr);
+  board::boardSdk().releaseBoardSdkResources(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, MinePageBindingTest,

@@ -1,5 +1,6 @@
 #include "shell/composition/mine_page_binding.h"
 
+#include <QGuiApplication>
 #include <QUrl>
 
 #include "foundation/started_task.h"
@@ -16,6 +17,7 @@
 #include "shell/composition/support_chat_binding.h"
 #include "shell/composition/account_pages_binding.h"
 #include "shell/composition/subscription_page_binding.h"
+#include "shell/power/power_events.h"
 #include "shell/router/app_router.h"
 #include "shell/view/shell_pages.h"
 #include "ui_kit/controls/root_navigator.h"
@@ -67,6 +69,22 @@ class StackedTopUp final : private HostHolder, public screens::account::TopUpPag
   StackedPageHost& pageHost() { return host; }
 };
 
+panel_api::AppLifecycleState panelLifecycleState(AppLifecycleState state) {
+  switch (state) {
+    case AppLifecycleState::resumed:
+      return panel_api::AppLifecycleState::resumed;
+    case AppLifecycleState::inactive:
+      return panel_api::AppLifecycleState::inactive;
+    case AppLifecycleState::hidden:
+      return panel_api::AppLifecycleState::hidden;
+    case AppLifecycleState::paused:
+      return panel_api::AppLifecycleState::paused;
+    case AppLifecycleState::detached:
+      return panel_api::AppLifecycleState::detached;
+  }
+  return panel_api::AppLifecycleState::inactive;
+}
+
 }  // namespace
 
 MinePageBinding::MinePageBinding(MinePageBindingParts parts) : parts_(std::move(parts)) {
@@ -77,6 +95,17 @@ MinePageBinding::MinePageBinding(MinePageBindingParts parts) : parts_(std::move(
       .actions = *this,
       .serverNow = parts_.serverNow,
       .sdkProvider = parts_.sdkProvider});
+  // The check-in chip reads its status again whenever the app comes back to the foreground
+  // (a new day may have opened a new check-in). The page is the context: the connection ends
+  // with it.
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    screens::account::MinePageState* page = page_.get();
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, page,
+                     [page](Qt::ApplicationState s) {
+                       page->didChangeAppLifecycleState(
+                           panelLifecycleState(appLifecycleStateOf(s)));
+                     });
+  }
 }
 
 MinePageBinding::~MinePageBinding() { page_->setShown(false); }

@@ -6,8 +6,9 @@
 // the purchase page as the plans page's Buy Now does; the link to the invite page goes through
 // the router, and so does the traffic details row ("/subscription"). The documentation centre,
 // devices, gift card and password pages are pushed on the same stack; the e-mail reminders are
-// the page's card. Rows whose pages are not part of the app yet
-// do nothing (each says so below).
+// the page's card. Rows whose pages are not part of the app yet do nothing (each says so below).
+// The application's return to the foreground reaches the page's check-in chip, which reads its
+// status again.
 
 #include <QDateTime>
 #include <QNetworkAccessManager>

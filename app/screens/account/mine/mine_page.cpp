@@ -296,7 +296,11 @@ void MinePageState::setShown(bool shown) {
 }
 
 void MinePageState::didChangeAppLifecycleState(panel_api::AppLifecycleState state) {
-  if (checkInStart_) checkInStart_->didChangeAppLifecycleState(state);
+  // Only a chip that has asked once, on a page still there, with the switch still on: a chip
+  // that has not started yet reads its status on its own start.
+  if (!shown_ || !checkInStart_ || !checkInStart_->started() || !panel_api::checkInSwitchOn())
+    return;
+  checkInStart_->didChangeAppLifecycleState(state);
 }
 
 void MinePageState::tapCheckIn() {

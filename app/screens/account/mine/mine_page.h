@@ -162,7 +162,8 @@ class MinePageState : public QObject, private panel_api::PurchaseContext {
   // The page is shown or gone (the flows stop touching it once gone).
   void setShown(bool shown);
   bool shown() const { return shown_; }
-  // The app came back to the foreground (the chip reloads its status).
+  // The app's lifecycle: back in the foreground, the chip reloads its status (once it has
+  // loaded it, not while a check-in runs, and only with the check-in switch on).
   void didChangeAppLifecycleState(panel_api::AppLifecycleState state);
   // Rebuilds from the holders and the configuration now.
   Q_INVOKABLE void rebuild();
