@@ -33,6 +33,7 @@
 #include "shell/view/shell_pages.h"
 #include "state/global_app_state.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 #include "support/qml_warnings.h"
 #include "support/test_language.h"
 #include "ui_kit/controls/root_navigator.h"
@@ -40,35 +41,8 @@
 namespace vusk::shell {
 namespace {
 
-void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out) {
-  if (!item) return;
-  if (item->objectName() == name) out << item;
-  for (QQuickItem* c : item->childItems()) collect(c, name, out);
-}
-
-// The item of that name that is on screen (itself and every ancestor visible), or null.
-QQuickItem* shown(QObject* root, const QString& name) {
-  QList<QQuickItem*> items;
-  collect(qobject_cast<QQuickItem*>(root), name, items);
-  for (QQuickItem* item : items) {
-    bool visible = true;
-    for (QQuickItem* p = item; p; p = p->parentItem()) visible = visible && p->isVisible();
-    if (visible) return item;
-  }
-  return nullptr;
-}
-
-int shownCount(QObject* root, const QString& name) {
-  QList<QQuickItem*> items;
-  collect(qobject_cast<QQuickItem*>(root), name, items);
-  int n = 0;
-  for (QQuickItem* item : items) {
-    bool visible = true;
-    for (QQuickItem* p = item; p; p = p->parentItem()) visible = visible && p->isVisible();
-    n += visible ? 1 : 0;
-  }
-  return n;
-}
+using vusk::test::shown;
+using vusk::test::shownCount;
 
 nlohmann::json panelPlan(int id, nlohmann::json prices) {
   nlohmann::json p = {{"id", id},     {"group_id", 1}, {"name", "Plan " + std::to_string(id)},

@@ -52,12 +52,15 @@
 #include "support/fake_window_manager.h"
 #include "support/free_port.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/storage/storage_server.h"
 #include "ui_kit/theme/skin.h"
 
 namespace vusk::shell {
 namespace {
+
+using vusk::test::itemsNamed;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -78,22 +81,11 @@ class QmlWarnings {
   QMetaObject::Connection conn_;
 };
 
-// The items of that name in the visual tree below `root` (delegates have no QObject parent).
+// The items of that name in the visual tree below `item` (delegates have no QObject parent).
 void collectItems(QQuickItem* item, const QString& name, QList<QQuickItem*>& out) {
   if (!item) return;
   if (item->objectName() == name) out << item;
   for (QQuickItem* c : item->childItems()) collectItems(c, name, out);
-}
-
-QQuickItem* rootItem(QObject* root) {
-  if (auto* window = qobject_cast<QQuickWindow*>(root)) return window->contentItem();
-  return qobject_cast<QQuickItem*>(root);
-}
-
-QList<QQuickItem*> itemsNamed(QObject* root, const QString& name) {
-  QList<QQuickItem*> out;
-  collectItems(rootItem(root), name, out);
-  return out;
 }
 
 // The screen of the route that is on screen (itself and every ancestor visible): its

@@ -28,10 +28,13 @@
 #include "startup_fixture.h"
 #include "state/app_holders.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 #include "support/screen_teardown.h"
 
 namespace vusk::shell {
 namespace {
+
+using vusk::test::shown;
 
 void settle() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -41,24 +44,6 @@ bool runUntil(const std::function<bool()>& done) {
   for (int i = 0; i < 200 && !done(); ++i)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return done();
-}
-
-void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out) {
-  if (!item) return;
-  if (item->objectName() == name) out << item;
-  for (QQuickItem* c : item->childItems()) collect(c, name, out);
-}
-
-// The item of that name that is on screen (itself and every ancestor visible), or null.
-QQuickItem* shown(QObject* root, const QString& name) {
-  QList<QQuickItem*> items;
-  collect(qobject_cast<QQuickItem*>(root), name, items);
-  for (QQuickItem* item : items) {
-    bool visible = true;
-    for (QQuickItem* p = item; p; p = p->parentItem()) visible = visible && p->isVisible();
-    if (visible) return item;
-  }
-  return nullptr;
 }
 
 struct NoNotices final : panel_api::NoticesSource {

@@ -30,6 +30,8 @@
 namespace vusk::shell {
 namespace {
 
+using vusk::test::shown;
+
 using screens::home::MainShellModel;
 using screens::home::MainShellParts;
 
@@ -39,24 +41,6 @@ struct SignedIn final : SignInState {
 
 void settle() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out) {
-  if (!item) return;
-  if (item->objectName() == name) out << item;
-  for (QQuickItem* c : item->childItems()) collect(c, name, out);
-}
-
-// The item of that name that is on screen (itself and every ancestor visible), or null.
-QQuickItem* shown(QObject* root, const QString& name) {
-  QList<QQuickItem*> items;
-  collect(qobject_cast<QQuickItem*>(root), name, items);
-  for (QQuickItem* item : items) {
-    bool visible = true;
-    for (QQuickItem* p = item; p; p = p->parentItem()) visible = visible && p->isVisible();
-    if (visible) return item;
-  }
-  return nullptr;
 }
 
 class MainShellBindingTest : public ::testing::Test {
@@ -158,8 +142,7 @@ TEST_F(MainShellBindingTest, TheApplicationViewShowsTheShellAroundItsBranches) {
       << "without a home model the home route keeps its placeholder";
 
   // The bar's press goes through the model to the router; the branch follows.
-  QList<QQuickItem*> controls;
-  collect(bar, QStringLiteral("glassTabControl"), controls);
+  const QList<QQuickItem*> controls = vusk::test::itemsNamed(bar, QStringLiteral("glassTabControl"));
   ASSERT_EQ(controls.size(), 1);
   QMetaObject::invokeMethod(controls.front(), "activated", Q_ARG(int, 1));
   settle();

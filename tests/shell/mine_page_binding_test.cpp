@@ -36,6 +36,7 @@
 #include "shell/view/shell_pages.h"
 #include "state/global_app_state.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 #include "support/qml_warnings.h"
 #include "support/test_language.h"
 #include "ui_kit/controls/root_navigator.h"
@@ -43,23 +44,7 @@
 namespace vusk::shell {
 namespace {
 
-void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out) {
-  if (!item) return;
-  if (item->objectName() == name) out << item;
-  for (QQuickItem* c : item->childItems()) collect(c, name, out);
-}
-
-// The item of that name that is on screen (itself and every ancestor visible), or null.
-QQuickItem* shown(QObject* root, const QString& name) {
-  QList<QQuickItem*> items;
-  collect(qobject_cast<QQuickItem*>(root), name, items);
-  for (QQuickItem* item : items) {
-    bool visible = true;
-    for (QQuickItem* p = item; p; p = p->parentItem()) visible = visible && p->isVisible();
-    if (visible) return item;
-  }
-  return nullptr;
-}
+using vusk::test::shown;
 
 class MinePageBindingTest : public panel_api::PaymentTest {
  protected:

@@ -27,6 +27,7 @@
 #include "state/global_app_state.h"
 #include "state/tun_switch.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 #include "support/qml_warnings.h"
 #include "support/temp_root.h"
 #include "support/test_language.h"
@@ -36,23 +37,7 @@
 namespace vusk::shell {
 namespace {
 
-void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out) {
-  if (!item) return;
-  if (item->objectName() == name) out << item;
-  for (QQuickItem* c : item->childItems()) collect(c, name, out);
-}
-
-// The item of that name that is on screen (itself and every ancestor visible), or null.
-QQuickItem* shown(QObject* root, const QString& name) {
-  QList<QQuickItem*> items;
-  collect(qobject_cast<QQuickItem*>(root), name, items);
-  for (QQuickItem* item : items) {
-    bool visible = true;
-    for (QQuickItem* p = item; p; p = p->parentItem()) visible = visible && p->isVisible();
-    if (visible) return item;
-  }
-  return nullptr;
-}
+using vusk::test::shown;
 
 bool runUntil(const std::function<bool()>& done) {
   for (int i = 0; i < 300 && !done(); ++i)

@@ -26,6 +26,41 @@ QQuickItem* visualChild(QQuickItem* item, const QString& name) {
   return nullptr;
 }
 
+namespace {
+
+void collectNamed(QQuickItem* item, const QString& name, QList<QQuickItem*>& out) {
+  if (!item) return;
+  if (item->objectName() == name) out << item;
+  for (QQuickItem* c : item->childItems()) collectNamed(c, name, out);
+}
+
+bool onScreen(QQuickItem* item) {
+  for (QQuickItem* p = item; p; p = p->parentItem())
+    if (!p->isVisible()) return false;
+  return true;
+}
+
+}  // namespace
+
+QList<QQuickItem*> itemsNamed(QObject* root, const QString& name) {
+  QList<QQuickItem*> out;
+  auto* window = qobject_cast<QQuickWindow*>(root);
+  collectNamed(window ? window->contentItem() : qobject_cast<QQuickItem*>(root), name, out);
+  return out;
+}
+
+QQuickItem* shown(QObject* root, const QString& name) {
+  for (QQuickItem* item : itemsNamed(root, name))
+    if (onScreen(item)) return item;
+  return nullptr;
+}
+
+int shownCount(QObject* root, const QString& name) {
+  int n = 0;
+  for (QQuickItem* item : itemsNamed(root, name)) n += onScreen(item) ? 1 : 0;
+  return n;
+}
+
 void settle(int ms) {
   QElapsedTimer t;
   t.start();

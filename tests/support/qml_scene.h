@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -28,6 +29,13 @@ QUrl kitViewUrl(const QString& file);
 // The first item of that name at or below `item` in the visual tree (a repeater's rows are
 // items of its parent, not its object children); null when there is none or `item` is null.
 QQuickItem* visualChild(QQuickItem* item, const QString& name);
+// Every item under `root` (an item, itself included, or a window) whose objectName is `name`,
+// in tree order (a repeater's rows are items of its parent, not its object children).
+QList<QQuickItem*> itemsNamed(QObject* root, const QString& name);
+// The first item of that name that is on screen (itself and every ancestor visible), or null.
+QQuickItem* shown(QObject* root, const QString& name);
+// How many items of that name are on screen.
+int shownCount(QObject* root, const QString& name);
 
 // Runs the event loop for `ms` of real time (animations run on it, not on the test's clock).
 void settle(int ms = 300);
