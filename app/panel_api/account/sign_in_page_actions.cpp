@@ -20,6 +20,9 @@ const TaggedLogger& log() {
 
 const Msg kEmailField{"xboardEmail", "Email"};
 const Msg kPasswordField{"xboardPassword", "Password"};
+const Msg kEnterEmail{"pleaseEnterEmailAddress", "Please enter email address"};
+const Msg kEnterValidEmail{"pleaseEnterValidEmailAddress", "Please enter a valid email address"};
+const Msg kEnterPassword{"pleaseEnterPassword", "Please enter password"};
 
 AccountErrorOptions dialogOptions(std::optional<QString> detail) {
   AccountErrorOptions o;
@@ -32,6 +35,16 @@ AccountErrorOptions dialogOptions(std::optional<QString> detail) {
 
 QString SignInPageActions::emailFieldText() { return kEmailField.text(); }
 QString SignInPageActions::passwordFieldText() { return kPasswordField.text(); }
+
+QString SignInPageActions::emailErrorFor(const QString& text) {
+  if (text.isEmpty()) return kEnterEmail.text();
+  if (!text.contains(u'@')) return kEnterValidEmail.text();
+  return {};
+}
+
+QString SignInPageActions::passwordErrorFor(const QString& text) {
+  return text.isEmpty() ? kEnterPassword.text() : QString();
+}
 
 SignInPageActions::SignInPageActions(SignInPageDeps deps) : deps_(deps) {
   const char* missing = !deps_.clock         ? "clock"
@@ -66,11 +79,11 @@ QCoro::Task<void> SignInPageActions::start() {
 }
 
 bool SignInPageActions::validateForm() {
-  const bool emailOk = !form_.email.isEmpty() && form_.email.contains(u'@');
-  const bool passwordOk = !form_.password.isEmpty();
-  form_.emailError = emailOk ? std::nullopt : std::optional(emailFieldText());
-  form_.passwordError = passwordOk ? std::nullopt : std::optional(passwordFieldText());
-  return emailOk && passwordOk;
+  const QString emailError = emailErrorFor(form_.email);
+  const QString passwordError = passwordErrorFor(form_.password);
+  form_.emailError = emailError.isEmpty() ? std::nullopt : std::optional(emailError);
+  form_.passwordError = passwordError.isEmpty() ? std::nullopt : std::optional(passwordError);
+  return !form_.emailError && !form_.passwordError;
 }
 
 QCoro::Task<void> SignInPageActions::submitSignIn() {

@@ -60,12 +60,45 @@ TEST_F(SignInPageModelTest, AnEmailWithoutAtSignStartsNoRequest) {
   m.setEmail(QStringLiteral("ada.example.com"));
   m.setPassword(QStringLiteral("secret"));
   m.submit();
-  EXPECT_EQ(m.emailError(), QStringLiteral("Email"));
+  EXPECT_EQ(m.emailError(), QStringLiteral("Please enter a valid email address"));
   EXPECT_TRUE(m.passwordError().isEmpty());
   m.setEmail(QString());
   m.setPassword(QString());
   m.submit();
-  EXPECT_EQ(m.passwordError(), QStringLiteral("Password"));
+  EXPECT_EQ(m.passwordError(), QStringLiteral("Please enter password"));
+  EXPECT_TRUE(login.calls.empty());
+}
+
+// Each field says what is wrong with it, never just its own label; the fields' validators and
+// the check made on submit agree.
+TEST_F(SignInPageModelTest, EachFieldErrorSaysWhatIsWrong) {
+  sources.current = ready();
+  SignInPageModel& m = build();
+  struct Case {
+    const char* email;
+    const char* password;
+    const char* emailError;
+    const char* passwordError;
+  } cases[] = {
+      {"", "secret", "Please enter email address", ""},
+      {"ada.example.com", "secret", "Please enter a valid email address", ""},
+      {" ", "secret", "Please enter a valid email address", ""},
+      {"ada@example.com", "", "", "Please enter password"},
+      {"", "", "Please enter email address", "Please enter password"},
+      {"ada@example.com", " ", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.email) + " / " + c.password);
+    m.setEmail(QString::fromUtf8(c.email));
+    m.setPassword(QString::fromUtf8(c.password));
+    EXPECT_EQ(m.emailErrorFor(m.email()), QString::fromUtf8(c.emailError));
+    EXPECT_EQ(m.passwordErrorFor(m.password()), QString::fromUtf8(c.passwordError));
+    // A form that passes would sign in; only the refused ones are submitted.
+    if (!*c.emailError && !*c.passwordError) continue;
+    m.submit();
+    EXPECT_EQ(m.emailError(), QString::fromUtf8(c.emailError));
+    EXPECT_EQ(m.passwordError(), QString::fromUtf8(c.passwordError));
+  }
   EXPECT_TRUE(login.calls.empty());
 }
 

@@ -150,6 +150,32 @@ TEST_F(SignInQmlTest, TheClassicLoginControlHasNoActionWhileLoading) {
   EXPECT_EQ(login->property("label").toString(), QStringLiteral("Login"));
 }
 
+// A refused form puts the reason under each field, not the field's own label.
+TEST_F(SignInQmlTest, TheFieldsShowWhatIsWrongAfterSubmit) {
+  SignInPageFacts ready;
+  ready.startup = SignInStartup::ready;
+  sources.current = ready;
+  SignInPageModel& m = build();
+  QQuickItem* root =
+      show(kScene, "classic", false, {400, 820}, {{"page", QVariant::fromValue<QObject*>(&m)}});
+  ASSERT_TRUE(root);
+  m.setEmail(QStringLiteral("ada.example.com"));
+  m.submit();
+  test::settle(10);
+  EXPECT_EQ(visualChild(root, "signInEmail")->property("errorText").toString(),
+            QStringLiteral("Please enter a valid email address"));
+  EXPECT_EQ(visualChild(root, "signInPassword")->property("errorText").toString(),
+            QStringLiteral("Please enter password"));
+  m.setEmail(QString());
+  m.setPassword(QStringLiteral("secret"));
+  m.submit();
+  test::settle(10);
+  EXPECT_EQ(visualChild(root, "signInEmail")->property("errorText").toString(),
+            QStringLiteral("Please enter email address"));
+  EXPECT_EQ(visualChild(root, "signInPassword")->property("errorText").toString(), QString());
+  EXPECT_TRUE(login.calls.empty());
+}
+
 TEST_F(SignInQmlTest, BackdropAndBadgeFollowTheSkin) {
   for (const char* skin : {"classic", "aurora"}) {
     for (const bool hasImage : {true, false}) {

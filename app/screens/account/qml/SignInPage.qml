@@ -47,13 +47,13 @@ Item {
     QtObject {
         id: emailCheck
         function validate(text) {
-            return text.length > 0 && text.indexOf("@") >= 0 ? "" : page.model.emailText;
+            return page.model.emailErrorFor(text);
         }
     }
     QtObject {
         id: passwordCheck
         function validate(text) {
-            return text.length > 0 ? "" : page.model.passwordText;
+            return page.model.passwordErrorFor(text);
         }
     }
 
