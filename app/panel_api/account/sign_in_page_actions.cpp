@@ -20,9 +20,6 @@ const TaggedLogger& log() {
 
 const Msg kEmailField{"xboardEmail", "Email"};
 const Msg kPasswordField{"xboardPassword", "Password"};
-const Msg kEnterEmail{"pleaseEnterEmailAddress", "Please enter email address"};
-const Msg kEnterValidEmail{"pleaseEnterValidEmailAddress", "Please enter a valid email address"};
-const Msg kEnterPassword{"pleaseEnterPassword", "Please enter password"};
 
 AccountErrorOptions dialogOptions(std::optional<QString> detail) {
   AccountErrorOptions o;
@@ -37,13 +34,11 @@ QString SignInPageActions::emailFieldText() { return kEmailField.text(); }
 QString SignInPageActions::passwordFieldText() { return kPasswordField.text(); }
 
 QString SignInPageActions::emailErrorFor(const QString& text) {
-  if (text.isEmpty()) return kEnterEmail.text();
-  if (!text.contains(u'@')) return kEnterValidEmail.text();
-  return {};
+  return text.isEmpty() || !text.contains(u'@') ? emailFieldText() : QString();
 }
 
 QString SignInPageActions::passwordErrorFor(const QString& text) {
-  return text.isEmpty() ? kEnterPassword.text() : QString();
+  return text.isEmpty() ? passwordFieldText() : QString();
 }
 
 SignInPageActions::SignInPageActions(SignInPageDeps deps) : deps_(deps) {

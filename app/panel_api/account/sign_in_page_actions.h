@@ -108,11 +108,11 @@ class SignInPageActions {
   // Fills the form from what is remembered while the page is shown; every failure is ignored.
   QCoro::Task<void> loadRememberedCredentials();
 
-  // The fields' labels.
+  // The fields' labels, which are also their error texts.
   static QString emailFieldText();
   static QString passwordFieldText();
-  // The message a field shows for what was typed, or an empty text when it passes: an e-mail
-  // must not be empty and must hold "@", a password must not be empty.
+  // The error a field shows for what was typed (its label), or an empty text when it passes:
+  // an e-mail must not be empty and must hold "@", a password must not be empty.
   static QString emailErrorFor(const QString& text);
   static QString passwordErrorFor(const QString& text);
 

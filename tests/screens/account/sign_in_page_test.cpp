@@ -60,18 +60,18 @@ TEST_F(SignInPageModelTest, AnEmailWithoutAtSignStartsNoRequest) {
   m.setEmail(QStringLiteral("ada.example.com"));
   m.setPassword(QStringLiteral("secret"));
   m.submit();
-  EXPECT_EQ(m.emailError(), QStringLiteral("Please enter a valid email address"));
+  EXPECT_EQ(m.emailError(), QStringLiteral("Email"));
   EXPECT_TRUE(m.passwordError().isEmpty());
   m.setEmail(QString());
   m.setPassword(QString());
   m.submit();
-  EXPECT_EQ(m.passwordError(), QStringLiteral("Please enter password"));
+  EXPECT_EQ(m.passwordError(), QStringLiteral("Password"));
   EXPECT_TRUE(login.calls.empty());
 }
 
-// Each field says what is wrong with it, never just its own label; the fields' validators and
-// the check made on submit agree.
-TEST_F(SignInPageModelTest, EachFieldErrorSaysWhatIsWrong) {
+// A refused field shows its label as its error; the fields' validators and the check made on
+// submit agree.
+TEST_F(SignInPageModelTest, EachRefusedFieldShowsItsErrorUnderTheFieldAndOnSubmit) {
   sources.current = ready();
   SignInPageModel& m = build();
   struct Case {
@@ -80,11 +80,11 @@ TEST_F(SignInPageModelTest, EachFieldErrorSaysWhatIsWrong) {
     const char* emailError;
     const char* passwordError;
   } cases[] = {
-      {"", "secret", "Please enter email address", ""},
-      {"ada.example.com", "secret", "Please enter a valid email address", ""},
-      {" ", "secret", "Please enter a valid email address", ""},
-      {"ada@example.com", "", "", "Please enter password"},
-      {"", "", "Please enter email address", "Please enter password"},
+      {"", "secret", "Email", ""},
+      {"ada.example.com", "secret", "Email", ""},
+      {" ", "secret", "Email", ""},
+      {"ada@example.com", "", "", "Password"},
+      {"", "", "Email", "Password"},
       {"ada@example.com", " ", "", ""},
   };
   for (const Case& c : cases) {

@@ -150,8 +150,8 @@ TEST_F(SignInQmlTest, TheClassicLoginControlHasNoActionWhileLoading) {
   EXPECT_EQ(login->property("label").toString(), QStringLiteral("Login"));
 }
 
-// A refused form puts the reason under each field, not the field's own label.
-TEST_F(SignInQmlTest, TheFieldsShowWhatIsWrongAfterSubmit) {
+// A refused form puts each refused field's error under it, and clears it once the field passes.
+TEST_F(SignInQmlTest, TheRefusedFieldsShowTheirErrorsAfterSubmit) {
   SignInPageFacts ready;
   ready.startup = SignInStartup::ready;
   sources.current = ready;
@@ -163,15 +163,15 @@ TEST_F(SignInQmlTest, TheFieldsShowWhatIsWrongAfterSubmit) {
   m.submit();
   test::settle(10);
   EXPECT_EQ(visualChild(root, "signInEmail")->property("errorText").toString(),
-            QStringLiteral("Please enter a valid email address"));
+            QStringLiteral("Email"));
   EXPECT_EQ(visualChild(root, "signInPassword")->property("errorText").toString(),
-            QStringLiteral("Please enter password"));
+            QStringLiteral("Password"));
   m.setEmail(QString());
   m.setPassword(QStringLiteral("secret"));
   m.submit();
   test::settle(10);
   EXPECT_EQ(visualChild(root, "signInEmail")->property("errorText").toString(),
-            QStringLiteral("Please enter email address"));
+            QStringLiteral("Email"));
   EXPECT_EQ(visualChild(root, "signInPassword")->property("errorText").toString(), QString());
   EXPECT_TRUE(login.calls.empty());
 }
