@@ -175,12 +175,12 @@ TEST_F(SignInPageTest, TheFormIsCheckedBeforeAnySignIn) {
   for (const Case& c : cases) {
     type(c.email, c.password, false);
     awaitTask(actions->submitSignIn());
-    EXPECT_EQ(actions->form().emailError,
-              c.emailOk ? std::nullopt : std::optional(SignInPageActions::emailFieldText()))
-        << c.email.toStdString();
-    EXPECT_EQ(actions->form().passwordError,
-              c.passwordOk ? std::nullopt : std::optional(SignInPageActions::passwordFieldText()))
-        << c.email.toStdString();
+    EXPECT_EQ(actions->form().emailError.has_value(), !c.emailOk) << c.email.toStdString();
+    EXPECT_EQ(actions->form().passwordError.has_value(), !c.passwordOk) << c.email.toStdString();
+    if (!c.emailOk)
+      EXPECT_EQ(*actions->form().emailError, SignInPageActions::emailErrorFor(c.email));
+    if (!c.passwordOk)
+      EXPECT_EQ(*actions->form().passwordError, SignInPageActions::passwordErrorFor(c.password));
   }
   EXPECT_TRUE(login.calls.empty());
   EXPECT_TRUE(toasts.toasts.empty());

@@ -33,6 +33,14 @@ AccountErrorOptions dialogOptions(std::optional<QString> detail) {
 QString SignInPageActions::emailFieldText() { return kEmailField.text(); }
 QString SignInPageActions::passwordFieldText() { return kPasswordField.text(); }
 
+QString SignInPageActions::emailErrorFor(const QString& text) {
+  return text.isEmpty() || !text.contains(u'@') ? emailFieldText() : QString();
+}
+
+QString SignInPageActions::passwordErrorFor(const QString& text) {
+  return text.isEmpty() ? passwordFieldText() : QString();
+}
+
 SignInPageActions::SignInPageActions(SignInPageDeps deps) : deps_(deps) {
   const char* missing = !deps_.clock         ? "clock"
                         : !deps_.container   ? "container"
@@ -66,11 +74,11 @@ QCoro::Task<void> SignInPageActions::start() {
 }
 
 bool SignInPageActions::validateForm() {
-  const bool emailOk = !form_.email.isEmpty() && form_.email.contains(u'@');
-  const bool passwordOk = !form_.password.isEmpty();
-  form_.emailError = emailOk ? std::nullopt : std::optional(emailFieldText());
-  form_.passwordError = passwordOk ? std::nullopt : std::optional(passwordFieldText());
-  return emailOk && passwordOk;
+  const QString emailError = emailErrorFor(form_.email);
+  const QString passwordError = passwordErrorFor(form_.password);
+  form_.emailError = emailError.isEmpty() ? std::nullopt : std::optional(emailError);
+  form_.passwordError = passwordError.isEmpty() ? std::nullopt : std::optional(passwordError);
+  return !form_.emailError && !form_.passwordError;
 }
 
 QCoro::Task<void> SignInPageActions::submitSignIn() {

@@ -93,8 +93,8 @@ class SignInPageActions {
   // The page's start: listens to the busy flag (a change rebuilds the page while it is shown),
   // fills the form from the remembered credentials and schedules the panel start-up.
   QCoro::Task<void> start();
-  // Checks the fields and sets their errors: an e-mail must hold "@", a password must not be
-  // empty. True when both pass.
+  // Checks the fields and sets their errors (`emailErrorFor`, `passwordErrorFor`). True when
+  // both pass.
   bool validateForm();
   // The login control.
   QCoro::Task<void> submitSignIn();
@@ -108,9 +108,13 @@ class SignInPageActions {
   // Fills the form from what is remembered while the page is shown; every failure is ignored.
   QCoro::Task<void> loadRememberedCredentials();
 
-  // The texts of the field errors.
+  // The fields' labels, which are also their error texts.
   static QString emailFieldText();
   static QString passwordFieldText();
+  // The error a field shows for what was typed (its label), or an empty text when it passes:
+  // an e-mail must not be empty and must hold "@", a password must not be empty.
+  static QString emailErrorFor(const QString& text);
+  static QString passwordErrorFor(const QString& text);
 
  private:
   SignInPageDeps deps_;

@@ -6,6 +6,7 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCoreApplication>
+#include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -161,6 +162,35 @@ TEST_F(InvitePageQmlTest, BothTabsAtBothSizesLightAndDark) {
     }
     result.object.reset();
   }
+}
+
+// The first frame a window draws is laid out in that frame's own polish: the header's rows find
+// their height only then. A window never shown, grabbed once, draws exactly that frame; the page
+// must already sit at its top there, with "Account Info" in view, at the size whose content is
+// taller than the list.
+TEST_F(InvitePageQmlTest, TheFirstFrameShowsTheHeaderAtItsTop) {
+  QByteArray hidden(kScene);
+  hidden.replace("visible: true", "visible: false");
+  page = std::make_unique<InvitePageState>(container, clock, host);
+  result = test::loadQmlText(engine, hidden,
+                             {{"page", QVariant::fromValue<QObject*>(page.get())},
+                              {"navigator", QVariant::fromValue<QObject*>(&host.navigator)}});
+  ASSERT_TRUE(result.object) << result.problems.join('\n').toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(result.object.get());
+  ASSERT_TRUE(window);
+  QCoreApplication::processEvents();
+  const QImage frame = window->grabWindow();
+  ASSERT_FALSE(frame.isNull());
+  QQuickItem* list = visualChild(window->contentItem(), "inviteList");
+  ASSERT_TRUE(list);
+  EXPECT_GT(list->property("contentHeight").toDouble(), list->height());
+  EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), list->property("originY").toDouble());
+  QQuickItem* heading = visualChild(window->contentItem(), "inviteAccountInfo");
+  ASSERT_TRUE(heading);
+  EXPECT_GE(heading->mapToItem(list, QPointF(0, 0)).y(), 0.0);
+  // Once the queued work has run, it is still there.
+  test::settle(50);
+  EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), list->property("originY").toDouble());
 }
 
 TEST_F(InvitePageQmlTest, RecordsShowStatusTextsAndLoadMore) {

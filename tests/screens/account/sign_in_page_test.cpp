@@ -69,6 +69,39 @@ TEST_F(SignInPageModelTest, AnEmailWithoutAtSignStartsNoRequest) {
   EXPECT_TRUE(login.calls.empty());
 }
 
+// A refused field shows its label as its error; the fields' validators and the check made on
+// submit agree.
+TEST_F(SignInPageModelTest, EachRefusedFieldShowsItsErrorUnderTheFieldAndOnSubmit) {
+  sources.current = ready();
+  SignInPageModel& m = build();
+  struct Case {
+    const char* email;
+    const char* password;
+    const char* emailError;
+    const char* passwordError;
+  } cases[] = {
+      {"", "secret", "Email", ""},
+      {"ada.example.com", "secret", "Email", ""},
+      {" ", "secret", "Email", ""},
+      {"ada@example.com", "", "", "Password"},
+      {"", "", "Email", "Password"},
+      {"ada@example.com", " ", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.email) + " / " + c.password);
+    m.setEmail(QString::fromUtf8(c.email));
+    m.setPassword(QString::fromUtf8(c.password));
+    EXPECT_EQ(m.emailErrorFor(m.email()), QString::fromUtf8(c.emailError));
+    EXPECT_EQ(m.passwordErrorFor(m.password()), QString::fromUtf8(c.passwordError));
+    // A form that passes would sign in; only the refused ones are submitted.
+    if (!*c.emailError && !*c.passwordError) continue;
+    m.submit();
+    EXPECT_EQ(m.emailError(), QString::fromUtf8(c.emailError));
+    EXPECT_EQ(m.passwordError(), QString::fromUtf8(c.passwordError));
+  }
+  EXPECT_TRUE(login.calls.empty());
+}
+
 TEST_F(SignInPageModelTest, TheLoginControlFollowsTheConfigurationAndTheAccount) {
   SignInPageModel& m = build();
   EXPECT_TRUE(m.configLoading());

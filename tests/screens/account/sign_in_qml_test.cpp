@@ -150,6 +150,66 @@ TEST_F(SignInQmlTest, TheClassicLoginControlHasNoActionWhileLoading) {
   EXPECT_EQ(login->property("label").toString(), QStringLiteral("Login"));
 }
 
+// A refused form puts each refused field's error under it, and clears it once the field passes.
+TEST_F(SignInQmlTest, TheRefusedFieldsShowTheirErrorsAfterSubmit) {
+  SignInPageFacts ready;
+  ready.startup = SignInStartup::ready;
+  sources.current = ready;
+  SignInPageModel& m = build();
+  QQuickItem* root =
+      show(kScene, "classic", false, {400, 820}, {{"page", QVariant::fromValue<QObject*>(&m)}});
+  ASSERT_TRUE(root);
+  m.setEmail(QStringLiteral("ada.example.com"));
+  m.submit();
+  test::settle(10);
+  EXPECT_EQ(visualChild(root, "signInEmail")->property("errorText").toString(),
+            QStringLiteral("Email"));
+  EXPECT_EQ(visualChild(root, "signInPassword")->property("errorText").toString(),
+            QStringLiteral("Password"));
+  m.setEmail(QString());
+  m.setPassword(QStringLiteral("secret"));
+  m.submit();
+  test::settle(10);
+  EXPECT_EQ(visualChild(root, "signInEmail")->property("errorText").toString(),
+            QStringLiteral("Email"));
+  EXPECT_EQ(visualChild(root, "signInPassword")->property("errorText").toString(), QString());
+  EXPECT_TRUE(login.calls.empty());
+}
+
+// The remember box and both links keep their whole texts in every skin, in the language with
+// the longest ones, at the narrow window: the links move under the box when the line is full.
+TEST_F(SignInQmlTest, TheOptionsRowCutsNoText) {
+  test::useTestLanguage("ru");
+  SignInPageFacts ready;
+  ready.startup = SignInStartup::ready;
+  ready.mailLoginEnabled = true;
+  for (const char* skin : kSkins) {
+    SCOPED_TRACE(skin);
+    model.reset();
+    sources.current = ready;
+    SignInPageModel& m = build();
+    QQuickItem* root =
+        show(kScene, skin, false, {400, 820}, {{"page", QVariant::fromValue<QObject*>(&m)}});
+    ASSERT_TRUE(root);
+    QQuickItem* remember = visualChild(root, "signInRemember");
+    ASSERT_TRUE(remember);
+    QQuickItem* rememberText = nullptr;
+    for (QQuickItem* child : remember->childItems())
+      if (child->property("text").toString() == m.rememberText()) rememberText = child;
+    ASSERT_TRUE(rememberText);
+    EXPECT_FALSE(rememberText->property("truncated").toBool());
+    EXPECT_EQ(rememberText->property("lineCount").toInt(), 1);
+    for (const char* name : {"signInMailLogin", "signInForgot"}) {
+      QQuickItem* link = visualChild(root, name);
+      ASSERT_TRUE(link) << name;
+      EXPECT_FALSE(link->property("truncated").toBool()) << name;
+      EXPECT_GE(link->width(), link->implicitWidth()) << name;
+    }
+    loaded.object.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(SignInQmlTest, BackdropAndBadgeFollowTheSkin) {
   for (const char* skin : {"classic", "aurora"}) {
     for (const bool hasImage : {true, false}) {

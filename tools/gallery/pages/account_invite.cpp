@@ -105,6 +105,8 @@ void registerAccountInvitePages(GalleryRegistry& registry) {
                            if (QQuickItem* list =
                                    findPageItem(c.root, QStringLiteral("inviteList")))
                            {
+                             // Scrolled as the user would: the page stops holding its top.
+                             list->setProperty("userMoved", true);
                              QMetaObject::invokeMethod(list, "positionViewAtEnd");
                              // Past the last row to the footer, then back within bounds.
                              list->setProperty("contentY", list->property("contentY").toReal() +

@@ -131,6 +131,15 @@ void registerAccountSignInPages(GalleryRegistry& registry) {
                          static_cast<GallerySignInPage*>(c.model)->setSigningIn();
                          co_return;
                        }};
+  // An address without "@" and no password, submitted: each field shows what is wrong with it.
+  GalleryState fieldErrors{.name = QStringLiteral("field-errors"),
+                           .prepare = [](ShotContext& c) -> QCoro::Task<void> {
+                             auto* page = static_cast<GallerySignInPage*>(c.model);
+                             page->setEmail(QStringLiteral("ada.example.com"));
+                             page->setPassword(QString());
+                             page->submit();
+                             co_return;
+                           }};
   registry.add({
       .id = QStringLiteral("sign-in"),
       .url = QUrl(QStringLiteral("qrc:/Vusk/Screens/Account/qml/SignInPage.qml")),
@@ -138,7 +147,7 @@ void registerAccountSignInPages(GalleryRegistry& registry) {
         return std::make_unique<GallerySignInPage>(factsFor(c.state));
       },
       .states = {plainState(QStringLiteral("loading")), plainState(QStringLiteral("form")),
-                 plainState(QStringLiteral("failure")), running},
+                 plainState(QStringLiteral("failure")), running, fieldErrors},
   });
 }
 

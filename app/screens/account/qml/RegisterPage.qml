@@ -169,44 +169,30 @@ Rectangle {
                 }
             }
 
-            AuthTextField {
+            EntryPasswordField {
                 objectName: "registerPassword"
                 Layout.fillWidth: true
                 label: page.texts.password
-                prefixIcon: "lock_outline"
-                obscured: !page.model.passwordVisible
-                input.placeholderText: page.texts.pleaseEnterAtLeast8CharsPassword
-                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
+                hint: page.texts.pleaseEnterAtLeast8CharsPassword
+                shown: page.model.passwordVisible
+                onToggleShown: page.model.togglePasswordVisible()
                 text: page.model.password
                 onTextChanged: page.model.password = text
                 validator: page.model.passwordRule
                 showErrors: page.model.showErrors
-                suffix: Component {
-                    EntryEyeToggle {
-                        visibleText: page.model.passwordVisible
-                        onToggled: page.model.togglePasswordVisible()
-                    }
-                }
             }
 
-            AuthTextField {
+            EntryPasswordField {
                 objectName: "registerConfirm"
                 Layout.fillWidth: true
                 label: page.texts.confirmNewPassword
-                prefixIcon: "lock_outline"
-                obscured: !page.model.confirmVisible
-                input.placeholderText: page.texts.pleaseReEnterPassword
-                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
+                hint: page.texts.pleaseReEnterPassword
+                shown: page.model.confirmVisible
+                onToggleShown: page.model.toggleConfirmVisible()
                 text: page.model.confirmPassword
                 onTextChanged: page.model.confirmPassword = text
                 validator: page.model.confirmRule
                 showErrors: page.model.showErrors
-                suffix: Component {
-                    EntryEyeToggle {
-                        visibleText: page.model.confirmVisible
-                        onToggled: page.model.toggleConfirmVisible()
-                    }
-                }
             }
 
             AuthTextField {

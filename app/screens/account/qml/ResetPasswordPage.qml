@@ -105,45 +105,31 @@ Rectangle {
                 validator: page.model.codeRule
                 showErrors: page.model.showErrors && !page.sendStep
             }
-            AuthTextField {
+            EntryPasswordField {
                 objectName: "resetNewPassword"
                 Layout.fillWidth: true
                 visible: !page.sendStep
                 label: page.texts.newPassword
-                prefixIcon: "lock_outline"
-                obscured: !page.model.passwordVisible
-                input.placeholderText: page.texts.pleaseEnterNewPassword
-                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
+                hint: page.texts.pleaseEnterNewPassword
+                shown: page.model.passwordVisible
+                onToggleShown: page.model.togglePasswordVisible()
                 text: page.model.newPassword
                 onTextChanged: page.model.newPassword = text
                 validator: page.model.passwordRule
                 showErrors: page.model.showErrors && !page.sendStep
-                suffix: Component {
-                    EntryEyeToggle {
-                        visibleText: page.model.passwordVisible
-                        onToggled: page.model.togglePasswordVisible()
-                    }
-                }
             }
-            AuthTextField {
+            EntryPasswordField {
                 objectName: "resetConfirm"
                 Layout.fillWidth: true
                 visible: !page.sendStep
                 label: page.texts.confirmNewPassword
-                prefixIcon: "lock_outline"
-                obscured: !page.model.confirmVisible
-                input.placeholderText: page.texts.pleaseConfirmNewPassword
-                input.placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
+                hint: page.texts.pleaseConfirmNewPassword
+                shown: page.model.confirmVisible
+                onToggleShown: page.model.toggleConfirmVisible()
                 text: page.model.confirmPassword
                 onTextChanged: page.model.confirmPassword = text
                 validator: page.model.confirmRule
                 showErrors: page.model.showErrors && !page.sendStep
-                suffix: Component {
-                    EntryEyeToggle {
-                        visibleText: page.model.confirmVisible
-                        onToggled: page.model.toggleConfirmVisible()
-                    }
-                }
             }
             AuthPrimaryButton {
                 objectName: "resetSubmit"

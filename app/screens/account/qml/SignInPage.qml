@@ -47,13 +47,13 @@ Item {
     QtObject {
         id: emailCheck
         function validate(text) {
-            return text.length > 0 && text.indexOf("@") >= 0 ? "" : page.model.emailText;
+            return page.model.emailErrorFor(text);
         }
     }
     QtObject {
         id: passwordCheck
         function validate(text) {
-            return text.length > 0 ? "" : page.model.passwordText;
+            return page.model.passwordErrorFor(text);
         }
     }
 
@@ -111,8 +111,15 @@ Item {
                 }
             }
             optionsRow: Component {
-                RowLayout {
-                    spacing: 8
+                // The remember box and the links on one line while they fit there; otherwise the
+                // links go under the box, so that no text is cut to a few letters.
+                GridLayout {
+                    id: options
+                    readonly property bool stacked:
+                        22 + rememberText.implicitWidth + 8 + links.implicitWidth > width
+                    columns: stacked ? 1 : 2
+                    columnSpacing: 8
+                    rowSpacing: 8
                     Item {
                         objectName: "signInRemember"
                         Layout.fillWidth: true
@@ -153,16 +160,25 @@ Item {
                             onClicked: page.model.toggleRemember()
                         }
                     }
-                    LinkText {
-                        objectName: "signInMailLogin"
-                        visible: page.model.mailLoginOffered
-                        text: page.model.mailLoginText
-                        onActivated: page.model.openMailLogin()
-                    }
-                    LinkText {
-                        objectName: "signInForgot"
-                        text: page.model.forgotText
-                        onActivated: page.model.openForgotPassword()
+                    RowLayout {
+                        id: links
+                        Layout.fillWidth: false
+                        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                        Layout.maximumWidth: options.width
+                        spacing: 8
+                        LinkText {
+                            objectName: "signInMailLogin"
+                            visible: page.model.mailLoginOffered
+                            text: page.model.mailLoginText
+                            elide: Text.ElideRight
+                            onActivated: page.model.openMailLogin()
+                        }
+                        LinkText {
+                            objectName: "signInForgot"
+                            text: page.model.forgotText
+                            elide: Text.ElideRight
+                            onActivated: page.model.openForgotPassword()
+                        }
                     }
                 }
             }

@@ -38,7 +38,7 @@ QVariantMap registerTexts() {
 }  // namespace
 
 RegisterPageModel::RegisterPageModel(panel_api::RegistrationPageDeps deps, QObject* parent)
-    : QObject(parent),
+    : EntryFormPageModel(parent),
       container_(*(deps.entry.container
                        ? deps.entry.container
                        : throw std::invalid_argument("registration page built without container"))),
@@ -58,7 +58,7 @@ RegisterPageModel::RegisterPageModel(panel_api::RegistrationPageDeps deps, QObje
       });
 }
 
-RegisterPageModel::~RegisterPageModel() { shown_ = false; }
+RegisterPageModel::~RegisterPageModel() { markGone(); }
 
 QVariantMap RegisterPageModel::texts() const { return registerTexts(); }
 
@@ -161,19 +161,8 @@ void RegisterPageModel::pickSuffix(int index) {
   emit changed();
 }
 
-void RegisterPageModel::togglePasswordVisible() {
-  passwordVisible_ = !passwordVisible_;
-  emit changed();
-}
-
-void RegisterPageModel::toggleConfirmVisible() {
-  confirmVisible_ = !confirmVisible_;
-  emit changed();
-}
-
 bool RegisterPageModel::validateForm() {
-  showErrors_ = true;
-  emit changed();
+  setShowErrors(true);
   const bool withSuffixes = !suffixes().isEmpty();
   bool ok = (withSuffixes ? registerPrefixError(prefix_) : registerEmailError(email_)).isEmpty();
   ok = registerPasswordError(password()).isEmpty() && ok;
@@ -207,11 +196,5 @@ void RegisterPageModel::sendCode() {
 }
 
 void RegisterPageModel::back() { closePage(); }
-
-void RegisterPageModel::closePage() {
-  if (!shown_) return;
-  shown_ = false;
-  emit closeRequested();
-}
 
 }  // namespace vusk::screens::account

@@ -13,11 +13,12 @@
 
 #include "foundation/state/state_container.h"
 #include "panel_api/account/registration.h"
+#include "screens/account/sign_in/entry_form_page.h"
 #include "screens/account/sign_in/entry_form_rules.h"
 
 namespace vusk::screens::account {
 
-class RegisterPageModel : public QObject, private panel_api::AccountEntryPage {
+class RegisterPageModel : public EntryFormPageModel {
   Q_OBJECT
   // Catalogue texts by key name (title, labels, hints, buttons).
   Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
@@ -37,10 +38,6 @@ class RegisterPageModel : public QObject, private panel_api::AccountEntryPage {
   Q_PROPERTY(QString emailCode READ emailCode WRITE setEmailCode NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(bool sendingCode READ sendingCode NOTIFY changed)
-  Q_PROPERTY(bool passwordVisible READ passwordVisible NOTIFY changed)
-  Q_PROPERTY(bool confirmVisible READ confirmVisible NOTIFY changed)
-  // Set once the form was validated: every field shows its message from then on.
-  Q_PROPERTY(bool showErrors READ showErrors NOTIFY changed)
   Q_PROPERTY(QObject* emailRule READ emailRule CONSTANT)
   Q_PROPERTY(QObject* prefixRule READ prefixRule CONSTANT)
   Q_PROPERTY(QObject* passwordRule READ passwordRule CONSTANT)
@@ -67,9 +64,6 @@ class RegisterPageModel : public QObject, private panel_api::AccountEntryPage {
   QString emailCode() const { return actions_->form().emailCode; }
   bool busy() const { return actions_->form().busy; }
   bool sendingCode() const { return actions_->form().sendingCode; }
-  bool passwordVisible() const { return passwordVisible_; }
-  bool confirmVisible() const { return confirmVisible_; }
-  bool showErrors() const { return showErrors_; }
   QObject* emailRule() const { return emailRule_; }
   QObject* prefixRule() const { return prefixRule_; }
   QObject* passwordRule() const { return passwordRule_; }
@@ -90,8 +84,6 @@ class RegisterPageModel : public QObject, private panel_api::AccountEntryPage {
   // The page's start (the fixed invite code, then the configuration listeners); once.
   Q_INVOKABLE void start();
   Q_INVOKABLE void pickSuffix(int index);
-  Q_INVOKABLE void togglePasswordVisible();
-  Q_INVOKABLE void toggleConfirmVisible();
   // The register button; nothing while it runs.
   Q_INVOKABLE void registerAccount();
   // The send-code button; nothing while a code is being sent.
@@ -102,15 +94,7 @@ class RegisterPageModel : public QObject, private panel_api::AccountEntryPage {
   Q_INVOKABLE void back();
 
   // AccountEntryPage, as the actions see it.
-  bool isShown() const override { return shown_; }
   bool validateForm() override;
-  void rebuild() override { emit changed(); }
-  void closePage() override;
-
- signals:
-  void changed();
-  // The route that shows the page pops it.
-  void closeRequested();
 
  private:
   void syncEmailField();
@@ -122,10 +106,6 @@ class RegisterPageModel : public QObject, private panel_api::AccountEntryPage {
   QString email_;
   QString prefix_;
   QString confirm_;
-  bool passwordVisible_ = false;
-  bool confirmVisible_ = false;
-  bool showErrors_ = false;
-  bool shown_ = true;
   bool started_ = false;
   EntryFieldRule* emailRule_;
   EntryFieldRule* prefixRule_;

@@ -41,7 +41,7 @@ QVariantMap resetTexts() {
 
 ResetPasswordPageModel::ResetPasswordPageModel(panel_api::PasswordResetPageDeps deps,
                                                QObject* parent)
-    : QObject(parent) {
+    : EntryFormPageModel(parent) {
   deps.page = this;
   actions_ = std::make_unique<panel_api::PasswordResetPageActions>(std::move(deps));
   emailRule_ = new EntryFieldRule(resetEmailError, this);
@@ -51,7 +51,7 @@ ResetPasswordPageModel::ResetPasswordPageModel(panel_api::PasswordResetPageDeps 
       [this](const QString& text) { return resetConfirmError(text, newPassword()); }, this);
 }
 
-ResetPasswordPageModel::~ResetPasswordPageModel() { shown_ = false; }
+ResetPasswordPageModel::~ResetPasswordPageModel() { markGone(); }
 
 QVariantMap ResetPasswordPageModel::texts() const { return resetTexts(); }
 
@@ -91,8 +91,7 @@ void ResetPasswordPageModel::setConfirmPassword(const QString& text) {
 }
 
 bool ResetPasswordPageModel::validateForm() {
-  showErrors_ = true;
-  emit changed();
+  setShowErrors(true);
   if (form().step == ResetPasswordStep::sendCode) return resetEmailError(email()).isEmpty();
   bool ok = resetCodeError(code()).isEmpty();
   ok = resetPasswordError(newPassword()).isEmpty() && ok;
@@ -107,10 +106,8 @@ QCoro::Task<void> ResetPasswordPageModel::submitNow() {
   co_await std::move(running);
   if (!self) co_return;
   // The next step starts with its fields unmarked.
-  if (shown_ && sendStep && form().step == ResetPasswordStep::resetPassword) {
-    showErrors_ = false;
-    emit changed();
-  }
+  if (isShown() && sendStep && form().step == ResetPasswordStep::resetPassword)
+    setShowErrors(false);
 }
 
 void ResetPasswordPageModel::submit() {
@@ -124,8 +121,7 @@ void ResetPasswordPageModel::resend() {
   form().emailCode.clear();
   form().newPassword.clear();
   form().confirmPassword.clear();
-  showErrors_ = false;
-  emit changed();
+  setShowErrors(false);
 }
 
 void ResetPasswordPageModel::back() {
@@ -134,22 +130,6 @@ void ResetPasswordPageModel::back() {
     return;
   }
   closePage();
-}
-
-void ResetPasswordPageModel::togglePasswordVisible() {
-  passwordVisible_ = !passwordVisible_;
-  emit changed();
-}
-
-void ResetPasswordPageModel::toggleConfirmVisible() {
-  confirmVisible_ = !confirmVisible_;
-  emit changed();
-}
-
-void ResetPasswordPageModel::closePage() {
-  if (!shown_) return;
-  shown_ = false;
-  emit closeRequested();
 }
 
 }  // namespace vusk::screens::account

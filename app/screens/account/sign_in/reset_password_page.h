@@ -11,11 +11,12 @@
 #include <memory>
 
 #include "panel_api/account/password_reset.h"
+#include "screens/account/sign_in/entry_form_page.h"
 #include "screens/account/sign_in/entry_form_rules.h"
 
 namespace vusk::screens::account {
 
-class ResetPasswordPageModel : public QObject, private panel_api::AccountEntryPage {
+class ResetPasswordPageModel : public EntryFormPageModel {
   Q_OBJECT
   Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
   // "sendCode" or "resetPassword".
@@ -28,9 +29,6 @@ class ResetPasswordPageModel : public QObject, private panel_api::AccountEntryPa
   Q_PROPERTY(QString newPassword READ newPassword WRITE setNewPassword NOTIFY changed)
   Q_PROPERTY(QString confirmPassword READ confirmPassword WRITE setConfirmPassword NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(bool passwordVisible READ passwordVisible NOTIFY changed)
-  Q_PROPERTY(bool confirmVisible READ confirmVisible NOTIFY changed)
-  Q_PROPERTY(bool showErrors READ showErrors NOTIFY changed)
   Q_PROPERTY(QObject* emailRule READ emailRule CONSTANT)
   Q_PROPERTY(QObject* codeRule READ codeRule CONSTANT)
   Q_PROPERTY(QObject* passwordRule READ passwordRule CONSTANT)
@@ -49,9 +47,6 @@ class ResetPasswordPageModel : public QObject, private panel_api::AccountEntryPa
   QString newPassword() const { return form().newPassword; }
   QString confirmPassword() const { return form().confirmPassword; }
   bool busy() const { return form().busy; }
-  bool passwordVisible() const { return passwordVisible_; }
-  bool confirmVisible() const { return confirmVisible_; }
-  bool showErrors() const { return showErrors_; }
   QObject* emailRule() const { return emailRule_; }
   QObject* codeRule() const { return codeRule_; }
   QObject* passwordRule() const { return passwordRule_; }
@@ -74,24 +69,11 @@ class ResetPasswordPageModel : public QObject, private panel_api::AccountEntryPa
   Q_INVOKABLE void back();
   // "Back to Login".
   Q_INVOKABLE void backToLogin() { closePage(); }
-  Q_INVOKABLE void togglePasswordVisible();
-  Q_INVOKABLE void toggleConfirmVisible();
 
-  bool isShown() const override { return shown_; }
   bool validateForm() override;
-  void rebuild() override { emit changed(); }
-  void closePage() override;
-
- signals:
-  void changed();
-  void closeRequested();
 
  private:
   std::unique_ptr<panel_api::PasswordResetPageActions> actions_;
-  bool passwordVisible_ = false;
-  bool confirmVisible_ = false;
-  bool showErrors_ = false;
-  bool shown_ = true;
   EntryFieldRule* emailRule_;
   EntryFieldRule* codeRule_;
   EntryFieldRule* passwordRule_;

@@ -177,6 +177,13 @@ class SignInPageModel : public QObject,
   void setShowPassword(bool v);
   QString emailError() const { return actions_->form().emailError.value_or(QString()); }
   QString passwordError() const { return actions_->form().passwordError.value_or(QString()); }
+  // What a field shows for the text typed into it (the fields' own validators).
+  Q_INVOKABLE QString emailErrorFor(const QString& text) const {
+    return panel_api::SignInPageActions::emailErrorFor(text);
+  }
+  Q_INVOKABLE QString passwordErrorFor(const QString& text) const {
+    return panel_api::SignInPageActions::passwordErrorFor(text);
+  }
 
   bool configLoading() const { return facts_.startup == SignInStartup::loading; }
   bool signingIn() const;

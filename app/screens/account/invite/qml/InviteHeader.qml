@@ -226,6 +226,7 @@ Item {
         spacing: 0
 
         SectionTitle {
+            objectName: "inviteAccountInfo"
             icon: "account_balance_wallet"
             label: header.texts.accountInfo
         }

@@ -127,7 +127,10 @@ Rectangle {
                 width: list.width
                 // Grown before the user moved the list (texts and fonts arriving, the tab's
                 // header line): it stays at its top instead of pushing the header out of sight.
-                onHeightChanged: if (!list.userMoved) Qt.callLater(list.toTop)
+                // At once, not only later: the first layout happens while the first frame is
+                // being drawn, and that frame must already show the header's top; by the time
+                // this runs the list has placed the grown header and knows its new top.
+                onHeightChanged: if (!list.userMoved) { list.toTop(); Qt.callLater(list.toTop); }
                 model: page.model
                 accent: page.accent
                 dark: page.darkTheme
