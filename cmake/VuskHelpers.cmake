@@ -21,11 +21,16 @@ function(vusk_app_module folder)
   set_property(GLOBAL APPEND PROPERTY VUSK_APP_MODULES ${_target})
 endfunction()
 
-# vusk_add_test(<name> [PLAIN] LABELS <labels...> SOURCES <files...> DEPS <targets...>)
-# PLAIN: a plain GoogleTest main without Qt (helper service, platform layer).
+# vusk_add_test(<name> [PLAIN] [TIMEOUT <seconds>] LABELS <labels...> SOURCES <files...>
+#               DEPS <targets...>)
+# PLAIN: a plain GoogleTest main without Qt (helper service, platform layer). TIMEOUT: each
+# case's limit (120 s unless given).
 # One GoogleTest executable; each test case becomes one CTest entry carrying the labels.
 function(vusk_add_test name)
-  cmake_parse_arguments(ARG "PLAIN" "" "LABELS;SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PLAIN" "TIMEOUT" "LABELS;SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   # The sanitiser run leaves the ui-labelled tests out, so the sanitiser build does not build
   # them either: their executables would take gigabytes of disk for nothing. The target still
   # exists (callers add sources and definitions to it), it is only out of the default build.
@@ -60,7 +65,7 @@ function(vusk_add_test name)
   file(WRITE "${_props}"
        "if(DEFINED ${name}_TESTS)\n"
        "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\"\n"
-       "    ENVIRONMENT \"${_env}\" TIMEOUT 120)\n"
+       "    ENVIRONMENT \"${_env}\" TIMEOUT ${ARG_TIMEOUT})\n"
        "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_props}")
 endfunction()
