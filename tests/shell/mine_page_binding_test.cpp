@@ -105,6 +105,22 @@ class MinePageBindingTest : public panel_api::PaymentTest {
     PaymentTest::TearDown();
     test::resetTestLanguage();
   }
+  // A signed-in user's complete subscription on plan "Pro".
+  void holdSubscription() {
+    DomainSubscription s;
+    s.email = "ab@x.com";
+    s.uuid = "u";
+    s.planId = 1;
+    s.planName = std::string("Pro");
+    container->holder(board::domainSubscriptionProvider).set(s);
+  }
+  // No QML file warned while the test ran.
+  void expectNoQmlWarnings() {
+    QStringList qml;
+    for (const QString& w : warnings.seen())
+      if (w.contains(QLatin1String(".qml"))) qml << w;
+    EXPECT_TRUE(qml.isEmpty()) << qml.join('\n').toStdString();
+  }
   // With `withShell` the branches sit in the main shell with its glass bar.
   void loadView(bool withShell = false) {
     warnings.watch(engine);
@@ -150,12 +166,7 @@ class MinePageBindingTest : public panel_api::PaymentTest {
 };
 
 TEST_P(MinePageBindingTest, MineRouteShowsThePageAndItsRowsOpenTheirPages) {
-  DomainSubscription s;
-  s.email = "ab@x.com";
-  s.uuid = "u";
-  s.planId = 1;
-  s.planName = std::string("Pro");
-  container->holder(board::domainSubscriptionProvider).set(s);
+  holdSubscription();
   loadView();
   ASSERT_TRUE(router->go(QStringLiteral("/mine")));
   ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
@@ -181,22 +192,14 @@ TEST_P(MinePageBindingTest, MineRouteShowsThePageAndItsRowsOpenTheirPages) {
 
   mine->minePage().activate(QStringLiteral("invite"));
   EXPECT_EQ(locationPath(router->location()), QStringLiteral("/mine/invite"));
-  QStringList qml;
-  for (const QString& w : warnings.seen())
-    if (w.contains(QLatin1String(".qml"))) qml << w;
-  EXPECT_TRUE(qml.isEmpty()) << qml.join('\n').toStdString();
+  expectNoQmlWarnings();
 }
 
 // The rows whose pages come from the support and account screens push them above the routes,
 // each cleanly, and back closes each; the reminder card shows in its section.
 TEST_P(MinePageBindingTest, TheTicketDeviceTrafficAndGiftCardRowsPushTheirPages) {
   screens::support::useTicketQmlTypes();
-  DomainSubscription s;
-  s.email = "ab@x.com";
-  s.uuid = "u";
-  s.planId = 1;
-  s.planName = std::string("Pro");
-  container->holder(board::domainSubscriptionProvider).set(s);
+  holdSubscription();
   loadView();
   ASSERT_TRUE(router->go(QStringLiteral("/mine")));
   ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
@@ -220,22 +223,14 @@ TEST_P(MinePageBindingTest, TheTicketDeviceTrafficAndGiftCardRowsPushTheirPages)
   EXPECT_EQ(pages->pages().depth(), 0);
   ASSERT_TRUE(mine->emailReminderCard());
   EXPECT_EQ(mine->emailReminderCard(), mine->emailReminderCard());
-  QStringList qml;
-  for (const QString& w : warnings.seen())
-    if (w.contains(QLatin1String(".qml"))) qml << w;
-  EXPECT_TRUE(qml.isEmpty()) << qml.join('\n').toStdString();
+  expectNoQmlWarnings();
 }
 
 // "/subscription" and the traffic details page follow each other: the row pushes the route and
 // the page comes with it, its back button pops the route, the route reached on its own brings
 // the page, and the route going (popped, or a branch switch) closes the page.
 TEST_P(MinePageBindingTest, TheTrafficRowAndTheSubscriptionRouteFollowEachOther) {
-  DomainSubscription s;
-  s.email = "ab@x.com";
-  s.uuid = "u";
-  s.planId = 1;
-  s.planName = std::string("Pro");
-  container->holder(board::domainSubscriptionProvider).set(s);
+  holdSubscription();
   loadView();
   ASSERT_TRUE(router->go(QStringLiteral("/mine")));
   ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
@@ -280,22 +275,14 @@ TEST_P(MinePageBindingTest, TheTrafficRowAndTheSubscriptionRouteFollowEachOther)
     EXPECT_EQ(router->location(), QString::fromLatin1(c.location));
     ASSERT_TRUE(waitFor([&] { return !shown(view.get(), QStringLiteral("trafficDetailsPage")); }));
   }
-  QStringList qml;
-  for (const QString& w : warnings.seen())
-    if (w.contains(QLatin1String(".qml"))) qml << w;
-  EXPECT_TRUE(qml.isEmpty()) << qml.join('\n').toStdString();
+  expectNoQmlWarnings();
 }
 
 // No tab leads to the documentation branch: the user centre's row opens the centre as a page of
 // its own above "/mine", with a back button, so the location stays and the bar still marks User
 // Center underneath and once the page has closed.
 TEST_P(MinePageBindingTest, TheDocumentationRowKeepsTheUserCentreTabMarked) {
-  DomainSubscription s;
-  s.email = "ab@x.com";
-  s.uuid = "u";
-  s.planId = 1;
-  s.planName = std::string("Pro");
-  container->holder(board::domainSubscriptionProvider).set(s);
+  holdSubscription();
   loadView(true);
   ASSERT_TRUE(router->go(QStringLiteral("/mine")));
   ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
@@ -335,10 +322,7 @@ TEST_P(MinePageBindingTest, TheDocumentationRowKeepsTheUserCentreTabMarked) {
   docs.reset();
   EXPECT_EQ(pages->pages().depth(), 0);
   ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
-  QStringList qml;
-  for (const QString& w : warnings.seen())
-    if (w.contains(QLatin1String(".qml"))) qml << w;
-  EXPECT_TRUE(qml.isEmpty()) << qml.join('\n').toStdString();
+  expectNoQmlWarnings();
 }
 
 // The app's return to the foreground reaches the user centre's check-in chip: checked in
