@@ -71,7 +71,6 @@ TEST_F(HomeControlsQml, EveryControlLoadsClean) {
   RecordingControl control;
   TunTileModel tun(container, control);
   NodeListOptionsModel options(container);
-  LanguageMenuModel language(container);
   std::vector<board::RecommendedApp> apps{{"Mail", "", "https://mail.example"},
                                           {"  ", "", "https://blank.example"}};
   RecommendedAppsStripModel strip(
@@ -82,7 +81,6 @@ TEST_F(HomeControlsQml, EveryControlLoadsClean) {
     ui::setDarkActive(dark);
     test::expectQmlLoadsClean(homeUrl("TunTile"), {{"model", obj(&tun)}});
     test::expectQmlLoadsClean(homeUrl("NodeListOptionsMenu"), {{"model", obj(&options)}});
-    test::expectQmlLoadsClean(homeUrl("LanguageMenu"), {{"model", obj(&language)}});
     test::expectQmlLoadsClean(homeUrl("RecommendedAppsStrip"), {{"model", obj(&strip)}});
     test::expectQmlLoadsClean(homeUrl("RecommendedAppTile"), {{"tile", obj(&tile)}});
   }
@@ -187,9 +185,8 @@ TEST_F(HomeControlsQml, ATileShowsItsLetterOrTheAppsIconForABlankName) {
             tilePlaceholderColour(true));
 }
 
-TEST_F(HomeControlsQml, TheMenusListTheirEntriesAndAChoiceChangesTheSetting) {
+TEST_F(HomeControlsQml, TheNodeListMenuListsItsEntriesAndAChoiceChangesTheSetting) {
   NodeListOptionsModel options(container);
-  LanguageMenuModel language(container);
   QQuickItem* button = show(homeUrl("NodeListOptionsMenu"), {{"model", obj(&options)}});
   ASSERT_NE(button, nullptr);
   QObject* menu = button->findChild<QObject*>("nodeListOptionsMenu");
@@ -211,23 +208,9 @@ TEST_F(HomeControlsQml, TheMenusListTheirEntriesAndAChoiceChangesTheSetting) {
     test::settle(20);
     EXPECT_EQ(container.read(holders::appSettingProvider).nodeSortByDelay, expected);
   }
-
-  QQuickItem* lang = show(homeUrl("LanguageMenu"), {{"model", obj(&language)}});
-  ASSERT_NE(lang, nullptr);
-  QObject* langMenu = lang->findChild<QObject*>("languageMenu");
-  ASSERT_NE(langMenu, nullptr);
-  EXPECT_EQ(langMenu->property("count").toInt(), 4);
-  QQuickItem* ja = nullptr;
-  ASSERT_TRUE(
-      QMetaObject::invokeMethod(langMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, ja), Q_ARG(int, 2)));
-  ASSERT_NE(ja, nullptr);
-  EXPECT_EQ(ja->property("text").toString(), QStringLiteral("🇯🇵  日本語"));
-  QMetaObject::invokeMethod(ja, "triggered");
-  test::settle(20);
-  EXPECT_EQ(container.read(holders::appSettingProvider).locale, std::optional<std::string>("ja"));
 }
 
-// The four controls together at both window sizes, in the shield skin's dark look and the stock
+// The three controls together at both window sizes, in the shield skin's dark look and the stock
 // light look (VUSK_VIEW_SHOTS names a folder for the pictures).
 TEST_F(HomeControlsQml, TheControlsDrawAtBothWindowSizesInEachLook) {
   RecordingControl control;
@@ -238,7 +221,6 @@ TEST_F(HomeControlsQml, TheControlsDrawAtBothWindowSizesInEachLook) {
   });
   TunTileModel tun(container, control);
   NodeListOptionsModel options(container);
-  LanguageMenuModel language(container);
   std::vector<board::RecommendedApp> apps{{"Telegram", "", "https://t.example"},
                                           {"Mail Center Plus", "", "https://m.example"},
                                           {"   ", "", "https://b.example"},
@@ -254,7 +236,6 @@ Rectangle {
     id: scene
     required property QtObject tun
     required property QtObject options
-    required property QtObject language
     required property QtObject strip
     width: 400; height: 400
     color: Theme.homeBackground(Theme.drawsDark)
@@ -265,7 +246,6 @@ Rectangle {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             NodeListOptionsMenu { model: scene.options }
-            LanguageMenu { model: scene.language }
         }
         TunTile { Layout.fillWidth: true; model: scene.tun }
         RecommendedAppsStrip { Layout.fillWidth: true; model: scene.strip }
@@ -281,7 +261,6 @@ Rectangle {
     auto loaded = test::loadQmlText(engine, qml,
                                     {{"tun", obj(&tun)},
                                      {"options", obj(&options)},
-                                     {"language", obj(&language)},
                                      {"strip", obj(&strip)}});
     ASSERT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join('\n').toStdString();
     auto* item = qobject_cast<QQuickItem*>(loaded.object.get());

@@ -1,5 +1,5 @@
 // The home page's small controls without a scene: the shown TUN state and its tile, the node
-// lists' sort and filter menu, the app-language menu, the recommended apps (their list, the
+// lists' sort and filter menu, the recommended apps (their list, the
 // panel readiness that rebuilds the strip on the stand-in panel's start-up, the strip's
 // threshold, and one tile's letter avatar, logo load and link).
 
@@ -166,36 +166,6 @@ TEST_F(HomeControlsTest, AnUnchangedSettingsUpdateNotifiesNobody) {
   EXPECT_EQ(commits, 0);
   updateAppSettings(container, [](AppSettingProps& s) { s.nodeHideTimeout = true; });
   EXPECT_EQ(commits, 1);
-}
-
-TEST_F(HomeControlsTest, LanguageMenuListsFourCataloguedLanguagesAndStoresTheChosenCode) {
-  LanguageMenuModel menu(container);
-  EXPECT_EQ(menu.tooltip(), QStringLiteral("Switch Language"));
-  EXPECT_TRUE(menu.current().isEmpty());
-  const QVariantList languages = menu.languages();
-  ASSERT_EQ(languages.size(), 4);
-  const QStringList codes{"zh_CN", "en", "ja", "ru"};
-  const QStringList names{"中文", "English", "日本語", "Русский"};
-  const QStringList flags{"🇨🇳", "🌐", "🇯🇵", "🇷🇺"};
-  for (int i = 0; i < 4; ++i) {
-    const QVariantMap l = languages[i].toMap();
-    EXPECT_EQ(l["code"].toString(), codes[i]);
-    EXPECT_EQ(l["name"].toString(), names[i]);
-    EXPECT_EQ(l["flag"].toString(), flags[i]);
-    EXPECT_TRUE(catalogueExists(codes[i])) << "every language has a catalogue";
-  }
-
-  QSignalSpy changed(&menu, &LanguageMenuModel::changed);
-  EXPECT_TRUE(menu.choose(QStringLiteral("ja")));
-  EXPECT_EQ(container.read(holders::appSettingProvider).locale, std::optional<std::string>("ja"));
-  EXPECT_EQ(menu.current(), QStringLiteral("ja"));
-  EXPECT_TRUE(menu.languages()[2].toMap()["current"].toBool());
-  EXPECT_EQ(changed.count(), 1);
-
-  // A code outside the four changes nothing stored.
-  EXPECT_FALSE(menu.choose(QStringLiteral("fr")));
-  EXPECT_EQ(container.read(holders::appSettingProvider).locale, std::optional<std::string>("ja"));
-  EXPECT_EQ(changed.count(), 1);
 }
 
 // ---- recommended apps ----

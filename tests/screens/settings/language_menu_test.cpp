@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QVariantMap>
 
+#include "l10n/message_catalogue.h"
 #include "state/app_holders.h"
 #include "state/tun_switch.h"
 #include "support/test_language.h"
@@ -31,6 +32,8 @@ TEST(LanguageMenu, MarksTheStoredTextExactlyAndStoresAChoice) {
   QStringList codes;
   for (const QVariant& v : menu.items()) codes << v.toMap().value("code").toString();
   EXPECT_EQ(codes, (QStringList{"zh_CN", "en", "ja", "ru"}));
+  for (const QString& code : codes)
+    EXPECT_TRUE(catalogueExists(code)) << "no catalogue: " << code.toStdString();
   EXPECT_TRUE(selectedCodes(menu).isEmpty());
 
   updateAppSettings(container, [](AppSettingProps& s) { s.locale = "zh-CN"; });

@@ -80,41 +80,4 @@ class NodeListOptionsModel : public QObject {
   bool hideTimeout_ = false;
 };
 
-// One language of the app-language menu.
-struct AppLanguage {
-  const char* code;
-  const char* name;
-  const char* flag;
-};
-// The four app languages in menu order: Chinese, English, Japanese, Russian.
-const std::vector<AppLanguage>& appLanguages();
-
-// The app-language menu: the stored locale is its current value; a choice stores its code.
-class LanguageMenuModel : public QObject {
-  Q_OBJECT
-  Q_PROPERTY(QString current READ current NOTIFY changed)
-  Q_PROPERTY(QString tooltip READ tooltip CONSTANT)
-  // [{code, name, flag, current}] in menu order.
-  Q_PROPERTY(QVariantList languages READ languages NOTIFY changed)
- public:
-  explicit LanguageMenuModel(state::Container& container, QObject* parent = nullptr);
-  ~LanguageMenuModel() override;
-
-  // The stored locale; empty while none is stored.
-  QString current() const { return current_; }
-  QString tooltip() const;
-  QVariantList languages() const;
-  // Stores the code in the app settings (the app then switches its catalogue); a code that is
-  // not one of the four is refused and changes nothing.
-  Q_INVOKABLE bool choose(const QString& code);
-
- signals:
-  void changed();
-
- private:
-  state::Container& container_;
-  state::Subscription watch_;
-  QString current_;
-};
-
 }  // namespace vusk::screens::home
