@@ -6,7 +6,6 @@
 // the page's back button pops the route with it. Its dialogs open on the root navigator, its
 // links use the remote configuration's invite domain and first panel address.
 
-#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -16,6 +15,7 @@
 #include "foundation/state/state_container.h"
 #include "screens/account/invite/invite_page.h"
 #include "screens/account/payment/payment_clipboard.h"
+#include "shell/composition/routed_page.h"
 
 namespace vusk::ui {
 class LoadFailedProbe;
@@ -65,16 +65,13 @@ class InvitePageBinding final : public screens::account::InvitePageHost {
   static QString invitePageView();
 
  private:
-  void followRouter();
-  void pushPage();
-  void popPage();
+  int pushPage(ShellPageStack& pages, std::function<void()> removed);
 
   InvitePageBindingParts parts_;
-  QPointer<AppRouter> router_;
-  QMetaObject::Connection routerChanged_;
   screens::account::SystemClipboardWriter clipboard_;
   QPointer<screens::account::InvitePageState> shown_;
-  int key_ = 0;
+  // Last: the page goes before the host parts it reads.
+  RoutedPage page_;
 };
 
 }  // namespace vusk::shell

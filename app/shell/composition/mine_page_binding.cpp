@@ -69,22 +69,6 @@ class StackedTopUp final : private HostHolder, public screens::account::TopUpPag
   StackedPageHost& pageHost() { return host; }
 };
 
-panel_api::AppLifecycleState panelLifecycleState(AppLifecycleState state) {
-  switch (state) {
-    case AppLifecycleState::resumed:
-      return panel_api::AppLifecycleState::resumed;
-    case AppLifecycleState::inactive:
-      return panel_api::AppLifecycleState::inactive;
-    case AppLifecycleState::hidden:
-      return panel_api::AppLifecycleState::hidden;
-    case AppLifecycleState::paused:
-      return panel_api::AppLifecycleState::paused;
-    case AppLifecycleState::detached:
-      return panel_api::AppLifecycleState::detached;
-  }
-  return panel_api::AppLifecycleState::inactive;
-}
-
 }  // namespace
 
 MinePageBinding::MinePageBinding(MinePageBindingParts parts) : parts_(std::move(parts)) {
@@ -102,8 +86,7 @@ MinePageBinding::MinePageBinding(MinePageBindingParts parts) : parts_(std::move(
     screens::account::MinePageState* page = page_.get();
     QObject::connect(app, &QGuiApplication::applicationStateChanged, page,
                      [page](Qt::ApplicationState s) {
-                       page->didChangeAppLifecycleState(
-                           panelLifecycleState(appLifecycleStateOf(s)));
+                       page->didChangeAppLifecycleState(appLifecycleStateOf(s));
                      });
   }
 }

@@ -5,11 +5,10 @@
 // router's pages (pushed when the route appears, closed when it goes, by a sign-out or a branch
 // switch); the page's back button pops the route with it.
 
-#include <QMetaObject>
-#include <QPointer>
 #include <QUrl>
 
 #include "foundation/state/state_container.h"
+#include "shell/composition/routed_page.h"
 
 namespace vusk::shell {
 
@@ -33,21 +32,15 @@ class SubscriptionPageBinding {
   SubscriptionPageBinding& operator=(const SubscriptionPageBinding&) = delete;
 
   // Follows `router` from now on (the router is made when the application starts).
-  void attachRouter(AppRouter& router);
+  void attachRouter(AppRouter& router) { page_.attachRouter(router); }
   // Whether the page is on the stack now.
-  bool pageShown() const { return key_ != 0; }
+  bool pageShown() const { return page_.shown(); }
 
   static QUrl pageView();
 
  private:
-  void followRouter();
-  void pushPage();
-  void popPage();
-
   SubscriptionPageBindingParts parts_;
-  QPointer<AppRouter> router_;
-  QMetaObject::Connection routerChanged_;
-  int key_ = 0;
+  RoutedPage page_;
 };
 
 }  // namespace vusk::shell

@@ -18,6 +18,7 @@
 
 #include "core/quit_coordinator.h"
 #include "foundation/clock.h"
+#include "panel_api/account/account_refresh.h"
 
 class QGuiApplication;
 
@@ -110,7 +111,8 @@ class TerminateChannel {
 TerminateChannel::Listener terminateQuitListener(const PowerEventListener& listener,
                                                  QuitRequests& quit);
 
-enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
+// The app-lifecycle states: the panel layer's (its screens hear the same ones).
+using AppLifecycleState = panel_api::AppLifecycleState;
 QString appLifecycleStateName(AppLifecycleState state);
 // Active → resumed, inactive → inactive, hidden → hidden, suspended → paused.
 AppLifecycleState appLifecycleStateOf(int qtApplicationState);
