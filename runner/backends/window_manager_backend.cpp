@@ -139,7 +139,7 @@ void WindowManagerBackend::watch(QQuickWindow* w) {
 }
 
 bool WindowManagerBackend::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == watched_ && event->type() == QEvent::Close && preventClose_) {
+  if (event->type() == QEvent::Close && preventClose_ && watched == watched_) {
     // The client decides: it quits or hides to the tray.
     event->ignore();
     sendEvent("close");

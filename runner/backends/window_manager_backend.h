@@ -54,7 +54,8 @@ class WindowManagerBackend : public QObject {
   platform::MethodChannelHub& hub_;
   RunnerWindow& runnerWindow_;
   std::function<QQuickWindow*()> resolve_;
-  QPointer<QQuickWindow> watched_;
+  // As a QWindow: the window's own close events come while it is torn down, past its Quick part.
+  QPointer<QWindow> watched_;
   QList<QMetaObject::Connection> connections_;
   Qt::WindowStates lastStates_ = Qt::WindowNoState;
   bool preventClose_ = false;
