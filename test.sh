@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds, and runs every test: the dev preset (all tests), the fuzz
-# targets for a minute each, then the asan preset (ASan + UBSan) for the tests that need no UI.
+# Installs what the build needs, builds, and runs every test: the dev preset (all tests, then the
+# user journeys), the fuzz targets for a minute each, then the asan preset (ASan + UBSan) for the
+# tests that need no UI.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -40,7 +41,11 @@ echo "== dev build"
 cmake --preset dev
 cmake --build --preset dev -j "$JOBS"
 echo "== dev tests"
-ctest --preset dev -j "$JOBS"
+ctest --preset dev -j "$JOBS" -LE journey
+# The user journeys drive the whole client with real-time step limits: they run once the rest
+# is done, so a loaded machine does not stretch their waits.
+echo "== user journeys"
+ctest --preset dev -j "$JOBS" -L journey
 
 drop_if_short 8 dev
 

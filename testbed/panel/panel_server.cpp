@@ -344,6 +344,14 @@ json PanelServer::tickets(const std::string& email) const {
   return u ? u->tickets : json::array();
 }
 
+json PanelServer::ticketMessages(const std::string& email, int ticketId) const {
+  std::lock_guard lock(state_->mutex);
+  const User* u = state_->userByEmail(email);
+  if (u == nullptr) return json::array();
+  const auto it = u->ticketMessages.find(ticketId);
+  return it == u->ticketMessages.end() ? json::array() : it->second;
+}
+
 void PanelServer::addInviteCode(const std::string& email, const std::string& code) {
   std::lock_guard lock(state_->mutex);
   User& u = state_->requireUser(email);

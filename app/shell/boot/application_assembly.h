@@ -118,6 +118,10 @@ class ApplicationAssembly {
   void start();
   // Stops the core; awaited at exit.
   QCoro::Task<void> stop();
+  // Closes every pushed page (the order history, the purchase page ...). Done while their views
+  // still exist: a leaving page tells its model, and a model the gone views were bound to must
+  // not be told after them.
+  void closePushedPages();
 
   AppComposition& composition() { return *composition_; }
   ShellWiring& wiring() { return *wiring_; }

@@ -7,6 +7,8 @@ Item {
 
     property string icon
     property color colour: Theme.textPrimaryColor
+    // The button's name for assistive technology; stock icons name themselves.
+    property string label: Controls.iconLabel(icon)
     signal clicked()
 
     readonly property var glyph: (Theme.revision, Theme.icon(icon))
@@ -14,6 +16,8 @@ Item {
     implicitWidth: 40
     implicitHeight: 40
     activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: label
     Keys.onSpacePressed: button.clicked()
 
     Rectangle {

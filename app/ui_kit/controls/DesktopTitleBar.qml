@@ -90,6 +90,7 @@ Rectangle {
         }
         CaptionButton {
             objectName: "closeButton"
+            Accessible.name: Controls.iconLabel("close")
             highlight: Qt.rgba(0xF4 / 255, 0x43 / 255, 0x36 / 255, 0.10)
             onActivated: bar.model.close()
             KitIcon {
@@ -104,6 +105,7 @@ Rectangle {
         id: button
         signal activated()
         property color highlight: Qt.rgba(bar.iconColor.r, bar.iconColor.g, bar.iconColor.b, 0.08)
+        Accessible.role: Accessible.Button
         width: 32
         height: 32
         radius: 16

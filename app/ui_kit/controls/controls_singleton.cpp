@@ -4,6 +4,7 @@
 
 #include <QColor>
 
+#include "foundation/user_messages.h"
 #include "ui_kit/controls/kit_looks.h"
 
 namespace vusk::ui {
@@ -52,6 +53,12 @@ QString ControlsSingleton::subPageMode(double viewWidth) const {
 }
 
 QString ControlsSingleton::iconStyle() const { return toString(activeSkin().iconStyle); }
+
+QString ControlsSingleton::iconLabel(const QString& icon) const {
+  if (icon == QLatin1String("arrow_back")) return userMessage("back", "Back");
+  if (icon == QLatin1String("close")) return userMessage("close", "Close");
+  return {};
+}
 
 QVariantMap ControlsSingleton::rowChevron(const QString& kind, bool hasOwnTrailing,
                                           bool dark) const {

@@ -35,6 +35,9 @@ class ControlsSingleton : public QObject {
   Q_INVOKABLE QString subPageMode(double viewWidth) const;
   // The active skin's icon style: "none", "system" or "iconFont".
   Q_INVOKABLE QString iconStyle() const;
+  // What assistive technology calls an icon-only button of a stock icon ("arrow_back" is Back,
+  // "close" Close), in the app's language; empty for an icon without such a name.
+  Q_INVOKABLE QString iconLabel(const QString& icon) const;
   // {"size", "color"} of the forward chevron a row of that kind shows, empty for none.
   Q_INVOKABLE QVariantMap rowChevron(const QString& kind, bool hasOwnTrailing, bool dark) const;
   // The tile's sizes and colours under the active icon style (the system style's without one).

@@ -247,7 +247,8 @@ QString TicketConversationModel::closedText() const {
 QVariantMap TicketConversationModel::texts() const {
   return {{QStringLiteral("closeTicket"), userMessage("closeTicket", "Close Ticket")},
           {QStringLiteral("uploadImage"), userMessage("uploadImage", "Upload image")},
-          {QStringLiteral("typeReplyHint"), userMessage("typeReplyHint", "Type your reply...")}};
+          {QStringLiteral("typeReplyHint"), userMessage("typeReplyHint", "Type your reply...")},
+          {QStringLiteral("sendReply"), userMessage("sendReply", "Send reply")}};
 }
 
 void TicketConversationModel::rebuild() {

@@ -210,6 +210,7 @@ Rectangle {
                                 id: closeButton
                                 objectName: "ticketCloseButton"
                                 icon: "lock_outline"
+                                label: page.model.texts.closeTicket
                                 anchors.bottom: parent.bottom
                                 ToolTip.visible: tipHover.hovered
                                 ToolTip.text: page.model.texts.closeTicket
@@ -227,6 +228,7 @@ Rectangle {
                                     anchors.centerIn: parent
                                     visible: !page.model.uploading
                                     icon: "image_outlined"
+                                    label: page.model.texts.uploadImage
                                     ToolTip.visible: imageTipHover.hovered
                                     ToolTip.text: page.model.texts.uploadImage
                                     HoverHandler { id: imageTipHover }
@@ -264,6 +266,8 @@ Rectangle {
                             Rectangle {
                                 id: sendButton
                                 objectName: "ticketSendButton"
+                                Accessible.role: Accessible.Button
+                                Accessible.name: page.model.texts.sendReply
                                 width: 40
                                 height: 40
                                 radius: 20

@@ -120,13 +120,23 @@ Item {
     Component {
         id: textComponent
         Text {
+            id: wrapped
             objectName: "ticketMessageText"
-            readonly property real wantedWidth: Math.min(implicitWidth, view.bubbleMax - 24)
+            // The widest line unwrapped, measured apart: this text's own width follows the
+            // bubble, whose width follows what is wanted here.
+            readonly property real wantedWidth: Math.min(unwrapped.implicitWidth, view.bubbleMax - 24)
             text: parent ? parent.partText : ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 14
             color: bubble.ink
+            Text {
+                id: unwrapped
+                visible: false
+                text: wrapped.text
+                textFormat: Text.PlainText
+                font: wrapped.font
+            }
         }
     }
 

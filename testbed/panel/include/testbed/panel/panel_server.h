@@ -136,6 +136,8 @@ class PanelServer : public HttpStandIn {
   int addTicket(const std::string& email, const nlohmann::json& ticket,
                 const nlohmann::json& messages = nlohmann::json::array());
   nlohmann::json tickets(const std::string& email) const;
+  // The messages of one of the user's tickets, oldest first (empty when there is no such ticket).
+  nlohmann::json ticketMessages(const std::string& email, int ticketId) const;
   void addInviteCode(const std::string& email, const std::string& code);
   void setInviteStat(const std::string& email, const std::vector<int64_t>& stat);
   // Wallet and commission balance in cents (what the transfer moves between).

@@ -1,0 +1,540 @@
+#include "client_driver.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+
+#include "channel.h"
+#include "runner_start.h"
+#include "shell/boot/root_view.h"
+
+namespace vusk::journeys {
+
+namespace {
+
+int gFd = -1;
+
+// Whatever Qt reports as a warning, critical or fatal message goes to the journey as it
+// happens, which decides what fails the run; everything is still printed as before.
+QtMessageHandler gPrevious = nullptr;
+void forwardMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+    const char* kind = type == QtWarningMsg    ? "warning"
+                       : type == QtCriticalMsg ? "critical"
+                                               : "fatal";
+    writeLine(gFd, {{"event", "message"},
+                    {"kind", kind},
+                    {"category", context.category ? context.category : ""},
+                    {"file", context.file ? context.file : ""},
+                    {"text", text.toStdString()}});
+  }
+  if (gPrevious) gPrevious(type, context, text);
+}
+
+QString plain(QString text) {
+  static const QRegularExpression head(QStringLiteral("<(head|style)[^>]*>.*</\\1>"),
+                                       QRegularExpression::DotMatchesEverythingOption |
+                                           QRegularExpression::InvertedGreedinessOption);
+  static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+  if (text.contains(u'<')) text.remove(head).remove(tags);
+  text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+  text.replace(QChar(0x00A0), u' ');
+  return text.simplified();
+}
+
+// The texts an item shows a user: a text item's text, a field's placeholder, and the name it
+// gives assistive technology.
+QStringList shownTexts(QQuickItem* item) {
+  QStringList out;
+  if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit") ||
+      item->inherits("QQuickTextInput")) {
+    bool obscured = false;
+    if (item->inherits("QQuickTextInput")) obscured = item->property("echoMode").toInt() != 0;
+    const QString text = item->property("text").toString();
+    if (!obscured && !text.isEmpty()) out << plain(text);
+    const QVariant placeholder = item->property("placeholderText");
+    if (placeholder.isValid() && item->property("text").toString().isEmpty() &&
+        !placeholder.toString().isEmpty())
+      out << plain(placeholder.toString());
+  }
+  for (QObject* child : item->children()) {
+    if (child->inherits("QQuickAccessibleAttached")) {
+      const QString name = child->property("name").toString();
+      if (!name.isEmpty()) out << plain(name);
+    }
+  }
+  return out;
+}
+
+struct Wanted {
+  QString text;
+  bool partial = false;
+  QRegularExpression pattern;  // when valid, the whole shown text must match it
+  bool matches(const QString& shown) const {
+    if (!pattern.pattern().isEmpty()) return pattern.match(shown).hasMatch();
+    return partial ? shown.contains(text, Qt::CaseInsensitive) : shown == text;
+  }
+};
+
+struct Found {
+  QPointer<QQuickItem> item;
+  QRectF shownRect;  // the part of the item on screen, in window coordinates
+  QString text;
+};
+
+// Every item on screen in painting order (what is painted later lies on top): visible, not
+// transparent, and not clipped away by an ancestor or the window's edge.
+void walk(QQuickItem* item, QRectF clip, const std::function<void(QQuickItem*, QRectF)>& visit) {
+  if (!item || !item->isVisible() || item->opacity() < 0.01) return;
+  const QRectF own = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+  if (item->clip()) clip = clip.intersected(own);
+  if (clip.isEmpty()) return;
+  visit(item, own.intersected(clip));
+  QList<QQuickItem*> children = item->childItems();
+  std::stable_sort(children.begin(), children.end(),
+                   [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+  for (QQuickItem* c : children) walk(c, clip, visit);
+}
+
+std::vector<Found> findShown(QQuickWindow* window, const std::vector<Wanted>& wanted) {
+  std::vector<Found> found;
+  if (!window) return found;
+  const QRectF screen(0, 0, window->width(), window->height());
+  walk(window->contentItem(), screen, [&](QQuickItem* item, QRectF shownRect) {
+    if (shownRect.width() < 1 || shownRect.height() < 1) return;
+    for (const QString& s : shownTexts(item)) {
+      for (const Wanted& w : wanted) {
+        if (w.matches(s)) {
+          found.push_back({item, shownRect, s});
+          return;
+        }
+      }
+    }
+  });
+  return found;
+}
+
+QStringList everythingShown(QQuickWindow* window) {
+  QStringList texts;
+  if (!window) return texts;
+  walk(window->contentItem(), QRectF(0, 0, window->width(), window->height()),
+       [&](QQuickItem* item, QRectF shownRect) {
+         if (shownRect.width() < 1 || shownRect.height() < 1) return;
+         for (const QString& s : shownTexts(item)) {
+           // Icon glyphs are characters of the private use area: nothing a user reads.
+           const bool readable = std::any_of(s.begin(), s.end(), [](QChar c) {
+             return c.isLetterOrNumber() && c.category() != QChar::Other_PrivateUse;
+           });
+           if (readable && !texts.contains(s)) texts << s;
+         }
+       });
+  return texts;
+}
+
+bool isTextField(QQuickItem* item) {
+  return item && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) &&
+         !item->property("readOnly").toBool();
+}
+
+struct EditableField {
+  QQuickItem* item;
+  QRectF rect;
+};
+
+// The text fields on screen that take input, topmost first.
+std::vector<EditableField> editableFields(QQuickWindow* window) {
+  std::vector<EditableField> fields;
+  walk(window->contentItem(), QRectF(0, 0, window->width(), window->height()),
+       [&](QQuickItem* item, QRectF shownRect) {
+         if (isTextField(item) && item->isEnabled() && shownRect.width() >= 1)
+           fields.push_back({item, shownRect});
+       });
+  std::reverse(fields.begin(), fields.end());
+  return fields;
+}
+
+QQuickWindow* clientWindow() {
+  shell::RootView* view = shell::rootView();
+  return view ? view->window() : nullptr;
+}
+
+class Driver : public QObject {
+ public:
+  explicit Driver(int fd) : fd_(fd) {
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { readCommands(); });
+    tick_.setInterval(50);
+    connect(&tick_, &QTimer::timeout, this, [this] { step(); });
+    tick_.start();
+  }
+
+ private:
+  void readCommands() {
+    char chunk[8192];
+    for (;;) {
+      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+      if (n > 0) {
+        buffer_.append(chunk, static_cast<size_t>(n));
+        continue;
+      }
+      if (n == 0) {
+        // The journey is gone: nobody drives this client any more.
+        notifier_->setEnabled(false);
+        QCoreApplication::exit(3);
+      }
+      break;
+    }
+    for (auto end = buffer_.find('\n'); end != std::string::npos; end = buffer_.find('\n')) {
+      nlohmann::json command = nlohmann::json::parse(buffer_.substr(0, end), nullptr, false);
+      buffer_.erase(0, end + 1);
+      if (command.is_object()) queue_.push_back(std::move(command));
+    }
+    step();
+  }
+
+  void step() {
+    // Sending an event runs the event loop, which may tick again: one step at a time.
+    if (busy_) return;
+    busy_ = true;
+    stepOnce();
+    busy_ = false;
+  }
+
+  void stepOnce() {
+    QQuickWindow* window = clientWindow();
+    if (!readySent_ && window && window->isVisible() && window->isExposed()) {
+      readySent_ = true;
+      window->requestActivate();
+      writeLine(fd_,
+                {{"event", "ready"}, {"width", window->width()}, {"height", window->height()}});
+    }
+    if (!current_ && !queue_.empty()) {
+      current_ = std::move(queue_.front());
+      queue_.pop_front();
+      started_.start();
+      lookingDown_ = true;
+      if (current_->value("op", "") != "shot")
+        std::fprintf(stderr, "[journey] %s\n", current_->dump().c_str());
+    }
+    if (!current_) return;
+    const nlohmann::json& c = *current_;
+    const std::string op = c.value("op", "");
+    const qint64 limit = c.value("limit", 10000);
+    std::optional<std::string> error;  // set: the command ended with it ("" is success)
+    try {
+      error = attempt(op, c, window);
+    } catch (const std::exception& e) {
+      error = std::string("the driver failed: ") + e.what();
+    }
+    if (!error && started_.elapsed() > limit) error = timeoutText(op, c, window);
+    if (!error) return;
+    finish(*error, window);
+  }
+
+  std::vector<Wanted> wantedOf(const nlohmann::json& c) const {
+    std::vector<Wanted> wanted;
+    for (const auto& t : c.value("texts", nlohmann::json::array())) {
+      Wanted w{QString::fromStdString(t.value("text", "")), t.value("partial", false), {}};
+      if (t.contains("pattern"))
+        w.pattern = QRegularExpression(
+            QRegularExpression::anchoredPattern(QString::fromStdString(t.value("pattern", ""))));
+      wanted.push_back(std::move(w));
+    }
+    return wanted;
+  }
+
+  static std::string describe(const std::vector<Wanted>& wanted) {
+    QStringList all;
+    for (const Wanted& w : wanted)
+      all << (!w.pattern.pattern().isEmpty() ? "/" + w.pattern.pattern() + "/"
+              : w.partial                    ? "…" + w.text + "…"
+                                             : w.text);
+    return ("\"" + all.join(QStringLiteral("\" or \"")) + "\"").toStdString();
+  }
+
+  std::string timeoutText(const std::string& op, const nlohmann::json& c, QQuickWindow* window) {
+    const auto wanted = wantedOf(c);
+    std::string what;
+    if (op == "see" || op == "click" || op == "type")
+      what = "no " + describe(wanted) + " on screen" +
+             (op == "see"
+                  ? ""
+                  : std::string(" that a user can ") + (op == "click" ? "click" : "type into"));
+    else if (op == "gone")
+      what = describe(wanted) + " still on screen";
+    else if (op == "window")
+      what = "the window is not back on screen";
+    else
+      what = "\"" + op + "\" did not complete";
+    if (!typeProblem_.empty()) what += " (" + typeProblem_ + ")";
+    return what + " after " + std::to_string(started_.elapsed()) + " ms; on screen: " +
+           everythingShown(window).join(QStringLiteral(" | ")).left(1500).toStdString();
+  }
+
+  // One try of the current command: none while it must wait, "" when it succeeded, else why it
+  // failed.
+  std::optional<std::string> attempt(const std::string& op, const nlohmann::json& c,
+                                     QQuickWindow* window) {
+    if (op == "shot") return std::string();
+    if (!window) return std::nullopt;
+    if (op == "minimise") {
+      window->showMinimized();
+      return std::string();
+    }
+    if (op == "window") {
+      const bool back = window->isVisible() && !(window->windowStates() & Qt::WindowMinimized);
+      return back ? std::optional<std::string>(std::string()) : std::nullopt;
+    }
+    if (op == "press") {
+      QTest::keyClick(window, static_cast<Qt::Key>(c.value("key", 0)));
+      return std::string();
+    }
+    const auto wanted = wantedOf(c);
+    const std::vector<Found> found = findShown(window, wanted);
+    if (op == "see")
+      return static_cast<int>(found.size()) < c.value("count", 1)
+                 ? std::nullopt
+                 : std::optional<std::string>(std::string());
+    if (op == "gone")
+      return found.empty() ? std::optional<std::string>(std::string()) : std::nullopt;
+    if (op != "click" && op != "type") return "unknown command " + op;
+    // The topmost of the matching items that takes input: painted last, enabled, and not
+    // covered there by something else that would take the click.
+    const Found* target = nullptr;
+    for (auto it = found.rbegin(); it != found.rend(); ++it)
+      if (it->item && it->item->isEnabled() &&
+          !coveredAt(window, it->item, it->shownRect.center())) {
+        target = &*it;
+        break;
+      }
+    if (!target) {
+      scrollToward(window, wanted);
+      return std::nullopt;
+    }
+    const QPoint at = target->shownRect.center().toPoint();
+    trace(op, *target, at);
+    if (op == "click") {
+      QTest::mouseMove(window, at);
+      QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+      return std::string();
+    }
+    // Typing: the user clicks the field the text names (the text inside it, or the field just
+    // beside the text); the click must give a text field the focus. What it held is replaced.
+    QQuickItem* focused = nullptr;
+    for (auto it = found.rbegin(); it != found.rend() && !focused; ++it) {
+      if (!it->item || !it->item->isEnabled()) continue;
+      const QPointF centre = it->shownRect.center();
+      for (const EditableField& field : editableFields(window)) {
+        if (!field.rect.adjusted(-16, -16, 16, 16).contains(centre)) continue;
+        for (const QPointF& point : {field.rect.center(), centre}) {
+          trace(op, *it, point);
+          QTest::mouseMove(window, point.toPoint());
+          QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point.toPoint());
+          if (window->activeFocusItem() == field.item) {
+            focused = field.item;
+            break;
+          }
+        }
+        if (focused) break;
+      }
+    }
+    if (!focused) {
+      if (scrollToward(window, wanted)) return std::nullopt;
+      typeProblem_ = "no text field there takes the focus from a click";
+      return std::nullopt;
+    }
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Delete);
+    const QString value = QString::fromStdString(c.value("value", ""));
+    for (const QChar ch : value) {
+      // Printable ASCII keys have their upper-case character's code; the rest only their text.
+      const Qt::Key code =
+          ch.unicode() < 0x7f ? static_cast<Qt::Key>(ch.toUpper().unicode()) : Qt::Key_unknown;
+      QTest::sendKeyEvent(QTest::Click, window, code, QString(ch), Qt::NoModifier);
+    }
+    const QString now = focused->property("text").toString();
+    if (now != value)
+      return "typed \"" + value.toStdString() + "\" but the field holds \"" + now.toStdString() +
+             "\"";
+    return std::string();
+  }
+
+  // The user drags the content of a scrolling area by a third of its height (up to see what
+  // lies below), through a press, moves and a release of the mouse.
+  static void drag(QQuickWindow* window, const QRectF& area, bool down) {
+    const double span = area.height() / 3;
+    const QPointF from(area.center().x(), area.center().y() + (down ? span / 2 : -span / 2));
+    const QPointF to(from.x(), from.y() + (down ? -span : span));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    for (int i = 1; i <= 8; ++i)
+      QTest::mouseMove(window, (from + (to - from) * (i / 8.0)).toPoint(), 16);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to.toPoint(), 300);
+  }
+
+  // What is not in sight, a user looks for: the largest scrolling area on screen is dragged
+  // down to its end, then back up to its beginning. False when there is nothing to scroll.
+  bool scrollToward(QQuickWindow* window, const std::vector<Wanted>&) {
+    QQuickItem* largest = nullptr;
+    QRectF largestArea;
+    walk(window->contentItem(), QRectF(0, 0, window->width(), window->height()),
+         [&](QQuickItem* item, QRectF shownRect) {
+           if (!item->inherits("QQuickFlickable")) return;
+           if (item->property("contentHeight").toReal() <= item->height() + 1) return;
+           if (!largest || shownRect.width() * shownRect.height() >
+                               largestArea.width() * largestArea.height()) {
+             largest = item;
+             largestArea = shownRect;
+           }
+         });
+    if (!largest) return false;
+    if (lookingDown_ && largest->property("atYEnd").toBool()) lookingDown_ = false;
+    if (!lookingDown_ && largest->property("atYBeginning").toBool()) return false;
+    drag(window, largestArea, lookingDown_);
+    std::fprintf(stderr, "[journey] scroll %s over %s \"%s\", looking\n",
+                 lookingDown_ ? "down" : "up", largest->metaObject()->className(),
+                 qPrintable(largest->objectName()));
+    return true;
+  }
+
+  // The topmost item at `at` that takes a press (Text takes one only on a link), or null.
+  static QQuickItem* takerAt(QQuickWindow* window, QPointF at) {
+    QQuickItem* taker = nullptr;
+    walk(window->contentItem(), QRectF(0, 0, window->width(), window->height()),
+         [&](QQuickItem* item, QRectF shownRect) {
+           if (shownRect.contains(at) && (item->acceptedMouseButtons() & Qt::LeftButton) &&
+               !item->inherits("QQuickText"))
+             taker = item;
+         });
+    return taker;
+  }
+
+  // Whether a press at `at` would go to something that is not the item's own control: not the
+  // item or in it, not around it, and not within a few levels of it (a button's mouse area
+  // beside its label). A bar or sheet lying over the item is something else.
+  static bool coveredAt(QQuickWindow* window, QQuickItem* item, QPointF at) {
+    QQuickItem* taker = takerAt(window, at);
+    if (!taker) return false;
+    auto isAncestorOf = [](QQuickItem* up, QQuickItem* down) {
+      for (QQuickItem* i = down; i; i = i->parentItem())
+        if (i == up) return true;
+      return false;
+    };
+    if (isAncestorOf(taker, item) || isAncestorOf(item, taker)) return false;
+    QQuickItem* near = taker->parentItem();
+    for (int level = 0; near && level < 3; near = near->parentItem(), ++level)
+      if (isAncestorOf(near, item)) return false;
+    return true;
+  }
+
+  // What the driver did, in the client's log, with the topmost item there that takes a press
+  // (what the click reaches).
+  static void trace(const std::string& op, const Found& f, QPointF at) {
+    QQuickWindow* window = clientWindow();
+    QQuickItem* taker = window ? takerAt(window, at) : nullptr;
+    auto name = [](QQuickItem* i) {
+      if (!i) return QStringLiteral("nothing");
+      QStringList chain;
+      for (int depth = 0; i && depth < 4; i = i->parentItem(), ++depth)
+        chain << QString::fromUtf8(i->metaObject()->className()).section(u'_', 0, 0) +
+                     (i->objectName().isEmpty() ? QString() : "\"" + i->objectName() + "\"");
+      return chain.join(QStringLiteral(" < "));
+    };
+    std::fprintf(stderr, "[journey] %s \"%s\" (%s) at %.0f,%.0f reaches %s\n", op.c_str(),
+                 f.text.toUtf8().constData(), qPrintable(name(f.item)), at.x(), at.y(),
+                 qPrintable(name(taker)));
+  }
+
+  void finish(const std::string& error, QQuickWindow* window) {
+    nlohmann::json reply = {
+        {"id", current_->value("id", 0)}, {"ok", error.empty()}, {"error", error}};
+    const std::string shot = current_->value("shot", "");
+    if (!shot.empty() && window) {
+      // The picture shows what the user sees once what the step started has settled (a
+      // dialog's fade, a page's slide).
+      QEventLoop settle;
+      QTimer::singleShot(300, &settle, &QEventLoop::quit);
+      settle.exec();
+      const QImage picture = window->grabWindow();
+      QDir().mkpath(QFileInfo(QString::fromStdString(shot)).absolutePath());
+      if (picture.isNull() || !picture.save(QString::fromStdString(shot)))
+        reply["shotError"] = "the window could not be pictured";
+    }
+    current_.reset();
+    typeProblem_.clear();
+    writeLine(fd_, reply);
+  }
+
+  int fd_;
+  QSocketNotifier* notifier_ = nullptr;
+  QTimer tick_;
+  std::string buffer_;
+  std::deque<nlohmann::json> queue_;
+  std::optional<nlohmann::json> current_;
+  QElapsedTimer started_;
+  std::string typeProblem_;
+  bool readySent_ = false;
+  bool busy_ = false;
+  bool lookingDown_ = true;  // the current command's look through a scrolling area
+};
+
+// A crash still ends the client with the runner's code 1, after its stack is in the log.
+[[noreturn]] void crashed(int sig) {
+  static const char text[] = "[journey] the client crashed; its stack:\n";
+  (void)!::write(2, text, sizeof text - 1);
+  void* frames[64];
+  backtrace_symbols_fd(frames, backtrace(frames, 64), 2);
+  writeLine(gFd, {{"event", "crash"}, {"signal", sig}});
+  ::_exit(1);
+}
+
+void logCrashes() {
+  struct sigaction sa {};
+  sa.sa_handler = crashed;
+  sa.sa_flags = SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+int runClient(int argc, char** argv) {
+  const char* fdText = std::getenv(kChannelFdVariable);
+  gFd = fdText ? std::atoi(fdText) : -1;
+  if (gFd < 0) return 2;
+  gPrevious = qInstallMessageHandler(forwardMessage);
+  runner::RunnerParts parts;
+  parts.showErrorBox = [](const QString& caption, const QString& text) {
+    writeLine(
+        gFd,
+        {{"event", "errorBox"}, {"caption", caption.toStdString()}, {"text", text.toStdString()}});
+  };
+  parts.runApp = [](const QStringList& arguments) {
+    logCrashes();
+    runner::startClient(arguments);
+    (new Driver(gFd))->setParent(qApp);
+  };
+  return runner::runnerMain(argc, argv, std::move(parts));
+}
+
+}  // namespace vusk::journeys

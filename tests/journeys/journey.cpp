@@ -1,0 +1,83 @@
+#include "journey.h"
+
+namespace vusk::journeys {
+
+Text t(const char* key, QStringList args) {
+  Text text;
+  text.key = QString::fromUtf8(key);
+  text.args = std::move(args);
+  return text;
+}
+
+Text literal(const QString& value) {
+  Text text;
+  text.literal = value;
+  return text;
+}
+
+Text matching(const QString& regex) {
+  Text text;
+  text.pattern = regex;
+  return text;
+}
+
+Text noted(std::string name) {
+  Text text;
+  text.note = std::move(name);
+  return text;
+}
+
+Text partOf(Text text) {
+  text.partial = true;
+  return text;
+}
+
+namespace {
+Step make(std::string name, Op op, std::vector<Text> texts = {}) {
+  Step s;
+  s.name = std::move(name);
+  s.op = op;
+  s.texts = std::move(texts);
+  return s;
+}
+}  // namespace
+
+Step launch(std::string name) { return make(std::move(name), Op::launch).within(60s); }
+Step see(std::string name, Text text) { return make(std::move(name), Op::see, {std::move(text)}); }
+Step seeAny(std::string name, std::vector<Text> texts) {
+  return make(std::move(name), Op::see, std::move(texts));
+}
+Step seeCount(std::string name, Text text, int count) {
+  Step s = make(std::move(name), Op::see, {std::move(text)});
+  s.count = count;
+  return s;
+}
+Step gone(std::string name, Text text) {
+  return make(std::move(name), Op::gone, {std::move(text)});
+}
+Step click(std::string name, Text text) {
+  return make(std::move(name), Op::click, {std::move(text)});
+}
+Step type(std::string name, Text field, QString value) {
+  Step s = make(std::move(name), Op::type, {std::move(field)});
+  s.value = std::move(value);
+  return s;
+}
+Step press(std::string name, int key) {
+  Step s = make(std::move(name), Op::press);
+  s.key = key;
+  return s;
+}
+Step expect(std::string name, std::string what, Check check) {
+  Step s = make(std::move(name), Op::expect);
+  s.what = std::move(what);
+  s.check = std::move(check);
+  return s;
+}
+Step quitByClose(std::string name) { return make(std::move(name), Op::quitByClose).within(30s); }
+Step terminate(std::string name) { return make(std::move(name), Op::terminate).within(30s); }
+Step secondStart(std::string name) { return make(std::move(name), Op::secondStart).within(20s); }
+Step minimise(std::string name) { return make(std::move(name), Op::minimise); }
+Step windowBack(std::string name) { return make(std::move(name), Op::window); }
+
+}  // namespace vusk::journeys

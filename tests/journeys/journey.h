@@ -1,0 +1,151 @@
+#pragma once
+
+// A user journey: a short story of steps that a user takes in the real client, each with what
+// the user then sees on screen or what its peer then holds. The steps are a table: what to do
+// (look for a text, click it, type into a field, press a key, quit, start again) and what must
+// follow, read like the user's story. Texts are catalogue keys looked up in the journey's
+// language, or literal texts (an e-mail address, a ticket's subject).
+//
+// The journeys program runs one journey at a time (`journeys <journey> [--lang L]`): it starts
+// the stand-in peers on loopback, starts the client the way the user starts it, and drives it
+// through the steps. See journeys_main.cpp.
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vusk::testbed {
+class PanelServer;
+class ChatServices;
+class ImageHostServer;
+}  // namespace vusk::testbed
+
+namespace vusk::journeys {
+
+using namespace std::chrono_literals;
+
+// A text the user sees: a catalogue key of the journey's language (with its arguments), or a
+// literal text.
+struct Text {
+  QString key;      // catalogue key; empty for a literal
+  QString literal;  // the text itself when there is no key
+  QStringList args;
+  // Matches a shown text that contains this one instead of equalling it (a long message).
+  bool partial = false;
+  // A regular expression the whole shown text must match (a delay "42 ms", a clock).
+  QString pattern;
+  // A value an earlier check noted (World::notes), shown as it is.
+  std::string note;
+};
+Text t(const char* key, QStringList args = {});
+Text literal(const QString& text);
+// The same text matched as a part of a longer one.
+Text partOf(Text text);
+// Any shown text that the whole of `regex` matches.
+Text matching(const QString& regex);
+// The value an earlier step noted under `name` (an order's number from the panel).
+Text noted(std::string name);
+
+// What a check of a peer sees and may use. Each call reads the peer as it is now.
+class World {
+ public:
+  virtual ~World() = default;
+  virtual testbed::PanelServer& panel() = 0;
+  virtual testbed::ChatServices& chat() = 0;
+  virtual const std::string& email() const = 0;
+  virtual const std::string& password() const = 0;
+  // The client's stored sign-in token (the credential store entry), none when absent.
+  virtual std::optional<std::string> storedToken() = 0;
+  // The desktop's proxy setting as the client leaves it ("ProxyType", "httpProxy" ...), none
+  // for a key that is not set.
+  virtual std::optional<std::string> desktopProxy(const std::string& key) = 0;
+  // The stand-in core's controller, GET `path`: the JSON answer, or an error text (no core runs,
+  // the controller did not answer).
+  virtual std::string coreGet(const std::string& path, bool* ok) = 0;
+  // Whether a stand-in core of this journey runs.
+  virtual bool coreRunning() = 0;
+  // A GET of the journey's own loopback HTTP server through the given HTTP proxy port; the
+  // answer's body, or an error text with *ok false.
+  virtual std::string fetchThroughProxy(int port, bool* ok) = 0;
+  // The body the journey's loopback HTTP server answers.
+  virtual std::string targetBody() const = 0;
+  // Values one step remembers for a later one (an order's number).
+  std::map<std::string, std::string> notes;
+};
+
+// A check's verdict: empty when it holds, else what is wrong (the check is tried again until its
+// step's limit).
+using Check = std::function<std::string(World&)>;
+
+enum class Op {
+  launch,       // the user starts the client (a fresh process, as from the desktop)
+  see,          // waits until one of the texts is on screen
+  gone,         // waits until none of the texts is on screen
+  click,        // clicks the text (or the item of that accessible name) once it is clickable
+  type,         // clicks the field shown by the text and types `value` into it
+  press,        // presses a key (`key`, a Qt key code) in the focused item
+  expect,       // a check of a peer, tried until it holds
+  quitByClose,  // the window's close button; waits until the client has ended on its own
+  terminate,    // the session ends (SIGTERM); waits until the client has ended
+  secondStart,  // the user starts Vusk again while it runs: it must end with 0 at once
+  minimise,     // the window goes to the task bar (as the window manager would)
+  window,       // waits until the window is shown, not minimised, and active
+};
+
+struct Step {
+  std::string name;  // the picture's name: NN-<name>.png
+  Op op = Op::see;
+  std::vector<Text> texts;
+  QString value;  // typed text
+  int key = 0;    // pressed key
+  Check check;
+  std::string what;  // a check's description
+  int count = 1;     // how many matching items "see" waits for
+  std::chrono::milliseconds limit = 10s;
+  // The step's limit for a longer wait.
+  Step& within(std::chrono::milliseconds l) {
+    limit = l;
+    return *this;
+  }
+};
+
+Step launch(std::string name = "launch");
+Step see(std::string name, Text text);
+Step seeAny(std::string name, std::vector<Text> texts);
+// Waits until at least `count` items on screen show the text.
+Step seeCount(std::string name, Text text, int count);
+Step gone(std::string name, Text text);
+Step click(std::string name, Text text);
+Step type(std::string name, Text field, QString value);
+Step press(std::string name, int key);
+Step expect(std::string name, std::string what, Check check);
+Step quitByClose(std::string name = "quit");
+Step terminate(std::string name = "session-end");
+Step secondStart(std::string name = "second-start");
+Step minimise(std::string name = "minimise");
+Step windowBack(std::string name = "window-back");
+
+struct Journey {
+  std::string id;
+  std::string story;
+  // Languages it runs in ("en", "zh_CN", "ru", "ja").
+  QStringList languages = {QStringLiteral("en")};
+  std::string flavour = "xboard";
+  // The client starts in the run's language, as an earlier run of it left its settings.
+  bool seedLanguage = true;
+  std::vector<Step> steps;
+};
+
+// Every journey, in the order they are listed.
+const std::vector<Journey>& allJourneys();
+
+// The four languages of the catalogue.
+inline const QStringList kAllLanguages = {QStringLiteral("en"), QStringLiteral("zh_CN"),
+                                          QStringLiteral("ru"), QStringLiteral("ja")};
+
+}  // namespace vusk::journeys

@@ -1,0 +1,269 @@
+#include "journey_peers.h"
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <httplib.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "journey.h"
+#include "platform/registry.h"
+#include "support/free_port.h"
+#include "testbed/chat/chat_services.h"
+#include "testbed/image_host/image_host_server.h"
+#include "testbed/panel/panel_server.h"
+#include "testbed/storage/storage_server.h"
+
+namespace vusk::journeys {
+namespace fs = std::filesystem;
+
+// The loopback server a journey reaches through the core's proxy port: one body for every GET.
+class TargetServer final : public testbed::HttpStandIn {
+ public:
+  explicit TargetServer(std::string body) : body_(std::move(body)) {}
+  ~TargetServer() override { stop(); }
+  const std::string& body() const { return body_; }
+
+ protected:
+  Answer handle(const Incoming&) override {
+    Answer a;
+    a.body = body_;
+    a.contentType = "text/plain";
+    return a;
+  }
+
+ private:
+  std::string body_;
+};
+
+namespace {
+
+void setEnv(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string randomHex() {
+  std::random_device rd;
+  std::ostringstream s;
+  s << std::hex << rd() << rd();
+  return s.str();
+}
+
+// The command lines of this machine's processes that name `needle` and "VuskCore".
+std::vector<pid_t> coresUnder(const std::string& needle) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmd = readFile(entry.path() / "cmdline");
+    for (char& c : cmd)
+      if (c == '\0') c = ' ';
+    if (cmd.find("VuskCore") != std::string::npos && cmd.find(needle) != std::string::npos)
+      found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
+}  // namespace
+
+Peers::Peers(const Journey& journey, const QString& language, const fs::path& folder) {
+  char dir[] = "/tmp/vusk-journey-XXXXXX";
+  if (!::mkdtemp(dir)) throw std::runtime_error("no temporary folder");
+  root_ = dir;
+  const fs::path home = root_ / "home";
+  fs::create_directories(home / ".config");
+  fs::create_directories(root_ / "tmp");
+  fs::permissions(root_ / "tmp", fs::perms::owner_all);  // also the session's runtime folder
+  fs::create_directories(root_ / "platform");
+  setEnv("HOME", home.string());
+  setEnv("TEMP", (root_ / "tmp").string());
+  setEnv("TMP", (root_ / "tmp").string());
+  setEnv("TMPDIR", (root_ / "tmp").string());
+  setEnv("XDG_CONFIG_HOME", (home / ".config").string());
+  setEnv("XDG_DATA_HOME", (home / ".local/share").string());
+  setEnv("XDG_CACHE_HOME", (home / ".cache").string());
+  setEnv("XDG_RUNTIME_DIR", (root_ / "tmp").string());
+  setEnv("VUSK_PLATFORM_ROOT", (root_ / "platform").string());
+  setEnv("VUSK_RUN_ROOT", root_.string());
+  setEnv("QT_QPA_PLATFORM", "offscreen");
+  setEnv("QT_QUICK_BACKEND", "software");
+  setEnv("LANG", "C.UTF-8");
+  // No browser here: a link the client hands to the desktop fails to open, as on a machine
+  // without one.
+  setEnv("VUSK_SHELL_OPENER", "/bin/false");
+  ::unsetenv("LANGUAGE");
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("http_proxy");
+  ::unsetenv("https_proxy");
+  ::unsetenv("all_proxy");
+  // The desktop's proxy setting is the KDE one, in this run's own configuration folder, so the
+  // journey sees what the client sets there and what it puts back.
+  setEnv("VUSK_DESKTOP_PROXY", "kde");
+  writeFile(home / ".config/kioslaverc", "[Proxy Settings]\nProxyType=0\n");
+
+  testbed::PanelOptions po;
+  po.flavour = testbed::flavourFromString(journey.flavour);
+  panel_ = std::make_unique<testbed::PanelServer>(po);
+  testbed::UserSeed demo;
+  demo.email = email_;
+  demo.password = password_;
+  panel_->addUser(demo);
+  panel_->addDemoKnowledge();
+  const std::string panelUrl = panel_->addHttp("http", "127.0.0.1").baseUrl();
+
+  chat_ = std::make_unique<testbed::ChatServices>();
+  const std::string chatUrl =
+      chat_->addHttps("https", "127.0.0.1", {"localhost"}).baseUrlFor("localhost");
+  const fs::path chatCa = root_ / "chat-ca.pem";
+  chat_->ca().writeCertPem(chatCa.string());
+  setEnv("VUSK_CHAT_CA_FILE", chatCa.string());
+
+  images_ = std::make_unique<testbed::ImageHostServer>();
+  const std::string imageKey = "vusk-journey-image-key";
+  images_->setKey(imageKey);
+  setEnv("VUSK_IMAGE_HOST_URL", images_->addHost("http", "127.0.0.1").baseUrl());
+
+  target_ = std::make_unique<TargetServer>("vusk-journey-" + randomHex());
+  target_->addHttp("http", "127.0.0.1");
+
+  storage_ = std::make_unique<testbed::StorageServer>(panel_->xorKey());
+  nlohmann::json extra = nlohmann::json::object();
+  extra["subscription"] = panel_->remoteSubscriptionSection(panelUrl);
+  extra["features"] = {{"checkin_enabled", true}, {"mail_login_enabled", true}};
+  extra["contact"] = {{"chatwoot_base_url", chatUrl}, {"chatwoot_website_token", "demo-token"}};
+  extra["ticket"] = {{"imgbb_api_key", imageKey}};
+  const nlohmann::json doc = testbed::StorageServer::remoteConfig(
+      testbed::toString(po.flavour), {panelUrl}, extra, panel_->apiPrefix());
+  storage_->putPlain("/vusk/config.json", doc);
+  storage_->putEnciphered("/vusk/config.enc", doc);
+  const std::string storageUrl = storage_->addHttp("http", "127.0.0.1").baseUrl();
+
+  setEnv("VUSK_XOR_KEY", panel_->xorKey());
+  setEnv("VUSK_PANEL_URL", panelUrl);
+  setEnv("VUSK_PANEL_TYPE", testbed::toString(po.flavour));
+  setEnv("VUSK_PANEL_API_PREFIX", panel_->apiPrefix());
+  setEnv("VUSK_REMOTE_CONFIG_URL", storageUrl + "/vusk/config.json");
+  setEnv("VUSK_REMOTE_CONFIG_URLS",
+         storageUrl + "/vusk/config.json," + storageUrl + "/vusk/config.enc");
+
+  // The web-view runtime as its updater records it for the user, so the support chat is offered.
+  platform::registry().setString(
+      platform::RegHive::CurrentUser,
+      "SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}", "pv",
+      "120.0.2210.91");
+
+  if (journey.seedLanguage) seedSettings(language);
+  (void)folder;
+}
+
+Peers::~Peers() {
+  if (storage_) storage_->stop();
+  if (panel_) panel_->stop();
+  if (chat_) chat_->stop();
+  if (images_) images_->stop();
+  if (target_) target_->stop();
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+// The settings an earlier run would have left: the run's language, and a proxy port of the
+// run's own (journeys run side by side; none may assume the usual port is free).
+void Peers::seedSettings(const QString& language) {
+  QJsonObject config{
+      {QStringLiteral("appSetting"), QJsonObject{{QStringLiteral("locale"), language}}},
+      {QStringLiteral("patchClashConfig"),
+       QJsonObject{{QStringLiteral("mixed-port"), test::freePort()}}}};
+  nlohmann::json prefs = {
+      {"config", QJsonDocument(config).toJson(QJsonDocument::Compact).toStdString()},
+      {"config_schema_version", 3}};
+  writeFile(root_ / "platform/AppData/shared_preferences.json", prefs.dump());
+}
+
+std::optional<std::string> Peers::desktopProxy(const std::string& key) const {
+  std::istringstream lines(readFile(root_ / "home/.config/kioslaverc"));
+  bool inGroup = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.front() == '[') {
+      inGroup = line.rfind("[Proxy Settings]", 0) == 0;
+      continue;
+    }
+    const auto eq = line.find('=');
+    if (inGroup && eq != std::string::npos && line.substr(0, eq) == key) return line.substr(eq + 1);
+  }
+  return std::nullopt;
+}
+
+std::string Peers::coreGet(const std::string& path, bool* ok) const {
+  *ok = false;
+  std::error_code ec;
+  fs::path config;
+  for (auto it = fs::recursive_directory_iterator(root_, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (it->path().filename() == "running_config.yaml") config = it->path();
+  }
+  if (config.empty()) return "no running configuration of a core";
+  const std::string text = readFile(config);
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex(R"(external-controller"?\s*:\s*"?([0-9.]+):(\d+))")))
+    return "the running configuration names no controller";
+  const std::string host = m[1];
+  const int port = std::stoi(m[2]);
+  std::string secret;
+  if (std::regex_search(text, m, std::regex(R"(\bsecret"?\s*:\s*"?([^"\s,}]*))"))) secret = m[1];
+  httplib::Client client(host, port);
+  client.set_connection_timeout(2);
+  client.set_read_timeout(5);
+  httplib::Headers headers;
+  if (!secret.empty()) headers.emplace("Authorization", "Bearer " + secret);
+  auto res = client.Get(path.c_str(), headers);
+  if (!res) return "the core's controller did not answer";
+  if (res->status != 200) return "the core's controller answered " + std::to_string(res->status);
+  *ok = true;
+  return res->body;
+}
+
+bool Peers::coreRunning() const { return !coresUnder(root_.string()).empty(); }
+
+std::string Peers::fetchThroughProxy(int port, bool* ok) const {
+  *ok = false;
+  const auto target = target_->listener("http");
+  httplib::Client client(target.host, target.port);
+  client.set_proxy("127.0.0.1", port);
+  client.set_connection_timeout(3);
+  client.set_read_timeout(5);
+  auto res = client.Get("/through-the-core");
+  if (!res) return "no answer through the proxy port " + std::to_string(port);
+  if (res->status != 200) return "the proxy port answered " + std::to_string(res->status);
+  *ok = true;
+  return res->body;
+}
+
+std::string Peers::targetBody() const { return target_->body(); }
+
+void Peers::stopStrayCores() const {
+  for (pid_t pid : coresUnder(root_.string())) ::kill(pid, SIGKILL);
+}
+
+}  // namespace vusk::journeys

@@ -1,0 +1,62 @@
+#pragma once
+
+// What a journey's client talks to, all on loopback and all its own: a fresh data root (home,
+// desktop configuration, platform root), the stand-in panel with the demo account, the object
+// storage serving the remote configuration, the chat services, the image host and a small HTTP
+// server to reach through the core's proxy port. The environment of this process is pointed at
+// them the way ./run.sh points the client; the client inherits it. The stand-in core is the
+// client's own business: it starts it from its folder.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QString>
+
+namespace vusk::testbed {
+class PanelServer;
+class StorageServer;
+class ChatServices;
+class ImageHostServer;
+}  // namespace vusk::testbed
+
+namespace vusk::journeys {
+
+struct Journey;
+class TargetServer;
+
+class Peers {
+ public:
+  // `folder` holds the run's logs; the data root is a temporary folder of its own.
+  Peers(const Journey& journey, const QString& language, const std::filesystem::path& folder);
+  ~Peers();
+
+  testbed::PanelServer& panel() { return *panel_; }
+  testbed::ChatServices& chat() { return *chat_; }
+  const std::string& email() const { return email_; }
+  const std::string& password() const { return password_; }
+  const std::filesystem::path& root() const { return root_; }
+
+  std::optional<std::string> desktopProxy(const std::string& key) const;
+  std::string coreGet(const std::string& path, bool* ok) const;
+  bool coreRunning() const;
+  std::string fetchThroughProxy(int port, bool* ok) const;
+  std::string targetBody() const;
+  // Ends any stand-in core of this run that is still running (after the client ended).
+  void stopStrayCores() const;
+
+ private:
+  void seedSettings(const QString& language);
+
+  std::filesystem::path root_;
+  std::string email_ = "demo@vusk.test";
+  std::string password_ = "vusk-demo-pass";
+  std::unique_ptr<testbed::PanelServer> panel_;
+  std::unique_ptr<testbed::StorageServer> storage_;
+  std::unique_ptr<testbed::ChatServices> chat_;
+  std::unique_ptr<testbed::ImageHostServer> images_;
+  std::unique_ptr<TargetServer> target_;
+};
+
+}  // namespace vusk::journeys

@@ -1,0 +1,282 @@
+// The journeys, each a user's story in steps.
+
+#include <regex>
+
+#include <nlohmann/json.hpp>
+
+#include "journey.h"
+#include "testbed/panel/panel_server.h"
+
+namespace vusk::journeys {
+
+namespace {
+
+const QString kEmail = QStringLiteral("demo@vusk.test");
+const QString kPassword = QStringLiteral("vusk-demo-pass");
+
+// Appends `more` to `steps`.
+std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& more) {
+  steps.insert(steps.end(), more.begin(), more.end());
+  return steps;
+}
+
+// The first start and the demo account's sign-in, up to home.
+std::vector<Step> signedIn() {
+  return {
+      launch(),
+      type("email", t("xboardEmail"), kEmail),
+      type("password", t("xboardPassword"), kPassword),
+      click("log-in", t("xboardLogin")),
+      see("home", t("uiConnect")).within(30s),
+  };
+}
+
+// The port of the proxy the client set on the desktop ("http://127.0.0.1 <port>"), 0 when it
+// set none.
+int desktopProxyPort(World& w) {
+  if (w.desktopProxy("ProxyType") != "1") return 0;
+  const std::string http = w.desktopProxy("httpProxy").value_or("");
+  std::smatch m;
+  if (!std::regex_match(http, m, std::regex(R"(http://127\.0\.0\.1 (\d+))"))) return 0;
+  return std::stoi(m[1]);
+}
+
+Journey signIn() {
+  Journey j;
+  j.id = "sign-in";
+  j.story =
+      "first start: the sign-in page; a wrong password is refused, the right one reaches home";
+  j.languages = kAllLanguages;
+  j.steps = {
+      launch(),
+      see("sign-in-page", t("xboardLogin")),
+      type("email", t("xboardEmail"), kEmail),
+      type("wrong-password", t("xboardPassword"), QStringLiteral("not-the-password")),
+      click("log-in", t("xboardLogin")),
+      see("refused", t("loginFailedTitle")),
+      click("understood", t("iUnderstand")),
+      gone("dialog-closed", t("loginFailedTitle")),
+      type("right-password", t("xboardPassword"), kPassword),
+      click("log-in-again", t("xboardLogin")),
+      see("home", t("uiConnect")).within(30s),
+      expect("token-stored", "the sign-in is kept in the credential store",
+             [](World& w) { return w.storedToken() ? "" : "no token stored"; }),
+  };
+  return j;
+}
+
+Journey connect() {
+  Journey j;
+  j.id = "connect";
+  j.story =
+      "connect from home: traffic passes the core's proxy port; disconnect puts the desktop's "
+      "proxy back";
+  j.languages = kAllLanguages;
+  j.steps =
+      signedIn() +
+      std::vector<Step>{
+          expect("proxy-not-set", "the desktop's proxy is the user's own before connecting",
+                 [](World& w) {
+                   return w.desktopProxy("ProxyType") == "0" ? "" : "the proxy type changed";
+                 }),
+          click("connect", t("uiConnect")),
+          see("connected", t("uiDisconnect")).within(30s),
+          expect("core-runs", "the stand-in core runs",
+                 [](World& w) { return w.coreRunning() ? "" : "no core"; }),
+          expect("proxy-set", "the desktop's proxy points at the core's port",
+                 [](World& w) {
+                   return desktopProxyPort(w) > 0
+                              ? std::string()
+                              : "httpProxy is \"" + w.desktopProxy("httpProxy").value_or("") + "\"";
+                 }),
+          expect("traffic-passes", "a request through the proxy port reaches the loopback server",
+                 [](World& w) {
+                   bool ok = false;
+                   const std::string body = w.fetchThroughProxy(desktopProxyPort(w), &ok);
+                   if (!ok) return body;
+                   return body == w.targetBody() ? std::string() : "answered \"" + body + "\"";
+                 }),
+          see("timer-runs", literal("00:00:03")),
+          click("disconnect", t("uiDisconnect")),
+          see("disconnected", t("uiConnect")).within(20s),
+          expect("proxy-back", "the desktop's proxy is the user's own again",
+                 [](World& w) {
+                   if (w.desktopProxy("ProxyType") != "0")
+                     return "ProxyType is " + w.desktopProxy("ProxyType").value_or("unset");
+                   if (w.desktopProxy("httpProxy"))
+                     return "httpProxy is still " + *w.desktopProxy("httpProxy");
+                   return std::string();
+                 }),
+      };
+  return j;
+}
+
+// The one order of the demo account, as the panel holds it; null when there is not exactly one.
+nlohmann::json onlyOrder(World& w) {
+  const nlohmann::json orders = w.panel().orders(w.email());
+  return orders.size() == 1 ? orders[0] : nlohmann::json();
+}
+
+Journey orders() {
+  Journey j;
+  j.id = "orders";
+  j.story =
+      "buy a plan: the panel holds the order, the order history lists it pending; cancelling it "
+      "cancels it at the panel";
+  j.steps = signedIn() +
+            std::vector<Step>{
+                click("plans", t("xboardPlans")),
+                click("buy", t("xboardBuyNow")),
+                see("purchase-page", t("xboardPurchaseSubscription")),
+                click("confirm", t("xboardConfirmPurchase")),
+                // Without a browser the client copies the payment link and says so.
+                see("no-browser", partOf(t("xboardPaymentLinkCopied"))).within(20s),
+                expect("order-at-panel", "the panel holds one pending order",
+                       [](World& w) {
+                         const nlohmann::json o = onlyOrder(w);
+                         if (o.is_null())
+                           return std::string("orders: ") + w.panel().orders(w.email()).dump();
+                         w.notes["trade_no"] = o.value("trade_no", "");
+                         return o.value("status", -1) == 0 ? std::string() : "status " + o.dump();
+                       }),
+                gone("order-created", t("xboardCreatingOrder")),
+                click("back", t("back")),
+                click("user-centre", t("userCenter")),
+                click("order-history", t("mineOrderHistory")),
+                see("pending", t("orderStatusPending")),
+                see("its-number", partOf(noted("trade_no"))),
+                click("cancel-order", t("orderCancelAction")),
+                see("warned", partOf(t("cancelOrderWarning"))),
+                click("cancel-anyway", t("continueCancel")),
+                see("cancelled", t("orderStatusCancelled")),
+                gone("no-longer-pending", t("orderStatusPending")),
+                expect("cancelled-at-panel", "the panel has the order cancelled",
+                       [](World& w) {
+                         const nlohmann::json o = onlyOrder(w);
+                         if (o.is_null() || o.value("trade_no", "") != w.notes["trade_no"])
+                           return std::string("orders changed");
+                         return o.value("status", -1) == 2 ? std::string() : "status " + o.dump();
+                       }),
+            };
+  return j;
+}
+
+Journey delayTest() {
+  Journey j;
+  j.id = "delay-test";
+  j.story = "the delay test from the home node list shows a delay on each node";
+  j.steps =
+      signedIn() + std::vector<Step>{
+                       see("nodes-listed", literal("Demo HK 01")),
+                       click("test-latency", t("xboardTestLatency")),
+                       // The rows in sight: the group's Auto and the Hong Kong and Japan nodes.
+                       seeCount("delays-shown", matching(QStringLiteral("\\d+ ms")), 3).within(20s),
+                   };
+  return j;
+}
+
+Journey tickets() {
+  Journey j;
+  j.id = "tickets";
+  j.story = "a new ticket with a body is listed, opens, and takes a reply that the panel holds";
+  j.steps = signedIn() +
+            std::vector<Step>{
+                click("user-centre", t("userCenter")),
+                click("my-tickets", t("mineMyTickets")),
+                see("none-yet", t("noTicketRecords")),
+                click("new-ticket", t("newTicket")),
+                type("subject", t("describeIssueBriefly"), QStringLiteral("Cannot reach Japan")),
+                type("body", t("describeIssueDetail"),
+                     QStringLiteral("The Japan node times out since this morning.")),
+                click("submit", t("submitTicket")),
+                see("listed", literal("Cannot reach Japan")),
+                expect("ticket-at-panel", "the panel holds the ticket with its body",
+                       [](World& w) {
+                         const nlohmann::json all = w.panel().tickets(w.email());
+                         if (all.size() != 1 || all[0].value("subject", "") != "Cannot reach Japan")
+                           return "tickets: " + all.dump();
+                         w.notes["ticket"] = std::to_string(all[0].value("id", 0));
+                         const nlohmann::json messages =
+                             w.panel().ticketMessages(w.email(), all[0].value("id", 0));
+                         if (messages.empty() || messages[0].value("message", "") !=
+                                                     "The Japan node times out since this morning.")
+                           return "messages: " + messages.dump();
+                         return std::string();
+                       }),
+                click("open", literal("Cannot reach Japan")),
+                see("conversation", literal("The Japan node times out since this morning.")),
+                type("reply", t("typeReplyHint"), QStringLiteral("Still down after a restart.")),
+                click("send", t("sendReply")),
+                see("reply-shown", literal("Still down after a restart.")),
+                expect("reply-at-panel", "the panel holds the reply",
+                       [](World& w) {
+                         const nlohmann::json messages =
+                             w.panel().ticketMessages(w.email(), std::stoi(w.notes["ticket"]));
+                         for (const auto& m : messages)
+                           if (m.value("message", "") == "Still down after a restart.")
+                             return std::string();
+                         return "messages: " + messages.dump();
+                       }),
+            };
+  return j;
+}
+
+Journey restart() {
+  Journey j;
+  j.id = "restart";
+  j.story =
+      "the session ends and the client quits; started again it is still signed in, in its language";
+  j.languages = {QStringLiteral("en"), QStringLiteral("ja")};
+  j.steps =
+      signedIn() + std::vector<Step>{
+                       terminate(),
+                       expect("core-stopped", "no core of the client runs once it ended",
+                              [](World& w) { return w.coreRunning() ? "a core still runs" : ""; }),
+                       launch("start-again"),
+                       see("still-signed-in", t("uiConnect")).within(30s),
+                       see("same-language", t("userCenter")),
+                       expect("token-kept", "the sign-in is still stored",
+                              [](World& w) { return w.storedToken() ? "" : "no token stored"; }),
+                   };
+  return j;
+}
+
+Journey logout() {
+  Journey j;
+  j.id = "logout";
+  j.story =
+      "logout with its confirmation: the sign-in page with the e-mail filled in, the token gone";
+  j.steps = signedIn() +
+            std::vector<Step>{
+                click("user-centre", t("userCenter")),
+                click("logout", t("logout")),
+                see("asked", t("confirmLogout")),
+                click("confirm", t("logout")),
+                see("sign-in-page", t("xboardLogin")).within(20s),
+                see("email-kept", literal(kEmail)),
+                expect("token-gone", "the token is gone from the credential store",
+                       [](World& w) { return w.storedToken() ? "a token is still stored" : ""; }),
+            };
+  return j;
+}
+
+Journey secondStartJourney() {
+  Journey j;
+  j.id = "second-start";
+  j.story = "a second start of Vusk brings the running window back and ends with 0";
+  j.steps = {
+      launch(),     see("sign-in-page", t("xboardLogin")), minimise(), secondStart(),
+      windowBack(), see("same-page", t("xboardLogin")),
+  };
+  return j;
+}
+
+}  // namespace
+
+const std::vector<Journey>& allJourneys() {
+  static const std::vector<Journey> all = {signIn(),  connect(), delayTest(), orders(),
+                                           tickets(), restart(), logout(),    secondStartJourney()};
+  return all;
+}
+
+}  // namespace vusk::journeys
