@@ -70,6 +70,18 @@ json StorageServer::legacyPanelUrls(const std::vector<std::string>& urls, const 
   return doc;
 }
 
+std::vector<std::pair<std::string, std::string>> StorageServer::clientSettings(
+    const std::string& storageUrl, const std::string& panelUrl, const std::string& panelType,
+    const std::string& apiPrefix, const std::string& xorKey) {
+  return {{"VUSK_XOR_KEY", xorKey},
+          {"VUSK_PANEL_URL", panelUrl},
+          {"VUSK_PANEL_TYPE", panelType},
+          {"VUSK_PANEL_API_PREFIX", apiPrefix},
+          {"VUSK_REMOTE_CONFIG_URL", storageUrl + "/vusk/config.json"},
+          {"VUSK_REMOTE_CONFIG_URLS",
+           storageUrl + "/vusk/config.json," + storageUrl + "/vusk/config.enc"}};
+}
+
 std::string StorageServer::noSuchKeyXml(const std::string& key) {
   std::string k = key.empty() || key.front() != '/' ? key : key.substr(1);
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -103,9 +115,9 @@ HttpStandIn::Answer StorageServer::handle(const Incoming& in) {
 }
 
 nlohmann::json StorageServer::updateSection(const std::vector<UpdateEntry>& entries,
-                                           const std::string& minVersion,
-                                           const std::string& changelog,
-                                           const std::string& source) {
+                                            const std::string& minVersion,
+                                            const std::string& changelog,
+                                            const std::string& source) {
   nlohmann::json latest = nlohmann::json::object();
   for (const auto& e : entries) {
     nlohmann::json entry = {{"version", e.version}, {"url", e.url}, {"force", e.force}};

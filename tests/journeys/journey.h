@@ -29,6 +29,10 @@ namespace vusk::journeys {
 
 using namespace std::chrono_literals;
 
+// The account the stand-in panel holds for every journey.
+inline constexpr const char* kDemoEmail = "demo@vusk.test";
+inline constexpr const char* kDemoPassword = "vusk-demo-pass";
+
 // A text the user sees: a catalogue key of the journey's language (with its arguments), or a
 // literal text.
 struct Text {
@@ -136,8 +140,6 @@ struct Journey {
   // Languages it runs in ("en", "zh_CN", "ru", "ja").
   QStringList languages = {QStringLiteral("en")};
   std::string flavour = "xboard";
-  // The client starts in the run's language, as an earlier run of it left its settings.
-  bool seedLanguage = true;
   std::vector<Step> steps;
 };
 

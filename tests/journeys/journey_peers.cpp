@@ -86,7 +86,8 @@ std::vector<pid_t> coresUnder(const std::string& needle) {
 
 }  // namespace
 
-Peers::Peers(const Journey& journey, const QString& language, const fs::path& folder) {
+Peers::Peers(const Journey& journey, const QString& language)
+    : email_(kDemoEmail), password_(kDemoPassword) {
   char dir[] = "/tmp/vusk-journey-XXXXXX";
   if (!::mkdtemp(dir)) throw std::runtime_error("no temporary folder");
   root_ = dir;
@@ -159,13 +160,10 @@ Peers::Peers(const Journey& journey, const QString& language, const fs::path& fo
   storage_->putEnciphered("/vusk/config.enc", doc);
   const std::string storageUrl = storage_->addHttp("http", "127.0.0.1").baseUrl();
 
-  setEnv("VUSK_XOR_KEY", panel_->xorKey());
-  setEnv("VUSK_PANEL_URL", panelUrl);
-  setEnv("VUSK_PANEL_TYPE", testbed::toString(po.flavour));
-  setEnv("VUSK_PANEL_API_PREFIX", panel_->apiPrefix());
-  setEnv("VUSK_REMOTE_CONFIG_URL", storageUrl + "/vusk/config.json");
-  setEnv("VUSK_REMOTE_CONFIG_URLS",
-         storageUrl + "/vusk/config.json," + storageUrl + "/vusk/config.enc");
+  for (const auto& [name, value] :
+       testbed::StorageServer::clientSettings(storageUrl, panelUrl, testbed::toString(po.flavour),
+                                              panel_->apiPrefix(), panel_->xorKey()))
+    setEnv(name.c_str(), value);
 
   // The web-view runtime as its updater records it for the user, so the support chat is offered.
   platform::registry().setString(
@@ -173,8 +171,7 @@ Peers::Peers(const Journey& journey, const QString& language, const fs::path& fo
       "SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}", "pv",
       "120.0.2210.91");
 
-  if (journey.seedLanguage) seedSettings(language);
-  (void)folder;
+  seedSettings(language);
 }
 
 Peers::~Peers() {

@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include "journey.h"
+
 namespace vusk::testbed {
 class PanelServer;
 class StorageServer;
@@ -23,13 +25,12 @@ class ImageHostServer;
 
 namespace vusk::journeys {
 
-struct Journey;
 class TargetServer;
 
 class Peers {
  public:
-  // `folder` holds the run's logs; the data root is a temporary folder of its own.
-  Peers(const Journey& journey, const QString& language, const std::filesystem::path& folder);
+  // The data root is a temporary folder of its own, removed when the peers go.
+  Peers(const Journey& journey, const QString& language);
   ~Peers();
 
   testbed::PanelServer& panel() { return *panel_; }
@@ -50,8 +51,8 @@ class Peers {
   void seedSettings(const QString& language);
 
   std::filesystem::path root_;
-  std::string email_ = "demo@vusk.test";
-  std::string password_ = "vusk-demo-pass";
+  std::string email_;
+  std::string password_;
   std::unique_ptr<testbed::PanelServer> panel_;
   std::unique_ptr<testbed::StorageServer> storage_;
   std::unique_ptr<testbed::ChatServices> chat_;

@@ -380,7 +380,7 @@ int Run::execute() {
   std::cout << "journey " << journey_.id << " (" << options_.language.toStdString()
             << "): " << journey_.story << "\n  pictures: " << folder_.string() << std::endl;
   try {
-    peers_ = std::make_unique<Peers>(journey_, options_.language, folder_);
+    peers_ = std::make_unique<Peers>(journey_, options_.language);
   } catch (const std::exception& e) {
     std::cout << "FAIL: the stand-in peers did not start: " << e.what() << std::endl;
     return 1;

@@ -11,8 +11,8 @@ namespace vusk::journeys {
 
 namespace {
 
-const QString kEmail = QStringLiteral("demo@vusk.test");
-const QString kPassword = QStringLiteral("vusk-demo-pass");
+const QString kEmail = QString::fromLatin1(kDemoEmail);
+const QString kPassword = QString::fromLatin1(kDemoPassword);
 
 // Appends `more` to `steps`.
 std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& more) {
@@ -50,6 +50,8 @@ Journey signIn() {
   j.steps = {
       launch(),
       see("sign-in-page", t("xboardLogin")),
+      // In the client's own frame: its title bar with the window's buttons.
+      see("in-its-frame", t("close")),
       type("email", t("xboardEmail"), kEmail),
       type("wrong-password", t("xboardPassword"), QStringLiteral("not-the-password")),
       click("log-in", t("xboardLogin")),

@@ -153,13 +153,10 @@ void GalleryFixture::startPeers() {
   seedNotices();
 
   // The same settings the run script hands the client.
-  setEnv("VUSK_XOR_KEY", panel_->xorKey());
-  setEnv("VUSK_PANEL_URL", panelUrl_);
-  setEnv("VUSK_PANEL_TYPE", testbed::toString(po.flavour));
-  setEnv("VUSK_PANEL_API_PREFIX", panel_->apiPrefix());
-  setEnv("VUSK_REMOTE_CONFIG_URL", storageUrl_ + "/vusk/config.json");
-  setEnv("VUSK_REMOTE_CONFIG_URLS",
-         storageUrl_ + "/vusk/config.json," + storageUrl_ + "/vusk/config.enc");
+  for (const auto& [name, value] :
+       testbed::StorageServer::clientSettings(storageUrl_, panelUrl_, testbed::toString(po.flavour),
+                                              panel_->apiPrefix(), panel_->xorKey()))
+    setEnv(name.c_str(), value);
 }
 
 QCoro::Task<void> GalleryFixture::ensure(Needs needs) {

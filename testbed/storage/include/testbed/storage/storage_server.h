@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testbed/http/http_stand_in.h"
@@ -64,6 +65,13 @@ class StorageServer : public HttpStandIn {
 
   // The S3-style error body for a missing key.
   static std::string noSuchKeyXml(const std::string& key);
+
+  // What ./run.sh hands the client (as environment variables) for a panel at `panelUrl` and
+  // the remote configuration this storage serves at `storageUrl` ("/vusk/config.json", and
+  // enciphered "/vusk/config.enc").
+  static std::vector<std::pair<std::string, std::string>> clientSettings(
+      const std::string& storageUrl, const std::string& panelUrl, const std::string& panelType,
+      const std::string& apiPrefix, const std::string& xorKey);
 
  protected:
   Answer handle(const Incoming& in) override;
