@@ -74,7 +74,6 @@ Step expect(std::string name, std::string what, Check check) {
   s.check = std::move(check);
   return s;
 }
-Step quitByClose(std::string name) { return make(std::move(name), Op::quitByClose).within(30s); }
 Step terminate(std::string name) { return make(std::move(name), Op::terminate).within(30s); }
 Step secondStart(std::string name) { return make(std::move(name), Op::secondStart).within(20s); }
 Step minimise(std::string name) { return make(std::move(name), Op::minimise); }

@@ -21,8 +21,6 @@
 
 namespace vusk::testbed {
 class PanelServer;
-class ChatServices;
-class ImageHostServer;
 }  // namespace vusk::testbed
 
 namespace vusk::journeys {
@@ -60,9 +58,7 @@ class World {
  public:
   virtual ~World() = default;
   virtual testbed::PanelServer& panel() = 0;
-  virtual testbed::ChatServices& chat() = 0;
   virtual const std::string& email() const = 0;
-  virtual const std::string& password() const = 0;
   // The client's stored sign-in token (the credential store entry), none when absent.
   virtual std::optional<std::string> storedToken() = 0;
   // The desktop's proxy setting as the client leaves it ("ProxyType", "httpProxy" ...), none
@@ -94,7 +90,6 @@ enum class Op {
   type,         // clicks the field shown by the text and types `value` into it
   press,        // presses a key (`key`, a Qt key code) in the focused item
   expect,       // a check of a peer, tried until it holds
-  quitByClose,  // the window's close button; waits until the client has ended on its own
   terminate,    // the session ends (SIGTERM); waits until the client has ended
   secondStart,  // the user starts Vusk again while it runs: it must end with 0 at once
   minimise,     // the window goes to the task bar (as the window manager would)
@@ -128,7 +123,6 @@ Step click(std::string name, Text text);
 Step type(std::string name, Text field, QString value);
 Step press(std::string name, int key);
 Step expect(std::string name, std::string what, Check check);
-Step quitByClose(std::string name = "quit");
 Step terminate(std::string name = "session-end");
 Step secondStart(std::string name = "second-start");
 Step minimise(std::string name = "minimise");

@@ -86,8 +86,7 @@ std::vector<pid_t> coresUnder(const std::string& needle) {
 
 }  // namespace
 
-Peers::Peers(const Journey& journey, const QString& language)
-    : email_(kDemoEmail), password_(kDemoPassword) {
+Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmail) {
   char dir[] = "/tmp/vusk-journey-XXXXXX";
   if (!::mkdtemp(dir)) throw std::runtime_error("no temporary folder");
   root_ = dir;
@@ -128,7 +127,7 @@ Peers::Peers(const Journey& journey, const QString& language)
   panel_ = std::make_unique<testbed::PanelServer>(po);
   testbed::UserSeed demo;
   demo.email = email_;
-  demo.password = password_;
+  demo.password = kDemoPassword;
   panel_->addUser(demo);
   panel_->addDemoKnowledge();
   const std::string panelUrl = panel_->addHttp("http", "127.0.0.1").baseUrl();

@@ -34,9 +34,7 @@ class Peers {
   ~Peers();
 
   testbed::PanelServer& panel() { return *panel_; }
-  testbed::ChatServices& chat() { return *chat_; }
   const std::string& email() const { return email_; }
-  const std::string& password() const { return password_; }
   const std::filesystem::path& root() const { return root_; }
 
   std::optional<std::string> desktopProxy(const std::string& key) const;
@@ -52,7 +50,6 @@ class Peers {
 
   std::filesystem::path root_;
   std::string email_;
-  std::string password_;
   std::unique_ptr<testbed::PanelServer> panel_;
   std::unique_ptr<testbed::StorageServer> storage_;
   std::unique_ptr<testbed::ChatServices> chat_;

@@ -121,9 +121,7 @@ class Run final : public World {
 
   // World
   testbed::PanelServer& panel() override { return peers_->panel(); }
-  testbed::ChatServices& chat() override { return peers_->chat(); }
   const std::string& email() const override { return peers_->email(); }
-  const std::string& password() const override { return peers_->password(); }
   std::optional<std::string> storedToken() override {
     return platform::credentialStore().read("xboard_token");
   }
@@ -332,20 +330,16 @@ std::string Run::stepOnce(size_t index, const Step& step) {
       const auto until = Clock::now() + step.limit;
       std::string verdict;
       for (;;) {
-        verdict = step.check(*this);
+        try {
+          verdict = step.check(*this);
+        } catch (const std::exception& e) {
+          verdict = std::string("the check failed: ") + e.what();
+        }
         if (verdict.empty() || Clock::now() > until) break;
         drainEvents(milliseconds(200));
       }
       picture(shot);
       return verdict.empty() ? std::string() : step.what + ": " + verdict;
-    }
-    case Op::quitByClose: {
-      nlohmann::json close;
-      resolve(t("close"), close);
-      if (std::string e = command("click", {{"texts", {close}}}, milliseconds(10000), shot);
-          !e.empty())
-        return e;
-      return endClient(step.limit);
     }
     case Op::terminate: {
       picture(shot);

@@ -41,6 +41,13 @@ int desktopProxyPort(World& w) {
   return std::stoi(m[1]);
 }
 
+// The stand-in core's controller answer to GET `path` as JSON; null when there is none.
+nlohmann::json coreJson(World& w, const std::string& path) {
+  bool ok = false;
+  const std::string body = w.coreGet(path, &ok);
+  return ok ? nlohmann::json::parse(body, nullptr, false) : nlohmann::json();
+}
+
 Journey signIn() {
   Journey j;
   j.id = "sign-in";
@@ -91,12 +98,26 @@ Journey connect() {
                               ? std::string()
                               : "httpProxy is \"" + w.desktopProxy("httpProxy").value_or("") + "\"";
                  }),
+          expect("core-serves-that-port", "the port the desktop's proxy names is the core's own",
+                 [](World& w) {
+                   const nlohmann::json configs = coreJson(w, "/configs");
+                   return configs.value("mixed-port", -1) == desktopProxyPort(w)
+                              ? std::string()
+                              : "the core's configs: " + configs.dump();
+                 }),
           expect("traffic-passes", "a request through the proxy port reaches the loopback server",
                  [](World& w) {
                    bool ok = false;
                    const std::string body = w.fetchThroughProxy(desktopProxyPort(w), &ok);
                    if (!ok) return body;
                    return body == w.targetBody() ? std::string() : "answered \"" + body + "\"";
+                 }),
+          expect("core-carried-it", "the core counts the request's traffic",
+                 [](World& w) {
+                   const nlohmann::json connections = coreJson(w, "/connections");
+                   return connections.value("downloadTotal", 0LL) > 0
+                              ? std::string()
+                              : "the core's connections: " + connections.dump();
                  }),
           see("timer-runs", literal("00:00:03")),
           click("disconnect", t("uiDisconnect")),
