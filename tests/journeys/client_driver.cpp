@@ -329,7 +329,7 @@ class Driver : public QObject {
         break;
       }
     if (!target) {
-      scrollToward(window, wanted);
+      scrollToward(window);
       return std::nullopt;
     }
     const QPoint at = target->shownRect.center().toPoint();
@@ -360,7 +360,7 @@ class Driver : public QObject {
       }
     }
     if (!focused) {
-      if (scrollToward(window, wanted)) return std::nullopt;
+      if (scrollToward(window)) return std::nullopt;
       typeProblem_ = "no text field there takes the focus from a click";
       return std::nullopt;
     }
@@ -394,7 +394,7 @@ class Driver : public QObject {
 
   // What is not in sight, a user looks for: the largest scrolling area on screen is dragged
   // down to its end, then back up to its beginning. False when there is nothing to scroll.
-  bool scrollToward(QQuickWindow* window, const std::vector<Wanted>&) {
+  bool scrollToward(QQuickWindow* window) {
     QQuickItem* largest = nullptr;
     QRectF largestArea;
     walk(window->contentItem(), QRectF(0, 0, window->width(), window->height()),

@@ -19,6 +19,7 @@
 #include "platform/registry.h"
 #include "support/free_port.h"
 #include "testbed/chat/chat_services.h"
+#include "testbed/collector/collector_server.h"
 #include "testbed/image_host/image_host_server.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/storage/storage_server.h"
@@ -144,6 +145,11 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
   images_->setKey(imageKey);
   setEnv("VUSK_IMAGE_HOST_URL", images_->addHost("http", "127.0.0.1").baseUrl());
 
+  // Uncaught errors reach the crash reports: here, a collector of the run's own.
+  collector_ = std::make_unique<testbed::CollectorServer>("vusk-journey-report-key");
+  setEnv("VUSK_CRASH_REPORT_HOST", collector_->addHttp("http", "127.0.0.1").baseUrl());
+  setEnv("VUSK_CRASH_REPORT_KEY", collector_->key());
+
   target_ = std::make_unique<TargetServer>("vusk-journey-" + randomHex());
   target_->addHttp("http", "127.0.0.1");
 
@@ -179,6 +185,7 @@ Peers::~Peers() {
   if (chat_) chat_->stop();
   if (images_) images_->stop();
   if (target_) target_->stop();
+  if (collector_) collector_->stop();
   std::error_code ec;
   fs::remove_all(root_, ec);
 }
@@ -257,6 +264,14 @@ std::string Peers::fetchThroughProxy(int port, bool* ok) const {
 }
 
 std::string Peers::targetBody() const { return target_->body(); }
+
+std::vector<std::string> Peers::reportedErrors() const {
+  std::vector<std::string> errors;
+  for (const testbed::CollectedEvent& e : collector_->events()) {
+    if (e.event.contains("exception")) errors.push_back(e.event["exception"].dump());
+  }
+  return errors;
+}
 
 void Peers::stopStrayCores() const {
   for (pid_t pid : coresUnder(root_.string())) ::kill(pid, SIGKILL);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -21,6 +22,7 @@ class PanelServer;
 class StorageServer;
 class ChatServices;
 class ImageHostServer;
+class CollectorServer;
 }  // namespace vusk::testbed
 
 namespace vusk::journeys {
@@ -42,6 +44,9 @@ class Peers {
   bool coreRunning() const;
   std::string fetchThroughProxy(int port, bool* ok) const;
   std::string targetBody() const;
+  // The uncaught errors the client has reported to the crash-report collector so far (the
+  // collector's events that carry an exception), as their texts.
+  std::vector<std::string> reportedErrors() const;
   // Ends any stand-in core of this run that is still running (after the client ended).
   void stopStrayCores() const;
 
@@ -55,6 +60,7 @@ class Peers {
   std::unique_ptr<testbed::ChatServices> chat_;
   std::unique_ptr<testbed::ImageHostServer> images_;
   std::unique_ptr<TargetServer> target_;
+  std::unique_ptr<testbed::CollectorServer> collector_;
 };
 
 }  // namespace vusk::journeys

@@ -161,6 +161,7 @@ class Run final : public World {
   int nextId_ = 1;
   bool ready_ = false;
   std::vector<std::string> problems_;
+  size_t errorsSeen_ = 0;
 };
 
 std::string Run::resolve(const Text& text, nlohmann::json& out) {
@@ -204,6 +205,10 @@ void Run::drainEvents(milliseconds wait) {
 }
 
 std::string Run::takeProblems() {
+  const std::vector<std::string> errors = peers_->reportedErrors();
+  for (size_t i = errorsSeen_; i < errors.size(); ++i)
+    problems_.push_back("an uncaught error reached the crash reports: " + errors[i]);
+  errorsSeen_ = errors.size();
   if (problems_.empty()) return {};
   std::string all = "the client reported:";
   for (const auto& p : problems_) all += "\n      " + p;
