@@ -37,6 +37,7 @@
 #include "shell/boot/startup.h"
 #include "shell/composition/account_pages_binding.h"
 #include "shell/composition/app_composition.h"
+#include "shell/composition/mine_page_binding.h"
 #include "shell/composition/root_listeners_binding.h"
 #include "shell/composition/settings_page_binding.h"
 #include "shell/listeners/root_listeners.h"
@@ -617,6 +618,21 @@ TEST_F(RootAppViewTest, TheSettingsPageOpensAboveTheBranchesAndItsSwitchesReachT
   stack.pop();
   settle();
   EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
+}
+
+// Leaving the client with a page pushed (the order history): the page leaves while its view
+// still exists, so telling its model it left reaches nothing that went with the window.
+TEST_F(RootAppViewTest, LeavingWithAPushedPageClosesItBeforeTheWindowGoes) {
+  credentials.write("xboard_token", panel.issueAuth(demo.email));
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  applicationAssembly()->minePage().openOrderHistory();
+  settlePanelReads();
+  ASSERT_EQ(applicationAssembly()->accountPages().pages().depth(), 1);
+  ASSERT_TRUE(vusk::test::shown(view->root(), QStringLiteral("orderHistoryPage")));
+  releaseApplication();
+  EXPECT_FALSE(rootView());
+  EXPECT_FALSE(applicationAssembly());
 }
 
 // A stored token the panel no longer accepts ends the session (the panel's refusal reaches the

@@ -18,8 +18,6 @@
 #include "panel/single_instance_lock.h"
 #include "panel_api/account/account_action_error.h"
 #include "panel_api/account/account_refresh.h"
-#include "panel_api/account/credentials.h"
-#include "panel_api/account/password_change.h"
 #include "panel_api/account/session_end.h"
 #include "panel_api/account/sign_in.h"
 #include "platform/method_channel.h"
@@ -27,7 +25,6 @@
 #include "screens/account/plans/plans_page.h"
 #include "screens/home/small/logs_route_page.h"
 #include "screens/settings/network/node_line_picker.h"
-#include "screens/support/chat/webview_runtime.h"
 #include "screens/support/docs/docs_centre_page.h"
 #include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/diagnostics/log_files.h"
@@ -35,29 +32,34 @@
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/window_listener.h"
 #include "shell/boot/root_view.h"
-#include "shell/composition/account_entry_binding.h"
 #include "shell/composition/account_pages_binding.h"
+#include "shell/composition/mine_page_binding.h"
+#include "shell/composition/invite_page_binding.h"
 #include "shell/composition/app_composition.h"
 #include "shell/composition/commerce_binding.h"
 #include "shell/composition/controller_graph.h"
 #include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/docs_pages_binding.h"
+#include "shell/composition/subscription_page_binding.h"
 #include "shell/composition/home_page_binding.h"
-#include "shell/composition/invite_page_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
 #include "shell/composition/main_shell_binding.h"
-#include "shell/composition/mine_page_binding.h"
 #include "shell/composition/node_cards_binding.h"
 #include "shell/composition/node_chains_binding.h"
 #include "shell/composition/notice_binding.h"
 #include "shell/composition/root_listeners_binding.h"
+#include "panel_api/account/credentials.h"
+#include "subscription/profile_files.h"
+#include "panel_api/account/password_change.h"
+#include "screens/support/chat/webview_runtime.h"
+#include "shell/composition/account_entry_binding.h"
 #include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_hooks.h"
 #include "shell/composition/settings_page_binding.h"
 #include "shell/composition/shell_wiring.h"
 #include "shell/composition/sign_in_page_binding.h"
-#include "shell/composition/subscription_page_binding.h"
 #include "shell/composition/support_chat_binding.h"
+#include "ui_kit/views/load_failed_view.h"
 #include "shell/frame/frame_layer_model.h"
 #include "shell/frame/text_layer.h"
 #include "shell/power/power_events.h"
@@ -69,8 +71,6 @@
 #include "shell/view/app_view.h"
 #include "shell/view/shell_pages.h"
 #include "state/global_app_state.h"
-#include "subscription/profile_files.h"
-#include "ui_kit/views/load_failed_view.h"
 
 namespace vusk::shell {
 
@@ -280,8 +280,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .isWebViewInstalled = [] { return screens::support::isWebView2Installed(); },
   });
   // The support chat before the pages that offer it: its panel on the root navigator.
-  supportChat_ =
-      std::make_unique<SupportChatBinding>(parts_.clock, container, overlays.navigator());
+  supportChat_ = std::make_unique<SupportChatBinding>(parts_.clock, container, overlays.navigator());
   ui::setSupportChat(&supportChat_->desk());
   invitePages_ = std::make_unique<InvitePageBinding>(InvitePageBindingParts{
       .clock = parts_.clock,
@@ -387,8 +386,8 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .global = globalAppState(),
       .quicEffect = [wiring] { return wiring->quicStatus().current(); },
       .graph = &composition_->graph(),
-      .readProfileConfig =
-          [files = &composition_->profileFiles()](std::string id) -> QCoro::Task<Json> {
+      .readProfileConfig = [files = &composition_->profileFiles()](
+                               std::string id) -> QCoro::Task<Json> {
         co_return co_await files->getProfileConfig(QString::fromStdString(id));
       },
       .scheduleCoreSetup = [appController = &controller] { appController->scheduleCoreSetup(); },
@@ -396,8 +395,9 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .helper = composition_->helperClient(),
       .exporter = &diagnostics_->exporter(),
       .actions = settings_.get(),
-      .changeOutboundMode =
-          [appController = &controller](Mode mode) { appController->changeOutboundMode(mode); },
+      .changeOutboundMode = [appController = &controller](Mode mode) {
+        appController->changeOutboundMode(mode);
+      },
   });
 }
 

@@ -136,6 +136,8 @@ class ApplicationAssembly {
   RootListenersBinding& rootListeners() { return *listeners_; }
   NodeCardsBinding& nodeCards() { return *nodeCards_; }
   AccountPagesBinding& accountPages() { return *accountPages_; }
+  // The user centre's page and the pages it pushes (openOrderHistory ...).
+  MinePageBinding& minePage() { return *minePage_; }
   // The settings page and the pages its tiles open (openSettingsPage for the user centre).
   SettingsPageBinding& settingsPage() { return *settingsPage_; }
   // The "/mine/invite" page; the user centre's invitations entry calls its openInvitePage().
