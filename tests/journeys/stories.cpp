@@ -119,7 +119,8 @@ Journey connect() {
                               ? std::string()
                               : "the core's connections: " + connections.dump();
                  }),
-          see("timer-runs", literal("00:00:03")),
+          // The connection's clock counts on: two seconds or more since it began.
+          see("timer-runs", matching(QStringLiteral("00:(00:(0[2-9]|[1-5]\\d)|0\\d:\\d\\d)"))),
           click("disconnect", t("uiDisconnect")),
           see("disconnected", t("uiConnect")).within(20s),
           expect("proxy-back", "the desktop's proxy is the user's own again",
