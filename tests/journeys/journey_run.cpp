@@ -423,6 +423,13 @@ int Run::execute() {
       std::printf("  the client's last lines (%s):\n%s", log.c_str(), tail(log, 40).c_str());
     }
   }
+  // The client takes its core with it when it ends.
+  for (int i = 0; i < 30 && !client_.running() && peers_->coreRunning(); ++i)
+    std::this_thread::sleep_for(milliseconds(100));
+  if (!client_.running() && peers_->coreRunning() && !failed) {
+    std::printf("  FAIL    the client ended and left its core running\n");
+    failed = 1;
+  }
   peers_->stopStrayCores();
   peers_.reset();
   if (channel_ >= 0) ::close(channel_);
