@@ -74,6 +74,16 @@ Journey signIn() {
   return j;
 }
 
+// The same first start against a panel of the other flavour.
+Journey signInV2Board() {
+  Journey j = signIn();
+  j.id = "sign-in-v2board";
+  j.story += " (V2Board panel)";
+  j.languages = {QStringLiteral("en")};
+  j.flavour = "v2board";
+  return j;
+}
+
 Journey connect() {
   Journey j;
   j.id = "connect";
@@ -298,8 +308,9 @@ Journey secondStartJourney() {
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
-  static const std::vector<Journey> all = {signIn(),  connect(), delayTest(), orders(),
-                                           tickets(), restart(), logout(),    secondStartJourney()};
+  static const std::vector<Journey> all = {signIn(),    signInV2Board(), connect(),
+                                           delayTest(), orders(),        tickets(),
+                                           restart(),   logout(),        secondStartJourney()};
   return all;
 }
 
