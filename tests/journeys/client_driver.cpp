@@ -332,9 +332,9 @@ class Driver : public QObject {
       scrollToward(window);
       return std::nullopt;
     }
-    const QPoint at = target->shownRect.center().toPoint();
-    trace(op, *target, at);
     if (op == "click") {
+      const QPoint at = target->shownRect.center().toPoint();
+      trace(op, *target, at);
       QTest::mouseMove(window, at);
       QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
       return std::string();

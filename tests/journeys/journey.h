@@ -140,8 +140,4 @@ struct Journey {
 // Every journey, in the order they are listed.
 const std::vector<Journey>& allJourneys();
 
-// The four languages of the catalogue.
-inline const QStringList kAllLanguages = {QStringLiteral("en"), QStringLiteral("zh_CN"),
-                                          QStringLiteral("ru"), QStringLiteral("ja")};
-
 }  // namespace vusk::journeys

@@ -16,6 +16,7 @@
 #include "channel.h"
 #include "client_driver.h"
 #include "journey_run.h"
+#include "l10n/message_catalogue.h"
 
 int main(int argc, char** argv) {
   using namespace vusk::journeys;
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   for (const Journey& j : allJourneys()) {
     if (j.id != id) continue;
-    if (!kAllLanguages.contains(options.language)) {
+    if (!vusk::catalogueExists(options.language)) {
       std::fprintf(stderr, "no language %s (en, zh_CN, ru, ja)\n",
                    options.language.toUtf8().constData());
       return 2;

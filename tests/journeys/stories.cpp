@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "journey.h"
+#include "l10n/message_catalogue.h"
 #include "testbed/panel/panel_server.h"
 
 namespace vusk::journeys {
@@ -53,7 +54,7 @@ Journey signIn() {
   j.id = "sign-in";
   j.story =
       "first start: the sign-in page; a wrong password is refused, the right one reaches home";
-  j.languages = kAllLanguages;
+  j.languages = catalogueLoaderNames();
   j.steps = {
       launch(),
       see("sign-in-page", t("xboardLogin")),
@@ -90,7 +91,7 @@ Journey connect() {
   j.story =
       "connect from home: traffic passes the core's proxy port; disconnect puts the desktop's "
       "proxy back";
-  j.languages = kAllLanguages;
+  j.languages = catalogueLoaderNames();
   j.steps =
       signedIn() +
       std::vector<Step>{
