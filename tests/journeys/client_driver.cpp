@@ -86,10 +86,18 @@ QStringList shownTexts(QQuickItem* item) {
   return out;
 }
 
+// Whether the item tells assistive technology that it is checked.
+bool accessibleChecked(QQuickItem* item) {
+  for (QObject* child : item->children())
+    if (child->inherits("QQuickAccessibleAttached")) return child->property("checked").toBool();
+  return false;
+}
+
 struct Wanted {
   QString text;
   bool partial = false;
   QRegularExpression pattern;  // when valid, the whole shown text must match it
+  bool checked = false;        // only on an item marked as checked
   bool matches(const QString& shown) const {
     if (!pattern.pattern().isEmpty()) return pattern.match(shown).hasMatch();
     return partial ? shown.contains(text, Qt::CaseInsensitive) : shown == text;
@@ -124,7 +132,7 @@ std::vector<Found> findShown(QQuickWindow* window, const std::vector<Wanted>& wa
     if (shownRect.width() < 1 || shownRect.height() < 1) return;
     for (const QString& s : shownTexts(item)) {
       for (const Wanted& w : wanted) {
-        if (w.matches(s)) {
+        if (w.matches(s) && (!w.checked || accessibleChecked(item))) {
           found.push_back({item, shownRect, s});
           return;
         }
@@ -255,7 +263,10 @@ class Driver : public QObject {
   std::vector<Wanted> wantedOf(const nlohmann::json& c) const {
     std::vector<Wanted> wanted;
     for (const auto& t : c.value("texts", nlohmann::json::array())) {
-      Wanted w{QString::fromStdString(t.value("text", "")), t.value("partial", false), {}};
+      Wanted w{QString::fromStdString(t.value("text", "")),
+               t.value("partial", false),
+               {},
+               t.value("checked", false)};
       if (t.contains("pattern"))
         w.pattern = QRegularExpression(
             QRegularExpression::anchoredPattern(QString::fromStdString(t.value("pattern", ""))));
@@ -269,6 +280,7 @@ class Driver : public QObject {
     for (const Wanted& w : wanted)
       all << (!w.pattern.pattern().isEmpty() ? "/" + w.pattern.pattern() + "/"
               : w.partial                    ? "…" + w.text + "…"
+              : w.checked                    ? "✓ " + w.text
                                              : w.text);
     return ("\"" + all.join(QStringLiteral("\" or \"")) + "\"").toStdString();
   }
@@ -335,8 +347,10 @@ class Driver : public QObject {
     if (op == "click") {
       const QPoint at = target->shownRect.center().toPoint();
       trace(op, *target, at);
+      const Qt::MouseButton button =
+          c.value("button", "") == "secondary" ? Qt::RightButton : Qt::LeftButton;
       QTest::mouseMove(window, at);
-      QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+      QTest::mouseClick(window, button, Qt::NoModifier, at);
       return std::string();
     }
     // Typing: the user clicks the field the text names (the text inside it, or the field just

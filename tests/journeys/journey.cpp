@@ -27,6 +27,11 @@ Text noted(std::string name) {
   return text;
 }
 
+Text checked(Text text) {
+  text.checked = true;
+  return text;
+}
+
 Text partOf(Text text) {
   text.partial = true;
   return text;
@@ -57,6 +62,9 @@ Step gone(std::string name, Text text) {
 }
 Step click(std::string name, Text text) {
   return make(std::move(name), Op::click, {std::move(text)});
+}
+Step secondaryClick(std::string name, Text text) {
+  return make(std::move(name), Op::secondaryClick, {std::move(text)});
 }
 Step type(std::string name, Text field, QString value) {
   Step s = make(std::move(name), Op::type, {std::move(field)});

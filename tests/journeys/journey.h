@@ -43,6 +43,8 @@ struct Text {
   QString pattern;
   // A value an earlier check noted (World::notes), shown as it is.
   std::string note;
+  // Only an item that tells assistive technology it is checked (the current node's tile).
+  bool checked = false;
 };
 Text t(const char* key, QStringList args = {});
 Text literal(const QString& text);
@@ -52,6 +54,8 @@ Text partOf(Text text);
 Text matching(const QString& regex);
 // The value an earlier step noted under `name` (an order's number from the panel).
 Text noted(std::string name);
+// The text on an item marked as checked (the selected one of a list).
+Text checked(Text text);
 
 // What a check of a peer sees and may use. Each call reads the peer as it is now.
 class World {
@@ -83,17 +87,18 @@ class World {
 using Check = std::function<std::string(World&)>;
 
 enum class Op {
-  launch,       // the user starts the client (a fresh process, as from the desktop)
-  see,          // waits until one of the texts is on screen
-  gone,         // waits until none of the texts is on screen
-  click,        // clicks the text (or the item of that accessible name) once it is clickable
-  type,         // clicks the field shown by the text and types `value` into it
-  press,        // presses a key (`key`, a Qt key code) in the focused item
-  expect,       // a check of a peer, tried until it holds
-  terminate,    // the session ends (SIGTERM); waits until the client has ended
-  secondStart,  // the user starts Vusk again while it runs: it must end with 0 at once
-  minimise,     // the window goes to the task bar (as the window manager would)
-  window,       // waits until the window is shown, not minimised, and active
+  launch,          // the user starts the client (a fresh process, as from the desktop)
+  see,             // waits until one of the texts is on screen
+  gone,            // waits until none of the texts is on screen
+  click,           // clicks the text (or the item of that accessible name) once it is clickable
+  secondaryClick,  // the same with the secondary (right) button, as for a context menu
+  type,            // clicks the field shown by the text and types `value` into it
+  press,           // presses a key (`key`, a Qt key code) in the focused item
+  expect,          // a check of a peer, tried until it holds
+  terminate,       // the session ends (SIGTERM); waits until the client has ended
+  secondStart,     // the user starts Vusk again while it runs: it must end with 0 at once
+  minimise,        // the window goes to the task bar (as the window manager would)
+  window,          // waits until the window is shown, not minimised, and active
 };
 
 struct Step {
@@ -120,6 +125,7 @@ Step seeAny(std::string name, std::vector<Text> texts);
 Step seeCount(std::string name, Text text, int count);
 Step gone(std::string name, Text text);
 Step click(std::string name, Text text);
+Step secondaryClick(std::string name, Text text);
 Step type(std::string name, Text field, QString value);
 Step press(std::string name, int key);
 Step expect(std::string name, std::string what, Check check);
@@ -134,6 +140,8 @@ struct Journey {
   // Languages it runs in ("en", "zh_CN", "ru", "ja").
   QStringList languages = {QStringLiteral("en")};
   std::string flavour = "xboard";
+  // The account's subscription (proxy-core YAML); empty: the stand-in panel's demo one.
+  std::string subscriptionYaml;
   std::vector<Step> steps;
 };
 

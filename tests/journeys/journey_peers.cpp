@@ -129,6 +129,7 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
   testbed::UserSeed demo;
   demo.email = email_;
   demo.password = kDemoPassword;
+  demo.subscriptionYaml = journey.subscriptionYaml;
   panel_->addUser(demo);
   panel_->addDemoKnowledge();
   const std::string panelUrl = panel_->addHttp("http", "127.0.0.1").baseUrl();

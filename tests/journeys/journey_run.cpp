@@ -177,7 +177,9 @@ std::string Run::resolve(const Text& text, nlohmann::json& out) {
              text.key.toStdString() + "\"";
     shown = message->apply(text.args);
   }
-  out = {{"text", shown.simplified().toStdString()}, {"partial", text.partial}};
+  out = {{"text", shown.simplified().toStdString()},
+         {"partial", text.partial},
+         {"checked", text.checked}};
   if (!text.pattern.isEmpty()) out["pattern"] = text.pattern.toStdString();
   return {};
 }
@@ -322,6 +324,8 @@ std::string Run::stepOnce(size_t index, const Step& step) {
                      : step.op == Op::gone ? "gone"
                                            : "click",
                      {{"texts", texts}, {"count", step.count}}, step.limit, shot);
+    case Op::secondaryClick:
+      return command("click", {{"texts", texts}, {"button", "secondary"}}, step.limit, shot);
     case Op::type:
       return command("type", {{"texts", texts}, {"value", step.value.toStdString()}}, step.limit,
                      shot);

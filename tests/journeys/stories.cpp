@@ -49,6 +49,23 @@ nlohmann::json coreJson(World& w, const std::string& path) {
   return ok ? nlohmann::json::parse(body, nullptr, false) : nlohmann::json();
 }
 
+// The stand-in core's current node of `group` ("now"); empty when the core does not answer.
+std::string coreNow(World& w, const std::string& group) {
+  const nlohmann::json g = coreJson(w, "/proxies/" + group);
+  return g.is_object() ? g.value("now", "") : std::string();
+}
+
+// How many times the subscription was downloaded from the panel (its own address or the server
+// extension's endpoints).
+size_t subscriptionDownloads(World& w) {
+  size_t n = 0;
+  for (const auto& r : w.panel().log().all())
+    if (r.path.find("/client/subscribe") != std::string::npos ||
+        r.path.find("/vusk/subscribe") != std::string::npos)
+      ++n;
+  return n;
+}
+
 Journey signIn() {
   Journey j;
   j.id = "sign-in";
@@ -306,12 +323,132 @@ Journey secondStartJourney() {
   return j;
 }
 
+Journey chooseNode() {
+  Journey j;
+  j.id = "choose-node";
+  j.story =
+      "a tap on another node of the home list selects it in the core and marks it, and its "
+      "menu makes it a favourite; after a restart both still hold";
+  j.languages = {QStringLiteral("en"), QStringLiteral("ru")};
+  const auto coreUsesJapan = [](World& w) {
+    const std::string now = coreNow(w, "Proxy");
+    return now == "Demo JP 01" ? std::string() : "the core's Proxy group uses \"" + now + "\"";
+  };
+  j.steps =
+      signedIn() +
+      std::vector<Step>{
+          see("nodes-listed", literal("Demo JP 01")),
+          expect("core-starts-elsewhere", "the core's Proxy group starts on another node",
+                 [](World& w) {
+                   const std::string now = coreNow(w, "Proxy");
+                   return !now.empty() && now != "Demo JP 01" ? std::string()
+                                                              : "now is \"" + now + "\"";
+                 }),
+          click("pick-japan", literal("Demo JP 01")),
+          see("marked-current", checked(literal("Demo JP 01"))),
+          expect("core-uses-it", "the core's Proxy group uses the node", coreUsesJapan).within(15s),
+          secondaryClick("favourite-sheet", literal("Demo JP 01")),
+          click("add-favourite", t("nodeFavoriteAdd")),
+          gone("sheet-closed", t("nodeFavoriteAdd")),
+          terminate(),
+          launch("start-again"),
+          see("home-again", t("uiConnect")).within(30s),
+          see("still-marked", checked(literal("Demo JP 01"))).within(20s),
+          expect("core-uses-it-again", "the new core's Proxy group uses it too", coreUsesJapan)
+              .within(20s),
+          secondaryClick("favourite-sheet-again", literal("Demo JP 01")),
+          see("still-favourite", t("nodeFavoriteRemove")),
+      };
+  return j;
+}
+
+// The demo subscription with a Smart group of two nodes.
+std::string subscriptionWithSmartGroup() {
+  std::string yaml = testbed::PanelServer::demoSubscriptionYaml();
+  const std::string smart =
+      "  - name: Smart\n"
+      "    type: smart\n"
+      "    proxies: [\"Demo HK 01\", \"Demo JP 01\"]\n";
+  yaml.insert(yaml.find("rules:\n"), smart);
+  return yaml;
+}
+
+Journey smartGroup() {
+  Journey j;
+  j.id = "smart-group";
+  j.story =
+      "a node of a Smart group cannot be pinned: its toast shows and the core is told nothing";
+  j.subscriptionYaml = subscriptionWithSmartGroup();
+  j.steps =
+      signedIn() + std::vector<Step>{
+                       click("smart-tab", literal("Smart")),
+                       see("smart-nodes", literal("Demo JP 01")),
+                       click("pick-japan", literal("Demo JP 01")),
+                       see("refused", t("smartCannotPin")),
+                       expect("nothing-pinned", "the core's Smart group has no pinned node",
+                              [](World& w) {
+                                const nlohmann::json g = coreJson(w, "/proxies/Smart");
+                                if (!g.is_object())
+                                  return std::string("no Smart group at the core");
+                                return g.value("fixed", "").empty() ? std::string()
+                                                                    : "pinned: " + g.dump();
+                              }),
+                       gone("toast-gone", t("smartCannotPin")).within(15s),
+                       expect("still-nothing-pinned", "after the switch's debounce, still nothing",
+                              [](World& w) {
+                                const nlohmann::json g = coreJson(w, "/proxies/Smart");
+                                return g.is_object() && g.value("fixed", "").empty()
+                                           ? std::string()
+                                           : "the core's Smart group: " + g.dump();
+                              }),
+                   };
+  return j;
+}
+
+Journey updateNodes() {
+  Journey j;
+  j.id = "update-nodes";
+  j.story = "Update Nodes downloads the subscription from the panel again";
+  j.steps = signedIn() + std::vector<Step>{
+                             see("nodes-listed", literal("Demo HK 01")),
+                             expect("downloaded-once", "the sign-in downloaded the subscription",
+                                    [](World& w) {
+                                      const size_t n = subscriptionDownloads(w);
+                                      w.notes["downloads"] = std::to_string(n);
+                                      return n > 0 ? std::string() : "no download yet";
+                                    }),
+                             click("update-nodes", t("xboardUpdateNodes")),
+                             expect("downloaded-again", "the panel served the subscription again",
+                                    [](World& w) {
+                                      const size_t before = std::stoul(w.notes["downloads"]);
+                                      const size_t now = subscriptionDownloads(w);
+                                      return now > before ? std::string()
+                                                          : "downloads: " + std::to_string(now);
+                                    })
+                                 .within(20s),
+                             see("nodes-still-listed", literal("Demo HK 01")).within(20s),
+                         };
+  return j;
+}
+
+Journey proxyChainAction() {
+  Journey j;
+  j.id = "proxy-chain-action";
+  j.story = "the proxy-chain quick action opens the proxy-chain page";
+  j.steps = signedIn() + std::vector<Step>{
+                             click("proxy-chain", t("proxyChain")),
+                             seeAny("chain-page", {t("newChain"), t("addYourNode")}),
+                         };
+  return j;
+}
+
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
-  static const std::vector<Journey> all = {signIn(),    signInV2Board(), connect(),
-                                           delayTest(), orders(),        tickets(),
-                                           restart(),   logout(),        secondStartJourney()};
+  static const std::vector<Journey> all = {
+      signIn(),     signInV2Board(), connect(),         delayTest(),          orders(),
+      tickets(),    restart(),       logout(),          secondStartJourney(), chooseNode(),
+      smartGroup(), updateNodes(),   proxyChainAction()};
   return all;
 }
 

@@ -12,6 +12,8 @@
 #include "shell/composition/node_cards_binding.h"
 #include "subscription/node_favorites_store.h"
 #include "support/await.h"
+#include "support/qml_load.h"
+#include "support/qml_scene.h"
 #include "ui_kit/controls/root_navigator.h"
 
 namespace vusk::shell {
@@ -45,6 +47,15 @@ TEST_F(NodeCardsBindingTest, NeedsThePrivacyCheckAndShowsTheSheetInItsView) {
   NodeCardsBinding binding(parts([]() -> QCoro::Task<bool> { co_return true; }));
   EXPECT_EQ(navigator.dialogViewFor(QString::fromLatin1(screens::nodes::kNodeFavoriteSheetKind)),
             nodeFavoriteSheetUrl());
+  // The root navigator's view makes the sheet with what it needs: no QML warning.
+  GlobalNavigator::instance().mount(&navigator);
+  QCoro::Task<void> sheet = binding.services().openNodeFavoriteSheet("a");
+  ASSERT_TRUE(navigator.dialogTakesContent());
+  test::expectQmlLoadsClean(test::kitControlUrl(QStringLiteral("RootNavigator")),
+                            {{"navigator", QVariant::fromValue<QObject*>(&navigator)}});
+  navigator.finish(false);
+  test::awaitTask(std::move(sheet));
+  GlobalNavigator::instance().unmount(&navigator);
 }
 
 TEST_F(NodeCardsBindingTest, TapsReachTheControllersSwitchAndTestsWaitForThePrivacyCheck) {

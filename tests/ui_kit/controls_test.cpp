@@ -253,6 +253,28 @@ TEST_F(NavigatorTest, DialogKindsFindTheirViews) {
             QStringLiteral("ConfirmDialog.qml"));
 }
 
+// A view is made with the navigator and the content only when it was registered to take them
+// (the kit's own views are); a kind without a view shows the confirm view, which takes them.
+TEST_F(NavigatorTest, OnlyViewsRegisteredForTheContentAreHandedIt) {
+  navigator.setDialogView(QStringLiteral("modelOnly"), QUrl(QStringLiteral("qrc:/a/A.qml")));
+  navigator.setDialogView(QStringLiteral("withContent"), QUrl(QStringLiteral("qrc:/a/B.qml")),
+                          RootNavigatorState::ViewInputs::content);
+  struct Case {
+    const char* kind;
+    bool takesContent;
+  };
+  for (const Case c : {Case{"modelOnly", false}, Case{"withContent", true}, Case{"confirm", true},
+                       Case{"no such kind", true}}) {
+    EXPECT_FALSE(navigator.dialogTakesContent()) << "nothing is shown yet";
+    DialogContent content;
+    content.kind = QString::fromLatin1(c.kind);
+    QCoro::Task<std::optional<QVariant>> shown = navigator.pushDialog(content, true);
+    EXPECT_EQ(navigator.dialogTakesContent(), c.takesContent) << c.kind;
+    navigator.finish(QVariant());
+    test::awaitTask(std::move(shown));
+  }
+}
+
 // ---- the input dialogs' form ----
 
 TEST(InputDialogFormTest, ResetShowsOnlyForADefaultThatDiffersFromTheStartingText) {

@@ -12,6 +12,7 @@
 #include "foundation/preferences_store.h"
 #include "foundation/started_task.h"
 #include "foundation/uncaught_errors.h"
+#include "foundation/user_messages.h"
 #include "foundation/window_control.h"
 #include "panel/board_config.h"
 #include "panel/connectivity_source.h"
@@ -280,7 +281,8 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .isWebViewInstalled = [] { return screens::support::isWebView2Installed(); },
   });
   // The support chat before the pages that offer it: its panel on the root navigator.
-  supportChat_ = std::make_unique<SupportChatBinding>(parts_.clock, container, overlays.navigator());
+  supportChat_ =
+      std::make_unique<SupportChatBinding>(parts_.clock, container, overlays.navigator());
   ui::setSupportChat(&supportChat_->desk());
   invitePages_ = std::make_unique<InvitePageBinding>(InvitePageBindingParts{
       .clock = parts_.clock,
@@ -316,6 +318,17 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .openPurchase =
           [accountPages](const DomainPlan& plan, const std::optional<QString>& period) {
             accountPages->openPlanPurchase(plan, period);
+          },
+      .nodeServices = &nodeCards_->services(),
+      .pages = &accountPages_->pages(),
+      .imports = &composition_->importNotifier(),
+      .ensureDataDirPrivate = hooks_->ensureDataDirPrivate,
+      // The settings binding is built further down; the action runs long after.
+      .openProxyChain =
+          [this] {
+            if (settingsPage_)
+              settingsPage_->openToolPage(QStringLiteral("proxyChain"),
+                                          userMessage("proxyChain", "Proxy Chain"));
           },
   });
 
@@ -386,8 +399,8 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .global = globalAppState(),
       .quicEffect = [wiring] { return wiring->quicStatus().current(); },
       .graph = &composition_->graph(),
-      .readProfileConfig = [files = &composition_->profileFiles()](
-                               std::string id) -> QCoro::Task<Json> {
+      .readProfileConfig =
+          [files = &composition_->profileFiles()](std::string id) -> QCoro::Task<Json> {
         co_return co_await files->getProfileConfig(QString::fromStdString(id));
       },
       .scheduleCoreSetup = [appController = &controller] { appController->scheduleCoreSetup(); },
@@ -395,9 +408,8 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .helper = composition_->helperClient(),
       .exporter = &diagnostics_->exporter(),
       .actions = settings_.get(),
-      .changeOutboundMode = [appController = &controller](Mode mode) {
-        appController->changeOutboundMode(mode);
-      },
+      .changeOutboundMode =
+          [appController = &controller](Mode mode) { appController->changeOutboundMode(mode); },
   });
 }
 

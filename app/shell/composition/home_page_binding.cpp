@@ -3,20 +3,27 @@
 #include <QPointer>
 
 #include "core/app_controller.h"
+#include "panel/account_holders.h"
 #include "panel/board_config.h"
+#include "panel_api/account/account_notifier.h"
+#include "panel_api/account/account_plan_source.h"
 #include "panel_api/screen_actions/home_actions.h"
 #include "panel_api/screen_actions/home_connect.h"
 #include "panel_api/user_centre/notices.h"
 #include "screens/home/cards/home_card_actions.h"
 #include "screens/home/cards/home_card_sources.h"
+#include "screens/home/cards/node_selection.h"
 #include "screens/home/mode/outbound_mode.h"
 #include "screens/home/page/home_page_rules.h"
 #include "screens/home/status/home_status.h"
-#include "screens/settings/network/node_line_entry.h"
+#include "screens/nodes/cards/node_card_services.h"
 #include "screens/nodes/lists/favorite_names.h"
 #include "screens/nodes/page/nodes_actions.h"
+#include "screens/settings/network/node_line_entry.h"
 #include "settings_actions/settings_holders.h"
 #include "shell/composition/support_chat_binding.h"
+#include "shell/view/shell_pages.h"
+#include "subscription/profile_import_service.h"
 #include "subscription/subscription_guard_service.h"
 
 namespace vusk::shell {
@@ -32,7 +39,33 @@ std::shared_ptr<panel_api::NoticesNotifier> sessionNotices(state::Container& con
   }
 }
 
+QUrl nodeSelectionPageView() {
+  return QUrl(QStringLiteral("qrc:/Vusk/Screens/Home/qml/NodeSelectionPage.qml"));
+}
+
 }  // namespace
+
+QCoro::Task<void> retryImportOrRefresh(state::Container& container, ProfileImportNotifier* imports,
+                                       panel_api::AccountRefresher* refresher) {
+  std::optional<QString> url;
+  if (const auto& sub = container.read(board::domainSubscriptionProvider);
+      sub && !sub->subscribeUrl.empty())
+    url = QString::fromStdString(sub->subscribeUrl);
+  if (imports && url) {
+    QCoro::Task<bool> run = imports->importSubscription(*url, true);
+    co_await std::move(run);
+    co_return;
+  }
+  if (imports && imports->state().url && !imports->state().url->isEmpty()) {
+    QCoro::Task<bool> run = imports->retryImport();
+    co_await std::move(run);
+    co_return;
+  }
+  if (refresher) {
+    QCoro::Task<void> refresh = refresher->refreshAccountData(panel_api::RefreshFlags{});
+    co_await std::move(refresh);
+  }
+}
 
 ServiceHomeSources::ServiceHomeSources(state::Container& container, board::BoardConfig* config,
                                        std::shared_ptr<NodeLineNotifier> nodeLine)
@@ -122,19 +155,44 @@ void RoutedPlanPurchase::routeTo(const QString& location) {
   if (mounted()) routeTo_(location);
 }
 
-HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
+HomePageBinding::HomePageBinding(HomePageBindingParts parts) : parts_(parts) {
   purchase_ =
       std::make_unique<RoutedPlanPurchase>(std::move(parts.routeTo), std::move(parts.openPurchase));
   // Copied, not moved: the skins' status looks take the same line below.
   sources_ = std::make_unique<ServiceHomeSources>(parts.container, parts.config, parts.nodeLine);
+  state::Container* container = &parts.container;
+  ProfileImportNotifier* imports = parts.imports;
+  panel_api::AccountRefresher* refresher = parts.refresher;
+  auto retry = [container, imports, refresher] {
+    return retryImportOrRefresh(*container, imports, refresher);
+  };
   cards_ = std::make_unique<screens::home::ControllerHomeCardActions>(
-      parts.controller, screens::home::ControllerCardRoads{});
+      parts.controller, screens::home::ControllerCardRoads{
+                            .importer = parts.imports,
+                            .ensureDataDirPrivate = parts.ensureDataDirPrivate,
+                            .retryImportOrRefresh = retry,
+                            .activateAutoDelayService = {},
+                            .openNodeSelectionPage = [this] { openNodeSelectionPage(); },
+                            .openProxyChainPage = parts.openProxyChain,
+                        });
+  // The cards' plan check reads the signed-in account's plan (none signed out: nothing blocks).
+  std::function<PlanSnapshot()> planOf;
+  if (parts.refresher) {
+    plan_ = std::make_unique<panel_api::AccountPlanSource>(parts.container, *parts.refresher);
+    planOf = [plan = plan_.get()]() -> PlanSnapshot {
+      try {
+        return plan->snapshot();
+      } catch (const DisposedSourceError&) {
+        return {};
+      }
+    };
+  }
   SubscriptionGuardService* guard = &parts.guard;
   cardLoad_ = std::make_unique<screens::home::ContainerLoadSources>(
-      parts.container, std::function<PlanSnapshot()>{},
-      [guard] { return guard->serverAdjustedNow(); });
+      parts.container, std::move(planOf), [guard] { return guard->serverAdjustedNow(); });
   if (parts.favorites) {
-    listActions_ = std::make_unique<screens::nodes::ControllerNodesActions>(parts.controller);
+    listActions_ =
+        std::make_unique<screens::nodes::ControllerNodesActions>(parts.controller, retry);
     favorites_ =
         std::make_unique<screens::nodes::StoreFavoriteNames>(*parts.favorites, parts.container);
   }
@@ -169,7 +227,37 @@ HomePageBinding::HomePageBinding(HomePageBindingParts parts) {
       .purchase = purchase_.get(),
       .accountRefresher = parts.refresher,
       .nodeLineChip = nodeLineChip_.get(),
+      .nodeServices = parts.nodeServices,
   });
+}
+
+screens::home::NodeSelectionPageModel* HomePageBinding::openNodeSelectionPage() {
+  if (retired_ || !parts_.pages || !listActions_ || !favorites_) return nullptr;
+  auto page = std::make_unique<screens::home::NodeSelectionPageModel>(
+      screens::home::NodeSelectionPageModel::Parts{.actions = *cards_,
+                                                   .listActions = *listActions_,
+                                                   .favorites = *favorites_,
+                                                   .load = *cardLoad_,
+                                                   .services = parts_.nodeServices});
+  screens::home::NodeSelectionPageModel* shown = page.get();
+  page->setUp(ui::ScreenContext{
+      .container = &parts_.container, .clock = &parts_.clock, .afterFrame = &parts_.frames});
+  // The page lets go of the app before it leaves the stack.
+  const int key = parts_.pages->push(nodeSelectionPageView(), std::move(page), [shown] {
+    if (shown->phase() == ui::ScreenState::Phase::setUp) shown->tearDown();
+  });
+  followSelectionPage(key, shown);
+  return shown;
+}
+
+void HomePageBinding::followSelectionPage(int key, screens::home::NodeSelectionPageModel* page) {
+  // A pick closes the page only while it is the top one; below it, the home route is there to
+  // return to.
+  ShellPageStack* pages = parts_.pages;
+  page->setCanReturn(true);
+  page->setCurrentRoute(pages->isTop(key));
+  QObject::connect(pages, &ShellPageStack::changed, page,
+                   [pages, key, page] { page->setCurrentRoute(pages->isTop(key)); });
 }
 
 HomePageBinding::~HomePageBinding() {
@@ -178,6 +266,7 @@ HomePageBinding::~HomePageBinding() {
 }
 
 void HomePageBinding::retire() {
+  retired_ = true;
   if (purchase_) purchase_->retire();
   if (screen_) screen_->retire();
 }

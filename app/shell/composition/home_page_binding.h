@@ -25,6 +25,7 @@ class AppController;
 class CheckIpService;
 class NodeFavoritesStore;
 class NodeLineNotifier;
+class ProfileImportNotifier;
 class SettingsActions;
 class SubscriptionGuardService;
 namespace board {
@@ -36,18 +37,25 @@ class AccountRefresher;
 class AppControllerStatus;
 class NoticesHolderSource;
 }  // namespace panel_api
+namespace panel_api {
+class AccountPlanSource;
+}
 namespace screens::nodes {
 class ControllerNodesActions;
+class NodeCardServices;
 class StoreFavoriteNames;
 }  // namespace screens::nodes
 namespace screens::home {
 class AppControllerOutboundMode;
 class ContainerLoadSources;
 class ControllerHomeCardActions;
+class NodeSelectionPageModel;
 }  // namespace screens::home
 }  // namespace vusk
 
 namespace vusk::shell {
+
+class ShellPageStack;
 
 // What the page reads of the services, with one change callback for all of them.
 class ServiceHomeSources final : public screens::home::HomePageSources {
@@ -96,7 +104,22 @@ struct HomePageBindingParts {
   // Pushes the purchase page for a plan (on a period when given); none: the plans route with
   // the plan named instead.
   std::function<void(const DomainPlan& plan, const std::optional<QString>& period)> openPurchase;
+  // The node tiles' services (the app's node cards); null: the node lists draw plain rows.
+  screens::nodes::NodeCardServices* nodeServices = nullptr;
+  // Where the node selection page is pushed; null: the node card's tap opens nothing.
+  ShellPageStack* pages = nullptr;
+  // The subscription import (Update Nodes, the load retry); null: those do nothing.
+  ProfileImportNotifier* imports = nullptr;
+  // The privacy check of the core's data folder before a delay test; none: nothing to check.
+  std::function<QCoro::Task<bool>()> ensureDataDirPrivate;
+  // Opens the proxy-chain page; none: the quick action does nothing.
+  std::function<void()> openProxyChain;
 };
+
+// The retry of a failed node load: the subscription is imported again when its address is
+// known, else the last failed import is tried again, else the account is refreshed.
+QCoro::Task<void> retryImportOrRefresh(state::Container& container, ProfileImportNotifier* imports,
+                                       panel_api::AccountRefresher* refresher);
 
 // The plan card's purchase: the purchase page for the plan (with the period asked for, such as
 // the data reset), else the plans route naming the plan; nothing once the home page let go of
@@ -131,10 +154,18 @@ class HomePageBinding {
 
   screens::home::HomePageModel& model() { return screen_->page(); }
   screens::home::HomeScreen& screen() { return *screen_; }
+  // Pushes the node selection page (nothing without a page stack, or once retired); the page's
+  // model, null when none was pushed.
+  screens::home::NodeSelectionPageModel* openNodeSelectionPage();
   // The model lets go of the services (its view may still read its last values); once.
   void retire();
 
  private:
+  void followSelectionPage(int key, screens::home::NodeSelectionPageModel* page);
+
+  HomePageBindingParts parts_;
+  bool retired_ = false;
+  std::unique_ptr<panel_api::AccountPlanSource> plan_;
   std::unique_ptr<ServiceHomeSources> sources_;
   std::unique_ptr<panel_api::NoticesHolderSource> notices_;
   std::unique_ptr<panel_api::AppControllerStatus> status_;

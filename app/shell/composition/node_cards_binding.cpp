@@ -41,7 +41,8 @@ NodeCardsBinding::NodeCardsBinding(NodeCardsBindingParts parts) {
   services_ = std::make_unique<screens::nodes::NodeCardServices>(parts.container, *actions_,
                                                                  *smart_, parts.favorites);
   parts.navigator.setDialogView(QString::fromLatin1(screens::nodes::kNodeFavoriteSheetKind),
-                                nodeFavoriteSheetUrl());
+                                nodeFavoriteSheetUrl(),
+                                ui::RootNavigatorState::ViewInputs::content);
 }
 
 NodeCardsBinding::~NodeCardsBinding() = default;

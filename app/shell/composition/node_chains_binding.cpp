@@ -28,7 +28,8 @@ ProxyChainNotifier::Hooks nodeChainPageHooks() {
 
 void bindNodeChainDialogs(ui::RootNavigatorState& navigator) {
   navigator.setDialogView(QString::fromLatin1(screens::nodes::kChainRenameDialogKind),
-                          screens::nodes::chainRenameDialogUrl());
+                          screens::nodes::chainRenameDialogUrl(),
+                          ui::RootNavigatorState::ViewInputs::content);
 }
 
 }  // namespace vusk::shell

@@ -56,8 +56,8 @@ Item {
             if (url.length === 0) return;
             const props = root.navigator.dialogProperties;
             const model = props.model === undefined ? null : props.model;
-            // The kit's own views take the content; the others their model alone.
-            if (url.startsWith("qrc:/Vusk/UiKit/"))
+            // Views registered for it take the content; the others their model alone.
+            if (root.navigator.dialogTakesContent)
                 setSource(url, { navigator: root.navigator, props: props, model: model });
             else
                 setSource(url, { model: model });

@@ -15,15 +15,16 @@ QUrl kitView(const char* file) {
 QColor defaultBarrierColor() { return QColor::fromRgbF(0, 0, 0, 0.38f); }
 
 RootNavigatorState::RootNavigatorState(QObject* parent) : QObject(parent) {
-  views_.insert(QStringLiteral("confirm"), kitView("ConfirmDialog"));
-  views_.insert(QStringLiteral("options"), kitView("OptionsDialog"));
-  views_.insert(QStringLiteral("textInput"), kitView("TextInputDialog"));
+  setDialogView(QStringLiteral("confirm"), kitView("ConfirmDialog"), ViewInputs::content);
+  setDialogView(QStringLiteral("options"), kitView("OptionsDialog"), ViewInputs::content);
+  setDialogView(QStringLiteral("textInput"), kitView("TextInputDialog"), ViewInputs::content);
 }
 
 RootNavigatorState::~RootNavigatorState() { dismissAll(); }
 
-void RootNavigatorState::setDialogView(const QString& kind, const QUrl& view) {
+void RootNavigatorState::setDialogView(const QString& kind, const QUrl& view, ViewInputs inputs) {
   views_.insert(kind, view);
+  inputs_.insert(kind, inputs);
 }
 
 void RootNavigatorState::setDialogModelFactory(const QString& kind, DialogModelFactory factory) {
@@ -83,6 +84,14 @@ QColor RootNavigatorState::barrierColor() const {
   const QVariant given = routes_.back().content.properties.value(QStringLiteral("barrierColor"));
   return given.canConvert<QColor>() && given.value<QColor>().isValid() ? given.value<QColor>()
                                                                        : defaultBarrierColor();
+}
+
+bool RootNavigatorState::dialogTakesContent() const {
+  if (routes_.empty()) return false;
+  const QString& kind = routes_.back().content.kind;
+  // A kind without a view of its own is shown by the confirm view.
+  const QString shownBy = views_.contains(kind) ? kind : QStringLiteral("confirm");
+  return inputs_.value(shownBy, ViewInputs::model) == ViewInputs::content;
 }
 
 QUrl RootNavigatorState::dialogView() const {

@@ -49,6 +49,9 @@ class RootNavigatorState final : public QObject, public RootNavigator {
   // Rises with every push and pop: the view reloads the dialog when it moves.
   Q_PROPERTY(int routeSerial READ routeSerial NOTIFY dialogChanged)
   Q_PROPERTY(QUrl dialogView READ dialogView NOTIFY dialogChanged)
+  // The shown view takes the navigator and the content's properties (`navigator`, `props`)
+  // besides its model; other views are handed their model alone.
+  Q_PROPERTY(bool dialogTakesContent READ dialogTakesContent NOTIFY dialogChanged)
   // The label of Close, for a dialog without actions of its own.
   Q_PROPERTY(QString closeText READ closeText CONSTANT)
  public:
@@ -58,8 +61,11 @@ class RootNavigatorState final : public QObject, public RootNavigator {
   QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent content,
                                                   bool barrierDismissible) override;
 
+  // How a dialog view is made: with its model alone, or also with the navigator and the
+  // content's properties (a view that declares `navigator` and `props`).
+  enum class ViewInputs { model, content };
   // The view that shows dialogs of `kind` (a later call replaces an earlier one).
-  void setDialogView(const QString& kind, const QUrl& view);
+  void setDialogView(const QString& kind, const QUrl& view, ViewInputs inputs = ViewInputs::model);
   QUrl dialogViewFor(const QString& kind) const;
   // Builds the view-model of a `kind` whose content has none (none from the factory: no model).
   using DialogModelFactory = std::function<QObject*(const QVariantMap& properties)>;
@@ -77,6 +83,7 @@ class RootNavigatorState final : public QObject, public RootNavigator {
   int depth() const { return static_cast<int>(routes_.size()); }
   int routeSerial() const { return serial_; }
   QUrl dialogView() const;
+  bool dialogTakesContent() const;
   QString closeText() const;
 
   // Pops the shown dialog with `result` (an undefined value pops it with none).
@@ -107,6 +114,7 @@ class RootNavigatorState final : public QObject, public RootNavigator {
 
   std::deque<Route> routes_;  // back: the dialog shown
   QHash<QString, QUrl> views_;
+  QHash<QString, ViewInputs> inputs_;
   QHash<QString, DialogModelFactory> factories_;
   bool mounted_ = true;
   int serial_ = 0;

@@ -327,7 +327,7 @@ TEST_F(HomeCardsQml, NodeSelectionPageListsTheNodesUnderItsActionsAndClosesOnceA
     EXPECT_NE(visualChild(page, "homeQuickActions"), nullptr) << "the quick actions in the bar";
     EXPECT_NE(visualChild(page, "groupNodeList"), nullptr);
     test::saveViewShot(test::grabAtSize(window, size), QStringLiteral("node-selection-page"));
-    QSignalSpy closes(page, SIGNAL(closeRequested()));
+    QSignalSpy closes(page, SIGNAL(backRequested()));
     if (size == test::kWindowSizes[0]) {
       updateAppConfig(container, [](const Config& c) {
         Config next = c;

@@ -125,6 +125,8 @@ class NodeSelectionPageModel : public ui::ScreenState {
   Q_PROPERTY(bool currentRoute READ currentRoute WRITE setCurrentRoute NOTIFY routeChanged)
   Q_PROPERTY(bool canReturn READ canReturn WRITE setCanReturn NOTIFY routeChanged)
   Q_PROPERTY(bool closed READ closed NOTIFY closeRequested)
+  // The node tiles' services (NodeCardServices); none: the list's plain rows.
+  Q_PROPERTY(QObject* services READ services CONSTANT)
 
  public:
   struct Parts {
@@ -132,6 +134,7 @@ class NodeSelectionPageModel : public ui::ScreenState {
     nodes::NodesPageActions& listActions;
     nodes::FavoriteNamesSource& favorites;
     nodes::NodesLoadSources& load;
+    QObject* services = nullptr;
   };
   // Every part outlives the model. Nothing is read before setUp.
   explicit NodeSelectionPageModel(Parts parts, QObject* parent = nullptr);
@@ -147,6 +150,7 @@ class NodeSelectionPageModel : public ui::ScreenState {
   bool canReturn() const { return canReturn_; }
   void setCanReturn(bool v);
   bool closed() const { return closed_; }
+  QObject* services() const { return parts_.services; }
   Q_INVOKABLE void refreshTexts() { emit textsChanged(); }
 
  signals:

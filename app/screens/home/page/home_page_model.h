@@ -56,6 +56,7 @@ struct HomePagePieces {
   QObject* nodeCard = nullptr;          // NodeSelectionCardModel
   QObject* nodeList = nullptr;          // GroupNodeListModel (the shield's node panel)
   QObject* nodeLineChip = nullptr;      // NodeLineEntryModel (the header's node-line chip)
+  QObject* nodeServices = nullptr;      // NodeCardServices (the node list's tiles)
 };
 
 class HomePageModel : public ui::ScreenState {
@@ -91,6 +92,8 @@ class HomePageModel : public ui::ScreenState {
   Q_PROPERTY(QObject* chainBanner READ chainBanner CONSTANT)
   Q_PROPERTY(QObject* myPlanCard READ myPlanCard CONSTANT)
   Q_PROPERTY(QObject* nodeLineChip READ nodeLineChip CONSTANT)
+  // The node tiles' services; none: the node list's plain rows.
+  Q_PROPERTY(QObject* nodeServices READ nodeServices CONSTANT)
   Q_PROPERTY(QObject* fastestPanel READ fastestPanel CONSTANT)
   Q_PROPERTY(QObject* quickActions READ quickActions CONSTANT)
   Q_PROPERTY(QObject* nodeCard READ nodeCard CONSTANT)
@@ -139,6 +142,7 @@ class HomePageModel : public ui::ScreenState {
   QObject* chainBanner() const { return parts_.pieces.chainBanner; }
   QObject* myPlanCard() const { return parts_.pieces.myPlanCard; }
   QObject* nodeLineChip() const { return parts_.pieces.nodeLineChip; }
+  QObject* nodeServices() const { return parts_.pieces.nodeServices; }
   QObject* fastestPanel() const { return parts_.pieces.fastestPanel; }
   QObject* quickActions() const { return parts_.pieces.quickActions; }
   QObject* nodeCard() const { return parts_.pieces.nodeCard; }

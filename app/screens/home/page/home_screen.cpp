@@ -40,8 +40,13 @@ HomeScreen::HomeScreen(HomeScreenServices s) : state_(&s.container) {
     quick_ = std::make_unique<HomeQuickActionsModel>(*s.cardActions, *s.nodesLoad);
     nodeCard_ = std::make_unique<NodeSelectionCardModel>(*s.cardActions, *s.nodesLoad);
     if (s.listActions && s.favorites)
-      nodeList_ = std::make_unique<nodes::GroupNodeListModel>(nodes::GroupNodeListModel::Parts{
-          .actions = *s.listActions, .favorites = *s.favorites, .load = *s.nodesLoad});
+      // The shield's node panel: no section headers, compact tiles.
+      nodeList_ = std::make_unique<nodes::GroupNodeListModel>(
+          nodes::GroupNodeListModel::Parts{.actions = *s.listActions,
+                                           .favorites = *s.favorites,
+                                           .load = *s.nodesLoad,
+                                           .showSectionHeaders = false,
+                                           .compact = true});
   }
   plan_ = std::make_unique<MyPlanCardModel>(
       s.container, s.clock, s.guard,
@@ -65,7 +70,8 @@ HomeScreen::HomeScreen(HomeScreenServices s) : state_(&s.container) {
                  .quickActions = quick_.get(),
                  .nodeCard = nodeCard_.get(),
                  .nodeList = nodeList_.get(),
-                 .nodeLineChip = s.nodeLineChip},
+                 .nodeLineChip = s.nodeLineChip,
+                 .nodeServices = s.nodeServices},
   });
   const ui::ScreenContext context{
       .container = &s.container, .clock = &s.clock, .afterFrame = &s.frames};

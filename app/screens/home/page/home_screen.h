@@ -101,6 +101,9 @@ struct HomeScreenServices {
   panel_api::AccountRefresher* accountRefresher = nullptr;
   // The header's node-line chip (a NodeLineEntryModel that outlives the screen); null: none.
   QObject* nodeLineChip = nullptr;
+  // The node tiles' services (a NodeCardServices that outlives the screen); null: the node
+  // list draws plain rows that nothing taps.
+  QObject* nodeServices = nullptr;
   // Where failures of the connect requests go; none: the app's handler of uncaught errors.
   std::function<void(std::exception_ptr)> reportError = {};
 };

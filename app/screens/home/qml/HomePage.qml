@@ -218,6 +218,7 @@ Item {
         id: nodeListView
         GroupNodeList {
             model: page.model.nodeList
+            services: page.model.nodeServices
         }
     }
 

@@ -11,10 +11,10 @@ Item {
 
     // NodeSelectionPageModel.
     required property QtObject model
-    // NodeCardServices for the list's node tiles; none: the list's plain rows.
-    property QtObject services: null
-    // The host pops the page.
-    signal closeRequested()
+    // NodeCardServices for the list's node tiles; by default the model's, none: plain rows.
+    property QtObject services: page.model.services
+    // The host pops the page (its back button, or once after a pick).
+    signal backRequested()
 
     clip: true
     Component.onCompleted: {
@@ -24,7 +24,7 @@ Item {
 
     Connections {
         target: page.model
-        function onCloseRequested() { page.closeRequested() }
+        function onCloseRequested() { page.backRequested() }
     }
 
     AdaptivePage {
@@ -40,7 +40,7 @@ Item {
             AppBarIconButton {
                 objectName: "nodeSelectionBack"
                 icon: "arrow_back"
-                onClicked: page.closeRequested()
+                onClicked: page.backRequested()
             }
         }
         body: Component {
@@ -49,7 +49,7 @@ Item {
                 services: page.services
             }
         }
-        onCloseRequested: page.closeRequested()
+        onCloseRequested: page.backRequested()
 
         NumberAnimation on y {
             id: slide

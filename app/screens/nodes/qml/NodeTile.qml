@@ -27,6 +27,12 @@ Rectangle {
     }
 
     objectName: vm.identity
+    // A screen reader hears the node's name and whether it is the selected one.
+    Accessible.role: Accessible.Button
+    Accessible.name: vm.tileName
+    Accessible.checkable: true
+    Accessible.checked: vm.selected
+    Accessible.onPressAction: vm.tap()
     implicitWidth: 320
     implicitHeight: Math.max(avatar.height, textColumn.implicitHeight) + topPad + bottomPad
     readonly property real leftPad: compact ? 10 : 12

@@ -21,7 +21,8 @@ QColor colourOf(std::int64_t argb) { return QColor::fromRgba(static_cast<QRgb>(a
 void installColorPickerDialog(ui::RootNavigatorState& navigator) {
   navigator.setDialogView(
       QStringLiteral("colorPicker"),
-      QUrl(QStringLiteral("qrc:/Vusk/Screens/Settings/qml/ColorPickerDialog.qml")));
+      QUrl(QStringLiteral("qrc:/Vusk/Screens/Settings/qml/ColorPickerDialog.qml")),
+      ui::RootNavigatorState::ViewInputs::content);
   navigator.setDialogModelFactory(
       QStringLiteral("colorPicker"), [](const QVariantMap& p) -> QObject* {
         const QVariant def = p.value(QStringLiteral("default"));
