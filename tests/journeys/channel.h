@@ -14,6 +14,8 @@ namespace vusk::journeys {
 
 // The environment variable that names the client's end of the channel.
 inline constexpr const char* kChannelFdVariable = "VUSK_JOURNEY_FD";
+// The skin the client runs with, as a build of it for that skin would (empty: the build's own).
+inline constexpr const char* kSkinVariable = "VUSK_JOURNEY_SKIN";
 
 // Writes one line; safe from any thread. False when the other end is gone.
 bool writeLine(int fd, const nlohmann::json& message);

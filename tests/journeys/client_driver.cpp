@@ -27,6 +27,7 @@
 #include "channel.h"
 #include "runner_start.h"
 #include "shell/boot/root_view.h"
+#include "ui_kit/theme/skin.h"
 
 namespace vusk::journeys {
 
@@ -537,6 +538,8 @@ int runClient(int argc, char** argv) {
   gFd = fdText ? std::atoi(fdText) : -1;
   if (gFd < 0) return 2;
   gPrevious = qInstallMessageHandler(forwardMessage);
+  // The skin a build of the client is made with, for a journey through another skin's screens.
+  if (const char* skin = std::getenv(kSkinVariable); skin && *skin) ui::setBuildTimeSkinId(skin);
   runner::RunnerParts parts;
   parts.showErrorBox = [](const QString& caption, const QString& text) {
     writeLine(

@@ -140,6 +140,8 @@ struct Journey {
   // Languages it runs in ("en", "zh_CN", "ru", "ja").
   QStringList languages = {QStringLiteral("en")};
   std::string flavour = "xboard";
+  // The skin the client is built with (empty: the build's own).
+  std::string skin;
   // The account's subscription (proxy-core YAML); empty: the stand-in panel's demo one.
   std::string subscriptionYaml;
   std::vector<Step> steps;

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "channel.h"
 #include "journey.h"
 #include "platform/registry.h"
 #include "support/free_port.h"
@@ -144,6 +145,7 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
   images_ = std::make_unique<testbed::ImageHostServer>();
   const std::string imageKey = "vusk-journey-image-key";
   images_->setKey(imageKey);
+  if (!journey.skin.empty()) setEnv(kSkinVariable, journey.skin);
   setEnv("VUSK_IMAGE_HOST_URL", images_->addHost("http", "127.0.0.1").baseUrl());
 
   // Uncaught errors reach the crash reports: here, a collector of the run's own.

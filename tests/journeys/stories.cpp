@@ -442,13 +442,43 @@ Journey proxyChainAction() {
   return j;
 }
 
+Journey nodeSelectionPage() {
+  Journey j;
+  j.id = "node-selection";
+  j.story =
+      "on a skin with the node card: the card opens the node page, a pick there closes it once "
+      "and the card and the core show the node";
+  j.skin = "classic";
+  j.languages = {QStringLiteral("en"), QStringLiteral("zh_CN")};
+  j.steps = signedIn() + std::vector<Step>{
+                             see("node-card", t("nodeSelection")),
+                             click("open-node-page", t("nodeSelection")),
+                             // The nodes page: a tab per group over its node cards.
+                             see("node-page", literal("Shadowsocks")),
+                             see("group-tabs", literal("Auto")),
+                             click("pick-japan", partOf(literal("Demo JP 01"))),
+                             gone("page-closed", literal("Shadowsocks")),
+                             see("card-shows-it", literal("Demo JP 01")),
+                             see("home-again", t("uiConnect")),
+                             expect("core-uses-it", "the core's Proxy group uses the node",
+                                    [](World& w) {
+                                      const std::string now = coreNow(w, "Proxy");
+                                      return now == "Demo JP 01" ? std::string()
+                                                                 : "now is \"" + now + "\"";
+                                    })
+                                 .within(15s),
+                         };
+  return j;
+}
+
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
   static const std::vector<Journey> all = {
-      signIn(),     signInV2Board(), connect(),         delayTest(),          orders(),
-      tickets(),    restart(),       logout(),          secondStartJourney(), chooseNode(),
-      smartGroup(), updateNodes(),   proxyChainAction()};
+      signIn(),     signInV2Board(), connect(),          delayTest(),          orders(),
+      tickets(),    restart(),       logout(),           secondStartJourney(), chooseNode(),
+      smartGroup(), updateNodes(),   proxyChainAction(), nodeSelectionPage(),
+  };
   return all;
 }
 

@@ -9,11 +9,13 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QThread>
 
 #include "core/controller_client.h"
 #include "core/core_streams.h"
 #include "foundation/logger.h"
+#include "foundation/started_task.h"
 #include "foundation/toasts.h"
 #include "net/download_backoff.h"
 #include "panel/account_holders.h"
@@ -26,20 +28,24 @@
 #include "platform/credential_store.h"
 #include "platform/method_channel.h"
 #include "recording_tray.h"
+#include "screens/account/sign_in/entry_pages.h"
+#include "screens/home/cards/node_selection.h"
+#include "screens/home/page/home_page_model.h"
+#include "screens/nodes/cards/node_card_services.h"
 #include "settings_actions/settings_holders.h"
 #include "shell/app/application_state.h"
-#include "screens/account/sign_in/entry_pages.h"
 #include "shell/boot/application_assembly.h"
-#include "shell/composition/root_overlays.h"
-#include "shell/composition/shell_wiring.h"
-#include "ui_kit/controls/root_navigator.h"
 #include "shell/boot/root_view.h"
 #include "shell/boot/startup.h"
 #include "shell/composition/account_pages_binding.h"
 #include "shell/composition/app_composition.h"
+#include "shell/composition/home_page_binding.h"
 #include "shell/composition/mine_page_binding.h"
+#include "shell/composition/node_cards_binding.h"
 #include "shell/composition/root_listeners_binding.h"
+#include "shell/composition/root_overlays.h"
 #include "shell/composition/settings_page_binding.h"
+#include "shell/composition/shell_wiring.h"
 #include "shell/listeners/root_listeners.h"
 #include "shell/listeners/token_expired_dialog.h"
 #include "shell/power/power_events.h"
@@ -56,6 +62,7 @@
 #include "support/qml_scene.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/storage/storage_server.h"
+#include "ui_kit/controls/root_navigator.h"
 #include "ui_kit/theme/skin.h"
 
 namespace vusk::shell {
@@ -608,8 +615,8 @@ TEST_F(RootAppViewTest, TheSettingsPageOpensAboveTheBranchesAndItsSwitchesReachT
   settle();
   EXPECT_NE(view->container().read(holders::appSettingProvider).autoLaunch, autoLaunchBefore);
 
-  EXPECT_TRUE(applicationAssembly()->settingsPage().openToolPage(QStringLiteral("basicConfig"),
-                                                                 QStringLiteral("Network settings")));
+  EXPECT_TRUE(applicationAssembly()->settingsPage().openToolPage(
+      QStringLiteral("basicConfig"), QStringLiteral("Network settings")));
   settle();
   EXPECT_TRUE(visibleNamed("networkSections"));
   ShellPageStack& stack = applicationAssembly()->accountPages().pages();
@@ -618,6 +625,85 @@ TEST_F(RootAppViewTest, TheSettingsPageOpensAboveTheBranchesAndItsSwitchesReachT
   stack.pop();
   settle();
   EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
+}
+
+// The home screen's node roads in the running app: the node list's tiles get the app's node
+// card services, the node card's page is pushed above the branches (and closes once after a
+// pick), the proxy-chain action opens the chain page, and Update Nodes and the load retry
+// download the subscription from the panel again.
+TEST_F(RootAppViewTest, TheHomeNodeRoadsReachTheAppsServicesPagesAndTheImport) {
+  credentials.write("xboard_token", panel.issueAuth(demo.email));
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  ApplicationAssembly& app = *applicationAssembly();
+  screens::home::HomePageModel& home = app.homePage().model();
+  EXPECT_EQ(home.nodeServices(), static_cast<QObject*>(&app.nodeCards().services()));
+  ShellPageStack& stack = app.accountPages().pages();
+  // The sign-in's import has made the profile.
+  const auto imported = [&] {
+    return !view->container().read(holders::profilesProvider).empty() &&
+           !app.composition().importNotifier().state().isImporting;
+  };
+  for (int i = 0; i < 100 && !imported(); ++i) settlePanelReads();
+  ASSERT_TRUE(imported());
+
+  screens::home::NodeSelectionPageModel* page = app.homePage().openNodeSelectionPage();
+  ASSERT_TRUE(page);
+  settle();
+  ASSERT_EQ(stack.depth(), 1);
+  EXPECT_TRUE(vusk::test::shown(view->root(), QStringLiteral("nodeSelectionPage")));
+  EXPECT_EQ(page->services(), static_cast<QObject*>(&app.nodeCards().services()));
+  EXPECT_TRUE(page->currentRoute());
+  QSignalSpy closes(page, &screens::home::NodeSelectionPageModel::closeRequested);
+  // A pick: the profile's selection changes, the page asks once to close and goes.
+  auto pick = [&](const char* node) {
+    updateAppConfig(view->container(), [node](const Config& c) {
+      Config next = c;
+      for (Profile& p : next.profiles)
+        if (p.id == next.currentProfileId) p.selectedMap["Proxy"] = node;
+      return next;
+    });
+  };
+  pick("Demo JP 01");
+  settle();
+  EXPECT_EQ(closes.count(), 1);
+  EXPECT_EQ(stack.depth(), 0);
+
+  // The quick actions' proxy-chain button pushes the chain page.
+  QObject* quick = home.quickActions();
+  ASSERT_TRUE(quick);
+  QMetaObject::invokeMethod(quick, "openProxyChain");
+  settle();
+  EXPECT_EQ(stack.depth(), 1);
+  EXPECT_TRUE(vusk::test::shown(view->root(), QStringLiteral("proxyChainPage")));
+  stack.pop();
+  settle();
+
+  // Update Nodes and the retry download the subscription again.
+  const auto downloads = [&] {
+    size_t n = 0;
+    for (const auto& r : panel.log().all())
+      if (r.path.find("/client/subscribe") != std::string::npos ||
+          r.path.find("/vusk/subscribe") != std::string::npos)
+        ++n;
+    return n;
+  };
+  for (int i = 0; i < 300 && !view->container().read(board::domainSubscriptionProvider); ++i)
+    settlePanelReads();
+  ASSERT_TRUE(view->container().read(board::domainSubscriptionProvider));
+  const size_t before = downloads();
+  QMetaObject::invokeMethod(quick, "updateNodes");
+  for (int i = 0; i < 20 && downloads() == before; ++i) settlePanelReads();
+  EXPECT_GT(downloads(), before) << "Update Nodes";
+  for (int i = 0; i < 20 && app.composition().importNotifier().state().isImporting; ++i)
+    settlePanelReads();
+  const size_t afterUpdate = downloads();
+  startDetached(retryImportOrRefresh(view->container(), &app.composition().importNotifier(),
+                                     &app.composition().accountRefresh()));
+  for (int i = 0; i < 20 && downloads() == afterUpdate; ++i) settlePanelReads();
+  EXPECT_GT(downloads(), afterUpdate) << "the retry";
+  for (int i = 0; i < 20 && app.composition().importNotifier().state().isImporting; ++i)
+    settlePanelReads();
 }
 
 // Leaving the client with a page pushed (the order history): the page leaves while its view

@@ -25,6 +25,7 @@
 #include "shell/view/shell_pages.h"
 #include "subscription/profile_import_service.h"
 #include "subscription/subscription_guard_service.h"
+#include "ui_kit/theme/skin.h"
 
 namespace vusk::shell {
 
@@ -234,11 +235,14 @@ HomePageBinding::HomePageBinding(HomePageBindingParts parts) : parts_(parts) {
 screens::home::NodeSelectionPageModel* HomePageBinding::openNodeSelectionPage() {
   if (retired_ || !parts_.pages || !listActions_ || !favorites_) return nullptr;
   auto page = std::make_unique<screens::home::NodeSelectionPageModel>(
-      screens::home::NodeSelectionPageModel::Parts{.actions = *cards_,
-                                                   .listActions = *listActions_,
-                                                   .favorites = *favorites_,
-                                                   .load = *cardLoad_,
-                                                   .services = parts_.nodeServices});
+      screens::home::NodeSelectionPageModel::Parts{
+          .actions = *cards_,
+          .listActions = *listActions_,
+          .favorites = *favorites_,
+          .load = *cardLoad_,
+          .services = parts_.nodeServices,
+          .nodeLine = nodeLineChip_.get(),
+          .stockBody = !screens::home::skinHasNodeSelectionBody(ui::activeSkin().id)});
   screens::home::NodeSelectionPageModel* shown = page.get();
   page->setUp(ui::ScreenContext{
       .container = &parts_.container, .clock = &parts_.clock, .afterFrame = &parts_.frames});

@@ -5,8 +5,10 @@
 #include "panel/account_holders.h"
 #include "screens/home/cards/home_card_actions.h"
 #include "screens/home/cards/quick_actions.h"
+#include "screens/nodes/lists/favorite_names.h"
 #include "screens/nodes/lists/group_node_list.h"
 #include "screens/nodes/page/nodes_empty_view.h"
+#include "screens/nodes/page/proxies_page.h"
 #include "screens/nodes/page/proxies_page_state.h"
 #include "state/app_holders.h"
 #include "state/group_views.h"
@@ -170,17 +172,27 @@ QCoro::Task<void> freshDelays(HomeCardActions& actions) {
 
 }  // namespace
 
+bool skinHasNodeSelectionBody(std::string_view skinId) {
+  return skinId == "shield" || skinId == "aurora";
+}
+
 NodeSelectionPageModel::NodeSelectionPageModel(Parts parts, QObject* parent)
     : ui::ScreenState(parent),
       parts_(parts),
-      list_(std::make_unique<nodes::GroupNodeListModel>(nodes::GroupNodeListModel::Parts{
-          .actions = parts.listActions, .favorites = parts.favorites, .load = parts.load})),
-      quick_(std::make_unique<HomeQuickActionsModel>(parts.actions, parts.load)) {}
+      quick_(std::make_unique<HomeQuickActionsModel>(parts.actions, parts.load)) {
+  if (parts.stockBody)
+    proxies_ = std::make_unique<nodes::ProxiesPageModel>(nodes::ProxiesPageModel::Parts{
+        .actions = parts.listActions, .favorites = parts.favorites, .load = parts.load});
+  else
+    list_ = std::make_unique<nodes::GroupNodeListModel>(nodes::GroupNodeListModel::Parts{
+        .actions = parts.listActions, .favorites = parts.favorites, .load = parts.load});
+}
 
 NodeSelectionPageModel::~NodeSelectionPageModel() = default;
 
 QString NodeSelectionPageModel::title() const { return userMessage("nodeSelection", "Node"); }
 QObject* NodeSelectionPageModel::list() const { return list_.get(); }
+QObject* NodeSelectionPageModel::proxies() const { return proxies_.get(); }
 QObject* NodeSelectionPageModel::quickActions() const { return quick_.get(); }
 
 void NodeSelectionPageModel::setCurrentRoute(bool v) {
@@ -198,7 +210,8 @@ void NodeSelectionPageModel::setCanReturn(bool v) {
 void NodeSelectionPageModel::onSetUp() {
   const ui::ScreenContext context{
       .container = &container(), .clock = &clock(), .afterFrame = &afterFrameHook()};
-  list_->setUp(context);
+  if (list_) list_->setUp(context);
+  if (proxies_) proxies_->setUp(context);
   quick_->setUp(context);
   keepSubscription(container()
                        .holder(vusk::holders::selectedMapProvider)
@@ -208,11 +221,16 @@ void NodeSelectionPageModel::onSetUp() {
                          closed_ = true;
                          emit closeRequested();
                        }));
-  afterFrame([this] { startDetached(freshDelays(parts_.actions)); });
+  afterFrame([this] {
+    startDetached(freshDelays(parts_.actions));
+    // The group node list prunes the favourites itself; the stock body's nodes page does not.
+    if (proxies_) nodes::pruneFavoritesToPresentNodes(parts_.favorites, container());
+  });
 }
 
 void NodeSelectionPageModel::stopOutsideWork() {
-  if (list_->phase() == Phase::setUp) list_->tearDown();
+  if (list_ && list_->phase() == Phase::setUp) list_->tearDown();
+  if (proxies_ && proxies_->phase() == Phase::setUp) proxies_->tearDown();
   if (quick_->phase() == Phase::setUp) quick_->tearDown();
 }
 

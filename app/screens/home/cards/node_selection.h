@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "screens/home/cards/home_card_rules.h"
 #include "ui_kit/screen_state/screen_state.h"
@@ -19,6 +20,7 @@
 namespace vusk::screens::nodes {
 class FavoriteNamesSource;
 class GroupNodeListModel;
+class ProxiesPageModel;
 class NodesLoadSources;
 class NodesPageActions;
 }  // namespace vusk::screens::nodes
@@ -113,13 +115,23 @@ class NodeSelectionCardModel : public ui::ScreenState {
   bool builtWithoutGroups_ = true;
 };
 
+// Whether the skin puts its own node list on the node selection page (shield and aurora: the
+// group node list); the other skins show the stock body, the nodes page under the route row.
+bool skinHasNodeSelectionBody(std::string_view skinId);
+
 // The page the card pushes: the node list under the title "Node" with the quick actions. Picking
 // a node (the selection map changing while the page is the current route and there is a route
 // to return to) asks the host once to close it.
 class NodeSelectionPageModel : public ui::ScreenState {
   Q_OBJECT
   Q_PROPERTY(QString title READ title NOTIFY textsChanged)
+  // The skin's own body: the group node list (null with the stock body).
   Q_PROPERTY(QObject* list READ list CONSTANT)
+  // The stock body: the nodes page (null with the skin's own body).
+  Q_PROPERTY(QObject* proxies READ proxies CONSTANT)
+  Q_PROPERTY(bool stockBody READ stockBody CONSTANT)
+  // The route row's node-line entry (NodeLineEntryModel); none: no route row.
+  Q_PROPERTY(QObject* nodeLine READ nodeLine CONSTANT)
   Q_PROPERTY(QObject* quickActions READ quickActions CONSTANT)
   // Set by the host: the page is on top, and a route lies below it.
   Q_PROPERTY(bool currentRoute READ currentRoute WRITE setCurrentRoute NOTIFY routeChanged)
@@ -135,6 +147,9 @@ class NodeSelectionPageModel : public ui::ScreenState {
     nodes::FavoriteNamesSource& favorites;
     nodes::NodesLoadSources& load;
     QObject* services = nullptr;
+    QObject* nodeLine = nullptr;
+    // The stock body (the nodes page) instead of the skin's own group node list.
+    bool stockBody = false;
   };
   // Every part outlives the model. Nothing is read before setUp.
   explicit NodeSelectionPageModel(Parts parts, QObject* parent = nullptr);
@@ -142,8 +157,13 @@ class NodeSelectionPageModel : public ui::ScreenState {
 
   QString title() const;
   QObject* list() const;
+  QObject* proxies() const;
+  bool stockBody() const { return parts_.stockBody; }
+  QObject* nodeLine() const { return parts_.nodeLine; }
   QObject* quickActions() const;
+  // The body shown (the other one is not built).
   nodes::GroupNodeListModel& listModel() { return *list_; }
+  nodes::ProxiesPageModel& proxiesModel() { return *proxies_; }
   HomeQuickActionsModel& quickActionsModel() { return *quick_; }
   bool currentRoute() const { return currentRoute_; }
   void setCurrentRoute(bool v);
@@ -166,6 +186,7 @@ class NodeSelectionPageModel : public ui::ScreenState {
  private:
   Parts parts_;
   std::unique_ptr<nodes::GroupNodeListModel> list_;
+  std::unique_ptr<nodes::ProxiesPageModel> proxies_;
   std::unique_ptr<HomeQuickActionsModel> quick_;
   bool currentRoute_ = true;
   bool canReturn_ = true;

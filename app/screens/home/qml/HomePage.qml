@@ -219,6 +219,9 @@ Item {
         GroupNodeList {
             model: page.model.nodeList
             services: page.model.nodeServices
+            hasNodeLines: page.model.nodeLineChip ? page.model.nodeLineChip.shown : false
+            chosenLine: page.model.nodeLineChip ? page.model.nodeLineChip.choiceName : ""
+            onOpenNodeLinePicker: if (page.model.nodeLineChip) page.model.nodeLineChip.open()
         }
     }
 

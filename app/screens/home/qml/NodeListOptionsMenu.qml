@@ -8,6 +8,7 @@ import Vusk.UiKit
 ToolButton {
     id: root
 
+    // Null once its owner let go of it (the page going away).
     required property QtObject model
 
     objectName: "nodeListOptionsButton"
@@ -15,9 +16,9 @@ ToolButton {
     implicitWidth: 36
     implicitHeight: 36
     ToolTip.visible: hovered
-    ToolTip.text: root.model.tooltip
+    ToolTip.text: root.model ? root.model.tooltip : ""
     ToolTip.delay: 500
-    Accessible.name: root.model.tooltip
+    Accessible.name: root.model ? root.model.tooltip : ""
 
     contentItem: KitIcon {
         // The filter-list glyph of the stock set; no skin replaces it.
@@ -33,7 +34,7 @@ ToolButton {
         y: root.height
 
         Instantiator {
-            model: root.model.entries
+            model: root.model ? root.model.entries : []
             delegate: MenuItem {
                 required property var modelData
                 objectName: "nodeListOption_" + modelData.value
@@ -41,7 +42,7 @@ ToolButton {
                 checkable: true
                 checked: modelData.checked
                 text: modelData.label
-                onTriggered: root.model.choose(modelData.value)
+                onTriggered: if (root.model) root.model.choose(modelData.value)
             }
             onObjectAdded: (index, object) => menu.insertItem(index, object)
             onObjectRemoved: (index, object) => menu.removeItem(object)

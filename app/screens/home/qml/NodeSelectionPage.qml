@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vusk.UiKit
 import Vusk.Screens.Nodes
+import Vusk.Screens.Settings
 
 // The page the node card pushes: "Node" over the node list, with the quick actions as its only
 // action. It slides up from one height below; after a pick its model asks once to close it.
@@ -43,12 +44,8 @@ Item {
                 onClicked: page.backRequested()
             }
         }
-        body: Component {
-            GroupNodeList {
-                model: page.model.list
-                services: page.services
-            }
-        }
+        // The skin's own node list, else the stock body: the nodes page under the route row.
+        body: page.model.stockBody ? stockBody : skinBody
         onCloseRequested: page.backRequested()
 
         NumberAnimation on y {
@@ -59,6 +56,35 @@ Item {
             duration: 320
             easing.type: Easing.Bezier
             easing.bezierCurve: [0.215, 0.61, 0.355, 1.0, 1, 1]
+        }
+    }
+
+    Component {
+        id: skinBody
+        GroupNodeList {
+            model: page.model.list
+            services: page.services
+            hasNodeLines: page.model.nodeLine ? page.model.nodeLine.shown : false
+            chosenLine: page.model.nodeLine ? page.model.nodeLine.choiceName : ""
+            onOpenNodeLinePicker: if (page.model.nodeLine) page.model.nodeLine.open()
+        }
+    }
+    Component {
+        id: stockBody
+        NodeListBody {
+            routeSelector: page.model.nodeLine ? lineCard : null
+            nodeView: Component {
+                ProxiesPage {
+                    model: page.model.proxies
+                    cardServices: page.services
+                }
+            }
+        }
+    }
+    Component {
+        id: lineCard
+        NodeLineCard {
+            model: page.model.nodeLine
         }
     }
 

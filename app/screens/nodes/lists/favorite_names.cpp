@@ -1,5 +1,6 @@
 #include "screens/nodes/lists/favorite_names.h"
 
+#include "foundation/started_task.h"
 #include "screens/nodes/lists/node_sections.h"
 #include "state/app_holders.h"
 
@@ -27,6 +28,16 @@ state::Subscription StoreFavoriteNames::watch(std::function<void()> changed) {
   return state::Subscription([weak = std::weak_ptr<Watchers>(watchers_), id] {
     if (auto w = weak.lock()) w->calls.erase(id);
   });
+}
+
+void pruneFavoritesToPresentNodes(FavoriteNamesSource& favorites, state::Container& container) {
+  NodeFavoritesStore* store = favorites.store();
+  if (!store) return;
+  std::set<std::string> present;
+  for (const Group& g : container.read(vusk::holders::groupsProvider))
+    for (const Proxy& p : g.all) present.insert(p.name);
+  startDetached(
+      store->pruneNodeFavorites(container.read(vusk::holders::currentProfileIdProvider), present));
 }
 
 }  // namespace vusk::screens::nodes

@@ -50,6 +50,10 @@ class StoreFavoriteNames final : public FavoriteNamesSource {
   state::Subscription profile_;
 };
 
+// The prune when a node list opens: the current profile's favourites that no group holds any
+// more are dropped (by the store's own rule) and the store saves. Nothing without a store.
+void pruneFavoritesToPresentNodes(FavoriteNamesSource& favorites, state::Container& container);
+
 // A fixed set (no store): for views shown without favourites.
 class FixedFavoriteNames final : public FavoriteNamesSource {
  public:

@@ -85,13 +85,7 @@ void GroupNodeListModel::baseTearDown() {
 }
 
 void GroupNodeListModel::pruneFavorites() {
-  NodeFavoritesStore* store = parts_.favorites.store();
-  if (!store) return;
-  std::set<std::string> present;
-  for (const Group& g : container().read(vusk::holders::groupsProvider))
-    for (const Proxy& p : g.all) present.insert(p.name);
-  startDetached(store->pruneNodeFavorites(container().read(vusk::holders::currentProfileIdProvider),
-                                          present));
+  pruneFavoritesToPresentNodes(parts_.favorites, container());
 }
 
 void GroupNodeListModel::rebuild() {

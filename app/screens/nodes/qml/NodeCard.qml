@@ -27,6 +27,12 @@ Item {
     readonly property real labelLine: labelMetrics.height
 
     objectName: vm.identity
+    // A screen reader hears the node's name and whether it is the selected one.
+    Accessible.role: Accessible.Button
+    Accessible.name: card.nodeName
+    Accessible.checkable: true
+    Accessible.checked: vm.selected
+    Accessible.onPressAction: vm.tap()
     implicitWidth: 200
     implicitHeight: 2 * mediumLine + 8 + smallLine + 6 + labelLine + 20
 
