@@ -18,6 +18,7 @@
 #include "backends/backends.h"
 #include "backends/runner_window.h"
 #include "boot_watchdog.h"
+#include "exit_ip_sources.h"
 #include "file_save_dialog.h"
 #include "platform/single_instance.h"
 #include "runtime_check.h"
@@ -214,6 +215,9 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   // The ticket pages' pictures are picked in the desktop's open dialog.
   DesktopTicketImagePicker imagePicker;
   screens::support::setDesktopTicketImagePicker(&imagePicker);
+  // The exit line's and the egress probe's lookups ask the geo-IP service the environment
+  // names, when it names one.
+  shell::setDesktopExitIpSources(exitIpSourcesFromEnvironment());
 
   if (parts.startWatchdog)
     parts.startWatchdog();
@@ -228,6 +232,7 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   shell::setDesktopTrayPlatform(nullptr);
   shell::setDesktopFileSaveDialog(nullptr);
   screens::support::setDesktopTicketImagePicker(nullptr);
+  shell::setDesktopExitIpSources(std::nullopt);
   backends.reset();
   listener.value.reset();
   return code;

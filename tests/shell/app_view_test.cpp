@@ -60,6 +60,7 @@
 #include "support/free_port.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "testbed/geoip/geoip_server.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/storage/storage_server.h"
 #include "ui_kit/controls/root_navigator.h"
@@ -858,6 +859,45 @@ TEST_F(RootAppViewTest, TheDefaultAssemblyTakesTheHandedOverTray) {
     vusk::test::awaitTask(a->stop(), clock, 600s, 50ms, 60s);
   releaseApplication();
   setDesktopTrayPlatform(nullptr);
+}
+
+// The default assembly's egress lookups (the exit line's and the egress probe's) ask the sources
+// the runner handed over: here the one stand-in geo-IP service on loopback.
+TEST_F(RootAppViewTest, TheDefaultAssemblyLooksTheExitUpAtTheHandedOverSources) {
+  testbed::GeoIpServer geo;
+  geo.setAnswer("203.0.113.7", "DE");
+  geo.addHttp("geo", "127.0.0.1");
+  setDesktopExitIpSources(std::vector<ExitIpService>{
+      {QString::fromStdString(geo.routeUrl("geo")), parseGeoIpCountryCode}});
+  StartupParts p = parts();
+  p.assemble = [this](RootView& view, const QStringList& args) {
+    updateAppConfig(view.container(), [](const Config& c) {
+      Config next = c;
+      next.appSetting.disclaimerAccepted = true;
+      return next;
+    });
+    assembleApplication(view, args, clock, credentials, windows);
+  };
+  qml = std::make_unique<QmlMessages>();
+  vusk::test::awaitTask(runMain({}, std::move(p)), clock, 30s, 10ms);
+  for (int i = 0; i < 300 && !applicationAssembly(); ++i) {
+    settle();
+    clock.advance(10ms);
+  }
+  setDesktopExitIpSources(std::nullopt);
+  ApplicationAssembly* a = applicationAssembly();
+  ASSERT_TRUE(a);
+  CheckIpService& checkIp = a->rootListeners().checkIp();
+  for (int i = 0; i < 500 && !checkIp.state().ipInfo; ++i) {
+    settle();
+    clock.advance(10ms);
+    QThread::msleep(2);
+  }
+  EXPECT_EQ(checkIp.state().ipInfo, (IpInfo{"203.0.113.7", "DE"}));
+  EXPECT_GE(geo.log().count(testbed::GeoIpServer::kRoute), 1u);
+  vusk::test::awaitTask(a->stop(), clock, 600s, 50ms, 60s);
+  releaseApplication();
+  geo.stop();
 }
 
 // On a first run the disclaimer waits for the user over the sign-in page; a window closed

@@ -124,6 +124,11 @@ screens::tools::FileSaveDialog*& desktopSaveDialogSlot() {
   return slot;
 }
 
+std::optional<std::vector<ExitIpService>>& desktopExitIpSourcesSlot() {
+  static std::optional<std::vector<ExitIpService>> slot;
+  return slot;
+}
+
 platform::MethodChannelHub& channelsOf(const ApplicationAssemblyParts& parts) {
   return parts.channels ? *parts.channels : platform::methodChannels();
 }
@@ -527,6 +532,7 @@ void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
         .arguments = args,
         .tray = desktopTrayPlatform(),
         .saveDialog = desktopFileSaveDialog(),
+        .exitIpSources = desktopExitIpSources(),
     };
     parts.helper = helper;
     auto assembly = std::make_unique<ApplicationAssembly>(std::move(parts));
@@ -546,6 +552,13 @@ void setDesktopFileSaveDialog(screens::tools::FileSaveDialog* dialog) {
   desktopSaveDialogSlot() = dialog;
 }
 screens::tools::FileSaveDialog* desktopFileSaveDialog() { return desktopSaveDialogSlot(); }
+
+void setDesktopExitIpSources(std::optional<std::vector<ExitIpService>> sources) {
+  desktopExitIpSourcesSlot() = std::move(sources);
+}
+const std::optional<std::vector<ExitIpService>>& desktopExitIpSources() {
+  return desktopExitIpSourcesSlot();
+}
 
 ApplicationAssembly* applicationAssembly() { return assemblySlot().get(); }
 void setApplicationAssembly(std::unique_ptr<ApplicationAssembly> assembly) {

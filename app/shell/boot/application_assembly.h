@@ -196,6 +196,10 @@ void setDesktopFileSaveDialog(screens::tools::FileSaveDialog* dialog);
 screens::tools::FileSaveDialog* desktopFileSaveDialog();
 void setDesktopTrayPlatform(TrayPlatform* tray);
 TrayPlatform* desktopTrayPlatform();
+// Where the egress lookups of the default assembly ask, handed over by the runner before the
+// start (a geo-IP service its environment names); none (the default): the built-in services.
+void setDesktopExitIpSources(std::optional<std::vector<ExitIpService>> sources);
+const std::optional<std::vector<ExitIpService>>& desktopExitIpSources();
 
 // The start-up's default once the boot is done: the process's assembly over this machine's parts
 // (the application-support folder, the core beside the executable, the helper's places, the
