@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds, starts the local stand-in peers (core, chat services,
-# image host, panel, object storage) on loopback and then the client. Under Xvfb when there is
-# no display.
+# image host, geo-IP service, panel, object storage) on loopback and then the client. Under
+# Xvfb when there is no display.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 

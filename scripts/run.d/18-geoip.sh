@@ -2,15 +2,16 @@
 # egress lookups (the home page's exit-country line and the plan guard's egress probe) at it
 # instead of the public geo-IP services: the client's VUSK_GEOIP_URL names it. It listens on
 # 127.0.0.2, so that while connected the lookup goes through the core's proxy port (the client
-# asks 127.0.0.1 directly). It answers the country JP and the caller's own address. Without
-# this step the client asks the public services.
+# asks 127.0.0.1 directly). It answers the caller's own address in Germany, a country none of
+# the demo nodes names, so the line shows whichever node is chosen. Without this step the client
+# asks the public services.
 # Uses BIN, VUSK_RUN_ROOT and PIDS from run.sh.
 
 _geo_dir="$VUSK_RUN_ROOT/testbed"
 mkdir -p "$_geo_dir"
 rm -f "$_geo_dir/geoip.env"
 
-"$BIN/VuskGeoIp" --host 127.0.0.2 --country JP --ready-file "$_geo_dir/geoip.env" \
+"$BIN/VuskGeoIp" --host 127.0.0.2 --country DE --ready-file "$_geo_dir/geoip.env" \
   >"$_geo_dir/geoip.log" 2>&1 &
 PIDS+=("$!")
 _geo_pid="$!"
