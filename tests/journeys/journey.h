@@ -21,6 +21,7 @@
 
 namespace vusk::testbed {
 class PanelServer;
+class GeoIpServer;
 }  // namespace vusk::testbed
 
 namespace vusk::journeys {
@@ -62,6 +63,8 @@ class World {
  public:
   virtual ~World() = default;
   virtual testbed::PanelServer& panel() = 0;
+  // The geo-IP service the client's exit lookups ask.
+  virtual testbed::GeoIpServer& geoIp() = 0;
   virtual const std::string& email() const = 0;
   // The client's stored sign-in token (the credential store entry), none when absent.
   virtual std::optional<std::string> storedToken() = 0;

@@ -21,6 +21,7 @@
 #include "support/free_port.h"
 #include "testbed/chat/chat_services.h"
 #include "testbed/collector/collector_server.h"
+#include "testbed/geoip/geoip_server.h"
 #include "testbed/image_host/image_host_server.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/storage/storage_server.h"
@@ -48,6 +49,11 @@ class TargetServer final : public testbed::HttpStandIn {
 };
 
 namespace {
+
+// What the geo-IP service tells the client about its exit: an address and a country none of the
+// demo nodes names (the exit line tells only a country the node's name does not already show).
+constexpr const char* kExitAddress = "203.0.113.7";
+constexpr const char* kExitCountryCode = "DE";
 
 void setEnv(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
 
@@ -148,6 +154,14 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
   if (!journey.skin.empty()) setEnv(kSkinVariable, journey.skin);
   setEnv("VUSK_IMAGE_HOST_URL", images_->addHost("http", "127.0.0.1").baseUrl());
 
+  // The exit lookups ask a geo-IP service of the run's own instead of the public ones. On
+  // 127.0.0.2: while connected the client sends the lookup through the core's proxy port (it
+  // would ask 127.0.0.1 directly).
+  geo_ = std::make_unique<testbed::GeoIpServer>();
+  geo_->setAnswer(kExitAddress, kExitCountryCode);
+  geo_->addHttp("http", "127.0.0.2");
+  setEnv("VUSK_GEOIP_URL", geo_->routeUrl("http"));
+
   // Uncaught errors reach the crash reports: here, a collector of the run's own.
   collector_ = std::make_unique<testbed::CollectorServer>("vusk-journey-report-key");
   setEnv("VUSK_CRASH_REPORT_HOST", collector_->addHttp("http", "127.0.0.1").baseUrl());
@@ -187,6 +201,7 @@ Peers::~Peers() {
   if (panel_) panel_->stop();
   if (chat_) chat_->stop();
   if (images_) images_->stop();
+  if (geo_) geo_->stop();
   if (target_) target_->stop();
   if (collector_) collector_->stop();
   std::error_code ec;

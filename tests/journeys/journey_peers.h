@@ -2,10 +2,11 @@
 
 // What a journey's client talks to, all on loopback and all its own: a fresh data root (home,
 // desktop configuration, platform root), the stand-in panel with the demo account, the object
-// storage serving the remote configuration, the chat services, the image host and a small HTTP
-// server to reach through the core's proxy port. The environment of this process is pointed at
-// them the way ./run.sh points the client; the client inherits it. The stand-in core is the
-// client's own business: it starts it from its folder.
+// storage serving the remote configuration, the chat services, the image host, the geo-IP
+// service the exit lookups ask and a small HTTP server to reach through the core's proxy port.
+// The environment of this process is pointed at them the way ./run.sh points the client; the
+// client inherits it. The stand-in core is the client's own business: it starts it from its
+// folder.
 
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@ class PanelServer;
 class StorageServer;
 class ChatServices;
 class ImageHostServer;
+class GeoIpServer;
 class CollectorServer;
 }  // namespace vusk::testbed
 
@@ -36,6 +38,7 @@ class Peers {
   ~Peers();
 
   testbed::PanelServer& panel() { return *panel_; }
+  testbed::GeoIpServer& geoIp() { return *geo_; }
   const std::string& email() const { return email_; }
   const std::filesystem::path& root() const { return root_; }
 
@@ -59,6 +62,7 @@ class Peers {
   std::unique_ptr<testbed::StorageServer> storage_;
   std::unique_ptr<testbed::ChatServices> chat_;
   std::unique_ptr<testbed::ImageHostServer> images_;
+  std::unique_ptr<testbed::GeoIpServer> geo_;
   std::unique_ptr<TargetServer> target_;
   std::unique_ptr<testbed::CollectorServer> collector_;
 };

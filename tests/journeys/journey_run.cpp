@@ -121,6 +121,7 @@ class Run final : public World {
 
   // World
   testbed::PanelServer& panel() override { return peers_->panel(); }
+  testbed::GeoIpServer& geoIp() override { return peers_->geoIp(); }
   const std::string& email() const override { return peers_->email(); }
   std::optional<std::string> storedToken() override {
     return platform::credentialStore().read("xboard_token");

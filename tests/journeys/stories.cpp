@@ -6,6 +6,7 @@
 
 #include "journey.h"
 #include "l10n/message_catalogue.h"
+#include "testbed/geoip/geoip_server.h"
 #include "testbed/panel/panel_server.h"
 
 namespace vusk::journeys {
@@ -55,15 +56,16 @@ std::string coreNow(World& w, const std::string& group) {
   return g.is_object() ? g.value("now", "") : std::string();
 }
 
-// How many times the subscription was downloaded from the panel (its own address or the server
-// extension's endpoints).
-size_t subscriptionDownloads(World& w) {
-  size_t n = 0;
-  for (const auto& r : w.panel().log().all())
+// The subscription downloads the panel has served so far: the account's own link and the server
+// extension's plain and enciphered endpoints.
+std::vector<std::string> subscriptionPulls(World& w) {
+  std::vector<std::string> pulls;
+  for (const testbed::LoggedRequest& r : w.panel().log().all()) {
     if (r.path.find("/client/subscribe") != std::string::npos ||
         r.path.find("/vusk/subscribe") != std::string::npos)
-      ++n;
-  return n;
+      pulls.push_back(r.method + " " + r.path);
+  }
+  return pulls;
 }
 
 Journey signIn() {
@@ -413,7 +415,7 @@ Journey updateNodes() {
                              see("nodes-listed", literal("Demo HK 01")),
                              expect("downloaded-once", "the sign-in downloaded the subscription",
                                     [](World& w) {
-                                      const size_t n = subscriptionDownloads(w);
+                                      const size_t n = subscriptionPulls(w).size();
                                       w.notes["downloads"] = std::to_string(n);
                                       return n > 0 ? std::string() : "no download yet";
                                     }),
@@ -421,7 +423,7 @@ Journey updateNodes() {
                              expect("downloaded-again", "the panel served the subscription again",
                                     [](World& w) {
                                       const size_t before = std::stoul(w.notes["downloads"]);
-                                      const size_t now = subscriptionDownloads(w);
+                                      const size_t now = subscriptionPulls(w).size();
                                       return now > before ? std::string()
                                                           : "downloads: " + std::to_string(now);
                                     })
@@ -471,13 +473,71 @@ Journey nodeSelectionPage() {
   return j;
 }
 
+// ---- The exit lookup, against the run's own geo-IP service.
+
+std::int64_t millisSinceEpoch(std::chrono::system_clock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+}
+
+// The exit line of a skin that shows one names the geo-IP service's country; the egress
+// probe's verdict shows in its effect: a probe that cannot see the exit makes the plan guard
+// pull the subscription again.
+Journey exitCountry() {
+  Journey j;
+  j.id = "exit-country";
+  j.story =
+      "connected, the exit line shows the country the stand-in geo-IP service answers and no "
+      "subscription re-pull follows the connect";
+  j.skin = "classic";
+  j.steps =
+      signedIn() +
+      std::vector<Step>{
+          expect("pulls-noted", "the subscription is downloaded; the downloads so far are noted",
+                 [](World& w) {
+                   const std::size_t pulls = subscriptionPulls(w).size();
+                   if (pulls == 0) return std::string("no subscription download yet");
+                   w.notes["pulls"] = std::to_string(pulls);
+                   w.notes["connectAt"] =
+                       std::to_string(millisSinceEpoch(std::chrono::system_clock::now()));
+                   return std::string();
+                 }),
+          click("connect", t("uiConnect")),
+          see("connected", t("uiDisconnect")).within(30s),
+          expect("exit-looked-up", "the geo-IP service answered a lookup made after the connect",
+                 [](World& w) {
+                   const std::int64_t connectAt = std::stoll(w.notes["connectAt"]);
+                   for (const testbed::LoggedRequest& r :
+                        w.geoIp().log().forPath(testbed::GeoIpServer::kRoute)) {
+                     if (millisSinceEpoch(r.at) >= connectAt && r.status == 200)
+                       return std::string();
+                   }
+                   return std::to_string(w.geoIp().log().size()) +
+                          " lookups, none answered after the connect";
+                 })
+              .within(20s),
+          see("exit-shown", partOf(literal("Germany"))).within(20s),
+          // Margin for a late re-pull: the connection's clock reads eight seconds or more.
+          see("margin", matching(QStringLiteral("00:(00:(0[89]|[1-5]\\d)|0\\d:\\d\\d)")))
+              .within(20s),
+          expect("no-repull", "no subscription download followed the connect",
+                 [](World& w) {
+                   const std::vector<std::string> pulls = subscriptionPulls(w);
+                   if (std::to_string(pulls.size()) == w.notes["pulls"]) return std::string();
+                   std::string seen = w.notes["pulls"] + " before the connect, now:";
+                   for (const std::string& p : pulls) seen += " " + p;
+                   return seen;
+                 }),
+      };
+  return j;
+}
+
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
   static const std::vector<Journey> all = {
       signIn(),     signInV2Board(), connect(),          delayTest(),          orders(),
       tickets(),    restart(),       logout(),           secondStartJourney(), chooseNode(),
-      smartGroup(), updateNodes(),   proxyChainAction(), nodeSelectionPage(),
+      smartGroup(), updateNodes(),   proxyChainAction(), nodeSelectionPage(),  exitCountry(),
   };
   return all;
 }

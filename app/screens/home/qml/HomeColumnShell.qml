@@ -68,6 +68,14 @@ Flickable {
                     width: shell.columnWidth
                     sourceComponent: shell.slots.orbBlock
                 }
+                // The orb block has no exit line of its own: it follows the block.
+                ShellExitLine {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: shell.columnWidth
+                    source: shell.slots.exitLine
+                    color: Theme.textSecondaryColor
+                    fontSize: 12
+                }
 
                 Repeater {
                     model: (shell.slots.controls || []).filter(component => !!component)

@@ -130,7 +130,6 @@ Item {
             exitLineWidth: page.width - 16
             buttonSize: page.connectSize
             connectButton: page.connectButton
-            exitLine: page.exitCountryLine
         }
     }
 
