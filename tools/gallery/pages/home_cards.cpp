@@ -77,6 +77,7 @@ class GalleryHomeCards : public QObject {
   Q_PROPERTY(QObject* panel READ panel CONSTANT)
   Q_PROPERTY(QObject* quick READ quick CONSTANT)
   Q_PROPERTY(QObject* card READ card CONSTANT)
+  Q_PROPERTY(QObject* page READ page CONSTANT)
 
  public:
   GalleryHomeCards(ShotContext& ctx, QString view)
@@ -101,6 +102,7 @@ class GalleryHomeCards : public QObject {
   QObject* panel() const { return panel_.get(); }
   QObject* quick() const { return quick_.get(); }
   QObject* card() const { return card_.get(); }
+  QObject* page() const { return page_.get(); }
   state::Container& container() { return own_.ownContainer; }
 
   void useProfile(TextMap<std::string> selected = {}) {
@@ -134,6 +136,17 @@ class GalleryHomeCards : public QObject {
   void buildCard() {
     card_ = std::make_unique<NodeSelectionCardModel>(actions_, load_);
     card_->setUp(screen_);
+  }
+  // The node selection page as the node card pushes it: the skin's group node list, or the
+  // stock body (the nodes page).
+  void buildPage(bool stockBody) {
+    page_ = std::make_unique<NodeSelectionPageModel>(
+        NodeSelectionPageModel::Parts{.actions = actions_,
+                                      .listActions = listActions_,
+                                      .favorites = favorites_,
+                                      .load = load_,
+                                      .stockBody = stockBody});
+    page_->setUp(screen_);
   }
   // The node selection page over the same container; true once it asked to close.
   bool pickOnPage(const std::string& groupName, const std::string& node) {
@@ -189,6 +202,21 @@ std::unique_ptr<QObject> nodeCardFactory(ShotContext& ctx) {
   return made;
 }
 
+std::unique_ptr<QObject> nodePageFactory(ShotContext& ctx) {
+  auto made = std::make_unique<GalleryHomeCards>(ctx, QStringLiteral("page"));
+  GalleryHomeCards& g = *made;
+  TextMap<std::string> selected;
+  selected["Proxy"] = "Demo JP 01";
+  g.useProfile(selected);
+  g.setGroups({group("Proxy", {"Auto", "Demo HK 01", "Demo JP 01", "Demo US 01"},
+                     GroupType::Selector, "Demo JP 01"),
+               group("Auto", {"Demo HK 01", "Demo JP 01", "Demo US 01"}, GroupType::URLTest,
+                     "Demo HK 01")});
+  g.setRawDelays({{"Demo HK 01", 420}, {"Demo JP 01", 180}, {"Demo US 01", -1}});
+  g.buildPage(ctx.state == QLatin1String("nodes-page"));
+  return made;
+}
+
 std::unique_ptr<QObject> fastestFactory(ShotContext& ctx) {
   auto made = std::make_unique<GalleryHomeCards>(ctx, QStringLiteral("fastest"));
   GalleryHomeCards& g = *made;
@@ -219,6 +247,14 @@ void registerHomeCardsPages(GalleryRegistry& registry) {
       .url = scene,
       .factory = nodeCardFactory,
       .states = std::move(cardStates),
+      .modelProperty = QStringLiteral("screen"),
+  });
+  registry.add({
+      .id = QStringLiteral("node-selection-page"),
+      .url = scene,
+      .factory = nodePageFactory,
+      .states = {plainState(QStringLiteral("group-list")),
+                 plainState(QStringLiteral("nodes-page"))},
       .modelProperty = QStringLiteral("screen"),
   });
   std::vector<GalleryState> panelStates;

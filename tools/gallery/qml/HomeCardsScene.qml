@@ -4,7 +4,8 @@ import Vusk.Screens.Home
 
 // The home cards the way a home shell's card column places them: for `view` "fastest" the
 // fastest-node panel, the quick actions row and the panel filling a column's remaining height;
-// for "node" the node selection card in its own look and in the tile look.
+// for "node" the node selection card in its own look and in the tile look; for "page" the
+// node selection page the card pushes, filling the window.
 Rectangle {
     id: scene
 
@@ -56,6 +57,14 @@ Rectangle {
                     model: scene.screen.card
                 }
             }
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: scene.screen.view === "page"
+        sourceComponent: NodeSelectionPage {
+            model: scene.screen.page
         }
     }
 }
