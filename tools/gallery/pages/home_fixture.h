@@ -35,6 +35,7 @@
 #include "screens/home/page/home_qml_types.h"
 #include "screens/home/page/home_screen.h"
 #include "screens/home/status/home_status.h"
+#include "screens/nodes/cards/node_card_services.h"
 #include "screens/nodes/lists/favorite_names.h"
 #include "screens/nodes/page/nodes_actions.h"
 #include "screens/nodes/page/nodes_empty_view.h"
@@ -42,8 +43,10 @@
 #include "shell/composition/app_composition.h"
 #include "shell/composition/controller_graph.h"
 #include "shell/composition/home_page_binding.h"
+#include "shell/composition/node_cards_binding.h"
 #include "state/app_holders.h"
 #include "subscription/subscription_guard_service.h"
+#include "ui_kit/controls/root_navigator.h"
 #include "support/free_port.h"
 
 namespace vusk::gallery {
@@ -127,6 +130,10 @@ class GalleryHome : public QObject {
         composition.controller(), screens::home::ControllerCardRoads{});
     listActions_ =
         std::make_unique<screens::nodes::ControllerNodesActions>(composition.controller());
+    // The node list's tiles over the app's node card services.
+    nodeCards_ = std::make_unique<shell::NodeCardsBinding>(shell::NodeCardsBindingParts{
+        ctx.clock, *container_, composition.controller(), composition.favorites(), dialogs_,
+        []() -> QCoro::Task<bool> { co_return true; }});
     if (withProbe) {
       // Every exit check fails at once: a loopback port nobody listens on.
       const int dead = test::freePort();
@@ -184,6 +191,7 @@ class GalleryHome : public QObject {
         .nodesLoad = cards_ ? &load_ : nullptr,
         .listActions = listActions_.get(),
         .favorites = cards_ ? &favorites_ : nullptr,
+        .nodeServices = nodeCards_ ? &nodeCards_->services() : nullptr,
     });
   }
 
@@ -202,6 +210,8 @@ class GalleryHome : public QObject {
   std::unique_ptr<CheckIpService> probe_;
   std::unique_ptr<screens::home::ControllerHomeCardActions> cards_;
   std::unique_ptr<screens::nodes::ControllerNodesActions> listActions_;
+  ui::RootNavigatorState dialogs_;
+  std::unique_ptr<shell::NodeCardsBinding> nodeCards_;
   screens::nodes::FixedLoadSources load_;
   screens::nodes::FixedFavoriteNames favorites_;
   std::unique_ptr<HomeScreen> screen_;
