@@ -1,9 +1,13 @@
 // The small tiles load offscreen without a warning: the swatch shows its label rather than the
-// check and speaks its hex digits without one, the about row wraps a long value to its line
-// limit and ends it in an ellipsis, the section holds its rows, and the routing header and
-// empty state (whose button raises add) draw their texts.
+// check, speaks its hex digits without one and widens only for a label too long for its circle,
+// the about row wraps a long value to its line limit and ends it in an ellipsis, the section
+// holds its rows, and the routing header and empty state (whose button raises add) draw their
+// texts.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCoreApplication>
@@ -62,6 +66,10 @@ TEST_F(SmallTilesQml, SwatchLabelCheckAndSpokenName) {
       {{{"colour", "#2563eb"}, {"selected", true}, {"label", "Aa"}}, true, false, "Aa"},
       {{{"colour", "#2563eb"}, {"selected", true}}, false, true, "#2563EB"},
       {{{"colour", "#10b981"}, {"selected", false}}, false, false, "#10B981"},
+      {{{"colour", "#2563eb"}, {"selected", false}, {"label", QString::fromUtf8("По умолчанию")}},
+       true,
+       false,
+       QString::fromUtf8("По умолчанию")},
   };
   for (const Case& c : cases) {
     QQuickItem* swatch = load("ColorSwatchButton", c.props);
@@ -69,6 +77,11 @@ TEST_F(SmallTilesQml, SwatchLabelCheckAndSpokenName) {
     EXPECT_EQ(child(swatch, "swatchLabel")->isVisible(), c.label) << c.spoken.toStdString();
     EXPECT_EQ(child(swatch, "swatchCheck")->isVisible(), c.check) << c.spoken.toStdString();
     EXPECT_EQ(swatch->property("look").toMap().value("spokenLabel").toString(), c.spoken);
+    // A circle 36 across, stretched to a pill only when its label needs the room.
+    EXPECT_EQ(swatch->height(), 36);
+    const double labelWidth = child(swatch, "swatchLabel")->property("implicitWidth").toDouble();
+    EXPECT_EQ(swatch->width(), c.label ? std::max(36.0, std::ceil(labelWidth) + 16) : 36.0)
+        << c.spoken.toStdString();
     EXPECT_EQ(child(swatch, "swatchCircle")
                   ->property("border")
                   .value<QObject*>()

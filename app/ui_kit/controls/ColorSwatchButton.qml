@@ -3,7 +3,8 @@ import Vusk.UiKit
 
 // A round colour swatch of the theme colour picker: the colour with an outline (full and 3 wide
 // when selected), the label inside when there is one, else a check when selected. Exposed as a
-// button named by the label or the colour's hex digits.
+// button named by the label or the colour's hex digits. A label wider than the circle stretches
+// it into a pill of the same height, so that no language's label spills out.
 Item {
     id: swatch
 
@@ -20,9 +21,9 @@ Item {
                               foreground,
                               Theme.textPrimaryColor))
 
-    implicitWidth: 36
+    implicitWidth: look.showLabel ? Math.max(36, Math.ceil(labelText.implicitWidth) + 16) : 36
     implicitHeight: 36
-    width: 36
+    width: implicitWidth
     height: 36
 
     Accessible.role: Accessible.Button
@@ -34,12 +35,13 @@ Item {
     Rectangle {
         objectName: "swatchCircle"
         anchors.fill: parent
-        radius: width / 2
+        radius: height / 2
         color: swatch.colour
         border.color: swatch.look.border
         border.width: swatch.look.borderWidth
     }
     Text {
+        id: labelText
         objectName: "swatchLabel"
         anchors.centerIn: parent
         visible: swatch.look.showLabel
@@ -58,7 +60,7 @@ Item {
     // The ink: a circular highlight while pressed.
     Rectangle {
         anchors.fill: parent
-        radius: width / 2
+        radius: height / 2
         color: swatch.look.foreground
         opacity: tapArea.pressed ? 0.16 : 0
     }

@@ -1,5 +1,8 @@
 // The colour picker dialog and the language menu button offscreen: both load without a QML
-// warning; the picker shows the field's message, and its Confirm answers the navigator.
+// warning; the picker shows the field's message, and its Confirm answers the navigator; its
+// swatches are the kit's swatch (the "Default" label shown while marked, a check on a marked
+// palette colour, the hex digits spoken), a tap on one chooses it, and the "Default" label fits
+// inside its swatch in every language.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include "state/app_holders.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "support/qml_warnings.h"
 #include "support/test_language.h"
 #include "ui_kit/controls/root_navigator.h"
 
@@ -74,6 +78,91 @@ Window {
   EXPECT_TRUE(error->isVisible());
   EXPECT_EQ(error->property("text").toString(), "Enter a 6-digit hex color, e.g. FF6A00");
   EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join('\n').toStdString();
+}
+
+// The picker over `model` in a window of its own.
+const QByteArray kPickerScene = R"(import QtQuick
+import QtQuick.Window
+import Vusk.Screens.Settings
+Window {
+  id: win
+  required property QtObject picker
+  width: 400; height: 600; visible: true
+  ColorPickerDialog { navigator: null; props: ({}); model: win.picker; width: 360 }
+})";
+
+TEST_F(SettingsDialogsQml, TheSwatchesShowTheirMarksAndATapChoosesOne) {
+  test::QmlWarningCollector warnings;
+  warnings.watch(engine);
+  ColorPickerModel model(0xFF2563EB, 0xFF2563EB, false);
+  result =
+      test::loadQmlText(engine, kPickerScene, {{"picker", QVariant::fromValue<QObject*>(&model)}});
+  ASSERT_TRUE(result.object) << result.problems.join('\n').toStdString();
+  test::settle(50);
+  QQuickItem* root = qobject_cast<QQuickWindow*>(result.object.get())->contentItem();
+  const auto swatch = [&](const char* key) {
+    return visualChild(root, QStringLiteral("swatch_") + QLatin1String(key));
+  };
+  const auto shows = [](QQuickItem* s, const char* part) {
+    QQuickItem* item = visualChild(s, QLatin1String(part));
+    return item && item->isVisible();
+  };
+
+  // "Default" is marked: its label stays, with no check over it.
+  QQuickItem* fallback = swatch("default");
+  ASSERT_TRUE(fallback);
+  EXPECT_TRUE(fallback->property("selected").toBool());
+  EXPECT_TRUE(shows(fallback, "swatchLabel"));
+  EXPECT_FALSE(shows(fallback, "swatchCheck"));
+  EXPECT_EQ(fallback->property("look").toMap().value("spokenLabel").toString(), "Default");
+  QQuickItem* orange = swatch("FF7A1A");
+  ASSERT_TRUE(orange);
+  EXPECT_FALSE(orange->property("selected").toBool());
+  EXPECT_FALSE(shows(orange, "swatchCheck"));
+  EXPECT_EQ(orange->property("look").toMap().value("spokenLabel").toString(), "#FF7A1A");
+
+  // A tap on the orange swatch chooses it; the redrawn swatch carries the check.
+  QMetaObject::invokeMethod(orange, "tapped");
+  test::settle(50);
+  EXPECT_EQ(model.selectedColor(), 0xFFFF7A1A);
+  EXPECT_FALSE(model.defaultChosen());
+  EXPECT_EQ(model.hexText(), "FF7A1A");
+  orange = swatch("FF7A1A");
+  ASSERT_TRUE(orange);
+  EXPECT_TRUE(orange->property("selected").toBool());
+  EXPECT_TRUE(shows(orange, "swatchCheck"));
+  EXPECT_FALSE(swatch("default")->property("selected").toBool());
+
+  // And a tap on "Default" goes back to it.
+  QMetaObject::invokeMethod(swatch("default"), "tapped");
+  test::settle(50);
+  EXPECT_TRUE(model.defaultChosen());
+  EXPECT_TRUE(model.hexText().isEmpty());
+  EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
+}
+
+TEST_F(SettingsDialogsQml, TheDefaultLabelFitsItsSwatchInEveryLanguage) {
+  for (const char* lang : {"en", "zh_CN", "ru", "ja"}) {
+    test::useTestLanguage(lang);
+    // Without a default colour the swatch is drawn in the surface tone with the text colour.
+    ColorPickerModel model(0xFF2563EB, std::nullopt, false);
+    result = test::loadQmlText(engine, kPickerScene,
+                               {{"picker", QVariant::fromValue<QObject*>(&model)}});
+    ASSERT_TRUE(result.object) << lang;
+    test::settle(50);
+    QQuickItem* root = qobject_cast<QQuickWindow*>(result.object.get())->contentItem();
+    QQuickItem* fallback = visualChild(root, "swatch_default");
+    ASSERT_TRUE(fallback) << lang;
+    QQuickItem* label = visualChild(fallback, "swatchLabel");
+    ASSERT_TRUE(label) << lang;
+    EXPECT_TRUE(label->isVisible()) << lang;
+    EXPECT_FALSE(label->property("text").toString().isEmpty()) << lang;
+    EXPECT_LE(label->property("implicitWidth").toDouble() + 8, fallback->width()) << lang;
+    EXPECT_EQ(fallback->height(), 36) << lang;
+    EXPECT_TRUE(result.problems.isEmpty()) << lang << result.problems.join('\n').toStdString();
+    result.object.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(SettingsDialogsQml, TheLanguageButtonLoadsWithItsMenu) {

@@ -123,17 +123,24 @@ void registerSettingsGeneralPages(GalleryRegistry& registry) {
       },
       .states = {plainState(QStringLiteral("open"))},
   });
-  // A stored custom colour, then a typed one: the preview, no swatch marked, Restore offered.
+  // "default": no user colour, the marked "Default" swatch keeps its label; "palette": a
+  // stored palette colour, its swatch checked; "custom": a stored custom colour, then a typed
+  // one: the preview, no swatch marked, Restore offered.
   registry.add({
       .id = QStringLiteral("color-picker"),
       .url = QUrl(QStringLiteral("qrc:/Vusk/Gallery/qml/ColorPickerScene.qml")),
-      .factory = [](ShotContext&) -> std::unique_ptr<QObject> {
-        auto picker =
-            std::make_unique<screens::settings::ColorPickerModel>(0xFF3B82F6, 0xFF2563EB, true);
+      .factory = [](ShotContext& ctx) -> std::unique_ptr<QObject> {
+        using screens::settings::ColorPickerModel;
+        if (ctx.state == QLatin1String("default"))
+          return std::make_unique<ColorPickerModel>(0xFF2563EB, 0xFF2563EB, false);
+        if (ctx.state == QLatin1String("palette"))
+          return std::make_unique<ColorPickerModel>(0xFF16A34A, 0xFF2563EB, true);
+        auto picker = std::make_unique<ColorPickerModel>(0xFF3B82F6, 0xFF2563EB, true);
         picker->editHex(QStringLiteral("#c026d3"));
         return picker;
       },
-      .states = {plainState(QStringLiteral("custom"))},
+      .states = {plainState(QStringLiteral("default")), plainState(QStringLiteral("palette")),
+                 plainState(QStringLiteral("custom"))},
   });
 }
 

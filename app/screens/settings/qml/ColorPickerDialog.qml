@@ -53,34 +53,21 @@ DialogFrame {
         spacing: 10
         Repeater {
             model: dialog.model ? dialog.model.swatches : []
-            delegate: Item {
+            // "Default" in the default colour (the surface tone, in the text colour, when there
+            // is none), then the palette colours.
+            delegate: ColorSwatchButton {
                 required property var modelData
+                readonly property bool coloured: modelData.color !== undefined && modelData.color !== null
                 objectName: "swatch_" + modelData.key
-                width: modelData.key === "default" ? Math.max(36, defaultLabel.implicitWidth + 20) : 36
-                height: 36
-                Rectangle {
-                    anchors.fill: parent
-                    radius: 18
-                    color: modelData.color !== undefined && modelData.color !== null ? modelData.color : Theme.surfaceVariantColor
-                    border.width: modelData.marked ? 3 : 1
-                    border.color: modelData.marked ? Theme.textPrimaryColor : Theme.dividerColor
-                }
-                Label {
-                    id: defaultLabel
-                    anchors.centerIn: parent
-                    visible: modelData.key === "default"
-                    text: modelData.label
-                    font.pixelSize: 12
-                    color: modelData.color !== undefined && modelData.color !== null
-                           ? Theme.foregroundForAccent(modelData.color) : Theme.textPrimaryColor
-                }
-                TapHandler {
-                    onTapped: {
-                        if (modelData.key === "default")
-                            dialog.model.chooseDefault()
-                        else
-                            dialog.model.choosePalette(modelData.value)
-                    }
+                colour: coloured ? modelData.color : Theme.surfaceVariantColor
+                selected: modelData.marked
+                label: modelData.label
+                foreground: coloured ? null : Theme.textPrimaryColor
+                onTapped: {
+                    if (modelData.key === "default")
+                        dialog.model.chooseDefault()
+                    else
+                        dialog.model.choosePalette(modelData.value)
                 }
             }
         }
