@@ -1,6 +1,7 @@
 // The home page loads offscreen without a warning, draws at both window sizes in both
 // brightnesses with nothing outside the window, shows its slots' pieces, opens its TUN panel
-// from the header and wakes the renderer on a press.
+// from the header and wakes the renderer on a press; the grouped lists' mode tile opens the
+// mode sheet that changes the mode.
 
 #include <gtest/gtest.h>
 
@@ -387,6 +388,59 @@ TEST_F(HomeScreenQmlTest, TheTunTileAndTheModeSegmentsReachTheirControls) {
   EXPECT_EQ(settings.tunRequests, std::vector<bool>{true});
   EXPECT_EQ(status.calls, 0);
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+}
+
+// The grouped lists of the ios and plain skins hold the mode tile beside the node card: a tap
+// opens the mode sheet, and a row of it changes the mode and closes it.
+TEST_F(HomeScreenQmlTest, TheGroupedListsModeTileOpensTheSheetThatChangesTheMode) {
+  const std::string skinBefore(ui::buildTimeSkinId());
+  const bool darkBefore = ui::isDarkActive();
+  registerSkinHomeShells();
+  for (const char* skin : {"ios", "plain"}) {
+    ui::setBuildTimeSkinId(skin);
+    ui::ThemeSingleton::refreshAll();
+    modes.changes.clear();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    auto r = test::loadQmlText(engine, kScreenScene,
+                               {{"model", QVariant::fromValue<QObject*>(&screen->page())}});
+    ASSERT_TRUE(r.object) << skin << r.problems.join('\n').toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+    ASSERT_TRUE(window);
+    test::grabAtSize(*window, test::kWindowSizes[1]);
+    const QString section = QLatin1String(skin) + QStringLiteral("NodeSection");
+    QQuickItem* tile =
+        visualChild(test::shown(window, section), QStringLiteral("boardOutboundModeTile"));
+    ASSERT_TRUE(tile) << skin;
+    EXPECT_TRUE(tile->isVisible()) << skin;
+    EXPECT_FALSE(visualChild(test::shown(window, section), QStringLiteral("homeModeSegment_rule")))
+        << skin << ": the tile takes the segments' place";
+    const auto click = [&](QQuickItem* item) {
+      const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+      QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+      test::settle(50);
+    };
+    QQuickItem* tap = visualChild(tile, QStringLiteral("actionTileTap"));
+    ASSERT_TRUE(tap) << skin;
+    click(tap);
+    QObject* sheet = screen->page().modeSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->property("open").toBool()) << skin;
+    test::waitUntil([&] { return test::shown(window, QStringLiteral("modeSheetRow_global")); });
+    QQuickItem* global = test::shown(window, QStringLiteral("modeSheetRow_global"));
+    ASSERT_TRUE(global) << skin;
+    click(global);
+    EXPECT_EQ(modes.changes, std::vector<Mode>{Mode::global}) << skin;
+    EXPECT_FALSE(sheet->property("open").toBool()) << skin;
+    EXPECT_TRUE(r.problems.isEmpty()) << skin << r.problems.join('\n').toStdString();
+    r.object.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  for (const char* id : {"shield", "aurora", "brand", "classic", "ios", "orb", "plain"})
+    ui::registerSkinComponent(id, ui::SkinScreenPart::homeShell, QUrl());
+  ui::setBuildTimeSkinId(skinBefore);
+  ui::setDarkActive(darkBefore);
+  ui::ThemeSingleton::refreshAll();
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ struct HomePagePieces {
   QObject* nodeList = nullptr;          // GroupNodeListModel (the shield's node panel)
   QObject* nodeLineChip = nullptr;      // NodeLineEntryModel (the header's node-line chip)
   QObject* nodeServices = nullptr;      // NodeCardServices (the node list's tiles)
+  QObject* boardMode = nullptr;         // BoardOutboundModeModel (the grouped lists' mode tile)
+  QObject* modeSheet = nullptr;         // QuickModeSheetPresenter (that tile's mode sheet)
 };
 
 class HomePageModel : public ui::ScreenState {
@@ -98,6 +100,8 @@ class HomePageModel : public ui::ScreenState {
   Q_PROPERTY(QObject* quickActions READ quickActions CONSTANT)
   Q_PROPERTY(QObject* nodeCard READ nodeCard CONSTANT)
   Q_PROPERTY(QObject* nodeList READ nodeList CONSTANT)
+  Q_PROPERTY(QObject* boardMode READ boardMode CONSTANT)
+  Q_PROPERTY(QObject* modeSheet READ modeSheet CONSTANT)
 
  public:
   struct Parts {
@@ -147,6 +151,8 @@ class HomePageModel : public ui::ScreenState {
   QObject* quickActions() const { return parts_.pieces.quickActions; }
   QObject* nodeCard() const { return parts_.pieces.nodeCard; }
   QObject* nodeList() const { return parts_.pieces.nodeList; }
+  QObject* boardMode() const { return parts_.pieces.boardMode; }
+  QObject* modeSheet() const { return parts_.pieces.modeSheet; }
   QString downRate() const { return speed_.down; }
   QString upRate() const { return speed_.up; }
 

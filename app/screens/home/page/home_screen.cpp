@@ -28,6 +28,8 @@ HomeScreen::HomeScreen(HomeScreenServices s) : state_(&s.container) {
   hint_ = std::make_unique<FirstConnectHintState>(s.clock, s.prefs, s.container);
   exitLine_ = std::make_unique<ExitCountryLineModel>(s.container, s.checkIp);
   mode_ = std::make_unique<OutboundModeBinding>(s.container, s.outboundMode);
+  modeSheet_ = std::make_unique<QuickModeSheetPresenter>();
+  boardMode_ = std::make_unique<BoardOutboundModeModel>(s.container, s.outboundMode, *modeSheet_);
   segments_ = std::make_unique<HomeModeSegmentsModel>(s.settings);
   tun_ = std::make_unique<TunTileModel>(s.container, s.settings);
   apps_ = std::make_unique<RecommendedAppsStripModel>(s.container, s.images);
@@ -71,7 +73,9 @@ HomeScreen::HomeScreen(HomeScreenServices s) : state_(&s.container) {
                  .nodeCard = nodeCard_.get(),
                  .nodeList = nodeList_.get(),
                  .nodeLineChip = s.nodeLineChip,
-                 .nodeServices = s.nodeServices},
+                 .nodeServices = s.nodeServices,
+                 .boardMode = boardMode_.get(),
+                 .modeSheet = modeSheet_.get()},
   });
   const ui::ScreenContext context{
       .container = &s.container, .clock = &s.clock, .afterFrame = &s.frames};

@@ -2,9 +2,9 @@
 
 // The whole home screen as the home route shows it: the page's model and the view-models of the
 // pieces it places (the glowing connect button with its first-connect hint, the exit-country
-// line, the mode segments, the TUN tile and the recommended apps), built from the services the
-// composition hands over and owned together, so that the app and the gallery place the same
-// screen.
+// line, the mode segments and the mode tile with its sheet, the TUN tile and the recommended
+// apps), built from the services the composition hands over and owned together, so that the
+// app and the gallery place the same screen.
 
 #include <QObject>
 #include <QPointer>
@@ -58,6 +58,8 @@ class HomeQuickActionsModel;
 class HomeStatusBinding;
 class NodeSelectionCardModel;
 class NodeLineChoiceProvider;
+class BoardOutboundModeModel;
+class QuickModeSheetPresenter;
 class FirstConnectHintState;
 class GlowingConnectButton;
 class HomeModeSegmentsModel;
@@ -135,6 +137,8 @@ class HomeScreen {
   std::unique_ptr<FirstConnectHintState> hint_;
   std::unique_ptr<ExitCountryLineModel> exitLine_;
   std::unique_ptr<OutboundModeBinding> mode_;
+  std::unique_ptr<QuickModeSheetPresenter> modeSheet_;
+  std::unique_ptr<BoardOutboundModeModel> boardMode_;
   std::unique_ptr<HomeModeSegmentsModel> segments_;
   std::unique_ptr<TunTileModel> tun_;
   std::unique_ptr<RecommendedAppsStripModel> apps_;

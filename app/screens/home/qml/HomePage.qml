@@ -42,7 +42,7 @@ Item {
     property Component fastestPanel: page.model.fastestPanel ? fastestView : null
     property Component quickActions: page.model.quickActions ? quickActionsView : null
     property Component nodeList: page.model.nodeList ? nodeListView : null
-    property Component boardMode: null
+    property Component boardMode: page.model.boardMode && page.model.modeSheet ? boardModeTile : null
     // A home shell given from outside, given `slots`; none: the active skin's registered shell,
     // else every slot in one column.
     property Component homeShell: null
@@ -184,6 +184,14 @@ Item {
                 segments: page.model.modeSegments
                 tunOn: page.model.tunTile ? page.model.tunTile.on : false
             }
+        }
+    }
+
+    Component {
+        id: boardModeTile
+        BoardOutboundMode {
+            model: page.model.boardMode
+            sheet: page.model.modeSheet
         }
     }
 
