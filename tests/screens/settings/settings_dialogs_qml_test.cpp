@@ -1,8 +1,9 @@
 // The colour picker dialog and the language menu button offscreen: both load without a QML
-// warning; the picker shows the field's message, and its Confirm answers the navigator; its
-// swatches are the kit's swatch (the "Default" label shown while marked, a check on a marked
-// palette colour, the hex digits spoken), a tap on one chooses it, and the "Default" label fits
-// inside its swatch in every language.
+// warning; the picker shows the field's message, its Confirm answers the navigator, also when
+// the navigator's own layer shows it (with its model alone); its swatches are the kit's swatch
+// (the "Default" label shown while marked, a check on a marked palette colour, the hex digits
+// spoken), a tap on one chooses it, and the "Default" label fits inside its swatch in every
+// language.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "screens/settings/general/language_menu.h"
 #include "screens/settings/settings_qml_types.h"
 #include "state/app_holders.h"
+#include "support/await.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
@@ -163,6 +165,59 @@ TEST_F(SettingsDialogsQml, TheDefaultLabelFitsItsSwatchInEveryLanguage) {
     result.object.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// As the theme-colour tile opens it: pushed on the root navigator, whose layer gives the view
+// its model alone; a chosen swatch and Confirm answer the push with that colour, and "Restore
+// default" with the null of the default.
+TEST_F(SettingsDialogsQml, OpenedOnTheRootNavigatorItAnswersThePush) {
+  test::QmlWarningCollector warnings;
+  warnings.watch(engine);
+  ui::RootNavigatorState navigator;
+  installColorPickerDialog(navigator);
+  const QByteArray scene = R"(import QtQuick
+import QtQuick.Window
+import Vusk.UiKit
+Window {
+  id: win
+  required property QtObject nav
+  width: 400; height: 600; visible: true
+  RootNavigator { anchors.fill: parent; navigator: win.nav }
+})";
+  result = test::loadQmlText(engine, scene, {{"nav", QVariant::fromValue<QObject*>(&navigator)}});
+  ASSERT_TRUE(result.object) << result.problems.join('\n').toStdString();
+  QQuickItem* root = qobject_cast<QQuickWindow*>(result.object.get())->contentItem();
+  const auto push = [&] {
+    return navigator.pushDialog(DialogContent{QStringLiteral("colorPicker"),
+                                              {{QStringLiteral("current"), qint64(0xFF16A34A)},
+                                               {QStringLiteral("default"), qint64(0xFF2563EB)},
+                                               {QStringLiteral("hasUserColor"), true}}},
+                                true);
+  };
+  const auto press = [&](const char* name, const char* signal) {
+    QQuickItem* item = visualChild(root, QLatin1String(name));
+    ASSERT_TRUE(item) << name;
+    QMetaObject::invokeMethod(item, signal);
+    test::settle(50);
+  };
+
+  auto choosing = push();
+  test::settle(200);
+  ASSERT_TRUE(visualChild(root, "colorPreview")) << "the picker is shown";
+  press("swatch_FF7A1A", "tapped");
+  press("colorConfirm", "clicked");
+  const std::optional<QVariant> chosen = test::awaitTask(std::move(choosing));
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->toLongLong(), 0xFFFF7A1A);
+  EXPECT_FALSE(navigator.open());
+
+  auto restoring = push();
+  test::settle(200);
+  press("colorRestore", "clicked");
+  const std::optional<QVariant> restored = test::awaitTask(std::move(restoring));
+  ASSERT_TRUE(restored) << "a restore is an answer, not a dismissal";
+  EXPECT_TRUE(restored->isNull());
+  EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
 }
 
 TEST_F(SettingsDialogsQml, TheLanguageButtonLoadsWithItsMenu) {

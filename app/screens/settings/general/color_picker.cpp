@@ -21,15 +21,20 @@ QColor colourOf(std::int64_t argb) { return QColor::fromRgba(static_cast<QRgb>(a
 void installColorPickerDialog(ui::RootNavigatorState& navigator) {
   navigator.setDialogView(
       QStringLiteral("colorPicker"),
-      QUrl(QStringLiteral("qrc:/Vusk/Screens/Settings/qml/ColorPickerDialog.qml")),
-      ui::RootNavigatorState::ViewInputs::content);
+      QUrl(QStringLiteral("qrc:/Vusk/Screens/Settings/qml/ColorPickerDialog.qml")));
+  ui::RootNavigatorState* nav = &navigator;
   navigator.setDialogModelFactory(
-      QStringLiteral("colorPicker"), [](const QVariantMap& p) -> QObject* {
+      QStringLiteral("colorPicker"), [nav](const QVariantMap& p) -> QObject* {
         const QVariant def = p.value(QStringLiteral("default"));
         std::optional<std::int64_t> defaultColor;
         if (def.isValid() && !def.isNull()) defaultColor = def.toLongLong();
-        return new ColorPickerModel(p.value(QStringLiteral("current")).toLongLong(), defaultColor,
-                                    p.value(QStringLiteral("hasUserColor")).toBool());
+        auto* model =
+            new ColorPickerModel(p.value(QStringLiteral("current")).toLongLong(), defaultColor,
+                                 p.value(QStringLiteral("hasUserColor")).toBool());
+        // The navigator gives the view only the model: the model's answer closes the dialog.
+        QObject::connect(model, &ColorPickerModel::finished, nav,
+                         [nav](const QVariant& result) { nav->finish(result); });
+        return model;
       });
 }
 

@@ -8,8 +8,9 @@ import Vusk.UiKit
 DialogFrame {
     id: dialog
 
-    required property QtObject navigator
-    required property var props
+    // The navigator answers the dialog for a model of its own factory; one given here is told too.
+    property QtObject navigator: null
+    property var props: ({})
     property QtObject model: null
 
     title: model ? model.title : ""
@@ -17,7 +18,7 @@ DialogFrame {
 
     Connections {
         target: dialog.model
-        function onFinished(result) { dialog.navigator.finish(result) }
+        function onFinished(result) { if (dialog.navigator) dialog.navigator.finish(result) }
     }
 
     Rectangle {
