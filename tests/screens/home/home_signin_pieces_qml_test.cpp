@@ -1,7 +1,8 @@
 // The small pieces around the screens, offscreen: the boot splash (background stops, the glows
 // only without a build colour, the bolt in place of a missing icon, the logo box's sizes), the
-// brand header, the "/logs" page's title and body, the Ctrl+W shortcut (exactly that chord) and
-// the glass page wrapper, which changes nothing under a skin without a glass page style.
+// brand header, the "/logs" page's title and body (a rebuilt one with a bar of its own), the
+// Ctrl+W shortcut (exactly that chord) and the glass page wrapper, which changes nothing under
+// a skin without a glass page style.
 
 #include <gtest/gtest.h>
 
@@ -124,14 +125,15 @@ TEST_F(SignInPiecesQml, TheBrandHeaderAndTheLogsPageLoadClean) {
   EXPECT_EQ(QSizeF(icon->width(), icon->height()), QSizeF(24, 24));
   EXPECT_EQ(visualChild(header, "brandHeaderName")->property("text").toString(), "Tolvi");
 
-  test::useTestLanguage("ru");
   LogsRoutePageModel model;
+  test::useTestLanguage("ru");
+  EXPECT_EQ(model.title(), QStringLiteral("Логи")) << "the language in force when asked";
   test::resetTestLanguage();
-  EXPECT_EQ(model.scaffold().title(), QStringLiteral("Логи"));
   QQuickItem* page =
       show(homeUrl("LogsRoutePage"), {{"model", QVariant::fromValue<QObject*>(&model)}});
   ASSERT_TRUE(page);
   EXPECT_TRUE(visualChild(page, "logsRouteEmpty"));
+  EXPECT_EQ(page->property("scaffold").value<QObject*>()->property("title").toString(), "Logs");
 
   // A given logs view is the body.
   auto loaded = test::loadQmlText(engine, R"(import QtQuick
@@ -149,6 +151,44 @@ LogsRoutePage {
   EXPECT_TRUE(visualChild(given, "givenLogs"));
   EXPECT_FALSE(visualChild(given, "logsRouteEmpty"));
   held.push_back(std::move(loaded.object));
+}
+
+// A rebuilt view of the logs page (a new theme, brand colour or language builds every view
+// anew) starts from a bar of its own: the export button the view before it added went with that
+// view, and loading the new one warns of nothing.
+TEST_F(SignInPiecesQml, ARebuiltLogsPageKeepsNoBarControlOfTheViewBefore) {
+  LogsRoutePageModel model;
+  const QByteArray scene = R"(import QtQuick
+import Vusk.UiKit
+import Vusk.Screens.Home
+LogsRoutePage {
+    id: page
+    width: 400; height: 300
+    Component {
+        id: exportAction
+        Rectangle { objectName: "oldExport"; width: 20; height: 20 }
+    }
+    Component.onCompleted: page.scaffold.pageActions = [exportAction]
+}
+)";
+  auto first = test::loadQmlText(engine, scene, {{"model", QVariant::fromValue<QObject*>(&model)}});
+  ASSERT_TRUE(first.object) << first.problems.join('\n').toStdString();
+  auto* before = qobject_cast<QQuickItem*>(first.object.get());
+  before->setParentItem(window.contentItem());
+  test::settle(20);
+  QObject* oldScaffold = before->property("scaffold").value<QObject*>();
+  ASSERT_TRUE(oldScaffold);
+  EXPECT_EQ(oldScaffold->property("actions").toList().size(), 1);
+  first.object.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  QQuickItem* again =
+      show(homeUrl("LogsRoutePage"), {{"model", QVariant::fromValue<QObject*>(&model)}});
+  ASSERT_TRUE(again);
+  QObject* scaffold = again->property("scaffold").value<QObject*>();
+  ASSERT_TRUE(scaffold);
+  EXPECT_TRUE(scaffold->property("actions").toList().isEmpty());
+  EXPECT_FALSE(visualChild(again, "oldExport"));
 }
 
 TEST_F(SignInPiecesQml, OnlyCtrlWHidesTheWindow) {

@@ -4,7 +4,8 @@
 
 namespace vusk::screens::home {
 
-LogsRoutePageModel::LogsRoutePageModel(QObject* parent)
-    : QObject(parent), scaffold_(userMessage("logs", "Logs")) {}
+LogsRoutePageModel::LogsRoutePageModel(QObject* parent) : QObject(parent) {}
+
+QString LogsRoutePageModel::title() const { return userMessage("logs", "Logs"); }
 
 }  // namespace vusk::screens::home

@@ -1,25 +1,23 @@
 #pragma once
 
 // The "/logs" route's page: the kit's adaptive page titled "Logs" around the logs view, which
-// finds the page's scaffold and adds its search and export to the bar.
+// finds the page's scaffold and adds its search and export to the bar. Each view of the page
+// makes its scaffold anew (a rebuilt view must not show the bar controls of the view before it,
+// which went with that view), titled with the title here.
 
 #include <QObject>
-
-#include "ui_kit/controls/page_scaffold.h"
+#include <QString>
 
 namespace vusk::screens::home {
 
 class LogsRoutePageModel : public QObject {
   Q_OBJECT
-  // The page's PageScaffoldState, titled in the current language.
-  Q_PROPERTY(QObject* scaffold READ scaffoldObject CONSTANT)
+  // The page's title in the language in force when a view asks (a language change rebuilds the
+  // views, which then ask again).
+  Q_PROPERTY(QString title READ title CONSTANT)
  public:
   explicit LogsRoutePageModel(QObject* parent = nullptr);
-  ui::PageScaffoldState& scaffold() { return scaffold_; }
-  QObject* scaffoldObject() { return &scaffold_; }
-
- private:
-  ui::PageScaffoldState scaffold_;
+  QString title() const;
 };
 
 }  // namespace vusk::screens::home
