@@ -531,13 +531,38 @@ Journey exitCountry() {
   return j;
 }
 
+// The theme colour: the picker from the settings page; the orange swatch is chosen (its check
+// shows) and confirmed, and the settings tile then names that colour.
+Journey themeColour() {
+  Journey j;
+  j.id = "theme-colour";
+  j.story =
+      "the settings' theme colour: a palette swatch in the picker is checked when tapped, and "
+      "once confirmed the tile names its colour";
+  j.languages = catalogueLoaderNames();
+  j.steps = signedIn() + std::vector<Step>{
+                             click("user-centre", t("userCenter")),
+                             click("settings", t("mineToolSettings")),
+                             see("default-colour", t("defaultText")),
+                             click("theme-colour", t("themeColor")),
+                             see("picker", t("themeColorCustom")),
+                             click("orange", literal(QStringLiteral("#FF7A1A"))),
+                             see("orange-chosen", literal(QStringLiteral("FF7A1A"))),
+                             click("confirm", t("confirm")),
+                             gone("picker-closed", t("themeColorCustom")),
+                             see("tile-names-it", literal(QStringLiteral("#FF7A1A"))),
+                         };
+  return j;
+}
+
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
   static const std::vector<Journey> all = {
-      signIn(),     signInV2Board(), connect(),          delayTest(),          orders(),
-      tickets(),    restart(),       logout(),           secondStartJourney(), chooseNode(),
-      smartGroup(), updateNodes(),   proxyChainAction(), nodeSelectionPage(),  exitCountry(),
+      signIn(),      signInV2Board(), connect(),          delayTest(),          orders(),
+      tickets(),     restart(),       logout(),           secondStartJourney(), chooseNode(),
+      smartGroup(),  updateNodes(),   proxyChainAction(), nodeSelectionPage(),  exitCountry(),
+      themeColour(),
   };
   return all;
 }
