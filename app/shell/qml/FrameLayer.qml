@@ -44,6 +44,14 @@ Item {
             width: frame.width
             model: frame.model.titleBar
             dark: frame.dark
+            // The brand header at the bar's left edge: the app icon and the display name.
+            leading: Component {
+                BrandHeader {
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: frame.dark ? "#E6E9F2" : "#1B2140"
+                }
+            }
         }
 
         // The handles sit above everything; a press starts the resize and still reaches what lies
