@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QThread>
@@ -32,6 +33,7 @@
 #include "screens/home/cards/node_selection.h"
 #include "screens/home/page/home_page_model.h"
 #include "screens/nodes/cards/node_card_services.h"
+#include "screens/tools/dns/dns_query_page.h"
 #include "settings_actions/settings_holders.h"
 #include "shell/app/application_state.h"
 #include "shell/boot/application_assembly.h"
@@ -587,6 +589,45 @@ TEST_F(RootAppViewTest, WithTheDemoAccountsStoredTokenTheHomeBranchShows) {
   EXPECT_NE(after.front(), before.front());
   EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
   checkBothSizes(*view, QStringLiteral("home"));
+}
+
+// In the running app the home header's TUN panel shows the DNS-tools view, over a model made
+// for each opening that goes when the panel closes.
+TEST_F(RootAppViewTest, TheHeadersTunPanelShowsTheDnsToolsViewAnewOnEachOpening) {
+  credentials.write("xboard_token", panel.issueAuth(demo.email));
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  QQuickItem* home = shownPlaceholder(view->root(), "home");
+  ASSERT_TRUE(home);
+  QObject* panelObject = home->findChild<QObject*>(QStringLiteral("headerMenuPanel"));
+  ASSERT_TRUE(panelObject);
+  auto toolsShown = [&]() -> QQuickItem* {
+    for (QQuickItem* item : itemsNamed(view->root(), QStringLiteral("dnsToolsView")))
+      if (item->isVisible() && item->window()) return item;
+    return nullptr;
+  };
+  EXPECT_FALSE(toolsShown()) << "made only when the panel opens";
+
+  QPointer<QObject> models[2];
+  for (QPointer<QObject>& model : models) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(home, "openTunQuickPanel"));
+    for (int i = 0; i < 100 && !(panelObject->property("opened").toBool() && toolsShown()); ++i)
+      settle();
+    QQuickItem* tools = toolsShown();
+    ASSERT_TRUE(tools);
+    model = tools->property("model").value<QObject*>();
+    ASSERT_TRUE(qobject_cast<screens::tools::DnsQueryPage*>(model.data()));
+    EXPECT_TRUE(vusk::test::visualChild(tools, QStringLiteral("dnsQueryField")));
+    // The panel's content is the view as a whole, inside the window.
+    const QRectF box = tools->mapRectToScene(QRectF(0, 0, tools->width(), tools->height()));
+    EXPECT_DOUBLE_EQ(box.width(), 260);
+    EXPECT_DOUBLE_EQ(box.left(), 900 - 260 - 8);
+    ASSERT_TRUE(QMetaObject::invokeMethod(panelObject, "close"));
+    for (int i = 0; i < 100 && panelObject->property("visible").toBool(); ++i) settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    EXPECT_TRUE(model.isNull()) << "the model went with the closed panel's view";
+  }
 }
 
 // In the running app the user centre's entry pushes the settings page above the branches; a

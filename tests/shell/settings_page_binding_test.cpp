@@ -1,7 +1,8 @@
 // The settings page in the application view: the user centre's entry pushes it above the
 // routes titled "Tools", a switch flipped on it reaches the settings document, its network
 // settings tile pushes that page on top, the theme-colour tile's picker opens on the root
-// navigator, and the back button closes the pages one by one.
+// navigator, the DNS-tools view shows under the network page's TUN heading and as the DNS query
+// page, and the back button closes the pages one by one.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "screens/nodes/routing/app_routing_page.h"
 #include "screens/settings/general/settings_page.h"
 #include "screens/settings/network/network_page.h"
+#include "screens/tools/dns/dns_query_page.h"
 #include "settings_actions/settings_holders.h"
 #include "shell/app/application_state.h"
 #include "shell/composition/settings_page_binding.h"
@@ -202,6 +204,53 @@ TEST_F(SettingsPageBindingTest, TheNetworkTilePushesItsPageAndBackClosesThemOneB
   pages.pop();
   ASSERT_TRUE(runUntil([&] { return !shown(view.get(), QStringLiteral("pushedPages")); }));
   EXPECT_EQ(pages.depth(), 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  expectNoWarnings();
+}
+
+// The network page's TUN section ends with the DNS-tools view over a model of that page's own,
+// and the DNS query tile's page shows the same view over another; a query in one shows there
+// alone.
+TEST_F(SettingsPageBindingTest, TheDnsToolsViewShowsUnderTheTunHeadingAndAsTheDnsQueryPage) {
+  ui::setBuildTimeSkinId("classic");
+  loadView();
+  ASSERT_TRUE(binding->openToolPage(QStringLiteral("basicConfig"), QStringLiteral("Network")));
+  auto* network = qobject_cast<screens::settings::NetworkSettingsPageModel*>(topBody());
+  ASSERT_TRUE(network);
+  const screens::settings::NetworkRow* row = network->row(QStringLiteral("dnsTools"));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->viewUrl, screens::tools::DnsToolsViews::viewUrl().toString());
+  auto* inSettings = qobject_cast<screens::tools::DnsQueryPage*>(row->viewModel);
+  ASSERT_TRUE(inSettings);
+  QQuickItem* tunSection = nullptr;
+  ASSERT_TRUE(runUntil(
+      [&] { return (tunSection = shown(view.get(), QStringLiteral("networkSection_tun"))); }));
+  QQuickItem* toolsView = nullptr;
+  ASSERT_TRUE(runUntil([&] {
+    return (toolsView = vusk::test::visualChild(tunSection, QStringLiteral("dnsToolsView")));
+  }));
+  EXPECT_EQ(toolsView->property("model").value<QObject*>(), inSettings);
+  // No core runs: the fake-ip row waits for a connection and a query fails.
+  EXPECT_EQ(inSettings->fakeIpText(), QStringLiteral("Available after connecting"));
+  inSettings->setInput(QStringLiteral("example.com"));
+  inSettings->runQuery();
+  ASSERT_TRUE(runUntil([&] { return inSettings->hasResult(); }));
+  QQuickItem* failure = vusk::test::visualChild(toolsView, QStringLiteral("dnsQueryResultText"));
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(runUntil([&] { return failure->isVisible(); }));
+  EXPECT_TRUE(
+      failure->property("text").toString().startsWith(QStringLiteral("Resolution failed: ")));
+
+  ASSERT_TRUE(binding->openToolPage(QStringLiteral("dnsQuery"), QStringLiteral("DNS Query")));
+  auto* onPage = qobject_cast<screens::tools::DnsQueryPage*>(topBody());
+  ASSERT_TRUE(onPage);
+  EXPECT_NE(onPage, inSettings);
+  EXPECT_FALSE(onPage->hasResult()) << "nothing of the other showing";
+  ASSERT_TRUE(runUntil([&] {
+    QQuickItem* v = shown(view.get(), QStringLiteral("dnsToolsView"));
+    return v && v->property("model").value<QObject*>() == onPage;
+  }));
+  pages.clear();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   expectNoWarnings();
 }

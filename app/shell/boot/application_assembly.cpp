@@ -29,6 +29,7 @@
 #include "screens/support/docs/docs_centre_page.h"
 #include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/diagnostics/log_files.h"
+#include "screens/tools/dns/dns_query_page.h"
 #include "screens/tools/logs/logs_page.h"
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/window_listener.h"
@@ -474,6 +475,8 @@ void ApplicationAssembly::start() {
       .minePage = &minePage_->minePage(),
   });
   view.setDocsPage(docsPages_ ? &docsPages_->centrePage() : nullptr);
+  // The home header's TUN panel shows the same DNS-tools view as the tools and network pages.
+  view.setDnsTools(&settingsPage_->dnsTools());
   view.showApplicationView(router, viewModel_.get());
   invitePages_->attachRouter(*router);
   subscriptionPages_->attachRouter(*router);

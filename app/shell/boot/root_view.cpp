@@ -144,6 +144,11 @@ void RootView::setAccountModels(const AccountViewModels& models) {
   root_->setProperty("minePageModel", QVariant::fromValue(models.minePage));
 }
 
+void RootView::setDnsTools(QObject* tools) {
+  if (!root_) return;
+  root_->setProperty("dnsTools", QVariant::fromValue(tools));
+}
+
 void RootView::setWindowChrome(QObject* frameModel, QObject* textModel) {
   if (!root_) return;
   root_->setProperty("frameModel", QVariant::fromValue(frameModel));

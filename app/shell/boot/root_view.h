@@ -78,6 +78,9 @@ class RootView {
   void setDocsPage(QObject* page);
   // Set before showApplicationView; each must outlive the root view's window.
   void setAccountModels(const AccountViewModels& models);
+  // The DNS-tools view's models the home header's TUN panel shows (DnsToolsViews); null: the
+  // panel shows its heading alone. Set before showApplicationView; it must outlive the window.
+  void setDnsTools(QObject* tools);
   // The window chrome's models (FrameLayerModel, TextLayer), set before the application view
   // shows; the window then has no system frame. Both must outlive the root view's window.
   void setWindowChrome(QObject* frameModel, QObject* textModel);

@@ -66,8 +66,24 @@ QCoro::Task<std::optional<bool>> confirmOnRoot(QString title, QString text) {
 
 }  // namespace
 
+screens::tools::DnsToolSources dnsToolSources(ControllerSource core, ControllerGraph* graph) {
+  screens::tools::DnsToolSources s;
+  s.core = std::move(core);
+  if (graph) {
+    FakeIpConflictWarner* warner = &graph->lifecycle().fakeIpConflict();
+    s.fakeIpRange = [warner] { return warner->fakeIpRangeOfRunningDns(); };
+    s.hasDnsBlock = [warner] { return warner->hasRunningDns(); };
+    s.conflicts = [warner] { return warner->localAddressesInFakeIpRange(); };
+  }
+  s.openLink = [](const QString& url) { platform::openUrl(url.toStdString()); };
+  return s;
+}
+
 SettingsPageBinding::SettingsPageBinding(SettingsPageBindingParts parts)
-    : parts_(std::move(parts)), hooks_(parts_.hooks) {
+    : parts_(std::move(parts)),
+      hooks_(parts_.hooks),
+      dnsTools_(std::make_unique<screens::tools::DnsToolsViews>(
+          dnsToolSources(parts_.core, parts_.graph))) {
   screens::settings::useSettingsQmlTypes();
   // The per-app route and proxy chain pages are views of the nodes screens.
   screens::nodes::useNodesQmlTypes();
@@ -143,6 +159,10 @@ std::unique_ptr<QObject> SettingsPageBinding::makeToolPage(const QString& page, 
       p.runningDns = [graph] { return graph->handler().runState().dnsBlock; };
     p.tunFlow = parts_.tunFlow;
     p.helper = parts_.helper;
+    // The TUN section ends with the DNS-tools view, over a model of the page's own.
+    p.dnsToolsView = screens::tools::DnsToolsViews::viewUrl().toString();
+    screens::tools::DnsToolsViews* tools = dnsTools_.get();
+    p.makeDnsTools = [tools]() -> std::unique_ptr<QObject> { return tools->make(); };
     return std::make_unique<screens::settings::NetworkSettingsPageModel>(std::move(p));
   }
   if (page == QLatin1String("networkDiagnostics")) {
@@ -212,14 +232,7 @@ std::unique_ptr<QObject> SettingsPageBinding::makeToolPage(const QString& page, 
   }
   if (page == QLatin1String("dnsQuery")) {
     view = toolsView("DnsQueryPage");
-    screens::tools::DnsToolSources s;
-    s.core = core;
-    if (graph) {
-      s.fakeIpRange = [graph] { return fakeIpRangeOfDns(graph->handler().runState().dnsBlock); };
-      s.hasDnsBlock = [graph] { return graph->handler().runState().dnsBlock.has_value(); };
-    }
-    s.openLink = [](const QString& url) { platform::openUrl(url.toStdString()); };
-    return std::make_unique<screens::tools::DnsQueryPage>(std::move(s));
+    return dnsTools_->make();
   }
   if (page == QLatin1String("unlockCheck")) {
     view = toolsView("UnlockCheckPage");

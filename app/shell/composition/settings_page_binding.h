@@ -32,6 +32,10 @@ class TunHelperFlow;
 namespace panel_api {
 class DiagnosticExporter;
 }
+namespace screens::tools {
+struct DnsToolSources;
+class DnsToolsViews;
+}  // namespace screens::tools
 namespace ui {
 class RootNavigatorState;
 }
@@ -41,6 +45,11 @@ namespace vusk::shell {
 
 class ControllerGraph;
 class ShellPageStack;
+
+// What the DNS-tools view reads of the running core: its controller, the fake-ip range of its
+// DNS block and the machine's addresses inside it (none of them without a graph), and the
+// browser for the leak test.
+screens::tools::DnsToolSources dnsToolSources(ControllerSource core, ControllerGraph* graph);
 
 // One pushed page: its title bar's text and the body drawn under it with its model.
 class ToolPageEntry : public QObject {
@@ -121,6 +130,9 @@ class SettingsPageBinding {
   // A tile's page ("basicConfig", "about", ...) under `title`; false for a page the app does
   // not have.
   bool openToolPage(const QString& page, const QString& title);
+  // The DNS-tools view's models over the running core: the DNS query page, the network page's
+  // TUN section and the home header's TUN panel each show one.
+  screens::tools::DnsToolsViews& dnsTools() { return *dnsTools_; }
 
   // The views.
   static QUrl framedPageView();
@@ -132,6 +144,7 @@ class SettingsPageBinding {
 
   SettingsPageBindingParts parts_;
   SettingsActionHooks hooks_;
+  std::unique_ptr<screens::tools::DnsToolsViews> dnsTools_;
 };
 
 }  // namespace vusk::shell

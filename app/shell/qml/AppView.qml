@@ -43,6 +43,9 @@ Item {
     property QtObject minePageModel: null
     // The "/docs" page's model (DocsCentrePageModel); none: the route shows a placeholder.
     property QtObject docsPageModel: null
+    // The DNS-tools view's models (DnsToolsViews), one per opening of the home header's TUN
+    // panel; none: the panel shows its heading alone.
+    property QtObject dnsTools: null
     property real systemTextScale: 1.0
     // The pre-release ribbon (never set in this build).
     property bool preRelease: false
@@ -143,6 +146,21 @@ Item {
                 bottomInset: shellFrame.item ? shellFrame.item.bottomInset : 0
                 noticeBanner: Component {
                     NoticeBanner {}
+                }
+                dnsTools: view.dnsTools ? dnsToolsPanel : null
+            }
+        }
+        // The header panel's DNS-tools view over a model of its own, which goes with it.
+        Component {
+            id: dnsToolsPanel
+            Item {
+                id: dnsToolsHost
+                readonly property QtObject toolsModel: view.dnsTools.newView(dnsToolsHost)
+                implicitHeight: dnsToolsBody.implicitHeight
+                DnsToolsView {
+                    id: dnsToolsBody
+                    width: dnsToolsHost.width
+                    model: dnsToolsHost.toolsModel
                 }
             }
         }

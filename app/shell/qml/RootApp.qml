@@ -39,6 +39,8 @@ Window {
     property QtObject minePageModel: null
     // The "/docs" page's model (DocsCentrePageModel).
     property QtObject docsPageModel: null
+    // The DNS-tools view's models for the home header's TUN panel (DnsToolsViews).
+    property QtObject dnsTools: null
 
     width: 900
     height: 680
@@ -85,7 +87,8 @@ Window {
                     logsRouteModel: root.logsRouteModel,
                     logsPageModel: root.logsPageModel,
                     minePageModel: root.minePageModel,
-                    docsPageModel: root.docsPageModel
+                    docsPageModel: root.docsPageModel,
+                    dnsTools: root.dnsTools
                 })
             }
         }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QQuickItem>
 
 #include "foundation/config_persistence.h"
@@ -124,6 +125,45 @@ TEST_F(NetworkPage, FiveSectionsInOrderWithTheOtherModulesTilesInTheirPlaces) {
   EXPECT_EQ(keysOf(with[2]), (std::vector<QString>{"dns", "useLocalDns"}));
   EXPECT_EQ(keysOf(with[4])[2], "fakeIp");
   EXPECT_EQ(page().sections()->rowCount(), 5);
+}
+
+// The DNS-tools view under the TUN heading: one model for the page's visit, kept through the
+// rebuilds a change brings, gone with the page; without its view or its maker there is none.
+TEST_F(NetworkPage, TheTunSectionEndsWithTheDnsToolsViewOverAModelOfThePagesOwn) {
+  int made = 0;
+  QPointer<QObject> model;
+  const auto openWith = [&](QString view, bool maker) {
+    page_.reset();
+    NetworkPageParts parts{container, *prefs, clock, control, [] { return nullptr; }, {}, {}};
+    parts.dnsToolsView = std::move(view);
+    if (maker)
+      parts.makeDnsTools = [&]() -> std::unique_ptr<QObject> {
+        ++made;
+        auto m = std::make_unique<QObject>();
+        model = m.get();
+        return m;
+      };
+    page_ = std::make_unique<NetworkSettingsPageModel>(std::move(parts));
+  };
+  const QString url = QStringLiteral("qrc:/Vusk/Screens/Tools/qml/DnsToolsView.qml");
+  openWith(url, true);
+  EXPECT_EQ(keysOf(page().builtSections()[1]), (std::vector<QString>{"tunMode", "dnsTools"}));
+  const NetworkRow& tools = row("dnsTools");
+  EXPECT_EQ(tools.viewUrl, url);
+  EXPECT_EQ(tools.viewModel, model.data());
+  EXPECT_FALSE(tools.tap) << "the view takes its own taps";
+
+  patch([](ClashConfig& c) { c.tun.enable = true; });
+  EXPECT_TRUE(row("tunMode").checked) << "rebuilt";
+  EXPECT_EQ(row("dnsTools").viewModel, model.data());
+  EXPECT_EQ(made, 1);
+
+  for (const auto& [view, maker] : {std::pair{QString(), true}, std::pair{url, false}}) {
+    openWith(view, maker);
+    EXPECT_TRUE(model.isNull()) << "gone with the page it was made for";
+    EXPECT_EQ(keysOf(page().builtSections()[1]), (std::vector<QString>{"tunMode"}));
+  }
+  EXPECT_EQ(made, 1);
 }
 
 TEST_F(NetworkPage, AnEmptySectionShowsNothingInEitherForm) {

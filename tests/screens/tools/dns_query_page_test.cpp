@@ -1,8 +1,10 @@
 // The DNS query page: the record type names, the fake-ip row for each state of the running
-// configuration, and the page model against the stand-in core (records, a failure, a blank
-// name, the conflict check once).
+// configuration, the page model against the stand-in core (records, a failure, a blank name,
+// the conflict check once), and the DNS-tools view's models, one per showing.
 
 #include <gtest/gtest.h>
+
+#include <QPointer>
 
 #include "screens/tools/dns/dns_query_page.h"
 #include "stand_in_fixture.h"
@@ -106,6 +108,43 @@ TEST_F(DnsQueryPageOnCore, RecordsFailuresAndTheConflictCheckReachThePage) {
 
   page.openLeakTest();
   EXPECT_EQ(opened, QStringList{QString::fromLatin1(kDnsLeakTestUrl)});
+}
+
+// Each showing of the DNS-tools view (the header panel's opening, a visit of the network page)
+// has a model of its own that reads the running configuration anew and goes with its owner.
+TEST_F(DnsQueryTexts, EachShowingHasAModelOfItsOwnThatGoesWithItsOwner) {
+  int rangeReads = 0;
+  std::optional<QString> range;
+  DnsToolSources sources;
+  sources.core = [] { return static_cast<ControllerClient*>(nullptr); };
+  sources.fakeIpRange = [&] {
+    ++rangeReads;
+    return range;
+  };
+  sources.hasDnsBlock = [&] { return range.has_value(); };
+  DnsToolsViews views(sources);
+  EXPECT_EQ(views.view(), QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/DnsToolsView.qml")));
+
+  auto owner = std::make_unique<QObject>();
+  QPointer<QObject> first = views.newView(owner.get());
+  ASSERT_TRUE(qobject_cast<DnsQueryPage*>(first.data()));
+  EXPECT_EQ(first->parent(), owner.get());
+  EXPECT_EQ(qobject_cast<DnsQueryPage*>(first.data())->fakeIpText(),
+            QStringLiteral("Available after connecting"));
+  qobject_cast<DnsQueryPage*>(first.data())->setInput(QStringLiteral("example.com"));
+
+  // Connected since: the next showing reads the range the core now runs with.
+  range = QStringLiteral("198.18.0.1/16");
+  auto second = views.make();
+  EXPECT_EQ(second->fakeIpText(), QStringLiteral("…"));
+  EXPECT_TRUE(second->input().isEmpty()) << "nothing of the first showing";
+  EXPECT_EQ(rangeReads, 2);
+  EXPECT_EQ(qobject_cast<DnsQueryPage*>(first.data())->fakeIpText(),
+            QStringLiteral("Available after connecting"))
+      << "a model reads the range once";
+
+  owner.reset();
+  EXPECT_TRUE(first.isNull());
 }
 
 }  // namespace

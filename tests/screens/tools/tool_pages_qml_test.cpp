@@ -1,5 +1,6 @@
 // The tools pages load offscreen without a QML warning over their models and show what the
-// models say: the rule test intro, input error and notes; the DNS page's fake-ip row and result.
+// models say: the rule test intro, input error and notes; the DNS page's fake-ip row and result;
+// the DNS-tools view on its own at the header panel's width and at a page's.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "support/await.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "support/qml_warnings.h"
 #include "support/test_language.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -86,6 +88,71 @@ TEST(DnsQueryPageQml, TheFakeIpRowChecksOnceShownAndAFailureShowsUnderTheHint) {
   EXPECT_TRUE(visualChild(root, "dnsQueryResultText")->property("text").toString().startsWith(
       "Resolution failed: "));
   r.object.reset();
+  test::resetTestLanguage();
+}
+
+// The view alone in a window, at the width it is given.
+const QByteArray kDnsViewScene = R"(import QtQuick
+import QtQuick.Window
+import Vusk.Screens.Tools
+Window {
+  id: win
+  required property QtObject model
+  required property int viewWidth
+  width: viewWidth
+  height: 700
+  visible: true
+  DnsToolsView { objectName: "view"; width: win.viewWidth; model: win.model }
+})";
+
+// The view on its own, as the header panel (260 wide) and a wide page show it: its height is
+// its content's, the field takes a line of its own only where the row is narrow, and a query
+// result shows under the hint; no QML warning at any point, later ones included.
+TEST(DnsToolsViewQml, ItsHeightIsItsContentsAndTheQueryRowFollowsTheWidth) {
+  test::useTestLanguage("en");
+  struct Case {
+    int width;
+    bool fieldOnItsOwnLine;
+  };
+  for (const Case c : {Case{260, true}, Case{600, false}}) {
+    SCOPED_TRACE(c.width);
+    DnsToolSources sources;
+    sources.core = [] { return static_cast<ControllerClient*>(nullptr); };
+    sources.hasDnsBlock = [] { return true; };
+    DnsQueryPage model(sources);
+    test::QmlWarningCollector warnings;
+    QQmlEngine engine;
+    warnings.watch(engine);
+    auto r = test::loadQmlText(
+        engine, kDnsViewScene,
+        {{"model", QVariant::fromValue<QObject*>(&model)}, {"viewWidth", c.width}});
+    ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+    ASSERT_TRUE(window);
+    QQuickItem* root = visualChild(window->contentItem(), "view");
+    ASSERT_TRUE(root);
+    test::settle(50);
+    const double before = root->implicitHeight();
+    EXPECT_GT(before, 150);
+    EXPECT_LT(before, 400);
+    QQuickItem* field = visualChild(root, "dnsQueryField");
+    QQuickItem* button = visualChild(root, "dnsQueryButton");
+    ASSERT_TRUE(field && button);
+    const QRectF f = field->mapRectToItem(root, QRectF(0, 0, field->width(), field->height()));
+    const QRectF b = button->mapRectToItem(root, QRectF(0, 0, button->width(), button->height()));
+    EXPECT_EQ(b.top() >= f.bottom(), c.fieldOnItsOwnLine) << f.top() << " " << b.top();
+    EXPECT_LE(b.right(), c.width - 16 + 0.5) << "inside the view's inset";
+    EXPECT_EQ(visualChild(root, "dnsFakeIpValue")->property("text").toString(),
+              QStringLiteral("fake-ip not in use"));
+
+    model.setInput(QStringLiteral("example.com"));
+    test::awaitTask(model.queryModel().runDnsQueryAction(model.input()));
+    test::settle(50);
+    EXPECT_TRUE(visualChild(root, "dnsQueryResult")->isVisible());
+    EXPECT_GT(root->implicitHeight(), before) << "the result adds to the height";
+    r.object.reset();
+    EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
+  }
   test::resetTestLanguage();
 }
 

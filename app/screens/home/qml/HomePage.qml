@@ -34,7 +34,8 @@ Item {
     // The header's node-line picker tile; it is given the tile size through `size`. By default
     // the settings' node-line chip over the model's chip view-model.
     property Component nodeLineTile: page.model.nodeLineChip ? nodeLineChip : null
-    // The DNS-tools view of the header's TUN panel.
+    // The DNS-tools view of the header's TUN panel, made anew on each opening; given by the view
+    // that places the page (the view belongs to the tools screens).
     property Component dnsTools: null
     // The node selection card, the fastest-node panel, the quick actions, the current group's
     // node list and the grouped lists' mode tile, for the shells that place them.

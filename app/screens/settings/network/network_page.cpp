@@ -153,6 +153,18 @@ NetworkSettingsPageModel::NetworkSettingsPageModel(NetworkPageParts parts, QObje
     removal.tap = [tile = removalTile_] { return tapRemoval(tile); };
     extra_.tunRemoval = {removal};
   }
+  if (!parts_.dnsToolsView.isEmpty() && parts_.makeDnsTools) dnsTools_ = parts_.makeDnsTools();
+  if (dnsTools_) {
+    // Drawn by its own view over its own model; the row itself takes no tap.
+    NetworkRow tools;
+    tools.key = QStringLiteral("dnsTools");
+    tools.title = userMessage("dnsQuery", "DNS Query");
+    tools.kind = QStringLiteral("plain");
+    tools.interactive = false;
+    tools.viewUrl = parts_.dnsToolsView;
+    tools.viewModel = dnsTools_.get();
+    extra_.dnsTools = {tools};
+  }
 
   state::Container& c = parts_.container;
   const auto changed = [this] { rebuild(); };

@@ -71,6 +71,10 @@ struct NetworkPageParts {
   // The helper service's removal flow; without both there is no removal tile.
   TunHelperFlow* tunFlow = nullptr;
   HelperClient* helper = nullptr;
+  // The DNS-tools view the TUN section shows after its tiles: its QML and the maker of its model
+  // (one per visit of the page); either empty: the section shows none.
+  QString dnsToolsView = {};
+  std::function<std::unique_ptr<QObject>()> makeDnsTools = {};
 };
 
 class DnsUpstreamTile;
@@ -143,6 +147,7 @@ class NetworkSettingsPageModel : public QObject {
   std::unique_ptr<BypassDomainTile> bypassTile_;
   std::unique_ptr<FakeIpExcludeTile> fakeIpTile_;
   std::shared_ptr<TunRemovalTile> removalTile_;
+  std::unique_ptr<QObject> dnsTools_;
   QPointer<ui::PageScaffoldState> scaffold_;
   QVariantList scaffoldActions_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

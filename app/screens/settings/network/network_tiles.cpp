@@ -418,6 +418,7 @@ std::vector<NetworkSection> buildNetworkSections(const NetworkTileInputs& in,
   NetworkSection tun{QStringLiteral("tun"), userMessage("tun", "TUN"), {}};
   tun.rows.push_back(rowOf(QStringLiteral("tunMode"), buildTunTile(in, actions)));
   append(tun.rows, extra.tunRemoval);
+  append(tun.rows, extra.dnsTools);
   out.push_back(std::move(tun));
 
   NetworkSection dns{QStringLiteral("dns"), QStringLiteral("DNS"), {}};

@@ -133,6 +133,7 @@ struct NetworkExtraRows {
   std::vector<NetworkRow> tunRemoval;     // TUN, after TUN mode
   std::vector<NetworkRow> overseasDns;    // DNS, before Use local DNS
   std::vector<NetworkRow> fakeIpExclude;  // Advanced, after Domain Sniffing
+  std::vector<NetworkRow> dnsTools;       // TUN, after the removal tile
 };
 
 // The five sections in order: System, TUN, DNS, Network, Advanced.

@@ -107,4 +107,19 @@ void DnsQueryPage::checkConflicts() {
   emit changed();
 }
 
+DnsToolsViews::DnsToolsViews(DnsToolSources sources, QObject* parent)
+    : QObject(parent), sources_(std::move(sources)) {}
+
+DnsToolsViews::~DnsToolsViews() = default;
+
+QUrl DnsToolsViews::viewUrl() {
+  return QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/DnsToolsView.qml"));
+}
+
+std::unique_ptr<DnsQueryPage> DnsToolsViews::make() const {
+  return std::make_unique<DnsQueryPage>(sources_);
+}
+
+QObject* DnsToolsViews::newView(QObject* owner) { return new DnsQueryPage(sources_, owner); }
+
 }  // namespace vusk::screens::tools

@@ -1,12 +1,15 @@
 #pragma once
 
-// The DNS query page: a name resolved by the running core's own DNS (the query controls of the
-// panel API's page model), its records as rows, and two facts about the running configuration
-// taken once per visit: the fake-ip range, checked against the machine's own addresses off the
-// page's first frame, and a link to a public DNS leak test.
+// The DNS-tools view's model: a name resolved by the running core's own DNS (the query controls
+// of the panel API's page model), its records as rows, and two facts about the running
+// configuration taken once per showing: the fake-ip range, checked against the machine's own
+// addresses off the view's first frame, and a link to a public DNS leak test. The DNS query tool
+// page, the network settings' TUN section and the home header's TUN panel show the same view
+// (DnsToolsView.qml), each over a model of its own.
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
@@ -99,6 +102,26 @@ class DnsQueryPage : public QObject {
   bool conflictsAsked_ = false;
   FakeIpRowText fakeIp_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Makes the DNS-tools view's models, one per showing (the header's panel each time it opens,
+// the network settings page once per visit), all over the same sources.
+class DnsToolsViews : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QUrl view READ view CONSTANT)
+ public:
+  explicit DnsToolsViews(DnsToolSources sources, QObject* parent = nullptr);
+  ~DnsToolsViews() override;
+
+  // qrc:/Vusk/Screens/Tools/qml/DnsToolsView.qml, the view the models are shown in.
+  static QUrl viewUrl();
+  QUrl view() const { return viewUrl(); }
+  std::unique_ptr<DnsQueryPage> make() const;
+  // A new model that `owner` (the view showing it) owns and takes with it.
+  Q_INVOKABLE QObject* newView(QObject* owner);
+
+ private:
+  DnsToolSources sources_;
 };
 
 }  // namespace vusk::screens::tools

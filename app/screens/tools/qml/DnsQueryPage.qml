@@ -1,281 +1,32 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Vusk.UiKit
 
-// The DNS query page's body: the name field, the record type and the Query button; the result
-// (the fake-ip hint, then the failure, the empty answer or the records); then the fake-ip range
-// row and the leak test entry. The model is a DnsQueryPage.
+// The DNS query page: the DNS-tools view on the page colour, scrolling when the window is too
+// low for it. The model is a DnsQueryPage.
 Item {
     id: root
 
     required property QtObject model
-    readonly property QtObject query: root.model.query
-    readonly property color muted: (Theme.revision, Theme.textSecondaryColor)
-
-    function submit() {
-        field.focus = false
-        root.model.runQuery()
-    }
 
     Rectangle {
         anchors.fill: parent
         color: Theme.pageBackgroundColor
     }
-    Binding {
-        target: field
-        property: "text"
-        value: root.model.input
-    }
-    // The machine's addresses are compared with the range once the page is on screen.
-    Component.onCompleted: Qt.callLater(root.model.checkConflicts)
 
-    ColumnLayout {
+    Flickable {
         anchors.fill: parent
-        anchors.margins: 16
-        spacing: 12
+        contentWidth: width
+        contentHeight: tools.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: contentHeight > height
+        clip: true
+        ScrollBar.vertical: KitScrollBar {}
 
-        // On a narrow window the field takes its own line above the type and the button.
-        GridLayout {
-            readonly property bool narrow: root.width < 480
-            Layout.fillWidth: true
-            columns: narrow ? 2 : 3
-            columnSpacing: 8
-            rowSpacing: 8
-            TextField {
-                id: field
-                objectName: "dnsQueryField"
-                Layout.fillWidth: true
-                Layout.columnSpan: parent.narrow ? 2 : 1
-                placeholderText: root.model.texts.hint
-                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
-                color: Theme.textPrimaryColor
-                placeholderTextColor: root.muted
-                selectByMouse: true
-                background: Rectangle {
-                    radius: Theme.radiusSmall
-                    color: "transparent"
-                    border.width: field.activeFocus ? 2 : 1
-                    border.color: field.activeFocus ? Theme.accentColor : Theme.borderColor
-                }
-                onTextEdited: root.model.input = field.text
-                onAccepted: root.submit()
-            }
-            ComboBox {
-                id: type
-                objectName: "dnsQueryType"
-                Layout.fillWidth: parent.narrow
-                model: root.query.queryTypes
-                currentIndex: Math.max(0, root.query.queryTypes.indexOf(root.query.queryType))
-                implicitWidth: 100
-                implicitHeight: field.implicitHeight
-                onActivated: index => root.query.queryType = root.query.queryTypes[index]
-                contentItem: Text {
-                    leftPadding: 10
-                    text: type.displayText
-                    color: Theme.textPrimaryColor
-                    font.pixelSize: 14
-                    verticalAlignment: Text.AlignVCenter
-                }
-                indicator: KitIcon {
-                    x: type.width - width - 6
-                    y: (type.height - height) / 2
-                    icon: "expand_more"
-                    size: 18
-                    color: root.muted
-                }
-                background: Rectangle {
-                    radius: Theme.radiusSmall
-                    color: "transparent"
-                    border.width: 1
-                    border.color: Theme.borderColor
-                }
-                popup.background: Rectangle {
-                    radius: Theme.radiusSmall
-                    color: Theme.cardColor
-                    border.width: 1
-                    border.color: Theme.borderColor
-                }
-                delegate: ItemDelegate {
-                    required property int index
-                    required property string modelData
-                    width: type.width
-                    highlighted: type.highlightedIndex === index
-                    contentItem: Text {
-                        text: modelData
-                        color: Theme.textPrimaryColor
-                        font.pixelSize: 14
-                    }
-                    background: Rectangle {
-                        color: highlighted ? Theme.surfaceVariantColor : "transparent"
-                    }
-                }
-            }
-            Button {
-                id: run
-                objectName: "dnsQueryButton"
-                enabled: !root.query.loading
-                implicitHeight: field.implicitHeight
-                contentItem: Item {
-                    implicitWidth: Math.max(label.implicitWidth, 16)
-                    implicitHeight: label.implicitHeight
-                    Text {
-                        id: label
-                        anchors.centerIn: parent
-                        visible: !root.query.loading
-                        text: root.model.texts.query
-                        color: Theme.onAccentColor
-                        font.pixelSize: 14
-                        font.weight: Font.Medium
-                    }
-                    BusyIndicator {
-                        objectName: "dnsQueryProgress"
-                        anchors.centerIn: parent
-                        width: 16
-                        height: 16
-                        running: root.query.loading
-                        visible: root.query.loading
-                    }
-                }
-                background: Rectangle {
-                    radius: Theme.radiusSmall
-                    color: Theme.accentColor
-                    opacity: run.enabled ? 1 : 0.6
-                }
-                onClicked: root.submit()
-            }
-        }
-
-        ColumnLayout {
-            objectName: "dnsQueryResult"
-            Layout.fillWidth: true
-            visible: root.model.hasResult
-            spacing: 6
-            Text {
-                Layout.fillWidth: true
-                text: root.model.texts.fakeIpOnly
-                color: root.muted
-                font.pixelSize: 12
-                wrapMode: Text.Wrap
-            }
-            Text {
-                objectName: "dnsQueryResultText"
-                Layout.fillWidth: true
-                visible: text.length > 0
-                text: root.model.resultText
-                color: root.model.resultIsError ? Theme.dangerColor : Theme.textPrimaryColor
-                font.pixelSize: 14
-                wrapMode: Text.Wrap
-            }
-            ListView {
-                objectName: "dnsQueryRecords"
-                Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(contentHeight, 240)
-                visible: count > 0
-                clip: true
-                spacing: 8
-                model: root.model.records
-                delegate: RowLayout {
-                    required property var modelData
-                    width: ListView.view.width
-                    spacing: 12
-                    Text {
-                        Layout.alignment: Qt.AlignTop
-                        Layout.preferredWidth: 52
-                        text: modelData.type
-                        color: Theme.accentColor
-                        font.pixelSize: 12
-                        font.weight: Font.DemiBold
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        text: modelData.data
-                        color: Theme.textPrimaryColor
-                        font.pixelSize: 14
-                        wrapMode: Text.WrapAnywhere
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
-                    }
-                    Text {
-                        Layout.alignment: Qt.AlignTop
-                        text: modelData.ttl
-                        color: root.muted
-                        font.pixelSize: 12
-                    }
-                }
-            }
-        }
-
-        Rectangle {
-            Layout.fillWidth: true
-            implicitHeight: 1
-            color: Theme.dividerColor
-        }
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 12
-            Text {
-                text: root.model.texts.fakeIpRow
-                color: Theme.textPrimaryColor
-                font.pixelSize: 14
-            }
-            Text {
-                objectName: "dnsFakeIpValue"
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignRight
-                text: root.model.fakeIpText
-                color: root.model.fakeIpConflict ? Theme.dangerColor : root.muted
-                font.pixelSize: 13
-                wrapMode: Text.Wrap
-            }
-        }
-        Item {
-            objectName: "dnsLeakTest"
-            Layout.fillWidth: true
-            implicitHeight: leak.implicitHeight + 8
-            ColumnLayout {
-                id: leak
-                anchors.left: parent.left
-                anchors.right: open.left
-                anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
-                Text {
-                    Layout.fillWidth: true
-                    text: root.model.texts.leakTitle
-                    color: Theme.textPrimaryColor
-                    font.pixelSize: 14
-                }
-                Text {
-                    Layout.fillWidth: true
-                    text: root.model.texts.leakDesc
-                    color: root.muted
-                    font.pixelSize: 12
-                    wrapMode: Text.Wrap
-                }
-            }
-            KitIcon {
-                id: open
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                icon: "open_in_new"
-                size: 20
-                color: root.muted
-            }
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: root.model.openLeakTest()
-            }
-        }
-        Rectangle {
-            Layout.fillWidth: true
-            implicitHeight: 1
-            color: Theme.dividerColor
-        }
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+        DnsToolsView {
+            id: tools
+            width: parent.width
+            model: root.model
         }
     }
 }
