@@ -153,15 +153,8 @@ Item {
         // The header panel's DNS-tools view over a model of its own, which goes with it.
         Component {
             id: dnsToolsPanel
-            Item {
-                id: dnsToolsHost
-                readonly property QtObject toolsModel: view.dnsTools.newView(dnsToolsHost)
-                implicitHeight: dnsToolsBody.implicitHeight
-                DnsToolsView {
-                    id: dnsToolsBody
-                    width: dnsToolsHost.width
-                    model: dnsToolsHost.toolsModel
-                }
+            DnsToolsHost {
+                views: view.dnsTools
             }
         }
 

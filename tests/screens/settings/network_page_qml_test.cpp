@@ -1,7 +1,8 @@
 // The network settings page offscreen in its page scaffold: it loads without a QML warning, puts
 // Reset into the title bar, draws plain sections under the stock look and grouped cards under a
-// skin with its own list style, flips a switch through the page, and with TUN on shows the
-// local-DNS switch off and disabled.
+// skin with its own list style, flips a switch through the page, with TUN on shows the
+// local-DNS switch off and disabled, and draws the TUN section's tiles of other modules in
+// their own views, a hidden one taking no room.
 
 #include <gtest/gtest.h>
 
@@ -140,5 +141,48 @@ TEST_F(NetworkPageQml, GroupedCardsUnderAStyledSkinAndTheLocalDnsSwitchOffWithTu
   EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join('\n').toStdString();
 }
 
+// A tile of another module that may hide itself, as the removal tile does.
+class HidingTile : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool shown MEMBER shown CONSTANT)
+ public:
+  explicit HidingTile(bool shownNow) : shown(shownNow) {}
+  bool shown;
+};
+
+TEST_F(NetworkPageQml, TheTunSectionsOtherViewsFollowTheSwitchAndAHiddenOneTakesNoRoom) {
+  ui::setBuildTimeSkinId("classic");
+  const QUrl tileView = test::writeQmlScene(R"(import QtQuick
+Rectangle { required property QtObject model; implicitHeight: 60; visible: model.shown })");
+  const QUrl toolsView = test::writeQmlScene(R"(import QtQuick
+Rectangle { objectName: "toolsStandIn"; required property QtObject model; implicitHeight: 120 })");
+  HidingTile hidden(false);
+  QObject tools;
+  NetworkRow removal;
+  removal.key = QStringLiteral("tunRemoval");
+  removal.viewUrl = tileView.toString();
+  removal.viewModel = &hidden;
+  NetworkRow dnsTools;
+  dnsTools.key = QStringLiteral("dnsTools");
+  dnsTools.viewUrl = toolsView.toString();
+  dnsTools.viewModel = &tools;
+  NetworkExtraRows extra;
+  extra.tunRemoval = {removal};
+  extra.dnsTools = {dnsTools};
+  page->setExtraRows(extra);
+  QQuickItem* root = load();
+  ASSERT_TRUE(root);
+  QQuickItem* tunMode = visualChild(root, "networkRow_tunMode");
+  QQuickItem* standIn = visualChild(root, "toolsStandIn");
+  ASSERT_TRUE(tunMode && standIn);
+  EXPECT_EQ(standIn->property("model").value<QObject*>(), &tools);
+  const double switchBottom = tunMode->mapToScene(QPointF(0, tunMode->height())).y();
+  EXPECT_DOUBLE_EQ(standIn->mapToScene(QPointF(0, 0)).y(), switchBottom)
+      << "the hidden tile between them takes no room";
+  EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join('\n').toStdString();
+}
+
 }  // namespace
 }  // namespace vusk::screens::settings
+
+#include "network_page_qml_test.moc"

@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Vusk.UiKit
 
-// The header's drop-down TUN panel: a 260 wide panel at the window's top right corner over a
-// transparent barrier; a press outside closes it. Its whole content is the DNS-tools view, made
-// anew each time the panel opens; on a window too low for it the content scrolls.
+// The header's drop-down TUN panel: a 260 wide panel at the page's top right corner, just below
+// its 64 high header, over a transparent barrier; a press outside closes it. Its whole content
+// is the DNS-tools view, made anew each time the panel opens; on a window too low for it the
+// content scrolls. The panel is placed over the item it is declared in (the home page).
 Popup {
     id: panel
     objectName: "headerMenuPanel"
@@ -14,10 +15,9 @@ Popup {
     property string heading
 
     readonly property bool dark: Theme.drawsDark
-    // The room below the panel's top that the window leaves it.
+    // The room below the panel's top that the page leaves it.
     readonly property real room: Math.max(0, (parent ? parent.height : 0) - y - 8)
 
-    parent: Overlay.overlay
     x: (parent ? parent.width : 0) - width - 8
     y: 64
     width: 260
@@ -28,11 +28,24 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
-    background: Rectangle {
-        radius: Theme.remapRadius(16)
-        color: panel.dark ? Theme.backgroundColor : "#FFFFFF"
-        border.width: Theme.skinActive ? 1 : 0
-        border.color: Theme.borderColor
+    // Raised (elevation 8) unless a skin is active; a skin's panel has a hairline border instead.
+    background: Item {
+        BoxShadows {
+            anchors.fill: parent
+            visible: !Theme.skinActive
+            radius: surface.radius
+            shadows: [{ "color": "#33000000", "dx": 0, "dy": 5, "blur": 10, "spread": -5 },
+                      { "color": "#24000000", "dx": 0, "dy": 8, "blur": 10, "spread": 1 },
+                      { "color": "#1F000000", "dx": 0, "dy": 3, "blur": 14, "spread": 2 }]
+        }
+        Rectangle {
+            id: surface
+            anchors.fill: parent
+            radius: Theme.remapRadius(16)
+            color: panel.dark ? Theme.backgroundColor : "#FFFFFF"
+            border.width: Theme.skinActive ? 1 : 0
+            border.color: Theme.borderColor
+        }
     }
 
     contentItem: AccentScope {
@@ -42,6 +55,7 @@ Popup {
         implicitHeight: body.implicitHeight
 
         Flickable {
+            id: scroll
             objectName: "headerMenuScroll"
             anchors.fill: parent
             contentWidth: width
@@ -49,7 +63,9 @@ Popup {
             boundsBehavior: Flickable.StopAtBounds
             interactive: contentHeight > height + 1
             clip: true
-            ScrollBar.vertical: KitScrollBar {}
+            ScrollBar.vertical: KitScrollBar {
+                policy: scroll.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+            }
 
             Loader {
                 id: body

@@ -13,7 +13,8 @@ Item {
     // A tile of another module may hide itself (the removal tile while the helper is silent).
     readonly property bool rowShown: !external || !slot.row.viewModel || slot.row.viewModel.shown !== false
 
-    implicitHeight: external ? (externalView.item ? externalView.item.implicitHeight : 0)
+    // A hidden tile takes no room either.
+    implicitHeight: external ? (externalView.item && slot.rowShown ? externalView.item.implicitHeight : 0)
                              : settingsRow.implicitHeight
     height: implicitHeight
 

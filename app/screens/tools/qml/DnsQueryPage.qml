@@ -15,13 +15,16 @@ Item {
     }
 
     Flickable {
+        id: scroll
         anchors.fill: parent
         contentWidth: width
         contentHeight: tools.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
-        interactive: contentHeight > height
+        interactive: contentHeight > height + 1
         clip: true
-        ScrollBar.vertical: KitScrollBar {}
+        ScrollBar.vertical: KitScrollBar {
+            policy: scroll.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        }
 
         DnsToolsView {
             id: tools

@@ -58,6 +58,11 @@ Item {
                 Layout.columnSpan: parent.narrow ? 2 : 1
                 placeholderText: root.model.texts.hint
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
+                font.pixelSize: 14
+                leftPadding: 12
+                rightPadding: 12
+                topPadding: 10
+                bottomPadding: 10
                 color: Theme.textPrimaryColor
                 placeholderTextColor: root.muted
                 selectByMouse: true
@@ -146,6 +151,8 @@ Item {
                         visible: root.query.loading
                     }
                 }
+                leftPadding: 16
+                rightPadding: 16
                 background: Rectangle {
                     radius: Theme.radiusSmall
                     color: Theme.accentColor
@@ -220,18 +227,24 @@ Item {
             implicitHeight: 1
             color: Theme.dividerColor
         }
-        RowLayout {
+        // The label and its value side by side; on a narrow view the value goes under the label.
+        GridLayout {
+            readonly property bool narrow: root.width < 480
             Layout.fillWidth: true
-            spacing: 12
+            columns: narrow ? 1 : 2
+            columnSpacing: 12
+            rowSpacing: 2
             Text {
+                Layout.fillWidth: parent.narrow
                 text: root.model.texts.fakeIpRow
                 color: Theme.textPrimaryColor
                 font.pixelSize: 14
+                wrapMode: Text.Wrap
             }
             Text {
                 objectName: "dnsFakeIpValue"
                 Layout.fillWidth: true
-                horizontalAlignment: Text.AlignRight
+                horizontalAlignment: parent.narrow ? Text.AlignLeft : Text.AlignRight
                 text: root.model.fakeIpText
                 color: root.model.fakeIpConflict ? Theme.dangerColor : root.muted
                 font.pixelSize: 13
