@@ -555,6 +555,42 @@ Journey themeColour() {
   return j;
 }
 
+// The DNS-tools view as the header's TUN panel shows it, and under the network settings' TUN
+// heading: the connected core resolves a name there. The header has its TUN tile only under a
+// skin with an icon style of its own or under aurora (not under this build's shield): the
+// journey runs as the aurora build does.
+Journey headerDns() {
+  Journey j;
+  j.id = "header-dns";
+  j.skin = "aurora";
+  j.story =
+      "connected, the header's TUN panel shows the DNS tools: a name resolves through the core; "
+      "the network settings show the same tools under their TUN heading";
+  j.languages = catalogueLoaderNames();
+  j.steps = signedIn() +
+            std::vector<Step>{
+                click("connect", t("uiConnect")),
+                see("connected", t("uiDisconnect")).within(30s),
+                click("tun-panel", t("tun")),
+                see("dns-tools", t("domainHintExample")),
+                see("leak-test", t("dnsLeakTest")),
+                type("domain", t("domainHintExample"), QStringLiteral("localhost")),
+                click("query", t("query")),
+                see("answer", literal(QStringLiteral("127.0.0.1"))).within(20s),
+                see("answer-ttl", literal(QStringLiteral("TTL 60s"))),
+                press("close-panel", Qt::Key_Escape),
+                gone("panel-closed", t("domainHintExample")),
+                click("user-centre", t("userCenter")),
+                click("tool-settings", t("mineToolSettings")),
+                click("network-settings", t("basicConfig")),
+                see("tun-heading", t("tunSettingTitle")),
+                type("domain-in-settings", t("domainHintExample"), QStringLiteral("localhost")),
+                click("query-in-settings", t("query")),
+                see("answer-in-settings", literal(QStringLiteral("127.0.0.1"))).within(20s),
+            };
+  return j;
+}
+
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
@@ -562,7 +598,7 @@ const std::vector<Journey>& allJourneys() {
       signIn(),      signInV2Board(), connect(),          delayTest(),          orders(),
       tickets(),     restart(),       logout(),           secondStartJourney(), chooseNode(),
       smartGroup(),  updateNodes(),   proxyChainAction(), nodeSelectionPage(),  exitCountry(),
-      themeColour(),
+      themeColour(), headerDns(),
   };
   return all;
 }
