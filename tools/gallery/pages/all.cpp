@@ -20,6 +20,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerNoticePages(registry);
   registerHomeLooksPages(registry);
   registerHomePages(registry);
+  registerHomeTunPanelPages(registry);
   registerHomePlanPages(registry);
   registerToolsNetDiagPages(registry);
   registerToolsUnlockPages(registry);

@@ -22,6 +22,7 @@ void registerToolsLogsPages(GalleryRegistry& registry);
 void registerNoticePages(GalleryRegistry& registry);
 void registerHomeLooksPages(GalleryRegistry& registry);
 void registerHomePages(GalleryRegistry& registry);
+void registerHomeTunPanelPages(GalleryRegistry& registry);
 void registerHomePlanPages(GalleryRegistry& registry);
 void registerToolsNetDiagPages(GalleryRegistry& registry);
 void registerToolsUnlockPages(GalleryRegistry& registry);

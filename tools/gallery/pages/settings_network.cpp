@@ -1,7 +1,7 @@
-// The network settings page in its scaffold as a new client has it, under "classic" (plain
-// sections) and under a skin with its own settings-list style (grouped cards), and under the
-// shot's own skin with TUN on (the local-DNS switch off and disabled although the flag is stored
-// on, MTU 1400, LAN sharing on).
+// The network settings page in its scaffold as a new client has it (the DNS-tools view under the
+// TUN heading, no core running), under "classic" (plain sections) and under a skin with its own
+// settings-list style (grouped cards), and under the shot's own skin with TUN on (the local-DNS
+// switch off and disabled although the flag is stored on, MTU 1400, LAN sharing on).
 
 #include <QTemporaryDir>
 #include <QUrl>
@@ -14,6 +14,7 @@
 #include "pages/page_support.h"
 #include "screens/settings/network/network_page.h"
 #include "screens/settings/settings_qml_types.h"
+#include "screens/tools/dns/dns_query_page.h"
 #include "settings_actions/settings_actions.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
@@ -89,13 +90,29 @@ struct NetworkShotParts : KeepSkin, KeepNetworkState, OwnContainer {
   IdleControl control;
 };
 
+// The page's parts; its TUN section ends with the DNS-tools view over no core.
+NetworkPageParts networkParts(NetworkShotParts& shot, Clock& clock) {
+  NetworkPageParts parts{
+      shot.ownContainer,
+      shot.prefs,
+      clock,
+      shot.control,
+      [] { return nullptr; },
+      SettingsActionHooks{},
+      [] { return std::optional<QuicEffective>(QuicEffective::blockedByClient); }};
+  parts.dnsToolsView = screens::tools::DnsToolsViews::viewUrl().toString();
+  parts.makeDnsTools = []() -> std::unique_ptr<QObject> {
+    screens::tools::DnsToolSources none;
+    none.core = [] { return static_cast<ControllerClient*>(nullptr); };
+    return std::make_unique<screens::tools::DnsQueryPage>(std::move(none));
+  };
+  return parts;
+}
+
 class GalleryNetworkPage : private NetworkShotParts, public NetworkSettingsPageModel {
  public:
   explicit GalleryNetworkPage(ShotContext& ctx)
-      : NetworkShotParts(ctx.state),
-        NetworkSettingsPageModel(NetworkPageParts{
-            ownContainer, prefs, ctx.clock, control, [] { return nullptr; }, SettingsActionHooks{},
-            [] { return std::optional<QuicEffective>(QuicEffective::blockedByClient); }}) {
+      : NetworkShotParts(ctx.state), NetworkSettingsPageModel(networkParts(*this, ctx.clock)) {
     if (ctx.state != QLatin1String("tun-on")) return;
     useLocalDnsSetting().set(true);
     updateAppConfig(ownContainer, [](const Config& c) {
