@@ -123,7 +123,8 @@ TEST_F(DnsQueryTexts, EachShowingHasAModelOfItsOwnThatGoesWithItsOwner) {
   };
   sources.hasDnsBlock = [&] { return range.has_value(); };
   DnsToolsViews views(sources);
-  EXPECT_EQ(views.view(), QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/DnsToolsView.qml")));
+  EXPECT_EQ(DnsToolsViews::viewUrl(),
+            QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/DnsToolsView.qml")));
 
   auto owner = std::make_unique<QObject>();
   QPointer<QObject> first = views.newView(owner.get());

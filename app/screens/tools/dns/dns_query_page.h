@@ -108,14 +108,12 @@ class DnsQueryPage : public QObject {
 // the network settings page once per visit), all over the same sources.
 class DnsToolsViews : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QUrl view READ view CONSTANT)
  public:
   explicit DnsToolsViews(DnsToolSources sources, QObject* parent = nullptr);
   ~DnsToolsViews() override;
 
   // qrc:/Vusk/Screens/Tools/qml/DnsToolsView.qml, the view the models are shown in.
   static QUrl viewUrl();
-  QUrl view() const { return viewUrl(); }
   std::unique_ptr<DnsQueryPage> make() const;
   // A new model that `owner` (the view showing it) owns and takes with it.
   Q_INVOKABLE QObject* newView(QObject* owner);
