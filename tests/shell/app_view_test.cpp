@@ -436,6 +436,22 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
     return a && a->composition().initResult() ? a->composition().initResult()->router : nullptr;
   }
 
+  // Runs the start-up with the runner's default assembly (what it was handed: the tray, the
+  // exit lookups), the disclaimer accepted.
+  void startDefaultAssembly() {
+    StartupParts p = parts();
+    p.assemble = [this](RootView& view, const QStringList& args) {
+      updateAppConfig(view.container(), [](const Config& c) {
+        Config next = c;
+        next.appSetting.disclaimerAccepted = true;
+        return next;
+      });
+      assembleApplication(view, args, clock, credentials, windows);
+    };
+    qml = std::make_unique<QmlMessages>();
+    vusk::test::awaitTask(runMain({}, std::move(p)), clock, 30s, 10ms);
+  }
+
   // Runs the start-up to the application view, whose router opens at the platform's default
   // route.
   RootView* startToApplicationView() {
@@ -877,17 +893,7 @@ TEST_F(RootAppViewTest, TheRunnersWindowEventsAndTerminateRequestReachTheClient)
 TEST_F(RootAppViewTest, TheDefaultAssemblyTakesTheHandedOverTray) {
   vusk::test::RecordingTrayPlatform tray;
   setDesktopTrayPlatform(&tray);
-  StartupParts p = parts();
-  p.assemble = [this](RootView& view, const QStringList& args) {
-    updateAppConfig(view.container(), [](const Config& c) {
-      Config next = c;
-      next.appSetting.disclaimerAccepted = true;
-      return next;
-    });
-    assembleApplication(view, args, clock, credentials, windows);
-  };
-  qml = std::make_unique<QmlMessages>();
-  vusk::test::awaitTask(runMain({}, std::move(p)), clock, 30s, 10ms);
+  startDefaultAssembly();
   ASSERT_TRUE(rootView());
   for (int i = 0; i < 300 && tray.creates == 0; ++i) {
     settle();
@@ -910,17 +916,7 @@ TEST_F(RootAppViewTest, TheDefaultAssemblyLooksTheExitUpAtTheHandedOverSources) 
   geo.addHttp("geo", "127.0.0.1");
   setDesktopExitIpSources(std::vector<ExitIpService>{
       {QString::fromStdString(geo.routeUrl("geo")), parseGeoIpCountryCode}});
-  StartupParts p = parts();
-  p.assemble = [this](RootView& view, const QStringList& args) {
-    updateAppConfig(view.container(), [](const Config& c) {
-      Config next = c;
-      next.appSetting.disclaimerAccepted = true;
-      return next;
-    });
-    assembleApplication(view, args, clock, credentials, windows);
-  };
-  qml = std::make_unique<QmlMessages>();
-  vusk::test::awaitTask(runMain({}, std::move(p)), clock, 30s, 10ms);
+  startDefaultAssembly();
   for (int i = 0; i < 300 && !applicationAssembly(); ++i) {
     settle();
     clock.advance(10ms);
