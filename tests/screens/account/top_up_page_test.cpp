@@ -93,9 +93,11 @@ TEST_P(TopUpPageTest, PresetsWriteTheFieldAndTypingDropsTheHighlight) {
   EXPECT_EQ(page->selectedPreset(), 4);
   EXPECT_EQ(selectedTiles(), 1);
 
-  // A refused edit keeps the text and the highlight; a kept one drops the highlight.
+  // Any typing drops the highlight: a refused edit keeps the text, a kept one replaces it.
   EXPECT_EQ(page->editAmount(QStringLiteral("500.123")), QStringLiteral("500"));
-  EXPECT_EQ(page->selectedPreset(), 4);
+  EXPECT_EQ(page->selectedPreset(), -1);
+  EXPECT_EQ(selectedTiles(), 0);
+  page->selectPreset(4);
   EXPECT_EQ(page->editAmount(QStringLiteral("5001")), QStringLiteral("5001"));
   EXPECT_EQ(page->selectedPreset(), -1);
   EXPECT_EQ(selectedTiles(), 0);

@@ -78,10 +78,9 @@ void TopUpPageModel::selectPreset(int index) {
 
 QString TopUpPageModel::editAmount(const QString& text) {
   if (text == state_->amountText) return text;
-  if (topUpFieldAccepts(text)) {
-    state_->amountText = text;
-    selected_.reset();
-  }
+  // Typing drops the highlight even when the field refuses the edit.
+  selected_.reset();
+  if (topUpFieldAccepts(text)) state_->amountText = text;
   emit changed();
   return state_->amountText;
 }

@@ -61,8 +61,8 @@ class TopUpPageModel : public QObject, public panel_api::CommercePageView {
 
   // A tile: its amount becomes the field's text and it is highlighted.
   Q_INVOKABLE void selectPreset(int index);
-  // A typed edit: kept when the field accepts it (and the highlight goes), else the previous
-  // text stays. The text the field shows afterwards.
+  // A typed edit: kept when the field accepts it, else the previous text stays; either way the
+  // highlight goes. The text the field shows afterwards.
   Q_INVOKABLE QString editAmount(const QString& text);
   // Recharge Now; nothing while a run is on.
   Q_INVOKABLE void recharge();
