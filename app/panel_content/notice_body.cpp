@@ -224,9 +224,14 @@ QImage noticeMarkdownImage(const QImage& loaded, double maxWidth) {
 
 namespace {
 
+// "2026-01-05 09:03": the year unpadded, the rest padded to two digits.
 QString formatDateTime(const QDateTime& t) {
   if (!t.isValid()) return {};
-  return t.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  const QDate d = t.date();
+  const QTime h = t.time();
+  const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+  return QString::number(d.year()) + u'-' + two(d.month()) + u'-' + two(d.day()) + u' ' +
+         two(h.hour()) + u':' + two(h.minute());
 }
 
 }  // namespace
@@ -255,8 +260,11 @@ QString formatNoticeDate(const QVariant& value) {
     }
     case QMetaType::QString: {
       const QString s = value.toString();
-      QDateTime t = QDateTime::fromString(s.trimmed(), Qt::ISODateWithMs);
-      if (!t.isValid()) t = QDateTime::fromString(s.trimmed(), Qt::ISODate);
+      QString iso = s.trimmed();
+      // Panels also write the date and the time apart by a blank.
+      if (iso.size() > 10 && iso.at(10) == u' ') iso[10] = u'T';
+      QDateTime t = QDateTime::fromString(iso, Qt::ISODateWithMs);
+      if (!t.isValid()) t = QDateTime::fromString(iso, Qt::ISODate);
       if (!t.isValid()) return s;
       return formatDateTime(t);
     }

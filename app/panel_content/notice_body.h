@@ -95,10 +95,11 @@ QImage noticeMarkdownImage(const QImage& loaded, double maxWidth);
 // throws.
 QCoro::Task<void> openNoticeLink(QString link, std::function<bool()> stillShown = {});
 
-// "YYYY-MM-DD HH:mm" of a notice's date: an integer above 10^12 is epoch milliseconds, any
-// other integer epoch seconds (both in local time); a date-time is used as it is; a text is
-// read as an ISO-8601 date-time, else shown as it is; none is "Unknown time"; any other value
-// its text form.
+// "YYYY-MM-DD HH:mm" (the year unpadded) of a panel time, as the notices show it: an integer
+// above 10^12 is epoch milliseconds, any other integer epoch seconds (both in local time); a
+// date-time keeps its own zone; a text is read as an ISO-8601 date-time (also with a blank
+// between date and time) in its own zone, else shown as it is; none is "Unknown time"; any
+// other value its text form.
 QString formatNoticeDate(const QVariant& value);
 
 }  // namespace vusk::content

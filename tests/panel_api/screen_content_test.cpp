@@ -1,10 +1,9 @@
 // The small screen operations on the virtual clock: the log rows measured ten per turn of the
 // event loop into the shared row-height cache, the log export under the page's busy indicator,
-// panel times, the nested back press, the running indicator and the page starts.
+// the nested back press, the running indicator and the page starts.
 
 #include <gtest/gtest.h>
 
-#include <QTimeZone>
 #include <stdexcept>
 #include <vector>
 
@@ -218,33 +217,6 @@ TEST(ModePicker, TheSheetHasRoundedTopCornersTheModeTitleAndTheAccentTheme) {
   EXPECT_TRUE(r.sheetColour);
   EXPECT_FALSE(r.border);
   EXPECT_TRUE(r.accentTheme);
-}
-
-// --- panel times ---
-
-TEST(PanelTime, SecondsAndMillisecondsAgreeAndOtherValuesKeepTheirText) {
-  const qint64 seconds = 1767258000;  // 2026-01-01 09:00 UTC
-  const QString local = formatPanelTime(QVariant::fromValue<qint64>(seconds));
-  EXPECT_EQ(local, formatPanelTime(QVariant::fromValue<qint64>(seconds * 1000)));
-  EXPECT_EQ(local, formatPanelTime(QVariant(static_cast<int>(seconds))));
-  const QDateTime t = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
-  EXPECT_EQ(local, t.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-
-  struct Case {
-    QVariant value;
-    const char* text;
-  };
-  const Case cases[] = {
-      {QVariant(), "Unknown time"},
-      {QVariant(QStringLiteral("2026-03-04T05:06:07+08:00")), "2026-03-04 05:06"},
-      {QVariant(QStringLiteral("2026-03-04 05:06:07Z")), "2026-03-04 05:06"},
-      {QVariant(QDateTime(QDate(812, 1, 2), QTime(3, 4), QTimeZone::utc())), "812-01-02 03:04"},
-      {QVariant(QStringLiteral("yesterday")), "yesterday"},
-      {QVariant(true), "true"},
-      {QVariant(2.5), "2.5"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(formatPanelTime(c.value), QString::fromUtf8(c.text)) << c.text;
 }
 
 // --- knowledge base and back press ---

@@ -119,9 +119,23 @@ TEST(NoticeBody, DatesOfEveryKind) {
   EXPECT_EQ(formatNoticeDate(QVariant(static_cast<int>(secs))), "2026-03-07 09:05");
   EXPECT_EQ(formatNoticeDate(QVariant()), "Unknown time");
   EXPECT_EQ(formatNoticeDate(QVariant(local)), "2026-03-07 09:05");
-  EXPECT_EQ(formatNoticeDate(QStringLiteral("2026-12-01T23:04:00")), "2026-12-01 23:04");
-  EXPECT_EQ(formatNoticeDate(QStringLiteral("next tuesday")), "next tuesday");
-  EXPECT_EQ(formatNoticeDate(QVariant(true)), "true");
+
+  // Texts and date-times keep their own zone; the year is not padded.
+  struct Case {
+    QVariant value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {QVariant(QStringLiteral("2026-12-01T23:04:00")), "2026-12-01 23:04"},
+      {QVariant(QStringLiteral("2026-03-04T05:06:07+08:00")), "2026-03-04 05:06"},
+      {QVariant(QStringLiteral(" 2026-03-04 05:06:07Z")), "2026-03-04 05:06"},
+      {QVariant(QDateTime(QDate(812, 1, 2), QTime(3, 4), QTimeZone::utc())), "812-01-02 03:04"},
+      {QVariant(QStringLiteral("next tuesday")), "next tuesday"},
+      {QVariant(true), "true"},
+      {QVariant(2.5), "2.5"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(formatNoticeDate(c.value), QString::fromUtf8(c.text)) << c.text;
 }
 
 TEST(NoticeBody, PicturesFitTheirBoxWholeWithRoundedCorners) {

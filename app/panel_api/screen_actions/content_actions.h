@@ -1,11 +1,9 @@
 #pragma once
 
-// Small operations of the content screens: the knowledge-base retry, the display form of the
-// panel's times on the notice banner and pop-up, and the back press of the account pages'
-// nested navigator.
+// Small operations of the content screens: the knowledge-base retry and the back press of the
+// account pages' nested navigator.
 
 #include <QString>
-#include <QVariant>
 #include <functional>
 
 #include <qcoro/qcorotask.h>
@@ -17,12 +15,6 @@ namespace vusk::panel_api {
 using KnowledgeListReload = std::function<QCoro::Task<void>(QString language)>;
 // The failure view's retry: the reload of the page's language, awaited.
 QCoro::Task<void> retryKnowledgeList(const KnowledgeListReload& reload, QString language);
-
-// "2026-01-05 09:03" (year unpadded). None gives "Unknown time"; an integer is epoch
-// milliseconds above 1,000,000,000,000, else epoch seconds, shown in local time; an ISO text or
-// a date-time keeps its own zone. Anything else, or a text that does not read, gives the
-// value's plain text.
-QString formatPanelTime(const QVariant& value);
 
 // The account pages' nested navigator.
 class NestedNavigator {
