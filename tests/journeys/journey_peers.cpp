@@ -140,6 +140,9 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
   panel_->addUser(demo);
   panel_->addDemoKnowledge();
   const std::string panelUrl = panel_->addHttp("http", "127.0.0.1").baseUrl();
+  // The captcha page's widget scripts are the stand-in panel's.
+  setEnv("VUSK_RECAPTCHA_SCRIPT_HOST", panelUrl);
+  setEnv("VUSK_TURNSTILE_SCRIPT_HOST", panelUrl);
 
   chat_ = std::make_unique<testbed::ChatServices>();
   const std::string chatUrl =

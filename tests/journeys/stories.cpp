@@ -591,6 +591,91 @@ Journey headerDns() {
   return j;
 }
 
+// ---- the captcha step of the registration ----
+
+constexpr const char* kCaptchaToken = "journey-captcha-token";
+constexpr const char* kNewUserEmail = "new-user@vusk.test";
+
+// The panel asks for Turnstile before it sends mail or creates an account; its stand-in widget
+// behaves as `mode` says.
+Check askForCaptcha(testbed::CaptchaScriptMode mode) {
+  return [mode](World& w) {
+    w.panel().setGuestConfig({{"is_email_verify", 0},
+                              {"is_invite_force", 0},
+                              {"email_whitelist_suffix", 0},
+                              {"is_captcha", 1},
+                              {"captcha_type", "turnstile"},
+                              {"turnstile_site_key", "journey-site-key"},
+                              {"is_recaptcha", 0}});
+    w.panel().setCaptchaScriptMode(mode);
+    w.panel().setCaptchaToken(kCaptchaToken);
+    return std::string();
+  };
+}
+
+// The value of `field` in a request body, sent as JSON or as a form.
+std::string bodyField(const std::string& body, const std::string& field) {
+  const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
+  if (json.is_object()) {
+    const auto it = json.find(field);
+    return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
+  }
+  std::smatch m;
+  if (std::regex_search(body, m, std::regex("(?:^|&)" + field + "=([^&]*)"))) return m[1];
+  return {};
+}
+
+Journey registerCaptcha() {
+  Journey j;
+  j.id = "register-captcha";
+  j.story =
+      "registration while the panel asks for a captcha: the captcha page shows its widget; "
+      "dismissed, nothing is sent; solved, its token reaches the register request";
+  j.languages = catalogueLoaderNames();
+  j.steps = {
+      expect("panel-asks-for-captcha", "the panel asks for a captcha, one that waits for a click",
+             askForCaptcha(testbed::CaptchaScriptMode::Wait)),
+      launch(),
+      click("open-registration", t("xboardRegister")),
+      see("registration", t("fillInfoToRegister")).within(20s),
+      type("email", t("pleaseEnterYourEmailAddress"), QString::fromLatin1(kNewUserEmail)),
+      type("password", t("pleaseEnterAtLeast8CharsPassword"), kPassword),
+      type("confirmation", t("pleaseReEnterPassword"), kPassword),
+      click("register", t("registerAccount")),
+      see("captcha-page", t("captchaComplete")).within(20s),
+      expect("widget-script-loaded", "the captcha page loaded the provider's script",
+             [](World& w) {
+               return w.panel().log().count("/turnstile/v0/api.js") > 0
+                          ? std::string()
+                          : "no request for the Turnstile script";
+             })
+          .within(20s),
+      press("dismiss", Qt::Key_Escape),
+      gone("captcha-closed", t("captchaComplete")),
+      expect("nothing-registered", "a dismissed captcha sends no register request",
+             [](World& w) {
+               return w.panel().log().count("/passport/auth/register") == 0
+                          ? std::string()
+                          : "the panel received a register request";
+             }),
+      expect("panel-solves-captcha", "the captcha's widget now solves itself",
+             askForCaptcha(testbed::CaptchaScriptMode::Solve)),
+      click("register-again", t("registerAccount")),
+      expect("token-in-register", "the register request carries the captcha's token",
+             [](World& w) {
+               const auto r = w.panel().log().last("/passport/auth/register");
+               if (!r) return std::string("no register request");
+               const std::string token = bodyField(r->body, "turnstile_token");
+               return token == kCaptchaToken ? std::string()
+                                             : "turnstile_token is \"" + token + "\"";
+             })
+          .within(30s),
+      see("registered", t("xboardRegisterSuccess")),
+      gone("back-on-sign-in", t("fillInfoToRegister")).within(10s),
+  };
+  return j;
+}
+
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
@@ -598,7 +683,7 @@ const std::vector<Journey>& allJourneys() {
       signIn(),      signInV2Board(), connect(),          delayTest(),          orders(),
       tickets(),     restart(),       logout(),           secondStartJourney(), chooseNode(),
       smartGroup(),  updateNodes(),   proxyChainAction(), nodeSelectionPage(),  exitCountry(),
-      themeColour(), headerDns(),
+      themeColour(), headerDns(),     registerCaptcha(),
   };
   return all;
 }

@@ -31,6 +31,8 @@ AccountEntryBinding::AccountEntryBinding(AccountEntryBindingParts parts)
   d.clipboard = clipboard_.get();
   d.languageMenu = parts.languageMenu;
   pages_ = std::make_unique<screens::account::AccountEntryPages>(std::move(d), parts.navigator);
+  // The captcha step opens its web dialog on the same navigator (its view takes its model).
+  screens::account::installCaptchaDialog(parts.navigator);
 }
 
 AccountEntryBinding::~AccountEntryBinding() {
