@@ -1,8 +1,9 @@
 // The registration, password reset and mail-link views offscreen over their view-models on the
 // stand-in panel, each without a QML warning: the registration spinner while the configuration
 // loads and the form it shapes (the suffix row, the code field and its send button, the locked
-// invite code), the field messages after a failed submit, both reset steps, and the mail sheet's
-// two steps with the address fixed in the second.
+// invite code), the field messages after a failed submit, both reset steps, both pages on the
+// account backdrop (the reset page with the app badge), and the mail sheet's two steps with the
+// address fixed in the second.
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,47 @@ TEST_P(EntryViewsTest, BothPagesShowTheLanguageButtonWhenGivenTheMenu) {
     QQuickItem* root = show("ResetPasswordPage", reset, {400, 820}, given ? &menu : nullptr);
     ASSERT_TRUE(root);
     EXPECT_EQ(shown(root, "languageMenuButton"), given);
+  }
+}
+
+// Both pages sit on the account backdrop (its glows lie behind the form), and the reset page
+// shows the 62 px app badge over its title.
+TEST_P(EntryViewsTest, BothPagesSitOnTheBackdropAndTheResetPageShowsTheBadge) {
+  panel_api::PasswordResetPageDeps d;
+  d.entry = entryDeps();
+  d.captcha = &host;
+  struct Case {
+    const char* view;
+    const char* form;
+    bool badge;
+  };
+  for (const Case& c : {Case{"RegisterPage", "registerForm", false},
+                        Case{"ResetPasswordPage", "resetTitle", true}}) {
+    SCOPED_TRACE(c.view);
+    QObject* model = nullptr;
+    if (c.badge) {
+      model = new ResetPasswordPageModel(d);
+      models.emplace_back(model);
+    } else {
+      model = registerPage();
+    }
+    QQuickItem* root = show(c.view, model, {900, 680});
+    ASSERT_TRUE(root);
+    test::waitUntil([&] { return shown(root, c.form); });
+    // The backdrop's gradient with its glows, or its plain fill under a skin.
+    ASSERT_TRUE(visualChild(root, "backdropGradient") && visualChild(root, "backdropFill"));
+    EXPECT_NE(shown(root, "backdropGradient"), shown(root, "backdropFill"));
+    for (const char* glow : {"backdropGlowTop", "backdropGlowBottom"})
+      EXPECT_TRUE(visualChild(root, glow)) << glow;
+    QQuickItem* badge = visualChild(root, "appLogoBadge");
+    EXPECT_EQ(badge != nullptr && badge->isVisible(), c.badge);
+    if (c.badge && badge) {
+      EXPECT_DOUBLE_EQ(badge->width(), 62);
+      EXPECT_DOUBLE_EQ(badge->height(), 62);
+      const QQuickItem* title = visualChild(root, "resetTitle");
+      EXPECT_LT(badge->mapToScene({0, 0}).y(), title->mapToScene({0, 0}).y())
+          << "the badge is over the title";
+    }
   }
 }
 

@@ -6,8 +6,9 @@ import Vusk.UiKit
 // The registration page: a spinner while the panel's public configuration loads, then the form
 // it shapes (a free address or a prefix with the allowed suffixes, password and confirmation,
 // the e-mail code with its send button when the panel asks for one, the invite code), the
-// register button and the way back to sign-in. The model is a RegisterPageModel.
-Rectangle {
+// register button and the way back to sign-in, all on the account backdrop. The model is a
+// RegisterPageModel.
+AccountBackdrop {
     id: page
     objectName: "registerPage"
 
@@ -18,7 +19,6 @@ Rectangle {
 
     width: Window.width > 0 ? Window.width : 400
     height: Window.height > 0 ? Window.height : 680
-    color: (Theme.revision, Theme.pageBackgroundColor)
 
     EntryPageBar {
         id: bar

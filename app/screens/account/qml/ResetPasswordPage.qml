@@ -4,9 +4,9 @@ import QtQuick.Layouts
 import Vusk.UiKit
 
 // The password reset page in its two steps: the address to mail a code to, then the code and the
-// new password twice with the resend link; "Back to Login" under both. The model is a
-// ResetPasswordPageModel.
-Rectangle {
+// new password twice with the resend link; "Back to Login" under both. It sits on the account
+// backdrop with the app's badge over the title. The model is a ResetPasswordPageModel.
+AccountBackdrop {
     id: page
     objectName: "resetPasswordPage"
 
@@ -18,7 +18,6 @@ Rectangle {
 
     width: Window.width > 0 ? Window.width : 400
     height: Window.height > 0 ? Window.height : 680
-    color: (Theme.revision, Theme.pageBackgroundColor)
 
     Flickable {
         id: scroller
@@ -40,6 +39,9 @@ Rectangle {
                 Layout.leftMargin: -12
                 icon: "arrow_back"
                 onClicked: page.model.back()
+            }
+            AppLogoBadge {
+                size: 62
             }
             Text {
                 objectName: "resetTitle"
