@@ -48,6 +48,7 @@
 #include "shell/app/shell_start_steps.h"
 #include "panel_api/user_centre/user_centre_deps.h"
 #include "shell/composition/app_composition.h"
+#include "shell/composition/guard_block_dialog.h"
 #include "shell/router/app_router.h"
 #include "shell/tray/tray_manager.h"
 #include "shell/update/update_deps.h"
@@ -502,6 +503,12 @@ TEST_F(AppCompositionTest, TheSubscriptionAndHelperHooksReachTheirOwners) {
   const GuardHooks& guard = composition->guard().hooks();
   EXPECT_TRUE(guard.repullOnNodeFailure && guard.refreshViaPool && guard.panelClockOffset);
   EXPECT_TRUE(guard.isConnected && guard.disconnect);
+  // The block dialog goes to the app's root navigator: with none mounted nothing shows (the
+  // guard toasts instead).
+  ASSERT_TRUE(guard.showBlockedDialog);
+  ASSERT_EQ(GlobalNavigator::instance().current(), nullptr);
+  EXPECT_FALSE(guard.showBlockedDialog(SubscriptionStatusType::expired));
+  EXPECT_FALSE(composition->guardDialog().isOpen());
 
   const ImportEnvironment& env = composition->importService().environment();
   ASSERT_TRUE(env.fetchSubscribeUrl && env.reportIssue && env.guardBlocks);

@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorosignal.h>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <deque>
 #include <vector>
 
 #include "account_session_fixture.h"
 #include "core/check_ip_service.h"
+#include "foundation/gate.h"
 #include "panel_api/account/account_session_seams.h"
+#include "panel_api/commerce/plans.h"
+#include "shell/composition/guard_block_dialog.h"
 #include "shell/listeners/root_listeners.h"
 #include "support/log_capture.h"
 #include "support/qml_load.h"
@@ -71,6 +75,57 @@ class RecordingNavigator final : public RootNavigator {
   }
 };
 
+// The root navigator of the plan guard's block dialog: each dialog stays up until the test
+// answers it, as a user would.
+class HoldingNavigator final : public RootNavigator {
+ public:
+  struct Shown {
+    DialogContent content;
+    bool barrierDismissible;
+    std::shared_ptr<Gate> closed = std::make_shared<Gate>();
+    std::optional<QVariant> answer;
+  };
+  std::vector<std::shared_ptr<Shown>> shown;
+
+  QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent content,
+                                                  bool barrierDismissible) override {
+    auto entry = std::make_shared<Shown>();
+    entry->content = std::move(content);
+    entry->barrierDismissible = barrierDismissible;
+    shown.push_back(entry);
+    co_await Gate::wait(entry->closed);
+    co_return entry->answer;
+  }
+  // The user presses a button of the latest dialog (none: taps outside it).
+  void answer(std::optional<bool> pressed) {
+    ASSERT_FALSE(shown.empty());
+    if (pressed) shown.back()->answer = QVariant(*pressed);
+    shown.back()->closed->open();
+  }
+  QString property(const char* name) const {
+    return shown.back()->content.properties.value(QString::fromLatin1(name)).toString();
+  }
+  // The labels of the latest dialog's buttons, in order.
+  QStringList buttons() const {
+    QStringList labels;
+    for (const QVariant& a :
+         shown.back()->content.properties.value(QStringLiteral("actions")).toList())
+      labels << a.toMap().value(QStringLiteral("label")).toString();
+    return labels;
+  }
+};
+
+// Where the renew opens the purchase: the plan page pushed, or a route.
+struct RecordingPurchase final : panel_api::PurchaseContext {
+  std::vector<std::pair<std::int64_t, std::optional<QString>>> pushed;
+  std::vector<QString> routes;
+  bool mounted() const override { return true; }
+  void pushPlanPurchasePage(const DomainPlan& plan, const std::optional<QString>& period) override {
+    pushed.emplace_back(plan.id, period);
+  }
+  void routeTo(const QString& location) override { routes.push_back(location); }
+};
+
 class RootListenersTest : public AccountSessionTest {
  protected:
   void TearDown() override {
@@ -79,16 +134,23 @@ class RootListenersTest : public AccountSessionTest {
       if (auto* d = root->tokenDialog()) d->requestClose();
       settleWork(root->started());
       settleWork(root->subscriptionWatch().started());
+      if (root->resumeRefresh()) settleWork(root->resumeRefresh()->startedWork());
     }
+    // A block dialog still up lets go of its presenting task.
+    while (!holding.shown.empty() && !holding.shown.back()->closed->isOpen())
+      holding.answer(std::nullopt);
     root.reset();
     checkIp.reset();
     guard.reset();
+    blockDialog.reset();
     AccountSessionTest::TearDown();
   }
 
   // Signed in with the account's records loaded; `withCore`: the account's import ran, which
   // starts the stand-in core, and a session runs over it.
-  void startRoot(bool withCore) {
+  // `realDialog`: the guard shows the app's block dialog (on the holding navigator, its renew
+  // over the recording purchase) instead of recording the status.
+  void startRoot(bool withCore, bool realDialog = false) {
     test::awaitTask(refresh->refreshAccountData({.silent = true, .reimportProfile = withCore}));
     settle();
     ASSERT_TRUE(account().subscription);
@@ -109,6 +171,13 @@ class RootListenersTest : public AccountSessionTest {
       blockDialogs.push_back(status);
       return true;
     };
+    if (realDialog) {
+      blockDialog = std::make_unique<GuardBlockDialog>(*container, [this] { return &holding; });
+      blockDialog->setPurchase(&purchase);
+      hooks.showBlockedDialog = [this](SubscriptionStatusType status) {
+        return blockDialog->show(status);
+      };
+    }
     hooks.refreshViaPool = []() -> QCoro::Task<void> { co_return; };
     guard = std::make_unique<SubscriptionGuardService>(clock, importer, hooks);
     CheckIpDeps deps;
@@ -130,6 +199,7 @@ class RootListenersTest : public AccountSessionTest {
       ++noticeRefreshes;
       co_return;
     };
+    d.clock = &clock;
     RootScreen screen;
     screen.afterNextFrame = [this](std::function<void()> fn) { frames.push_back(std::move(fn)); };
     screen.isMounted = [this] { return mounted; };
@@ -170,6 +240,9 @@ class RootListenersTest : public AccountSessionTest {
   RecordingSessionEnd sessionEnd;
   panel_api::TokenExpiry tokenExpiry{sessionEnd};
   RecordingNavigator navigator;
+  HoldingNavigator holding;
+  RecordingPurchase purchase;
+  std::unique_ptr<GuardBlockDialog> blockDialog;
   std::unique_ptr<SubscriptionGuardService> guard;
   std::unique_ptr<CheckIpService> checkIp;
   std::unique_ptr<RootListenersState> root;
@@ -214,6 +287,160 @@ TEST_P(RootListenersTest, AConnectedPlanThatExpiresDisconnectsOnceWithTheBlockDi
   EXPECT_EQ(logs.count(QStringLiteral("订阅状态恶化 → 自动断开 VPN")), 1);
   EXPECT_EQ(disconnects, 1);
   EXPECT_EQ(blockDialogs.size(), 1u);
+}
+
+// Expired, used up and suspended while connected, each after a reconnect: one disconnect and
+// one block dialog with its texts; a second bad answer (another record, a blocked connect) shows
+// no second one; its button renews the user's plan (the traffic reset for a plan that ran out)
+// or, suspended, only closes.
+TEST_P(RootListenersTest, APlanThatTurnsBadShowsOneBlockDialogWhoseButtonRenews) {
+  struct Case {
+    const char* name;
+    SubscriptionStatusType status;
+    bool banned;
+    std::int64_t used, expiresIn;
+    const char* title;
+    const char* content;
+    const char* confirm;
+    bool cancel;
+    std::vector<std::pair<std::int64_t, std::optional<QString>>> renewed;
+  };
+  // clang-format off
+  const std::vector<Case> cases{
+      {"expired", SubscriptionStatusType::expired, false, 1, -3600,
+       "Subscription expired", "Please renew to continue using", "Renew plan", true,
+       {{1, std::nullopt}}},
+      {"used up", SubscriptionStatusType::exhausted, false, 200LL << 30, 86400,
+       "Traffic exhausted",
+       "Plan traffic has been used up, please purchase more traffic or upgrade plan",
+       "Purchase traffic", true, {{1, panel_api::kResetPricePeriod}}},
+      {"suspended", SubscriptionStatusType::banned, true, 2, 86400,
+       "Account suspended", "Your account has been suspended, please contact support",
+       "Confirm", false, {}},
+  };
+  // clang-format on
+
+  startRoot(true, true);
+  drainFrames();
+  settleWork(root->started());
+  const std::int64_t total = 100LL << 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A valid plan and a new connection.
+    panel.setBanned(kAccountEmail, false);
+    panel.setUsage(kAccountEmail, 1, 0, total, epochSeconds(clock.now()) + 86400);
+    panelRecordChanges();
+    settleWatch();
+    test::awaitTask(core->applyProfileNow(false));
+    setAppStateField(*container, &AppState::runTime, std::optional<std::int64_t>(1000));
+    guard->startSubscriptionGuard();
+    const int disconnectsBefore = disconnects;
+    const std::size_t dialogsBefore = holding.shown.size();
+    purchase.pushed.clear();
+
+    // The user record first: the watch reads it when the subscription record arrives.
+    panel.setBanned(kAccountEmail, c.banned);
+    panelRecordChanges();
+    panel.setUsage(kAccountEmail, c.used, 0, total, epochSeconds(clock.now()) + c.expiresIn);
+    panelRecordChanges();
+    settleWatch();
+    EXPECT_EQ(disconnects, disconnectsBefore + 1);
+    EXPECT_EQ(core->source()(), nullptr) << "the stand-in core was stopped";
+    ASSERT_EQ(holding.shown.size(), dialogsBefore + 1);
+    EXPECT_EQ(holding.shown.back()->content.kind, QStringLiteral("confirm"));
+    EXPECT_EQ(holding.property("title"), QString::fromUtf8(c.title));
+    EXPECT_EQ(holding.property("content"), QString::fromUtf8(c.content));
+    QStringList buttons;
+    if (c.cancel) buttons << QStringLiteral("Cancel");
+    buttons << QString::fromUtf8(c.confirm);
+    EXPECT_EQ(holding.buttons(), buttons);
+    EXPECT_TRUE(blockDialog->isOpen());
+
+    // A second bad answer while it is up: another record, and a connect the guard blocks.
+    panelRecordChanges();
+    settleWatch();
+    guard->showGuardBlockDialog({.status = c.status, .title = QStringLiteral("blocked")});
+    settle();
+    EXPECT_EQ(holding.shown.size(), dialogsBefore + 1) << "no second dialog";
+    EXPECT_EQ(disconnects, disconnectsBefore + 1);
+
+    holding.answer(true);
+    EXPECT_TRUE(waitFor([&] { return purchase.pushed.size() == c.renewed.size(); }));
+    settle();
+    EXPECT_EQ(purchase.pushed, c.renewed);
+    EXPECT_TRUE(purchase.routes.empty());
+    EXPECT_FALSE(blockDialog->isOpen());
+  }
+  // Cancelled, the renew opens nothing; the status with no dialog shows none.
+  test::awaitTask(core->applyProfileNow(false));
+  setAppStateField(*container, &AppState::runTime, std::optional<std::int64_t>(1000));
+  guard->startSubscriptionGuard();
+  panel.setBanned(kAccountEmail, false);
+  panel.setUsage(kAccountEmail, 1, 0, total, epochSeconds(clock.now()) - 60);
+  panelRecordChanges();
+  settleWatch();
+  holding.answer(false);
+  settle();
+  EXPECT_TRUE(purchase.pushed.empty());
+  EXPECT_FALSE(blockDialog->show(SubscriptionStatusType::valid));
+  EXPECT_FALSE(blockDialog->show(SubscriptionStatusType::notLoggedIn));
+}
+
+// Without a screen to show it on, the dialog counts as not shown (the guard then toasts).
+TEST(GuardBlockDialogTest, NoNavigatorShowsNothing) {
+  state::Container container;
+  GuardBlockDialog dialog(container, [] { return static_cast<RootNavigator*>(nullptr); });
+  EXPECT_FALSE(dialog.show(SubscriptionStatusType::expired));
+  EXPECT_FALSE(dialog.isOpen());
+}
+
+// Back in the foreground (the application's state turns active), signed in: one silent read of
+// the user and of the subscription; a second return within 5 minutes reads nothing, one after
+// them reads again; other states and a signed-out account read nothing.
+TEST_P(RootListenersTest, ComingBackToTheForegroundRefreshesTheAccountOncePerFiveMinutes) {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  startRoot(false);
+  drainFrames();
+  settleWork(root->started());
+  ASSERT_NE(root->resumeRefresh(), nullptr);
+  const auto reads = [this] {
+    return std::pair{requests("/user/info"), requests("/user/getSubscribe")};
+  };
+  const auto resume = [&] {
+    emit app->applicationStateChanged(Qt::ApplicationInactive);
+    emit app->applicationStateChanged(Qt::ApplicationActive);
+    settleWork(root->resumeRefresh()->startedWork());
+    settle();
+  };
+  auto before = reads();
+  const bool loadingBefore = account().isLoading;
+  resume();
+  EXPECT_EQ(reads(), std::pair(before.first + 1, before.second + 1));
+  EXPECT_EQ(account().isLoading, loadingBefore) << "silent: no loading state";
+
+  clock.advance(std::chrono::minutes(4));
+  before = reads();
+  resume();
+  EXPECT_EQ(reads(), before) << "within 5 minutes of the last";
+
+  clock.advance(std::chrono::minutes(1));
+  emit app->applicationStateChanged(Qt::ApplicationHidden);
+  settle();
+  EXPECT_EQ(reads(), before) << "only a return to the foreground";
+  resume();
+  EXPECT_EQ(reads(), std::pair(before.first + 1, before.second + 1));
+
+  // Gone from the screen, or signed out: nothing.
+  clock.advance(std::chrono::minutes(6));
+  before = reads();
+  mounted = false;
+  resume();
+  mounted = true;
+  EXPECT_EQ(reads(), before);
+  notifierPtr()->replaceState(panel_api::AccountState{});
+  resume();
+  EXPECT_EQ(reads(), before);
 }
 
 TEST_P(RootListenersTest, NoPlanWhileConnectedAsksThePanelBeforeDisconnecting) {

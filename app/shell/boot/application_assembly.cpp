@@ -40,6 +40,7 @@
 #include "shell/composition/app_composition.h"
 #include "shell/composition/commerce_binding.h"
 #include "shell/composition/controller_graph.h"
+#include "shell/composition/guard_block_dialog.h"
 #include "shell/composition/diagnostics_binding.h"
 #include "shell/composition/docs_pages_binding.h"
 #include "shell/composition/subscription_page_binding.h"
@@ -301,6 +302,16 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       .container = container,
       .pages = accountPages_->pages(),
   });
+  // The plan guard's renew opens the purchase page the way the plan card's does.
+  guardRenew_ = std::make_unique<RoutedPlanPurchase>(
+      [built](const QString& location) {
+        if (built->initResult() && built->initResult()->router)
+          built->initResult()->router->go(location);
+      },
+      [accountPages](const DomainPlan& plan, const std::optional<QString>& period) {
+        accountPages->openPlanPurchase(plan, period);
+      });
+  composition_->guardDialog().setPurchase(guardRenew_.get());
   homePage_ = std::make_unique<HomePageBinding>(HomePageBindingParts{
       .clock = parts_.clock,
       .container = container,
@@ -432,6 +443,7 @@ ApplicationAssembly::~ApplicationAssembly() {
   // goes, and nothing of it may run on after that. Then the views go before the models they
   // read, the wiring before the controller it binds.
   composition_->postFrame().retire();
+  composition_->guardDialog().setPurchase(nullptr);
   network_.reset();
   // The home page's model lets go of the services; its view may read it until the window goes.
   if (homePage_) homePage_->retire();

@@ -56,6 +56,7 @@ class MinePageBinding;
 class CoreStreamsLogLevel;
 class FrameLayerModel;
 class HomePageBinding;
+class RoutedPlanPurchase;
 class SignInPageBinding;
 class AccountEntryBinding;
 class RootListenersBinding;
@@ -185,6 +186,8 @@ class ApplicationAssembly {
   std::unique_ptr<InvitePageBinding> invitePages_;
   // The "/subscription" page, on the same stack: it goes first as well.
   std::unique_ptr<SubscriptionPageBinding> subscriptionPages_;
+  // Where the plan guard's renew opens the purchase page.
+  std::unique_ptr<RoutedPlanPurchase> guardRenew_;
 };
 
 // The notification area of the program that runs the client (the runner's tray), handed over

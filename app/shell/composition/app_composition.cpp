@@ -76,6 +76,7 @@
 #include "shell/app/post_frame_start.h"
 #include "shell/app/shell_start_steps.h"
 #include "shell/composition/commerce_binding.h"
+#include "shell/composition/guard_block_dialog.h"
 #include "shell/composition/node_chains_binding.h"
 #include "shell/power/power_events.h"
 #include "shell/router/app_links.h"
@@ -572,7 +573,14 @@ void AppComposition::buildSubscription() {
         return pool->downloadPoolUrl(std::move(url), std::move(token), std::move(proxyUrl));
       });
 
+  // The block dialog on the app's root navigator; its renew opens the purchase over the pages
+  // the assembly hands it.
+  guardDialog_ = std::make_unique<GuardBlockDialog>(
+      container, [] { return GlobalNavigator::instance().current(); });
   GuardHooks guardHooks;
+  guardHooks.showBlockedDialog = [dialog = guardDialog_.get()](SubscriptionStatusType status) {
+    return dialog->show(status);
+  };
   guardHooks.refreshViaPool = [this] {
     return seams_->updater().refreshSubscriptionViaPool(
         [this](Profile profile) { return refreshThroughPool(std::move(profile)); });

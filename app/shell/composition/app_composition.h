@@ -85,6 +85,7 @@ class ApplicationState;
 class AppLinkListener;
 class AppRouterHost;
 class CommerceBinding;
+class GuardBlockDialog;
 class SignInState;
 class ControllerTimerSteps;
 class FolderGeoAssets;
@@ -167,6 +168,8 @@ class AppComposition {
   NodeFavoritesStore& favorites() { return *favorites_; }
   SubscriptionSeams& subscription() { return *seams_; }
   SubscriptionGuardService& guard() { return seams_->guard(); }
+  // The guard's block dialog (its renew's purchase screen is set once the pages exist).
+  GuardBlockDialog& guardDialog() { return *guardDialog_; }
   ProfileImportService& importService() { return seams_->imports(); }
   ProfileImportNotifier& importNotifier() { return seams_->importer(); }
   ProfileUpdater& profileUpdater() { return seams_->updater(); }
@@ -233,6 +236,7 @@ class AppComposition {
   std::unique_ptr<SubscriptionDownloader> downloader_;
   std::unique_ptr<DownloadOrchestrator> orchestrator_;
   std::unique_ptr<LoggedOutBootstrap> bootstrap_;
+  std::unique_ptr<GuardBlockDialog> guardDialog_;
   std::unique_ptr<SubscriptionSeams> seams_;
   std::unique_ptr<PoolUrlDownloader> poolDownloads_;
   std::shared_ptr<NodeChangeWatcher> nodeWatcher_;

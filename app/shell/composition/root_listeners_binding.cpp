@@ -50,6 +50,7 @@ RootListenersBinding::RootListenersBinding(RootListenersBindingParts parts)
   deps.checkIp = checkIp_.get();
   deps.autoLatency = &parts.latency;
   deps.tokenExpiry = expiry_.get();
+  deps.clock = &parts.clock;
   deps.refreshNotices = [container] { return panel_api::noticesNotifier(*container).refreshNotices(); };
   AfterFrameHook* frames = &parts.frames;
   RootScreen screen;
@@ -87,6 +88,10 @@ QCoro::Task<void> RootListenersBinding::settled() {
   co_await std::move(listening);
   QCoro::Task<void> expiring = expiry_->startedWork().settled();
   co_await std::move(expiring);
+  if (panel_api::ResumeRefresh* resume = listeners_->resumeRefresh()) {
+    QCoro::Task<void> resuming = resume->startedWork().settled();
+    co_await std::move(resuming);
+  }
 }
 
 }  // namespace vusk::shell

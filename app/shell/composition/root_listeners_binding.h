@@ -3,7 +3,8 @@
 // The listeners that live as long as the application view: the check-IP service behind the
 // home page's exit line (and the plan guard's egress probe), the expiry of the panel token with
 // its "Login Expired" dialog, the plan guard's wiring and the subscription watch, the first
-// frame's account refresh, automatic latency tests and notices, and the app-state reactions
+// frame's account refresh, automatic latency tests and notices, the account refresh when the app
+// comes back to the foreground, and the app-state reactions
 // (the tray's speed line, the check-IP trigger, the layout's page caches).
 
 #include <QString>

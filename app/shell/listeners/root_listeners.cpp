@@ -1,8 +1,11 @@
 #include "shell/listeners/root_listeners.h"
 
+#include <QGuiApplication>
+
 #include "foundation/logger.h"
 #include "panel/account_holders.h"
 #include "panel_api/account/plan_guard_wiring.h"
+#include "shell/power/power_events.h"
 #include "state/app_holders.h"
 
 namespace vusk::shell {
@@ -36,6 +39,7 @@ RootListenersState::RootListenersState(RootListenersDeps deps, RootScreen screen
 
 RootListenersState::~RootListenersState() {
   *alive_ = false;
+  lifecycle_.reset();
   accountListener_.reset();
   subscriptionListener_.reset();
 }
@@ -57,6 +61,16 @@ void RootListenersState::start() {
     });
   }
 
+  if (deps_.clock && deps_.refresher) {
+    resume_ = std::make_unique<panel_api::ResumeRefresh>(c, *deps_.clock, *deps_.refresher);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+      lifecycle_ = std::make_unique<QObject>();
+      QObject::connect(
+          app, &QGuiApplication::applicationStateChanged, lifecycle_.get(),
+          [this](Qt::ApplicationState s) { didChangeAppLifecycleState(appLifecycleStateOf(s)); });
+    }
+  }
+
   accountListener_ = c.holder(panel_api::accountProvider)
                          .listen([this](const panel_api::AccountHandle& previous,
                                         const panel_api::AccountHandle& next) {
@@ -71,6 +85,10 @@ void RootListenersState::start() {
                                              const std::optional<DomainSubscription>& next) {
                                 if (next) watch_.watchSubscriptionStatus();
                               });
+}
+
+void RootListenersState::didChangeAppLifecycleState(panel_api::AppLifecycleState state) {
+  if (resume_) resume_->refreshOnResume(state, mounted());
 }
 
 void RootListenersState::firstFrameWork() {

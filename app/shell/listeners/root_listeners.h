@@ -15,6 +15,7 @@
 #include "foundation/state/state_container.h"
 #include "foundation/toasts.h"
 #include "panel_api/account/account_notifier.h"
+#include "panel_api/account/account_refresh.h"
 #include "panel_api/account/token_expiry.h"
 #include "shell/listeners/subscription_watch.h"
 #include "shell/listeners/token_expired_dialog.h"
@@ -45,6 +46,9 @@ struct RootListenersDeps {
   panel_api::TokenExpiry* tokenExpiry = nullptr;
   // The notices' refresh without forcing (it applies its own throttle). None: skipped.
   std::function<QCoro::Task<void>()> refreshNotices;
+  // The clock of the resume refresh's spacing. Null: no refresh when the app comes back to the
+  // foreground.
+  Clock* clock = nullptr;
 };
 
 class RootListenersState final : public panel_api::ReloginNavigation {
@@ -64,6 +68,11 @@ class RootListenersState final : public panel_api::ReloginNavigation {
   SubscriptionStatusWatch& subscriptionWatch() { return watch_; }
   // The work the listeners started (the refreshes, the dialog and its button).
   panel_api::StartedWork& started() { return started_; }
+  // The app's lifecycle changed (the application's state, followed from start()): back in the
+  // foreground, the account is refreshed silently, at most once per 5 minutes.
+  void didChangeAppLifecycleState(panel_api::AppLifecycleState state);
+  // The resume refreshes started (none without a clock).
+  panel_api::ResumeRefresh* resumeRefresh() const { return resume_.get(); }
   // The dialog on screen, if any.
   TokenExpiredDialogModel* tokenDialog() const { return dialog_.get(); }
 
@@ -95,6 +104,9 @@ class RootListenersState final : public panel_api::ReloginNavigation {
   state::Subscription accountListener_;
   state::Subscription subscriptionListener_;
   panel_api::StartedWork started_;
+  std::unique_ptr<panel_api::ResumeRefresh> resume_;
+  // The context of the application-state connection: it ends with the state.
+  std::unique_ptr<QObject> lifecycle_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
