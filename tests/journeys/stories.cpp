@@ -676,6 +676,51 @@ Journey registerCaptcha() {
   return j;
 }
 
+// Connected, the plan ends at the panel; the next panel check (the egress lookup that finds no
+// answer after a node switch asks the panel whether the plan ran out) disconnects once and shows
+// the one block dialog, whose renew opens the plan's purchase page.
+Journey planBlocked() {
+  Journey j;
+  j.id = "plan-blocked";
+  j.story =
+      "connected, the plan expires at the panel: the client disconnects and says so in one "
+      "dialog; renew opens the plan's purchase page";
+  j.languages = {QStringLiteral("en"), QStringLiteral("ru")};
+  j.steps =
+      signedIn() +
+      std::vector<Step>{
+          click("connect", t("uiConnect")),
+          see("connected", t("uiDisconnect")).within(30s),
+          see("nodes-listed", literal("Demo JP 01")),
+          expect("plan-expires", "the panel's plan ended an hour ago; the exit lookup fails",
+                 [](World& w) {
+                   const std::int64_t now = millisSinceEpoch(std::chrono::system_clock::now());
+                   w.panel().setUsage(w.email(), 0, 0, 100LL << 30, now / 1000 - 3600);
+                   w.geoIp().setFault(testbed::GeoIpServer::kRoute,
+                                      testbed::Fault::json(503, "unavailable"));
+                   return std::string();
+                 }),
+          click("pick-japan", literal("Demo JP 01")),
+          // The dialog's text (the plan card says it in its own words).
+          see("blocked", t("xboardRenewToContinue")).within(30s),
+          // Its title beside the plan card's own.
+          seeCount("its-title", t("subscriptionExpired"), 2),
+          see("disconnected", t("uiConnect")).within(20s),
+          expect("proxy-back", "the desktop's proxy is the user's own again",
+                 [](World& w) {
+                   return w.desktopProxy("ProxyType") == "0"
+                              ? std::string()
+                              : "ProxyType is " + w.desktopProxy("ProxyType").value_or("unset");
+                 }),
+          click("renew", t("xboardRenewPlan")),
+          // One dialog: none is left under the one just closed.
+          gone("dialog-closed", t("xboardRenewToContinue")),
+          see("purchase-page", t("xboardConfirmPurchase")).within(20s),
+          see("its-plan", literal("Standard")),
+      };
+  return j;
+}
+
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
@@ -683,7 +728,7 @@ const std::vector<Journey>& allJourneys() {
       signIn(),      signInV2Board(), connect(),          delayTest(),          orders(),
       tickets(),     restart(),       logout(),           secondStartJourney(), chooseNode(),
       smartGroup(),  updateNodes(),   proxyChainAction(), nodeSelectionPage(),  exitCountry(),
-      themeColour(), headerDns(),     registerCaptcha(),
+      themeColour(), headerDns(),     registerCaptcha(),  planBlocked(),
   };
   return all;
 }
