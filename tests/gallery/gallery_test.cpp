@@ -160,9 +160,9 @@ TEST(GalleryList, NamesEveryRegisteredPageAndState) {
   registerAllPages(r);
   const QStringList all = listPages(r, parseGalleryOptions({}));
   for (const char* page :
-       {"load-failed", "compact-tab", "pop-in", "token-expired", "update", "update-forced",
-        "update-progress", "update-failed", "toast", "dialog", "title-bar", "scaffold",
-        "side-sheet", "settings-rows", "list-editor", "commission-records"})
+       {"load-failed", "compact-tab", "pop-in", "token-expired", "guard-block", "update",
+        "update-forced", "update-progress", "update-failed", "toast", "dialog", "title-bar",
+        "scaffold", "side-sheet", "settings-rows", "list-editor", "commission-records"})
     EXPECT_TRUE(all.contains(QLatin1String(page))) << page << "\n" << all.join('\n').toStdString();
   for (const char* state :
        {"hovered", "half", "info", "error", "confirm", "text-input-error", "normal", "maximised",

@@ -51,6 +51,11 @@ std::optional<GuardBlockDialogText> guardBlockDialogText(SubscriptionStatusType 
   return std::nullopt;
 }
 
+DialogContent guardBlockDialogContent(const GuardBlockDialogText& text) {
+  return confirmDialogContent(DialogText{text.content, false}, text.title, text.showCancel,
+                              text.confirm);
+}
+
 GuardBlockDialog::GuardBlockDialog(state::Container& container, NavigatorOf navigator)
     : container_(container), navigator_(std::move(navigator)) {}
 
@@ -72,9 +77,7 @@ QCoro::Task<void> GuardBlockDialog::present(RootNavigator* navigator, GuardBlock
   std::optional<QVariant> answer;
   try {
     QCoro::Task<std::optional<QVariant>> shown =
-        navigator->pushDialog(confirmDialogContent(DialogText{text.content, false}, text.title,
-                                                   text.showCancel, text.confirm),
-                              true);
+        navigator->pushDialog(guardBlockDialogContent(text), true);
     answer = co_await std::move(shown);
   } catch (...) {
     logWarn(QStringLiteral("[guard] the block dialog did not show: ") +

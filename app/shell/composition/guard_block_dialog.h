@@ -36,6 +36,8 @@ struct GuardBlockDialogText {
   bool reset = false;
 };
 std::optional<GuardBlockDialogText> guardBlockDialogText(SubscriptionStatusType status);
+// The confirm dialog the navigator is given for the text.
+DialogContent guardBlockDialogContent(const GuardBlockDialogText& text);
 
 class GuardBlockDialog {
  public:

@@ -1,13 +1,19 @@
-// The shell's dialogs: login expired and the three update dialogs.
+// The shell's dialogs: login expired, the plan guard's block dialog and the three update
+// dialogs.
 
 #include <memory>
+#include <stdexcept>
 
+#include "foundation/started_task.h"
+#include "foundation/user_messages.h"
 #include "net/cancel_signal.h"
 #include "pages/all.h"
 #include "pages/page_support.h"
+#include "shell/composition/guard_block_dialog.h"
 #include "shell/listeners/token_expired_dialog.h"
 #include "shell/update/update_check.h"
 #include "shell/update/update_dialogs.h"
+#include "ui_kit/controls/root_navigator.h"
 
 namespace vusk::gallery {
 
@@ -41,9 +47,41 @@ ModelFactory updateDialog(bool forced) {
   };
 }
 
+// The block dialog for a status, as the plan guard's binding gives it to the root navigator.
+GalleryState blockDialogState(const char* name, SubscriptionStatusType status) {
+  return {
+      .name = QString::fromLatin1(name), .prepare = [status](ShotContext& c) -> QCoro::Task<void> {
+        auto* navigator = static_cast<ui::RootNavigatorState*>(c.model);
+        const std::optional<shell::GuardBlockDialogText> text = shell::guardBlockDialogText(status);
+        if (!text) throw std::runtime_error("no block dialog for the status");
+        startDetached([](ui::RootNavigatorState* n, DialogContent content) -> QCoro::Task<void> {
+          // Ends with none when the navigator goes with the shot.
+          (void)co_await n->pushDialog(std::move(content), true);
+        }(navigator, shell::guardBlockDialogContent(*text)));
+        co_return;
+      }};
+}
+
 }  // namespace
 
 void registerShellPages(GalleryRegistry& registry) {
+  registry.add({
+      .id = QStringLiteral("guard-block"),
+      .url = QUrl(QStringLiteral("qrc:/Vusk/Gallery/qml/DialogScene.qml")),
+      .factory = [](ShotContext&) -> std::unique_ptr<QObject> {
+        return std::make_unique<ui::RootNavigatorState>();
+      },
+      .states = {blockDialogState("expired", SubscriptionStatusType::expired),
+                 blockDialogState("exhausted", SubscriptionStatusType::exhausted),
+                 blockDialogState("banned", SubscriptionStatusType::banned),
+                 blockDialogState("no-plan", SubscriptionStatusType::noSubscription)},
+      .modelProperty = QStringLiteral("navigator"),
+      .properties =
+          [](const ShotContext&) {
+            const QVariantMap texts{{QStringLiteral("page"), userMessage("general", "General")}};
+            return QVariantMap{{QStringLiteral("texts"), texts}};
+          },
+  });
   registry.add({
       .id = QStringLiteral("token-expired"),
       .url = shellView("TokenExpiredDialog"),
