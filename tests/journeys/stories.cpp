@@ -175,8 +175,8 @@ Journey orders() {
   Journey j;
   j.id = "orders";
   j.story =
-      "buy a plan: the panel holds the order, the order history lists it pending; cancelling it "
-      "cancels it at the panel";
+      "buy a plan: the panel holds the order and the client waits for its payment; started again, "
+      "the order history lists it pending; cancelling it cancels it at the panel";
   j.steps = signedIn() +
             std::vector<Step>{
                 click("plans", t("xboardPlans")),
@@ -185,6 +185,7 @@ Journey orders() {
                 click("confirm", t("xboardConfirmPurchase")),
                 // Without a browser the client copies the payment link and says so.
                 see("no-browser", partOf(t("xboardPaymentLinkCopied"))).within(20s),
+                see("waiting", t("xboardWaitingPaymentCompletion")),
                 expect("order-at-panel", "the panel holds one pending order",
                        [](World& w) {
                          const nlohmann::json o = onlyOrder(w);
@@ -193,8 +194,10 @@ Journey orders() {
                          w.notes["trade_no"] = o.value("trade_no", "");
                          return o.value("status", -1) == 0 ? std::string() : "status " + o.dump();
                        }),
-                gone("order-created", t("xboardCreatingOrder")),
-                click("back", t("back")),
+                // The user leaves the payment for later.
+                terminate(),
+                launch("start-again"),
+                see("home-again", t("uiConnect")).within(30s),
                 click("user-centre", t("userCenter")),
                 click("order-history", t("mineOrderHistory")),
                 see("pending", t("orderStatusPending")),
@@ -721,14 +724,116 @@ Journey planBlocked() {
   return j;
 }
 
+// ---- paying for a plan without a browser ----------------------------------------------------
+
+// The plans the panel sells for the payment journeys: the account's Standard plan no longer on
+// sale, and Premium, the one plan to buy.
+Step premiumOnSale() {
+  return expect("premium-on-sale", "the panel sells Premium only", [](World& w) {
+    nlohmann::json standard = w.panel().plans().at(0);
+    nlohmann::json premium = standard;
+    standard["show"] = 0;
+    premium["id"] = 2;
+    premium["name"] = "Premium";
+    premium["content"] = "<p>300 GB per month</p>";
+    premium["month_price"] = 3000;
+    premium["sort"] = 2;
+    w.panel().clearPlans();
+    w.panel().addPlan(standard);
+    w.panel().addPlan(premium);
+    return std::string();
+  });
+}
+
+// Signed in with Premium on sale, the purchase confirmed: no browser opens the payment page and
+// the client waits for the payment with the page to open or copy again.
+std::vector<Step> waitingForPremium() {
+  std::vector<Step> steps = signedIn();
+  steps.insert(steps.begin() + 1, premiumOnSale());
+  return steps + std::vector<Step>{
+                     see("old-plan", literal(QStringLiteral("Standard"))),
+                     click("plans", t("xboardPlans")),
+                     click("buy", t("xboardBuyNow")),
+                     see("purchase-page", t("xboardPurchaseSubscription")),
+                     click("confirm", t("xboardConfirmPurchase")),
+                     see("waiting", t("xboardWaitingPaymentCompletion")).within(20s),
+                     see("link-copied", partOf(t("xboardPaymentLinkCopied"))),
+                     see("paid-button", t("iHavePaid")),
+                     see("open-again", t("openInBrowser")),
+                     click("copy-again", t("copyLink")),
+                     see("copied", t("copiedToClipboard")),
+                 };
+}
+
+Journey paymentPaid() {
+  Journey j;
+  j.id = "payment-paid";
+  j.story =
+      "buy Premium with no browser: the client waits for the payment; once the panel has it, "
+      "the payment succeeds and the plan card shows Premium";
+  j.languages = {QStringLiteral("en"), QStringLiteral("ru")};
+  j.steps =
+      waitingForPremium() +
+      std::vector<Step>{
+          expect(
+              "still-pending", "the panel holds the order unpaid",
+              [](World& w) {
+                const nlohmann::json o = onlyOrder(w);
+                if (o.is_null()) return "orders: " + w.panel().orders(w.email()).dump();
+                if (o.value("status", -1) != 0) return "status " + o.dump();
+                // Paid now: the order reads pending twice more, then processing, then done.
+                w.panel().setOrderStatusScript(o.value("trade_no", ""), {{0, 2}, {1, 1}, {3, 0}});
+                return std::string();
+              }),
+          see("paid", t("xboardPaymentSuccess")).within(30s),
+          gone("no-longer-waiting", t("xboardWaitingPaymentCompletion")),
+          expect("plan-at-panel", "the panel has the order completed and the account on Premium",
+                 [](World& w) {
+                   const nlohmann::json o = onlyOrder(w);
+                   if (o.value("status", -1) != 3) return "order " + o.dump();
+                   const int plan = w.panel().userSeed(w.email()).planId;
+                   return plan == 2 ? std::string() : "plan " + std::to_string(plan);
+                 }),
+          gone("purchase-closed", t("xboardConfirmPurchase")).within(20s),
+          click("home", t("xboardHome")),
+          see("new-plan", literal(QStringLiteral("Premium"))).within(20s),
+          gone("old-plan-gone", literal(QStringLiteral("Standard"))),
+      };
+  return j;
+}
+
+Journey paymentCancel() {
+  Journey j;
+  j.id = "payment-cancel";
+  j.story =
+      "buy Premium with no browser: while the client waits for the payment, the user cancels "
+      "it and the panel has the order cancelled";
+  j.steps = waitingForPremium() +
+            std::vector<Step>{
+                click("cancel-payment", t("cancelPayment")),
+                see("asked", t("confirmCancelOrder")),
+                click("cancel-anyway", t("continueCancel")),
+                gone("no-longer-waiting", t("xboardWaitingPaymentCompletion")).within(20s),
+                expect("cancelled-at-panel", "the panel has the order cancelled",
+                       [](World& w) {
+                         const nlohmann::json o = onlyOrder(w);
+                         if (o.is_null()) return "orders: " + w.panel().orders(w.email()).dump();
+                         return o.value("status", -1) == 2 ? std::string() : "status " + o.dump();
+                       }),
+                gone("purchase-closed", t("xboardConfirmPurchase")),
+            };
+  return j;
+}
+
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
   static const std::vector<Journey> all = {
-      signIn(),      signInV2Board(), connect(),          delayTest(),          orders(),
-      tickets(),     restart(),       logout(),           secondStartJourney(), chooseNode(),
-      smartGroup(),  updateNodes(),   proxyChainAction(), nodeSelectionPage(),  exitCountry(),
-      themeColour(), headerDns(),     registerCaptcha(),  planBlocked(),
+      signIn(),        signInV2Board(), connect(),          delayTest(),          orders(),
+      tickets(),       restart(),       logout(),           secondStartJourney(), chooseNode(),
+      smartGroup(),    updateNodes(),   proxyChainAction(), nodeSelectionPage(),  exitCountry(),
+      themeColour(),   headerDns(),     registerCaptcha(),  planBlocked(),        paymentPaid(),
+      paymentCancel(),
   };
   return all;
 }

@@ -135,16 +135,62 @@ TEST_P(PurchaseTest, AJavascriptAddressIsCopiedAndNeverOpened) {
   EXPECT_FALSE(purchase->purchaseInFlight);
 }
 
-TEST_P(PurchaseTest, ABrowserThatFailsLeavesTheLinkOnTheClipboard) {
-  browserWorks = false;
-  test::ToastCapture toasts;
-  buy();
-  ASSERT_EQ(opened.size(), 1u) << "asked once";
-  EXPECT_EQ(clipboard.copied, QStringList{QString::fromStdString(opened.front())});
-  EXPECT_EQ(toasts.texts(),
-            QStringList{QStringLiteral(
-                "Failed to open the payment page: Payment link copied to clipboard")});
-  EXPECT_FALSE(overlays->isShowing());
+// Opened or not, the overlay waits for the payment, polls the order and offers the page again;
+// a page no browser opened is on the clipboard and said so.
+TEST_P(PurchaseTest, ThePaymentPageIsWaitedForWhetherOrNotABrowserOpenedIt) {
+  for (const bool works : {true, false}) {
+    SCOPED_TRACE(works ? "a browser opened it" : "no browser");
+    browserWorks = works;
+    opened.clear();
+    clipboard.copied.clear();
+    overlays->hidePaymentWaiting();
+    panel.setDefaultOrderStatusScript({{0, 1'000'000}});
+    test::ToastCapture toasts;
+    buy();
+    ASSERT_EQ(opened.size(), 1u) << "asked once";
+    const QString link = QString::fromStdString(opened.front());
+    if (works) {
+      EXPECT_TRUE(clipboard.copied.isEmpty());
+      EXPECT_TRUE(toasts.texts().isEmpty());
+    } else {
+      EXPECT_EQ(clipboard.copied, QStringList{link});
+      EXPECT_EQ(toasts.texts(),
+                QStringList{QStringLiteral(
+                    "Failed to open the payment page: Payment link copied to clipboard")});
+    }
+    ASSERT_TRUE(overlays->isShowing());
+    const auto overlay = overlays->overlay();
+    EXPECT_EQ(overlay->step, PaymentStep::waitingPayment);
+    EXPECT_EQ(overlay->paymentLink, link);
+    EXPECT_TRUE(overlay->pollTimerRunning());
+    EXPECT_FALSE(purchase->purchaseInFlight);
+
+    // The overlay's own buttons hand the page over again.
+    opened.clear();
+    clipboard.copied.clear();
+    const qsizetype before = toasts.texts().size();
+    overlay->openLinkPressed();
+    EXPECT_EQ(opened, std::vector<std::string>{link.toStdString()});
+    overlay->copyLinkPressed();
+    EXPECT_EQ(clipboard.copied, (works ? QStringList{link} : QStringList{link, link}));
+    QStringList said = toasts.texts().mid(before);
+    if (!works) {
+      ASSERT_FALSE(said.isEmpty());
+      EXPECT_EQ(said.takeFirst(),
+                QStringLiteral("Payment link copied. Paste it into your browser to continue."));
+    }
+    EXPECT_EQ(said, QStringList{QStringLiteral("Copied to clipboard")});
+
+    // Every 3 s a read of the order, through the app's clock.
+    settlePayments();
+    const std::size_t reads = requests("/user/order/detail");
+    clock.advance(3s);
+    settlePayments();
+    EXPECT_EQ(requests("/user/order/detail"), reads + 1);
+    overlays->hidePaymentWaiting();
+    for (const nlohmann::json& o : panel.orders(kAccountEmail))
+      panel.setOrderStatusScript(o.value("trade_no", ""), {{2, 1}});
+  }
 }
 
 TEST_P(PurchaseTest, KeepingARecentOrderMakesNoNewOne) {

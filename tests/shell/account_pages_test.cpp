@@ -256,6 +256,74 @@ TEST_P(AccountPagesTest, ConfirmShowsThePaymentOverlayInTheLayerAboveTheRoutes) 
   expectNoWarnings();
 }
 
+// Without a browser the app's overlay still waits for the payment page's payment, with the page
+// to open or copy again; the panel's answers end it: paid (success and the account refreshed),
+// or cancelled from the overlay after its confirmation (the order cancelled at the panel).
+TEST_P(AccountPagesTest, WithoutABrowserTheOverlayWaitsUntilPaidOrCancelled) {
+  browserWorks = false;
+  for (const bool pays : {true, false}) {
+    SCOPED_TRACE(pays ? "paid" : "cancelled");
+    opened.clear();
+    clipboard.copied.clear();
+    loadView();
+    showPlans();
+    pages->plansPage().buy(0);
+    screens::account::PlanPurchasePageModel* purchase = topPurchase();
+    ASSERT_TRUE(purchase);
+    ASSERT_TRUE(waitFor([&] { return purchase->breakdownShown(); }));
+    purchaseRun.emplace(panel_api::startPurchase(purchase->state()));
+    auto waiting = [&] {
+      auto* overlay = commerce->overlayLayer().overlay();
+      return overlay && overlay->waitingForPayment() && overlay->offersLink();
+    };
+    ASSERT_TRUE(driveUntil([&] { return !opened.empty() && waiting(); }));
+    panel_api::driveWhileIdle(std::move(*purchaseRun), clock, [] { return true; });
+    purchaseRun.reset();
+    for (const char* shownItem :
+         {"paidButton", "cancelPaymentButton", "openLinkButton", "copyLinkButton"})
+      EXPECT_TRUE(waitFor([&] { return shown(layerView.get(), QString::fromLatin1(shownItem)); }))
+          << shownItem;
+    EXPECT_EQ(clipboard.copied.size(), 1) << "the page no browser opened is on the clipboard";
+    const nlohmann::json order = panel.orders(panel_api::kAccountEmail).back();
+    const std::string tradeNo = order.value("trade_no", "");
+    ASSERT_TRUE(waitFor([&] { return requests("/user/order/detail") >= 2; }));
+    test::awaitTask(commerce->overlays().startedWork().settled());
+    const std::size_t reads = requests("/user/order/detail");
+    clock.advance(std::chrono::seconds(3));
+    ASSERT_TRUE(waitFor([&] { return requests("/user/order/detail") == reads + 1; }))
+        << "polled on the app's clock";
+    test::awaitTask(commerce->overlays().startedWork().settled());
+
+    auto* model = commerce->overlayLayer().overlay();
+    if (pays) {
+      const std::size_t userReads = requests("/user/info");
+      panel.setOrderStatusScript(tradeNo, {{3, 0}});
+      clock.advance(std::chrono::seconds(3));
+      ASSERT_TRUE(waitFor([&] { return commerce->overlayLayer().overlay() == nullptr; }));
+      test::awaitTask(commerce->overlays().startedWork().settled());
+      EXPECT_GT(requests("/user/info"), userReads) << "the account refreshed after the payment";
+      EXPECT_EQ(panel.orders(panel_api::kAccountEmail).back().value("status", -1), 3);
+    } else {
+      model->cancel();
+      auto& own = model->host().navigator();
+      ASSERT_TRUE(waitFor([&] { return own.open(); })) << "the confirmation above the overlay";
+      EXPECT_FALSE(dialogs.open());
+      own.finish(true);
+      ASSERT_TRUE(waitFor([&] { return commerce->overlayLayer().overlay() == nullptr; }));
+      test::awaitTask(commerce->overlays().startedWork().settled());
+      EXPECT_EQ(panel.orders(panel_api::kAccountEmail).back().value("status", -1), 2);
+      EXPECT_EQ(requests("/user/order/cancel"), 1u);
+    }
+    ASSERT_TRUE(
+        waitFor([&] { return !shown(layerView.get(), QStringLiteral("paymentWaitingOverlay")); }));
+    expectNoWarnings();
+    pages->popToFirstRoute();
+    view.reset();
+    layerView.reset();
+    settle();
+  }
+}
+
 TEST_P(AccountPagesTest, TheFirstRoutePopClosesThePushedPagesAndTheFullPages) {
   loadView();
   DomainPlan plan;

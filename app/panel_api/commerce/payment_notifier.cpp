@@ -397,22 +397,32 @@ bool openPaymentTarget(state::Container& container, PaymentContext& context, std
   }
   const QString link = QString::fromStdString(data.get<std::string>());
   if (!isHttpUrl(link)) return false;
-  bool opened = false;
-  try {
-    opened = platform::openUrl(link.trimmed().toStdString(), {"http", "https"});
-  } catch (...) {
-    opened = false;
-  }
-  if (!opened) {
-    try {
-      commerceDeps(container).clipboard->setClipboardText(link);
-    } catch (...) {
-      // the toast still tells the user where the link should be
-    }
+  // The waiting overlay offers the page again, whether or not a browser opened it now.
+  if (PaymentWaitingManager* overlays = commerceDeps(container).overlays)
+    overlays->setPaymentWaitingLink(link.trimmed());
+  if (!openPaymentLink(link)) {
+    copyPaymentLink(container, link);
     showToast(userMessage("paymentLinkCopied",
                           "Payment link copied. Paste it into your browser to continue."));
   }
   return true;
+}
+
+bool openPaymentLink(const QString& link) {
+  if (!isHttpUrl(link)) return false;
+  try {
+    return platform::openUrl(link.trimmed().toStdString(), {"http", "https"});
+  } catch (...) {
+    return false;
+  }
+}
+
+void copyPaymentLink(state::Container& container, const QString& link) {
+  try {
+    commerceDeps(container).clipboard->setClipboardText(link);
+  } catch (...) {
+    // the toast that follows still tells the user where the link should be
+  }
 }
 
 }  // namespace vusk::panel_api

@@ -101,4 +101,9 @@ QCoro::Task<std::optional<DomainPaymentMethod>> pickPaymentMethod(
 bool openPaymentTarget(state::Container& container, PaymentContext& context, std::int64_t type,
                        const Json& data);
 
+// The payment page in the system's browser (http and https only): whether one opened it.
+bool openPaymentLink(const QString& link);
+// The address onto the app's clipboard; a failed copy is ignored.
+void copyPaymentLink(state::Container& container, const QString& link);
+
 }  // namespace vusk::panel_api

@@ -137,6 +137,20 @@ void PaymentWaitingOverlayState::cancelPressed(PaymentContext& context) {
 
 void PaymentWaitingOverlayState::confirmPressed() { onPaymentSuccess(); }
 
+void PaymentWaitingOverlayState::openLinkPressed() {
+  if (!isMounted() || !paymentLink) return;
+  if (openPaymentLink(*paymentLink)) return;
+  copyPaymentLink(container(), *paymentLink);
+  showToast(userMessage("paymentLinkCopied",
+                        "Payment link copied. Paste it into your browser to continue."));
+}
+
+void PaymentWaitingOverlayState::copyLinkPressed() {
+  if (!isMounted() || !paymentLink) return;
+  copyPaymentLink(container(), *paymentLink);
+  showSuccessToast(userMessage("copiedToClipboard", "Copied to clipboard"));
+}
+
 void PaymentWaitingOverlayState::applyStep(PaymentStep next) {
   if (!isMounted()) return;
   step = next;
@@ -147,6 +161,12 @@ void PaymentWaitingOverlayState::applyStep(PaymentStep next) {
 void PaymentWaitingOverlayState::setTradeNo(const QString& next) {
   if (!isMounted()) return;
   tradeNo = next;
+  rebuild();
+}
+
+void PaymentWaitingOverlayState::setPaymentLink(const QString& link) {
+  if (!isMounted()) return;
+  paymentLink = link;
   rebuild();
 }
 
@@ -265,6 +285,10 @@ void PaymentWaitingManager::updatePaymentWaitingStep(PaymentStep step) {
 
 void PaymentWaitingManager::setPaymentWaitingDetail(const QString& tradeNo) {
   if (PaymentWaitingOverlayState* o = builtOverlay()) o->setTradeNo(tradeNo);
+}
+
+void PaymentWaitingManager::setPaymentWaitingLink(const QString& link) {
+  if (PaymentWaitingOverlayState* o = builtOverlay()) o->setPaymentLink(link);
 }
 
 PaymentWaitingOverlayState* PaymentWaitingManager::builtOverlay() const {

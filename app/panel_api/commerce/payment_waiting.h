@@ -82,11 +82,16 @@ class PaymentWaitingOverlayState : public QObject,
   void cancelPressed(PaymentContext& context);
   // "Confirm" at paymentSuccess: the success action.
   void confirmPressed();
+  // The payment page's address once more: in the browser (copied with `paymentLinkCopied` when
+  // none opens), or onto the clipboard. Nothing without an address.
+  void openLinkPressed();
+  void copyLinkPressed();
 
   // --- what the manager and the status checks use ---
   // Moves to a step (mounted only); waitingPayment with a trade number (re)starts polling.
   void applyStep(PaymentStep step);
   void setTradeNo(const QString& tradeNo);
+  void setPaymentLink(const QString& link);
   // Cancels an older timer, records the start, checks at once and then every 3 s.
   void startPolling();
   void cancelPollTimer();
@@ -97,6 +102,8 @@ class PaymentWaitingOverlayState : public QObject,
   void rebuild();
 
   std::optional<QString> tradeNo;
+  // The payment page handed to the user (a web address), while waiting for its payment.
+  std::optional<QString> paymentLink;
   PaymentStep step = PaymentStep::cancelingOrders;
   std::optional<Millis> pollStart;
   bool checkInFlight = false;
@@ -136,6 +143,8 @@ class PaymentWaitingManager {
   void updatePaymentWaitingStep(PaymentStep step);
   // The trade number of the built overlay (does not start polling by itself).
   void setPaymentWaitingDetail(const QString& tradeNo);
+  // The payment page the built overlay offers to open or copy again.
+  void setPaymentWaitingLink(const QString& link);
 
   // The shown overlay (built or not), or none.
   std::shared_ptr<PaymentWaitingOverlayState> overlay() const { return overlay_; }

@@ -264,43 +264,30 @@ void openPaymentPage(PlanPurchasePageState& page, const QString& url, const QStr
   if (!page.isMounted()) return;
   state::Container& c = page.container();
   PaymentWaitingManager& overlays = paymentWaitingManager(c);
-  ClipboardWriter& clipboard = *commerceDeps(c).clipboard;
   const QString failed = userMessage("openPaymentFailed", "Failed to open the payment page");
-  auto copy = [&clipboard, &url] {
-    try {
-      clipboard.setClipboardText(url);
-    } catch (...) {
-      // the toast tells the user what happened either way
-    }
-  };
-  try {
-    if (!isHttpUrl(url)) {
-      copy();
-      throw board::PlainError(failed + QStringLiteral(": unsafe URL scheme"));
-    }
-    bool opened = false;
-    try {
-      opened = platform::openUrl(url.trimmed().toStdString(), {"http", "https"});
-    } catch (...) {
-      log().debug(QStringLiteral("[支付] launchUrl 抛异常: ") + LoggedError::current().text);
-      opened = false;
-    }
-    if (!opened) {
-      copy();
-      if (page.isMounted()) {
-        overlays.hidePaymentWaiting();
-        showErrorToast(failed + QStringLiteral(": ") +
-                       userMessage("xboardPaymentLinkCopied", "Payment link copied to clipboard"));
-      }
-      return;
-    }
-    log().debug(QStringLiteral("[支付] 支付页面已在浏览器中打开: ") + tradeNo);
-  } catch (...) {
-    const std::exception_ptr failure = std::current_exception();
-    if (!page.isMounted()) return;
+  if (!isHttpUrl(url)) {
+    copyPaymentLink(c, url);
     overlays.hidePaymentWaiting();
-    showErrorToast(failed + QStringLiteral(": ") + friendlyErrorText(failure));
+    showErrorToast(failed + QStringLiteral(": ") + failed + QStringLiteral(": unsafe URL scheme"));
+    return;
   }
+  // The overlay keeps waiting either way and offers the page again.
+  overlays.setPaymentWaitingLink(url.trimmed());
+  bool opened = false;
+  try {
+    opened = platform::openUrl(url.trimmed().toStdString(), {"http", "https"});
+  } catch (...) {
+    log().debug(QStringLiteral("[支付] launchUrl 抛异常: ") + LoggedError::current().text);
+    opened = false;
+  }
+  if (!opened) {
+    copyPaymentLink(c, url);
+    if (page.isMounted())
+      showErrorToast(failed + QStringLiteral(": ") +
+                     userMessage("xboardPaymentLinkCopied", "Payment link copied to clipboard"));
+    return;
+  }
+  log().debug(QStringLiteral("[支付] 支付页面已在浏览器中打开: ") + tradeNo);
 }
 
 QCoro::Task<void> confirmBalancePayment(PlanPurchasePageState& page, QString tradeNo) {

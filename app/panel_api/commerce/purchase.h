@@ -34,8 +34,9 @@ QCoro::Task<std::optional<DomainPaymentMethod>> choosePaymentMethodForOrder(
 // The checkout and what its answer leads to; throws the flow's failures.
 QCoro::Task<void> payOrder(PlanPurchasePageState& page, QString tradeNo,
                            DomainPaymentMethod method);
-// The payment page in the browser (http and https only); a link that cannot be opened is
-// copied. Never throws: failures end in the error toast `openPaymentFailed`.
+// The payment page in the browser (http and https only); the overlay goes on waiting and offers
+// the page again, and a page no browser opened is copied and said so (`openPaymentFailed`). An
+// address of another scheme is copied, ends the wait and says so. Never throws.
 void openPaymentPage(PlanPurchasePageState& page, const QString& url, const QString& tradeNo);
 // The server's confirmation of a balance payment, then the refresh and the way back.
 QCoro::Task<void> confirmBalancePayment(PlanPurchasePageState& page, QString tradeNo);

@@ -19,11 +19,24 @@ Order* findOrder(PanelState& s, const PanelRequest& c, const std::string& tradeN
   return &it->second;
 }
 
-// The order as this read shows it; a scripted status sticks once read.
-json orderView(Order& o) {
+// A paid plan order becomes the user's plan (a top-up has no plan behind it).
+void activatePlan(PanelState& s, const Order& o) {
+  if (o.data.value("period", "") == "deposit") return;
+  const int planId = o.data.value("plan_id", 0);
+  if (s.planById(planId).is_null()) return;
+  for (auto& [id, u] : s.users)
+    if (u.id == o.userId) u.seed.planId = planId;
+}
+
+// The order as this read shows it; a scripted status sticks once read, and the first read
+// that shows it completed activates its plan.
+json orderView(PanelState& s, Order& o) {
   json d = o.data;
   d["status"] = scriptedStatus(o);
-  if (!o.script.empty()) o.data["status"] = d["status"];
+  if (!o.script.empty()) {
+    if (d["status"] == 3 && o.data.value("status", 0) != 3) activatePlan(s, o);
+    o.data["status"] = d["status"];
+  }
   return d;
 }
 
@@ -100,7 +113,10 @@ Answer checkout(PanelState& s, PanelRequest& c) {
   if (pay.is_null()) return s.fail(400, "支付方式不可用");
   o->data["payment_id"] = pay.value("id", json());
   json answer = pay.value("checkout", json{{"type", 1}, {"data", c.baseUrl + "/pay/" + tradeNo}});
-  if (answer.value("type", 1) == -1 || answer.value("type", 1) == 2) o->data["status"] = 3;
+  if (answer.value("type", 1) == -1 || answer.value("type", 1) == 2) {
+    if (o->data.value("status", 0) != 3) activatePlan(s, *o);
+    o->data["status"] = 3;
+  }
   if (c.v2) {
     json body = {{"type", answer.value("type", 1)}, {"data", answer.value("data", json())}};
     return {200, body.dump(), "application/json", {}};
@@ -120,7 +136,7 @@ Answer cancelOrder(PanelState& s, PanelRequest& c) {
 Answer orderList(PanelState& s, PanelRequest& c) {
   json list = json::array();
   for (auto& [no, o] : s.orders)
-    if (o.userId == c.user->id) list.push_back(orderView(o));
+    if (o.userId == c.user->id) list.push_back(orderView(s, o));
   return s.ok(list, {{"total", list.size()}});
 }
 
@@ -129,7 +145,7 @@ Answer orderDetail(PanelState& s, PanelRequest& c) {
   if (tradeNo.empty()) return s.fail(400, "trade_no 不能为空");
   Order* o = findOrder(s, c, tradeNo);
   if (o == nullptr) return s.fail(400, "订单不存在或已支付");
-  return s.ok(orderView(*o));
+  return s.ok(orderView(s, *o));
 }
 
 Answer paymentMethods(PanelState& s, PanelRequest&) {

@@ -125,13 +125,22 @@ void registerAccountPaymentPages(GalleryRegistry& registry) {
                              panel_api::qrPaymentDialogContent(*layer->sheet)));
         co_return;
       }};
+  // Waiting for a payment page's payment: the page can be opened or copied again.
+  GalleryState withLink{.name = QStringLiteral("waiting-link"),
+                        .prepare = [](ShotContext& c) -> QCoro::Task<void> {
+                          auto* layer = static_cast<GalleryOverlayLayer*>(c.model);
+                          if (layer->overlay())
+                            layer->overlay()->state().setPaymentLink(
+                                QStringLiteral("https://pay.example.test/order/T1000001"));
+                          co_return;
+                        }};
   registry.add({
       .id = QStringLiteral("payment-waiting"),
       .url = QUrl(QStringLiteral("qrc:/Vusk/Gallery/qml/PaymentWaitingScene.qml")),
       .factory = [](ShotContext& ctx) -> std::unique_ptr<QObject> {
         return std::make_unique<GalleryOverlayLayer>(ctx);
       },
-      .states = {GalleryState{.name = QStringLiteral("waiting")}, qrSheet},
+      .states = {GalleryState{.name = QStringLiteral("waiting")}, withLink, qrSheet},
       .properties =
           [](const ShotContext&) {
             return QVariantMap{{QStringLiteral("pageTitle"), userMessage("xboardPlans", "Plans")}};

@@ -85,6 +85,15 @@ bool PaymentWaitingOverlayModel::waitingForPayment() const {
   return state_->step == PaymentStep::waitingPayment;
 }
 bool PaymentWaitingOverlayModel::paidEnabled() const { return !state_->manualSpinner; }
+bool PaymentWaitingOverlayModel::offersLink() const {
+  return waitingForPayment() && state_->paymentLink.has_value();
+}
+QString PaymentWaitingOverlayModel::openLinkLabel() const {
+  return userMessage("openInBrowser", "Open in browser");
+}
+QString PaymentWaitingOverlayModel::copyLinkLabel() const {
+  return userMessage("copyLink", "Copy link");
+}
 QString PaymentWaitingOverlayModel::cancelLabel() const {
   return userMessage("cancelPayment", "Cancel Payment");
 }
@@ -113,6 +122,14 @@ void PaymentWaitingOverlayModel::cancel() {
 
 void PaymentWaitingOverlayModel::confirm() {
   if (succeeded()) state_->confirmPressed();
+}
+
+void PaymentWaitingOverlayModel::openLink() {
+  if (offersLink()) state_->openLinkPressed();
+}
+
+void PaymentWaitingOverlayModel::copyLink() {
+  if (offersLink()) state_->copyLinkPressed();
 }
 
 void PaymentWaitingOverlayModel::onApplicationStateChanged(Qt::ApplicationState next) {

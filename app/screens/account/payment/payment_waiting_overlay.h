@@ -44,6 +44,9 @@ class PaymentWaitingOverlayModel : public QObject {
   Q_PROPERTY(bool succeeded READ succeeded NOTIFY changed)
   Q_PROPERTY(bool waitingForPayment READ waitingForPayment NOTIFY changed)
   Q_PROPERTY(bool paidEnabled READ paidEnabled NOTIFY changed)
+  Q_PROPERTY(bool offersLink READ offersLink NOTIFY changed)
+  Q_PROPERTY(QString openLinkLabel READ openLinkLabel CONSTANT)
+  Q_PROPERTY(QString copyLinkLabel READ copyLinkLabel CONSTANT)
   Q_PROPERTY(QString cancelLabel READ cancelLabel CONSTANT)
   Q_PROPERTY(QString paidLabel READ paidLabel CONSTANT)
   Q_PROPERTY(QString confirmLabel READ confirmLabel CONSTANT)
@@ -67,6 +70,10 @@ class PaymentWaitingOverlayModel : public QObject {
   bool succeeded() const;
   bool waitingForPayment() const;
   bool paidEnabled() const;
+  // While waiting for a payment page's payment: the page can be opened or copied again.
+  bool offersLink() const;
+  QString openLinkLabel() const;
+  QString copyLinkLabel() const;
   QString cancelLabel() const;
   QString paidLabel() const;
   QString confirmLabel() const;
@@ -78,6 +85,8 @@ class PaymentWaitingOverlayModel : public QObject {
   Q_INVOKABLE void paid();
   Q_INVOKABLE void cancel();
   Q_INVOKABLE void confirm();
+  Q_INVOKABLE void openLink();
+  Q_INVOKABLE void copyLink();
   // The application's state moved; back to active means back in the foreground.
   void onApplicationStateChanged(Qt::ApplicationState state);
 

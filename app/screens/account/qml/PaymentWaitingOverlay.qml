@@ -140,6 +140,53 @@ FocusScope {
                 color: "#4CAF50"
             }
 
+            // The payment page once more: in the browser, or onto the clipboard.
+            RowLayout {
+                objectName: "linkButtons"
+                visible: overlay.model.offersLink
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 8
+                Repeater {
+                    model: [
+                        { name: "openLinkButton", label: overlay.model.openLinkLabel,
+                          icon: "open_in_new" },
+                        { name: "copyLinkButton", label: overlay.model.copyLinkLabel,
+                          icon: "content_copy" }
+                    ]
+                    delegate: Button {
+                        id: linkButton
+                        required property var modelData
+                        required property int index
+                        objectName: modelData.name
+                        flat: true
+                        implicitHeight: 36
+                        onClicked: index === 0 ? overlay.model.openLink() : overlay.model.copyLink()
+                        contentItem: Row {
+                            spacing: 6
+                            KitIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                icon: linkButton.modelData.icon
+                                size: 16
+                                color: overlay.stepColor
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: linkButton.modelData.label
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                                color: overlay.stepColor
+                            }
+                        }
+                        background: Rectangle {
+                            radius: Theme.remapRadius(10)
+                            color: Qt.rgba(overlay.stepColor.r, overlay.stepColor.g,
+                                           overlay.stepColor.b,
+                                           linkButton.down || linkButton.hovered ? 0.16 : 0.08)
+                        }
+                    }
+                }
+            }
+
             RowLayout {
                 objectName: "waitingButtons"
                 visible: overlay.model.waitingForPayment
