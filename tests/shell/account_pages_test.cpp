@@ -17,6 +17,7 @@
 #include "panel_api/commerce/purchase.h"
 #include "payment_fixture.h"
 #include "screens/account/account_qml_types.h"
+#include "screens/account/hooks/start_hooks.h"
 #include "screens/account/payment/overlay_navigator_host.h"
 #include "screens/account/payment/payment_waiting_overlay.h"
 #include "screens/account/plans/plans_page.h"
@@ -212,6 +213,33 @@ TEST_P(AccountPagesTest, BuyNowPushesThePurchasePageAboveTheRoutesAndBackClosesI
   EXPECT_FALSE(shown(view.get(), QStringLiteral("planPurchasePage")));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   settle();
+  expectNoWarnings();
+}
+
+// The start hooks: the plans page listens to the plans signal while its view lives, and the
+// purchase page keeps the payment data watched while it is open.
+TEST_P(AccountPagesTest, TheCommercePagesHoldTheirStartHooksWhileOpen) {
+  screens::account::PlansPageSignal& signal = screens::account::plansPageSignal();
+  const std::size_t listening = signal.listenerCount();
+  auto& payment = container->holder(panel_api::paymentNotifierProvider);
+  const std::size_t watching = payment.listenerCount();
+  loadView();
+  showPlans();
+  EXPECT_EQ(signal.listenerCount(), listening + 1);
+  EXPECT_TRUE(pages->plansPage().isOpen());
+
+  pages->plansPage().buy(0);
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("planPurchasePage")); }));
+  EXPECT_EQ(payment.listenerCount(), watching + 1) << "the purchase page keeps it";
+  pages->popToFirstRoute();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  settle();
+  EXPECT_EQ(payment.listenerCount(), watching) << "let go once the page closed";
+
+  view.reset();
+  settle();
+  EXPECT_EQ(signal.listenerCount(), listening);
+  EXPECT_FALSE(pages->plansPage().isOpen());
   expectNoWarnings();
 }
 

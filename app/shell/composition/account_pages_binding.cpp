@@ -5,6 +5,7 @@
 
 #include "screens/account/account_qml_types.h"
 #include "screens/account/devices/kick_others_dialog.h"
+#include "screens/account/hooks/start_hooks.h"
 #include "screens/account/payment/payment_dialogs.h"
 #include "screens/account/plans/plans_page.h"
 #include "screens/account/purchase/plan_purchase_page.h"
@@ -71,8 +72,13 @@ class AccountPagesBinding::PurchasePage final : private PurchaseHostHolder,
                const std::optional<QString>& initialPeriod)
       : PurchaseHostHolder{StackedPurchaseHost(*owner.pages_, owner.parts_.dialogs,
                                                [&owner] { owner.popToFirstRoute(); })},
-        PlanPurchasePageModel(owner.parts_.container, host, plan, initialPeriod) {}
+        PlanPurchasePageModel(owner.parts_.container, host, plan, initialPeriod),
+        paymentKeep_(screens::account::readPaymentStateOnStart(owner.parts_.container)) {}
   StackedPurchaseHost& pageHost() { return host; }
+
+ private:
+  // The payment data the page's purchase goes through stays while the page is open.
+  state::Subscription paymentKeep_;
 };
 
 AccountPagesBinding::AccountPagesBinding(AccountPagesBindingParts parts)

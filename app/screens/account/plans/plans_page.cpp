@@ -4,6 +4,7 @@
 #include "panel_api/commerce/commerce_clock.h"
 #include "panel_api/commerce/load_state.h"
 #include "panel_api/commerce/plan_list.h"
+#include "screens/account/hooks/start_hooks.h"
 #include "ui_kit/views/load_failed_view.h"
 
 namespace vusk::screens::account {
@@ -160,6 +161,12 @@ void PlansPageModel::rebuild() {
   failure_.update(failed, userMessage("plansLoadFailed", "Could not load plans"), error);
   emit changed();
 }
+
+void PlansPageModel::opened() {
+  if (!openKeep_) openKeep_.emplace(listenPlansPageSignal());
+}
+
+void PlansPageModel::closed() { openKeep_.reset(); }
 
 void PlansPageModel::start() {
   if (started_) return;

@@ -103,6 +103,11 @@ class PlansPageModel : public QObject, private panel_api::PlansPage {
   // The plan the route named, once the start read it.
   const std::optional<DomainPlan>& linkedPlan() const { return linkedPlan_; }
 
+  // The page's view was made and is going: while it shows, the page listens to the plans
+  // signal.
+  Q_INVOKABLE void opened();
+  Q_INVOKABLE void closed();
+  bool isOpen() const { return openKeep_.has_value(); }
   // After the first frame, once: the stale-cache reload and the route's plan.
   Q_INVOKABLE void start();
   // Rebuilds with the filter; nothing is reloaded.
@@ -141,6 +146,7 @@ class PlansPageModel : public QObject, private panel_api::PlansPage {
   PlanCardRows* rows_;
   state::Subscription listWatch_;
   state::Subscription loadWatch_;
+  std::optional<state::Subscription> openKeep_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -18,7 +18,14 @@ Rectangle {
 
     color: (Theme.revision, darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD"))
 
-    Component.onCompleted: Qt.callLater(() => page.model.start())
+    Component.onCompleted: {
+        page.model.opened();
+        Qt.callLater(() => page.model.start());
+    }
+    Component.onDestruction: {
+        if (page.model)
+            page.model.closed();
+    }
 
     Item {
         id: appBar
