@@ -17,6 +17,46 @@ FocusScope {
     readonly property color stepColor: model.accentStep ? Theme.accentColor : model.stepColor
     readonly property var easing: [0.42, 0, 0.58, 1, 1, 1]
 
+    component LinkButton: Button {
+        id: linkButton
+        property string label
+        property string iconName
+        flat: true
+        // Side by side they share the row evenly.
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        Layout.minimumWidth: 0
+        implicitHeight: 36
+        contentItem: RowLayout {
+            spacing: 6
+            Item {
+                Layout.fillWidth: true
+            }
+            KitIcon {
+                icon: linkButton.iconName
+                size: 16
+                color: overlay.stepColor
+            }
+            Text {
+                Layout.maximumWidth: implicitWidth
+                Layout.fillWidth: true
+                text: linkButton.label
+                elide: Text.ElideRight
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: overlay.stepColor
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+        }
+        background: Rectangle {
+            radius: Theme.remapRadius(10)
+            color: Qt.rgba(overlay.stepColor.r, overlay.stepColor.g, overlay.stepColor.b,
+                           linkButton.down || linkButton.hovered ? 0.16 : 0.08)
+        }
+    }
+
     focus: true
     Keys.onBackPressed: (event) => { event.accepted = overlay.model.navigatorHost.handleBack(); }
     Keys.onEscapePressed: (event) => { event.accepted = overlay.model.navigatorHost.handleBack(); }
@@ -34,230 +74,223 @@ FocusScope {
         }
     }
 
-    Rectangle {
-        id: card
-        objectName: "overlayCard"
-        anchors.centerIn: parent
-        width: Math.min(360, overlay.width - 48)
-        implicitHeight: column.implicitHeight + 56
-        height: implicitHeight
-        radius: Theme.remapRadius(16)
-        color: Theme.drawsDark ? Theme.cardColor : "white"
-        opacity: 0
+    // A window lower than the card scrolls it.
+    Flickable {
+        id: cardArea
+        objectName: "overlayCardArea"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, card.height + 48)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        interactive: contentHeight > height
 
-        NumberAnimation on opacity {
-            from: 0
-            to: 1
-            duration: 800
-            easing.type: Easing.BezierSpline
-            easing.bezierCurve: overlay.easing
-        }
+        Rectangle {
+            id: card
+            objectName: "overlayCard"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Math.max(24, (cardArea.height - height) / 2)
+            width: Math.min(360, overlay.width - 48)
+            implicitHeight: column.implicitHeight + 56
+            height: implicitHeight
+            radius: Theme.remapRadius(16)
+            color: Theme.drawsDark ? Theme.cardColor : "white"
+            opacity: 0
 
-        ColumnLayout {
-            id: column
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: 28
-            spacing: 16
+            NumberAnimation on opacity {
+                from: 0
+                to: 1
+                duration: 800
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: overlay.easing
+            }
 
-            Rectangle {
-                id: badge
-                objectName: "stepBadge"
-                Layout.alignment: Qt.AlignHCenter
-                implicitWidth: 80
-                implicitHeight: 80
-                radius: 40
-                antialiasing: true
-                color: Qt.rgba(overlay.stepColor.r, overlay.stepColor.g, overlay.stepColor.b, 0.1)
-                border.width: 2
-                border.color: overlay.stepColor
+            ColumnLayout {
+                id: column
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 28
+                spacing: 16
 
-                SequentialAnimation on scale {
-                    loops: Animation.Infinite
-                    NumberAnimation {
-                        from: 0.8
-                        to: 1.2
-                        duration: 1200
-                        easing.type: Easing.BezierSpline
-                        easing.bezierCurve: overlay.easing
+                Rectangle {
+                    id: badge
+                    objectName: "stepBadge"
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 80
+                    implicitHeight: 80
+                    radius: 40
+                    antialiasing: true
+                    color: Qt.rgba(overlay.stepColor.r, overlay.stepColor.g, overlay.stepColor.b, 0.1)
+                    border.width: 2
+                    border.color: overlay.stepColor
+
+                    SequentialAnimation on scale {
+                        loops: Animation.Infinite
+                        NumberAnimation {
+                            from: 0.8
+                            to: 1.2
+                            duration: 1200
+                            easing.type: Easing.BezierSpline
+                            easing.bezierCurve: overlay.easing
+                        }
+                        NumberAnimation {
+                            from: 1.2
+                            to: 0.8
+                            duration: 1200
+                            easing.type: Easing.BezierSpline
+                            easing.bezierCurve: overlay.easing
+                        }
                     }
-                    NumberAnimation {
-                        from: 1.2
-                        to: 0.8
-                        duration: 1200
-                        easing.type: Easing.BezierSpline
-                        easing.bezierCurve: overlay.easing
+
+                    KitIcon {
+                        objectName: "stepIcon"
+                        anchors.centerIn: parent
+                        icon: overlay.model.icon
+                        size: 40
+                        color: overlay.stepColor
                     }
+                }
+
+                Text {
+                    objectName: "stepTitle"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    horizontalAlignment: Text.AlignHCenter
+                    text: overlay.model.title
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 20
+                    font.weight: 700
+                    color: Theme.textPrimaryColor
+                }
+
+                Text {
+                    objectName: "stepDescription"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: overlay.model.description
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 14
+                    lineHeight: 1.5
+                    color: Qt.rgba(Theme.textPrimaryColor.r, Theme.textPrimaryColor.g,
+                                   Theme.textPrimaryColor.b, 0.7)
+                }
+
+                PaymentProgressArc {
+                    objectName: "stepProgress"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: !overlay.model.succeeded
+                    color: overlay.stepColor
                 }
 
                 KitIcon {
-                    objectName: "stepIcon"
-                    anchors.centerIn: parent
-                    icon: overlay.model.icon
-                    size: 40
-                    color: overlay.stepColor
+                    objectName: "successMark"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: overlay.model.succeeded
+                    icon: "check_circle"
+                    size: 48
+                    color: "#4CAF50"
                 }
-            }
 
-            Text {
-                objectName: "stepTitle"
-                Layout.fillWidth: true
-                Layout.topMargin: 8
-                horizontalAlignment: Text.AlignHCenter
-                text: overlay.model.title
-                wrapMode: Text.Wrap
-                font.pixelSize: 20
-                font.weight: 700
-                color: Theme.textPrimaryColor
-            }
+                // The payment page once more: in the browser, or onto the clipboard (one under
+                // the other when they do not fit side by side).
+                GridLayout {
+                    id: linkButtons
+                    objectName: "linkButtons"
+                    visible: overlay.model.offersLink
+                    Layout.fillWidth: true
+                    columns: 2 * Math.max(openLink.implicitWidth, copyLink.implicitWidth)
+                             + columnSpacing <= width ? 2 : 1
+                    columnSpacing: 8
+                    rowSpacing: 6
+                    LinkButton {
+                        id: openLink
+                        objectName: "openLinkButton"
+                        label: overlay.model.openLinkLabel
+                        iconName: "open_in_new"
+                        onClicked: overlay.model.openLink()
+                    }
+                    LinkButton {
+                        id: copyLink
+                        objectName: "copyLinkButton"
+                        label: overlay.model.copyLinkLabel
+                        iconName: "content_copy"
+                        onClicked: overlay.model.copyLink()
+                    }
+                }
 
-            Text {
-                objectName: "stepDescription"
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: overlay.model.description
-                wrapMode: Text.Wrap
-                font.pixelSize: 14
-                lineHeight: 1.5
-                color: Qt.rgba(Theme.textPrimaryColor.r, Theme.textPrimaryColor.g,
-                               Theme.textPrimaryColor.b, 0.7)
-            }
-
-            PaymentProgressArc {
-                objectName: "stepProgress"
-                Layout.alignment: Qt.AlignHCenter
-                visible: !overlay.model.succeeded
-                color: overlay.stepColor
-            }
-
-            KitIcon {
-                objectName: "successMark"
-                Layout.alignment: Qt.AlignHCenter
-                visible: overlay.model.succeeded
-                icon: "check_circle"
-                size: 48
-                color: "#4CAF50"
-            }
-
-            // The payment page once more: in the browser, or onto the clipboard.
-            RowLayout {
-                objectName: "linkButtons"
-                visible: overlay.model.offersLink
-                Layout.alignment: Qt.AlignHCenter
-                spacing: 8
-                Repeater {
-                    model: [
-                        { name: "openLinkButton", label: overlay.model.openLinkLabel,
-                          icon: "open_in_new" },
-                        { name: "copyLinkButton", label: overlay.model.copyLinkLabel,
-                          icon: "content_copy" }
-                    ]
-                    delegate: Button {
-                        id: linkButton
-                        required property var modelData
-                        required property int index
-                        objectName: modelData.name
+                RowLayout {
+                    objectName: "waitingButtons"
+                    visible: overlay.model.waitingForPayment
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    spacing: 10
+                    Button {
+                        objectName: "cancelPaymentButton"
                         flat: true
-                        implicitHeight: 36
-                        onClicked: index === 0 ? overlay.model.openLink() : overlay.model.copyLink()
-                        contentItem: Row {
-                            spacing: 6
-                            KitIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                icon: linkButton.modelData.icon
-                                size: 16
-                                color: overlay.stepColor
-                            }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: linkButton.modelData.label
-                                font.pixelSize: 13
-                                font.weight: Font.DemiBold
-                                color: overlay.stepColor
-                            }
+                        Layout.fillWidth: true
+                        implicitHeight: 44
+                        onClicked: overlay.model.cancel()
+                        contentItem: Text {
+                            text: overlay.model.cancelLabel
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            color: Theme.textSecondaryColor
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
                         }
                         background: Rectangle {
-                            radius: Theme.remapRadius(10)
-                            color: Qt.rgba(overlay.stepColor.r, overlay.stepColor.g,
-                                           overlay.stepColor.b,
-                                           linkButton.down || linkButton.hovered ? 0.16 : 0.08)
+                            radius: Theme.remapRadius(12)
+                            color: parent.down || parent.hovered
+                                   ? Qt.rgba(Theme.textSecondaryColor.r, Theme.textSecondaryColor.g,
+                                             Theme.textSecondaryColor.b, 0.12)
+                                   : "transparent"
+                        }
+                    }
+                    Button {
+                        objectName: "paidButton"
+                        Layout.fillWidth: true
+                        implicitHeight: 44
+                        enabled: overlay.model.paidEnabled
+                        opacity: enabled ? 1 : 0.6
+                        onClicked: overlay.model.paid()
+                        contentItem: Text {
+                            text: overlay.model.paidLabel
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            color: Theme.onAccentColor
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                        }
+                        background: Rectangle {
+                            radius: Theme.remapRadius(12)
+                            color: parent.down ? Qt.darker(Theme.accentColor, 1.15)
+                                               : Theme.accentColor
                         }
                     }
                 }
-            }
 
-            RowLayout {
-                objectName: "waitingButtons"
-                visible: overlay.model.waitingForPayment
-                Layout.fillWidth: true
-                Layout.topMargin: 4
-                spacing: 10
                 Button {
-                    objectName: "cancelPaymentButton"
-                    flat: true
+                    objectName: "successConfirmButton"
+                    visible: overlay.model.succeeded
                     Layout.fillWidth: true
+                    Layout.topMargin: 4
                     implicitHeight: 44
-                    onClicked: overlay.model.cancel()
+                    onClicked: overlay.model.confirm()
                     contentItem: Text {
-                        text: overlay.model.cancelLabel
+                        text: overlay.model.confirmLabel
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
-                        color: Theme.textSecondaryColor
+                        color: "white"
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        elide: Text.ElideRight
                     }
                     background: Rectangle {
                         radius: Theme.remapRadius(12)
-                        color: parent.down || parent.hovered
-                               ? Qt.rgba(Theme.textSecondaryColor.r, Theme.textSecondaryColor.g,
-                                         Theme.textSecondaryColor.b, 0.12)
-                               : "transparent"
+                        color: parent.down ? "#388E3C" : "#4CAF50"
                     }
-                }
-                Button {
-                    objectName: "paidButton"
-                    Layout.fillWidth: true
-                    implicitHeight: 44
-                    enabled: overlay.model.paidEnabled
-                    opacity: enabled ? 1 : 0.6
-                    onClicked: overlay.model.paid()
-                    contentItem: Text {
-                        text: overlay.model.paidLabel
-                        font.pixelSize: 14
-                        font.weight: Font.DemiBold
-                        color: Theme.onAccentColor
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        elide: Text.ElideRight
-                    }
-                    background: Rectangle {
-                        radius: Theme.remapRadius(12)
-                        color: parent.down ? Qt.darker(Theme.accentColor, 1.15)
-                                           : Theme.accentColor
-                    }
-                }
-            }
-
-            Button {
-                objectName: "successConfirmButton"
-                visible: overlay.model.succeeded
-                Layout.fillWidth: true
-                Layout.topMargin: 4
-                implicitHeight: 44
-                onClicked: overlay.model.confirm()
-                contentItem: Text {
-                    text: overlay.model.confirmLabel
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                    color: "white"
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle {
-                    radius: Theme.remapRadius(12)
-                    color: parent.down ? "#388E3C" : "#4CAF50"
                 }
             }
         }
