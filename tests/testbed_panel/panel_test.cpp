@@ -310,23 +310,32 @@ TEST_P(PanelTest, EncipheredSubscriptionOpensWithTheSharedKey) {
   EXPECT_EQ(section["urls"][0]["endpoints"]["v2"]["isEncrypt"], true);
 }
 
+// The order reads along its script; the first read that shows it completed puts the account
+// on the order's plan.
 TEST_P(PanelTest, OrderStatusFollowsItsScript) {
   std::string auth = signIn();
+  nlohmann::json premium = panel->plans().at(0);
+  premium["id"] = 2;
+  premium["name"] = "Premium";
+  panel->addPlan(premium);
   panel->setDefaultOrderStatusScript({{0, 1}, {1, 2}, {3, 0}});
   HttpResult save =
       postJson(nam, makeRequest(api("/user/order/save"), auth),
-               {{"plan_id", 1}, {"period", "month_price"}, {"coupon_code", QJsonValue()}});
+               {{"plan_id", 2}, {"period", "month_price"}, {"coupon_code", QJsonValue()}});
   ASSERT_EQ(save.status, 200) << save.body.toStdString();
   QString tradeNo = save.json().value("data").toString();
   ASSERT_FALSE(tradeNo.isEmpty());
   std::vector<int> seen;
+  std::vector<int> plans;
   for (int i = 0; i < 5; ++i) {
     HttpResult d =
         get(nam, makeRequest(api("/user/order/detail?trade_no=" + tradeNo.toStdString()), auth));
     ASSERT_EQ(d.status, 200);
     seen.push_back(d.json().value("data").toObject().value("status").toInt());
+    plans.push_back(panel->userSeed(kEmail).planId);
   }
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 1, 3, 3}));
+  EXPECT_EQ(plans, (std::vector<int>{1, 1, 1, 2, 2}));
 
   HttpResult checkout = postJson(nam, makeRequest(api("/user/order/checkout"), auth),
                                  {{"trade_no", tradeNo}, {"method", 1}});
