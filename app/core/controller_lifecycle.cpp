@@ -290,6 +290,24 @@ int ControllerLifecycle::mixedPortInEffect() const {
   return static_cast<int>(parts_.container.read(holders::patchClashConfigProvider).mixedPort);
 }
 
+QCoro::Task<QString> ControllerLifecycle::stopCoreWhileSignedOut(
+    std::function<bool()> stillSignedOut) {
+  ExternalCoreHandler* owner = &parts_.handler;
+  std::function<QCoro::Task<void>()> job = [owner, stillSignedOut = std::move(stillSignedOut),
+                                            alive = alive_]() -> QCoro::Task<void> {
+    if (!*alive || (stillSignedOut && !stillSignedOut())) co_return;
+    if (!owner->runState().coreRunning) co_return;
+    co_await owner->stopCore();
+  };
+  co_await parts_.controller.serialiseOnAppController(std::move(job));
+  co_return QString();
+}
+
+bool ControllerLifecycle::coreRunsUserNodes() const {
+  const CoreRunState state = parts_.handler.runState();
+  return state.coreRunning && state.lastStartHadRealNodes;
+}
+
 QCoro::Task<bool> ControllerLifecycle::flushDnsCache() {
   const bool ok =
       co_await callRunningClient(parts_.handler.runningClient(), &ControllerClient::flushDnsCache);

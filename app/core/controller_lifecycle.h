@@ -133,6 +133,14 @@ class ControllerLifecycle : public QuitRequests {
   // The mixed port the exit releases: the fallback of the last start, else the setting.
   int mixedPortInEffect() const;
 
+  // Signed out with nothing to run in its place: the core set up for the account that signed
+  // out stops, so that its proxy port no longer forwards through that account's nodes. Queued
+  // on the status chain behind the logout's disconnect; a core that a sign-in set up meanwhile
+  // (`stillSignedOut` false by then) is left running. Empty: done.
+  QCoro::Task<QString> stopCoreWhileSignedOut(std::function<bool()> stillSignedOut);
+  // The running core's last start carried nodes of a subscription (not only built-in ones).
+  bool coreRunsUserNodes() const;
+
  private:
   QCoro::Task<bool> flushDnsCache();
   QCoro::Task<bool> closeAllConnections();

@@ -6,6 +6,7 @@
 
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
+#include "foundation/user_messages.h"
 #include "net/download_backoff.h"
 #include "panel/app_http.h"
 #include "panel/built_in_proxy.h"
@@ -14,6 +15,8 @@
 
 namespace vusk::board {
 namespace {
+
+const Msg kLoginFirst{"loginFirst", "Please log in first"};
 
 const TaggedLogger& log() {
   static const TaggedLogger l(QStringLiteral("http_service"));
@@ -375,6 +378,15 @@ bool HttpService::failoverBudgetSpent(const PanelRequest& request) const {
 
 // ---- the primary chain ------------------------------------------------------------------------
 
+// Signed out, the account's requests stay here: the panel would only refuse them, and each
+// refusal would pass through the sign-out handling again.
+void HttpService::requireSignedInFor(const PanelRequest& request) {
+  if (!isAccountPath(request.path) || !request.header("authorization").isEmpty()) return;
+  log().debug(QStringLiteral("[HttpService] 未登录,不发送: ") + request.method + u' ' +
+              pathForLog(request.path));
+  throw UnauthorizedError(kLoginFirst.text());
+}
+
 QCoro::Task<PanelResponse> HttpService::primaryChain(PanelRequestPtr request) {
   auto self = shared_from_this();
   // Data-path step: remember the epoch the request started in.
@@ -385,6 +397,7 @@ QCoro::Task<PanelResponse> HttpService::primaryChain(PanelRequestPtr request) {
   const std::optional<PanelResponse> routed = co_await onRequestRoute(request);
   if (routed) co_return *routed;
   co_await auth_.onRequest(request);
+  requireSignedInFor(*request);
 
   std::optional<HttpFailure> failure;
   try {
@@ -406,6 +419,7 @@ QCoro::Task<PanelResponse> HttpService::primaryChain(PanelRequestPtr request) {
 QCoro::Task<PanelResponse> HttpService::fallbackChain(PanelRequestPtr request) {
   auto self = shared_from_this();
   co_await auth_.onRequest(request);
+  requireSignedInFor(*request);
   std::optional<HttpFailure> failure;
   try {
     auto client = fallbackClient();

@@ -105,6 +105,8 @@ class HttpService : public std::enable_shared_from_this<HttpService> {
   std::shared_ptr<PanelPlatformClient> fallbackClient();
   QCoro::Task<PanelResponse> sendOn(PanelPlatformClient& client, PanelRequestPtr request);
 
+  // Throws UnauthorizedError ("Please log in first") for an account request without a token.
+  static void requireSignedInFor(const PanelRequest& request);
   QCoro::Task<PanelResponse> primaryChain(PanelRequestPtr request);
   QCoro::Task<PanelResponse> fallbackChain(PanelRequestPtr request);
   // Error steps: an answer ends the request; none passes `failure` on (maybe replaced);

@@ -310,6 +310,10 @@ bool isAuthFreePath(const QString& path) {
   return false;
 }
 
+bool isAccountPath(const QString& path) {
+  return path.section(u'?', 0, 0).contains(QStringLiteral("/user/")) && !isAuthFreePath(path);
+}
+
 std::optional<QString> stripBearerPrefix(const std::optional<QString>& value) {
   if (!value) return std::nullopt;
   QString t = value->trimmed();

@@ -164,6 +164,9 @@ QString pathForLog(const QString& path);
 
 const QStringList& authFreePaths();
 bool isAuthFreePath(const QString& path);
+// A request of the signed-in account ("/user/..." under the API prefix); without a token it is
+// not sent.
+bool isAccountPath(const QString& path);
 std::optional<QString> stripBearerPrefix(const std::optional<QString>& value);
 bool isJsonResponse(const std::optional<PanelResponse>& response);
 bool isIdempotentMethod(const QString& method);

@@ -186,6 +186,25 @@ TEST_F(LifecycleTest, ExitReleasesTheFallbackMixedPort) {
   EXPECT_EQ(releasedPorts, std::vector<int>{*handler->runState().usedMixedPort});
 }
 
+TEST_F(LifecycleTest, SignedOutTheAccountsCoreStopsUnlessASignInSetOneUpMeanwhile) {
+  connect();
+  test::awaitTask(controller->updateStatus(false), clock, 30s);
+  // Disconnected, the core still serves the account's configuration in the background.
+  ASSERT_TRUE(handler->runState().coreRunning);
+  // A sign-in set the core up again before the stop got its turn: it stays.
+  EXPECT_EQ(test::awaitTask(lifecycle->stopCoreWhileSignedOut([] { return false; }), clock, 10s),
+            QString());
+  EXPECT_TRUE(handler->runState().coreRunning);
+  EXPECT_EQ(lifecycle->coreRunsUserNodes(), handler->runState().lastStartHadRealNodes);
+  // Still signed out: the core stops, and a second request finds nothing to stop.
+  EXPECT_EQ(test::awaitTask(lifecycle->stopCoreWhileSignedOut([] { return true; }), clock, 10s),
+            QString());
+  EXPECT_FALSE(handler->runState().coreRunning);
+  EXPECT_FALSE(lifecycle->coreRunsUserNodes());
+  test::awaitTask(lifecycle->stopCoreWhileSignedOut([] { return true; }), clock, 10s);
+  EXPECT_FALSE(handler->runState().coreRunning);
+}
+
 TEST_F(LifecycleTest, WakeWhileDisconnectedWritesNoMarker) {
   lifecycle->wakeRecovery().onSystemSleep();
   lifecycle->wakeRecovery().onSystemWake();

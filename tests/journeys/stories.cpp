@@ -825,6 +825,108 @@ Journey paymentCancel() {
   return j;
 }
 
+// ---- After logout: nothing of the account runs or asks the panel.
+
+// The logout from the user centre, up to the sign-in page.
+std::vector<Step> loggedOut() {
+  return {
+      click("user-centre", t("userCenter")),
+      click("logout", t("logout")),
+      see("asked", t("confirmLogout")),
+      click("confirm", t("logout")),
+      see("sign-in-page", t("xboardLogin")).within(20s),
+  };
+}
+
+Journey logoutCore() {
+  Journey j;
+  j.id = "logout-core";
+  j.story =
+      "signed in, the core serves its proxy port in the background; after logout that port no "
+      "longer forwards through the account's nodes";
+  j.steps = signedIn() +
+            std::vector<Step>{
+                expect("core-serves", "the core runs the account's nodes on its mixed port",
+                       [](World& w) {
+                         const nlohmann::json configs = coreJson(w, "/configs");
+                         const int port = configs.is_object() ? configs.value("mixed-port", 0) : 0;
+                         if (port <= 0) return "the core's configs: " + configs.dump();
+                         if (coreJson(w, "/proxies").dump().find("Demo HK 01") == std::string::npos)
+                           return std::string("the core has no Demo HK 01");
+                         bool ok = false;
+                         const std::string body = w.fetchThroughProxy(port, &ok);
+                         if (!ok) return body;
+                         w.notes["mixedPort"] = std::to_string(port);
+                         return std::string();
+                       })
+                    .within(30s),
+            } +
+            loggedOut() +
+            std::vector<Step>{
+                expect("old-port-quiet",
+                       "the old mixed port no longer leaves through the account's nodes",
+                       [](World& w) {
+                         bool ok = false;
+                         w.fetchThroughProxy(std::stoi(w.notes["mixedPort"]), &ok);
+                         if (!ok) return std::string();
+                         bool answered = false;
+                         const std::string proxies = w.coreGet("/proxies", &answered);
+                         if (!answered) return "the old port still forwards (" + proxies + ")";
+                         return proxies.find("Demo HK 01") == std::string::npos
+                                    ? std::string()
+                                    : std::string("the core still holds Demo HK 01");
+                       })
+                    .within(20s),
+            };
+  return j;
+}
+
+// Signed out, no account request goes to the panel: none without the account's token from the
+// confirmation on, and none at all once the sign-in page shows. 15 s of the real clock are
+// watched; the account's periodic reads (notices, the plan guard, the user refresh) stop with the
+// session, and a request the client would still start is held back before it is sent whatever
+// its timer, which the request layer's own test shows.
+Journey signedOutQuiet() {
+  Journey j;
+  j.id = "signed-out-quiet";
+  j.story = "from the logout on, the client sends the panel no account request";
+  const auto noteNow = [](std::string name) {
+    return [name](World& w) {
+      w.notes[name] = std::to_string(millisSinceEpoch(std::chrono::system_clock::now()));
+      return std::string();
+    };
+  };
+  j.steps =
+      signedIn() +
+      std::vector<Step>{
+          click("user-centre", t("userCenter")),
+          click("logout", t("logout")),
+          see("asked", t("confirmLogout")),
+          expect("confirming", "the time of the confirmation is noted", noteNow("confirmAt")),
+          click("confirm", t("logout")),
+          see("sign-in-page", t("xboardLogin")).within(20s),
+          expect("logout-done", "the time the logout completed is noted", noteNow("loggedOutAt")),
+          expect("no-account-request", "15 s on, the panel received no account request",
+                 [](World& w) {
+                   const std::int64_t confirmAt = std::stoll(w.notes["confirmAt"]);
+                   const std::int64_t since = std::stoll(w.notes["loggedOutAt"]);
+                   std::string seen;
+                   for (const testbed::LoggedRequest& r : w.panel().log().all()) {
+                     const std::int64_t at = millisSinceEpoch(r.at);
+                     if (r.path.find("/user/") == std::string::npos || at < confirmAt) continue;
+                     if (at >= since || !r.hasHeader("authorization"))
+                       seen +=
+                           " " + r.method + " " + r.path + " (" + std::to_string(r.status) + ")";
+                   }
+                   if (!seen.empty()) return "account requests signed out:" + seen;
+                   const std::int64_t now = millisSinceEpoch(std::chrono::system_clock::now());
+                   return now - since >= 15000 ? std::string() : std::string("still watching");
+                 })
+              .within(25s),
+      };
+  return j;
+}
+
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
@@ -833,7 +935,7 @@ const std::vector<Journey>& allJourneys() {
       tickets(),       restart(),       logout(),           secondStartJourney(), chooseNode(),
       smartGroup(),    updateNodes(),   proxyChainAction(), nodeSelectionPage(),  exitCountry(),
       themeColour(),   headerDns(),     registerCaptcha(),  planBlocked(),        paymentPaid(),
-      paymentCancel(),
+      paymentCancel(), logoutCore(),    signedOutQuiet(),
   };
   return all;
 }

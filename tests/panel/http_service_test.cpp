@@ -290,6 +290,8 @@ class HttpServiceTest : public vusk::test::TempDirFixture {
     b = panel.addHttp("b", "127.0.0.1");
     resetClockSkewStateForTest();
     installClockSkewHooks({});
+    // The account's requests below are a signed-in client's unless a test signs out.
+    vusk::test::awaitTask(tokens->saveToken(QStringLiteral("Bearer signed-in")));
   }
   void TearDown() override {
     for (int id : authListeners) unlistenAuthExpired(id);
@@ -351,6 +353,44 @@ TEST_F(HttpServiceTest, GetJsonUnwrapsTheEnvelopeAndSendsTheToken) {
   vusk::test::awaitTask(svc->sendPanelGet(QStringLiteral("/user/info")));
   EXPECT_EQ(panel.log().last("/user/info")->header("authorization"), "Bearer abc");
   EXPECT_EQ(successes.value(0), q(a.baseUrl()));
+}
+
+TEST_F(HttpServiceTest, SignedOutTheAccountsRequestsAreNotSent) {
+  vusk::test::awaitTask(tokens->clearToken());
+  countAuthExpired();
+  auto svc = service(q(a.baseUrl()));
+  struct Case {
+    const char* method;
+    const char* path;
+  };
+  for (const Case& c : {Case{"GET", "/user/notice/fetch"}, Case{"GET", "/user/checkin"},
+                        Case{"POST", "/user/checkin"}, Case{"GET", "/user/invite/fetch"},
+                        Case{"GET", "/user/info?t=1"}}) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path);
+    const QString path = QString::fromLatin1(c.path);
+    try {
+      if (std::string(c.method) == "GET")
+        vusk::test::awaitTask(svc->getJson(path));
+      else
+        vusk::test::awaitTask(svc->postJson(path, Json::object()));
+      ADD_FAILURE() << "sent";
+    } catch (const UnauthorizedError& e) {
+      EXPECT_EQ(e.message(), QStringLiteral("Please log in first"));
+    }
+    EXPECT_EQ(panel.log().count(path.section(u'?', 0, 0).toStdString()), 0u);
+  }
+  // No sign-out follows a request that was never sent.
+  EXPECT_EQ(*counter, 0);
+  // The guest and sign-in requests still go out.
+  panel.setGuestConfig({{"is_email_verify", 0}});
+  vusk::test::awaitTask(svc->getJson(QStringLiteral("/guest/comm/config")));
+  EXPECT_EQ(panel.log().count("/guest/comm/config"), 1u);
+  // Signed in again, the same request is sent with the token.
+  vusk::test::awaitTask(tokens->saveToken(QStringLiteral("Bearer again")));
+  panel.setFault("/user/notice/fetch", Fault::json(200, "ignored"));
+  vusk::test::awaitTask(svc->sendPanelGet(QStringLiteral("/user/notice/fetch")));
+  ASSERT_TRUE(panel.log().last("/user/notice/fetch"));
+  EXPECT_EQ(panel.log().last("/user/notice/fetch")->header("authorization"), "Bearer again");
 }
 
 TEST_F(HttpServiceTest, PanelFailureEnvelopeBecomesApiError) {

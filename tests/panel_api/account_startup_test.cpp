@@ -256,7 +256,8 @@ TEST_P(AccountStartupTest, ThePanelsRefusalMarksTheTokenExpiredOnce) {
   test::awaitTask(startup->backgroundTokenValidation(notifierPtr()));
   settle();
   EXPECT_EQ(logs.count(QStringLiteral("Token 验证失败（HTTP 401），显示登录过期提示: ")), 2);
-  EXPECT_EQ(requests("/user/info"), 2u) << "the second validation asked again";
+  // The first refusal took the token along: the second validation is refused before it is sent.
+  EXPECT_EQ(requests("/user/info"), 1u) << "a request went out without a token";
   EXPECT_EQ(marks, 1);
   EXPECT_EQ(account().errorMessage, kTokenExpired);
   EXPECT_TRUE(account().isAuthenticated) << "the dialog ends the session, not the validation";

@@ -34,10 +34,12 @@
 #include "panel/panel_startup.h"
 #include "panel/remote_config_manager.h"
 #include "panel/remote_config_refresh.h"
+#include "panel/token_manager.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_startup.h"
 #include "panel_api/account/account_store.h"
 #include "panel_api/commerce/plan_list.h"
+#include "panel_api/user_centre/user_centre_deps.h"
 #include "platform/credential_store.h"
 #include "real_core_rig.h"
 #include "recording_tray.h"
@@ -46,7 +48,6 @@
 #include "shell/app/geo_install.h"
 #include "shell/app/post_frame_start.h"
 #include "shell/app/shell_start_steps.h"
-#include "panel_api/user_centre/user_centre_deps.h"
 #include "shell/composition/app_composition.h"
 #include "shell/composition/guard_block_dialog.h"
 #include "shell/router/app_router.h"
@@ -132,6 +133,15 @@ class AppCompositionTest : public test::TempDirFixture {
   QString appData() { return QString::fromStdString(tempPath("appdata/vusk").string()); }
   QString assetRoot() { return QString::fromStdString(tempPath("assets/data").string()); }
 
+  // A signed-in account: the panel's user and its token in the credential store (signed out,
+  // no account request leaves for the panel).
+  void signIn() {
+    testbed::UserSeed seed;
+    seed.email = "demo@vusk.test";
+    seed.password = "vusk-demo-pass";
+    panel.addUser(seed);
+    creds.write(board::kTokenKey, panel.issueAuth(seed.email));
+  }
   void build(std::optional<HelperLocations> helper = std::nullopt,
              std::function<board::BoardConfig*()> boardConfig = {}) {
     composition = std::make_unique<AppComposition>(AppCompositionParts{
@@ -328,7 +338,6 @@ TEST_F(AppCompositionTest, StartRunsThePostFrameStartToAnInitialisedApp) {
   EXPECT_TRUE(waitFor([&] { return container.read(holders::checkIpNumProvider) > 0; }, 5000));
 }
 
-
 // Behind a real offscreen window the post-frame start waits for the window's first frame.
 TEST_F(AppCompositionTest, StartBehindAWindowRunsOnItsFirstFrame) {
   build();
@@ -345,7 +354,6 @@ TEST_F(AppCompositionTest, StartBehindAWindowRunsOnItsFirstFrame) {
   test::awaitTask(composition->stop(), 30s);
   composition.reset();
 }
-
 
 // With the privileged helper's places given (a service of this test's own, not installed), the
 // post-frame start's silent profile apply passes the TUN gate at once when TUN is off: nothing
@@ -487,13 +495,13 @@ TEST_F(CompositionPanelStartTest, AGivenPanelStartIsTheOneTheViewWarmsUp) {
   composition.reset();
 }
 
-
 // The subscription side's and the helper's hooks reach the modules that own them.
 TEST_F(AppCompositionTest, TheSubscriptionAndHelperHooksReachTheirOwners) {
   HelperLocations helper;
   helper.serviceName = QStringLiteral("VuskHelperTest");
   helper.pipePath = QString::fromStdString(tempPath("helper.pipe").string());
   helper.helperDataDirectory = tempPath("helperdata");
+  signIn();
   build(helper);
 
   // One import state in the app: the panel side's holder hands out the seams' notifier.
@@ -548,6 +556,7 @@ TEST_F(AppCompositionTest, TheSubscriptionAndHelperHooksReachTheirOwners) {
 // The plan guard's refresh goes through the subscribe URL pool, which asks the panel for the
 // subscribe URL to discover from; when the pool gives nothing the plain update still runs.
 TEST_F(AppCompositionTest, TheGuardsPoolRefreshAsksThePanelThroughThePool) {
+  signIn();
   build();
   Profile profile;
   profile.id = "1700000000001";
@@ -567,6 +576,7 @@ TEST_F(AppCompositionTest, TheGuardsPoolRefreshAsksThePanelThroughThePool) {
 // The node-change watcher the container holds is the composition's, and asks the panel the SDK
 // talks to for the nodes' fingerprint.
 TEST_F(AppCompositionTest, TheNodeWatcherAsksThePanelForTheFingerprint) {
+  signIn();
   build();
   std::shared_ptr<NodeChangeWatcher> watcher = container.read(board::nodeChangeWatcher);
   ASSERT_NE(watcher, nullptr);
@@ -585,7 +595,6 @@ TEST_F(CompositionPanelStartTest, TheLoggedOutStartSeesTheRemoteConfigurationRea
   test::awaitTask(composition->initialization().initializePanelConnection(), 30s);
   EXPECT_TRUE(hooks.remoteConfigReady());
 }
-
 
 TEST_F(CompositionPanelStartTest, WithNoPanelAddressAnywhereTheStartUpWritesTheDiagnosticFile) {
   board::BuildSettings settings = board::BuildSettings::compiledDefaults();
@@ -609,7 +618,6 @@ TEST_F(CompositionPanelStartTest, WithNoPanelAddressAnywhereTheStartUpWritesTheD
   written.close();
   QFile::remove(file);
 }
-
 
 TEST_F(AppCompositionTest, TheSinkTellsUnsolicitedAnswersByTheCompositionsDataPath) {
   test::IssueCapture issues(systemClock());

@@ -542,6 +542,15 @@ void AppComposition::buildSubscription() {
     return currentProfile(container.read(holders::configHolder)).has_value();
   };
   bootstrap.isConnected = [this] { return graph_->controller().isVpnConnected(); };
+  // No signed-out configuration of the core is composed here: signed out, the account's core
+  // stops.
+  bootstrap.lastStartHadUserNodes = [this] { return graph_->lifecycle().coreRunsUserNodes(); };
+  bootstrap.setupCore = [this, &container](bool) {
+    return graph_->lifecycle().stopCoreWhileSignedOut([this, &container] {
+      return !currentProfile(container.read(holders::configHolder)).has_value() &&
+             !graph_->controller().isVpnConnected();
+    });
+  };
   bootstrap.requestApplyProfile = [this] { graph_->controller().applyProfile(true); };
   bootstrap.disconnect = [this] { return graph_->controller().updateStatus(false); };
   bootstrap.deleteRunningConfig = [dir = parts_.appDataDir] {
