@@ -34,6 +34,7 @@
 #include "support/await.h"
 #include "support/fake_window_manager.h"
 #include "support/log_capture.h"
+#include "support/qml_scene.h"
 #include "ui_kit/controls/page_scaffold.h"
 
 namespace vusk::shell {
@@ -374,6 +375,37 @@ TEST(MainWindowBindingTest, BindsTheControllerAndPauserToTheWindowAndGivesThemBa
   }
   EXPECT_EQ(windowController(), nullptr);
   EXPECT_EQ(renderPauser(), nullptr);
+}
+
+// Paused, the window draws nothing even where it still counts as exposed (the offscreen
+// platform keeps a minimised window exposed): what moves in it waits, and the resume draws it.
+TEST(MainWindowBindingTest, APausedWindowDrawsNoFrameUntilTheResume) {
+  QQuickWindow window;
+  window.resize(120, 120);
+  QQuickItem box(window.contentItem());
+  box.setSize(QSizeF(20, 20));
+  box.setFlag(QQuickItem::ItemHasContents, false);
+  int frames = 0;
+  QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+  window.show();
+  test::waitUntil([&] { return frames > 0; });
+  test::FakeWindowManager manager;
+  MainWindowBinding binding(window, manager);
+  renderPauser()->pauseRendering();
+  const int before = frames;
+  for (int i = 0; i < 5; ++i) {
+    box.setX(i * 10);
+    window.update();
+    test::settle(40);
+  }
+  EXPECT_EQ(frames, before);
+  renderPauser()->resumeRendering();
+  test::waitUntil([&] { return frames > before; });
+  EXPECT_GT(frames, before);
+  window.update();
+  const int resumed = frames;
+  test::waitUntil([&] { return frames > resumed; });
+  EXPECT_GT(frames, resumed) << "and keeps drawing";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <cmath>
 
 #include "foundation/clock.h"
 #include "software_scene.h"
@@ -42,10 +43,14 @@ class MotionQml : public ::testing::Test {
     test::settle(150);
     return window->contentItem()->childItems().value(0);
   }
-  // Frames drawn over `ms` of real time.
+  // Frames drawn over `ms` of real time, the virtual clock keeping pace (the window's frames
+  // come at most every 16 ms of it).
   int framesOver(int ms) {
     const int before = frames;
-    test::settle(ms);
+    for (int t = 0; t < ms; t += 16) {
+      test::settle(16);
+      clock.advance(Millis(16));
+    }
     return frames - before;
   }
 
@@ -64,13 +69,38 @@ TEST_F(MotionQml, ALoopDrawsFramesOnlyWhileItRuns) {
   EXPECT_GT(framesOver(200), 3);
   EXPECT_TRUE(loop->property("ticking").toBool());
   // Its value follows the injected clock, not the real one.
+  test::settle(50);
+  const double was = loop->property("value").toDouble();
   clock.advance(Millis(500));
-  test::waitUntil([&] { return loop->property("value").toDouble() > 0; });
-  EXPECT_DOUBLE_EQ(loop->property("value").toDouble(), 0.25);
+  test::waitUntil([&] { return loop->property("value").toDouble() != was; });
+  EXPECT_NEAR(loop->property("value").toDouble(), std::fmod(was + 0.25, 1.0), 1e-9);
   loop->setProperty("running", false);
   EXPECT_DOUBLE_EQ(loop->property("value").toDouble(), 0);
   test::settle(50);
   EXPECT_EQ(framesOver(200), 0);
+}
+
+// A running loop moves only on screen: in a hidden item (a page covered by another) or in a
+// minimised window it asks for no frame, and it goes on once it shows again.
+TEST_F(MotionQml, ARunningLoopOutOfSightDrawsNothing) {
+  QQuickItem* holder = show("Item { MotionLoop { period: 2000; running: true } }");
+  ASSERT_TRUE(holder);
+  QQuickItem* loop = holder->childItems().value(0);
+  ASSERT_TRUE(loop);
+  EXPECT_GT(framesOver(200), 3);
+  holder->setVisible(false);
+  test::settle(50);
+  EXPECT_EQ(framesOver(300), 0) << "hidden";
+  EXPECT_FALSE(loop->property("ticking").toBool());
+  holder->setVisible(true);
+  EXPECT_GT(framesOver(200), 3) << "shown again";
+  EXPECT_TRUE(loop->property("ticking").toBool());
+
+  window->showMinimized();
+  test::settle(50);
+  EXPECT_EQ(framesOver(300), 0) << "minimised";
+  window->showNormal();
+  EXPECT_GT(framesOver(200), 3) << "restored";
 }
 
 TEST_F(MotionQml, AHeldLoopStopsWhereItIsAndGoesOnFromThere) {

@@ -15,8 +15,10 @@ namespace vusk::shell {
 
 // Frames of a QQuickWindow. The window draws while its callbacks are set: drawFrame asks the
 // scene graph for a frame. With the callbacks cleared (the render pause, which follows hiding
-// the window) frame requests are dropped; a window that is not exposed draws nothing by itself,
-// and putting the callbacks back asks for the frame that brings it up to date.
+// the window) frame requests are dropped, and so are the window's own update requests (a
+// window the platform still counts as exposed while minimised would otherwise keep drawing
+// whatever moves in it); putting the callbacks back asks for the frame that brings it up to
+// date.
 class QuickWindowFrameScheduler final : public FrameScheduler {
  public:
   explicit QuickWindowFrameScheduler(QQuickWindow& window);
@@ -32,8 +34,10 @@ class QuickWindowFrameScheduler final : public FrameScheduler {
   int framesRequested() const { return requested_; }
 
  private:
+  class HoldUpdates;
   QPointer<QQuickWindow> window_;
   FrameCallbacks callbacks_;
+  std::unique_ptr<HoldUpdates> hold_;
   int requested_ = 0;
 };
 

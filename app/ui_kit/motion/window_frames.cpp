@@ -21,18 +21,44 @@ WindowFrames* WindowFrames::of(QQuickWindow* window) {
 
 WindowFrames::WindowFrames(QQuickWindow* window)
     : QObject(window), window_(window), ticker_(clock()) {
-  ticker_.setFrameRequest([this] {
-    if (window_) window_->update();
-  });
+  ticker_.setFrameRequest([this] { requestFrame(); });
+  connect(window, &QWindow::visibilityChanged, this, &WindowFrames::onVisibility);
   // The threaded render loop swaps on its own thread: the frame is handled here, queued.
   connect(window, &QQuickWindow::frameSwapped, this, &WindowFrames::onFrameSwapped,
           Qt::QueuedConnection);
 }
 
-WindowFrames::~WindowFrames() { emit ending(); }
+WindowFrames::~WindowFrames() {
+  if (pending_) ticker_.clock().cancel(pending_);
+  emit ending();
+}
+
+void WindowFrames::requestFrame() {
+  if (!window_ || !onScreen() || pending_) return;
+  const Millis since = ticker_.clock().monotonic() - lastFrame_;
+  if (since >= kFrameSpan) {
+    window_->update();
+    return;
+  }
+  pending_ = ticker_.clock().schedule(kFrameSpan - since, [this] {
+    pending_ = 0;
+    if (window_ && onScreen() && ticker_.wantsFrames()) window_->update();
+  });
+}
+
+bool WindowFrames::onScreen() const {
+  if (!window_) return false;
+  const QWindow::Visibility v = window_->visibility();
+  return v != QWindow::Hidden && v != QWindow::Minimized;
+}
+
+void WindowFrames::onVisibility() {
+  if (onScreen() && ticker_.wantsFrames()) requestFrame();
+}
 
 void WindowFrames::onFrameSwapped() {
-  if (ticker_.wantsFrames()) ticker_.frame();
+  lastFrame_ = ticker_.clock().monotonic();
+  if (ticker_.wantsFrames() && onScreen()) ticker_.frame();
 }
 
 }  // namespace vusk::ui

@@ -472,6 +472,30 @@ TEST_F(FirstConnectHintTest, ShowsBobsAndEndsOnTap) {
   EXPECT_FALSE(again.visible()) << "not shown once dealt with";
 }
 
+// Off screen (its page hidden, the window minimised) the bubble stops where it is; back on
+// screen it goes on from there.
+TEST_F(FirstConnectHintTest, TheBobHoldsStillOffScreen) {
+  FirstConnectHintState hint(clock, *prefs, container);
+  ASSERT_TRUE(hint.visible());
+  clock.advance(700ms);
+  const double at = hint.bob();
+  ASSERT_GT(at, 0.3);
+  hint.setOnScreen(false);
+  EXPECT_FALSE(hint.bobbing());
+  clock.advance(3000ms);
+  EXPECT_DOUBLE_EQ(hint.bob(), at);
+  EXPECT_TRUE(hint.visible()) << "still shown to the user who comes back";
+  hint.setOnScreen(true);
+  EXPECT_TRUE(hint.bobbing());
+  clock.advance(700ms);
+  EXPECT_NEAR(hint.bob(), 1.0, 0.05);
+  // Hidden at the top, it comes back down once on screen again.
+  hint.setOnScreen(false);
+  hint.setOnScreen(true);
+  clock.advance(700ms);
+  EXPECT_LT(hint.bob(), 0.7);
+}
+
 TEST_F(FirstConnectHintTest, AConnectionEndsItAndAConnectedStartNeverShowsIt) {
   {
     FirstConnectHintState hint(clock, *prefs, container);

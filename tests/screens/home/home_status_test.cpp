@@ -177,6 +177,26 @@ TEST_F(HomeStatus, DirectModeNoGroupsRatesAndTheBusyFlag) {
   EXPECT_EQ(binding.sessionTime(), "");
 }
 
+// Off screen the session clock and the speeds tick on without being announced; back on screen
+// the snapshot is up to date at once.
+TEST_F(HomeStatus, OffScreenTheSnapshotHoldsStill) {
+  HomeStatusBinding binding(container, *nodeLine);
+  connectedFor(5000);
+  EXPECT_EQ(binding.sessionTime(), "00:00:05");
+  int changes = 0;
+  QObject::connect(&binding, &HomeStatusBinding::changed, [&] { ++changes; });
+  binding.setOnScreen(false);
+  connectedFor(6000);
+  connectedFor(7000);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(binding.sessionTime(), "00:00:05");
+  binding.setOnScreen(true);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(binding.sessionTime(), "00:00:07");
+  connectedFor(std::nullopt);
+  EXPECT_EQ(binding.statusText(), "Disconnected") << "on screen, every change shows";
+}
+
 TEST(DisplayedNodeName, TheGroupOfTheModeAndTheNodeTheCorePicked) {
   const Group global = selector("GLOBAL", {"Proxy", "Seoul 3"}, "Seoul 3");
   const Group hidden = selector("Hidden", {"Paris 1"}, "Paris 1", GroupType::Selector, true);

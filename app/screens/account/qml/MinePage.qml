@@ -86,7 +86,7 @@ Rectangle {
                 to: 360
                 duration: 700
                 loops: Animation.Infinite
-                running: page.model.refreshing
+                running: page.model.refreshing && page.visible
             }
         }
     }

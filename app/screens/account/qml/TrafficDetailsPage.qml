@@ -59,7 +59,7 @@ Rectangle {
                 to: 360
                 duration: 700
                 loops: Animation.Infinite
-                running: page.model.loading && page.model.refreshTurn === 0
+                running: page.model.loading && page.model.refreshTurn === 0 && page.visible
             }
         }
     }

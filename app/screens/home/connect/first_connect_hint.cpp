@@ -33,7 +33,7 @@ void FirstConnectHintState::follow() {
   const bool showing = model_.showing();
   if (showing && !wasShowing_) {
     bob_.setProgress(0);
-    bob_.forward();
+    bobOn();
   } else if (!showing && wasShowing_) {
     bob_.stop();
     bob_.setProgress(0);
@@ -42,9 +42,28 @@ void FirstConnectHintState::follow() {
   emit visibleChanged();
 }
 
+void FirstConnectHintState::setOnScreen(bool onScreen) {
+  if (onScreen == onScreen_) return;
+  onScreen_ = onScreen;
+  if (!onScreen_)
+    bob_.stop();
+  else if (model_.showing())
+    bobOn();
+  emit onScreenChanged();
+}
+
+// Goes on toward the top, or back down from it.
+void FirstConnectHintState::bobOn() {
+  if (!onScreen_) return;
+  if (bob_.progress() >= 1)
+    bob_.backward();
+  else
+    bob_.forward();
+}
+
 void FirstConnectHintState::onBob() {
-  // Forth and back for as long as the bubble shows.
-  if (model_.showing()) {
+  // Forth and back for as long as the bubble shows on screen.
+  if (model_.showing() && onScreen_) {
     if (bob_.progress() >= 1)
       bob_.backward();
     else if (bob_.progress() <= 0)

@@ -26,6 +26,9 @@ class FirstConnectHintState : public QObject {
   Q_PROPERTY(double bob READ bob NOTIFY bobChanged)
   Q_PROPERTY(QString text READ text CONSTANT)
   Q_PROPERTY(bool mounted READ mounted WRITE setMounted NOTIFY visibleChanged)
+  // The bubble is on screen (its page shows, the window is neither minimised nor hidden): the
+  // bob moves only then, and goes on from where it stopped.
+  Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
   QML_ELEMENT
   QML_UNCREATABLE("made by the home page")
  public:
@@ -40,6 +43,8 @@ class FirstConnectHintState : public QObject {
   QString text() const;
   bool mounted() const { return model_.mounted(); }
   void setMounted(bool mounted) { model_.setMounted(mounted); }
+  bool onScreen() const { return onScreen_; }
+  void setOnScreen(bool onScreen);
 
   // The bubble's tap: hides it and stores that it was dealt with.
   Q_INVOKABLE void tap() { model_.close(); }
@@ -47,14 +52,17 @@ class FirstConnectHintState : public QObject {
  signals:
   void visibleChanged();
   void bobChanged();
+  void onScreenChanged();
 
  private:
   void follow();
   void onBob();
+  void bobOn();
 
   panel_api::FirstConnectHintModel model_;
   panel_api::FrameAnimation bob_;
   bool wasShowing_ = false;
+  bool onScreen_ = true;
   StartedPtr<bool> start_;
 };
 

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Vusk.UiKit
 
 // Wraps the connect button: while the hint shows, a bubble above the button invites the first
@@ -17,6 +18,14 @@ Item {
     default property alias content: slot.data
 
     implicitWidth: Math.max(bubbleBox.visible ? bubbleBox.width : 0, slot.width)
+
+    // The bubble bobs only while a user can see it.
+    Binding {
+        target: root.hint
+        property: "onScreen"
+        value: bubbleBox.visible && root.show && root.Window.visibility !== Window.Minimized
+               && root.Window.visibility !== Window.Hidden
+    }
     implicitHeight: column.height
 
     Column {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Vusk.UiKit
 import Vusk.Screens.Home
 import Vusk.Screens.Nodes
@@ -14,6 +15,15 @@ Item {
 
     // HomePageModel.
     required property QtObject model
+
+    // The status lines tick only while a user can see the page.
+    Binding {
+        target: page.model.statusBinding
+        when: page.model.statusBinding !== null
+        property: "onScreen"
+        value: page.visible && page.Window.visibility !== Window.Minimized
+               && page.Window.visibility !== Window.Hidden
+    }
 
     // The notice banner above the dashboard.
     property Component noticeBanner: null

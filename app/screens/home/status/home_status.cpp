@@ -122,7 +122,15 @@ void HomeStatusBinding::setConnectBusy(bool busy) {
   refresh();
 }
 
+void HomeStatusBinding::setOnScreen(bool onScreen) {
+  if (onScreen == onScreen_) return;
+  onScreen_ = onScreen;
+  emit onScreenChanged();
+  refresh();
+}
+
 void HomeStatusBinding::refresh() {
+  if (!onScreen_) return;
   HomeStatusSources s;
   s.runTime = container_.read(holders::runTimeProvider);
   s.traffics = container_.read(holders::trafficsProvider).items;

@@ -91,6 +91,10 @@ class HomeStatusBinding : public QObject {
   Q_PROPERTY(QString downloadSpeed READ downloadSpeed NOTIFY changed)
   // The connect control's busy flag (set by whoever owns it; false until then).
   Q_PROPERTY(bool connectBusy READ connectBusy WRITE setConnectBusy NOTIFY connectBusyChanged)
+  // The page that shows the status is on screen (true until told otherwise). Out of sight, the
+  // snapshot holds still (the session clock and the speeds tick on without being drawn); back
+  // on screen it is brought up to date at once.
+  Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
  public:
   // `container` and `nodeLine` outlive the binding.
   HomeStatusBinding(state::Container& container, NodeLineChoiceProvider& nodeLine,
@@ -107,6 +111,8 @@ class HomeStatusBinding : public QObject {
   QString downloadSpeed() const { return snapshot_.downloadSpeed; }
   bool connectBusy() const { return connectBusy_; }
   void setConnectBusy(bool busy);
+  bool onScreen() const { return onScreen_; }
+  void setOnScreen(bool onScreen);
 
   // Recomputes from the sources; announces a changed snapshot.
   void refresh();
@@ -114,11 +120,13 @@ class HomeStatusBinding : public QObject {
  signals:
   void changed();
   void connectBusyChanged();
+  void onScreenChanged();
 
  private:
   state::Container& container_;
   NodeLineChoiceProvider& nodeLine_;
   bool connectBusy_ = false;
+  bool onScreen_ = true;
   HomeStatusSnapshot snapshot_;
   std::vector<state::Subscription> watches_;
 };

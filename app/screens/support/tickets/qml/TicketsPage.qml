@@ -61,7 +61,7 @@ Rectangle {
                 to: 360
                 duration: 700
                 loops: Animation.Infinite
-                running: page.model.refreshing && page.model.refreshTurn === 0
+                running: page.model.refreshing && page.model.refreshTurn === 0 && page.visible
             }
         }
     }
