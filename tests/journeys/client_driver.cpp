@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <deque>
 #include <optional>
+#include <utility>
 
 #include "channel.h"
 #include "runner_start.h"
@@ -232,6 +233,16 @@ class Driver : public QObject {
 
   void stepOnce() {
     QQuickWindow* window = clientWindow();
+    if (window && window != counted_) {
+      // Every frame the window draws, but for the journey's own pictures of it.
+      counted_ = window;
+      connect(
+          window, &QQuickWindow::frameSwapped, this,
+          [this] {
+            if (!grabbing_) ++frames_;
+          },
+          Qt::DirectConnection);
+    }
     if (!readySent_ && window && window->isVisible() && window->isExposed()) {
       readySent_ = true;
       window->requestActivate();
@@ -243,7 +254,7 @@ class Driver : public QObject {
       queue_.pop_front();
       started_.start();
       lookingDown_ = true;
-      if (current_->value("op", "") != "shot")
+      if (current_->value("op", "") != "shot" && current_->value("op", "") != "frames")
         std::fprintf(stderr, "[journey] %s\n", current_->dump().c_str());
     }
     if (!current_) return;
@@ -311,6 +322,10 @@ class Driver : public QObject {
                                      QQuickWindow* window) {
     if (op == "shot") return std::string();
     if (!window) return std::nullopt;
+    if (op == "frames") {
+      frameReply_ = frames_;
+      return std::string();
+    }
     if (op == "minimise") {
       window->showMinimized();
       return std::string();
@@ -483,6 +498,7 @@ class Driver : public QObject {
   void finish(const std::string& error, QQuickWindow* window) {
     nlohmann::json reply = {
         {"id", current_->value("id", 0)}, {"ok", error.empty()}, {"error", error}};
+    if (frameReply_) reply["frames"] = *std::exchange(frameReply_, std::nullopt);
     const std::string shot = current_->value("shot", "");
     if (!shot.empty() && window) {
       // The picture shows what the user sees once what the step started has settled (a
@@ -490,7 +506,9 @@ class Driver : public QObject {
       QEventLoop settle;
       QTimer::singleShot(300, &settle, &QEventLoop::quit);
       settle.exec();
+      grabbing_ = true;
       const QImage picture = window->grabWindow();
+      grabbing_ = false;
       QDir().mkpath(QFileInfo(QString::fromStdString(shot)).absolutePath());
       if (picture.isNull() || !picture.save(QString::fromStdString(shot)))
         reply["shotError"] = "the window could not be pictured";
@@ -511,6 +529,10 @@ class Driver : public QObject {
   bool readySent_ = false;
   bool busy_ = false;
   bool lookingDown_ = true;  // the current command's look through a scrolling area
+  QPointer<QQuickWindow> counted_;
+  long frames_ = 0;  // frames the window drew, the pictures left out
+  bool grabbing_ = false;
+  std::optional<long> frameReply_;
 };
 
 // A crash still ends the client with the runner's code 1, after its stack is in the log.

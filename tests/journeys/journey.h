@@ -81,6 +81,14 @@ class World {
   virtual std::string fetchThroughProxy(int port, bool* ok) = 0;
   // The body the journey's loopback HTTP server answers.
   virtual std::string targetBody() const = 0;
+  // The frames the client's window has drawn since it showed (the journey's pictures of it left
+  // out); -1 when no client answers.
+  virtual long framesDrawn() = 0;
+  // The processor time the client's process has used so far, in milliseconds (user and system);
+  // -1 when no client runs.
+  virtual long clientCpuMillis() = 0;
+  // The client's process id; -1 when no client runs.
+  virtual long clientPid() = 0;
   // Values one step remembers for a later one (an order's number).
   std::map<std::string, std::string> notes;
 };

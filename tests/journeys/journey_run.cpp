@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -137,13 +138,32 @@ class Run final : public World {
     return peers_->fetchThroughProxy(port, ok);
   }
   std::string targetBody() const override { return peers_->targetBody(); }
+  long framesDrawn() override {
+    nlohmann::json reply;
+    if (!command("frames", nlohmann::json::object(), milliseconds(5000), {}, &reply).empty())
+      return -1;
+    return reply.value("frames", -1L);
+  }
+  long clientPid() override { return client_.running() ? client_.pid : -1; }
+  long clientCpuMillis() override {
+    if (!client_.running()) return -1;
+    std::ifstream in("/proc/" + std::to_string(client_.pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+      if (i >= 12) ticks += std::stol(field);
+    return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
+  }
 
  private:
   std::string resolve(const Text& text, nlohmann::json& out);
   std::string stepOnce(size_t index, const Step& step);
   std::string launch(const Step& step);
   std::string command(const std::string& op, nlohmann::json args, milliseconds limit,
-                      const fs::path& shot);
+                      const fs::path& shot, nlohmann::json* answer = nullptr);
   std::string endClient(milliseconds limit);
   std::string picture(const fs::path& shot);
   void drainEvents(milliseconds wait);
@@ -256,7 +276,7 @@ std::string Run::launch(const Step& step) {
 }
 
 std::string Run::command(const std::string& op, nlohmann::json args, milliseconds limit,
-                         const fs::path& shot) {
+                         const fs::path& shot, nlohmann::json* answer) {
   if (!client_.running()) return "the client is not running";
   const int id = nextId_++;
   args["id"] = id;
@@ -271,6 +291,7 @@ std::string Run::command(const std::string& op, nlohmann::json args, millisecond
     if (m && m->contains("id")) {
       if (m->value("id", 0) != id) continue;
       if (m->contains("shotError")) problems_.push_back(m->value("shotError", ""));
+      if (answer) *answer = *m;
       return m->value("ok", false) ? std::string() : m->value("error", std::string("failed"));
     }
     if (m) {

@@ -927,6 +927,120 @@ Journey signedOutQuiet() {
   return j;
 }
 
+// ---- Still pages and a minimised window draw nothing.
+
+long steadyMillis() {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count());
+}
+
+// Once what the steps before started has settled (no frame for half a second), not one frame is
+// drawn over the next 2 s: a count of the client window's frames that must stay zero (the
+// journey's own pictures of the window are not counted).
+Step drawsNothing(std::string name, std::string what) {
+  const std::string key = "still:" + name;
+  return expect(name, std::move(what),
+                [key](World& w) -> std::string {
+                  const long frames = w.framesDrawn();
+                  if (frames < 0) return "the client does not tell its frames";
+                  const long now = steadyMillis();
+                  auto& n = w.notes;
+                  std::string& phase = n[key + ".phase"];
+                  if (phase == "drew") return n[key + ".verdict"];
+                  if (phase.empty() || phase == "settling") {
+                    if (phase.empty() || std::stol(n[key + ".frames"]) != frames) {
+                      phase = "settling";
+                      n[key + ".frames"] = std::to_string(frames);
+                      n[key + ".at"] = std::to_string(now);
+                      return "not settled: " + std::to_string(frames) + " frames so far";
+                    }
+                    if (now - std::stol(n[key + ".at"]) < 500) return "not settled yet";
+                    phase = "counting";
+                    n[key + ".at"] = std::to_string(now);
+                    return "counting";
+                  }
+                  const long drawn = frames - std::stol(n[key + ".frames"]);
+                  if (drawn > 0) {
+                    phase = "drew";
+                    n[key + ".verdict"] =
+                        std::to_string(drawn) + " frames drawn in the 2 s after the page settled";
+                    return n[key + ".verdict"];
+                  }
+                  return now - std::stol(n[key + ".at"]) >= 2000 ? std::string() : "counting";
+                })
+      .within(15s);
+}
+
+Journey idleStill() {
+  Journey j;
+  j.id = "idle-still";
+  j.story =
+      "left alone, the sign-in page and the disconnected home page draw no frame once settled";
+  j.steps = {
+      launch(),
+      see("sign-in-page", t("xboardLogin")),
+      drawsNothing("sign-in-still", "the sign-in page draws nothing"),
+      type("email", t("xboardEmail"), kEmail),
+      type("password", t("xboardPassword"), kPassword),
+      click("log-in", t("xboardLogin")),
+      see("home", t("uiConnect")).within(30s),
+      gone("toast-gone", t("xboardLoginSuccess")),
+      // The first-connect hint bobs while it shows; tapped, it is gone for good.
+      click("hint-tapped", t("firstConnectHint")),
+      gone("hint-gone", t("firstConnectHint")),
+      drawsNothing("home-still", "the disconnected home page draws nothing"),
+  };
+  return j;
+}
+
+// Connected, the home page's pulse runs; minimised, the window draws nothing until it is back.
+Journey minimisedStill() {
+  Journey j;
+  j.id = "minimised-still";
+  j.story = "connected and minimised, the window draws no frame until it is restored";
+  j.steps = signedIn() +
+            std::vector<Step>{
+                click("connect", t("uiConnect")),
+                see("connected", t("uiDisconnect")).within(30s),
+                gone("toast-gone", t("xboardLoginSuccess")),
+                minimise(),
+                // A frame the window had asked for before it went may still land; then the count.
+                expect("frames-before", "the frames drawn so far are noted",
+                       [](World& w) {
+                         const long frames = w.framesDrawn();
+                         if (frames < 0) return std::string("the client does not tell its frames");
+                         if (!w.notes.count("minimisedAt"))
+                           w.notes["minimisedAt"] = std::to_string(steadyMillis());
+                         w.notes["minimisedFrames"] = std::to_string(frames);
+                         return steadyMillis() - std::stol(w.notes["minimisedAt"]) >= 300
+                                    ? std::string()
+                                    : std::string("the minimise is settling");
+                       }),
+                expect("no-frames-minimised", "minimised for 6 s, the window draws no frame",
+                       [](World& w) {
+                         const long drawn = w.framesDrawn() - std::stol(w.notes["minimisedFrames"]);
+                         if (drawn > 0)
+                           return std::to_string(drawn) + " frames drawn while minimised";
+                         return steadyMillis() - std::stol(w.notes["minimisedAt"]) >= 6300
+                                    ? std::string()
+                                    : std::string("watching");
+                       })
+                    .within(8s),
+                // The user starts the client again from the desktop: the running window comes back.
+                secondStart(),
+                windowBack(),
+                see("still-connected", t("uiDisconnect")),
+                expect("drawing-again", "restored, the window draws again",
+                       [](World& w) {
+                         return w.framesDrawn() > std::stol(w.notes["minimisedFrames"])
+                                    ? std::string()
+                                    : std::string("no frame since the restore");
+                       }),
+            };
+  return j;
+}
+
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
@@ -935,7 +1049,7 @@ const std::vector<Journey>& allJourneys() {
       tickets(),       restart(),       logout(),           secondStartJourney(), chooseNode(),
       smartGroup(),    updateNodes(),   proxyChainAction(), nodeSelectionPage(),  exitCountry(),
       themeColour(),   headerDns(),     registerCaptcha(),  planBlocked(),        paymentPaid(),
-      paymentCancel(), logoutCore(),    signedOutQuiet(),
+      paymentCancel(), logoutCore(),    signedOutQuiet(),   idleStill(),          minimisedStill(),
   };
   return all;
 }
