@@ -110,7 +110,14 @@ void BoardSdk::releaseBoardSdkResources(bool deferred) {
   nodesFingerprintPauseUntilMs.reset();
   if (!initialized_) return;
   if (tokens_) tokens_->closeStateStream();
-  if (http_) http_->close(deferred);
+  // Deferred, the requests in flight finish on what they were given; otherwise they end now
+  // and nothing of theirs touches the SDK's dependencies again.
+  if (http_) {
+    if (deferred)
+      http_->close(true);
+    else
+      http_->detach();
+  }
   http_.reset();
   tokens_.reset();
   initialized_ = false;
@@ -141,6 +148,10 @@ BoardSdkProvider::~BoardSdkProvider() {
   // The SDK this provider built asks it for a failover and reports to its tracker: it goes with
   // the provider, so that a later one builds its own instead of calling into this one.
   if (ownsSdk_) boardSdk().releaseBoardSdkResources(true);
+  // Every service this provider built runs on its dependencies (clock, stores, backoff table),
+  // which may go with it: a request of theirs still in flight ends without touching them.
+  for (const std::weak_ptr<HttpService>& built : built_)
+    if (auto service = built.lock()) service->detach();
 }
 
 QStringList BoardSdkProvider::allowedDomains() const {
@@ -186,6 +197,13 @@ void BoardSdkProvider::disposeBuild() {
 void BoardSdkProvider::invalidate() { disposeBuild(); }
 
 QCoro::Task<BoardSdk*> BoardSdkProvider::buildBoardSdk(int generation) {
+  // After each wait: the provider may have gone (nothing of it is touched then), or a newer
+  // build may have taken over.
+  const std::weak_ptr<bool> live = alive_;
+  const auto stillCurrent = [this, live, generation] {
+    if (live.expired() || !*live.lock()) throw vusk::SdkBuildSuperseded();
+    ensureProviderBuildCurrent(generation);
+  };
   // Once per process; the URL pool or an import may have installed them first.
   installSubscriptionOriginHooks();
   // This build hears the local inbound's port changes (a newer build takes the slot over) and
@@ -234,12 +252,12 @@ QCoro::Task<BoardSdk*> BoardSdkProvider::buildBoardSdk(int generation) {
         } catch (const std::exception& e) {
           failed = QString::fromUtf8(e.what());
         }
+        stillCurrent();
         if (failed)
           log().warn(QStringLiteral("[BoardSdkProvider] 远程配置加载失败: ") + *failed);
         else
           log().info(QStringLiteral("[BoardSdkProvider] 远程配置加载完成，面板数: ") +
                      QString::number(allowedDomains().size()));
-        ensureProviderBuildCurrent(generation);
       }
       const QStringList list = allowedDomains();
       if (!list.isEmpty()) {
@@ -262,7 +280,7 @@ QCoro::Task<BoardSdk*> BoardSdkProvider::buildBoardSdk(int generation) {
     log().info(QStringLiteral("[BoardSdkProvider] 加载HTTP配置..."));
     HttpConfig config;
     if (deps_.resolveHttpConfig) config = co_await deps_.resolveHttpConfig();
-    ensureProviderBuildCurrent(generation);
+    stillCurrent();
     log().info(QStringLiteral("[BoardSdkProvider] HTTP配置加载完成"));
     const QString prefix = board ? board->apiPrefix() : QStringLiteral("/api/v1");
     log().info(QStringLiteral("[BoardSdkProvider] API前缀: ") + prefix);
@@ -285,7 +303,15 @@ QCoro::Task<BoardSdk*> BoardSdkProvider::buildBoardSdk(int generation) {
     QCoro::Task<void> initializing = boardSdk().initializeBoardSdk(
         address, prefix, config, std::move(next), std::move(reported), type, deps_.sdk);
     co_await std::move(initializing);
-    if (builtHere && boardSdk().isInitialized()) ownsSdk_ = true;
+    if (alive.expired() || !*alive.lock()) {
+      // The provider went while the SDK was being built: nobody calls back into it.
+      if (builtHere && boardSdk().isInitialized()) boardSdk().releaseBoardSdkResources(false);
+      throw vusk::SdkBuildSuperseded();
+    }
+    if (builtHere && boardSdk().isInitialized()) {
+      ownsSdk_ = true;
+      built_.push_back(boardSdk().httpService());
+    }
     ensureProviderBuildCurrent(generation);
     log().info(QStringLiteral("[BoardSdkProvider] SDK初始化成功（当前可达域名 ") +
                QString::number(deps_.lastRaceResults ? deps_.lastRaceResults().size() : 0) +

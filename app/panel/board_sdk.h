@@ -138,6 +138,8 @@ class BoardSdkProvider {
   QMetaObject::Connection configChanges_;
   // Whether the process's SDK is the one this provider built (it calls back into it).
   bool ownsSdk_ = false;
+  // The services this provider built (the released ones may still finish requests).
+  std::vector<std::weak_ptr<HttpService>> built_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -325,12 +325,14 @@ QCoro::Task<Json> HttpService::postJson(QString path, Json body, Json extras,
 
 QCoro::Task<Json> HttpService::timedJson(PanelRequestPtr request) {
   auto self = shared_from_this();
-  const qint64 started = clock_.monotonic().count();
+  // Detached, the clock may be gone: the request ends in primaryChain without a timing line.
+  const qint64 started = detached_ ? 0 : clock_.monotonic().count();
   std::exception_ptr error;
   QString statusText;
   Json result;
   try {
     const PanelResponse r = co_await primaryChain(request);
+    if (detached_) throw HttpFailure(HttpFailureKind::cancel, request, QStringLiteral("closed"));
     statusText = QStringLiteral("HTTP ") + QString::number(r.status);
     result = decodePanelJson(r.body);
     throwIfPanelFailure(result);
@@ -341,6 +343,7 @@ QCoro::Task<Json> HttpService::timedJson(PanelRequestPtr request) {
   } catch (...) {
     error = toSdkError(std::current_exception());
   }
+  if (detached_) std::rethrow_exception(error);
   const QString line =
       requestTimingLine(request->method, request->path, clock_.monotonic().count() - started,
                         statusText, request.get());
@@ -364,6 +367,12 @@ QCoro::Task<PanelResponse> HttpService::sendOn(PanelPlatformClient& client,
   co_return co_await keep->send(request, request->connectTimeout.value_or(kConnectTimeout),
                                 request->receiveTimeout.value_or(kReceiveTimeout),
                                 request->keepTextBody);
+}
+
+void HttpService::throwIfDetached(const PanelRequestPtr& request) const {
+  if (detached_)
+    throw HttpFailure(HttpFailureKind::cancel, request, QStringLiteral("client closed"),
+                      CauseKind::client, QStringLiteral("client closed"));
 }
 
 QString HttpService::stickyKeyOf(const PanelRequest& request) const {
@@ -394,18 +403,22 @@ QCoro::Task<PanelResponse> HttpService::primaryChain(PanelRequestPtr request) {
     if (const auto epoch = dataPathHooks().currentEpoch())
       request->extras[extra::kTransitionEpoch] = *epoch;
   }
+  throwIfDetached(request);
   const std::optional<PanelResponse> routed = co_await onRequestRoute(request);
   if (routed) co_return *routed;
   co_await auth_.onRequest(request);
+  throwIfDetached(request);
   requireSignedInFor(*request);
 
   std::optional<HttpFailure> failure;
   try {
     PanelResponse response = co_await sendOn(*primary_, request);
+    throwIfDetached(request);
     co_return onResponseStickyOff(request, std::move(response));
   } catch (const HttpFailure& f) {
     failure = f;
   }
+  if (detached_) throw *failure;
   const std::optional<PanelResponse> replayed = co_await replayAfterDataPathRebuild(*failure);
   if (replayed) co_return *replayed;
   const std::optional<PanelResponse> fellBack = co_await onErrorTlsOrNetworkFallback(*failure);
@@ -418,16 +431,20 @@ QCoro::Task<PanelResponse> HttpService::primaryChain(PanelRequestPtr request) {
 
 QCoro::Task<PanelResponse> HttpService::fallbackChain(PanelRequestPtr request) {
   auto self = shared_from_this();
+  throwIfDetached(request);
   co_await auth_.onRequest(request);
+  throwIfDetached(request);
   requireSignedInFor(*request);
   std::optional<HttpFailure> failure;
   try {
     auto client = fallbackClient();
     PanelResponse response = co_await sendOn(*client, request);
+    throwIfDetached(request);
     co_return fallbackOnResponse(request, std::move(response));
   } catch (const HttpFailure& f) {
     failure = f;
   }
+  if (detached_) throw *failure;
   co_await auth_.onError(*failure);
   const std::optional<PanelResponse> movedOn = co_await onErrorFailover(*failure);
   if (movedOn) co_return *movedOn;
@@ -471,6 +488,7 @@ QCoro::Task<std::optional<PanelResponse>> HttpService::replayAfterDataPathRebuil
   if (request->flag(extra::kTransitionRetried) || !canReplayAfterRebuild(failure))
     co_return std::nullopt;
   const bool stable = co_await hooks.waitStable();
+  if (detached_) co_return std::nullopt;
   const std::optional<qint64> epoch = hooks.currentEpoch();
   const qint64 started = request->extras[extra::kTransitionEpoch].get<qint64>();
   if (!stable && epoch && *epoch == started) co_return std::nullopt;
@@ -513,6 +531,7 @@ QCoro::Task<std::optional<PanelResponse>> HttpService::onRequestRoute(PanelReque
   if (!backoff().isDownloadBackedOff(key, request->method.toUpper() == QStringLiteral("GET")))
     co_return std::nullopt;
   const bool usable = co_await fallbackProxyUsable();
+  throwIfDetached(request);
   if (!usable) co_return std::nullopt;
 
   request->extras[extra::kTlsFallback] = true;
@@ -531,6 +550,7 @@ QCoro::Task<std::optional<PanelResponse>> HttpService::onRequestRoute(PanelReque
     failure = HttpFailure(HttpFailureKind::unknown, request, std::nullopt, CauseKind::other,
                           QString::fromUtf8(e.what()));
   }
+  if (detached_) throw *failure;
   if (isPanelJsonErrorResponse(failure->response)) throw describeHttpError(*failure);
   const bool backAllowed =
       !request->flag(extra::kNeverResend) &&
@@ -575,6 +595,7 @@ QCoro::Task<std::optional<PanelResponse>> HttpService::onErrorTlsOrNetworkFallba
         pathForLog(request->path));
   bool usable = true;
   if (fallbackSocks_ && !already) usable = co_await fallbackProxyUsable();
+  if (detached_) co_return std::nullopt;
   const bool tls = !already && mayResend && usable && isCertificateError(failure);
   const bool network =
       !already && mayResend && usable && fallbackSocks_ && isDirectPathFailure(failure);
@@ -597,6 +618,7 @@ QCoro::Task<std::optional<PanelResponse>> HttpService::onErrorTlsOrNetworkFallba
   if (pendingPrecheck_ && !fallbackSocks_) {
     auto pending = pendingPrecheck_;
     co_await waitWithin<bool>(pending, clock_, Millis(6000));
+    if (detached_) co_return std::nullopt;
   }
   request->extras[extra::kTlsFallback] = true;
   request->extras[extra::kFallbackReason] = tls ? "tls" : "network";
@@ -607,6 +629,7 @@ QCoro::Task<std::optional<PanelResponse>> HttpService::onErrorTlsOrNetworkFallba
   QString otherText;
   try {
     PanelResponse r = co_await fallbackChain(request);
+    if (detached_) co_return r;
     if (!responseIsHtmlInsteadOfJson(r)) {
       if (network && fallbackSocks_ && request->flag(extra::kTlsFallback)) {
         const Millis d = backoff().recordDownloadFailure(stickyKeyOf(*request));
@@ -622,6 +645,7 @@ QCoro::Task<std::optional<PanelResponse>> HttpService::onErrorTlsOrNetworkFallba
   } catch (const std::exception& e) {
     otherText = QString::fromUtf8(e.what());
   }
+  if (detached_) co_return std::nullopt;
   if (second && isPanelJsonErrorResponse(second->response)) {
     if (network && fallbackSocks_) backoff().recordDownloadFailure(stickyKeyOf(*request));
     throw describeHttpError(*second);
@@ -693,6 +717,7 @@ QCoro::Task<std::optional<PanelResponse>> HttpService::onErrorFailover(HttpFailu
     log().debug(QStringLiteral("[HttpService] 复用 2s 窗口内的切换目标: ") + target);
   } else {
     const std::optional<QString> found = co_await lookupNextCandidate();  // a failure ends it
+    if (detached_) co_return std::nullopt;
     if (!found) {
       log().warn(QStringLiteral("[HttpService] ⛔ 无更多候选 URL，放弃重试"));
       co_return std::nullopt;
@@ -760,6 +785,13 @@ void HttpService::updateFallbackProxyInPlace(const std::optional<QString>& url) 
   startPrecheck(*url);
 }
 
+void HttpService::detach() {
+  if (detached_) return;
+  detached_ = true;
+  if (tokens_) tokens_->detach();
+  close(false);
+}
+
 void HttpService::close(bool deferred) {
   auto primary = primary_;
   auto fallback = fallbackClient_;
@@ -798,6 +830,7 @@ QCoro::Task<void> HttpService::precheckFallbackProxy(QString url) {
     } catch (const std::exception& e) {
       lookupError = QString::fromUtf8(e.what());
     }
+    if (detached_) co_return;
     if (lookupError) {
       log().warn(QStringLiteral("[BoardSDK] ⚠️ 兜底代理域名 ") + maskIpForLog(spec.host) +
                  QStringLiteral(" DNS 失败 (") + *lookupError + QStringLiteral(")，禁用兜底"));
@@ -822,6 +855,7 @@ QCoro::Task<void> HttpService::precheckFallbackProxy(QString url) {
     const Clock::TimerId timer = clock_.schedule(Millis(2000), [gate] { gate->open(); });
     socket.connectToHost(address, quint16(port));
     co_await Gate::wait(gate);
+    if (detached_) co_return;
     clock_.cancel(timer);
     const bool connected = socket.state() == QAbstractSocket::ConnectedState;
     const QString err = connected ? QString() : socket.errorString();

@@ -79,6 +79,11 @@ class HttpService : public std::enable_shared_from_this<HttpService> {
   void updateFallbackProxyInPlace(const std::optional<QString>& url);
   // Closes both clients (30 s later when deferred; requests in flight finish first).
   void close(bool deferred);
+  // The owner of what this service was made over (its clock, the stores of its token manager,
+  // the backoff table) is going: both clients close now, and a request that resumes afterwards
+  // ends with the failure or answer it has without touching any of them again.
+  void detach();
+  bool detached() const { return detached_; }
 
   // State the tests and the SDK look at.
   std::optional<SocksSettings> fallbackSocks() const { return fallbackSocks_; }
@@ -105,6 +110,8 @@ class HttpService : public std::enable_shared_from_this<HttpService> {
   std::shared_ptr<PanelPlatformClient> fallbackClient();
   QCoro::Task<PanelResponse> sendOn(PanelPlatformClient& client, PanelRequestPtr request);
 
+  // Ends a request of a detached service with kind cancel.
+  void throwIfDetached(const PanelRequestPtr& request) const;
   // Throws UnauthorizedError ("Please log in first") for an account request without a token.
   static void requireSignedInFor(const PanelRequest& request);
   QCoro::Task<PanelResponse> primaryChain(PanelRequestPtr request);
@@ -135,6 +142,7 @@ class HttpService : public std::enable_shared_from_this<HttpService> {
   std::shared_ptr<TokenManager> tokens_;
   AuthInterceptor auth_;
   bool xboard_;
+  bool detached_ = false;
   DownloadBackoff* backoff_;
   std::shared_ptr<PanelPlatformClient> primary_;
   std::shared_ptr<PanelPlatformClient> fallbackClient_;

@@ -69,6 +69,9 @@ PanelPlatformClient::~PanelPlatformClient() = default;
 
 void PanelPlatformClient::close() {
   closed_ = true;
+  // The limits of the requests in flight go now: the clock may not outlive this call.
+  for (const Clock::TimerId timer : timers_) clock_.cancel(timer);
+  timers_.clear();
   // Abandon every request in flight; their senders see kind cancel.
   for (QNetworkReply* r : nam_->findChildren<QNetworkReply*>()) r->abort();
 }
@@ -144,19 +147,23 @@ QCoro::Task<PanelResponse> PanelPlatformClient::send(PanelRequestPtr request, Mi
     progress->timedOut = true;
     reply->abort();
   });
+  timers_.insert(timer);
   QObject::connect(reply, &QNetworkReply::requestSent, &ctx,
                    [this, reply, progress, &timer, receiveTimeout] {
-                     if (progress->sent) return;
+                     if (progress->sent || closed_) return;
                      progress->sent = true;
+                     timers_.erase(timer);
                      clock_.cancel(timer);
                      timer = clock_.schedule(receiveTimeout, [reply, progress] {
                        progress->timedOut = true;
                        reply->abort();
                      });
+                     timers_.insert(timer);
                    });
   if (reply->isFinished()) gate->open();
   co_await Gate::wait(gate);
-  clock_.cancel(timer);
+  // After close() the limit is gone already (and its clock may be too).
+  if (timers_.erase(timer) > 0) clock_.cancel(timer);
   reply->deleteLater();
 
   const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

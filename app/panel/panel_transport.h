@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include <qcoro/qcorotask.h>
 
@@ -52,6 +53,7 @@ class PanelPlatformClient : public std::enable_shared_from_this<PanelPlatformCli
   PlatformClientOptions options_;
   std::unique_ptr<QNetworkAccessManager> nam_;
   bool closed_ = false;
+  std::set<Clock::TimerId> timers_;  // the limits of the requests in flight
 };
 
 // Roots trusted in addition to the system's (the stand-in's test CA); empty in production.

@@ -85,7 +85,14 @@ int TokenManager::listen(Listener l) {
 }
 void TokenManager::unlisten(int id) { listeners_.erase(id); }
 
+void TokenManager::detach() {
+  detached_ = true;
+  closed_ = true;
+  listeners_.clear();
+}
+
 QCoro::Task<std::optional<QString>> TokenManager::readStoredToken() {
+  if (detached_) co_return std::nullopt;
   platform::CredentialResult error;
   const auto value = store_.read(kTokenKey, &error);
   if (!error.ok) {
@@ -100,7 +107,7 @@ QCoro::Task<std::optional<QString>> TokenManager::readStoredToken() {
   } catch (...) {
     co_return std::nullopt;
   }
-  if (!copy || copy->isEmpty()) co_return std::nullopt;
+  if (detached_ || !copy || copy->isEmpty()) co_return std::nullopt;
   co_return deobfuscatePreferenceCopy(*copy);
 }
 
@@ -122,8 +129,10 @@ QCoro::Task<void> TokenManager::initTokenState() {
 
 QCoro::Task<std::optional<QString>> TokenManager::getToken() {
   if (cachedToken_) co_return std::optional<QString>(cachedToken_);
+  if (detached_) co_return std::nullopt;
   try {
     const auto token = co_await readStoredToken();
+    if (detached_) co_return std::nullopt;
     cachedToken_ = token;
     setAuthState(token && !token->isEmpty() ? AuthState::authenticated
                                             : AuthState::unauthenticated);
@@ -141,6 +150,7 @@ QCoro::Task<bool> TokenManager::hasToken() {
 
 QCoro::Task<void> TokenManager::saveToken(QString token) {
   bool failed = false;
+  if (detached_) throw SdkError(QStringLiteral("Failed to save token"));
   try {
     const platform::CredentialResult r = store_.write(kTokenKey, token.toStdString());
     if (!r.ok) {
@@ -177,7 +187,7 @@ QCoro::Task<void> clearStoredToken(platform::CredentialStore& store, Preferences
 QCoro::Task<void> TokenManager::clearToken() {
   std::exception_ptr failure;
   try {
-    co_await clearStoredToken(store_, prefs_);
+    if (!detached_) co_await clearStoredToken(store_, prefs_);
     cachedToken_.reset();
     setAuthState(AuthState::unauthenticated);
   } catch (...) {
@@ -211,7 +221,9 @@ QCoro::Task<void> AuthInterceptor::onError(const HttpFailure& failure) {
     co_return;
   }
   const bool authFailure = s == 401 || (s == 403 && isJsonResponse(failure.response));
-  if (!authFailure) co_return;
+  // A late answer to an SDK whose owner has gone signs nobody out: the session it belonged to
+  // has ended, and a newer one may be listening.
+  if (!authFailure || tokens_->detached()) co_return;
   std::optional<QString> sent;
   if (failure.request) {
     const QString h = failure.request->header("authorization");
@@ -222,6 +234,7 @@ QCoro::Task<void> AuthInterceptor::onError(const HttpFailure& failure) {
     current = stripBearerPrefix(co_await tokens_->getToken());
   } catch (...) {
   }
+  if (tokens_->detached()) co_return;
   if (current && !current->isEmpty() && current != sent) {
     authLog().warn(QStringLiteral("[AuthInterceptor] ") + QString::number(s) +
                    QStringLiteral(" 来自已换掉的旧 token(迟到响应),忽略: ") + path);
@@ -235,6 +248,7 @@ QCoro::Task<void> AuthInterceptor::onError(const HttpFailure& failure) {
     authLog().warn(QStringLiteral("[AuthInterceptor] clearToken 失败 (忽略): ") +
                    QString::fromUtf8(e.what()));
   }
+  if (tokens_->detached()) co_return;
   emitAuthExpired();
 }
 

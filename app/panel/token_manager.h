@@ -51,6 +51,12 @@ class TokenManager {
   int listen(Listener l);
   void unlisten(int id);
   void closeStateStream() { closed_ = true; }
+  // The stores this manager was made over may go from now on (their owner is being taken down
+  // while a request of this manager's SDK is still under way): nothing here touches them again.
+  // A read finds no token, a save fails, a clear only forgets the cached token, and no state
+  // change reaches a listener.
+  void detach();
+  bool detached() const { return detached_; }
 
  private:
   platform::CredentialStore& store_;
@@ -60,6 +66,7 @@ class TokenManager {
   std::map<int, Listener> listeners_;
   int nextListener_ = 1;
   bool closed_ = false;
+  bool detached_ = false;
 };
 
 // Deletes the secure-storage entry "xboard_token", then the preference copy; a failure of

@@ -449,6 +449,60 @@ TEST_F(HttpServiceTest, LateUnauthorizedForAReplacedTokenIsIgnored) {
             QStringLiteral("bearer new"));
 }
 
+// The owner of the clock, stores and backoff table a service was made over goes while a
+// request is under way (a quit, a logout, a test's teardown): the request ends at once as
+// cancelled, and its late answer signs nobody out and reaches none of what went.
+TEST_F(HttpServiceTest, ADetachedServicesRequestInFlightEndsWithoutTouchingWhatWent) {
+  auto ownClock = std::make_unique<VirtualClock>();
+  auto ownBackoff = std::make_unique<DownloadBackoff>(*ownClock);
+  auto ownPrefs =
+      std::make_unique<PreferencesStore>(SharedPreferences::load(root / "owner-prefs.json"));
+  auto ownStore = std::make_unique<platform::MemoryCredentialStore>();
+  auto ownTokens = std::make_shared<TokenManager>(*ownStore, *ownPrefs);
+  vusk::test::awaitTask(ownTokens->saveToken(QStringLiteral("Bearer owned")));
+  HttpService::Params p;
+  p.baseUrl = q(a.baseUrl());
+  p.apiPrefix = QStringLiteral("/api/v1");
+  p.nextCandidate = candidates({q(b.baseUrl())});
+  p.tokens = ownTokens;
+  p.clock = ownClock.get();
+  p.backoff = ownBackoff.get();
+  auto svc = vusk::test::awaitTask(HttpService::create(std::move(p)));
+  countAuthExpired();
+  Fault slow = Fault::json(401, "expired");
+  slow.delay = std::chrono::milliseconds(400);
+  panel.setFault("/user/info", slow);
+  auto started = startTask<Json>(svc->getJson(QStringLiteral("/user/info")));
+  for (int i = 0; i < 400 && panel.log().count("/user/info") == 0; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(2);
+  }
+  ASSERT_EQ(panel.log().count("/user/info"), 1u);
+  ASSERT_FALSE(started->done);
+
+  svc->detach();
+  ownTokens.reset();
+  ownStore.reset();
+  ownPrefs.reset();
+  ownBackoff.reset();
+  ownClock.reset();
+  for (int i = 0; i < 400 && !started->done; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(2);
+  }
+  ASSERT_TRUE(started->done);
+  EXPECT_TRUE(started->error);
+  // Let the panel's late answer arrive: it finds nobody to sign out.
+  QThread::msleep(500);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_EQ(*counter, 0);
+  EXPECT_EQ(lookups, 0);  // no failover either
+  EXPECT_TRUE(svc->detached());
+  EXPECT_TRUE(svc->tokenManager().detached());
+  EXPECT_FALSE(vusk::test::awaitTask(svc->tokenManager().readStoredToken()).has_value());
+  EXPECT_THROW(vusk::test::awaitTask(svc->getJson(QStringLiteral("/user/info"))), SdkError);
+}
+
 TEST_F(HttpServiceTest, ForbiddenSignsOutOnlyForJson) {
   vusk::test::awaitTask(tokens->saveToken(QStringLiteral("Bearer t")));
   countAuthExpired();
