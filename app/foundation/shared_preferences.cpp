@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 #include "platform/folders.h"
@@ -40,9 +41,17 @@ std::optional<T> typed(const std::optional<SharedPreferences::Value>& v, const Q
                                 .toStdString());
 }
 
-std::map<fs::path, std::shared_ptr<SharedPreferences>>& instances() {
-  static std::map<fs::path, std::shared_ptr<SharedPreferences>> map;
-  return map;
+// The loaded instances, shared by the UI thread and the start-up's loader thread: every access
+// holds the lock. A file is read outside it (a slow disk holds no other caller), and a load
+// that began before forgetInstances is handed to its caller but not kept.
+struct Instances {
+  std::mutex mutex;
+  std::map<fs::path, std::shared_ptr<SharedPreferences>> map;
+  std::uint64_t generation = 0;
+};
+Instances& instances() {
+  static Instances table;
+  return table;
 }
 
 }  // namespace
@@ -98,15 +107,27 @@ std::shared_ptr<SharedPreferences> SharedPreferences::load(const fs::path& file)
 }
 
 std::shared_ptr<SharedPreferences> SharedPreferences::instanceFor(const fs::path& file) {
-  auto& map = instances();
-  auto it = map.find(file);
-  if (it != map.end()) return it->second;
+  Instances& table = instances();
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(table.mutex);
+    auto it = table.map.find(file);
+    if (it != table.map.end()) return it->second;
+    generation = table.generation;
+  }
   auto prefs = load(file);
-  map.emplace(file, prefs);
-  return prefs;
+  std::lock_guard lock(table.mutex);
+  if (table.generation != generation) return prefs;
+  // Another caller may have loaded the same file meanwhile: the first one kept is everyone's.
+  return table.map.try_emplace(file, std::move(prefs)).first->second;
 }
 
-void SharedPreferences::forgetInstances() { instances().clear(); }
+void SharedPreferences::forgetInstances() {
+  Instances& table = instances();
+  std::lock_guard lock(table.mutex);
+  table.map.clear();
+  ++table.generation;
+}
 
 bool SharedPreferences::contains(const QString& key) const {
   std::lock_guard lock(mutex_);

@@ -111,6 +111,32 @@ TEST_F(PrefsFixture, AFailedLoadIsTriedAgainAndAGoodOneIsShared) {
   SharedPreferences::forgetInstances();
 }
 
+// The start-up loads the instance on a thread of its own while the UI thread may ask for it and
+// a recovery may forget it: every caller of one round gets the same instance, whatever thread.
+TEST_F(PrefsFixture, ThreadsAskingForTheInstanceAtOnceAllGetTheSameOne) {
+  writeFile(file(), R"({"k": "v"})");
+  for (int round = 0; round < 20; ++round) {
+    SharedPreferences::forgetInstances();
+    std::vector<std::shared_ptr<SharedPreferences>> got(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < got.size(); ++i)
+      threads.emplace_back([&got, i, this] { got[i] = SharedPreferences::instanceFor(file()); });
+    // Loads of another file change the map at the same time.
+    std::thread other([this] {
+      for (int i = 0; i < 20; ++i) (void)SharedPreferences::instanceFor(tempPath("other.json"));
+    });
+    for (std::thread& t : threads) t.join();
+    other.join();
+    const auto kept = SharedPreferences::instanceFor(file());
+    for (const auto& p : got) {
+      ASSERT_TRUE(p);
+      EXPECT_EQ(p, kept) << "round " << round;
+    }
+    EXPECT_EQ(kept->getString(QStringLiteral("k")), QStringLiteral("v"));
+  }
+  SharedPreferences::forgetInstances();
+}
+
 // ---- the store ----
 
 TEST_F(PrefsFixture, StoreWithoutInstanceGivesDefaultsAndSkipsWrites) {
