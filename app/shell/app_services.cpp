@@ -23,10 +23,9 @@ std::string legacyBuildKey() {
 }
 
 // `appSetting.locale` of the stored settings document, read without changing anything: a
-// missing, damaged or unreadable document names no language (the boot's own load reports it).
-std::optional<QString> storedLocaleSetting(const std::filesystem::path& file) {
+// missing or damaged document names no language (the boot's own load reports it).
+std::optional<QString> storedLocaleSetting(const SharedPreferences* prefs) {
   try {
-    const auto prefs = SharedPreferences::instanceFor(file);
     if (!prefs) return std::nullopt;
     const std::optional<QString> text = prefs->getString(QString::fromLatin1(prefkey::kConfig));
     if (!text) return std::nullopt;
@@ -53,9 +52,12 @@ AppServices installAppServices(const AppStartOptions& options) {
   installStoredValueProtection(services.protection);
 
   installCatalogueMessageSource();
-  services.messages = loadMessagesForConfig(
-      storedLocaleSetting(options.preferencesFile.value_or(defaultPreferencesFile())));
+  services.messages = installStoredLanguage(options.preferences.get());
   return services;
+}
+
+std::shared_ptr<const AppMessages> installStoredLanguage(const SharedPreferences* preferences) {
+  return loadMessagesForConfig(storedLocaleSetting(preferences));
 }
 
 }  // namespace vusk

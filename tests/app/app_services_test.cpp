@@ -76,7 +76,9 @@ class AppServices : public test::TempDirFixture {
     detail::resetCurrentAppMessagesForTesting();
     detail::resetMessageLookupForTesting();
   }
-  vusk::AppServices start() { return installAppServices({.preferencesFile = prefsFile}); }
+  vusk::AppServices start() {
+    return installAppServices({.preferences = SharedPreferences::instanceFor(prefsFile)});
+  }
   QString storedText() const {
     QFile file(prefsFile);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));

@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 
 #include "foundation/preferences_store.h"
+#include "l10n/message_lookup.h"
 #include "net/download_backoff.h"
 #include "panel/build_constants.h"
 #include "panel/single_instance_lock.h"
@@ -155,7 +156,29 @@ TEST_F(StartupTest, TitleBarChildStopsAfterItsExitMarker) {
   EXPECT_FALSE(runWebViewTitleBarIfChild({}));
 }
 
+// The settings document of a start, naming the interface language.
+static void storeLocale(const fs::path& file, const char* locale) {
+  writeText(file,
+            std::string(R"({"config": "{\"appSetting\": {\"locale\": \")") + locale + R"(\"}}"})");
+}
+
+TEST_F(StartupTest, TheInterfaceLanguageIsTheOneTheLimitedLoadGave) {
+  storeLocale(tempPath("support/shared_preferences.json"), "en_US");
+  StartupParts p = parts();
+  int loads = 0;
+  p.preferencesLoader = [&loads](fs::path file) -> QCoro::Task<std::shared_ptr<SharedPreferences>> {
+    ++loads;
+    co_return SharedPreferences::instanceFor(file);
+  };
+  start({}, std::move(p));
+  ASSERT_TRUE(rootView()) << events().join(u'\n').toStdString();
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(defaultLocale(), QStringLiteral("en_US"));
+}
+
 TEST_F(StartupTest, APreferenceLoadPastFiveSecondsEndsTheStartWithoutARootView) {
+  // Nothing but the limited load reads the file: the language it names is never seen.
+  storeLocale(tempPath("support/shared_preferences.json"), "en_US");
   StartupParts p = parts();
   p.preferencesLoader = [this](fs::path file) -> QCoro::Task<std::shared_ptr<SharedPreferences>> {
     co_await clock.sleep(6s);
@@ -169,6 +192,7 @@ TEST_F(StartupTest, APreferenceLoadPastFiveSecondsEndsTheStartWithoutARootView) 
   EXPECT_FALSE(names.contains("main:after-runApp"));
   EXPECT_FALSE(rootView());
   EXPECT_TRUE(crashMarkerFile() && fs::exists(*crashMarkerFile()));
+  EXPECT_TRUE(defaultLocale().startsWith(QLatin1String("zh"))) << defaultLocale().toStdString();
   // The abandoned load still sleeps on the clock: let it end so it leaves nothing behind.
   clock.advance(10s);
   QCoreApplication::processEvents();

@@ -129,13 +129,13 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
   bootLog(QStringLiteral("main:after-webview-titlebar-check"));
   GlobalAppState& global = parts.boot.global ? *parts.boot.global : globalAppState();
   global.serviceMode = false;
-  // Before the first setting is read: stored-value protection and the catalogue.
+  // Before the first setting is read: stored-value protection and the catalogue, in the default
+  // language until the time-limited load below has given the stored one.
   const fs::path supportDir = parts.supportDir.value_or(platform::applicationSupportDir());
   const fs::path prefsFile = supportDir / "shared_preferences.json";
   {
     AppStartOptions options;
     options.credentials = parts.credentials;
-    options.preferencesFile = prefsFile;
     installAppServices(options);
   }
   // 5-8
@@ -176,6 +176,7 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
   load.clock = &clock;
   load.loader = parts.preferencesLoader;
   std::shared_ptr<SharedPreferences> prefs = co_await loadPreferencesWithRecovery(std::move(load));
+  installStoredLanguage(prefs.get());
   setPreferencesStore(std::make_unique<PreferencesStore>(prefs));
   board::installPanelCertificateAudit(clock, &preferencesStore());
   // 13-14
