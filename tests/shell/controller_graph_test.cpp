@@ -134,6 +134,13 @@ TEST_F(ControllerGraphTest, EverySeamWithoutANeutralDefaultIsBound) {
 }
 
 TEST_F(ControllerGraphTest, TheSelfCheckRunsOverThisGraphsControllerAndTargets) {
+  // The routing section probes the configured mixed port: this fixture's, not the default one a
+  // client running on this machine may hold.
+  updateAppConfig(container, [&](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.mixedPort = mixedPort;
+    return next;
+  });
   const QString report = test::awaitTask(graph->selfCheck().runConnectionSelfCheck(), 60s);
   const QString port = QString::number(closedPort);
   EXPECT_TRUE(report.contains(QStringLiteral("[直连] 127.0.0.1:") + port + QStringLiteral("  ❌ ")))
@@ -141,6 +148,8 @@ TEST_F(ControllerGraphTest, TheSelfCheckRunsOverThisGraphsControllerAndTargets) 
   // No core runs yet: the node section cannot derive the core's exit.
   EXPECT_TRUE(report.contains(QStringLiteral("[节点] selectedMap 为空,且取内核当前出口失败: ")));
   EXPECT_TRUE(report.contains(QStringLiteral("[路由] 经核心端口出网: ❌ ")));
+  EXPECT_TRUE(report.contains(QStringLiteral("代理端口=") + QString::number(mixedPort)))
+      << report.toStdString();
 }
 
 TEST_F(ControllerGraphTest, AConnectBringsTheStandInCoreUp) {
