@@ -309,6 +309,8 @@ class Driver : public QObject {
       what = describe(wanted) + " still on screen";
     else if (op == "window")
       what = "the window is not back on screen";
+    else if (op == "away")
+      what = "the window is still on screen";
     else
       what = "\"" + op + "\" did not complete";
     if (!typeProblem_.empty()) what += " (" + typeProblem_ + ")";
@@ -333,6 +335,10 @@ class Driver : public QObject {
     if (op == "window") {
       const bool back = window->isVisible() && !(window->windowStates() & Qt::WindowMinimized);
       return back ? std::optional<std::string>(std::string()) : std::nullopt;
+    }
+    if (op == "away") {
+      const bool away = !window->isVisible() || (window->windowStates() & Qt::WindowMinimized);
+      return away ? std::optional<std::string>(std::string()) : std::nullopt;
     }
     if (op == "press") {
       QTest::keyClick(window, static_cast<Qt::Key>(c.value("key", 0)));

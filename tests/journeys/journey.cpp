@@ -1,5 +1,7 @@
 #include "journey.h"
 
+#include <algorithm>
+
 namespace vusk::journeys {
 
 Text t(const char* key, QStringList args) {
@@ -86,5 +88,13 @@ Step terminate(std::string name) { return make(std::move(name), Op::terminate).w
 Step secondStart(std::string name) { return make(std::move(name), Op::secondStart).within(20s); }
 Step minimise(std::string name) { return make(std::move(name), Op::minimise); }
 Step windowBack(std::string name) { return make(std::move(name), Op::window); }
+Step windowAway(std::string name) { return make(std::move(name), Op::windowAway); }
+
+QColor pixelAt(const QImage& picture, double fx, double fy) {
+  if (picture.isNull()) return QColor(Qt::transparent);
+  const int x = std::clamp(static_cast<int>(fx * (picture.width() - 1)), 0, picture.width() - 1);
+  const int y = std::clamp(static_cast<int>(fy * (picture.height() - 1)), 0, picture.height() - 1);
+  return picture.pixelColor(x, y);
+}
 
 }  // namespace vusk::journeys

@@ -10,6 +10,8 @@
 // the stand-in peers on loopback, starts the client the way the user starts it, and drives it
 // through the steps. See journeys_main.cpp.
 
+#include <QColor>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -89,6 +91,9 @@ class World {
   virtual long clientCpuMillis() = 0;
   // The client's process id; -1 when no client runs.
   virtual long clientPid() = 0;
+  // The window as the user sees it now (a picture taken for the check); a null image when the
+  // client shows none.
+  virtual QImage picture() = 0;
   // Values one step remembers for a later one (an order's number).
   std::map<std::string, std::string> notes;
 };
@@ -110,6 +115,7 @@ enum class Op {
   secondStart,     // the user starts Vusk again while it runs: it must end with 0 at once
   minimise,        // the window goes to the task bar (as the window manager would)
   window,          // waits until the window is shown, not minimised, and active
+  windowAway,      // waits until the window is off screen: hidden or minimised
 };
 
 struct Step {
@@ -144,6 +150,11 @@ Step terminate(std::string name = "session-end");
 Step secondStart(std::string name = "second-start");
 Step minimise(std::string name = "minimise");
 Step windowBack(std::string name = "window-back");
+Step windowAway(std::string name = "window-away");
+
+// The colour of the picture at the point (fx, fy), given as fractions of its width and height
+// (1 is the last pixel); transparent for a null picture.
+QColor pixelAt(const QImage& picture, double fx, double fy);
 
 struct Journey {
   std::string id;

@@ -156,6 +156,12 @@ class Run final : public World {
     for (int i = 1; i <= 13 && fields >> field; ++i)
       if (i >= 12) ticks += std::stol(field);
     return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
+  QImage picture() override {
+    const fs::path shot = folder_ / "sampled.png";
+    std::error_code ignored;
+    fs::remove(shot, ignored);
+    if (!picture(shot).empty()) return {};
+    return QImage(QString::fromStdString(shot.string()));
   }
 
  private:
@@ -357,6 +363,9 @@ std::string Run::stepOnce(size_t index, const Step& step) {
       return command("minimise", nlohmann::json::object(), step.limit, shot);
     case Op::window:
       return command("window", nlohmann::json::object(), step.limit, shot);
+    case Op::windowAway:
+      // No picture: a hidden window shows nothing.
+      return command("away", nlohmann::json::object(), step.limit, {});
     case Op::expect: {
       const auto until = Clock::now() + step.limit;
       std::string verdict;

@@ -1037,6 +1037,63 @@ Journey minimisedStill() {
                                     ? std::string()
                                     : std::string("no frame since the restore");
                        }),
+// A page pushed over the main shell (the settings page from the user centre) sits below the
+// window's own title bar: its close button is there to click, and it hides the window (to the
+// tray); a start from the desktop brings it back with the page still open.
+Journey pushedPageTitleBar() {
+  Journey j;
+  j.id = "pushed-page-title-bar";
+  j.story =
+      "with the settings page pushed, the title bar's close button is reachable: it hides the "
+      "window, and a second start shows it again on the same page";
+  j.languages = catalogueLoaderNames();
+  j.steps = signedIn() + std::vector<Step>{
+                             click("user-centre", t("userCenter")),
+                             click("settings", t("mineToolSettings")),
+                             see("settings-page", t("themeColor")),
+                             click("title-bar-close", t("close")),
+                             windowAway("hidden-to-tray"),
+                             secondStart(),
+                             windowBack(),
+                             see("still-on-settings", t("themeColor")),
+                             see("title-bar-again", t("close")),
+                         };
+  return j;
+}
+
+// Under this build's shield skin a pushed page lies on the skin's gradient backdrop: down the
+// page's left edge, below the title bar, the picture runs from the dark top of the gradient to
+// its lighter blue foot instead of one flat colour.
+Journey pushedPageBackdrop() {
+  Journey j;
+  j.id = "pushed-page-backdrop";
+  j.story = "the settings page, pushed under the shield skin, shows the gradient backdrop";
+  const auto onGradient = [](World& w) -> std::string {
+    const QImage picture = w.picture();
+    if (picture.isNull()) return "no picture of the window";
+    // The left edge, clear of the page's cards, from just under the 40 px title bar down.
+    const double top = 48.0 / picture.height();
+    std::vector<QColor> column;
+    for (double f = top; f <= 0.995; f += (0.995 - top) / 6)
+      column.push_back(pixelAt(picture, 0.002, f));
+    for (size_t i = 1; i < column.size(); ++i)
+      if (column[i].blue() + 2 < column[i - 1].blue())
+        return "the edge darkens downwards at sample " + std::to_string(i) + " (" +
+               column[i - 1].name().toStdString() + " over " + column[i].name().toStdString() + ")";
+    const QColor first = column.front(), last = column.back();
+    if (last.blue() - first.blue() < 40 || last.red() - first.red() < 15)
+      return "no gradient down the page: " + first.name().toStdString() + " at the top, " +
+             last.name().toStdString() + " at the foot";
+    if (first.blue() > 0x40)
+      return "the top is not the backdrop's dark " + first.name().toStdString();
+    return {};
+  };
+  j.steps = signedIn() +
+            std::vector<Step>{
+                click("user-centre", t("userCenter")),
+                click("settings", t("mineToolSettings")),
+                see("settings-page", t("themeColor")),
+                expect("backdrop", "the pushed page shows the gradient backdrop", onGradient),
             };
   return j;
 }
@@ -1050,6 +1107,7 @@ const std::vector<Journey>& allJourneys() {
       smartGroup(),    updateNodes(),   proxyChainAction(), nodeSelectionPage(),  exitCountry(),
       themeColour(),   headerDns(),     registerCaptcha(),  planBlocked(),        paymentPaid(),
       paymentCancel(), logoutCore(),    signedOutQuiet(),   idleStill(),          minimisedStill(),
+      pushedPageTitleBar(), pushedPageBackdrop(),
   };
   return all;
 }

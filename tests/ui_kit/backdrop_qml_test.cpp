@@ -123,7 +123,10 @@ constexpr const char* kScopeScene = R"(
       }
       BackdropStackView { id: stack; anchors.fill: parent }
       Component { id: page; Item { property string label: "" } }
+      Component { id: made; Rectangle { property string label: "made"; color: Theme.pageColor("#123456") } }
       function pushOne() { return stack.pushPage(page, { label: "first" }) }
+      function pushMade() { return stack.pushItem(made.createObject(stack), StackView.Immediate) }
+      function pageOf(entry) { return stack.pageOf(entry) }
     })";
 
 TEST_F(BackdropQml, ThemeScopeAndStackFollowTheSkin) {
@@ -150,6 +153,20 @@ TEST_F(BackdropQml, ThemeScopeAndStackFollowTheSkin) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->property("label").toString(), "first");
   EXPECT_EQ(wrapper->property("background").value<QColor>().rgba(), shieldBackdropColours().top);
+  // A page made beforehand is wrapped too; it fills its wrapper and paints no colour of its own,
+  // so that the backdrop shows through.
+  QMetaObject::invokeMethod(root, "pushMade", Q_RETURN_ARG(QVariant, pushed));
+  auto* madeWrapper = qobject_cast<QQuickItem*>(pushed.value<QObject*>());
+  ASSERT_TRUE(madeWrapper);
+  QVariant inner;
+  QMetaObject::invokeMethod(root, "pageOf", Q_RETURN_ARG(QVariant, inner), Q_ARG(QVariant, pushed));
+  auto* made = qobject_cast<QQuickItem*>(inner.value<QObject*>());
+  ASSERT_TRUE(made);
+  EXPECT_NE(made, madeWrapper);
+  EXPECT_EQ(made->property("label").toString(), "made");
+  EXPECT_EQ(made->parentItem(), madeWrapper);
+  EXPECT_EQ(made->size(), madeWrapper->size());
+  EXPECT_EQ(made->property("color").value<QColor>().alpha(), 0);
 
   // Classic: the stock palette and unwrapped pages.
   setBuildTimeSkinId("classic");
@@ -162,7 +179,14 @@ TEST_F(BackdropQml, ThemeScopeAndStackFollowTheSkin) {
   QObject* plain = pushed.value<QObject*>();
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->property("label").toString(), "first");
-  EXPECT_EQ(stack->property("depth").toInt(), 2);
+  QMetaObject::invokeMethod(root, "pushMade", Q_RETURN_ARG(QVariant, pushed));
+  QObject* bare = pushed.value<QObject*>();
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->property("label").toString(), "made");
+  QMetaObject::invokeMethod(root, "pageOf", Q_RETURN_ARG(QVariant, inner), Q_ARG(QVariant, pushed));
+  EXPECT_EQ(inner.value<QObject*>(), bare);
+  EXPECT_EQ(bare->property("color").value<QColor>(), QColor("#123456"));
+  EXPECT_EQ(stack->property("depth").toInt(), 4);
   EXPECT_TRUE(r.problems.isEmpty());
 }
 

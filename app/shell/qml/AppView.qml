@@ -305,7 +305,9 @@ Item {
         }
     }
 
-    StackView {
+    // Every page of the two stacks below lies on the skin's backdrop where the skin has one;
+    // the main shell paints its own frame.
+    BackdropStackView {
         id: pages
         objectName: "pages"
         anchors.fill: parent
@@ -321,7 +323,7 @@ Item {
         function sync() {
             const want = view.router.pages;
             let keep = 0;
-            while (keep < depth && keep < want.length && get(keep).routeName === want[keep])
+            while (keep < depth && keep < want.length && pageOf(get(keep)).routeName === want[keep])
                 ++keep;
             if (depth > keep) {
                 if (keep === 0)
@@ -330,7 +332,7 @@ Item {
                     pop(get(keep - 1), StackView.Immediate);
             }
             for (let i = keep; i < want.length; ++i)
-                push(pageComponent, { routeName: want[i] }, StackView.Immediate);
+                pushPage(pageComponent, { routeName: want[i] }, StackView.Immediate);
         }
 
         Component.onCompleted: sync()
@@ -344,60 +346,94 @@ Item {
     }
 
     // The pages pushed with a model of their own (the plan purchase page, ...), above every
-    // route; the back button and the Escape key close the top one.
-    StackView {
-        id: pushed
-        objectName: "pushedPages"
+    // route, below the window's title bar (the window chrome of the routed screens); the back
+    // button and the Escape key close the top one.
+    Item {
+        id: pushedArea
+        objectName: "pushedArea"
         anchors.fill: parent
-        visible: depth > 0
+        visible: pushed.depth > 0
 
-        // The stack follows the page stack's entries: the common bottom stays, the rest is
-        // replaced.
-        function sync() {
-            const stack = view.shellPages;
-            const want = stack ? stack.depth : 0;
-            let keep = 0;
-            while (keep < depth && keep < want && get(keep).model === stack.modelAt(keep))
-                ++keep;
-            if (depth > keep) {
-                const leaving = [];
-                for (let j = keep; j < depth; ++j)
-                    leaving.push(get(j));
-                if (keep === 0)
-                    clear(StackView.Immediate);
-                else
-                    pop(get(keep - 1), StackView.Immediate);
-                // The pages are this view's: they go before their models do.
-                for (const page of leaving)
-                    page.destroy();
-            }
-            for (let i = keep; i < want; ++i) {
-                // Made with its model, so that no binding of the page ever sees it unset.
-                const component = Qt.createComponent(stack.viewAt(i));
-                const page = component.createObject(pushed, { model: stack.modelAt(i) });
-                if (!page) {
-                    console.warn("pushed page not made:", stack.viewAt(i), component.errorString());
-                    continue;
+        Loader {
+            anchors.fill: parent
+            active: view.frameModel !== null && view.textModel !== null
+            sourceComponent: FrameLayer {
+                model: view.frameModel
+                dark: view.viewModel.isDark
+
+                TextLayer {
+                    anchors.fill: parent
+                    model: view.textModel
+                    systemTextScale: view.systemTextScale
+
+                    Item {
+                        id: pushedSlot
+                        anchors.fill: parent
+                        Component.onCompleted: pushed.parent = pushedSlot
+                        Component.onDestruction: pushed.parent = pushedArea
+                    }
                 }
-                if (page.hasOwnProperty("backShown"))
-                    page.backShown = true;
-                if (page.backRequested)
-                    page.backRequested.connect(() => view.shellPages.pop());
-                push(page, {}, StackView.Immediate);
             }
         }
 
-        Component.onCompleted: sync()
+        BackdropStackView {
+            id: pushed
+            objectName: "pushedPages"
+            anchors.fill: parent
+            visible: depth > 0
 
-        Shortcut {
-            sequence: StandardKey.Cancel
-            enabled: pushed.depth > 0
-            onActivated: view.shellPages.pop()
-        }
+            // The stack follows the page stack's entries: the common bottom stays, the rest is
+            // replaced.
+            function sync() {
+                const stack = view.shellPages;
+                const want = stack ? stack.depth : 0;
+                let keep = 0;
+                while (keep < depth && keep < want && pageOf(get(keep)).model === stack.modelAt(keep))
+                    ++keep;
+                if (depth > keep) {
+                    const leaving = [];
+                    for (let j = keep; j < depth; ++j)
+                        leaving.push(get(j));
+                    if (keep === 0)
+                        clear(StackView.Immediate);
+                    else
+                        pop(get(keep - 1), StackView.Immediate);
+                    // The pages are this view's: they go before their models do.
+                    for (const entry of leaving) {
+                        const page = pageOf(entry);
+                        page.destroy();
+                        if (entry !== page)
+                            entry.destroy();
+                    }
+                }
+                for (let i = keep; i < want; ++i) {
+                    // Made with its model, so that no binding of the page ever sees it unset.
+                    const component = Qt.createComponent(stack.viewAt(i));
+                    const page = component.createObject(pushed, { model: stack.modelAt(i) });
+                    if (!page) {
+                        console.warn("pushed page not made:", stack.viewAt(i), component.errorString());
+                        continue;
+                    }
+                    if (page.hasOwnProperty("backShown"))
+                        page.backShown = true;
+                    if (page.backRequested)
+                        page.backRequested.connect(() => view.shellPages.pop());
+                    pushItem(page, StackView.Immediate);
+                }
+            }
 
-        Connections {
-            target: view.shellPages
-            function onChanged() { pushed.sync(); }
+            Component.onCompleted: sync()
+
+            Shortcut {
+                sequence: StandardKey.Cancel
+                enabled: pushed.depth > 0
+                onActivated: view.shellPages.pop()
+            }
+
+            Connections {
+                target: view.shellPages
+                function onChanged() { pushed.sync(); }
+            }
         }
     }
 }

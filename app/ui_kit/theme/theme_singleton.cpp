@@ -7,6 +7,7 @@
 #include "ui_kit/skins/skin_answers.h"
 #include "ui_kit/skins/skin_components.h"
 #include "ui_kit/theme/accent_theme.h"
+#include "ui_kit/theme/app_theme.h"
 #include "ui_kit/theme/brand_colour.h"
 #include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/skin.h"
@@ -75,6 +76,12 @@ QColor ThemeSingleton::dividerOrColor(const QColor& stock) const {
 }
 QColor ThemeSingleton::frameBackground(bool dark) const {
   return colourOf(skinFrameBackground(dark));
+}
+bool ThemeSingleton::wrapsPages() const {
+  return qAlpha(adjustThemeForSkin(stockTheme(true)).pageBackground) == 0;
+}
+QColor ThemeSingleton::pageColor(const QColor& own) const {
+  return wrapsPages() ? QColor(Qt::transparent) : own;
 }
 QColor ThemeSingleton::homeBackground(bool dark) const {
   return colourOf(skinHomeBackground(dark));

@@ -51,6 +51,9 @@ class ThemeSingleton : public QObject {
   Q_PROPERTY(bool hasBrandColor READ hasBrandColor NOTIFY changed)
   Q_PROPERTY(QColor brandAccentColor READ brandAccentColor NOTIFY changed)
   Q_PROPERTY(QString iconStyle READ iconStyle NOTIFY changed)
+  // The skin puts a backdrop of its own behind every page (its theme's page background is
+  // transparent): pages and the main frame then paint no background of their own.
+  Q_PROPERTY(bool wrapsPages READ wrapsPages NOTIFY changed)
 
  public:
   explicit ThemeSingleton(QObject* parent = nullptr);
@@ -66,6 +69,7 @@ class ThemeSingleton : public QObject {
   bool skinActive() const;
   bool forcesDark() const;
   bool drawsDark() const { return dark() || forcesDark(); }
+  bool wrapsPages() const;
   QColor brandColor() const;
   QColor backgroundColor() const;
   QColor surfaceVariantColor() const;
@@ -103,6 +107,8 @@ class ThemeSingleton : public QObject {
   Q_INVOKABLE QColor dividerOrColor(const QColor& stock) const;
   // For a screen whose theme has that brightness.
   Q_INVOKABLE QColor frameBackground(bool dark) const;
+  // A page's own background `own`, or transparent where the skin's backdrop lies behind pages.
+  Q_INVOKABLE QColor pageColor(const QColor& own) const;
   Q_INVOKABLE QColor homeBackground(bool dark) const;
   Q_INVOKABLE QColor linkColor(bool dark) const;
   Q_INVOKABLE QVariantList brandGradient(bool dark) const;

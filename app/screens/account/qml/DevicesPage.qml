@@ -23,7 +23,7 @@ Rectangle {
                                         : Theme.remapColor("#E0E5EC"))
     readonly property color dangerColor: (Theme.revision, Theme.dangerColor)
 
-    color: (Theme.revision, darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD"))
+    color: (Theme.revision, Theme.pageColor(darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD")))
 
     Item {
         id: appBar

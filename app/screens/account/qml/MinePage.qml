@@ -23,7 +23,7 @@ Rectangle {
     readonly property color ink: (Theme.revision, Theme.textPrimaryColor)
     readonly property color accent: (Theme.revision, Theme.accentColor)
 
-    color: (Theme.revision, darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FFFAFBFD"))
+    color: (Theme.revision, Theme.pageColor(darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FFFAFBFD")))
 
     Component.onCompleted: if (startsRefresh) page.model.startPage()
 

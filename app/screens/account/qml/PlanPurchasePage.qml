@@ -22,7 +22,7 @@ Rectangle {
                                                              page.bottomInset)
     readonly property real contentWidth: Math.min(700, page.width - 32)
 
-    color: (Theme.revision, darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD"))
+    color: (Theme.revision, Theme.pageColor(darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD")))
 
     onWidthChanged: page.model.windowWidth = width
     Component.onCompleted: {

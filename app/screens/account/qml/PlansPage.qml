@@ -16,7 +16,7 @@ Rectangle {
 
     readonly property bool darkTheme: (Theme.revision, Theme.drawsDark)
 
-    color: (Theme.revision, darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD"))
+    color: (Theme.revision, Theme.pageColor(darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD")))
 
     Component.onCompleted: {
         page.model.opened();

@@ -19,7 +19,7 @@ Rectangle {
     readonly property bool darkTheme: (Theme.revision, Theme.drawsDark)
     readonly property bool plainLight: (Theme.revision, !darkTheme && !Theme.skinActive)
 
-    color: (Theme.revision, darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD"))
+    color: (Theme.revision, Theme.pageColor(darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD")))
 
     Item {
         id: appBar

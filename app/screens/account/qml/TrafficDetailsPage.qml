@@ -17,7 +17,7 @@ Rectangle {
 
     readonly property bool darkTheme: (Theme.revision, Theme.drawsDark)
 
-    color: (Theme.revision, darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD"))
+    color: (Theme.revision, Theme.pageColor(darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD")))
 
     Item {
         id: appBar

@@ -12,7 +12,8 @@ Item {
 
     // "standard" or "ultra"
     property string glassMode: "standard"
-    property color background: (Theme.revision, Theme.pageBackgroundColor)
+    // The frame's colour where the skin puts no backdrop behind its pages.
+    property color background: (Theme.revision, Theme.frameBackground(Theme.drawsDark))
     // MainShellModel or anything with currentIndex, tabs and select(index).
     property QtObject navData: null
     property real keyboardInset: 0
@@ -30,9 +31,22 @@ Item {
         anchors.fill: parent
         quality: scaffold.glassMode === "ultra" ? "ultra" : "standard"
 
-        Rectangle {
+        // The skin's backdrop, or the frame's colour.
+        Loader {
             anchors.fill: parent
-            color: scaffold.background
+            sourceComponent: (Theme.revision, Theme.wrapsPages) ? backdrop : flat
+        }
+        Component {
+            id: backdrop
+            ShieldPageWrapper {
+                objectName: "shellBackdrop"
+            }
+        }
+        Component {
+            id: flat
+            Rectangle {
+                color: scaffold.background
+            }
         }
 
         Item {

@@ -17,7 +17,9 @@ Item {
     property real keyboardInset: 0
     property real safeAreaBottom: 0
     property real textScale: 1.0
-    property color background: (Theme.revision, Theme.pageBackgroundColor)
+    // The frame's colour where the skin puts no backdrop behind its pages (which then lies
+    // under the frame instead).
+    property color background: (Theme.revision, Theme.frameBackground(Theme.drawsDark))
     // The space the bar takes over the body, which pages add to their bottom padding.
     readonly property real bottomInset: frame.item ? frame.item.bottomInset : 0
 
@@ -51,9 +53,17 @@ Item {
         Rectangle {
             id: plain
             objectName: "plainShellFrame"
-            color: shell.background
+            color: (Theme.revision, Theme.wrapsPages) ? "transparent" : shell.background
             readonly property Item bodySlot: plainBody
             readonly property real bottomInset: bar.item ? bar.item.height : 0
+
+            Loader {
+                anchors.fill: parent
+                active: (Theme.revision, Theme.wrapsPages)
+                sourceComponent: ShieldPageWrapper {
+                    objectName: "shellBackdrop"
+                }
+            }
 
             Item {
                 id: plainBody

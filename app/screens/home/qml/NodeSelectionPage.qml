@@ -32,7 +32,7 @@ Item {
         id: frame
         width: page.width
         height: page.height
-        backgroundColor: (Theme.revision, Theme.pageBackgroundColor)
+        backgroundColor: (Theme.revision, Theme.pageColor(Theme.pageBackgroundColor))
         scaffold: PageScaffoldState {
             title: page.model.title
             pageActions: [quickActions]

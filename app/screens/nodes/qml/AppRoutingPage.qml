@@ -22,7 +22,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: page.paintsBackground
-        color: (Theme.revision, Theme.pageBackgroundColor)
+        color: (Theme.revision, Theme.pageColor(Theme.pageBackgroundColor))
     }
 
     AppRoutingModeWarning {

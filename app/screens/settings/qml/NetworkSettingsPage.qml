@@ -14,7 +14,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: root.paintsBackground
-        color: Theme.pageBackgroundColor
+        color: (Theme.revision, Theme.pageColor(Theme.pageBackgroundColor))
     }
 
     Component {

@@ -19,7 +19,7 @@ Item {
         id: adaptive
         anchors.fill: parent
         scaffold: PageScaffoldState { title: frame.model.title }
-        backgroundColor: Theme.pageBackgroundColor
+        backgroundColor: (Theme.revision, Theme.pageColor(Theme.pageBackgroundColor))
         onCloseRequested: frame.backRequested()
         leading: Component {
             AppBarIconButton {

@@ -21,7 +21,7 @@ Rectangle {
     readonly property color textPrimary: (Theme.revision, Theme.textPrimaryColor)
     readonly property color textSecondary: (Theme.revision, Theme.textSecondaryColor)
 
-    color: (Theme.revision, darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD"))
+    color: (Theme.revision, Theme.pageColor(darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD")))
 
     Component.onCompleted: page.model.start()
 

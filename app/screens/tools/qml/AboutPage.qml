@@ -25,7 +25,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Theme.pageBackgroundColor
+        color: (Theme.revision, Theme.pageColor(Theme.pageBackgroundColor))
     }
 
     Flickable {

@@ -12,7 +12,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Theme.pageBackgroundColor
+        color: (Theme.revision, Theme.pageColor(Theme.pageBackgroundColor))
     }
 
     // The field shows the filter the page holds, except while the user types in it.

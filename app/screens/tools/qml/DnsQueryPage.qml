@@ -11,7 +11,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Theme.pageBackgroundColor
+        color: (Theme.revision, Theme.pageColor(Theme.pageBackgroundColor))
     }
 
     Flickable {

@@ -38,7 +38,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Theme.pageBackgroundColor
+        color: (Theme.revision, Theme.pageColor(Theme.pageBackgroundColor))
     }
     Binding {
         target: field

@@ -23,7 +23,7 @@ Rectangle {
     readonly property var texts: model.texts
     readonly property QtObject records: model.records
 
-    color: (Theme.revision, darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD"))
+    color: (Theme.revision, Theme.pageColor(darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD")))
 
     Component.onCompleted: page.model.pageShown()
 

@@ -19,7 +19,7 @@ Rectangle {
 
     readonly property bool darkTheme: (Theme.revision, Theme.drawsDark)
 
-    color: (Theme.revision, darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#F4F6FA"))
+    color: (Theme.revision, Theme.pageColor(darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#F4F6FA")))
 
     Item {
         id: appBar
