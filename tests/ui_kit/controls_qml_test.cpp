@@ -215,6 +215,72 @@ TEST_F(OverlayScene, AConfirmReturnsThePressedValueAndTheBarrierDarkensThePage) 
   EXPECT_FALSE(find("dialogCard"));
 }
 
+// The dialog frame keeps its content at most 300 wide and 500 high (the window less 40), its
+// card inside the window less 24 px at the top and the bottom with the title and the actions in
+// view, and a content too tall for that scrolls; it follows the window while open.
+TEST_F(OverlayScene, TheDialogFrameFitsTheWindowAndScrollsItsContent) {
+  QStringList options;
+  for (int i = 0; i < 24; ++i) options << QStringLiteral("Option %1").arg(i);
+  auto asking = showGlobalDialog(
+      DialogContent{QStringLiteral("options"),
+                    {{QStringLiteral("title"), QStringLiteral("Pick one")},
+                     {QStringLiteral("options"), options},
+                     {QStringLiteral("currentIndex"), 3}}},
+      true);
+  for (const QSize size : {QSize(380, 400), QSize(900, 680), QSize(1400, 1100)}) {
+    window->resize(size);
+    settle(80);
+    QQuickItem* card = find("dialogCard");
+    QQuickItem* body = find("dialogBody");
+    QQuickItem* title = find("dialogTitle");
+    ASSERT_TRUE(card && body && title) << size.width() << "x" << size.height();
+    const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    EXPECT_GE(box.top(), 23.5) << size.width() << "x" << size.height();
+    EXPECT_LE(box.bottom(), size.height() - 23.5) << size.width() << "x" << size.height();
+    EXPECT_LE(body->width(), std::min(300, size.width() - 40) + 0.5);
+    EXPECT_LE(body->height(), std::min(500, size.height() - 40) + 0.5);
+    EXPECT_TRUE(body->property("interactive").toBool()) << "24 options scroll";
+    const QRectF head = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+    EXPECT_TRUE(box.contains(head));
+  }
+  window->resize(test::kWindowSizes[0]);
+  settle(50);
+  click("dialogOption5");
+  EXPECT_EQ(test::awaitTask(std::move(asking)), std::optional<QVariant>(QVariant(5)));
+}
+
+// Actions too long to stand side by side stand one a line, each across the card, inside it.
+TEST_F(OverlayScene, LongActionsStandOneALineAcrossTheCard) {
+  window->resize(380, 400);
+  const QVariantList actions = {
+      QVariantMap{{QStringLiteral("label"), QStringLiteral("Отменить и вернуться назад")},
+                  {QStringLiteral("result"), 0}},
+      QVariantMap{{QStringLiteral("label"), QStringLiteral("Всё равно выйти из приложения")},
+                  {QStringLiteral("result"), 1}}};
+  auto asking = showGlobalDialog(
+      DialogContent{QStringLiteral("confirm"),
+                    {{QStringLiteral("title"), QStringLiteral("Выход")},
+                     {QStringLiteral("content"), QStringLiteral("Отключиться и выйти?")},
+                     {QStringLiteral("actions"), actions}}},
+      true);
+  settle(80);
+  QQuickItem* card = find("dialogCard");
+  QQuickItem* first = find("dialogAction0");
+  QQuickItem* second = find("dialogAction1");
+  ASSERT_TRUE(card && first && second);
+  const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+  const QRectF a = first->mapRectToScene(QRectF(0, 0, first->width(), first->height()));
+  const QRectF b = second->mapRectToScene(QRectF(0, 0, second->width(), second->height()));
+  EXPECT_LT(a.bottom(), b.top() + 0.5) << "one a line";
+  EXPECT_DOUBLE_EQ(a.width(), b.width());
+  EXPECT_NEAR(a.width(), card->property("availableWidth").toDouble(), 0.5);
+  EXPECT_TRUE(box.contains(a) && box.contains(b));
+  EXPECT_LE(box.right(), 380 - 23.5);
+  click("dialogAction1");
+  EXPECT_EQ(test::awaitTask(std::move(asking)), std::optional<QVariant>(QVariant(1)));
+  window->resize(test::kWindowSizes[0]);
+}
+
 TEST_F(OverlayScene, AnEmptyLabelledFieldIsRefusedAndATypedOneConfirmed) {
   auto asking = showLabeledInputDialog(
       QStringLiteral("Add domain"),

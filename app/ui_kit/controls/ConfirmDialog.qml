@@ -20,25 +20,22 @@ DialogFrame {
     readonly property var actionList: prop("actions", [])
 
     title: prop("title", "")
-    dialogWidth: prop("width", 320)
+    // A width the caller asks for, else the frame's own.
+    dialogWidth: prop("width", extent.width + leftPadding + rightPadding)
 
-    Flickable {
+    // The frame scrolls a long text, here within the height the caller gives.
+    contentMaxHeight: prop("maxHeight", extent.height)
+
+    Label {
+        id: contentText
+        objectName: "dialogContent"
         Layout.fillWidth: true
-        Layout.preferredHeight: Math.min(contentText.implicitHeight, dialog.prop("maxHeight", 400))
-        contentHeight: contentText.implicitHeight
-        clip: true
-        visible: contentText.text.length > 0
-        boundsBehavior: Flickable.StopAtBounds
-        Label {
-            id: contentText
-            objectName: "dialogContent"
-            width: parent.width
-            text: dialog.prop("content", "")
-            textFormat: dialog.prop("contentStyled", false) ? Text.StyledText : Text.PlainText
-            color: Theme.textPrimaryColor
-            wrapMode: Text.Wrap
-            onLinkActivated: link => Qt.openUrlExternally(link)
-        }
+        visible: text.length > 0
+        text: dialog.prop("content", "")
+        textFormat: dialog.prop("contentStyled", false) ? Text.StyledText : Text.PlainText
+        color: Theme.textPrimaryColor
+        wrapMode: Text.Wrap
+        onLinkActivated: link => Qt.openUrlExternally(link)
     }
 
     actions: [

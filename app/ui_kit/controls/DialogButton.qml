@@ -1,10 +1,14 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Vusk.UiKit
 
 // An action of the dialog frame: accent text, or filled with the accent when it is the main one.
+// When the frame's actions stand one a line (they do not fit side by side), each spans the card.
 Button {
     id: button
+
+    Layout.fillWidth: parent !== null && parent.columns === 1
 
     flat: !highlighted
     padding: 10

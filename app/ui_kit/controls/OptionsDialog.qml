@@ -17,7 +17,7 @@ DialogFrame {
     }
 
     title: prop("title", "")
-    dialogWidth: prop("width", 320)
+    dialogWidth: prop("width", extent.width + leftPadding + rightPadding)
 
     Repeater {
         model: dialog.prop("options", [])

@@ -14,7 +14,6 @@ DialogFrame {
     property QtObject model: null
 
     title: model ? model.title : ""
-    dialogWidth: 360
 
     Connections {
         target: dialog.model

@@ -22,11 +22,12 @@ Pane {
     readonly property real chromeHeight: 64 + (popup.paged ? pager.implicitHeight + 4 : 0)
                                          + (popup.model.showActions ? footer.implicitHeight + 24 : 16)
     readonly property real areaRoom: Math.max(120, popup.layout.maxHeight - popup.chromeHeight)
+    // On a low window the notice area gives way first, so that the footer stays in view.
+    readonly property real compactRoom: Math.max(60, popup.layout.maxHeight - popup.chromeHeight)
 
     width: dialogWidth
-    implicitHeight: column.implicitHeight
-    height: popup.compact ? Math.min(column.implicitHeight, popup.layout.maxHeight)
-                          : Math.min(column.implicitHeight, popup.layout.maxHeight)
+    implicitHeight: frameColumn.implicitHeight
+    height: Math.min(frameColumn.implicitHeight, popup.layout.maxHeight)
     padding: 0
     background: Rectangle {
         color: Theme.cardColor
@@ -51,257 +52,269 @@ Pane {
         anchors.fill: parent
         surfaceColor: Theme.cardColor
 
-        Flickable {
-            id: outer
-            objectName: "noticePopupScroll"
+        // The header and the footer stay; what lies between them scrolls when the window is
+        // too low for it.
+        ColumnLayout {
+            id: frameColumn
             anchors.fill: parent
-            contentHeight: column.implicitHeight
-            interactive: popup.compact && contentHeight > height
-            clip: true
+            spacing: 0
 
-            ColumnLayout {
-                id: column
-                width: outer.width
-                spacing: 0
+            // ---- header ----
+            Item {
+                objectName: "noticePopupHeader"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 64
 
-                // ---- header ----
-                Item {
-                    objectName: "noticePopupHeader"
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 64
-
+                Text {
+                    objectName: "noticePopupCounter"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: popup.paged
+                    text: popup.model.counterText
+                    font.pixelSize: 13
+                    color: Theme.textSecondaryColor
+                }
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    Rectangle {
+                        width: 30
+                        height: 30
+                        radius: Theme.remapRadius(9)
+                        color: Qt.rgba(Theme.accentColor.r, Theme.accentColor.g,
+                                       Theme.accentColor.b, 0.14)
+                        KitIcon {
+                            anchors.centerIn: parent
+                            icon: "campaign_rounded"
+                            size: 17
+                            color: Theme.accentColor
+                        }
+                    }
                     Text {
-                        objectName: "noticePopupCounter"
-                        anchors.left: parent.left
-                        anchors.leftMargin: 20
+                        objectName: "noticePopupTitle"
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: popup.paged
-                        text: popup.model.counterText
-                        font.pixelSize: 13
+                        text: popup.model.titleText
+                        font.pixelSize: 18
+                        font.bold: true
+                        color: Theme.textPrimaryColor
+                    }
+                }
+                RoundButton {
+                    objectName: "noticePopupClose"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 34
+                    height: 34
+                    flat: true
+                    ToolTip.visible: hovered
+                    ToolTip.text: popup.model.closeText
+                    onClicked: popup.model.dismiss()
+                    contentItem: KitIcon {
+                        icon: "close_rounded"
+                        size: 18
                         color: Theme.textSecondaryColor
                     }
-                    Row {
-                        anchors.centerIn: parent
-                        spacing: 8
-                        Rectangle {
-                            width: 30
-                            height: 30
-                            radius: Theme.remapRadius(9)
-                            color: Qt.rgba(Theme.accentColor.r, Theme.accentColor.g,
-                                           Theme.accentColor.b, 0.14)
-                            KitIcon {
-                                anchors.centerIn: parent
-                                icon: "campaign_rounded"
-                                size: 17
-                                color: Theme.accentColor
-                            }
-                        }
-                        Text {
-                            objectName: "noticePopupTitle"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: popup.model.titleText
-                            font.pixelSize: 18
-                            font.bold: true
-                            color: Theme.textPrimaryColor
-                        }
-                    }
-                    RoundButton {
-                        objectName: "noticePopupClose"
-                        anchors.right: parent.right
-                        anchors.rightMargin: 12
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 34
-                        height: 34
-                        flat: true
-                        ToolTip.visible: hovered
-                        ToolTip.text: popup.model.closeText
-                        onClicked: popup.model.dismiss()
-                        contentItem: KitIcon {
-                            icon: "close_rounded"
-                            size: 18
-                            color: Theme.textSecondaryColor
-                        }
-                    }
                 }
+            }
 
-                // ---- one notice ----
-                Flickable {
-                    id: single
-                    objectName: "noticePopupSingle"
-                    visible: !popup.paged
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 20
-                    Layout.rightMargin: 20
-                    Layout.preferredHeight: popup.compact
-                        ? popup.layout.noticeAreaHeight
-                        : Math.min(singlePage.implicitHeight, popup.areaRoom)
-                    contentHeight: singlePage.implicitHeight
-                    clip: true
-                    ScrollBar.vertical: KitScrollBar {}
-                    NoticePage {
-                        id: singlePage
-                        width: single.width
-                        page: popup.model.count > 0 ? popup.model.pages[0] : ({})
-                    }
-                }
+            Flickable {
+                id: outer
+                objectName: "noticePopupScroll"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredHeight: column.implicitHeight
+                contentWidth: width
+                contentHeight: column.implicitHeight
+                interactive: contentHeight > height + 0.5
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
 
-                // ---- two or more ----
-                SwipeView {
-                    id: swipe
-                    objectName: "noticePopupPages"
-                    visible: popup.paged
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: popup.compact ? popup.layout.noticeAreaHeight - 44
-                                                          : Math.min(280, popup.areaRoom)
-                    clip: true
-                    currentIndex: popup.model.currentIndex
-                    onCurrentIndexChanged: popup.model.currentIndex = swipe.currentIndex
-                    Repeater {
-                        model: popup.paged ? popup.model.pages : []
-                        Flickable {
-                            id: pageScroll
-                            required property var modelData
-                            contentHeight: pageColumn.implicitHeight
-                            clip: true
-                            ScrollBar.vertical: KitScrollBar {}
-                            NoticePage {
-                                id: pageColumn
-                                x: 20
-                                width: pageScroll.width - 40
-                                page: pageScroll.modelData
-                            }
-                        }
-                    }
-                }
-                Connections {
-                    target: popup.model
-                    function onPageChanged() {
-                        if (swipe.currentIndex !== popup.model.currentIndex)
-                            swipe.setCurrentIndex(popup.model.currentIndex);
-                    }
-                }
-
-                RowLayout {
-                    id: pager
-                    objectName: "noticePopupPager"
-                    visible: popup.paged
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 4
-                    spacing: 8
-                    ToolButton {
-                        objectName: "noticePopupPrevious"
-                        enabled: popup.model.hasPrevious
-                        ToolTip.visible: hovered
-                        ToolTip.text: popup.model.previousText
-                        onClicked: popup.model.previous()
-                        contentItem: KitIcon {
-                            icon: "chevron_left_rounded"
-                            size: 20
-                            color: Theme.textPrimaryColor
-                            opacity: parent.enabled ? 1 : 0.35
-                        }
-                    }
-                    Repeater {
-                        model: popup.paged ? popup.model.count : 0
-                        Rectangle {
-                            required property int index
-                            width: index === popup.model.currentIndex ? 24 : 8
-                            height: 8
-                            radius: 4
-                            color: index === popup.model.currentIndex
-                                   ? Theme.accentColor
-                                   : Qt.rgba(Theme.textSecondaryColor.r, Theme.textSecondaryColor.g,
-                                             Theme.textSecondaryColor.b, 0.35)
-                            Behavior on width {
-                                NumberAnimation { duration: 300; easing.type: Easing.InOutQuad }
-                            }
-                        }
-                    }
-                    ToolButton {
-                        objectName: "noticePopupNext"
-                        enabled: popup.model.hasNext
-                        ToolTip.visible: hovered
-                        ToolTip.text: popup.model.nextText
-                        onClicked: popup.model.next()
-                        contentItem: KitIcon {
-                            icon: "chevron_right_rounded"
-                            size: 20
-                            color: Theme.textPrimaryColor
-                            opacity: parent.enabled ? 1 : 0.35
-                        }
-                    }
-                }
-
-                // ---- footer ----
                 ColumnLayout {
-                    id: footer
-                    objectName: "noticePopupFooter"
-                    visible: popup.model.showActions
+                    id: column
+                    width: outer.width
+                    spacing: 0
+
+                    // ---- one notice ----
+                    Flickable {
+                        id: single
+                        objectName: "noticePopupSingle"
+                        visible: !popup.paged
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 20
+                        Layout.rightMargin: 20
+                        Layout.preferredHeight: popup.compact
+                            ? Math.min(popup.layout.noticeAreaHeight, popup.compactRoom)
+                            : Math.min(singlePage.implicitHeight, popup.areaRoom)
+                        contentHeight: singlePage.implicitHeight
+                        clip: true
+                        ScrollBar.vertical: KitScrollBar {}
+                        NoticePage {
+                            id: singlePage
+                            width: single.width
+                            page: popup.model.count > 0 ? popup.model.pages[0] : ({})
+                        }
+                    }
+
+                    // ---- two or more ----
+                    SwipeView {
+                        id: swipe
+                        objectName: "noticePopupPages"
+                        visible: popup.paged
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: popup.compact ? Math.min(popup.layout.noticeAreaHeight - 44, popup.compactRoom)
+                                                              : Math.min(280, popup.areaRoom)
+                        clip: true
+                        currentIndex: popup.model.currentIndex
+                        onCurrentIndexChanged: popup.model.currentIndex = swipe.currentIndex
+                        Repeater {
+                            model: popup.paged ? popup.model.pages : []
+                            Flickable {
+                                id: pageScroll
+                                required property var modelData
+                                contentHeight: pageColumn.implicitHeight
+                                clip: true
+                                ScrollBar.vertical: KitScrollBar {}
+                                NoticePage {
+                                    id: pageColumn
+                                    x: 20
+                                    width: pageScroll.width - 40
+                                    page: pageScroll.modelData
+                                }
+                            }
+                        }
+                    }
+                    Connections {
+                        target: popup.model
+                        function onPageChanged() {
+                            if (swipe.currentIndex !== popup.model.currentIndex)
+                                swipe.setCurrentIndex(popup.model.currentIndex);
+                        }
+                    }
+
+                    RowLayout {
+                        id: pager
+                        objectName: "noticePopupPager"
+                        visible: popup.paged
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: 4
+                        spacing: 8
+                        ToolButton {
+                            objectName: "noticePopupPrevious"
+                            enabled: popup.model.hasPrevious
+                            ToolTip.visible: hovered
+                            ToolTip.text: popup.model.previousText
+                            onClicked: popup.model.previous()
+                            contentItem: KitIcon {
+                                icon: "chevron_left_rounded"
+                                size: 20
+                                color: Theme.textPrimaryColor
+                                opacity: parent.enabled ? 1 : 0.35
+                            }
+                        }
+                        Repeater {
+                            model: popup.paged ? popup.model.count : 0
+                            Rectangle {
+                                required property int index
+                                width: index === popup.model.currentIndex ? 24 : 8
+                                height: 8
+                                radius: 4
+                                color: index === popup.model.currentIndex
+                                       ? Theme.accentColor
+                                       : Qt.rgba(Theme.textSecondaryColor.r, Theme.textSecondaryColor.g,
+                                                 Theme.textSecondaryColor.b, 0.35)
+                                Behavior on width {
+                                    NumberAnimation { duration: 300; easing.type: Easing.InOutQuad }
+                                }
+                            }
+                        }
+                        ToolButton {
+                            objectName: "noticePopupNext"
+                            enabled: popup.model.hasNext
+                            ToolTip.visible: hovered
+                            ToolTip.text: popup.model.nextText
+                            onClicked: popup.model.next()
+                            contentItem: KitIcon {
+                                icon: "chevron_right_rounded"
+                                size: 20
+                                color: Theme.textPrimaryColor
+                                opacity: parent.enabled ? 1 : 0.35
+                            }
+                        }
+                    }
+                }
+            }
+
+            // ---- footer ----
+            ColumnLayout {
+                id: footer
+                objectName: "noticePopupFooter"
+                visible: popup.model.showActions
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 8
+                Layout.bottomMargin: 16
+                spacing: 2
+                CheckBox {
+                    id: noticeDontShowAgainBox
+                    objectName: "noticeDontShowAgain"
                     Layout.fillWidth: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
+                    contentItem: Text {
+                        leftPadding: noticeDontShowAgainBox.indicator.width + noticeDontShowAgainBox.spacing
+                        verticalAlignment: Text.AlignVCenter
+                        wrapMode: Text.Wrap
+                        text: noticeDontShowAgainBox.text
+                        font.pixelSize: 14
+                        color: Theme.textPrimaryColor
+                    }
+                    text: popup.model.dontShowAgainText
+                    checked: popup.model.dontShowAgain
+                    onToggled: popup.model.dontShowAgain = checked
+                }
+                CheckBox {
+                    id: noticeSuppressTodayBox
+                    objectName: "noticeSuppressToday"
+                    Layout.fillWidth: true
+                    contentItem: Text {
+                        leftPadding: noticeSuppressTodayBox.indicator.width + noticeSuppressTodayBox.spacing
+                        verticalAlignment: Text.AlignVCenter
+                        wrapMode: Text.Wrap
+                        text: noticeSuppressTodayBox.text
+                        font.pixelSize: 14
+                        color: Theme.textPrimaryColor
+                    }
+                    text: popup.model.suppressTodayText
+                    checked: popup.model.suppressToday
+                    onToggled: popup.model.suppressToday = checked
+                }
+                Button {
+                    objectName: "noticeUnderstand"
+                    Layout.fillWidth: true
                     Layout.topMargin: 8
-                    Layout.bottomMargin: 16
-                    spacing: 2
-                    CheckBox {
-                        id: noticeDontShowAgainBox
-                        objectName: "noticeDontShowAgain"
-                        Layout.fillWidth: true
-                        contentItem: Text {
-                            leftPadding: noticeDontShowAgainBox.indicator.width + noticeDontShowAgainBox.spacing
-                            verticalAlignment: Text.AlignVCenter
-                            wrapMode: Text.Wrap
-                            text: noticeDontShowAgainBox.text
-                            font.pixelSize: 14
-                            color: Theme.textPrimaryColor
-                        }
-                        text: popup.model.dontShowAgainText
-                        checked: popup.model.dontShowAgain
-                        onToggled: popup.model.dontShowAgain = checked
+                    Layout.preferredHeight: 46
+                    text: popup.model.understandText
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    onClicked: popup.model.acknowledge()
+                    background: Rectangle {
+                        radius: Theme.remapRadius(12)
+                        color: Theme.accentColor
+                        opacity: parent.down ? 0.85 : 1
                     }
-                    CheckBox {
-                        id: noticeSuppressTodayBox
-                        objectName: "noticeSuppressToday"
-                        Layout.fillWidth: true
-                        contentItem: Text {
-                            leftPadding: noticeSuppressTodayBox.indicator.width + noticeSuppressTodayBox.spacing
-                            verticalAlignment: Text.AlignVCenter
-                            wrapMode: Text.Wrap
-                            text: noticeSuppressTodayBox.text
-                            font.pixelSize: 14
-                            color: Theme.textPrimaryColor
-                        }
-                        text: popup.model.suppressTodayText
-                        checked: popup.model.suppressToday
-                        onToggled: popup.model.suppressToday = checked
-                    }
-                    Button {
-                        objectName: "noticeUnderstand"
-                        Layout.fillWidth: true
-                        Layout.topMargin: 8
-                        Layout.preferredHeight: 46
-                        text: popup.model.understandText
-                        font.pixelSize: 15
-                        font.weight: Font.DemiBold
-                        onClicked: popup.model.acknowledge()
-                        background: Rectangle {
-                            radius: Theme.remapRadius(12)
-                            color: Theme.accentColor
-                            opacity: parent.down ? 0.85 : 1
-                        }
-                        contentItem: Text {
-                            text: parent.text
-                            font: parent.font
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                            color: Theme.onAccentColor
-                        }
+                    contentItem: Text {
+                        text: parent.text
+                        font: parent.font
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: Theme.onAccentColor
                     }
                 }
-                Item {
-                    visible: !popup.model.showActions
-                    Layout.preferredHeight: 16
-                }
+            }
+            Item {
+                visible: !popup.model.showActions
+                Layout.preferredHeight: 16
             }
         }
     }

@@ -12,8 +12,11 @@ Pane {
     required property QtObject model
     readonly property int dialogWidth: 400
 
-    // As wide as it asks, within the window less 24 px a side (the navigator sets the same).
+    // As wide as it asks, within the window less 24 px a side (the navigator sets the same), and
+    // as high as its content within the window less 24 px at the top and the bottom: the badge,
+    // the texts and the details then scroll above the two buttons, which always show.
     width: Window.width > 0 ? Math.min(dialogWidth, Window.width - 48) : dialogWidth
+    height: Math.min(implicitHeight, (Window.height > 0 ? Window.height : 680) - 48)
     padding: 24
     background: Rectangle {
         color: Theme.cardColor
@@ -26,116 +29,136 @@ Pane {
         anchors.fill: parent
         spacing: 14
 
-        Rectangle {
-            objectName: "badge"
-            Layout.alignment: Qt.AlignHCenter
-            width: 58
-            height: 58
-            radius: 29
-            color: Qt.rgba(Theme.dangerColor.r, Theme.dangerColor.g, Theme.dangerColor.b, 0.12)
-            KitIcon {
-                anchors.centerIn: parent
-                icon: "priority_high_rounded"
-                size: 32
-                color: Theme.dangerColor
-            }
-        }
-
-        Text {
-            objectName: "title"
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: dialog.model.title
-            font.weight: 700
-            font.pixelSize: 18
-            color: Theme.textPrimaryColor
-        }
-
         Flickable {
-            objectName: "messageScroll"
+            id: bodyScroll
+            objectName: "bodyScroll"
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(messageText.implicitHeight, 220)
-            contentHeight: messageText.implicitHeight
+            Layout.fillHeight: true
+            Layout.preferredHeight: bodyColumn.implicitHeight
+            contentWidth: width
+            contentHeight: bodyColumn.implicitHeight
+            interactive: contentHeight > height + 0.5
             clip: true
-            interactive: messageText.implicitHeight > 220
-            Text {
-                id: messageText
-                objectName: "message"
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: dialog.model.message
-                font.pixelSize: 14
-                lineHeight: 1.5
-                color: Theme.textSecondaryColor
-            }
-        }
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: KitScrollBar { visible: bodyScroll.interactive }
 
-        RowLayout {
-            objectName: "checking"
-            visible: dialog.model.checking
-            Layout.alignment: Qt.AlignHCenter
-            spacing: 8
-            BusyIndicator {
-                running: dialog.model.checking
-                Layout.preferredWidth: 18
-                Layout.preferredHeight: 18
-            }
-            Text {
-                text: dialog.model.checkingText
-                font.pixelSize: 13
-                color: Theme.textSecondaryColor
-            }
-        }
+            ColumnLayout {
+                id: bodyColumn
+                width: bodyScroll.width
+                spacing: 14
 
-        ColumnLayout {
-            visible: dialog.model.hasDetails
-            Layout.fillWidth: true
-            spacing: 6
-
-            AbstractButton {
-                objectName: "detailsToggle"
-                Layout.fillWidth: true
-                implicitHeight: 28
-                onClicked: dialog.model.toggleDetails()
-                contentItem: Item {
-                    Row {
+                Rectangle {
+                    objectName: "badge"
+                    Layout.alignment: Qt.AlignHCenter
+                    width: 58
+                    height: 58
+                    radius: 29
+                    color: Qt.rgba(Theme.dangerColor.r, Theme.dangerColor.g, Theme.dangerColor.b, 0.12)
+                    KitIcon {
                         anchors.centerIn: parent
-                        spacing: 2
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: dialog.model.detailsLabel
-                            font.pixelSize: 13
-                            color: Theme.accentColor
-                        }
-                        KitIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            icon: dialog.model.detailsOpen ? "expand_less" : "expand_more"
-                            size: 18
-                            color: Theme.accentColor
-                        }
+                        icon: "priority_high_rounded"
+                        size: 32
+                        color: Theme.dangerColor
                     }
                 }
-            }
 
-            Rectangle {
-                objectName: "detailsBox"
-                visible: dialog.model.detailsOpen
-                Layout.fillWidth: true
-                implicitHeight: detailText.implicitHeight + 20
-                radius: 10
-                color: Qt.rgba(Theme.textSecondaryColor.r, Theme.textSecondaryColor.g,
-                               Theme.textSecondaryColor.b, 0.08)
                 Text {
-                    id: detailText
-                    anchors.fill: parent
-                    anchors.margins: 10
+                    objectName: "title"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: dialog.model.detailsText
-                    font.pixelSize: 12
-                    lineHeight: 1.5
-                    color: Theme.textSecondaryColor
+                    text: dialog.model.title
+                    font.weight: 700
+                    font.pixelSize: 18
+                    color: Theme.textPrimaryColor
+                }
+
+                Flickable {
+                    objectName: "messageScroll"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(messageText.implicitHeight, 220)
+                    contentHeight: messageText.implicitHeight
+                    clip: true
+                    interactive: messageText.implicitHeight > 220
+                    Text {
+                        id: messageText
+                        objectName: "message"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: dialog.model.message
+                        font.pixelSize: 14
+                        lineHeight: 1.5
+                        color: Theme.textSecondaryColor
+                    }
+                }
+
+                RowLayout {
+                    objectName: "checking"
+                    visible: dialog.model.checking
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 8
+                    BusyIndicator {
+                        running: dialog.model.checking
+                        Layout.preferredWidth: 18
+                        Layout.preferredHeight: 18
+                    }
+                    Text {
+                        text: dialog.model.checkingText
+                        font.pixelSize: 13
+                        color: Theme.textSecondaryColor
+                    }
+                }
+
+                ColumnLayout {
+                    visible: dialog.model.hasDetails
+                    Layout.fillWidth: true
+                    spacing: 6
+
+                    AbstractButton {
+                        objectName: "detailsToggle"
+                        Layout.fillWidth: true
+                        implicitHeight: 28
+                        onClicked: dialog.model.toggleDetails()
+                        contentItem: Item {
+                            Row {
+                                anchors.centerIn: parent
+                                spacing: 2
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: dialog.model.detailsLabel
+                                    font.pixelSize: 13
+                                    color: Theme.accentColor
+                                }
+                                KitIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    icon: dialog.model.detailsOpen ? "expand_less" : "expand_more"
+                                    size: 18
+                                    color: Theme.accentColor
+                                }
+                            }
+                        }
+                    }
+
+                    Rectangle {
+                        objectName: "detailsBox"
+                        visible: dialog.model.detailsOpen
+                        Layout.fillWidth: true
+                        implicitHeight: detailText.implicitHeight + 20
+                        radius: 10
+                        color: Qt.rgba(Theme.textSecondaryColor.r, Theme.textSecondaryColor.g,
+                                       Theme.textSecondaryColor.b, 0.08)
+                        Text {
+                            id: detailText
+                            anchors.fill: parent
+                            anchors.margins: 10
+                            wrapMode: Text.Wrap
+                            text: dialog.model.detailsText
+                            font.pixelSize: 12
+                            lineHeight: 1.5
+                            color: Theme.textSecondaryColor
+                        }
+                    }
                 }
             }
         }
