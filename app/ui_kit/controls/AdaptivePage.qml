@@ -161,8 +161,10 @@ Item {
         }
     }
 
+    // Clipped at the bar: what scrolls goes under the bar's edge, never over the bar.
     Loader {
         objectName: "pageBody"
+        clip: true
         anchors.top: keywordRow.bottom
         anchors.left: parent.left
         anchors.right: parent.right

@@ -8,6 +8,10 @@ Column {
 
     property string header
     property list<Component> rows
+    // Or rows made from data: `rowDelegate` once for each entry of `rowData`, the entry given to
+    // the row as its `modelData`. A row of no height gets no hairline.
+    property var rowData: []
+    property Component rowDelegate: null
     property bool dark: Theme.drawsDark
 
     readonly property string styleName: (Theme.revision, Controls.iconStyle())
@@ -40,20 +44,34 @@ Column {
             id: rowsColumn
             width: parent.width
             Repeater {
-                model: card.rows
+                model: card.rowDelegate ? card.rowData : card.rows
                 Column {
+                    id: rowSlot
+                    required property var modelData
+                    required property int index
+                    readonly property Item rowItem: card.rowDelegate ? madeRow.itemAt(0)
+                                                                     : loadedRow.item
                     width: rowsColumn.width
                     Rectangle {
                         objectName: "sectionHairline"
-                        visible: index > 0
+                        visible: rowSlot.index > 0 && rowSlot.rowItem !== null
+                                 && rowSlot.rowItem.height > 0
                         x: 16
                         width: parent.width - 16
                         height: 0.5
                         color: (Theme.revision, Theme.borderColor)
                     }
                     Loader {
+                        id: loadedRow
+                        active: !card.rowDelegate
                         width: parent.width
-                        sourceComponent: modelData
+                        sourceComponent: card.rowDelegate ? null : rowSlot.modelData
+                    }
+                    // One entry, so that the row is made with it as its modelData.
+                    Repeater {
+                        id: madeRow
+                        model: card.rowDelegate ? [rowSlot.modelData] : []
+                        delegate: card.rowDelegate
                     }
                 }
             }

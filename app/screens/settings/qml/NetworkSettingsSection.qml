@@ -15,8 +15,6 @@ Item {
     property QtObject page
 
     readonly property bool dark: Theme.drawsDark
-    readonly property string styleName: (Theme.revision, Controls.iconStyle())
-    readonly property var frame: (Theme.revision, Theme.sectionFrame(styleName === "none" ? "system" : styleName, dark))
 
     objectName: "networkSection_" + key
     visible: shown
@@ -44,51 +42,21 @@ Item {
             }
         }
 
-        // ---- the grouped form ----
-        Item {
-            visible: section.grouped
-            width: section.width
-            height: visible ? groupedHeader.implicitHeight : 0
-            SectionHeader {
-                id: groupedHeader
-                x: 16
-                width: parent.width - 32
-                title: section.title
-                dark: section.dark
-            }
-        }
-        Rectangle {
+        // ---- the grouped form: the kit's section card in the skin's frame ----
+        SectionCard {
             objectName: "networkSectionCard_" + section.key
             visible: section.grouped
-            x: section.frame.inset !== undefined ? section.frame.inset : 16
-            width: section.width - 2 * x
-            height: visible ? cardRows.implicitHeight : 0
-            radius: section.frame.radius !== undefined ? section.frame.radius : 12
-            color: section.frame.fill !== undefined ? section.frame.fill : Theme.cardColor
-            clip: true
-            Column {
-                id: cardRows
-                width: parent.width
-                Repeater {
-                    model: section.grouped ? section.rows : []
-                    Column {
-                        required property var modelData
-                        required property int index
-                        width: cardRows.width
-                        Rectangle {
-                            visible: index > 0 && cardRow.rowShown
-                            x: 16
-                            width: parent.width - 16
-                            height: 0.5
-                            color: (Theme.revision, Theme.borderColor)
-                        }
-                        NetworkSettingsRow {
-                            id: cardRow
-                            width: parent.width
-                            row: modelData
-                            page: section.page
-                        }
-                    }
+            width: section.width
+            height: visible ? implicitHeight : 0
+            header: section.title
+            dark: section.dark
+            rowData: section.grouped ? section.rows : []
+            rowDelegate: Component {
+                NetworkSettingsRow {
+                    required property var modelData
+                    width: parent ? parent.width : 0
+                    row: modelData
+                    page: section.page
                 }
             }
         }
