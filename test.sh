@@ -42,6 +42,10 @@ cmake --preset dev
 cmake --build --preset dev -j "$JOBS"
 echo "== dev tests"
 ctest --preset dev -j "$JOBS" -LE journey
+# Every gallery page in the four languages at 900x680 and 380x400, walked for what is out of
+# reach, cut, faint or off-screen; a finding neither list under tools/gallery/check/ names fails.
+echo "== gallery layout check"
+scripts/gallery_check.sh build/dev
 # The user journeys drive the whole client with real-time step limits: they run once the rest
 # is done, so a loaded machine does not stretch their waits.
 echo "== user journeys"

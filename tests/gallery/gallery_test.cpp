@@ -126,6 +126,7 @@ TEST(GalleryOptions, ParsesEveryOptionAndNamesWhatIsWrong) {
       {{"--out"}, "--out needs a value"},
       {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
       {{"loose"}, "unexpected argument 'loose'"},
+      {{"--allow", "list.txt"}, "--allow needs --check"},
   };
   for (const Bad& b : bad) {
     try {
@@ -291,6 +292,109 @@ TEST_F(GalleryRunTest, TwoRunsOfEveryPageGiveTheSamePictures) {
     ++compared;
   }
   EXPECT_GT(compared, 0);
+}
+
+// The layout check over a page of its own: what is out of reach, cut, faint or outside the
+// window is found once each, with the item named; what a scroller hides, a text allowed to
+// elide and readable text are not.
+TEST_F(GalleryRunTest, TheCheckFindsUnreachableCutFaintAndOffScreenItems) {
+  GalleryRegistry r;
+  r.add({.id = "faults",
+         .url = writePage(pages, "Faults.qml", R"(import QtQuick
+import QtQuick.Controls
+Rectangle {
+  color: "white"
+  Button { objectName: "reachable"; x: 10; y: 10; width: 80; height: 30; text: "Fine" }
+  Button { objectName: "below"; x: 10; y: 230; width: 80; height: 30; text: "Below" }
+  Button { objectName: "covered"; x: 100; y: 10; width: 80; height: 30; text: "Covered" }
+  MouseArea { x: 120; y: 0; width: 40; height: 60; onClicked: {} }
+  Text { objectName: "elided"; x: 10; y: 50; width: 40; elide: Text.ElideRight
+         text: "A text far longer than its box" }
+  Text { objectName: "mayElide"; x: 10; y: 70; width: 40; elide: Text.ElideRight
+         property bool mayElide: true; text: "Another text longer than its box" }
+  Item { x: 10; y: 90; width: 30; height: 12; clip: true
+    Text { objectName: "clipped"; text: "Clipped words"; font.pixelSize: 14 } }
+  Text { objectName: "faint"; x: 10; y: 110; text: "Faint"; color: "#bbbbbb"; font.pixelSize: 14 }
+  Text { objectName: "faintBold"; x: 80; y: 110; text: "Bold"; color: "#aaaaaa"
+         font.pixelSize: 14; font.bold: true }
+  Text { objectName: "readable"; x: 10; y: 130; text: "Readable"; color: "#333333"
+         font.pixelSize: 14 }
+  Flickable { objectName: "scroller"; x: 200; y: 0; width: 100; height: 100; clip: true
+    contentHeight: 600
+    Button { objectName: "scrolledAway"; y: 400; width: 80; height: 30; text: "Later" } }
+  Rectangle { objectName: "dialogCard"; x: 150; y: 150; width: 140; height: 100; color: "#eeeeee"
+    Button { objectName: "dialogAction"; x: 10; y: 60; width: 80; height: 30; text: "OK" } }
+})"),
+         .states = {plainState()}});
+  JumpingClock wall;
+  const GalleryReport report =
+      runGallery(r, optionsFor(out.path(), {"--size", "300x200", "--check"}), fixture, wall);
+  ASSERT_EQ(report.shots.size(), 1u);
+  ASSERT_TRUE(report.shots[0].problems.isEmpty())
+      << report.shots[0].problems.join('\n').toStdString();
+  QStringList found;
+  for (const Finding& f : report.shots[0].findings)
+    found << f.kind + u' ' + f.item.section(u'>', -1).section(u' ', 0, 0);
+  found.sort();
+  // The two buttons' labels outside the window are cut by its edge as well.
+  EXPECT_EQ(found.join('\n').toStdString(),
+            QStringList({"actions Button#dialogAction", "contrast Text#faint",
+                         "contrast Text#faintBold", "cut MnemonicLabel#label",
+                         "cut MnemonicLabel#label", "cut Text#clipped", "cut Text#elided",
+                         "reach Button#below", "reach Button#covered", "reach Button#dialogAction"})
+                .join('\n')
+                .toStdString());
+  for (const Finding& f : report.shots[0].findings) {
+    if (f.item.contains("#faintBold"))
+      EXPECT_TRUE(f.detail.endsWith("needs 3.0:1")) << f.detail.toStdString();
+    if (f.item.contains("#faint "))
+      EXPECT_TRUE(f.detail.endsWith("needs 4.5:1")) << f.detail.toStdString();
+    if (f.item.contains("#covered"))
+      EXPECT_TRUE(f.detail.contains("MouseArea")) << f.detail.toStdString();
+  }
+
+  // findings.txt has one line a finding; an allow-list that names some of them (by pattern or
+  // in full) leaves the others new, and a malformed line is a fault of its own.
+  QFile lines(QDir(out.path()).filePath("findings.txt"));
+  ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
+  const QStringList written = QString::fromUtf8(lines.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(written.size(), 10);
+  const QString coveredKey = [&] {
+    for (const QString& l : written)
+      if (l.contains("#covered")) return l.section('\t', 0, 5);
+    return QString();
+  }();
+  ASSERT_TRUE(coveredKey.startsWith("reach\tfaults@default\ten\t300x200\tclassic\t"))
+      << coveredKey.toStdString();
+  const QString allowPath = pages.filePath("allow.txt");
+  QFile allowFile(allowPath);
+  ASSERT_TRUE(allowFile.open(QIODevice::WriteOnly));
+  allowFile.write(("# reviewed\n\ncontrast\tfaults@*\t*\t*\t*\t*Text#faint*\tgrey on purpose\n" +
+                   coveredKey + "\tthe catcher is the point\nreach\tonly three fields\n")
+                      .toUtf8());
+  allowFile.close();
+  QTemporaryDir again;
+  const GalleryReport judged = runGallery(
+      r, optionsFor(again.path(), {"--size", "300x200", "--check", "--allow", allowPath}), fixture,
+      wall);
+  EXPECT_TRUE(judged.judged);
+  EXPECT_EQ(judged.newFindings.size(), 7) << judged.newFindings.join('\n').toStdString();
+  for (const QString& n : judged.newFindings) {
+    EXPECT_FALSE(n.contains("#faint")) << n.toStdString();
+    EXPECT_FALSE(n.contains("#covered")) << n.toStdString();
+  }
+  ASSERT_EQ(judged.allowErrors.size(), 1);
+  EXPECT_TRUE(judged.allowErrors[0].endsWith("allow.txt:5: fewer than six tab-separated fields"))
+      << judged.allowErrors[0].toStdString();
+  EXPECT_EQ(judged.exitStatus(), 1);
+}
+
+TEST(GalleryCheck, ContrastRatioFollowsTheRelativeLuminance) {
+  EXPECT_NEAR(contrastRatio(qRgb(0, 0, 0), qRgb(255, 255, 255)), 21.0, 1e-6);
+  EXPECT_NEAR(contrastRatio(qRgb(255, 255, 255), qRgb(255, 255, 255)), 1.0, 1e-6);
+  // #767676 on white is the lightest grey that still reaches 4.5:1.
+  EXPECT_GT(contrastRatio(qRgb(0x76, 0x76, 0x76), qRgb(255, 255, 255)), 4.5);
+  EXPECT_LT(contrastRatio(qRgb(0x77, 0x77, 0x77), qRgb(255, 255, 255)), 4.5);
 }
 
 // The signed-in states' peers: the panel with the demo account and the storage whose document

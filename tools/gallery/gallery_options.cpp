@@ -35,7 +35,8 @@ QString galleryUsage() {
   return QStringLiteral(
       "usage: vusk-gallery [--out DIR] [--lang en|zh_CN|ru|ja] [--skin ID|all]\n"
       "                    [--theme light|dark] [--size WxH[,WxH]] [--page GLOB] [--state GLOB]\n"
-      "                    [--backend software|rhi] [--flavour xboard|v2board] [--list]\n");
+      "                    [--backend software|rhi] [--flavour xboard|v2board] [--list]\n"
+      "                    [--check [--allow FILE]...]\n");
 }
 
 GalleryOptions parseGalleryOptions(const QStringList& args) {
@@ -45,6 +46,10 @@ GalleryOptions parseGalleryOptions(const QStringList& args) {
     const QString& a = args[i];
     if (a == QLatin1String("--list")) {
       o.list = true;
+      continue;
+    }
+    if (a == QLatin1String("--check")) {
+      o.check = true;
       continue;
     }
     if (!a.startsWith(QLatin1String("--"))) fail(QStringLiteral("unexpected argument '%1'").arg(a));
@@ -77,6 +82,8 @@ GalleryOptions parseGalleryOptions(const QStringList& args) {
       if (v != QLatin1String("software") && v != QLatin1String("rhi"))
         fail(QStringLiteral("--backend: '%1' is not software or rhi").arg(v));
       o.rhi = v == QLatin1String("rhi");
+    } else if (a == QLatin1String("--allow")) {
+      o.allowFiles << v;
     } else if (a == QLatin1String("--flavour")) {
       if (v != QLatin1String("xboard") && v != QLatin1String("v2board"))
         fail(QStringLiteral("--flavour: '%1' is not xboard or v2board").arg(v));
@@ -85,6 +92,7 @@ GalleryOptions parseGalleryOptions(const QStringList& args) {
       fail(QStringLiteral("unknown option '%1'").arg(a));
     }
   }
+  if (!o.allowFiles.isEmpty() && !o.check) fail(QStringLiteral("--allow needs --check"));
   o.skins = skin == QLatin1String("all") ? allSkinIds() : QStringList{skin};
   return o;
 }

@@ -10,6 +10,8 @@
 //   --backend software|rhi   rhi: OpenGL (under xvfb-run), real shaders and glass
 //   --flavour xboard|v2board the stand-in panel's answers
 //   --list               names the pages and their states, renders nothing
+//   --check              walks every shot for layout faults (gallery_check.h) into findings.txt
+//   --allow FILE         (repeatable, with --check) findings the file lists do not fail the run
 
 #include <QSize>
 #include <QString>
@@ -30,6 +32,8 @@ struct GalleryOptions {
   bool rhi = false;
   QString flavour = QStringLiteral("xboard");
   bool list = false;
+  bool check = false;
+  QStringList allowFiles;
 };
 
 struct OptionsError : std::runtime_error {

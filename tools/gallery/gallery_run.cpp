@@ -248,6 +248,7 @@ ShotResult shoot(const GalleryPage& page, const GalleryState& state, const Galle
         r.problems << QStringLiteral("the window could not be grabbed");
       } else {
         image.setDevicePixelRatio(1);
+        if (o.check) r.findings = checkWindow(*window, image);
         if (image.size() != size)
           r.problems << QStringLiteral("the picture is %1, not %2")
                             .arg(sizeText(image.size()), sizeText(size));
@@ -270,10 +271,45 @@ ShotResult shoot(const GalleryPage& page, const GalleryState& state, const Galle
   return r;
 }
 
+QJsonArray findingsJson(const std::vector<Finding>& findings) {
+  QJsonArray a;
+  for (const Finding& f : findings)
+    a.append(QJsonObject{{"kind", f.kind}, {"item", f.item}, {"detail", f.detail}});
+  return a;
+}
+
+// findings.txt: one line a finding, its key and what is wrong; and the report's judgement.
+void writeFindings(const GalleryOptions& o, GalleryReport& report) {
+  AllowList allow;
+  for (const QString& path : o.allowFiles) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+      report.allowErrors << QStringLiteral("%1: cannot be read").arg(path);
+      continue;
+    }
+    allow.load(QString::fromUtf8(f.readAll()), path, &report.allowErrors);
+  }
+  report.judged = !o.allowFiles.isEmpty();
+  QByteArray text;
+  for (const ShotResult& s : report.shots) {
+    for (const Finding& f : s.findings) {
+      const QString key = findingKey(f, s.page, s.state, o.lang, sizeText(s.size), s.skin);
+      text += (key + u'\t' + f.detail + u'\n').toUtf8();
+      if (report.judged && !allow.allows(key)) report.newFindings << key + u'\t' + f.detail;
+    }
+  }
+  QDir().mkpath(o.out);
+  QSaveFile file(QDir(o.out).filePath(QStringLiteral("findings.txt")));
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(text);
+  file.commit();
+}
+
 void writeIndex(const GalleryOptions& o, const GalleryReport& report) {
   QJsonArray shots;
   for (const ShotResult& s : report.shots) {
-    shots.append(QJsonObject{{"page", s.page},
+    shots.append(QJsonObject{{"findings", findingsJson(s.findings)},
+                             {"page", s.page},
                              {"state", s.state},
                              {"skin", s.skin},
                              {"size", sizeText(s.size)},
@@ -354,6 +390,7 @@ GalleryReport runGallery(const GalleryRegistry& registry, const GalleryOptions& 
       }
     }
   }
+  if (o.check) writeFindings(o, report);
   writeIndex(o, report);
   return report;
 }

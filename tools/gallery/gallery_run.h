@@ -12,6 +12,7 @@
 #include <chrono>
 #include <vector>
 
+#include "gallery_check.h"
 #include "gallery_options.h"
 #include "gallery_registry.h"
 
@@ -37,13 +38,22 @@ struct ShotResult {
   bool glass = false;    // the page draws glass (real only with --backend rhi)
   QString file;          // relative to the output folder; empty when nothing was written
   QStringList problems;  // empty: a good shot
+  std::vector<Finding> findings;  // the layout check's, with --check
 };
 
 struct GalleryReport {
   std::vector<ShotResult> shots;
+  // The check's findings that no allow-list names (findings.txt's lines), and the allow-lists'
+  // own faults; either fails the run when --allow was given.
+  QStringList newFindings;
+  QStringList allowErrors;
+  bool judged = false;  // --allow was given
   int failures() const;
-  // 0 when every shot is good, else 1.
-  int exitStatus() const { return failures() == 0 ? 0 : 1; }
+  // 0 when every shot is good (and, judged, nothing new was found), else 1.
+  int exitStatus() const {
+    const bool clean = !judged || (newFindings.isEmpty() && allowErrors.isEmpty());
+    return failures() == 0 && clean ? 0 : 1;
+  }
 };
 
 // True when every pixel of the image has the same colour (or there is none).

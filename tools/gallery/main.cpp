@@ -8,6 +8,7 @@
 #include <QStyleHints>
 
 #include <cstdio>
+#include <map>
 
 #include "foundation/clock.h"
 #include "foundation/web_engine_env.h"
@@ -65,6 +66,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "FAIL %s@%s %s %dx%d\n", qPrintable(s.page), qPrintable(s.state),
                  qPrintable(s.skin), s.size.width(), s.size.height());
     for (const QString& p : s.problems) std::fprintf(stderr, "  %s\n", qPrintable(p));
+  }
+  if (options.check) {
+    std::map<QString, int> kinds;
+    for (const ShotResult& s : report.shots)
+      for (const Finding& f : s.findings) ++kinds[f.kind];
+    QStringList counts;
+    for (const auto& [kind, n] : kinds) counts << QStringLiteral("%1 %2").arg(kind).arg(n);
+    std::printf("vusk-gallery: check: %s\n",
+                counts.isEmpty() ? "no findings" : qPrintable(counts.join(QStringLiteral(", "))));
+    for (const QString& e : report.allowErrors) std::fprintf(stderr, "ALLOW %s\n", qPrintable(e));
+    for (const QString& n : report.newFindings) std::fprintf(stderr, "NEW %s\n", qPrintable(n));
+    if (report.judged)
+      std::printf("vusk-gallery: check: %d findings no allow-list names\n",
+                  int(report.newFindings.size()));
   }
   std::printf("vusk-gallery: %d shots, %d written, %d failed; index in %s/index.json\n",
               int(report.shots.size()), written, report.failures(), qPrintable(options.out));
