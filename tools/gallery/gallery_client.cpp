@@ -22,6 +22,7 @@
 #include "shell/composition/app_composition.h"
 #include "shell/tray/tray_icon.h"
 #include "state/app_holders.h"
+#include "state/tun_switch.h"
 #include "support/free_port.h"
 
 namespace vusk::gallery {
@@ -132,6 +133,21 @@ QCoro::Task<void> CompositionClient::connect() {
   auto sample = waitUntil([this] { return container_->read(holders::trafficsProvider).size() > 0; },
                           "report a traffic sample");
   co_await std::move(sample);
+}
+
+QCoro::Task<void> CompositionClient::disconnect() {
+  if (!composition_->graph().session().connected()) co_return;
+  auto stopping = composition_->controller().updateStatus(false, false);
+  co_await std::move(stopping);
+  auto down = waitUntil([this] { return !composition_->graph().session().connected(); },
+                        "disconnect");
+  co_await std::move(down);
+}
+
+void CompositionClient::setLanguage(const QString& lang) {
+  const std::string locale = lang.toStdString();
+  if (container_->read(holders::appSettingProvider).locale == locale) return;
+  updateAppSettings(*container_, [&locale](AppSettingProps& s) { s.locale = locale; });
 }
 
 QCoro::Task<void> CompositionClient::stop() {

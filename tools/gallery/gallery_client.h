@@ -52,6 +52,9 @@ class CompositionClient final : public GalleryClient {
   // The app controller's connect; completes once the session is up and its first traffic
   // sample is in the app state. Throws when the core does not come up.
   QCoro::Task<void> connect() override;
+  // The controller's disconnect, once a session runs; completes when it is down.
+  QCoro::Task<void> disconnect() override;
+  void setLanguage(const QString& lang) override;
   // Stops the core (awaited before the client goes; once is enough).
   QCoro::Task<void> stop();
 

@@ -169,9 +169,14 @@ QCoro::Task<void> GalleryFixture::ensure(Needs needs) {
   if (!client_)
     throw std::runtime_error("state needs " + toString(needs).toStdString() +
                              " but the gallery has no client to sign in with");
+  client_->setLanguage(lang_);
   if (!signedIn_) {
     co_await client_->signIn(QString::fromLatin1(kDemoEmail), QString::fromLatin1(kDemoPassword));
     signedIn_ = true;
+  }
+  if (needs == Needs::signedIn) {
+    co_await client_->disconnect();
+    connected_ = false;
   }
   if (needs == Needs::connected && !connected_) {
     co_await client_->connect();

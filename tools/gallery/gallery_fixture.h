@@ -41,6 +41,10 @@ class GalleryClient {
   virtual QCoro::Task<void> signIn(const QString& email, const QString& password) = 0;
   // Connects and completes with the first traffic sample.
   virtual QCoro::Task<void> connect() = 0;
+  // Ends a session a connected state left running (nothing when none runs).
+  virtual QCoro::Task<void> disconnect() { co_return; }
+  // The language setting the client keeps, set to the catalogue the shots are drawn in.
+  virtual void setLanguage(const QString&) {}
 };
 
 class CompositionClient;
@@ -79,8 +83,13 @@ class GalleryFixture {
   // application object must still be there. Also done when the fixture goes.
   void shutDown();
 
+  // The language the shots are drawn in: the client's language setting follows it.
+  void setLanguage(const QString& lang) { lang_ = lang; }
+
   // Brings the peers and the client to what `needs` asks for; throws with the reason when it
-  // cannot. Nothing is started for Needs::nothing.
+  // cannot. Nothing is started for Needs::nothing; a signed-in state finds no session running
+  // (a connected state before it may have left one), whatever language setting the client had
+  // is the shots' own.
   QCoro::Task<void> ensure(Needs needs);
 
   // Started peers (empty before a state needed them).
@@ -112,6 +121,7 @@ class GalleryFixture {
   std::unique_ptr<CompositionClient> own_;
   bool signedIn_ = false;
   bool connected_ = false;
+  QString lang_ = QStringLiteral("en");
 };
 
 }  // namespace vusk::gallery

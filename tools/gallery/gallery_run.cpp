@@ -379,6 +379,7 @@ GalleryReport runGallery(const GalleryRegistry& registry, const GalleryOptions& 
                          GalleryFixture& fixture, Clock& wall) {
   GalleryReport report;
   applyLanguage(o.lang);
+  fixture.setLanguage(o.lang);
   for (const QString& skin : o.skins) {
     applyLook(skin, o.dark);
     for (const GalleryPage& page : registry.pages()) {

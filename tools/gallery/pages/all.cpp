@@ -22,6 +22,7 @@ void registerAllPages(GalleryRegistry& registry) {
   registerHomePages(registry);
   registerHomeTunPanelPages(registry);
   registerHomePlanPages(registry);
+  registerHomeRecommendedAppsPages(registry);
   registerToolsNetDiagPages(registry);
   registerToolsUnlockPages(registry);
   registerAppRoutingPages(registry);

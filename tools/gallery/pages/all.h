@@ -24,6 +24,7 @@ void registerHomeLooksPages(GalleryRegistry& registry);
 void registerHomePages(GalleryRegistry& registry);
 void registerHomeTunPanelPages(GalleryRegistry& registry);
 void registerHomePlanPages(GalleryRegistry& registry);
+void registerHomeRecommendedAppsPages(GalleryRegistry& registry);
 void registerToolsNetDiagPages(GalleryRegistry& registry);
 void registerToolsUnlockPages(GalleryRegistry& registry);
 void registerAppRoutingPages(GalleryRegistry& registry);

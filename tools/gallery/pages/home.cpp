@@ -131,8 +131,10 @@ void registerHomePages(GalleryRegistry& registry) {
       .id = QStringLiteral("home"),
       .url = QUrl(QStringLiteral("qrc:/Vusk/Gallery/qml/HomeScene.qml")),
       .factory = [](ShotContext& ctx) -> std::unique_ptr<QObject> {
+        // Signed out is signed out whatever an earlier page brought the gallery's client to.
         CompositionClient* client = ctx.fixture.ownClient();
-        if (!client) return std::make_unique<GalleryHome>(ctx);
+        if (!client || ctx.state == QLatin1String("signed-out"))
+          return std::make_unique<GalleryHome>(ctx);
         return std::make_unique<GalleryHome>(ctx, *client,
                                              ctx.state == QLatin1String("probe-failed"));
       },

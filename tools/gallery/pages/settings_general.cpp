@@ -80,25 +80,27 @@ class GallerySettingsPage : private SettingsShotParts, public SettingsPageModel 
                                             SettingsActionHooks{},
                                             {},
                                             QStringLiteral("1.4.0")}) {
+    // The language row names the catalogue the shot is drawn in.
+    const std::string lang = ctx.lang.toStdString();
+    updateAppSettings(ownContainer, [&lang](AppSettingProps& s) { s.locale = lang; });
     if (ctx.state != QLatin1String("developer")) return;
     updateAppSettings(ownContainer, [](AppSettingProps& s) {
       s.autoLaunch = true;
       s.logCapture = true;
-      s.locale = "zh_CN";
     });
     developerModeNotifier(prefs).set(true);
   }
   ~GallerySettingsPage() override { developerModeNotifier(prefs).set(false); }
 };
 
-// The language menu over its own document with English stored.
+// The language menu over its own document with the shot's language stored.
 class GalleryLanguageMenu : private KeepSettingsState,
                             private OwnContainer,
                             public screens::settings::LanguageMenuModel {
  public:
   explicit GalleryLanguageMenu(ShotContext& ctx)
       : KeepSettingsState(ctx.state), LanguageMenuModel(ownContainer) {
-    choose(QStringLiteral("en"));
+    choose(ctx.lang);
   }
 };
 

@@ -12,6 +12,7 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         model: scene.model
-        dark: scene.dark
+        // The tab follows what the window draws: a skin that is always dark draws it light.
+        dark: scene.dark || Theme.drawsDark
     }
 }
