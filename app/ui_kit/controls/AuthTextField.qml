@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Vusk.UiKit
 
 // The account pages' single-line field: a floating label over the text, a prefix icon and an
-// optional suffix control, in the skin's colours. The validator's message shows under the field
+// optional suffix control, in the skin's colours. Empty and unfocused, the label stands in the
+// text's place, on the icon's line; a press anywhere in the box puts the caret in the text. The validator's message shows under the field
 // once the user has edited it (or `showErrors` asks for it); its outline follows focus and error.
 ColumnLayout {
     id: root
@@ -27,6 +28,8 @@ ColumnLayout {
     readonly property var outline: (Theme.revision,
         FormLooks.authFieldOutline(input.activeFocus, root.errorText.length > 0))
     readonly property alias input: input
+    // The label over the text once there is text or the caret; else in the text's place.
+    readonly property bool labelFloats: input.activeFocus || input.text.length > 0
 
     signal accepted()
 
@@ -35,12 +38,20 @@ ColumnLayout {
     Rectangle {
         objectName: "authFieldFrame"
         Layout.fillWidth: true
-        implicitHeight: row.implicitHeight + 32
+        // The same height whether the label floats or not.
+        implicitHeight: Math.max(row.implicitHeight, (root.label.length > 0
+                                 ? label.implicitHeight + 2 : 0) + input.implicitHeight) + 32
         color: (Theme.revision, Theme.surfaceVariantColor)
         radius: (Theme.revision, FormLooks.cardRadius())
         border.width: root.outline.width
         border.color: root.outline.color
 
+        MouseArea {
+            objectName: "authFieldFocusArea"
+            anchors.fill: parent
+            cursorShape: Qt.IBeamCursor
+            onPressed: input.forceActiveFocus()
+        }
         RowLayout {
             id: row
             anchors.fill: parent
@@ -58,9 +69,10 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    id: label
                     objectName: "authFieldLabel"
                     Layout.fillWidth: true
-                    visible: root.label.length > 0
+                    visible: root.label.length > 0 && root.labelFloats
                     text: root.label
                     elide: Text.ElideRight
                     font.pixelSize: 14
@@ -73,6 +85,8 @@ ColumnLayout {
                     Layout.fillWidth: true
                     padding: 0
                     background: null
+                    placeholderText: root.labelFloats ? "" : root.label
+                    placeholderTextColor: (Theme.revision, FormLooks.mutedTextColor())
                     selectByMouse: true
                     font.pixelSize: 15
                     color: (Theme.revision, Theme.textPrimaryColor)

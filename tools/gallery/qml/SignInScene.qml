@@ -69,13 +69,24 @@ Item {
                 }
             }
             optionsRow: Component {
-                RowLayout {
-                    spacing: 8
-                    Row {
+                // As the sign-in page lays it out: one line while it fits, else the links go
+                // under the remember box.
+                GridLayout {
+                    id: options
+                    readonly property bool stacked: 22 + Math.ceil(rememberMetrics.advanceWidth) + 8
+                                                    + Math.ceil(links.implicitWidth) + 4 > width
+                    columns: stacked ? 1 : 2
+                    columnSpacing: 8
+                    rowSpacing: 8
+                    TextMetrics {
+                        id: rememberMetrics
+                        font: rememberText.font
+                        text: rememberText.text
+                    }
+                    Item {
                         Layout.fillWidth: true
                         Layout.minimumWidth: 0
-                        spacing: 6
-                        clip: true
+                        implicitHeight: Math.max(16, rememberText.implicitHeight)
                         Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 16
@@ -90,24 +101,34 @@ Item {
                             }
                         }
                         Text {
+                            id: rememberText
+                            x: 22
+                            anchors.verticalCenter: parent.verticalCenter
                             width: Math.max(0, parent.width - 22)
                             text: scene.texts.remember
                             font.pixelSize: 13
                             color: scene.look.textSecondary
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
                             elide: Text.ElideRight
                         }
                     }
-                    Text {
-                        text: scene.texts.mailLogin
-                        font.pixelSize: 13
-                        font.weight: Font.DemiBold
-                        color: scene.look.link
-                    }
-                    Text {
-                        text: scene.texts.forgot
-                        font.pixelSize: 13
-                        font.weight: Font.DemiBold
-                        color: scene.look.link
+                    RowLayout {
+                        id: links
+                        Layout.alignment: options.stacked ? Qt.AlignLeft : Qt.AlignRight
+                        spacing: 8
+                        Text {
+                            text: scene.texts.mailLogin
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            color: scene.look.link
+                        }
+                        Text {
+                            text: scene.texts.forgot
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            color: scene.look.link
+                        }
                     }
                 }
             }

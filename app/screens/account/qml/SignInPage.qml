@@ -115,8 +115,15 @@ Item {
                 // links go under the box, so that no text is cut to a few letters.
                 GridLayout {
                     id: options
-                    readonly property bool stacked:
-                        22 + rememberText.implicitWidth + 8 + links.implicitWidth > width
+                    // The remember text's own width, unwrapped (a wrapped text's implicit width
+                    // follows its box), in whole pixels with a little slack.
+                    readonly property bool stacked: 22 + Math.ceil(rememberMetrics.advanceWidth) + 8
+                                                    + Math.ceil(links.implicitWidth) + 4 > width
+                    TextMetrics {
+                        id: rememberMetrics
+                        font: rememberText.font
+                        text: rememberText.text
+                    }
                     columns: stacked ? 1 : 2
                     columnSpacing: 8
                     rowSpacing: 8
