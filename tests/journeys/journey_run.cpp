@@ -156,6 +156,7 @@ class Run final : public World {
     for (int i = 1; i <= 13 && fields >> field; ++i)
       if (i >= 12) ticks += std::stol(field);
     return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
+  }
   QImage picture() override {
     const fs::path shot = folder_ / "sampled.png";
     std::error_code ignored;

@@ -1037,6 +1037,10 @@ Journey minimisedStill() {
                                     ? std::string()
                                     : std::string("no frame since the restore");
                        }),
+            };
+  return j;
+}
+
 // A page pushed over the main shell (the settings page from the user centre) sits below the
 // window's own title bar: its close button is there to click, and it hides the window (to the
 // tray); a start from the desktop brings it back with the page still open.
