@@ -221,12 +221,12 @@ TEST_F(OverlayScene, AConfirmReturnsThePressedValueAndTheBarrierDarkensThePage) 
 TEST_F(OverlayScene, TheDialogFrameFitsTheWindowAndScrollsItsContent) {
   QStringList options;
   for (int i = 0; i < 24; ++i) options << QStringLiteral("Option %1").arg(i);
-  auto asking = showGlobalDialog(
-      DialogContent{QStringLiteral("options"),
-                    {{QStringLiteral("title"), QStringLiteral("Pick one")},
-                     {QStringLiteral("options"), options},
-                     {QStringLiteral("currentIndex"), 3}}},
-      true);
+  auto asking =
+      showGlobalDialog(DialogContent{QStringLiteral("options"),
+                                     {{QStringLiteral("title"), QStringLiteral("Pick one")},
+                                      {QStringLiteral("options"), options},
+                                      {QStringLiteral("currentIndex"), 3}}},
+                       true);
   for (const QSize size : {QSize(380, 400), QSize(900, 680), QSize(1400, 1100)}) {
     window->resize(size);
     settle(80);

@@ -22,6 +22,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/catalogue_message_source.h"
 #include "support/qml_warnings.h"
+#include "ui_kit/theme/app_theme.h"
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/theme_singleton.h"
 
@@ -152,7 +153,10 @@ struct Shot {
   std::unique_ptr<QQmlEngine> engine;
   std::unique_ptr<QQuickWindow> window;
   std::unique_ptr<QObject> root;
+  // The skin's backdrop behind the page, where the skin puts one behind every page.
+  std::unique_ptr<QObject> backdrop;
   ~Shot() {
+    backdrop.reset();
     root.reset();
     window.reset();
     engine.reset();
@@ -215,6 +219,19 @@ ShotResult shoot(const GalleryPage& page, const GalleryState& state, const Galle
       window = shot->window.get();
       window->resize(size);
       place(item, *window, page.placement);
+      // As in the client, a page of a skin that wraps its pages lies on the skin's backdrop.
+      if (qAlpha(ui::adjustThemeForSkin(ui::stockTheme(true)).pageBackground) == 0) {
+        QQmlComponent wrapper(shot->engine.get(),
+                              QUrl(QStringLiteral("qrc:/Vusk/UiKit/theme/ShieldPageWrapper.qml")));
+        shot->backdrop.reset(wrapper.create());
+        if (auto* backdrop = qobject_cast<QQuickItem*>(shot->backdrop.get())) {
+          backdrop->setParentItem(window->contentItem());
+          backdrop->setZ(-1);
+          backdrop->setSize(window->size());
+        } else {
+          for (const auto& e : wrapper.errors()) warnings.add(e.toString());
+        }
+      }
     } else {
       warnings.add(QStringLiteral("the page's root is neither an item nor a window"));
     }

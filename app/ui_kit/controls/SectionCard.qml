@@ -49,8 +49,8 @@ Column {
                     id: rowSlot
                     required property var modelData
                     required property int index
-                    readonly property Item rowItem: card.rowDelegate ? madeRow.itemAt(0)
-                                                                     : loadedRow.item
+                    property Item madeRow: null
+                    readonly property Item rowItem: card.rowDelegate ? madeRow : loadedRow.item
                     width: rowsColumn.width
                     Rectangle {
                         objectName: "sectionHairline"
@@ -67,11 +67,10 @@ Column {
                         width: parent.width
                         sourceComponent: card.rowDelegate ? null : rowSlot.modelData
                     }
-                    // One entry, so that the row is made with it as its modelData.
-                    Repeater {
-                        id: madeRow
-                        model: card.rowDelegate ? [rowSlot.modelData] : []
-                        delegate: card.rowDelegate
+                    // A row made from data gets its entry as its modelData when it is made.
+                    Component.onCompleted: {
+                        if (card.rowDelegate)
+                            madeRow = card.rowDelegate.createObject(rowSlot, { modelData: rowSlot.modelData });
                     }
                 }
             }

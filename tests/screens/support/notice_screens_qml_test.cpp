@@ -138,5 +138,31 @@ TEST(NoticeScreensQml, OneNoticeHasNoPagerAndALowScreenScrollsTheWholeDialog) {
   EXPECT_TRUE(visualChild(root, "noticeMarkdownBody"));
 }
 
+// On the smallest window the pop-up that opened on its own stays within the window less its
+// margins: the notice area gives way, and the check boxes and "I Understand" stay in view.
+TEST(NoticeScreensQml, TheFooterStaysInViewOnTheSmallestWindow) {
+  FixedFeed feed;
+  for (const bool paged : {false, true}) {
+    std::string text;
+    for (int i = 0; i < 80; ++i) text += "Line of text. ";
+    std::vector<DomainNotice> notices = {notice(1, "Long", text)};
+    if (paged) notices.push_back(notice(2, "Second", "plain"));
+    auto model = popupOf(notices, true, feed);
+    QQmlEngine engine;
+    ShownPopup s = showPopup(engine, *model, QSize(380, 400));
+    ASSERT_TRUE(s.popup) << s.problems.join('\n').toStdString();
+    EXPECT_TRUE(s.problems.isEmpty()) << s.problems.join('\n').toStdString();
+    auto* root = qobject_cast<QQuickItem*>(s.popup.get());
+    EXPECT_LE(root->height(), 400 - 48) << "paged " << paged;
+    QQuickItem* understand = visualChild(root, "noticeUnderstand");
+    ASSERT_TRUE(understand);
+    const QRectF button =
+        understand->mapRectToItem(root, QRectF(0, 0, understand->width(), understand->height()));
+    EXPECT_GE(button.top(), 0) << "paged " << paged;
+    EXPECT_LE(button.bottom(), root->height() + 0.5) << "paged " << paged;
+    EXPECT_TRUE(visualChild(root, "noticeDontShowAgain")->isVisible());
+  }
+}
+
 }  // namespace
 }  // namespace vusk::screens::support

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QUrl>
 #include <stdexcept>
 
 #include "foundation/gate.h"
 #include "support/await.h"
 #include "support/qml_load.h"
+#include "support/qml_scene.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 
@@ -240,6 +244,41 @@ TEST(NetworkErrorDialogViewTest, LoadsCleanInEveryState) {
   checking.markClosed();
   exporter.gate->open();
   drain();
+}
+
+// On the smallest window, with a long message and the details open, the dialog stays within
+// the window less 24 px at the top and the bottom: its middle scrolls, and "I Understand" and
+// "Export logs" stay inside it.
+TEST(NetworkErrorDialogViewTest, TheButtonsStayInViewOnTheSmallestWindow) {
+  GatedExporter exporter;
+  NetworkErrorDialogInputs in;
+  in.message = QString("The server did not answer in time. ").repeated(12);
+  in.detailText = QString("connect: refused\n").repeated(12);
+  NetworkErrorDialogModel model(in, hint, exporter);
+  model.toggleDetails();
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  QQuickWindow window;
+  window.resize(380, 400);
+  auto r = test::loadQml(engine, QUrl("qrc:/Vusk/Screens/Tools/qml/NetworkErrorDialog.qml"),
+                         {{"model", QVariant::fromValue<QObject*>(&model)}});
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  auto* dialog = qobject_cast<QQuickItem*>(r.object.get());
+  ASSERT_TRUE(dialog);
+  dialog->setParentItem(window.contentItem());
+  window.show();
+  test::settle(100);
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  EXPECT_LE(dialog->height(), 400 - 48);
+  EXPECT_TRUE(test::visualChild(dialog, "bodyScroll")->property("interactive").toBool());
+  for (const char* name : {"understand", "exportLogs"}) {
+    QQuickItem* button = test::visualChild(dialog, name);
+    ASSERT_TRUE(button) << name;
+    const QRectF box =
+        button->mapRectToItem(dialog, QRectF(0, 0, button->width(), button->height()));
+    EXPECT_GE(box.top(), 0) << name;
+    EXPECT_LE(box.bottom(), dialog->height() + 0.5) << name;
+  }
 }
 
 }  // namespace
