@@ -208,6 +208,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   RootView* shown = &view;
   listeners_ = std::make_unique<RootListenersBinding>(RootListenersBindingParts{
       .clock = parts_.clock,
+      .debouncer = composition_->graph().debouncer(),
       .container = container,
       .frames = wiring_->frames(),
       .network = composition_->graph().network(),

@@ -32,6 +32,7 @@ RootListenersBinding::RootListenersBinding(RootListenersBindingParts parts)
     : container_(parts.container) {
   CheckIpDeps check;
   check.clock = &parts.clock;
+  check.debouncer = &parts.debouncer;
   check.container = &parts.container;
   check.network = &parts.network;
   check.sources = std::move(parts.exitIpSources);
@@ -51,7 +52,9 @@ RootListenersBinding::RootListenersBinding(RootListenersBindingParts parts)
   deps.autoLatency = &parts.latency;
   deps.tokenExpiry = expiry_.get();
   deps.clock = &parts.clock;
-  deps.refreshNotices = [container] { return panel_api::noticesNotifier(*container).refreshNotices(); };
+  deps.refreshNotices = [container] {
+    return panel_api::noticesNotifier(*container).refreshNotices();
+  };
   AfterFrameHook* frames = &parts.frames;
   RootScreen screen;
   screen.afterNextFrame = [frames](std::function<void()> fn) {

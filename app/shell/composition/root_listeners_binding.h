@@ -38,6 +38,8 @@ class RootListenersState;
 
 struct RootListenersBindingParts {
   Clock& clock;
+  // The app's debouncer (on the same clock); the egress check's schedule runs on it.
+  Debouncer& debouncer;
   state::Container& container;
   AfterFrameHook& frames;
   NetworkReachability& network;
