@@ -109,7 +109,7 @@ VUSK_ENUM(UserAgentScenario, subscription, subscriptionRacing);
 VUSK_ENUM(TrafficSource, api, profileHeader, quotaOnly, none);
 
 // Diagnostics and network tools.
-VUSK_ENUM(NetVerdict, offline, hijacked, otherProxy, serverUnreachable);
+VUSK_ENUM(NetVerdict, offline, hijacked, otherProxy, serverUnreachable, serverReachable);
 VUSK_ENUM(DialTransport, tcp, udp, other);
 VUSK_ENUM(DialOutbound, direct, proxy, reject);
 VUSK_ENUM(DialReason, dnsResolveFailed, connectionRefused, connectionReset, ioTimeout,

@@ -502,6 +502,14 @@ void AppComposition::buildConnectivityProbe() {
           return screens::tools::panelHostForProbe(&board::boardSdk(), board ? board() : nullptr);
         };
         d.lookup = screens::tools::systemHostLookup();
+        d.panelAnswer = [clock, board]() -> QCoro::Task<std::optional<int>> {
+          const std::optional<QString> url =
+              screens::tools::panelCheckUrl(&board::boardSdk(), board ? board() : nullptr);
+          if (!url) co_return std::nullopt;
+          QCoro::Task<std::optional<int>> asking = screens::tools::askPanel(*clock, *url);
+          const std::optional<int> status = co_await std::move(asking);
+          co_return status;
+        };
         d.readProxy = []() -> QCoro::Task<std::optional<SystemProxySetting>> {
           co_return readSystemProxySetting();
         };

@@ -146,6 +146,9 @@ TEST_F(SignInPageModelTest, TheCardTextFollowsTheErrorAndTheVerdict) {
        QStringLiteral("Panel list is empty")},
       {std::nullopt, NetVerdict::otherProxy,
        QStringLiteral("Unable to reach the server. Quit other proxy apps and retry.")},
+      // The panel answers now: the start-up's own error, never "Unable to reach the server".
+      {kConnFailed, NetVerdict::serverReachable, panel_api::sanitizeErrorText(kConnFailed)},
+      {std::nullopt, NetVerdict::serverReachable, QStringLiteral("Please check network and retry")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(startupFailureText(c.error, false, c.verdict), c.expected)

@@ -13,6 +13,7 @@
 #include "state/app_holders.h"
 #include "support/await.h"
 #include "support/free_port.h"
+#include "testbed/panel/panel_server.h"
 
 namespace vusk::screens::tools {
 namespace {
@@ -46,13 +47,18 @@ struct ProbeRig {
   bool proxyHangs = false;
   bool connected = false;
   int port = 7890;
+  // The panel check: none leaves it out ("panel=n/a"); a status, or nothing answered.
+  std::optional<std::optional<int>> panel;
+  bool panelHangs = false;
   std::optional<SharedResult<std::optional<SystemProxySetting>>> hanging;
+  std::optional<SharedResult<std::optional<int>>> panelHanging;
 
   // Nothing is left waiting once the rig goes: the hanging lookups and proxy read end and run
   // to their end.
   ~ProbeRig() {
     for (auto& p : lookup.pending) p.complete(std::nullopt);
     if (hanging) hanging->complete(std::nullopt);
+    if (panelHanging) panelHanging->complete(std::nullopt);
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
   }
 
@@ -62,6 +68,16 @@ struct ProbeRig {
     d.internet = [this]() -> QCoro::Task<bool> { co_return internet; };
     d.panelHost = [this] { return host; };
     d.lookup = lookup.fn();
+    if (panel || panelHangs)
+      d.panelAnswer = [this]() -> QCoro::Task<std::optional<int>> {
+        if (panelHangs) {
+          panelHanging.emplace();
+          SharedResult<std::optional<int>> wait = *panelHanging;
+          std::optional<int> r = co_await wait;
+          co_return r;
+        }
+        co_return *panel;
+      };
     d.readProxy = [this]() -> QCoro::Task<std::optional<SystemProxySetting>> {
       if (proxyHangs) {
         hanging.emplace();
@@ -89,25 +105,25 @@ TEST(ConnectivityProbe, VerdictAndSummaryTable) {
     const char* summary;
   } cases[] = {
       {"fake-ip while disconnected", true, "198.18.0.5", false, SystemProxySetting{false, {}},
-       NetVerdict::hijacked, "internet=ok panel_dns=fake-ip os_proxy=off"},
+       NetVerdict::hijacked, "internet=ok panel_dns=fake-ip panel=n/a os_proxy=off"},
       {"fake-ip while our session runs", true, "198.19.1.1", true, SystemProxySetting{false, {}},
-       NetVerdict::serverUnreachable, "internet=ok panel_dns=fake-ip os_proxy=off"},
+       NetVerdict::serverUnreachable, "internet=ok panel_dns=fake-ip panel=n/a os_proxy=off"},
       {"another local proxy", true, "203.0.113.9", false,
        SystemProxySetting{true, QStringLiteral("127.0.0.1:10809")}, NetVerdict::otherProxy,
-       "internet=ok panel_dns=ok os_proxy=:10809(other)"},
+       "internet=ok panel_dns=ok panel=n/a os_proxy=:10809(other)"},
       {"our own port", true, "203.0.113.9", false,
        SystemProxySetting{true, QStringLiteral("127.0.0.1:7890")}, NetVerdict::serverUnreachable,
-       "internet=ok panel_dns=ok os_proxy=:7890"},
+       "internet=ok panel_dns=ok panel=n/a os_proxy=:7890"},
       {"remote proxy without port", true, "203.0.113.9", false,
        SystemProxySetting{true, QStringLiteral("10.0.0.8")}, NetVerdict::serverUnreachable,
-       "internet=ok panel_dns=ok os_proxy=:?"},
+       "internet=ok panel_dns=ok panel=n/a os_proxy=:?"},
       {"unreadable proxy setting", true, "203.0.113.9", false, std::nullopt,
-       NetVerdict::serverUnreachable, "internet=ok panel_dns=ok"},
+       NetVerdict::serverUnreachable, "internet=ok panel_dns=ok panel=n/a"},
       {"offline wins over all", false, "198.18.0.5", false,
        SystemProxySetting{true, QStringLiteral("http=localhost:1080")}, NetVerdict::offline,
-       "internet=fail panel_dns=fake-ip os_proxy=:1080(other)"},
+       "internet=fail panel_dns=fake-ip panel=n/a os_proxy=:1080(other)"},
       {"failed lookup", true, nullptr, false, SystemProxySetting{false, {}},
-       NetVerdict::serverUnreachable, "internet=ok panel_dns=fail os_proxy=off"},
+       NetVerdict::serverUnreachable, "internet=ok panel_dns=fail panel=n/a os_proxy=off"},
   };
   for (const Case& c : cases) {
     ProbeRig rig;
@@ -124,23 +140,66 @@ TEST(ConnectivityProbe, VerdictAndSummaryTable) {
   }
 }
 
+// Whatever else the checks found, a panel that answers is reachable: the network is not the
+// cause; a panel check that got no answer leaves the other checks to decide.
+TEST(ConnectivityProbe, APanelThatAnswersIsReachable) {
+  struct Case {
+    const char* name;
+    bool internet;
+    const char* resolvesTo;
+    std::optional<int> status;  // none: nothing answered
+    std::optional<SystemProxySetting> proxy;
+    NetVerdict verdict;
+    const char* summary;
+  } cases[] = {
+      {"answered 200", true, "203.0.113.9", 200, SystemProxySetting{false, {}},
+       NetVerdict::serverReachable, "internet=ok panel_dns=ok panel=200 os_proxy=off"},
+      {"a refusal is an answer", true, "203.0.113.9", 401, SystemProxySetting{false, {}},
+       NetVerdict::serverReachable, "internet=ok panel_dns=ok panel=401 os_proxy=off"},
+      {"answered although the internet check failed", false, "203.0.113.9", 200,
+       SystemProxySetting{false, {}}, NetVerdict::serverReachable,
+       "internet=fail panel_dns=ok panel=200 os_proxy=off"},
+      {"answered over a fake-ip and another proxy", true, "198.18.0.5", 200,
+       SystemProxySetting{true, QStringLiteral("127.0.0.1:10809")}, NetVerdict::serverReachable,
+       "internet=ok panel_dns=fake-ip panel=200 os_proxy=:10809(other)"},
+      {"no answer", true, "203.0.113.9", std::nullopt, SystemProxySetting{false, {}},
+       NetVerdict::serverUnreachable, "internet=ok panel_dns=ok panel=fail os_proxy=off"},
+      {"no answer and no internet", false, "203.0.113.9", std::nullopt,
+       SystemProxySetting{false, {}}, NetVerdict::offline,
+       "internet=fail panel_dns=ok panel=fail os_proxy=off"},
+  };
+  for (const Case& c : cases) {
+    ProbeRig rig;
+    rig.internet = c.internet;
+    rig.proxy = c.proxy;
+    rig.panel = c.status;
+    rig.lookup.answers[QStringLiteral("panel.example")] =
+        QStringList{QString::fromLatin1(c.resolvesTo)};
+    const ConnectivityReport r = rig.run();
+    EXPECT_EQ(r.verdict, c.verdict) << c.name;
+    EXPECT_EQ(r.summary, QString::fromLatin1(c.summary)) << c.name;
+  }
+}
+
 TEST(ConnectivityProbe, IpLiteralAndMissingHostNeedNoLookup) {
   ProbeRig rig;
   rig.host = QStringLiteral("203.0.113.7");
-  EXPECT_EQ(rig.run().summary, QStringLiteral("internet=ok panel_dns=ok os_proxy=off"));
+  EXPECT_EQ(rig.run().summary, QStringLiteral("internet=ok panel_dns=ok panel=n/a os_proxy=off"));
   rig.host = std::nullopt;
-  EXPECT_EQ(rig.run().summary, QStringLiteral("internet=ok panel_dns=n/a os_proxy=off"));
+  EXPECT_EQ(rig.run().summary, QStringLiteral("internet=ok panel_dns=n/a panel=n/a os_proxy=off"));
   EXPECT_TRUE(rig.lookup.asked.isEmpty());
 }
 
 TEST(ConnectivityProbe, SlowLookupAndSlowProxyReadTurnIntoValues) {
   ProbeRig rig;  // "panel.example" is not in the table: the lookup never answers
   rig.proxyHangs = true;
+  rig.panelHangs = true;
   const qint64 start = rig.clock.monotonic().count();
   const ConnectivityReport r = rig.run();
-  EXPECT_EQ(r.summary, QStringLiteral("internet=ok panel_dns=fail"));
+  EXPECT_EQ(r.summary, QStringLiteral("internet=ok panel_dns=fail panel=fail"));
   EXPECT_EQ(r.verdict, NetVerdict::serverUnreachable);
-  // The lookup gives up at 3 s, the proxy read at 5 s; the probe waits for the slowest.
+  // The lookup gives up at 3 s, the panel check and the proxy read at 5 s; the probe waits for
+  // the slowest.
   const qint64 took = rig.clock.monotonic().count() - start;
   EXPECT_GE(took, 5000);
   EXPECT_LT(took, 5300);
@@ -168,6 +227,38 @@ TEST(ConnectivityProbe, RealInternetCheckOverLoopback) {
   }
 }
 
+// The panel check over the real stand-in panel and a closed port: the panel that answers is
+// reachable even while the internet check fails; a port where nothing listens gives no answer.
+TEST(ConnectivityProbe, PanelCheckOverTheStandInPanel) {
+  testbed::PanelServer panel;
+  const std::string base = panel.addHttp().baseUrl();
+  const QString config = QString::fromStdString(base + panel.apiPath("/guest/comm/config"));
+  const QString closed = QStringLiteral("http://127.0.0.1:") + QString::number(test::freePort()) +
+                         QStringLiteral("/api/v1/guest/comm/config");
+  EXPECT_EQ(test::awaitTask(askPanel(systemClock(), config), 10s), 200);
+  EXPECT_EQ(test::awaitTask(askPanel(systemClock(), QString::fromStdString(base) +
+                                                        QStringLiteral("/no/such/path")),
+                            10s),
+            404);
+  EXPECT_FALSE(test::awaitTask(askPanel(systemClock(), closed), 10s).has_value());
+  EXPECT_EQ(panel.log().forPath("/guest/comm/config").size(), 1u);
+
+  for (const bool listening : {true, false}) {
+    ProbeRig rig;
+    auto d = rig.deps();
+    d.clock = &systemClock();
+    d.internet = []() -> QCoro::Task<bool> { co_return false; };
+    d.panelHost = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); };
+    const QString url = listening ? config : closed;
+    d.panelAnswer = [url]() { return askPanel(systemClock(), url); };
+    const ConnectivityReport r = test::awaitTask(probeConnectivity(d), 10s);
+    EXPECT_EQ(r.verdict, listening ? NetVerdict::serverReachable : NetVerdict::offline);
+    EXPECT_EQ(r.summary,
+              listening ? QStringLiteral("internet=fail panel_dns=ok panel=200 os_proxy=off")
+                        : QStringLiteral("internet=fail panel_dns=ok panel=fail os_proxy=off"));
+  }
+}
+
 TEST(ConnectivityProbe, SystemResolverAnswersLocalhost) {
   const auto answer = test::awaitTask(systemHostLookup()(QStringLiteral("localhost")), 10s);
   ASSERT_TRUE(answer.has_value());
@@ -189,7 +280,7 @@ TEST(ConnectivityProbe, PanelHostFromTheSdkOrTheConfiguration) {
     auto d = rig.deps();
     d.panelHost = [&] { return panelHostForProbe(&sdk, &config); };
     const ConnectivityReport r = test::awaitTask(probeConnectivity(d), rig.clock, 10s);
-    EXPECT_EQ(r.summary, QStringLiteral("internet=ok panel_dns=n/a os_proxy=off"));
+    EXPECT_EQ(r.summary, QStringLiteral("internet=ok panel_dns=n/a panel=n/a os_proxy=off"));
     EXPECT_TRUE(rig.lookup.asked.isEmpty());
   }
   config.applyRemoteConfigJson(
@@ -199,6 +290,8 @@ TEST(ConnectivityProbe, PanelHostFromTheSdkOrTheConfiguration) {
                                                     {"description", "a"}}})}}}},
       QStringLiteral("test"));
   EXPECT_EQ(panelHostForProbe(&sdk, &config), QStringLiteral("p1.example"));
+  EXPECT_EQ(panelCheckUrl(&sdk, &config),
+            QStringLiteral("https://p1.example:8443/x/api/v1/guest/comm/config"));
   config.applyRemoteConfigJson(
       board::Json{
           {"panelType", "xboard"},
@@ -206,6 +299,8 @@ TEST(ConnectivityProbe, PanelHostFromTheSdkOrTheConfiguration) {
            {{"xboard", board::Json::array({{{"url", "https://"}, {"description", "a"}}})}}}},
       QStringLiteral("test"));
   EXPECT_FALSE(panelHostForProbe(&sdk, &config));
+  EXPECT_FALSE(panelCheckUrl(&sdk, &config));
+  EXPECT_FALSE(panelCheckUrl(nullptr, nullptr));
 }
 
 TEST(ConnectivityProbe, SessionAndPortReadings) {
@@ -234,6 +329,7 @@ TEST(ConnectivityHint, OneTextPerVerdict) {
             QStringLiteral("Unable to reach the server. Quit other proxy apps and retry."));
   EXPECT_EQ(connectivityHintText(NetVerdict::serverUnreachable),
             QStringLiteral("Unable to reach the server. Please try again later."));
+  EXPECT_EQ(connectivityHintText(NetVerdict::serverReachable), QString());
 }
 
 TEST(ConnectivityProbeService, HintOnlyWhenTheNetworkIsTheCause) {
@@ -245,6 +341,11 @@ TEST(ConnectivityProbeService, HintOnlyWhenTheNetworkIsTheCause) {
             connectivityHintText(NetVerdict::offline));
   rig.internet = true;
   rig.lookup.answers[QStringLiteral("panel.example")] = QStringList{QStringLiteral("1.2.3.4")};
+  EXPECT_FALSE(test::awaitTask(service.connectivityHint(), rig.clock, 10s).has_value());
+  rig.internet = false;
+  rig.panel = 200;
+  EXPECT_EQ(test::awaitTask(service.probeConnectivity(), rig.clock, 10s),
+            NetVerdict::serverReachable);
   EXPECT_FALSE(test::awaitTask(service.connectivityHint(), rig.clock, 10s).has_value());
 }
 

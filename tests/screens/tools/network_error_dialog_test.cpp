@@ -56,6 +56,8 @@ QString hint(NetVerdict verdict) {
       return "OTHER_PROXY";
     case NetVerdict::serverUnreachable:
       return "SERVER_DOWN";
+    case NetVerdict::serverReachable:
+      return "REACHABLE";
   }
   return {};
 }
@@ -88,6 +90,7 @@ TEST(NetworkErrorDialogModelTest, MessageFollowsTheCheckAndTheCertificateFlag) {
       {"certificate error with another proxy", NetVerdict::otherProxy, true, plain},
       {"another proxy", NetVerdict::otherProxy, false, "OTHER_PROXY"},
       {"server down", NetVerdict::serverUnreachable, false, "SERVER_DOWN"},
+      {"the panel answers now", NetVerdict::serverReachable, false, plain},
   };
   for (const Case& c : cases) {
     NetworkErrorDialogInputs in;

@@ -55,6 +55,9 @@ QString startupFailureText(const std::optional<QString>& startupError, bool prob
     text = probePending ? kChecking.text() : (hasError ? *startupError : kCheckNetwork.text());
   } else if (*verdict == NetVerdict::offline || *verdict == NetVerdict::hijacked) {
     text = tools::connectivityHintText(*verdict);
+  } else if (*verdict == NetVerdict::serverReachable) {
+    // The panel answers now: the network does not explain the failure.
+    text = hasError ? *startupError : kCheckNetwork.text();
   } else if (hasError && *startupError != kConnFailed.text() &&
              (!networkErrorMessage(*startupError) || readsAsTls(*startupError))) {
     text = *startupError;

@@ -66,8 +66,9 @@ class SignInPageHost {
 
 // The failure card's text for a failed start-up: while the probe runs "Checking network…";
 // without a verdict the start-up error (or "Please check network and retry"); with one, the
-// hint for offline and hijacked, the error itself when it is not the stock connection failure
-// and either reads as no network failure or as a TLS failure, else the hint. Sanitised.
+// hint for offline and hijacked, for a panel that answers now the start-up error as without a
+// verdict, the error itself when it is not the stock connection failure and either reads as no
+// network failure or as a TLS failure, else the hint. Sanitised.
 QString startupFailureText(const std::optional<QString>& startupError, bool probePending,
                            std::optional<NetVerdict> verdict);
 

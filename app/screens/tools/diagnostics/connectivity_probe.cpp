@@ -11,6 +11,8 @@
 #include "foundation/user_messages.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
+#include "panel/http_service.h"
+#include "panel/panel_transport.h"
 #include "panel_api/client/panel_request.h"
 #include "panel_api/client/reachability.h"
 #include "state/app_holders.h"
@@ -43,6 +45,8 @@ QCoro::Task<std::optional<SystemProxySetting>> readProxyLimited(
   }
   co_return std::nullopt;
 }
+
+constexpr Millis kPanelConnectLimit{3000};
 
 QCoro::Task<bool> internetOrFalse(std::function<QCoro::Task<bool>()> internet) {
   if (!internet) co_return false;
@@ -108,6 +112,61 @@ std::optional<QString> panelHostForProbe(const board::BoardSdk* sdk,
   }
 }
 
+std::optional<QString> panelCheckUrl(const board::BoardSdk* sdk, const board::BoardConfig* config) {
+  try {
+    std::optional<QString> address;
+    QString prefix;
+    if (sdk && sdk->isInitialized()) {
+      address = panel_api::boardSdkBaseUrl(*sdk);
+      if (address) prefix = sdk->httpService()->apiPrefix();
+    }
+    if (!address && config) {
+      address = panel_api::panelConfigRequired(config);
+      prefix = panel_api::panelApiPrefix(config);
+    }
+    if (!address) return std::nullopt;
+    QString base = address->trimmed();
+    while (base.endsWith(u'/')) base.chop(1);
+    const QUrl url(base, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
+    return base + prefix + QStringLiteral("/guest/comm/config");
+  } catch (...) {
+    // No panel configuration loaded yet.
+    return std::nullopt;
+  }
+}
+
+QCoro::Task<std::optional<int>> askPanel(Clock& clock, QString url) {
+  auto client = std::make_shared<board::PanelPlatformClient>(clock, board::PlatformClientOptions{});
+  auto request = std::make_shared<board::PanelRequest>();
+  request->method = QStringLiteral("GET");
+  request->path = url;
+  request->keepTextBody = true;
+  std::optional<int> status;
+  try {
+    auto sending = client->send(request, kPanelConnectLimit, kPanelAnswerLimit);
+    const board::PanelResponse answer = co_await std::move(sending);
+    status = answer.status;
+  } catch (const board::HttpFailure& failure) {
+    // An answer outside 2xx is still the panel answering.
+    if (failure.response && failure.response->status > 0) status = failure.response->status;
+  } catch (...) {
+  }
+  co_return status;
+}
+
+QCoro::Task<QString> probePanelAnswer(Clock& clock, PanelAnswerCheck check) {
+  if (!check) co_return QStringLiteral("n/a");
+  try {
+    auto asking = check();
+    auto limited = withTimeLimit<std::optional<int>>(clock, kPanelAnswerLimit, std::move(asking));
+    const std::optional<int> status = co_await std::move(limited);
+    if (status && *status > 0) co_return QString::number(*status);
+  } catch (...) {
+  }
+  co_return QStringLiteral("fail");
+}
+
 bool isVpnSessionConnected(const VpnSession* session, Clock& clock) {
   try {
     if (!session || !session->connectedSince()) return false;
@@ -127,11 +186,12 @@ int probeLocalMixedPort(state::Container* container) {
   }
 }
 
-QString connectivitySummary(bool internet, const QString& panelDns,
+QString connectivitySummary(bool internet, const QString& panelDns, const QString& panelAnswer,
                             const std::optional<SystemProxySetting>& proxy, bool otherProxy) {
   QStringList parts;
   parts << QStringLiteral("internet=") + (internet ? QStringLiteral("ok") : QStringLiteral("fail"));
   parts << QStringLiteral("panel_dns=") + panelDns;
+  parts << QStringLiteral("panel=") + panelAnswer;
   if (proxy) {
     QString part = QStringLiteral("os_proxy=");
     if (!proxy->enabled) {
@@ -145,8 +205,12 @@ QString connectivitySummary(bool internet, const QString& panelDns,
   return parts.join(u' ');
 }
 
-NetVerdict connectivityVerdict(bool internet, const QString& panelDns, bool vpnConnected,
-                               bool otherProxy) {
+NetVerdict connectivityVerdict(bool internet, const QString& panelDns, const QString& panelAnswer,
+                               bool vpnConnected, bool otherProxy) {
+  // A status is an answer: whatever failed before, the panel can be reached now.
+  bool answered = false;
+  panelAnswer.toInt(&answered);
+  if (answered) return NetVerdict::serverReachable;
   if (!internet) return NetVerdict::offline;
   if (panelDns == u"fake-ip" && !vpnConnected) return NetVerdict::hijacked;
   if (otherProxy) return NetVerdict::otherProxy;
@@ -160,12 +224,14 @@ QCoro::Task<ConnectivityReport> probeConnectivity(ConnectivityProbeDeps deps) {
     if (deps.panelHost) host = deps.panelHost();
   } catch (...) {
   }
-  // All three start before the first wait, so the slowest decides the probe's time.
+  // All four start before the first wait, so the slowest decides the probe's time.
   auto internetCheck = internetOrFalse(deps.internet);
   auto dnsCheck = probePanelDns(clock, deps.lookup, host);
+  auto panelCheck = probePanelAnswer(clock, deps.panelAnswer);
   auto proxyCheck = readProxyLimited(clock, deps.readProxy);
   const bool internet = co_await std::move(internetCheck);
   const QString panelDns = co_await std::move(dnsCheck);
+  const QString panelAnswer = co_await std::move(panelCheck);
   const std::optional<SystemProxySetting> proxy = co_await std::move(proxyCheck);
 
   bool otherProxy = false;
@@ -182,8 +248,9 @@ QCoro::Task<ConnectivityReport> probeConnectivity(ConnectivityProbeDeps deps) {
     connected = deps.vpnConnected && deps.vpnConnected();
   } catch (...) {
   }
-  ConnectivityReport report{connectivityVerdict(internet, panelDns, connected, otherProxy),
-                            connectivitySummary(internet, panelDns, proxy, otherProxy)};
+  ConnectivityReport report{
+      connectivityVerdict(internet, panelDns, panelAnswer, connected, otherProxy),
+      connectivitySummary(internet, panelDns, panelAnswer, proxy, otherProxy)};
   logInfo(QStringLiteral("[NetDiag] verdict=") +
           QString::fromLatin1(enumName(report.verdict).data(),
                               qsizetype(enumName(report.verdict).size())) +
@@ -199,6 +266,8 @@ QString connectivityHintText(NetVerdict verdict) {
       return kHijacked.text();
     case NetVerdict::otherProxy:
       return kOtherProxy.text();
+    case NetVerdict::serverReachable:
+      return QString();
     case NetVerdict::serverUnreachable:
       break;
   }

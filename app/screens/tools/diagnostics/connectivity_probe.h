@@ -1,9 +1,9 @@
 #pragma once
 
-// The quick check that runs when a panel request failed: is there no internet at all, has
-// another proxy program taken over DNS, is another local proxy program in the system proxy
-// setting, or is the panel server just unreachable. It answers a verdict and a one-line summary
-// for the log, and never fails.
+// The quick check that runs when a panel request failed: does the panel answer now (then the
+// network is not the cause), is there no internet at all, has another proxy program taken over
+// DNS, is another local proxy program in the system proxy setting, or is the panel server just
+// unreachable. It answers a verdict and a one-line summary for the log, and never fails.
 
 #include <QString>
 #include <QStringList>
@@ -33,12 +33,13 @@ namespace vusk::screens::tools {
 
 struct ConnectivityReport {
   NetVerdict verdict = NetVerdict::serverUnreachable;
-  QString summary;  // "internet=ok panel_dns=fake-ip os_proxy=off"
+  QString summary;  // "internet=ok panel_dns=fake-ip panel=fail os_proxy=off"
   bool operator==(const ConnectivityReport&) const = default;
 };
 
 inline constexpr Millis kPanelDnsLimit{3000};
 inline constexpr Millis kSystemProxyReadLimit{5000};
+inline constexpr Millis kPanelAnswerLimit{5000};
 
 // One name lookup with the system resolver: the addresses it answered, none when it failed.
 // The caller puts the time limit around it.
@@ -57,6 +58,23 @@ QCoro::Task<QString> probePanelDns(Clock& clock, HostLookup lookup, std::optiona
 std::optional<QString> panelHostForProbe(const board::BoardSdk* sdk,
                                          const board::BoardConfig* config);
 
+// The address the panel check asks: the panel address in use (as for panelHostForProbe) with
+// the API prefix and "/guest/comm/config", the panel's public configuration; none when no panel
+// address is known.
+std::optional<QString> panelCheckUrl(const board::BoardSdk* sdk, const board::BoardConfig* config);
+
+// The panel check: the HTTP status of the panel's answer (a 401 or a 404 is an answer too), none
+// when nothing answered.
+using PanelAnswerCheck = std::function<QCoro::Task<std::optional<int>>()>;
+
+// One GET of `url` straight to the panel (no proxy, the panel client's roots), its connect and
+// answer limits on `clock`: the status of the answer, none when nothing answered.
+QCoro::Task<std::optional<int>> askPanel(Clock& clock, QString url);
+
+// "n/a" without a check, else the status of the panel's answer ("200"), "fail" when none came
+// within 5 s on `clock`.
+QCoro::Task<QString> probePanelAnswer(Clock& clock, PanelAnswerCheck check);
+
 // Connected since a time before now; false without a session.
 bool isVpnSessionConnected(const VpnSession* session, Clock& clock);
 
@@ -64,14 +82,15 @@ bool isVpnSessionConnected(const VpnSession* session, Clock& clock);
 // settings cannot be read.
 int probeLocalMixedPort(state::Container* container);
 
-// The summary line of the three results (the proxy part only when the setting was read).
-QString connectivitySummary(bool internet, const QString& panelDns,
+// The summary line of the four results (the proxy part only when the setting was read).
+QString connectivitySummary(bool internet, const QString& panelDns, const QString& panelAnswer,
                             const std::optional<SystemProxySetting>& proxy, bool otherProxy);
 
-// The verdict, first match wins: no internet, a fake-ip answer while our own session is down,
-// another local proxy, else the server.
-NetVerdict connectivityVerdict(bool internet, const QString& panelDns, bool vpnConnected,
-                               bool otherProxy);
+// The verdict, first match wins: the panel answered (the network is not the cause), no
+// internet, a fake-ip answer while our own session is down, another local proxy, else the
+// server.
+NetVerdict connectivityVerdict(bool internet, const QString& panelDns, const QString& panelAnswer,
+                               bool vpnConnected, bool otherProxy);
 
 // What the probe reads; every part is replaceable so tests use loopback peers and scripted
 // answers.
@@ -80,16 +99,18 @@ struct ConnectivityProbeDeps {
   std::function<QCoro::Task<bool>()> internet;
   std::function<std::optional<QString>()> panelHost;
   HostLookup lookup;
+  PanelAnswerCheck panelAnswer;  // none: the summary says "panel=n/a"
   // The user's system proxy setting, none when unreadable; limited to 5 s.
   std::function<QCoro::Task<std::optional<SystemProxySetting>>()> readProxy;
   std::function<bool()> vpnConnected;
   std::function<int()> localMixedPort;
 };
 
-// The three checks at once, then the verdict and the summary (also written to the log).
+// The four checks at once, then the verdict and the summary (also written to the log).
 QCoro::Task<ConnectivityReport> probeConnectivity(ConnectivityProbeDeps deps);
 
-// The hint text of a verdict, in the current language.
+// The hint text of a verdict, in the current language; empty for serverReachable, whose
+// failure the network does not explain (the failure's own text stays).
 QString connectivityHintText(NetVerdict verdict);
 
 // The probe as the sign-in road and the failure views ask for it; `deps` is read at each run.

@@ -58,6 +58,8 @@ QString NetworkErrorDialogModel::message() const {
   if (!report_ || !hint_) return plain;
   const NetVerdict verdict = report_->verdict;
   if (verdict == NetVerdict::offline || verdict == NetVerdict::hijacked) return hint_(verdict);
+  // The panel answers now: the network does not explain the failure.
+  if (verdict == NetVerdict::serverReachable) return plain;
   return certificate_ ? plain : hint_(verdict);
 }
 
