@@ -16,15 +16,22 @@ screens::support::CustomerServiceDesk*& current() {
   return desk;
 }
 
-QStringList extraChatRoots() {
-  const QString file = qEnvironmentVariable("VUSK_CHAT_CA_FILE");
-  if (file.isEmpty()) return {};
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return {QString::fromUtf8(f.readAll())};
-}
-
 }  // namespace
+
+ChatExtraTrust chatExtraTrust(const QString& caFile, std::function<QString()> chatHost) {
+  if (caFile.isEmpty() || !chatHost) return {};
+  QFile f(caFile);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray pem = f.readAll();
+  if (QSslCertificate::fromData(pem, QSsl::Pem).isEmpty()) return {};
+  const QStringList roots{QString::fromUtf8(pem)};
+  return [roots, chatHost = std::move(chatHost)](const QList<QSslCertificate>& chain,
+                                                 const QString& host) {
+    const QString expected = chatHost();
+    if (expected.isEmpty() || host.compare(expected, Qt::CaseInsensitive) != 0) return false;
+    return screens::account::chainVerifiesAgainst(chain, host, roots);
+  };
+}
 
 SupportChatBinding::SupportChatBinding(Clock& clock, state::Container& container,
                                        ui::RootNavigatorState& navigator) {
@@ -34,11 +41,10 @@ SupportChatBinding::SupportChatBinding(Clock& clock, state::Container& container
   parts.board = [] { return board::boardConfigInstance(); };
   state::Container* held = &container;
   parts.userInfo = [held] { return screens::support::chatUserInfoOf(*held); };
-  const QStringList roots = extraChatRoots();
-  if (!roots.isEmpty())
-    parts.trustExtra = [roots](const QList<QSslCertificate>& chain, const QString& host) {
-      return screens::account::chainVerifiesAgainst(chain, host, roots);
-    };
+  parts.trustExtra = chatExtraTrust(qEnvironmentVariable("VUSK_CHAT_CA_FILE"), [] {
+    return screens::support::supportChatHost(
+        screens::support::SupportChatSettings::of(board::boardConfigInstance()));
+  });
   desk_ = std::make_unique<screens::support::CustomerServiceDesk>(std::move(parts));
   current() = desk_.get();
 }

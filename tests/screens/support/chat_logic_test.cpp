@@ -538,6 +538,29 @@ TEST_F(ChatPageStateTest, NavigationOpensOutsideOrBlocksNamingTheSchemeOnly) {
   EXPECT_FALSE(log.joined().contains(QStringLiteral("secret-thing")));
 }
 
+// The host the extra trust is limited to: the chosen channel's address.
+TEST(ChatChannelTest, TheChatsHostIsTheChosenChannelsHost) {
+  SupportChatSettings crisp = settings("", "site", "", "");
+  crisp.crispProxyUrl = QStringLiteral("https://crisp-relay.example:8443/");
+  struct Case {
+    const char* name;
+    SupportChatSettings s;
+    QString host;
+  } cases[] = {
+      {"chatwoot", settings("", "", " https://cw.example:8443  ", "tok"),
+       QStringLiteral("cw.example")},
+      {"salesmartly", settings("https://ss.example/chat.js", "", "", ""),
+       QStringLiteral("ss.example")},
+      {"crisp through its relay", crisp, QStringLiteral("crisp-relay.example")},
+      {"the order picks the channel",
+       settings("https://ss.example/chat.js", "", "https://cw.example", "tok",
+                {QStringLiteral("chatwoot")}),
+       QStringLiteral("cw.example")},
+      {"no complete channel", settings("", "", "https://cw.example", ""), QString()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(supportChatHost(c.s), c.host) << c.name;
+}
+
 // --- warm-up ---
 
 TEST(ChatPrewarmTest, OneHeadRequestToTheChosenService) {

@@ -4,6 +4,8 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QUrl>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -70,6 +72,19 @@ bool isCustomerServiceAvailable(const SupportChatSettings& s) {
 QString crispEmbedUrl(const SupportChatSettings& s) {
   return crispBaseUrlOf(s.crispProxyUrl) + QStringLiteral("/chat/embed/?website_id=") +
          s.crispWebsiteId;
+}
+
+QString supportChatHost(const SupportChatSettings& s) {
+  const std::optional<QString> channel = chooseSupportChannel(s);
+  if (!channel) return QString();
+  QString address;
+  if (*channel == QLatin1String("chatwoot"))
+    address = s.chatwootBaseUrl;
+  else if (*channel == QLatin1String("salesmartly"))
+    address = s.salesmartlyScriptUrl;
+  else
+    address = crispEmbedUrl(s);
+  return QUrl(address.trimmed()).host();
 }
 
 void openCustomerService(const SupportChatSettings& s, bool webViewInstalled,
@@ -261,6 +276,12 @@ QCoro::Task<std::optional<int>> CustomerServiceDesk::prewarm() {
   QNetworkRequest request{QUrl(*address)};
   request.setTransferTimeout(5000);
   QNetworkReply* reply = client.head(request);
+  // The same trust as the chat's web view: the extra roots for the chat's host only.
+  const auto trust = parts_.trustExtra;
+  QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, trust] {
+    const QList<QSslCertificate> chain = reply->sslConfiguration().peerCertificateChain();
+    if (trust && trust(chain, reply->url().host())) reply->ignoreSslErrors();
+  });
   co_await qCoro(reply).waitForFinished();
   reply->readAll();
   std::optional<int> status;

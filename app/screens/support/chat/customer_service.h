@@ -43,6 +43,10 @@ bool isCustomerServiceAvailable(const SupportChatSettings& s);
 // The address a chat service is opened in outside the app or warmed up at.
 QString crispEmbedUrl(const SupportChatSettings& s);
 
+// The host of the chat address the client uses: Chatwoot's base address, SaleSmartly's script
+// or Crisp's embed address, by the channel choice; empty when no channel is complete.
+QString supportChatHost(const SupportChatSettings& s);
+
 // How the chosen chat is shown.
 class SupportChatOpeners {
  public:
@@ -80,6 +84,8 @@ class CustomerServiceDesk final : public QObject,
     // The configuration read at each call, when set (it may be loaded later than the desk).
     std::function<const board::BoardConfig*()> board;
     std::function<std::optional<ChatUserInfo>()> userInfo;
+    // Certificates the platform refused that the panel and the warm-up still accept (the
+    // chat's host only); none trusts nothing extra.
     std::function<bool(const QList<QSslCertificate>&, const QString&)> trustExtra;
     // SaleSmartly's public website (the browser fall-back and the warm-up host).
     QString salesmartlySite = QStringLiteral("https://www.salesmartly.com");
