@@ -16,6 +16,19 @@ std::string recorder(const std::string& origin) {
          "if(--left>0)setTimeout(send,100);});}catch(x){}}send();}";
 }
 
+// Shows the chat window: a white box over the whole page with the window's text (once per page).
+std::string chatWindow() {
+  return std::string(
+             "function __window(){if(document.getElementById('stand-in-chat'))return;"
+             "var d=document.createElement('div');d.id='stand-in-chat';"
+             "d.setAttribute('style','position:fixed;left:0;top:0;right:0;bottom:0;"
+             "z-index:9999;background:#ffffff;color:#202020;font:16px sans-serif;padding:24px');"
+             "d.textContent='") +
+         kChatWindowText +
+         "';(document.body||document.documentElement).appendChild(d);}"
+         "if(document.body)__window();else document.addEventListener('DOMContentLoaded',__window);";
+}
+
 std::string originOf(const HttpStandIn::Incoming& in) {
   std::string host = in.log.header("host");
   if (host.empty()) host = in.listener.host + ":" + std::to_string(in.listener.port);
@@ -61,16 +74,18 @@ HttpStandIn::Answer ChatServices::handle(const Incoming& in) {
   if (path == "/robots.txt") return Answer{200, "User-agent: *\n", "text/plain", {}};
   const std::string rec = recorder(originOf(in));
   if (path == "/packs/js/sdk.js") {
-    return Answer{200,
-                  "(function(){" + rec +
-                      "window.chatwootSDK={run:function(o){__rec('run',[o.websiteToken,o.baseUrl]);"
-                      "window.$chatwoot={toggle:function(a){__rec('toggle',[a]);},"
-                      "setUser:function(id,u){__rec('setUser',[id,u]);},"
-                      "setCustomAttributes:function(a){__rec('setCustomAttributes',[a]);}};"
-                      "setTimeout(function(){window.dispatchEvent(new Event('chatwoot:ready'));},"
-                      "50);}};})();",
-                  js,
-                  {}};
+    return Answer{
+        200,
+        "(function(){" + rec +
+            "window.chatwootSDK={run:function(o){__rec('run',[o.websiteToken,o.baseUrl]);" +
+            chatWindow() +
+            "window.$chatwoot={toggle:function(a){__rec('toggle',[a]);},"
+            "setUser:function(id,u){__rec('setUser',[id,u]);},"
+            "setCustomAttributes:function(a){__rec('setCustomAttributes',[a]);}};"
+            "setTimeout(function(){window.dispatchEvent(new Event('chatwoot:ready'));},"
+            "50);}};})();",
+        js,
+        {}};
   }
   if (path == "/ss/chat.js") {
     return Answer{200,
@@ -78,7 +93,8 @@ HttpStandIn::Answer ChatServices::handle(const Incoming& in) {
                       "var q=function(){};q.push=function(c,a){__rec('ssq',[c,typeof a==="
                       "'function'?'handler':(a===undefined?null:a)]);"
                       "if(c==='onReady'&&typeof a==='function')setTimeout(a,50);};"
-                      "window.ssq=q;})();",
+                      "window.ssq=q;" +
+                      chatWindow() + "})();",
                   js,
                   {}};
   }
@@ -92,7 +108,7 @@ HttpStandIn::Answer ChatServices::handle(const Incoming& in) {
     return Answer{200,
                   "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>chat</title></head>"
                   "<body><div id=\"crisp-chat\">chat</div><script>(function(){" +
-                      rec + "__rec('embed',[" + std::to_string(site.size()) +
+                      rec + chatWindow() + "__rec('embed',[" + std::to_string(site.size()) +
                       "]);function make(){window.$crisp={push:function(a){__rec('crisp',a);}};}"
                       "var d=" +
                       std::to_string(delay) +

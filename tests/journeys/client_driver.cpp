@@ -11,7 +11,10 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
+#include <QJSEngine>
+#include <QJSValue>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -64,10 +67,74 @@ QString plain(QString text) {
   return text.simplified();
 }
 
-// The texts an item shows a user: a text item's text, a field's placeholder, and the name it
-// gives assistive technology.
+// What the web views on screen show: each view's page text (document.body.innerText) as its page
+// last answered, asked again once the answer is in, so a text the page draws later is read too.
+class WebPageTexts : public QObject {
+  Q_OBJECT
+ public:
+  static WebPageTexts& instance() {
+    static WebPageTexts* texts = new WebPageTexts;
+    return *texts;
+  }
+
+  // The view's page text as last read (empty before the first answer); asks for it anew.
+  QString of(QQuickItem* view) {
+    Entry& e = entries_[view];
+    if (!e.watched) {
+      e.watched = true;
+      connect(view, &QObject::destroyed, this, [this, view] { entries_.erase(view); });
+    }
+    // A page that went away while it was asked (a navigation) never answers: ask again.
+    if (!e.asking || e.asked.elapsed() > 2000) ask(view, e);
+    return e.text;
+  }
+
+  Q_INVOKABLE void take(QObject* view, const QString& text) {
+    auto it = entries_.find(static_cast<QQuickItem*>(view));
+    if (it == entries_.end()) return;
+    it->second.text = text;
+    it->second.asking = false;
+  }
+
+ private:
+  struct Entry {
+    QString text;
+    bool asking = false;
+    bool watched = false;
+    QElapsedTimer asked;
+  };
+
+  void ask(QQuickItem* view, Entry& e) {
+    QQmlEngine* engine = qmlEngine(view);
+    if (!engine) return;
+    // The page's answer comes back through a function that hands it to take().
+    QJSValue bind =
+        engine->evaluate(QStringLiteral("(function(sink, view) { return function(text) { "
+                                        "sink.take(view, String(text || '')); }; })"));
+    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+    QJSValue sink = engine->newQObject(this);
+    QJSValue target = engine->newQObject(view);
+    const QJSValue callback = bind.call({sink, target});
+    if (!callback.isCallable()) return;
+    e.asked.start();
+    e.asking = QMetaObject::invokeMethod(
+        view, "runJavaScript",
+        Q_ARG(QString, QStringLiteral("document.body ? document.body.innerText : ''")),
+        Q_ARG(QJSValue, callback));
+  }
+
+  std::map<QQuickItem*, Entry> entries_;
+};
+
+// The texts an item shows a user: a text item's text, a field's placeholder, the name it gives
+// assistive technology, and a web view's page text.
 QStringList shownTexts(QQuickItem* item) {
   QStringList out;
+  if (item->inherits("QQuickWebEngineView")) {
+    const QString page = WebPageTexts::instance().of(item);
+    if (!page.isEmpty()) out << plain(page);
+  }
   if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit") ||
       item->inherits("QQuickTextInput")) {
     bool obscured = false;
@@ -583,3 +650,5 @@ int runClient(int argc, char** argv) {
 }
 
 }  // namespace vusk::journeys
+
+#include "client_driver.moc"

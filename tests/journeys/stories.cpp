@@ -6,6 +6,7 @@
 
 #include "journey.h"
 #include "l10n/message_catalogue.h"
+#include "testbed/chat/chat_services.h"
 #include "testbed/geoip/geoip_server.h"
 #include "testbed/panel/panel_server.h"
 
@@ -1102,17 +1103,61 @@ Journey pushedPageBackdrop() {
   return j;
 }
 
+// Signed in, the home header's support entry opens the chat panel; the stand-in chat service's
+// window is read in the panel's web view (its page loads the service's script over the run's
+// own certificate authority, trusted for the chat's host only).
+Journey supportChat() {
+  Journey j;
+  j.id = "support-chat";
+  j.story = "the home header's support entry opens the chat: the chat service's window shows";
+  j.steps = signedIn() +
+            std::vector<Step>{
+                click("support", t("onlineSupport")),
+                see("chat-panel", t("onlineSupportTitle")),
+                see("chat-window", partOf(literal(QString::fromLatin1(testbed::kChatWindowText))))
+                    .within(30s),
+                click("close", t("close")),
+                gone("chat-closed", t("onlineSupportTitle")),
+            };
+  return j;
+}
+
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
+  // One journey a line, so that journeys added side by side merge cleanly.
+  // clang-format off
   static const std::vector<Journey> all = {
-      signIn(),        signInV2Board(), connect(),          delayTest(),          orders(),
-      tickets(),       restart(),       logout(),           secondStartJourney(), chooseNode(),
-      smartGroup(),    updateNodes(),   proxyChainAction(), nodeSelectionPage(),  exitCountry(),
-      themeColour(),   headerDns(),     registerCaptcha(),  planBlocked(),        paymentPaid(),
-      paymentCancel(), logoutCore(),    signedOutQuiet(),   idleStill(),          minimisedStill(),
-      pushedPageTitleBar(), pushedPageBackdrop(),
+      signIn(),
+      signInV2Board(),
+      connect(),
+      delayTest(),
+      orders(),
+      tickets(),
+      restart(),
+      logout(),
+      secondStartJourney(),
+      chooseNode(),
+      smartGroup(),
+      updateNodes(),
+      proxyChainAction(),
+      nodeSelectionPage(),
+      exitCountry(),
+      themeColour(),
+      headerDns(),
+      registerCaptcha(),
+      planBlocked(),
+      paymentPaid(),
+      paymentCancel(),
+      logoutCore(),
+      signedOutQuiet(),
+      idleStill(),
+      minimisedStill(),
+      pushedPageTitleBar(),
+      pushedPageBackdrop(),
+      supportChat(),
   };
+  // clang-format on
   return all;
 }
 

@@ -3,14 +3,16 @@
 // Stand-ins for the three outside chat services, over HTTPS on a test CA, that record what a
 // page calls on them:
 //   GET /packs/js/sdk.js       Chatwoot's SDK: chatwootSDK.run(...) makes $chatwoot (toggle,
-//                              setUser, setCustomAttributes) and fires "chatwoot:ready"
-//   GET /ss/chat.js            SaleSmartly's script: the `ssq` function with its push queue;
-//                              "onReady" handlers run soon after
-//   GET /chat/embed/           Crisp's embed page: $crisp with push, at once or after the
-//                              configured delay (a late $crisp)
+//                              setUser, setCustomAttributes), shows the chat window and fires
+//                              "chatwoot:ready"
+//   GET /ss/chat.js            SaleSmartly's script: the `ssq` function with its push queue and
+//                              the chat window; "onReady" handlers run soon after
+//   GET /chat/embed/           Crisp's embed page: the chat window, $crisp with push, at once or
+//                              after the configured delay (a late $crisp)
 //   GET /robots.txt, HEAD any  200 (the warm-up)
 //   GET /record?e=&d=          what the scripts report; read with calls()
-// Every other path answers 404.
+// Every other path answers 404. The chat window each service shows is a plain box over the page
+// with kChatWindowText, as a user would read it.
 
 #include <chrono>
 #include <memory>
@@ -21,6 +23,9 @@
 #include "testbed/http/http_stand_in.h"
 
 namespace vusk::testbed {
+
+// The text of the stand-in's chat window.
+inline constexpr const char* kChatWindowText = "Stand-in support chat: how can we help you?";
 
 struct ChatCall {
   std::string event;  // "run", "toggle", "setUser", "setCustomAttributes", "ssq", "crisp"
