@@ -19,6 +19,9 @@ namespace vusk {
 
 namespace fs = std::filesystem;
 
+// Log files hold the user's traffic and account details: readable by their owner only.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 QString sanitizeAppId(const QString& text) {
   static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9_-]"));
   QString out = text;
@@ -102,7 +105,7 @@ void FileLogSink::flushLogFile() {
   pending_.clear();
   // A batch that cannot be written is dropped; the next batch tries again.
   QFile file(QString::fromStdString(current_->string()));
-  if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+  if (file.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly)) {
     file.write(text.toUtf8());
     file.close();
   }
@@ -125,7 +128,7 @@ void FileLogSink::rotateLogFiles() {
   move(named(".log"), named(".1.log"));
   current_ = named(".log");
   QFile fresh(QString::fromStdString(current_->string()));
-  if (fresh.open(QIODevice::WriteOnly | QIODevice::Truncate)) fresh.close();
+  if (fresh.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly)) fresh.close();
 }
 
 QString FileLogSink::deviceDescriptionText() const {

@@ -365,6 +365,8 @@ TEST_F(LoggingFixture, BatchesFlushAfter100msOrAt200Lines) {
   initSink();
   clock.advance(100ms);  // the banner
   const auto file = *sink.currentFile();
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   for (int i = 0; i < 199; ++i) sink.appLogWrite("x");
   clock.advance(99ms);
   EXPECT_EQ(readLines(file).size(), 1);
@@ -395,6 +397,9 @@ TEST_F(LoggingFixture, RotatesAtExactly5MiB) {
   sink.appLogWrite("b");  // "b\n" brings it to exactly 5,242,880 bytes
   sink.flushLogFileNow();
   EXPECT_EQ(fs::file_size(current), 0u);
+  // A log file the sink creates, first or after a rotation, is its owner's only.
+  EXPECT_EQ(fs::status(current).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(fs::file_size(folder / "vusk.1.log"),
             static_cast<std::uintmax_t>(FileLogSink::kRotateBytes));
   EXPECT_EQ(fs::file_size(folder / "vusk.2.log"), 10u);

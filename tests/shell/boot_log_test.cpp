@@ -118,6 +118,8 @@ TEST_F(BootLogTest, HeaderOpensTheFileOnceAfterAnEmptyLine) {
   EXPECT_TRUE(header.contains(QStringLiteral(" exe=")));
   EXPECT_TRUE(header.endsWith(QStringLiteral(" =====")));
   EXPECT_EQ(bootLogFilePath(), logPath());
+  EXPECT_EQ(fs::status(logPath()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(BootLogTest, DetailIsRedactedButTheEventTextIsNot) {
@@ -170,6 +172,8 @@ TEST_F(BootLogTest, ErrorDuringTheBootPhaseWritesStackAndCrashMarker) {
       << text.toStdString();
   ASSERT_TRUE(fs::exists(marker()));
   EXPECT_FALSE(readText(marker()).isEmpty());
+  EXPECT_EQ(fs::status(marker()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_FALSE(bootPhaseEnded());
 }
 

@@ -17,6 +17,9 @@
 namespace vusk::shell {
 namespace {
 
+// Like every other file of the app: readable by its owner only.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 struct BootLogState {
   BootLogSettings settings;
   bool openAttempted = false;
@@ -57,7 +60,7 @@ QString executablePath() {
 // Appends bytes and flushes them to disk before returning; false on any failure.
 bool appendFlushed(const std::filesystem::path& path, const QByteArray& bytes) {
   QFile file(QString::fromStdString(path.string()));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly)) return false;
   const bool written = file.write(bytes) == bytes.size();
   const bool flushed = file.flush();
   file.close();
@@ -164,7 +167,7 @@ void writeCrashMarker() {
     const auto marker = crashMarkerFile();
     if (!marker) return;
     QFile file(QString::fromStdString(marker->string()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly)) return;
     file.write(localTimeText().toUtf8());
     file.flush();
   } catch (...) {
