@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/process.h"
 #include "platform/process_info.h"
@@ -53,17 +54,46 @@ QCoro::Task<CommandOutput> runCommand(QString program, QStringList arguments) {
                           QString::fromLocal8Bit(result->standardError)};
 }
 
-int killStrayCores(const std::filesystem::path& coreExecutable) {
-  int stopped = 0;
+namespace {
+namespace fs = std::filesystem;
+
+bool startedOnHome(pid_t pid, const fs::path& homeDir) {
+  const auto args = platform::processArguments(pid);
+  if (!args) return false;
+  std::error_code ec;
+  const fs::path wanted = fs::weakly_canonical(homeDir, ec);
+  for (size_t i = 1; i + 1 < args->size(); ++i) {
+    if ((*args)[i] != "-d") continue;
+    std::error_code argEc;
+    const fs::path given = fs::weakly_canonical((*args)[i + 1], argEc);
+    if (!ec && !argEc && given == wanted) return true;
+  }
+  return false;
+}
+}  // namespace
+
+int killStrayCores(const std::filesystem::path& coreExecutable,
+                   const std::filesystem::path& homeDir, std::chrono::milliseconds limit) {
+  std::vector<pid_t> stopped;
   try {
     const uint32_t uid = static_cast<uint32_t>(::geteuid());
     for (pid_t pid : platform::findProcessesByExecutable(coreExecutable, uid)) {
       if (pid == ::getpid()) continue;
-      if (::kill(pid, SIGKILL) == 0) ++stopped;
+      if (!homeDir.empty() && !startedOnHome(pid, homeDir)) continue;
+      if (::kill(pid, SIGKILL) == 0) stopped.push_back(pid);
+    }
+    // A killed process keeps its listening sockets until it is gone.
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (pid_t pid : stopped) {
+      while (std::chrono::steady_clock::now() < until) {
+        const auto image = platform::processImagePath(pid);
+        if (!image || !platform::processUserId(pid)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     }
   } catch (...) {
   }
-  return stopped;
+  return static_cast<int>(stopped.size());
 }
 
 }  // namespace vusk

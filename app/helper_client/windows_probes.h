@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -31,8 +32,12 @@ QString smartAppControlStateName(std::optional<uint32_t> policyValue);
 QCoro::Task<CommandOutput> runCommand(QString program, QStringList arguments);
 
 // Stops this client's own stray cores: processes whose image is exactly `coreExecutable` and
-// that run as this user; cores of other folders, other users or merely of the same name are
-// left alone. Never throws; gives the number of processes stopped.
-int killStrayCores(const std::filesystem::path& coreExecutable);
+// that run as this user, and, given a `homeDir`, that were started on that home folder
+// ("-d <homeDir>"); cores of other folders, other installations, other users or merely of the
+// same name are left alone. Waits (up to `limit`) until the stopped ones are gone, so their
+// ports are free again. Never throws; gives the number of processes stopped.
+int killStrayCores(const std::filesystem::path& coreExecutable,
+                   const std::filesystem::path& homeDir = {},
+                   std::chrono::milliseconds limit = std::chrono::milliseconds(2000));
 
 }  // namespace vusk

@@ -166,6 +166,36 @@ fs::path pipeSocketPath(std::string_view pipeName) {
   return pipeBaseDir(isProtectedPipeName(pipeName)) / file;
 }
 
+int removeDeadPipeSockets(std::string_view prefix) {
+  const std::string wanted = lower(prefix);
+  const fs::path dir = pipeBaseDir(false);
+  const uid_t me = ::geteuid();
+  int removed = 0;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(wanted, 0) != 0 || name.size() < 5 ||
+        name.compare(name.size() - 5, 5, ".sock") != 0)
+      continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != me) continue;
+    // A live server holds the lock for its whole life.
+    const fs::path lockPath = fs::path(it->path().string() + ".lock");
+    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(lockFd);
+      continue;
+    }
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+    if (lockFd >= 0) {
+      ::unlink(lockPath.c_str());
+      ::close(lockFd);
+    }
+  }
+  return removed;
+}
+
 // ---------------------------------------------------------------------------- PipeStream
 
 PipeStream::PipeStream(int fd, PeerCredentials peer) : fd_(fd), peer_(peer) {}

@@ -61,6 +61,14 @@ std::optional<FileIdentity> processImageIdentity(pid_t pid) {
   return fileIdentity("/proc/" + std::to_string(pid) + "/exe");
 }
 
+std::optional<std::vector<std::string>> processArguments(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::string> out;
+  for (std::string arg; std::getline(in, arg, '\0');) out.push_back(arg);
+  return out;
+}
+
 std::optional<uint32_t> processUserId(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;

@@ -76,5 +76,37 @@ TEST_F(WindowsProbesTest, StrayCoresAreFoundByPathNotByName) {
   EXPECT_EQ(killStrayCores(tempPath("client/missing")), 0);
 }
 
+TEST_F(WindowsProbesTest, StrayCoresOfThisHomeOnlyAreStoppedAndGoneOnReturn) {
+  // One core program, started by two installations on their own home folders.
+  const fs::path core = tempPath("client/VuskCore");
+  fs::create_directories(core.parent_path());
+  fs::copy_file("/bin/sh", core);
+  ::chmod(core.c_str(), 0755);
+  const fs::path home = tempPath("data/core"), otherHome = tempPath("other/core");
+  fs::create_directories(home);
+  fs::create_directories(otherHome);
+  auto startOn = [&](const fs::path& dir) {
+    return platform::Process::start(
+        {core, {"-c", "while :; do sleep 0.2; done", "-d", dir.string(), "-f", "x.yaml"}});
+  };
+  auto mine = startOn(home);
+  auto theirs = startOn(otherHome);
+  auto homeless = platform::Process::start({core, {"-c", "while :; do sleep 0.2; done"}});
+  ASSERT_TRUE(mine && theirs && homeless);
+  for (int i = 0; i < 500 && platform::findProcessesByExecutable(core).size() < 3; ++i)
+    std::this_thread::sleep_for(2ms);
+  // The home is compared as a folder, not as a text.
+  EXPECT_EQ(killStrayCores(core, tempPath("data/./core/")), 1);
+  // Gone once the call returns: its image can no longer be read.
+  EXPECT_FALSE(platform::processImagePath((*mine)->pid()));
+  EXPECT_TRUE((*mine)->waitFor(5s));
+  EXPECT_TRUE((*theirs)->running());
+  EXPECT_TRUE((*homeless)->running());
+  EXPECT_EQ(killStrayCores(core, home), 0);
+  EXPECT_EQ(killStrayCores(core, otherHome), 1);
+  EXPECT_TRUE((*theirs)->waitFor(5s));
+  (*homeless)->kill();
+}
+
 }  // namespace
 }  // namespace vusk

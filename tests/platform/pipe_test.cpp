@@ -175,6 +175,43 @@ TEST_F(PipeTest, SecondServerRefusedWhileFirstLivesAndStartsAfterItDied) {
   ::close(ready[1]);
 }
 
+TEST_F(PipeTest, DeadCoreSocketsAreRemovedLiveAndOtherOnesStay) {
+  const std::string dead = "\\\\.\\pipe\\vuskcore-41-0a1b2c3d";
+  const std::string live = "\\\\.\\pipe\\vuskcore-42-0a1b2c3d";
+  const std::string otherDead = "\\\\.\\pipe\\vusk-other-dead";
+  // Servers killed before they could clean up.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto a = PipeServer::create(dead, helperSddl(::geteuid()));
+    auto b = PipeServer::create(otherDead, helperSddl(::geteuid()));
+    char c = a.ok() && b.ok() ? 'y' : 'n';
+    (void)!::write(ready[1], &c, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  auto server = PipeServer::create(live, helperSddl(::geteuid()));
+  ASSERT_TRUE(server.ok()) << server.status.message;
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(fs::exists(pipeSocketPath(dead)));
+
+  EXPECT_EQ(removeDeadPipeSockets("VuskCore-"), 1);
+  EXPECT_FALSE(fs::exists(pipeSocketPath(dead)));
+  EXPECT_FALSE(fs::exists(pipeSocketPath(dead).string() + ".lock"));
+  EXPECT_TRUE(fs::exists(pipeSocketPath(otherDead)));
+  EXPECT_TRUE(openPipe(live).ok());  // the live one still serves
+  EXPECT_EQ(removeDeadPipeSockets("vuskcore-"), 0);
+}
+
 // Run as root: real processes of other users connect.
 TEST_F(PipeTest, HelperSocketAdmitsRootAndTheRegisteredUserOnly) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as other users";

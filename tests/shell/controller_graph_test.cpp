@@ -129,6 +129,8 @@ TEST_F(ControllerGraphTest, EverySeamWithoutANeutralDefaultIsBound) {
   EXPECT_TRUE(static_cast<bool>(enableIpv6Hook()));
   const ExternalCoreHandler::Hooks& h = graph->handler().hooks();
   EXPECT_TRUE(h.sessionConnected && h.disconnectQuietly && h.applyProfileSilently);
+  // Cores an earlier run of this installation left behind go before every start.
+  EXPECT_TRUE(static_cast<bool>(h.killStrayCores));
   // Signed out: the account's block reason is the neutral one, not a failure.
   EXPECT_EQ(s.account->accountBlockReason(), VeltraEmptyReason::device);
 }

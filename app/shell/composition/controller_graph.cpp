@@ -6,10 +6,13 @@
 
 #include "core/connect_errors.h"
 #include "core/runtime_state.h"
+#include "foundation/logger.h"
 #include "foundation/toasts.h"
+#include "helper_client/windows_probes.h"
 #include "panel/clock_skew.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/controller_apply_hook.h"
+#include "platform/pipe.h"
 #include "shell/app/app_controller_factory.h"
 #include "state/global_app_state.h"
 #include "subscription/download_orchestration.h"
@@ -70,6 +73,17 @@ ControllerGraph::ControllerGraph(ControllerGraphParts parts)
   h.sessionConnected = [this] { return session_->connected(); };
   h.disconnectQuietly = [this] { return controller_->updateStatus(false, true, false); };
   h.applyProfileSilently = [this] { controller_->applyProfile(true); };
+  // A core an earlier run left behind (the client was killed) would keep the mixed port and
+  // the account's nodes; it goes before every start, and so do the sockets dead cores left.
+  h.killStrayCores = [exe = parts_.coreExecutable.toStdString(),
+                      home = parts_.homeDir.toStdString()] {
+    const int stopped = killStrayCores(exe, home);
+    const int sockets = platform::removeDeadPipeSockets("vuskcore-");
+    if (stopped > 0 || sockets > 0)
+      appLog(QString::fromUtf8("[core] 已结束残留内核 %1 个, 清理失效管道 %2 个")
+                 .arg(stopped)
+                 .arg(sockets));
+  };
   controller_ = createAppController(AppControllerParts{parts_.clock, parts_.container, *handler_,
                                                        *session_, dataPath_, intent_, debouncer_,
                                                        traffic_, seams_, parts_.savePreferences});

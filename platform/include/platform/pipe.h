@@ -44,6 +44,10 @@ Result<PipeAccess> pipeAccessFromSddl(std::string_view sddl);
 
 std::filesystem::path pipeSocketPath(std::string_view pipeName);
 bool isProtectedPipeName(std::string_view pipeName);
+// Removes the sockets (and their lock files) of ordinary pipe names that begin with `prefix`
+// (compared in lower case), belong to this user and have no live server: what a server killed
+// before it could clean up leaves behind. Gives the number of sockets removed.
+int removeDeadPipeSockets(std::string_view prefix);
 
 // One connection, either end. A blocking byte stream; cancel() may be called from any thread
 // and makes pending and later reads and writes fail at once.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vusk::platform {
 
@@ -41,6 +42,9 @@ std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path);  //
 std::optional<std::filesystem::path> processImagePath(pid_t pid);  // /proc/<pid>/exe
 std::optional<FileIdentity> processImageIdentity(pid_t pid);       // stat of /proc/<pid>/exe
 std::optional<uint32_t> processUserId(pid_t pid);                  // effective uid
+// The arguments the process was started with (/proc/<pid>/cmdline), its program first; none
+// when it cannot be read.
+std::optional<std::vector<std::string>> processArguments(pid_t pid);
 std::optional<std::string> processUserSid(pid_t pid);
 
 // The login session of a process, as the kernel keeps it for the process: never anything the
