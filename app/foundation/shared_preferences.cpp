@@ -64,8 +64,12 @@ std::shared_ptr<SharedPreferences> SharedPreferences::load(const fs::path& file)
   auto prefs = std::shared_ptr<SharedPreferences>(new SharedPreferences(file));
   QFile f(QString::fromStdString(file.string()));
   if (!f.exists()) return prefs;
+  std::error_code ec;
+  if (fs::is_directory(file, ec))
+    throw PreferencesUnreadableError("cannot read " + file.string() + ": it is a folder");
   if (!f.open(QIODevice::ReadOnly)) {
-    throw std::runtime_error("cannot read " + file.string() + ": " + f.errorString().toStdString());
+    throw PreferencesUnreadableError("cannot read " + file.string() + ": " +
+                                     f.errorString().toStdString());
   }
   const QByteArray bytes = f.readAll();
   if (bytes.trimmed().isEmpty()) return prefs;

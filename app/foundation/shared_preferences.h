@@ -18,6 +18,12 @@ struct PreferencesFormatError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The path cannot be read as a file at all (it is a folder, or reading is refused). The
+// start-up recovery treats it like a damaged file.
+struct PreferencesUnreadableError : PreferencesFormatError {
+  using PreferencesFormatError::PreferencesFormatError;
+};
+
 // A typed read found a value of another type under the key.
 struct PreferenceTypeError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -30,7 +36,8 @@ class SharedPreferences {
  public:
   using Value = std::variant<QString, bool, qint64, QStringList>;
 
-  // Loads the file (a missing or empty file gives an empty map). Throws PreferencesFormatError.
+  // Loads the file (a missing or empty file gives an empty map). Throws PreferencesFormatError
+  // (PreferencesUnreadableError for a folder or a file that cannot be opened).
   static std::shared_ptr<SharedPreferences> load(const std::filesystem::path& file);
   // The instance for the file, loaded once per process; a failed load is tried again next time.
   static std::shared_ptr<SharedPreferences> instanceFor(const std::filesystem::path& file);

@@ -73,6 +73,57 @@ TEST_F(PreferenceLoadTest, MalformedFileIsSetAsideAndOnlyDamagedCopiesArePurged)
   EXPECT_TRUE(crashMarkerFile() && fs::exists(*crashMarkerFile()));  // a boot-phase error
 }
 
+TEST_F(PreferenceLoadTest, AnUnreadablePathIsSetAsideBesideEarlierCopiesAndTheUserIsToldOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+  };
+  const Case cases[] = {
+      {"a folder",
+       [](const fs::path& file) {
+         fs::create_directories(file);
+         writeText(file / "inside.txt", "kept");
+       }},
+      {"a file reading is refused for",
+       [](const fs::path& file) {
+         writeText(file, R"({"k": "v"})");
+         fs::permissions(file, fs::perms::none);
+       }},
+      {"malformed", [](const fs::path& file) { writeText(file, "{not json"); }},
+  };
+  const fs::path file = tempPath("support/shared_preferences.json");
+  // Two earlier damages left their copies.
+  writeText(fs::path(file.string() + ".corrupt"), "first");
+  writeText(fs::path(file.string() + ".corrupt.2"), "second");
+  (void)takePreferencesResetNotice();
+  int n = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedPreferences::forgetInstances();
+    c.damage(file);
+    if (::geteuid() == 0 && std::string(c.name) == "a file reading is refused for") {
+      fs::remove(file);  // root reads every file
+      continue;
+    }
+    auto prefs = vusk::test::awaitTask(loadPreferencesWithRecovery(options(file)));
+    ASSERT_TRUE(prefs);
+    EXPECT_TRUE(prefs->keys().isEmpty());
+    EXPECT_TRUE(prefs->setString("after", "recovery"));  // the store writes its file again
+    EXPECT_TRUE(fs::is_regular_file(file));
+    const fs::path aside(file.string() + ".corrupt." + std::to_string(n++));
+    EXPECT_TRUE(fs::exists(aside)) << aside;
+    EXPECT_TRUE(takePreferencesResetNotice());
+    EXPECT_FALSE(takePreferencesResetNotice());
+    fs::remove(file);
+  }
+  EXPECT_EQ(test::readText(fs::path(file.string() + ".corrupt")), QStringLiteral("first"));
+  EXPECT_EQ(test::readText(fs::path(file.string() + ".corrupt.2")), QStringLiteral("second"));
+  EXPECT_EQ(test::readText(fs::path(file.string() + ".corrupt.3/inside.txt")),
+            QStringLiteral("kept"));
+  EXPECT_EQ(setAsidePath(file), fs::path(file.string() + ".corrupt." + std::to_string(n)));
+  EXPECT_EQ(setAsidePath(tempPath("fresh/x.json")), tempPath("fresh/x.json.corrupt"));
+}
+
 TEST_F(PreferenceLoadTest, LoadPastTheLimitFailsWithTheTimeoutLine) {
   PreferenceLoadOptions o = options(tempPath("support/shared_preferences.json"));
   o.loader = [this](fs::path file) -> QCoro::Task<std::shared_ptr<SharedPreferences>> {
@@ -90,9 +141,11 @@ TEST_F(PreferenceLoadTest, LoadPastTheLimitFailsWithTheTimeoutLine) {
 TEST_F(PreferenceLoadTest, AValidFileLoadsWithoutRecovery) {
   const fs::path file = tempPath("support/shared_preferences.json");
   writeText(file, R"({"k": "v"})");
+  (void)takePreferencesResetNotice();
   auto prefs = vusk::test::awaitTask(loadPreferencesWithRecovery(options(file)));
   EXPECT_EQ(prefs->getString("k"), QStringLiteral("v"));
   EXPECT_TRUE(events().isEmpty());
+  EXPECT_FALSE(takePreferencesResetNotice());
 }
 
 TEST(PathStemLower, Cases) {

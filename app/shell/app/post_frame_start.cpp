@@ -13,6 +13,7 @@
 #include "foundation/user_messages.h"
 #include "shell/app/geo_install.h"
 #include "shell/app/start_markers.h"
+#include "shell/boot/preference_store_load.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
 #include "state/views.h"
@@ -261,7 +262,14 @@ QCoro::Task<bool> PostFrameStart::showDisclaimerDialog() {
 QCoro::Task<void> PostFrameStart::checkPrefsCorrupt() {
   const std::shared_ptr<bool> alive = alive_;
   const bool ready = co_await parts_.prefs.prefsReady();
-  if (!*alive || ready) co_return;
+  if (!*alive) co_return;
+  if (ready) {
+    // The start-up load found the stored settings damaged or unreadable and began afresh.
+    if (takePreferencesResetNotice())
+      showToast(userMessage("prefsResetNotice",
+                            "Your settings could not be read and were reset to their defaults"));
+    co_return;
+  }
   QCoro::Task<std::optional<bool>> asking = showConfirmDialog(
       DialogText{userMessage("cacheCorrupt", "The cache is corrupt. Do you want to clear it?")},
       userMessage("tip", "Tip"), true);

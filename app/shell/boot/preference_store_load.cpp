@@ -4,6 +4,7 @@
 #include <QPromise>
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include <qcoro/qcorofuture.h>
 
@@ -43,11 +44,18 @@ bool doesNotParse(const fs::path& file) {
   try {
     (void)SharedPreferences::load(file);
     return false;
+  } catch (const PreferencesUnreadableError&) {
+    return false;  // unreadable: not ours to set aside unless it is the file that failed
   } catch (const PreferencesFormatError&) {
     return true;
   } catch (...) {
     return false;  // unreadable for another reason: not ours to delete
   }
+}
+
+bool& resetNoticePending() {
+  static bool pending = false;
+  return pending;
 }
 
 void purgeCandidates(const std::vector<fs::path>& candidates,
@@ -57,10 +65,9 @@ void purgeCandidates(const std::vector<fs::path>& candidates,
     if (!fs::exists(candidate, ec)) continue;
     // Another installation's valid file is none of this start's business.
     if (candidate != failed && !doesNotParse(candidate)) continue;
-    fs::path aside = candidate;
-    aside += ".corrupt";
-    fs::copy_file(candidate, aside, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::remove(candidate, ec);
+    // Moved, not copied: a folder or a file that cannot be read moves as well.
+    const fs::path aside = setAsidePath(candidate);
+    fs::rename(candidate, aside, ec);
     if (ec) {
       bootLog(QStringLiteral("shared-prefs-corrupt-purge-fail"),
               pathText(candidate) + QStringLiteral(": ") + QString::fromStdString(ec.message()));
@@ -71,6 +78,20 @@ void purgeCandidates(const std::vector<fs::path>& candidates,
 }
 
 }  // namespace
+
+fs::path setAsidePath(const fs::path& file) {
+  fs::path aside = file;
+  aside += ".corrupt";
+  for (int n = 2; n < 10000; ++n) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(aside, ec))) return aside;
+    aside = file;
+    aside += ".corrupt." + std::to_string(n);
+  }
+  return aside;
+}
+
+bool takePreferencesResetNotice() { return std::exchange(resetNoticePending(), false); }
 
 PreferencesLoader threadedPreferencesLoader() {
   return [](fs::path file) -> QCoro::Task<std::shared_ptr<SharedPreferences>> {
@@ -158,6 +179,7 @@ QCoro::Task<std::shared_ptr<SharedPreferences>> loadPreferencesWithRecovery(
     SharedPreferences::forgetInstances();
     auto store = co_await loadWithin(options, file);
     bootLog(QStringLiteral("shared-prefs-recovered"));
+    resetNoticePending() = true;
     co_return store;
   } catch (...) {
     bootLogError(QStringLiteral("shared-prefs-retry-fail"), std::current_exception());

@@ -1,8 +1,10 @@
 #pragma once
 
 // The start-up load of the platform preference store, bounded in time, with the recovery from
-// a damaged file: a file that does not parse is kept beside itself as "<file>.corrupt" and
-// removed, so the store starts empty instead of the client not starting at all.
+// a damaged file: a file that does not parse, or a path that cannot be read as a file (a
+// folder, a file reading is refused for), is moved beside itself as "<file>.corrupt" (an
+// earlier copy is never replaced), so the store starts empty instead of the client not
+// starting at all, and the user is told once.
 
 #include <QString>
 #include <chrono>
@@ -45,6 +47,14 @@ void scanForCorruptPrefsFiles(const std::filesystem::path& folder, int depth,
                               const QString& expectedName,
                               std::vector<std::filesystem::path>& candidates);
 
+// Where a damaged `file` is set aside: "<file>.corrupt", or, when that is taken by an earlier
+// copy, the first free "<file>.corrupt.<n>" from n = 2 on.
+std::filesystem::path setAsidePath(const std::filesystem::path& file);
+
+// Whether a recovery reset the settings since the last call (true once per recovery): the first
+// screen tells the user.
+bool takePreferencesResetNotice();
+
 struct PreferenceLoadOptions {
   // "shared_preferences.json" in the application-support folder; none when the folder could
   // not be found (`supportDirError` says why).
@@ -61,11 +71,11 @@ struct PreferenceLoadOptions {
 };
 
 // One load within the limit: the loader's store, PreferencesLoadTimeout ("shared-prefs-timeout-5s"
-// logged), or its failure. A format error runs the recovery: "shared-prefs-corrupt" logged,
-// every candidate that does not parse (the file that failed always) copied to "<path>.corrupt"
-// and deleted, the instances forgotten and the store loaded once more. A copy of the file that
-// parses belongs to another installation and is left alone. A failure of the recovery is logged
-// as "shared-prefs-retry-fail" and passed on.
+// logged), or its failure. A format error (or an unreadable path) runs the recovery:
+// "shared-prefs-corrupt" logged, every candidate that does not parse (the file that failed
+// always) moved to its set-aside path, the instances forgotten and the store loaded once more. A
+// copy of the file that parses belongs to another installation and is left alone. A failure of the
+// recovery is logged as "shared-prefs-retry-fail" and passed on.
 QCoro::Task<std::shared_ptr<SharedPreferences>> loadPreferencesWithRecovery(
     PreferenceLoadOptions options);
 
