@@ -7,6 +7,8 @@
 #include "core/supervision.h"
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"
+#include "foundation/toasts.h"
+#include "foundation/user_messages.h"
 
 namespace vusk {
 
@@ -82,7 +84,8 @@ QCoro::Task<void> DeadCoreWatchdog::deadCoreWatchdog(CoreInstance* instance) {
 }
 
 QCoro::Task<void> DeadCoreWatchdog::giveUp(CoreInstance* instance) {
-  appLog(QString::fromUtf8("[core] 自愈耗尽核仍死,静默回退 UI 到断开态"));
+  auto alive = alive_;
+  appLog(QString::fromUtf8("[core] 自愈耗尽核仍死,回退 UI 到断开态"));
   if (instance && hooks_.currentInstance() == instance) reportDeadAfterSelfHeal(*instance);
   try {
     co_await hooks_.disconnectQuietly();
@@ -90,6 +93,11 @@ QCoro::Task<void> DeadCoreWatchdog::giveUp(CoreInstance* instance) {
     appLog(QString::fromUtf8("[core] 回退断开态失败(忽略): ") +
            handler_support::errorText(std::current_exception()));
   }
+  if (!*alive) co_return;
+  // A heal that worked stays silent; this is the one line that says why the proxy is gone.
+  showErrorToast(userMessage("coreStoppedConnectionEnded",
+                             "The core stopped and could not be restarted, so the connection "
+                             "ended"));
 }
 
 void DeadCoreWatchdog::reportDeadAfterSelfHeal(const CoreInstance& instance) {

@@ -16,6 +16,7 @@
 #include "core_test_support.h"
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
+#include "foundation/user_messages.h"
 #include "net/async_slot.h"
 #include "support/log_capture.h"
 #include "scripted_core_rig.h"
@@ -263,7 +264,7 @@ TEST_F(RoadTest, ThreeQuickSetupsDropTheMiddleOneAndSameParametersDoNotRestart) 
   EXPECT_EQ(capture.count(QString::fromUtf8("配置未变化,跳过内核重载")), 1);
 }
 
-TEST_F(RoadTest, DeadCoreWhileConnectedGivesUpQuietlyWithinSixtySeconds) {
+TEST_F(RoadTest, DeadCoreWhileConnectedGivesUpWithOneMessageWithinSixtySeconds) {
   test::awaitTask(controller->updateStatus(true), clock, 30s);
   ASSERT_TRUE(session->connected());
   const auto counter = intent.intentCounter;
@@ -275,10 +276,15 @@ TEST_F(RoadTest, DeadCoreWhileConnectedGivesUpQuietlyWithinSixtySeconds) {
   pump(2s, 100ms);  // first check at 10 s: self-heal is over, the core does not answer
   pump(5s, 100ms);
   EXPECT_FALSE(session->connected());
-  EXPECT_TRUE(logged(QString::fromUtf8("自愈耗尽核仍死,静默回退 UI 到断开态")));
+  EXPECT_TRUE(logged(QString::fromUtf8("自愈耗尽核仍死,回退 UI 到断开态")));
   EXPECT_EQ(intent.intentCounter, counter);  // the recorded intent stays
   EXPECT_TRUE(intent.wantConnected);
-  EXPECT_EQ(errorToasts(), 0);
+  // One message says why the proxy is gone, and only one, however long the core stays dead.
+  pump(30s, 100ms);
+  ASSERT_EQ(errorToasts(), 1);
+  EXPECT_EQ(toasts.shown.back().text,
+            userMessage("coreStoppedConnectionEnded",
+                        "The core stopped and could not be restarted, so the connection ended"));
 }
 
 TEST_F(RoadTest, DeadCoreWhileDisconnectedDoesNothing) {
@@ -305,6 +311,7 @@ TEST_F(RoadTest, SelfHealInProgressKeepsTheWatchdogWaitingInFiveSecondSteps) {
   EXPECT_TRUE(handler->runState().coreRunning);
   EXPECT_TRUE(session->connected());
   EXPECT_FALSE(handler->runState().deadCoreWatchdogArmed);
+  EXPECT_EQ(errorToasts(), 0);  // a heal that worked says nothing
 }
 
 TEST_F(RoadTest, EachRunCarriesItsOwnCorrelationId) {
