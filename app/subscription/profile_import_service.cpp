@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 
 #include "core_config/conversions.h"
@@ -179,13 +180,43 @@ void ProfileImportService::cleanupOldUrlProfiles(const std::string& keptId) {
       removeProfileFromConfig(c, p.id);
       env_.core->deleteProfileData(p.id);
     }
-    log().info(QStringLiteral("清理了 ") + QString::number(old.size()) +
+    const std::size_t orphans = removeOrphanProfileFiles(keptId);
+    log().info(QStringLiteral("清理了 ") + QString::number(old.size() + orphans) +
                QStringLiteral(" 个旧的URL配置（保留: ") + QString::fromStdString(keptId) +
                QStringLiteral("）"));
   } catch (const std::exception& e) {
     log().warn(QStringLiteral("清理旧配置时出错"), LoggedError::fromException(e));
     fail(QStringLiteral("清理旧配置失败: ") + downloadErrorText(e));
   }
+}
+
+// Files of the profiles folder that no listed profile owns: what an earlier import left behind
+// when its entry went (damaged settings, a crash between writing and listing). Only once a good
+// import is listed, and never the kept one's.
+std::size_t ProfileImportService::removeOrphanProfileFiles(const std::string& keptId) {
+  namespace fs = std::filesystem;
+  std::set<std::string> owned{keptId};
+  for (const Profile& p : configOf(*env_.container).profiles) owned.insert(p.id);
+  std::size_t removed = 0;
+  const fs::path dir = env_.files->profilesDirectory();
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    std::error_code one;
+    if (!it->is_regular_file(one) || it->path().extension() != ".yaml") continue;
+    const std::string id = it->path().stem().string();
+    if (owned.count(id)) continue;
+    log().debug(QStringLiteral("删除无主的配置文件: ") + QString::fromStdString(id));
+    if (fs::remove(it->path(), one)) ++removed;
+  }
+  for (auto it = fs::directory_iterator(dir / "providers", ec);
+       !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code one;
+    const std::string id = it->path().filename().string();
+    if (!it->is_directory(one) || owned.count(id) || id.rfind('_', 0) == 0) continue;
+    fs::remove_all(it->path(), one);
+  }
+  return removed;
 }
 
 void ProfileImportService::discardImportFile(const Profile& profile) {

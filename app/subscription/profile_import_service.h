@@ -107,6 +107,7 @@ class ProfileImportService : public ProfileReapplier {
   QCoro::Task<void> finishProfileImport(Profile profile);
   // Removes every other profile that has a URL. Fails with "清理旧配置失败: ...".
   void cleanupOldUrlProfiles(const std::string& keptId);
+  std::size_t removeOrphanProfileFiles(const std::string& keptId);
   QCoro::Task<void> reapplyCurrentProfile(bool silent) override;
 
   bool inFlight(const QString& url) const { return urlsInFlight_.count(url) != 0; }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <yaml-cpp/yaml.h>
 #include <QCoreApplication>
 #include <QTimer>
@@ -252,6 +254,46 @@ TEST_F(Imports, CleanupKeepsLocalProfilesAndDropsOlderUrls) {
   EXPECT_EQ(config().profiles[0].id, "local");
   EXPECT_EQ(config().profiles[1].url, urlA.toStdString());
   EXPECT_EQ(core.deleted, (std::vector<std::string>{"old1", "old2"}));
+}
+
+TEST_F(Imports, AGoodImportRemovesProfileFilesNoListedProfileOwns) {
+  namespace fs = std::filesystem;
+  Profile local;
+  local.id = "local";
+  local.label = "Mine";
+  upsertProfile(container, local);
+  runFast(files.writeProfileFileText(files.profileFileFor(local), "proxies: []"), clock);
+  // Left by earlier runs whose entries are gone: an old import and a damaged one, with the
+  // provider folder of the old one; the shared providers stay.
+  const fs::path dir = files.profilesDirectory();
+  fs::create_directories(dir / "providers" / "gone-old" / "proxies");
+  fs::create_directories(dir / "providers" / "_shared" / "proxies");
+  fs::create_directories(dir / "providers" / "local");
+  std::ofstream(dir / "gone-old.yaml") << "old";
+  std::ofstream(dir / "gone-damaged.yaml") << "\x01\x02 not a blob";
+  std::ofstream(dir / "notes.txt") << "not a profile file";
+
+  EXPECT_TRUE(runFast(notifier->importSubscription(urlA), clock));
+  ASSERT_EQ(config().profiles.size(), 2u);
+  const std::string kept = config().profiles[1].id;
+  EXPECT_TRUE(fs::exists(files.profileFilePath(QString::fromStdString(kept))));
+  EXPECT_TRUE(fs::exists(files.profileFilePath("local")));
+  EXPECT_FALSE(fs::exists(dir / "gone-old.yaml"));
+  EXPECT_FALSE(fs::exists(dir / "gone-damaged.yaml"));
+  EXPECT_FALSE(fs::exists(dir / "providers" / "gone-old"));
+  EXPECT_TRUE(fs::exists(dir / "providers" / "_shared" / "proxies"));
+  EXPECT_TRUE(fs::exists(dir / "providers" / "local"));
+  EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+}
+
+TEST_F(Imports, AFailedImportRemovesNoFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = files.profilesDirectory();
+  fs::create_directories(dir);
+  std::ofstream(dir / "gone-old.yaml") << "old";
+  panel.setSubscriptionYaml("a@example.com", "mixed-port: 7890\nproxies: []\nrules: []\n");
+  EXPECT_FALSE(runFast(notifier->importSubscription(urlA), clock));
+  EXPECT_TRUE(fs::exists(dir / "gone-old.yaml"));
 }
 
 TEST_F(Imports, SubscriptionWithoutNodesLeavesTheListUnchanged) {
