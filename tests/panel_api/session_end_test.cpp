@@ -160,6 +160,7 @@ class SessionEndTest : public ControllerImportRig, public ::testing::WithParamIn
       ++racingCacheClears;
       co_return;
     };
+    p.stopCore = [this]() -> QCoro::Task<void> { co_await handler->stopCore(); };
     return std::make_unique<SessionEndImpl>(std::move(p));
   }
 
@@ -485,7 +486,7 @@ TEST_P(SessionEndTest, WithoutAnInitialisedSdkTheLocalCleanUpStillRuns) {
   EXPECT_EQ(intent.intentCounter, intents);
 }
 
-TEST_P(SessionEndTest, AnExpiryOfAKnownAccountKeepsTheConnectionAndItsFiles) {
+TEST_P(SessionEndTest, AnExpiryOfAKnownAccountEndsTheConnectionAndKeepsItsFiles) {
   signIn();
   importSubscriptionAndAddLocal();
   fillAccount();
@@ -499,10 +500,12 @@ TEST_P(SessionEndTest, AnExpiryOfAKnownAccountKeepsTheConnectionAndItsFiles) {
 
   end({.expired = true});
 
-  // Kept: the connection, the profiles, the node files, the notices, the chain selections.
-  EXPECT_TRUE(session->connected());
-  EXPECT_TRUE(container.read(holders::runTimeProvider));
-  EXPECT_TRUE(handler->runState().coreRunning);
+  // Ended as a logout ends it: no connection, and no core forwarding the account's nodes.
+  EXPECT_FALSE(session->connected());
+  EXPECT_FALSE(container.read(holders::runTimeProvider));
+  EXPECT_FALSE(handler->runState().coreRunning);
+  EXPECT_EQ(logs.count(QStringLiteral("登出前断开连接")), 1);
+  // Kept: the profiles, the node files, the notices, the chain selections.
   const std::vector<Profile> profilesAfter = container.read(holders::profilesProvider);
   ASSERT_EQ(profilesAfter.size(), profilesBefore.size());
   for (std::size_t i = 0; i < profilesAfter.size(); ++i)
@@ -517,8 +520,8 @@ TEST_P(SessionEndTest, AnExpiryOfAKnownAccountKeepsTheConnectionAndItsFiles) {
   EXPECT_EQ(container.read(noticesNotifierProvider), notices);
   EXPECT_FALSE(container.read(holders::groupsProvider).empty());
   EXPECT_EQ(pref(accountkey::kDeferredCleanupEmail), kQEmail);
-  EXPECT_EQ(logs.count(QStringLiteral("登录已过期:结束会话,连接和订阅保留")), 1);
-  EXPECT_EQ(logs.count(QStringLiteral("会话已结束(连接和订阅保留)")), 1);
+  EXPECT_EQ(logs.count(QStringLiteral("登录已过期:结束会话并断开连接,订阅保留")), 1);
+  EXPECT_EQ(logs.count(QStringLiteral("会话已结束(订阅保留)")), 1);
 
   // Gone all the same: the token, the stored account, the racing cache, the URL pool.
   EXPECT_FALSE(secure(board::kTokenKey));
@@ -550,7 +553,7 @@ struct LoginRoute final : ReloginNavigation {
 // The whole road of a refused token: the panel refuses an authenticated read, the auth step
 // clears the token and raises the event, the expiry handler ends the session once in keep mode;
 // the token-expired dialog's button afterwards finds the session ended and only routes to the
-// sign-in page, so the kept connection and profiles stay.
+// sign-in page, so the kept profiles stay; the connection ended with the session.
 TEST_P(SessionEndTest, ARefusedTokenEndsTheSessionOnceAndTheDialogButtonKeepsWhatItKept) {
   signIn();
   importSubscriptionAndAddLocal();
@@ -574,11 +577,12 @@ TEST_P(SessionEndTest, ARefusedTokenEndsTheSessionOnceAndTheDialogButtonKeepsWha
                   60s);
   test::awaitTask(expiry->startedWork().settled(), 60s);
 
-  EXPECT_EQ(logs.count(QStringLiteral("登录已过期:结束会话,连接和订阅保留")), 1);
+  EXPECT_EQ(logs.count(QStringLiteral("登录已过期:结束会话并断开连接,订阅保留")), 1);
   EXPECT_EQ(nav.routes, std::vector<QString>{kLoginRoute});
   EXPECT_FALSE(notifier().state().isAuthenticated);
   EXPECT_FALSE(secure(board::kTokenKey));
-  EXPECT_TRUE(session->connected()) << "the button did not run a full logout";
+  EXPECT_FALSE(session->connected());
+  EXPECT_FALSE(handler->runState().coreRunning);
   EXPECT_EQ(container.read(holders::profilesProvider).size(), profilesBefore.size());
   EXPECT_EQ(pref(accountkey::kDeferredCleanupEmail), kQEmail);
 }

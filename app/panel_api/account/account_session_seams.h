@@ -18,8 +18,8 @@ namespace vusk::panel_api {
 struct EndSessionOptions {
   // The session ends because the panel token expired.
   bool expired = false;
-  // Keep the connection, the subscription and the profiles; none: true exactly when `expired`
-  // and the account's e-mail is known.
+  // Keep the subscription and the profiles (the connection ends all the same); none: true
+  // exactly when `expired` and the account's e-mail is known.
   std::optional<bool> keepSession;
   // Only the clean-up an earlier expiry left undone; the account itself is left alone.
   bool deferredCleanupOnly = false;

@@ -249,7 +249,7 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
 
   // 2.
   if (options.expired)
-    log().info(keep ? QStringLiteral("登录已过期:结束会话,连接和订阅保留")
+    log().info(keep ? QStringLiteral("登录已过期:结束会话并断开连接,订阅保留")
                     : QStringLiteral("因token过期，清理账户数据"));
   else
     log().info(QStringLiteral("用户登出"));
@@ -303,8 +303,12 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
                   resetNoticesNotifier(*container);
                 });
     co_await std::move(notices);
+  }
 
-    // 11.
+  // 11. Signed out, the connection ends, also when an expiry keeps the profiles: the user is
+  // back on the sign-in page and must not go on through the account's nodes unaware.
+  if (cleanupSteps || accountSteps) {
+    state::Container* container = &c;
     AppController* controller = parts_.controller;
     auto disconnect = guarded(Level::error, QStringLiteral("登出断开连接失败: "),
                               [container, controller]() -> QCoro::Task<void> {
@@ -313,6 +317,12 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
                                 co_await controller->updateStatus(false);
                               });
     co_await std::move(disconnect);
+    if (keep && accountSteps && parts_.stopCore) {
+      std::function<QCoro::Task<void>()> stop = parts_.stopCore;
+      auto stopping = guarded(Level::warn, QStringLiteral("登录过期后停核失败(忽略): "),
+                              [stop]() -> QCoro::Task<void> { co_await stop(); });
+      co_await std::move(stopping);
+    }
   }
 
   if (accountSteps) {
@@ -425,7 +435,7 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
     signedOut.isLoading = false;
     if (options.expired) signedOut.errorMessage = logoutmsg::kLoginCredExpired.text();
     notifier->replaceState(std::move(signedOut));
-    log().info(keep ? QStringLiteral("会话已结束(连接和订阅保留)")
+    log().info(keep ? QStringLiteral("会话已结束(订阅保留)")
                     : QStringLiteral("登出完成，所有账户数据已清除"));
   }
 }

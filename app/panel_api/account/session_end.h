@@ -128,6 +128,10 @@ class SessionEndImpl final : public SessionEnd {
     SessionFiles* files = nullptr;
     // The start-up's clear of the panel line's racing cache; may be none.
     std::function<QCoro::Task<void>()> clearRacingCache;
+    // Stops the core the account set up: an expiry that keeps the profiles still ends the
+    // connection and leaves no core forwarding through the account's nodes. None: the core is
+    // left as the disconnect leaves it.
+    std::function<QCoro::Task<void>()> stopCore;
   };
 
   // Throws std::invalid_argument naming the first required part that is missing.

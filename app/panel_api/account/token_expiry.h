@@ -6,8 +6,8 @@
 // The expiry is single-entry: while one session end for it runs, another auth-expired event
 // does nothing, and once the account is signed out there is nothing left to end. The second
 // rule matters because one refusal of the token reaches the client twice: the panel request's
-// auth step clears the token and raises the auth-expired event (whose session end keeps the
-// connection and the profiles while the e-mail is known, then publishes a state without it),
+// auth step clears the token and raises the auth-expired event (whose session end ends the
+// connection but keeps the profiles while the e-mail is known, then publishes a state without it),
 // and the start-up validation marks the state "TOKEN_EXPIRED", whose dialog button runs the
 // expiry again. Ending the session a second time then, without the e-mail, would be a full
 // logout that drops what the first one kept; so the button only takes the user to "/login".

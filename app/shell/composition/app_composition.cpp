@@ -299,6 +299,15 @@ QCoro::Task<void> clearRacingCacheIn(PreferencesStore* prefs) {
   }
 }
 
+// Signed out by the panel with the profiles kept: the core the account set up stops, unless
+// the user connected again meanwhile.
+QCoro::Task<void> stopCoreAfterSignOut(ControllerGraph* graph) {
+  QCoro::Task<QString> stopping = graph->lifecycle().stopCoreWhileSignedOut(
+      [graph] { return !graph->controller().isVpnConnected(); });
+  const QString ignored = co_await std::move(stopping);
+  (void)ignored;
+}
+
 QCoro::Task<void> readSdk(board::BoardSdkProvider* provider) {
   QCoro::Task<board::BoardSdk*> reading = provider->read();
   board::BoardSdk* sdk = co_await std::move(reading);
@@ -875,6 +884,7 @@ void AppComposition::buildSignIn() {
   end.devices = devices_.get();
   end.supportDir = dataDir;
   end.clearRacingCache = [prefs = &parts_.prefs] { return clearRacingCacheIn(prefs); };
+  end.stopCore = [graph = graph_.get()] { return stopCoreAfterSignOut(graph); };
   sessionEnd_ = std::make_unique<panel_api::SessionEndImpl>(std::move(end));
   supportChat_ = std::make_unique<QuietSupportChat>();
 
