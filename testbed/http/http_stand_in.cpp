@@ -205,6 +205,30 @@ Fault Fault::connectionReset() {
   return f;
 }
 
+Fault Fault::malformedJson(int status) {
+  return answerFault(status, R"({"data": {"email": "cut off in the mid)");
+}
+
+Fault Fault::fromJson(const nlohmann::json& j) {
+  if (!j.is_object()) throw BadRequest("a fault is a JSON object");
+  Fault f;
+  try {
+    if (j.value("malformed", false)) f = malformedJson(j.value("status", 200));
+    f.status = j.value("status", f.status);
+    f.body = j.value("body", f.body);
+    f.contentType = j.value("contentType", f.contentType);
+    f.delay = std::chrono::milliseconds(j.value("delayMs", 0));
+    f.reset = j.value("drop", false);
+    f.times = j.value("times", -1);
+    if (j.contains("headers")) f.headers = j["headers"].get<std::map<std::string, std::string>>();
+  } catch (const nlohmann::json::exception& e) {
+    throw BadRequest(std::string("bad fault: ") + e.what());
+  }
+  if (f.status != 0 && (f.status < 100 || f.status > 599))
+    throw BadRequest("bad fault: status " + std::to_string(f.status));
+  return f;
+}
+
 struct HttpStandIn::Listener {
   ListenerInfo info;
   std::unique_ptr<httplib::Server> server;
@@ -340,6 +364,67 @@ void HttpStandIn::setFault(const std::string& path, Fault fault) {
   faults_.emplace_back(path, std::move(fault));
 }
 
+void HttpStandIn::addFault(const std::string& path, Fault fault) {
+  std::lock_guard lock(mutex_);
+  faults_.emplace_back(path, std::move(fault));
+}
+
+nlohmann::json HttpStandIn::faultsJson() const {
+  std::lock_guard lock(mutex_);
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& [path, f] : faults_)
+    out.push_back({{"path", path},
+                   {"status", f.status},
+                   {"body", f.body},
+                   {"contentType", f.contentType},
+                   {"delayMs", f.delay.count()},
+                   {"drop", f.reset},
+                   {"times", f.times}});
+  return out;
+}
+
+void HttpStandIn::setFaultControlRoute(std::string path) {
+  std::lock_guard lock(mutex_);
+  controlRoute_ = std::move(path);
+}
+
+bool HttpStandIn::controlRequest(const httplib::Request& req, httplib::Response& res) {
+  {
+    std::lock_guard lock(mutex_);
+    if (controlRoute_.empty() || req.path != controlRoute_) return false;
+  }
+  auto answer = [&res](int status, const nlohmann::json& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+  };
+  try {
+    if (req.method == "GET") {
+      answer(200, faultsJson());
+    } else if (req.method == "DELETE") {
+      if (req.has_param("path"))
+        clearFault(req.get_param_value("path"));
+      else
+        clearFaults();
+      answer(200, faultsJson());
+    } else if (req.method == "POST") {
+      const nlohmann::json j = nlohmann::json::parse(req.body);
+      const std::string path = j.is_object() ? j.value("path", std::string()) : std::string();
+      if (path.empty()) throw BadRequest("a fault needs its \"path\"");
+      Fault fault = Fault::fromJson(j);
+      if (j.value("replace", false)) clearFault(path);
+      addFault(path, std::move(fault));
+      answer(200, faultsJson());
+    } else {
+      answer(405, {{"message", "GET, POST or DELETE"}});
+    }
+  } catch (const BadRequest& e) {
+    answer(400, {{"message", e.what()}});
+  } catch (const nlohmann::json::exception& e) {
+    answer(400, {{"message", std::string("malformed request: ") + e.what()}});
+  }
+  return true;
+}
+
 void HttpStandIn::clearFault(const std::string& path) {
   std::lock_guard lock(mutex_);
   std::erase_if(faults_, [&](const auto& p) { return p.first == path; });
@@ -397,6 +482,7 @@ std::string HttpStandIn::dateHeader() const {
 }
 
 void HttpStandIn::serve(Listener& l, const httplib::Request& req, httplib::Response& res) {
+  if (controlRequest(req, res)) return;
   LoggedRequest entry;
   entry.listener = l.info.name;
   entry.method = req.method;

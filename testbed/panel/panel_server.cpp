@@ -26,6 +26,7 @@ PanelServer::PanelServer(PanelOptions options)
     options_.apiPrefix = "/" + options_.apiPrefix;
   while (options_.apiPrefix.size() > 1 && options_.apiPrefix.back() == '/')
     options_.apiPrefix.pop_back();
+  setFaultControlRoute(kFaultControlPath);
   state_->flavour = options_.flavour;
   state_->xorKey = options_.xorKey;
   state_->guestConfig = {{"tos_url", nullptr},

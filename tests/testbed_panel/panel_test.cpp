@@ -253,6 +253,63 @@ TEST_P(PanelTest, FaultSwitchesShapeTheAnswer) {
   EXPECT_EQ(get(nam, makeRequest(api("/guest/comm/config"))).status, 200);
 }
 
+// Faults queued on one route apply in turn; the same switches are reachable over HTTP (what a
+// ./run.sh user has), where a bad description is refused and never applies.
+TEST_P(PanelTest, QueuedFaultsApplyInTurnAndTheControlRouteSetsThem) {
+  std::string auth = signIn();
+  panel->addFault("/user/info", Fault::json(500, "boom").once());
+  panel->addFault("/user/info", Fault::malformedJson().once());
+  HttpResult first = get(nam, makeRequest(api("/user/info"), auth));
+  EXPECT_EQ(first.status, 500);
+  HttpResult second = get(nam, makeRequest(api("/user/info"), auth));
+  EXPECT_EQ(second.status, 200);
+  EXPECT_TRUE(second.header("content-type").startsWith("application/json"));
+  QJsonParseError parse{};
+  QJsonDocument::fromJson(second.body, &parse);
+  EXPECT_NE(parse.error, QJsonParseError::NoError) << second.body.toStdString();
+  HttpResult third = get(nam, makeRequest(api("/user/info"), auth));
+  EXPECT_EQ(third.status, 200);
+  EXPECT_TRUE(third.json().contains("data"));
+
+  const std::string control = http.baseUrl() + kFaultControlPath;
+  struct Case {
+    const char* name;
+    QJsonObject fault;
+    int status;  // 0: the connection is dropped
+  };
+  const Case cases[] = {
+      {"status", {{"path", "/user/info"}, {"status", 503}, {"times", 1}}, 503},
+      {"malformed", {{"path", "/user/info"}, {"malformed", true}, {"times", 1}}, 200},
+      // Until cleared: the client's own retry of a dropped request is dropped as well.
+      {"dropped", {{"path", "/user/info"}, {"drop", true}}, 0},
+      {"slow, then normal", {{"path", "/user/info"}, {"delayMs", 30}, {"times", 1}}, 200},
+  };
+  for (const Case& c : cases) {
+    HttpResult set = postJson(nam, makeRequest(control), c.fault);
+    ASSERT_EQ(set.status, 200) << c.name << ": " << set.body.toStdString();
+    HttpResult r = get(nam, makeRequest(api("/user/info"), auth));
+    EXPECT_EQ(r.status, c.status) << c.name;
+    if (c.status == 0) panel->clearFault("/user/info");
+    EXPECT_EQ(get(nam, makeRequest(api("/user/info"), auth)).status, 200) << c.name;
+  }
+  // Faults never reach the control route itself; DELETE clears, GET lists.
+  ASSERT_EQ(postJson(nam, makeRequest(control), {{"path", "*"}, {"status", 500}}).status, 200);
+  EXPECT_EQ(get(nam, makeRequest(api("/guest/comm/config"))).status, 500);
+  HttpResult listed = get(nam, makeRequest(control));
+  EXPECT_EQ(listed.status, 200);
+  EXPECT_TRUE(listed.body.contains("\"path\":\"*\"")) << listed.body.toStdString();
+  HttpResult cleared =
+      test::awaitTask(test::sendTask(&nam, makeRequest(control), "DELETE", QByteArray()));
+  EXPECT_EQ(cleared.status, 200);
+  EXPECT_EQ(get(nam, makeRequest(api("/guest/comm/config"))).status, 200);
+  for (const QByteArray& bad :
+       {QByteArray("{\"status\": 500}"), QByteArray("{\"path\": \"/user/info\", \"status\": 7}"),
+        QByteArray("{\"path\": \"/user/info\", \"delayMs\": \"soon\"}"), QByteArray("{oops")}) {
+    EXPECT_EQ(postRaw(nam, makeRequest(control), bad).status, 400) << bad.toStdString();
+  }
+  EXPECT_EQ(get(nam, makeRequest(api("/user/info"), auth)).status, 200);
+}
+
 TEST_P(PanelTest, ResetFaultCutsTheConnectionWithoutAnswer) {
   panel->setFault("/guest/comm/config", Fault::connectionReset());
   HttpResult r = get(nam, makeRequest(api("/guest/comm/config")));

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "testbed/http/test_ca.h"
 
 namespace httplib {
@@ -114,6 +116,13 @@ struct Fault {
   static Fault longText(size_t length);
   static Fault delayed(std::chrono::milliseconds delay);
   static Fault connectionReset();
+  // A body announced as JSON that does not parse (cut off in the middle), with the status.
+  static Fault malformedJson(int status = 200);
+  // A fault described in JSON, as the control route takes it: {"status", "body",
+  // "contentType", "malformed" (true: malformedJson's body), "delayMs", "drop" (true: the
+  // connection is dropped), "times"}; missing keys keep the defaults. Throws BadRequest for
+  // a value of the wrong kind.
+  static Fault fromJson(const nlohmann::json& j);
   Fault& once() {
     times = 1;
     return *this;
@@ -146,6 +155,15 @@ class HttpStandIn {
 
   // Faults keyed by path (matched as RequestLog::forPath does; "*" matches every path).
   void setFault(const std::string& path, Fault fault);
+  // Queues a fault behind those the path has: with `times` set, each applies to its requests in
+  // turn ("500 once, then a malformed body once, then normal answers").
+  void addFault(const std::string& path, Fault fault);
+  // The faults set now, in order, as fromJson reads them (with "path").
+  nlohmann::json faultsJson() const;
+  // Lets the faults be set over HTTP at `path` (none by default): POST a fault of fromJson's
+  // form with "path" (and "replace": true to drop the path's earlier ones) queues it, DELETE
+  // clears every fault (or the one "?path=" names), GET lists them. Faults never apply there.
+  void setFaultControlRoute(std::string path);
   void clearFault(const std::string& path);
   void clearFaults();
 
@@ -193,6 +211,8 @@ class HttpStandIn {
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::vector<std::pair<std::string, Fault>> faults_;
+  std::string controlRoute_;
+  bool controlRequest(const httplib::Request& req, httplib::Response& res);
   std::chrono::seconds dateOffset_{0};
   std::map<std::string, std::pair<int, int>> concurrent_;  // path -> (now, peak)
   std::condition_variable stopCv_;

@@ -64,6 +64,11 @@ enum class CaptchaScriptMode {
 // {{1, 2}, {3, 0}}: status 1 for two reads of the order, then 3.
 using OrderStatusScript = std::vector<std::pair<int, int>>;
 
+// Where the panel takes its fault switches over HTTP (HttpStandIn::setFaultControlRoute): each
+// route of the panel may be slowed down, answer another status or a malformed body, or drop
+// the connection. Tests use setFault / addFault directly.
+inline constexpr const char* kFaultControlPath = "/_testbed/faults";
+
 class PanelServer : public HttpStandIn {
  public:
   explicit PanelServer(PanelOptions options = {});
