@@ -91,6 +91,44 @@ TEST_P(AccountRefreshTest, AFailedUserReadKeepsTheOlderUserAndTheSubscriptionSti
   EXPECT_EQ(logs.count(QStringLiteral("订阅信息已刷新")), 1);
 }
 
+// Both reads failing is a failed refresh: said in the state and the log, never logged as done,
+// and what was stored stays; the next good answer is used.
+TEST_P(AccountRefreshTest, BothReadsFailingIsAFailedRefreshThatKeepsTheStoredRecords) {
+  test::awaitTask(refresh->refreshAccountData(kMetadataOnly));
+  ASSERT_TRUE(account().user && account().subscription);
+  const DomainUser user = *account().user;
+  const DomainSubscription subscription = *account().subscription;
+  const Fault faults[] = {Fault::json(500, "server down"), Fault::malformedJson(),
+                          Fault::connectionReset()};
+  for (const RefreshFlags flags : {kManualMetadata, kMetadataOnly}) {
+    for (const Fault& fault : faults) {
+      SCOPED_TRACE(std::to_string(fault.status) + (flags.silent ? " silent" : " manual"));
+      for (const char* route : {"/user/info", "/user/getSubscribe"}) panel.setFault(route, fault);
+      test::LogCapture logs;
+      test::awaitTask(refresh->refreshAccountData(flags));
+      EXPECT_EQ(logs.count(QStringLiteral("订阅信息已刷新")), 0);
+      EXPECT_EQ(logs.count(QStringLiteral("刷新订阅信息出错: ")), 1);
+      EXPECT_TRUE(account().errorMessage);
+      EXPECT_TRUE(notifier().lastRefreshFailure);
+      EXPECT_FALSE(account().isLoading);
+      EXPECT_EQ(account().user, user);
+      EXPECT_EQ(account().subscription, subscription);
+      EXPECT_EQ(container->read(board::domainSubscriptionProvider), subscription);
+      EXPECT_EQ(test::awaitTask(notifier().userStore().loadCachedDomainSubscription()).value(),
+                subscription);
+    }
+  }
+  panel.clearFaults();
+  panel.setUsage(kAccountEmail, 10, 20, 5000, inDays(30));
+  test::LogCapture logs;
+  test::awaitTask(refresh->refreshAccountData(kManualMetadata));
+  EXPECT_EQ(logs.count(QStringLiteral("订阅信息已刷新")), 1);
+  EXPECT_FALSE(notifier().lastRefreshFailure);
+  EXPECT_FALSE(account().errorMessage);
+  ASSERT_TRUE(account().subscription);
+  EXPECT_EQ(account().subscription->transferLimit, 5000);
+}
+
 struct NoGuardImports final : SubscriptionImporter {
   int calls = 0;
   QCoro::Task<bool> importSubscription(QString, bool) override {

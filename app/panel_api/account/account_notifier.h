@@ -122,6 +122,8 @@ class AccountNotifier : public std::enable_shared_from_this<AccountNotifier> {
   std::exception_ptr lastAuthError;
   // The refresh in flight; compared by pointer, so a refresh clears it only while it is its own.
   std::shared_ptr<SharedResult<void>> refreshInFlight;
+  // Why the last refresh of the account's records failed; none once one succeeded.
+  std::optional<QString> lastRefreshFailure;
 
  private:
   void setState(AccountState next);

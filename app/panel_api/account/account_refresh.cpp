@@ -1,6 +1,7 @@
 #include "panel_api/account/account_refresh.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
@@ -159,7 +160,8 @@ QCoro::Task<LoadedAccountRecords> AccountRefresh::loadRecords(std::shared_ptr<Ac
     n->container().holder(board::domainUserProvider).set(user);
     out.user = std::move(user);
   } catch (...) {
-    log().info(QStringLiteral("获取用户详细信息失败: ") + currentErrorText());
+    out.failure = currentErrorText();
+    log().info(QStringLiteral("获取用户详细信息失败: ") + out.failure);
   }
 
   try {
@@ -178,7 +180,8 @@ QCoro::Task<LoadedAccountRecords> AccountRefresh::loadRecords(std::shared_ptr<Ac
     n->container().holder(board::domainSubscriptionProvider).set(subscription);
     out.subscription = std::move(subscription);
   } catch (...) {
-    log().info(QStringLiteral("获取订阅信息失败: ") + currentErrorText());
+    out.failure = currentErrorText();
+    log().info(QStringLiteral("获取订阅信息失败: ") + out.failure);
   }
   co_return out;
 }
@@ -224,6 +227,9 @@ QCoro::Task<void> AccountRefresh::refreshSubscriptionInfo(RefreshFlags flags) {
 
     const LoadedAccountRecords loaded = co_await loadRecords(n, generation);
     if (loaded.sessionMoved || sessionMoved(*n, generation)) co_return;
+    // Neither record came: the refresh failed, whatever was stored stays as it was.
+    if (!loaded.user && !loaded.subscription)
+      throw std::runtime_error(loaded.failure.toStdString());
 
     bool reimport = flags.reimportProfile;
     if (loaded.subscription) {
@@ -246,6 +252,7 @@ QCoro::Task<void> AccountRefresh::refreshSubscriptionInfo(RefreshFlags flags) {
     if (isPartialLogin(n->state().errorMessage, loaded.user.has_value(),
                        loaded.subscription.has_value()))
       n->publish({.errorMessage = std::nullopt, .errorDetail = std::nullopt});
+    n->lastRefreshFailure.reset();
     log().info(QStringLiteral("订阅信息已刷新"));
 
     if (!reimport) {
@@ -264,6 +271,7 @@ QCoro::Task<void> AccountRefresh::refreshSubscriptionInfo(RefreshFlags flags) {
   log().info(QStringLiteral("刷新订阅信息出错: ") + text);
   // A session that ended meanwhile has a new record of its own: it must not get this error.
   if (sessionMoved(*n, generation)) co_return;
+  n->lastRefreshFailure = text;
   AccountStateChange change{.errorMessage = refreshFailureText(wasPartial, text)};
   if (!flags.silent) change.isLoading = false;
   n->publish(change);
@@ -304,6 +312,9 @@ QCoro::Task<void> AccountRefresh::refreshAfterPayment() {
   try {
     const LoadedAccountRecords loaded = co_await loadRecords(n, generation);
     if (loaded.sessionMoved || sessionMoved(*n, generation)) co_return;
+    // Neither record came: the refresh failed, whatever was stored stays as it was.
+    if (!loaded.user && !loaded.subscription)
+      throw std::runtime_error(loaded.failure.toStdString());
     n->publish({.isLoading = false, .user = loaded.user, .subscription = loaded.subscription});
     if (isPartialLogin(n->state().errorMessage, loaded.user.has_value(),
                        loaded.subscription.has_value()))

@@ -51,6 +51,8 @@ struct LoadedAccountRecords {
   std::optional<DomainSubscription> subscription;
   // The session ended (or the notifier was replaced) meanwhile: nothing may be used.
   bool sessionMoved = false;
+  // Why the last read that failed did (empty when both were read).
+  QString failure;
 };
 
 // Like the start-up, it must outlive the work it started (startedWork()).

@@ -269,6 +269,13 @@ QCoro::Task<void> MinePageModel::refreshMinePage() {
     co_await std::move(finishing);
   }
   if (account->error) std::rethrow_exception(account->error);
+  // What the page shows stays as it was; the user hears that it is not fresh.
+  if (c) {
+    const std::shared_ptr<AccountNotifier> n = c->read(accountProvider).notifier;
+    if (n && n->lastRefreshFailure)
+      showErrorToast(
+          userMessage("refreshFailedShowingCached", "Refresh failed, showing previous data"));
+  }
 }
 
 QCoro::Task<void> MinePageModel::openWebDashboard() {

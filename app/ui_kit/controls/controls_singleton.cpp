@@ -57,6 +57,7 @@ QString ControlsSingleton::iconStyle() const { return toString(activeSkin().icon
 QString ControlsSingleton::iconLabel(const QString& icon) const {
   if (icon == QLatin1String("arrow_back")) return userMessage("back", "Back");
   if (icon == QLatin1String("close")) return userMessage("close", "Close");
+  if (icon == QLatin1String("refresh")) return userMessage("refresh", "Refresh");
   return {};
 }
 
