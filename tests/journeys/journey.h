@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -94,6 +95,17 @@ class World {
   // The window as the user sees it now (a picture taken for the check); a null image when the
   // client shows none.
   virtual QImage picture() = 0;
+  // The run's own data root (home, platform root with the client's data folder).
+  virtual std::filesystem::path dataRoot() const = 0;
+  // The home folder of the stand-in core the client started last (where its running
+  // configuration and its fault file live); empty before the first start.
+  virtual std::filesystem::path coreHome() = 0;
+  // The process ids of the stand-in cores of this journey that run now.
+  virtual std::vector<int> corePids() = 0;
+  // Ends every stand-in core of this journey at once (SIGKILL), as a crash would; how many.
+  virtual int killCores() = 0;
+  // Ends the client at once (SIGKILL), as a crash or the task manager would, and waits for it.
+  virtual std::string killClient() = 0;
   // Values one step remembers for a later one (an order's number).
   std::map<std::string, std::string> notes;
 };

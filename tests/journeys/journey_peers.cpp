@@ -238,8 +238,7 @@ std::optional<std::string> Peers::desktopProxy(const std::string& key) const {
   return std::nullopt;
 }
 
-std::string Peers::coreGet(const std::string& path, bool* ok) const {
-  *ok = false;
+fs::path Peers::coreHome() const {
   std::error_code ec;
   fs::path config;
   for (auto it = fs::recursive_directory_iterator(root_, ec);
@@ -247,7 +246,14 @@ std::string Peers::coreGet(const std::string& path, bool* ok) const {
     if (ec) break;
     if (it->path().filename() == "running_config.yaml") config = it->path();
   }
-  if (config.empty()) return "no running configuration of a core";
+  return config.empty() ? fs::path() : config.parent_path();
+}
+
+std::string Peers::coreGet(const std::string& path, bool* ok) const {
+  *ok = false;
+  const fs::path home = coreHome();
+  if (home.empty()) return "no running configuration of a core";
+  const fs::path config = home / "running_config.yaml";
   const std::string text = readFile(config);
   std::smatch m;
   if (!std::regex_search(text, m, std::regex(R"(external-controller"?\s*:\s*"?([0-9.]+):(\d+))")))
@@ -292,6 +298,12 @@ std::vector<std::string> Peers::reportedErrors() const {
     if (e.event.contains("exception")) errors.push_back(e.event["exception"].dump());
   }
   return errors;
+}
+
+std::vector<int> Peers::corePids() const {
+  std::vector<int> pids;
+  for (pid_t pid : coresUnder(root_.string())) pids.push_back(static_cast<int>(pid));
+  return pids;
 }
 
 void Peers::stopStrayCores() const {

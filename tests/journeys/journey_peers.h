@@ -52,6 +52,10 @@ class Peers {
   std::vector<std::string> reportedErrors() const;
   // Ends any stand-in core of this run that is still running (after the client ended).
   void stopStrayCores() const;
+  // The stand-in cores of this run that run now.
+  std::vector<int> corePids() const;
+  // The folder of the newest running configuration under the data root; empty when none.
+  std::filesystem::path coreHome() const;
 
  private:
   void seedSettings(const QString& language);

@@ -164,6 +164,21 @@ class Run final : public World {
     if (!picture(shot).empty()) return {};
     return QImage(QString::fromStdString(shot.string()));
   }
+  fs::path dataRoot() const override { return peers_->root(); }
+  fs::path coreHome() override { return peers_->coreHome(); }
+  std::vector<int> corePids() override { return peers_->corePids(); }
+  int killCores() override {
+    int n = 0;
+    for (int pid : peers_->corePids()) n += ::kill(pid, SIGKILL) == 0;
+    return n;
+  }
+  std::string killClient() override {
+    if (!client_.running()) return "the client is not running";
+    ::kill(client_.pid, SIGKILL);
+    if (!client_.waitEnd(milliseconds(5000))) return "the killed client still runs";
+    drainEvents(milliseconds(0));
+    return {};
+  }
 
  private:
   std::string resolve(const Text& text, nlohmann::json& out);

@@ -1,5 +1,7 @@
 // The journeys, each a user's story in steps.
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include <nlohmann/json.hpp>
@@ -1122,6 +1124,242 @@ Journey supportChat() {
   return j;
 }
 
+// Faults as a user meets them: the client or its core killed, the settings folder damaged.
+
+// Connected: the desktop's proxy names the core's port, the core serves it and carries a
+// request; the port and the core's process are noted.
+std::vector<Step> connectedAndNoted() {
+  return {
+      click("connect", t("uiConnect")),
+      see("connected", t("uiDisconnect")).within(30s),
+      expect("core-serves-the-proxy", "the desktop's proxy names the core's port and it forwards",
+             [](World& w) {
+               const int port = desktopProxyPort(w);
+               if (port <= 0) return std::string("the desktop's proxy is not set");
+               bool ok = false;
+               const std::string body = w.fetchThroughProxy(port, &ok);
+               if (!ok) return body;
+               const std::vector<int> pids = w.corePids();
+               if (pids.size() != 1) return std::to_string(pids.size()) + " cores run";
+               w.notes["mixedPort"] = std::to_string(port);
+               w.notes["corePid"] = std::to_string(pids.front());
+               return std::string();
+             })
+          .within(20s),
+  };
+}
+
+Journey killedWhileConnected() {
+  Journey j;
+  j.id = "killed-while-connected";
+  j.story =
+      "the client is killed while connected; started again, the core it left behind is gone, a "
+      "new one serves the usual proxy port and the desktop's proxy is the user's own again";
+  j.steps =
+      signedIn() + connectedAndNoted() +
+      std::vector<Step>{
+          expect("client-killed", "the client ends at once, as a crash would",
+                 [](World& w) { return w.killClient(); }),
+          expect("core-left-behind", "its core still runs on its own",
+                 [](World& w) {
+                   const std::vector<int> pids = w.corePids();
+                   return pids.size() == 1 && std::to_string(pids.front()) == w.notes["corePid"]
+                              ? std::string()
+                              : std::string("the old core is not the only one running");
+                 }),
+          launch("start-again"),
+          see("home-again", t("uiConnect")).within(30s),
+          expect("old-core-gone", "the core of the killed run is gone and a new one runs",
+                 [](World& w) {
+                   const std::vector<int> pids = w.corePids();
+                   for (int pid : pids)
+                     if (std::to_string(pid) == w.notes["corePid"])
+                       return std::string("the old core still runs");
+                   return pids.size() == 1 ? std::string()
+                                           : std::to_string(pids.size()) + " cores run";
+                 })
+              .within(30s),
+          expect("usual-port", "the new core serves the proxy port the settings name",
+                 [](World& w) {
+                   const nlohmann::json configs = coreJson(w, "/configs");
+                   if (!configs.is_object()) return std::string("the new core does not answer");
+                   const int port = configs.value("mixed-port", 0);
+                   if (std::to_string(port) != w.notes["mixedPort"])
+                     return "the new core serves " + std::to_string(port) + ", not " +
+                            w.notes["mixedPort"];
+                   return std::string();
+                 })
+              .within(20s),
+          expect("desktop-proxy-restored", "the desktop's proxy is the user's own again",
+                 [](World& w) {
+                   return w.desktopProxy("ProxyType") == "0"
+                              ? std::string()
+                              : "ProxyType is " + w.desktopProxy("ProxyType").value_or("unset");
+                 })
+              .within(20s),
+      };
+  return j;
+}
+
+Journey settingsFolder() {
+  Journey j;
+  j.id = "settings-folder";
+  j.story =
+      "the settings file has become a folder: the client starts all the same, says its settings "
+      "were reset, and the folder is kept aside";
+  // Reset settings speak the client's own default language.
+  j.languages = {QStringLiteral("zh_CN")};
+  const auto prefs = [](World& w) {
+    return w.dataRoot() / "platform/AppData/shared_preferences.json";
+  };
+  j.steps = {
+      expect("settings-made-a-folder", "the settings file is a folder with a file in it",
+             [prefs](World& w) {
+               std::error_code ec;
+               std::filesystem::remove_all(prefs(w), ec);
+               std::filesystem::create_directories(prefs(w) / "inside", ec);
+               return std::filesystem::is_directory(prefs(w)) ? std::string()
+                                                              : "no folder: " + ec.message();
+             }),
+      launch(),
+      see("settings-reset-said", t("prefsResetNotice")),
+      see("sign-in-page", t("xboardLogin")),
+      expect("folder-set-aside", "the folder is kept aside and the settings are a file again",
+             [prefs](World& w) {
+               std::filesystem::path aside = prefs(w);
+               aside += ".corrupt";
+               if (!std::filesystem::is_directory(aside / "inside"))
+                 return std::string("no folder set aside as ") + aside.filename().string();
+               return std::filesystem::is_directory(prefs(w))
+                          ? std::string("the settings path is still a folder")
+                          : std::string();
+             }),
+      terminate(),
+      launch("start-again"),
+      see("sign-in-again", t("xboardLogin")),
+      gone("said-only-once", t("prefsResetNotice")).within(2s),
+  };
+  return j;
+}
+
+Journey coreKeepsDying() {
+  Journey j;
+  j.id = "core-keeps-dying";
+  j.story =
+      "connected, the core dies and dies again at every restart: the client ends the connection "
+      "with one message, and connecting again works";
+  j.steps =
+      signedIn() + connectedAndNoted() +
+      std::vector<Step>{
+          expect("core-dies-on-each-start", "the core is killed, and each restart dies at once",
+                 [](World& w) {
+                   const std::filesystem::path home = w.coreHome();
+                   if (home.empty()) return std::string("no core home");
+                   std::ofstream(home / "testbed-core-faults.json") << R"({"exitAfterMs": 300})";
+                   return w.killCores() == 1 ? std::string() : std::string("no core to kill");
+                 }),
+          see("one-message", t("coreStoppedConnectionEnded")).within(40s),
+          see("disconnected", t("uiConnect")),
+          expect("proxy-restored", "the desktop's proxy is the user's own again",
+                 [](World& w) {
+                   return w.desktopProxy("ProxyType") == "0" ? std::string()
+                                                             : std::string("still set");
+                 })
+              .within(20s),
+          expect("core-healthy-again", "the core no longer dies at its start",
+                 [](World& w) {
+                   std::error_code ec;
+                   std::filesystem::remove(w.coreHome() / "testbed-core-faults.json", ec);
+                   return std::string();
+                 }),
+          gone("message-gone", t("coreStoppedConnectionEnded")).within(20s),
+          click("connect-again", t("uiConnect")),
+          see("connected-again", t("uiDisconnect")).within(30s),
+          expect("traffic-passes-again", "a request through the proxy port reaches the server",
+                 [](World& w) {
+                   bool ok = false;
+                   const std::string body = w.fetchThroughProxy(desktopProxyPort(w), &ok);
+                   if (!ok) return body;
+                   return body == w.targetBody() ? std::string() : "answered \"" + body + "\"";
+                 })
+              .within(20s),
+      };
+  return j;
+}
+
+Journey panelSignsOut() {
+  Journey j;
+  j.id = "panel-signs-out";
+  j.story =
+      "connected, the panel no longer knows the sign-in (it answers 401): the connection ends, "
+      "the core stops, the desktop's proxy is the user's own again and the sign-in page shows";
+  j.steps = signedIn() + connectedAndNoted() +
+            std::vector<Step>{
+                expect("panel-forgets-the-sign-in", "the panel answers 401 to the account's token",
+                       [](World& w) {
+                         w.panel().revokeSessions(w.email());
+                         return std::string();
+                       }),
+                click("user-centre", t("userCenter")),
+                see("sign-in-page", t("xboardLogin")).within(30s),
+                expect("core-stopped", "no core forwards through the account's nodes",
+                       [](World& w) {
+                         return w.coreRunning() ? std::string("a core still runs") : std::string();
+                       })
+                    .within(20s),
+                expect("desktop-proxy-restored", "the desktop's proxy is the user's own again",
+                       [](World& w) {
+                         return w.desktopProxy("ProxyType") == "0" ? std::string()
+                                                                   : std::string("still set");
+                       }),
+            };
+  return j;
+}
+
+Journey refreshFails() {
+  Journey j;
+  j.id = "refresh-fails";
+  j.story =
+      "the panel answers a refresh with 500, then with malformed JSON: each time the user hears "
+      "the refresh failed and keeps what was shown; the next good answer is used";
+  const auto panelAnswers = [](std::string what, std::optional<testbed::Fault> fault) {
+    return expect("panel-" + what, "the panel's account routes answer " + what, [fault](World& w) {
+      w.panel().clearFaults();
+      if (fault)
+        for (const char* route : {"/user/info", "/user/getSubscribe"})
+          w.panel().setFault(route, *fault);
+      return std::string();
+    });
+  };
+  j.steps = signedIn() +
+            std::vector<Step>{
+                click("user-centre", t("userCenter")),
+                see("account-shown", matching(QStringLiteral("0 B / 100(\\.0+)? ?GB"))),
+                panelAnswers("500", testbed::Fault::json(500, "internal error")),
+                click("refresh", t("refresh")),
+                see("refresh-failed", t("refreshFailedShowingCached")).within(30s),
+                see("account-kept", matching(QStringLiteral("0 B / 100(\\.0+)? ?GB"))),
+                gone("message-gone", t("refreshFailedShowingCached")).within(20s),
+                panelAnswers("malformed-json", testbed::Fault::malformedJson()),
+                click("refresh-again", t("refresh")),
+                see("refresh-failed-again", t("refreshFailedShowingCached")).within(30s),
+                see("account-still-kept", matching(QStringLiteral("0 B / 100(\\.0+)? ?GB"))),
+                gone("message-gone-again", t("refreshFailedShowingCached")).within(20s),
+                expect("panel-good-again", "the panel answers again, with more traffic used",
+                       [](World& w) {
+                         w.panel().clearFaults();
+                         w.panel().setUsage(w.email(), 0, 3LL * 1024 * 1024 * 1024,
+                                            100LL * 1024 * 1024 * 1024, 0);
+                         return std::string();
+                       }),
+                click("refresh-good", t("refresh")),
+                see("new-usage-shown", matching(QStringLiteral("3(\\.0+)? ?GB / 100(\\.0+)? ?GB")))
+                    .within(30s),
+                gone("no-failure", t("refreshFailedShowingCached")).within(2s),
+            };
+  return j;
+}
+
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
@@ -1156,6 +1394,11 @@ const std::vector<Journey>& allJourneys() {
       pushedPageTitleBar(),
       pushedPageBackdrop(),
       supportChat(),
+      killedWhileConnected(),
+      settingsFolder(),
+      coreKeepsDying(),
+      panelSignsOut(),
+      refreshFails(),
   };
   // clang-format on
   return all;
