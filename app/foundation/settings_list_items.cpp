@@ -61,6 +61,7 @@ DialogContent labeledInputDialogContent(const QString& title, const QString& lab
   return textInputDialogContent(
       TextInputDialogFields{.title = title,
                             .value = text,
+                            .defaultValue = std::nullopt,
                             .fieldLabel = label.isEmpty() ? userMessage("value", "Value") : label,
                             .required = true,
                             .validator = validator});

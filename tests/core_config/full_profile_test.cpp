@@ -77,12 +77,14 @@ void expectNoMissingName(const ConfigValue& m) {
     providers.insert(it.key());
   for (const auto& g : m["proxy-groups"]) {
     const std::string group = cfg::entryName(g).value_or("");
-    if (const ConfigValue* members = cfg::get(g, "proxies"))
+    if (const ConfigValue* members = cfg::get(g, "proxies")) {
       for (const auto& member : *members)
         EXPECT_TRUE(present.count(cfg::textForm(member))) << group << " names " << member;
-    if (const ConfigValue* use = cfg::get(g, "use"))
+    }
+    if (const ConfigValue* use = cfg::get(g, "use")) {
       for (const auto& u : *use)
         EXPECT_TRUE(providers.count(cfg::textForm(u))) << group << " uses " << u;
+    }
   }
   present.insert("GLOBAL");
   for (const auto& r : m["rules"]) {
@@ -119,7 +121,9 @@ TEST_F(FullProfile, GeneratedConfigurationIsAcceptedWithTunOffAndOn) {
     in.secret = "abcdefghijklmnopqrstuvwx";
     in.tunEnabled = tun;
     const ConfigValue patched = patchConfigForCoreStart(m, in);
-    if (tun) EXPECT_EQ(patched["tun"]["stack"], "gvisor");  // the TUN minimums
+    if (tun) {
+      EXPECT_EQ(patched["tun"]["stack"], "gvisor");  // the TUN minimums
+    }
     const auto file = writeRunningConfig(tempPath("core"), patched);
     std::ifstream written(file, std::ios::binary);
     std::stringstream text;

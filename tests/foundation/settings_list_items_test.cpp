@@ -146,7 +146,8 @@ TEST(TextInputDialogContent, ThePlainAndTheLabelledFormShareOneShape) {
   const std::vector<Case> cases = {
       {textInputDialogContent("Port", "7891", "7890", QString(), nullptr), true, false, "7890", ""},
       {textInputDialogContent("DNS", "", QString(), "DNS", nullptr), false, false, "", "DNS"},
-      {textInputDialogContent(TextInputDialogFields{.title = "Tag", .defaultValue = QString()}),
+      {textInputDialogContent(TextInputDialogFields{
+           .title = "Tag", .value = QString(), .defaultValue = QString(), .fieldLabel = QString()}),
        true, false, "", ""},
       {labeledInputDialogContent("Add", QString(), QString(), nullptr), false, true, "", "Value"},
       {labeledInputDialogContent("Add", "Domain", "a.com", nullptr), false, true, "", "Domain"},

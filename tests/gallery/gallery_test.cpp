@@ -287,8 +287,9 @@ TEST_F(GalleryRunTest, TwoRunsOfEveryPageGiveTheSamePictures) {
     ASSERT_TRUE(one.open(QIODevice::ReadOnly) && two.open(QIODevice::ReadOnly))
         << s.file.toStdString();
     const GalleryPage* page = r.find(s.page);
-    if (!page || !page->webContent)
+    if (!page || !page->webContent) {
       EXPECT_TRUE(one.readAll() == two.readAll()) << s.file.toStdString();
+    }
     ++compared;
   }
   EXPECT_GT(compared, 0);

@@ -143,10 +143,11 @@ TEST_F(Confinement, RefusalTable) {
   for (const auto& c : cases) {
     const auto r = confine(c.config);
     ASSERT_FALSE(r.ok()) << c.config;
-    if (c.error.back() == ' ')
+    if (c.error.back() == ' ') {
       EXPECT_EQ(r.error().rfind(c.error, 0), 0u) << c.config << " -> " << r.error();
-    else
+    } else {
       EXPECT_EQ(r.error(), c.error) << c.config;
+    }
     EXPECT_FALSE(fs::exists(runDir / "config.json")) << c.config;
   }
 }

@@ -133,10 +133,11 @@ TEST_F(PipePeers, WhoGetsIn) {
   for (const auto& c : cases) {
     const auto run = runProbe(c.uid, request("/version"), c.session);
     EXPECT_EQ(run.out, c.expectOut) << c.name;
-    if (c.whole)
+    if (c.whole) {
       EXPECT_EQ(run.reply, c.expectReply) << c.name;
-    else
+    } else {
       EXPECT_NE(run.reply.find(c.expectReply), std::string::npos) << c.name << ": " << run.reply;
+    }
   }
 }
 
@@ -169,10 +170,11 @@ TEST_F(PipePeers, ProgramIdentity) {
     registerApp(c.dir / "Vusk");
     startServer();
     const auto run = runProbe(test::kUserUid, request("/auth"));
-    if (c.whole)
+    if (c.whole) {
       EXPECT_EQ(run.reply, c.reply) << c.name;
-    else
+    } else {
       EXPECT_NE(run.reply.find(c.reply), std::string::npos) << c.name << ": " << run.reply;
+    }
     server->stop();
     server.reset();
   }

@@ -86,10 +86,11 @@ TEST_F(StartChecks, MarkerTable) {
     fs::remove(home / ".helper_auth");
     if (c.marker) test::writeFile(home / ".helper_auth", *c.marker);
     const auto r = validateHomeDir(home.string(), "the-key");
-    if (c.error)
+    if (c.error) {
       EXPECT_EQ(r.error(), *c.error) << c.marker.value_or("<none>");
-    else
+    } else {
       EXPECT_EQ(r.value(), home);
+    }
   }
   // A marker that is a folder or a link does not count.
   fs::remove(home / ".helper_auth");
@@ -126,10 +127,11 @@ TEST_F(StartChecks, PathSafetyTable) {
   };
   for (const auto& c : cases) {
     const auto r = checkPathSafety("-d", c.path);
-    if (c.ok)
+    if (c.ok) {
       EXPECT_EQ(r.ok() ? r.value().string() : r.error(), c.expected) << c.path;
-    else
+    } else {
       EXPECT_EQ(r.ok() ? "ok" : r.error(), c.expected) << c.path;
+    }
   }
 }
 

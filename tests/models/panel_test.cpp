@@ -277,10 +277,11 @@ TEST(PanelSupport, InviteNormalisation) {
     Json a = Json::object();
     a["data"] = Json{{"stat", parse(stat)}};
     normaliseInviteResponse(a);
-    if (std::string(stat) == "[3,500,100,20]")
+    if (std::string(stat) == "[3,500,100,20]") {
       EXPECT_EQ(a["data"]["stat"], parse("[3,500,100,20,500]"));
-    else
+    } else {
       EXPECT_EQ(a["data"]["stat"], parse(stat));
+    }
   }
   Json listData = parse(R"({"data": [1, 2]})");
   normaliseInviteResponse(listData);

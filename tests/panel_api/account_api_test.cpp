@@ -232,10 +232,11 @@ TEST_P(AccountApiTest, SessionsListMarksThisDeviceAndRemoveNeedsBooleanTrue) {
   signIn();
   const auto list = awaitTask(api->fetchActiveSessions());
   ASSERT_FALSE(list.empty());
-  if (v2)
+  if (v2) {
     EXPECT_TRUE(list.front().isCurrent.value_or(false));
-  else
+  } else {
     EXPECT_FALSE(list.front().isCurrent.has_value());
+  }
   EXPECT_TRUE(awaitTask(api->removeActiveSession(list.front().id)));
   panel.setFault("/user/removeActiveSession", Fault::text(200, R"({"data":1})"));
   EXPECT_FALSE(awaitTask(api->removeActiveSession("x")));
@@ -265,11 +266,12 @@ TEST_P(AccountApiTest, ResetSubscribeLinkIsSentOnce) {
   EXPECT_EQ(panel.log().count("/user/resetSecurity"), 1u);
   // A number where the new address belongs: XBoard fails with its prefix, V2Board reports false.
   panel.setFault("/user/resetSecurity", Fault::text(200, R"({"success":true,"data":5})"));
-  if (v2)
+  if (v2) {
     EXPECT_FALSE(awaitTask(api->resetSubscribeLink()));
-  else
+  } else {
     EXPECT_TRUE(
         failureOf(api->resetSubscribeLink()).startsWith(QStringLiteral("重置订阅链接失败: ")));
+  }
   panel.setFault("/user/resetSecurity", Fault::text(200, R"({"success":true})"));
   EXPECT_FALSE(awaitTask(api->resetSubscribeLink()));
 }
@@ -321,10 +323,11 @@ TEST_P(AccountApiTest, OrderWithoutCouponAndTicketIdPerFlavour) {
   EXPECT_EQ(awaitTask(commerce->createOrder(1, QStringLiteral("month_price"), std::nullopt, 5.0)),
             QStringLiteral("2024T"));
   const Json order = Json::parse(panel.log().last("/user/order/save")->body);
-  if (v2)
+  if (v2) {
     EXPECT_FALSE(order.contains("coupon_code"));
-  else
+  } else {
     EXPECT_TRUE(order.at("coupon_code").is_null());
+  }
   EXPECT_EQ(order.value("deposit_amount", 0.0), 5.0);
   panel.setFault("/user/order/save", Fault::text(200, R"({"data":12})"));
   if (v2) {

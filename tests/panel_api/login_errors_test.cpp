@@ -182,10 +182,11 @@ TEST_F(LoginErrorsTest, DetailKeepsTheCauseAndDropsEveryEndpoint) {
   };
   for (const Case& c : cases) {
     const auto got = humanizeErrorText(u8(c.in));
-    if (c.out)
+    if (c.out) {
       EXPECT_EQ(got.value_or(u8("<none>")), u8(*c.out)) << c.in;
-    else
+    } else {
       EXPECT_FALSE(got.has_value()) << c.in << " -> " << got->toStdString();
+    }
   }
 }
 
@@ -261,10 +262,11 @@ TEST_F(LoginErrorsTest, PanelMessagesFollowTheInterfaceLanguage) {
   for (const Case& c : cases) {
     setDefaultLocale(u8(c.locale));
     const auto got = localizePanelMessage(u8(c.in));
-    if (c.out)
+    if (c.out) {
       EXPECT_EQ(got.value_or(u8("<none>")), u8(*c.out)) << c.locale << ": " << c.in;
-    else
+    } else {
       EXPECT_FALSE(got.has_value()) << c.locale << ": " << c.in;
+    }
   }
 }
 

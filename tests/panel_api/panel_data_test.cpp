@@ -202,12 +202,13 @@ TEST_P(PanelDataTest, OrdersDetailCouponAndPaymentMethods) {
   awaitTask(services->orderService().checkCoupon(QStringLiteral("SAVE"), std::nullopt, QString()));
   EXPECT_EQ(Json::parse(panel.log().last("/user/coupon/check")->body), (Json{{"code", "SAVE"}}));
   panel.setFault("/user/coupon/check", Fault::text(200, R"({"success":true})").once());
-  if (v2)
+  if (v2) {
     EXPECT_EQ(failureOf(services->orderService().checkCoupon(QStringLiteral("SAVE"), 1, {})),
               QStringLiteral("V2Board 优惠券验证失败：响应数据为空"));
-  else
+  } else {
     EXPECT_FALSE(
         awaitTask(services->orderService().checkCoupon(QStringLiteral("SAVE"), 1, {})).has_value());
+  }
 
   panel.addPaymentMethod({{"id", 5}, {"name", "Alipay"}, {"payment", "alipay"}});
   const auto methods = awaitTask(services->paymentMethodService().fetchPaymentMethods());
@@ -242,10 +243,11 @@ TEST_P(PanelDataTest, InviteOverviewAndGeneratedCodeIsNeverResent) {
   EXPECT_FALSE(awaitTask(services->inviteService().generateInviteCode()).isEmpty());
   panel.setFault("/user/invite/save", Fault::text(200, R"({"data":false})").once());
   const QString refused = failureOf(services->inviteService().generateInviteCode());
-  if (v2)
+  if (v2) {
     EXPECT_EQ(refused, QStringLiteral("<no failure>"));  // the save answer is not read
-  else
+  } else {
     EXPECT_EQ(refused, QStringLiteral("Generate invite code failed"));
+  }
 
   panel.setFault("/user/invite/fetch", Fault::text(200, R"({"success":true})").once());
   const QString none = failureOf(services->inviteService().fetchInviteInfo());
@@ -259,10 +261,11 @@ TEST_P(PanelDataTest, InviteOverviewAndGeneratedCodeIsNeverResent) {
   // XBoard wraps even a family failure; V2Board passes it on.
   panel.setFault("/user/invite/fetch", Fault::json(401, "expired").once());
   const QString f = failureOf(services->inviteService().fetchInviteInfo());
-  if (v2)
+  if (v2) {
     EXPECT_FALSE(f.startsWith(QStringLiteral("V2Board 获取邀请信息失败")));
-  else
+  } else {
     EXPECT_TRUE(f.startsWith(QStringLiteral("Fetch invite codes failed: "))) << f.toStdString();
+  }
 }
 
 TEST_P(PanelDataTest, NoticesTicketsAndTicketDetail) {
@@ -272,10 +275,11 @@ TEST_P(PanelDataTest, NoticesTicketsAndTicketDetail) {
       "/user/notice/fetch",
       Fault::text(200, R"({"data":{"data":[{"id":2,"title":"a","content":"b"}]}})").once());
   const QString nested = v2 ? failureOf(services->noticeService().fetchNotices()) : QString();
-  if (v2)
+  if (v2) {
     EXPECT_TRUE(nested.startsWith(QStringLiteral("V2Board 获取公告列表失败: ")));
-  else
+  } else {
     EXPECT_EQ(awaitTask(services->noticeService().fetchNotices()).at(0).id, 2);
+  }
 
   const int id = panel.addTicket("a@b.c", {{"subject", "s"}, {"level", 1}, {"status", 0}},
                                  Json::array({{{"id", 1},

@@ -177,10 +177,12 @@ TEST_F(SignInPageTest, TheFormIsCheckedBeforeAnySignIn) {
     awaitTask(actions->submitSignIn());
     EXPECT_EQ(actions->form().emailError.has_value(), !c.emailOk) << c.email.toStdString();
     EXPECT_EQ(actions->form().passwordError.has_value(), !c.passwordOk) << c.email.toStdString();
-    if (!c.emailOk)
+    if (!c.emailOk) {
       EXPECT_EQ(*actions->form().emailError, SignInPageActions::emailErrorFor(c.email));
-    if (!c.passwordOk)
+    }
+    if (!c.passwordOk) {
       EXPECT_EQ(*actions->form().passwordError, SignInPageActions::passwordErrorFor(c.password));
+    }
   }
   EXPECT_TRUE(login.calls.empty());
   EXPECT_TRUE(toasts.toasts.empty());

@@ -266,10 +266,11 @@ TEST_P(MinePageBindingTest, TheTrafficRowAndTheSubscriptionRouteFollowEachOther)
     ASSERT_TRUE(router->push(QString::fromLatin1(kSubscriptionPagePath)));
     ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("trafficDetailsPage")); }));
     EXPECT_EQ(pages->pages().depth(), 1);
-    if (QLatin1String(c.leave) == QLatin1String("pop"))
+    if (QLatin1String(c.leave) == QLatin1String("pop")) {
       ASSERT_TRUE(router->pop());
-    else
+    } else {
       ASSERT_TRUE(router->go(QString::fromLatin1(c.leave)));
+    }
     EXPECT_EQ(pages->pages().depth(), 0);
     EXPECT_FALSE(subscription->pageShown());
     EXPECT_EQ(router->location(), QString::fromLatin1(c.location));

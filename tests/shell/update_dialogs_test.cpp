@@ -227,8 +227,9 @@ TEST_F(UpdateDialogs, TheDialogsDrawInTheSkinsColoursUnderADarkSkin) {
     QObject* text =
         child(view.get(), c.file == std::string("UpdateProgressDialog.qml") ? "status" : "title");
     ASSERT_TRUE(text) << c.file;
-    if (c.file != std::string("UpdateDialog.qml"))  // its title is white on the gradient band
+    if (c.file != std::string("UpdateDialog.qml")) {  // its title is white on the gradient band
       EXPECT_GT(text->property("color").value<QColor>().lightnessF(), 0.6) << c.file;
+    }
   }
   auto view = load("UpdateFailureDialog.qml", &failure);
   QObject* title = child(view.get(), "title");

@@ -41,10 +41,11 @@ TEST(NodesFingerprint, OnlyTheStrictFormIsAccepted) {
   };
   for (const Case& c : cases) {
     const auto got = parseNodesFingerprint(c.answer);
-    if (c.fp)
+    if (c.fp) {
       EXPECT_EQ(got, QString::fromStdString(*c.fp)) << c.answer.dump();
-    else
+    } else {
       EXPECT_FALSE(got) << c.answer.dump();
+    }
   }
 }
 

@@ -36,10 +36,11 @@ TEST(SubscriptionOrigin, FormsOfTheOrigin) {
   };
   for (const Case& c : cases) {
     const auto got = subscriptionOrigin(QString::fromUtf8(c.url));
-    if (c.origin)
+    if (c.origin) {
       EXPECT_EQ(got, QString::fromUtf8(*c.origin)) << c.url;
-    else
+    } else {
       EXPECT_FALSE(got) << c.url;
+    }
   }
 }
 

@@ -79,9 +79,10 @@ class ScreenTeardownCheck {
     EXPECT_EQ(clock_.pendingTimers(), timersBefore_) << "a timer is still pending on the clock";
     for (const auto& w : holders_)
       EXPECT_EQ(w.count(), w.before) << "a listener is left on " << w.name;
-    if (latency_)
+    if (latency_) {
       EXPECT_NE(latency_->registeredPage(), static_cast<const void*>(&state))
           << "still the delay-test page";
+    }
   }
 
  private:

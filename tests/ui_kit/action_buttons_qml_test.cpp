@@ -74,10 +74,11 @@ TEST_F(ActionButtonsQml, ButtonsShowTheirActionState) {
       }
       if (QByteArray(state) == "none") {
         EXPECT_FALSE(look.value("enabled").toBool()) << type;
-        if (gradient)
+        if (gradient) {
           EXPECT_DOUBLE_EQ(button->opacity(), 0.55);
-        else
+        } else {
           EXPECT_EQ(button->property("color").value<QColor>().alpha(), 102);
+        }
       }
       if (QByteArray(state) == "idle") {
         EXPECT_TRUE(look.value("enabled").toBool()) << type;

@@ -134,10 +134,11 @@ TEST(ColourMath, BrandColourAdjustedToItsBackground) {
                             : darkenForContrast(c.colour, 4.5, c.background));
     EXPECT_GE(contrastRatio(plain, c.background), 4.5) << std::hex << c.colour;
     // A dark look lightens, a light one darkens.
-    if (c.dark)
+    if (c.dark) {
       EXPECT_GE(toHsl(plain).lightness, toHsl(c.colour).lightness - 1e-9);
-    else
+    } else {
       EXPECT_LE(toHsl(plain).lightness, toHsl(c.colour).lightness + 1e-9);
+    }
 
     searches = 0;
     const QRgb tinted =

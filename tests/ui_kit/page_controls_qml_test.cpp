@@ -265,10 +265,11 @@ TEST_F(PageControlsQml, UnderAStyledSkinTheRaisedPanelTakesTheSkinsSurface) {
     auto* surface = r.object->findChild<QQuickItem*>(QStringLiteral("raisedPanelSurface"));
     ASSERT_TRUE(surface);
     const QColor fill = surface->property("color").value<QColor>();
-    if (std::string_view(skin) == "classic")
+    if (std::string_view(skin) == "classic") {
       EXPECT_EQ(fill, QColor(Qt::white));
-    else
+    } else {
       EXPECT_EQ(fill.rgba(), skinCard(false).fill);
+    }
   }
 }
 

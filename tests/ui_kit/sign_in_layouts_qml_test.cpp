@@ -153,7 +153,9 @@ TEST_F(SignInLayoutsQml, EveryLayoutLoadsCleanAndPlacesThePartsInOrder) {
         const std::string_view id(skin);
         const bool onCard = id == "aurora" || id == "orb" || id == "shield";
         EXPECT_LE(email->width(), (onCard ? 400 - 36 : 400) + 0.5);
-        if (size.width() > 600) EXPECT_NEAR(email->width(), onCard ? 364 : 400, 0.5);
+        if (size.width() > 600) {
+          EXPECT_NEAR(email->width(), onCard ? 364 : 400, 0.5);
+        }
         const QRectF e = boxOf(email);
         const QRectF p = boxOf(visualChild(root, "passwordField"));
         const QRectF o = boxOf(visualChild(root, "optionsRow"));
@@ -195,9 +197,10 @@ TEST_F(SignInLayoutsQml, ANoticeAndASupportActionTakeTheirPlaces) {
     const QVariantMap look =
         root->property("signInPage").value<QObject*>()->property("look").toMap();
     EXPECT_EQ(look.contains("supportTint"), std::string_view(skin) != "ios");
-    if (look.contains("supportTint"))
+    if (look.contains("supportTint")) {
       EXPECT_EQ(support->property("colour").value<QColor>(),
                 look.value("supportTint").value<QColor>());
+    }
   }
 }
 
@@ -223,7 +226,9 @@ TEST_F(SignInLayoutsQml, WhileTheConfigurationLoadsTheButtonHasNoAction) {
     // While signing in, the skin's own button shows its ring and takes no press.
     root->setProperty("busy", true);
     test::settle(20);
-    if (std::string_view(skin) != "classic") EXPECT_TRUE(button->property("isLoading").toBool());
+    if (std::string_view(skin) != "classic") {
+      EXPECT_TRUE(button->property("isLoading").toBool());
+    }
     QTest::mouseClick(&window, Qt::LeftButton, {}, boxOf(button).center().toPoint());
     EXPECT_EQ(root->property("presses").toInt(), 1);
   }

@@ -73,9 +73,12 @@ TEST_F(SignInLayoutsTest, PageColoursAndSystemStylesFollowTheBrightness) {
   };
   for (const Case& c : cases) {
     const SignInPageLook look = lookOf(c.skin, c.dark);
-    if (c.page != 0) EXPECT_EQ(look.pageColor, c.page) << c.skin << " " << c.dark;
-    if (std::string_view(c.skin) != "brand")  // the brand page takes its skin's app-bar style
+    if (c.page != 0) {
+      EXPECT_EQ(look.pageColor, c.page) << c.skin << " " << c.dark;
+    }
+    if (std::string_view(c.skin) != "brand") {  // the brand page takes its skin's app-bar style
       EXPECT_EQ(look.statusBar, c.style) << c.skin << " " << c.dark;
+    }
   }
   // The palette layouts: aurora on its background, ios on its background (dark) or surface
   // (light), plain on its surface; ios leaves the support action untinted.

@@ -437,11 +437,15 @@ TEST_P(EntryPagesTest, ThePagesShowOnTheRootNavigatorAndGoWhenTheyClose) {
     EXPECT_EQ(shownOn.dialogProperties().value(QStringLiteral("languageMenu")).value<QObject*>(),
               c.kind == kMailLinkSheetKind ? nullptr : &languageMenu)
         << c.kind.toStdString();
-    if (pushed) EXPECT_FALSE(pushed->done) << c.kind.toStdString();
+    if (pushed) {
+      EXPECT_FALSE(pushed->done) << c.kind.toStdString();
+    }
     ASSERT_TRUE(QMetaObject::invokeMethod(model, c.close));
     EXPECT_FALSE(shownOn.open()) << c.kind.toStdString();
     // A push completes once its page has closed.
-    if (pushed) EXPECT_TRUE(waitFor([&] { return pushed->done; })) << c.kind.toStdString();
+    if (pushed) {
+      EXPECT_TRUE(waitFor([&] { return pushed->done; })) << c.kind.toStdString();
+    }
     pushed.reset();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

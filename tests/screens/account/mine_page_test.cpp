@@ -289,9 +289,9 @@ TEST_P(MinePageTest, EntriesFollowTheConfiguration) {
   page->rebuild();
   EXPECT_EQ(keysOf(page->menuEntries()).contains("topUp"), !v2);
 
-  for (const QString& key : {"orders", "traffic", "tickets", "invite", "docs", "diagnostics",
-                             "support", "toolSettings", "password", "devices"})
-    page->activate(key);
+  for (const char* key : {"orders", "traffic", "tickets", "invite", "docs", "diagnostics",
+                          "support", "toolSettings", "password", "devices"})
+    page->activate(QString::fromLatin1(key));
   page->logout();
   EXPECT_EQ(actions.opened,
             (QStringList{"orders", "traffic", "tickets", "invite", "docs", "diagnostics",

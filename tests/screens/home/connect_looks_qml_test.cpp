@@ -154,10 +154,11 @@ TEST_F(ConnectLooksQml, AStillLookDrawsNothingAndAConnectedOneMoves) {
     SCOPED_TRACE(testing::Message() << c.look << " " << c.started << c.transitioning);
     ASSERT_TRUE(show(c.look, c.started, c.transitioning, c.disabled));
     test::settle(400);  // past any entrance fade
-    if (c.moves)
+    if (c.moves) {
       EXPECT_GT(framesOver(250), 3);
-    else
+    } else {
       EXPECT_EQ(framesOver(250), 0);
+    }
     loaded.object.reset();
   }
 }

@@ -157,7 +157,9 @@ TEST_F(HomeShellsQml, EveryShellLoadsCleanWideAndNarrowInBothBrightnesses) {
           EXPECT_EQ(find("wideHomeLayout") != nullptr, wide) << what;
           EXPECT_EQ(find("narrowHomeLayout") != nullptr, !wide) << what;
           EXPECT_TRUE(find("nodeCardInSlot")) << what;
-          if (wide) EXPECT_TRUE(find("fastestInSlot")) << what;
+          if (wide) {
+            EXPECT_TRUE(find("fastestInSlot")) << what;
+          }
         } else {
           EXPECT_TRUE(find("nodeCardInSlot")) << what;
           EXPECT_FALSE(find("fastestInSlot")) << what;

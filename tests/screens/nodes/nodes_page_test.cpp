@@ -329,8 +329,9 @@ class ProxiesPageOnCore : public test::RealCoreRig {
   void frameAndRun() {
     const std::size_t before = actions->runs.size();
     frames.frameEnded();
-    if (actions->runs.size() > before)
+    if (actions->runs.size() > before) {
       ASSERT_TRUE(test::waitFor([&] { return actions->finished == int(actions->runs.size()); }));
+    }
   }
 
   VirtualClock clock;

@@ -44,7 +44,9 @@ TEST(DiagnosticsResultCardQml, RowsInOrderWithTimesFromOneMillisecond) {
     titles << visualChild(row, "diagnosticsResultTitle")->property("text").toString();
     QQuickItem* time = visualChild(row, "diagnosticsResultTime");
     EXPECT_EQ(time->isVisible(), i == 2) << i;
-    if (i == 2) EXPECT_EQ(time->property("text").toString(), QStringLiteral("1ms"));
+    if (i == 2) {
+      EXPECT_EQ(time->property("text").toString(), QStringLiteral("1ms"));
+    }
     const QColor mark =
         visualChild(row, "diagnosticsResultMark")->property("color").value<QColor>();
     EXPECT_EQ(mark, i == 1 ? QColor(0xF4, 0x43, 0x36) : QColor(0x4C, 0xAF, 0x50)) << i;

@@ -149,8 +149,9 @@ TEST_F(PanelDiagnosticLogTest, TheSourcesAnswerInEachForm) {
     for (const QString& a : c.absent)
       EXPECT_FALSE(text.contains(a)) << c.name << "\n" << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("\n\n=== 诊断结束 ===\n"))) << c.name;
-    if (!c.xorKey.isEmpty())
+    if (!c.xorKey.isEmpty()) {
       EXPECT_TRUE(text.contains(QStringLiteral("  XOR_KEY: 已注入(23字符)\n"))) << c.name;
+    }
     EXPECT_FALSE(text.contains(QString::fromLatin1(kKey))) << c.name;
   }
 }

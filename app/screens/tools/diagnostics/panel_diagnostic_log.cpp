@@ -33,7 +33,7 @@ QString bodyTextOf(const Json& body) {
 
 bool parsesAsJson(const QString& text) {
   try {
-    (void)Json::parse(text.toStdString());
+    [[maybe_unused]] const Json parsed = Json::parse(text.toStdString());
     return true;
   } catch (...) {
     return false;
