@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "support/process_root.h"
+
 int main(int argc, char** argv) {
+  const vusk::test::ProcessRoot folders;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);

@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "support/process_root.h"
 
 namespace vusk::test {
 namespace fs = std::filesystem;
@@ -45,6 +49,27 @@ TempRoot::~TempRoot() {
       ::unsetenv(k.c_str());
   }
   delete saved_;
+  std::error_code ec;
+  if (!std::getenv("VUSK_KEEP_TEST_ROOT")) fs::remove_all(root_, ec);
+}
+
+ProcessRoot::ProcessRoot() {
+  std::string tmpl = (fs::temp_directory_path() / "vusk-run-XXXXXX").string();
+  char* made = ::mkdtemp(tmpl.data());
+  if (!made) throw std::runtime_error("mkdtemp failed");
+  root_ = fs::path(made);
+  // The temporary folder stays the system's: the per-test roots below it keep short socket
+  // paths.
+  for (auto [var, sub] :
+       {std::pair{"VUSK_PLATFORM_ROOT", "platform"}, std::pair{"HOME", "home"},
+        std::pair{"XDG_DATA_HOME", "home/.local/share"},
+        std::pair{"XDG_CONFIG_HOME", "home/.config"}, std::pair{"XDG_CACHE_HOME", "home/.cache"}}) {
+    fs::create_directories(root_ / sub);
+    ::setenv(var, (root_ / sub).c_str(), 1);
+  }
+}
+
+ProcessRoot::~ProcessRoot() {
   std::error_code ec;
   if (!std::getenv("VUSK_KEEP_TEST_ROOT")) fs::remove_all(root_, ec);
 }

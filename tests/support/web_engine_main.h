@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "foundation/web_engine_env.h"
+#include "support/process_root.h"
 
 namespace vusk::test {
 
@@ -42,6 +43,7 @@ inline QStringList withoutEngineStartLines(QStringList seen) {
 // The test program's main. `beforeEngine` runs after the flags are set and before the engine
 // starts (a custom URL scheme must be known by then).
 inline int runWebEngineTests(int argc, char** argv, void (*beforeEngine)() = nullptr) {
+  const ProcessRoot folders;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   prepareWebEngineEnvironment(::geteuid() == 0);
   ::testing::InitGoogleTest(&argc, argv);
