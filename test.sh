@@ -1,10 +1,80 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds, and runs every test: the dev preset (all tests, then the
-# user journeys), the fuzz targets for a minute each, then the asan preset (ASan + UBSan) for the
-# tests that need no UI.
+# user journeys), the fuzz targets for a minute each side by side, then the asan preset (ASan +
+# UBSan) for the tests that need no UI, per case and each program once as a whole. It ends with
+# the time of each stage and the tests that passed only on their second try.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
+# ---- stage times, printed at the end whatever the outcome ----
+STAGE_NAMES=()
+STAGE_TIMES=()
+stage_name=""
+stage_started=0
+stage() { # <name>: ends the running stage, starts the next
+  local now
+  now=$(date +%s)
+  if [[ -n $stage_name ]]; then
+    STAGE_NAMES+=("$stage_name")
+    STAGE_TIMES+=($((now - stage_started)))
+  fi
+  stage_name=$1
+  stage_started=$now
+  [[ -n $1 ]] && echo "== $1"
+  return 0
+}
+
+# ---- tests that needed a second try ----
+# ctest repeats a failing test once (the presets' "until-pass" count 2), which keeps a flaky test
+# from failing the run but would hide it: every test that failed first and then passed is
+# listed at the end, and in build/<preset>/retried_tests.txt.
+RETRIED=()
+run_ctest() { # <preset> <ctest arguments...>
+  local preset=$1 log
+  shift
+  log="build/$preset/ctest_$(date +%s%N).log"
+  mkdir -p "build/$preset"
+  local status=0
+  ctest --preset "$preset" "$@" 2>&1 | tee "$log" || status=$?
+  local name
+  while IFS= read -r name; do
+    [[ -n $name ]] || continue
+    RETRIED+=("$preset: $name")
+    echo "$name" >>"build/$preset/retried_tests.txt"
+  done < <(awk '
+    match($0, /Test +#[0-9]+: [^ ]+ /) {
+      split(substr($0, RSTART, RLENGTH), part, ": ")
+      name = part[2]; sub(/ +$/, "", name)
+      if ($0 ~ /\*\*\*|Subprocess|Not Run|Exception/) failed[name] = 1
+      else if ($0 ~ / Passed /) passed[name] = 1
+    }
+    END { for (n in failed) if (n in passed) print n }' "$log" | sort)
+  return "$status"
+}
+
+finish() {
+  local rc=$?
+  stage ""
+  echo "== stage times"
+  local i
+  for i in "${!STAGE_NAMES[@]}"; do
+    printf '%-32s %4d:%02d\n' "${STAGE_NAMES[$i]}" $((STAGE_TIMES[i] / 60)) $((STAGE_TIMES[i] % 60))
+  done
+  if [[ ${#RETRIED[@]} -gt 0 ]]; then
+    echo "== passed only on a second try (flaky: fix them)"
+    printf '  %s\n' "${RETRIED[@]}"
+  else
+    echo "== no test needed a second try"
+  fi
+  exit "$rc"
+}
+trap finish EXIT
+
+# CI (CI=true, as hosted runners set it) treats a compiler warning of the dev build as an error.
+WERROR=OFF
+[[ ${CI:-} == true ]] && WERROR=ON
+
+stage "dependencies"
 scripts/deps.sh
 JOBS=$(nproc)
 # The sanitizer build's heaviest translation units need about 1.5 GB each: keep the job count
@@ -37,31 +107,37 @@ if [ "$(free_kb)" -lt $((40 * 1024 * 1024)) ] && [ -z "${CCACHE_DISABLE:-}" ]; t
   export CCACHE_DISABLE=1
 fi
 
-echo "== dev build"
-cmake --preset dev
+rm -f build/dev/retried_tests.txt build/asan/retried_tests.txt
+stage "dev build"
+cmake --preset dev -DVUSK_WERROR="$WERROR"
 cmake --build --preset dev -j "$JOBS"
-echo "== dev tests"
-ctest --preset dev -j "$JOBS" -LE journey
+stage "dev tests"
+run_ctest dev -j "$JOBS" -LE journey
 # Every gallery page in the four languages at 900x680 and 380x400, walked for what is out of
 # reach, cut, faint or off-screen; a finding neither list under tools/gallery/check/ names fails.
-echo "== gallery layout check"
+stage "gallery layout check"
 scripts/gallery_check.sh build/dev
 # The user journeys drive the whole client with real-time step limits: they run once the rest
 # is done, so a loaded machine does not stretch their waits.
-echo "== user journeys"
-ctest --preset dev -j "$JOBS" -L journey
+stage "user journeys"
+run_ctest dev -j "$JOBS" -L journey
 
 drop_if_short 8 dev
 
-echo "== fuzzing (clang, libFuzzer + ASan + UBSan)"
+stage "fuzzing (build and run)"
 FUZZ_BUILD_JOBS="$JOBS" scripts/fuzz.sh
 drop_if_short 20 dev fuzz
 
-echo "== asan build"
+stage "asan build"
 cmake --preset asan
 cmake --build --preset asan -j "$JOBS"
-echo "== asan tests (no UI)"
+stage "asan tests (no UI, per case)"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-ctest --preset asan -j "$JOBS"
+run_ctest asan -j "$JOBS"
+# ctest runs every case in a process of its own; a fault that needs two cases in one process
+# (a coroutine of one case resuming in the next, process-wide state left behind) shows only
+# when a program runs whole. Each program without a UI runs once so, side by side.
+stage "asan tests (no UI, each program whole)"
+scripts/whole_runs.sh build/asan "$JOBS"

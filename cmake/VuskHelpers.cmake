@@ -58,6 +58,10 @@ function(vusk_add_test name)
   if(_skip)
     return()
   endif()
+  # The programs the sanitiser stage of ./test.sh also runs whole, in one process each.
+  if(NOT "ui" IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY VUSK_WHOLE_RUN_TESTS ${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
   # The discovery script flattens list-valued properties, so labels and environment are set
   # by a script of our own that runs after it, on every test the executable listed.
