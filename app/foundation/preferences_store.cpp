@@ -1,5 +1,7 @@
 #include "foundation/preferences_store.h"
 
+#include <vector>
+
 namespace vusk {
 
 const std::vector<PreferenceKeySpec>& foundationPreferenceKeys() {
@@ -131,6 +133,10 @@ PreferencesStore& preferencesStore() {
 }
 
 void setPreferencesStore(std::unique_ptr<PreferencesStore> store) {
+  // Work still under way may hold the store it was handed (a request, a configuration being
+  // generated): a replaced store stays valid until the process ends. A start replaces it once.
+  static std::vector<std::unique_ptr<PreferencesStore>> replaced;
+  if (storeSlot()) replaced.push_back(std::move(storeSlot()));
   storeSlot() = std::move(store);
 }
 
