@@ -41,6 +41,8 @@ QCoro::Task<bool> retryWithDelays(Clock& clock, std::function<std::optional<QStr
 ProfileApplier::ProfileApplier(Clock& clock, ProfileApplyHooks hooks)
     : clock_(clock), hooks_(std::move(hooks)) {}
 
+ProfileApplier::~ProfileApplier() { *alive_ = false; }
+
 ApplyErrorKind ProfileApplier::classify(std::exception_ptr e) const {
   if (hooks_.classify) return hooks_.classify(e);
   try {
@@ -58,14 +60,16 @@ ApplyErrorKind ProfileApplier::classify(std::exception_ptr e) const {
 }
 
 QCoro::Task<void> ProfileApplier::applyProfileNow() {
+  const std::shared_ptr<bool> alive = alive_;
   std::exception_ptr error;
   try {
     if (hooks_.setup) co_await hooks_.setup();
+    if (!*alive) co_return;
     if (hooks_.updateGroups) co_await hooks_.updateGroups();
   } catch (...) {
     error = std::current_exception();
   }
-  if (!error) co_return;
+  if (!error || !*alive) co_return;
   const QString text = whatOf(error);
   switch (classify(error)) {
     case ApplyErrorKind::format: {
@@ -98,7 +102,9 @@ QCoro::Task<bool> ProfileApplier::applyProfileRecovery() {
     co_return false;
   }
   attempt_ = 0;
-  auto produce = [this]() -> std::optional<QString> {
+  const std::shared_ptr<bool> alive = alive_;
+  auto produce = [this, alive]() -> std::optional<QString> {
+    if (!*alive) return std::nullopt;
     ++attempt_;
     std::optional<QString> url = hooks_.subscribeUrl ? hooks_.subscribeUrl() : std::nullopt;
     if (!url || url->isEmpty())
@@ -107,17 +113,21 @@ QCoro::Task<bool> ProfileApplier::applyProfileRecovery() {
     return url;
   };
   auto skip = [](const QString& url) { return url.isEmpty(); };
-  auto act = [this](QString url) -> QCoro::Task<void> {
+  auto act = [this, alive](QString url) -> QCoro::Task<void> {
     logInfo(QStringLiteral("[apply-profile] auto re-import attempt %1/3").arg(attempt_));
     bool imported = false;
     if (hooks_.importSubscription) imported = co_await hooks_.importSubscription(url);
+    if (!*alive) co_return;
     if (!imported) throw std::runtime_error("自动重导订阅失败");
     if (hooks_.setup) co_await hooks_.setup();
+    if (!*alive) co_return;
     if (hooks_.updateGroups) co_await hooks_.updateGroups();
+    if (!*alive) co_return;
     logInfo(
         QStringLiteral("[apply-profile] ✅ auto re-import successful (attempt %1)").arg(attempt_));
   };
   const bool ok = co_await retryWithDelays(clock_, produce, skip, act);
+  if (!*alive) co_return false;
   if (!ok) logInfo(QStringLiteral("[apply-profile] ❌ auto re-import 3 attempts all failed"));
   co_return ok;
 }

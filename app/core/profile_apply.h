@@ -6,6 +6,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -40,6 +41,9 @@ QCoro::Task<bool> retryWithDelays(Clock& clock, std::function<std::optional<QStr
 class ProfileApplier {
  public:
   ProfileApplier(Clock& clock, ProfileApplyHooks hooks);
+  ~ProfileApplier();
+  ProfileApplier(const ProfileApplier&) = delete;
+  ProfileApplier& operator=(const ProfileApplier&) = delete;
   // Fails only for a profile without usable nodes or an unexpected error.
   QCoro::Task<void> applyProfileNow();
   // True when a re-import and the following apply succeeded.
@@ -52,6 +56,8 @@ class ProfileApplier {
   Clock& clock_;
   ProfileApplyHooks hooks_;
   int attempt_ = 0;
+  // False once this applier is gone: an apply that resumes afterwards stops there.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vusk

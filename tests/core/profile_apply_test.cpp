@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "core/profile_apply.h"
-#include "support/log_capture.h"
+#include "foundation/started_task.h"
 #include "support/await.h"
+#include "support/log_capture.h"
 
 namespace vusk {
 namespace {
@@ -109,6 +110,44 @@ TEST(ProfileApply, NoNodesFailsAfterItsLineTimeoutToastsAndImportBlocks) {
   rig.importRunning = true;
   EXPECT_FALSE(test::awaitTask(a.applyProfileRecovery()));
   EXPECT_EQ(logs.count(QStringLiteral("正在导入订阅,跳过自动重导")), 1);
+}
+
+// The applier goes (its controller with it) while an apply or a re-import waits: what resumes
+// afterwards stops there and calls none of the hooks it held.
+TEST(ProfileApply, AnApplyThatResumesAfterItsApplierWentCallsNoFurtherHook) {
+  for (const bool reimport : {false, true}) {
+    SCOPED_TRACE(reimport ? "re-import" : "apply");
+    VirtualClock clock;
+    Rig rig;
+    rig.url = QStringLiteral("https://sub.example/s");
+    ProfileApplyHooks hooks = rig.hooks();
+    if (reimport) {
+      hooks.importSubscription = [&clock, &rig](QString) -> QCoro::Task<bool> {
+        ++rig.imports;
+        co_await clock.sleep(1s);
+        co_return true;
+      };
+    } else {
+      hooks.setup = [&clock, &rig]() -> QCoro::Task<void> {
+        ++rig.setups;
+        co_await clock.sleep(1s);
+      };
+    }
+    auto applier = std::make_unique<ProfileApplier>(clock, std::move(hooks));
+    auto started = reimport ? startTask<bool>([](ProfileApplier& a) -> QCoro::Task<bool> {
+      co_return co_await a.applyProfileRecovery();
+    }(*applier))
+                            : startTask<bool>([](ProfileApplier& a) -> QCoro::Task<bool> {
+                                co_await a.applyProfileNow();
+                                co_return true;
+                              }(*applier));
+    ASSERT_FALSE(started->done);
+    applier.reset();
+    clock.advance(2s);
+    EXPECT_TRUE(started->done);
+    EXPECT_EQ(rig.setups, reimport ? 0 : 1);
+    EXPECT_EQ(rig.refreshes, 0);
+  }
 }
 
 }  // namespace
