@@ -27,6 +27,7 @@ Row {
         ToolTip.text: label
         ToolTip.delay: 500
         Accessible.name: label
+        background: IconButtonWash {}
         contentItem: KitIcon {
             icon: button.iconName
             size: 20
@@ -58,6 +59,7 @@ Row {
         ToolTip.text: row.model.updateNodesLabel
         ToolTip.delay: 500
         Accessible.name: row.model.updateNodesLabel
+        background: IconButtonWash {}
         contentItem: Item {
             implicitWidth: 20
             implicitHeight: 20

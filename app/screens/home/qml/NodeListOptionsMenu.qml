@@ -19,6 +19,7 @@ ToolButton {
     ToolTip.text: root.model ? root.model.tooltip : ""
     ToolTip.delay: 500
     Accessible.name: root.model ? root.model.tooltip : ""
+    background: IconButtonWash {}
 
     contentItem: KitIcon {
         // The filter-list glyph of the stock set; no skin replaces it.

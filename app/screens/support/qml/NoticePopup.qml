@@ -111,6 +111,7 @@ Pane {
                     ToolTip.visible: hovered
                     ToolTip.text: popup.model.closeText
                     onClicked: popup.model.dismiss()
+                    background: IconButtonWash {}
                     contentItem: KitIcon {
                         icon: "close_rounded"
                         size: 18
@@ -206,6 +207,7 @@ Pane {
                             ToolTip.visible: hovered
                             ToolTip.text: popup.model.previousText
                             onClicked: popup.model.previous()
+                            background: IconButtonWash {}
                             contentItem: KitIcon {
                                 icon: "chevron_left_rounded"
                                 size: 20
@@ -235,6 +237,7 @@ Pane {
                             ToolTip.visible: hovered
                             ToolTip.text: popup.model.nextText
                             onClicked: popup.model.next()
+                            background: IconButtonWash {}
                             contentItem: KitIcon {
                                 icon: "chevron_right_rounded"
                                 size: 20
