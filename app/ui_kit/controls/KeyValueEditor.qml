@@ -24,9 +24,12 @@ Item {
         id: list
         objectName: "editorList"
         anchors.fill: parent
+        // The rows end above the floating add button's band, so that none lies under it.
+        anchors.bottomMargin: addButton.height + 2 * 16
+        clip: true
         visible: !editor.model.empty
         model: editor.model.values
-        footer: Item { width: 1; height: 80 }
+        footer: Item { width: 1; height: 8 }
         delegate: Item {
             id: rowBox
             width: list.width
@@ -77,6 +80,7 @@ Item {
     }
 
     RoundButton {
+        id: addButton
         objectName: "editorAdd"
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -104,12 +104,14 @@ Rectangle {
             ListView {
                 objectName: "ticketsList"
                 anchors.fill: parent
+                // The rows end above the New Ticket button's band: no status badge under it.
+                anchors.bottomMargin: addButton.height + 16 + page.bottomInset + 8
                 visible: page.model.content === "list"
                 clip: true
                 model: page.model.rows
                 spacing: 10
                 topMargin: 12
-                bottomMargin: 12 + page.bottomInset + 64
+                bottomMargin: 12
                 cacheBuffer: 400
                 boundsBehavior: Flickable.DragAndOvershootBounds
                 onDragEnded: if (contentY < -topMargin - 64) page.model.refreshTicketList()
