@@ -82,13 +82,13 @@ TEST(CatalogueTable, GeneratedKeyTableMatchesTheCatalogues) {
 
 TEST(CatalogueTable, KindsAndArgumentCountsAgreeEverywhere) {
   const std::map<QString, int> arities = listedArities();
-  ASSERT_EQ(arities.size(), 98u);
+  ASSERT_EQ(arities.size(), 100u);
   int one = 0;
   int two = 0;
   for (const auto& [key, count] : arities) {
     (count == 1 ? one : two) += 1;
   }
-  EXPECT_EQ(one, 89);
+  EXPECT_EQ(one, 91);
   EXPECT_EQ(two, 9);
 
   for (const auto& info : detail::messageKeys()) {

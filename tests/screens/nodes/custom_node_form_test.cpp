@@ -175,7 +175,7 @@ TEST_F(CustomNodeFormTest, PasteFailuresToastAndTouchNothing) {
 
   form.setPasteText(form.pasteText() + QStringLiteral("\ntrojan://p@good.example:443#Good"));
   test::awaitTask(form.parseAndAddLinks());
-  EXPECT_EQ(toasts.texts(ToastKind::success), QStringList{QStringLiteral("Added 1 custom nodes")});
+  EXPECT_EQ(toasts.texts(ToastKind::success), QStringList{QStringLiteral("Added 1 custom node")});
 }
 
 // A store whose saved nodes could not be deciphered refuses the write: the sheet says so in

@@ -71,7 +71,7 @@ TEST_F(NodeSectionsTest, TheSixNodeExampleGivesGroupsThenCountriesInOrderThenOth
   ASSERT_EQ(rows.size(), 10u);
   EXPECT_TRUE(rows[0].header);
   EXPECT_EQ(sectionHeaderText(rows[0].section), QStringLiteral("Proxy group  ·  2 nodes"));
-  EXPECT_EQ(sectionHeaderText(rows[3].section), QStringLiteral("🇯🇵 Japan  ·  1 nodes"));
+  EXPECT_EQ(sectionHeaderText(rows[3].section), QStringLiteral("🇯🇵 Japan  ·  1 node"));
   EXPECT_EQ(sectionTitleOf(rows[8].section), QStringLiteral("Other"));
   EXPECT_EQ(flattenNodeSections(kSixNodes, {}, false).size(), 6u);
 }

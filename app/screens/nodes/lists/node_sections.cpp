@@ -119,7 +119,11 @@ QString sectionTitleOf(const NodeSection& section) {
   return userMessage("other", "Other");
 }
 
-QString nodeCountLabelText(int n) { return userMessage("nodeCountLabel", "{1} nodes", n); }
+// One node takes the singular ("1 node").
+QString nodeCountLabelText(int n) {
+  return n == 1 ? userMessage("nodeCountLabelOne", "{1} node", n)
+                : userMessage("nodeCountLabel", "{1} nodes", n);
+}
 
 QString sectionHeaderText(const NodeSection& section) {
   return sectionTitleOf(section) + QStringLiteral("  ·  ") +
