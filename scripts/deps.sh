@@ -15,7 +15,7 @@ PACKAGES=(
   curl
   fonts-material-design-icons-iconfont fonts-materialdesignicons-webfont fonts-fork-awesome
   unicode-data fonts-noto-color-emoji
-  fonts-wqy-microhei fonts-droid-fallback
+  fonts-wqy-microhei fonts-droid-fallback fonts-noto-cjk
   xvfb xauth libgl1-mesa-dri
   "$@"
 )
@@ -26,11 +26,27 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
 
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+
+# The fontconfig preference for the CJK face with bold weights (scripts/fontconfig/).
+install_font_preference() {
+  local conf=scripts/fontconfig/64-vusk-cjk.conf
+  local here
+  here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  if ! cmp -s "$here/$conf" /etc/fonts/conf.d/64-vusk-cjk.conf; then
+    $SUDO install -m 644 "$here/$conf" /etc/fonts/conf.d/64-vusk-cjk.conf
+    command -v fc-cache >/dev/null && $SUDO fc-cache -f >/dev/null || true
+  fi
+}
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  install_font_preference
+  exit 0
+fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_font_preference
