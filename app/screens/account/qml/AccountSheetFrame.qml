@@ -35,13 +35,17 @@ Rectangle {
         Item {
             id: header
             width: card.width
-            height: 56
+            // A title too long for one line takes a second one rather than being cut.
+            height: Math.max(56, sheetTitle.implicitHeight + 20)
             Text {
+                id: sheetTitle
                 objectName: "sheetTitle"
                 x: 20
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - x - closeButton.width - 16
                 text: frame.title
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 font.pixelSize: 18
                 font.bold: true

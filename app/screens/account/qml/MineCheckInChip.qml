@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Vusk.UiKit
 
 // The daily check-in chip: a gift icon and "Daily Check-in" while it may be used, a ticked
-// circle once done today, a ring while it runs; the hint on hover or long press.
+// circle once done today, a ring while it runs; the hint on hover or long press. Where the
+// label does not fit whole the chip shows its icon alone rather than a few cut letters.
 Item {
     id: chip
 
@@ -11,7 +12,7 @@ Item {
     property QtObject entry: null
     property string label
     property string hint
-    // The widest the chip may grow; its label is cut with an ellipsis beyond that.
+    // The widest the chip may grow; its label shows only when it fits within that whole.
     property real maxWidth: 1000
     signal tapped()
 
@@ -52,10 +53,9 @@ Item {
         Text {
             objectName: "checkInLabel"
             visible: chip.entry !== null && !chip.entry.checkedToday && !chip.entry.busy
+                     && Math.ceil(implicitWidth) <= chip.maxWidth - 12 - 16 - 4
             anchors.verticalCenter: parent.verticalCenter
             text: chip.label
-            width: Math.min(implicitWidth, Math.max(0, chip.maxWidth - 12 - 16 - 4))
-            elide: Text.ElideRight
             font.pixelSize: 12
             font.weight: Font.DemiBold
             color: chip.tone
