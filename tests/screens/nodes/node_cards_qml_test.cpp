@@ -154,7 +154,11 @@ TEST_F(NodeCardsQml, CardShowsItsRowsAndTapsThroughTheSwitch) {
   QQuickItem* delay = vusk::test::visualChild(c, QStringLiteral("nodeDelayText"));
   ASSERT_TRUE(delay);
   EXPECT_EQ(delay->property("text").toString(), QStringLiteral("660 ms"));
-  EXPECT_EQ(delay->property("color").value<QColor>(), QColor(0xC5, 0x7F, 0x0A));
+  // The card is the group's selected node: on its pale fill the amber goes deep (the same hue).
+  ASSERT_TRUE(c->property("model").value<QObject*>() == nullptr ||
+              c->property("model").value<QObject*>()->property("selected").toBool());
+  EXPECT_EQ(delay->property("color").value<QColor>().rgb(),
+            QColor(0xC5, 0x7F, 0x0A).darker(260).rgb());
   QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(150, 20));
   ASSERT_EQ(actions.selections.size(), 1u);
   EXPECT_EQ(actions.selections[0].group, "Proxy");

@@ -24,7 +24,9 @@ Item {
         width: Math.min(implicitWidth, button.width)
         visible: button.model.delayState === "value"
         text: button.model.delayText
-        color: button.model.cardDelayColor
+        // On the selected card's pale fill the delay's hue goes deep enough to be read.
+        color: button.model.selected ? Qt.darker(button.model.cardDelayColor, 2.6)
+                                     : button.model.cardDelayColor
         elide: Text.ElideRight
         font.pixelSize: 11
         font.weight: Font.Medium
