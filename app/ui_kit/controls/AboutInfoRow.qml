@@ -41,6 +41,8 @@ Item {
     Text {
         id: valueText
         objectName: "aboutRowValue"
+        // A value of any length (a core name, a path): cut at its end by design.
+        property bool mayElide: true
         x: labelText.x + row.labelWidth + 12
         y: 14
         width: Math.max(0, row.width - x - 16)

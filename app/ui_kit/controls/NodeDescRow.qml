@@ -8,6 +8,8 @@ Text {
 
     objectName: "nodeDescRow"
     elide: Text.ElideRight
+    // A node's description of any length: cut at its end by design.
+    property bool mayElide: true
     maximumLineCount: 1
     font.pixelSize: 12
     color: {

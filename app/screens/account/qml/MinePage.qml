@@ -156,6 +156,8 @@ Rectangle {
                                 }
                                 Text {
                                     objectName: "mineEmail"
+                                    // An address of any length: cut at its end by design.
+                                    property bool mayElide: true
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: Math.min(implicitWidth, emailRow.width - 26 - 6 - eye.width - 6
                                                     - (emailChip.visible ? emailChip.width + 6 : 0))

@@ -52,6 +52,8 @@ Item {
             }
             Text {
                 objectName: "commissionTradeNo"
+                // A long order number: cut at its end by design.
+                property bool mayElide: true
                 width: parent.width
                 text: row.record ? row.record.tradeNo : ""
                 font.pixelSize: 11
