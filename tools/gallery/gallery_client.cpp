@@ -139,8 +139,8 @@ QCoro::Task<void> CompositionClient::disconnect() {
   if (!composition_->graph().session().connected()) co_return;
   auto stopping = composition_->controller().updateStatus(false, false);
   co_await std::move(stopping);
-  auto down = waitUntil([this] { return !composition_->graph().session().connected(); },
-                        "disconnect");
+  auto down =
+      waitUntil([this] { return !composition_->graph().session().connected(); }, "disconnect");
   co_await std::move(down);
 }
 

@@ -499,9 +499,10 @@ QCoro::Task<void> CustomNodeFormModel::parseAndAddLinks() {
               : userMessage("noValidNodesParsed", "No valid nodes parsed, check the link format"));
     co_return;
   }
-  finishStored(result, result.stored == 1
-                           ? userMessage("nodesAddedCountOne", "Added {1} custom node", result.stored)
-                           : userMessage("nodesAddedCount", "Added {1} custom nodes", result.stored));
+  finishStored(result,
+               result.stored == 1
+                   ? userMessage("nodesAddedCountOne", "Added {1} custom node", result.stored)
+                   : userMessage("nodesAddedCount", "Added {1} custom nodes", result.stored));
 }
 
 }  // namespace vusk::screens::nodes
