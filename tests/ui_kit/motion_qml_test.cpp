@@ -73,7 +73,8 @@ TEST_F(MotionQml, ALoopDrawsFramesOnlyWhileItRuns) {
   const double was = loop->property("value").toDouble();
   clock.advance(Millis(500));
   test::waitUntil([&] { return loop->property("value").toDouble() != was; });
-  EXPECT_NEAR(loop->property("value").toDouble(), std::fmod(was + 0.25, 1.0), 1e-9);
+  // (moved in ticks of 16 ms: up to one tick short)
+  EXPECT_NEAR(loop->property("value").toDouble(), std::fmod(was + 0.25, 1.0), 16.0 / 2000);
   loop->setProperty("running", false);
   EXPECT_DOUBLE_EQ(loop->property("value").toDouble(), 0);
   test::settle(50);
@@ -109,11 +110,13 @@ TEST_F(MotionQml, AHeldLoopStopsWhereItIsAndGoesOnFromThere) {
   clock.advance(Millis(300));
   test::waitUntil([&] { return loop->property("value").toDouble() > 0; });
   loop->setProperty("running", false);
-  EXPECT_DOUBLE_EQ(loop->property("value").toDouble(), 0.3);
+  // The loop moves in ticks of 16 ms of the clock: up to one tick short.
+  const double held = loop->property("value").toDouble();
+  EXPECT_NEAR(held, 0.3, 0.016);
   loop->setProperty("running", true);
   clock.advance(Millis(200));
-  test::waitUntil([&] { return loop->property("value").toDouble() > 0.3; });
-  EXPECT_DOUBLE_EQ(loop->property("value").toDouble(), 0.5);
+  test::waitUntil([&] { return loop->property("value").toDouble() > held; });
+  EXPECT_NEAR(loop->property("value").toDouble(), held + 0.2, 0.016);
 }
 
 TEST_F(MotionQml, ASpringValueSettlesOnItsTargetAndThenDrawsNothing) {
@@ -140,10 +143,12 @@ TEST_F(MotionQml, TheOrbsLoopsFollowItsStatus) {
   EXPECT_FALSE(orb->property("breathingRuns").toBool());
   clock.advance(Millis(700));
   test::waitUntil([&] { return orb->property("activity").toDouble() > 0; });
-  EXPECT_DOUBLE_EQ(orb->property("activity").toDouble(), 0.5);
+  // (moved in ticks of 16 ms of the clock: up to one tick short)
+  const double activity = orb->property("activity").toDouble();
+  EXPECT_NEAR(activity, 0.5, 16.0 / 1400);
   orb->setProperty("busy", false);
   EXPECT_FALSE(orb->property("activityRuns").toBool());
-  EXPECT_DOUBLE_EQ(orb->property("activity").toDouble(), 0.5);
+  EXPECT_DOUBLE_EQ(orb->property("activity").toDouble(), activity) << "held where it stopped";
   EXPECT_TRUE(orb->property("breathingRuns").toBool());
   EXPECT_DOUBLE_EQ(orb->property("breathing").toDouble(), 0);
   orb->setProperty("on", false);

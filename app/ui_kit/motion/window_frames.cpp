@@ -1,6 +1,7 @@
 #include "ui_kit/motion/window_frames.h"
 
 #include <QQuickWindow>
+#include <algorithm>
 
 namespace vusk::ui {
 
@@ -23,9 +24,6 @@ WindowFrames::WindowFrames(QQuickWindow* window)
     : QObject(window), window_(window), ticker_(clock()) {
   ticker_.setFrameRequest([this] { requestFrame(); });
   connect(window, &QWindow::visibilityChanged, this, &WindowFrames::onVisibility);
-  // The threaded render loop swaps on its own thread: the frame is handled here, queued.
-  connect(window, &QQuickWindow::frameSwapped, this, &WindowFrames::onFrameSwapped,
-          Qt::QueuedConnection);
 }
 
 WindowFrames::~WindowFrames() {
@@ -35,15 +33,17 @@ WindowFrames::~WindowFrames() {
 
 void WindowFrames::requestFrame() {
   if (!window_ || !onScreen() || pending_) return;
-  const Millis since = ticker_.clock().monotonic() - lastFrame_;
-  if (since >= kFrameSpan) {
-    window_->update();
-    return;
-  }
-  pending_ = ticker_.clock().schedule(kFrameSpan - since, [this] {
-    pending_ = 0;
-    if (window_ && onScreen() && ticker_.wantsFrames()) window_->update();
-  });
+  const Millis since = ticker_.clock().monotonic() - lastTick_;
+  pending_ = ticker_.clock().schedule(std::max(Millis(0), kFrameSpan - since), [this] { tick(); });
+}
+
+void WindowFrames::tick() {
+  pending_ = 0;
+  if (!window_ || !onScreen() || !ticker_.wantsFrames()) return;
+  lastTick_ = ticker_.clock().monotonic();
+  // What the tickers move marks its items, and the window draws them in its next frame.
+  ticker_.frame();
+  window_->update();
 }
 
 bool WindowFrames::onScreen() const {
@@ -54,11 +54,6 @@ bool WindowFrames::onScreen() const {
 
 void WindowFrames::onVisibility() {
   if (onScreen() && ticker_.wantsFrames()) requestFrame();
-}
-
-void WindowFrames::onFrameSwapped() {
-  lastFrame_ = ticker_.clock().monotonic();
-  if (ticker_.wantsFrames() && onScreen()) ticker_.frame();
 }
 
 }  // namespace vusk::ui

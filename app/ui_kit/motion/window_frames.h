@@ -1,10 +1,10 @@
 #pragma once
 
-// The frame ticker of a window: a frame is the window's frameSwapped, and a wanted frame is
-// asked for with update(). While no ticker runs nothing asks, so a still window draws nothing;
-// while the window is minimised or hidden nothing asks either, and the tickers that still run
-// go on with a fresh frame once it is back. Frames come at most every 16 ms of the injected clock
-// (60 per second), however fast the platform would hand them out.
+// The frame ticker of a window: while a ticker runs and the window is on screen, the tickers are
+// moved every 16 ms of the injected clock (60 times a second at most, however fast the platform
+// would hand frames out), and what they move the window draws in its next frame. While no
+// ticker runs nothing asks, so a still window draws nothing; while the window is minimised or
+// hidden nothing asks either, and the tickers that still run go on once it is back.
 
 #include <QObject>
 #include <QPointer>
@@ -34,15 +34,15 @@ class WindowFrames : public QObject {
 
  private:
   explicit WindowFrames(QQuickWindow* window);
-  void onFrameSwapped();
   void onVisibility();
   bool onScreen() const;
-  // Asks for the next frame, no sooner than one frame's span after the last one.
+  // Asks for the next tick, one frame's span after the last one.
   void requestFrame();
+  void tick();
 
   QPointer<QQuickWindow> window_;
   FrameTicker ticker_;
-  Millis lastFrame_{-1000};
+  Millis lastTick_{-1000};
   Clock::TimerId pending_ = 0;
 };
 
