@@ -1,4 +1,5 @@
-// The yardstick: an empty Qt Quick window. Prints "first-frame" once its first frame is out.
+// The yardstick: an empty Qt Quick window. Prints "first-frame" once its first frame is out, and
+// "frame" for every frame it draws (the idle bench counts them).
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
       },
       Qt::SingleShotConnection);
+  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [] {
+    std::printf("frame\n");
+    std::fflush(stdout);
+  });
   window.show();
   return app.exec();
 }

@@ -1,0 +1,302 @@
+// What a still client costs, page by page, beside an empty Qt Quick window measured in the
+// same run. The client runs as Vusk runs it (this program is the client when the channel
+// variable is set, as the user journeys' program is), against the stand-in peers on loopback,
+// with the demo account signed in and stored; on each page it waits 2 s, then counts the
+// window's frames and the process's processor time over 10 s. It also prints where the
+// resident memory goes on the sign-in page (10 s after the first frame, no web page opened) and
+// where the start to the first frame goes, from the boot log's marks.
+//
+// Usage: bench_runner_idle (from the build's bin folder; the client starts the stand-in core
+// from there).
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "journeys/channel.h"
+#include "journeys/client_driver.h"
+#include "journeys/journey.h"
+#include "journeys/journey_run.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vusk::journeys;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kSettle = 2s;
+constexpr auto kWindow = 10s;
+
+long steadyMillis() {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+          .count());
+}
+
+long cpuMillisOf(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 1; i <= 13 && fields >> field; ++i)
+    if (i >= 12) ticks += std::stol(field);
+  return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+struct Row {
+  std::string page;
+  bool looping = false;  // the page shows a loop the design asks for
+  double framesPerSecond = 0;
+  double cpuPercent = 0;
+};
+
+std::vector<Row>& rows() {
+  static std::vector<Row> all;
+  return all;
+}
+
+// Where the resident memory goes, by what the mapping holds.
+std::map<std::string, long>& memorySplit() {
+  static std::map<std::string, long> split;
+  return split;
+}
+long& residentTotal() {
+  static long total = 0;
+  return total;
+}
+// The boot log of the first start.
+std::string& bootLog() {
+  static std::string text;
+  return text;
+}
+
+void readBootLog(long pid) {
+  const char* tmp = std::getenv("TMP");
+  std::ifstream in(fs::path(tmp ? tmp : "/tmp") /
+                   ("vusk-boot-diagnostics-" + std::to_string(pid) + ".log"));
+  bootLog().assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string kindOf(const std::string& path) {
+  auto has = [&](const char* s) { return path.find(s) != std::string::npos; };
+  if (path.empty() || path[0] == '[') return "heap and anonymous (QML objects, scene, caches)";
+  if (has("WebEngine") || has("qtwebengine") || has("icudtl")) return "web engine";
+  if (has(".ttf") || has(".otf") || has(".ttc") || has("fontconfig") || has("/fonts/"))
+    return "fonts";
+  if (has("libQt6Qml") || has("libQt6Quick") || has("/qml/") || has(".qmlc") || has("libapp") ||
+      has("Vusk") || has("bench_runner_idle"))
+    return "the client and its QML modules";
+  if (has("libQt6")) return "other Qt libraries";
+  return "other libraries and files";
+}
+
+void readMemory(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+  std::string line, path;
+  std::map<std::string, long> split;
+  long total = 0;
+  static const QRegularExpression head(QStringLiteral("^[0-9a-f]+-[0-9a-f]+ "));
+  while (std::getline(in, line)) {
+    if (head.match(QString::fromStdString(line)).hasMatch()) {
+      std::istringstream words(line);
+      std::string range, perms, offset, dev, inode;
+      words >> range >> perms >> offset >> dev >> inode;
+      std::getline(words >> std::ws, path);
+      continue;
+    }
+    if (line.rfind("Rss:", 0) == 0) {
+      const long kib = std::atol(line.c_str() + 4);
+      split[kindOf(path)] += kib;
+      total += kib;
+    }
+  }
+  memorySplit() = split;
+  residentTotal() = total;
+}
+
+// Waits 2 s on the page, then counts its frames and the process's processor time over 10 s.
+Step measure(std::string name, std::string page, bool looping, bool readsMemory = false) {
+  const std::string key = "idle:" + name;
+  return expect(name, "frames and processor time on " + page,
+                [key, page, looping, readsMemory](World& w) -> std::string {
+                  auto& n = w.notes;
+                  const long now = steadyMillis();
+                  if (!n.count(key + ".at")) n[key + ".at"] = std::to_string(now);
+                  const long since = now - std::stol(n[key + ".at"]);
+                  if (since < std::chrono::milliseconds(kSettle).count()) return "settling";
+                  if (!n.count(key + ".frames")) {
+                    n[key + ".frames"] = std::to_string(w.framesDrawn());
+                    n[key + ".cpu"] = std::to_string(w.clientCpuMillis());
+                    n[key + ".from"] = std::to_string(now);
+                    return "counting";
+                  }
+                  const long span = now - std::stol(n[key + ".from"]);
+                  if (span < std::chrono::milliseconds(kWindow).count()) return "counting";
+                  const long frames = w.framesDrawn() - std::stol(n[key + ".frames"]);
+                  const long cpu = w.clientCpuMillis() - std::stol(n[key + ".cpu"]);
+                  rows().push_back({page, looping, frames * 1000.0 / span, cpu * 100.0 / span});
+                  if (readsMemory) {
+                    readMemory(w.clientPid());
+                    readBootLog(w.clientPid());
+                  }
+                  return {};
+                })
+      .within(kSettle + kWindow + 10s);
+}
+
+Journey idleTour() {
+  const QString email = QString::fromLatin1(kDemoEmail);
+  const QString password = QString::fromLatin1(kDemoPassword);
+  Journey j;
+  j.id = "idle";
+  j.story = "each page left alone for 12 s";
+  j.steps = {
+      launch(),
+      see("sign-in-page", t("xboardLogin")),
+      measure("sign-in", "sign-in page", false, true),
+      type("email", t("xboardEmail"), email),
+      type("password", t("xboardPassword"), password),
+      click("log-in", t("xboardLogin")),
+      see("home", t("uiConnect")).within(30s),
+      // The account is stored: the next start opens signed in.
+      terminate(),
+      launch(),
+      see("home-again", t("uiConnect")).within(30s),
+      measure("home-hint", "home, disconnected, first-connect hint", true),
+      click("hint-tapped", t("firstConnectHint")),
+      gone("hint-gone", t("firstConnectHint")),
+      measure("home", "home, disconnected", false),
+      click("connect", t("uiConnect")),
+      see("connected", t("uiDisconnect")).within(30s),
+      measure("home-connected", "home, connected", true),
+      click("disconnect", t("uiDisconnect")),
+      see("disconnected", t("uiConnect")).within(20s),
+      click("plans", t("plans")),
+      measure("plans", "plans", false),
+      click("user-centre", t("userCenter")),
+      measure("user-centre", "user centre", false),
+      click("settings", t("mineToolSettings")),
+      measure("settings", "settings", false),
+      press("close-settings", Qt::Key_Escape),
+      click("logout", t("logout")),
+      see("dialog", t("confirmLogout")),
+      measure("dialog", "a dialog (logout)", false),
+  };
+  return j;
+}
+
+// The empty window: its frames (a line each on its output) and processor time over 10 s,
+// after the same 2 s.
+Row measureEmptyWindow(const fs::path& bin, const fs::path& work) {
+  const fs::path out = work / "empty.out";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  std::string exe = (bin / "bench_runner_empty_window").string();
+  char* argv[] = {exe.data(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  Row row{"empty Qt Quick window", false, -1, -1};
+  if (rc != 0) return row;
+  auto frames = [&] {
+    std::ifstream in(out);
+    long n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind("frame", 0) == 0;
+    return n;
+  };
+  const auto start = Clock::now();
+  while (frames() == 0 && Clock::now() - start < 30s) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(kSettle);
+  const long f0 = frames(), c0 = cpuMillisOf(pid);
+  const auto t0 = Clock::now();
+  std::this_thread::sleep_for(kWindow);
+  const double span = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  row.framesPerSecond = (frames() - f0) * 1000.0 / span;
+  row.cpuPercent = (cpuMillisOf(pid) - c0) * 100.0 / span;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return row;
+}
+
+// The boot log's marks of the first start.
+void printStart() {
+  if (bootLog().empty()) {
+    std::printf("\nstart: the client's boot log was not found\n");
+    return;
+  }
+  std::printf("\nstart to first frame, by the boot log's marks (first start, signed out):\n");
+  std::istringstream in(bootLog());
+  for (std::string line; std::getline(in, line);) std::printf("  %s\n", line.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv(kChannelFdVariable)) {
+    char* own[] = {argv[0], nullptr};
+    return runClient(1, own);
+  }
+  std::error_code ec;
+  const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  const fs::path work = fs::temp_directory_path() / ("vusk-bench-idle-" + std::to_string(getpid()));
+  fs::create_directories(work, ec);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("QT_QUICK_BACKEND", "software", 0);
+
+  const Row empty = measureEmptyWindow(bin, work);
+
+  QCoreApplication application(argc, argv);
+  RunOptions options;
+  options.out = work / "run";
+  const int failed = runJourney(idleTour(), options);
+
+  std::printf(
+      "\nidle pages: %.0f s settle, then %.0f s counted; the empty window in the same run\n",
+      std::chrono::duration<double>(kSettle).count(),
+      std::chrono::duration<double>(kWindow).count());
+  std::printf("%-42s %9s %9s %12s  %s\n", "page", "frames/s", "CPU %", "CPU / empty", "target");
+  std::printf("%-42s %9.1f %9.2f %12s\n", empty.page.c_str(), empty.framesPerSecond,
+              empty.cpuPercent, "1.00x");
+  const double floor = std::max(empty.cpuPercent, 0.1);
+  for (const Row& r : rows())
+    std::printf("%-42s %9.1f %9.2f %11.1fx  %s\n", r.page.c_str(), r.framesPerSecond, r.cpuPercent,
+                r.cpuPercent / floor,
+                r.looping ? "< 10 % CPU, only the loop's item redrawn" : "0 frames/s, < 1 % CPU");
+  if (residentTotal() > 0) {
+    std::printf(
+        "\nresident memory on the sign-in page, 12 s after its first frame: %ld KiB "
+        "(target < 120,000 KiB, release)\n",
+        residentTotal());
+    for (const auto& [kind, kib] : memorySplit())
+      std::printf("  %-48s %8ld KiB\n", kind.c_str(), kib);
+  }
+  printStart();
+  fs::remove_all(work, ec);
+  return failed;
+}
