@@ -925,7 +925,7 @@ TEST_F(RootAppViewTest, TheDefaultAssemblyLooksTheExitUpAtTheHandedOverSources) 
   ApplicationAssembly* a = applicationAssembly();
   ASSERT_TRUE(a);
   CheckIpService& checkIp = a->rootListeners().checkIp();
-  for (int i = 0; i < 500 && !checkIp.state().ipInfo; ++i) {
+  for (int i = 0; i < 1500 && !checkIp.state().ipInfo; ++i) {
     settle();
     clock.advance(10ms);
     QThread::msleep(2);

@@ -81,25 +81,16 @@ TEST_F(MotionQml, ALoopDrawsFramesOnlyWhileItRuns) {
   EXPECT_EQ(framesOver(200), 0);
 }
 
-// A running loop moves only on screen: in a hidden item (a page covered by another) or in a
-// minimised window it asks for no frame, and it goes on once it shows again.
-TEST_F(MotionQml, ARunningLoopOutOfSightDrawsNothing) {
-  QQuickItem* holder = show("Item { MotionLoop { period: 2000; running: true } }");
-  ASSERT_TRUE(holder);
-  QQuickItem* loop = holder->childItems().value(0);
+// A running loop moves only on screen: in a minimised window it asks for no frame, and it goes
+// on once the window is back.
+TEST_F(MotionQml, ARunningLoopInAMinimisedWindowDrawsNothing) {
+  QQuickItem* loop = show("MotionLoop { period: 2000; running: true }");
   ASSERT_TRUE(loop);
   EXPECT_GT(framesOver(200), 3);
-  holder->setVisible(false);
-  test::settle(50);
-  EXPECT_EQ(framesOver(300), 0) << "hidden";
-  EXPECT_FALSE(loop->property("ticking").toBool());
-  holder->setVisible(true);
-  EXPECT_GT(framesOver(200), 3) << "shown again";
-  EXPECT_TRUE(loop->property("ticking").toBool());
-
   window->showMinimized();
   test::settle(50);
   EXPECT_EQ(framesOver(300), 0) << "minimised";
+  EXPECT_TRUE(loop->property("ticking").toBool()) << "it still runs, unseen";
   window->showNormal();
   EXPECT_GT(framesOver(200), 3) << "restored";
 }

@@ -13,16 +13,12 @@ FrameBoundItem::~FrameBoundItem() { disconnect(gone_); }
 
 void FrameBoundItem::componentComplete() {
   QQuickItem::componentComplete();
-  follow(isVisible() ? window() : nullptr);
+  follow(window());
 }
 
 void FrameBoundItem::itemChange(ItemChange change, const ItemChangeData& data) {
   QQuickItem::itemChange(change, data);
-  if (!isComponentComplete()) return;
-  // Only an item on screen moves: a hidden one (a page covered by another, a closed panel)
-  // lets go of the window's frames and takes them again once it shows.
-  if (change == ItemSceneChange) follow(isVisible() ? data.window : nullptr);
-  if (change == ItemVisibleHasChanged) follow(data.boolValue ? window() : nullptr);
+  if (change == ItemSceneChange && isComponentComplete()) follow(data.window);
 }
 
 void FrameBoundItem::follow(QQuickWindow* window) {

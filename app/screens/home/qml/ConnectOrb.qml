@@ -33,11 +33,12 @@ Item {
     width: size
     height: size
 
+    // The loops run only while the orb is on screen (not on a page hidden under another).
     OrbLoops {
         id: loops
-        on: root.isStarted
-        switching: root.isTransitioning
-        busy: root.isDisabled
+        on: root.isStarted && root.visible
+        switching: root.isTransitioning && root.visible
+        busy: root.isDisabled && root.visible
     }
 
     // Ripples while started, still rings while not.

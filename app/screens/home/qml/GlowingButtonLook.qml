@@ -33,7 +33,8 @@ Item {
     MotionLoop {
         id: pulse
         period: 2600
-        running: ConnectLooks.glowingPulses(root.isStarted, root.isTransitioning, root.isDisabled)
+        running: root.visible
+                 && ConnectLooks.glowingPulses(root.isStarted, root.isTransitioning, root.isDisabled)
     }
 
     PulseRingsPainter {

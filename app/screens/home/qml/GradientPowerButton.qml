@@ -36,8 +36,9 @@ Item {
         id: breath
         period: 2400
         forthAndBack: true
-        running: ConnectLooks.gradientPowerBreathes(root.isStarted, root.isTransitioning,
-                                                    root.isDisabled)
+        running: root.visible && ConnectLooks.gradientPowerBreathes(root.isStarted,
+                                                                    root.isTransitioning,
+                                                                    root.isDisabled)
     }
 
     RadialGradientBox {

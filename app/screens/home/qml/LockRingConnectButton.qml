@@ -40,7 +40,8 @@ Item {
         id: breath
         period: 2600
         forthAndBack: true
-        running: ConnectLooks.lockRingBreathes(root.isStarted, root.isTransitioning, root.isDisabled)
+        running: root.visible
+                 && ConnectLooks.lockRingBreathes(root.isStarted, root.isTransitioning, root.isDisabled)
     }
 
     RadialGradientBox {

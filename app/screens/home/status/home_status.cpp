@@ -130,7 +130,6 @@ void HomeStatusBinding::setOnScreen(bool onScreen) {
 }
 
 void HomeStatusBinding::refresh() {
-  if (!onScreen_) return;
   HomeStatusSources s;
   s.runTime = container_.read(holders::runTimeProvider);
   s.traffics = container_.read(holders::trafficsProvider).items;
@@ -139,7 +138,7 @@ void HomeStatusBinding::refresh() {
   if (s.runTime) s.nodeName = displayedNodeName(container_);
   s.connectBusy = connectBusy_;
   HomeStatusSnapshot next = homeStatusSnapshot(s);
-  if (next == snapshot_) return;
+  if (!onScreen_ || next == snapshot_) return;
   snapshot_ = std::move(next);
   emit changed();
 }
