@@ -28,6 +28,8 @@ ShellWiring::ShellWiring(ShellWiringParts parts) : parts_(parts) {
   overlayItem_ = attachRootOverlays(*engine, *overlaySlotOf(parts_.root), *overlays_, &errors);
   if (!overlayItem_)
     throw std::runtime_error("ShellWiring: " + errors.join(QLatin1Char('\n')).toStdString());
+  // The application view leaves Escape to an open dialog.
+  parts_.root.setProperty("rootNavigator", QVariant::fromValue<QObject*>(&overlays_->navigator()));
 
   window_ = std::make_unique<MainWindowBinding>(*window, parts_.windowManager);
   frames_ = std::make_unique<ui::QuickAfterFrameHook>(*window);

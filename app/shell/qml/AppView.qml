@@ -46,6 +46,8 @@ Item {
     // The DNS-tools view's models (DnsToolsViews), one per opening of the home header's TUN
     // panel; none: the panel shows its heading alone.
     property QtObject dnsTools: null
+    // The root navigator (RootNavigatorState): while it shows a dialog, Escape is the dialog's.
+    property QtObject dialogs: null
     property real systemTextScale: 1.0
     // The pre-release ribbon (never set in this build).
     property bool preRelease: false
@@ -426,7 +428,7 @@ Item {
 
             Shortcut {
                 sequence: StandardKey.Cancel
-                enabled: pushed.depth > 0
+                enabled: pushed.depth > 0 && !(view.dialogs && view.dialogs.open)
                 onActivated: view.shellPages.pop()
             }
 

@@ -41,6 +41,8 @@ Window {
     property QtObject docsPageModel: null
     // The DNS-tools view's models for the home header's TUN panel (DnsToolsViews).
     property QtObject dnsTools: null
+    // The root navigator of the dialogs (RootNavigatorState).
+    property QtObject rootNavigator: null
 
     width: 900
     height: 680
@@ -88,7 +90,8 @@ Window {
                     logsPageModel: root.logsPageModel,
                     minePageModel: root.minePageModel,
                     docsPageModel: root.docsPageModel,
-                    dnsTools: root.dnsTools
+                    dnsTools: root.dnsTools,
+                    dialogs: root.rootNavigator
                 })
             }
         }

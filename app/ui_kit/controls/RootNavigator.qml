@@ -29,6 +29,13 @@ Item {
         onLoaded: item.sourceItem = root.backdrop
     }
 
+    // Escape goes to the shown dialog before any page underneath hears it.
+    Shortcut {
+        sequence: StandardKey.Cancel
+        enabled: root.navigator.open
+        onActivated: root.navigator.barrierTapped()
+    }
+
     Rectangle {
         objectName: "dialogBarrier"
         anchors.fill: parent
@@ -63,7 +70,6 @@ Item {
                 setSource(url, { model: model });
             active = true;
         }
-        Keys.onEscapePressed: root.navigator.barrierTapped()
 
         Connections {
             target: root.navigator

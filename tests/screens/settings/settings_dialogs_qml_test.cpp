@@ -12,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtTest/QTest>
 
 #include "screens/settings/general/color_picker.h"
 #include "screens/settings/general/language_menu.h"
@@ -168,8 +169,8 @@ TEST_F(SettingsDialogsQml, TheDefaultLabelFitsItsSwatchInEveryLanguage) {
 }
 
 // As the theme-colour tile opens it: pushed on the root navigator, whose layer gives the view
-// its model alone; a chosen swatch and Confirm answer the push with that colour, and "Restore
-// default" with the null of the default.
+// the navigator and the content with the model; a chosen swatch and Confirm answer the push with
+// that colour, "Restore default" with the null of the default, and Escape dismisses it.
 TEST_F(SettingsDialogsQml, OpenedOnTheRootNavigatorItAnswersThePush) {
   test::QmlWarningCollector warnings;
   warnings.watch(engine);
@@ -217,6 +218,16 @@ Window {
   const std::optional<QVariant> restored = test::awaitTask(std::move(restoring));
   ASSERT_TRUE(restored) << "a restore is an answer, not a dismissal";
   EXPECT_TRUE(restored->isNull());
+
+  auto window = qobject_cast<QQuickWindow*>(result.object.get());
+  window->requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto escaping = push();
+  test::settle(200);
+  ASSERT_TRUE(navigator.open());
+  QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_FALSE(test::awaitTask(std::move(escaping))) << "Escape dismisses the picker";
+  EXPECT_FALSE(navigator.open());
   EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
 }
 

@@ -21,7 +21,8 @@ QColor colourOf(std::int64_t argb) { return QColor::fromRgba(static_cast<QRgb>(a
 void installColorPickerDialog(ui::RootNavigatorState& navigator) {
   navigator.setDialogView(
       QStringLiteral("colorPicker"),
-      QUrl(QStringLiteral("qrc:/Vusk/Screens/Settings/qml/ColorPickerDialog.qml")));
+      QUrl(QStringLiteral("qrc:/Vusk/Screens/Settings/qml/ColorPickerDialog.qml")),
+      ui::RootNavigatorState::ViewInputs::content);
   ui::RootNavigatorState* nav = &navigator;
   navigator.setDialogModelFactory(
       QStringLiteral("colorPicker"), [nav](const QVariantMap& p) -> QObject* {
@@ -31,7 +32,7 @@ void installColorPickerDialog(ui::RootNavigatorState& navigator) {
         auto* model =
             new ColorPickerModel(p.value(QStringLiteral("current")).toLongLong(), defaultColor,
                                  p.value(QStringLiteral("hasUserColor")).toBool());
-        // The navigator gives the view only the model: the model's answer closes the dialog.
+        // The model's answer closes the dialog; the view only draws it.
         QObject::connect(model, &ColorPickerModel::finished, nav,
                          [nav](const QVariant& result) { nav->finish(result); });
         return model;

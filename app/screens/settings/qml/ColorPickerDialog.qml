@@ -4,21 +4,16 @@ import QtQuick.Layouts
 import Vusk.UiKit
 
 // "colorPicker": the preview bar, the swatches, the custom-colour field and the actions over a
-// ColorPickerModel; the model's answer closes the dialog.
+// ColorPickerModel; the model's answer closes the dialog (the navigator hears it from the model
+// it built).
 DialogFrame {
     id: dialog
 
-    // The navigator answers the dialog for a model of its own factory; one given here is told too.
-    property QtObject navigator: null
-    property var props: ({})
+    required property QtObject navigator
+    required property var props
     property QtObject model: null
 
     title: model ? model.title : ""
-
-    Connections {
-        target: dialog.model
-        function onFinished(result) { if (dialog.navigator) dialog.navigator.finish(result) }
-    }
 
     Rectangle {
         id: preview
