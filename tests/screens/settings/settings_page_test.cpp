@@ -73,6 +73,7 @@ class SettingsPage : public test::TempDirFixture {
         launched.push_back(p);
         return true;
       };
+      o.offersLoopbackTool = loopbackOffered;
       page_ = std::make_unique<SettingsPageModel>(SettingsPageParts{
           container, *prefs, clock, control, [] { return nullptr; }, hooks, o, "1.2.3"});
     }
@@ -102,6 +103,8 @@ class SettingsPage : public test::TempDirFixture {
   QStringList opened;
   std::vector<std::string> editorFor;
   std::vector<std::filesystem::path> launched;
+  // As on Windows, where the loopback tool exists.
+  bool loopbackOffered = true;
   std::string previousSkin;
   std::unique_ptr<SettingsPageModel> page_;
 };
@@ -247,6 +250,19 @@ TEST_F(SettingsPage, FlushWithoutACoreFails) {
   ASSERT_FALSE(toasts.toasts.empty());
   EXPECT_EQ(toasts.toasts.back().text, "Flush failed (core not running?)");
   EXPECT_EQ(toasts.toasts.back().kind, ToastKind::error);
+}
+
+// The loopback exemption tool exists only on Windows: elsewhere its tile is not offered.
+TEST_F(SettingsPage, LoopbackToolIsOfferedOnlyWhereItExists) {
+#ifdef Q_OS_WIN
+  EXPECT_TRUE(SettingsPageOpeners{}.offersLoopbackTool);
+#else
+  EXPECT_FALSE(SettingsPageOpeners{}.offersLoopbackTool);
+#endif
+  loopbackOffered = false;
+  EXPECT_EQ(keys("network"),
+            (QStringList{"basicConfig", "proxyChain", "appRouting", "customRules"}));
+  EXPECT_EQ(page().row(QStringLiteral("loopback")), nullptr);
 }
 
 TEST_F(SettingsPage, LoopbackToolStartsOnlyWhenItIsThere) {

@@ -85,7 +85,12 @@ class AboutPageTest : public test::TempDirFixture {
     PackageInfo package;
     package.version = "2.4.1";
     package.buildNumber = "318";
-    return {clock, devMode, prefs, package, QStringLiteral("Windows 11 Pro 23H2 (Build 22631)")};
+    return {clock,
+            devMode,
+            prefs,
+            package,
+            QStringLiteral("Windows 11 Pro 23H2 (Build 22631)"),
+            QStringLiteral("Windows")};
   }
 
   VirtualClock clock;
@@ -146,6 +151,19 @@ TEST_F(AboutPageTest, TheRowsCarryTheBuildsCoreAndTheSystemVersion) {
             QStringLiteral("Windows 11 Pro 23H2 (Build 22631)"));
   EXPECT_EQ(env[1].toMap()["lines"].toInt(), 2);
   EXPECT_EQ(env[0].toMap()["lines"].toInt(), 1);
+}
+
+// The platform row names the system the client runs on: on this Linux build "Linux" over the
+// distribution's own version text, never "Windows".
+TEST_F(AboutPageTest, ThePlatformRowNamesTheSystemItRunsOn) {
+#if defined(Q_OS_LINUX)
+  EXPECT_EQ(hostPlatformName(), QStringLiteral("Linux"));
+#endif
+  AboutPage page({clock, devMode, prefs, PackageInfo{}, QStringLiteral("Debian GNU/Linux 12")});
+  const QVariantList env = page.environmentRows();
+  ASSERT_EQ(env.size(), 2);
+  EXPECT_EQ(env[0].toMap()["value"].toString(), hostPlatformName());
+  EXPECT_EQ(env[1].toMap()["value"].toString(), QStringLiteral("Debian GNU/Linux 12"));
 }
 
 }  // namespace

@@ -220,10 +220,11 @@ std::vector<NetworkSection> buildSettingsSections(const GeneralTileInputs& in,
                else
                  showToast(text);
              }));
-  network.rows.push_back(tapRow(
-      QStringLiteral("loopback"), userMessage("loopback", "Loopback unlock tool"),
-      userMessage("loopbackDesc", "Lets built-in Windows apps (Mail, Store, etc.) use the proxy"),
-      [o] { launchLoopbackTool(o); }));
+  if (o.offersLoopbackTool)
+    network.rows.push_back(tapRow(
+        QStringLiteral("loopback"), userMessage("loopback", "Loopback unlock tool"),
+        userMessage("loopbackDesc", "Lets built-in Windows apps (Mail, Store, etc.) use the proxy"),
+        [o] { launchLoopbackTool(o); }));
   out.push_back(std::move(network));
 
   // Core / Diagnostics.

@@ -41,6 +41,15 @@ struct GeneralTileInputs {
   bool operator==(const GeneralTileInputs&) const = default;
 };
 
+// Whether the system the client runs on has the loopback exemption tool (Windows only).
+constexpr bool loopbackToolExistsHere() {
+#ifdef Q_OS_WIN
+  return true;
+#else
+  return false;
+#endif
+}
+
 // Where the tiles go that open another page or act outside the settings document.
 struct SettingsPageOpeners {
   // Pushes the page named by `page` ("realtimeMonitor", "proxyChain", "connections",
@@ -57,6 +66,8 @@ struct SettingsPageOpeners {
   std::function<std::filesystem::path()> executableDir;
   // Starts a file with the platform shell; true when it started.
   std::function<bool(std::filesystem::path)> launch;
+  // Whether the loopback unlock tile is offered: the tool exists only on Windows.
+  bool offersLoopbackTool = loopbackToolExistsHere();
 };
 
 // Changes the theme part of the settings document; an updater's none, or an unchanged copy,

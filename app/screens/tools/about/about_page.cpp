@@ -42,6 +42,16 @@ AboutPage::AboutPage(AboutSources sources, QObject* parent)
 
 AboutPage::~AboutPage() { sources_.developerMode.unlisten(listener_); }
 
+QString hostPlatformName() {
+#if defined(Q_OS_WIN)
+  return QStringLiteral("Windows");
+#elif defined(Q_OS_MACOS)
+  return QStringLiteral("macOS");
+#else
+  return QStringLiteral("Linux");
+#endif
+}
+
 QString AboutPage::versionLine() const {
   return aboutVersionLine(QString::fromStdString(sources_.package.version),
                           QString::fromStdString(sources_.package.buildNumber));
@@ -58,7 +68,7 @@ QVariantList AboutPage::coreRows() const {
 
 QVariantList AboutPage::environmentRows() const {
   return {infoRow("desktop_windows_outlined", userMessage("platform", "Platform"),
-                  QStringLiteral("Windows")),
+                  sources_.platformName),
           infoRow("info_outline", userMessage("systemVersion", "System Version"),
                   sources_.systemVersion, 2)};
 }

@@ -47,6 +47,9 @@ AboutTapOutcome onAboutHeaderTap(AboutTapCounter& counter, Millis now, bool deve
 // "v" + version, then " (" + build + ")" when the build number is not empty.
 QString aboutVersionLine(const QString& version, const QString& buildNumber);
 
+// The system this build runs on: "Windows", "macOS" or "Linux".
+QString hostPlatformName();
+
 struct AboutSources {
   Clock& clock;
   // The developer-mode flag and where it is stored.
@@ -55,6 +58,8 @@ struct AboutSources {
   PackageInfo package;
   // The operating system's version text (windowsVersionLabel).
   QString systemVersion;
+  // The name of the system the client runs on, as the platform row shows it.
+  QString platformName = hostPlatformName();
 };
 
 class AboutPage : public QObject {
