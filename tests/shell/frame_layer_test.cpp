@@ -77,6 +77,28 @@ TEST_F(TextLayerTest, AChangedScaleEmptiesThePageCachesOnce) {
   EXPECT_EQ(global.layoutCaches.size(), 1u);
 }
 
+// The list pages' line metrics follow the text layer: at scale 1 before its first build, then
+// at each build's clamped scale, with the heights measured at an earlier scale forgotten.
+TEST_F(TextLayerTest, TheListPagesMeasureAtTheLayersScale) {
+  TextLayerLineMetrics metrics;
+  EXPECT_DOUBLE_EQ(metrics.scaled(14), 14);
+  metrics.storeHeight("bodyMediumHeight", 17);
+  EXPECT_EQ(metrics.height("bodyMediumHeight"), 17);
+
+  layer.build(1.25);
+  EXPECT_DOUBLE_EQ(metrics.scaled(14), 17.5);
+  EXPECT_EQ(metrics.height("bodyMediumHeight"), std::nullopt) << "measured at another scale";
+  metrics.storeHeight("bodyMediumHeight", 21);
+  EXPECT_EQ(currentTextMetricsCache()->height("bodyMediumHeight"), 21);
+
+  layer.build(2.0);
+  EXPECT_DOUBLE_EQ(metrics.scaled(10), 14);
+  const double row = screens::tools::logRowHeight("payload", 300, metrics);
+  layer.build(0.8);
+  EXPECT_LT(screens::tools::logRowHeight("payload", 300, metrics), row)
+      << "a smaller text scale gives lower rows";
+}
+
 TEST_F(TextLayerTest, TheLaidOutSizeReachesTheRuntimeStateAfterTheFrame) {
   layer.reportLayout(900, 680);
   EXPECT_EQ(container.read(holders::viewSizeProvider), ViewSize{});

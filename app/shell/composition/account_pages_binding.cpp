@@ -11,6 +11,7 @@
 #include "screens/account/purchase/plan_purchase_page.h"
 #include "screens/home/small/logs_route_page.h"
 #include "screens/tools/logs/logs_page.h"
+#include "shell/frame/text_layer.h"
 #include "shell/router/app_router.h"
 #include "shell/view/shell_pages.h"
 #include "ui_kit/controls/root_navigator.h"
@@ -93,8 +94,9 @@ AccountPagesBinding::AccountPagesBinding(AccountPagesBindingParts parts)
   plans_ = std::make_unique<screens::account::PlansPageModel>(parts_.container, *plansHost_,
                                                               parts_.probe);
   logsRoute_ = std::make_unique<screens::home::LogsRoutePageModel>();
-  logs_ = std::make_unique<screens::tools::LogsPageModel>(screens::tools::LogsPageInputs{
-      parts_.clock, parts_.container, parts_.global, parts_.exporter, nullptr});
+  logs_ = std::make_unique<screens::tools::LogsPageModel>(
+      screens::tools::LogsPageInputs{parts_.clock, parts_.container, parts_.global, parts_.exporter,
+                                     std::make_shared<TextLayerLineMetrics>()});
 }
 
 AccountPagesBinding::~AccountPagesBinding() {

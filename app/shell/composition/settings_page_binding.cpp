@@ -31,6 +31,7 @@
 #include "screens/tools/unlock/unlock_check_page.h"
 #include "settings_actions/settings_holders.h"
 #include "shell/composition/controller_graph.h"
+#include "shell/frame/text_layer.h"
 #include "shell/view/shell_pages.h"
 #include "state/global_app_state.h"
 #include "ui_kit/controls/root_navigator.h"
@@ -183,8 +184,9 @@ std::unique_ptr<QObject> SettingsPageBinding::makeToolPage(const QString& page, 
   }
   if (page == QLatin1String("logs")) {
     view = toolsView("LogsPage");
-    return std::make_unique<screens::tools::LogsPageModel>(screens::tools::LogsPageInputs{
-        parts_.clock, parts_.container, parts_.global, parts_.exporter, nullptr});
+    return std::make_unique<screens::tools::LogsPageModel>(
+        screens::tools::LogsPageInputs{parts_.clock, parts_.container, parts_.global,
+                                       parts_.exporter, std::make_shared<TextLayerLineMetrics>()});
   }
   if (page == QLatin1String("connections")) {
     view = toolsView("ConnectionsPage");

@@ -30,6 +30,23 @@ std::optional<double> TextMetricsCache::height(const std::string& styleKey) cons
 }
 
 std::shared_ptr<TextMetricsCache> currentTextMetricsCache() { return currentCache(); }
+
+std::optional<double> TextLayerLineMetrics::height(const std::string& styleKey) const {
+  const std::shared_ptr<TextMetricsCache> cache = currentCache();
+  return cache ? cache->height(styleKey) : unscaled_.height(styleKey);
+}
+
+void TextLayerLineMetrics::storeHeight(const std::string& styleKey, double height) {
+  if (const std::shared_ptr<TextMetricsCache> cache = currentCache())
+    cache->storeHeight(styleKey, height);
+  else
+    unscaled_.storeHeight(styleKey, height);
+}
+
+double TextLayerLineMetrics::scaled(double fontSize) const {
+  const std::shared_ptr<TextMetricsCache> cache = currentCache();
+  return cache ? cache->scaled(fontSize) : unscaled_.scaled(fontSize);
+}
 std::optional<double> lastTextScaleFactor() { return lastFactor(); }
 void resetTextLayerMemory() {
   lastFactor().reset();

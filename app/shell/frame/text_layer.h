@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/window_control.h"
 #include "foundation/state/state_container.h"
+#include "foundation/window_control.h"
+#include "screens/tools/logs/log_layout.h"
 #include "state/global_app_state.h"
 
 namespace vusk::shell {
@@ -46,6 +47,18 @@ class TextMetricsCache {
 
 // The current cache; none before the first text layer was built.
 std::shared_ptr<TextMetricsCache> currentTextMetricsCache();
+
+// The line metrics of whatever cache is current when asked (at scale 1 before the first
+// build): the list pages size their rows at the app's text scale, following each rebuild.
+class TextLayerLineMetrics final : public screens::tools::LineMetrics {
+ public:
+  std::optional<double> height(const std::string& styleKey) const override;
+  void storeHeight(const std::string& styleKey, double height) override;
+  double scaled(double fontSize) const override;
+
+ private:
+  screens::tools::PlainLineMetrics unscaled_;
+};
 
 // The text layer's state, process-wide in what it touches: the last clamped factor, the
 // per-page text-height caches of GlobalAppState and the current metrics cache.
