@@ -33,6 +33,44 @@ std::optional<QString> fakeIpRangeOfDns(const std::optional<Json>& dns) {
   return QStringLiteral("198.18.0.1/16");
 }
 
+std::optional<QString> fakeIpRange6OfDns(const std::optional<Json>& dns) {
+  if (!dns || !dns->is_object()) return std::nullopt;
+  const auto range = dns->find("fake-ip-range6");
+  if (range == dns->end() || range->is_null()) return std::nullopt;
+  const QString text =
+      QString::fromStdString(range->is_string() ? range->get<std::string>() : range->dump())
+          .trimmed();
+  if (text.isEmpty()) return std::nullopt;
+  return text;
+}
+
+bool isInCidr6(const QString& address, const QString& cidr) {
+  QHostAddress addr;
+  if (!addr.setAddress(address.trimmed()) || addr.protocol() != QAbstractSocket::IPv6Protocol)
+    return false;
+  const QStringList parts = cidr.split(QLatin1Char('/'));
+  if (parts.size() != 2) return false;
+  QHostAddress base;
+  bool ok = false;
+  const int prefix = parts[1].trimmed().toInt(&ok);
+  if (!base.setAddress(parts[0].trimmed()) || base.protocol() != QAbstractSocket::IPv6Protocol ||
+      !ok || prefix < 0 || prefix > 128)
+    return false;
+  return addr.isInSubnet(base, prefix);
+}
+
+QStringList fakeIpConflictAddresses6(const QString& range6, const QStringList& addresses) {
+  QHostAddress own;
+  own.setAddress(range6.section(QLatin1Char('/'), 0, 0).trimmed());
+  QStringList out;
+  for (const QString& a : addresses) {
+    if (!isInCidr6(a, range6)) continue;
+    if (QHostAddress(a.trimmed()).isEqual(own)) continue;
+    out << a;
+  }
+  return out;
+}
+
 bool isInCidr(const QString& address, const QString& cidr) {
   const auto addr = ipv4(address);
   const QStringList parts = cidr.split(QLatin1Char('/'));
@@ -72,6 +110,32 @@ bool FakeIpConflictWarner::hasRunningDns() const {
 
 std::optional<QString> FakeIpConflictWarner::fakeIpRangeOfRunningDns() const {
   return fakeIpRangeOfDns(hooks_.runningDns ? hooks_.runningDns() : std::nullopt);
+}
+
+std::optional<QString> FakeIpConflictWarner::fakeIpRange6OfRunningDns() const {
+  return fakeIpRange6OfDns(hooks_.runningDns ? hooks_.runningDns() : std::nullopt);
+}
+
+std::optional<std::map<QString, QString>> FakeIpConflictWarner::adapterAddressesInFakeIpRanges()
+    const {
+  std::map<QString, QString> map;
+  const auto range = fakeIpRangeOfRunningDns();
+  if (!range) return map;
+  const auto range6 = fakeIpRange6OfRunningDns();
+  try {
+    const auto nics = hooks_.interfaces ? hooks_.interfaces() : systemNetworkInterfaces();
+    for (const auto& nic : nics) {
+      for (const QString& a : fakeIpConflictAddresses(*range, nic.ipv4)) map[nic.name] = a;
+      if (!range6 || map.count(nic.name)) continue;
+      for (const QString& a : fakeIpConflictAddresses6(*range6, nic.ipv6)) map[nic.name] = a;
+    }
+  } catch (...) {
+    if (hooks_.log)
+      hooks_.log(QStringLiteral("[dns] 读取网卡地址失败: ") +
+                 quitErrorText(std::current_exception()));
+    return std::nullopt;
+  }
+  return map;
 }
 
 std::map<QString, QString> FakeIpConflictWarner::localAddressesInFakeIpRange() const {

@@ -20,6 +20,7 @@
 #include "boot_watchdog.h"
 #include "exit_ip_sources.h"
 #include "file_save_dialog.h"
+#include "network_adapters.h"
 #include "platform/single_instance.h"
 #include "runtime_check.h"
 #include "session_end.h"
@@ -218,6 +219,8 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   // The exit line's and the egress probe's lookups ask the geo-IP service the environment
   // names, when it names one.
   shell::setDesktopExitIpSources(exitIpSourcesFromEnvironment());
+  // The machine's adapters, when the environment states them.
+  shell::setDesktopNetworkAdapters(networkAdaptersFromEnvironment());
 
   if (parts.startWatchdog)
     parts.startWatchdog();
@@ -233,6 +236,7 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   shell::setDesktopFileSaveDialog(nullptr);
   screens::support::setDesktopTicketImagePicker(nullptr);
   shell::setDesktopExitIpSources(std::nullopt);
+  shell::setDesktopNetworkAdapters(std::nullopt);
   backends.reset();
   listener.value.reset();
   return code;

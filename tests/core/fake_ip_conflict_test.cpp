@@ -46,6 +46,67 @@ TEST(FakeIpConflict, CidrAndExemptions) {
   EXPECT_EQ(fakeIpConflictAddresses("172.16.0.0/12", {"172.19.0.9"}), QStringList{"172.19.0.9"});
 }
 
+TEST(FakeIpConflict, Ipv6RangeOfTheDnsBlockAndItsCidr) {
+  struct Case {
+    std::optional<Json> dns;
+    std::optional<QString> want;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, std::nullopt},
+      {Json{{"enhanced-mode", "fake-ip"}}, std::nullopt},
+      {Json{{"fake-ip-range6", "  "}}, std::nullopt},
+      {Json{{"fake-ip-range6", nullptr}}, std::nullopt},
+      {Json{{"enhanced-mode", "fake-ip"}, {"fake-ip-range6", " fdfe:dcba:9876::1/64 "}},
+       QString("fdfe:dcba:9876::1/64")},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fakeIpRange6OfDns(c.dns), c.want) << (c.dns ? c.dns->dump() : "none");
+
+  for (auto [a, cidr, want] : std::vector<std::tuple<const char*, const char*, bool>>{
+           {"fdfe:dcba:9876::5", "fdfe:dcba:9876::1/64", true},
+           {"fdfe:dcba:9877::5", "fdfe:dcba:9876::1/64", false},
+           {"fdfe:dcba:9876::5", "fdfe:dcba:9876::1/129", false},
+           {"fdfe:dcba:9876::5", "fdfe:dcba:9876::1", false},
+           {"198.18.5.9", "fdfe:dcba:9876::1/64", false},
+           {"fdfe:dcba:9876::5", "198.18.0.1/16", false}})
+    EXPECT_EQ(isInCidr6(a, cidr), want) << a << " " << cidr;
+  EXPECT_EQ(fakeIpConflictAddresses6("fdfe:dcba:9876::1/64",
+                                     {"fdfe:dcba:9876::1", "fe80::1", "fdfe:dcba:9876::5"}),
+            QStringList{"fdfe:dcba:9876::5"});
+}
+
+// The DNS page's check covers both ranges, and tells a failed adapter listing apart from a
+// machine without conflicts.
+TEST(FakeIpConflict, ThePagesCheckCoversBothRangesAndKnowsAFailure) {
+  Json dns{{"enhanced-mode", "fake-ip"}, {"fake-ip-range6", "fdfe:dcba:9876::1/64"}};
+  bool failNics = false;
+  QStringList log;
+  FakeIpConflictWarner::Hooks h;
+  h.runningDns = [&] { return std::optional<Json>(dns); };
+  h.interfaces = [&]() -> std::vector<NetworkInterfaceInfo> {
+    if (failNics) throw std::runtime_error("no listing");
+    return {{"eth0", {"198.18.3.3"}, {"fdfe:dcba:9876::7"}},
+            {"eth1", {"10.0.0.5"}, {"fdfe:dcba:9876::9"}},
+            {"wlan0", {"192.168.1.2"}, {"fe80::1"}}};
+  };
+  h.log = [&](const QString& l) { log << l; };
+  FakeIpConflictWarner w(h);
+  EXPECT_EQ(w.fakeIpRange6OfRunningDns(), QString("fdfe:dcba:9876::1/64"));
+  using Map = std::map<QString, QString>;
+  EXPECT_EQ(w.adapterAddressesInFakeIpRanges(),
+            (Map{{"eth0", "198.18.3.3"}, {"eth1", "fdfe:dcba:9876::9"}}));
+  EXPECT_EQ(w.localAddressesInFakeIpRange(), (Map{{"eth0", "198.18.3.3"}}))
+      << "the connect-time notice keeps to IPv4";
+
+  failNics = true;
+  EXPECT_EQ(w.adapterAddressesInFakeIpRanges(), std::nullopt);
+  ASSERT_FALSE(log.isEmpty());
+  EXPECT_TRUE(log.back().startsWith(QStringLiteral("[dns] 读取网卡地址失败: ")));
+
+  dns = Json{{"enhanced-mode", "redir-host"}, {"fake-ip-range6", "fdfe:dcba:9876::1/64"}};
+  EXPECT_EQ(w.adapterAddressesInFakeIpRanges(), Map{}) << "fake-ip off: nothing to compare";
+}
+
 TEST(FakeIpConflict, NoticeOncePerRunLogEveryTime) {
   QStringList log, toasts;
   std::map<QString, QString> tags;

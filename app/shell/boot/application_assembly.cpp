@@ -131,6 +131,11 @@ std::optional<std::vector<ExitIpService>>& desktopExitIpSourcesSlot() {
   return slot;
 }
 
+std::optional<std::vector<NetworkInterfaceInfo>>& desktopNetworkAdaptersSlot() {
+  static std::optional<std::vector<NetworkInterfaceInfo>> slot;
+  return slot;
+}
+
 platform::MethodChannelHub& channelsOf(const ApplicationAssemblyParts& parts) {
   return parts.channels ? *parts.channels : platform::methodChannels();
 }
@@ -168,6 +173,8 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   };
   composed.helper = parts_.helper;
   composed.initialization = parts_.initialization;
+  if (parts_.networkAdapters)
+    composed.lifecycleHooks.interfaces = [adapters = *parts_.networkAdapters] { return adapters; };
   // The builder's QUIC outcome, kept for the settings page once the wiring is in place.
   composed.publishRulesSummary = [this](QuicEffective status) {
     if (wiring_) wiring_->quicStatus().publish(status);
@@ -549,6 +556,7 @@ void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
         .tray = desktopTrayPlatform(),
         .saveDialog = desktopFileSaveDialog(),
         .exitIpSources = desktopExitIpSources(),
+        .networkAdapters = desktopNetworkAdapters(),
     };
     parts.helper = helper;
     auto assembly = std::make_unique<ApplicationAssembly>(std::move(parts));
@@ -574,6 +582,13 @@ void setDesktopExitIpSources(std::optional<std::vector<ExitIpService>> sources) 
 }
 const std::optional<std::vector<ExitIpService>>& desktopExitIpSources() {
   return desktopExitIpSourcesSlot();
+}
+
+void setDesktopNetworkAdapters(std::optional<std::vector<NetworkInterfaceInfo>> adapters) {
+  desktopNetworkAdaptersSlot() = std::move(adapters);
+}
+const std::optional<std::vector<NetworkInterfaceInfo>>& desktopNetworkAdapters() {
+  return desktopNetworkAdaptersSlot();
 }
 
 ApplicationAssembly* applicationAssembly() { return assemblySlot().get(); }

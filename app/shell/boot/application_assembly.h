@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/network_change.h"
 #include "core/request_service.h"
 #include "helper_client/helper_names.h"
 
@@ -101,6 +102,8 @@ struct ApplicationAssemblyParts {
   screens::tools::FileSaveDialog* saveDialog = nullptr;
   // Where the exit line's egress lookups ask; none: the built-in geo-IP services.
   std::optional<std::vector<ExitIpService>> exitIpSources;
+  // The machine's network adapters as stated by the runner; none: the system's list.
+  std::optional<std::vector<NetworkInterfaceInfo>> networkAdapters;
 };
 
 class ApplicationAssembly {
@@ -203,6 +206,10 @@ TrayPlatform* desktopTrayPlatform();
 // start (a geo-IP service its environment names); none (the default): the built-in services.
 void setDesktopExitIpSources(std::optional<std::vector<ExitIpService>> sources);
 const std::optional<std::vector<ExitIpService>>& desktopExitIpSources();
+// The network adapters the default assembly sees, handed over by the runner before the start
+// (a list its environment states); none (the default): the system's.
+void setDesktopNetworkAdapters(std::optional<std::vector<NetworkInterfaceInfo>> adapters);
+const std::optional<std::vector<NetworkInterfaceInfo>>& desktopNetworkAdapters();
 
 // The start-up's default once the boot is done: the process's assembly over this machine's parts
 // (the application-support folder, the core beside the executable, the helper's places, the

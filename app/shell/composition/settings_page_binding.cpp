@@ -14,6 +14,7 @@
 #include "core/fake_ip_conflict.h"
 #include "foundation/file_log_sink.h"
 #include "foundation/toasts.h"
+#include "panel_content/link_policy.h"
 #include "platform/shell.h"
 #include "screens/nodes/chains/chain_views.h"
 #include "screens/nodes/page/nodes_qml_types.h"
@@ -73,10 +74,12 @@ screens::tools::DnsToolSources dnsToolSources(ControllerSource core, ControllerG
   if (graph) {
     FakeIpConflictWarner* warner = &graph->lifecycle().fakeIpConflict();
     s.fakeIpRange = [warner] { return warner->fakeIpRangeOfRunningDns(); };
+    s.fakeIpRange6 = [warner] { return warner->fakeIpRange6OfRunningDns(); };
     s.hasDnsBlock = [warner] { return warner->hasRunningDns(); };
-    s.conflicts = [warner] { return warner->localAddressesInFakeIpRange(); };
+    // The adapters as the lifecycle reads them; a failure to read them is no answer.
+    s.conflicts = [warner] { return warner->adapterAddressesInFakeIpRanges(); };
   }
-  s.openLink = [](const QString& url) { platform::openUrl(url.toStdString()); };
+  s.openLink = [](const QString& url) { content::openExternalLinkNow(url); };
   return s;
 }
 

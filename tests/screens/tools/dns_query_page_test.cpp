@@ -43,11 +43,47 @@ TEST_F(DnsQueryTexts, TheFakeIpRowFollowsTheRunningConfiguration) {
       {std::nullopt, false, std::nullopt, {"Available after connecting"}},
       {range, true, std::nullopt, {"…"}},
       {range, true, std::map<QString, QString>{}, {"198.18.0.1/16 · no conflict"}},
-      {range, true, std::map<QString, QString>{{"eth1", "198.18.3.4"}, {"wlan0", "198.18.9.9"}},
+      {range,
+       true,
+       std::map<QString, QString>{{"eth1", "198.18.3.4"}, {"wlan0", "198.18.9.9"}},
        {"198.18.0.1/16 · conflicts with local address 198.18.3.4", true}},
+      {range,
+       true,
+       std::map<QString, QString>{{"eth1", "fdfe:dcba:9876::5"}},
+       {"fdfe:dcba:9876::1/64 · conflicts with local address fdfe:dcba:9876::5", true}},
   };
+  const QString range6 = QStringLiteral("fdfe:dcba:9876::1/64");
   for (const Case& c : cases)
-    EXPECT_EQ(fakeIpRowText(c.range, c.dnsBlock, c.conflicts), c.shown) << c.shown.text.toStdString();
+    EXPECT_EQ(fakeIpRowText(c.range, c.dnsBlock, c.conflicts, range6), c.shown)
+        << c.shown.text.toStdString();
+}
+
+// Adapters that could not be read, or no way to read them, never read as "no conflict".
+TEST_F(DnsQueryTexts, AnUncheckedRangeIsNeverShownAsFreeOfConflicts) {
+  DnsToolSources sources;
+  sources.core = [] { return static_cast<ControllerClient*>(nullptr); };
+  sources.fakeIpRange = [] { return std::optional<QString>(QStringLiteral("198.18.0.1/16")); };
+  sources.fakeIpRange6 = [] { return std::optional<QString>(QStringLiteral("fdfe::1/64")); };
+  sources.hasDnsBlock = [] { return true; };
+  {
+    DnsQueryPage page(sources);
+    page.checkConflicts();
+    EXPECT_EQ(page.fakeIpText(), QStringLiteral("…")) << "no adapter check";
+    EXPECT_FALSE(page.fakeIpConflict());
+  }
+  sources.conflicts = [] { return std::optional<std::map<QString, QString>>(); };
+  {
+    DnsQueryPage page(sources);
+    page.checkConflicts();
+    EXPECT_EQ(page.fakeIpText(), QStringLiteral("…")) << "the adapters could not be read";
+  }
+  sources.conflicts = []() -> std::optional<std::map<QString, QString>> {
+    return std::map<QString, QString>{{"eth9", "fdfe::7"}};
+  };
+  DnsQueryPage page(sources);
+  page.checkConflicts();
+  EXPECT_EQ(page.fakeIpText(), QStringLiteral("fdfe::1/64 · conflicts with local address fdfe::7"));
+  EXPECT_TRUE(page.fakeIpConflict());
 }
 
 class DnsQueryPageOnCore : public test::StandInFixture {

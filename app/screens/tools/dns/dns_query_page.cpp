@@ -1,5 +1,7 @@
 #include "screens/tools/dns/dns_query_page.h"
 
+#include <QHostAddress>
+
 #include "foundation/error_text.h"
 #include "foundation/user_messages.h"
 
@@ -18,15 +20,19 @@ QString dnsRecordTypeName(int type) {
 }
 
 FakeIpRowText fakeIpRowText(const std::optional<QString>& range, bool hasDnsBlock,
-                            const std::optional<std::map<QString, QString>>& conflicts) {
+                            const std::optional<std::map<QString, QString>>& conflicts,
+                            const std::optional<QString>& range6) {
   if (!range)
     return {hasDnsBlock ? userMessage("fakeIpRangeNone", "fake-ip not in use")
                         : userMessage("fakeIpRangeUnknown", "Available after connecting")};
   if (!conflicts) return {QStringLiteral("…")};
-  if (!conflicts->empty())
-    return {userMessage("fakeIpRangeConflict", "{1} · conflicts with local address {2}", *range,
-                        conflicts->begin()->second),
+  if (!conflicts->empty()) {
+    const QString& address = conflicts->begin()->second;
+    const bool v6 = QHostAddress(address).protocol() == QAbstractSocket::IPv6Protocol;
+    return {userMessage("fakeIpRangeConflict", "{1} · conflicts with local address {2}",
+                        v6 && range6 ? *range6 : *range, address),
             true};
+  }
   return {userMessage("fakeIpRangeOk", "{1} · no conflict", *range)};
 }
 
@@ -34,6 +40,7 @@ DnsQueryPage::DnsQueryPage(DnsToolSources sources, QObject* parent)
     : QObject(parent), sources_(std::move(sources)), query_(sources_.core) {
   // Taken once per visit: connecting while the page is open does not change them.
   range_ = sources_.fakeIpRange ? sources_.fakeIpRange() : std::nullopt;
+  range6_ = sources_.fakeIpRange6 ? sources_.fakeIpRange6() : std::nullopt;
   hasDnsBlock_ = sources_.hasDnsBlock && sources_.hasDnsBlock();
   fakeIp_ = fakeIpRowText(range_, hasDnsBlock_, conflicts_);
   connect(&query_, &panel_api::DnsQueryPageModel::changed, this, &DnsQueryPage::changed);
@@ -101,9 +108,10 @@ void DnsQueryPage::openLeakTest() {
 void DnsQueryPage::checkConflicts() {
   if (conflictsAsked_) return;
   conflictsAsked_ = true;
-  if (!range_) return;  // nothing to compare
-  conflicts_ = sources_.conflicts ? sources_.conflicts() : std::map<QString, QString>{};
-  fakeIp_ = fakeIpRowText(range_, hasDnsBlock_, conflicts_);
+  if (!range_ || !sources_.conflicts) return;  // nothing to compare, or nothing to ask
+  // Adapters that could not be read leave the row unknown, never "no conflict".
+  conflicts_ = sources_.conflicts();
+  fakeIp_ = fakeIpRowText(range_, hasDnsBlock_, conflicts_, range6_);
   emit changed();
 }
 

@@ -33,11 +33,14 @@ struct DnsToolSources {
   ControllerSource core;
   // The fake-ip range of the running DNS block; none when fake-ip is not in use.
   std::function<std::optional<QString>()> fakeIpRange;
+  // Its IPv6 range ("fake-ip-range6"); none when it names none.
+  std::function<std::optional<QString>()> fakeIpRange6;
   // Whether the running configuration has a DNS block at all.
   std::function<bool()> hasDnsBlock;
-  // Interface name -> a local address inside the range (may take a moment).
-  std::function<std::map<QString, QString>()> conflicts;
-  // Opens a link in the browser (none: nothing opens).
+  // Interface name -> a local address inside the ranges (may take a moment); none when the
+  // machine's adapters could not be read. Without it nothing is ever known.
+  std::function<std::optional<std::map<QString, QString>>()> conflicts;
+  // Opens a link through the app's external-link policy (none: nothing opens).
   std::function<void(const QString&)> openLink;
 };
 
@@ -48,8 +51,10 @@ struct FakeIpRowText {
   bool conflict = false;
   bool operator==(const FakeIpRowText&) const = default;
 };
+// A conflicting IPv6 address is named with the IPv6 range.
 FakeIpRowText fakeIpRowText(const std::optional<QString>& range, bool hasDnsBlock,
-                            const std::optional<std::map<QString, QString>>& conflicts);
+                            const std::optional<std::map<QString, QString>>& conflicts,
+                            const std::optional<QString>& range6 = std::nullopt);
 
 class DnsQueryPage : public QObject {
   Q_OBJECT
@@ -97,6 +102,7 @@ class DnsQueryPage : public QObject {
   panel_api::DnsQueryPageModel query_;
   QString input_;
   std::optional<QString> range_;
+  std::optional<QString> range6_;
   bool hasDnsBlock_ = false;
   std::optional<std::map<QString, QString>> conflicts_;
   bool conflictsAsked_ = false;
