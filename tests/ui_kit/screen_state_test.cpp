@@ -12,6 +12,7 @@
 #include "models/app_state.h"
 #include "state/app_holders.h"
 #include "support/screen_teardown.h"
+#include "ui_kit/controls/page_scaffold.h"
 
 namespace vusk::ui {
 namespace {
@@ -177,6 +178,51 @@ TEST_F(ScreenStateTest, ABackBlockViewGoneBeforeItsFirstFrameLeavesTheFlagOff) {
   state.tearDown();
   frames.frameEnded();
   EXPECT_FALSE(container.read(holders::backBlockProvider));
+}
+
+// A page's frame holds back navigation while its bar searches or selects, from the frame after
+// the mode came on to the frame after it went; the page going away mid-search lets it go too.
+TEST_F(ScreenStateTest, APageHoldsBackNavigationWhileItSearchesOrSelects) {
+  setBackBlockContext(context());
+  const auto held = [&] {
+    frames.frameEnded();
+    return container.read(holders::backBlockProvider);
+  };
+  {
+    PageScaffoldState page(QStringLiteral("Logs"));
+    EXPECT_FALSE(held()) << "a searchable page that does not search";
+    page.updatePageScaffoldHeader([](const std::optional<AppBarSearchState>&) {
+      return std::optional<AppBarSearchState>(AppBarSearchState{});
+    });
+    EXPECT_FALSE(held());
+    page.openSearch();
+    EXPECT_FALSE(container.read(holders::backBlockProvider)) << "never before the frame";
+    EXPECT_TRUE(held());
+    page.setSearchText(QStringLiteral("core"));
+    EXPECT_TRUE(held()) << "typing keeps it";
+    page.leaveSearch();
+    EXPECT_TRUE(container.read(holders::backBlockProvider)) << "until the next frame";
+    EXPECT_FALSE(held());
+
+    int exits = 0;
+    page.setSelectionState(AppBarEditState{2, true, [&] { ++exits; }});
+    EXPECT_TRUE(held());
+    page.setSelectionState(AppBarEditState{0, false, {}});
+    EXPECT_FALSE(held());
+
+    page.openSearch();
+    EXPECT_TRUE(held());
+  }
+  EXPECT_FALSE(held()) << "the page went while it searched";
+
+  // Without a context (no window yet) nothing is raised.
+  setBackBlockContext(std::nullopt);
+  PageScaffoldState page(QStringLiteral("Logs"));
+  page.updatePageScaffoldHeader([](const std::optional<AppBarSearchState>&) {
+    return std::optional<AppBarSearchState>(AppBarSearchState{});
+  });
+  page.openSearch();
+  EXPECT_FALSE(held());
 }
 
 }  // namespace

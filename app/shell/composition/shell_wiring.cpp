@@ -8,6 +8,7 @@
 #include "core/app_controller.h"
 #include "shell/composition/app_routing_binding.h"
 #include "shell/composition/lifecycle_hooks.h"
+#include "ui_kit/screen_state/screen_state.h"
 
 namespace vusk::shell {
 
@@ -33,6 +34,8 @@ ShellWiring::ShellWiring(ShellWiringParts parts) : parts_(parts) {
 
   window_ = std::make_unique<MainWindowBinding>(*window, parts_.windowManager);
   frames_ = std::make_unique<ui::QuickAfterFrameHook>(*window);
+  // A page that searches or selects holds back navigation through the app's state.
+  ui::setBackBlockContext(ui::ScreenContext{&parts_.container, &parts_.clock, frames_.get()});
   bindLifecycleHooks(parts_.lifecycle, {parts_.prefs, parts_.container, GlobalNavigator::instance(),
                                         parts_.crashScope});
   coreEvents_ = std::make_unique<ShellCoreEventListener>(parts_.controller.coreLogHandler());
@@ -40,6 +43,7 @@ ShellWiring::ShellWiring(ShellWiringParts parts) : parts_(parts) {
 
 ShellWiring::~ShellWiring() {
   dispose();
+  ui::setBackBlockContext(std::nullopt);
   frames_.reset();
   window_.reset();
   // The view reads the overlays: it goes before them.

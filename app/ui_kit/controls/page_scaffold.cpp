@@ -26,7 +26,10 @@ PageScaffoldState::PageScaffoldState(QString title, std::optional<AppBarEditStat
   bar_.editState = std::move(initialSelection);
 }
 
-PageScaffoldState::~PageScaffoldState() { detach(); }
+PageScaffoldState::~PageScaffoldState() {
+  detach();
+  if (backBlock_) backBlock_->tearDown();
+}
 
 void PageScaffoldState::setTitle(const QString& title) {
   if (title == title_) return;
@@ -81,7 +84,21 @@ void PageScaffoldState::searchWith(const QString& text) {
 void PageScaffoldState::publish(AppBarState state) {
   bar_ = std::move(state);
   ++revision_;
+  followBackBlock();
   emit appBarChanged();
+}
+
+void PageScaffoldState::followBackBlock() {
+  const bool held = searching() || selecting();
+  if (held && !backBlock_) {
+    const std::optional<ScreenContext>& context = backBlockContext();
+    if (!context) return;
+    backBlock_ = std::make_unique<BackBlockState>();
+    backBlock_->setUp(*context);
+  } else if (!held && backBlock_) {
+    backBlock_->tearDown();
+    backBlock_.reset();
+  }
 }
 
 void PageScaffoldState::setPageActions(QVariantList actions) {

@@ -14,11 +14,13 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 #include "panel_api/screen_actions/log_rows.h"
+#include "ui_kit/screen_state/screen_state.h"
 
 namespace vusk::ui {
 
@@ -136,6 +138,8 @@ class PageScaffoldState : public QObject, public panel_api::PageScaffold {
  private:
   void publish(AppBarState state);
   void searchWith(const QString& text);
+  // Shows the back-block view while the bar searches or selects, and removes it after.
+  void followBackBlock();
 
   QString title_;
   QVariantList ownActions_;
@@ -148,6 +152,8 @@ class PageScaffoldState : public QObject, public panel_api::PageScaffold {
   std::function<void(QStringList)> keywordsChanged_;
   QPointer<QQuickItem> attachedTo_;
   QMetaObject::Connection attachConnection_;
+  // The back-block view's state while search or selection is on.
+  std::unique_ptr<BackBlockState> backBlock_;
 };
 
 // The nearest page scaffold enclosing `context` (an item, or an object inside one), or null.

@@ -122,4 +122,15 @@ void BackBlockState::baseTearDown() {
   afterFrameDetached([&c = container()] { setBackBlock(c, false); });
 }
 
+namespace {
+std::optional<ScreenContext>& backBlockContextSlot() {
+  static std::optional<ScreenContext> context;
+  return context;
+}
+}  // namespace
+
+void setBackBlockContext(std::optional<ScreenContext> context) { backBlockContextSlot() = context; }
+
+const std::optional<ScreenContext>& backBlockContext() { return backBlockContextSlot(); }
+
 }  // namespace vusk::ui

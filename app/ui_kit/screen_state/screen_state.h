@@ -162,4 +162,10 @@ class BackBlockState final : public ScreenState {
   void baseTearDown() override;
 };
 
+// What the pages' back-block views are set up with: the app's state container, clock and the
+// window's after-frame hook, handed over by the shell once its window exists (none before and
+// after: no page raises the block).
+void setBackBlockContext(std::optional<ScreenContext> context);
+const std::optional<ScreenContext>& backBlockContext();
+
 }  // namespace vusk::ui

@@ -15,6 +15,9 @@ Item {
         objectName: "closeWindowShortcut"
         sequences: ["Ctrl+W"]
         context: Qt.WindowShortcut
+        // Each routed screen wraps its own: only the one on screen binds the keys, or the
+        // window would hold several and none of them would act.
+        enabled: scope.visible
         autoRepeat: true
         onActivated: scope.action.closeToTray()
     }
