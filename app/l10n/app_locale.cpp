@@ -90,10 +90,19 @@ bool initMessages(const QString& localeName) {
   return true;
 }
 
+LanguageChange& LanguageChange::instance() {
+  // Never destroyed: listeners may outlive main.
+  static LanguageChange* notice = new LanguageChange;
+  return *notice;
+}
+
 std::shared_ptr<const AppMessages> setCurrentAppMessages(const QString& localeName) {
+  const bool other = isLookupInitialised() && currentSlot() && defaultLocale() != localeName;
   setDefaultLocale(localeName);
   currentSlot() = std::make_shared<const AppMessages>();
-  return currentSlot();
+  std::shared_ptr<const AppMessages> current = currentSlot();
+  if (other) emit LanguageChange::instance().changed();
+  return current;
 }
 
 std::shared_ptr<const AppMessages> loadAppMessages(const AppLocale& locale) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -38,8 +39,24 @@ QString loadLocaleName(const AppLocale& locale);
 // lookup. False, and nothing changes, when no form of the name has a catalogue.
 bool initMessages(const QString& localeName);
 
-// Makes `localeName` the lookup's default locale and a new AppMessages the current instance.
+// Makes `localeName` the lookup's default locale and a new AppMessages the current instance;
+// when that is another locale than before, LanguageChange tells its listeners.
 std::shared_ptr<const AppMessages> setCurrentAppMessages(const QString& localeName);
+
+// The process's one notice that the texts now come from another language: whatever keeps a
+// text it looked up earlier (a page title, a tab label, a card) reads it again.
+class LanguageChange : public QObject {
+  Q_OBJECT
+ public:
+  static LanguageChange& instance();
+
+ signals:
+  // After the switch: every lookup already answers in the new language.
+  void changed();
+
+ private:
+  LanguageChange() = default;
+};
 
 // initMessages on the locale's name, then setCurrentAppMessages with it, whatever the outcome:
 // when this returns, texts read through any AppMessages come from the new locale.

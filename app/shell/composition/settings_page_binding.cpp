@@ -14,6 +14,8 @@
 #include "core/fake_ip_conflict.h"
 #include "foundation/file_log_sink.h"
 #include "foundation/toasts.h"
+#include "l10n/app_locale.h"
+#include "l10n/message_lookup.h"
 #include "panel_content/link_policy.h"
 #include "platform/shell.h"
 #include "screens/nodes/chains/chain_views.h"
@@ -39,12 +41,15 @@
 
 namespace vusk::shell {
 
-ToolPageEntry::ToolPageEntry(QString title, QUrl bodyView, std::unique_ptr<QObject> body,
-                             QVariantMap bodyProperties)
+ToolPageEntry::ToolPageEntry(std::function<QString()> title, QUrl bodyView,
+                             std::unique_ptr<QObject> body, QVariantMap bodyProperties)
     : title_(std::move(title)),
       bodyView_(std::move(bodyView)),
       body_(std::move(body)),
-      properties_(std::move(bodyProperties)) {}
+      properties_(std::move(bodyProperties)) {
+  connect(&LanguageChange::instance(), &LanguageChange::changed, this,
+          &ToolPageEntry::titleChanged);
+}
 
 ToolPageEntry::~ToolPageEntry() = default;
 
@@ -102,8 +107,8 @@ SettingsPageBinding::~SettingsPageBinding() = default;
 QUrl SettingsPageBinding::framedPageView() { return settingsView("ToolPageFrame"); }
 QUrl SettingsPageBinding::settingsPageView() { return settingsView("SettingsPage"); }
 
-int SettingsPageBinding::push(QString title, QUrl view, std::unique_ptr<QObject> body,
-                              QVariantMap props) {
+int SettingsPageBinding::push(std::function<QString()> title, QUrl view,
+                              std::unique_ptr<QObject> body, QVariantMap props) {
   auto entry = std::make_unique<ToolPageEntry>(std::move(title), std::move(view),
                                                std::move(body), std::move(props));
   return parts_.pages.push(framedPageView(), std::move(entry));
@@ -135,8 +140,8 @@ void SettingsPageBinding::openSettingsPage() {
       screens::settings::SettingsPageParts{parts_.container, parts_.prefs, parts_.clock,
                                            parts_.controller, parts_.core, hooks_,
                                            std::move(openers), version, parts_.actions});
-  const QString title = page->title();
-  push(title, settingsPageView(), std::move(page),
+  screens::settings::SettingsPageModel* shown = page.get();
+  push([shown] { return shown->title(); }, settingsPageView(), std::move(page),
        {{QStringLiteral("paintsBackground"), false}});
 }
 
@@ -145,7 +150,9 @@ bool SettingsPageBinding::openToolPage(const QString& page, const QString& title
   QVariantMap props;
   std::unique_ptr<QObject> body = makeToolPage(page, view, props);
   if (!body) return false;
-  push(title, view, std::move(body), props);
+  // The tile's title is the catalogue text of the page's own key where there is one, so that it
+  // follows a language switch; otherwise the text the tile gave.
+  push([page, title] { return lookupMessage(title, page); }, view, std::move(body), props);
   return true;
 }
 

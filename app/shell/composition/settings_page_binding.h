@@ -51,26 +51,30 @@ class ShellPageStack;
 // browser for the leak test.
 screens::tools::DnsToolSources dnsToolSources(ControllerSource core, ControllerGraph* graph);
 
-// One pushed page: its title bar's text and the body drawn under it with its model.
+// One pushed page: its title bar's text and the body drawn under it with its model. The title is
+// read again when the language changes.
 class ToolPageEntry : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QString title READ title CONSTANT)
+  Q_PROPERTY(QString title READ title NOTIFY titleChanged)
   Q_PROPERTY(QUrl bodyView READ bodyView CONSTANT)
   Q_PROPERTY(QObject* body READ body CONSTANT)
   // Set on the body as it is made (besides "model").
   Q_PROPERTY(QVariantMap bodyProperties READ bodyProperties CONSTANT)
  public:
-  ToolPageEntry(QString title, QUrl bodyView, std::unique_ptr<QObject> body,
+  ToolPageEntry(std::function<QString()> title, QUrl bodyView, std::unique_ptr<QObject> body,
                 QVariantMap bodyProperties = {});
   ~ToolPageEntry() override;
 
-  QString title() const { return title_; }
+  QString title() const { return title_ ? title_() : QString(); }
   QUrl bodyView() const { return bodyView_; }
   QObject* body() const { return body_.get(); }
   QVariantMap bodyProperties() const { return properties_; }
 
+ signals:
+  void titleChanged();
+
  private:
-  QString title_;
+  std::function<QString()> title_;
   QUrl bodyView_;
   std::unique_ptr<QObject> body_;
   QVariantMap properties_;
@@ -140,7 +144,8 @@ class SettingsPageBinding {
 
  private:
   std::unique_ptr<QObject> makeToolPage(const QString& page, QUrl& view, QVariantMap& props);
-  int push(QString title, QUrl view, std::unique_ptr<QObject> body, QVariantMap props = {});
+  int push(std::function<QString()> title, QUrl view, std::unique_ptr<QObject> body,
+           QVariantMap props = {});
 
   SettingsPageBindingParts parts_;
   SettingsActionHooks hooks_;

@@ -8,7 +8,7 @@ Item {
     property string icon
     property color colour: Theme.textPrimaryColor
     // The button's name for assistive technology; stock icons name themselves.
-    property string label: Controls.iconLabel(icon)
+    property string label: Controls.iconLabel(icon, Controls.textRevision)
     signal clicked()
 
     readonly property var glyph: (Theme.revision, Theme.icon(icon))

@@ -90,7 +90,7 @@ Rectangle {
         }
         CaptionButton {
             objectName: "closeButton"
-            Accessible.name: Controls.iconLabel("close")
+            Accessible.name: Controls.iconLabel("close", Controls.textRevision)
             highlight: Qt.rgba(0xF4 / 255, 0x43 / 255, 0x36 / 255, 0.10)
             onActivated: bar.model.close()
             KitIcon {

@@ -5,6 +5,7 @@
 #include <QColor>
 
 #include "foundation/user_messages.h"
+#include "l10n/app_locale.h"
 #include "ui_kit/controls/kit_looks.h"
 
 namespace vusk::ui {
@@ -54,10 +55,18 @@ QString ControlsSingleton::subPageMode(double viewWidth) const {
 
 QString ControlsSingleton::iconStyle() const { return toString(activeSkin().iconStyle); }
 
-QString ControlsSingleton::iconLabel(const QString& icon) const {
+ControlsSingleton::ControlsSingleton(QObject* parent) : QObject(parent) {
+  connect(&LanguageChange::instance(), &LanguageChange::changed, this, [this] {
+    ++textRevision_;
+    emit textRevisionChanged();
+  });
+}
+
+QString ControlsSingleton::iconLabel(const QString& icon, int) const {
   if (icon == QLatin1String("arrow_back")) return userMessage("back", "Back");
   if (icon == QLatin1String("close")) return userMessage("close", "Close");
   if (icon == QLatin1String("refresh")) return userMessage("refresh", "Refresh");
+  if (icon == QLatin1String("search")) return userMessage("search", "Search");
   return {};
 }
 

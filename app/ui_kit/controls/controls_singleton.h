@@ -18,9 +18,12 @@ class ControlsSingleton : public QObject {
   QML_SINGLETON
   Q_PROPERTY(double sideSheetMaxWidth READ sideSheetMaxWidth CONSTANT)
   Q_PROPERTY(int subPageTransitionMs READ subPageTransitionMs CONSTANT)
+  // Rises with every language switch: bindings of looked-up texts read it to follow one.
+  Q_PROPERTY(int textRevision READ textRevision NOTIFY textRevisionChanged)
 
  public:
-  explicit ControlsSingleton(QObject* parent = nullptr) : QObject(parent) {}
+  explicit ControlsSingleton(QObject* parent = nullptr);
+  int textRevision() const { return textRevision_; }
   double sideSheetMaxWidth() const;
   int subPageTransitionMs() const;
 
@@ -36,8 +39,9 @@ class ControlsSingleton : public QObject {
   // The active skin's icon style: "none", "system" or "iconFont".
   Q_INVOKABLE QString iconStyle() const;
   // What assistive technology calls an icon-only button of a stock icon ("arrow_back" is Back,
-  // "close" Close), in the app's language; empty for an icon without such a name.
-  Q_INVOKABLE QString iconLabel(const QString& icon) const;
+  // "close" Close), in the app's language; empty for an icon without such a name. A binding
+  // passes textRevision along so that it is read again after a language switch.
+  Q_INVOKABLE QString iconLabel(const QString& icon, int textRevision = 0) const;
   // {"size", "color"} of the forward chevron a row of that kind shows, empty for none.
   Q_INVOKABLE QVariantMap rowChevron(const QString& kind, bool hasOwnTrailing, bool dark) const;
   // The tile's sizes and colours under the active icon style (the system style's without one).
@@ -54,6 +58,12 @@ class ControlsSingleton : public QObject {
   Q_INVOKABLE QColor alpha(const QColor& colour, int alpha) const;
   // The app dialog frame's content area in a view of that size (appDialogContentExtent).
   Q_INVOKABLE QSizeF dialogContentExtent(double viewWidth, double viewHeight) const;
+
+ signals:
+  void textRevisionChanged();
+
+ private:
+  int textRevision_ = 0;
 };
 
 }  // namespace vusk::ui

@@ -190,14 +190,17 @@ TEST_F(SettingsPage, WatchedFlagsChangeTheListAtOnce) {
   EXPECT_EQ(page().bottomSpace(), 54);
 }
 
+// Each language shows by its own name, in the tile and in the dialog, whatever the language in
+// force; a stored tag of no catalogue language shows as it is.
 TEST_F(SettingsPage, LanguageDefaultStoresNullAndADismissalKeepsTheLocale) {
   app([](AppSettingProps& s) { s.locale = "zh-CN"; });
-  EXPECT_EQ(row("language").subtitle, "zh-CN");
+  EXPECT_EQ(row("language").subtitle, "中文");
   dialogs.answers.push_back(std::nullopt);  // dismissed
   tap("language");
   ASSERT_EQ(dialogs.shown.size(), 1u);
   const QVariantMap d = dialogs.shown[0].properties;
-  EXPECT_EQ(d.value("options").toStringList(), (QStringList{"Default", "en", "ja", "ru", "zh_CN"}));
+  EXPECT_EQ(d.value("options").toStringList(),
+            (QStringList{"Default", "English", "日本語", "Русский", "中文"}));
   EXPECT_EQ(d.value("currentIndex").toInt(), 4);  // "zh-CN" and "zh_CN" parse alike
   EXPECT_EQ(appNow().locale, std::optional<std::string>("zh-CN"));
 
@@ -208,6 +211,11 @@ TEST_F(SettingsPage, LanguageDefaultStoresNullAndADismissalKeepsTheLocale) {
   dialogs.answers.push_back(QVariant(1));
   tap("language");
   EXPECT_EQ(appNow().locale, std::optional<std::string>("en"));
+  EXPECT_EQ(row("language").subtitle, "English");
+  app([](AppSettingProps& s) { s.locale = "ja"; });
+  EXPECT_EQ(row("language").subtitle, "日本語");
+  app([](AppSettingProps& s) { s.locale = "de_DE"; });
+  EXPECT_EQ(row("language").subtitle, "de_DE");
 }
 
 TEST_F(SettingsPage, StoredSystemThemeReadsDarkAndAPickStoresTheMode) {

@@ -1,6 +1,7 @@
 #include "screens/account/plans/plans_page.h"
 
 #include "foundation/user_messages.h"
+#include "l10n/app_locale.h"
 #include "panel_api/commerce/commerce_clock.h"
 #include "panel_api/commerce/load_state.h"
 #include "panel_api/commerce/plan_list.h"
@@ -99,6 +100,8 @@ PlansPageModel::PlansPageModel(state::Container& container, PlansPageHost& host,
                    });
   plans_ = container.read(panel_api::planListProvider).plans;
   load_ = container.read(panel_api::planLoadStateProvider);
+  // The cards keep their texts: a language switch makes them again.
+  connect(&LanguageChange::instance(), &LanguageChange::changed, this, &PlansPageModel::rebuild);
   rebuild();
 }
 

@@ -60,14 +60,14 @@ class PlanCardRows : public QAbstractListModel {
 
 class PlansPageModel : public QObject, private panel_api::PlansPage {
   Q_OBJECT
-  Q_PROPERTY(QString title READ title CONSTANT)
-  Q_PROPERTY(QVariantList filters READ filters CONSTANT)
+  Q_PROPERTY(QString title READ title NOTIFY changed)
+  Q_PROPERTY(QVariantList filters READ filters NOTIFY changed)
   Q_PROPERTY(int filter READ filterIndex NOTIFY changed)
   // "loading", "failed", "empty" or "grid".
   Q_PROPERTY(QString content READ content NOTIFY changed)
   Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
   Q_PROPERTY(bool stale READ stale NOTIFY changed)
-  Q_PROPERTY(QString staleText READ staleText CONSTANT)
+  Q_PROPERTY(QString staleText READ staleText NOTIFY changed)
   Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
   // LoadFailedViewModel while the content is "failed", else null.
   Q_PROPERTY(QObject* failure READ failure NOTIFY changed)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "l10n/app_locale.h"
 #include "models/enum_traits.h"
 #include "state/app_holders.h"
 #include "ui_kit/theme/styling.h"
@@ -39,6 +40,9 @@ MainShellModel::MainShellModel(MainShellParts parts, QObject* parent)
   });
   glassListener_ = parts_.glassMode.listen([this](const LiquidGlassMode&) { build(); });
   watches_.push_back(parts_.navigation.watchLocation([this] { build(); }));
+  // The bar's labels follow a language switch at once, whichever tab is open.
+  connect(&LanguageChange::instance(), &LanguageChange::changed, this,
+          &MainShellModel::refreshTexts);
   build();
 }
 

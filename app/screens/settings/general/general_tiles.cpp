@@ -7,6 +7,7 @@
 #include "foundation/toasts.h"
 #include "foundation/user_messages.h"
 #include "l10n/app_locale.h"
+#include "screens/settings/general/language_menu.h"
 #include "settings_actions/settings_actions.h"
 #include "state/app_holders.h"
 #include "state/tun_switch.h"
@@ -73,8 +74,15 @@ const std::vector<std::optional<QString>>& languageOptions() {
   return options;
 }
 
+QString languageOwnName(const QString& tag) {
+  const std::optional<AppLocale> parsed = parseLocaleTag(tag);
+  for (const LanguageMenuEntry& e : languageMenuEntries())
+    if (parsed && parseLocaleTag(e.code) == parsed) return e.name;
+  return tag;
+}
+
 QString languageOptionLabel(const std::optional<QString>& option) {
-  return option ? *option : userMessage("defaultText", "Default");
+  return option ? languageOwnName(*option) : userMessage("defaultText", "Default");
 }
 
 std::optional<QString> currentLanguageOption(const std::optional<QString>& stored) {
@@ -164,7 +172,7 @@ std::vector<NetworkSection> buildSettingsSections(const GeneralTileInputs& in,
   {
     SettingsListItem<std::optional<QString>> t;
     t.title = userMessage("language", "Language");
-    t.subtitle = in.app.locale ? QString::fromStdString(*in.app.locale)
+    t.subtitle = in.app.locale ? languageOwnName(QString::fromStdString(*in.app.locale))
                                : userMessage("defaultText", "Default");
     std::optional<QString> stored;
     if (in.app.locale) stored = QString::fromStdString(*in.app.locale);

@@ -78,7 +78,10 @@ void updateThemeSettings(
 
 // The language dialog's options (none for the default language) and labels.
 const std::vector<std::optional<QString>>& languageOptions();
+// Each language by its own name ("English", "中文", "日本語", "Русский"), the default by
+// "Default"; a tag of no catalogue language by the tag itself.
 QString languageOptionLabel(const std::optional<QString>& option);
+QString languageOwnName(const QString& tag);
 // The option marked as current: the one whose tag parses to the same parts as the stored one.
 std::optional<QString> currentLanguageOption(const std::optional<QString>& stored);
 // What a pick in the language dialog stores: an outer none (dismissed) changes nothing.

@@ -5,6 +5,7 @@
 #include "foundation/started_task.h"
 #include "foundation/toasts.h"
 #include "foundation/user_messages.h"
+#include "l10n/app_locale.h"
 #include "settings_actions/settings_holders.h"
 #include "state/app_holders.h"
 #include "ui_kit/theme/brand_colour.h"
@@ -75,6 +76,8 @@ SettingsPageModel::SettingsPageModel(SettingsPageParts parts, QObject* parent)
                       .listen([changed](const std::optional<std::int64_t>&,
                                         const std::optional<std::int64_t>&) { changed(); }));
   unlisten_.push_back(listenSetting(developerModeNotifier(parts_.prefs), changed));
+  // Every tile's texts again in the new language, whichever listener heard the switch first.
+  connect(&LanguageChange::instance(), &LanguageChange::changed, this, [this] { rebuild(true); });
   rebuild(true);
 }
 
