@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -365,7 +366,8 @@ class Driver : public QObject {
   }
 
   std::string timeoutText(const std::string& op, const nlohmann::json& c, QQuickWindow* window) {
-    const auto wanted = wantedOf(c);
+    // The texts "absent" names are plain strings, not wanted texts.
+    const auto wanted = op == "absent" ? std::vector<Wanted>() : wantedOf(c);
     std::string what;
     if (op == "see" || op == "click" || op == "type")
       what = "no " + describe(wanted) + " on screen" +
@@ -378,6 +380,10 @@ class Driver : public QObject {
       what = "the window is not back on screen";
     else if (op == "away")
       what = "the window is still on screen";
+    else if (op == "hidden")
+      what = "the window is still on screen";
+    else if (op == "absent")
+      what = "texts of the old language still on screen: \"" + absentLeft_ + "\"";
     else
       what = "\"" + op + "\" did not complete";
     if (!typeProblem_.empty()) what += " (" + typeProblem_ + ")";
@@ -408,8 +414,29 @@ class Driver : public QObject {
       return away ? std::optional<std::string>(std::string()) : std::nullopt;
     }
     if (op == "press") {
-      QTest::keyClick(window, static_cast<Qt::Key>(c.value("key", 0)));
+      const int key = c.value("key", 0);
+      QTest::keyClick(window, static_cast<Qt::Key>(key & ~Qt::KeyboardModifierMask),
+                      Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
       return std::string();
+    }
+    if (op == "hidden")
+      return window->isVisible() ? std::nullopt : std::optional<std::string>(std::string());
+    if (op == "stays") {
+      if (!window->isVisible()) return std::string("the window went from the screen");
+      return started_.elapsed() >= c.value("hold", 0) ? std::optional<std::string>(std::string())
+                                                      : std::nullopt;
+    }
+    if (op == "absent") {
+      // Waits until no shown text is one of the given texts; the timeout names those left.
+      QSet<QString> unwanted;
+      for (const auto& t : c.value("texts", nlohmann::json::array()))
+        unwanted.insert(QString::fromStdString(t.get<std::string>()));
+      QStringList left;
+      for (const QString& shown : everythingShown(window))
+        if (unwanted.contains(shown)) left << shown;
+      if (left.isEmpty()) return std::string();
+      absentLeft_ = left.join(QStringLiteral("\" | \"")).left(600).toStdString();
+      return std::nullopt;
     }
     const auto wanted = wantedOf(c);
     const std::vector<Found> found = findShown(window, wanted);
@@ -599,6 +626,7 @@ class Driver : public QObject {
   std::optional<nlohmann::json> current_;
   QElapsedTimer started_;
   std::string typeProblem_;
+  std::string absentLeft_;  // the unwanted texts the last look found
   bool readySent_ = false;
   bool busy_ = false;
   bool lookingDown_ = true;  // the current command's look through a scrolling area

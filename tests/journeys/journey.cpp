@@ -1,6 +1,7 @@
 #include "journey.h"
 
 #include <algorithm>
+#include "l10n/message_catalogue.h"
 
 namespace vusk::journeys {
 
@@ -37,6 +38,23 @@ Text checked(Text text) {
 Text partOf(Text text) {
   text.partial = true;
   return text;
+}
+
+Text inNext(Text text) {
+  text.inNextLanguage = true;
+  return text;
+}
+
+Text nextLanguageName() {
+  Text text;
+  text.nextLanguageName = true;
+  return text;
+}
+
+QString nextLanguageOf(const QString& language) {
+  const QStringList& all = catalogueLoaderNames();
+  const qsizetype at = all.indexOf(language);
+  return all.isEmpty() ? language : all[(at + 1) % all.size()];
 }
 
 namespace {
@@ -95,6 +113,14 @@ QColor pixelAt(const QImage& picture, double fx, double fy) {
   const int x = std::clamp(static_cast<int>(fx * (picture.width() - 1)), 0, picture.width() - 1);
   const int y = std::clamp(static_cast<int>(fy * (picture.height() - 1)), 0, picture.height() - 1);
   return picture.pixelColor(x, y);
+Step windowHidden(std::string name) { return make(std::move(name), Op::hidden); }
+Step windowStays(std::string name, std::chrono::milliseconds hold) {
+  Step s = make(std::move(name), Op::stays);
+  s.hold = hold;
+  return s.within(hold + 5s);
+}
+Step oldLanguageGone(std::string name, std::vector<Text> panelTexts) {
+  return make(std::move(name), Op::oldLanguageGone, std::move(panelTexts));
 }
 
 }  // namespace vusk::journeys

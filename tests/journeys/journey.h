@@ -49,6 +49,11 @@ struct Text {
   std::string note;
   // Only an item that tells assistive technology it is checked (the current node's tile).
   bool checked = false;
+  // Looked up in the language a journey switches to (the one after its own in the catalogue's
+  // list) instead of its own.
+  bool inNextLanguage = false;
+  // The own name of that language, as the language picker lists it ("English", "中文").
+  bool nextLanguageName = false;
 };
 Text t(const char* key, QStringList args = {});
 Text literal(const QString& text);
@@ -60,6 +65,12 @@ Text matching(const QString& regex);
 Text noted(std::string name);
 // The text on an item marked as checked (the selected one of a list).
 Text checked(Text text);
+// The text in the language the journey switches to.
+Text inNext(Text text);
+// The own name of the language the journey switches to.
+Text nextLanguageName();
+// The language after `language` in the catalogue's list (the first after the last).
+QString nextLanguageOf(const QString& language);
 
 // What a check of a peer sees and may use. Each call reads the peer as it is now.
 class World {
@@ -128,6 +139,10 @@ enum class Op {
   minimise,        // the window goes to the task bar (as the window manager would)
   window,          // waits until the window is shown, not minimised, and active
   windowAway,      // waits until the window is off screen: hidden or minimised
+  hidden,          // waits until the window is hidden (gone to the background)
+  stays,           // the window stays shown for the step's `hold`; it fails once it is hidden
+  oldLanguageGone,  // waits until no text on screen is one of the journey's own language that
+                    // the language it switched to says otherwise
 };
 
 struct Step {
@@ -135,7 +150,8 @@ struct Step {
   Op op = Op::see;
   std::vector<Text> texts;
   QString value;  // typed text
-  int key = 0;    // pressed key
+  int key = 0;    // pressed key, with the modifiers held (Qt::CTRL | Qt::Key_W)
+  std::chrono::milliseconds hold{0};  // how long the window must stay shown
   Check check;
   std::string what;  // a check's description
   int count = 1;     // how many matching items "see" waits for
@@ -167,6 +183,12 @@ Step windowAway(std::string name = "window-away");
 // The colour of the picture at the point (fx, fy), given as fractions of its width and height
 // (1 is the last pixel); transparent for a null picture.
 QColor pixelAt(const QImage& picture, double fx, double fy);
+Step windowHidden(std::string name = "window-hidden");
+Step windowStays(std::string name, std::chrono::milliseconds hold);
+// After a switch from the journey's language to the next one: none of the old language's texts
+// that the new one words differently is left on screen, except the panel's own data among them
+// (`panelTexts`: a plan's name that happens to be a catalogue word).
+Step oldLanguageGone(std::string name, std::vector<Text> panelTexts = {});
 
 struct Journey {
   std::string id;
@@ -178,6 +200,9 @@ struct Journey {
   std::string skin;
   // The account's subscription (proxy-core YAML); empty: the stand-in panel's demo one.
   std::string subscriptionYaml;
+  // The machine's network adapters the client sees ("name=address,address;name=address", as
+  // VUSK_NETWORK_ADAPTERS states them); empty: the machine's own.
+  std::string networkAdapters;
   std::vector<Step> steps;
 };
 

@@ -155,6 +155,10 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
   const std::string imageKey = "vusk-journey-image-key";
   images_->setKey(imageKey);
   if (!journey.skin.empty()) setEnv(kSkinVariable, journey.skin);
+  if (journey.networkAdapters.empty())
+    ::unsetenv("VUSK_NETWORK_ADAPTERS");
+  else
+    setEnv("VUSK_NETWORK_ADAPTERS", journey.networkAdapters);
   setEnv("VUSK_IMAGE_HOST_URL", images_->addHost("http", "127.0.0.1").baseUrl());
 
   // The exit lookups ask a geo-IP service of the run's own instead of the public ones. On

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QSet>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "journey_peers.h"
 #include "l10n/message_catalogue.h"
 #include "platform/credential_store.h"
+#include "screens/settings/general/general_tiles.h"
 
 extern char** environ;
 
@@ -183,6 +185,7 @@ class Run final : public World {
  private:
   std::string resolve(const Text& text, nlohmann::json& out);
   std::string stepOnce(size_t index, const Step& step);
+  nlohmann::json oldLanguageTexts() const;
   std::string launch(const Step& step);
   std::string command(const std::string& op, nlohmann::json args, milliseconds limit,
                       const fs::path& shot, nlohmann::json* answer = nullptr);
@@ -212,12 +215,16 @@ std::string Run::resolve(const Text& text, nlohmann::json& out) {
   if (!text.note.empty()) {
     if (!notes.count(text.note)) return "no step noted \"" + text.note + "\"";
     shown = QString::fromStdString(notes[text.note]);
+  } else if (text.nextLanguageName) {
+    shown = screens::settings::languageOwnName(nextLanguageOf(options_.language));
   } else if (!text.key.isEmpty()) {
-    const MessageCatalogue* catalogue = catalogueForLocale(options_.language);
+    const QString language =
+        text.inNextLanguage ? nextLanguageOf(options_.language) : options_.language;
+    const MessageCatalogue* catalogue = catalogueForLocale(language);
     const CatalogueMessage* message = catalogue ? catalogue->find(text.key) : nullptr;
     if (!message)
-      return "the " + options_.language.toStdString() + " catalogue has no \"" +
-             text.key.toStdString() + "\"";
+      return "the " + language.toStdString() + " catalogue has no \"" + text.key.toStdString() +
+             "\"";
     shown = message->apply(text.args);
   }
   out = {{"text", shown.simplified().toStdString()},
@@ -346,6 +353,33 @@ std::string Run::endClient(milliseconds limit) {
   return {};
 }
 
+// The texts of the journey's own language that the next one words otherwise: each simple
+// message of the old catalogue whose text differs from the new catalogue's for the same key and
+// is no text of the new catalogue at all.
+nlohmann::json Run::oldLanguageTexts() const {
+  const MessageCatalogue* old = catalogueForLocale(options_.language);
+  const MessageCatalogue* next = catalogueForLocale(nextLanguageOf(options_.language));
+  nlohmann::json texts = nlohmann::json::array();
+  if (!old || !next || old == next) return texts;
+  QSet<QString> nextTexts;
+  for (const QString& key : next->keys())
+    if (const CatalogueMessage* m = next->find(key); m && m->isSimple())
+      nextTexts.insert(m->templateText().simplified());
+  QSet<QString> seen;
+  for (const QString& key : old->keys()) {
+    const CatalogueMessage* m = old->find(key);
+    const CatalogueMessage* n = next->find(key);
+    if (!m || !m->isSimple() || !n) continue;
+    const QString text = m->templateText().simplified();
+    if (text.isEmpty() || text == n->templateText().simplified() || nextTexts.contains(text) ||
+        seen.contains(text))
+      continue;
+    seen.insert(text);
+    texts.push_back(text.toStdString());
+  }
+  return texts;
+}
+
 std::string Run::stepOnce(size_t index, const Step& step) {
   char number[8];
   std::snprintf(number, sizeof number, "%02zu", index + 1);
@@ -382,6 +416,19 @@ std::string Run::stepOnce(size_t index, const Step& step) {
     case Op::windowAway:
       // No picture: a hidden window shows nothing.
       return command("away", nlohmann::json::object(), step.limit, {});
+    case Op::hidden:
+      return command("hidden", nlohmann::json::object(), step.limit, shot);
+    case Op::stays:
+      return command("stays", {{"hold", step.hold.count()}}, step.limit, shot);
+    case Op::oldLanguageGone: {
+      nlohmann::json unwanted = nlohmann::json::array();
+      for (const auto& text : oldLanguageTexts()) {
+        bool panels = false;
+        for (const auto& own : texts) panels = panels || own.value("text", "") == text;
+        if (!panels) unwanted.push_back(text);
+      }
+      return command("absent", {{"texts", unwanted}}, step.limit, shot);
+    }
     case Op::expect: {
       const auto until = Clock::now() + step.limit;
       std::string verdict;

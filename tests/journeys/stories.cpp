@@ -1360,6 +1360,146 @@ Journey refreshFails() {
   return j;
 }
 
+// ---- the settings in the running client: the colour picker, a whole language switch, the DNS
+// page's fake-ip check and the held window close ----
+
+// The theme colour picker opens over the settings page; Escape closes it alone (the page stays,
+// and no scrim is left to catch the next click); a picked colour is kept across a restart.
+Journey themeColourKept() {
+  Journey j;
+  j.id = "theme-colour-kept";
+  j.story =
+      "the theme colour picker: Escape closes it and leaves the settings page open and usable; "
+      "a picked colour is still the theme colour after a restart";
+  j.steps = signedIn() + std::vector<Step>{
+                             click("user-centre", t("userCenter")),
+                             click("settings", t("mineToolSettings")),
+                             click("theme-colour", t("themeColor")),
+                             see("picker", t("themeColorCustom")),
+                             press("escape", Qt::Key_Escape),
+                             gone("picker-closed", t("themeColorCustom")),
+                             see("settings-still-open", t("tools")),
+                             // A scrim left behind would take this click.
+                             click("theme-colour-again", t("themeColor")),
+                             see("picker-again", t("themeColorCustom")),
+                             click("orange", literal(QStringLiteral("#FF7A1A"))),
+                             click("confirm", t("confirm")),
+                             gone("confirmed", t("themeColorCustom")),
+                             see("tile-names-it", literal(QStringLiteral("#FF7A1A"))),
+                             terminate(),
+                             launch("restart"),
+                             see("home-again", t("uiConnect")).within(30s),
+                             click("user-centre-again", t("userCenter")),
+                             click("settings-again", t("mineToolSettings")),
+                             see("colour-kept", literal(QStringLiteral("#FF7A1A"))),
+                         };
+  return j;
+}
+
+// The name of the stand-in panel's plan and of a group of its subscription.
+const Text kDemoPlanName = literal(QStringLiteral("Standard"));
+const Text kDemoAutoGroup = literal(QStringLiteral("Auto"));
+// The shield mode bar's TUN segment reads "TUN" in every language.
+const Text kShieldTunSegment = literal(QStringLiteral("TUN"));
+
+// From each language to the next one in the settings: the open settings page (its title too),
+// the user centre, the plans with their cards and home then show no text of the old language.
+Journey languageSwitch() {
+  Journey j;
+  j.id = "language-switch";
+  j.story =
+      "the settings' language: the picker names each language by its own name; after a switch "
+      "no text of the old language is left on the settings page, the user centre, the plans "
+      "and home";
+  j.languages = catalogueLoaderNames();
+  j.steps =
+      signedIn() + std::vector<Step>{
+                       click("plans-first", t("xboardPlans")),
+                       see("plan-cards", t("xboardBuyNow")).within(20s),
+                       click("user-centre", t("userCenter")),
+                       click("settings", t("mineToolSettings")),
+                       click("language", t("language")),
+                       click("next-language", nextLanguageName()),
+                       see("settings-switched", inNext(t("language"))),
+                       see("title-switched", inNext(t("tools"))),
+                       see("named-by-its-own-name", nextLanguageName()),
+                       oldLanguageGone("settings-page"),
+                       press("back", Qt::Key_Escape),
+                       see("user-centre-switched", inNext(t("userCenter"))),
+                       // The demo plan's name and a group of the subscription are words
+                       // of the catalogue.
+                       oldLanguageGone("user-centre", {kDemoPlanName}),
+                       click("plans", inNext(t("xboardPlans"))),
+                       see("cards-switched", inNext(t("xboardBuyNow"))).within(20s),
+                       oldLanguageGone("plans", {kDemoPlanName}),
+                       click("home", inNext(t("xboardHome"))),
+                       see("home-switched", inNext(t("uiConnect"))),
+                       oldLanguageGone("home", {kDemoPlanName, kDemoAutoGroup, kShieldTunSegment}),
+                   };
+  return j;
+}
+
+// Connected, with an adapter whose address lies in the core's fake-ip range: the DNS query page
+// names the conflict.
+Journey dnsConflict() {
+  Journey j;
+  j.id = "dns-conflict";
+  j.story =
+      "connected with an adapter address inside the fake-ip range: the DNS query page shows the "
+      "conflict with that address";
+  j.networkAdapters = "eth9=198.18.5.9;wlan0=10.0.0.5";
+  j.steps =
+      signedIn() +
+      std::vector<Step>{
+          click("connect", t("uiConnect")),
+          see("connected", t("uiDisconnect")).within(30s),
+          // The connect-time check of the same adapters tells the user once.
+          see("conflict-notice", t("fakeIpConflictWarning", {QStringLiteral("198.18.5.9"),
+                                                             QStringLiteral("198.18.0.1/16")})),
+          click("user-centre", t("userCenter")),
+          click("settings", t("mineToolSettings")),
+          click("dns-query", t("dnsQuery")),
+          see("conflict", t("fakeIpRangeConflict",
+                            {QStringLiteral("198.18.0.1/16"), QStringLiteral("198.18.5.9")})),
+      };
+  return j;
+}
+
+// While the logs page searches, Ctrl+W leaves the window where it is; once search is closed it
+// hides the window.
+Journey heldClose() {
+  Journey j;
+  j.id = "held-close";
+  j.story =
+      "the logs page in search: Ctrl+W does nothing; with search closed Ctrl+W hides the window";
+  std::vector<Step> steps = signedIn() + std::vector<Step>{
+                                             click("user-centre", t("userCenter")),
+                                             click("settings", t("mineToolSettings")),
+                                             click("about", t("about")),
+                                         };
+  // Seven taps on the about header turn the developer mode on.
+  for (int i = 1; i <= 7; ++i)
+    steps.push_back(
+        click("header-tap-" + std::to_string(i), matching(QStringLiteral(R"(v\d[^ ]* \(.*\))"))));
+  steps = steps + std::vector<Step>{
+                      see("developer-mode", t("devModeEnabled")),
+                      press("about-closed", Qt::Key_Escape),
+                      click("log-capture", t("logCapture")),
+                      press("settings-closed", Qt::Key_Escape),
+                      click("logs-tab", t("logs")),
+                      click("search", t("search")),
+                      see("searching", t("back")),
+                      press("ctrl-w-held", Qt::CTRL | Qt::Key_W),
+                      windowStays("window-stays", 2s),
+                      click("search-left", t("back")),
+                      gone("search-closed", t("back")),
+                      press("ctrl-w", Qt::CTRL | Qt::Key_W),
+                      windowHidden("window-hidden"),
+                  };
+  j.steps = std::move(steps);
+  return j;
+}
+
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
@@ -1399,6 +1539,10 @@ const std::vector<Journey>& allJourneys() {
       coreKeepsDying(),
       panelSignsOut(),
       refreshFails(),
+      themeColourKept(),
+      languageSwitch(),
+      dnsConflict(),
+      heldClose(),
   };
   // clang-format on
   return all;
