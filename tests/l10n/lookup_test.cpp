@@ -1,4 +1,6 @@
 // Locale resolution, verification, the composite lookup and its fallbacks.
+#include <QObject>
+
 #include "l10n/message_catalogue.h"
 #include "l10n_test_support.h"
 
@@ -294,6 +296,24 @@ TEST_F(L10nFixture, SetCurrentAppMessagesReplacesTheInstance) {
   EXPECT_NE(first, second);
   EXPECT_EQ(currentAppMessages(), second);
   EXPECT_EQ(defaultLocale(), QStringLiteral("de"));
+}
+
+// Whatever keeps a looked-up text hears of a switch to another language once, when every lookup
+// already answers in it; loading the same language again is no switch.
+TEST_F(L10nFixture, ASwitchToAnotherLanguageIsAnnouncedOnceItHoldsEverywhere) {
+  loadAppMessages(AppLocale{QStringLiteral("en"), {}, std::nullopt});
+  QObject listener;
+  QStringList heard;
+  QObject::connect(&LanguageChange::instance(), &LanguageChange::changed, &listener,
+                   [&] { heard << lookupMessage(QStringLiteral("Tools"), QStringLiteral("tools")); });
+  loadAppMessages(AppLocale{QStringLiteral("ja"), {}, std::nullopt});
+  EXPECT_EQ(heard, QStringList{QStringLiteral("ツール")});
+  loadAppMessages(AppLocale{QStringLiteral("ja"), {}, std::nullopt});
+  EXPECT_EQ(heard.size(), 1) << "the same language again";
+  loadAppMessages(AppLocale{QStringLiteral("ru"), {}, std::nullopt});
+  ASSERT_EQ(heard.size(), 2);
+  EXPECT_EQ(heard.back(), lookupMessage(QStringLiteral("Tools"), QStringLiteral("tools")));
+  EXPECT_NE(heard.back(), QStringLiteral("ツール"));
 }
 
 }  // namespace

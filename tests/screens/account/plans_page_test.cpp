@@ -121,6 +121,29 @@ TEST_P(PlansPageTest, FirstLoadShowsTheCardsAndTheirTexts) {
   EXPECT_EQ(host.opened, std::vector<std::int64_t>{1});
 }
 
+// The cards keep their texts until the language changes; then every card is made again in the
+// new one, without a reload.
+TEST_P(PlansPageTest, ALanguageSwitchMakesTheCardsAgainInTheNewLanguage) {
+  panel.addPlan(panelPlan(1, {{"month_price", 3000}}));
+  makePage();
+  startAndLoad();
+  const auto card = [&] { return cardsOfRow(0).value(0).toMap(); };
+  ASSERT_EQ(card().value("buyLabel").toString(), QStringLiteral("Buy Now"));
+  const QString englishPeriod = card().value("period").toString();
+  const QString englishTiles = card().value("tileLabels").toStringList().join(u'|');
+  int changes = 0;
+  QObject::connect(page.get(), &PlansPageModel::changed, [&] { ++changes; });
+
+  test::useTestLanguage("ru");
+  EXPECT_GE(changes, 1);
+  EXPECT_EQ(card().value("buyLabel").toString(),
+            lookupMessage(QStringLiteral("Buy Now"), QStringLiteral("xboardBuyNow")));
+  EXPECT_NE(card().value("buyLabel").toString(), QStringLiteral("Buy Now"));
+  EXPECT_NE(card().value("period").toString(), englishPeriod);
+  EXPECT_NE(card().value("tileLabels").toStringList().join(u'|'), englishTiles);
+  EXPECT_EQ(page->title(), lookupMessage(QStringLiteral("Plans"), QStringLiteral("xboardPlanInfo")));
+}
+
 TEST_P(PlansPageTest, AFailedReloadKeepsTheCardsUnderTheNotice) {
   panel.addPlan(panelPlan(1, {{"month_price", 1000}}));
   makePage();
