@@ -99,6 +99,25 @@ TEST_F(MainShellModelTest, TheCurrentTabFollowsTheLocation) {
   EXPECT_EQ(shell->tabsForView().size(), 3);
 }
 
+// A language switch relabels the bar at once, whichever tab is open.
+TEST_F(MainShellModelTest, ALanguageSwitchRelabelsTheBarAtOnce) {
+  navigation.here = QStringLiteral("/mine");
+  auto shell = makeShell();
+  const auto labels = [&] {
+    QStringList out;
+    for (const QVariant& tab : shell->tabsForView()) out << tab.toMap().value("label").toString();
+    return out;
+  };
+  EXPECT_EQ(labels(), (QStringList{"Home", "Plans", "User Center"}));
+  QSignalSpy changed(shell.get(), &MainShellModel::changed);
+  test::useTestLanguage("ja");
+  EXPECT_GE(changed.count(), 1);
+  EXPECT_EQ(labels(),
+            (QStringList{lookupMessage("Home", "xboardHome"), lookupMessage("Plans", "xboardPlans"),
+                         lookupMessage("User Center", "userCenter")}));
+  EXPECT_NE(labels().front(), QStringLiteral("Home"));
+}
+
 TEST_F(MainShellModelTest, PressingTheCurrentTabResetsItsBranchAndAnotherGoesToItsPath) {
   navigation.here = QStringLiteral("/mine/invite");
   auto shell = makeShell();
