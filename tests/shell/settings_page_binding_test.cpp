@@ -211,6 +211,36 @@ TEST_F(SettingsPageBindingTest, TheNetworkTilePushesItsPageAndBackClosesThemOneB
 // The network page's TUN section ends with the DNS-tools view over a model of that page's own,
 // and the DNS query tile's page shows the same view over another; a query in one shows there
 // alone.
+// The pushed pages' titles follow a language switch: the open page's at once, the one under it
+// once it is shown again.
+TEST_F(SettingsPageBindingTest, APushedPagesTitleFollowsALanguageSwitch) {
+  ui::setBuildTimeSkinId("classic");
+  loadView();
+  binding->openSettingsPage();
+  auto* page = qobject_cast<screens::settings::SettingsPageModel*>(topBody());
+  ASSERT_TRUE(page);
+  page->tapRow(QStringLiteral("basicConfig"));
+  ASSERT_TRUE(runUntil([&] { return pages.depth() == 2; }));
+  const auto titleShown = [&](const QString& text) {
+    return runUntil([&] {
+      QQuickItem* title = shown(view.get(), QStringLiteral("appBarTitle"));
+      return title && title->property("text").toString() == text;
+    });
+  };
+  ASSERT_TRUE(titleShown(QStringLiteral("Network settings")));
+
+  test::useTestLanguage("ru");
+  const QString network = lookupMessage(QStringLiteral("Network settings"), "basicConfig");
+  ASSERT_NE(network, QStringLiteral("Network settings"));
+  EXPECT_TRUE(titleShown(network));
+  pages.pop();
+  EXPECT_TRUE(titleShown(lookupMessage(QStringLiteral("Tools"), QStringLiteral("tools"))));
+  EXPECT_EQ(page->row(QStringLiteral("language"))->title,
+            lookupMessage(QStringLiteral("Language"), QStringLiteral("language")))
+      << "the tiles too";
+  expectNoWarnings();
+}
+
 TEST_F(SettingsPageBindingTest, TheDnsToolsViewShowsUnderTheTunHeadingAndAsTheDnsQueryPage) {
   ui::setBuildTimeSkinId("classic");
   loadView();
