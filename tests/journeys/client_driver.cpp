@@ -163,11 +163,21 @@ bool accessibleChecked(QQuickItem* item) {
   return false;
 }
 
+// The theme's error colour as the client's QML reads it (Theme.dangerColor), invalid when the
+// item's engine has no theme.
+QColor errorColourFor(QQuickItem* item) {
+  QQmlEngine* engine = qmlEngine(item);
+  const int type = qmlTypeId("Vusk.UiKit", 1, 0, "Theme");
+  QObject* theme = engine && type >= 0 ? engine->singletonInstance<QObject*>(type) : nullptr;
+  return theme ? theme->property("dangerColor").value<QColor>() : QColor();
+}
+
 struct Wanted {
   QString text;
   bool partial = false;
   QRegularExpression pattern;  // when valid, the whole shown text must match it
   bool checked = false;        // only on an item marked as checked
+  bool errorColour = false;    // only on a text drawn in the theme's error colour
   bool matches(const QString& shown) const {
     if (!pattern.pattern().isEmpty()) return pattern.match(shown).hasMatch();
     return partial ? shown.contains(text, Qt::CaseInsensitive) : shown == text;
@@ -202,7 +212,9 @@ std::vector<Found> findShown(QQuickWindow* window, const std::vector<Wanted>& wa
     if (shownRect.width() < 1 || shownRect.height() < 1) return;
     for (const QString& s : shownTexts(item)) {
       for (const Wanted& w : wanted) {
-        if (w.matches(s) && (!w.checked || accessibleChecked(item))) {
+        if (w.matches(s) && (!w.checked || accessibleChecked(item)) &&
+            (!w.errorColour || (errorColourFor(item).isValid() &&
+                                item->property("color").value<QColor>() == errorColourFor(item)))) {
           found.push_back({item, shownRect, s});
           return;
         }
@@ -346,7 +358,8 @@ class Driver : public QObject {
       Wanted w{QString::fromStdString(t.value("text", "")),
                t.value("partial", false),
                {},
-               t.value("checked", false)};
+               t.value("checked", false),
+               t.value("errorColour", false)};
       if (t.contains("pattern"))
         w.pattern = QRegularExpression(
             QRegularExpression::anchoredPattern(QString::fromStdString(t.value("pattern", ""))));

@@ -40,6 +40,11 @@ Text partOf(Text text) {
   return text;
 }
 
+Text inErrorColour(Text text) {
+  text.errorColour = true;
+  return text;
+}
+
 Text inNext(Text text) {
   text.inNextLanguage = true;
   return text;

@@ -54,6 +54,8 @@ struct Text {
   bool inNextLanguage = false;
   // The own name of that language, as the language picker lists it ("English", "中文").
   bool nextLanguageName = false;
+  // Only a text drawn in the theme's error colour (a failure, a conflict).
+  bool errorColour = false;
 };
 Text t(const char* key, QStringList args = {});
 Text literal(const QString& text);
@@ -65,6 +67,8 @@ Text matching(const QString& regex);
 Text noted(std::string name);
 // The text on an item marked as checked (the selected one of a list).
 Text checked(Text text);
+// The text drawn in the theme's error colour.
+Text inErrorColour(Text text);
 // The text in the language the journey switches to.
 Text inNext(Text text);
 // The own name of the language the journey switches to.

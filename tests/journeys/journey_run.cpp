@@ -229,7 +229,8 @@ std::string Run::resolve(const Text& text, nlohmann::json& out) {
   }
   out = {{"text", shown.simplified().toStdString()},
          {"partial", text.partial},
-         {"checked", text.checked}};
+         {"checked", text.checked},
+         {"errorColour", text.errorColour}};
   if (!text.pattern.isEmpty()) out["pattern"] = text.pattern.toStdString();
   return {};
 }

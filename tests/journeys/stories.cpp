@@ -1446,7 +1446,7 @@ Journey dnsConflict() {
   j.id = "dns-conflict";
   j.story =
       "connected with an adapter address inside the fake-ip range: the DNS query page shows the "
-      "conflict with that address";
+      "conflict with that address in its error colour";
   j.networkAdapters = "eth9=198.18.5.9;wlan0=10.0.0.5";
   j.steps =
       signedIn() +
@@ -1459,8 +1459,9 @@ Journey dnsConflict() {
           click("user-centre", t("userCenter")),
           click("settings", t("mineToolSettings")),
           click("dns-query", t("dnsQuery")),
-          see("conflict", t("fakeIpRangeConflict",
-                            {QStringLiteral("198.18.0.1/16"), QStringLiteral("198.18.5.9")})),
+          see("conflict-in-error-colour",
+              inErrorColour(t("fakeIpRangeConflict",
+                              {QStringLiteral("198.18.0.1/16"), QStringLiteral("198.18.5.9")}))),
       };
   return j;
 }
