@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include "core/connection_pages.h"
 #include "core/controller_lifecycle.h"
@@ -140,8 +141,9 @@ void SettingsPageBinding::openSettingsPage() {
       screens::settings::SettingsPageParts{parts_.container, parts_.prefs, parts_.clock,
                                            parts_.controller, parts_.core, hooks_,
                                            std::move(openers), version, parts_.actions});
-  screens::settings::SettingsPageModel* shown = page.get();
-  push([shown] { return shown->title(); }, settingsPageView(), std::move(page),
+  // The entry may be asked for its title while it lets go of the page.
+  QPointer<screens::settings::SettingsPageModel> shown = page.get();
+  push([shown] { return shown ? shown->title() : QString(); }, settingsPageView(), std::move(page),
        {{QStringLiteral("paintsBackground"), false}});
 }
 
