@@ -346,12 +346,15 @@ Rectangle {
                 .join('\n')
                 .toStdString());
   for (const Finding& f : report.shots[0].findings) {
-    if (f.item.contains("#faintBold"))
+    if (f.item.contains("#faintBold")) {
       EXPECT_TRUE(f.detail.endsWith("needs 3.0:1")) << f.detail.toStdString();
-    if (f.item.contains("#faint "))
+    }
+    if (f.item.contains("#faint ")) {
       EXPECT_TRUE(f.detail.endsWith("needs 4.5:1")) << f.detail.toStdString();
-    if (f.item.contains("#covered"))
+    }
+    if (f.item.contains("#covered")) {
       EXPECT_TRUE(f.detail.contains("MouseArea")) << f.detail.toStdString();
+    }
   }
 
   // findings.txt has one line a finding; an allow-list that names some of them (by pattern or

@@ -118,6 +118,7 @@ QColor pixelAt(const QImage& picture, double fx, double fy) {
   const int x = std::clamp(static_cast<int>(fx * (picture.width() - 1)), 0, picture.width() - 1);
   const int y = std::clamp(static_cast<int>(fy * (picture.height() - 1)), 0, picture.height() - 1);
   return picture.pixelColor(x, y);
+}
 Step windowHidden(std::string name) { return make(std::move(name), Op::hidden); }
 Step windowStays(std::string name, std::chrono::milliseconds hold) {
   Step s = make(std::move(name), Op::stays);

@@ -1490,11 +1490,11 @@ Journey heldClose() {
                       click("logs-tab", t("logs")),
                       click("search", t("search")),
                       see("searching", t("back")),
-                      press("ctrl-w-held", Qt::CTRL | Qt::Key_W),
+                      press("ctrl-w-held", (Qt::CTRL | Qt::Key_W).toCombined()),
                       windowStays("window-stays", 2s),
                       click("search-left", t("back")),
                       gone("search-closed", t("back")),
-                      press("ctrl-w", Qt::CTRL | Qt::Key_W),
+                      press("ctrl-w", (Qt::CTRL | Qt::Key_W).toCombined()),
                       windowHidden("window-hidden"),
                   };
   j.steps = std::move(steps);
