@@ -1476,7 +1476,9 @@ Journey heldClose() {
   std::vector<Step> steps = signedIn() + std::vector<Step>{
                                              click("user-centre", t("userCenter")),
                                              click("settings", t("mineToolSettings")),
-                                             click("about", t("about")),
+                                             // The About row, by its version line (the section
+                                             // above it bears the same title).
+                                             click("about", matching(QStringLiteral(R"(\S+ v\d\S*)"))),
                                          };
   // Seven taps on the about header turn the developer mode on.
   for (int i = 1; i <= 7; ++i)
