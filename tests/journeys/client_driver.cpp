@@ -451,6 +451,11 @@ class Driver : public QObject {
       absentLeft_ = left.join(QStringLiteral("\" | \"")).left(600).toStdString();
       return std::nullopt;
     }
+    if (op == "click" && !c.value("unless", nlohmann::json::array()).empty()) {
+      nlohmann::json instead = c;
+      instead["texts"] = c["unless"];
+      if (!findShown(window, wantedOf(instead)).empty()) return std::string();
+    }
     const auto wanted = wantedOf(c);
     const std::vector<Found> found = findShown(window, wanted);
     if (op == "see")

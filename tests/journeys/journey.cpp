@@ -91,6 +91,11 @@ Step click(std::string name, Text text) {
 Step secondaryClick(std::string name, Text text) {
   return make(std::move(name), Op::secondaryClick, {std::move(text)});
 }
+Step clickUnless(std::string name, Text text, Text shown) {
+  Step s = click(std::move(name), std::move(text));
+  s.unless.push_back(std::move(shown));
+  return s;
+}
 Step type(std::string name, Text field, QString value) {
   Step s = make(std::move(name), Op::type, {std::move(field)});
   s.value = std::move(value);

@@ -130,21 +130,21 @@ class World {
 using Check = std::function<std::string(World&)>;
 
 enum class Op {
-  launch,          // the user starts the client (a fresh process, as from the desktop)
-  see,             // waits until one of the texts is on screen
-  gone,            // waits until none of the texts is on screen
-  click,           // clicks the text (or the item of that accessible name) once it is clickable
-  secondaryClick,  // the same with the secondary (right) button, as for a context menu
-  type,            // clicks the field shown by the text and types `value` into it
-  press,           // presses a key (`key`, a Qt key code) in the focused item
-  expect,          // a check of a peer, tried until it holds
-  terminate,       // the session ends (SIGTERM); waits until the client has ended
-  secondStart,     // the user starts Vusk again while it runs: it must end with 0 at once
-  minimise,        // the window goes to the task bar (as the window manager would)
-  window,          // waits until the window is shown, not minimised, and active
-  windowAway,      // waits until the window is off screen: hidden or minimised
-  hidden,          // waits until the window is hidden (gone to the background)
-  stays,           // the window stays shown for the step's `hold`; it fails once it is hidden
+  launch,           // the user starts the client (a fresh process, as from the desktop)
+  see,              // waits until one of the texts is on screen
+  gone,             // waits until none of the texts is on screen
+  click,            // clicks the text (or the item of that accessible name) once it is clickable
+  secondaryClick,   // the same with the secondary (right) button, as for a context menu
+  type,             // clicks the field shown by the text and types `value` into it
+  press,            // presses a key (`key`, a Qt key code) in the focused item
+  expect,           // a check of a peer, tried until it holds
+  terminate,        // the session ends (SIGTERM); waits until the client has ended
+  secondStart,      // the user starts Vusk again while it runs: it must end with 0 at once
+  minimise,         // the window goes to the task bar (as the window manager would)
+  window,           // waits until the window is shown, not minimised, and active
+  windowAway,       // waits until the window is off screen: hidden or minimised
+  hidden,           // waits until the window is hidden (gone to the background)
+  stays,            // the window stays shown for the step's `hold`; it fails once it is hidden
   oldLanguageGone,  // waits until no text on screen is one of the journey's own language that
                     // the language it switched to says otherwise
 };
@@ -153,8 +153,9 @@ struct Step {
   std::string name;  // the picture's name: NN-<name>.png
   Op op = Op::see;
   std::vector<Text> texts;
-  QString value;  // typed text
-  int key = 0;    // pressed key, with the modifiers held (Qt::CTRL | Qt::Key_W)
+  std::vector<Text> unless;           // a click that is not needed once one of these is on screen
+  QString value;                      // typed text
+  int key = 0;                        // pressed key, with the modifiers held (Qt::CTRL | Qt::Key_W)
   std::chrono::milliseconds hold{0};  // how long the window must stay shown
   Check check;
   std::string what;  // a check's description
@@ -175,6 +176,9 @@ Step seeCount(std::string name, Text text, int count);
 Step gone(std::string name, Text text);
 Step click(std::string name, Text text);
 Step secondaryClick(std::string name, Text text);
+// Clicks the text, unless `shown` is already on screen (what the click leads to may come on its
+// own first: then there is nothing to click).
+Step clickUnless(std::string name, Text text, Text shown);
 Step type(std::string name, Text field, QString value);
 Step press(std::string name, int key);
 Step expect(std::string name, std::string what, Check check);

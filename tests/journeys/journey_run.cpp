@@ -391,6 +391,12 @@ std::string Run::stepOnce(size_t index, const Step& step) {
     if (std::string e = resolve(t, one); !e.empty()) return e;
     texts.push_back(one);
   }
+  nlohmann::json unless = nlohmann::json::array();
+  for (const Text& t : step.unless) {
+    nlohmann::json one;
+    if (std::string e = resolve(t, one); !e.empty()) return e;
+    unless.push_back(one);
+  }
   switch (step.op) {
     case Op::launch: {
       if (std::string e = launch(step); !e.empty()) return e;
@@ -402,7 +408,8 @@ std::string Run::stepOnce(size_t index, const Step& step) {
       return command(step.op == Op::see    ? "see"
                      : step.op == Op::gone ? "gone"
                                            : "click",
-                     {{"texts", texts}, {"count", step.count}}, step.limit, shot);
+                     {{"texts", texts}, {"count", step.count}, {"unless", unless}}, step.limit,
+                     shot);
     case Op::secondaryClick:
       return command("click", {{"texts", texts}, {"button", "secondary"}}, step.limit, shot);
     case Op::type:

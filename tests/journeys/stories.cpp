@@ -1300,7 +1300,9 @@ Journey panelSignsOut() {
                          w.panel().revokeSessions(w.email());
                          return std::string();
                        }),
-                click("user-centre", t("userCenter")),
+                // Any account read now meets the 401: the user centre's, or one the client makes
+                // on its own first (the notices').
+                clickUnless("user-centre", t("userCenter"), t("xboardLogin")),
                 see("sign-in-page", t("xboardLogin")).within(30s),
                 expect("core-stopped", "no core forwards through the account's nodes",
                        [](World& w) {
