@@ -21,7 +21,7 @@ WindowFrames* WindowFrames::of(QQuickWindow* window) {
 }
 
 WindowFrames::WindowFrames(QQuickWindow* window)
-    : QObject(window), window_(window), ticker_(clock()) {
+    : QObject(window), window_(window), shown_(window), ticker_(clock()) {
   ticker_.setFrameRequest([this] { requestFrame(); });
   connect(window, &QWindow::visibilityChanged, this, &WindowFrames::onVisibility);
 }
@@ -47,8 +47,8 @@ void WindowFrames::tick() {
 }
 
 bool WindowFrames::onScreen() const {
-  if (!window_) return false;
-  const QWindow::Visibility v = window_->visibility();
+  if (!shown_) return false;
+  const QWindow::Visibility v = shown_->visibility();
   return v != QWindow::Hidden && v != QWindow::Minimized;
 }
 

@@ -12,6 +12,7 @@
 #include "ui_kit/motion/frame_ticker.h"
 
 class QQuickWindow;
+class QWindow;
 
 namespace vusk::ui {
 
@@ -41,6 +42,9 @@ class WindowFrames : public QObject {
   void tick();
 
   QPointer<QQuickWindow> window_;
+  // The same window as a QWindow: its visibility signal still comes while the QQuickWindow part
+  // is already gone.
+  QPointer<QWindow> shown_;
   FrameTicker ticker_;
   Millis lastTick_{-1000};
   Clock::TimerId pending_ = 0;
