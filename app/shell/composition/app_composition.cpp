@@ -1033,6 +1033,9 @@ void AppComposition::start(PostFrameScheduler& frames, const QString& defaultRou
 }
 
 QCoro::Task<void> AppComposition::stop() {
+  // The app's own timers (the notices' refresh after start, the update check) start nothing new
+  // while the composition winds down: a read begun now would still wait when its state goes.
+  if (application_) application_->unmount();
   // The payment data's loads and the overlay's checks reach the panel's parts: they end first.
   QCoro::Task<void> payments = commerce_->settled();
   co_await std::move(payments);
