@@ -193,6 +193,17 @@ TEST_F(SkinTest, ShieldPaletteDerivesFromTheBrandHue) {
   const auto green = skinById("shield").paletteFor(true);
   EXPECT_NE(green->background, p->background);
   EXPECT_NEAR(toHsl(*green->background).hue, toHsl(0xFF00A040).hue, 2);
+  // The muted tones read 4.5:1 on the raised surface under either hue (a green tint is much
+  // brighter than a blue one), the secondary never fainter than the tertiary.
+  for (const SkinPalette& q : {*p, *green}) {
+    const QRgb under = *q.surfaceVariant;
+    for (QRgb muted : {*q.textSecondary, *q.textTertiary})
+      EXPECT_GE(contrastRatio(tintOver(muted | 0xFF000000u, under, qAlpha(muted) / 255.0), under),
+                4.5)
+          << std::hex << muted;
+    EXPECT_GE(qAlpha(*q.textSecondary), qAlpha(*q.textTertiary));
+    EXPECT_GT(qAlpha(*q.textPrimary), qAlpha(*q.textTertiary));
+  }
 }
 
 TEST_F(SkinTest, BrandColorIsTheUsersChoiceElseTheBuiltInOne) {

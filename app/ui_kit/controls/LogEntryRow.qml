@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Vusk.UiKit
 
 // One line of the in-app log: its text, then its time in the small secondary style and a chip
 // with the level's name. Tapping the chip narrows the list to that level (the page adds the
@@ -16,7 +17,10 @@ Item {
     signal levelTapped(string level)
 
     readonly property color textColour: dark ? "#E2E8F0" : "#0F172A"
-    readonly property color mutedColour: dark ? "#94A3B8" : "#64748B"
+    // Under a skin the time takes its secondary tone, which reads on its page background.
+    readonly property color mutedColour: (Theme.revision, Theme.skinActive)
+                                         ? Theme.textSecondaryColor
+                                         : dark ? "#94A3B8" : "#64748B"
     readonly property color chipColour: dark ? "#1E293B" : "#EEF2FF"
 
     implicitWidth: 360

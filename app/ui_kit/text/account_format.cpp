@@ -60,7 +60,7 @@ GroupedListLook groupedListLook(GroupedListStyle style, bool dark) {
     case GroupedListStyle::system: {
       const SkinPalette& p = systemPaletteOf(dark);
       look.dividerColor = p.border.value_or(dark ? 0xFF38383A : 0xFFC6C6C8);
-      look.chevronColor = p.textTertiary.value_or(dark ? 0x4DEBEBF5 : 0x8C3C3C43);
+      look.chevronColor = p.textTertiary.value_or(dark ? 0x4DEBEBF5 : 0x9E3C3C43);
       look.chevronSize = 15;
       return look;
     }

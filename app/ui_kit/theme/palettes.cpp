@@ -32,6 +32,15 @@ QRgb followedAccent(bool dark, QRgb against) {
               : darkenForContrast(defaultBrandColor(), 3, against);
 }
 
+// White at the least alpha from `from` up that reads 4.5:1 on `surface` (the glyphs' blended
+// edge pixels read a little less than the colour itself, hence the small reserve).
+QRgb whiteReadingOn(QRgb surface, int from) {
+  int alpha = from;
+  while (alpha < 255 && contrastRatio(tintOver(kWhite, surface, alpha / 255.0), surface) < 4.6)
+    ++alpha;
+  return qRgba(255, 255, 255, alpha);
+}
+
 void fillCommon(SkinPalette& p, QRgb accent) {
   p.accent = accent;
   p.accentSecondary = accent;
@@ -88,8 +97,8 @@ SkinPalette buildIos(bool dark, QRgb accent) {
   p.warning = dark ? 0xFFFF9F0A : 0xFFC93400;
   p.danger = dark ? 0xFFFF453A : 0xFFFF3B30;
   p.textPrimary = dark ? 0xFFFFFFFF : 0xFF000000;
-  p.textSecondary = dark ? 0x99EBEBF5 : 0x993C3C43;
-  p.textTertiary = dark ? 0x4DEBEBF5 : 0x8C3C3C43;
+  p.textSecondary = dark ? 0x99EBEBF5 : 0xBF3C3C43;
+  p.textTertiary = dark ? 0x4DEBEBF5 : 0x9E3C3C43;
   p.radiusLarge = 10;
   p.radiusCard = 10;
   p.radiusSmall = 6;
@@ -145,8 +154,10 @@ SkinPalette buildShield(QRgb base) {
   p.warning = 0xFFF0B45A;
   p.danger = 0xFFF2707A;
   p.textPrimary = 0xF2FFFFFF;
-  p.textSecondary = 0xA6FFFFFF;
-  p.textTertiary = 0x6BFFFFFF;
+  // The muted tones read on the raised fields and tiles (surfaceVariant) whatever the brand
+  // hue: a light hue's tints are brighter and take more white.
+  p.textSecondary = whiteReadingOn(*p.surfaceVariant, 0xB8);
+  p.textTertiary = whiteReadingOn(*p.surfaceVariant, 0x6B);
   p.radiusLarge = 20;
   p.radiusCard = 14;
   p.radiusSmall = 10;
