@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "settings_actions/settings_holders.h"
 #include "ui_kit/theme/accent_theme.h"
 #include "ui_kit/theme/colour_math.h"
+#include "ui_kit/theme/theme_singleton.h"
 
 namespace vusk::ui {
 namespace {
@@ -203,6 +206,34 @@ TEST_F(SkinTest, ShieldPaletteDerivesFromTheBrandHue) {
           << std::hex << muted;
     EXPECT_GE(qAlpha(*q.textSecondary), qAlpha(*q.textTertiary));
     EXPECT_GT(qAlpha(*q.textPrimary), qAlpha(*q.textTertiary));
+  }
+}
+
+TEST_F(SkinTest, ReadableOnMovesAColourOnlyAsFarAsItMustAwayFromItsBackground) {
+  const ThemeSingleton theme;
+  struct Case {
+    QRgb colour, background;
+    double ratio;
+    bool lighter;  // which way it must move (none when it already reads)
+    bool kept;
+  } cases[] = {
+      {0xFF9C27B0, 0xFF26314A, 3.0, true, false},   // a purple icon on a dark card
+      {0xFFF44336, 0xFF26314A, 4.5, true, false},   // a red status text on a dark card
+      {0xFF4CAF50, 0xFFFFFFFF, 4.5, false, false},  // a green text on white
+      {0xFFFFFFFF, 0xFF26314A, 4.5, true, true},    // already reads
+  };
+  for (const Case& c : cases) {
+    const QRgb out =
+        theme.readableOn(QColor::fromRgba(c.colour), QColor::fromRgba(c.background), c.ratio)
+            .rgba();
+    EXPECT_GE(contrastRatio(out, c.background), c.ratio) << std::hex << c.colour;
+    if (c.kept) {
+      EXPECT_EQ(out, c.colour);
+      continue;
+    }
+    const double moved = toHsl(out).lightness - toHsl(c.colour).lightness;
+    EXPECT_TRUE(c.lighter ? moved > 0 : moved < 0) << std::hex << c.colour;
+    EXPECT_NEAR(toHsl(out).hue, toHsl(c.colour).hue, 2) << "the hue stays";
   }
 }
 

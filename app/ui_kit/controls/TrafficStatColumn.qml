@@ -12,6 +12,8 @@ ColumnLayout {
     property string value
     property color tint: Theme.accentColor
     property bool dark: Theme.drawsDark
+    // The colour as drawn: moved as far as it must to read on the card.
+    readonly property color shownTint: (Theme.revision, Theme.readableOn(root.tint, Theme.cardColor))
 
     Layout.fillWidth: true
     Layout.preferredWidth: 1
@@ -24,7 +26,7 @@ ColumnLayout {
             anchors.verticalCenter: parent.verticalCenter
             icon: root.icon
             size: 14
-            color: root.tint
+            color: root.shownTint
         }
         Text {
             objectName: "statLabel"
@@ -32,7 +34,7 @@ ColumnLayout {
             text: root.label
             font.pixelSize: 11
             font.weight: Font.Medium
-            color: root.tint
+            color: root.shownTint
         }
     }
     Text {

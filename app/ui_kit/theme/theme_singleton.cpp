@@ -129,6 +129,13 @@ double ThemeSingleton::contrastRatio(const QColor& a, const QColor& b) const {
 QColor ThemeSingleton::foregroundForAccent(const QColor& accent) const {
   return colourOf(ui::foregroundForAccent(accent.rgba()));
 }
+QColor ThemeSingleton::readableOn(const QColor& colour, const QColor& background,
+                                  double ratio) const {
+  const QRgb under = background.rgb();
+  const bool darkUnder = ui::relativeLuminance(under) < 0.18;
+  return colourOf(darkUnder ? ui::lightenForContrast(colour.rgba(), ratio, under)
+                            : ui::darkenForContrast(colour.rgba(), ratio, under));
+}
 QColor ThemeSingleton::brandColorOn(const QColor& background, double tint) const {
   return colourOf(ui::brandColorOn(drawsDark(), background.rgba(), tint));
 }

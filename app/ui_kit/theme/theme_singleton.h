@@ -97,6 +97,10 @@ class ThemeSingleton : public QObject {
   Q_INVOKABLE double contrastRatio(const QColor& a, const QColor& b) const;
   Q_INVOKABLE QColor foregroundForAccent(const QColor& accent) const;
   Q_INVOKABLE QColor secondaryTone(const QColor& colour) const;
+  // `colour` with its lightness moved as far as it must to read `ratio`:1 on the opaque
+  // `background`: raised on a dark background, lowered on a light one (kept when it reads).
+  Q_INVOKABLE QColor readableOn(const QColor& colour, const QColor& background,
+                                double ratio = 4.5) const;
   // The brand colour readable on `background` in the look drawn (brandColorOn).
   Q_INVOKABLE QColor brandColorOn(const QColor& background, double tint = 0) const;
   // {"wrapped": false} under "classic"; else {"wrapped": true, "primary", "secondary",

@@ -41,10 +41,13 @@ Item {
             anchors.centerIn: parent
             icon: tile.icon
             size: tile.badged ? 20 : 22
-            // Two tints stay as they are; the others follow the skin's tokens.
+            // Two tints keep their hue (moved only as far as they must to read on the card);
+            // the others follow the skin's tokens.
             color: (Theme.revision, !tile.styled && tile.tint.length > 0
                     ? (["#FF00897B", "#FF9C27B0", "#FF5A6478"].indexOf(tile.tint) >= 0
-                       ? tile.tint : Theme.remapColor(tile.tint))
+                       ? Theme.readableOn(tile.tint, tile.badged ? Qt.tint(Theme.cardColor, tile.badge)
+                                                                 : Theme.cardColor, 3)
+                       : Theme.remapColor(tile.tint))
                     : Theme.textSecondaryColor)
         }
     }

@@ -14,7 +14,10 @@ FocusScope {
     objectName: "paymentWaitingOverlay"
 
     required property QtObject model
-    readonly property color stepColor: model.accentStep ? Theme.accentColor : model.stepColor
+    // The step's colour moved as far as it must to read on the card.
+    readonly property color stepColor: (Theme.revision, Theme.readableOn(
+        model.accentStep ? Theme.accentColor : model.stepColor,
+        Theme.drawsDark ? Theme.cardColor : "white"))
     readonly property var easing: [0.42, 0, 0.58, 1, 1, 1]
 
     component LinkButton: Button {

@@ -9,6 +9,9 @@ Flow {
     objectName: "chainTabs"
 
     required property QtObject model
+    // The accent of the chips' texts, moved as far as it must to read on the page.
+    readonly property color ink: (Theme.revision, Theme.readableOn(Theme.accentColor,
+                                                                    Theme.pageBackgroundColor))
     spacing: 8
 
     Repeater {
@@ -46,7 +49,7 @@ Flow {
                     maximumLineCount: 1
                     font.pixelSize: 13
                     font.weight: chip.selected ? Font.DemiBold : Font.Normal
-                    color: chip.selected ? Theme.accentColor : Theme.textPrimaryColor
+                    color: chip.selected ? root.ink : Theme.textPrimaryColor
                 }
             }
             MouseArea {
@@ -69,11 +72,11 @@ Flow {
             id: addRow
             anchors.centerIn: parent
             spacing: 4
-            KitIcon { icon: "add"; size: 16; color: Theme.accentColor }
+            KitIcon { icon: "add"; size: 16; color: root.ink }
             Text {
                 text: root.model.texts.newChain
                 font.pixelSize: 13
-                color: Theme.accentColor
+                color: root.ink
             }
         }
         MouseArea {

@@ -25,8 +25,10 @@ Item {
         visible: button.model.delayState === "value"
         text: button.model.delayText
         // On the selected card's pale fill the delay's hue goes deep enough to be read.
-        color: button.model.selected ? Qt.darker(button.model.cardDelayColor, 2.6)
-                                     : button.model.cardDelayColor
+        // On the card's own fill the hue moves as far as it must to read.
+        color: button.model.selected
+               ? Qt.darker(button.model.cardDelayColor, 2.6)
+               : (Theme.revision, Theme.readableOn(button.model.cardDelayColor, Theme.cardColor))
         elide: Text.ElideRight
         font.pixelSize: 11
         font.weight: Font.Medium

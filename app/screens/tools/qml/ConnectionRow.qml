@@ -7,6 +7,9 @@ import Vusk.UiKit
 // towards the start to close the connection.
 SwipeDelegate {
     id: row
+    // The process line in the accent, moved as far as it must to read on the page.
+    readonly property color processColour: (Theme.revision, Theme.readableOn(
+        Theme.accentColor, Theme.pageBackgroundColor))
 
     required property string connectionId
     required property string endpoint
@@ -102,11 +105,11 @@ SwipeDelegate {
                 id: processLine
                 width: parent.width
                 spacing: 4
-                KitIcon { icon: "apps_rounded"; size: 12; color: Theme.accentColor; anchors.verticalCenter: parent.verticalCenter }
+                KitIcon { icon: "apps_rounded"; size: 12; color: row.processColour; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     width: parent.width - 16
                     text: row.process
-                    color: Theme.accentColor
+                    color: row.processColour
                     font.pixelSize: 12
                     elide: Text.ElideRight
                 }

@@ -26,7 +26,10 @@ CommonCard {
                 id: glyph
                 icon: stat.card.icon !== undefined ? stat.card.icon : ""
                 size: 18
-                color: stat.card.color !== undefined ? stat.card.color : Theme.accentColor
+                // The card's colour, moved as far as it must to read on the card.
+                color: (Theme.revision, Theme.readableOn(stat.card.color !== undefined
+                                                         ? stat.card.color : Theme.accentColor,
+                                                         Theme.cardColor, 3))
             }
             Text {
                 objectName: "monitorCardLabel"

@@ -15,6 +15,12 @@ Item {
 
     readonly property color accentColour: record && pageModel ? pageModel.statusColor(record.status) : "#9E9E9E"
     readonly property color muted: (Theme.revision, Theme.textSecondaryColor)
+    // The status colour as drawn: in the dark look the row is clear over the page, and the
+    // colour moves as far as it must to read there and on its chip's tint.
+    readonly property color shownColour: (Theme.revision, row.dark
+        ? Theme.readableOn(row.accentColour,
+                           Qt.tint(Theme.pageBackgroundColor, Controls.alpha(row.accentColour, 31)))
+        : row.accentColour)
 
     implicitHeight: 64 + 8
 
@@ -32,7 +38,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             icon: "monetization_on"
             size: 20
-            color: row.accentColour
+            color: row.shownColour
         }
         Column {
             anchors.left: coin.right
@@ -47,7 +53,7 @@ Item {
                 text: row.record && row.pageModel ? row.pageModel.amountText(row.record.amount) : ""
                 font.pixelSize: 16
                 font.bold: true
-                color: row.accentColour
+                color: row.shownColour
                 elide: Text.ElideRight
             }
             Text {
@@ -81,7 +87,7 @@ Item {
                     text: row.record && row.pageModel ? row.pageModel.statusText(row.record.status) : ""
                     font.pixelSize: 11
                     font.weight: Font.Medium
-                    color: row.accentColour
+                    color: row.shownColour
                 }
             }
             Text {

@@ -18,7 +18,9 @@ Rectangle {
         id: label
         anchors.centerIn: parent
         text: badge.text
-        color: badge.tone
+        // The tone moved as far as it must to read on its own tint over the card.
+        color: (Theme.revision, Theme.readableOn(badge.tone, Qt.tint(Theme.cardColor, badge.color),
+                                                 badge.weight >= Font.DemiBold ? 3 : 4.5))
         font.pixelSize: 12
         font.weight: badge.weight
     }
