@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <optional>
 
 #include "screens/home/nav/skin_bars.h"
 #include "ui_kit/skins/skin_components.h"
@@ -15,6 +16,18 @@ namespace vusk::screens::home {
 namespace {
 
 double alphaOf(QRgb c) { return QColor::fromRgba(c).alphaF(); }
+QRgb withAlphaF(QRgb c, double alpha) {
+  QColor q = QColor::fromRgba(c);
+  q.setAlphaF(alpha);
+  return q.rgba();
+}
+
+// How well `text` (with its alpha) reads on the opaque `under` and on `tint` laid over it.
+double readsOn(QRgb text, QRgb under, std::optional<QRgb> tint = {}) {
+  const auto laid = [](QRgb c, QRgb u) { return ui::tintOver(c | 0xFF000000u, u, alphaOf(c)); };
+  const QRgb surface = tint ? laid(*tint, under) : under;
+  return ui::contrastRatio(laid(text, surface), surface);
+}
 
 TEST(SkinBars, EverySkinRegistersItsBar) {
   ui::clearSkinComponents();
@@ -38,13 +51,17 @@ TEST(SkinBars, FloatingBars) {
     EXPECT_DOUBLE_EQ(aurora.minHeight, 64);
     EXPECT_DOUBLE_EQ(aurora.radius, 26);
     EXPECT_EQ(aurora.surface, *p.surface);
-    EXPECT_EQ(aurora.selected, *p.accent);
     EXPECT_EQ(aurora.idle, *p.textSecondary);
     EXPECT_DOUBLE_EQ(aurora.itemRadius, 20);
     ASSERT_EQ(aurora.shadows.size(), 1u);
     EXPECT_NEAR(alphaOf(aurora.shadows[0].color), dark ? 0.35 : 0.05, 0.003);
     ASSERT_TRUE(aurora.selectedTint);
     EXPECT_NEAR(alphaOf(*aurora.selectedTint), dark ? 0.07 : 0.10, 0.003);
+    // The accent, moved only as far as its bold label needs to read on the selected tint.
+    EXPECT_GE(readsOn(aurora.selected, aurora.surface, aurora.selectedTint), 3.0);
+    if (readsOn(*p.accent, aurora.surface, aurora.selectedTint) >= 3.0) {
+      EXPECT_EQ(aurora.selected, *p.accent);
+    }
     EXPECT_DOUBLE_EQ(aurora.bottomMargin, 10);
 
     const SkinBarStyle orb = skinBarStyle("orb", dark);
@@ -52,11 +69,20 @@ TEST(SkinBars, FloatingBars) {
     EXPECT_DOUBLE_EQ(orb.radius, 24);
     EXPECT_EQ(orb.surface, dark ? 0xFF1A2142u : 0xFFFFFFFFu);
     EXPECT_NEAR(alphaOf(orb.border), dark ? 0.08 : 0.06, 0.003);
-    const QRgb brand = ui::defaultBrandColor();
-    EXPECT_EQ(orb.selected, dark ? ui::lightenForContrast(brand) : ui::darkenForContrast(brand));
-    EXPECT_NEAR(alphaOf(orb.idle), 0.45, 0.003);
     ASSERT_TRUE(orb.selectedTint);
     EXPECT_NEAR(alphaOf(*orb.selectedTint), dark ? 0.16 : 0.12, 0.003);
+    // The brand colour made readable, then as far again as it needs on the selected tint; the
+    // idle labels the text colour from 45 % up as far as they need to read on the bar.
+    const QRgb brand = ui::defaultBrandColor();
+    const QRgb readable = dark ? ui::lightenForContrast(brand) : ui::darkenForContrast(brand);
+    EXPECT_GE(readsOn(orb.selected, orb.surface, orb.selectedTint), 3.0);
+    if (readsOn(readable, orb.surface, orb.selectedTint) >= 3.0) {
+      EXPECT_EQ(orb.selected, readable);
+    }
+    EXPECT_GE(alphaOf(orb.idle), 0.45 - 0.003);
+    EXPECT_GE(readsOn(orb.idle, orb.surface), 4.5);
+    EXPECT_LT(readsOn(withAlphaF(orb.idle, alphaOf(orb.idle) - 0.02), orb.surface), 4.6)
+        << "no more alpha than it needs";
   }
 }
 
@@ -69,6 +95,12 @@ TEST(SkinBars, FullWidthCompactAndClassicBars) {
   EXPECT_TRUE(brandLight.filledIcon);
   EXPECT_FALSE(brandLight.selectedTint);
   EXPECT_EQ(QColor::fromRgba(brandLight.idle).rgb() & 0xFFFFFF, 0x1B2140u);
+  for (bool dark : {false, true}) {
+    const SkinBarStyle brand = skinBarStyle("brand", dark);
+    EXPECT_GE(readsOn(brand.idle, brand.surface), 4.5) << dark;
+    const SkinBarStyle ios = skinBarStyle("ios", dark);
+    EXPECT_GE(readsOn(ios.selected, ios.surface), 4.5) << "regular-weight labels; dark " << dark;
+  }
 
   const SkinBarStyle ios = skinBarStyle("ios", true);
   EXPECT_EQ(ios.item, SkinBarItem::plain);

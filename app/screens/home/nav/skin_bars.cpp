@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QVariantList>
+#include <algorithm>
 #include <array>
 
 #include "ui_kit/skins/skin_components.h"
@@ -28,6 +29,26 @@ QRgb brandText(bool dark) { return dark ? 0xFFFFFFFF : 0xFF1B2140; }
 QRgb readableBrand(bool dark) {
   const QRgb brand = ui::defaultBrandColor();
   return dark ? ui::lightenForContrast(brand) : ui::darkenForContrast(brand);
+}
+
+// `over` (with its alpha) laid on the opaque `under`.
+QRgb laidOn(QRgb over, QRgb under) {
+  return ui::tintOver(over | 0xFF000000u, under, qAlpha(over) / 255.0);
+}
+
+// The selected colour made to read on what the item's label sits on: lightened in the dark look,
+// darkened in the light one (kept when it already reads).
+QRgb readableOn(QRgb colour, QRgb under, bool dark, double ratio) {
+  return dark ? ui::lightenForContrast(colour, ratio, under)
+              : ui::darkenForContrast(colour, ratio, under);
+}
+
+// The text colour at the least alpha from 45 % up whose labels read 4.5:1 on the bar.
+QRgb idleOn(QRgb text, QRgb surface) {
+  double alpha = 0.45;
+  while (alpha < 1 && ui::contrastRatio(laidOn(withAlpha(text, alpha), surface), surface) < 4.6)
+    alpha += 0.01;
+  return withAlpha(text, std::min(alpha, 1.0));
 }
 
 SkinBarStyle paletteBar(const ui::SkinPalette& p, bool dark) {
@@ -97,6 +118,8 @@ SkinBarStyle skinBarStyle(std::string_view skinId, bool dark) {
     s.topBorderOnly = false;
     s.shadows = {{withAlpha(0xFF000000, dark ? 0.35 : 0.05), 0, 4, 14, 0}};
     s.selectedTint = dark ? withAlpha(0xFFFFFFFF, 0.07) : withAlpha(s.selected, 0.10);
+    // The selected item's bold label and icon on its tint.
+    s.selected = readableOn(s.selected, laidOn(*s.selectedTint, s.surface), dark, 3);
     s.itemRadius = 20;
     return s;
   }
@@ -107,7 +130,7 @@ SkinBarStyle skinBarStyle(std::string_view skinId, bool dark) {
     s.border = withAlpha(brandText(dark), 0.06);
     s.borderWidth = 1;
     s.selected = readableBrand(dark);
-    s.idle = withAlpha(brandText(dark), 0.45);
+    s.idle = idleOn(brandText(dark), s.surface);
     s.filledIcon = true;
     s.itemRadius = 18;
     return s;
@@ -118,6 +141,8 @@ SkinBarStyle skinBarStyle(std::string_view skinId, bool dark) {
     s.minHeight = 50;
     s.borderWidth = 0.5;
     s.idle = dark ? 0xFF8E8E93 : 0xFF8A8A8E;
+    // The plain items' labels are of regular weight.
+    s.selected = readableOn(s.selected, s.surface, dark, 4.5);
     return s;
   }
   if (skinId == "orb") {
@@ -131,9 +156,9 @@ SkinBarStyle skinBarStyle(std::string_view skinId, bool dark) {
     s.borderWidth = 1;
     s.topBorderOnly = false;
     s.shadows = {{dark ? withAlpha(0xFF000000, 0.28) : withAlpha(0xFF1B2140, 0.05), 0, 3, 12, 0}};
-    s.selected = readableBrand(dark);
-    s.idle = withAlpha(brandText(dark), 0.45);
+    s.idle = idleOn(brandText(dark), s.surface);
     s.selectedTint = withAlpha(ui::userBrandColor().value_or(0xFF2563EB), dark ? 0.16 : 0.12);
+    s.selected = readableOn(readableBrand(dark), laidOn(*s.selectedTint, s.surface), dark, 3);
     s.itemRadius = 18;
     return s;
   }
