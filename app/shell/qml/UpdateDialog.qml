@@ -194,7 +194,7 @@ Pane {
                     KitIcon {
                         icon: "verified_user"
                         size: 16
-                        color: "#059669"
+                        color: dialog.darkCard ? "#34D399" : "#059669"
                     }
                     Text {
                         objectName: "digest"

@@ -35,8 +35,11 @@ Item {
     readonly property var theme: (Theme.revision, SkinThemes.theme(tile.dark))
     // The text-and-icon role, or its fallback when the scheme leaves it empty.
     readonly property color fallbackColor: theme.colors.onSurfaceVariant
-    readonly property color itemColor: theme.colors.onSurface.a > 0 ? theme.colors.onSurface
+    readonly property color roleColor: theme.colors.onSurface.a > 0 ? theme.colors.onSurface
                                                                      : fallbackColor
+    // At full strength: the frosted glass behind the label is lighter than the page, and the
+    // role's slight translucency would let the label fade into it.
+    readonly property color itemColor: Qt.rgba(roleColor.r, roleColor.g, roleColor.b, 1)
     readonly property color accent: NavTileLooks.accent(theme.glass ? theme.glass.foreground
                                                                     : undefined,
                                                         theme.colors.primary, placement,

@@ -111,6 +111,8 @@ TEST_F(PaymentQmlTest, PickerDimsARefusedMethod) {
   EXPECT_DOUBLE_EQ(accepted->opacity(), 1.0);
   EXPECT_DOUBLE_EQ(refused->opacity(), 0.45);
   EXPECT_FALSE(visualChild(refused, "methodRadio")->isEnabled());
+  EXPECT_FALSE(refused->isEnabled()) << "the whole refused row is disabled";
+  EXPECT_TRUE(accepted->isEnabled());
   EXPECT_EQ(visualChild(refused, "methodSubtitle")->property("text").toString(),
             QStringLiteral("Accepted amount for this method: ≤ ¥20.00"));
   EXPECT_FALSE(visualChild(root, "noMethodNotice")->isVisible());

@@ -39,10 +39,14 @@ Item {
                         visible: parent.y + parent.height < scene.height - 120
                         anchors.verticalCenter: parent.verticalCenter
                         x: 12 + (parent.index % 3) * 40
+                        // A stripe of the backdrop: in a narrow window it ends in an ellipsis.
+                        property bool mayElide: true
+                        width: Math.min(implicitWidth, parent.width - x - 12)
+                        elide: Text.ElideRight
                         text: "Vusk · 1.2.3.4 · 128 ms · ↑ 2.4 MB/s ↓ 18.6 MB/s"
                         font.pixelSize: 13
                         color: scene.dark ? "#C7D2FE" : "#1E3A8A"
-                        opacity: 0.7
+                        opacity: 0.85
                     }
                 }
             }

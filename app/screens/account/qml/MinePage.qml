@@ -266,7 +266,12 @@ Rectangle {
                                     width: visible ? statusText.implicitWidth + 14 : 0
                                     height: statusText.implicitHeight + 6
                                     radius: (Theme.revision, Theme.remapRadius(8))
-                                    color: page.model.expired ? "#FFFFEBEE" : "#FFE8F5E9"
+                                    // In the dark look a tint of the text's colour, as the expiry
+                                    // pill's, so the light status colour reads on it.
+                                    color: page.darkTheme
+                                           ? (page.model.expired ? "#33EF5350"
+                                                                 : Controls.alpha(statusText.color, 51))
+                                           : (page.model.expired ? "#FFFFEBEE" : "#FFE8F5E9")
                                     Text {
                                         id: statusText
                                         anchors.centerIn: parent

@@ -66,6 +66,8 @@ Pane {
 
                 width: ListView.view.width - (rows.overflows ? 12 : 0)
                 height: card.implicitHeight + 2
+                // A refused row is dimmed and takes no choice: it is disabled as a whole.
+                enabled: accepted
                 opacity: accepted ? 1 : 0.45
 
                 Rectangle {

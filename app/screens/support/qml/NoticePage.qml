@@ -29,7 +29,8 @@ Column {
         visible: (page.page.date || "").length > 0
         text: page.page.date || ""
         font.pixelSize: 12
-        opacity: 0.5
+        // Faint, yet still read on the dark skins' cards.
+        opacity: 0.65
         color: Theme.textPrimaryColor
     }
     Item { width: 1; height: 12; visible: (page.page.date || "").length > 0 }
