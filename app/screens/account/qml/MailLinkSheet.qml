@@ -22,114 +22,131 @@ Pane {
         radius: Theme.remapRadius(20)
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 14
+    // In a short window the body scrolls inside the sheet, which keeps 24 from each edge.
+    contentHeight: Window.height > 0
+                   ? Math.min(body.implicitHeight, Window.height - 48 - topPadding - bottomPadding)
+                   : body.implicitHeight
 
-        Rectangle {
-            objectName: "mailLinkHandle"
-            Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 36
-            implicitHeight: 4
-            radius: 2
-            color: (Theme.revision, Theme.borderColor)
-        }
-        Text {
-            objectName: "mailLinkTitle"
-            Layout.fillWidth: true
-            text: sheet.texts.mailLoginTitle
-            wrapMode: Text.Wrap
-            font.pixelSize: 20
-            font.weight: Font.Bold
-            color: (Theme.revision, Theme.textPrimaryColor)
-        }
-        Text {
-            objectName: "mailLinkDesc"
-            Layout.fillWidth: true
-            text: sheet.texts.mailLoginDesc
-            wrapMode: Text.Wrap
-            font.pixelSize: 14
-            color: (Theme.revision, Theme.textSecondaryColor)
-        }
-        AuthTextField {
-            objectName: "mailLinkEmail"
-            Layout.fillWidth: true
-            label: sheet.texts.xboardEmail
-            prefixIcon: "email_outlined"
-            enabled: sheet.model.emailEditable
-            opacity: sheet.model.emailEditable ? 1 : 0.6
-            inputMethodHints: Qt.ImhEmailCharactersOnly
-            text: sheet.model.email
-            onTextChanged: sheet.model.email = text
-        }
-        AuthPrimaryButton {
-            objectName: "mailLinkSend"
-            visible: !sheet.model.linkStep
-            label: sheet.texts.mailLoginSend
-            isLoading: sheet.model.sending
-            action: sheet.model.sending ? null : function() { sheet.model.send(); }
-        }
+    Flickable {
+        id: scroller
+        objectName: "mailLinkScroller"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: body.implicitHeight
+        clip: contentHeight > height
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
 
         ColumnLayout {
-            objectName: "mailLinkField"
-            Layout.fillWidth: true
-            visible: sheet.model.linkStep
-            spacing: 4
-            Text {
-                Layout.fillWidth: true
-                text: sheet.texts.mailLoginPasteHint
-                elide: Text.ElideRight
-                font.pixelSize: 14
-                color: (Theme.revision, FormLooks.mutedTextColor())
-            }
+            id: body
+            width: scroller.width
+            spacing: 14
+
             Rectangle {
+                objectName: "mailLinkHandle"
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 36
+                implicitHeight: 4
+                radius: 2
+                color: (Theme.revision, Theme.borderColor)
+            }
+            Text {
+                objectName: "mailLinkTitle"
                 Layout.fillWidth: true
-                implicitHeight: 76
-                radius: (Theme.revision, FormLooks.cardRadius())
-                color: (Theme.revision, Theme.surfaceVariantColor)
-                border.width: linkInput.activeFocus ? 2 : 0
-                border.color: (Theme.revision, Theme.accentColor)
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.margins: 12
-                    spacing: 8
-                    TextArea {
-                        id: linkInput
-                        objectName: "mailLinkInput"
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        padding: 0
-                        background: null
-                        wrapMode: TextEdit.WrapAnywhere
-                        font.pixelSize: 14
-                        color: (Theme.revision, Theme.textPrimaryColor)
-                        text: sheet.model.link
-                        onTextChanged: sheet.model.link = text
-                    }
-                    AppBarIconButton {
-                        objectName: "mailLinkPaste"
-                        Layout.alignment: Qt.AlignTop
-                        icon: "content_paste"
-                        onClicked: sheet.model.paste()
+                text: sheet.texts.mailLoginTitle
+                wrapMode: Text.Wrap
+                font.pixelSize: 20
+                font.weight: Font.Bold
+                color: (Theme.revision, Theme.textPrimaryColor)
+            }
+            Text {
+                objectName: "mailLinkDesc"
+                Layout.fillWidth: true
+                text: sheet.texts.mailLoginDesc
+                wrapMode: Text.Wrap
+                font.pixelSize: 14
+                color: (Theme.revision, Theme.textSecondaryColor)
+            }
+            AuthTextField {
+                objectName: "mailLinkEmail"
+                Layout.fillWidth: true
+                label: sheet.texts.xboardEmail
+                prefixIcon: "email_outlined"
+                enabled: sheet.model.emailEditable
+                opacity: sheet.model.emailEditable ? 1 : 0.6
+                inputMethodHints: Qt.ImhEmailCharactersOnly
+                text: sheet.model.email
+                onTextChanged: sheet.model.email = text
+            }
+            AuthPrimaryButton {
+                objectName: "mailLinkSend"
+                visible: !sheet.model.linkStep
+                label: sheet.texts.mailLoginSend
+                isLoading: sheet.model.sending
+                action: sheet.model.sending ? null : function() { sheet.model.send(); }
+            }
+
+            ColumnLayout {
+                objectName: "mailLinkField"
+                Layout.fillWidth: true
+                visible: sheet.model.linkStep
+                spacing: 4
+                Text {
+                    Layout.fillWidth: true
+                    text: sheet.texts.mailLoginPasteHint
+                    elide: Text.ElideRight
+                    font.pixelSize: 14
+                    color: (Theme.revision, FormLooks.mutedTextColor())
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 76
+                    radius: (Theme.revision, FormLooks.cardRadius())
+                    color: (Theme.revision, Theme.surfaceVariantColor)
+                    border.width: linkInput.activeFocus ? 2 : 0
+                    border.color: (Theme.revision, Theme.accentColor)
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        spacing: 8
+                        TextArea {
+                            id: linkInput
+                            objectName: "mailLinkInput"
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            padding: 0
+                            background: null
+                            wrapMode: TextEdit.WrapAnywhere
+                            font.pixelSize: 14
+                            color: (Theme.revision, Theme.textPrimaryColor)
+                            text: sheet.model.link
+                            onTextChanged: sheet.model.link = text
+                        }
+                        AppBarIconButton {
+                            objectName: "mailLinkPaste"
+                            Layout.alignment: Qt.AlignTop
+                            icon: "content_paste"
+                            onClicked: sheet.model.paste()
+                        }
                     }
                 }
             }
-        }
-        AuthPrimaryButton {
-            objectName: "mailLinkSubmit"
-            visible: sheet.model.linkStep
-            label: sheet.texts.mailLoginSubmit
-            isLoading: sheet.model.submitting
-            action: sheet.model.submitting ? null : function() { sheet.model.finish(); }
-        }
-        EntryTextButton {
-            objectName: "mailLinkBack"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: parent.width
-            visible: sheet.model.linkStep
-            active: !sheet.model.sending
-            text: sheet.texts.mailLoginSend
-            onClicked: sheet.model.backToSend()
+            AuthPrimaryButton {
+                objectName: "mailLinkSubmit"
+                visible: sheet.model.linkStep
+                label: sheet.texts.mailLoginSubmit
+                isLoading: sheet.model.submitting
+                action: sheet.model.submitting ? null : function() { sheet.model.finish(); }
+            }
+            EntryTextButton {
+                objectName: "mailLinkBack"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: parent.width
+                visible: sheet.model.linkStep
+                active: !sheet.model.sending
+                text: sheet.texts.mailLoginSend
+                onClicked: sheet.model.backToSend()
+            }
         }
     }
 }

@@ -70,6 +70,9 @@ Item {
                         font.pixelSize: 14  // 13.5 rounded: pixel sizes are whole
                         font.weight: 600
                         color: seg.look.content
+                        // A long mode name in a narrow window shrinks to its third of the bar.
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 10
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
