@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Vusk.UiKit
 
 // The favourite toggle of a node card: a filled amber star for a favourite, an outlined star
-// in the theme's text colour at 35 % otherwise; a round tap area the size of the icon. The
+// in the theme's text colour at 50 % otherwise (enough for the outline to read on the card); a round tap area the size of the icon. The
 // owner flips the favourite on `toggled`.
 Item {
     id: star
@@ -12,7 +12,7 @@ Item {
     property real size: 16
     // "Remove from favorites" / "Add to favorites", from the owner's view-model.
     property string tooltip
-    // The outlined star is this colour at 35 %.
+    // The outlined star is this colour at 50 %.
     property color outlineColor: Theme.textPrimaryColor
 
     signal toggled()
@@ -29,7 +29,7 @@ Item {
             if (star.favorite)
                 return "#FFB300";
             const c = star.outlineColor;
-            return Qt.rgba(c.r, c.g, c.b, 0.35);
+            return Qt.rgba(c.r, c.g, c.b, 0.5);
         }
     }
     Rectangle {

@@ -17,6 +17,10 @@ Rectangle {
     property bool startsRefresh: true
 
     readonly property bool darkTheme: (Theme.revision, Theme.drawsDark)
+    // The renew button's text and icon: on the danger fill whichever of white and dark ink
+    // reads better.
+    readonly property color renewInk: model.expired ? Theme.foregroundForAccent(danger)
+                                                    : Theme.onAccentColor
     readonly property var look: (Theme.revision, page.model.listLook(page.darkTheme))
     readonly property color danger: (Theme.revision, Theme.remapColor("#FFD32F2F"))
     readonly property color muted: (Theme.revision, Theme.textSecondaryColor)
@@ -378,14 +382,14 @@ Rectangle {
                                     icon: "refresh"
                                     size: 18
                                     anchors.verticalCenter: parent.verticalCenter
-                                    color: (Theme.revision, page.model.expired ? "#FFFFFF" : Theme.onAccentColor)
+                                    color: (Theme.revision, page.renewInk)
                                 }
                                 Text {
                                     text: page.model.renewLabel
                                     font.pixelSize: 15
                                     font.weight: Font.DemiBold
                                     anchors.verticalCenter: parent.verticalCenter
-                                    color: (Theme.revision, page.model.expired ? "#FFFFFF" : Theme.onAccentColor)
+                                    color: (Theme.revision, page.renewInk)
                                 }
                             }
                             MouseArea {

@@ -112,8 +112,8 @@ Item {
             anchors.right: view.mine ? parent.right : undefined
             text: view.message.timeText
             font.pixelSize: 11
-            color: (Theme.revision, Qt.rgba(Theme.textPrimaryColor.r, Theme.textPrimaryColor.g,
-                                            Theme.textPrimaryColor.b, 0.4))
+            // The secondary tone: it reads on the page under every skin.
+            color: (Theme.revision, Theme.textSecondaryColor)
         }
     }
 
