@@ -13,6 +13,7 @@
 #include "panel_test_support.h"
 #include "platform/credential_store.h"
 #include "support/await.h"
+#include "support/free_port.h"
 
 namespace vusk::board {
 namespace {
@@ -155,29 +156,31 @@ TEST_F(ApiInboundTest, StoredPortIsUsedOnlyInsideTheRange) {
 }
 
 TEST_F(ApiInboundTest, BusyPortsAreSkippedAndTheChangeAnnounced) {
-  // 28910 and 28911 busy (held here, or by someone else already).
+  // A range of the test's own: its first two ports busy (held here), the next three free.
+  const int first = vusk::test::freePortRun(5);
   QTcpServer busy0, busy1;
-  (void)busy0.listen(QHostAddress::LocalHost, 28910);
-  (void)busy1.listen(QHostAddress::LocalHost, 28911);
-  ASSERT_FALSE(isLocalPortFree(28910));
-  ASSERT_FALSE(isLocalPortFree(28911));
-  ApiInbound a(*prefs, creds, ApiInboundPortRange{});
+  ASSERT_TRUE(busy0.listen(QHostAddress::LocalHost, static_cast<quint16>(first)));
+  ASSERT_TRUE(busy1.listen(QHostAddress::LocalHost, static_cast<quint16>(first + 1)));
+  ASSERT_FALSE(isLocalPortFree(first));
+  ASSERT_FALSE(isLocalPortFree(first + 1));
+  ApiInbound a(*prefs, creds, ApiInboundPortRange{first});
   std::vector<int> announced;
   a.setPortChangeListener([&](int p) { announced.push_back(p); });
   const int chosen = vusk::test::awaitTask(a.ensureUniqueApiInboundPort({}));
-  EXPECT_EQ(chosen, 28912);
-  EXPECT_EQ(announced, std::vector<int>{28912});
+  EXPECT_EQ(chosen, first + 2);
+  EXPECT_EQ(announced, std::vector<int>{first + 2});
   EXPECT_EQ(
       vusk::test::awaitTask(prefs->prefsGetString(QString::fromLatin1(prefkey::kApiInboundPort))),
-      QStringLiteral("28912"));
+      QString::number(first + 2));
   // The running inbound's own port is chosen again although it is bound.
   QTcpServer running;
-  ASSERT_TRUE(running.listen(QHostAddress::LocalHost, 28912));
-  a.runtime().runningPort = [] { return std::optional<int>(28912); };
-  EXPECT_EQ(vusk::test::awaitTask(a.ensureUniqueApiInboundPort({})), 28912);
+  ASSERT_TRUE(running.listen(QHostAddress::LocalHost, static_cast<quint16>(first + 2)));
+  a.runtime().runningPort = [first] { return std::optional<int>(first + 2); };
+  EXPECT_EQ(vusk::test::awaitTask(a.ensureUniqueApiInboundPort({})), first + 2);
   // Ports the configuration already uses are left out even when free.
   a.runtime().runningPort = [] { return std::optional<int>(); };
-  EXPECT_EQ(vusk::test::awaitTask(a.pickFreeApiInboundPort({28913}, 28913, std::nullopt)), 28914);
+  EXPECT_EQ(vusk::test::awaitTask(a.pickFreeApiInboundPort({first + 3}, first + 3, std::nullopt)),
+            first + 4);
   EXPECT_EQ(announced.size(), 1u);
 }
 
