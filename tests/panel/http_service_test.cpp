@@ -26,6 +26,7 @@
 #include "platform/credential_store.h"
 #include "net/download_backoff.h"
 #include "support/await.h"
+#include "support/free_port.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/socks/socks_server.h"
 
@@ -704,8 +705,11 @@ TEST_F(FallbackTest, NeverResendRequestIsNotSentThroughTheProxy) {
 }
 
 TEST_F(FallbackTest, NetworkFallbackMakesTheHostStickyUntilADirectAnswer) {
-  // Nothing listens on 127.0.0.1:P; the proxy maps "localhost" to 127.0.0.2:P.
-  auto far = panel.addHttp("far", "127.0.0.2");
+  // Nothing listens on 127.0.0.1:P; the proxy maps "localhost" to 127.0.0.2:P. P is held on
+  // 127.0.0.1 (refusing) until the direct road comes back, so no other socket of the machine
+  // answers there or takes it meanwhile.
+  vusk::test::HeldPort direct;
+  auto far = panel.addHttp("far", "127.0.0.2", direct.port());
   testbed::SocksOptions so;
   so.hostMap["localhost"] = "127.0.0.2";
   SocksServer socks(so);
@@ -729,6 +733,7 @@ TEST_F(FallbackTest, NetworkFallbackMakesTheHostStickyUntilADirectAnswer) {
   EXPECT_GE(socks.tunnelCount(), tunnels);
   EXPECT_EQ(panel.log().last("/guest/comm/config")->listener, "far");
   // After the sticky period a probe goes direct; once the direct road works it clears the mark.
+  direct.release();
   auto near = panel.addHttp("near", "127.0.0.1", far.port);
   clock.advance(Millis(5 * 60'000 + 1));
   auto third = svc->newRequest("GET", "/guest/comm/config");
