@@ -19,6 +19,7 @@
 #include "journey.h"
 #include "platform/registry.h"
 #include "support/free_port.h"
+#include "support/pipe_folders.h"
 #include "testbed/chat/chat_services.h"
 #include "testbed/collector/collector_server.h"
 #include "testbed/geoip/geoip_server.h"
@@ -211,6 +212,7 @@ Peers::~Peers() {
   if (geo_) geo_->stop();
   if (target_) target_->stop();
   if (collector_) collector_->stop();
+  vusk::test::removePipeFoldersOutside(root_ / "platform");
   std::error_code ec;
   fs::remove_all(root_, ec);
 }

@@ -55,6 +55,25 @@ TEST_F(PipeTest, SocketPathsStayShortAndDistinct) {
   EXPECT_NE(pipeSocketPath("\\\\.\\pipe\\a\\b"), pipeSocketPath("\\\\.\\pipe\\a_b"));
 }
 
+// A root inside the test's own is too long a path for socket addresses, so its sockets go to
+// folders of the system's temporary folder; those go when the root does, left sockets and all.
+TEST_F(PipeTest, ARootsPipeFoldersOutsideItGoWithIt) {
+  const char* names[] = {kHelperPipe, "\\\\.\\pipe\\vuskcore-1-0a1b2c3d"};
+  std::vector<std::filesystem::path> folders;
+  {
+    test::TempRoot inner;
+    for (const char* name : names) {
+      const std::filesystem::path socket = pipeSocketPath(name);
+      ASSERT_NE(socket.string().rfind(inner.path().string(), 0), 0u) << socket;
+      auto server = PipeServer::create(name, helperSddl(::geteuid()));
+      ASSERT_TRUE(server.ok()) << server.status.message;
+      ASSERT_TRUE(std::filesystem::exists(socket));
+      folders.push_back(socket.parent_path());
+    }
+  }
+  for (const auto& folder : folders) EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+}
+
 TEST_F(PipeTest, RequestAndReplyOverTheSocket) {
   auto server = PipeServer::create("\\\\.\\pipe\\vusk-echo", helperSddl(::geteuid()));
   ASSERT_TRUE(server.ok()) << server.status.message;

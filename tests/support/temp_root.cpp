@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "support/pipe_folders.h"
 #include "support/process_root.h"
 
 namespace vusk::test {
@@ -42,6 +43,8 @@ TempRoot::TempRoot() : saved_(new Saved) {
 }
 
 TempRoot::~TempRoot() {
+  const bool keep = std::getenv("VUSK_KEEP_TEST_ROOT") != nullptr;
+  if (!keep) removePipeFoldersOutside(root_ / "platform");
   for (auto& [k, v] : saved_->env) {
     if (v)
       ::setenv(k.c_str(), v->c_str(), 1);
@@ -50,7 +53,7 @@ TempRoot::~TempRoot() {
   }
   delete saved_;
   std::error_code ec;
-  if (!std::getenv("VUSK_KEEP_TEST_ROOT")) fs::remove_all(root_, ec);
+  if (!keep) fs::remove_all(root_, ec);
 }
 
 ProcessRoot::ProcessRoot() {
@@ -70,8 +73,10 @@ ProcessRoot::ProcessRoot() {
 }
 
 ProcessRoot::~ProcessRoot() {
+  if (std::getenv("VUSK_KEEP_TEST_ROOT")) return;
+  removePipeFoldersOutside(root_ / "platform");
   std::error_code ec;
-  if (!std::getenv("VUSK_KEEP_TEST_ROOT")) fs::remove_all(root_, ec);
+  fs::remove_all(root_, ec);
 }
 
 }  // namespace vusk::test
