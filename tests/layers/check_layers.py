@@ -22,11 +22,12 @@ def self_test():
     import subprocess
     import tempfile
 
-    def tree(files):
-        d = tempfile.mkdtemp()
+    def tree(parent, files):
+        d = tempfile.mkdtemp(dir=parent)
         for path, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(d, path)), exist_ok=True)
-            open(os.path.join(d, path), "w").write(text)
+            with open(os.path.join(d, path), "w") as out:
+                out.write(text)
         return d
 
     base = {"CMakeLists.txt": "set(VUSK_APP_FOLDERS low high)\n",
@@ -38,12 +39,14 @@ def self_test():
         ({"CMakeLists.txt": "set(VUSK_APP_FOLDERS low high gone)\n"}, 1),
         ({"extra/CMakeLists.txt": ""}, 1),
     ]
-    for change, want in cases:
-        files = dict(base)
-        files.update(change)
-        rc = subprocess.run([sys.executable, __file__, tree(files)], capture_output=True).returncode
-        if (rc != 0) != bool(want):
-            sys.exit("self-test failed for %r: exit %d" % (change, rc))
+    with tempfile.TemporaryDirectory() as parent:
+        for change, want in cases:
+            files = dict(base)
+            files.update(change)
+            rc = subprocess.run([sys.executable, __file__, tree(parent, files)],
+                                capture_output=True).returncode
+            if (rc != 0) != bool(want):
+                sys.exit("self-test failed for %r: exit %d" % (change, rc))
     print("self-test passed")
 
 
