@@ -322,6 +322,30 @@ TEST_P(PlansTest, APlanMissingFromTheListIsFetchedByIdElseThePlansPage) {
   EXPECT_EQ(screen.routes.size(), 1);
 }
 
+// The screen itself is destroyed (not only hidden) while the list or the plan by id is still on
+// its way: the answer that arrives afterwards touches nothing of it.
+TEST_P(PlansTest, AScreenDestroyedWhileItsPlanLoadsIsLeftAlone) {
+  panel.addPlan(plan(1, 1, false));  // the user's plan, no longer listed: fetched by id
+  panel.addPlan(plan(2, 1));
+  loadAccount();
+  for (const bool listFirst : {true, false}) {
+    SCOPED_TRACE(listFirst ? "waiting for the list" : "waiting for the plan by id");
+    if (!listFirst) test::awaitTask(refreshPlansPage(plans()));
+    state::invalidate(*container, getPlanProvider, 1);
+    ASSERT_EQ(plans().plans().empty(), listFirst);
+    const size_t before = requests(kPlanPath);
+    panel.setFault(kPlanPath, Fault::delayed(300ms).once());
+    // Kept in place after its destruction, so that a call into it would reach the base's
+    // pure virtual members and stop the test.
+    std::optional<FakeScreen> screen(std::in_place);
+    auto opening = loadPlanForPurchase(*screen, *container);
+    screen.reset();
+    test::awaitTask(std::move(opening));
+    EXPECT_GT(requests(kPlanPath), before);
+  }
+  EXPECT_FALSE(plans().plans().empty());
+}
+
 TEST_P(PlansTest, TheGuardsRenewOpensOverTheCurrentScreen) {
   panel.addPlan(plan(1, 1));
   loadAccount();

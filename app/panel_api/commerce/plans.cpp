@@ -38,18 +38,19 @@ QCoro::Task<void> loadPlanForPurchase(PurchaseContext& context, state::Container
     co_return;
   }
   const std::shared_ptr<PlanListNotifier> notifier = container.read(planListProvider).notifier;
+  const std::weak_ptr<const void> screen = context.lifetime();
   if (notifier->plans().empty()) {
     try {
       co_await notifier->loadPlansOnce();
     } catch (...) {
       // The page below copes without the list.
     }
-    if (!context.mounted()) co_return;
+    if (screen.expired() || !context.mounted()) co_return;
   }
   std::optional<DomainPlan> plan = listedPlan(*notifier, *planId);
   if (!plan && *planId != 0) {
     plan = co_await notifier->fetchPlanRemote(*planId);
-    if (!context.mounted()) co_return;
+    if (screen.expired() || !context.mounted()) co_return;
   }
   if (!plan) {
     context.routeTo(kPlansRoute);

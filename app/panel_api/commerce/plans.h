@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -29,12 +30,17 @@ inline const QString kResetPricePeriod = QStringLiteral("reset_price");
 class PurchaseContext {
  public:
   virtual ~PurchaseContext() = default;
+  // Expires with the screen: a load that resumes after the screen went touches nothing of it.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
   virtual bool mounted() const = 0;
   // Pushes the plan purchase page for the plan, with the period preselected when given.
   virtual void pushPlanPurchasePage(const DomainPlan& plan,
                                     const std::optional<QString>& initialPeriod) = 0;
   // Goes to a route of the app router.
   virtual void routeTo(const QString& location) = 0;
+
+ private:
+  std::shared_ptr<const void> lifetime_ = std::make_shared<int>(0);
 };
 
 // Opens the purchase page for the user's plan (the subscription's plan id, else the user's):
