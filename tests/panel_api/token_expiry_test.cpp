@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -189,6 +190,23 @@ TEST_P(TokenExpiryTest, TheButtonWhileStillSignedIn) {
       EXPECT_EQ(nav.routes.front(), kLoginRoute);
     }
   }
+}
+
+// The root (its listeners with it) is destroyed while the button's session end still runs, as
+// when the client quits meanwhile: the end that finishes afterwards routes nothing over it.
+TEST_P(TokenExpiryTest, TheRootDestroyedWhileTheButtonsSessionEndRunsIsLeftAlone) {
+  sessionEnd.takes = 2s;
+  notifier().markTokenExpired();
+  // Kept in place after its destruction, so that a call into it would reach the base's pure
+  // virtual members and stop the test.
+  std::optional<FakeReloginNavigation> nav(std::in_place);
+  auto pressing = confirmReloginDialog(*nav, *tokenExpiry, notifierPtr());
+  EXPECT_EQ(nav->closes, 1);
+  ASSERT_EQ(sessionEnd.calls.size(), 1u) << "the session end is under way";
+  nav.reset();
+  test::awaitTask(std::move(pressing), clock, 10s);
+  EXPECT_FALSE(account().isAuthenticated);
+  EXPECT_FALSE(notifier().tokenExpiryInProgress);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, TokenExpiryTest,

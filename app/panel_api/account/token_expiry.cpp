@@ -51,8 +51,9 @@ QCoro::Task<void> confirmReloginDialog(ReloginNavigation& navigation, TokenExpir
   navigation.clearTokenDialogRequested();
   if (notifier->state().errorMessage == kTokenExpired)
     notifier->publish({.errorMessage = std::nullopt});
+  const std::weak_ptr<const void> root = navigation.lifetime();
   co_await expiry.handleTokenExpired(notifier);
-  if (navigation.rootMounted()) navigation.routeTo(kLoginRoute);
+  if (!root.expired() && navigation.rootMounted()) navigation.routeTo(kLoginRoute);
 }
 
 }  // namespace vusk::panel_api

@@ -48,12 +48,17 @@ class TokenExpiry final : public TokenExpiryHandler {
 class ReloginNavigation {
  public:
   virtual ~ReloginNavigation() = default;
+  // Expires with the root: an expiry that ends after the root went routes nothing.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
   virtual bool tokenDialogShown() const = 0;
   virtual void closeTokenDialog() = 0;
   // The root listener's flag that the dialog was requested.
   virtual void clearTokenDialogRequested() = 0;
   virtual bool rootMounted() const = 0;
   virtual void routeTo(const QString& location) = 0;
+
+ private:
+  std::shared_ptr<const void> lifetime_ = std::make_shared<int>(0);
 };
 
 // The dialog's only button: closes the dialog, clears its flag and the "TOKEN_EXPIRED" marker
