@@ -1,6 +1,7 @@
 #include "runner_start.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -11,7 +12,10 @@
 #include <QWindow>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 
 #include <qcoro/qcorotask.h>
 
@@ -20,12 +24,14 @@
 #include "boot_watchdog.h"
 #include "exit_ip_sources.h"
 #include "file_save_dialog.h"
+#include "foundation/clock.h"
 #include "network_adapters.h"
 #include "platform/single_instance.h"
 #include "runtime_check.h"
 #include "session_end.h"
 #include "ticket_image_picker.h"
 #include "shell/boot/application_assembly.h"
+#include "shell/boot/boot_log.h"
 #include "shell/boot/root_view.h"
 #include "shell/boot/startup.h"
 #include "shell/boot/window_setup.h"
@@ -143,9 +149,30 @@ std::vector<std::string> toUtf8List(const QStringList& list) {
   return out;
 }
 
+// How long ago the kernel started the process (-1 when unknown): the loading of the program and
+// its libraries before main, to the clock tick (10 ms).
+long millisSinceProcessStart() {
+  // The start's field counts clock ticks since boot; the boot-time clock counts from there too.
+  std::ifstream in("/proc/self/stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  timespec boot{};
+  if (close == std::string::npos || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  for (int i = 3; i <= 22; ++i)
+    if (!(fields >> field)) return -1;
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  if (ticks <= 0) return -1;
+  const long long startedMs = std::stoll(field) * 1000 / ticks;
+  return static_cast<long>(boot.tv_sec * 1000LL + boot.tv_nsec / 1000000 - startedMs);
+}
+
 }  // namespace
 
 int runnerMain(int argc, char** argv, RunnerParts parts) {
+  const long loadedMs = millisSinceProcessStart();
+  const Millis entered = systemClock().monotonic();
   exitOneOnFatalSignals();
   const QStringList args = commandLineArguments(argc, argv);
 
@@ -165,6 +192,7 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   // Any other failure of the mutex: this start goes on as the only instance.
 
   const bool webEngine = buildHasWebEngine();
+  const Millis webEngineBegun = systemClock().monotonic();
   if (webEngine) {
     prepareWebEngineEnvironment(::geteuid() == 0);
 #ifdef VUSK_RUNNER_WEBENGINE
@@ -173,8 +201,10 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
     QtWebEngineQuick::initialize();
 #endif
   }
+  const Millis applicationBegun = systemClock().monotonic();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vusk"));
+  const Millis applicationMade = systemClock().monotonic();
 
   if (!parts.showErrorBox) parts.showErrorBox = showDesktopErrorBox;
   if (parts.requiredModules.isEmpty()) parts.requiredModules = runtimeRequirements(webEngine);
@@ -227,6 +257,15 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   else
     startBootWatchdog();
 
+  // The start before the client module's entry: the process's loading, the web engine's set-up
+  // and the application object, and how long ago the process began.
+  const Millis now = systemClock().monotonic();
+  shell::bootLog(QStringLiteral("runner:before-client"),
+                 QStringLiteral("loadedMs=%1 webEngineMs=%2 applicationMs=%3 sinceStartMs=%4")
+                     .arg(loadedMs)
+                     .arg((applicationBegun - webEngineBegun).count())
+                     .arg((applicationMade - applicationBegun).count())
+                     .arg(loadedMs < 0 ? -1 : loadedMs + (now - entered).count()));
   if (!parts.runApp) parts.runApp = startClient;
   parts.runApp(args);
   const int code = QApplication::exec();

@@ -64,7 +64,11 @@ TEST_F(RunnerProcess, BackendsAndTheWatchdogPrecedeTheAppWhichGetsTheArguments) 
   // An argument that is not valid UTF-8 keeps its place as an empty text.
   EXPECT_EXIT(::_exit(runEntry({"a", "\xC3(", "tolviclient://x"}, testParts())),
               ::testing::ExitedWithCode(0),
-              "\\[backends\\]\n\\[watchdog\\]\n\\[app a\\|\\|tolviclient://x\\]");
+              "\\[backends\\]\n\\[watchdog\\]\n"
+              // The boot log's line of the start before the client module, echoed.
+              "\\[boot\\] [^\n]* runner:before-client :: loadedMs=[0-9]+ webEngineMs=[0-9]+ "
+              "applicationMs=[0-9]+ sinceStartMs=[0-9]+\n"
+              "\\[app a\\|\\|tolviclient://x\\]");
 }
 
 TEST_F(RunnerProcess, AMissingQmlModuleShowsTheBoxAndExitsOne) {

@@ -101,6 +101,9 @@ TEST_F(StartupTest, TheWholeSequenceReachesTheEndOfTheBootPhaseWithTheProbedToke
                                 "main:webview2-env-ready",
                                 "main:shared-prefs-ready",
                                 "main:before-runApp",
+                                "main:qml-engine-created",
+                                "main:root-qml-compiled",
+                                "main:root-qml-created",
                                 "main:after-runApp",
                                 "main:boot-phase-ended",
                                 "boot:single-instance-lock-acquired",
@@ -332,7 +335,7 @@ TEST(RootApp, LoadsOffscreenWithoutWarningsAndSwitchesOnce) {
   EXPECT_EQ(bootSplashColors(QColor(0xFF, 0xF5, 0xC0)).foreground, "#1B2140");
 }
 
-TEST(FirstFrameWatchdogTest, MarksTheFirstFramesAndWarnsOnceWithoutARasterisedFrame) {
+TEST(FirstFrameWatchdogTest, MarksTheFirstLayoutAndFramesAndWarnsOnceWithoutARasterisedFrame) {
   test::StartupFixture::resetProcessState();
   VirtualClock clock;
   vusk::test::TempRoot root;
@@ -345,6 +348,8 @@ TEST(FirstFrameWatchdogTest, MarksTheFirstFramesAndWarnsOnceWithoutARasterisedFr
   {
     FirstFrameWatchdog dog(clock);
     dog.arm();
+    dog.onFirstLayout();
+    dog.onFirstLayout();
     dog.onFirstFrame();
     dog.onFirstFrame();
     clock.advance(8s);
@@ -353,6 +358,7 @@ TEST(FirstFrameWatchdogTest, MarksTheFirstFramesAndWarnsOnceWithoutARasterisedFr
     dog.onFirstRasterizedFrame({99999});
   }
   const QString text = test::readText(root / "t" / "vusk-boot-diagnostics-7.log");
+  EXPECT_EQ(text.count("main:first-layout\n"), 1);
   EXPECT_EQ(text.count("main:first-frame\n"), 1);
   EXPECT_EQ(text.count("main:NO-FRAME-RASTERIZED :: built=true"), 1);
   EXPECT_EQ(text.count("main:first-frame-rasterized :: rasterMs=12.3"), 1);

@@ -32,6 +32,10 @@ void FirstFrameWatchdog::arm() {
 void FirstFrameWatchdog::attach(QQuickWindow* window) {
   if (!window) return;
   auto started = renderStartedNs_;
+  // The first frame's animations and layout (the items' polish) are done on the UI thread just
+  // before the scene is synchronised for rendering.
+  connections_.push_back(
+      QObject::connect(window, &QQuickWindow::afterAnimating, window, [this] { onFirstLayout(); }));
   // The render thread stamps the frame; the UI thread hears of its end.
   connections_.push_back(QObject::connect(
       window, &QQuickWindow::beforeRendering, window, [started] { started->store(steadyNs()); },
@@ -52,6 +56,12 @@ void FirstFrameWatchdog::attach(QQuickWindow* window) {
   connections_.push_back(QObject::connect(
       window, &QQuickWindow::frameSwapped, window, [this] { onFirstFrame(); },
       Qt::QueuedConnection));
+}
+
+void FirstFrameWatchdog::onFirstLayout() {
+  if (laidOut_) return;
+  laidOut_ = true;
+  bootLog(QStringLiteral("main:first-layout"));
 }
 
 void FirstFrameWatchdog::onFirstFrame() {

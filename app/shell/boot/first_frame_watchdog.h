@@ -31,6 +31,8 @@ class FirstFrameWatchdog {
   // Listens to the window's frames (once each).
   void attach(QQuickWindow* window);
 
+  // After the first frame's layout, before its scene is synchronised: "main:first-layout".
+  void onFirstLayout();
   // After the first frame: "main:first-frame".
   void onFirstFrame();
   // A frame-timing report (raster times in microseconds): the first non-empty one logs
@@ -43,6 +45,7 @@ class FirstFrameWatchdog {
 
  private:
   Clock& clock_;
+  bool laidOut_ = false;
   bool built_ = false;
   bool rasterized_ = false;
   std::optional<Clock::TimerId> timer_;

@@ -63,6 +63,7 @@ RootView::RootView(Inputs inputs)
   screens::account::useAccountQmlTypes();
   // The ticket pages' picture loader.
   screens::support::useTicketQmlTypes();
+  bootLog(QStringLiteral("main:qml-engine-created"));
   container_->overrideValue(panel_api::hasStoredTokenHolder, inputs.hasTokenAtStart);
   container_->overrideValue(panel_api::storageProvider,
                             std::shared_ptr<panel_api::AccountStorage>(
@@ -86,6 +87,7 @@ RootView::RootView(Inputs inputs)
     for (const auto& e : component.errors()) errors_ << e.toString();
     return;
   }
+  bootLog(QStringLiteral("main:root-qml-compiled"));
   QObject* object = component.createWithInitialProperties(
       {{QStringLiteral("bootState"), QVariant::fromValue<QObject*>(state_.get())},
        {QStringLiteral("gradientColors"), stops},
@@ -93,6 +95,8 @@ RootView::RootView(Inputs inputs)
        {QStringLiteral("showGlow"), inputs.colors.glow}});
   if (!object)
     for (const auto& e : component.errors()) errors_ << e.toString();
+  else
+    bootLog(QStringLiteral("main:root-qml-created"));
   root_.reset(object);
 }
 
