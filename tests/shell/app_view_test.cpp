@@ -516,7 +516,7 @@ TEST_F(RootAppViewTest, WithoutATokenTheSignInPageShows) {
   RootView* view = startToApplicationView();
   ASSERT_TRUE(view);
   ASSERT_TRUE(view->state().ready());
-  EXPECT_FALSE(view->root()->findChild<QObject*>("bootSplash")->property("visible").toBool());
+  EXPECT_FALSE(view->root()->findChild<QObject*>("bootSplash"));
   EXPECT_TRUE(shownPlaceholder(view->root(), "login"));
   EXPECT_FALSE(shownPlaceholder(view->root(), "home"));
   EXPECT_TRUE(view->root()->findChild<QObject*>("overlaySlot"));

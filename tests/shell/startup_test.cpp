@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
@@ -317,14 +318,17 @@ TEST(RootApp, LoadsOffscreenWithoutWarningsAndSwitchesOnce) {
                                      {"showGlow", colors.glow}});
   ASSERT_TRUE(result.object) << result.problems.join(u'\n').toStdString();
   EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join(u'\n').toStdString();
-  QObject* splash = result.object->findChild<QObject*>("bootSplash");
+  QPointer<QObject> splash = result.object->findChild<QObject*>("bootSplash");
   QObject* app = result.object->findChild<QObject*>("applicationView");
   ASSERT_TRUE(splash && app);
   EXPECT_TRUE(splash->property("visible").toBool());
   EXPECT_FALSE(app->property("visible").toBool());
   EXPECT_TRUE(result.object->findChild<QObject*>("glowCyan")->property("visible").toBool());
   state.setReady();
-  EXPECT_FALSE(splash->property("visible").toBool());
+  // The splash is gone, not only hidden.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(splash);
+  EXPECT_FALSE(result.object->findChild<QObject*>("glowCyan"));
   EXPECT_TRUE(app->property("visible").toBool());
 
   const BootSplashColors branded = bootSplashColors(QColor(0x11, 0x22, 0x33));

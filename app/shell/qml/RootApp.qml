@@ -52,12 +52,15 @@ Window {
     title: root.appViewModel ? root.appViewModel.title : "Tolvi"
     color: "#0B1120"
 
-    BootSplashApp {
+    // The splash goes once the boot is done, and with it its painted gradients' buffers.
+    Loader {
         anchors.fill: parent
-        visible: !root.bootState.ready
-        gradientColors: root.gradientColors
-        foregroundColor: root.foregroundColor
-        showGlow: root.showGlow
+        active: !root.bootState.ready
+        sourceComponent: BootSplashApp {
+            gradientColors: root.gradientColors
+            foregroundColor: root.foregroundColor
+            showGlow: root.showGlow
+        }
     }
 
     // The application view once the boot is done and the router exists; rebuilt from scratch
