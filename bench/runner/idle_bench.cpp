@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,9 +80,13 @@ std::vector<Row>& rows() {
   return all;
 }
 
-// Where the resident memory goes, by what the mapping holds.
-std::map<std::string, long>& memorySplit() {
-  static std::map<std::string, long> split;
+// Where the resident memory goes, by what the mapping holds, in the order printed.
+struct MemoryPart {
+  std::string kind;
+  long kib = 0;
+};
+std::vector<MemoryPart>& memorySplit() {
+  static std::vector<MemoryPart> split;
   return split;
 }
 long& residentTotal() {
@@ -101,20 +106,80 @@ void readBootLog(long pid) {
   bootLog().assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string kindOf(const std::string& path) {
+const char* const kWebEngineLibraries = "web engine: its libraries";
+const char* const kWebEngineProcesses = "web engine: its processes (pages, renderers)";
+const char* const kFontFiles = "fonts: font files and the font cache";
+const char* const kFontLibraries = "fonts: font libraries (FreeType, HarfBuzz, Fontconfig)";
+const char* const kQmlLibraries = "QML and Qt Quick libraries and QML plugins";
+const char* const kJsHeap = "QML: JavaScript heap and JIT code";
+const char* const kQmlDiskCache = "QML: disk cache (.qmlc)";
+const char* const kClientCode = "the client's code and its compiled QML";
+const char* const kOtherQt = "other Qt libraries";
+const char* const kSystemLibraries = "system libraries";
+const char* const kOtherFiles = "other mapped files";
+const char* const kSmallHeap = "heap: small blocks (QML objects, bindings, scene graph nodes)";
+const char* const kLargeHeap =
+    "heap: large blocks and thread arenas (image pixels, painted items' buffers)";
+const char* const kStacks = "stacks";
+
+std::string kindOf(const std::string& path, const std::string& exe) {
   auto has = [&](const char* s) { return path.find(s) != std::string::npos; };
-  if (path.empty() || path[0] == '[') return "heap and anonymous (QML objects, scene, caches)";
-  if (has("WebEngine") || has("qtwebengine") || has("icudtl")) return "web engine";
-  if (has(".ttf") || has(".otf") || has(".ttc") || has("fontconfig") || has("/fonts/"))
-    return "fonts";
-  if (has("libQt6Qml") || has("libQt6Quick") || has("/qml/") || has(".qmlc") || has("libapp") ||
-      has("Vusk") || has("bench_runner_idle"))
-    return "the client and its QML modules";
-  if (has("libQt6")) return "other Qt libraries";
-  return "other libraries and files";
+  if (path == "[heap]") return kSmallHeap;
+  if (path.rfind("[stack", 0) == 0) return kStacks;
+  if (has("JSGCHeap") || has("JITCode")) return kJsHeap;
+  if (path.empty() || path[0] == '[' || path.rfind("/memfd:", 0) == 0 ||
+      path.rfind("/dev/zero", 0) == 0 || path.rfind("/SYSV", 0) == 0)
+    return kLargeHeap;
+  if (has("WebEngine") || has("WebChannel") || has("Positioning") || has("qtwebengine") ||
+      has("icudtl"))
+    return kWebEngineLibraries;
+  if (has(".ttf") || has(".otf") || has(".ttc") || has(".pfb") || has("/fontconfig/"))
+    return kFontFiles;
+  if (has("libfreetype") || has("libharfbuzz") || has("libfontconfig")) return kFontLibraries;
+  if (has(".qmlc") || has("/qmlcache/")) return kQmlDiskCache;
+  if (has("libQt6Qml") || has("libQt6Quick") || has("libQt6Labs") || has("/qml/"))
+    return kQmlLibraries;
+  if (path == exe || has("/libapp.so")) return kClientCode;
+  if (has("libQt6")) return kOtherQt;
+  if (has(".so")) return kSystemLibraries;
+  return kOtherFiles;
+}
+
+// Resident KiB of the process's descendants whose name says they are the web engine's.
+long webEngineProcessesKib(long pid) {
+  std::map<long, long> parentOf;
+  std::map<long, std::string> nameOf;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream in(entry.path() / "stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string state;
+    long parent = 0;
+    fields >> state >> parent;
+    parentOf[std::stol(name)] = parent;
+    nameOf[std::stol(name)] = stat.substr(open + 1, close - open - 1);
+  }
+  long kib = 0;
+  for (const auto& [child, parent] : parentOf) {
+    bool below = false;
+    for (long p = parent; p > 1 && !below; p = parentOf.count(p) ? parentOf[p] : 0)
+      below = p == pid;
+    if (!below || nameOf[child].find("WebEngine") == std::string::npos) continue;
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0) kib += std::atol(line.c_str() + 6);
+  }
+  return kib;
 }
 
 void readMemory(long pid) {
+  std::error_code ec;
+  const std::string exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
   std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
   std::string line, path;
   std::map<std::string, long> split;
@@ -125,16 +190,23 @@ void readMemory(long pid) {
       std::istringstream words(line);
       std::string range, perms, offset, dev, inode;
       words >> range >> perms >> offset >> dev >> inode;
+      path.clear();
       std::getline(words >> std::ws, path);
       continue;
     }
     if (line.rfind("Rss:", 0) == 0) {
       const long kib = std::atol(line.c_str() + 4);
-      split[kindOf(path)] += kib;
+      split[kindOf(path, exe)] += kib;
       total += kib;
     }
   }
-  memorySplit() = split;
+  split[kWebEngineProcesses] = webEngineProcessesKib(pid);
+  total += split[kWebEngineProcesses];
+  memorySplit().clear();
+  for (const char* kind : {kClientCode, kQmlLibraries, kQmlDiskCache, kJsHeap, kOtherQt,
+                           kWebEngineLibraries, kWebEngineProcesses, kFontFiles, kFontLibraries,
+                           kSystemLibraries, kOtherFiles, kSmallHeap, kLargeHeap, kStacks})
+    memorySplit().push_back({kind, split[kind]});
   residentTotal() = total;
 }
 
@@ -244,15 +316,77 @@ Row measureEmptyWindow(const fs::path& bin, const fs::path& work) {
   return row;
 }
 
-// The boot log's marks of the first start.
+// The boot log's marks of the first start: where the start to the first frame goes, then the
+// log itself.
 void printStart() {
   if (bootLog().empty()) {
     std::printf("\nstart: the client's boot log was not found\n");
     return;
   }
-  std::printf("\nstart to first frame, by the boot log's marks (first start, signed out):\n");
+  static const QRegularExpression line(QStringLiteral("^\\[\\s*(\\d+)ms\\] (\\S+)(?: :: (.*))?$"));
+  std::map<std::string, long> at;      // each mark's first stamp
+  std::map<std::string, long> runner;  // the runner's own figures
   std::istringstream in(bootLog());
-  for (std::string line; std::getline(in, line);) std::printf("  %s\n", line.c_str());
+  for (std::string text; std::getline(in, text);) {
+    const auto m = line.match(QString::fromStdString(text));
+    if (!m.hasMatch()) continue;
+    const std::string mark = m.captured(2).toStdString();
+    if (!at.count(mark)) at[mark] = m.captured(1).toLong();
+    if (mark != "runner:before-client") continue;
+    for (const QString& pair : m.captured(3).split(u' ', Qt::SkipEmptyParts)) {
+      const qsizetype eq = pair.indexOf(u'=');
+      if (eq > 0) runner[pair.left(eq).toLower().toStdString()] = pair.mid(eq + 1).toLong();
+    }
+  }
+  const bool known = at.count("runner:before-client") && runner.count("sincestartms") &&
+                     runner["sincestartms"] >= 0 && at.count("main:first-frame");
+  if (known) {
+    // The log's stamps count from its first line; the runner's line says how old the process
+    // was then.
+    const long offset = runner["sincestartms"] - at["runner:before-client"];
+    auto since = [&](const char* mark) { return at.count(mark) ? at[mark] + offset : -1L; };
+    const long setUp = runner["sincestartms"] - runner["loadedms"] - runner["webenginems"] -
+                       runner["applicationms"];
+    struct Phase {
+      const char* what;
+      long ms;
+    };
+    auto between = [&](const char* from, const char* to) {
+      return since(from) < 0 || since(to) < 0 ? -1L : since(to) - since(from);
+    };
+    const Phase phases[] = {
+        {"the program and its libraries loaded and linked (to main)", runner["loadedms"]},
+        {"the web engine's set-up, before the application object", runner["webenginems"]},
+        {"the application object", runner["applicationms"]},
+        {"the runner's set-up (run-time check, backends, watchdog)", setUp},
+        {"the app's services, preferences and stored sign-in",
+         between("runner:before-client", "main:before-runApp")},
+        {"the QML engine created", between("main:before-runApp", "main:qml-engine-created")},
+        {"the root QML compiled and loaded",
+         between("main:qml-engine-created", "main:root-qml-compiled")},
+        {"the root items created", between("main:root-qml-compiled", "main:root-qml-created")},
+        {"the window shown, until its first layout (polish) is done",
+         between("main:root-qml-created", "main:first-layout")},
+        // The frame's report is queued: the boot sequence's first turn runs before it.
+        {"the first frame rendered and reported (boot sequence's first turn)",
+         between("main:first-layout", "main:first-frame")},
+    };
+    std::printf(
+        "\nstart to first frame (first start, signed out): %ld ms (target < 300 ms, release)\n",
+        since("main:first-frame"));
+    for (const Phase& phase : phases) {
+      if (phase.ms < 0)
+        std::printf("  %-62s %8s\n", phase.what, "no mark");
+      else
+        std::printf("  %-62s %5ld ms\n", phase.what, phase.ms);
+    }
+  } else {
+    std::printf("\nstart to first frame: the boot log lacks the runner's or the frame's mark\n");
+  }
+  std::printf("\nthe boot log of that start:\n");
+  std::istringstream again(bootLog());
+  for (std::string text; std::getline(again, text);)
+    if (!text.empty()) std::printf("  %s\n", text.c_str());
 }
 
 }  // namespace
@@ -290,11 +424,11 @@ int main(int argc, char** argv) {
                 r.looping ? "< 10 % CPU, only the loop's item redrawn" : "0 frames/s, < 1 % CPU");
   if (residentTotal() > 0) {
     std::printf(
-        "\nresident memory on the sign-in page, 12 s after its first frame: %ld KiB "
-        "(target < 120,000 KiB, release)\n",
+        "\nresident memory on the sign-in page, 12 s after its first frame, no web page opened: "
+        "%ld KiB (target < 120,000 KiB, release)\n",
         residentTotal());
-    for (const auto& [kind, kib] : memorySplit())
-      std::printf("  %-48s %8ld KiB\n", kind.c_str(), kib);
+    for (const MemoryPart& part : memorySplit())
+      std::printf("  %-76s %8ld KiB\n", part.kind.c_str(), part.kib);
   }
   printStart();
   fs::remove_all(work, ec);
