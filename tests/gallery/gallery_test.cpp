@@ -109,6 +109,8 @@ TEST(GalleryOptions, ParsesEveryOptionAndNamesWhatIsWrong) {
   EXPECT_EQ(o.stateGlob, "half");
   EXPECT_TRUE(o.rhi);
   EXPECT_TRUE(o.list);
+  EXPECT_EQ(parseGalleryOptions({"--skin", "orb,classic"}).skins,
+            (QStringList{"orb", "classic"}));
 
   struct Bad {
     QStringList args;
@@ -117,6 +119,7 @@ TEST(GalleryOptions, ParsesEveryOptionAndNamesWhatIsWrong) {
   const Bad bad[] = {
       {{"--lang", "de"}, "--lang: 'de'"},
       {{"--skin", "neon"}, "--skin: 'neon'"},
+      {{"--skin", "orb,neon"}, "--skin: 'neon'"},
       {{"--theme", "grey"}, "--theme: 'grey'"},
       {{"--size", "900"}, "--size: '900'"},
       {{"--size", "0x10"}, "--size: '0x10'"},
@@ -154,6 +157,9 @@ TEST(GalleryRegistry, RefusesBadPagesAndMatchesGlobs) {
   EXPECT_TRUE(globMatches("h?lf", "half"));
   EXPECT_FALSE(globMatches("update", "update-forced"));
   EXPECT_FALSE(globMatches("[a-c]*", "update"));
+  EXPECT_TRUE(globMatches("home,sign-in*", "sign-in-layout"));
+  EXPECT_TRUE(globMatches("home,sign-in*", "home"));
+  EXPECT_FALSE(globMatches("home,sign-in*", "home-shell"));
 }
 
 TEST(GalleryList, NamesEveryRegisteredPageAndState) {

@@ -33,9 +33,10 @@ QStringList allSkinIds() {
 
 QString galleryUsage() {
   return QStringLiteral(
-      "usage: vusk-gallery [--out DIR] [--lang en|zh_CN|ru|ja] [--skin ID|all]\n"
-      "                    [--theme light|dark] [--size WxH[,WxH]] [--page GLOB] [--state GLOB]\n"
-      "                    [--backend software|rhi] [--flavour xboard|v2board] [--list]\n"
+      "usage: vusk-gallery [--out DIR] [--lang en|zh_CN|ru|ja] [--skin ID[,ID]|all]\n"
+      "                    [--theme light|dark] [--size WxH[,WxH]] [--page GLOB[,GLOB]]\n"
+      "                    [--state GLOB[,GLOB]] [--backend software|rhi]\n"
+      "                    [--flavour xboard|v2board] [--list]\n"
       "                    [--check [--allow FILE]...]\n");
 }
 
@@ -64,9 +65,11 @@ GalleryOptions parseGalleryOptions(const QStringList& args) {
         fail(QStringLiteral("--lang: '%1' is not one of en, zh_CN, ru, ja").arg(v));
       o.lang = v;
     } else if (a == QLatin1String("--skin")) {
-      if (v != QLatin1String("all") && !allSkinIds().contains(v))
-        fail(QStringLiteral("--skin: '%1' is not all or one of %2")
-                 .arg(v, allSkinIds().join(QStringLiteral(", "))));
+      if (v != QLatin1String("all"))
+        for (const QString& one : v.split(QLatin1Char(',')))
+          if (!allSkinIds().contains(one))
+            fail(QStringLiteral("--skin: '%1' is not all or one of %2")
+                     .arg(one, allSkinIds().join(QStringLiteral(", "))));
       skin = v;
     } else if (a == QLatin1String("--theme")) {
       if (v != QLatin1String("light") && v != QLatin1String("dark"))
@@ -93,7 +96,7 @@ GalleryOptions parseGalleryOptions(const QStringList& args) {
     }
   }
   if (!o.allowFiles.isEmpty() && !o.check) fail(QStringLiteral("--allow needs --check"));
-  o.skins = skin == QLatin1String("all") ? allSkinIds() : QStringList{skin};
+  o.skins = skin == QLatin1String("all") ? allSkinIds() : skin.split(QLatin1Char(','));
   return o;
 }
 

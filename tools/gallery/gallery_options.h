@@ -3,10 +3,10 @@
 // The command line of vusk-gallery:
 //   --out DIR            where the pictures and index.json go (default "gallery-out")
 //   --lang en|zh_CN|ru|ja
-//   --skin ID|all        a skin id, or every built-in skin
+//   --skin ID[,ID]|all   skin ids, or every built-in skin
 //   --theme light|dark
 //   --size WxH[,WxH]     default 900x680,400x820
-//   --page GLOB --state GLOB
+//   --page GLOB[,GLOB] --state GLOB[,GLOB]   an id matching any of the globs
 //   --backend software|rhi   rhi: OpenGL (under xvfb-run), real shaders and glass
 //   --flavour xboard|v2board the stand-in panel's answers
 //   --list               names the pages and their states, renders nothing

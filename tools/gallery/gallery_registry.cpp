@@ -48,7 +48,10 @@ GalleryState plainState(QString name, QVariantMap initial) {
 }
 
 bool globMatches(const QString& pattern, const QString& text) {
-  return ::fnmatch(pattern.toUtf8().constData(), text.toUtf8().constData(), 0) == 0;
+  const QByteArray name = text.toUtf8();
+  for (const QString& one : pattern.split(QLatin1Char(',')))
+    if (::fnmatch(one.toUtf8().constData(), name.constData(), 0) == 0) return true;
+  return false;
 }
 
 }  // namespace vusk::gallery

@@ -87,7 +87,7 @@ class GalleryRegistry {
 // A state that needs nothing and does nothing: the page as its factory made it.
 GalleryState plainState(QString name = QStringLiteral("default"), QVariantMap initial = {});
 
-// Shell-style pattern match (*, ?, [...]) of a whole id.
+// Shell-style pattern match (*, ?, [...]) of a whole id; "a*,b" matches what either glob does.
 bool globMatches(const QString& pattern, const QString& text);
 
 }  // namespace vusk::gallery
