@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/user_messages.h"
 #include "gallery_registry.h"
 
 namespace vusk::gallery {
@@ -52,6 +53,12 @@ void registerAccountUserCentrePages(GalleryRegistry& registry);
 void registerSupportChatPages(GalleryRegistry& registry);
 void registerSupportTicketPages(GalleryRegistry& registry);
 void registerAccountInvitePages(GalleryRegistry& registry);
+
+// A tool page's scene (tools/gallery/qml/ToolPageScene.qml) and its properties: the page under
+// its title in the kit's scaffold, as the settings page pushes it, its body the tools' QML file
+// of that name.
+QUrl toolPageScene();
+PropertiesFor toolPage(Msg title, const char* bodyFile);
 
 // Every page of the client.
 void registerAllPages(GalleryRegistry& registry);

@@ -140,6 +140,20 @@ ModelFactory dnsQueryPage() {
   };
 }
 
+}  // namespace
+
+QUrl toolPageScene() { return QUrl(QStringLiteral("qrc:/Vusk/Gallery/qml/ToolPageScene.qml")); }
+
+PropertiesFor toolPage(Msg title, const char* bodyFile) {
+  const QUrl body(
+      QStringLiteral("qrc:/Vusk/Screens/Tools/qml/%1.qml").arg(QLatin1String(bodyFile)));
+  return [title, body](const ShotContext&) -> QVariantMap {
+    return {{QStringLiteral("title"), title.text()}, {QStringLiteral("bodyView"), body}};
+  };
+}
+
+namespace {
+
 GalleryState ruleTestState(QString name, Needs needs, QString typed) {
   return {.name = std::move(name),
           .needs = needs,
@@ -165,19 +179,21 @@ void registerScreensToolsPages(GalleryRegistry& registry) {
                         }};
   registry.add({
       .id = QStringLiteral("dns-query"),
-      .url = QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/DnsQueryPage.qml")),
+      .url = toolPageScene(),
       .factory = dnsQueryPage(),
       .states = {plainState(QStringLiteral("empty")), answered},
+      .properties = toolPage(Msg{"dnsQuery", "DNS Query"}, "DnsQueryPage"),
   });
   registry.add({
       .id = QStringLiteral("rule-test"),
-      .url = QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/RuleTestPage.qml")),
+      .url = toolPageScene(),
       .factory = ruleTestPage(),
       .states = {plainState(QStringLiteral("intro")),
                  ruleTestState(QStringLiteral("bad-input"), Needs::nothing,
                                QStringLiteral("example..com")),
                  ruleTestState(QStringLiteral("result"), Needs::connected,
                                QStringLiteral("https://www.example.com/path"))},
+      .properties = toolPage(Msg{"ruleMatch", "Rule Test"}, "RuleTestPage"),
   });
   GalleryState exporting{.name = QStringLiteral("exporting"),
                          .prepare = [](ShotContext& c) -> QCoro::Task<void> {

@@ -84,11 +84,13 @@ void registerToolsNetDiagPages(GalleryRegistry& registry) {
                       }};
   registry.add({
       .id = QStringLiteral("network-diagnostics"),
-      .url = QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/NetworkDiagnosticsPage.qml")),
+      .url = toolPageScene(),
       .factory = [](ShotContext& c) -> std::unique_ptr<QObject> {
         return std::make_unique<ShownNetDiag>(c.clock);
       },
       .states = {plainState(QStringLiteral("empty")), report},
+      .properties = toolPage(Msg{"networkDiagnostics", "Network Diagnostics"},
+                             "NetworkDiagnosticsPage"),
   });
 }
 

@@ -21,7 +21,7 @@ Item {
     implicitHeight: column.implicitHeight + 2 * root.inset
 
     function submit() {
-        field.focus = false
+        field.input.focus = false
         root.model.runQuery()
     }
 
@@ -51,58 +51,50 @@ Item {
             columns: narrow ? 2 : 3
             columnSpacing: 8
             rowSpacing: 8
-            TextField {
+            FormTextField {
                 id: field
                 objectName: "dnsQueryField"
                 Layout.fillWidth: true
                 Layout.columnSpan: parent.narrow ? 2 : 1
-                placeholderText: root.model.texts.hint
+                hint: root.model.texts.hint
+                prefixIcon: "language"
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
-                font.pixelSize: 14
-                leftPadding: 12
-                rightPadding: 12
-                topPadding: 10
-                bottomPadding: 10
-                color: Theme.textPrimaryColor
-                placeholderTextColor: root.muted
-                selectByMouse: true
-                background: Rectangle {
-                    radius: Theme.radiusSmall
-                    color: "transparent"
-                    border.width: field.activeFocus ? 2 : 1
-                    border.color: field.activeFocus ? Theme.accentColor : Theme.borderColor
-                }
-                onTextEdited: root.model.input = field.text
                 onAccepted: root.submit()
+            }
+            Connections {
+                target: field.input
+                function onTextEdited() { root.model.input = field.text }
             }
             ComboBox {
                 id: type
                 objectName: "dnsQueryType"
                 Layout.fillWidth: parent.narrow
+                Layout.preferredHeight: field.implicitHeight
                 model: root.query.queryTypes
                 currentIndex: Math.max(0, root.query.queryTypes.indexOf(root.query.queryType))
                 implicitWidth: 100
-                implicitHeight: field.implicitHeight
                 onActivated: index => root.query.queryType = root.query.queryTypes[index]
                 contentItem: Text {
-                    leftPadding: 10
+                    leftPadding: 14
                     text: type.displayText
-                    color: Theme.textPrimaryColor
+                    color: field.roles.onSurface
                     font.pixelSize: 14
                     verticalAlignment: Text.AlignVCenter
                 }
                 indicator: KitIcon {
-                    x: type.width - width - 6
+                    x: type.width - width - 10
                     y: (type.height - height) / 2
                     icon: "expand_more"
                     size: 18
-                    color: root.muted
+                    color: field.secondaryColor
                 }
                 background: Rectangle {
-                    radius: Theme.radiusSmall
-                    color: "transparent"
-                    border.width: 1
-                    border.color: Theme.borderColor
+                    readonly property var outline: (Theme.revision, FormLooks.formFieldOutline(
+                        type.activeFocus, false, field.dark, field.roles))
+                    radius: (Theme.revision, Theme.remapRadius(14))
+                    color: (Theme.revision, FormLooks.formFieldFill(field.dark, field.roles))
+                    border.width: outline.width
+                    border.color: outline.color
                 }
                 popup.background: Rectangle {
                     radius: Theme.radiusSmall
@@ -125,40 +117,14 @@ Item {
                     }
                 }
             }
-            Button {
+            FilledActionButton {
                 id: run
                 objectName: "dnsQueryButton"
-                enabled: !root.query.loading
-                implicitHeight: field.implicitHeight
-                contentItem: Item {
-                    implicitWidth: Math.max(label.implicitWidth, 16)
-                    implicitHeight: label.implicitHeight
-                    Text {
-                        id: label
-                        anchors.centerIn: parent
-                        visible: !root.query.loading
-                        text: root.model.texts.query
-                        color: Theme.onAccentColor
-                        font.pixelSize: 14
-                        font.weight: Font.Medium
-                    }
-                    BusyIndicator {
-                        objectName: "dnsQueryProgress"
-                        anchors.centerIn: parent
-                        width: 16
-                        height: 16
-                        running: root.query.loading
-                        visible: root.query.loading
-                    }
-                }
-                leftPadding: 16
-                rightPadding: 16
-                background: Rectangle {
-                    radius: Theme.radiusSmall
-                    color: Theme.accentColor
-                    opacity: run.enabled ? 1 : 0.6
-                }
-                onClicked: root.submit()
+                Layout.fillWidth: parent.narrow
+                Layout.preferredHeight: field.implicitHeight
+                label: root.model.texts.query
+                isLoading: root.query.loading
+                action: root.query.loading ? null : function() { root.submit() }
             }
         }
 

@@ -54,7 +54,7 @@ Item {
         contentHeight: column.implicitHeight + 32
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: KitScrollBar {}
 
         ColumnLayout {
             id: column
@@ -72,106 +72,48 @@ Item {
                     y: 16
                     width: parent.width - 32
                     spacing: 12
-                    Text {
-                        Layout.fillWidth: true
-                        text: root.model.texts.testDomain
-                        color: root.muted
-                        font.pixelSize: 12
-                    }
-                    TextField {
+                    FormTextField {
                         id: field
                         objectName: "netDiagDomain"
                         Layout.fillWidth: true
-                        enabled: !root.model.running
-                        placeholderText: root.model.texts.domainHint
+                        label: root.model.texts.testDomain
+                        hint: root.model.texts.domainHint
+                        prefixIcon: "language"
+                        inputEnabled: !root.model.running
                         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
-                        color: Theme.textPrimaryColor
-                        placeholderTextColor: root.muted
-                        selectByMouse: true
-                        leftPadding: 10
-                        rightPadding: 10
-                        topPadding: 8
-                        bottomPadding: 8
-                        font.pixelSize: 14
-                        background: Rectangle {
-                            radius: Theme.radiusSmall
-                            color: "transparent"
-                            border.width: field.activeFocus ? 2 : 1
-                            border.color: field.activeFocus ? Theme.accentColor : Theme.borderColor
-                        }
-                        onTextEdited: root.model.domain = field.text
                         onAccepted: root.model.runNetworkDiagnostics()
                     }
-                    Flow {
+                    Connections {
+                        target: field.input
+                        function onTextEdited() { root.model.domain = field.text }
+                    }
+                    // The buttons side by side, or one a line where they do not fit.
+                    GridLayout {
+                        readonly property bool narrow:
+                            width < start.implicitWidth + copy.implicitWidth + columnSpacing
                         Layout.fillWidth: true
-                        spacing: 8
-                        Button {
+                        columns: narrow ? 1 : 2
+                        columnSpacing: 8
+                        rowSpacing: 8
+                        FilledActionButton {
                             id: start
                             objectName: "netDiagStart"
-                            enabled: !root.model.running
-                            contentItem: Row {
-                                spacing: 6
-                                KitIcon {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    visible: !root.model.running
-                                    icon: "play_arrow"
-                                    size: 18
-                                    color: Theme.onAccentColor
-                                }
-                                BusyIndicator {
-                                    objectName: "netDiagProgress"
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    visible: root.model.running
-                                    running: root.model.running
-                                    width: 16
-                                    height: 16
-                                }
-                                Text {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: root.model.running ? root.model.texts.diagnosing
-                                                             : root.model.texts.start
-                                    color: Theme.onAccentColor
-                                    font.pixelSize: 14
-                                    font.weight: Font.Medium
-                                }
-                            }
-                            background: Rectangle {
-                                radius: Theme.radiusSmall
-                                color: Theme.accentColor
-                                opacity: start.enabled ? 1 : 0.6
-                            }
-                            onClicked: {
-                                field.focus = false
+                            Layout.fillWidth: true
+                            label: root.model.running ? root.model.texts.diagnosing
+                                                      : root.model.texts.start
+                            action: root.model.running ? null : function() {
+                                field.input.focus = false
                                 root.model.runNetworkDiagnostics()
                             }
                         }
-                        Button {
+                        DialogButton {
                             id: copy
                             objectName: "netDiagCopy"
+                            Layout.fillWidth: parent.narrow
+                            Layout.preferredHeight: start.implicitHeight
                             enabled: root.model.canCopy
-                            contentItem: Row {
-                                spacing: 6
-                                opacity: copy.enabled ? 1 : 0.5
-                                KitIcon {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    icon: "content_copy"
-                                    size: 18
-                                    color: Theme.accentColor
-                                }
-                                Text {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: root.model.texts.copy
-                                    color: Theme.accentColor
-                                    font.pixelSize: 14
-                                    font.weight: Font.Medium
-                                }
-                            }
-                            background: Rectangle {
-                                radius: Theme.radiusSmall
-                                color: "transparent"
-                                border.width: 1
-                                border.color: Theme.borderColor
-                            }
+                            opacity: enabled ? 1 : 0.5
+                            text: root.model.texts.copy
                             onClicked: root.model.copyReport()
                         }
                     }

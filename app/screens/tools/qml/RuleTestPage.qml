@@ -30,7 +30,7 @@ Item {
 
     Connections {
         target: root.model
-        function onFocusCleared() { field.focus = false }
+        function onFocusCleared() { field.input.focus = false }
     }
 
     ColumnLayout {
@@ -38,34 +38,34 @@ Item {
         anchors.margins: 16
         spacing: 12
 
-        RowLayout {
+        // On a narrow window the button goes under the field.
+        GridLayout {
+            readonly property bool narrow: root.width < 480
             Layout.fillWidth: true
-            spacing: 12
+            columns: narrow ? 1 : 2
+            columnSpacing: 12
+            rowSpacing: 8
             ColumnLayout {
                 Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
                 spacing: 4
-                TextField {
+                FormTextField {
                     id: field
                     objectName: "ruleTestField"
                     Layout.fillWidth: true
-                    placeholderText: root.model.texts.hint
+                    hint: root.model.texts.hint
+                    prefixIcon: "language"
                     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
-                    color: Theme.textPrimaryColor
-                    placeholderTextColor: root.muted
-                    selectByMouse: true
-                    background: Rectangle {
-                        radius: Theme.radiusSmall
-                        color: "transparent"
-                        border.width: field.activeFocus ? 2 : 1
-                        border.color: root.model.invalidInput ? Theme.dangerColor
-                                      : field.activeFocus ? Theme.accentColor : Theme.borderColor
-                    }
-                    onTextEdited: root.model.input = field.text
                     onAccepted: root.submit()
+                }
+                Connections {
+                    target: field.input
+                    function onTextEdited() { root.model.input = field.text }
                 }
                 Text {
                     objectName: "ruleTestFieldError"
                     Layout.fillWidth: true
+                    Layout.leftMargin: 4
                     visible: root.model.invalidInput
                     text: root.model.texts.badInput
                     color: Theme.dangerColor
@@ -73,39 +73,15 @@ Item {
                     wrapMode: Text.Wrap
                 }
             }
-            Button {
+            FilledActionButton {
                 id: test
                 objectName: "ruleTestButton"
                 Layout.alignment: Qt.AlignTop
-                enabled: !root.model.loading
-                implicitHeight: field.implicitHeight
-                contentItem: Item {
-                    implicitWidth: Math.max(label.implicitWidth, 16)
-                    implicitHeight: label.implicitHeight
-                    Text {
-                        id: label
-                        anchors.centerIn: parent
-                        visible: !root.model.loading
-                        text: root.model.texts.test
-                        color: Theme.onAccentColor
-                        font.pixelSize: 14
-                        font.weight: Font.Medium
-                    }
-                    BusyIndicator {
-                        objectName: "ruleTestProgress"
-                        anchors.centerIn: parent
-                        width: 16
-                        height: 16
-                        running: root.model.loading
-                        visible: root.model.loading
-                    }
-                }
-                background: Rectangle {
-                    radius: Theme.radiusSmall
-                    color: Theme.accentColor
-                    opacity: test.enabled ? 1 : 0.6
-                }
-                onClicked: root.submit()
+                Layout.fillWidth: parent.narrow
+                Layout.preferredHeight: field.implicitHeight
+                label: root.model.texts.test
+                isLoading: root.model.loading
+                action: root.model.loading ? null : function() { root.submit() }
             }
         }
 
