@@ -46,9 +46,12 @@ Item {
         Rectangle {
             id: barRoot
             readonly property bool searching: page.scaffold.searching
-            readonly property color foreground: searching ? "#9E9E9E" : Theme.textPrimaryColor
+            // While searching the bar is a card of the skin, its icons in the muted text colour.
+            readonly property color foreground: searching ? (Theme.revision,
+                                                             Theme.textSecondaryColor)
+                                                          : Theme.textPrimaryColor
             height: 56
-            color: searching ? (page.dark ? "#212121" : "#FFFFFF") : "transparent"
+            color: searching ? (Theme.revision, Theme.cardColor) : "transparent"
 
             Row {
                 id: leadingSlot
@@ -100,6 +103,7 @@ Item {
                     placeholderText: page.scaffold.searchHint
                     font.pixelSize: 16
                     color: Theme.textPrimaryColor
+                    placeholderTextColor: (Theme.revision, Theme.textSecondaryColor)
                     background: null
                     onTextEdited: page.scaffold.searchText = text
                     onVisibleChanged: if (visible) forceActiveFocus()
