@@ -109,8 +109,7 @@ TEST(GalleryOptions, ParsesEveryOptionAndNamesWhatIsWrong) {
   EXPECT_EQ(o.stateGlob, "half");
   EXPECT_TRUE(o.rhi);
   EXPECT_TRUE(o.list);
-  EXPECT_EQ(parseGalleryOptions({"--skin", "orb,classic"}).skins,
-            (QStringList{"orb", "classic"}));
+  EXPECT_EQ(parseGalleryOptions({"--skin", "orb,classic"}).skins, (QStringList{"orb", "classic"}));
 
   struct Bad {
     QStringList args;

@@ -89,8 +89,8 @@ void registerToolsNetDiagPages(GalleryRegistry& registry) {
         return std::make_unique<ShownNetDiag>(c.clock);
       },
       .states = {plainState(QStringLiteral("empty")), report},
-      .properties = toolPage(Msg{"networkDiagnostics", "Network Diagnostics"},
-                             "NetworkDiagnosticsPage"),
+      .properties =
+          toolPage(Msg{"networkDiagnostics", "Network Diagnostics"}, "NetworkDiagnosticsPage"),
   });
 }
 
