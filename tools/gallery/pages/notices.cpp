@@ -1,7 +1,9 @@
 // The notice screens with the notices the stand-in panel serves (one in HTML with a picture, one
 // in markdown with a table and code, a short one): the banner with one and with three notices,
 // the pop-up on its HTML page, on its markdown page (page 2 of 3) and with a single notice, and
-// the kit's two content views.
+// the kit's two content views. The two pages of three are the automatic pop-up, with its footer
+// (the two check boxes and "I Understand"); the single notice is the pop-up a banner tap or the
+// home screen's announcement button opens, which has no footer.
 
 #include <QNetworkAccessManager>
 #include <QQuickItem>
