@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The gallery's layout check (tools/gallery/gallery_check.h) over every page in the four
-# languages at 900x680 and at the smallest window, 380x400, the languages side by side. A
-# finding fails the run unless tools/gallery/check/allowed.txt (right by design, each with its
-# reason) or tools/gallery/check/open.txt (known faults still to mend, one a line) names it.
+# languages at 900x680 and at the smallest window, 380x400, under the build's skin; and over the
+# pages each skin draws its own way (home, sign-in, the window's frame and bars, the dialogs, the
+# pages with a form or a search bar) under every other skin. The runs go side by side: per
+# language one for the build's skin and two for the other skins. A finding fails the run unless
+# tools/gallery/check/allowed.txt (right by design, each with its reason) or
+# tools/gallery/check/open.txt (known faults still to mend, one a line) names it.
 #   scripts/gallery_check.sh [build folder] [output folder]
-# Prints the findings' counts per kind and language; the new ones go to stderr.
+# Prints the findings' counts per kind and run; the new ones go to stderr.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -13,22 +16,39 @@ OUT=${2:-$BUILD/gallery-check}
 GALLERY="$BUILD/bin/vusk-gallery"
 rm -rf "$OUT"
 mkdir -p "$OUT"
+LANGS=(en zh_CN ru ja)
+OTHER_SKINS=(aurora,ios,plain brand,orb,classic)
+SKIN_PAGES='home,home-shell,home-tun-panel,my-plan-card,main-shell,skin-bars,title-bar'
+SKIN_PAGES+=',sign-in,sign-in-layout,register,reset-password,mail-link'
+SKIN_PAGES+=',dialog,notice-popup-single,network-error'
+SKIN_PAGES+=',logs,dns-query,rule-test,network-diagnostics'
+runs=()
 pids=()
-for lang in en zh_CN ru ja; do
-  "$GALLERY" --check --lang "$lang" --size 900x680,380x400 --out "$OUT/$lang" \
-    --allow tools/gallery/check/allowed.txt --allow tools/gallery/check/open.txt \
-    >"$OUT/$lang.log" 2>&1 &
+run() {  # run NAME ARGS...: one gallery check into $OUT/NAME
+  local name=$1
+  shift
+  "$GALLERY" --check --size 900x680,380x400 --out "$OUT/$name" \
+    --allow tools/gallery/check/allowed.txt --allow tools/gallery/check/open.txt "$@" \
+    >"$OUT/$name.log" 2>&1 &
   pids+=($!)
+  runs+=("$name")
+}
+for lang in "${LANGS[@]}"; do
+  run "$lang" --lang "$lang"
+  i=1
+  for skins in "${OTHER_SKINS[@]}"; do
+    run "$lang-skins-$i" --lang "$lang" --skin "$skins" --page "$SKIN_PAGES"
+    i=$((i + 1))
+  done
 done
 status=0
-i=0
-for lang in en zh_CN ru ja; do
+for i in "${!runs[@]}"; do
+  name=${runs[$i]}
   if ! wait "${pids[$i]}"; then status=1; fi
-  i=$((i + 1))
-  echo "== $lang: $(grep -a 'vusk-gallery: check: [a-z]* [0-9]' "$OUT/$lang.log" | head -1 | sed 's/^vusk-gallery: check: //')"
-  grep -a -E '^(NEW|ALLOW|FAIL) |^  [^ *]' "$OUT/$lang.log" >&2
+  echo "== $name: $(grep -a 'vusk-gallery: check: [a-z]* [0-9]' "$OUT/$name.log" | head -1 | sed 's/^vusk-gallery: check: //')"
+  grep -a -E '^(NEW|ALLOW|FAIL) |^  [^ *]' "$OUT/$name.log" >&2
 done
-cat "$OUT"/*/findings.txt 2>/dev/null | cut -f1 | sort | uniq -c | sed 's/^/== all languages: /'
+cat "$OUT"/*/findings.txt 2>/dev/null | cut -f1 | sort | uniq -c | sed 's/^/== all runs: /'
 if [ "$status" -ne 0 ]; then
   echo "== gallery check failed: a page failed or a finding no list names (above; all in $OUT)" >&2
 fi
