@@ -23,6 +23,8 @@ ColumnLayout {
     property bool showErrors: false
     property bool edited: false
     property bool dark: Theme.drawsDark
+    // The room between the frame's sides and its content.
+    property real sidePadding: 18
 
     readonly property var roles: (Theme.revision, SkinThemes.theme(root.dark).colors)
     readonly property string errorText: (root.edited || root.showErrors) && root.validator
@@ -57,8 +59,8 @@ ColumnLayout {
         RowLayout {
             id: row
             anchors.fill: parent
-            anchors.leftMargin: 18
-            anchors.rightMargin: 18
+            anchors.leftMargin: root.sidePadding
+            anchors.rightMargin: root.sidePadding
             anchors.topMargin: 16
             anchors.bottomMargin: 16
             spacing: 12

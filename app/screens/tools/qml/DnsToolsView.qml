@@ -57,7 +57,8 @@ Item {
                 Layout.fillWidth: true
                 Layout.columnSpan: parent.narrow ? 2 : 1
                 hint: root.model.texts.hint
-                prefixIcon: "language"
+                input.placeholderTextColor: field.secondaryColor
+                sidePadding: 12
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
                 onAccepted: root.submit()
             }

@@ -78,7 +78,8 @@ Item {
                         Layout.fillWidth: true
                         label: root.model.texts.testDomain
                         hint: root.model.texts.domainHint
-                        prefixIcon: "language"
+                        input.placeholderTextColor: field.secondaryColor
+                        sidePadding: 12
                         inputEnabled: !root.model.running
                         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
                         onAccepted: root.model.runNetworkDiagnostics()

@@ -54,7 +54,8 @@ Item {
                     objectName: "ruleTestField"
                     Layout.fillWidth: true
                     hint: root.model.texts.hint
-                    prefixIcon: "language"
+                    input.placeholderTextColor: field.secondaryColor
+                    sidePadding: 12
                     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
                     onAccepted: root.submit()
                 }
@@ -68,7 +69,7 @@ Item {
                     Layout.leftMargin: 4
                     visible: root.model.invalidInput
                     text: root.model.texts.badInput
-                    color: Theme.dangerColor
+                    color: field.roles.error
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
                 }
