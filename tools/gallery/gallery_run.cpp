@@ -283,7 +283,10 @@ ShotResult shoot(const GalleryPage& page, const GalleryState& state, const Galle
     }
     window->hide();
   }
-  r.problems << warnings.seen();
+  // The web engine says once, whenever its start-up gets there, that it has no graphics
+  // backend of its own (it draws in software): that line belongs to no page.
+  for (const QString& w : warnings.seen())
+    if (w != QLatin1String("No suitable graphics backend found")) r.problems << w;
   keepIfTimedOut();
   return r;
 }
