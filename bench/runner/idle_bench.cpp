@@ -6,8 +6,9 @@
 // resident memory goes on the sign-in page (10 s after the first frame, no web page opened) and
 // where the start to the first frame goes, from the boot log's marks.
 //
-// Usage: bench_runner_idle (from the build's bin folder; the client starts the stand-in core
-// from there).
+// Usage: bench_runner_idle [skin ...] (from the build's bin folder; the client starts the
+// stand-in core from there). With skins named, only the connected home page of each is
+// measured, as a build of that skin shows it.
 
 #include <signal.h>
 #include <spawn.h>
@@ -281,6 +282,29 @@ Journey idleTour() {
   return j;
 }
 
+// The connected home page as a build of `skin` shows it: signed in, connected, left alone. The
+// ios skin connects from its VPN row and names the state in a word; the others show the
+// connect label.
+Journey connectedTour(const std::string& skin) {
+  const bool ios = skin == "ios";
+  Journey j;
+  j.id = "idle-" + skin;
+  j.skin = skin;
+  j.story = "the connected home page of the " + skin + " skin left alone for 12 s";
+  j.steps = {
+      launch(),
+      type("email", t("xboardEmail"), QString::fromLatin1(kDemoEmail)),
+      type("password", t("xboardPassword"), QString::fromLatin1(kDemoPassword)),
+      click("log-in", t("xboardLogin")),
+      see("home", ios ? t("disconnected") : t("uiConnect")).within(30s),
+      gone("toast-gone", t("xboardLoginSuccess")),
+      click("connect", ios ? literal(QStringLiteral("VPN")) : t("uiConnect")),
+      see("connected", ios ? t("connected") : t("uiDisconnect")).within(30s),
+      measure("home-connected", "home, connected (" + skin + " skin)", true),
+  };
+  return j;
+}
+
 // The empty window: its frames (a line each on its output) and processor time over 10 s,
 // after the same 2 s.
 Row measureEmptyWindow(const fs::path& bin, const fs::path& work) {
@@ -408,7 +432,11 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   RunOptions options;
   options.out = work / "run";
-  const int failed = runJourney(idleTour(), options);
+  int failed = 0;
+  if (argc > 1)
+    for (int i = 1; i < argc; ++i) failed |= runJourney(connectedTour(argv[i]), options);
+  else
+    failed = runJourney(idleTour(), options);
 
   std::printf(
       "\nidle pages: %.0f s settle, then %.0f s counted; the empty window in the same run\n",
@@ -430,7 +458,7 @@ int main(int argc, char** argv) {
     for (const MemoryPart& part : memorySplit())
       std::printf("  %-76s %8ld KiB\n", part.kind.c_str(), part.kib);
   }
-  printStart();
+  if (argc == 1) printStart();
   fs::remove_all(work, ec);
   return failed;
 }
