@@ -147,6 +147,31 @@ TEST_F(MotionQml, TheOrbsLoopsFollowItsStatus) {
   EXPECT_EQ(framesOver(200), 0);
 }
 
+// A loop given a span draws a frame only when it steps: far fewer than one stepping every frame.
+TEST_F(MotionQml, ALoopWithASpanDrawsOnlyTheFramesItStepsIn) {
+  struct Case {
+    const char* everyFrame;
+    const char* slow;
+  };
+  const Case cases[] = {
+      {"MotionLoop { period: 2000; running: true }",
+       "MotionLoop { period: 2000; running: true; frameSpan: 64 }"},
+      {"OrbLoops { on: true }", "OrbLoops { on: true; breathingSpan: 64 }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slow);
+    ASSERT_TRUE(show(c.everyFrame));
+    const int fast = framesOver(480);
+    loaded.object.reset();
+    ASSERT_TRUE(show(c.slow));
+    const int slow = framesOver(480);
+    loaded.object.reset();
+    EXPECT_GT(fast, 12);
+    EXPECT_GT(slow, 2) << "it still moves";
+    EXPECT_LT(slow, fast / 2);
+  }
+}
+
 TEST_F(MotionQml, ASelectorLeansItsItemsTowardADrag) {
   QQuickItem* sel = show("SpringSelectorMotion { itemCount: 3; selectedIndex: 1 }");
   ASSERT_TRUE(sel);

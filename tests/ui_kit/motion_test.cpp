@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "foundation/clock.h"
 #include "ui_kit/motion/frame_ticker.h"
@@ -292,6 +293,63 @@ TEST_F(MotionTest, TheOrbGoingFromBusyToSteadyHoldsItsActivityAndBreathesFromZer
   const int asked = frames.framesRequested();
   run(100);
   EXPECT_EQ(frames.framesRequested(), asked);
+}
+
+TEST_F(MotionTest, ATickerWithASpanIsToldAtMostThatOftenAndSaysWhenItIsDueNext) {
+  struct Case {
+    int span;
+    std::vector<int> toldAt;  // ms, frames every 10 ms from 10 to 200
+  };
+  const std::vector<Case> cases = {
+      {0,
+       {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200}},
+      {33, {10, 50, 90, 130, 170}},
+      {50, {10, 60, 110, 160}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.span);
+    VirtualClock own;
+    FrameTicker ownFrames(own);
+    const Millis from = own.monotonic();
+    std::vector<int> told;
+    Ticker ticker(ownFrames, [&](double) {
+      told.push_back(static_cast<int>((own.monotonic() - from).count()));
+    });
+    ticker.setSpan(Millis(c.span));
+    ticker.start();
+    EXPECT_EQ(ownFrames.dueIn(own.monotonic()), Millis(0)) << "the first tick is on the next frame";
+    for (int t = 0; t < 200; t += 10) {
+      own.advance(milliseconds(10));
+      ownFrames.frame();
+    }
+    EXPECT_EQ(told, c.toldAt);
+    // Due one span after the last tick; never overdue.
+    EXPECT_EQ(ownFrames.dueIn(own.monotonic()),
+              Millis(c.span == 0 ? 0 : c.toldAt.back() + c.span - 200));
+    EXPECT_EQ(ownFrames.dueIn(own.monotonic() + Millis(500)), Millis(0));
+  }
+  // Beside a ticker told every frame, the next frame is due at once.
+  Ticker slow(frames, [](double) {});
+  Ticker everyFrame(frames, [](double) {});
+  slow.setSpan(Millis(50));
+  slow.start();
+  run(16);
+  EXPECT_EQ(frames.dueIn(clock.monotonic()), Millis(50));
+  everyFrame.start();
+  EXPECT_EQ(frames.dueIn(clock.monotonic()), Millis(0));
+}
+
+TEST_F(MotionTest, ALoopWithASpanStepsLessOftenButKeepsItsSpeed) {
+  PulseLoop loop(frames, milliseconds(1000));
+  loop.setSpan(Millis(50));
+  int steps = 0;
+  loop.addListener([&] { ++steps; });
+  loop.repeat();
+  run(1200);
+  // 75 frames of 16 ms: a step on the first and every fourth after it (16, 80, ... 1168 ms),
+  // each at the value of its own time.
+  EXPECT_EQ(steps, 19);
+  EXPECT_NEAR(loop.value(), 0.168, 1e-9);
 }
 
 TEST_F(MotionTest, ATickerStoppedByAnotherOnTheSameFrameIsNotTold) {

@@ -26,6 +26,13 @@ void FrameTicker::add(Ticker* ticker) {
 
 void FrameTicker::remove(Ticker* ticker) { std::erase(running_, ticker); }
 
+Millis FrameTicker::dueIn(Millis now) const {
+  if (running_.empty()) return Millis(0);
+  Millis soonest = running_.front()->dueIn(now);
+  for (const Ticker* t : running_) soonest = std::min(soonest, t->dueIn(now));
+  return soonest;
+}
+
 bool FrameTicker::isRunning(const Ticker* ticker) const {
   return std::find(running_.begin(), running_.end(), ticker) != running_.end();
 }
@@ -38,6 +45,7 @@ void FrameTicker::requestFrame() {
 void Ticker::start() {
   if (active_) return;
   active_ = true;
+  ticked_ = false;
   started_ = frames_->clock().monotonic();
   frames_->add(this);
 }
@@ -48,7 +56,15 @@ void Ticker::stop() {
   frames_->remove(this);
 }
 
+Millis Ticker::dueIn(Millis now) const {
+  if (!ticked_) return Millis(0);
+  return std::max(Millis(0), lastTick_ + span_ - now);
+}
+
 void Ticker::tick(Millis now) {
+  if (ticked_ && now - lastTick_ < span_) return;
+  ticked_ = true;
+  lastTick_ = now;
   const double elapsed = std::chrono::duration<double>(now - started_).count();
   if (onTick_) onTick_(elapsed);
 }

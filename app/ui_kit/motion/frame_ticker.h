@@ -29,6 +29,8 @@ class FrameTicker {
   void frame();
   // A ticker runs.
   bool wantsFrames() const { return !running_.empty(); }
+  // How long after `now` the first running ticker is due (0: on the next frame).
+  Millis dueIn(Millis now) const;
   int framesRequested() const { return framesRequested_; }
 
  private:
@@ -44,7 +46,9 @@ class FrameTicker {
   int framesRequested_ = 0;
 };
 
-// One per-frame callback, told the seconds since its start on every frame while it runs.
+// One per-frame callback, told the seconds since its start on every frame while it runs, or
+// with a span set, on the first frame at least that span after its last tick (a slow motion
+// looks the same sampled less often, and its window draws less).
 class Ticker {
  public:
   Ticker(FrameTicker& frames, std::function<void(double elapsedSeconds)> onTick)
@@ -56,14 +60,20 @@ class Ticker {
   void start();
   void stop();
   bool isActive() const { return active_; }
+  void setSpan(Millis span) { span_ = span; }
+  Millis span() const { return span_; }
 
  private:
   friend class FrameTicker;
   void tick(Millis now);
+  Millis dueIn(Millis now) const;
 
   FrameTicker* frames_;
   std::function<void(double)> onTick_;
   Millis started_{0};
+  Millis span_{0};
+  Millis lastTick_{0};
+  bool ticked_ = false;
   bool active_ = false;
 };
 

@@ -49,6 +49,13 @@ void MotionLoop::setPeriod(int ms) {
   emit periodChanged();
 }
 
+void MotionLoop::setFrameSpan(int ms) {
+  if (ms == frameSpan_) return;
+  frameSpan_ = ms;
+  if (loop_) loop_->setSpan(Millis(std::max(ms, 0)));
+  emit periodChanged();
+}
+
 void MotionLoop::setForthAndBack(bool v) {
   if (v == forthAndBack_) return;
   forthAndBack_ = v;
@@ -85,6 +92,7 @@ void MotionLoop::rebuild() {
   if (!ticker_) return;
   const double was = value();
   loop_ = std::make_unique<PulseLoop>(*ticker_, Millis(std::max(period_, 1)), forthAndBack_);
+  loop_->setSpan(Millis(std::max(frameSpan_, 0)));
   loop_->addListener([this] { emit valueChanged(); });
   if (was != 0 && !running_ && !holdOnStop_) emit valueChanged();
   apply();
@@ -182,6 +190,13 @@ void OrbLoops::setBusy(bool v) {
   update(next);
 }
 
+void OrbLoops::setBreathingSpan(int ms) {
+  if (ms == breathingSpan_) return;
+  breathingSpan_ = ms;
+  if (breathing_) breathing_->setSpan(Millis(std::max(ms, 0)));
+  emit inputsChanged();
+}
+
 void OrbLoops::update(LoopStatus next) {
   if (next == status_) return;
   status_ = next;
@@ -193,6 +208,7 @@ void OrbLoops::update(LoopStatus next) {
 void OrbLoops::attach(FrameTicker& ticker) {
   breathing_ = std::make_unique<PulseLoop>(ticker, kOrbBreathingPeriod);
   activity_ = std::make_unique<PulseLoop>(ticker, kOrbActivityPeriod);
+  breathing_->setSpan(Millis(std::max(breathingSpan_, 0)));
   breathing_->addListener([this] { emit valuesChanged(); });
   activity_->addListener([this] { emit valuesChanged(); });
   updateSpringTickers(*breathing_, *activity_, status_);

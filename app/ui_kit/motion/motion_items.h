@@ -42,11 +42,13 @@ class FrameBoundItem : public QQuickItem {
 
 // A repeating loop: `value` runs 0 → 1 over `period` ms, again and again, while `running`;
 // with `forthAndBack` it runs 0 → 1 → 0. Stopping jumps back to 0, or with `holdOnStop` stays
-// where it is; starting again goes on from the value it has.
+// where it is; starting again goes on from the value it has. With `frameSpan` (ms) the value
+// steps at most that often, for a motion slow enough to look the same.
 class MotionLoop : public FrameBoundItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(int period READ period WRITE setPeriod NOTIFY periodChanged)
+  Q_PROPERTY(int frameSpan READ frameSpan WRITE setFrameSpan NOTIFY periodChanged)
   Q_PROPERTY(bool forthAndBack READ forthAndBack WRITE setForthAndBack NOTIFY periodChanged)
   Q_PROPERTY(bool holdOnStop READ holdOnStop WRITE setHoldOnStop NOTIFY periodChanged)
   Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
@@ -57,6 +59,8 @@ class MotionLoop : public FrameBoundItem {
   explicit MotionLoop(QQuickItem* parent = nullptr);
   int period() const { return period_; }
   void setPeriod(int ms);
+  int frameSpan() const { return frameSpan_; }
+  void setFrameSpan(int ms);
   bool forthAndBack() const { return forthAndBack_; }
   void setForthAndBack(bool v);
   bool holdOnStop() const { return holdOnStop_; }
@@ -82,6 +86,7 @@ class MotionLoop : public FrameBoundItem {
   FrameTicker* ticker_ = nullptr;
   std::unique_ptr<PulseLoop> loop_;
   int period_ = 1000;
+  int frameSpan_ = 0;
   bool forthAndBack_ = false;
   bool holdOnStop_ = false;
   bool running_ = false;
@@ -130,10 +135,12 @@ class SpringValue : public FrameBoundItem {
 };
 
 // The connect orb's loops: `breathing` (2.6 s) while on, steady and not busy, else at 0;
-// `activity` (1.4 s) while switching or busy, else held where it stopped.
+// `activity` (1.4 s) while switching or busy, else held where it stopped. `breathingSpan` (ms)
+// is the least time between two steps of the breathing (0: every frame).
 class OrbLoops : public FrameBoundItem {
   Q_OBJECT
   QML_ELEMENT
+  Q_PROPERTY(int breathingSpan READ breathingSpan WRITE setBreathingSpan NOTIFY inputsChanged)
   Q_PROPERTY(bool on READ on WRITE setOn NOTIFY inputsChanged)
   Q_PROPERTY(bool switching READ switching WRITE setSwitching NOTIFY inputsChanged)
   Q_PROPERTY(bool busy READ busy WRITE setBusy NOTIFY inputsChanged)
@@ -149,6 +156,8 @@ class OrbLoops : public FrameBoundItem {
   void setSwitching(bool v);
   bool busy() const { return status_.busy; }
   void setBusy(bool v);
+  int breathingSpan() const { return breathingSpan_; }
+  void setBreathingSpan(int ms);
   double breathing() const { return breathing_ ? breathing_->value() : 0; }
   double activity() const { return activity_ ? activity_->value() : 0; }
   bool breathingRuns() const { return breathing_ && breathing_->isRunning(); }
@@ -165,6 +174,7 @@ class OrbLoops : public FrameBoundItem {
  private:
   void update(LoopStatus next);
   LoopStatus status_;
+  int breathingSpan_ = 0;
   std::unique_ptr<PulseLoop> breathing_;
   std::unique_ptr<PulseLoop> activity_;
 };

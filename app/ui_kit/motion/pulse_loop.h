@@ -20,6 +20,8 @@ class PulseLoop {
   double value() const { return value_; }
   bool isRunning() const { return ticker_.isActive(); }
   Millis period() const { return period_; }
+  // The least time between two steps of the value (0: every frame).
+  void setSpan(Millis span) { ticker_.setSpan(span); }
 
   // Repeats from where the value is (a running loop goes on undisturbed).
   void repeat();

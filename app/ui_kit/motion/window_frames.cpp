@@ -33,8 +33,9 @@ WindowFrames::~WindowFrames() {
 
 void WindowFrames::requestFrame() {
   if (!window_ || !onScreen() || pending_) return;
-  const Millis since = ticker_.clock().monotonic() - lastTick_;
-  pending_ = ticker_.clock().schedule(std::max(Millis(0), kFrameSpan - since), [this] { tick(); });
+  const Millis now = ticker_.clock().monotonic();
+  const Millis wait = std::max(kFrameSpan - (now - lastTick_), ticker_.dueIn(now));
+  pending_ = ticker_.clock().schedule(std::max(Millis(0), wait), [this] { tick(); });
 }
 
 void WindowFrames::tick() {

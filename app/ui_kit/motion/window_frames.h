@@ -2,7 +2,8 @@
 
 // The frame ticker of a window: while a ticker runs and the window is on screen, the tickers are
 // moved every 16 ms of the injected clock (60 times a second at most, however fast the platform
-// would hand frames out), and what they move the window draws in its next frame. While no
+// would hand frames out), or when every running ticker has a longer span, once the first of them
+// is due; what they move the window draws in its next frame. While no
 // ticker runs nothing asks, so a still window draws nothing; while the window is minimised or
 // hidden nothing asks either, and the tickers that still run go on once it is back.
 

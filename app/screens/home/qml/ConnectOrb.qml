@@ -33,15 +33,19 @@ Item {
     width: size
     height: size
 
-    // The loops run only while the orb is on screen (not on a page hidden under another).
+    // The loops run only while the orb is on screen (not on a page hidden under another). The
+    // ripples spread slowly enough to step 30 times a second.
     OrbLoops {
         id: loops
+        breathingSpan: 33
         on: root.isStarted && root.visible
         switching: root.isTransitioning && root.visible
         busy: root.isDisabled && root.visible
     }
 
-    // Ripples while started, still rings while not.
+    // Ripples while started, still rings while not. A ripple keeps its colours and fades by its
+    // opacity, and the halo is painted once at its brightest and breathes by its opacity: a step
+    // of the loop repaints only the ripples' outlines.
     Repeater {
         model: root.isStarted ? 3 : 0
         delegate: ShieldPainter {
@@ -51,12 +55,13 @@ Item {
             anchors.centerIn: parent
             width: root.coreWidth * (1 + 1.1 * m) + 2
             height: root.coreHeight * (1 + 1.1 * m) + 2
+            opacity: fade
             shapeInset: 1
-            borderColor: ConnectLooks.at(root.tint, 0.55 * fade)
+            borderColor: ConnectLooks.at(root.tint, 0.55)
             borderWidth: 1.6
             fillStops: [
-                { "position": 0, "color": ConnectLooks.at(root.tint, 0.07 * fade) },
-                { "position": 1, "color": ConnectLooks.at(root.tint, 0.07 * fade) }
+                { "position": 0, "color": ConnectLooks.at(root.tint, 0.07) },
+                { "position": 1, "color": ConnectLooks.at(root.tint, 0.07) }
             ]
         }
     }
@@ -67,9 +72,9 @@ Item {
         width: 1.9 * root.coreWidth
         height: width
         cornerRadius: width / 2
+        opacity: ((0.5 - 0.5 * Math.cos(2 * Math.PI * root.u)) * 0.12 + 0.28) / 0.4
         stops: [
-            { "position": 0, "color": ConnectLooks.at(root.colours.light,
-                (0.5 - 0.5 * Math.cos(2 * Math.PI * root.u)) * 0.12 + 0.28) },
+            { "position": 0, "color": ConnectLooks.at(root.colours.light, 0.4) },
             { "position": 1, "color": ConnectLooks.at(root.colours.light, 0) }
         ]
     }

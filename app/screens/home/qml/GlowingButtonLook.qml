@@ -30,9 +30,11 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: label
 
+    // The rings widen by a few pixels a second: 20 steps a second look the same.
     MotionLoop {
         id: pulse
         period: 2600
+        frameSpan: 50
         running: root.visible
                  && ConnectLooks.glowingPulses(root.isStarted, root.isTransitioning, root.isDisabled)
     }

@@ -32,24 +32,28 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: label
 
+    // The glow breathes slowly enough to step 20 times a second.
     MotionLoop {
         id: breath
         period: 2400
+        frameSpan: 50
         forthAndBack: true
         running: root.visible && ConnectLooks.gradientPowerBreathes(root.isStarted,
                                                                     root.isTransitioning,
                                                                     root.isDisabled)
     }
 
+    // Painted once at its largest and brightest; the breath moves only its scale and opacity.
     RadialGradientBox {
         objectName: "gradientPowerGlow"
         anchors.centerIn: parent
-        width: (0.98 + 0.04 * root.g) * root.size
+        width: 1.02 * root.size
         height: width
         cornerRadius: width / 2
+        scale: (0.98 + 0.04 * root.g) / 1.02
+        opacity: (root.teal ? 0.3 + 0.12 * root.g : 0.16) / 0.42
         stops: [
-            { "position": 0.55,
-              "color": ConnectLooks.at(root.colours.c1, root.teal ? 0.3 + 0.12 * root.g : 0.16) },
+            { "position": 0.55, "color": ConnectLooks.at(root.colours.c1, 0.42) },
             { "position": 1.0, "color": ConnectLooks.at(root.colours.c1, 0) }
         ]
     }

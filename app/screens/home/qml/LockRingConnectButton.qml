@@ -36,21 +36,25 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: label
 
+    // The glow breathes slowly enough to step 20 times a second.
     MotionLoop {
         id: breath
         period: 2600
+        frameSpan: 50
         forthAndBack: true
         running: root.visible
                  && ConnectLooks.lockRingBreathes(root.isStarted, root.isTransitioning, root.isDisabled)
     }
 
+    // Painted once at its brightest; the breath moves only its opacity.
     RadialGradientBox {
         objectName: "lockRingGlow"
         anchors.fill: parent
         visible: root.isStarted
         cornerRadius: width / 2
+        opacity: (0.3 + 0.14 * breath.value) / 0.44
         stops: [
-            { "position": 0.7, "color": ConnectLooks.at(root.accent, 0.3 + 0.14 * breath.value) },
+            { "position": 0.7, "color": ConnectLooks.at(root.accent, 0.44) },
             { "position": 1.0, "color": ConnectLooks.at(root.accent, 0) }
         ]
     }
