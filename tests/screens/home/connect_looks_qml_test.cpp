@@ -154,10 +154,11 @@ TEST_F(ConnectLooksQml, AStillLookDrawsNothingAndAConnectedOneMoves) {
     SCOPED_TRACE(testing::Message() << c.look << " " << c.started << c.transitioning);
     ASSERT_TRUE(show(c.look, c.started, c.transitioning, c.disabled));
     test::settle(400);  // past any entrance fade
+    // Half a second: the slowest loop steps six times in it.
     if (c.moves) {
-      EXPECT_GT(framesOver(250), 3);
+      EXPECT_GT(framesOver(500), 3);
     } else {
-      EXPECT_EQ(framesOver(250), 0);
+      EXPECT_EQ(framesOver(500), 0);
     }
     loaded.object.reset();
   }

@@ -34,7 +34,7 @@ Item {
     height: size
 
     // The loops run only while the orb is on screen (not on a page hidden under another). The
-    // ripples spread slowly enough to step 30 times a second.
+    // ripples spread by under a pixel in 33 ms: they step 30 times a second.
     OrbLoops {
         id: loops
         breathingSpan: 33

@@ -30,11 +30,12 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: label
 
-    // The rings widen by a few pixels a second: 20 steps a second look the same.
+    // The rings widen by a few pixels a second and fade slowly: 12.5 steps a second (under half
+    // a pixel each) look the same.
     MotionLoop {
         id: pulse
         period: 2600
-        frameSpan: 50
+        frameSpan: 80
         running: root.visible
                  && ConnectLooks.glowingPulses(root.isStarted, root.isTransitioning, root.isDisabled)
     }
