@@ -172,6 +172,24 @@ TEST_F(MotionQml, ALoopWithASpanDrawsOnlyTheFramesItStepsIn) {
   }
 }
 
+// A loop that starts while the window waits on a slow one moves on the next frame's span.
+TEST_F(MotionQml, ALoopStartedBesideASlowOneIsNotHeldBackByIt) {
+  QQuickItem* root = show(
+      "Item {\n"
+      "  MotionLoop { objectName: \"slow\"; period: 2000; frameSpan: 400; running: true }\n"
+      "  MotionLoop { objectName: \"fast\"; period: 2000 }\n"
+      "}");
+  ASSERT_TRUE(root);
+  QObject* fast = root->findChild<QObject*>(QStringLiteral("fast"));
+  ASSERT_TRUE(fast);
+  clock.advance(Millis(16));
+  test::settle(50);  // the slow loop stepped: the window waits 400 ms for its next step
+  fast->setProperty("running", true);
+  clock.advance(Millis(40));
+  test::waitUntil([&] { return fast->property("value").toDouble() > 0; }, 500);
+  EXPECT_GT(fast->property("value").toDouble(), 0);
+}
+
 TEST_F(MotionQml, ASelectorLeansItsItemsTowardADrag) {
   QQuickItem* sel = show("SpringSelectorMotion { itemCount: 3; selectedIndex: 1 }");
   ASSERT_TRUE(sel);

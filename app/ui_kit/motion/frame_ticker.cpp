@@ -18,10 +18,10 @@ void FrameTicker::frame() {
   if (!running_.empty()) requestFrame();
 }
 
+// Every start asks: the new ticker may be due before the frame already asked for.
 void FrameTicker::add(Ticker* ticker) {
-  const bool wasIdle = running_.empty();
   running_.push_back(ticker);
-  if (wasIdle) requestFrame();
+  requestFrame();
 }
 
 void FrameTicker::remove(Ticker* ticker) { std::erase(running_, ticker); }

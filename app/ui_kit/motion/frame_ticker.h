@@ -22,8 +22,8 @@ class FrameTicker {
   ~FrameTicker();
 
   Clock& clock() const { return *clock_; }
-  // Called whenever one more frame is wanted: when the first ticker starts and after every
-  // frame in which a ticker still runs.
+  // Called whenever one more frame is wanted: when a ticker starts and after every frame in
+  // which a ticker still runs.
   void setFrameRequest(std::function<void()> request) { request_ = std::move(request); }
   // One frame: every running ticker is told its elapsed time.
   void frame();

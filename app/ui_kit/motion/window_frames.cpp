@@ -32,10 +32,16 @@ WindowFrames::~WindowFrames() {
 }
 
 void WindowFrames::requestFrame() {
-  if (!window_ || !onScreen() || pending_) return;
+  if (!window_ || !onScreen()) return;
   const Millis now = ticker_.clock().monotonic();
-  const Millis wait = std::max(kFrameSpan - (now - lastTick_), ticker_.dueIn(now));
-  pending_ = ticker_.clock().schedule(std::max(Millis(0), wait), [this] { tick(); });
+  const Millis wait = std::max({Millis(0), kFrameSpan - (now - lastTick_), ticker_.dueIn(now)});
+  // A ticker that starts while the window waits on a slower one is told without that wait.
+  if (pending_) {
+    if (now + wait >= pendingAt_) return;
+    ticker_.clock().cancel(pending_);
+  }
+  pendingAt_ = now + wait;
+  pending_ = ticker_.clock().schedule(wait, [this] { tick(); });
 }
 
 void WindowFrames::tick() {

@@ -49,6 +49,7 @@ class WindowFrames : public QObject {
   FrameTicker ticker_;
   Millis lastTick_{-1000};
   Clock::TimerId pending_ = 0;
+  Millis pendingAt_{0};
 };
 
 }  // namespace vusk::ui
