@@ -30,6 +30,7 @@
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/screen_teardown.h"
+#include "ui_kit/skins/skin_components.h"
 
 namespace vusk::shell {
 namespace {
@@ -76,6 +77,9 @@ class HomeRouteTest : public vusk::test::TempDirFixture {
   void SetUp() override {
     // The page's texts come from the catalogue, whichever test ran before in the process.
     installCatalogueMessageSource();
+    // A full start-up earlier in the process registered the skins' home shells: this page lays
+    // its slots out in its own column.
+    ui::clearSkinComponents();
     screens::home::useHomeQmlTypes();
     container.overrideValue(panel_api::hasStoredTokenHolder, true);
     container.overrideValue(
@@ -111,8 +115,9 @@ TEST_F(HomeRouteTest, TheHomeRouteShowsTheHomePageOverItsModelAndTheOthersTheirP
   ASSERT_TRUE(page) << "the home route shows the home page";
   EXPECT_EQ(page->property("model").value<QObject*>(), &home.page);
   EXPECT_FALSE(shown(view, QStringLiteral("placeholder_home")));
-  EXPECT_EQ(shown(view, QStringLiteral("homeStatusTitle"))->property("text").toString(),
-            userMessage("disconnected", "Disconnected"));
+  QQuickItem* statusTitle = shown(view, QStringLiteral("homeStatusTitle"));
+  ASSERT_TRUE(statusTitle) << "the page's own column shows the status line";
+  EXPECT_EQ(statusTitle->property("text").toString(), userMessage("disconnected", "Disconnected"));
 
   // Another branch keeps its placeholder; the home page stays alive behind it.
   router->go(QStringLiteral("/plans"));
@@ -128,8 +133,9 @@ TEST_F(HomeRouteTest, TheHomeRouteShowsTheHomePageOverItsModelAndTheOthersTheirP
   // The page follows the app's state through its model.
   setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>(61'000));
   settle();
-  EXPECT_EQ(shown(view, QStringLiteral("homeStatusSubtitle"))->property("text").toString(),
-            QStringLiteral("00:01:01"));
+  QQuickItem* statusSubtitle = shown(view, QStringLiteral("homeStatusSubtitle"));
+  ASSERT_TRUE(statusSubtitle);
+  EXPECT_EQ(statusSubtitle->property("text").toString(), QStringLiteral("00:01:01"));
 
   // A language change builds a new page over the same model.
   AppSettingProps settings = container.read(holders::appSettingProvider);
