@@ -91,16 +91,20 @@ class SignInStart : public test::TempDirFixture {
       order.push_back("watch");
       return watch(std::move(f));
     };
-    s.loadRememberedCredentials = [this]() -> QCoro::Task<void> {
-      order.push_back("load");
-      auto gate = credentialsGate;
-      co_await Gate::wait(gate);
-      order.push_back("loaded");
-    };
+    // The load outlives the callable (the start lets go of its steps when it returns): what it
+    // uses after the wait comes in as its own arguments.
+    s.loadRememberedCredentials = [this] { return loadCredentials(credentialsGate, order); };
     s.scheduleInitializationAfterFrame = [this] { order.push_back("schedule"); };
     s.isShown = [this] { return shown; };
     s.rebuild = [this] { ++rebuilds; };
     return s;
+  }
+
+  static QCoro::Task<void> loadCredentials(std::shared_ptr<Gate> gate,
+                                           std::vector<std::string>& order) {
+    order.push_back("load");
+    co_await Gate::wait(gate);
+    order.push_back("loaded");
   }
 
   state::Container container;

@@ -57,6 +57,8 @@ class SignInPageStart {
   struct Steps {
     // Listens to the remote configuration's failure flag.
     std::function<state::Subscription(std::function<void()> onChange)> watchRemoteConfigFailed;
+    // Its task runs on after start returns, when the steps are gone: it must not rely on the
+    // callable's own captures after its first wait.
     std::function<QCoro::Task<void>()> loadRememberedCredentials;
     std::function<void()> scheduleInitializationAfterFrame;
     std::function<bool()> isShown;
