@@ -417,6 +417,20 @@ void ProfileImportNotifier::cancelImport() {
   notifierLog().info(QStringLiteral("请求取消导入操作(已清除导入记录)"));
 }
 
+QCoro::Task<void> ProfileImportNotifier::settled() {
+  const auto alive = alive_;
+  for (;;) {
+    if (!*alive) co_return;
+    std::shared_ptr<subscription_detail::SharedCompletion<bool>> running;
+    if (inFlight_ && !inFlight_->done())
+      running = inFlight_;
+    else if (cancelled_ && !cancelled_->done())
+      running = cancelled_;
+    if (!running) co_return;
+    co_await awaitOutcome(running);
+  }
+}
+
 QCoro::Task<bool> ProfileImportNotifier::retryImport() {
   if (state_.url && !state_.url->isEmpty()) {
     notifierLog().info(QStringLiteral("重试导入: ") + redactUrl(*state_.url));

@@ -137,6 +137,8 @@ class ProfileImportNotifier : public SubscriptionImporter {
   QCoro::Task<bool> importSubscription(QString url, bool forceRefresh = false) override;
   void cancelImport();
   QCoro::Task<bool> retryImport();
+  // Resumes once no import runs any more (also one the logout cancelled), at once when none.
+  QCoro::Task<void> settled();
 
  private:
   struct Token {

@@ -9,7 +9,10 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
+#include <utility>
+#include <vector>
 
 #include "foundation/gate.h"
 #include "foundation/logger.h"
@@ -81,6 +84,39 @@ void openLater(QObject* ctx, const std::shared_ptr<Gate>& gate) {
       ctx, [gate] { gate->open(); }, Qt::QueuedConnection);
 }
 
+}  // namespace
+
+struct DownloadWork {
+  int running = 0;
+  // Cancelled by close(): every request in flight listens to it.
+  DownloadCancelTokenPtr closing = newCancelToken();
+  // The settled() waits, opened from the event loop once nothing runs.
+  std::vector<std::shared_ptr<Gate>> idle;
+};
+
+namespace {
+
+// Counts one of the downloader's coroutines while it runs (a local declared first, so it goes
+// last). The waits for the end are opened from the next turn of the event loop, after the
+// coroutine that ended last has handed its outcome on.
+class Running {
+ public:
+  explicit Running(std::shared_ptr<DownloadWork> work) : work_(std::move(work)) {
+    ++work_->running;
+  }
+  ~Running() {
+    if (--work_->running > 0 || work_->idle.empty()) return;
+    QTimer::singleShot(0, [gates = std::exchange(work_->idle, {})] {
+      for (const auto& g : gates) g->open();
+    });
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+ private:
+  std::shared_ptr<DownloadWork> work_;
+};
+
 QString proxyLabel(const QString& proxyUrl) {
   return QStringLiteral("代理(") + redactUrl(proxyUrl) + u')';
 }
@@ -146,7 +182,21 @@ QString subscriptionUserAgentFrom(state::Container& container, const QString& ap
 
 SubscriptionDownloader::SubscriptionDownloader(Clock& clock, DownloadBackoff& backoff,
                                                DownloadEnvironment env)
-    : clock_(&clock), backoff_(&backoff), env_(std::move(env)) {}
+    : clock_(&clock),
+      backoff_(&backoff),
+      env_(std::move(env)),
+      work_(std::make_shared<DownloadWork>()) {}
+
+void SubscriptionDownloader::close() { work_->closing->cancel(); }
+
+QCoro::Task<void> SubscriptionDownloader::settled() {
+  const std::shared_ptr<DownloadWork> work = work_;
+  while (work->running > 0) {
+    auto gate = std::make_shared<Gate>();
+    work->idle.push_back(gate);
+    co_await Gate::wait(gate);
+  }
+}
 
 bool SubscriptionDownloader::isDataPathRebuilding() const {
   return env_.isDataPathRebuilding && env_.isDataPathRebuilding();
@@ -167,6 +217,7 @@ std::optional<int> SubscriptionDownloader::localCoreMixedPort() const {
 }
 
 QCoro::Task<bool> SubscriptionDownloader::waitForDataPathStable() {
+  const Running running(work_);
   if (!isDataPathRebuilding()) co_return false;
   auto gate = std::make_shared<Gate>();
   if (env_.dataPathIdle) {
@@ -180,8 +231,10 @@ QCoro::Task<bool> SubscriptionDownloader::waitForDataPathStable() {
 QCoro::Task<DownloadResponse> SubscriptionDownloader::httpDownloadTask(
     QString url, DownloadCancelTokenPtr token, std::optional<QString> proxyUrl, bool viaProxy,
     Millis timeout, std::optional<int> localProxyPort, AnswerRule rule) {
+  const Running running(work_);
+  const std::shared_ptr<DownloadWork> work = work_;
   if (!token) token = newCancelToken();
-  if (token->cancelled()) throw DownloadError::cancelled();
+  if (token->cancelled() || work->closing->cancelled()) throw DownloadError::cancelled();
 
   // Released from the event loop: the reply may still be inside a signal when the task ends.
   std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> namHolder(
@@ -202,6 +255,13 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::httpDownloadTask(
     DownloadCancelToken::ListenerId id;
     ~Unregister() { token->removeCancelListener(id); }
   } unregister{token, listener};
+  // A close of the downloader cancels this request like its own token.
+  const auto closeListener = work->closing->addCancelListener([token] { token->cancel(); });
+  struct Unlisten {
+    std::shared_ptr<DownloadWork> work;
+    DownloadCancelToken::ListenerId id;
+    ~Unlisten() { work->closing->removeCancelListener(id); }
+  } unlisten{work, closeListener};
 
   if (viaProxy) {
     const ParsedDownloadProxy proxy = parseDownloadProxy(proxyUrl.value_or(QString()));
@@ -322,6 +382,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::httpDownloadTask(
 QCoro::Task<DownloadResponse> SubscriptionDownloader::runWithDownloadDeadline(
     const DownloadDeadline& deadline, AttemptTask task, bool lastRoute,
     DownloadCancelTokenPtr parent) {
+  const Running running(work_);
   const Millis remaining = remainingDownloadTime(deadline, lastRoute);
   const Millis total = deadline.total();
   if (remaining < Millis(1)) throw DownloadError::timeout(QStringLiteral("下载总时间用完"), total);
@@ -343,6 +404,8 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::runWithDownloadDeadline(
 
 QCoro::Task<DownloadResponse> SubscriptionDownloader::runDownloadTaskWithRetries(
     QString url, const DownloadDeadline& deadline, DownloadCancelTokenPtr token, QString proxyUrl) {
+  const Running running(work_);
+  const std::shared_ptr<DownloadWork> work = work_;
   const QString label = proxyLabel(proxyUrl);
   log().info(QStringLiteral("[任务0] 开始下载: ") + label);
   for (int i = 1;; ++i) {
@@ -365,7 +428,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::runDownloadTaskWithRetries
     }
     if (other) std::rethrow_exception(other);
     const DownloadError& e = *failure;
-    if (token && token->cancelled()) {
+    if ((token && token->cancelled()) || work->closing->cancelled()) {
       log().info(QStringLiteral("[任务0] 已取消: ") + label);
       throw e;
     }
@@ -391,6 +454,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::runDownloadTaskWithRetries
 QCoro::Task<DownloadResponse> SubscriptionDownloader::downloadViaLocalCorePort(
     std::function<QCoro::Task<DownloadResponse>(int)> attempt, DownloadError failure,
     std::optional<int> port, std::function<bool(const DownloadResponse&)> accept) {
+  const Running running(work_);
   if (!port || !isRetryableDownloadError(failure)) throw failure;
   log().info(QStringLiteral("🛟 改走本机内核代理口再试 (") + failure.typeName() +
              u')');
@@ -406,8 +470,11 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::downloadViaLocalCorePort(
 
 QCoro::Task<DownloadResponse> SubscriptionDownloader::retryDirectAfterRebuild(
     QString url, DownloadError cut, std::uint64_t epoch, const DownloadDeadline& deadline) {
+  const Running running(work_);
+  const std::shared_ptr<DownloadWork> work = work_;
   DownloadError last = cut;
   for (int j = 1; j <= 2; ++j) {
+    if (work->closing->cancelled()) throw DownloadError::cancelled();
     if (epoch == currentEpoch() && !isDataPathRebuilding()) {
       log().info(QStringLiteral("🔁 直连被中断 (") + last.typeName() +
                  QStringLiteral(")，2s 后重试 ") + QString::number(j) + QStringLiteral("/2"));
@@ -439,6 +506,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::retryDirectAfterRebuild(
 QCoro::Task<DownloadResponse> SubscriptionDownloader::downloadWithFallbackRoutes(
     QString url, std::optional<QString> proxyUrl, std::uint64_t epoch, bool directTried,
     Millis total) {
+  const Running running(work_);
   const std::optional<int> startPort = localCoreMixedPort();
   const DownloadDeadline deadline(*clock_, total, startPort ? kLastRouteReserve : Millis(0));
   const bool hasProxy = proxyUrl && !proxyUrl->isEmpty();
@@ -535,6 +603,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::downloadWithFallbackRoutes
 
 QCoro::Task<DownloadResult> SubscriptionDownloader::downloadDirectFirst(
     QString url, std::optional<QString> proxyUrl, bool directTried) {
+  const Running running(work_);
   const std::uint64_t epoch = currentEpoch();
   DownloadResponse r =
       co_await downloadWithFallbackRoutes(url, proxyUrl, epoch, directTried, kTotalBudget);
@@ -543,6 +612,7 @@ QCoro::Task<DownloadResult> SubscriptionDownloader::downloadDirectFirst(
 }
 
 QCoro::Task<DownloadResult> SubscriptionDownloader::downloadCandidate(QString url) {
+  const Running running(work_);
   DownloadCancelTokenPtr token = newCancelToken();
   const std::optional<QString> noProxy;
   DownloadResponse r = co_await httpDownloadTask(url, token, noProxy, false, kCandidateTimeout);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -47,6 +48,9 @@ QString subscriptionUserAgentFrom(state::Container& container, const QString& ap
 // expiry signal); a pool URL download takes every status from 200 to 399.
 enum class AnswerRule { subscription, pool };
 
+// What of a downloader's work still runs, and whether it was closed.
+struct DownloadWork;
+
 class SubscriptionDownloader {
  public:
   using AttemptTask = std::function<QCoro::Task<DownloadResponse>(DownloadCancelTokenPtr)>;
@@ -63,6 +67,13 @@ class SubscriptionDownloader {
   static constexpr int kProxyAttempts = 3;
 
   SubscriptionDownloader(Clock& clock, DownloadBackoff& backoff, DownloadEnvironment env = {});
+
+  // The app is about to go: every download in flight ends as cancelled (its request aborted)
+  // and every later one fails so at once.
+  void close();
+  // Resumes once none of this downloader's work runs any more (at once when none does); its
+  // owner awaits it before it lets the downloader and what the work reaches go.
+  QCoro::Task<void> settled();
 
   // The single GET. Status 200 and 403 give a response (with AnswerRule::pool: 200 to 399);
   // any other status fails with "HTTP <code>". Bodies above the settings' cap fail with the
@@ -114,6 +125,7 @@ class SubscriptionDownloader {
   Clock* clock_;
   DownloadBackoff* backoff_;
   DownloadEnvironment env_;
+  std::shared_ptr<DownloadWork> work_;
 };
 
 // The built-in proxy's host as an address: a literal as it is, a name looked up within `limit`.

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "foundation/started_task.h"
 #include "platform/credential_store.h"
 #include "subscription/content_checks.h"
 #include "subscription/profile_files.h"
@@ -73,6 +75,11 @@ class Downloads : public test::TempDirFixture {
     installSubscriptionSettings({});
   }
   std::size_t subscribeRequests() { return panel.log().count("/client/subscribe"); }
+  // True once the downloader's settled() resumed.
+  QCoro::Task<bool> startedSettled() {
+    co_await downloader.settled();
+    co_return true;
+  }
   QString proxyUrl() const { return QString::fromStdString(socks.url()); }
 
   testbed::PanelServer panel;
@@ -266,6 +273,44 @@ TEST_F(Downloads, CancelledTokenFailsAtOnce) {
   } catch (const DownloadError& e) {
     EXPECT_EQ(e.text(), QStringLiteral("Exception: 任务已取消"));
   }
+  EXPECT_EQ(subscribeRequests(), 0u);
+}
+
+TEST_F(Downloads, CloseEndsTheDownloadsInFlightAndLaterOnesAndSettledWaitsForTheirEnd) {
+  EXPECT_TRUE(awaitTask(startedSettled(), std::chrono::milliseconds(500))) << "nothing runs";
+  panel.setFault("/client/subscribe", Fault::delayed(std::chrono::seconds(20)));
+  // The whole road (direct first, then the fallbacks) and a single candidate GET, both waiting
+  // on the answer; virtual time stands still, so only the close can end them.
+  auto road = startTask<DownloadResult>(downloader.downloadDirectFirst(url, std::nullopt));
+  auto candidate = startTask<DownloadResult>(downloader.downloadCandidate(url));
+  // The stand-in logs a request when it answers: the two are given real time to be sent.
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_FALSE(road->done);
+  ASSERT_FALSE(candidate->done);
+  auto idle = startTask(downloader.settled());
+  EXPECT_FALSE(idle->done) << "two downloads still run";
+
+  downloader.close();
+  for (const auto& started : {road, candidate}) {
+    try {
+      awaitTask(resultOf<DownloadResult>(started), std::chrono::seconds(5));
+      ADD_FAILURE() << "a closed download gave an answer";
+    } catch (const DownloadError& e) {
+      EXPECT_EQ(e.text(), QStringLiteral("Exception: 任务已取消"));
+    }
+  }
+  EXPECT_TRUE(awaitTask(resultOf<bool>(idle), std::chrono::seconds(5)));
+  EXPECT_EQ(clock.pendingTimers(), 0u) << "no limit of theirs is left on the clock";
+
+  // Later downloads fail at once without a request (the stand-in now answers at once).
+  panel.clearFault("/client/subscribe");
+  EXPECT_THROW(awaitTask(downloader.downloadCandidate(url)), DownloadError);
+  EXPECT_THROW(awaitTask(downloader.httpDownloadTask(url, newCancelToken(), std::nullopt, false)),
+               DownloadError);
+  waited.restart();
+  while (waited.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(subscribeRequests(), 0u);
 }
 

@@ -1036,6 +1036,9 @@ QCoro::Task<void> AppComposition::stop() {
   // The app's own timers (the notices' refresh after start, the update check) start nothing new
   // while the composition winds down: a read begun now would still wait when its state goes.
   if (application_) application_->unmount();
+  // The downloads in flight end as cancelled, and nothing downloads any more: a download that
+  // outlived the composition would resume into its parts after they went.
+  if (downloader_) downloader_->close();
   // The payment data's loads and the overlay's checks reach the panel's parts: they end first.
   QCoro::Task<void> payments = commerce_->settled();
   co_await std::move(payments);
@@ -1045,6 +1048,16 @@ QCoro::Task<void> AppComposition::stop() {
   // The panel start's run reaches back into its parts: a run in flight ends first.
   QCoro::Task<void> panelIdle = panelStartSettled(initialization_);
   co_await std::move(panelIdle);
+  // An import in flight (and any download an import gave up waiting for) reaches the files, the
+  // core and the state: it ends before the core stops.
+  if (downloader_) {
+    QCoro::Task<void> downloads = downloader_->settled();
+    co_await std::move(downloads);
+  }
+  if (seams_) {
+    QCoro::Task<void> imports = importNotifier().settled();
+    co_await std::move(imports);
+  }
   QCoro::Task<void> stopping = graph_->stopCore();
   co_await std::move(stopping);
 }
