@@ -38,6 +38,8 @@ QCoro::Task<void> refreshConnectionsPage(std::weak_ptr<ConnectionsPageState> pag
                                          ConnectionsPageHooks hooks) {
   QString text = QString::fromLatin1(kEmptyConnectionsText);
   std::optional<std::vector<Connection>> result;
+  // A closed page asks for nothing: its hooks reach what went with it.
+  if (page.expired()) co_return;
   try {
     if (hooks.fetchConnections) {
       QCoro::Task<QString> fetching = hooks.fetchConnections();
@@ -71,7 +73,8 @@ QCoro::Task<void> confirmResetConnections(std::weak_ptr<ConnectionsPageState> pa
   const QString text = userMessage("resetTip", "Make sure to reset");
   QCoro::Task<std::optional<bool>> asking = hooks.confirm(title, text);
   const std::optional<bool> confirmed = co_await std::move(asking);
-  if (confirmed != true) co_return;
+  // The page may have closed while the question or the close was open: then nothing follows.
+  if (confirmed != true || page.expired()) co_return;
   if (hooks.closeAllConnections) {
     try {
       QCoro::Task<bool> closing = hooks.closeAllConnections();
@@ -79,6 +82,7 @@ QCoro::Task<void> confirmResetConnections(std::weak_ptr<ConnectionsPageState> pa
     } catch (...) {
     }
   }
+  if (page.expired()) co_return;
   co_await refreshConnectionsPage(std::move(page), std::move(hooks));
 }
 
@@ -114,6 +118,7 @@ QCoro::Task<void> refreshMemoryAndConnections(std::weak_ptr<ToolsPageState> page
   } catch (...) {
     memory = 0;
   }
+  if (page.expired()) co_return;
   try {
     if (hooks.fetchConnections) {
       QCoro::Task<QString> fetching = hooks.fetchConnections();

@@ -293,6 +293,26 @@ TEST(ConnectionsPage, ResetClosesAllOnlyWhenConfirmedAndAGonePageTakesNothing) {
   gate.set(true);
   test::awaitTask(std::move(refreshing));
   EXPECT_TRUE(weak.expired());
+
+  // The page closed while the reset's close was out: no reload asks its hooks for anything.
+  AsyncSlot<bool> closed;
+  auto resetPage = std::make_shared<ConnectionsPageState>();
+  int reads = 0;
+  ConnectionsPageHooks r;
+  r.fetchConnections = [&]() -> QCoro::Task<QString> {
+    ++reads;
+    co_return oneConnection("a", "2026-12-31T10:00:00Z");
+  };
+  r.confirm = [](QString, QString) -> QCoro::Task<std::optional<bool>> { co_return true; };
+  r.closeAllConnections = [&]() -> QCoro::Task<bool> {
+    co_await closed;
+    co_return true;
+  };
+  auto resetting = confirmResetConnections(resetPage, r);
+  resetPage.reset();
+  closed.set(true);
+  test::awaitTask(std::move(resetting));
+  EXPECT_EQ(reads, 0);
 }
 
 }  // namespace
