@@ -12,6 +12,7 @@
 
 #include "foundation/started_task.h"
 #include "platform/credential_store.h"
+#include "run_fast.h"
 #include "subscription/content_checks.h"
 #include "subscription/profile_files.h"
 #include "subscription/subscription_downloader.h"
@@ -66,6 +67,7 @@ class Downloads : public test::TempDirFixture {
     url = QString::fromStdString(panel.subscribeUrl("a@example.com", base));
   }
   void TearDown() override {
+    test::endDownloads(downloader);
     // Release the clients the downloads left for deletion, so their connections close before
     // the stand-ins stop.
     QCoreApplication::processEvents();

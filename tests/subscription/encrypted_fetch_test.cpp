@@ -51,6 +51,7 @@ class EncryptedFetch : public test::TempDirFixture {
     env.loginSubscribeUrl = [this]() -> QCoro::Task<QString> { co_return subscribeUrl; };
   }
   void TearDown() override {
+    test::endDownloads(downloader);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     panel.stop();

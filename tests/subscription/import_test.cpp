@@ -113,6 +113,7 @@ class Imports : public test::TempDirFixture {
     return env;
   }
   void TearDown() override {
+    test::endDownloads(downloader);
     resetSubscriptionOriginHooks();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

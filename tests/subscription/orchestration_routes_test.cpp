@@ -73,6 +73,7 @@ class Routes : public test::TempDirFixture {
     context.watcher = watcher.get();
   }
   void TearDown() override {
+    test::endDownloads(http);
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     pool.reset();

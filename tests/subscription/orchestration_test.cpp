@@ -51,6 +51,7 @@ class Orchestration : public test::TempDirFixture {
                                                           ImportDownloadContext{});
   }
   void TearDown() override {
+    test::endDownloads(downloader);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     panel.stop();

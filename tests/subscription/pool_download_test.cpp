@@ -14,6 +14,7 @@
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "platform/credential_store.h"
+#include "run_fast.h"
 #include "subscription/content_checks.h"
 #include "subscription/download_error.h"
 #include "subscription/profile_files.h"
@@ -74,6 +75,7 @@ class PoolDownloads : public test::TempDirFixture {
     prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(tempPath("prefs.json")));
   }
   void TearDown() override {
+    test::endDownloads(http);
     // Let cancelled losers end and release their clients before the stand-ins stop.
     // Candidates still waiting on a scripted delay wake up, find their token cancelled and end.
     clock.advance(Millis(300'000));

@@ -115,6 +115,7 @@ class ProfileSourceTest : public test::TempDirFixture {
     setCurrentProfileId(container, profile.id);
   }
   void TearDown() override {
+    test::endDownloads(downloader);
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     source.reset();

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "foundation/clock.h"
+#include "subscription/subscription_downloader.h"
 #include "support/await.h"
 
 namespace vusk::test {
@@ -25,6 +26,13 @@ T runFast(QCoro::Task<T> task, VirtualClock& clock, Millis step = Millis(50)) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return true;
   });
+}
+
+// Ends what the downloader of a test still runs (a download its caller gave up on, or one still
+// waiting on a stand-in), so that none of it resumes into the fixture after the test.
+inline void endDownloads(SubscriptionDownloader& downloader) {
+  downloader.close();
+  awaitTask(downloader.settled(), std::chrono::seconds(10));
 }
 
 }  // namespace vusk::test
