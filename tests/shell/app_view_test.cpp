@@ -372,18 +372,23 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
     screens.displays = {vusk::test::screenDisplay({0, 0}, {1366, 768}, QRectF(0, 0, 1366, 728))};
   }
   void TearDown() override {
-    // The core stops; the window goes before the objects it shows.
-    // A signed-in start still imports the account's subscription from the stand-in panel: its
-    // network waits are real, its timers virtual.
-    if (ApplicationAssembly* a = applicationAssembly())
-      vusk::test::awaitTask(a->stop(), clock, 600s, 50ms, 60s);
-    releaseApplication();
+    stopAndRelease();
     if (qml) {
       EXPECT_TRUE(qml->seen.isEmpty()) << qml->seen.join(u'\n').toStdString();
     }
     qml.reset();
     board::setBuildSettingsForTest(board::BuildSettings::compiledDefaults());
     LocalStartupFixture::TearDown();
+  }
+
+  // The core stops; the window goes before the objects it shows. A signed-in start still
+  // imports the account's subscription from the stand-in panel and starts the core: its network
+  // waits are real, its timers virtual. What is left of that work would run on into the
+  // objects after they went (and a core started then would outlive the test).
+  void stopAndRelease() {
+    if (ApplicationAssembly* a = applicationAssembly())
+      vusk::test::awaitTask(a->stop(), clock, 600s, 50ms, 60s);
+    releaseApplication();
   }
 
   StartupParts parts() {
@@ -774,7 +779,7 @@ TEST_F(RootAppViewTest, LeavingWithAPushedPageClosesItBeforeTheWindowGoes) {
   settlePanelReads();
   ASSERT_EQ(applicationAssembly()->accountPages().pages().depth(), 1);
   ASSERT_TRUE(vusk::test::shown(view->root(), QStringLiteral("orderHistoryPage")));
-  releaseApplication();
+  stopAndRelease();
   EXPECT_FALSE(rootView());
   EXPECT_FALSE(applicationAssembly());
 }
@@ -883,7 +888,7 @@ TEST_F(RootAppViewTest, TheRunnersWindowEventsAndTerminateRequestReachTheClient)
   // The user centre's first refresh went out with the start: its answer comes before the view
   // goes.
   settlePanelReads();
-  releaseApplication();
+  stopAndRelease();
   EXPECT_FALSE(hub.hasHandler(platform::channels::kWindowManagerEvents));
   EXPECT_FALSE(hub.hasHandler(kWindowExtChannel));
 }

@@ -1058,6 +1058,14 @@ QCoro::Task<void> AppComposition::stop() {
     QCoro::Task<void> imports = importNotifier().settled();
     co_await std::move(imports);
   }
+  // A core start in flight runs on into the handler and may still launch a core after the
+  // stop: it is told the app is leaving and ends before the core stops.
+  ExternalCoreHandler& handler = graph_->handler();
+  handler.shutdownCoreForExit();
+  if (std::optional<QCoro::Task<void>> setup = handler.setupInFlight()) {
+    QCoro::Task<void> starting = std::move(*setup);
+    co_await std::move(starting);
+  }
   QCoro::Task<void> stopping = graph_->stopCore();
   co_await std::move(stopping);
 }
