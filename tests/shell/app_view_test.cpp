@@ -19,6 +19,7 @@
 #include "foundation/started_task.h"
 #include "foundation/toasts.h"
 #include "net/download_backoff.h"
+#include "net/http_exchange.h"
 #include "panel/account_holders.h"
 #include "panel/build_constants.h"
 #include "panel/panel_startup.h"
@@ -386,8 +387,16 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
   // waits are real, its timers virtual. What is left of that work would run on into the
   // objects after they went (and a core started then would outlive the test).
   void stopAndRelease() {
-    if (ApplicationAssembly* a = applicationAssembly())
+    if (ApplicationAssembly* a = applicationAssembly()) {
       vusk::test::awaitTask(a->stop(), clock, 600s, 50ms, 60s);
+      // The controller's requests still out to the stopped core end now, on this test's clock:
+      // the app's process ends after its stop, this one runs the next test.
+      for (int i = 0; i < 2000 && tcpExchangesInFlight() > 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        clock.advance(50ms);
+      }
+      EXPECT_EQ(tcpExchangesInFlight(), 0) << "a controller request outlived the stop";
+    }
     releaseApplication();
   }
 
