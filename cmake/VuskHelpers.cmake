@@ -27,7 +27,7 @@ endfunction()
 # case's limit (120 s unless given).
 # One GoogleTest executable; each test case becomes one CTest entry carrying the labels.
 function(vusk_add_test name)
-  cmake_parse_arguments(ARG "PLAIN;NOT_WHOLE" "TIMEOUT" "LABELS;SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PLAIN" "TIMEOUT" "LABELS;SOURCES;DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -59,8 +59,7 @@ function(vusk_add_test name)
     return()
   endif()
   # The programs the sanitiser stage of ./test.sh also runs whole, in one process each.
-  # NOT_WHOLE: a program whose cases do not yet stand together in one process.
-  if(NOT "ui" IN_LIST ARG_LABELS AND NOT ARG_NOT_WHOLE)
+  if(NOT "ui" IN_LIST ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY VUSK_WHOLE_RUN_TESTS ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.")
