@@ -531,6 +531,9 @@ void ApplicationAssembly::bindRunnerChannels() {
 }
 
 QCoro::Task<void> ApplicationAssembly::stop() {
+  // Nothing new starts by the app's own timers while the listeners settle: a notices read begun
+  // then would still wait when its state goes with the composition.
+  composition_->stopOwnTimers();
   // The listeners' refreshes and session ends reach back into the composition: they end first.
   if (listeners_) {
     QCoro::Task<void> settled = listeners_->settled();

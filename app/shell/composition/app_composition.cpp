@@ -1032,10 +1032,14 @@ void AppComposition::start(PostFrameScheduler& frames, const QString& defaultRou
   });
 }
 
+void AppComposition::stopOwnTimers() {
+  if (application_) application_->unmount();
+}
+
 QCoro::Task<void> AppComposition::stop() {
   // The app's own timers (the notices' refresh after start, the update check) start nothing new
   // while the composition winds down: a read begun now would still wait when its state goes.
-  if (application_) application_->unmount();
+  stopOwnTimers();
   // The downloads in flight end as cancelled, and nothing downloads any more: a download that
   // outlived the composition would resume into its parts after they went.
   if (downloader_) downloader_->close();

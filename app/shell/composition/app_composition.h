@@ -157,6 +157,9 @@ class AppComposition {
 
   // Stops the core; awaited at exit before the composition goes.
   QCoro::Task<void> stop();
+  // The app's own timers (the notices' refresh after start, the update check) start nothing new
+  // from now on: the first step of the way out.
+  void stopOwnTimers();
 
   // ---- the built parts ----
   ControllerGraph& graph() { return *graph_; }
