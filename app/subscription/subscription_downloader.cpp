@@ -143,7 +143,9 @@ QCoro::Task<QString> resolveDownloadProxyHost(QString host, Clock& clock, Millis
   QObject ctx;
   QHostInfo::lookupHost(h, &ctx, [gate, info](const QHostInfo& i) {
     *info = i;
-    openLater(nullptr, gate);
+    // Opened from the loop's next turn, not inside the lookup's own delivery to `ctx`, which
+    // goes with the frame the gate resumes.
+    openLater(QCoreApplication::instance(), gate);
   });
   const bool timedOut = co_await waitGate(gate, clock, limit);
   if (timedOut || !*info)

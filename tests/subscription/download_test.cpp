@@ -144,6 +144,34 @@ TEST_F(Downloads, UntrustedCertificateIsAHandshakeError) {
   }
 }
 
+// The built-in proxy's host as the downloads use it: a literal stands as it is, a name is looked
+// up (the clock stands still here, so only the lookup's own answer can end the wait), and an
+// empty host is refused at once.
+TEST(ProxyHost, ResolvesLiteralsAndNamesAndRefusesAnEmptyHost) {
+  VirtualClock still;
+  struct Case {
+    const char* host;
+    QStringList accepted;  // empty: a socket error
+  };
+  const Case cases[] = {
+      {"127.0.0.1", {"127.0.0.1"}},
+      {" [::1] ", {"::1"}},
+      {"localhost", {"127.0.0.1", "::1"}},
+      {"", {}},
+      {"[]", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    try {
+      const QString got = awaitTask(resolveDownloadProxyHost(QString::fromUtf8(c.host), still),
+                                    std::chrono::seconds(10));
+      EXPECT_TRUE(c.accepted.contains(got)) << got.toStdString();
+    } catch (const DownloadError& e) {
+      EXPECT_TRUE(c.accepted.isEmpty()) << e.what();
+    }
+  }
+}
+
 TEST_F(Downloads, ThroughSocksProxy) {
   socks.setCredentials("u", "p@ss");
   const QString proxy =
