@@ -25,12 +25,14 @@ ColumnLayout {
     property bool dark: Theme.drawsDark
     // The room between the frame's sides and its content.
     property real sidePadding: 18
+    // Set by a page that checks the input itself: the frame shows the error look.
+    property bool invalid: false
 
     readonly property var roles: (Theme.revision, SkinThemes.theme(root.dark).colors)
     readonly property string errorText: (root.edited || root.showErrors) && root.validator
                                         ? root.validator.validate(input.text) : ""
     readonly property var outline: (Theme.revision, FormLooks.formFieldOutline(
-        input.activeFocus, root.errorText.length > 0, root.dark, root.roles))
+        input.activeFocus, root.invalid || root.errorText.length > 0, root.dark, root.roles))
     readonly property color secondaryColor: root.roles.onSurfaceVariant
     readonly property alias input: input
 

@@ -40,9 +40,16 @@ TEST(RuleTestPageQml, TheIntroTheInputErrorAndTheNotRunningNoteShow) {
   ASSERT_TRUE(centred);
   EXPECT_TRUE(centred->property("text").toString().startsWith("Enter a domain"));
   EXPECT_FALSE(visualChild(root, "ruleTestFieldError")->isVisible());
+  QQuickItem* frame = visualChild(visualChild(root, "ruleTestField"), "formFieldFrame");
+  ASSERT_TRUE(frame);
+  const QColor calmBorder =
+      frame->property("border").value<QObject*>()->property("color").value<QColor>();
 
   test::awaitTask(model.runTestTask(QStringLiteral("300.1.1.1")));
   EXPECT_TRUE(visualChild(root, "ruleTestFieldError")->isVisible());
+  // The field's frame takes the error look with the text under it.
+  EXPECT_NE(frame->property("border").value<QObject*>()->property("color").value<QColor>(),
+            calmBorder);
   EXPECT_EQ(visualChild(root, "ruleTestField")->property("text").toString(),
             QStringLiteral("300.1.1.1"));
   // No core runs: the note says so, and the error under the field is gone.

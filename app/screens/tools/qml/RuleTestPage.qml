@@ -73,6 +73,7 @@ Item {
                         hint: root.model.texts.hint
                         input.placeholderTextColor: field.secondaryColor
                         sidePadding: 12
+                        invalid: root.model.invalidInput
                         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
                         onAccepted: root.submit()
                     }
