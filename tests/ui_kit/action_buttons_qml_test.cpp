@@ -93,6 +93,24 @@ TEST_F(ActionButtonsQml, ButtonsShowTheirActionState) {
   }
 }
 
+// A busy button names the work under way: its ring stands before the label, both in the button.
+TEST_F(ActionButtonsQml, ABusyFilledButtonShowsItsRingBeforeItsLabel) {
+  QQuickItem* root = loadText(
+      "import QtQuick\nimport Vusk.UiKit\nItem {\n  width: 300; height: 80\n"
+      "  FilledActionButton { objectName: \"button\"; width: 260; label: \"Diagnosing\u2026\";"
+      " busy: true }\n}\n");
+  ASSERT_TRUE(root);
+  QQuickItem* button = test::visualChild(root, "button");
+  QQuickItem* spinner = test::visualChild(button, "filledActionSpinner");
+  QQuickItem* label = test::visualChild(button, "filledActionLabel");
+  ASSERT_TRUE(spinner && label);
+  EXPECT_TRUE(spinner->isVisible());
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_LE(spinner->x() + spinner->width(), label->x());
+  EXPECT_GE(spinner->x(), 0.0);
+  EXPECT_LE(label->x() + label->width(), button->width());
+}
+
 TEST_F(ActionButtonsQml, IconTileTakesItsColourOrTheIcons) {
   QQuickItem* root = loadText(
       "import QtQuick\nimport Vusk.UiKit\nRow {\n"

@@ -3,13 +3,15 @@ import Vusk.UiKit
 
 // A skinned page's flat primary button, 50 high, in the palette's accent with its on-accent
 // text and button radius. Without an action (not loading) the accent drops to 40 %; while
-// loading a small ring stands in for the label and taps do nothing.
+// loading a small ring stands in for the label and taps do nothing. While `busy` the ring stands
+// before the label instead (a button that names the work under way).
 Rectangle {
     id: button
     objectName: "filledActionButton"
 
     property string label
     property bool isLoading: false
+    property bool busy: false
     // The action, a function; null: the button is disabled.
     property var action: null
     property color accent: (Theme.revision, Theme.accentColor)
@@ -32,17 +34,19 @@ Rectangle {
     KitProgressRing {
         objectName: "filledActionSpinner"
         anchors.centerIn: parent
-        width: 20
-        height: 20
+        anchors.horizontalCenterOffset: button.look.spinner ? 0 : -(caption.width + width) / 2 - 4
+        width: button.look.spinner ? 20 : 16
+        height: width
         stroke: 2
         color: button.look.foreground
-        visible: button.look.spinner
+        visible: button.look.spinner || button.busy
     }
     Text {
         id: caption
         objectName: "filledActionLabel"
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, button.width - 24)
+        anchors.horizontalCenterOffset: button.busy ? 10 : 0
+        width: Math.min(implicitWidth, button.width - (button.busy ? 48 : 24))
         visible: !button.look.spinner
         text: button.label
         font.pixelSize: 16

@@ -102,6 +102,7 @@ Item {
                             Layout.fillWidth: true
                             label: root.model.running ? root.model.texts.diagnosing
                                                       : root.model.texts.start
+                            busy: root.model.running
                             action: root.model.running ? null : function() {
                                 field.input.focus = false
                                 root.model.runNetworkDiagnostics()
