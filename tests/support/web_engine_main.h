@@ -35,7 +35,7 @@ inline QStringList withoutEngineStartLines(QStringList seen) {
   seen.removeIf([](const QString& line) {
     return (line.startsWith(QLatin1String("QWebEngine")) &&
             line.contains(QLatin1String("is neither a QObject"))) ||
-           line.startsWith(QLatin1String("No suitable graphics backend found"));
+           line.trimmed().startsWith(QLatin1String("No suitable graphics backend found"));
   });
   return seen;
 }

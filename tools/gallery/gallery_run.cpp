@@ -286,7 +286,8 @@ ShotResult shoot(const GalleryPage& page, const GalleryState& state, const Galle
   // The web engine says once, whenever its start-up gets there, that it has no graphics
   // backend of its own (it draws in software): that line belongs to no page.
   for (const QString& w : warnings.seen())
-    if (w != QLatin1String("No suitable graphics backend found")) r.problems << w;
+    if (!w.trimmed().startsWith(QLatin1String("No suitable graphics backend found")))
+      r.problems << w;
   keepIfTimedOut();
   return r;
 }
