@@ -99,11 +99,18 @@ TEST_F(LogsPageQmlTest, OpensAtTheEndAndFollowsNewLinesOnlyWhileThere) {
   ASSERT_TRUE(page.scaffold()) << "the page found its scaffold";
   EXPECT_EQ(page.scaffold()->shownActions().size(), 1) << "the export button";
 
-  // At the end: new lines bring the list to the new end (a 200 ms move).
+  // At the end: new lines bring the list to the new end (a 200 ms move), whether the list
+  // takes in the new rows' heights before or after it hears of them.
+  const double before = view->property("contentHeight").toDouble();
   addLines(80, 10);
   clock.advance(300ms);
-  test::waitUntil([&] { return view->property("atYEnd").toBool(); }, 2000);
-  EXPECT_TRUE(view->property("atYEnd").toBool());
+  const auto atNewEnd = [&] {
+    return view->property("contentHeight").toDouble() > before &&
+           view->property("atYEnd").toBool();
+  };
+  test::waitUntil(atNewEnd, 2000);
+  EXPECT_TRUE(atNewEnd()) << "contentY " << view->property("contentY").toDouble();
+  test::settle(50);
 
   // Scrolled up by the user: new lines leave the view where it is.
   const double up = view->property("contentY").toDouble() - 600;

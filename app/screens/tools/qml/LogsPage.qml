@@ -63,11 +63,14 @@ Item {
             ScrollBar.vertical: KitScrollBar { logVariant: true }
 
             function followEnd() {
-                if (!root.visible || !root.model.staysAtEnd())
+                if (!root.visible || !root.model.staysAtEnd()) {
+                    list.followPending = false
                     return
+                }
                 const end = list.maxOffset()
                 if (Math.abs(list.contentY - end) < 0.5)
                     return
+                list.followPending = false
                 toEnd.from = list.contentY
                 toEnd.to = end
                 toEnd.restart()
@@ -82,6 +85,10 @@ Item {
                 list.positionViewAtEnd()
             }
             onHeightChanged: list.keepEnd()
+            // New rows may reach the list's own height estimate only after the follow found
+            // it still at the old end: the follow then waits for the estimate.
+            property bool followPending: false
+            onContentHeightChanged: if (list.followPending && !list.moving) list.followEnd()
 
             NumberAnimation {
                 id: toEnd
@@ -96,7 +103,10 @@ Item {
             Connections {
                 target: root.model
                 // After the frame that shows the new rows.
-                function onEntriesChanged() { Qt.callLater(list.followEnd) }
+                function onEntriesChanged() {
+                    list.followPending = true
+                    Qt.callLater(list.followEnd)
+                }
             }
 
             delegate: LogEntryRow {
