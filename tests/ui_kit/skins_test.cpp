@@ -117,7 +117,13 @@ TEST_F(SkinsTest, LinkColours) {
   setBuildTimeSkinId("classic");
   for (bool dark : {true, false}) {
     setDarkActive(dark);
-    EXPECT_EQ(skinLinkColor(skinById("classic"), dark), 0xFF29C9F2u);
+    const QRgb link = skinLinkColor(skinById("classic"), dark);
+    if (dark) {
+      EXPECT_EQ(link, 0xFF29C9F2u);
+    } else {  // the stock accent's hue, deep enough to read on the light page
+      EXPECT_NEAR(toHsl(link).hue, toHsl(0xFF29C9F2).hue, 2);
+      EXPECT_GE(contrastRatio(link, 0xFFFFFFFF), 4.5);
+    }
   }
   // Without a brand colour the fixed accents switch with the screen's brightness.
   setBuildTimeBrandColorText("zz");

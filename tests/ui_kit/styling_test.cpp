@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/styling.h"
 
@@ -27,6 +28,21 @@ TEST_F(Styling, StockLookDefaults) {
   EXPECT_EQ(accentColorOf(nullptr), 0xFF29C9F2u);
   EXPECT_EQ(onAccentColorOf(nullptr), 0xFFFFFFFFu);
   EXPECT_EQ(accentScopeOf(nullptr), std::nullopt);
+}
+
+TEST_F(Styling, AccentInkReadsOnTheLightStockCard) {
+  setBuildTimeSkinId("classic");
+  // Light: the pale stock accent deepened in tone until it reads on the card's tint; its hue kept.
+  const QRgb ink = accentInk(kStockAccent, false);
+  EXPECT_NE(ink, kStockAccent);
+  EXPECT_GE(contrastRatio(ink, 0xFFEAF6FD), 4.5);
+  EXPECT_NEAR(toHsl(ink).hue, toHsl(kStockAccent).hue, 2);
+  // An accent that already reads stays; so does every accent in dark.
+  EXPECT_EQ(accentInk(0xFF1B2140, false), 0xFF1B2140u);
+  EXPECT_EQ(accentInk(kStockAccent, true), kStockAccent);
+  // Under a skin its own accent is the ink.
+  setBuildTimeSkinId("shield");
+  EXPECT_EQ(accentInk(kStockAccent, false), kStockAccent);
 }
 
 TEST_F(Styling, UnderASkinTheTokensAnswer) {

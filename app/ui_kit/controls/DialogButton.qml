@@ -19,7 +19,9 @@ Button {
         text: button.text
         font.pixelSize: 14
         font.weight: Font.DemiBold
-        color: button.highlighted ? Theme.onAccentColor : Theme.accentColor
+        color: button.highlighted ? Theme.onAccentColor
+                                  : (Theme.revision, Styling.accentInk(Theme.accentColor,
+                                                                       Theme.drawsDark))
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

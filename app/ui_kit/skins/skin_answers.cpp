@@ -26,7 +26,9 @@ QRgb skinLinkColor(const Skin& skin, bool dark) {
   if (id == "plain") return *plainPalette(dark).accent;
   if (id == "shield") return *shieldPalette(true).accent;
   if (id == "brand" || id == "orb") return accentBaseColor(dark);
-  return skinAccentColor();
+  // Classic: its accent, in light deepened until it reads on the white page.
+  const QRgb accent = skinAccentColor();
+  return dark ? accent : darkenForContrast(accent, 4.5, 0xFFEAF6FD);
 }
 
 std::optional<StatusBarStyle> skinAppBarStyle(const Skin& skin, bool dark) {

@@ -9,6 +9,7 @@
 
 #include "ui_kit/skins/remaps.h"
 #include "ui_kit/theme/colour_blend.h"
+#include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/skin.h"
 
 namespace vusk::ui {
@@ -55,6 +56,11 @@ LiquidGlassQuality glassQualityOf(LiquidGlassMode mode) {
 QRgb skinAwareTextColor(bool dark) {
   if (isSkinActive()) return skinTextPrimaryColor();
   return dark ? 0xFFFFFFFF : 0xFF2A2550;
+}
+
+QRgb accentInk(QRgb accent, bool dark) {
+  if (isSkinActive() || dark) return accent;
+  return darkenForContrast(accent, 4.5, 0xFFEAF6FD);
 }
 
 double radiusLargeOr18() { return isSkinActive() ? skinRadiusLarge() : 18; }

@@ -39,6 +39,10 @@ QColor StylingSingleton::skinAwareTextColor(bool dark) const {
   return colourOf(ui::skinAwareTextColor(dark));
 }
 
+QColor StylingSingleton::accentInk(const QColor& accent, bool dark) const {
+  return colourOf(ui::accentInk(accent.rgba(), dark));
+}
+
 double StylingSingleton::radiusLargeOr18() const { return ui::radiusLargeOr18(); }
 
 QColor StylingSingleton::accentTint(const QColor& accent, const QColor& fallback, int alpha) const {

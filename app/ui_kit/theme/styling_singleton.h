@@ -27,6 +27,7 @@ class StylingSingleton : public QObject {
   // The glass quality's name ("standard" or "ultra") of a glass mode's name.
   Q_INVOKABLE QString glassQualityOf(const QString& mode) const;
   Q_INVOKABLE QColor skinAwareTextColor(bool dark) const;
+  Q_INVOKABLE QColor accentInk(const QColor& accent, bool dark) const;
   Q_INVOKABLE double radiusLargeOr18() const;
   Q_INVOKABLE QColor accentTint(const QColor& accent, const QColor& fallback, int alpha) const;
   // A card's background: {"diagonal", "from", "to"}.

@@ -29,7 +29,8 @@ Item {
         Theme.revision;
         return Styling.accentColorOf(tile);
     }
-    readonly property color shownIconColor: iconColor.a > 0 ? iconColor : accent
+    readonly property color accentInk: (Theme.revision, Styling.accentInk(tile.accent, tile.dark))
+    readonly property color shownIconColor: iconColor.a > 0 ? iconColor : accentInk
     readonly property bool compact: Window.height > 0 && Window.height <= 690
     readonly property real verticalPadding: compact ? 7 : 10
     readonly property real titleGap: compact ? 0 : 2

@@ -22,6 +22,7 @@ Item {
         Theme.revision;
         return Styling.accentColorOf(panel);
     }
+    readonly property color accentInk: (Theme.revision, Styling.accentInk(panel.accent, panel.dark))
     readonly property color onAccent: {
         Theme.revision;
         return Styling.onAccentColorOf(panel);
@@ -92,7 +93,7 @@ Item {
                     Layout.topMargin: 1
                     icon: "bolt"
                     size: 17
-                    color: panel.accent
+                    color: panel.accentInk
                 }
                 Text {
                     objectName: "fastestTitle"
@@ -130,7 +131,7 @@ Item {
                     contentItem: KitIcon {
                         icon: "refresh_rounded"
                         size: 17
-                        color: panel.model.testing ? Theme.textSecondaryColor : panel.accent
+                        color: panel.model.testing ? Theme.textSecondaryColor : panel.accentInk
                     }
                     onClicked: panel.model.runTest()
                 }

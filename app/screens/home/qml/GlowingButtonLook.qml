@@ -161,7 +161,8 @@ Item {
         anchors.centerIn: parent
         icon: "power_settings_new"
         size: 0.26 * root.size
-        color: root.isStarted ? root.onAccent : root.accent
+        color: root.isStarted ? root.onAccent
+                              : (Theme.revision, Styling.accentInk(root.accent, root.dark))
         opacity: root.isDisabled ? 0 : 1
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 250 } }

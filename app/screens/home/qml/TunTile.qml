@@ -69,7 +69,7 @@ Item {
             KitIcon {
                 icon: "vpn_lock_outlined"
                 size: 17
-                color: root.accent
+                color: (Theme.revision, Styling.accentInk(root.accent, root.dark))
             }
             Text {
                 objectName: "tunTileLabel"

@@ -11,6 +11,9 @@ Pane {
 
     required property QtObject model
     readonly property int dialogWidth: 400
+    // The accent for the link-like texts and icons on the card.
+    readonly property color accentInk: (Theme.revision,
+                                        Styling.accentInk(Theme.accentColor, Theme.drawsDark))
 
     // As wide as it asks, within the window less 24 px a side (the navigator sets the same), and
     // as high as its content within the window less 24 px at the top and the bottom: the badge,
@@ -128,13 +131,13 @@ Pane {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: dialog.model.detailsLabel
                                     font.pixelSize: 13
-                                    color: Theme.accentColor
+                                    color: dialog.accentInk
                                 }
                                 KitIcon {
                                     anchors.verticalCenter: parent.verticalCenter
                                     icon: dialog.model.detailsOpen ? "expand_less" : "expand_more"
                                     size: 18
-                                    color: Theme.accentColor
+                                    color: dialog.accentInk
                                 }
                             }
                         }
@@ -203,12 +206,12 @@ Pane {
                     visible: !dialog.model.exporting
                     icon: "download_rounded"
                     size: 18
-                    color: Theme.accentColor
+                    color: dialog.accentInk
                 }
                 Text {
                     text: dialog.model.exportText
                     font.pixelSize: 14
-                    color: dialog.model.exporting ? Theme.textSecondaryColor : Theme.accentColor
+                    color: dialog.model.exporting ? Theme.textSecondaryColor : dialog.accentInk
                 }
                 Item { Layout.fillWidth: true }
             }
