@@ -42,7 +42,7 @@ TEST_F(FormControls, StockLookFallbacks) {
   setDarkActive(true);
   EXPECT_EQ(mutedTextColor(), 0xFF5C6675u);
   setDarkActive(false);
-  EXPECT_EQ(mutedTextColor(), 0xFF8A93A8u);
+  EXPECT_EQ(mutedTextColor(), 0xFF636C81u);
   EXPECT_EQ(cardRadius(), 14);
 }
 

@@ -20,7 +20,7 @@ Item {
     // Under a skin the time takes its secondary tone, which reads on its page background.
     readonly property color mutedColour: (Theme.revision, Theme.skinActive)
                                          ? Theme.textSecondaryColor
-                                         : dark ? "#94A3B8" : "#64748B"
+                                         : dark ? "#94A3B8" : "#556579"
     readonly property color chipColour: dark ? "#1E293B" : "#EEF2FF"
 
     implicitWidth: 360

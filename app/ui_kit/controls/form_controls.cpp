@@ -28,7 +28,7 @@ QString totalText() { return userMessage("total", "Total"); }
 
 QRgb mutedTextColor() {
   if (const SkinPalette* p = activePalette(); p && p->textTertiary) return *p->textTertiary;
-  return isDarkActive() ? 0xFF5C6675 : 0xFF8A93A8;
+  return isDarkActive() ? 0xFF5C6675 : 0xFF636C81;
 }
 
 double cardRadius() {

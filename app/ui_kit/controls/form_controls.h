@@ -21,7 +21,8 @@ QString trafficRateLabel(const QString& rate);
 // "Total" through the catalogue.
 QString totalText();
 
-// The skin's tertiary text; else #5C6675 in dark, #8A93A8 in light (by the app-wide flag).
+// The skin's tertiary text; else #5C6675 in dark, #636C81 in light (by the app-wide flag),
+// which still reads on the light field fill.
 QRgb mutedTextColor();
 // The skin's card radius; else 14.
 double cardRadius();

@@ -116,7 +116,7 @@ SignInPageLook signInPageLook(const Skin& skin, bool dark) {
     case SignInLayout::orb: {
       const QRgb text = dark ? kWhiteColour : 0xFF1B2140;
       look.textPrimary = text;
-      look.textSecondary = withAlpha(text, 0.55);
+      look.textSecondary = withAlpha(text, 0.7);
       look.bodyGradient = dark ? std::array<QRgb, 2>{0xFF1C2347, 0xFF0B1024}
                                : std::array<QRgb, 2>{0xFFEAF1FF, kWhiteColour};
       look.pageColor = look.bodyGradient[1];

@@ -45,7 +45,7 @@ Item {
             Text {
                 width: Math.min(implicitWidth, item.width - 50)
                 text: item.label
-                color: ConnectLooks.at(item.textColour, 0.5)
+                color: ConnectLooks.at(item.textColour, 0.7)
                 font.pixelSize: 11
                 elide: Text.ElideRight
                 maximumLineCount: 1

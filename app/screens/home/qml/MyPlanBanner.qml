@@ -2,12 +2,13 @@ import QtQuick
 import Vusk.UiKit
 
 // The plan's early-warning strip: an orange warning triangle and the text (at most two lines)
-// on orange at 10 % with an orange hairline at 35 %. Empty text: no strip and no height.
+// on orange at 10 % with an orange hairline at 35 %; on a light page a deeper orange, which reads
+// on its pale strip. Empty text: no strip and no height.
 Item {
     id: banner
 
     property string text
-    readonly property color orange: "#F57C00"
+    readonly property color orange: Theme.drawsDark ? "#F57C00" : "#C25E00"
 
     visible: banner.text !== ""
     implicitWidth: 280

@@ -18,7 +18,7 @@ Item {
     readonly property color secondary: Theme.skinActive
                                        ? Theme.textSecondaryColor
                                        : Qt.rgba(card.titleColor.r, card.titleColor.g,
-                                                 card.titleColor.b, 0.6)
+                                                 card.titleColor.b, 0.7)
     readonly property var surface: (Theme.revision, Styling.cardGradient(card.dark, card.accent))
     readonly property real radius: (Theme.revision, Styling.radiusLargeOr18())
 

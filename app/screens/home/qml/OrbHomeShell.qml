@@ -15,7 +15,7 @@ Item {
 
     readonly property bool dark: Theme.drawsDark
     readonly property color fg: dark ? "white" : "#1B2140"
-    readonly property color muted: ConnectLooks.at(fg, 0.55)
+    readonly property color muted: ConnectLooks.at(fg, 0.7)
     readonly property color brand: (Theme.revision, HomeShells.brandColour())
     readonly property bool wide: HomeShells.isWide(width, height - slots.topInset)
 
