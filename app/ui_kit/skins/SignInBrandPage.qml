@@ -24,7 +24,9 @@ Item {
     LinearGradientBox {
         objectName: "signInBackdrop"
         width: parent.width
-        height: parent.height * 0.45
+        // At least down to the header's end, so its white texts stay on the gradient in a short
+        // window; the form card covers the rest as the page scrolls.
+        height: Math.max(parent.height * 0.45, 56 + headerColumn.implicitHeight)
         start: Qt.point(0, 0)
         end: Qt.point(1, 1)
         stops: [{ position: 0, color: page.look.bodyGradient[0] },
@@ -67,7 +69,7 @@ Item {
                     parts: page.parts
                     gap: 6
                     titleColor: page.look.appBarForeground
-                    subtitleColor: page.tint(page.look.appBarForeground, 0.8)
+                    subtitleColor: page.look.appBarForeground
                 }
                 Item { width: 1; height: 28 }
             }
