@@ -5,7 +5,7 @@ import Vusk.Screens.Home
 // The classic skin's home shell: the stock orb block on a soft vertical gradient under three
 // painted accent glows. Wide: the plan card, the node card and the fastest-node panel in the
 // card column. Narrow: the mode segments, a gap that grows with the window's height, and the
-// plan card beside the node card over the fastest-node panel.
+// plan card beside the node card over the fastest-node panel (above them both when narrow).
 Item {
     id: shell
     objectName: "classicHomeShell"
@@ -180,16 +180,21 @@ Item {
                         width: 1
                         height: shell.narrowGap
                     }
-                    Row {
+                    Grid {
+                        id: cards
                         width: parent.inner
+                        // Under 440 px the two halves are too narrow for the plan's name and
+                        // figures: the plan card then takes the whole width above the others.
+                        readonly property bool stacked: width < 440
+                        columns: stacked ? 1 : 2
                         spacing: 8
                         readonly property real share: width - 8
                         SlotLoader {
-                            width: parent.share * 54 / 100
+                            width: cards.stacked ? cards.width : cards.share * 54 / 100
                             sourceComponent: shell.slots.myPlanCard
                         }
                         Column {
-                            width: parent.share * 46 / 100
+                            width: cards.stacked ? cards.width : cards.share * 46 / 100
                             spacing: 8
                             SlotLoader {
                                 width: parent.width
