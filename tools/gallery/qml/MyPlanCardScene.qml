@@ -4,7 +4,7 @@ import Vusk.Screens.Home
 
 // The My Plan card on the home background, as wide as a home column places it: once at the
 // height it needs, and once in a taller slot, where the stock card keeps its figures at the
-// bottom.
+// bottom. The taller one shows only where the window has room for it below the first.
 Rectangle {
     id: scene
 
@@ -20,6 +20,7 @@ Rectangle {
         spacing: 24
 
         MyPlanCard {
+            id: fitted
             objectName: "galleryPlanCard"
             width: column.width
             height: implicitHeight
@@ -27,6 +28,7 @@ Rectangle {
         }
         MyPlanCard {
             objectName: "galleryPlanCardTall"
+            visible: column.y + fitted.height + column.spacing + height + 24 <= scene.height
             width: column.width
             height: Math.max(implicitHeight, 260)
             model: scene.model
