@@ -10,7 +10,7 @@ Text {
 
     font.pixelSize: 14
     font.weight: Font.DemiBold
-    color: (Theme.revision, Theme.accentColor)
+    color: (Theme.revision, Styling.accentInk(Theme.accentColor, Theme.drawsDark))
     opacity: link.active ? 1 : 0.45
     elide: Text.ElideRight
 

@@ -15,6 +15,7 @@ Item {
     readonly property color onSurface: card.dark ? "white" : "#1C1B1F"
     readonly property color errorColor: card.dark ? "#F2B8B5" : (Theme.revision, Theme.remapColor("#B3261E"))
     readonly property color accent: (Theme.revision, Styling.accentColorOf(card))
+    readonly property color accentInk: (Theme.revision, Styling.accentInk(card.accent, card.dark))
     readonly property real radius: (Theme.revision, Styling.radiusLargeOr18())
 
     implicitWidth: 320
@@ -90,20 +91,20 @@ Item {
                         anchors.fill: parent
                         visible: card.model.loading
                         stroke: 2
-                        color: card.accent
+                        color: card.accentInk
                     }
                     KitIcon {
                         anchors.fill: parent
                         visible: !card.model.loading
                         icon: "refresh"
                         size: 16
-                        color: card.accent
+                        color: card.accentInk
                     }
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: card.model.retryLabel
-                    color: card.accent
+                    color: card.accentInk
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
                 }

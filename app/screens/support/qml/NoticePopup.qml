@@ -88,7 +88,8 @@ Pane {
                             anchors.centerIn: parent
                             icon: "campaign_rounded"
                             size: 17
-                            color: Theme.accentColor
+                            color: (Theme.revision, Styling.accentInk(Theme.accentColor,
+                                                                      Theme.drawsDark))
                         }
                     }
                     Text {

@@ -166,7 +166,8 @@ Item {
                         Layout.alignment: Qt.AlignTop
                         Layout.preferredWidth: 52
                         text: modelData.type
-                        color: Theme.accentColor
+                        color: (Theme.revision, Styling.accentInk(Theme.accentColor,
+                                                                  Theme.drawsDark))
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
                     }

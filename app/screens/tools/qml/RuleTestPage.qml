@@ -163,7 +163,9 @@ Item {
                             width: parent.width
                             text: modelData.value
                             wrapMode: Text.Wrap
-                            color: modelData.style === "accent" ? Theme.accentColor
+                            color: modelData.style === "accent"
+                                   ? (Theme.revision, Styling.accentInk(Theme.accentColor,
+                                                                        Theme.drawsDark))
                                    : (modelData.style === "error" || modelData.style === "smallError")
                                      ? Theme.dangerColor : Theme.textPrimaryColor
                             font.pixelSize: modelData.style.startsWith("small") ? 12 : 15
