@@ -97,7 +97,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 icon: "power_settings_new_rounded"
                 size: 0.36 * root.disc
-                color: root.settledOn ? root.brand : "#9AA3B8"
+                color: root.settledOn ? root.brand : "#7C859A"
             }
             Item {
                 width: 0.8 * root.disc

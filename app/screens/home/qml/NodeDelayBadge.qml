@@ -32,7 +32,8 @@ Rectangle {
             visible: badge.kind === "untested"
             icon: "bolt"
             size: 13
-            color: badge.tone
+            // On a light card the grey deepens until the small bolt reads on its pale fill.
+            color: Theme.drawsDark ? badge.tone : Theme.readableOn(badge.tone, "white", 3.5)
         }
         NodeDelaySpinner {
             objectName: "nodeDelayBadgeRing"

@@ -145,7 +145,8 @@ Item {
                     KitIcon {
                         icon: root.model.vpnConnected ? "shield" : "shield_outlined"
                         size: 22
-                        color: root.model.vpnConnected ? "#4CAF50" : "#9E9E9E"
+                        color: root.model.vpnConnected ? "#4CAF50"
+                                                       : Theme.drawsDark ? "#9E9E9E" : "#737373"
                     }
                     Text {
                         objectName: "netDiagVpnText"
