@@ -43,7 +43,10 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         text: line.model.statusSubtitle
         color: line.textColour
-        opacity: line.model.statusSubtitleOpacity
+        // The stock look (no skin palette) draws it over light glows and tints, where the
+        // model's faint opacity would not read: it keeps four fifths of the text colour there.
+        opacity: Theme.skinActive ? line.model.statusSubtitleOpacity
+                                  : Math.max(line.model.statusSubtitleOpacity, 0.8)
         font.pixelSize: 11
         elide: Text.ElideRight
         maximumLineCount: 1
