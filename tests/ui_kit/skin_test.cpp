@@ -209,6 +209,19 @@ TEST_F(SkinTest, ShieldPaletteDerivesFromTheBrandHue) {
   }
 }
 
+TEST_F(SkinTest, LightMutedAndErrorTonesReadOnTheRaisedSurface) {
+  // Field labels, placeholders, hints and field errors sit on the raised fields and tiles.
+  for (const char* id : {"aurora", "ios", "plain"}) {
+    const SkinPalette q = *skinById(id).paletteFor(false);
+    const QRgb under = *q.surfaceVariant;
+    for (QRgb ink : {*q.textSecondary, *q.textTertiary, *q.danger})
+      EXPECT_GE(contrastRatio(tintOver(ink | 0xFF000000u, under, qAlpha(ink) / 255.0), under), 4.5)
+          << id << " " << std::hex << ink;
+    EXPECT_GT(qAlpha(*q.textSecondary), qAlpha(*q.textTertiary)) << id;
+    EXPECT_GT(qAlpha(*q.textPrimary), qAlpha(*q.textSecondary)) << id;
+  }
+}
+
 TEST_F(SkinTest, ReadableOnMovesAColourOnlyAsFarAsItMustAwayFromItsBackground) {
   const ThemeSingleton theme;
   struct Case {

@@ -60,14 +60,14 @@ GroupedListLook groupedListLook(GroupedListStyle style, bool dark) {
     case GroupedListStyle::system: {
       const SkinPalette& p = systemPaletteOf(dark);
       look.dividerColor = p.border.value_or(dark ? 0xFF38383A : 0xFFC6C6C8);
-      look.chevronColor = p.textTertiary.value_or(dark ? 0x4DEBEBF5 : 0x9E3C3C43);
+      look.chevronColor = p.textTertiary.value_or(dark ? 0x4DEBEBF5 : 0xC43C3C43);
       look.chevronSize = 15;
       return look;
     }
     case GroupedListStyle::neutral: {
       const SkinPalette& p = neutralPaletteOf(dark);
       look.dividerColor = p.border.value_or(dark ? 0xFF393939 : 0xFFE7E7E7);
-      look.chevronColor = p.textTertiary.value_or(dark ? 0x59FFFFFF : 0x73000000);
+      look.chevronColor = p.textTertiary.value_or(dark ? 0x59FFFFFF : 0x92000000);
       look.chevronSize = 22;
       return look;
     }

@@ -66,9 +66,9 @@ TEST(AccountStyleTest, GroupedListPalettesAndLook) {
     int chevron;
   } cases[] = {
       {GroupedListStyle::system, true, 0xFF38383A, 0x4DEBEBF5, 15},
-      {GroupedListStyle::system, false, 0xFFC6C6C8, 0x9E3C3C43, 15},
+      {GroupedListStyle::system, false, 0xFFC6C6C8, 0xC43C3C43, 15},
       {GroupedListStyle::neutral, true, 0xFF393939, 0x59FFFFFF, 22},
-      {GroupedListStyle::neutral, false, 0xFFE7E7E7, 0x73000000, 22},
+      {GroupedListStyle::neutral, false, 0xFFE7E7E7, 0x92000000, 22},
   };
   for (const Case& c : cases) {
     const SkinPalette& p = c.style == GroupedListStyle::system ? systemPaletteOf(c.dark)
