@@ -107,7 +107,7 @@ TEST(SkinBars, FullWidthCompactAndClassicBars) {
   EXPECT_DOUBLE_EQ(ios.minHeight, 50);
   EXPECT_DOUBLE_EQ(ios.borderWidth, 0.5);
   EXPECT_EQ(ios.idle, 0xFF8E8E93u);
-  EXPECT_EQ(skinBarStyle("ios", false).idle, 0xFF8A8A8Eu);
+  EXPECT_EQ(skinBarStyle("ios", false).idle, 0xFF6E6E73u);
 
   const SkinBarStyle plain = skinBarStyle("plain", false);
   EXPECT_DOUBLE_EQ(plain.minHeight, 56);

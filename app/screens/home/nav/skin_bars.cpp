@@ -140,7 +140,7 @@ SkinBarStyle skinBarStyle(std::string_view skinId, bool dark) {
     s.item = SkinBarItem::plain;
     s.minHeight = 50;
     s.borderWidth = 0.5;
-    s.idle = dark ? 0xFF8E8E93 : 0xFF8A8A8E;
+    s.idle = dark ? 0xFF8E8E93 : 0xFF6E6E73;
     // The plain items' labels are of regular weight.
     s.selected = readableOn(s.selected, s.surface, dark, 4.5);
     return s;
