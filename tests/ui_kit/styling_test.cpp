@@ -53,6 +53,23 @@ TEST_F(Styling, UnderASkinTheTokensAnswer) {
   EXPECT_EQ(zeroWhenSkinned(12), 0);
 }
 
+TEST_F(Styling, OutsideAScopeTheLightSkinsTakeTheirOwnAccent) {
+  for (const char* id : {"aurora", "ios", "plain"}) {
+    setBuildTimeSkinId(id);
+    for (bool dark : {false, true}) {
+      setDarkActive(dark);
+      const SkinPalette* p = activePalette();
+      ASSERT_TRUE(p && p->accent && p->onAccent) << id;
+      EXPECT_EQ(accentColorOf(nullptr), *p->accent) << id << dark;
+      EXPECT_EQ(onAccentColorOf(nullptr), *p->onAccent) << id << dark;
+    }
+  }
+  for (const char* id : {"shield", "brand", "orb"}) {
+    setBuildTimeSkinId(id);
+    EXPECT_EQ(accentColorOf(nullptr), 0xFF29C9F2u) << id;
+  }
+}
+
 TEST_F(Styling, AccentTintKeepsTheFallbackForTheStockAccent) {
   for (int alpha : {0, 38, 255}) EXPECT_EQ(accentTint(0xFF29C9F2, 0x2629C9F2, alpha), 0x2629C9F2u);
   EXPECT_EQ(accentTint(0xFF7C5CFF, 0x2629C9F2, 38), 0x267C5CFFu);

@@ -39,14 +39,29 @@ std::optional<AccentScope> accentScopeOf(const QQuickItem* context) {
   return std::nullopt;
 }
 
+namespace {
+
+// Outside any scope "aurora", "ios" and "plain" draw in their own accent, which reads on their
+// light pages as the stock cyan does not.
+const SkinPalette* ownAccentPalette() {
+  const std::string_view id = activeSkin().id;
+  if (id != "aurora" && id != "ios" && id != "plain") return nullptr;
+  const SkinPalette* p = activePalette();
+  return p && p->accent && p->onAccent ? p : nullptr;
+}
+
+}  // namespace
+
 QRgb accentColorOf(const QQuickItem* context) {
-  const auto scope = accentScopeOf(context);
-  return scope ? scope->primary : kStockAccent;
+  if (const auto scope = accentScopeOf(context)) return scope->primary;
+  if (const SkinPalette* p = ownAccentPalette()) return *p->accent;
+  return kStockAccent;
 }
 
 QRgb onAccentColorOf(const QQuickItem* context) {
-  const auto scope = accentScopeOf(context);
-  return scope ? scope->foreground : kStockOnAccent;
+  if (const auto scope = accentScopeOf(context)) return scope->foreground;
+  if (const SkinPalette* p = ownAccentPalette()) return *p->onAccent;
+  return kStockOnAccent;
 }
 
 LiquidGlassQuality glassQualityOf(LiquidGlassMode mode) {

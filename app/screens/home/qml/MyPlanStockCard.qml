@@ -12,7 +12,8 @@ Item {
     property bool dark: Theme.drawsDark
 
     readonly property color accent: (Theme.revision, Styling.accentColorOf(card))
-    readonly property color onAccent: (Theme.revision, Styling.onAccentColorOf(card))
+    // The renew button's ink (a property named "on…" would be read as a signal handler).
+    readonly property color accentInk: (Theme.revision, Styling.onAccentColorOf(card))
     readonly property color danger: (Theme.revision, Theme.remapColor("#E53935"))
     readonly property color titleColor: (Theme.revision, Styling.skinAwareTextColor(card.dark))
     readonly property color secondary: Theme.skinActive
@@ -149,12 +150,12 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     icon: "refresh"
                     size: 16
-                    color: card.model.expired ? "white" : card.onAccent
+                    color: card.model.expired ? "white" : card.accentInk
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: card.model.renewLabel
-                    color: card.model.expired ? "white" : card.onAccent
+                    color: card.model.expired ? "white" : card.accentInk
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
                 }
