@@ -65,7 +65,6 @@ Item {
                         Layout.fillWidth: true
                         text: root.model.myPlanLabel
                         color: Theme.textSecondaryColor
-                        opacity: 0.8
                         font.pixelSize: 12
                         maximumLineCount: 1
                         elide: Text.ElideRight

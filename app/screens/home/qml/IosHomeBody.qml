@@ -192,7 +192,8 @@ Flickable {
             IosRateRow {
                 width: parent.width
                 icon: "arrow_upward_rounded"
-                tile: "#FF9500"
+                // In light the deeper tones of the same hues keep the white arrow readable.
+                tile: Theme.drawsDark ? "#FF9500" : body.tokens.warning
                 title: HomeShells.text("upload")
                 value: snapshot.uploadSpeed
                 titleColour: body.tokens.textPrimary
@@ -207,7 +208,7 @@ Flickable {
             IosRateRow {
                 width: parent.width
                 icon: "arrow_downward_rounded"
-                tile: "#34C759"
+                tile: Theme.drawsDark ? "#34C759" : body.tokens.success
                 title: HomeShells.text("download")
                 value: snapshot.downloadSpeed
                 titleColour: body.tokens.textPrimary

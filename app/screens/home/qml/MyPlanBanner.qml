@@ -2,13 +2,14 @@ import QtQuick
 import Vusk.UiKit
 
 // The plan's early-warning strip: an orange warning triangle and the text (at most two lines)
-// on orange at 10 % with an orange hairline at 35 %; on a light page a deeper orange, which reads
-// on its pale strip. Empty text: no strip and no height.
+// on orange at 10 % with an orange hairline at 35 %. Empty text: no strip and no height.
 Item {
     id: banner
 
     property string text
-    readonly property color orange: Theme.drawsDark ? "#F57C00" : "#C25E00"
+    readonly property color orange: "#F57C00"
+    // The triangle and the text: on a light page a deeper orange, so they read on the strip.
+    readonly property color ink: Theme.drawsDark ? banner.orange : "#B35A00"
 
     visible: banner.text !== ""
     implicitWidth: 280
@@ -31,7 +32,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             icon: "warning_amber_rounded"
             size: 16
-            color: banner.orange
+            color: banner.ink
         }
         Text {
             id: label
@@ -42,7 +43,7 @@ Item {
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
             text: banner.text
-            color: banner.orange
+            color: banner.ink
             font.pixelSize: 12
             font.weight: Font.DemiBold
             wrapMode: Text.Wrap

@@ -15,7 +15,7 @@ Flickable {
     readonly property bool dark: Theme.drawsDark
     readonly property var tokens: (Theme.revision, HomeShells.palette("plain", shell.dark))
     readonly property color onAccent: tokens.onAccent
-    readonly property color muted: ConnectLooks.at(onAccent, 0.72)
+    readonly property color muted: ConnectLooks.at(onAccent, 0.94)
     readonly property real columnWidth: Math.min(width, 560)
     readonly property var headerEntries: (slots.headerItems || []).filter(e => e && e.component)
 
