@@ -139,7 +139,7 @@ TEST_F(PaletteTest, ContrastSearchesOfTheAccent) {
   EXPECT_LT(contrastRatio(fromHsl(back), 0xFF2C2C2E), 3);
   // A very light one is darkened in the light palette.
   setAppUserBrandColor(0xFFE8F0FF);
-  EXPECT_GE(contrastRatio(*plainPalette(false).accent, 0xFFF3F3F3), 3);
+  EXPECT_GE(contrastRatio(*plainPalette(false).accent, 0xFFF3F3F3), 5);
   // An achromatic brand colour gives grey tints.
   setAppUserBrandColor(0xFF777777);
   EXPECT_EQ(toHsl(*shieldPalette().surface).saturation, 0);

@@ -257,9 +257,9 @@ TEST_F(SkinTest, BrandColorIsTheUsersChoiceElseTheBuiltInOne) {
   // The palettes that follow the brand colour follow the user's one.
   setBuildTimeSkinId("plain");
   setDarkActive(false);
-  EXPECT_EQ(skinAccentColor(), darkenForContrast(0xFF00A040, 3, 0xFFF3F3F3));
+  EXPECT_EQ(skinAccentColor(), darkenForContrast(0xFF00A040, 5, 0xFFF3F3F3));
   setAppUserBrandColor(std::nullopt);
-  EXPECT_EQ(skinAccentColor(), darkenForContrast(0xFF2563EB, 3, 0xFFF3F3F3));
+  EXPECT_EQ(skinAccentColor(), darkenForContrast(0xFF2563EB, 5, 0xFFF3F3F3));
 }
 
 TEST_F(SkinTest, AccentBaseColorReadsOnTheBrightness) {

@@ -27,9 +27,9 @@ struct BaseKey {
 
 // The accent of a palette that follows the brand colour: made readable against the palette's
 // contrast surface, lightened in dark and darkened in light.
-QRgb followedAccent(bool dark, QRgb against) {
-  return dark ? lightenForContrast(defaultBrandColor(), 3, against)
-              : darkenForContrast(defaultBrandColor(), 3, against);
+QRgb followedAccent(bool dark, QRgb against, double ratio = 3) {
+  return dark ? lightenForContrast(defaultBrandColor(), ratio, against)
+              : darkenForContrast(defaultBrandColor(), ratio, against);
 }
 
 // White at the least alpha from `from` up that reads 4.5:1 on `surface` (the glyphs' blended
@@ -111,7 +111,9 @@ SkinPalette buildIos(bool dark, QRgb accent) {
 
 QRgb plainAccent(bool dark) {
   if (!hasBrandColor()) return dark ? 0xFF4582E6 : 0xFF0052D9;
-  return followedAccent(dark, dark ? 0xFF2C2C2C : 0xFFF3F3F3);
+  // Plain draws its icons as font glyphs in the accent, on light grey and accent-tinted tiles:
+  // in light the accent reads as text does there.
+  return dark ? followedAccent(true, 0xFF2C2C2C) : followedAccent(false, 0xFFF3F3F3, 5);
 }
 
 SkinPalette buildPlain(bool dark, QRgb accent) {
