@@ -12,8 +12,9 @@ Item {
     property bool dark: Theme.drawsDark
 
     readonly property color accent: (Theme.revision, Styling.accentColorOf(card))
-    // The renew button's ink (a property named "on…" would be read as a signal handler).
-    readonly property color accentInk: (Theme.revision, Styling.onAccentColorOf(card))
+    // The renew button's ink, white or dark, whichever reads on the accent (a property named
+    // "onAccent" beside `accent` would be read as a signal handler and stay black).
+    readonly property color accentInk: (Theme.revision, Theme.foregroundForAccent(card.accent))
     readonly property color danger: (Theme.revision, Theme.remapColor("#E53935"))
     readonly property color titleColor: (Theme.revision, Styling.skinAwareTextColor(card.dark))
     readonly property color secondary: Theme.skinActive
