@@ -9,7 +9,7 @@ Item {
     property string text
     readonly property color orange: "#F57C00"
     // The triangle and the text: on a light page a deeper orange, so they read on the strip.
-    readonly property color ink: Theme.drawsDark ? banner.orange : "#B35A00"
+    readonly property color ink: Theme.drawsDark ? banner.orange : "#A85400"
 
     visible: banner.text !== ""
     implicitWidth: 280
