@@ -80,10 +80,12 @@ void ShieldPainterItem::replace(const ShieldPainter& next) { replacePainter(pain
 void ShieldPainterItem::paint(QPainter* painter) {
   ++paints_;
   const QSizeF shape(std::max(width() - 2 * inset_, 0.0), std::max(height() - 2 * inset_, 0.0));
-  painter->save();
-  painter->translate(inset_, inset_);
-  painter_.paint(*painter, shape);
-  painter->restore();
+  paintInOneTask(*painter, size(), [&](QPainter& p) {
+    p.save();
+    p.translate(inset_, inset_);
+    painter_.paint(p, shape);
+    p.restore();
+  });
 }
 
 // --- ShieldOutlinePainter
@@ -140,7 +142,9 @@ void PulseRingsPainterItem::replace(const PulseRingsPainter& next) {
   replacePainter(painter_, next, this);
 }
 
-void PulseRingsPainterItem::paint(QPainter* painter) { painter_.paint(*painter, size()); }
+void PulseRingsPainterItem::paint(QPainter* painter) {
+  paintInOneTask(*painter, size(), [&](QPainter& p) { painter_.paint(p, size()); });
+}
 
 // --- PointerTrianglePainter
 

@@ -4,6 +4,9 @@
 #include <QLinearGradient>
 #include <QPaintDevice>
 #include <QPainterPath>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <cmath>
 #include <numbers>
 
@@ -48,6 +51,38 @@ void paintBlurred(QPainter& painter, const QRectF& area, double sigma,
   gaussianBlur(image, deviceSigma);
   image.setDevicePixelRatio(dpr);
   painter.drawImage(area.topLeft() - QPointF(pad / dpr, pad / dpr), image);
+}
+
+void paintInOneTask(QPainter& painter, QSizeF size, const std::function<void(QPainter&)>& draw) {
+  if (size.isEmpty()) return;
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const QPaintDevice* device = painter.device();
+  const double dpr = device ? std::max(device->devicePixelRatioF(), 1.0) : 1.0;
+  const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)),
+                     static_cast<int>(std::ceil(size.height() * dpr)));
+  if (!pool || pool->contains(QThread::currentThread()) || pixels.isEmpty()) {
+    draw(painter);
+    return;
+  }
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  const QPainter::RenderHints hints = painter.renderHints();
+  QSemaphore done;
+  const bool started = pool->tryStart([&] {
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHints(hints);
+      draw(p);
+    }
+    done.release();
+  });
+  if (!started) {
+    draw(painter);
+    return;
+  }
+  done.acquire();
+  painter.drawImage(QPointF(0, 0), image);
 }
 
 // --- ShieldPainter

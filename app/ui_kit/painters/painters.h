@@ -71,6 +71,14 @@ struct PulseRing {
 };
 std::vector<PulseRing> pulseRings(double progress, double innerRadius, double outerRadius);
 
+// Draws what `draw` paints over `size` (logical units from the painter's origin) on an image at
+// the device's pixel ratio and lays it over the painter. The drawing runs as one task of the
+// global thread pool while the caller waits: the raster engine splits every blend of a hundred
+// rows or more into pieces for that pool, and for a shape a few hundred pixels tall repainted
+// every step the hand-offs cost several times the drawing; inside one of the pool's threads it
+// keeps the pieces on that thread. With no thread free at once it draws in place.
+void paintInOneTask(QPainter& painter, QSizeF size, const std::function<void(QPainter&)>& draw);
+
 // Draws what `draw` paints (in the painter's logical units) on an image covering `area` plus
 // the blur's reach, at the device's pixel ratio, blurs it with `sigma` and lays it over the
 // painter.
