@@ -315,6 +315,7 @@ void GlassGroupHost::prepare() {
 
   if (orderDirty_) collectShapes();
   const std::vector<GlassShapeItem*> ordered = orderedShapes_;
+  preparedViews_ = shapeViews();
 
   const std::optional<GlassProgram> program =
       ordered.empty() ? std::nullopt
@@ -465,12 +466,23 @@ void GlassGroupHost::updatePolish() {
   preparedThisFrame_ = true;
 }
 
+std::vector<GlassGroupHost::ShapeView> GlassGroupHost::shapeViews() const {
+  std::vector<ShapeView> views;
+  views.reserve(orderedShapes_.size());
+  for (const GlassShapeItem* shape : orderedShapes_)
+    views.push_back({shape, shape->isVisible(), shape->size(),
+                     shape->itemTransform(const_cast<GlassGroupHost*>(this), nullptr)});
+  return views;
+}
+
 void GlassGroupHost::onFrame() {
-  // A frame whose polish already prepared needs no second pass.
+  // A frame whose polish already prepared needs no second pass, and one where every shape lies
+  // as the last preparation left it (a loop stepping elsewhere on the page) needs none at all.
   if (preparedThisFrame_) {
     preparedThisFrame_ = false;
     return;
   }
+  if (!dirty_ && !orderDirty_ && shapeViews() == preparedViews_) return;
   prepare();
 }
 

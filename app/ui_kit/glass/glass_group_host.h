@@ -21,6 +21,7 @@
 #include <QQmlListProperty>
 #include <QQuickItem>
 #include <QRectF>
+#include <QTransform>
 #include <memory>
 #include <vector>
 
@@ -101,12 +102,23 @@ class GlassGroupHost : public QQuickItem {
   void arrange(const std::vector<int>& childLevels);
   QQuickItem* contentChildOf(GlassShapeItem* shape) const;
   Capture* captureFor(GlassShapeItem* shape, bool frost);
+  // Where each shape lies as a preparation reads it (its visibility, size and transform to the
+  // host): a frame whose shapes all lie as at the last preparation needs none.
+  struct ShapeView {
+    const GlassShapeItem* shape = nullptr;
+    bool visible = false;
+    QSizeF size;
+    QTransform transform;
+    bool operator==(const ShapeView&) const = default;
+  };
+  std::vector<ShapeView> shapeViews() const;
 
   LiquidGlassQuality quality_ = LiquidGlassQuality::ultra;
   QList<QObject*> content_;          // every object given as content, in order
   QList<QQuickItem*> contentItems_;  // the items among them, in order
   QList<QPointer<GlassShapeItem>> shapes_;
   std::vector<GlassShapeItem*> orderedShapes_;  // paint order, rebuilt when orderDirty_
+  std::vector<ShapeView> preparedViews_;        // as the last preparation read them
   std::vector<QQuickItem*> containers_;         // [0] backdrop, [i + 1] level i (nested)
   QQuickItem* capturesLayer_ = nullptr;
   std::vector<std::unique_ptr<Capture>> captures_;
