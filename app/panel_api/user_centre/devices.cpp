@@ -167,6 +167,7 @@ QCoro::Task<void> DevicesPageModel::fetchDeviceSessions(bool toastOnFailure) {
     auto online = startTask<std::optional<panel::OnlineDevices>>(users.fetchOnlineDevices());
     auto listing = users.fetchActiveSessions();
     std::vector<DeviceSession> sessions = co_await std::move(listing);
+    if (!c) throw board::StateError(QStringLiteral("the state container is gone"));
     auto identifying = board::installId(*deps.prefs);
     const QString id = co_await std::move(identifying);
     sessions = markCurrentDeviceSession(std::move(sessions), id);
@@ -263,7 +264,7 @@ QCoro::Task<void> DevicesPageModel::signOutOtherDevicesAction() {
   const QVariantMap choice = answer ? answer->toMap() : QVariantMap{};
   const bool confirmed = choice.value(QStringLiteral("confirmed")).toBool();
   const bool resetToo = choice.value(QStringLiteral("checked")).toBool();
-  if (!confirmed || !p || !p->mounted() || p->signingOutOthers_) co_return;
+  if (!confirmed || !p || !c || !p->mounted() || p->signingOutOthers_) co_return;
 
   p->signingOutOthers_ = true;
   emit p->changed();
@@ -272,6 +273,7 @@ QCoro::Task<void> DevicesPageModel::signOutOtherDevicesAction() {
     const UserCentreDeps deps = userCentreDeps(*c);
     auto ready = deps.sdk->ensureSdkReady(board::SdkReadyLogTexts::screen());
     co_await std::move(ready);
+    if (!c) throw board::StateError(QStringLiteral("the state container is gone"));
     auto identifying = board::installId(*deps.prefs);
     const QString id = co_await std::move(identifying);
     if (!p || !c) throw board::StateError(QStringLiteral("the devices page is gone"));
@@ -281,7 +283,12 @@ QCoro::Task<void> DevicesPageModel::signOutOtherDevicesAction() {
     panel::UserService& users = services->userService();
 
     int done = 0;
+    // The services and the refresher go with the container: each step after a wait checks it.
+    const auto requireContainer = [&c] {
+      if (!c) throw board::StateError(QStringLiteral("the state container is gone"));
+    };
     for (std::size_t first = 0; first < targets.size(); first += kSignOutGroupSize) {
+      requireContainer();
       const std::size_t end = std::min(targets.size(), first + kSignOutGroupSize);
       std::vector<StartedPtr<bool>> group;
       for (std::size_t i = first; i < end; ++i)
@@ -298,9 +305,11 @@ QCoro::Task<void> DevicesPageModel::signOutOtherDevicesAction() {
     if (resetToo) {
       bool ok = false;
       try {
+        requireContainer();
         auto resetting = services->accountApi().resetSubscribeLink();
         ok = co_await std::move(resetting);
         if (ok) {
+          requireContainer();
           auto refreshing = deps.refresher->refreshAccountData(RefreshFlags{.silent = true});
           co_await std::move(refreshing);
         }

@@ -1,5 +1,6 @@
 #include "panel_api/user_centre/list_pages.h"
 
+#include <QPointer>
 #include <cmath>
 
 #include "foundation/toasts.h"
@@ -136,7 +137,7 @@ void TicketDetailPageModel::sendReply() { sendReplyNow(); }      // detached
 
 QCoro::Task<void> TicketDetailPageModel::closeTicketNow() {
   QPointer<TicketDetailPageModel> self(this);
-  state::Container* container = &container_;
+  QPointer<state::Container> container = &container_;
   const std::int64_t id = ticketId_;
   DialogText question{
       userMessage("closeTicketConfirm", "Are you sure you want to close this ticket? You won't be "
@@ -145,7 +146,7 @@ QCoro::Task<void> TicketDetailPageModel::closeTicketNow() {
   const std::optional<QString> confirmLabel = userMessage("confirmClose", "Confirm Close");
   const std::optional<bool> answer =
       co_await showConfirmDialog(std::move(question), title, true, confirmLabel);
-  if (answer != true) co_return;
+  if (answer != true || !container) co_return;
   std::exception_ptr failure;
   bool closedOnPanel = false;
   try {
@@ -154,7 +155,7 @@ QCoro::Task<void> TicketDetailPageModel::closeTicketNow() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self || !self->shown()) co_return;
+  if (!self || !self->shown() || !container) co_return;
   if (failure) {
     showErrorToast(failureText(Msg{"operationFailed", "Operation failed"}, failure));
     co_return;
@@ -168,7 +169,7 @@ QCoro::Task<void> TicketDetailPageModel::closeTicketNow() {
 
 QCoro::Task<void> TicketDetailPageModel::sendReplyNow() {
   QPointer<TicketDetailPageModel> self(this);
-  state::Container* container = &container_;
+  QPointer<state::Container> container = &container_;
   const std::int64_t id = ticketId_;
   const QString text = replyText_.trimmed();
   if (text.isEmpty()) co_return;
@@ -181,7 +182,7 @@ QCoro::Task<void> TicketDetailPageModel::sendReplyNow() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self || !self->shown()) co_return;
+  if (!self || !self->shown() || !container) co_return;
   if (failure) {
     showErrorToast(failureText(Msg{"replyFailed", "Reply failed"}, failure));
   } else if (sent) {

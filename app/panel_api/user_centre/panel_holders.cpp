@@ -1,6 +1,9 @@
 #include "panel_api/user_centre/panel_holders.h"
 
+#include <QPointer>
+
 #include "panel/board_sdk.h"
+#include "panel/panel_errors.h"
 #include "panel/panel_http.h"
 
 namespace vusk::panel_api {
@@ -16,10 +19,12 @@ QCoro::Task<PanelServices*> notWired() {
   co_return nullptr;
 }
 
-QCoro::Task<PanelServices*> readProvided(state::Container* container,
+QCoro::Task<PanelServices*> readProvided(QPointer<state::Container> container,
                                          board::BoardSdkProvider* provider,
                                          PanelServices* services) {
   co_await provider->read();
+  // The composition that bound the SDK (and its services) went while the SDK was getting ready.
+  if (!container) throw board::StateError(QStringLiteral("the state container is gone"));
   auto& holder = container->holder(boardSdkProvider);
   const int built = provider->buildCount();
   if (holder.get().generation != built) {
@@ -67,7 +72,7 @@ const state::HolderDef<PanelSdkHandle> boardSdkProvider{QStringLiteral("boardSdk
 
 void bindBoardSdkProvider(state::Container& container, board::BoardSdkProvider& provider,
                           PanelServices& services) {
-  state::Container* c = &container;
+  QPointer<state::Container> c = &container;
   board::BoardSdkProvider* p = &provider;
   PanelServices* s = &services;
   container.holder(boardSdkProvider)

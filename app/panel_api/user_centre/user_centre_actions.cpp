@@ -315,7 +315,7 @@ QCoro::Task<void> MinePageModel::resetSubscriptionAction() {
                   "\"Signed-in devices\"."),
       userMessage("mineResetSubscriptionConfirm", "Reset"));
   const bool confirmed = co_await std::move(asking);
-  if (!confirmed || !p || !p->mounted() || p->resetting_) co_return;
+  if (!confirmed || !p || !c || !p->mounted() || p->resetting_) co_return;
   resetting_ = true;
   emit busyChanged();
   spin_.start();
@@ -339,6 +339,8 @@ QCoro::Task<void> MinePageModel::resetSubscriptionAction() {
     }
     showSuccessToast(userMessage("mineResetSubscriptionSuccess",
                                  "Subscription reset. Updating nodes on this device"));
+    // The refresher went with the container when that ended during the reset.
+    if (!c) co_return;
     auto refreshing = deps.refresher->refreshAccountData(RefreshFlags{.silent = true});
     co_await std::move(refreshing);
   } catch (...) {
