@@ -232,6 +232,33 @@ TEST_F(UpdateRoad, CancelStopsTheTransferAndLeavesNoFile) {
   EXPECT_FALSE(navigator.of(QStringLiteral("updateProgressDialog"))[0]->open);
 }
 
+TEST_F(UpdateRoad, AnAppThatQuitsDuringTheDownloadEndsItAndLaunchesNothing) {
+  const std::string body = InstallerHost::windowsExecutable(256 * 1024);
+  InstallerHost::Route route{.body = body};
+  route.chunkDelay = std::chrono::milliseconds(20);
+  route.chunkSize = 8 * 1024;
+  host.setRoute("/slow/setup.exe", route);
+  auto dialog = dialogFor("/slow/setup.exe", InstallerHost::sha256Hex(body));
+  // The road runs on a container of its own that goes while the installer is on its way.
+  auto leaving = std::make_unique<state::Container>();
+  leaving->overrideValue(updateDepsProvider, container.read(updateDepsProvider));
+  auto run = startTask<bool>([](auto c, auto d) -> QCoro::Task<bool> {
+    co_await startUpdateNow(*c, d);
+    co_return true;
+  }(leaving.get(), dialog));
+  ASSERT_TRUE(spinUntil([&] {
+    const auto routes = navigator.of(QStringLiteral("updateProgressDialog"));
+    auto* progress = routes.empty() ? nullptr : routes[0]->model<UpdateProgressModel>();
+    return progress && progress->progress() > 0;
+  }));
+  leaving.reset();
+  awaitTask(resultOf<bool>(run));
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(filesIn(privateDir()).empty());
+  EXPECT_FALSE(failure());
+  closeUpdateDialog(*dialog);
+}
+
 TEST_F(UpdateRoad, ALaunchThatFailsKeepsTheFileAndTellsTheUser) {
   const std::string body = InstallerHost::windowsExecutable();
   host.setRoute("/setup.exe", {.body = body});

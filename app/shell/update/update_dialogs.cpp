@@ -200,6 +200,9 @@ void UpdateFailureModel::openInBrowser() {
 
 QCoro::Task<UpdateCheckState> refreshUpdateBeforeInstall(state::Container& container,
                                                          UpdateCheckState shown) {
+  // The container (and the parts wired into it) may go while a wait runs: each step after one
+  // checks it first, and a road whose container went keeps what was shown.
+  const QPointer<state::Container> alive(&container);
   const UpdateDeps& deps = updateDeps(container);
   Clock& clock = *deps.clock;
   {
@@ -207,9 +210,11 @@ QCoro::Task<UpdateCheckState> refreshUpdateBeforeInstall(state::Container& conta
                                        kRemoteConfigRefreshWait);
     co_await std::move(refreshed);  // a failure or a time-out is no reason to stop
   }
+  if (!alive) co_return shown;
   UpdateCheckState s = shown;
   auto checked = valueWithin<bool>(asFlag(checkForUpdate(container)), clock, kRecheckWait);
   const std::optional<bool> done = co_await std::move(checked);
+  if (!alive) co_return shown;
   if (done) s = pickRefreshedUpdateState(updateCheckState(container), shown);
   const QString latest = s.latestVersion.value_or(QString());
   if (!latest.isEmpty() && latest != shown.latestVersion.value_or(QString()))
@@ -241,6 +246,10 @@ QCoro::Task<bool> downloadWithProgress(state::Container& container, UpdateCheckS
   request.tempDir = deps.tempDir;
   request.trustedRoots = deps.trustedRoots;
 
+  // A container that goes during the download (the app quits) ends it as cancelled: the parts
+  // the download reports to go with it.
+  QObject watch;
+  QObject::connect(&container, &QObject::destroyed, &watch, [token] { token->cancel(); });
   bool completed = false;
   std::exception_ptr held;
   try {
@@ -264,11 +273,14 @@ QCoro::Task<void> dismissUpdate(state::Container& container,
   const QString latest = dialog->state().latestVersion.value_or(QString());
   if (!latest.isEmpty()) {
     try {
+      const QPointer<state::Container> alive(&container);
       const UpdateDeps& deps = updateDeps(container);
-      co_await deps.prefs->prefsSetString(QString::fromLatin1(prefkey::kUpdateDismissedVersion),
-                                          latest);
-      co_await deps.prefs->prefsSetInt(QString::fromLatin1(prefkey::kUpdateDismissedAt),
-                                       deps.clock->nowMs());
+      PreferencesStore* prefs = deps.prefs;
+      Clock* clock = deps.clock;
+      co_await prefs->prefsSetString(QString::fromLatin1(prefkey::kUpdateDismissedVersion), latest);
+      if (alive)
+        co_await prefs->prefsSetInt(QString::fromLatin1(prefkey::kUpdateDismissedAt),
+                                    clock->nowMs());
     } catch (...) {
       // the dismissal is a courtesy: the dialog still closes
     }
@@ -286,12 +298,13 @@ QCoro::Task<void> startUpdateNow(state::Container& container,
     ~BusyOff() { d->setBusy(false); }
   } busyOff{dialog};
 
+  const QPointer<state::Container> alive(&container);
   const UpdateDeps& deps = updateDeps(container);
   Clock& clock = *deps.clock;
   const std::optional<QList<QSslCertificate>> roots = deps.trustedRoots;
   auto refreshing = refreshUpdateBeforeInstall(container, dialog->state());
   const UpdateCheckState s = co_await std::move(refreshing);
-  if (!dialog->isOpen()) co_return;
+  if (!alive || !dialog->isOpen()) co_return;
 
   const QString url = s.updateUrl.value_or(QString()).trimmed();
   if (!url.isEmpty()) {
@@ -303,7 +316,7 @@ QCoro::Task<void> startUpdateNow(state::Container& container,
       if (digestKnown) {
         auto probing = probeInstallerUrl(clock, url, roots);
         installer = co_await std::move(probing);
-        if (!dialog->isOpen()) co_return;
+        if (!alive || !dialog->isOpen()) co_return;
       }
       if (installer) {
         auto downloading = downloadWithProgress(container, s);
