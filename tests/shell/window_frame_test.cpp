@@ -155,6 +155,15 @@ TEST(NodeSearchTest, TheSearchTextIsEmptiedAfterTheCurrentTask) {
   EXPECT_EQ(container.read(holders::proxiesQueryProvider), "");
 }
 
+TEST(NodeSearchTest, AContainerThatWentBeforeTheTaskIsLeftAlone) {
+  VirtualClock clock;
+  auto container = std::make_unique<state::Container>();
+  clearNodeSearchOnDispose(clock, *container);
+  container.reset();
+  clock.runDue();  // under the sanitisers a write into the freed container fails here
+  SUCCEED();
+}
+
 // The root's parts as a log of the steps taken; `failAt` makes that step throw.
 class RecordingRoot : public ApplicationRootParts {
  public:

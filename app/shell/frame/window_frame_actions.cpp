@@ -1,5 +1,7 @@
 #include "shell/frame/window_frame_actions.h"
 
+#include <QPointer>
+
 #include "state/app_holders.h"
 
 namespace vusk::shell {
@@ -62,9 +64,11 @@ void disposeCoreEventListener(ListenerRegistration coreEventBus) {
 }
 
 void clearNodeSearchOnDispose(Clock& clock, state::Container& container) {
-  clock.schedule(Millis(0), [&container] {
+  // The container may go with the page before the timer runs.
+  clock.schedule(Millis(0), [container = QPointer<state::Container>(&container)] {
+    if (!container) return;
     try {
-      setAppStateField(container, &AppState::proxiesQuery, std::string());
+      setAppStateField(*container, &AppState::proxiesQuery, std::string());
     } catch (...) {
       // The search text is a convenience; a failed reset leaves the old text.
     }
