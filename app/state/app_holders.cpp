@@ -1,5 +1,6 @@
 #include "state/app_holders.h"
 
+#include <QPointer>
 #include <cmath>
 
 namespace vusk {
@@ -136,16 +137,28 @@ void updateAppConfig(state::Container& c, const std::function<Config(const Confi
 }
 
 namespace {
-std::optional<std::int64_t>& mixedPortOverrideVariable() {
-  static std::optional<std::int64_t> port;
-  return port;
+// The port with the container whose core took it: the port is that core's, and goes when the
+// container goes.
+struct MixedPortTaken {
+  std::optional<std::int64_t> port;
+  QPointer<state::Container> owner;
+};
+MixedPortTaken& mixedPortOverrideVariable() {
+  static MixedPortTaken taken;
+  return taken;
 }
 }  // namespace
 
-std::optional<std::int64_t> mixedPortOverride() { return mixedPortOverrideVariable(); }
+std::optional<std::int64_t> mixedPortOverride() {
+  MixedPortTaken& taken = mixedPortOverrideVariable();
+  if (!taken.owner) taken.port.reset();
+  return taken.port;
+}
 
 void setMixedPortOverride(state::Container& c, std::optional<std::int64_t> port) {
-  mixedPortOverrideVariable() = port;
+  MixedPortTaken& taken = mixedPortOverrideVariable();
+  taken.port = port;
+  taken.owner = &c;
   c.holder(holders::mixedPortOverrideHolder).set(port);
 }
 

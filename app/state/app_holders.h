@@ -115,7 +115,8 @@ void setAppStateField(state::Container& c, F AppState::*member, F value) {
 }
 
 // The process-wide copy of the mixed port the core took instead of the configured one. Setting
-// it updates the holder too, so a holder built later starts from the port in use.
+// it updates the holder too, so a holder built later starts from the port in use. It belongs to
+// the container it was set on: once that container is destroyed, there is none.
 std::optional<std::int64_t> mixedPortOverride();
 void setMixedPortOverride(state::Container& c, std::optional<std::int64_t> port);
 

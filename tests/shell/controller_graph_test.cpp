@@ -42,9 +42,6 @@ class ControllerGraphTest : public test::TempDirFixture {
   void SetUp() override {
     globalAppState().appState = AppState{};
     globalAppState().config = defaultConfig();
-    // The port an earlier core in this process fell back to (its configured one was taken) is
-    // not this case's.
-    setMixedPortOverride(container, std::nullopt);
     setToastHost(&toasts);
     prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(tempPath("prefs.json")));
     GeneratorEnv env = test::standardGeneratorEnv(&profileText);

@@ -171,9 +171,6 @@ class PostFrameStartTest : public ::testing::Test {
   void SetUp() override {
     globalAppState() = GlobalAppState{};
     prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(root / "prefs.json"));
-    // The port an earlier core in this process fell back to (its configured one was taken) is
-    // not this case's.
-    setMixedPortOverride(container, std::nullopt);
     steps.dataDir = QString::fromStdString((root / "appdata").string());
     steps.prefsFile = QString::fromStdString((root / "broken_prefs.json").string());
     GlobalNavigator::instance().mount(&navigator);
@@ -431,7 +428,6 @@ TEST_F(PostFrameStartTest, TheSameFallbackPortTwiceIsToldOnce) {
   EXPECT_EQ(toasts.toasts.size(), 1u);
   steps.mixedPortHook(7890, 7891);
   EXPECT_EQ(toasts.toasts.size(), 2u);
-  setMixedPortOverride(container, std::nullopt);
 }
 
 TEST_F(PostFrameStartTest, ATunFallbackTwiceInARowIsToldOnce) {

@@ -16,10 +16,7 @@ using namespace holders;
 // Every test starts from a fresh process-wide holder and its own container.
 class Holders : public ::testing::Test {
  protected:
-  void SetUp() override {
-    globalAppState() = GlobalAppState{};
-    setMixedPortOverride(container, std::nullopt);
-  }
+  void SetUp() override { globalAppState() = GlobalAppState{}; }
   state::Container container;
 
   template <class T>
@@ -136,6 +133,23 @@ TEST_F(Holders, PortFollowsTheMixedPortOverride) {
   setMixedPortOverride(container, 7999);
   state::Container fresh;
   EXPECT_EQ(fresh.read(mixedPortOverrideHolder), 7999);
+}
+
+TEST_F(Holders, TheTakenPortGoesWithTheContainerThatTookIt) {
+  auto first = std::make_unique<state::Container>();
+  setMixedPortOverride(*first, 7891);
+  EXPECT_EQ(mixedPortOverride(), 7891);
+  // The container that set it last owns it; an earlier one going changes nothing.
+  setMixedPortOverride(container, 7892);
+  first.reset();
+  EXPECT_EQ(mixedPortOverride(), 7892);
+  auto last = std::make_unique<state::Container>();
+  setMixedPortOverride(*last, 7893);
+  last.reset();
+  EXPECT_EQ(mixedPortOverride(), std::nullopt);
+  state::Container later;
+  EXPECT_EQ(later.read(mixedPortOverrideHolder), std::nullopt);
+  EXPECT_EQ(later.read(proxyStateProvider).port, 7890);
 }
 
 TEST_F(Holders, TrayBrightnessFollowsThemeModeAndPlatform) {

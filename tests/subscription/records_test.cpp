@@ -147,11 +147,7 @@ namespace {
 
 class StateBacked : public ::testing::Test {
  protected:
-  void SetUp() override {
-    globalAppState() = GlobalAppState{};
-    setMixedPortOverride(container, std::nullopt);
-  }
-  void TearDown() override { setMixedPortOverride(container, std::nullopt); }
+  void SetUp() override { globalAppState() = GlobalAppState{}; }
   state::Container container;
 };
 

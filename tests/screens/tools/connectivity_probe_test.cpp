@@ -316,7 +316,6 @@ TEST(ConnectivityProbe, SessionAndPortReadings) {
   EXPECT_EQ(probeLocalMixedPort(&c), 7999);
   setMixedPortOverride(c, 17001);
   EXPECT_EQ(probeLocalMixedPort(&c), 17001);
-  setMixedPortOverride(c, std::nullopt);
 }
 
 TEST(ConnectivityHint, OneTextPerVerdict) {

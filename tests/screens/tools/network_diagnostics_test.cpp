@@ -146,7 +146,6 @@ TEST(NetDiagSourcesOfTheClient, TheSessionAndThePortTheCoreTook) {
   EXPECT_EQ(s.proxyPort(), 7999);
   setMixedPortOverride(c, 17001);
   EXPECT_EQ(s.proxyPort(), 17001);
-  setMixedPortOverride(c, std::nullopt);
 }
 
 class NetDiagDns : public ::testing::Test {
