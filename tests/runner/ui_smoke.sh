@@ -12,9 +12,24 @@ SRC="$2"
 WORK="$(mktemp -d)"
 PIDS=()
 VUSK_PID=""
+# The socket folders of a platform root too deep for socket addresses: the system's temporary
+# folder holds them, named after a 64-bit FNV-1a hash of the root (as the platform layer names
+# them), outside $WORK.
+pipe_folders_outside() {
+  python3 - "$1" <<'PY'
+import sys
+h = 1469598103934665603
+for c in sys.argv[1].encode():
+    h = ((h ^ c) * 1099511628211) % (1 << 64)
+for kind in ("vusk-pipe-", "vusk-pipe-admin-"):
+    print("/tmp/%s%016x" % (kind, h))
+PY
+}
 cleanup() {
   [[ -n "$VUSK_PID" ]] && kill -KILL "$VUSK_PID" 2>/dev/null
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  local folder
+  while read -r folder; do rm -rf "$folder"; done < <(pipe_folders_outside "$WORK/run/platform")
   rm -rf "$WORK"
 }
 trap cleanup EXIT
