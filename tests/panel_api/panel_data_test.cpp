@@ -504,6 +504,30 @@ TEST_P(PanelDataTest, TicketCloseAndReply) {
   EXPECT_FALSE(replying.sending());
 }
 
+// The container goes (the client quits) while the panel is still closing the ticket: the answer
+// touches nothing of the container, and the page says nothing.
+TEST_P(PanelDataTest, ATicketClosingWhenItsContainerWentStopsThere) {
+  const int id = panel.addTicket("a@b.c", {{"subject", "s"}, {"level", 1}, {"status", 0}});
+  VirtualClock clock;
+  auto leaving = std::make_unique<state::Container>();
+  PanelServices* s = services.get();
+  leaving->holder(boardSdkProvider)
+      .set(PanelSdkHandle{[s]() -> QCoro::Task<PanelServices*> { co_return s; }, 1});
+  TicketDetailPageModel page(*leaving, id, clock);
+  panel.setFault("/user/ticket/close", Fault::delayed(std::chrono::milliseconds(1500)).once());
+  auto closing = startTask<bool>([](TicketDetailPageModel* p) -> QCoro::Task<bool> {
+    co_await p->closeTicketNow();
+    co_return true;
+  }(&page));
+  settle(200);  // the request is out; its answer is held back
+  ASSERT_FALSE(closing->done);
+  leaving.reset();
+  EXPECT_TRUE(awaitTask(resultOf<bool>(closing)));
+  EXPECT_EQ(requests("/user/ticket/close"), 1u);
+  EXPECT_FALSE(page.closed());
+  EXPECT_TRUE(toasts.seen.empty());
+}
+
 TEST_P(PanelDataTest, ListRefreshFetchesAgainAndFinishesThePulseWhenShown) {
   VirtualClock clock;
   std::unique_ptr<ListPageModel> page(makeOrdersPage(container, clock));
