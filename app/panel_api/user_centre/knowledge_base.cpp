@@ -83,7 +83,9 @@ QCoro::Task<Json> fetchKnowledgeByLanguage(PanelSdkHandle sdk, QString code) {
   Json answer = co_await std::move(first);
   requireKnowledgeShape(answer, QStringLiteral("获取知识库"));
   if (isEmptyKnowledgeAnswer(answer) && code.toLower() != kFallbackCode.toLower()) {
-    s->sdk().requireSdkInitialized();
+    // The services are read again: the app (and its container) may have gone during the wait.
+    auto rereading = readyServices(sdk);
+    s = co_await std::move(rereading);
     auto second = getJson(*s->sdk().httpService(), s->clock(), knowledgeListPath(kFallbackCode));
     Json fallback = co_await std::move(second);
     requireKnowledgeShape(fallback, QStringLiteral("获取知识库"));
