@@ -116,7 +116,9 @@ TEST(PillLayersTest, TheTintFadesOnGlassAndBlendsTheHighlightOffGlass) {
 }
 
 TEST(PillLayersTest, TheTrackGlassHasAPresetPerBrightnessAndAShadowOnlyAtUltra) {
-  EXPECT_EQ(segmentedTrackGlassSettings(true, true, 0xFF111111), GlassSettings::themeDefault());
+  GlassSettings extension = GlassSettings::themeDefault();
+  extension.tint = withOpacity(0xFF111111, 0.3);
+  EXPECT_EQ(segmentedTrackGlassSettings(true, true, 0xFF111111), extension);
   const GlassSettings light = segmentedTrackGlassSettings(false, false, 0);
   EXPECT_EQ(light.tint, withOpacity(0xFFF4F4F4, 0.576));
   EXPECT_DOUBLE_EQ(light.lightBias, 0.4);

@@ -205,8 +205,15 @@ TEST_F(SkinTest, ShieldPaletteDerivesFromTheBrandHue) {
                 4.5)
           << std::hex << muted;
     EXPECT_GE(qAlpha(*q.textSecondary), qAlpha(*q.textTertiary));
-    EXPECT_GT(qAlpha(*q.textPrimary), qAlpha(*q.textTertiary));
+    EXPECT_GT(qAlpha(*q.textPrimary), qAlpha(*q.textSecondary));
   }
+  // Under the blue hue they also read where a translucent tile lies over the backdrop's light
+  // end; the danger colour reads as text on the raised surface.
+  const QRgb tile = tintOver(0xFFFFFFFF, *p->backgroundAlt, 0.06);
+  for (QRgb muted : {*p->textSecondary, *p->textTertiary})
+    EXPECT_GE(contrastRatio(tintOver(muted | 0xFF000000u, tile, qAlpha(muted) / 255.0), tile), 4.5)
+        << std::hex << muted;
+  EXPECT_GE(contrastRatio(*p->danger, *p->surfaceVariant), 4.5);
 }
 
 TEST_F(SkinTest, LightMutedAndErrorTonesReadOnTheRaisedSurface) {

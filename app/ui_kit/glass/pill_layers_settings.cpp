@@ -157,7 +157,13 @@ QRgb pillTintFill(QRgb base, bool onGlass, QRgb deeperSurface, QRgb highlight, d
 
 GlassSettings segmentedTrackGlassSettings(bool hasGlassExtension, bool dark, QRgb darkSurface) {
   GlassSettings s = GlassSettings::themeDefault();  // the extension's look
-  if (hasGlassExtension) return s;
+  if (hasGlassExtension) {
+    // The extension's glass under the theme's dark surface instead of its white frost: the
+    // track's own glow already lifts it off the page, and the white labels stay readable where
+    // it passes over a light backdrop.
+    s.tint = withOpacity(darkSurface, 0.3);
+    return s;
+  }
   s = GlassSettings{};
   s.lightBias = dark ? -0.4 : 0.4;
   s.blur = 0;

@@ -32,11 +32,11 @@ QRgb followedAccent(bool dark, QRgb against, double ratio = 3) {
               : darkenForContrast(defaultBrandColor(), ratio, against);
 }
 
-// White at the least alpha from `from` up that reads 4.5:1 on `surface` (the glyphs' blended
-// edge pixels read a little less than the colour itself, hence the small reserve).
-QRgb whiteReadingOn(QRgb surface, int from) {
+// White at the least alpha from `from` up to `to` that reads 4.5:1 on `surface` (the glyphs'
+// blended edge pixels read a little less than the colour itself, hence the small reserve).
+QRgb whiteReadingOn(QRgb surface, int from, int to) {
   int alpha = from;
-  while (alpha < 255 && contrastRatio(tintOver(kWhite, surface, alpha / 255.0), surface) < 4.6)
+  while (alpha < to && contrastRatio(tintOver(kWhite, surface, alpha / 255.0), surface) < 4.6)
     ++alpha;
   return qRgba(255, 255, 255, alpha);
 }
@@ -157,12 +157,18 @@ SkinPalette buildShield(QRgb base) {
   p.onAccent = foregroundForAccent(*p.accent);
   p.success = p.accent;
   p.warning = 0xFFF0B45A;
-  p.danger = 0xFFF2707A;
+  // Light enough to read as text (field errors, failed rules) on the backdrop's light end.
+  p.danger = 0xFFFFA3AA;
   p.textPrimary = 0xF2FFFFFF;
-  // The muted tones read on the raised fields and tiles (surfaceVariant) whatever the brand
-  // hue: a light hue's tints are brighter and take more white.
-  p.textSecondary = whiteReadingOn(*p.surfaceVariant, 0xB8);
-  p.textTertiary = whiteReadingOn(*p.surfaceVariant, 0x6B);
+  // The muted tones read on the raised fields and tiles whatever the brand hue, also where the
+  // translucent tiles lie over the backdrop's light end (backgroundAlt): a light hue's tints are
+  // brighter and take more white.
+  const QRgb lightEnd = std::max({*p.surfaceVariant, *p.backgroundAlt}, [](QRgb a, QRgb b) {
+    return relativeLuminance(a) < relativeLuminance(b);
+  });
+  // Both stay fainter than the primary text (a very light hue's tints cannot reach the ratio).
+  p.textSecondary = whiteReadingOn(tintOver(kWhite, lightEnd, 0.10), 0xB8, 0xE0);
+  p.textTertiary = whiteReadingOn(tintOver(kWhite, lightEnd, 0.06), 0x6B, 0xD8);
   p.radiusLarge = 20;
   p.radiusCard = 14;
   p.radiusSmall = 10;

@@ -47,6 +47,8 @@ Item {
         property string value
         property color from: "#42A5F5"
         property color to: "#1976D2"
+        // The caption's white, a little stronger on the deeper tiles of a dark theme.
+        readonly property color caption: header.dark ? "#E6FFFFFF" : "#B3FFFFFF"
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         implicitHeight: tileColumn.implicitHeight + 32
@@ -68,14 +70,14 @@ Item {
                 KitIcon {
                     icon: tile.icon
                     size: 14
-                    color: "#B3FFFFFF"
+                    color: tile.caption
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
                     width: parent.width - 19
                     text: tile.title
                     font.pixelSize: 12
-                    color: "#B3FFFFFF"
+                    color: tile.caption
                     elide: Text.ElideRight
                     anchors.verticalCenter: parent.verticalCenter
                 }
@@ -239,15 +241,17 @@ Item {
                 icon: "account_balance_outlined"
                 title: header.texts.accountBalance
                 value: header.figures.accountBalance
-                to: header.dark ? "#1565C0" : "#1976D2"
+                from: header.dark ? "#1976D2" : "#42A5F5"
+                to: header.dark ? "#0D47A1" : "#1976D2"
             }
             BalanceTile {
                 objectName: "commissionBalanceTile"
                 icon: "monetization_on_outlined"
                 title: header.texts.commissionBalance
                 value: header.figures.commissionBalance
-                from: header.dark ? header.primary : "#42A5F5"
-                to: header.dark ? Controls.alpha(header.primary, 166) : "#1976D2"
+                // A dark theme's accent is pale: the tile takes deep tones of it under white.
+                from: header.dark ? Qt.darker(header.primary, 1.9) : "#42A5F5"
+                to: header.dark ? Qt.darker(header.primary, 2.6) : "#1976D2"
             }
         }
         RowLayout {
