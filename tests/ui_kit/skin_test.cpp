@@ -188,7 +188,7 @@ TEST_F(SkinTest, ShieldPaletteDerivesFromTheBrandHue) {
   ASSERT_TRUE(p);
   EXPECT_EQ(*p->background, 0xFF19202Eu);
   EXPECT_EQ(*p->surfaceVariant, 0xFF313F5Eu);
-  EXPECT_EQ(*p->accent, 0xFFA0B5E3u);
+  EXPECT_EQ(*p->accent, 0xFFB4C5E9u);
   EXPECT_EQ(foregroundForAccent(*p->accent), kDarkAccentText);
   EXPECT_EQ(p->success, p->accent);
   // A user colour moves every surface to its hue.

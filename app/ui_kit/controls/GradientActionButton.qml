@@ -25,6 +25,8 @@ Item {
     implicitWidth: Math.max(140, caption.implicitWidth + 48)
     implicitHeight: 54
     opacity: look.opacity
+    // Without its action, or while it loads, the button is disabled as a whole.
+    enabled: look.enabled
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.onPressAction: if (button.look.enabled) button.action()

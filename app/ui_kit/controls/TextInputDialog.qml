@@ -68,7 +68,8 @@ DialogFrame {
         Layout.fillWidth: true
         visible: text.length > 0
         text: dialog.form.error
-        color: "#DC2626"
+        // On a dark dialog the skin's danger tone, which is light enough to read there.
+        color: (Theme.revision, Theme.drawsDark ? Theme.dangerColor : "#DC2626")
         font.pixelSize: 12
         wrapMode: Text.Wrap
     }

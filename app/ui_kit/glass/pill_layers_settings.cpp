@@ -161,7 +161,7 @@ GlassSettings segmentedTrackGlassSettings(bool hasGlassExtension, bool dark, QRg
     // The extension's glass under the theme's dark surface instead of its white frost: the
     // track's own glow already lifts it off the page, and the white labels stay readable where
     // it passes over a light backdrop.
-    s.tint = withOpacity(darkSurface, 0.3);
+    s.tint = withOpacity(darkSurface, 0.36);
     return s;
   }
   s = GlassSettings{};

@@ -152,7 +152,8 @@ SkinPalette buildShield(QRgb base) {
   p.borderStrong = 0x33FFFFFF;
   Hsl light = toHsl(base);
   light.saturation = std::min(light.saturation, 0.55);
-  light.lightness = 0.76;
+  // Light enough for accent text (links, text buttons, discounts) on the backdrop's light end.
+  light.lightness = 0.81;
   fillCommon(p, lightenForContrast(fromHsl(light), 3, hslTint(base, 0.30, 0.16)));
   p.onAccent = foregroundForAccent(*p.accent);
   p.success = p.accent;

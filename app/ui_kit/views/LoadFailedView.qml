@@ -15,8 +15,10 @@ Item {
     readonly property bool drawsDark: dark || Theme.forcesDark
 
     readonly property color textColour: drawsDark ? "#E2E8F0" : "#0F172A"
-    readonly property color mutedColour: drawsDark ? "#94A3B8" : "#475569"
+    readonly property color mutedColour: drawsDark ? "#B4C0D0" : "#475569"
     readonly property color accentColour: "#2563EB"
+    // The badge's glyph: on a dark page the accent's lighter tone, to stand out from its disc.
+    readonly property color badgeColour: drawsDark ? "#60A5FA" : accentColour
 
     Flickable {
         id: scroller
@@ -45,7 +47,7 @@ Item {
                     text: "\ue2c1"
                     font.family: "Material Icons"
                     font.pixelSize: 36
-                    color: root.accentColour
+                    color: root.badgeColour
                 }
             }
             Text {

@@ -55,7 +55,10 @@ Rectangle {
                     text: row.order.statusText
                     font.pixelSize: 12
                     font.weight: 600
-                    color: row.order.statusColor
+                    // On a dark card the status hue in a lighter tone, so the purple and the
+                    // blue read on it.
+                    color: row.dark ? Qt.lighter(row.order.statusColor, 1.5)
+                                    : row.order.statusColor
                 }
             }
         }
@@ -117,7 +120,7 @@ Rectangle {
             font.pixelSize: 11
             elide: Text.ElideMiddle
             color: (Theme.revision, Theme.textSecondaryColor)
-            opacity: 0.6
+            opacity: 0.75
         }
 
         Item {

@@ -64,6 +64,8 @@ Rectangle {
                     width: parent.width - amount.implicitWidth - 12
                     text: line.modelData.label
                     font.pixelSize: 12
+                    // A discount's label reads in its amount's weight and colour.
+                    font.weight: line.modelData.kind === "discount" ? 600 : Font.Normal
                     elide: Text.ElideRight
                     color: (Theme.revision, line.modelData.kind === "discount"
                             ? Theme.successColor : Theme.textSecondaryColor)

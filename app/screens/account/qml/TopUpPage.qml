@@ -96,7 +96,7 @@ Rectangle {
                         font.pixelSize: 14
                         elide: Text.ElideRight
                         color: (Theme.revision, Theme.onAccentColor)
-                        opacity: 0.7
+                        opacity: 0.85
                     }
                     Text {
                         objectName: "topUpBalance"

@@ -2,14 +2,16 @@ import QtQuick
 import Vusk.UiKit
 
 // The plan's early-warning strip: an orange warning triangle and the text (at most two lines)
-// on orange at 10 % with an orange hairline at 35 %. Empty text: no strip and no height.
+// on orange at 10 % with an orange hairline at 35 %; on a dark page the triangle and the text
+// take a lighter orange. Empty text: no strip and no height.
 Item {
     id: banner
 
     property string text
     readonly property color orange: "#F57C00"
-    // The triangle and the text: on a light page a deeper orange, so they read on the strip.
-    readonly property color ink: Theme.drawsDark ? banner.orange : "#A85400"
+    // The triangle and the text: on a light page a deeper orange, on a dark one a lighter, so
+    // they read on the strip.
+    readonly property color ink: (Theme.revision, Theme.drawsDark ? "#FFA726" : "#A85400")
 
     visible: banner.text !== ""
     implicitWidth: 280

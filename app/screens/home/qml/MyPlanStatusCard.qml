@@ -66,7 +66,7 @@ Item {
                     anchors.centerIn: parent
                     icon: card.model.statusIcon
                     size: 20
-                    color: card.tone
+                    color: card.titleTone
                 }
             }
             ColumnLayout {

@@ -25,6 +25,8 @@ Rectangle {
     border.width: 1
     border.color: Theme.borderColor
     opacity: rowEnabled ? 1 : 0.35
+    // A disabled row is disabled as a whole (its texts too), not only its tap areas.
+    enabled: rowEnabled
 
     MouseArea {
         objectName: "chainNodeRowTap"

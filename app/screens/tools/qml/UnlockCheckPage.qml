@@ -14,7 +14,8 @@ Item {
 
     function chipColor(status) {
         switch (status) {
-        case "available": return "#4CAF50"
+        // On a dark page the green in a lighter tone, to read on its chip.
+        case "available": return Theme.drawsDark ? "#66BB6A" : "#4CAF50"
         case "partial": return "#FF9800"
         case "unavailable": return Theme.dangerColor
         default: return root.muted

@@ -241,7 +241,7 @@ Item {
                 icon: "account_balance_outlined"
                 title: header.texts.accountBalance
                 value: header.figures.accountBalance
-                from: header.dark ? "#1976D2" : "#42A5F5"
+                from: header.dark ? "#1565C0" : "#42A5F5"
                 to: header.dark ? "#0D47A1" : "#1976D2"
             }
             BalanceTile {
