@@ -99,6 +99,9 @@ ColumnLayout {
                     }
                     onTextEdited: root.edited = true
                     onAccepted: root.accepted()
+                    readonly property PlaceholderFit placeholderFit: PlaceholderFit {
+                        field: input
+                    }
                 }
             }
             Loader {

@@ -91,6 +91,9 @@ ColumnLayout {
                 inputMethodHints: root.inputMethodHints
                 onTextEdited: root.edited = true
                 onAccepted: root.accepted()
+                readonly property PlaceholderFit placeholderFit: PlaceholderFit {
+                    field: input
+                }
             }
             Loader {
                 objectName: "formFieldSuffix"

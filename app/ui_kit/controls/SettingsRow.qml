@@ -145,6 +145,9 @@ Item {
                 Text {
                     objectName: "rowTitle"
                     width: parent.width
+                    // A long title takes a second line in a narrow window.
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     text: row.title
                     font.pixelSize: 16

@@ -104,6 +104,9 @@ Item {
                         Text {
                             anchors.centerIn: parent
                             width: Math.min(implicitWidth, parent.width)
+                            // A label too long for its tile ends in an ellipsis and shows
+                            // whole in the tile's tooltip.
+                            property bool mayElide: true
                             text: tile.label
                             font: tile.labelFont
                             color: face.contentColor

@@ -78,6 +78,9 @@ Item {
                     text: tile.title
                     font.pixelSize: 12
                     color: tile.caption
+                    // A narrow tile takes the caption on two lines.
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     anchors.verticalCenter: parent.verticalCenter
                 }
