@@ -38,8 +38,6 @@
 #include "shell/router/app_links.h"
 
 #ifdef VUSK_RUNNER_WEBENGINE
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
-
 #include "screens/support/docs/doc_page_scheme.h"
 #endif
 
@@ -196,10 +194,13 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   if (webEngine) {
     prepareWebEngineEnvironment(::geteuid() == 0);
 #ifdef VUSK_RUNNER_WEBENGINE
-    // The article page's scheme for pages over the inline limit, known before the engine starts.
+    // The article page's scheme for pages over the inline limit, registered as the engine's
+    // library loads (when the first web view is about to show, before the engine starts).
     screens::support::registerDocPageScheme();
-    QtWebEngineQuick::initialize();
 #endif
+    // What the engine's own start-up call does, without its library: the windows' GL contexts
+    // share with the one the engine renders in.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   }
   const Millis applicationBegun = systemClock().monotonic();
   QApplication application(argc, argv);

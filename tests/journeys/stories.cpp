@@ -1505,6 +1505,58 @@ Journey heldClose() {
   return j;
 }
 
+// ---- the web engine's libraries, mapped only once a web page shows ----
+
+// Whether the client maps a library of the web engine, from its /proc maps.
+Check webEngineMapped(bool want) {
+  return [want](World& w) -> std::string {
+    const long pid = w.clientPid();
+    if (pid < 0) return "no client runs";
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    if (!maps) return "the client's maps cannot be read";
+    std::string line;
+    std::string seen;
+    while (std::getline(maps, line))
+      if (line.find("libQt6WebEngine") != std::string::npos) {
+        const size_t path = line.find('/');
+        seen = path == std::string::npos ? line : line.substr(path);
+        break;
+      }
+    if (want) return seen.empty() ? "no library of the web engine is mapped" : std::string();
+    return seen.empty() ? std::string() : "the web engine's library is mapped: " + seen;
+  };
+}
+
+// The sign-in and home pages leave the web engine's libraries unloaded; the support chat, a web
+// page, loads them.
+Journey webEngineOnDemand() {
+  Journey j;
+  j.id = "web-engine-on-demand";
+  j.story =
+      "the web engine's libraries stay out of the client until a web page shows: not on the "
+      "sign-in page nor at home, but once the support chat opens";
+  j.steps = {
+      launch(),
+      see("sign-in-page", t("xboardLogin")),
+      expect("sign-in-without-engine", "no web engine library on the sign-in page",
+             webEngineMapped(false)),
+      type("email", t("xboardEmail"), kEmail),
+      type("password", t("xboardPassword"), kPassword),
+      click("log-in", t("xboardLogin")),
+      see("home", t("uiConnect")).within(30s),
+      expect("home-without-engine", "no web engine library on the home page",
+             webEngineMapped(false)),
+      click("support", t("onlineSupport")),
+      see("chat-window", partOf(literal(QString::fromLatin1(testbed::kChatWindowText))))
+          .within(30s),
+      expect("chat-with-engine", "the chat's web view brought the web engine's libraries",
+             webEngineMapped(true)),
+      click("close", t("close")),
+      gone("chat-closed", t("onlineSupportTitle")),
+  };
+  return j;
+}
+
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
@@ -1548,6 +1600,7 @@ const std::vector<Journey>& allJourneys() {
       languageSwitch(),
       dnsConflict(),
       heldClose(),
+      webEngineOnDemand(),
   };
   // clang-format on
   return all;

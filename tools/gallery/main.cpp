@@ -2,7 +2,6 @@
 // gallery_options.h for the command line). Exit status 0 when every shot is good, 1 when any
 // page failed, 2 on a bad command line.
 
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <unistd.h>
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -41,12 +40,12 @@ int main(int argc, char** argv) {
   FixtureOptions fixtureOptions;
   fixtureOptions.flavour = options.flavour;
   GalleryFixture fixture(fixtureOptions);
-  // The captcha dialog's web view: the engine starts before the application object, without a
-  // GPU, and without its sandbox only when it runs as root.
+  // The captcha dialog's web view: the engine runs without a GPU, and without its sandbox only
+  // when it runs as root; its library loads as the client's does, when a web view first shows.
   vusk::prepareWebEngineEnvironment(::geteuid() == 0);
-  // The article page's scheme for pages over the inline limit is known before the engine starts.
+  // The article page's scheme for pages over the inline limit, registered as that library loads.
   vusk::screens::support::registerDocPageScheme();
-  QtWebEngineQuick::initialize();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QGuiApplication app(argc, argv);
   QGuiApplication::styleHints()->setCursorFlashTime(0);
 

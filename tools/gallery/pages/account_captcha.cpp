@@ -16,6 +16,7 @@
 
 #include "foundation/started_task.h"
 #include "foundation/user_messages.h"
+#include "foundation/web_engine.h"
 #include "gallery_registry.h"
 #include "pages/all.h"
 #include "screens/account/account_qml_types.h"
@@ -104,6 +105,9 @@ GalleryState widgetState(QString name, CaptchaKind kind) {
 
 void registerAccountCaptchaPages(GalleryRegistry& registry) {
   screens::account::useAccountQmlTypes();
+  // The app's side of the engine first, as the client loads it: its schemes are registered
+  // before the engine starts.
+  web::webEngine();
   // The web engine's QML module announces, once per process as it registers its types, that
   // some of them are plain values; that is said here, before any shot listens.
   {

@@ -7,11 +7,11 @@
 
 #include <QHostAddress>
 #include <QQmlWebChannel>
-#include <QWebEngineCertificateError>
 #include <memory>
 
 #include "foundation/logger.h"
 #include "foundation/user_messages.h"
+#include "foundation/web_engine.h"
 #include "ui_kit/controls/dialogs.h"
 #include "ui_kit/controls/root_navigator.h"
 
@@ -84,6 +84,8 @@ CaptchaDialogModel::CaptchaDialogModel(CaptchaChallenge challenge, QString pageO
       channel_(new QQmlWebChannel(this)) {
   channel_->registerObject(QStringLiteral("captcha"), bridge_);
   connect(bridge_, &CaptchaBridge::called, this, &CaptchaDialogModel::bridgeMessage);
+  // The engine's library loads before the dialog's web view is made.
+  web::webEngine();
 }
 
 CaptchaDialogModel::~CaptchaDialogModel() = default;
@@ -112,16 +114,18 @@ void CaptchaDialogModel::loadFailed(bool mainFrame, const QString& description) 
   if (report_) report_(CaptchaResult::failed(CaptchaFailure::unreachable));
 }
 
-void CaptchaDialogModel::certificateError(const QWebEngineCertificateError& error) {
-  QWebEngineCertificateError e = error;
-  const QString host = e.url().host();
-  if (e.isOverridable() && chainVerifiesAgainst(e.certificateChain(), host, hosts_.extraRootsPem)) {
-    e.acceptCertificate();
+void CaptchaDialogModel::certificateError(const QVariant& error) {
+  web::WebEngine* engine = web::webEngine();
+  std::optional<web::CertificateQuestion> q =
+      engine ? engine->certificateQuestion(error) : std::nullopt;
+  if (!q) return;
+  const QString host = q->url.host();
+  if (q->overridable && chainVerifiesAgainst(q->chain, host, hosts_.extraRootsPem)) {
+    q->answer(true);
     return;
   }
-  logWarn(QStringLiteral("[captcha] 证书校验失败: ") + host + QStringLiteral(" ") +
-          e.description());
-  e.rejectCertificate();
+  logWarn(QStringLiteral("[captcha] 证书校验失败: ") + host + QStringLiteral(" ") + q->description);
+  q->answer(false);
 }
 
 void CaptchaDialogModel::bridgeMessage(const QVariantList& args) {

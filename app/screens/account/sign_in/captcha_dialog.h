@@ -12,8 +12,8 @@
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <QVariantList>
-#include <QWebEngineCertificateError>
 #include <functional>
 
 #include <qcoro/qcorotask.h>
@@ -76,7 +76,7 @@ class CaptchaDialogModel : public QObject {
   Q_INVOKABLE void loadFailed(bool mainFrame, const QString& description);
   // A certificate the engine could not verify: accepted only when it verifies, for its host,
   // against one of the extra roots of the script hosts' setting.
-  Q_INVOKABLE void certificateError(const QWebEngineCertificateError& error);
+  Q_INVOKABLE void certificateError(const QVariant& error);
   // The page's bridge report.
   void bridgeMessage(const QVariantList& args);
 

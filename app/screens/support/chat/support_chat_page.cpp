@@ -4,11 +4,11 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QWebEngineCertificateError>
 #include <stdexcept>
 
 #include "foundation/logger.h"
 #include "foundation/user_messages.h"
+#include "foundation/web_engine.h"
 #include "panel_api/account/friendly_error.h"
 #include "screens/support/chat/local_chat_server.h"
 
@@ -300,14 +300,17 @@ int SupportChatPageModel::navigationRequested(const QUrl& target, bool isMainFra
   return 2;
 }
 
-void SupportChatPageModel::certificateError(const QWebEngineCertificateError& error) {
-  QWebEngineCertificateError e = error;
-  if (e.isOverridable() && deps_.trustExtra && deps_.trustExtra(e.certificateChain(), e.url().host())) {
-    e.acceptCertificate();
+void SupportChatPageModel::certificateError(const QVariant& error) {
+  web::WebEngine* engine = web::webEngine();
+  std::optional<web::CertificateQuestion> q =
+      engine ? engine->certificateQuestion(error) : std::nullopt;
+  if (!q) return;
+  if (q->overridable && deps_.trustExtra && deps_.trustExtra(q->chain, q->url.host())) {
+    q->answer(true);
     return;
   }
-  log().warn(QStringLiteral("[WindowsChat] 证书校验失败: ") + e.url().host());
-  e.rejectCertificate();
+  log().warn(QStringLiteral("[WindowsChat] 证书校验失败: ") + q->url.host());
+  q->answer(false);
 }
 
 void SupportChatPageModel::attachView(QQuickItem* host) {
@@ -326,6 +329,11 @@ void SupportChatPageModel::syncView() {
   }
   if (!view) {
     if (!engine) return;
+    // The engine's library loads before the first web view is made.
+    if (!web::webEngine()) {
+      fail(userMessage("loadFailedCheckNetwork", "Loading failed, please check your network"));
+      return;
+    }
     QQmlComponent component(engine, chatWebViewComponent());
     QObject* made = component.createWithInitialProperties(
         {{QStringLiteral("model"), QVariant::fromValue<QObject*>(this)},

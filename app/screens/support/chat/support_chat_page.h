@@ -13,6 +13,7 @@
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +23,6 @@
 #include "screens/support/chat/chat_scripts.h"
 
 #include <QQuickItem>
-#include <QWebEngineCertificateError>
 
 namespace vusk::board {
 class BoardConfig;
@@ -146,7 +146,7 @@ class SupportChatPageModel : public QObject {
   Q_INVOKABLE void loadFailed(bool mainFrame, const QString& description);
   // 0 allow, 1 opened outside (cancel), 2 blocked (cancel).
   Q_INVOKABLE int navigationRequested(const QUrl& target, bool isMainFrame);
-  Q_INVOKABLE void certificateError(const QWebEngineCertificateError& error);
+  Q_INVOKABLE void certificateError(const QVariant& error);
   // Puts the kept web view into `host` (created in host's engine when there is none).
   Q_INVOKABLE void attachView(QQuickItem* host);
 

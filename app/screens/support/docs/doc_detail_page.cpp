@@ -87,13 +87,15 @@ QObject* DocDetailPageModel::failure() const { return failure_.view(); }
 
 void DocDetailPageModel::prepareArticle(const QString& body) {
   const QString page = content::markdownToHtmlPage(body, hooks_.isDark());
-  if (hooks_.isWebViewInstalled()) {
+  // The engine's library loads before the page's web view is made: the app's scheme must be
+  // known to the engine before it starts, whichever article comes first.
+  if (hooks_.isWebViewInstalled() && (hooks_.pageServer || web::webEngine())) {
     useWebView_ = true;
     pageHtml_ = page;
     // Over the inline load's limit the page is served at an address of its own, which the
     // navigation policy takes as the view's initial document.
     if (!fitsInlineLoad(page)) {
-      server_ = hooks_.pageServer ? hooks_.pageServer : &DocPageSchemeHandler::shared();
+      server_ = hooks_.pageServer ? hooks_.pageServer : DocPageSchemeHandler::shared();
       pageUrl_ = server_->offer(page);
     }
   } else {

@@ -109,7 +109,7 @@ class DocDetailPageModel : public QObject {
   bool useWebView_ = false;
   std::optional<QString> pageHtml_;
   QUrl pageUrl_;
-  QPointer<DocPageSchemeHandler> server_;
+  DocPageSchemeHandler* server_ = nullptr;
   bool webViewFailed_ = false;
   std::optional<QString> styledHtml_;
   bool preparing_ = true;

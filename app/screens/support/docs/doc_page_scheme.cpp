@@ -1,11 +1,5 @@
 #include "screens/support/docs/doc_page_scheme.h"
 
-#include <QBuffer>
-#include <QPointer>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QtWebEngineQuick/QQuickWebEngineProfile>
-
 namespace vusk::screens::support {
 
 namespace {
@@ -13,17 +7,7 @@ namespace {
 constexpr qsizetype kInlineLimit = 2 * 1024 * 1024;
 }  // namespace
 
-void registerDocPageScheme() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  QWebEngineUrlScheme scheme(kDocPageScheme);
-  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-  // Secure, so the page is no less trusted than its inline form; no access to local files and
-  // no fetches from other origins.
-  scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
-  QWebEngineUrlScheme::registerScheme(scheme);
-}
+void registerDocPageScheme() { web::declareAppScheme(kDocPageScheme); }
 
 bool fitsInlineLoad(const QString& html) {
   const qsizetype bytes = html.toUtf8().size();
@@ -31,17 +15,18 @@ bool fitsInlineLoad(const QString& html) {
   return 64 + (bytes + 2) / 3 * 4 < kInlineLimit;
 }
 
-DocPageSchemeHandler::DocPageSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
-
-DocPageSchemeHandler& DocPageSchemeHandler::shared() {
-  static QPointer<DocPageSchemeHandler> handler;
-  if (!handler) {
-    QQuickWebEngineProfile* profile = QQuickWebEngineProfile::defaultProfile();
-    // The profile owns it: it lives as long as the engine does.
-    handler = new DocPageSchemeHandler(profile);
-    profile->installUrlSchemeHandler(kDocPageScheme, handler);
-  }
-  return *handler;
+DocPageSchemeHandler* DocPageSchemeHandler::shared() {
+  static DocPageSchemeHandler* server = [] {
+    web::WebEngine* engine = web::webEngine();
+    if (!engine) return static_cast<DocPageSchemeHandler*>(nullptr);
+    // Lives for the rest of the process, as the profile that asks it does.
+    auto* s = new DocPageSchemeHandler;
+    engine->serveScheme(kDocPageScheme, [s](const QByteArray& method, const QUrl& url) {
+      return s->answer(method, url);
+    });
+    return s;
+  }();
+  return server;
 }
 
 QUrl DocPageSchemeHandler::offer(const QString& html) {
@@ -56,18 +41,13 @@ QUrl DocPageSchemeHandler::offer(const QString& html) {
 
 void DocPageSchemeHandler::withdraw(const QUrl& url) { pages_.remove(url.host()); }
 
-void DocPageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-  const QUrl url = job->requestUrl();
+std::optional<web::SchemeReply> DocPageSchemeHandler::answer(const QByteArray& method,
+                                                             const QUrl& url) const {
   const auto it = pages_.constFind(url.host());
-  if (job->requestMethod() != "GET" || it == pages_.constEnd() ||
-      (url.path() != QLatin1String("/") && !url.path().isEmpty())) {
-    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-    return;
-  }
-  auto* body = new QBuffer(job);
-  body->setData(*it);
-  body->open(QIODevice::ReadOnly);
-  job->reply("text/html;charset=utf-8", body);
+  if (method != "GET" || it == pages_.constEnd() ||
+      (url.path() != QLatin1String("/") && !url.path().isEmpty()))
+    return std::nullopt;
+  return web::SchemeReply{QByteArrayLiteral("text/html;charset=utf-8"), *it};
 }
 
 }  // namespace vusk::screens::support

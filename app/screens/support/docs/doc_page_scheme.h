@@ -9,33 +9,34 @@
 #include <QHash>
 #include <QString>
 #include <QUrl>
-#include <QWebEngineUrlSchemeHandler>
+#include <optional>
 
-class QQuickWebEngineProfile;
+#include "foundation/web_engine.h"
 
 namespace vusk::screens::support {
 
 inline constexpr char kDocPageScheme[] = "vusk-doc";
 
-// Makes the scheme known to the web engine; call once before the engine starts.
+// Makes the scheme known to the web engine; call once before the engine's library loads.
 void registerDocPageScheme();
 
 // Whether the page can go through the web view's inline load.
 bool fitsInlineLoad(const QString& html);
 
-class DocPageSchemeHandler final : public QWebEngineUrlSchemeHandler {
-  Q_OBJECT
+class DocPageSchemeHandler final {
  public:
-  // The handler of the default profile, installed there on first use.
-  static DocPageSchemeHandler& shared();
-  explicit DocPageSchemeHandler(QObject* parent = nullptr);
+  // The server of the default profile, which answers the scheme from its first use; null when
+  // the web engine cannot be loaded.
+  static DocPageSchemeHandler* shared();
+  DocPageSchemeHandler() = default;
 
   // A fresh address that answers `html` until it is withdrawn.
   QUrl offer(const QString& html);
   void withdraw(const QUrl& url);
   bool isOffered(const QUrl& url) const { return pages_.contains(url.host()); }
 
-  void requestStarted(QWebEngineUrlRequestJob* job) override;
+  // The answer to one request of the scheme: only a GET of an offered page's root.
+  std::optional<web::SchemeReply> answer(const QByteArray& method, const QUrl& url) const;
 
  private:
   QHash<QString, QByteArray> pages_;
