@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
@@ -43,6 +44,9 @@ class WebEngine {
   // From now on `answer` serves the requests of `scheme` (one declared before the load) on the
   // default profile.
   virtual void serveScheme(const QByteArray& scheme, SchemeAnswer answer) = 0;
+  // A web channel for a view's `webChannel` that offers `object` to the page's scripts as `id`;
+  // owned by `parent`.
+  virtual QObject* webChannel(const QString& id, QObject* object, QObject* parent) = 0;
 };
 
 // A scheme of the app's own, secure and of host syntax. The engine takes schemes only before it

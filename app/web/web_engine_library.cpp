@@ -1,9 +1,11 @@
 // The web engine behind foundation/web_engine.h: certificate errors read from their value type,
-// and the app's schemes registered before the engine starts and served on the default profile.
+// the app's schemes registered before the engine starts and served on the default profile, and
+// the web channels of the pages' script bridges.
 
 #include <QBuffer>
 #include <QHash>
 #include <QPointer>
+#include <QQmlWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -69,6 +71,12 @@ class Engine final : public WebEngine {
     auto* handler = new SchemeHandler(std::move(answer), profile);
     handlers_.insert(scheme, handler);
     profile->installUrlSchemeHandler(scheme, handler);
+  }
+
+  QObject* webChannel(const QString& id, QObject* object, QObject* parent) override {
+    auto* channel = new QQmlWebChannel(parent);
+    channel->registerObject(id, object);
+    return channel;
   }
 
  private:

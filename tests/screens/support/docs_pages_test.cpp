@@ -177,6 +177,39 @@ TEST_F(DocsPageTest, AnArticleOverTheInlineLimitIsServedAsTheFirstDocument) {
   EXPECT_FALSE(page.navigationRequested(QUrl("data:text/html;base64,PGI+")));
 }
 
+// The scheme answers a GET of an offered page's root with the page, and nothing else; a
+// withdrawn page is gone.
+TEST_F(DocsPageTest, TheSchemeAnswersOnlyAnOfferedPagesRoot) {
+  const QUrl url = server.offer(QStringLiteral("<p>page</p>"));
+  QUrl other = url;
+  other.setHost(QStringLiteral("article-999"));
+  QUrl deeper = url;
+  deeper.setPath(QStringLiteral("/other"));
+  QUrl bare = url;
+  bare.setPath(QString());
+  const struct {
+    QByteArray method;
+    QUrl url;
+    bool answered;
+  } cases[] = {{"GET", url, true},
+               {"GET", bare, true},
+               {"POST", url, false},
+               {"GET", other, false},
+               {"GET", deeper, false}};
+  for (const auto& c : cases) {
+    const auto reply = server.answer(c.method, c.url);
+    EXPECT_EQ(reply.has_value(), c.answered)
+        << c.method.constData() << " " << qPrintable(c.url.toString());
+    if (reply) {
+      EXPECT_EQ(reply->body, "<p>page</p>");
+      EXPECT_EQ(reply->mimeType, "text/html;charset=utf-8");
+    }
+  }
+  server.withdraw(url);
+  EXPECT_FALSE(server.answer("GET", url).has_value()) << "withdrawn";
+  EXPECT_FALSE(server.isOffered(url));
+}
+
 TEST_F(DocsPageTest, AnArticleWithoutBodyIsFetchedOnce) {
   DocDetailPageModel page(container, clock, article(902), webHooks(true));
   EXPECT_EQ(page.body(), "loading");

@@ -6,7 +6,6 @@
 #include <openssl/x509v3.h>
 
 #include <QHostAddress>
-#include <QQmlWebChannel>
 #include <memory>
 
 #include "foundation/logger.h"
@@ -80,12 +79,11 @@ CaptchaDialogModel::CaptchaDialogModel(CaptchaChallenge challenge, QString pageO
       baseUrl_(pageOrigin),
       report_(std::move(report)),
       hosts_(std::move(hosts)),
-      bridge_(new CaptchaBridge(this)),
-      channel_(new QQmlWebChannel(this)) {
-  channel_->registerObject(QStringLiteral("captcha"), bridge_);
+      bridge_(new CaptchaBridge(this)) {
   connect(bridge_, &CaptchaBridge::called, this, &CaptchaDialogModel::bridgeMessage);
   // The engine's library loads before the dialog's web view is made.
-  web::webEngine();
+  if (web::WebEngine* engine = web::webEngine())
+    channel_ = engine->webChannel(QStringLiteral("captcha"), bridge_, this);
 }
 
 CaptchaDialogModel::~CaptchaDialogModel() = default;

@@ -21,8 +21,6 @@
 #include "panel_api/account/captcha.h"
 #include "screens/account/sign_in/captcha_page.h"
 
-class QQmlWebChannel;
-
 namespace vusk::ui {
 class RootNavigatorState;
 }
@@ -93,7 +91,7 @@ class CaptchaDialogModel : public QObject {
   Report report_;
   CaptchaScriptHosts hosts_;
   CaptchaBridge* bridge_ = nullptr;
-  QQmlWebChannel* channel_ = nullptr;
+  QObject* channel_ = nullptr;
 };
 
 // True when the chain (leaf first) verifies for `host` against one of `rootsPem`.
