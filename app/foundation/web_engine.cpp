@@ -76,6 +76,4 @@ WebEngine* webEngine() {
   return nullptr;
 }
 
-bool webEngineLoaded() { return loaded().engine != nullptr; }
-
 }  // namespace vusk::web

@@ -58,9 +58,6 @@ void declareAppScheme(const QByteArray& scheme);
 // they cannot be loaded.
 WebEngine* webEngine();
 
-// Whether webEngine() has loaded them.
-bool webEngineLoaded();
-
 // The library's entry: it registers `schemes` with the engine and returns its one instance.
 inline constexpr char kWebEngineEntry[] = "vuskOpenWebEngine";
 using WebEngineEntry = WebEngine* (*)(const QList<QByteArray>& schemes);
