@@ -274,11 +274,26 @@ Journey idleTour() {
       measure("user-centre", "user centre", false),
       click("settings", t("mineToolSettings")),
       measure("settings", "settings", false),
+      // The logs tab shows once the developer mode (seven taps on the about header) turns log
+      // capture on.
+      click("about", matching(QStringLiteral(R"(\S+ v\d\S*)"))),
+  };
+  for (int i = 1; i <= 7; ++i)
+    j.steps.push_back(
+        click("header-tap-" + std::to_string(i), matching(QStringLiteral(R"(v\d[^ ]* \(.*\))"))));
+  const std::vector<Step> rest = {
+      see("developer-mode", t("devModeEnabled")),
+      press("about-closed", Qt::Key_Escape),
+      click("log-capture", t("logCapture")),
       press("close-settings", Qt::Key_Escape),
+      click("logs-tab", t("logs")),
+      measure("logs", "the logs page", false),
+      click("user-centre-again", t("userCenter")),
       click("logout", t("logout")),
       see("dialog", t("confirmLogout")),
       measure("dialog", "a dialog (logout)", false),
   };
+  j.steps.insert(j.steps.end(), rest.begin(), rest.end());
   return j;
 }
 
