@@ -29,6 +29,16 @@ class UpdateRoad : public UpdateRoadFixture {
     return dialog;
   }
 
+  // The dialog of an installer the host sends slowly, 8 KiB every 20 ms.
+  std::shared_ptr<UpdateDialogModel> slowInstallerDialog() {
+    const std::string body = InstallerHost::windowsExecutable(256 * 1024);
+    InstallerHost::Route route{.body = body};
+    route.chunkDelay = std::chrono::milliseconds(20);
+    route.chunkSize = 8 * 1024;
+    host.setRoute("/slow/setup.exe", route);
+    return dialogFor("/slow/setup.exe", InstallerHost::sha256Hex(body));
+  }
+
   QCoro::Task<bool> present(std::shared_ptr<UpdateDialogModel> dialog) {
     co_await presentUpdateDialog(navigator, std::move(dialog));
     co_return true;
@@ -203,12 +213,7 @@ TEST_F(UpdateRoad, TwoPressesRunOnce) {
 }
 
 TEST_F(UpdateRoad, CancelStopsTheTransferAndLeavesNoFile) {
-  const std::string body = InstallerHost::windowsExecutable(256 * 1024);
-  InstallerHost::Route route{.body = body};
-  route.chunkDelay = std::chrono::milliseconds(20);
-  route.chunkSize = 8 * 1024;
-  host.setRoute("/slow/setup.exe", route);
-  auto dialog = dialogFor("/slow/setup.exe", InstallerHost::sha256Hex(body));
+  auto dialog = slowInstallerDialog();
   auto run = startTask<bool>([](auto c, auto d) -> QCoro::Task<bool> {
     co_await startUpdateNow(*c, d);
     co_return true;
@@ -233,12 +238,7 @@ TEST_F(UpdateRoad, CancelStopsTheTransferAndLeavesNoFile) {
 }
 
 TEST_F(UpdateRoad, AnAppThatQuitsDuringTheDownloadEndsItAndLaunchesNothing) {
-  const std::string body = InstallerHost::windowsExecutable(256 * 1024);
-  InstallerHost::Route route{.body = body};
-  route.chunkDelay = std::chrono::milliseconds(20);
-  route.chunkSize = 8 * 1024;
-  host.setRoute("/slow/setup.exe", route);
-  auto dialog = dialogFor("/slow/setup.exe", InstallerHost::sha256Hex(body));
+  auto dialog = slowInstallerDialog();
   // The road runs on a container of its own that goes while the installer is on its way.
   auto leaving = std::make_unique<state::Container>();
   leaving->overrideValue(updateDepsProvider, container.read(updateDepsProvider));
