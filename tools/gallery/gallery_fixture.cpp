@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "gallery_client.h"
+#include "support/pipe_folders.h"
 
 #include "testbed/panel/panel_server.h"
 #include "testbed/storage/storage_server.h"
@@ -32,6 +33,8 @@ GalleryFixture::GalleryFixture(FixtureOptions options) : options_(std::move(opti
 
 GalleryFixture::~GalleryFixture() {
   shutDown();
+  // The helper pages' pipes may lie in a folder of the system's temporary folder, not the root.
+  test::removePipeFoldersOutside(platformRoot().toStdString());
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
     if (it->value)
       qputenv(it->name, *it->value);
