@@ -305,6 +305,8 @@ TEST_F(GalleryRunTest, TwoRunsOfEveryPageGiveTheSamePictures) {
 // elide and readable text are not.
 TEST_F(GalleryRunTest, TheCheckFindsUnreachableCutFaintAndOffScreenItems) {
   GalleryRegistry r;
+  // An icon is a graphic: a grey one that a small text could not pass still reads (3:1).
+  writePage(pages, "KitIcon.qml", "import QtQuick\nText { font.family: \"forkawesome\" }");
   r.add({.id = "faults",
          .url = writePage(pages, "Faults.qml", R"(import QtQuick
 import QtQuick.Controls
@@ -323,6 +325,8 @@ Rectangle {
   Text { objectName: "faint"; x: 10; y: 110; text: "Faint"; color: "#bbbbbb"; font.pixelSize: 14 }
   Text { objectName: "faintBold"; x: 80; y: 110; text: "Bold"; color: "#aaaaaa"
          font.pixelSize: 14; font.bold: true }
+  KitIcon { objectName: "greyIcon"; x: 150; y: 110; text: "Icon"; color: "#888888"
+            font.pixelSize: 14 }
   Text { objectName: "readable"; x: 10; y: 130; text: "Readable"; color: "#333333"
          font.pixelSize: 14 }
   Flickable { objectName: "scroller"; x: 200; y: 0; width: 100; height: 100; clip: true

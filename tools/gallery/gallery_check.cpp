@@ -305,7 +305,8 @@ struct Walk {
     const Sight sight = sightOf(text, windowRect);
     if (!box.intersects(sight.all)) return;  // scrolled or folded away
     const QFont font = text->property("font").value<QFont>();
-    const bool icon = isIconFont(font);
+    // An icon is a graphic, not a text: it needs the contrast of a large text whatever its font.
+    const bool icon = isIconFont(font) || typeName(text) == QLatin1String("KitIcon");
     if (!icon && text->property("truncated").toBool() && !text->property("mayElide").toBool())
       add(QStringLiteral("cut"), text, QStringLiteral("elided"));
     QRectF sightBox = sight.near;
