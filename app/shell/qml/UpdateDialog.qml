@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Shapes
 import Vusk.UiKit
 
 // The update dialog: the gradient header with the title, the "Update content:" row with the
@@ -12,9 +13,10 @@ Pane {
     id: dialog
 
     required property QtObject model
-    // The header's and the primary button's diagonal gradient.
+    // The header's and the primary button's diagonal gradient. The forced one ends in a deeper
+    // orange than #FF7043 so that its white bold title and button label still read at 3:1.
     readonly property color startColor: model.forced ? "#FF5252" : "#4A8AFF"
-    readonly property color endColor: model.forced ? "#FF7043" : "#2563EB"
+    readonly property color endColor: model.forced ? "#F0603A" : "#2563EB"
     // A skin that draws dark keeps the dialog on its dark card, with its own text colours.
     readonly property bool darkCard: (Theme.revision, Theme.drawsDark)
     readonly property color headingColor: darkCard ? Theme.textPrimaryColor : "#1F2937"
@@ -65,14 +67,34 @@ Pane {
             Repeater {
                 model: [[20, 25, 8], [60, 60, 5], [220, 30, 10], [280, 80, 6], [40, 110, 6],
                         [310, 130, 8], [180, 150, 5], [90, 30, 4], [340, 60, 7]]
-                Text {
+                // A five-pointed star drawn as a shape: a decoration, not a text to read.
+                Shape {
+                    id: star
                     required property var modelData
+                    readonly property real size: modelData[2]
                     x: modelData[0] * header.width / 380
                     y: modelData[1]
-                    text: "\u2605"
-                    font.pixelSize: modelData[2]
-                    color: "white"
+                    width: size
+                    height: size
+                    // A star below the band's foot (the short header) is left out.
+                    visible: y + size <= header.height - 13
                     opacity: 0.45
+                    ShapePath {
+                        strokeWidth: -1
+                        fillColor: "white"
+                        PathPolyline {
+                            path: {
+                                const points = [];
+                                const r = star.size / 2;
+                                for (let i = 0; i <= 10; ++i) {
+                                    const a = -Math.PI / 2 + i * Math.PI / 5;
+                                    const d = i % 2 === 0 ? r : r * 0.4;
+                                    points.push(Qt.point(r + d * Math.cos(a), r + d * Math.sin(a)));
+                                }
+                                return points;
+                            }
+                        }
+                    }
                 }
             }
             // The body's rounded top edge over the foot of the band, in the body's colour.
