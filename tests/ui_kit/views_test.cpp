@@ -114,7 +114,7 @@ TEST(LoadFailedView, SupportOnlyWhenAChatIsConfigured) {
 }
 
 TEST(CompactToggleTab, LookUnderThePointerAndTheChevronByLayout) {
-  EXPECT_EQ(compactTabLook(false), (CompactTabLook{0.07, 0.45, 13}));
+  EXPECT_EQ(compactTabLook(false), (CompactTabLook{0.07, 0.5, 13}));
   EXPECT_EQ(compactTabLook(true), (CompactTabLook{0.16, 0.85, 16}));
   state::Container container;
   container.holder(holders::viewSizeProvider).set(ViewSize{900, 680});

@@ -20,6 +20,12 @@ Item {
 
     readonly property var m: (Theme.revision, Controls.menuTile(subtitle.length > 0, dark))
     readonly property bool systemStyle: (Theme.revision, Controls.iconStyle() === "system")
+    // Under a skin without an icon style of its own the tile keeps the system style's metrics
+    // but takes the skin's text and accent colours, which read on that skin's pages.
+    readonly property bool ownStyle: (Theme.revision, Controls.iconStyle() !== "none")
+    readonly property color primaryInk: ownStyle ? m.textPrimary : (Theme.revision, Theme.textPrimaryColor)
+    readonly property color secondaryInk: ownStyle ? m.textSecondary : (Theme.revision, Theme.textSecondaryColor)
+    readonly property color accentInk: ownStyle ? m.accent : (Theme.revision, Theme.accentColor)
     readonly property var leadingGlyph: (Theme.revision, leadingIcon ? Theme.icon(leadingIcon) : ({}))
 
     implicitWidth: 320
@@ -53,7 +59,7 @@ Item {
                 height: width
                 radius: 7
                 anchors.verticalCenter: parent.verticalCenter
-                color: Controls.alpha(tile.m.accent, 31)
+                color: Controls.alpha(tile.accentInk, 31)
             }
             Text {
                 visible: tile.leadingIcon.length > 0
@@ -63,7 +69,7 @@ Item {
                 text: tile.leadingGlyph.glyph !== undefined ? tile.leadingGlyph.glyph : ""
                 font.family: tile.leadingGlyph.family !== undefined ? tile.leadingGlyph.family : ""
                 font.pixelSize: tile.systemStyle ? 18 : 24
-                color: tile.m.accent
+                color: tile.accentInk
             }
             Loader {
                 id: leadingLoader
@@ -90,7 +96,7 @@ Item {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 text: tile.title
-                color: tile.m.textPrimary
+                color: tile.primaryInk
                 font.pixelSize: tile.m.titleSize
                 font.letterSpacing: tile.m.titleLetterSpacing
                 lineHeight: tile.m.titleLineHeight
@@ -103,7 +109,7 @@ Item {
                 maximumLineCount: tile.subtitleMaxLines > 0 ? tile.subtitleMaxLines : 100000
                 elide: tile.subtitleMaxLines > 0 ? Text.ElideRight : Text.ElideNone
                 text: tile.subtitle
-                color: tile.m.textSecondary
+                color: tile.secondaryInk
                 font.pixelSize: tile.m.subtitleSize
                 lineHeight: tile.m.subtitleLineHeight
             }
@@ -118,7 +124,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             text: tile.valueText
-            color: tile.m.textSecondary
+            color: tile.secondaryInk
             font.pixelSize: tile.m.valueSize
             font.letterSpacing: tile.m.valueLetterSpacing
         }

@@ -7,8 +7,10 @@
 
 namespace vusk::ui {
 
+// At rest the chevron is at half strength: any fainter and it fades into the lighter dark
+// backdrops.
 CompactTabLook compactTabLook(bool hovered) {
-  return hovered ? CompactTabLook{0.16, 0.85, 16} : CompactTabLook{0.07, 0.45, 13};
+  return hovered ? CompactTabLook{0.16, 0.85, 16} : CompactTabLook{0.07, 0.5, 13};
 }
 
 CompactToggleTabModel::CompactToggleTabModel(state::Container& container,

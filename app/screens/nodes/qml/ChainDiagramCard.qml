@@ -56,6 +56,9 @@ Rectangle {
                 anchors.centerIn: parent
                 text: endRow.badge
                 font.pixelSize: 18
+                // A colour emoji keeps its own colours; without a colour emoji font the glyph
+                // is drawn in this colour, which reads on the badge.
+                color: Theme.textPrimaryColor
             }
         }
         ColumnLayout {
