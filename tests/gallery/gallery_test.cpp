@@ -301,8 +301,8 @@ TEST_F(GalleryRunTest, TwoRunsOfEveryPageGiveTheSamePictures) {
 }
 
 // The layout check over a page of its own: what is out of reach, cut, faint or outside the
-// window is found once each, with the item named; what a scroller hides, a text allowed to
-// elide and readable text are not.
+// window is found once each, with the item named; what a scroller hides or a sheet covers, a
+// text allowed to elide and readable text are not.
 TEST_F(GalleryRunTest, TheCheckFindsUnreachableCutFaintAndOffScreenItems) {
   GalleryRegistry r;
   // An icon is a graphic: a grey one that a small text could not pass still reads (3:1).
@@ -334,6 +334,9 @@ Rectangle {
     Button { objectName: "scrolledAway"; y: 400; width: 80; height: 30; text: "Later" } }
   Rectangle { objectName: "dialogCard"; x: 150; y: 150; width: 140; height: 100; color: "#eeeeee"
     Button { objectName: "dialogAction"; x: 10; y: 60; width: 80; height: 30; text: "OK" } }
+  Button { objectName: "underSheet"; x: 10; y: 160; width: 60; height: 30; text: "Hidden" }
+  Rectangle { objectName: "pickerSheet"; x: 0; y: 150; width: 100; height: 50; color: "#dddddd"
+    MouseArea { anchors.fill: parent } }
 })"),
          .states = {plainState()}});
   JumpingClock wall;

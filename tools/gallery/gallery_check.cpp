@@ -360,6 +360,8 @@ struct Walk {
   bool isDialogOrSheet(const QQuickItem* item) const {
     if (is(item, "QQuickPopupItem")) return true;
     if (item->objectName() == QLatin1String("dialogCard")) return true;
+    // A sheet drawn by a plain item inside a larger view (a picker's bottom sheet) is named so.
+    if (item->objectName().endsWith(QLatin1String("Sheet"))) return true;
     const QString type = typeName(item);
     return isQmlType(item) &&
            (type.contains(QLatin1String("Sheet")) || type.contains(QLatin1String("Dialog")));
