@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui_kit/theme/colour_math.h"
+#include "ui_kit/theme/palettes.h"
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/styling.h"
 
@@ -100,6 +101,67 @@ TEST_F(Styling, CardGradientAndTheSharedCardLook) {
   const CardLook skinned = sharedCardLook(false, 0xFF7C5CFF);
   EXPECT_EQ(skinned.radius, skinRadiusLarge());
   EXPECT_EQ(skinned.shadows, skinCardShadows());
+}
+
+// The ink on a fill: the preferred one while it reaches 4.5:1 (3:1 large), else the better of
+// the two texts; a translucent fill is seen over what lies behind it.
+TEST_F(Styling, InkOnAFillKeepsThePreferredInkWhileItReads) {
+  constexpr QRgb kDark = 0xFF1B2140, kLight = 0xFFFFFFFF, kWhiteBehind = 0xFFFFFFFF,
+                 kBlackBehind = 0xFF000000;
+  struct Case {
+    QRgb fill, preferred;
+    bool large;
+    QRgb behind, expected;
+  } const cases[] = {
+      // ios blue and white: 4.02:1, enough for large text only; for small text neither reaches
+      // 4.5:1 and white still reads better than the dark text (3.8:1).
+      {0xFF007AFF, kLight, true, kWhiteBehind, kLight},
+      {0xFF007AFF, kDark, false, kWhiteBehind, kLight},
+      // The stock cyan and white: 1.96:1, the dark text instead.
+      {0xFF29C9F2, kLight, true, kWhiteBehind, kDark},
+      // A deep accent keeps white; a dark preferred ink on it gives way to white.
+      {0xFF0A3D91, kLight, false, kWhiteBehind, kLight},
+      {0xFF0A3D91, 0xFF3A2A00, true, kWhiteBehind, kLight},
+      // A preferred ink that is neither text stays while it reads.
+      {0xFFFFD60A, 0xFF3A2A00, false, kWhiteBehind, 0xFF3A2A00},
+      // ios blue at 40 %: pale over white (dark text), deep over black (white kept).
+      {0x66007AFF, kLight, true, kWhiteBehind, kDark},
+      {0x66007AFF, kLight, true, kBlackBehind, kLight},
+      // A translucent ink is seen over the fill: white at 30 % on the deep accent fails.
+      {0xFF0A3D91, 0x4DFFFFFF, true, kWhiteBehind, kLight},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(inkOn(c.fill, c.preferred, c.large, kDark, kLight, c.behind), c.expected)
+        << std::hex << c.fill << " " << c.preferred << " " << c.large << " " << c.behind;
+  }
+}
+
+// The skin's own texts: the light look's primary text as the dark ink, the dark look's as the
+// light one; a skin of one dark form takes #1B2140 as its dark ink, the stock look #1B2140 and
+// white.
+TEST_F(Styling, InkOnAFillTakesTheSkinsTexts) {
+  // Copies: a palette's builder keeps one brightness at a time.
+  const QRgb iosLightText = *iosPalette(false).textPrimary;
+  const QRgb iosDarkText = *iosPalette(true).textPrimary;
+  const QRgb shieldText = *shieldPalette().textPrimary;
+  struct Case {
+    const char* skin;
+    QRgb darkInk, lightInk;
+  } const cases[] = {
+      {"ios", iosLightText, iosDarkText},
+      {"shield", kDarkAccentText, shieldText},
+      {"classic", kDarkAccentText, kWhite},
+  };
+  for (const Case& c : cases) {
+    setBuildTimeSkinId(c.skin);
+    for (const bool dark : {false, true}) {
+      setDarkActive(dark);
+      SCOPED_TRACE(std::string(c.skin) + (dark ? " dark" : " light"));
+      EXPECT_EQ(inkOn(0xFF29C9F2, kWhite, true), c.darkInk);
+      EXPECT_EQ(inkOn(0xFF0A3D91, 0xFF3A2A00, true), c.lightInk);
+      EXPECT_EQ(inkOn(0xFF007AFF, kWhite, true), kWhite);
+    }
+  }
 }
 
 TEST_F(Styling, GlassQualityOfTheMode) {

@@ -64,6 +64,38 @@ QRgb onAccentColorOf(const QQuickItem* context) {
   return kStockOnAccent;
 }
 
+namespace {
+
+QRgb opaqueOver(QRgb colour, QRgb background) {
+  return tintOver(colour | 0xFF000000u, background, qAlpha(colour) / 255.0);
+}
+
+}  // namespace
+
+QRgb inkOn(QRgb fill, QRgb preferred, bool large, QRgb darkInk, QRgb lightInk, QRgb behind) {
+  const QRgb surface = opaqueOver(fill, opaqueOver(behind, kWhite));
+  const auto contrast = [&](QRgb ink) { return contrastRatio(opaqueOver(ink, surface), surface); };
+  if (contrast(preferred) >= (large ? 3.0 : 4.5)) return preferred;
+  return contrast(darkInk) >= contrast(lightInk) ? darkInk : lightInk;
+}
+
+QRgb inkOn(QRgb fill, QRgb preferred, bool large) {
+  const Skin& skin = activeSkin();
+  const auto textOf = [&](bool dark) -> std::optional<QRgb> {
+    const SkinPalette* p = skin.palettePtr(dark);
+    return p ? p->textPrimary : std::nullopt;
+  };
+  // A skin of one dark form answers the light look with its dark texts: keep only a text that
+  // is dark (or light) indeed.
+  const std::optional<QRgb> onLight = textOf(false);
+  const std::optional<QRgb> onDark = textOf(true);
+  const QRgb darkInk =
+      onLight && relativeLuminance(opaqueOver(*onLight, kWhite)) < 0.2 ? *onLight : kDarkAccentText;
+  const QRgb lightInk =
+      onDark && relativeLuminance(opaqueOver(*onDark, 0xFF000000u)) > 0.5 ? *onDark : kWhite;
+  return inkOn(fill, preferred, large, darkInk, lightInk, skinBackgroundColor());
+}
+
 LiquidGlassQuality glassQualityOf(LiquidGlassMode mode) {
   return mode == LiquidGlassMode::ultra ? LiquidGlassQuality::ultra : LiquidGlassQuality::standard;
 }

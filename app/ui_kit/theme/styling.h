@@ -31,6 +31,15 @@ QRgb accentColorOf(const QQuickItem* context);
 // The scope's foreground; white without a scope.
 QRgb onAccentColorOf(const QQuickItem* context);
 
+// The ink of a text drawn on `fill`: `preferred` while it reads there (4.5:1, or 3:1 for large
+// or bold text); else whichever of `darkInk` and `lightInk` contrasts more with the fill. A
+// translucent fill is first laid over `behind`, a translucent ink over the fill.
+QRgb inkOn(QRgb fill, QRgb preferred, bool large, QRgb darkInk, QRgb lightInk, QRgb behind);
+// The same with the active skin's own texts: the light look's primary text as the dark ink and
+// the dark look's as the light one (#1B2140 and white where the skin has no such text), over the
+// skin's background.
+QRgb inkOn(QRgb fill, QRgb preferred, bool large);
+
 // The glass renderer quality of the user's glass mode: ultra for ultra, standard for every
 // other mode (off builds no glass at all).
 LiquidGlassQuality glassQualityOf(LiquidGlassMode mode);

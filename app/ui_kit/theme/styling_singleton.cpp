@@ -28,6 +28,10 @@ QColor StylingSingleton::onAccentColorOf(QQuickItem* context) const {
   return colourOf(ui::onAccentColorOf(context));
 }
 
+QColor StylingSingleton::inkOn(const QColor& fill, const QColor& preferred, bool large) const {
+  return colourOf(ui::inkOn(fill.rgba(), preferred.rgba(), large));
+}
+
 QString StylingSingleton::glassQualityOf(const QString& mode) const {
   const auto parsed = enumFromName<LiquidGlassMode>(mode.toStdString());
   const LiquidGlassQuality quality = ui::glassQualityOf(parsed.value_or(LiquidGlassMode::standard));

@@ -24,6 +24,8 @@ class StylingSingleton : public QObject {
   Q_INVOKABLE QVariantMap accentScopeOf(QQuickItem* context) const;
   Q_INVOKABLE QColor accentColorOf(QQuickItem* context) const;
   Q_INVOKABLE QColor onAccentColorOf(QQuickItem* context) const;
+  // The ink of a text on `fill` (styling.h's inkOn with the active skin's texts).
+  Q_INVOKABLE QColor inkOn(const QColor& fill, const QColor& preferred, bool large) const;
   // The glass quality's name ("standard" or "ultra") of a glass mode's name.
   Q_INVOKABLE QString glassQualityOf(const QString& mode) const;
   Q_INVOKABLE QColor skinAwareTextColor(bool dark) const;
