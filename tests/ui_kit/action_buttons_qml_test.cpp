@@ -111,6 +111,51 @@ TEST_F(ActionButtonsQml, ABusyFilledButtonShowsItsRingBeforeItsLabel) {
   EXPECT_LE(label->x() + label->width(), button->width());
 }
 
+// The ink a page hands a filled button reaches its label and its ring where it reads on the
+// fill (the dimmed fill of a button without an action too); where it does not (white on a pale
+// accent) a dark text takes its place.
+TEST_F(ActionButtonsQml, AFilledButtonDrawsTheInkItIsGivenWhereItReads) {
+  struct Case {
+    const char* accent;
+    const char* ink;
+    const char* action;
+    bool kept;
+  } const cases[] = {
+      {"#FFD60A", "#3A2A00", "function() {}", true},
+      {"#0A3D91", "#FFFFFF", "function() {}", true},
+      {"#0A3D91", "#FFFFFF", "null", true},
+      {"#FFD60A", "#FFFFFF", "function() {}", false},
+      {"#A8E6FF", "#FFFFFF", "function() {}", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.accent) + " " + c.ink + " " + c.action);
+    QQuickItem* root = loadText(
+        "import QtQuick\nimport Vusk.UiKit\nItem {\n  id: page; width: 300; height: 80\n"
+        "  property color ink: \"" +
+        QByteArray(c.ink) +
+        "\"\n  FilledActionButton { objectName: \"button\"; width: 260; label: \"Sign in\";"
+        " busy: true; accent: \"" +
+        QByteArray(c.accent) + "\"; inkOnAccent: page.ink; action: " + QByteArray(c.action) +
+        " }\n}\n");
+    ASSERT_TRUE(root);
+    QQuickItem* button = test::visualChild(root, "button");
+    ASSERT_TRUE(button);
+    QQuickItem* label = test::visualChild(button, "filledActionLabel");
+    QQuickItem* spinner = test::visualChild(button, "filledActionSpinner");
+    ASSERT_TRUE(label && spinner);
+    const QColor drawn = label->property("color").value<QColor>();
+    EXPECT_EQ(spinner->property("color").value<QColor>(), drawn);
+    if (c.kept) {
+      EXPECT_EQ(drawn, QColor(c.ink));
+    } else {
+      EXPECT_NE(drawn, QColor(c.ink));
+      EXPECT_LT(drawn.lightnessF(), 0.3);
+    }
+    loaded.object.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(ActionButtonsQml, IconTileTakesItsColourOrTheIcons) {
   QQuickItem* root = loadText(
       "import QtQuick\nimport Vusk.UiKit\nRow {\n"

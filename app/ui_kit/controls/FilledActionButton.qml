@@ -2,9 +2,10 @@ import QtQuick
 import Vusk.UiKit
 
 // A skinned page's flat primary button, 50 high, in the palette's accent with its on-accent
-// text and button radius. Without an action (not loading) the accent drops to 40 %; while
-// loading a small ring stands in for the label and taps do nothing. While `busy` the ring stands
-// before the label instead (a button that names the work under way).
+// text and button radius; where that ink does not read on the fill, the skin's text instead.
+// Without an action (not loading) the accent drops to 40 %; while loading a small ring stands in
+// for the label and taps do nothing. While `busy` the ring stands before the label instead (a
+// button that names the work under way).
 Rectangle {
     id: button
     objectName: "filledActionButton"
@@ -15,12 +16,15 @@ Rectangle {
     // The action, a function; null: the button is disabled.
     property var action: null
     property color accent: (Theme.revision, Theme.accentColor)
-    property color onAccent: (Theme.revision, Theme.onAccentColor)
+    property color inkOnAccent: (Theme.revision, Theme.onAccentColor)
     property real buttonRadius: (Theme.revision, Theme.radiusMedium)
 
     readonly property bool hasAction: typeof action === "function"
     readonly property var look: KitButtons.filledLook(button.hasAction, button.isLoading,
-                                                      button.accent, button.onAccent)
+                                                      button.accent, button.inkOnAccent)
+    // The ink kept where it reads on the fill (the dimmed one too), else the skin's text.
+    readonly property color ink: (Theme.revision, Styling.inkOn(look.background, look.foreground,
+                                                                true))
 
     implicitWidth: Math.max(120, caption.implicitWidth + 48)
     implicitHeight: 50
@@ -38,7 +42,7 @@ Rectangle {
         width: button.look.spinner ? 20 : 16
         height: width
         stroke: 2
-        color: button.look.foreground
+        color: button.ink
         visible: button.look.spinner || button.busy
     }
     Text {
@@ -51,7 +55,7 @@ Rectangle {
         text: button.label
         font.pixelSize: 16
         font.weight: 600
-        color: button.look.foreground
+        color: button.ink
         elide: Text.ElideRight
         maximumLineCount: 1
     }

@@ -14,8 +14,8 @@ Switch {
     signal valueToggled(bool value)
 
     readonly property var tint: (Theme.revision, Controls.switchTint(dark))
-    readonly property color onColor: control.tint.color !== undefined ? control.tint.color
-                                                                       : Theme.accentColor
+    readonly property color checkedColor: control.tint.color !== undefined ? control.tint.color
+                                                                            : Theme.accentColor
     readonly property color offColor: control.dark ? "#5A6270" : "#C3C8D0"
 
     implicitWidth: indicator.implicitWidth + leftPadding + rightPadding
@@ -28,7 +28,7 @@ Switch {
         x: control.leftPadding
         y: (control.height - height) / 2
         radius: height / 2
-        color: control.checked ? control.onColor : control.offColor
+        color: control.checked ? control.checkedColor : control.offColor
         opacity: control.enabled ? 1 : 0.5
         Behavior on color { ColorAnimation { duration: 120 } }
         Rectangle {

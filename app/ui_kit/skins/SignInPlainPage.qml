@@ -55,7 +55,7 @@ Item {
                 SignInFilledButton {
                     spec: page.parts.buttonSpec
                     accent: page.look.accent
-                    onAccent: page.look.onAccent
+                    inkOnAccent: page.look.onAccent
                     buttonRadius: page.look.buttonRadius
                     implicitHeight: 48
                 }

@@ -205,6 +205,10 @@ TEST_F(HomeCardsQml, FastestPanelButtonsFollowTheStateAndPressThroughTheModel) {
   QQuickItem* retest = visualChild(panel, "homeFastestRetest");
   ASSERT_NE(primary, nullptr);
   ASSERT_NE(retest, nullptr);
+  // The filled button draws the panel's ink on the accent.
+  const QColor ink = panel->property("inkOnAccent").value<QColor>();
+  EXPECT_TRUE(ink.isValid());
+  EXPECT_EQ(primary->property("foreground").value<QColor>(), ink);
   // Nothing tested: one "Test all" button.
   EXPECT_FALSE(retest->isVisible());
   EXPECT_EQ(primary->property("text").toString(), "Test all");

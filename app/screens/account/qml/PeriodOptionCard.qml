@@ -15,7 +15,7 @@ Item {
 
     readonly property bool selected: entry.selected === true
     readonly property real pad: metrics.innerPadding !== undefined ? metrics.innerPadding : 6
-    readonly property color onAccent: (Theme.revision, Theme.onAccentColor)
+    readonly property color inkOnAccent: (Theme.revision, Theme.onAccentColor)
     readonly property color accent: (Theme.revision, Theme.accentColor)
     readonly property real radius: dark ? (metrics.radiusDark || 8) : (metrics.radiusLight || 12)
 
@@ -67,7 +67,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: option.selected ? "check_circle" : "circle_outlined"
                 size: option.metrics.iconSize || 14
-                color: (Theme.revision, option.selected ? option.onAccent : Theme.textSecondaryColor)
+                color: (Theme.revision, option.selected ? option.inkOnAccent : Theme.textSecondaryColor)
             }
             Text {
                 objectName: "periodLabel"
@@ -80,7 +80,7 @@ Item {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                color: (Theme.revision, option.selected ? option.onAccent : Theme.textSecondaryColor)
+                color: (Theme.revision, option.selected ? option.inkOnAccent : Theme.textSecondaryColor)
             }
         }
         Row {
@@ -93,7 +93,7 @@ Item {
                 text: option.entry.originalText
                 font.pixelSize: option.metrics.struckSize || 9
                 font.strikeout: true
-                color: Qt.rgba(option.onAccent.r, option.onAccent.g, option.onAccent.b, 0.7)
+                color: Qt.rgba(option.inkOnAccent.r, option.inkOnAccent.g, option.inkOnAccent.b, 0.7)
             }
             Text {
                 id: price
@@ -101,7 +101,7 @@ Item {
                 text: option.entry.priceText
                 font.pixelSize: option.metrics.priceSize || 13
                 font.bold: true
-                color: option.selected ? option.onAccent : option.accent
+                color: option.selected ? option.inkOnAccent : option.accent
             }
         }
     }

@@ -10,10 +10,10 @@ AbstractButton {
     property bool filled: true
     property string iconName
     property color accent: Theme.accentColor
-    property color onAccent: Theme.onAccentColor
+    property color inkOnAccent: Theme.onAccentColor
     // Only the icon, the label as the tooltip (a row too narrow for both labels).
     property bool iconOnly: false
-    readonly property color foreground: filled ? onAccent : accent
+    readonly property color foreground: filled ? inkOnAccent : accent
     // The width the icon and the whole label take.
     readonly property real fullWidth: glyph.width + row.spacing + label.implicitWidth
                                       + leftPadding + rightPadding

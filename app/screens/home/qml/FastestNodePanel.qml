@@ -23,9 +23,10 @@ Item {
         return Styling.accentColorOf(panel);
     }
     readonly property color accentInk: (Theme.revision, Styling.accentInk(panel.accent, panel.dark))
-    readonly property color onAccent: {
+    // The scope's ink, or the skin's text that reads where it would not on the accent.
+    readonly property color inkOnAccent: {
         Theme.revision;
-        return Styling.onAccentColorOf(panel);
+        return Styling.inkOn(panel.accent, Styling.onAccentColorOf(panel), true);
     }
     readonly property real radius: {
         Theme.revision;
@@ -234,7 +235,7 @@ Item {
                 iconName: "bolt"
                 text: panel.model.retestLabel
                 accent: panel.accent
-                onAccent: panel.onAccent
+                inkOnAccent: panel.inkOnAccent
                 Layout.preferredHeight: 34
                 enabled: !panel.model.testing
                 onClicked: panel.model.runTest()
@@ -249,7 +250,7 @@ Item {
                 iconName: switches ? "swap_horiz_rounded" : "bolt"
                 text: switches ? panel.model.switchLabel : panel.model.testAllLabel
                 accent: panel.accent
-                onAccent: panel.onAccent
+                inkOnAccent: panel.inkOnAccent
                 Layout.preferredHeight: panel.tall ? 30 : 34
                 enabled: switches ? panel.model.canSwitch : !panel.model.testing
                 onClicked: switches ? panel.model.switchToFastest() : panel.model.runTest()

@@ -14,7 +14,7 @@ Item {
     property real size: 180
     property color accent: Theme.accentColor
     property color accentSecondary: Theme.accentSecondaryColor
-    property color onAccent: Theme.onAccentColor
+    property color inkOnAccent: Theme.onAccentColor
     property bool dark: Theme.drawsDark
 
     signal pressed()
@@ -151,7 +151,7 @@ Item {
         width: 0.9 * 0.26 * root.size
         height: width
         stroke: 3
-        color: root.isStarted ? root.onAccent : root.accent
+        color: root.isStarted ? root.inkOnAccent : root.accent
         opacity: root.isDisabled ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 250 } }
@@ -161,7 +161,7 @@ Item {
         anchors.centerIn: parent
         icon: "power_settings_new"
         size: 0.26 * root.size
-        color: root.isStarted ? root.onAccent
+        color: root.isStarted ? root.inkOnAccent
                               : (Theme.revision, Styling.accentInk(root.accent, root.dark))
         opacity: root.isDisabled ? 0 : 1
         visible: opacity > 0

@@ -16,9 +16,10 @@ Item {
         Theme.revision;
         return Styling.accentColorOf(bar);
     }
-    readonly property color onAccent: {
+    // The scope's ink, or the skin's text that reads where it would not on the accent.
+    readonly property color inkOnAccent: {
         Theme.revision;
-        return Styling.onAccentColorOf(bar);
+        return Styling.inkOn(bar.accent, Styling.onAccentColorOf(bar), true);
     }
     readonly property real radius: {
         Theme.revision;
@@ -97,7 +98,7 @@ Item {
                     text: seg.modelData.label
                     font.pixelSize: 14
                     font.weight: seg.on ? 700 : 500
-                    color: seg.on ? bar.onAccent : Theme.textPrimaryColor
+                    color: seg.on ? bar.inkOnAccent : Theme.textPrimaryColor
                     maximumLineCount: 1
                     wrapMode: Text.NoWrap
                     fontSizeMode: Text.HorizontalFit
@@ -113,7 +114,7 @@ Item {
                     width: visible ? 36 * 0.8 : 0
                     height: 20 * 0.8
                     radius: height / 2
-                    color: checked ? Qt.rgba(bar.onAccent.r, bar.onAccent.g, bar.onAccent.b, 0.9)
+                    color: checked ? Qt.rgba(bar.inkOnAccent.r, bar.inkOnAccent.g, bar.inkOnAccent.b, 0.9)
                                    : Qt.rgba(Theme.textSecondaryColor.r, Theme.textSecondaryColor.g,
                                              Theme.textSecondaryColor.b, 0.35)
                     Rectangle {
@@ -132,7 +133,7 @@ Item {
                 id: ripple
                 anchors.fill: parent
                 radius: parent.radius
-                color: seg.on ? bar.onAccent : bar.accent
+                color: seg.on ? bar.inkOnAccent : bar.accent
                 opacity: tap.pressed ? 0.28 : 0
                 Behavior on opacity { NumberAnimation { duration: 200 } }
             }

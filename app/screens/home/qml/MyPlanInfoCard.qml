@@ -12,7 +12,7 @@ Item {
     property bool dark: Theme.drawsDark
 
     readonly property bool failure: card.model.kind === "loadFailure"
-    readonly property color onSurface: card.dark ? "white" : "#1C1B1F"
+    readonly property color inkOnSurface: card.dark ? "white" : "#1C1B1F"
     readonly property color errorColor: card.dark ? "#F2B8B5" : (Theme.revision, Theme.remapColor("#B3261E"))
     readonly property color accent: (Theme.revision, Styling.accentColorOf(card))
     readonly property color accentInk: (Theme.revision, Styling.accentInk(card.accent, card.dark))
@@ -44,14 +44,14 @@ Item {
             size: 40
             color: card.failure
                    ? Qt.rgba(card.errorColor.r, card.errorColor.g, card.errorColor.b, 0.8)
-                   : Qt.rgba(card.onSurface.r, card.onSurface.g, card.onSurface.b, 0.4)
+                   : Qt.rgba(card.inkOnSurface.r, card.inkOnSurface.g, card.inkOnSurface.b, 0.4)
         }
         Text {
             objectName: "myPlanInfoTitle"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: card.failure ? card.model.failureTitle : card.model.noInfoTitle
-            color: card.onSurface
+            color: card.inkOnSurface
             font.pixelSize: 14
             font.weight: Font.DemiBold
             wrapMode: Text.Wrap
@@ -62,7 +62,7 @@ Item {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: card.model.noInfoDetail
-            color: Qt.rgba(card.onSurface.r, card.onSurface.g, card.onSurface.b, 0.5)
+            color: Qt.rgba(card.inkOnSurface.r, card.inkOnSurface.g, card.inkOnSurface.b, 0.5)
             font.pixelSize: 12
             wrapMode: Text.Wrap
         }

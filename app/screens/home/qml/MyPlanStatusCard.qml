@@ -14,7 +14,7 @@ Item {
     readonly property color tone: (Theme.revision, Theme.remapColor(card.model.statusColor))
     // The title in the dark theme: the status colour lifted, so a deep red still reads.
     readonly property color titleTone: card.dark ? Qt.lighter(card.tone, 1.4) : card.tone
-    readonly property color onSurface: card.dark ? "white" : "#1C1B1F"
+    readonly property color inkOnSurface: card.dark ? "white" : "#1C1B1F"
     readonly property real radius: (Theme.revision, Styling.radiusLargeOr18())
 
     implicitWidth: 320
@@ -85,7 +85,7 @@ Item {
                     objectName: "myPlanStatusDetail"
                     Layout.fillWidth: true
                     text: card.model.statusDetail
-                    color: Qt.rgba(card.onSurface.r, card.onSurface.g, card.onSurface.b, 0.7)
+                    color: Qt.rgba(card.inkOnSurface.r, card.inkOnSurface.g, card.inkOnSurface.b, 0.7)
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
                 }
@@ -101,12 +101,12 @@ Item {
                 Layout.alignment: Qt.AlignTop
                 icon: "calendar_today"
                 size: 14
-                color: Qt.rgba(card.onSurface.r, card.onSurface.g, card.onSurface.b, 0.7)
+                color: Qt.rgba(card.inkOnSurface.r, card.inkOnSurface.g, card.inkOnSurface.b, 0.7)
             }
             Text {
                 Layout.fillWidth: true
                 text: card.model.statusExpiryLine
-                color: Qt.rgba(card.onSurface.r, card.onSurface.g, card.onSurface.b, 0.7)
+                color: Qt.rgba(card.inkOnSurface.r, card.inkOnSurface.g, card.inkOnSurface.b, 0.7)
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
                 maximumLineCount: 2

@@ -14,8 +14,8 @@ Flickable {
 
     readonly property bool dark: Theme.drawsDark
     readonly property var tokens: (Theme.revision, HomeShells.palette("plain", shell.dark))
-    readonly property color onAccent: tokens.onAccent
-    readonly property color muted: ConnectLooks.at(onAccent, 0.94)
+    readonly property color inkOnAccent: tokens.onAccent
+    readonly property color muted: ConnectLooks.at(inkOnAccent, 0.94)
     readonly property real columnWidth: Math.min(width, 560)
     readonly property var headerEntries: (slots.headerItems || []).filter(e => e && e.component)
 
@@ -77,7 +77,7 @@ Flickable {
                             anchors.verticalCenter: parent.verticalCenter
                             icon: snapshot.isConnected && !snapshot.isDirect ? "shield" : "shield_outlined"
                             size: 30
-                            color: shell.onAccent
+                            color: shell.inkOnAccent
                         }
                         Item {
                             anchors.verticalCenter: parent.verticalCenter
@@ -87,7 +87,7 @@ Flickable {
                                 id: word
                                 objectName: "plainStateWord"
                                 text: HomeShells.stateWord(snapshot.isConnected, snapshot.isDirect)
-                                color: shell.onAccent
+                                color: shell.inkOnAccent
                                 font.pixelSize: 28
                                 font.weight: 600
                                 lineHeight: 1.3
@@ -131,7 +131,7 @@ Flickable {
                             icon: "arrow_upward_rounded"
                             label: HomeShells.text("upload")
                             value: snapshot.uploadSpeed
-                            valueColour: shell.onAccent
+                            valueColour: shell.inkOnAccent
                             mutedColour: shell.muted
                         }
                         PlainRate {
@@ -139,7 +139,7 @@ Flickable {
                             icon: "arrow_downward_rounded"
                             label: HomeShells.text("download")
                             value: snapshot.downloadSpeed
-                            valueColour: shell.onAccent
+                            valueColour: shell.inkOnAccent
                             mutedColour: shell.muted
                         }
                     }

@@ -18,7 +18,7 @@ Item {
 
     readonly property var tokens: (Theme.revision, HomeShells.palette("shield", true))
     readonly property color accent: tokens.accent
-    readonly property color onAccent: tokens.onAccent
+    readonly property color inkOnAccent: tokens.onAccent
     readonly property bool wide: HomeShells.isWide(width, height - slots.topInset)
     readonly property real margin: HomeShells.shieldMargin(width)
     readonly property real panelWidth: HomeShells.shieldPanelWidth(width)
@@ -51,7 +51,7 @@ Item {
                 boxSize: block.size + 100
                 lookSize: block.size + 100
                 bubbleColor: shell.accent
-                textColor: shell.onAccent
+                textColor: shell.inkOnAccent
                 showBubble: flow !== null && !flow.isDisabled && !flow.isTransitioning
                 look: Component {
                     ConnectOrb {
@@ -259,7 +259,7 @@ Item {
                         "compact": true,
                         "showSectionHeaders": false,
                         "accentColor": shell.accent,
-                        "onAccentColor": shell.onAccent,
+                        "inkOnAccent": shell.inkOnAccent,
                         "surfaceColor": glass.surface,
                         "borderColor": glass.border,
                         "textPrimary": glass.textPrimary,

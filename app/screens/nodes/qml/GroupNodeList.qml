@@ -15,7 +15,7 @@ Item {
     property color surfaceColor: Theme.cardColor
     property color borderColor: Theme.borderColor
     property color accentColor: Theme.accentColor
-    property color onAccentColor: Theme.onAccentColor
+    property color inkOnAccent: Theme.onAccentColor
     property color textPrimary: Theme.textPrimaryColor
     property color textSecondary: Theme.textSecondaryColor
     property color textTertiary: Controls.alpha(Theme.textSecondaryColor, 170)
@@ -151,7 +151,7 @@ Item {
                     text: pill.modelData
                     font.pixelSize: 13
                     font.weight: pill.current ? 700 : 500
-                    color: pill.current ? list.onAccentColor : list.textSecondary
+                    color: pill.current ? list.inkOnAccent : list.textSecondary
                 }
                 MouseArea {
                     id: pillTap
