@@ -2,7 +2,8 @@
 // the wide and the narrow window, shows its title inside the window, places the parts in the
 // shared order (no notice: straight from the options row, 18, to the button), shows only the
 // language picker without a support chat, keeps its button without action while the
-// configuration loads, and the shield page stays dark under a light theme.
+// configuration loads (the flat buttons' label reading on their dimmed fill), and the shield page
+// stays dark under a light theme.
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,35 @@ TEST_F(SignInLayoutsQml, WhileTheConfigurationLoadsTheButtonHasNoAction) {
     }
     QTest::mouseClick(&window, Qt::LeftButton, {}, boxOf(button).center().toPoint());
     EXPECT_EQ(root->property("presses").toInt(), 1);
+  }
+}
+
+// The flat buttons of "ios" and "plain" draw the look's ink; on the dimmed fill of the button
+// that waits for the configuration, where that ink would be faint, a text that reads.
+TEST_F(SignInLayoutsQml, TheFilledButtonsLabelReadsOnItsFill) {
+  for (const char* skin : {"ios", "plain"}) {
+    for (const bool dark : {false, true}) {
+      for (const bool loading : {false, true}) {
+        SCOPED_TRACE(std::string(skin) + (dark ? " dark" : " light") + (loading ? " loading" : ""));
+        QQuickItem* root = show(skin, dark, {400, 820}, {{"loading", loading}});
+        ASSERT_TRUE(root);
+        auto* button =
+            visualChild(root, "primaryButtonSlot")->property("item").value<QQuickItem*>();
+        ASSERT_TRUE(button);
+        QQuickItem* label = visualChild(button, "filledActionLabel");
+        ASSERT_TRUE(label);
+        const QVariantMap look =
+            root->property("signInPage").value<QObject*>()->property("look").toMap();
+        const QRgb ink = label->property("color").value<QColor>().rgba();
+        if (!loading) {
+          EXPECT_EQ(ink, look.value("onAccent").value<QColor>().rgba());
+        }
+        const QRgb page = look.value("pageColor").value<QColor>().rgba();
+        const QColor fill = button->property("color").value<QColor>();
+        const QRgb seen = tintOver(fill.rgba() | 0xFF000000u, page, fill.alphaF());
+        EXPECT_GE(contrastRatio(ink, seen), 3.0);
+      }
+    }
   }
 }
 
