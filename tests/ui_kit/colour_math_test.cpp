@@ -117,6 +117,49 @@ TEST(ColourMath, TintOverAndHslTint) {
 
 // The brand colour on a background: one search without a tint, the tinted surface re-checked
 // at most 20 more times, translucent backgrounds laid over the look's base first.
+// A faint text gets the least opacity that reads on its background: kept when it already
+// reads, raised to the first hundredth that does (its own alpha counted), whole when none does.
+TEST(ColourMath, OpacityReadingOnABackground) {
+  struct Case {
+    const char* name;
+    QRgb colour, background;
+    double from, ratio;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"black on white already reads", 0xFF000000, 0xFFFFFFFF, 0.8, 4.5},
+           {"faint black on white", 0xFF000000, 0xFFFFFFFF, 0.5, 4.5},
+           {"translucent ink on light grey", 0xE6111418, 0xFFF2F2F7, 0.5, 4.5},
+           {"white on blue", 0xFFFFFFFF, 0xFF1C5CEA, 0.5, 4.6},
+           {"translucent background counts as opaque", 0xFF000000, 0x80FFFFFF, 0.5, 4.5},
+       }) {
+    const double got = opacityReadingOn(c.colour, c.background, c.from, c.ratio);
+    const QRgb under = c.background | 0xFF000000u;
+    const double own = qAlpha(c.colour) / 255.0;
+    EXPECT_GE(got, c.from) << c.name;
+    EXPECT_GE(contrastRatio(tintOver(c.colour, under, own * got), under), c.ratio) << c.name;
+    if (got > c.from) {  // one hundredth less does not read
+      EXPECT_LT(contrastRatio(tintOver(c.colour, under, own * (got - 0.01)), under), c.ratio)
+          << c.name;
+    }
+  }
+  EXPECT_DOUBLE_EQ(opacityReadingOn(0xFF000000, 0xFFFFFFFF, 0.8, 4.5), 0.8);
+  // Grey on grey never reads: the whole colour.
+  EXPECT_DOUBLE_EQ(opacityReadingOn(0xFF777777, 0xFF888888, 0.5, 4.5), 1);
+}
+
+TEST(ColourMath, InkReadingOnABackground) {
+  // Dark text on a light page stays.
+  EXPECT_EQ(inkReadingOn(0xE6111418, 0xFFF2F2F7), 0xE6111418u);
+  // Dark text on a saturated blue cannot read: the blue's own foreground, white.
+  EXPECT_EQ(inkReadingOn(0xE6000000, 0xFF1C5CEA), 0xFFFFFFFFu);
+  // On a light accent the dark foreground.
+  EXPECT_EQ(inkReadingOn(0x80FFFFFF, 0xFF29C9F2), foregroundForAccent(0xFF29C9F2));
+  EXPECT_NE(foregroundForAccent(0xFF29C9F2), 0xFFFFFFFFu);
+  // The colour's alpha counts: white at a quarter does not read on black, white does.
+  EXPECT_EQ(inkReadingOn(0x40FFFFFF, 0xFF000000), 0xFFFFFFFFu);
+  EXPECT_EQ(inkReadingOn(0xFFFFFFFF, 0xFF000000), 0xFFFFFFFFu);
+}
+
 TEST(ColourMath, BrandColourAdjustedToItsBackground) {
   struct Case {
     QRgb colour, background;

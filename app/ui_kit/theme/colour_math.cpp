@@ -131,6 +131,22 @@ QRgb tintOver(QRgb colour, QRgb background, double opacity) {
                toByte(mix(qBlue(colour), qBlue(background))), toByte(outA));
 }
 
+double opacityReadingOn(QRgb colour, QRgb background, double from, double ratio) {
+  const QRgb under = background | 0xFF000000u;
+  const double own = channel(qAlpha(colour));
+  // Whole hundredths, so the answer does not carry the float steps' drift.
+  for (int step = std::clamp(int(std::ceil(from * 100 - 1e-6)), 0, 100); step < 100; ++step)
+    if (contrastRatio(tintOver(colour, under, own * step / 100.0), under) >= ratio)
+      return step / 100.0;
+  return 1;
+}
+
+QRgb inkReadingOn(QRgb colour, QRgb background, double ratio) {
+  const QRgb under = background | 0xFF000000u;
+  const QRgb drawn = tintOver(colour, under, channel(qAlpha(colour)));
+  return contrastRatio(drawn, under) >= ratio ? colour : foregroundForAccent(under);
+}
+
 QRgb adjustBrandColorForBackground(QRgb colour, QRgb background, bool dark, double tint,
                                    int* searches) {
   constexpr double kReadable = 4.5;

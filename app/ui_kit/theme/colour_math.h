@@ -52,6 +52,13 @@ QRgb hslTint(QRgb colour, double saturationLimit, double lightness);
 inline constexpr QRgb withAlpha80(QRgb colour) { return (colour & 0x00FFFFFFu) | 0xCC000000u; }
 // `colour` at `opacity` composited over `background` (source over).
 QRgb tintOver(QRgb colour, QRgb background, double opacity);
+// The least opacity from `from` up to 1 (in steps of 0.01) at which `colour`, its own alpha
+// counted, laid over the opaque `background` reads `ratio`:1; 1 when even the whole colour
+// does not.
+double opacityReadingOn(QRgb colour, QRgb background, double from, double ratio = 4.5);
+// `colour` when it reads `ratio`:1 on the opaque `background` at its own alpha; else the
+// foreground that reads better on that background (foregroundForAccent).
+QRgb inkReadingOn(QRgb colour, QRgb background, double ratio = 4.5);
 
 // The brand colour made readable (4.5:1) on `background`: lightened in the dark look, darkened
 // in the light one. A translucent background is first laid over opaque black (dark) or white.

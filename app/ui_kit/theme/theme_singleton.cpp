@@ -136,6 +136,13 @@ QColor ThemeSingleton::readableOn(const QColor& colour, const QColor& background
   return colourOf(darkUnder ? ui::lightenForContrast(colour.rgba(), ratio, under)
                             : ui::darkenForContrast(colour.rgba(), ratio, under));
 }
+double ThemeSingleton::readableOpacity(const QColor& colour, const QColor& background, double from,
+                                       double ratio) const {
+  return ui::opacityReadingOn(colour.rgba(), background.rgba(), from, ratio);
+}
+QColor ThemeSingleton::inkOn(const QColor& colour, const QColor& background, double ratio) const {
+  return colourOf(ui::inkReadingOn(colour.rgba(), background.rgba(), ratio));
+}
 QColor ThemeSingleton::brandColorOn(const QColor& background, double tint) const {
   return colourOf(ui::brandColorOn(drawsDark(), background.rgba(), tint));
 }

@@ -101,6 +101,13 @@ class ThemeSingleton : public QObject {
   // `background`: raised on a dark background, lowered on a light one (kept when it reads).
   Q_INVOKABLE QColor readableOn(const QColor& colour, const QColor& background,
                                 double ratio = 4.5) const;
+  // The least opacity from `from` at which `colour` reads `ratio`:1 on the opaque `background`
+  // (opacityReadingOn), and the colour or the background's own foreground, whichever reads
+  // (inkReadingOn).
+  Q_INVOKABLE double readableOpacity(const QColor& colour, const QColor& background, double from,
+                                     double ratio = 4.5) const;
+  Q_INVOKABLE QColor inkOn(const QColor& colour, const QColor& background,
+                           double ratio = 4.5) const;
   // The brand colour readable on `background` in the look drawn (brandColorOn).
   Q_INVOKABLE QColor brandColorOn(const QColor& background, double tint = 0) const;
   // {"wrapped": false} under "classic"; else {"wrapped": true, "primary", "secondary",

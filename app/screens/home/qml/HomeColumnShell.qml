@@ -73,7 +73,10 @@ Flickable {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: shell.columnWidth
                     source: shell.slots.exitLine
-                    color: Theme.textSecondaryColor
+                    // On the home page's background; where the muted tone cannot read there
+                    // (a skin's accent), the background's own foreground.
+                    color: (Theme.revision, Theme.inkOn(Theme.textSecondaryColor,
+                                                        Theme.homeBackground(Theme.drawsDark)))
                     fontSize: 12
                 }
 

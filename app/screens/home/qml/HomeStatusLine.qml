@@ -11,7 +11,12 @@ Column {
     required property QtObject model
 
     readonly property bool dark: Theme.drawsDark
-    readonly property color textColour: Theme.textPrimaryColor
+    // What the line is drawn on: the home page's background, unless a shell puts it elsewhere.
+    property color backdrop: (Theme.revision, Theme.homeBackground(line.dark))
+    // The text colour, or the backdrop's own foreground where the text colour cannot read (a
+    // skin whose home page lies on its accent).
+    readonly property color textColour: (Theme.revision, Theme.inkOn(Theme.textPrimaryColor,
+                                                                     line.backdrop))
     readonly property color titleColour: {
         switch (line.model.statusTone) {
         case "direct":
@@ -43,10 +48,15 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         text: line.model.statusSubtitle
         color: line.textColour
-        // The stock look (no skin palette) draws it over light glows and tints, where the
-        // model's faint opacity would not read: it keeps four fifths of the text colour there.
-        opacity: Theme.skinActive ? line.model.statusSubtitleOpacity
-                                  : Math.max(line.model.statusSubtitleOpacity, 0.8)
+        // Without a skin palette the line lies over light glows and tints, where the model's
+        // faint opacity would not read: it keeps at least four fifths of the text colour there.
+        // From there the opacity rises as far as it must to read on the backdrop (a little
+        // over 4.5:1, as the blended glyph edges read a little less).
+        opacity: (Theme.revision, Theme.readableOpacity(
+                      line.textColour, line.backdrop,
+                      Theme.skinActive ? line.model.statusSubtitleOpacity
+                                       : Math.max(line.model.statusSubtitleOpacity, 0.8),
+                      4.6))
         font.pixelSize: 11
         elide: Text.ElideRight
         maximumLineCount: 1
