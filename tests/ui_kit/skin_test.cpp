@@ -92,7 +92,7 @@ TEST_F(SkinTest, UnsetTokensAnswerTheDefaultForTheBrightness) {
                                          {SkinToken::accentSecondary, 0xFF7C5CFF, 0xFF7C5CFF},
                                          {SkinToken::success, 0xFF34D07F, 0xFF12A150},
                                          {SkinToken::warning, 0xFFFF9F0A, 0xFFC77700},
-                                         {SkinToken::danger, 0xFFF04438, 0xFFC4281C},
+                                         {SkinToken::danger, 0xFFF04438, 0xFFB42318},
                                          {SkinToken::textPrimary, 0xFFF3F6FC, 0xFF0E1524}}) {
     EXPECT_EQ(skinTokenColor(c.token, std::nullopt, true), c.dark);
     EXPECT_EQ(skinTokenColor(c.token, std::nullopt, false), c.light);

@@ -104,7 +104,7 @@ QRgb defaultTokenColor(SkinToken token, bool dark) {
     case SkinToken::warning:
       return dark ? 0xFFFF9F0A : 0xFFC77700;
     case SkinToken::danger:
-      return dark ? 0xFFF04438 : 0xFFC4281C;
+      return dark ? 0xFFF04438 : 0xFFB42318;
     case SkinToken::textPrimary:
       return dark ? 0xFFF3F6FC : 0xFF0E1524;
     case SkinToken::textSecondary:
