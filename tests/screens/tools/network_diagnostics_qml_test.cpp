@@ -14,6 +14,8 @@
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/test_language.h"
+#include "ui_kit/theme/colour_math.h"
+#include "ui_kit/theme/skin.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 
@@ -47,9 +49,12 @@ TEST(DiagnosticsResultCardQml, RowsInOrderWithTimesFromOneMillisecond) {
     if (i == 2) {
       EXPECT_EQ(time->property("text").toString(), QStringLiteral("1ms"));
     }
+    // A failed check's mark is red, a passed one green, both reading as a graphic on the card.
     const QColor mark =
         visualChild(row, "diagnosticsResultMark")->property("color").value<QColor>();
-    EXPECT_EQ(mark, i == 1 ? QColor(0xF4, 0x43, 0x36) : QColor(0x4C, 0xAF, 0x50)) << i;
+    const QColor stock = i == 1 ? QColor(0xF4, 0x43, 0x36) : QColor(0x4C, 0xAF, 0x50);
+    EXPECT_NEAR(mark.hslHueF(), stock.hslHueF(), 0.02) << i;
+    EXPECT_GE(ui::contrastRatio(mark.rgba(), ui::skinCardColor()), 3.0) << i;
   }
   EXPECT_EQ(titles, (QStringList{"A", "www.gstatic.com", "cp.cloudflare.com"}));
   EXPECT_GT(root->implicitHeight(), 0);

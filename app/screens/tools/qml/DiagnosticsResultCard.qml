@@ -10,6 +10,12 @@ CommonCard {
 
     required property var results
     readonly property color muted: (Theme.revision, Theme.textSecondaryColor)
+    // The marks' green and red, moved as far as they must to read as a graphic (3:1, a little
+    // over for the blended edges) on the card.
+    readonly property color goodMark: (Theme.revision, Theme.readableOn("#4CAF50", Theme.cardColor,
+                                                                        3.2))
+    readonly property color badMark: (Theme.revision, Theme.readableOn("#F44336", Theme.cardColor,
+                                                                       3.2))
 
     implicitHeight: rows.implicitHeight
 
@@ -36,7 +42,7 @@ CommonCard {
                     Layout.alignment: Qt.AlignVCenter
                     icon: row.modelData.ok ? "check_circle_outline" : "error_outline"
                     size: 22
-                    color: row.modelData.ok ? "#4CAF50" : "#F44336"
+                    color: row.modelData.ok ? card.goodMark : card.badMark
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
