@@ -185,8 +185,8 @@ Item {
                 text: scene.texts.notice
                 wrapMode: Text.Wrap
                 font.pixelSize: 13
-                // A lighter red on a dark card, to read there.
-                color: (Theme.revision, Theme.drawsDark ? "#FCA5A5" : "#EF4444")
+                // A lighter red on a dark card and a deeper one on a light card, to read there.
+                color: (Theme.revision, Theme.drawsDark ? "#FCA5A5" : "#B91C1C")
             }
         }
     }
