@@ -17,6 +17,13 @@ Item {
     readonly property color accent: (Theme.revision, Styling.accentColorOf(card))
     readonly property color accentInk: (Theme.revision, Styling.accentInk(card.accent, card.dark))
     readonly property real radius: (Theme.revision, Styling.radiusLargeOr18())
+    // The light card's fill; the faint icon and detail rise only as far as they must to read on
+    // it (a little over 3:1 and 4.5:1, for the blended edges). The dark card's faint white reads.
+    readonly property color lightFill: (Theme.revision, Theme.skinActive ? Theme.cardColor : "white")
+    readonly property real iconOpacity: card.dark ? 0.4
+        : (Theme.revision, Theme.readableOpacity(card.inkOnSurface, card.lightFill, 0.4, 3.2))
+    readonly property real detailOpacity: card.dark ? 0.5
+        : (Theme.revision, Theme.readableOpacity(card.inkOnSurface, card.lightFill, 0.5, 4.6))
 
     implicitWidth: 320
     implicitHeight: column.implicitHeight + 36
@@ -24,7 +31,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: card.radius
-        color: card.dark ? Qt.rgba(1, 1, 1, 0.06) : (Theme.skinActive ? Theme.cardColor : "white")
+        color: card.dark ? Qt.rgba(1, 1, 1, 0.06) : card.lightFill
         border.width: 1
         border.color: card.dark ? Qt.rgba(1, 1, 1, 0.08)
                                 : (Theme.revision, Theme.dividerOrColor("#E0E5EC"))
@@ -44,7 +51,7 @@ Item {
             size: 40
             color: card.failure
                    ? Qt.rgba(card.errorColor.r, card.errorColor.g, card.errorColor.b, 0.8)
-                   : Qt.rgba(card.inkOnSurface.r, card.inkOnSurface.g, card.inkOnSurface.b, 0.4)
+                   : Qt.rgba(card.inkOnSurface.r, card.inkOnSurface.g, card.inkOnSurface.b, card.iconOpacity)
         }
         Text {
             objectName: "myPlanInfoTitle"
@@ -62,7 +69,7 @@ Item {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: card.model.noInfoDetail
-            color: Qt.rgba(card.inkOnSurface.r, card.inkOnSurface.g, card.inkOnSurface.b, 0.5)
+            color: Qt.rgba(card.inkOnSurface.r, card.inkOnSurface.g, card.inkOnSurface.b, card.detailOpacity)
             font.pixelSize: 12
             wrapMode: Text.Wrap
         }
