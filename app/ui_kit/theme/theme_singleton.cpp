@@ -140,7 +140,8 @@ double ThemeSingleton::readableOpacity(const QColor& colour, const QColor& backg
                                        double ratio) const {
   return ui::opacityReadingOn(colour.rgba(), background.rgba(), from, ratio);
 }
-QColor ThemeSingleton::inkOn(const QColor& colour, const QColor& background, double ratio) const {
+QColor ThemeSingleton::inkReadingOn(const QColor& colour, const QColor& background,
+                                    double ratio) const {
   return colourOf(ui::inkReadingOn(colour.rgba(), background.rgba(), ratio));
 }
 QColor ThemeSingleton::brandColorOn(const QColor& background, double tint) const {

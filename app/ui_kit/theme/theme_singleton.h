@@ -106,8 +106,8 @@ class ThemeSingleton : public QObject {
   // (inkReadingOn).
   Q_INVOKABLE double readableOpacity(const QColor& colour, const QColor& background, double from,
                                      double ratio = 4.5) const;
-  Q_INVOKABLE QColor inkOn(const QColor& colour, const QColor& background,
-                           double ratio = 4.5) const;
+  Q_INVOKABLE QColor inkReadingOn(const QColor& colour, const QColor& background,
+                                  double ratio = 4.5) const;
   // The brand colour readable on `background` in the look drawn (brandColorOn).
   Q_INVOKABLE QColor brandColorOn(const QColor& background, double tint = 0) const;
   // {"wrapped": false} under "classic"; else {"wrapped": true, "primary", "secondary",

@@ -75,7 +75,7 @@ Flickable {
                     source: shell.slots.exitLine
                     // On the home page's background; where the muted tone cannot read there
                     // (a skin's accent), the background's own foreground.
-                    color: (Theme.revision, Theme.inkOn(Theme.textSecondaryColor,
+                    color: (Theme.revision, Theme.inkReadingOn(Theme.textSecondaryColor,
                                                         Theme.homeBackground(Theme.drawsDark)))
                     fontSize: 12
                 }

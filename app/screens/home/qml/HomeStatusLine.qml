@@ -15,7 +15,7 @@ Column {
     property color backdrop: (Theme.revision, Theme.homeBackground(line.dark))
     // The text colour, or the backdrop's own foreground where the text colour cannot read (a
     // skin whose home page lies on its accent).
-    readonly property color textColour: (Theme.revision, Theme.inkOn(Theme.textPrimaryColor,
+    readonly property color textColour: (Theme.revision, Theme.inkReadingOn(Theme.textPrimaryColor,
                                                                      line.backdrop))
     readonly property color titleColour: {
         switch (line.model.statusTone) {
