@@ -302,7 +302,7 @@ TEST_F(GalleryRunTest, TwoRunsOfEveryPageGiveTheSamePictures) {
 
 // The layout check over a page of its own: what is out of reach, cut, faint or outside the
 // window is found once each, with the item named; what a scroller hides or a sheet covers, a
-// text allowed to elide and readable text are not.
+// text allowed to elide, a text drawn whole by clipped copies and readable text are not.
 TEST_F(GalleryRunTest, TheCheckFindsUnreachableCutFaintAndOffScreenItems) {
   GalleryRegistry r;
   // An icon is a graphic: a grey one that a small text could not pass still reads (3:1).
@@ -322,6 +322,11 @@ Rectangle {
          property bool mayElide: true; text: "Another text longer than its box" }
   Item { x: 10; y: 90; width: 30; height: 12; clip: true
     Text { objectName: "clipped"; text: "Clipped words"; font.pixelSize: 14 } }
+  Item { x: 10; y: 150; width: 100; height: 18
+    Item { property bool cutCopy: true; width: 20; height: 18; clip: true
+      Text { objectName: "copyLeft"; text: "Whole in two"; font.pixelSize: 14 } }
+    Item { property bool cutCopy: true; x: 20; width: 80; height: 18; clip: true
+      Text { objectName: "copyRight"; x: -20; text: "Whole in two"; font.pixelSize: 14 } } }
   Text { objectName: "faint"; x: 10; y: 110; text: "Faint"; color: "#bbbbbb"; font.pixelSize: 14 }
   Text { objectName: "faintBold"; x: 80; y: 110; text: "Bold"; color: "#aaaaaa"
          font.pixelSize: 14; font.bold: true }

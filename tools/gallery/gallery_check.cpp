@@ -130,16 +130,20 @@ struct Sight {
   bool scroller = false;  // the item sits in a scroller's content
 };
 
-Sight sightOf(const QQuickItem* item, const QRectF& window) {
+// With `wholeCopies`, the clip of an item that declares `property bool cutCopy: true` is left
+// out: such an item shows one cut of a content that its siblings draw again, each copy clipped
+// to its own part, so that the copies together show the content whole.
+Sight sightOf(const QQuickItem* item, const QRectF& window, bool wholeCopies = false) {
   Sight s;
   const QRectF huge(-1e7, -1e7, 2e7, 2e7);
   s.all = huge;
   s.near = huge;
   for (const QQuickItem* a = item->parentItem(); a; a = a->parentItem()) {
     const bool flick = is(a, "QQuickFlickable");
-    if (flick || a->clip()) s.all &= sceneRect(a);
+    const bool clips = a->clip() && !(wholeCopies && a->property("cutCopy").toBool());
+    if (flick || clips) s.all &= sceneRect(a);
     if (flick) s.scroller = true;
-    if (!s.scroller && a->clip()) s.near &= sceneRect(a);
+    if (!s.scroller && clips) s.near &= sceneRect(a);
   }
   if (!s.scroller) s.near &= window;
   return s;
@@ -309,7 +313,7 @@ struct Walk {
     const bool icon = isIconFont(font) || typeName(text) == QLatin1String("KitIcon");
     if (!icon && text->property("truncated").toBool() && !text->property("mayElide").toBool())
       add(QStringLiteral("cut"), text, QStringLiteral("elided"));
-    QRectF sightBox = sight.near;
+    QRectF sightBox = sightOf(text, windowRect, true).near;
     if (text->clip()) sightBox &= sceneRect(text);
     if (!within(box, sightBox, kEdge)) {
       const QRectF shown = box & sightBox;

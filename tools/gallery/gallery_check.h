@@ -6,7 +6,9 @@
 //             centre lies outside the window, or whose centre a click would not reach because
 //             another item lies on top of it;
 //   cut       a text that is elided, or cut off by a clipping parent or by the window's edge
-//             (a text that declares `property bool mayElide: true` may elide);
+//             (a text that declares `property bool mayElide: true` may elide; the clip of
+//             an item that declares `property bool cutCopy: true`, one of several clipped
+//             copies that together draw a content whole, does not cut);
 //   contrast  a text whose colour, against the pixels behind it in the picture, reaches less
 //             than 4.5:1 (3:1 for large or bold text and for icon glyphs);
 //   actions   a dialog or sheet with a button not wholly inside the window.

@@ -92,6 +92,8 @@ GlassPillView {
             id: band
 
             required property int index
+            // One band's cut of the content; the bands and the pill together draw it whole.
+            property bool cutCopy: true
             readonly property bool whole: !root.outsideClipped && index === 0
             readonly property rect area: whole ? Qt.rect(0, 0, root.width, root.height)
                                                : index < root.outsideBands.length
@@ -126,6 +128,8 @@ GlassPillView {
     Item {
         id: pillArea
         objectName: "pillInside"
+        // The pill's cut of the content; with the bands around it the content shows whole.
+        property bool cutCopy: true
         x: root.pillRect.x
         y: root.pillRect.y
         width: root.pillRect.width

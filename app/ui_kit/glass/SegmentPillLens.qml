@@ -14,6 +14,8 @@ Item {
     property bool dark: Theme.drawsDark
     // The content, laid out in the lens's parent's coordinates.
     property Component content
+    // The pill's cut of the content; the labels around the pill draw the rest of it.
+    property bool cutCopy: true
 
     x: rect.x
     y: rect.y
