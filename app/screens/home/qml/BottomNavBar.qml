@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Vusk.UiKit
 import Vusk.Screens.Home
 
@@ -78,7 +79,11 @@ Item {
                     color: destination.colour
                 }
                 Text {
+                    id: label
                     objectName: "navTabLabel"
+                    // One line that ends in an ellipsis when the share is too narrow; the whole
+                    // label is the destination's tooltip and accessible name.
+                    property bool mayElide: true
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: 44
                     width: parent.width - 8
@@ -90,9 +95,16 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
+                HoverHandler {
+                    id: hover
+                }
                 TapHandler {
                     onTapped: bar.select(destination.index)
                 }
+
+                ToolTip.visible: label.truncated && hover.hovered
+                ToolTip.text: destination.modelData.label
+                ToolTip.delay: 500
             }
         }
     }

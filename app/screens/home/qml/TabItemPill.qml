@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Vusk.UiKit
 
 // One tab of a skin's own bar, taking its share of the bar's width: the icon over a one-line
@@ -69,7 +70,11 @@ Item {
         }
 
         Text {
+            id: label
             objectName: "tabItemLabel"
+            // One line that ends in an ellipsis when the share is too narrow (a long label in
+            // the smallest window); the whole label is the item's tooltip and accessible name.
+            property bool mayElide: true
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: item.tab.label ?? ""
@@ -82,7 +87,14 @@ Item {
         }
     }
 
+    HoverHandler {
+        id: hover
+    }
     TapHandler {
         onTapped: item.tapped()
     }
+
+    ToolTip.visible: label.truncated && hover.hovered
+    ToolTip.text: item.tab.label ?? ""
+    ToolTip.delay: 500
 }
