@@ -126,6 +126,9 @@ AccountBackdrop {
                     currentIndex: page.model.suffixIndex
                     onActivated: index => page.model.pickSuffix(index)
                     contentItem: Text {
+                        // A suffix too long for the closed box ends in an ellipsis; the open
+                        // list shows every suffix whole.
+                        property bool mayElide: true
                         leftPadding: 12
                         rightPadding: 28
                         text: suffixBox.displayText
@@ -157,7 +160,7 @@ AccountBackdrop {
                         width: suffixBox.width
                         contentItem: Text {
                             text: modelData
-                            elide: Text.ElideRight
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                             color: (Theme.revision, Theme.textPrimaryColor)
                             font.pixelSize: 14
                         }
