@@ -22,6 +22,9 @@ Item {
         color: line.color
         opacity: line.model.dimmed ? 0.6 : 1
         font.pixelSize: line.fontSize
+        // A long message (the failure hint in some languages) shrinks to stay on its one line.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Math.min(line.fontSize, 9)
         lineHeight: 1.0
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
