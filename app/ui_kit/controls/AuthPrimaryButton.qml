@@ -46,8 +46,12 @@ Item {
             color: root.look.label
             font.pixelSize: root.look.labelSize > 0 ? root.look.labelSize : 14
             font.weight: root.look.labelWeight > 0 ? root.look.labelWeight : Font.Medium
+            // A label too long for a narrow button shrinks a little before it would be cut.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: Math.min(font.pixelSize, 11)
             elide: Text.ElideRight
-            width: Math.min(implicitWidth, root.width - 40)
+            width: Math.min(implicitWidth,
+                            root.width - 40 - (root.look.showsTrailingIcon ? 24 : 0))
         }
         KitIcon {
             visible: root.look.showsTrailingIcon

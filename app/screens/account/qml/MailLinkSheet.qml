@@ -94,7 +94,7 @@ Pane {
                 Text {
                     Layout.fillWidth: true
                     text: sheet.texts.mailLoginPasteHint
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     font.pixelSize: 14
                     color: (Theme.revision, FormLooks.mutedTextColor())
                 }
