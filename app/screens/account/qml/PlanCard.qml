@@ -143,7 +143,7 @@ Item {
                     Column {
                         id: tileColumn
                         anchors.centerIn: parent
-                        width: tile.width - 8
+                        width: tile.width - 4
                         spacing: 4
                         KitIcon {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -160,7 +160,7 @@ Item {
                             font.bold: true
                             // A long value shrinks before it is cut.
                             fontSizeMode: Text.HorizontalFit
-                            minimumPixelSize: 10
+                            minimumPixelSize: 9
                             maximumLineCount: 1
                             elide: Text.ElideRight
                             color: (Theme.revision, Theme.textPrimaryColor)

@@ -62,7 +62,7 @@ Item {
                 Row {
                     anchors.centerIn: parent
                     spacing: 5
-                    width: Math.min(implicitWidth, chip.width - 12)
+                    width: Math.min(implicitWidth, chip.width - 8)
                     KitIcon {
                         id: chipIcon
                         anchors.verticalCenter: parent.verticalCenter
@@ -73,12 +73,13 @@ Item {
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, chip.width - 12 - chipIcon.width - 5)
+                        width: Math.min(implicitWidth, chip.width - 8 - chipIcon.width - 5)
                         text: chip.modelData.label
                         font.pixelSize: 13
                         font.weight: 600
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 9
+                        verticalAlignment: Text.AlignVCenter
                         maximumLineCount: 1
                         elide: Text.ElideRight
                         color: (Theme.revision, chip.isSelected ? Theme.onAccentColor
