@@ -196,7 +196,7 @@ Rectangle {
             objectName: "devicesKickOthers"
             readonly property var row: parent.row
             width: parent.width
-            height: 52
+            height: Math.max(52, kickText.implicitHeight + 24)
             opacity: row.enabled || row.busy ? 1 : 0.5
             KitIcon {
                 visible: !parent.row.busy
@@ -216,11 +216,12 @@ Rectangle {
                 color: page.dangerColor
             }
             Text {
+                id: kickText
                 x: 48
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 64
                 text: parent.row.text
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font.pixelSize: 15
                 font.weight: 600
                 color: page.dangerColor
@@ -267,8 +268,11 @@ Rectangle {
             id: card
             objectName: "devicesSession"
             readonly property var row: parent.row
+            // In a narrow card the trailing part goes under the texts, which take the width.
+            readonly property bool stacked: card.width - textColumn.x - trailing.width - 24 < 200
             width: parent.width
-            height: Math.max(row.detailCount >= 2 ? 88 : 64, textColumn.height + 24)
+            height: Math.max(row.detailCount >= 2 ? 88 : 64, textColumn.height + 24
+                             + (stacked && trailing.height > 0 ? trailing.height + 8 : 0))
             KitIcon {
                 x: 16
                 y: 16
@@ -281,15 +285,15 @@ Rectangle {
                 id: textColumn
                 x: 52
                 y: 12
-                width: card.width - x - trailing.width - 24
+                width: card.width - x - (card.stacked ? 16 : trailing.width + 24)
                 spacing: 4
-                Row {
+                // The online marker follows the title, under it when the title takes the width.
+                Flow {
                     width: parent.width
                     spacing: 8
                     Text {
                         id: titleText
-                        width: Math.min(implicitWidth, parent.width - (onlineMark.visible
-                                                                       ? onlineMark.width + 8 : 0))
+                        width: Math.min(implicitWidth, parent.width)
                         text: card.row.title
                         maximumLineCount: 2
                         wrapMode: Text.Wrap
@@ -302,7 +306,12 @@ Rectangle {
                         id: onlineMark
                         visible: card.row.online
                         spacing: 4
-                        anchors.verticalCenter: titleText.verticalCenter
+                        // As high as the title's first line, its marks centred on it.
+                        height: titleLine.height
+                        FontMetrics {
+                            id: titleLine
+                            font: titleText.font
+                        }
                         Rectangle {
                             width: 8
                             height: 8
@@ -311,6 +320,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
+                            anchors.verticalCenter: parent.verticalCenter
                             text: page.model.onlineText
                             font.pixelSize: 12
                             color: "#16A34A"
@@ -329,9 +339,8 @@ Rectangle {
             }
             Item {
                 id: trailing
-                anchors.right: parent.right
-                anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
+                x: card.stacked ? textColumn.x : card.width - width - 12
+                y: card.stacked ? textColumn.y + textColumn.height + 8 : (card.height - height) / 2
                 width: trailingContent.width
                 height: trailingContent.height
                 Row {
