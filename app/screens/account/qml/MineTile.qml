@@ -21,7 +21,7 @@ Item {
     readonly property bool badged: !styled && !dark && badge.length > 0
 
     implicitWidth: 320
-    implicitHeight: 52
+    implicitHeight: Math.max(52, titleText.implicitHeight + 16)
 
     Rectangle {
         anchors.fill: parent
@@ -61,6 +61,9 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: tile.title
         font.pixelSize: 15
+        // A long title in a narrow window takes a second line (the tile grows to hold it).
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
         elide: Text.ElideRight
         color: (Theme.revision, Theme.textPrimaryColor)
     }

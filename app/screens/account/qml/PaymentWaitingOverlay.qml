@@ -41,7 +41,9 @@ FocusScope {
                 color: overlay.stepColor
             }
             Text {
-                Layout.maximumWidth: implicitWidth
+                // Whole pixels: the layout rounds, and a fraction short would cut the label.
+                Layout.preferredWidth: Math.ceil(implicitWidth)
+                Layout.maximumWidth: Math.ceil(implicitWidth)
                 Layout.fillWidth: true
                 text: linkButton.label
                 elide: Text.ElideRight
