@@ -47,13 +47,14 @@ Item {
         anchors.fill: parent
         visible: !root.model.loading && root.model.headerShown
 
-        Row {
+        // The tabs and the filter side by side; the filter goes under the tabs when its hint
+        // would not fit beside them.
+        Flow {
             id: header
             objectName: "connectionsHeader"
             x: 16
             y: 8
             width: parent.width - 32
-            height: 36
             spacing: 8
 
             Rectangle {
@@ -99,7 +100,9 @@ Item {
             TextField {
                 id: field
                 objectName: "connectionsFilter"
-                width: header.width - tabs.width - header.spacing
+                readonly property real besideWidth: header.width - tabs.width - header.spacing
+                width: besideWidth >= hintWidth.advanceWidth + leftPadding + 10 + 4 ? besideWidth
+                                                                                    : header.width
                 implicitHeight: 36
                 leftPadding: 34
                 rightPadding: clear.visible ? 34 : 10
@@ -115,6 +118,11 @@ Item {
                     border.color: field.activeFocus ? Theme.accentColor : Theme.borderColor
                 }
                 onTextEdited: root.model.setFilterText(text)
+                TextMetrics {
+                    id: hintWidth
+                    font: field.font
+                    text: field.placeholderText
+                }
                 KitIcon {
                     x: 10
                     anchors.verticalCenter: parent.verticalCenter
