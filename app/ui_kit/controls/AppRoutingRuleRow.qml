@@ -68,8 +68,17 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: vm.subtitleLines
             elide: Text.ElideRight
-            font.pixelSize: 12
+            // A notice a little too long for its lines in a narrow row takes a smaller size.
+            font.pixelSize: fullSize.lineCount > vm.subtitleLines ? 11 : 12
             color: vm.warning ? Theme.dangerColor : Theme.textSecondaryColor
+            Text {
+                id: fullSize
+                visible: false
+                width: parent.width
+                text: vm.subtitle
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+            }
         }
     }
     Item {

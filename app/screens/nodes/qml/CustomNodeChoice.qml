@@ -27,7 +27,8 @@ ColumnLayout {
         id: box
         objectName: "customNodeChoiceBox"
         Layout.fillWidth: true
-        implicitHeight: 40
+        // A long choice (a protocol with its description) takes a second line.
+        implicitHeight: Math.max(40, choiceText.implicitHeight + 12)
         model: root.options
         currentIndex: root.currentIndex
         onActivated: (i) => root.activated(i)
@@ -40,9 +41,12 @@ ColumnLayout {
         palette.highlight: Theme.accentColor
         palette.highlightedText: Theme.onAccentColor
         contentItem: Text {
+            id: choiceText
             leftPadding: 10
             rightPadding: 30
             text: box.displayText
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
             font.pixelSize: 14
