@@ -91,6 +91,9 @@ Item {
                     elide: Text.ElideRight
                     text: page.scaffold.titleText
                     font.pixelSize: 20
+                    // A long title (the selected count in a narrow window) shrinks to fit.
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 14
                     font.weight: Font.Medium
                     color: Theme.textPrimaryColor
                 }

@@ -21,7 +21,7 @@ Item {
             font.pixelSize: 22
             font.weight: Font.DemiBold
             color: Theme.textPrimaryColor
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
     }
     RootNavigator {
