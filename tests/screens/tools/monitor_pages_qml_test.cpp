@@ -146,6 +146,20 @@ TEST_F(MonitorPagesQml, TheConnectionsPageShowsTheEmptyTextThenTheRows) {
             QStringLiteral("59m59s"));
   EXPECT_TRUE(visualChild(root, "connectionProcess")->isVisible());
   EXPECT_FALSE(visualChild(root, "connectionsEmpty")->isVisible());
+  // Wide, the filter sits beside the tabs; too narrow for its hint, under them, the list below.
+  QQuickItem* header = visualChild(root, "connectionsHeader");
+  QQuickItem* tabs = visualChild(root, "connectionsTabs");
+  QQuickItem* filter = visualChild(root, "connectionsFilter");
+  ASSERT_TRUE(header && tabs && filter);
+  root->setSize({900, 600});
+  test::waitUntil([&] { return filter->width() < header->width() && filter->y() == tabs->y(); });
+  EXPECT_EQ(filter->y(), tabs->y());
+  EXPECT_GT(filter->x(), tabs->x() + tabs->width());
+  root->setSize({300, 600});
+  test::waitUntil([&] { return filter->y() >= tabs->y() + tabs->height(); });
+  EXPECT_GE(filter->y(), tabs->y() + tabs->height());
+  EXPECT_EQ(filter->width(), header->width());
+  EXPECT_GE(list->y(), header->y() + filter->y() + filter->height());
   model.setFilterText("nothing-like-it");
   EXPECT_TRUE(visualChild(root, "connectionsEmpty")->isVisible());
   EXPECT_TRUE(visualChild(root, "connectionsFilterClear")->isVisible());
