@@ -307,5 +307,35 @@ TEST_F(MainShellQml, EverySkinBarShowsTheTabs) {
   }
 }
 
+// A skin bar's tab too narrow for its label ends it in an ellipsis and, hovered, shows it whole
+// in its tooltip; a label that fits has none.
+TEST_F(MainShellQml, ACutTabLabelShowsWholeInItsTooltip) {
+  QQuickItem* pill =
+      show(homeUrl("TabItemPill"),
+           {{"tab", QVariantMap{{"icon", "home"}, {"label", "A label far too long"}}}}, {60, 60});
+  ASSERT_TRUE(pill);
+  QTest::mouseMove(&window, QPoint(30, 30));
+  vusk::test::waitUntil([&] { return pill->property("showsTooltip").toBool(); }, 1000);
+  EXPECT_TRUE(visualChild(pill, "tabItemLabel")->property("truncated").toBool());
+  EXPECT_TRUE(pill->property("showsTooltip").toBool());
+  pill->setProperty("tab", QVariantMap{{"icon", "home"}, {"label", "Home"}});
+  vusk::test::settle(20);
+  EXPECT_FALSE(pill->property("showsTooltip").toBool());
+  held.clear();
+
+  // The classic bar: three destinations in 210 px leave "User Center" too little room.
+  QQuickItem* bar = show(homeUrl("BottomNavBar"), {}, {210, 72});
+  ASSERT_TRUE(bar);
+  QQuickItem* centre = visualChild(bar, "navTab_2");
+  QQuickItem* home = visualChild(bar, "navTab_0");
+  ASSERT_TRUE(centre && home);
+  QTest::mouseMove(&window, home->mapToScene({home->width() / 2, 50}).toPoint());
+  vusk::test::settle(50);
+  EXPECT_FALSE(home->property("showsTooltip").toBool());
+  QTest::mouseMove(&window, centre->mapToScene({centre->width() / 2, 50}).toPoint());
+  vusk::test::waitUntil([&] { return centre->property("showsTooltip").toBool(); }, 1000);
+  EXPECT_TRUE(centre->property("showsTooltip").toBool());
+}
+
 }  // namespace
 }  // namespace vusk::screens::home

@@ -47,6 +47,7 @@ Item {
                 readonly property bool selected: destination.index === bar.shownIndex
                 readonly property color colour: destination.selected ? bar.style.selected
                                                                      : bar.style.idle
+                readonly property bool showsTooltip: label.truncated && hover.hovered
                 objectName: "navTab_" + destination.index
                 width: row.width / Math.max(1, bar.destinations.length)
                 height: row.height
@@ -102,7 +103,7 @@ Item {
                     onTapped: bar.select(destination.index)
                 }
 
-                ToolTip.visible: label.truncated && hover.hovered
+                ToolTip.visible: destination.showsTooltip
                 ToolTip.text: destination.modelData.label
                 ToolTip.delay: 500
             }

@@ -20,6 +20,7 @@ Item {
     readonly property real cappedScale: Math.min(1.1, item.textScale)
     readonly property string iconName: item.selected && item.tab.selectedIcon
                                        ? item.tab.selectedIcon : (item.tab.icon ?? "")
+    readonly property bool showsTooltip: label.truncated && hover.hovered
 
     signal tapped()
 
@@ -94,7 +95,7 @@ Item {
         onTapped: item.tapped()
     }
 
-    ToolTip.visible: label.truncated && hover.hovered
+    ToolTip.visible: item.showsTooltip
     ToolTip.text: item.tab.label ?? ""
     ToolTip.delay: 500
 }
