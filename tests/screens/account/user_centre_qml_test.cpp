@@ -137,6 +137,24 @@ TEST_P(UserCentreQmlTest, DevicesPageWithItsNoticesAtBothSizes) {
     EXPECT_EQ(countIn(w, "devicesSession"), 4);
     EXPECT_EQ(countIn(w, "devicesThisDevice"), v2 ? 1 : 0);
   }
+  // The current session's badge sits at the end of its card in a wide window and, in the
+  // smallest one, under the session's texts, which keep the card's width.
+  if (v2) {
+    for (QSize size : {QSize(900, 680), QSize(380, 400)}) {
+      QQuickWindow* w = load("DevicesPage", page, size);
+      ASSERT_TRUE(w);
+      QQuickItem* badge = test::visualChild(w->contentItem(), "devicesThisDevice");
+      ASSERT_TRUE(badge);
+      QQuickItem* card = badge;
+      while (card && card->objectName() != QLatin1String("devicesSession"))
+        card = card->parentItem();
+      ASSERT_TRUE(card);
+      const QRectF box = badge->mapRectToItem(card, QRectF(0, 0, badge->width(), badge->height()));
+      const bool narrow = size.width() < 400;
+      EXPECT_EQ(box.left() < card->width() / 2, narrow) << size.width();
+      EXPECT_LE(box.bottom(), card->height()) << size.width();
+    }
+  }
   unload();
 }
 
