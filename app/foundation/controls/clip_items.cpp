@@ -7,7 +7,7 @@
 
 namespace vusk {
 
-PillClipItem::PillClipItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+PillClipItem::PillClipItem(QQuickItem* parent) : PaintedTextureItem(parent) {
   setAntialiasing(true);
   connect(this, &QQuickItem::widthChanged, this, &PillClipItem::shapeChanged);
   connect(this, &PillClipItem::shapeChanged, this, [this] { update(); });
@@ -48,7 +48,7 @@ void PillClipItem::paint(QPainter* painter) {
   painter->fillPath(path(), color_);
 }
 
-ShieldClipItem::ShieldClipItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+ShieldClipItem::ShieldClipItem(QQuickItem* parent) : PaintedTextureItem(parent) {
   setAntialiasing(true);
   connect(this, &ShieldClipItem::colorChanged, this, [this] { update(); });
 }

@@ -7,12 +7,13 @@
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QPainterPath>
-#include <QQuickPaintedItem>
 #include <QRectF>
+
+#include "foundation/controls/painted_texture_item.h"
 
 namespace vusk {
 
-class PillClipItem : public QQuickPaintedItem {
+class PillClipItem : public PaintedTextureItem {
   Q_OBJECT
   QML_NAMED_ELEMENT(PillClip)
   // The rectangle to clip to, measured as for left-to-right text.
@@ -44,7 +45,7 @@ class PillClipItem : public QQuickPaintedItem {
   QColor color_ = Qt::transparent;
 };
 
-class ShieldClipItem : public QQuickPaintedItem {
+class ShieldClipItem : public PaintedTextureItem {
   Q_OBJECT
   QML_NAMED_ELEMENT(ShieldClip)
   Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)

@@ -13,7 +13,9 @@ QRectF coverSourceRect(QSizeF source, QSizeF target) {
           part.height()};
 }
 
-CoverImage::CoverImage(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+CoverImage::CoverImage(QQuickItem* parent) : vusk::PaintedTextureItem(parent) {
+  setAntialiasing(true);
+}
 
 void CoverImage::setImage(const QImage& image) {
   if (image == image_) return;

@@ -6,16 +6,17 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QImage>
-#include <QQuickPaintedItem>
 #include <QRectF>
 #include <QSizeF>
+
+#include "foundation/controls/painted_texture_item.h"
 
 namespace vusk::ui {
 
 // The part of a picture of `source` size that covers `target` (centred, aspect kept).
 QRectF coverSourceRect(QSizeF source, QSizeF target);
 
-class CoverImage : public QQuickPaintedItem {
+class CoverImage : public vusk::PaintedTextureItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)

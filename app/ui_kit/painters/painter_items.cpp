@@ -22,7 +22,7 @@ void replacePainter(Painter& current, const Painter& next, Item* item) {
 
 // --- ShieldPainter
 
-ShieldPainterItem::ShieldPainterItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+ShieldPainterItem::ShieldPainterItem(QQuickItem* parent) : vusk::PaintedTextureItem(parent) {
   setAntialiasing(true);
 }
 
@@ -90,7 +90,8 @@ void ShieldPainterItem::paint(QPainter* painter) {
 
 // --- ShieldOutlinePainter
 
-ShieldOutlinePainterItem::ShieldOutlinePainterItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+ShieldOutlinePainterItem::ShieldOutlinePainterItem(QQuickItem* parent)
+    : vusk::PaintedTextureItem(parent) {
   setAntialiasing(true);
 }
 
@@ -104,7 +105,8 @@ void ShieldOutlinePainterItem::paint(QPainter* painter) { painter_.paint(*painte
 
 // --- PulseRingsPainter
 
-PulseRingsPainterItem::PulseRingsPainterItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+PulseRingsPainterItem::PulseRingsPainterItem(QQuickItem* parent)
+    : vusk::PaintedTextureItem(parent) {
   setAntialiasing(true);
 }
 
@@ -149,7 +151,7 @@ void PulseRingsPainterItem::paint(QPainter* painter) {
 // --- PointerTrianglePainter
 
 PointerTrianglePainterItem::PointerTrianglePainterItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent) {
+    : vusk::PaintedTextureItem(parent) {
   setAntialiasing(true);
 }
 
@@ -163,7 +165,7 @@ void PointerTrianglePainterItem::paint(QPainter* painter) { painter_.paint(*pain
 
 // --- SparklinePainter
 
-SparklinePainterItem::SparklinePainterItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+SparklinePainterItem::SparklinePainterItem(QQuickItem* parent) : vusk::PaintedTextureItem(parent) {
   setAntialiasing(true);
 }
 

@@ -9,14 +9,14 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
-#include <QQuickPaintedItem>
 #include <QVariantList>
 
+#include "foundation/controls/painted_texture_item.h"
 #include "ui_kit/painters/painters.h"
 
 namespace vusk::ui {
 
-class ShieldPainterItem : public QQuickPaintedItem {
+class ShieldPainterItem : public vusk::PaintedTextureItem {
   Q_OBJECT
   QML_NAMED_ELEMENT(ShieldPainter)
   // Fully transparent: no shadow.
@@ -61,7 +61,7 @@ class ShieldPainterItem : public QQuickPaintedItem {
   int paints_ = 0;
 };
 
-class ShieldOutlinePainterItem : public QQuickPaintedItem {
+class ShieldOutlinePainterItem : public vusk::PaintedTextureItem {
   Q_OBJECT
   QML_NAMED_ELEMENT(ShieldOutlinePainter)
   Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY painterChanged)
@@ -77,7 +77,7 @@ class ShieldOutlinePainterItem : public QQuickPaintedItem {
   ShieldOutlinePainter painter_;
 };
 
-class PulseRingsPainterItem : public QQuickPaintedItem {
+class PulseRingsPainterItem : public vusk::PaintedTextureItem {
   Q_OBJECT
   QML_NAMED_ELEMENT(PulseRingsPainter)
   Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY painterChanged)
@@ -106,7 +106,7 @@ class PulseRingsPainterItem : public QQuickPaintedItem {
   PulseRingsPainter painter_;
 };
 
-class PointerTrianglePainterItem : public QQuickPaintedItem {
+class PointerTrianglePainterItem : public vusk::PaintedTextureItem {
   Q_OBJECT
   QML_NAMED_ELEMENT(PointerTrianglePainter)
   Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY painterChanged)
@@ -122,7 +122,7 @@ class PointerTrianglePainterItem : public QQuickPaintedItem {
   PointerTrianglePainter painter_;
 };
 
-class SparklinePainterItem : public QQuickPaintedItem {
+class SparklinePainterItem : public vusk::PaintedTextureItem {
   Q_OBJECT
   QML_NAMED_ELEMENT(SparklinePainter)
   // Every assignment is a new list of samples (oldest first).

@@ -134,7 +134,7 @@ Shown elided(const Shown& shown, qsizetype lastLineStart, const QFont& font, qre
 
 }  // namespace
 
-EmojiText::EmojiText(QQuickItem* parent) : QQuickPaintedItem(parent) {
+EmojiText::EmojiText(QQuickItem* parent) : vusk::PaintedTextureItem(parent) {
   registerEmojiFont();
   setAntialiasing(true);
   relayout();
@@ -186,7 +186,7 @@ void EmojiText::setTextScale(qreal scale) {
 }
 
 void EmojiText::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
-  QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+  vusk::PaintedTextureItem::geometryChange(newGeometry, oldGeometry);
   if (!qFuzzyCompare(newGeometry.width(), oldGeometry.width())) relayout();
 }
 

@@ -9,14 +9,15 @@
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QFont>
-#include <QQuickPaintedItem>
 #include <QString>
 #include <QTextLayout>
 #include <memory>
 
+#include "foundation/controls/painted_texture_item.h"
+
 namespace vusk::ui {
 
-class EmojiText : public QQuickPaintedItem {
+class EmojiText : public vusk::PaintedTextureItem {
   Q_OBJECT
   QML_ELEMENT
 

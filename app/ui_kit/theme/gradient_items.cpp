@@ -36,7 +36,7 @@ QGradientStops parseGradientStops(const QVariantList& stops, QObject* owner) {
   return out;
 }
 
-GradientItemBase::GradientItemBase(QQuickItem* parent) : QQuickPaintedItem(parent) {
+GradientItemBase::GradientItemBase(QQuickItem* parent) : vusk::PaintedTextureItem(parent) {
   setAntialiasing(true);
   connect(this, &GradientItemBase::stopsChanged, this, [this] { update(); });
   connect(this, &GradientItemBase::shapeChanged, this, [this] { update(); });
@@ -114,7 +114,8 @@ void RadialGradientBox::paint(QPainter* painter) {
   fill(painter, g);
 }
 
-GradientBackdropPaint::GradientBackdropPaint(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+GradientBackdropPaint::GradientBackdropPaint(QQuickItem* parent)
+    : vusk::PaintedTextureItem(parent) {}
 
 void GradientBackdropPaint::assign(QColor& field, const QColor& c) {
   if (field == c) return;

@@ -9,8 +9,9 @@
 #include <QColor>
 #include <QGradientStops>
 #include <QPointF>
-#include <QQuickPaintedItem>
 #include <QVariantList>
+
+#include "foundation/controls/painted_texture_item.h"
 
 namespace vusk::ui {
 
@@ -18,7 +19,7 @@ namespace vusk::ui {
 // pair are reported on `owner` and left out.
 QGradientStops parseGradientStops(const QVariantList& stops, QObject* owner);
 
-class GradientItemBase : public QQuickPaintedItem {
+class GradientItemBase : public vusk::PaintedTextureItem {
   Q_OBJECT
   Q_PROPERTY(QVariantList stops READ stops WRITE setStops NOTIFY stopsChanged)
   // The fill's corner radius (0: a plain rectangle).
@@ -82,7 +83,7 @@ class RadialGradientBox : public GradientItemBase {
 };
 
 // The brand backdrop's two layers over the item (the page goes on top of it).
-class GradientBackdropPaint : public QQuickPaintedItem {
+class GradientBackdropPaint : public vusk::PaintedTextureItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QColor background READ background WRITE setBackground NOTIFY coloursChanged)
