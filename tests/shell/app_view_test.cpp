@@ -311,19 +311,30 @@ TEST_F(AppViewModelTest, AppViewFollowsTheRouterAndRebuildsScreensOnALanguageCha
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
   QObject* view = r.object.get();
-  EXPECT_EQ(itemsNamed(view, QStringLiteral("frameSlot")).size(), 5)
-      << "one frame slot per branch screen";
-  ASSERT_TRUE(shownPlaceholder(view, "home"));
+  // A branch's screen is made the first time the branch shows, then kept.
+  EXPECT_EQ(itemsNamed(view, QStringLiteral("frameSlot")).size(), 1)
+      << "only the shown branch has its screen";
+  QQuickItem* home = shownPlaceholder(view, "home");
+  ASSERT_TRUE(home);
 
   router->go(QStringLiteral("/plans"));
   settle();
   EXPECT_FALSE(shownPlaceholder(view, "home"));
   EXPECT_TRUE(shownPlaceholder(view, "plans"));
+  EXPECT_EQ(itemsNamed(view, QStringLiteral("frameSlot")).size(), 2);
+  EXPECT_TRUE(itemsNamed(view, QStringLiteral("glassPageTheme_docs")).isEmpty())
+      << "the docs branch has not shown yet";
+  router->go(QStringLiteral("/"));
+  settle();
+  EXPECT_EQ(shownPlaceholder(view, "home"), home) << "a branch keeps its screen";
+  router->go(QStringLiteral("/docs"));
+  settle();
+  EXPECT_TRUE(shownPlaceholder(view, "docs"));
+  router->go(QStringLiteral("/mine"));
+  settle();
   // The plans, docs and user-centre pages sit in the glass page wrapper; the others do not.
   for (const char* route : {"plans", "docs", "mine"})
     EXPECT_EQ(itemsNamed(view, QStringLiteral("glassPageTheme_") + route).size(), 1) << route;
-  EXPECT_TRUE(itemsNamed(view, QStringLiteral("glassPageTheme_logs")).isEmpty());
-  router->go(QStringLiteral("/mine"));
   router->push(QStringLiteral("/subscription"));
   router->push(QStringLiteral("/mine/invite"));
   settle();
@@ -336,6 +347,7 @@ TEST_F(AppViewModelTest, AppViewFollowsTheRouterAndRebuildsScreensOnALanguageCha
   settle();
   EXPECT_EQ(view->findChild<QObject*>("pages")->property("depth").toInt(), 0);
   EXPECT_TRUE(shownPlaceholder(view, "logs"));
+  EXPECT_TRUE(itemsNamed(view, QStringLiteral("glassPageTheme_logs")).isEmpty());
 
   // The language keys every screen: a change makes new ones; the layout does not.
   QQuickItem* before = shownPlaceholder(view, "logs");
@@ -533,6 +545,9 @@ TEST_F(RootAppViewTest, WithoutATokenTheSignInPageShows) {
   EXPECT_FALSE(view->root()->findChild<QObject*>("bootSplash"));
   EXPECT_TRUE(shownPlaceholder(view->root(), "login"));
   EXPECT_FALSE(shownPlaceholder(view->root(), "home"));
+  // Nothing of the signed-in pages is made behind the sign-in page: no branch screen, no shell.
+  EXPECT_TRUE(itemsNamed(view->root(), QStringLiteral("homePage")).isEmpty());
+  EXPECT_FALSE(view->root()->findChild<QObject*>("mainShell"));
   EXPECT_TRUE(view->root()->findChild<QObject*>("overlaySlot"));
   checkBothSizes(*view, QStringLiteral("login"));
   // The page starts the panel connection after its first frame, and a failed start runs the

@@ -52,6 +52,11 @@ Item {
     // The pre-release ribbon (never set in this build).
     property bool preRelease: false
 
+    // No full page covers the branches: what the two page stacks below follow, read from their
+    // models so that it holds before the stacks are filled.
+    readonly property bool branchesUncovered: view.router.pages.length === 0
+                                              && !(view.shellPages && view.shellPages.depth > 0)
+
     readonly property color pageColour: viewModel.isDark ? "#0F172A" : "#F8FAFC"
     readonly property color inkColour: viewModel.isDark ? "#E2E8F0" : "#0F172A"
     readonly property color mutedColour: viewModel.isDark ? "#94A3B8" : "#64748B"
@@ -268,7 +273,7 @@ Item {
     }
 
     // The branches, placed into the main shell when there is one. Covered by a full page: kept
-    // alive, not drawn.
+    // alive, not drawn. A branch's screen is made the first time the branch shows, then kept.
     Item {
         id: branchArea
         objectName: "branchArea"
@@ -284,22 +289,40 @@ Item {
             Repeater {
                 model: view.router.branchNames
                 delegate: StackView {
+                    id: branch
                     required property string modelData
+                    required property int index
+                    readonly property bool shown: view.branchesUncovered
+                                                  && branch.index === branches.currentIndex
                     objectName: "branch_" + modelData
-                    initialItem: RoutedScreen {
-                        routeName: modelData
+
+                    function makeScreen() {
+                        if (branch.shown && branch.depth === 0)
+                            branch.push(pageComponent, { routeName: branch.modelData },
+                                        StackView.Immediate);
                     }
+                    onShownChanged: makeScreen()
+                    Component.onCompleted: makeScreen()
                 }
             }
         }
     }
 
+    // Made the first time the branches show (not behind the sign-in page), then kept.
     Loader {
         id: shellFrame
         objectName: "mainShellSlot"
+        property bool wanted: view.branchesUncovered
         anchors.fill: parent
-        active: view.mainShellModel !== null
+        active: view.mainShellModel !== null && wanted
         visible: pages.depth === 0 && pushed.depth === 0
+        // Once wanted, always: the binding goes.
+        function latch() {
+            if (wanted)
+                wanted = true;
+        }
+        onWantedChanged: latch()
+        Component.onCompleted: latch()
         sourceComponent: MainShell {
             model: view.mainShellModel
             body: branchArea
