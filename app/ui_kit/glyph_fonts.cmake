@@ -37,7 +37,8 @@ endfunction()
 _vusk_generate_icon_tables()
 target_include_directories(app_ui_kit PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/generated")
 
-# The three fonts as resources under :/Vusk/UiKit/fonts/.
+# The three fonts as resources under :/Vusk/UiKit/fonts/, uncompressed: the font database reads
+# them in place.
 set(_font_dir "${CMAKE_CURRENT_BINARY_DIR}/glyph_fonts")
 configure_file("${_stock_font}" "${_font_dir}/MaterialIcons-Regular.ttf" COPYONLY)
 configure_file("${_system_font}" "${_font_dir}/materialdesignicons-webfont.ttf" COPYONLY)
@@ -46,4 +47,5 @@ qt_add_resources(app_ui_kit ui_kit_glyph_fonts
   PREFIX "/Vusk/UiKit/fonts"
   BASE "${_font_dir}"
   FILES "${_font_dir}/MaterialIcons-Regular.ttf" "${_font_dir}/materialdesignicons-webfont.ttf"
-        "${_font_dir}/forkawesome-webfont.ttf")
+        "${_font_dir}/forkawesome-webfont.ttf"
+  OPTIONS --no-compress)

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QResource>
 #include <QString>
 #include <functional>
 #include <iterator>
@@ -125,8 +126,17 @@ bool registerGlyphFonts() {
     bool ok = true;
     for (const char* file : {":/Vusk/UiKit/fonts/MaterialIcons-Regular.ttf",
                              ":/Vusk/UiKit/fonts/materialdesignicons-webfont.ttf",
-                             ":/Vusk/UiKit/fonts/forkawesome-webfont.ttf"})
-      ok = QFontDatabase::addApplicationFont(QString::fromLatin1(file)) >= 0 && ok;
+                             ":/Vusk/UiKit/fonts/forkawesome-webfont.ttf"}) {
+      // The fonts are stored uncompressed in the program: the font database reads them where
+      // they lie instead of keeping a copy of each (a megabyte in all) on the heap.
+      const QResource resource(QString::fromLatin1(file));
+      const QByteArray data =
+          resource.compressionAlgorithm() == QResource::NoCompression
+              ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                        qsizetype(resource.size()))
+              : resource.uncompressedData();
+      ok = resource.isValid() && QFontDatabase::addApplicationFontFromData(data) >= 0 && ok;
+    }
     // Only the filled stock set is packaged: its outlined and rounded forms draw with it.
     const QString stock =
         QString::fromUtf8(kStockIconFamily.data(), qsizetype(kStockIconFamily.size()));
