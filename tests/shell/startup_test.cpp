@@ -370,5 +370,43 @@ TEST(FirstFrameWatchdogTest, MarksTheFirstLayoutAndFramesAndWarnsOnceWithoutARas
   test::StartupFixture::resetProcessState();
 }
 
+TEST(FirstFrameWatchdogTest, GivesTheFreeHeapBackOnceTheStartHasSettledAfterTheFirstFrame) {
+  test::StartupFixture::resetProcessState();
+  VirtualClock clock;
+  vusk::test::TempRoot root;
+  BootLogSettings settings;
+  settings.folder = root / "t";
+  fs::create_directories(*settings.folder);
+  settings.processId = 8;
+  settings.clock = &clock;
+  configureBootLog(settings);
+  int releases = 0;
+  {
+    FirstFrameWatchdog dog(clock, [&] { ++releases; });
+    dog.arm();
+    // No frame yet: the start has not settled, however long it takes.
+    clock.advance(20s);
+    EXPECT_EQ(releases, 0);
+    dog.onFirstFrame();
+    clock.advance(FirstFrameWatchdog::kSettled - 1ms);
+    EXPECT_EQ(releases, 0);
+    clock.advance(1ms);
+    EXPECT_EQ(releases, 1);
+    // Later frames and time release nothing more.
+    dog.onFirstFrame();
+    dog.onFirstRasterizedFrame({1000});
+    clock.advance(60s);
+    EXPECT_EQ(releases, 1);
+  }
+  // A watchdog gone before the start settles leaves nothing behind to run.
+  {
+    FirstFrameWatchdog dog(clock, [&] { ++releases; });
+    dog.onFirstFrame();
+  }
+  clock.advance(60s);
+  EXPECT_EQ(releases, 1);
+  test::StartupFixture::resetProcessState();
+}
+
 }  // namespace
 }  // namespace vusk::shell

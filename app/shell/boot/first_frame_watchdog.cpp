@@ -4,6 +4,10 @@
 #include <QQuickWindow>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "shell/boot/boot_log.h"
 
@@ -17,8 +21,15 @@ qint64 steadyNs() {
 }
 }  // namespace
 
+void releaseFreeHeap() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 FirstFrameWatchdog::~FirstFrameWatchdog() {
   if (timer_) clock_.cancel(*timer_);
+  if (settledTimer_) clock_.cancel(*settledTimer_);
   for (const auto& c : connections_) QObject::disconnect(c);
 }
 
@@ -68,6 +79,11 @@ void FirstFrameWatchdog::onFirstFrame() {
   if (built_) return;
   built_ = true;
   bootLog(QStringLiteral("main:first-frame"));
+  if (!releaseHeap_) return;
+  settledTimer_ = clock_.schedule(kSettled, [this] {
+    settledTimer_.reset();
+    releaseHeap_();
+  });
 }
 
 void FirstFrameWatchdog::onFirstRasterizedFrame(const std::vector<qint64>& rasterMicros) {

@@ -2,11 +2,15 @@
 
 // Tells the boot log whether the first frame was built and rasterised; after 8 s without a
 // rasterised frame it says so once (a blank window caused by the GPU or its driver). It never
-// stops or restarts anything.
+// stops or restarts anything. Once the start has settled (5 s after the first frame) it hands
+// the heap's free pages back to the system, once: the start's passing buffers (the splash, the
+// QML compiler's work, decoded pictures) are gone by then, but the allocator would keep their
+// pages resident for the life of the process.
 
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,11 +21,17 @@ class QQuickWindow;
 
 namespace vusk::shell {
 
+// Returns the allocator's free pages to the system (glibc's malloc_trim; nothing elsewhere).
+void releaseFreeHeap();
+
 class FirstFrameWatchdog {
  public:
   static constexpr Millis kLimit{8000};
+  static constexpr Millis kSettled{5000};
 
-  explicit FirstFrameWatchdog(Clock& clock) : clock_(clock) {}
+  // `releaseHeap` gives the free heap pages back (releaseFreeHeap unless told otherwise).
+  explicit FirstFrameWatchdog(Clock& clock, std::function<void()> releaseHeap = releaseFreeHeap)
+      : clock_(clock), releaseHeap_(std::move(releaseHeap)) {}
   ~FirstFrameWatchdog();
   FirstFrameWatchdog(const FirstFrameWatchdog&) = delete;
   FirstFrameWatchdog& operator=(const FirstFrameWatchdog&) = delete;
@@ -33,7 +43,7 @@ class FirstFrameWatchdog {
 
   // After the first frame's layout, before its scene is synchronised: "main:first-layout".
   void onFirstLayout();
-  // After the first frame: "main:first-frame".
+  // After the first frame: "main:first-frame"; the heap's free pages go back kSettled later.
   void onFirstFrame();
   // A frame-timing report (raster times in microseconds): the first non-empty one logs
   // "main:first-frame-rasterized" with "rasterMs=" and one decimal; later ones change nothing.
@@ -45,10 +55,12 @@ class FirstFrameWatchdog {
 
  private:
   Clock& clock_;
+  std::function<void()> releaseHeap_;
   bool laidOut_ = false;
   bool built_ = false;
   bool rasterized_ = false;
   std::optional<Clock::TimerId> timer_;
+  std::optional<Clock::TimerId> settledTimer_;
   std::vector<QMetaObject::Connection> connections_;
   // Set on the render thread between the start and the end of a frame's rendering.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
