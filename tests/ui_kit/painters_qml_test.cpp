@@ -1,5 +1,6 @@
 // The painters as QML items on the software scene graph: the shield's blurred shadow shows
-// below its outline, and the items repaint only when their painter's repaint test says so.
+// below its outline, the items repaint only when their painter's repaint test says so, and a
+// hidden one paints nothing until it shows again.
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,36 @@ TEST(PaintersQml, AShieldRepaintsOnlyWhenItsLookChanges) {
   shield->setHighlight(true);
   (void)s->window()->grabWindow();
   EXPECT_GT(shield->paintCount(), painted);
+}
+
+// A hidden painted item paints nothing (and keeps no pixels); shown again it paints its latest
+// look at its current size, where it lies.
+TEST(PaintersQml, AHiddenShieldPaintsNothingUntilItShowsAgain) {
+  const auto s = show(
+      "ShieldPainter { objectName: \"shield\"; x: 40; y: 40; width: 80; height: 90\n"
+      "  fillStops: [{position: 0, color: \"#2060c0\"}, {position: 1, color: \"#2060c0\"}] }");
+  ASSERT_TRUE(s->loaded.problems.isEmpty()) << s->loaded.problems.join('\n').toStdString();
+  auto* shield = s->window()->findChild<ShieldPainterItem*>("shield");
+  ASSERT_TRUE(shield);
+  const QPoint inside(80, 85), grown(80, 160);
+  QImage shot = s->window()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_FALSE(isWhite(shot.pixel(inside)));
+  const int painted = shield->paintCount();
+  ASSERT_GT(painted, 0);
+
+  shield->setVisible(false);
+  shield->setHighlight(!shield->highlight());
+  shield->setHeight(160);
+  shot = s->window()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(shield->paintCount(), painted) << "no paint while hidden";
+  EXPECT_TRUE(isWhite(shot.pixel(inside)));
+
+  shield->setVisible(true);
+  shot = s->window()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(shield->paintCount(), painted + 1) << "one paint on showing again";
+  EXPECT_FALSE(isWhite(shot.pixel(inside)));
+  EXPECT_FALSE(isWhite(shot.pixel(grown))) << "painted at the size it has now";
+  EXPECT_TRUE(isWhite(shot.pixel(20, 20))) << "and where it lies";
 }
 
 }  // namespace
