@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -319,6 +320,7 @@ class Driver : public QObject {
       connect(
           window, &QQuickWindow::frameSwapped, this,
           [this] {
+            ++drawn_;
             if (!grabbing_) ++frames_;
           },
           Qt::DirectConnection);
@@ -479,6 +481,10 @@ class Driver : public QObject {
       return std::nullopt;
     }
     if (op == "click") {
+      // A user taps what a drawn frame showed: the item must have stayed where it is through a
+      // frame drawn after it was found there (a layout still to settle moves it before the
+      // press arrives, and the press lands on whatever took its place).
+      if (!settledAt(window, *target)) return std::nullopt;
       const QPoint at = target->shownRect.center().toPoint();
       trace(op, *target, at);
       const Qt::MouseButton button =
@@ -595,6 +601,19 @@ class Driver : public QObject {
     return true;
   }
 
+  // Whether `found` lies where the previous look found it and the window has drawn a frame
+  // since; otherwise this look is remembered and a frame asked for.
+  bool settledAt(QQuickWindow* window, const Found& found) {
+    const long drawn = drawn_.load();
+    if (settleItem_ == found.item && settleRect_ == found.shownRect && drawn > settleDrawn_)
+      return true;
+    settleItem_ = found.item;
+    settleRect_ = found.shownRect;
+    settleDrawn_ = drawn;
+    window->update();
+    return false;
+  }
+
   // What the driver did, in the client's log, with the topmost item there that takes a press
   // (what the click reaches).
   static void trace(const std::string& op, const Found& f, QPointF at) {
@@ -632,6 +651,7 @@ class Driver : public QObject {
         reply["shotError"] = "the window could not be pictured";
     }
     current_.reset();
+    settleItem_ = nullptr;
     typeProblem_.clear();
     writeLine(fd_, reply);
   }
@@ -651,6 +671,10 @@ class Driver : public QObject {
   QPointer<QQuickWindow> counted_;
   long frames_ = 0;  // frames the window drew, the pictures left out
   bool grabbing_ = false;
+  std::atomic<long> drawn_{0};  // every frame the window drew (on the render thread)
+  QPointer<QQuickItem> settleItem_;  // where the current click last found its item
+  QRectF settleRect_;
+  long settleDrawn_ = 0;
   std::optional<long> frameReply_;
 };
 

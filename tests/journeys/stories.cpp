@@ -390,6 +390,8 @@ Journey smartGroup() {
   j.steps =
       signedIn() + std::vector<Step>{
                        click("smart-tab", literal("Smart")),
+                       // The Smart group's own list: the other groups' nodes leave it.
+                       gone("smart-list", literal("Demo US 01")),
                        see("smart-nodes", literal("Demo JP 01")),
                        click("pick-japan", literal("Demo JP 01")),
                        see("refused", t("smartCannotPin")),
