@@ -153,7 +153,7 @@ class ApplicationInitTest : public ::testing::Test {
   std::unique_ptr<LoggedOutBootstrap> bootstrap;
   std::unique_ptr<ApplicationState> app;
   CountingSteps steps;
-  NoAssets assets;
+  std::shared_ptr<NoAssets> assets = std::make_shared<NoAssets>();
   std::unique_ptr<PostFrameStart> postFrame;
   RecordingRouters routers;
   HeldFrames frames;

@@ -288,7 +288,7 @@ TEST_F(ControllerGraphTest, AnActiveSessionConnectsWhateverTheMarkersSay) {
   const QString wakeKey = QStringLiteral("vusk_wake_recovery_inflight_v1");
   test::awaitTask(prefs->prefsSetString(wakeKey, QStringLiteral("3|1767225000000")));
   QuietGraphSteps steps(*graph);
-  NoAssets assets;
+  auto assets = std::make_shared<NoAssets>();
   PostFrameStart start(PostFrameParts{systemClock(), *prefs, container, steps, assets});
   test::awaitTask(start.decideAutoConnect(), 40s);
   EXPECT_TRUE(graph->session().connected());

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <deque>
+#include <future>
 
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
@@ -205,7 +206,7 @@ class PostFrameStartTest : public ::testing::Test {
   state::Container container;
   RecordingSteps steps;
   AnsweringNavigator navigator;
-  MemoryAssets assets;
+  std::shared_ptr<MemoryAssets> assets = std::make_shared<MemoryAssets>();
   std::unique_ptr<PostFrameStart> start;
 };
 
@@ -469,7 +470,7 @@ class GeoInstallTest : public PostFrameStartTest {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   void allAssets() {
-    assets.files = {{"geoip.metadb", QByteArray(300'000, 'i')},
+    assets->files = {{"geoip.metadb", QByteArray(300'000, 'i')},
                     {"GeoSite.dat", QByteArray(600'000, 's')},
                     {"ASN.mmdb", QByteArray(1000, 'a')}};
   }
@@ -484,14 +485,14 @@ TEST_F(GeoInstallTest, ExistingFilesAreKeptAndMissingOnesCopied) {
   own.close();
   test::awaitTask(installGeoFiles(steps.dataDir, assets));
   EXPECT_EQ(read("GeoSite.dat"), QByteArray("mine"));
-  EXPECT_EQ(read("geoip.metadb"), assets.files.value("geoip.metadb"));
-  EXPECT_EQ(read("ASN.mmdb"), assets.files.value("ASN.mmdb"));
-  EXPECT_FALSE(assets.opened.contains(QStringLiteral("GeoSite.dat")));
+  EXPECT_EQ(read("geoip.metadb"), assets->files.value("geoip.metadb"));
+  EXPECT_EQ(read("ASN.mmdb"), assets->files.value("ASN.mmdb"));
+  EXPECT_FALSE(assets->opened.contains(QStringLiteral("GeoSite.dat")));
 }
 
 TEST_F(GeoInstallTest, AMissingSecondAssetStopsAfterTheFirst) {
   allAssets();
-  assets.files.remove("GeoSite.dat");
+  assets->files.remove("GeoSite.dat");
   test::AppLogCapture log;
   test::awaitTask(installGeoFiles(steps.dataDir, assets));
   EXPECT_TRUE(QFile::exists(target("geoip.metadb")));
@@ -500,17 +501,56 @@ TEST_F(GeoInstallTest, AMissingSecondAssetStopsAfterTheFirst) {
   EXPECT_TRUE(log.contains(QStringLiteral("[initGeo] geo 资源写入失败")));
 }
 
+// Assets that open only on the test's word, and say when they go.
+class GatedAssets final : public MemoryAssets {
+ public:
+  GatedAssets(std::shared_future<void> gate, std::promise<void>& gone)
+      : gate_(std::move(gate)), gone_(gone) {}
+  ~GatedAssets() override { gone_.set_value(); }
+  std::unique_ptr<QIODevice> open(const QString& name) override {
+    gate_.wait();
+    return MemoryAssets::open(name);
+  }
+
+ private:
+  std::shared_future<void> gate_;
+  std::promise<void>& gone_;
+};
+
+TEST_F(GeoInstallTest, TheCopyKeepsItsAssetsWhenItsOwnerGoesFirst) {
+  std::promise<void> open;
+  std::promise<void> gone;
+  std::future<void> goneSeen = gone.get_future();
+  auto gated = std::make_shared<GatedAssets>(open.get_future().share(), gone);
+  gated->files = {{"geoip.metadb", QByteArray(1000, 'i')},
+                  {"GeoSite.dat", QByteArray(1000, 's')},
+                  {"ASN.mmdb", QByteArray(1000, 'a')}};
+  {
+    // The task and the assets' owner go while the copy waits to open the first asset.
+    QCoro::Task<void> copying = installGeoFiles(steps.dataDir, gated);
+    gated.reset();
+  }
+  EXPECT_NE(goneSeen.wait_for(0s), std::future_status::ready);
+  open.set_value();
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (goneSeen.wait_for(5ms) != std::future_status::ready &&
+         std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents();
+  ASSERT_EQ(goneSeen.wait_for(0s), std::future_status::ready) << "the assets were never let go";
+  EXPECT_EQ(read("ASN.mmdb"), QByteArray(1000, 'a'));
+}
+
 TEST_F(GeoInstallTest, ACopyCutShortLeavesNoFileAndTheNextStartCopiesIt) {
   allAssets();
-  assets.breaking = {QStringLiteral("GeoSite.dat")};
+  assets->breaking = {QStringLiteral("GeoSite.dat")};
   test::awaitTask(installGeoFiles(steps.dataDir, assets));
   EXPECT_TRUE(QFile::exists(target("geoip.metadb")));
   EXPECT_FALSE(QFile::exists(target("GeoSite.dat")));
   EXPECT_EQ(QDir(steps.dataDir).entryList(QDir::Files), QStringList{"geoip.metadb"});
-  assets.breaking.clear();
+  assets->breaking.clear();
   test::awaitTask(installGeoFiles(steps.dataDir, assets));
-  EXPECT_EQ(read("GeoSite.dat"), assets.files.value("GeoSite.dat"));
-  EXPECT_EQ(read("ASN.mmdb"), assets.files.value("ASN.mmdb"));
+  EXPECT_EQ(read("GeoSite.dat"), assets->files.value("GeoSite.dat"));
+  EXPECT_EQ(read("ASN.mmdb"), assets->files.value("ASN.mmdb"));
 }
 
 TEST_F(GeoInstallTest, BootstrapCopiesTheDatabasesWhenTheCoreIsNotRunning) {

@@ -130,7 +130,8 @@ class LocalStartupFixture : public StartupFixture {
   StartupParts localParts() {
     StartupParts p;
     p.clock = &clock;
-    p.credentials = &credentials;
+    // A copy of a memory store shares its entries.
+    p.credentials = std::make_shared<platform::MemoryCredentialStore>(credentials);
     p.supportDir = tempPath("support");
     p.executablePath = QStringLiteral("/opt/tolvi/TolviClient");
     p.startCrashReporting = []() -> QCoro::Task<void> { co_return; };

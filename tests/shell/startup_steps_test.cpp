@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <atomic>
+#include <future>
 
 #include "foundation/started_task.h"
 #include "net/download_backoff.h"
@@ -237,10 +239,66 @@ TEST_F(TokenProbeTest, AReadPastTheLimitCountsAsAFailure) {
 TEST_F(TokenProbeTest, TheThreadedReadReachesTheStore) {
   store.write("xboard_token", "tok");
   TokenProbeOptions o;
-  o.read = threadedSecureStorageRead(store);
+  // A copy of a memory store shares its entries.
+  o.read = threadedSecureStorageRead(std::make_shared<platform::MemoryCredentialStore>(store));
   o.clock = &clock;
   // Real time: the read runs on its own thread while the virtual clock stands still.
   EXPECT_TRUE(vusk::test::awaitTask(probeStoredToken(o)));
+}
+
+// A store whose reads wait for the test's word; it notes whether a read went on once it was
+// gone, and says when it goes.
+class GatedStore final : public platform::MemoryCredentialStore {
+ public:
+  GatedStore(std::shared_future<void> gate, std::promise<void>& gone,
+             std::atomic<bool>& readAfterGone)
+      : gate_(std::move(gate)), gone_(gone), readAfterGone_(readAfterGone) {}
+  ~GatedStore() override {
+    *alive_ = false;
+    gone_.set_value();
+  }
+  std::optional<std::string> read(const std::string& key,
+                                  platform::CredentialResult* error) override {
+    const std::shared_ptr<bool> alive = alive_;
+    gate_.wait();
+    if (!*alive) readAfterGone_ = true;
+    return MemoryCredentialStore::read(key, error);
+  }
+
+ private:
+  std::shared_future<void> gate_;
+  std::promise<void>& gone_;
+  std::atomic<bool>& readAfterGone_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+TEST_F(TokenProbeTest, AReadGivenUpOnKeepsItsStoreUntilItEnds) {
+  std::promise<void> open;
+  std::promise<void> gone;
+  std::future<void> goneSeen = gone.get_future();
+  std::atomic<bool> readAfterGone{false};
+  auto gated = std::make_shared<GatedStore>(open.get_future().share(), gone, readAfterGone);
+  gated->write("xboard_token", "tok");
+  {
+    TokenProbeOptions o;
+    o.read = threadedSecureStorageRead(gated);
+    o.clock = &clock;
+    // Both reads outlast their limit: the probe gives up while their threads still wait.
+    EXPECT_FALSE(vusk::test::awaitTask(probeStoredToken(o), clock, 30s, 10ms));
+  }
+  // The owner lets go first; only then do the reads go on.
+  gated.reset();
+  EXPECT_NE(goneSeen.wait_for(0s), std::future_status::ready);
+  open.set_value();
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (goneSeen.wait_for(5ms) != std::future_status::ready &&
+         std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents();
+  ASSERT_EQ(goneSeen.wait_for(0s), std::future_status::ready) << "the store was never let go";
+  EXPECT_FALSE(readAfterGone);
+  // The abandoned reads' waits on the clock end.
+  clock.advance(10s);
+  QCoreApplication::processEvents();
 }
 
 // ---------------------------------------------------------------- SDK log sink

@@ -81,13 +81,12 @@ std::optional<QString> copyMissing(const QString& dataDir, GeoAssets& assets) {
 
 }  // namespace
 
-QCoro::Task<void> installGeoFiles(QString dataDir, GeoAssets& assets) {
+QCoro::Task<void> installGeoFiles(QString dataDir, std::shared_ptr<GeoAssets> assets) {
   // The databases are megabytes: copied on a thread of their own so no frame waits for them.
   auto promise = std::make_shared<QPromise<std::optional<QString>>>();
   QFuture<std::optional<QString>> future = promise->future();
   promise->start();
-  GeoAssets* source = &assets;
-  std::thread([promise, dataDir, source] {
+  std::thread([promise, dataDir, source = std::move(assets)] {
     promise->addResult(copyMissing(dataDir, *source));
     promise->finish();
   }).detach();

@@ -37,9 +37,9 @@ class FolderGeoAssets final : public GeoAssets {
 };
 
 // Creates `dataDir` when missing and copies each database not yet there, on a worker thread
-// (`assets` is used there and must outlive the task). The first failure (a missing asset, a
+// that shares `assets` until it ends (the task's owner may go first). The first failure (a missing asset, a
 // read or write error) stops the loop, is logged, and the later names stay missing. Never
 // throws.
-QCoro::Task<void> installGeoFiles(QString dataDir, GeoAssets& assets);
+QCoro::Task<void> installGeoFiles(QString dataDir, std::shared_ptr<GeoAssets> assets);
 
 }  // namespace vusk::shell

@@ -102,7 +102,7 @@ struct PostFrameParts {
   PreferencesStore& prefs;
   state::Container& container;
   StartSteps& steps;
-  GeoAssets& geoAssets;
+  std::shared_ptr<GeoAssets> geoAssets;
 };
 
 // ---- the core-start hooks ----

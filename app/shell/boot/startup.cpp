@@ -135,7 +135,7 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
   const fs::path prefsFile = supportDir / "shared_preferences.json";
   {
     AppStartOptions options;
-    options.credentials = parts.credentials;
+    options.credentials = parts.credentials.get();
     installAppServices(options);
   }
   // 5-8
@@ -183,8 +183,9 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
   TokenProbeOptions probe;
   probe.read = parts.secureRead
                    ? parts.secureRead
-                   : threadedSecureStorageRead(parts.credentials ? *parts.credentials
-                                                                 : platform::credentialStore());
+                   : threadedSecureStorageRead(
+                         parts.credentials ? parts.credentials
+                                           : std::make_shared<platform::FileCredentialStore>());
   probe.prefs = prefs;
   probe.clock = &clock;
   const bool hasToken = co_await probeStoredToken(std::move(probe));
@@ -247,8 +248,8 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
   } else {
     WindowManager* windows = boot.window.windows;
     platform::CredentialStore* credentials =
-        parts.credentials ? parts.credentials : &platform::credentialStore();
-    started->setOnBooted([started, args, &clock, credentials, windows] {
+        parts.credentials ? parts.credentials.get() : &platform::credentialStore();
+    started->setOnBooted([started, args, &clock, credentials, kept = parts.credentials, windows] {
       assembleApplication(*started, args, clock, *credentials, *windows);
     });
   }

@@ -37,7 +37,7 @@ class FirstFrameWatchdog;
 struct StartupParts {
   Clock* clock = nullptr;
   // The secure storage of the panel token and of the stored-value key.
-  platform::CredentialStore* credentials = nullptr;
+  std::shared_ptr<platform::CredentialStore> credentials;
   // How the token probe reads it (default: the credentials, on a thread of their own).
   SecureStorageRead secureRead;
   // How the preference store is loaded (default: the process's instance, on a thread).

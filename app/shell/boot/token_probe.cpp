@@ -25,15 +25,16 @@ QCoro::Task<std::optional<QString>> readWithin(const TokenProbeOptions& o, const
 
 }  // namespace
 
-SecureStorageRead threadedSecureStorageRead(platform::CredentialStore& store) {
-  return [&store](QString key) -> QCoro::Task<std::optional<QString>> {
+SecureStorageRead threadedSecureStorageRead(std::shared_ptr<platform::CredentialStore> store) {
+  return [store](QString key) -> QCoro::Task<std::optional<QString>> {
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     QFuture<std::optional<QString>> future = promise->future();
     promise->start();
-    std::thread([promise, &store, k = key.toStdString()] {
+    // The thread holds the store: a read given up on may end after its caller and owner.
+    std::thread([promise, store, k = key.toStdString()] {
       platform::CredentialResult error;
       error.ok = true;
-      std::optional<std::string> value = store.read(k, &error);
+      std::optional<std::string> value = store->read(k, &error);
       if (!error.ok) {
         promise->setException(std::make_exception_ptr(std::runtime_error(
             "secure storage read failed (" + std::to_string(error.code) + "): " + error.message)));

@@ -22,8 +22,8 @@ namespace vusk::shell {
 
 // One read of a key from secure storage: the value, none when absent; throws on failure.
 using SecureStorageRead = std::function<QCoro::Task<std::optional<QString>>(QString key)>;
-// The store's read on a thread of its own (the store must outlive the read).
-SecureStorageRead threadedSecureStorageRead(platform::CredentialStore& store);
+// The store's read on a thread of its own, which shares the store until it ends.
+SecureStorageRead threadedSecureStorageRead(std::shared_ptr<platform::CredentialStore> store);
 
 struct TokenProbeOptions {
   SecureStorageRead read;

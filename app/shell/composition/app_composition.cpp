@@ -995,9 +995,9 @@ void AppComposition::buildStart() {
       platform::methodChannels(), *bootstrap_, seams_->updater(),
       parts_.appLinks != nullptr ? *parts_.appLinks : appLinkService(), *linkProfiles_,
       parts_.appDataDir, accountStartup_.get(), &autolaunchService(), tunFlow_.get()});
-  geo_ = std::make_unique<FolderGeoAssets>(parts_.geoAssetRoot);
+  geo_ = std::make_shared<FolderGeoAssets>(parts_.geoAssetRoot);
   postFrame_ = std::make_unique<PostFrameStart>(
-      PostFrameParts{parts_.clock, parts_.prefs, parts_.container, *steps_, *geo_});
+      PostFrameParts{parts_.clock, parts_.prefs, parts_.container, *steps_, geo_});
   routers_ = parts_.routers;
   if (routers_ == nullptr) {
     signIn_ = std::make_unique<AccountSignInState>(parts_.container);

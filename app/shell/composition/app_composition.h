@@ -294,7 +294,7 @@ class AppComposition {
   std::unique_ptr<TrayManager> tray_;
 
   std::unique_ptr<ShellStartSteps> steps_;
-  std::unique_ptr<FolderGeoAssets> geo_;
+  std::shared_ptr<FolderGeoAssets> geo_;
   std::unique_ptr<PostFrameStart> postFrame_;
 
   std::unique_ptr<SignInState> signIn_;
