@@ -98,6 +98,11 @@ HelperClient::HelperClient(HelperLocations locations, Clock& clock, QString expe
                          : std::shared_ptr<ServiceQueries>(localServiceQueries())),
       pipe_(locations_.pipePath.toStdString(), clock) {}
 
+HelperClient::~HelperClient() {
+  closing_ = true;
+  pipe_.endPending();
+}
+
 QString HelperClient::pathText(const std::filesystem::path& path) {
 #ifdef _WIN32
   return toBackslashes(QString::fromStdWString(path.wstring()));
@@ -239,6 +244,7 @@ QCoro::Task<QString> HelperClient::fetchHelperLogs() {
 
 QCoro::Task<WindowsHelperServiceStatus> HelperClient::queryHelperPresence() {
   if (co_await probeHelper()) co_return WindowsHelperServiceStatus::running;
+  if (closing_) co_return WindowsHelperServiceStatus::none;
   try {
     const CommandOutput out = co_await services_->scQuery(locations_.serviceName);
     if (hasServiceStateLine(out.standardOutput + u'\n' + out.standardError))

@@ -97,6 +97,10 @@ class HelperClient : public HelperCoreStopper {
 
   ServiceQueries& serviceQueries() { return *services_; }
 
+  // Ends the helper requests still running: their callers resume with the failure here, while
+  // the rest of the client still stands; nothing more is sent.
+  ~HelperClient();
+
   // The path texts the helper gets (backslashes on Windows).
   static QString pathText(const std::filesystem::path& path);
 
@@ -112,6 +116,7 @@ class HelperClient : public HelperCoreStopper {
   std::optional<QString> pendingInstallKey_;
   std::optional<QString> lastHandshakeReason_;
   QString lastStartError_;
+  bool closing_ = false;
 };
 
 }  // namespace vusk

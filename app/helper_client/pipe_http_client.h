@@ -26,6 +26,14 @@ struct PipeRequestOptions {
 class PipeHttpClient {
  public:
   PipeHttpClient(std::string pipeName, Clock& clock, platform::PipeClientOptions options = {});
+  // Ends the requests still running (endPending).
+  ~PipeHttpClient();
+  PipeHttpClient(const PipeHttpClient&) = delete;
+  PipeHttpClient& operator=(const PipeHttpClient&) = delete;
+
+  // Ends every request still running with cancelled, their awaiting coroutines resumed before
+  // it returns; a request made afterwards is cancelled at once. For the owner's teardown.
+  void endPending();
 
   // Errors (ControllerError): receiveTimeout when the limit runs out, cancelled on a cancel;
   // every other failure (a pipe worker's "pipe_<stage>_<code name>", a reply that is not
@@ -42,6 +50,7 @@ class PipeHttpClient {
   std::string pipeName_;
   Clock* clock_;
   platform::PipeClientOptions options_;
+  std::shared_ptr<CancelSignal> gone_ = std::make_shared<CancelSignal>();
 };
 
 }  // namespace vusk

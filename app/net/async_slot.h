@@ -64,6 +64,20 @@ class AsyncSlot {
     }
   }
 
+  // For an owner's teardown, when the event loop may not turn again: sets the value like set()
+  // (unless one is set already) and resumes the coroutines still waiting before it returns,
+  // those whose resumption set() has queued included.
+  void setAndResumeNow(T value) const {
+    const std::shared_ptr<State> s = state_;
+    if (!s->value) s->value = std::move(value);
+    std::vector<Waiter> waiting = std::move(s->waiters);
+    s->waiters.clear();
+    for (const Waiter& w : waiting) {
+      CorrelationScope scope(w.correlation);
+      w.handle.resume();
+    }
+  }
+
   struct Awaiter {
     std::shared_ptr<State> state;
     std::uint64_t id = 0;

@@ -282,6 +282,13 @@ QCoro::Task<RawHttpResponse> pipeExchange(Clock& clock, QString pipeName, QByteA
       done.set(ControllerError(ControllerError::Kind::cancelled, QStringLiteral("cancelled")));
     });
   }
+  ExchangeGuard ownerGuard{clock, {}, options.ownerGone};
+  if (options.ownerGone) {
+    ownerGuard.cancelId = options.ownerGone->addCancelListener([done] {
+      done.setAndResumeNow(
+          ControllerError(ControllerError::Kind::cancelled, QStringLiteral("cancelled")));
+    });
+  }
   if (options.limit) {
     guard.timers.push_back(clock.schedule(*options.limit, [done] {
       done.set(ControllerError(ControllerError::Kind::receiveTimeout,

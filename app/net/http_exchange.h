@@ -36,6 +36,9 @@ struct PipeExchangeOptions {
   int busyTries = 1;
   // A reply body over this size fails the exchange instead of growing without end.
   std::optional<qsizetype> maxBodyBytes;
+  // Fired as the exchange's owner goes: the exchange ends with cancelled there and then, its
+  // awaiting coroutine resumed before the signal returns (no event loop may turn again).
+  std::shared_ptr<CancelSignal> ownerGone;
 };
 
 // TCP exchanges still running (process-wide); lets tests move a virtual clock only while no

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "fake_helper.h"
+#include "foundation/started_task.h"
 #include "helper_client/helper_client.h"
 #include "helper_client/helper_http.h"
 #include "platform/service_manager.h"
@@ -339,6 +340,60 @@ TEST_F(HelperClientTest, CancelEndsTheRequest) {
   cancel->cancel();
   EXPECT_EQ(test::awaitTask(std::move(task)), "cancel");
   release = true;
+}
+
+// The client going ends its requests there and then: the helper never answers and the event
+// loop does not turn again, yet every caller has its failure and nothing is left suspended.
+TEST_F(HelperClientTest, RequestsEndWhenTheirClientGoes) {
+  std::atomic<bool> release{false};
+  auto server = serve([&](const SeenRequest&) {
+    while (!release) std::this_thread::sleep_for(1ms);
+    return textReply(200, "late");
+  });
+  writeKey(kKey);
+  auto client = std::make_unique<HelperClient>(loc, clock, kDigest);
+  const StartedPtr<bool> running = startTask<bool>(client->isHelperRunning());
+  const StartedPtr<bool> starting = startTask<bool>(client->requestHelperStart({}, false));
+  for (int i = 0; i < 2000 && server->requests().empty(); ++i) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_FALSE(server->requests().empty());
+  // Two callers wait on the silent helper, a third has only just asked.
+  const StartedPtr<bool> unanswered = startTask<bool>(client->stopHelperCore());
+  client.reset();
+  ASSERT_TRUE(running->done);
+  EXPECT_EQ(running->value, std::optional<bool>(false));
+  ASSERT_TRUE(starting->done);
+  EXPECT_EQ(starting->value, std::optional<bool>(false));
+  ASSERT_TRUE(unanswered->done);
+  EXPECT_EQ(unanswered->value, std::optional<bool>(false));
+  release = true;
+  // The workers' late reports find nobody.
+  server.reset();
+  for (int i = 0; i < 2000 && PipeHttpClient::requestsInFlight() > 0; ++i) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(PipeHttpClient::requestsInFlight(), 0);
+}
+
+TEST_F(HelperClientTest, AnEndedPipeClientCancelsANewRequestAtOnce) {
+  PipeHttpClient pipe(loc.pipePath.toStdString(), clock);
+  pipe.endPending();
+  const int before = PipeHttpClient::requestsInFlight();
+  HttpRequest request{"GET", "/ping", {}, {}};
+  auto fetching = [](PipeHttpClient& p, HttpRequest r) -> QCoro::Task<QString> {
+    try {
+      auto exchange = p.fetch(std::move(r));
+      co_await std::move(exchange);
+    } catch (const ControllerError& e) {
+      co_return e.kindName();
+    }
+    co_return QStringLiteral("answered");
+  }(pipe, std::move(request));
+  EXPECT_EQ(PipeHttpClient::requestsInFlight(), before);
+  EXPECT_EQ(test::awaitTask(std::move(fetching)), "cancel");
 }
 
 }  // namespace
