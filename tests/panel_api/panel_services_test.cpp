@@ -3,15 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <chrono>
 #include <functional>
 #include <vector>
 
 #include "foundation/clock.h"
+#include "foundation/gate.h"
+#include "foundation/started_task.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
+#include "panel/board_config.h"
 #include "panel/board_sdk.h"
+#include "panel/panel_errors.h"
+#include "panel/panel_http.h"
 #include "panel_api/client/panel_services.h"
+#include "panel_api/user_centre/panel_holders.h"
 #include "platform/credential_store.h"
+#include "foundation/state/state_container.h"
 #include "support/await.h"
 #include "support/temp_root.h"
 #include "testbed/panel/panel_server.h"
@@ -88,6 +97,47 @@ TEST_F(PanelServicesTest, ANewInitialisationGetsNewServicesOfItsType) {
   init(QStringLiteral("v2board"));  // without an explicit release of the slots
   EXPECT_TRUE(services.commerceApi().isV2board());
   EXPECT_EQ(services.userService().flavour(), panel::Flavour::v2board);
+}
+
+// The SDK read of a composition that went while the SDK was getting ready ends in a state
+// error once it resumes, instead of reaching into the gone container.
+TEST_F(PanelServicesTest, AnSdkReadWhoseContainerWentEndsInAStateError) {
+  board::BoardConfig config(nullptr, systemClock(), QStringLiteral("xboard"),
+                            QStringLiteral("/api/v1"));
+  auto gate = std::make_shared<Gate>();
+  board::SdkProviderDeps d;
+  d.sdk = board::BoardSdkDeps{&systemClock(), &store, prefs.get(), nullptr};
+  d.board = [&config] { return &config; };
+  d.selectedDomain = [this] { return QString::fromStdString(listener.baseUrl()); };
+  // The build waits here until the test lets it go on.
+  d.resolveHttpConfig = [gate]() -> QCoro::Task<board::HttpConfig> {
+    co_await Gate::wait(gate);
+    co_return board::HttpConfig{};
+  };
+  board::BoardSdkProvider provider(d);
+  PanelServices services(board::boardSdk(), systemClock());
+  auto container = std::make_unique<state::Container>();
+  bindBoardSdkProvider(*container, provider, services);
+  const StartedPtr<PanelServices*> read =
+      startTask<PanelServices*>(container->read(boardSdkProvider).read());
+  ASSERT_FALSE(read->done);
+  container.reset();
+  gate->open();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!read->done && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(read->done);
+  ASSERT_TRUE(read->error);
+  try {
+    std::rethrow_exception(read->error);
+  } catch (const board::StateError& e) {
+    EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("container is gone")), -1)
+        << e.what();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "another failure: " << e.what();
+  }
+  services.release();
+  if (board::boardSdk().isInitialized()) board::boardSdk().releaseBoardSdkResources(false);
 }
 
 }  // namespace
