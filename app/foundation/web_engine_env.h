@@ -7,4 +7,7 @@ namespace vusk {
 // there). Variables the user already set are kept.
 void prepareWebEngineEnvironment(bool runningAsRoot);
 
+// Those Chromium flags.
+const char* quietWebEngineFlags();
+
 }  // namespace vusk

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "channel.h"
+#include "foundation/web_engine_env.h"
 #include "journey.h"
 #include "platform/registry.h"
 #include "support/free_port.h"
@@ -116,6 +117,10 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
   setEnv("VUSK_RUN_ROOT", root_.string());
   setEnv("QT_QPA_PLATFORM", "offscreen");
   setEnv("QT_QUICK_BACKEND", "software");
+  // The web engine's shared memory in the run's own temporary folder, which goes with it: a
+  // client the journey ends leaves nothing in /dev/shm.
+  setEnv("QTWEBENGINE_CHROMIUM_FLAGS",
+         std::string(quietWebEngineFlags()) + " --disable-dev-shm-usage");
   setEnv("LANG", "C.UTF-8");
   // No browser here: a link the client hands to the desktop fails to open, as on a machine
   // without one.

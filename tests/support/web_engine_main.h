@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "foundation/web_engine_env.h"
 #include "support/process_root.h"
@@ -45,6 +47,13 @@ inline QStringList withoutEngineStartLines(QStringList seen) {
 inline int runWebEngineTests(int argc, char** argv, void (*beforeEngine)() = nullptr) {
   const ProcessRoot folders;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The engine's shared memory in the program's own folder, which goes with it, rather than in
+  // /dev/shm, where an engine process that ends without cleaning up leaves its files.
+  const std::filesystem::path engineTemp = folders.path() / "tmp";
+  std::filesystem::create_directories(engineTemp);
+  ::setenv("TMPDIR", engineTemp.c_str(), 1);
+  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS",
+           (std::string(quietWebEngineFlags()) + " --disable-dev-shm-usage").c_str(), 1);
   prepareWebEngineEnvironment(::geteuid() == 0);
   ::testing::InitGoogleTest(&argc, argv);
   if (beforeEngine) beforeEngine();
