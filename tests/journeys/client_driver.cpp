@@ -481,9 +481,9 @@ class Driver : public QObject {
       return std::nullopt;
     }
     if (op == "click") {
-      // A user taps what a drawn frame showed: the item must have stayed where it is through a
-      // frame drawn after it was found there (a layout still to settle moves it before the
-      // press arrives, and the press lands on whatever took its place).
+      // A user taps what a drawn frame showed: the item is looked for again once a frame has
+      // been drawn after it was first found (a layout still to settle moves it before the press
+      // arrives, and the press would land on whatever took its place).
       if (!settledAt(window, *target)) return std::nullopt;
       const QPoint at = target->shownRect.center().toPoint();
       trace(op, *target, at);
@@ -601,14 +601,13 @@ class Driver : public QObject {
     return true;
   }
 
-  // Whether `found` lies where the previous look found it and the window has drawn a frame
-  // since; otherwise this look is remembered and a frame asked for.
+  // Whether the previous look found the same item and the window has drawn a frame since (an
+  // item that moves on its own is taken where it is now); otherwise this look is remembered
+  // and a frame asked for.
   bool settledAt(QQuickWindow* window, const Found& found) {
     const long drawn = drawn_.load();
-    if (settleItem_ == found.item && settleRect_ == found.shownRect && drawn > settleDrawn_)
-      return true;
+    if (settleItem_ == found.item && drawn > settleDrawn_) return true;
     settleItem_ = found.item;
-    settleRect_ = found.shownRect;
     settleDrawn_ = drawn;
     window->update();
     return false;
@@ -672,8 +671,7 @@ class Driver : public QObject {
   long frames_ = 0;  // frames the window drew, the pictures left out
   bool grabbing_ = false;
   std::atomic<long> drawn_{0};  // every frame the window drew (on the render thread)
-  QPointer<QQuickItem> settleItem_;  // where the current click last found its item
-  QRectF settleRect_;
+  QPointer<QQuickItem> settleItem_;  // the item the current click last found
   long settleDrawn_ = 0;
   std::optional<long> frameReply_;
 };
