@@ -98,10 +98,12 @@ HelperClient::HelperClient(HelperLocations locations, Clock& clock, QString expe
                          : std::shared_ptr<ServiceQueries>(localServiceQueries())),
       pipe_(locations_.pipePath.toStdString(), clock) {}
 
-HelperClient::~HelperClient() {
+void HelperClient::endPending() {
   closing_ = true;
   pipe_.endPending();
 }
+
+HelperClient::~HelperClient() { endPending(); }
 
 QString HelperClient::pathText(const std::filesystem::path& path) {
 #ifdef _WIN32

@@ -97,8 +97,10 @@ class HelperClient : public HelperCoreStopper {
 
   ServiceQueries& serviceQueries() { return *services_; }
 
-  // Ends the helper requests still running: their callers resume with the failure here, while
-  // the rest of the client still stands; nothing more is sent.
+  // Ends the helper requests still running: their callers resume with the failure here and
+  // then; nothing more is sent. The owner calls it while the callers still stand (before it
+  // takes down what awaits the helper); the destructor calls it for whatever is left.
+  void endPending();
   ~HelperClient();
 
   // The path texts the helper gets (backslashes on Windows).

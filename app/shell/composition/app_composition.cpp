@@ -467,6 +467,9 @@ AppComposition::AppComposition(AppCompositionParts parts) : parts_(checked(std::
 }
 
 AppComposition::~AppComposition() {
+  // What still waits on the helper (core launcher, TUN flow, installer, settings tiles) is
+  // declared after the helper client and goes first: end those waits while it all stands.
+  if (helperClient_) helperClient_->endPending();
   screens::tools::bindTransitionRecent(nullptr);
   proxyState_ = {};
   if (seams_) {
