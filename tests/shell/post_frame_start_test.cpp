@@ -532,11 +532,7 @@ TEST_F(GeoInstallTest, TheCopyKeepsItsAssetsWhenItsOwnerGoesFirst) {
   }
   EXPECT_NE(goneSeen.wait_for(0s), std::future_status::ready);
   open.set_value();
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (goneSeen.wait_for(5ms) != std::future_status::ready &&
-         std::chrono::steady_clock::now() < deadline)
-    QCoreApplication::processEvents();
-  ASSERT_EQ(goneSeen.wait_for(0s), std::future_status::ready) << "the assets were never let go";
+  ASSERT_TRUE(vusk::test::eventsUntilReady(goneSeen)) << "the assets were never let go";
   EXPECT_EQ(read("ASN.mmdb"), QByteArray(1000, 'a'));
 }
 

@@ -290,11 +290,7 @@ TEST_F(TokenProbeTest, AReadGivenUpOnKeepsItsStoreUntilItEnds) {
   gated.reset();
   EXPECT_NE(goneSeen.wait_for(0s), std::future_status::ready);
   open.set_value();
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (goneSeen.wait_for(5ms) != std::future_status::ready &&
-         std::chrono::steady_clock::now() < deadline)
-    QCoreApplication::processEvents();
-  ASSERT_EQ(goneSeen.wait_for(0s), std::future_status::ready) << "the store was never let go";
+  ASSERT_TRUE(vusk::test::eventsUntilReady(goneSeen)) << "the store was never let go";
   EXPECT_FALSE(readAfterGone);
   // The abandoned reads' waits on the clock end.
   clock.advance(10s);

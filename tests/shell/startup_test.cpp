@@ -339,16 +339,21 @@ TEST(RootApp, LoadsOffscreenWithoutWarningsAndSwitchesOnce) {
   EXPECT_EQ(bootSplashColors(QColor(0xFF, 0xF5, 0xC0)).foreground, "#1B2140");
 }
 
+// The boot log of process `pid` written under root/t on `clock`.
+void bootLogIn(const vusk::test::TempRoot& root, int pid, VirtualClock& clock) {
+  BootLogSettings settings;
+  settings.folder = root / "t";
+  fs::create_directories(*settings.folder);
+  settings.processId = pid;
+  settings.clock = &clock;
+  configureBootLog(settings);
+}
+
 TEST(FirstFrameWatchdogTest, MarksTheFirstLayoutAndFramesAndWarnsOnceWithoutARasterisedFrame) {
   test::StartupFixture::resetProcessState();
   VirtualClock clock;
   vusk::test::TempRoot root;
-  BootLogSettings settings;
-  settings.folder = root / "t";
-  fs::create_directories(*settings.folder);
-  settings.processId = 7;
-  settings.clock = &clock;
-  configureBootLog(settings);
+  bootLogIn(root, 7, clock);
   {
     FirstFrameWatchdog dog(clock);
     dog.arm();
@@ -374,12 +379,7 @@ TEST(FirstFrameWatchdogTest, GivesTheFreeHeapBackOnceTheStartHasSettledAfterTheF
   test::StartupFixture::resetProcessState();
   VirtualClock clock;
   vusk::test::TempRoot root;
-  BootLogSettings settings;
-  settings.folder = root / "t";
-  fs::create_directories(*settings.folder);
-  settings.processId = 8;
-  settings.clock = &clock;
-  configureBootLog(settings);
+  bootLogIn(root, 8, clock);
   int releases = 0;
   {
     FirstFrameWatchdog dog(clock, [&] { ++releases; });

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <chrono>
 #include <exception>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -92,6 +93,17 @@ T awaitTask(QCoro::Task<T> task, VirtualClock& clock, std::chrono::milliseconds 
     clock.advance(step);
     return true;
   });
+}
+
+// Turns the event loop until `signal` is ready or `limit` of real time has passed (a thread's
+// sign that it let go of something); whether it became ready.
+inline bool eventsUntilReady(const std::future<void>& signal,
+                             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (signal.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
+         std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents();
+  return signal.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 }  // namespace vusk::test
