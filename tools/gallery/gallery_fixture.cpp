@@ -13,6 +13,7 @@
 #include "gallery_client.h"
 #include "support/pipe_folders.h"
 
+#include "foundation/web_engine_env.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/storage/storage_server.h"
 
@@ -20,7 +21,7 @@ namespace vusk::gallery {
 
 GalleryFixture::GalleryFixture(FixtureOptions options) : options_(std::move(options)) {
   if (!root_.isValid()) throw std::runtime_error("cannot make a temporary folder");
-  for (const char* sub : {"platform", "data", "config", "cache", "runtime"})
+  for (const char* sub : {"platform", "data", "config", "cache", "runtime", "tmp"})
     QDir(root_.path()).mkpath(sub);
   QFile::setPermissions(root_.filePath(QStringLiteral("runtime")),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -29,6 +30,11 @@ GalleryFixture::GalleryFixture(FixtureOptions options) : options_(std::move(opti
   setEnv("XDG_CONFIG_HOME", root_.filePath(QStringLiteral("config")).toStdString());
   setEnv("XDG_CACHE_HOME", root_.filePath(QStringLiteral("cache")).toStdString());
   setEnv("XDG_RUNTIME_DIR", root_.filePath(QStringLiteral("runtime")).toStdString());
+  // The web pages' engine keeps its shared memory in the root, which goes with the fixture,
+  // rather than in /dev/shm, where an engine process that ends without cleaning up leaves it.
+  setEnv("TMPDIR", root_.filePath(QStringLiteral("tmp")).toStdString());
+  setEnv("QTWEBENGINE_CHROMIUM_FLAGS",
+         std::string(quietWebEngineFlags()) + " --disable-dev-shm-usage");
 }
 
 GalleryFixture::~GalleryFixture() {
