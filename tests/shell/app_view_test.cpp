@@ -931,9 +931,10 @@ TEST_F(RootAppViewTest, TheDefaultAssemblyTakesTheHandedOverTray) {
   ASSERT_TRUE(applicationAssembly());
   EXPECT_GT(tray.creates, 0);
   EXPECT_TRUE(tray.last);
-  if (ApplicationAssembly* a = applicationAssembly())
-    vusk::test::awaitTask(a->stop(), clock, 600s, 50ms, 60s);
-  releaseApplication();
+  // The start's panel reads answer before the view goes (a later case in this process would
+  // otherwise get their answers on this case's clock).
+  settlePanelReads();
+  stopAndRelease();
   setDesktopTrayPlatform(nullptr);
 }
 
@@ -961,8 +962,8 @@ TEST_F(RootAppViewTest, TheDefaultAssemblyLooksTheExitUpAtTheHandedOverSources) 
   }
   EXPECT_EQ(checkIp.state().ipInfo, (IpInfo{"203.0.113.7", "DE"}));
   EXPECT_GE(geo.log().count(testbed::GeoIpServer::kRoute), 1u);
-  vusk::test::awaitTask(a->stop(), clock, 600s, 50ms, 60s);
-  releaseApplication();
+  settlePanelReads();
+  stopAndRelease();
   geo.stop();
 }
 
