@@ -141,10 +141,18 @@ double opacityReadingOn(QRgb colour, QRgb background, double from, double ratio)
   return 1;
 }
 
+QRgb opaqueOver(QRgb colour, QRgb background) {
+  return tintOver(colour | 0xFF000000u, background, channel(qAlpha(colour)));
+}
+
+QRgb readableInk(QRgb preferred, QRgb surface, double ratio, QRgb darkInk, QRgb lightInk) {
+  const auto contrast = [&](QRgb ink) { return contrastRatio(opaqueOver(ink, surface), surface); };
+  if (contrast(preferred) >= ratio) return preferred;
+  return contrast(darkInk) >= contrast(lightInk) ? darkInk : lightInk;
+}
+
 QRgb inkReadingOn(QRgb colour, QRgb background, double ratio) {
-  const QRgb under = background | 0xFF000000u;
-  const QRgb drawn = tintOver(colour, under, channel(qAlpha(colour)));
-  return contrastRatio(drawn, under) >= ratio ? colour : foregroundForAccent(under);
+  return readableInk(colour, background | 0xFF000000u, ratio, kDarkAccentText, kWhite);
 }
 
 QRgb adjustBrandColorForBackground(QRgb colour, QRgb background, bool dark, double tint,

@@ -56,8 +56,13 @@ QRgb tintOver(QRgb colour, QRgb background, double opacity);
 // counted, laid over the opaque `background` reads `ratio`:1; 1 when even the whole colour
 // does not.
 double opacityReadingOn(QRgb colour, QRgb background, double from, double ratio = 4.5);
+// `colour` laid over `background` at its own alpha (source over).
+QRgb opaqueOver(QRgb colour, QRgb background);
+// `preferred` when, at its own alpha, it reads `ratio`:1 on the opaque `surface`; else whichever
+// of `darkInk` and `lightInk` (each at its own alpha) contrasts more with it.
+QRgb readableInk(QRgb preferred, QRgb surface, double ratio, QRgb darkInk, QRgb lightInk);
 // `colour` when it reads `ratio`:1 on the opaque `background` at its own alpha; else the
-// foreground that reads better on that background (foregroundForAccent).
+// foreground that reads better on that background (white or #1B2140, as foregroundForAccent).
 QRgb inkReadingOn(QRgb colour, QRgb background, double ratio = 4.5);
 
 // The brand colour made readable (4.5:1) on `background`: lightened in the dark look, darkened

@@ -64,19 +64,9 @@ QRgb onAccentColorOf(const QQuickItem* context) {
   return kStockOnAccent;
 }
 
-namespace {
-
-QRgb opaqueOver(QRgb colour, QRgb background) {
-  return tintOver(colour | 0xFF000000u, background, qAlpha(colour) / 255.0);
-}
-
-}  // namespace
-
 QRgb inkOn(QRgb fill, QRgb preferred, bool large, QRgb darkInk, QRgb lightInk, QRgb behind) {
-  const QRgb surface = opaqueOver(fill, opaqueOver(behind, kWhite));
-  const auto contrast = [&](QRgb ink) { return contrastRatio(opaqueOver(ink, surface), surface); };
-  if (contrast(preferred) >= (large ? 3.0 : 4.5)) return preferred;
-  return contrast(darkInk) >= contrast(lightInk) ? darkInk : lightInk;
+  return readableInk(preferred, opaqueOver(fill, opaqueOver(behind, kWhite)), large ? 3.0 : 4.5,
+                     darkInk, lightInk);
 }
 
 QRgb inkOn(QRgb fill, QRgb preferred, bool large) {
