@@ -358,6 +358,25 @@ TEST_P(AccountRefreshTest, ResumesRefreshAtMostOncePerFiveMinutes) {
   EXPECT_EQ(downloads(), 0u) << "a resume refresh does not import";
 }
 
+// A wait for started work whose record goes before the work ends (the listeners go, then the
+// dialog they put up is answered as the window goes): the wait ends without reading the record.
+TEST(StartedWorkTest, AWaitForTheWorkEndsQuietlyWhenTheRecordGoesFirst) {
+  auto gate = std::make_shared<Gate>();
+  auto work = std::make_unique<StartedWork>();
+  work->start([](std::shared_ptr<Gate> g) -> QCoro::Task<void> {
+    co_await Gate::wait(g);
+  }(gate));
+  EXPECT_EQ(work->running(), 1);
+  const StartedPtr<bool> waiting = startTask([](StartedWork& w) -> QCoro::Task<void> {
+    co_await w.settled();
+  }(*work));
+  EXPECT_FALSE(waiting->done);
+  work.reset();
+  gate->open();
+  EXPECT_TRUE(waiting->done);
+  EXPECT_FALSE(waiting->error);
+}
+
 INSTANTIATE_TEST_SUITE_P(Flavours, AccountRefreshTest,
                          ::testing::Values(testbed::Flavour::XBoard, testbed::Flavour::V2Board),
                          [](const auto& info) { return std::string(toString(info.param)); });

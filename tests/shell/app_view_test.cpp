@@ -840,9 +840,12 @@ TEST_F(RootAppViewTest, TheExpiredMarkerBringsUpTheLoginExpiredDialogWhoseButton
   ASSERT_TRUE(notifier);
   notifier->markTokenExpired();
   QObject* navigator = nullptr;
+  // The dialog opens after the window's next frame, which the window draws on a real-time
+  // timer: each turn gives it real time too.
   for (int i = 0; i < 400 && !navigator; ++i) {
     settle();
     clock.advance(10ms);
+    QThread::msleep(1);
     auto* current = dynamic_cast<QObject*>(GlobalNavigator::instance().current());
     if (current && current->property("open").toBool() &&
         current->property("dialogKind").toString() == kTokenExpiredDialogKind)

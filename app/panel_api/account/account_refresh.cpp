@@ -70,6 +70,7 @@ void StartedWork::start(QCoro::Task<void> task) {
 }
 
 QCoro::Task<void> StartedWork::settled() {
+  const std::shared_ptr<bool> alive = alive_;
   for (;;) {
     auto pending = std::find_if(tasks_.begin(), tasks_.end(),
                                 [](const StartedPtr<bool>& t) { return !t->done; });
@@ -80,6 +81,7 @@ QCoro::Task<void> StartedWork::settled() {
     } catch (...) {
       // its failure stays with it
     }
+    if (!*alive) co_return;
   }
   std::erase_if(tasks_, [](const StartedPtr<bool>& t) { return t->done; });
 }

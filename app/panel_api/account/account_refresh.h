@@ -36,13 +36,20 @@ namespace vusk::panel_api {
 // orderly shutdown). A failure of such work stays with it; nobody is told.
 class StartedWork {
  public:
+  StartedWork() = default;
+  StartedWork(const StartedWork&) = delete;
+  StartedWork& operator=(const StartedWork&) = delete;
+  ~StartedWork() { *alive_ = false; }
   void start(QCoro::Task<void> task);
-  // Completes once every task started so far, and every task started meanwhile, has ended.
+  // Completes once every task started so far, and every task started meanwhile, has ended. It
+  // also completes when this record goes first: the work it waited on may end later (a dialog
+  // answered as its window goes), and nothing of the record is read then.
   QCoro::Task<void> settled();
   int running() const;
 
  private:
   std::vector<StartedPtr<bool>> tasks_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The two records as one refresh loaded them (none where the read failed).
