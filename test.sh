@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds, and runs every test: the dev preset (all tests, then the
-# user journeys), the fuzz targets for a minute each side by side, then the asan preset (ASan +
-# UBSan) for the tests that need no UI, per case and each program once as a whole. It ends with
-# the time of each stage and the tests that passed only on their second try.
+# Installs what the build needs, builds, and runs every test: the dev preset (all tests, the
+# user journeys, then ten rounds of the root-view cases in one process), the fuzz targets for a
+# minute each side by side, then the asan preset (ASan + UBSan) for the tests that need no UI,
+# per case and each program once as a whole. It ends with the time of each stage and the tests
+# that passed only on their second try.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -121,6 +122,15 @@ scripts/gallery_check.sh build/dev
 # is done, so a loaded machine does not stretch their waits.
 stage "user journeys"
 run_ctest dev -j "$JOBS" -L journey
+# The shell's root-view cases each start and tear down the whole client; ten rounds of them in
+# one process show work a case leaves behind that acts on the next one.
+stage "root view, 10 rounds in one process"
+if ! QT_QPA_PLATFORM=offscreen VUSK_TESTBED_BIN="$PWD/build/dev/bin" \
+  timeout --kill-after=30 900 build/dev/bin/test_shell --gtest_filter='RootAppViewTest.*' \
+  --gtest_repeat=10 --gtest_brief=1 >build/dev/root_view_rounds.log 2>&1; then
+  tail -60 build/dev/root_view_rounds.log
+  exit 1
+fi
 
 drop_if_short 8 dev
 
