@@ -400,7 +400,14 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
   // objects after they went (and a core started then would outlive the test).
   void stopAndRelease() {
     if (ApplicationAssembly* a = applicationAssembly()) {
-      vusk::test::awaitTask(a->stop(), clock, 600s, 50ms, 60s);
+      // A stop that does not end fails the test; the client still goes here, while this
+      // test's clock and stores stand (at the process's end they would be gone).
+      try {
+        vusk::test::awaitTask(a->stop(), clock, 600s, 50ms, 60s);
+      } catch (const vusk::test::TaskTimeout&) {
+        releaseApplication();
+        return;
+      }
       // The controller's requests still out to the stopped core end now, on this test's clock:
       // the app's process ends after its stop, this one runs the next test.
       for (int i = 0; i < 2000 && tcpExchangesInFlight() > 0; ++i) {

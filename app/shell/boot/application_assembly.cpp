@@ -439,6 +439,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
 }
 
 ApplicationAssembly::~ApplicationAssembly() {
+  *alive_ = false;
   // The runner's window events and termination request stop reaching what goes below.
   if (windowEventsBound_)
     channelsOf(parts_).setHandler(platform::channels::kWindowManagerEvents, nullptr);
@@ -534,10 +535,12 @@ QCoro::Task<void> ApplicationAssembly::stop() {
   // Nothing new starts by the app's own timers while the listeners settle: a notices read begun
   // then would still wait when its state goes with the composition.
   composition_->stopOwnTimers();
+  const std::shared_ptr<bool> alive = alive_;
   // The listeners' refreshes and session ends reach back into the composition: they end first.
   if (listeners_) {
     QCoro::Task<void> settled = listeners_->settled();
     co_await std::move(settled);
+    if (!*alive) co_return;
   }
   co_await composition_->stop();
 }

@@ -120,7 +120,8 @@ class ApplicationAssembly {
   // termination request ("shouldTerminate" on "window_ext") takes the quit road; both are
   // released when the assembly goes.
   void start();
-  // Stops the core; awaited at exit.
+  // Stops the core, once the listeners' work has ended. Cut short by the assembly's end, it
+  // reads nothing of it after that.
   QCoro::Task<void> stop();
   // Closes every pushed page (the order history, the purchase page ...). Done while their views
   // still exist: a leaving page tells its model, and a model the gone views were bound to must
@@ -191,6 +192,8 @@ class ApplicationAssembly {
   std::unique_ptr<SubscriptionPageBinding> subscriptionPages_;
   // Where the plan guard's renew opens the purchase page.
   std::unique_ptr<RoutedPlanPurchase> guardRenew_;
+  // False from the start of the destructor: a stop cut short by it reads nothing more.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The notification area of the program that runs the client (the runner's tray), handed over

@@ -467,6 +467,7 @@ AppComposition::AppComposition(AppCompositionParts parts) : parts_(checked(std::
 }
 
 AppComposition::~AppComposition() {
+  *alive_ = false;
   // What still waits on the helper (core launcher, TUN flow, installer, settings tiles) is
   // declared after the helper client and goes first: end those waits while it all stands.
   if (helperClient_) helperClient_->endPending();
@@ -1043,27 +1044,34 @@ QCoro::Task<void> AppComposition::stop() {
   // The app's own timers (the notices' refresh after start, the update check) start nothing new
   // while the composition winds down: a read begun now would still wait when its state goes.
   stopOwnTimers();
+  // A stop the composition's end cuts short reads nothing of it after that.
+  const std::shared_ptr<bool> alive = alive_;
   // The downloads in flight end as cancelled, and nothing downloads any more: a download that
   // outlived the composition would resume into its parts after they went.
   if (downloader_) downloader_->close();
   // The payment data's loads and the overlay's checks reach the panel's parts: they end first.
   QCoro::Task<void> payments = commerce_->settled();
   co_await std::move(payments);
+  if (!*alive) co_return;
   // The account start-up's background work reaches back into it; it ends first.
   QCoro::Task<void> settled = accountStartup_->startedWork().settled();
   co_await std::move(settled);
+  if (!*alive) co_return;
   // The panel start's run reaches back into its parts: a run in flight ends first.
   QCoro::Task<void> panelIdle = panelStartSettled(initialization_);
   co_await std::move(panelIdle);
+  if (!*alive) co_return;
   // An import in flight (and any download an import gave up waiting for) reaches the files, the
   // core and the state: it ends before the core stops.
   if (downloader_) {
     QCoro::Task<void> downloads = downloader_->settled();
     co_await std::move(downloads);
+    if (!*alive) co_return;
   }
   if (seams_) {
     QCoro::Task<void> imports = importNotifier().settled();
     co_await std::move(imports);
+    if (!*alive) co_return;
   }
   // A core start in flight runs on into the handler and may still launch a core after the
   // stop: it is told the app is leaving and ends before the core stops.
@@ -1072,6 +1080,7 @@ QCoro::Task<void> AppComposition::stop() {
   if (std::optional<QCoro::Task<void>> setup = handler.setupInFlight()) {
     QCoro::Task<void> starting = std::move(*setup);
     co_await std::move(starting);
+    if (!*alive) co_return;
   }
   QCoro::Task<void> stopping = graph_->stopCore();
   co_await std::move(stopping);

@@ -30,17 +30,20 @@ CommerceBinding::CommerceBinding(state::Container& container, Clock& clock,
 }
 
 CommerceBinding::~CommerceBinding() {
+  *alive_ = false;
   // A shown overlay goes without running its actions; the work it started ends with the manager.
   overlays_->hidePaymentWaiting();
 }
 
 QCoro::Task<void> CommerceBinding::settled() {
   // Only a payment notifier that was made has work to wait for (reading it would make one).
+  const std::shared_ptr<bool> alive = alive_;
   auto& notifier = container_.holder(panel_api::paymentNotifierProvider);
   if (notifier.hasValue()) {
     if (std::shared_ptr<panel_api::PaymentNotifier> made = notifier.get()) {
       QCoro::Task<void> loading = made->startedWork().settled();
       co_await std::move(loading);
+      if (!*alive) co_return;
     }
   }
   QCoro::Task<void> checking = overlays_->startedWork().settled();

@@ -53,6 +53,7 @@ class CommerceBinding {
   std::unique_ptr<panel_api::PaymentWaitingManager> overlays_;
   state::Container& container_;
   panel_api::CommerceDeps deps_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vusk::shell

@@ -74,6 +74,7 @@ RootListenersBinding::RootListenersBinding(RootListenersBindingParts parts)
 }
 
 RootListenersBinding::~RootListenersBinding() {
+  *alive_ = false;
   // The container may be gone already (the root view goes first at exit): nothing here reads
   // it. The handler it holds lets go of the expiry with it.
   reactions_.reset();
@@ -87,10 +88,13 @@ void RootListenersBinding::start() { listeners_->start(); }
 QCoro::Task<void> RootListenersBinding::settled() {
   // A "Login Expired" dialog still up would hold its presenting task (and the exit) forever.
   listeners_->closeTokenDialog();
+  const std::shared_ptr<bool> alive = alive_;
   QCoro::Task<void> listening = listeners_->started().settled();
   co_await std::move(listening);
+  if (!*alive) co_return;
   QCoro::Task<void> expiring = expiry_->startedWork().settled();
   co_await std::move(expiring);
+  if (!*alive) co_return;
   if (panel_api::ResumeRefresh* resume = listeners_->resumeRefresh()) {
     QCoro::Task<void> resuming = resume->startedWork().settled();
     co_await std::move(resuming);

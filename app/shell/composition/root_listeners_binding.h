@@ -67,7 +67,8 @@ class RootListenersBinding {
   // Once the application view shows.
   void start();
   // Completes once the work the listeners and the token expiry started has ended (the exit
-  // awaits it: that work reaches back into the account and the panel).
+  // awaits it: that work reaches back into the account and the panel). It also completes,
+  // reading nothing more, when the binding goes first.
   QCoro::Task<void> settled();
 
   CheckIpService& checkIp() { return *checkIp_; }
@@ -79,6 +80,7 @@ class RootListenersBinding {
   std::shared_ptr<panel_api::TokenExpiry> expiry_;
   std::unique_ptr<RootListenersState> listeners_;
   std::unique_ptr<AppStateReactions> reactions_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vusk::shell
