@@ -78,7 +78,11 @@ TEST_F(ConnectControlQml, TheHintWrapsTheButtonAndHidesItsBubbleOnTap) {
   QQuickItem* bubble = test::visualChild(root, QStringLiteral("firstConnectHintBubble"));
   ASSERT_TRUE(bubble);
   EXPECT_TRUE(bubble->isVisible());
-  EXPECT_TRUE(test::visualChild(root, QStringLiteral("firstConnectHintPointer")));
+  // Under the bubble, a triangle of the bubble's colour points down at the button.
+  QQuickItem* pointer = test::visualChild(root, QStringLiteral("firstConnectHintPointer"));
+  ASSERT_TRUE(pointer);
+  EXPECT_TRUE(pointer->inherits("vusk::ui::PointerTrianglePainterItem"));
+  EXPECT_EQ(pointer->property("color").value<QColor>(), root->property("bubbleColor").value<QColor>());
   EXPECT_GE(button->mapToItem(root, QPointF(0, 0)).y(), bubble->height())
       << "the bubble sits above the button";
 

@@ -76,8 +76,8 @@ Item {
                 }
             }
 
-            // The downward pointer under the bubble; a plain square until its painter lands.
-            Rectangle {
+            // The downward pointer under the bubble.
+            PointerTrianglePainter {
                 id: pointer
                 objectName: "firstConnectHintPointer"
                 anchors.top: bubble.bottom
