@@ -47,6 +47,13 @@ void NetworkInformationSource::unsubscribe() {
   onReport_ = nullptr;
 }
 
+void StatedConnectivitySource::subscribe(Report onReport, Failure /*onError: never fails*/) {
+  if (!onReport) return;
+  onReport(connectivityKinds(reachable_ ? QNetworkInformation::Reachability::Online
+                                        : QNetworkInformation::Reachability::Disconnected,
+                             QNetworkInformation::TransportMedium::Ethernet));
+}
+
 void NetworkInformationSource::reportCurrent() {
   QNetworkInformation* info = QNetworkInformation::instance();
   if (!info || !onReport_) return;

@@ -41,4 +41,17 @@ class NetworkInformationSource final : public QObject, public ConnectivitySource
   QList<QMetaObject::Connection> connections_;
 };
 
+// One report that never changes: a wired connection when the network is stated reachable,
+// "none" when it is stated offline (the runner's environment states it for the user journeys,
+// whose machine may have nothing but loopback).
+class StatedConnectivitySource final : public ConnectivitySource {
+ public:
+  explicit StatedConnectivitySource(bool reachable) : reachable_(reachable) {}
+  void subscribe(Report onReport, Failure onError) override;
+  void unsubscribe() override {}
+
+ private:
+  bool reachable_;
+};
+
 }  // namespace vusk::board

@@ -35,4 +35,21 @@ std::optional<std::vector<NetworkInterfaceInfo>> networkAdaptersFromEnvironment(
   return adapters;
 }
 
+std::optional<bool> networkReachabilityFrom(const QString& text) {
+  const QString word = text.trimmed().toLower();
+  if (word == QStringLiteral("online")) return true;
+  if (word == QStringLiteral("offline")) return false;
+  return std::nullopt;
+}
+
+std::optional<bool> networkReachabilityFromEnvironment() {
+  const QString text = qEnvironmentVariable(kNetworkReachabilityVariable);
+  const std::optional<bool> reachable = networkReachabilityFrom(text);
+  if (!reachable && !text.trimmed().isEmpty())
+    processLogger().warn(QStringLiteral("[network] ") +
+                         QLatin1String(kNetworkReachabilityVariable) +
+                         QStringLiteral(" 无法读取 (online/offline),沿用系统的网络状态: ") + text);
+  return reachable;
+}
+
 }  // namespace vusk::runner

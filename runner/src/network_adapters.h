@@ -21,4 +21,15 @@ std::optional<std::vector<NetworkInterfaceInfo>> networkAdaptersFrom(const QStri
 // it cannot be read (the system's list stays).
 std::optional<std::vector<NetworkInterfaceInfo>> networkAdaptersFromEnvironment();
 
+// Whether the machine's network counts as reachable, as the environment's
+// VUSK_NETWORK_REACHABILITY states it ("online" or "offline"), instead of the platform's report:
+// the user journeys state "online", so that a machine whose only network is loopback (where the
+// stand-in peers answer) runs them as a connected one does.
+inline constexpr const char* kNetworkReachabilityVariable = "VUSK_NETWORK_REACHABILITY";
+// The state of such a text; none for an empty text or any other word.
+std::optional<bool> networkReachabilityFrom(const QString& text);
+// That of VUSK_NETWORK_REACHABILITY; none when it is unset or empty, and none with a log line
+// when it cannot be read (the platform's report stays).
+std::optional<bool> networkReachabilityFromEnvironment();
+
 }  // namespace vusk::runner

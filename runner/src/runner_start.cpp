@@ -252,6 +252,8 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   shell::setDesktopExitIpSources(exitIpSourcesFromEnvironment());
   // The machine's adapters, when the environment states them.
   shell::setDesktopNetworkAdapters(networkAdaptersFromEnvironment());
+  // Whether the machine's network is reachable, when the environment states it.
+  shell::setDesktopNetworkReachability(networkReachabilityFromEnvironment());
 
   if (parts.startWatchdog)
     parts.startWatchdog();
@@ -277,6 +279,7 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   screens::support::setDesktopTicketImagePicker(nullptr);
   shell::setDesktopExitIpSources(std::nullopt);
   shell::setDesktopNetworkAdapters(std::nullopt);
+  shell::setDesktopNetworkReachability(std::nullopt);
   backends.reset();
   listener.value.reset();
   return code;

@@ -165,6 +165,9 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
     ::unsetenv("VUSK_NETWORK_ADAPTERS");
   else
     setEnv("VUSK_NETWORK_ADAPTERS", journey.networkAdapters);
+  // The user is online: every peer answers on loopback. Stated, so that a machine whose only
+  // network is loopback (the platform reports it offline) runs the journeys as any other does.
+  setEnv("VUSK_NETWORK_REACHABILITY", "online");
   setEnv("VUSK_IMAGE_HOST_URL", images_->addHost("http", "127.0.0.1").baseUrl());
 
   // The exit lookups ask a geo-IP service of the run's own instead of the public ones. On

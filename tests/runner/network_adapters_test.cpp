@@ -1,9 +1,12 @@
 // The adapters VUSK_NETWORK_ADAPTERS states: each address under its family, and any text that
-// cannot be read leaves the system's list in place.
+// cannot be read leaves the system's list in place; likewise the reachability that
+// VUSK_NETWORK_REACHABILITY states, and the graph's reachability that follows it.
 
 #include <gtest/gtest.h>
 
 #include "network_adapters.h"
+#include "shell/composition/controller_graph.h"
+#include "support/await.h"
 
 namespace vusk::runner {
 namespace {
@@ -32,6 +35,26 @@ TEST(NetworkAdapters, ATextThatCannotBeReadGivesNone) {
   qunsetenv(kNetworkAdaptersVariable);
   ASSERT_TRUE(fromEnvironment);
   EXPECT_EQ(fromEnvironment->front().ipv4, QStringList{QStringLiteral("198.18.5.9")});
+}
+
+TEST(NetworkReachability, TheStatedStateStandsForThePlatformsReport) {
+  struct Case {
+    const char* text;
+    std::optional<bool> stated;
+  };
+  for (const Case& c : {Case{"online", true}, Case{" Offline ", false}, Case{"", std::nullopt},
+                        Case{"up", std::nullopt}, Case{"1", std::nullopt}}) {
+    EXPECT_EQ(networkReachabilityFrom(QString::fromLatin1(c.text)), c.stated) << c.text;
+    qputenv(kNetworkReachabilityVariable, c.text);
+    EXPECT_EQ(networkReachabilityFromEnvironment(), c.stated) << c.text;
+  }
+  qunsetenv(kNetworkReachabilityVariable);
+  EXPECT_EQ(networkReachabilityFromEnvironment(), std::nullopt);
+  // Stated, the graph's reachability answers it whatever the platform reports.
+  for (const bool stated : {true, false}) {
+    shell::SystemNetworkReachability reachability(stated);
+    EXPECT_EQ(test::awaitTask(reachability.isNetworkReachable()), stated);
+  }
 }
 
 }  // namespace

@@ -136,6 +136,11 @@ std::optional<std::vector<NetworkInterfaceInfo>>& desktopNetworkAdaptersSlot() {
   return slot;
 }
 
+std::optional<bool>& desktopNetworkReachabilitySlot() {
+  static std::optional<bool> slot;
+  return slot;
+}
+
 platform::MethodChannelHub& channelsOf(const ApplicationAssemblyParts& parts) {
   return parts.channels ? *parts.channels : platform::methodChannels();
 }
@@ -175,6 +180,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   composed.initialization = parts_.initialization;
   if (parts_.networkAdapters)
     composed.lifecycleHooks.interfaces = [adapters = *parts_.networkAdapters] { return adapters; };
+  composed.networkReachable = parts_.networkReachable;
   // The builder's QUIC outcome, kept for the settings page once the wiring is in place.
   composed.publishRulesSummary = [this](QuicEffective status) {
     if (wiring_) wiring_->quicStatus().publish(status);
@@ -401,7 +407,10 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
       std::make_unique<FrameLayerModel>(parts_.windows, *closeHandler_, container, *trayClose_);
   textLayer_ = std::make_unique<TextLayer>(container, globalAppState(), wiring_->frames());
 
-  networkSource_ = std::make_unique<board::NetworkInformationSource>();
+  if (parts_.networkReachable)
+    networkSource_ = std::make_unique<board::StatedConnectivitySource>(*parts_.networkReachable);
+  else
+    networkSource_ = std::make_unique<board::NetworkInformationSource>();
   ControllerLifecycle* life = &lifecycle;
   network_ =
       std::make_unique<board::ConnectivityListener>(parts_.clock, [life](const QStringList& kinds) {
@@ -563,6 +572,7 @@ void assembleApplication(RootView& view, const QStringList& args, Clock& clock,
         .saveDialog = desktopFileSaveDialog(),
         .exitIpSources = desktopExitIpSources(),
         .networkAdapters = desktopNetworkAdapters(),
+        .networkReachable = desktopNetworkReachability(),
     };
     parts.helper = helper;
     auto assembly = std::make_unique<ApplicationAssembly>(std::move(parts));
@@ -596,6 +606,11 @@ void setDesktopNetworkAdapters(std::optional<std::vector<NetworkInterfaceInfo>> 
 const std::optional<std::vector<NetworkInterfaceInfo>>& desktopNetworkAdapters() {
   return desktopNetworkAdaptersSlot();
 }
+
+void setDesktopNetworkReachability(std::optional<bool> reachable) {
+  desktopNetworkReachabilitySlot() = reachable;
+}
+std::optional<bool> desktopNetworkReachability() { return desktopNetworkReachabilitySlot(); }
 
 ApplicationAssembly* applicationAssembly() { return assemblySlot().get(); }
 void setApplicationAssembly(std::unique_ptr<ApplicationAssembly> assembly) {

@@ -37,7 +37,7 @@ class MethodChannelHub;
 namespace board {
 class ConnectivityListener;
 class InitializationNotifier;
-class NetworkInformationSource;
+class ConnectivitySource;
 }  // namespace board
 namespace screens::tools {
 class FileSaveDialog;
@@ -104,6 +104,9 @@ struct ApplicationAssemblyParts {
   std::optional<std::vector<ExitIpService>> exitIpSources;
   // The machine's network adapters as stated by the runner; none: the system's list.
   std::optional<std::vector<NetworkInterfaceInfo>> networkAdapters;
+  // Whether the machine's network is reachable, as stated by the runner; none: the platform's
+  // report.
+  std::optional<bool> networkReachable;
 };
 
 class ApplicationAssembly {
@@ -173,7 +176,7 @@ class ApplicationAssembly {
   std::unique_ptr<TrayClose> trayClose_;
   std::unique_ptr<FrameLayerModel> frame_;
   std::unique_ptr<TextLayer> textLayer_;
-  std::unique_ptr<board::NetworkInformationSource> networkSource_;
+  std::unique_ptr<board::ConnectivitySource> networkSource_;
   std::unique_ptr<board::ConnectivityListener> network_;
   std::unique_ptr<CoreStreamsLogLevel> logLevel_;
   std::unique_ptr<AppViewModel> viewModel_;
@@ -213,6 +216,10 @@ const std::optional<std::vector<ExitIpService>>& desktopExitIpSources();
 // (a list its environment states); none (the default): the system's.
 void setDesktopNetworkAdapters(std::optional<std::vector<NetworkInterfaceInfo>> adapters);
 const std::optional<std::vector<NetworkInterfaceInfo>>& desktopNetworkAdapters();
+// Whether the default assembly takes the machine's network as reachable, handed over by the
+// runner before the start (its environment states it); none (the default): the platform's.
+void setDesktopNetworkReachability(std::optional<bool> reachable);
+std::optional<bool> desktopNetworkReachability();
 
 // The start-up's default once the boot is done: the process's assembly over this machine's parts
 // (the application-support folder, the core beside the executable, the helper's places, the

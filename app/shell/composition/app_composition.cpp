@@ -792,6 +792,7 @@ void AppComposition::buildGraph() {
       .savePreferences = save,
       .coreInstances = parts_.coreInstances,
       .lifecycleHooks = lifecycle,
+      .networkReachable = parts_.networkReachable,
   });
   seams_->link(*graph_);
   board::setCoreDnsFlush(

@@ -137,6 +137,8 @@ struct AppCompositionParts {
   ExternalCoreHandler::InstanceFactory coreInstances = {};
   // The lifecycle's steps the root view owns (quit dialog, window destroy, toasts).
   ControllerLifecycle::Hooks lifecycleHooks = {};
+  // Whether the machine's network is reachable, as stated by the runner; none: the platform's.
+  std::optional<bool> networkReachable = std::nullopt;
 };
 
 class AppComposition {

@@ -21,6 +21,7 @@
 namespace vusk::shell {
 
 QCoro::Task<bool> SystemNetworkReachability::isNetworkReachable() {
+  if (stated_) co_return *stated_;
   if (QNetworkInformation::instance() == nullptr) QNetworkInformation::loadDefaultBackend();
   const QNetworkInformation* info = QNetworkInformation::instance();
   if (info == nullptr) co_return true;
@@ -64,6 +65,7 @@ ControllerGraph::ControllerGraph(ControllerGraphParts parts)
       session_(std::make_unique<VpnSession>(parts_.clock, *handler_)),
       builder_(parts_.container, *handler_, parts_.generator),
       preferences_(parts_.container, debouncer_, parts_.savePreferences),
+      network_(parts_.networkReachable),
       account_(parts_.clock, parts_.account),
       logForwarding_(*handler_) {
   seams_ = AppController::Seams{&parts_.guard,     &parts_.profiles, &parts_.importer,

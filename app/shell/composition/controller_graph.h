@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -41,10 +42,16 @@ class ControllerApplyHook;
 namespace vusk::shell {
 
 // The machine's network as the platform reports it: reachable unless it is known to be
-// disconnected (an unknown state counts as reachable).
+// disconnected (an unknown state counts as reachable). A stated reachability (the runner's
+// environment) stands instead of the platform's report.
 class SystemNetworkReachability final : public NetworkReachability {
  public:
+  explicit SystemNetworkReachability(std::optional<bool> stated = std::nullopt)
+      : stated_(stated) {}
   QCoro::Task<bool> isNetworkReachable() override;
+
+ private:
+  std::optional<bool> stated_;
 };
 
 // Why the signed-in account has no nodes, from the account's subscription and the panel's clock.
@@ -104,6 +111,8 @@ struct ControllerGraphParts {
   ControllerLifecycle::Hooks lifecycleHooks = {};
   // Where the connection self-check measures (default: its public hosts).
   screens::tools::SelfCheckTargets selfCheckTargets = {};
+  // Whether the machine's network is reachable, as stated by the runner; none: the platform's.
+  std::optional<bool> networkReachable = std::nullopt;
 };
 
 class ControllerGraph {
