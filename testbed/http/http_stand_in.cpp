@@ -284,6 +284,11 @@ ListenerInfo HttpStandIn::addListener(const ListenerSpec& spec) {
   l->server->Patch(".*", handler);
   l->server->Options(".*", handler);
   l->server->set_keep_alive_timeout(2);
+  // The server calls its logger once an answer has gone out whole.
+  l->server->set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    std::lock_guard lock(mutex_);
+    ++written_[req.path];
+  });
   l->server->set_error_handler([this](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) {
       res.set_content(jsonMessage("bad request"), "application/json");
@@ -443,6 +448,14 @@ void HttpStandIn::setDateOffset(std::chrono::seconds offset) {
 bool HttpStandIn::sleepFor(std::chrono::milliseconds d) {
   std::unique_lock lock(mutex_);
   return !stopCv_.wait_for(lock, d, [this] { return stopping_; });
+}
+
+int HttpStandIn::answersWritten(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  int written = 0;
+  for (const auto& [p, count] : written_)
+    if (pathMatches(p, path)) written += count;
+  return written;
 }
 
 int HttpStandIn::peakConcurrent(const std::string& path) const {

@@ -1,6 +1,7 @@
 #include "service/hub/core_runtime.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,10 +32,14 @@ class VirtualHelperClock : public HelperClock {
   void sleepFor(std::chrono::milliseconds span) override {
     ns_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(span).count());
     std::this_thread::sleep_for(5ms);
+    sleeps_.fetch_add(1);
   }
+  // How many sleeps have ended: each supervisor poll is one.
+  long long sleeps() const { return sleeps_.load(); }
 
  private:
   std::atomic<long long> ns_{1'000'000'000'000};
+  std::atomic<long long> sleeps_{0};
 };
 
 // A stand-in core: a script that logs three lines, records its environment in the run folder
@@ -227,7 +232,17 @@ TEST_F(CoreRuntime, RestartWaitsForARunningOperation) {
     // While another operation (a purge, say) holds the lock, the ended core is not restarted.
     std::lock_guard operation(coreOperationLock());
     before = restarts();
-    std::this_thread::sleep_for(300ms);  // many supervisor polls
+    // The supervisor has seen the core end (its poll reaps it, so the pid is gone), then polls
+    // several more times: however slow the machine, each of those polls found an ended core
+    // and left it to the running operation.
+    const auto ended = [] {
+      const auto pid = corePid();
+      return pid && ::kill(*pid, 0) != 0;
+    };
+    for (int i = 0; i < 3000 && !ended(); ++i) std::this_thread::sleep_for(10ms);
+    const long long polls = clock.sleeps();
+    for (int i = 0; i < 3000 && clock.sleeps() < polls + 5; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_GE(clock.sleeps(), polls + 5);
     EXPECT_EQ(restarts(), before);
   }
   EXPECT_TRUE(logHas("已自动重启", before + 1));

@@ -46,16 +46,17 @@ TEST_F(ServiceShell, ControlHandlerTable) {
       {platform::service::kControlSessionChange, 5, 0},
       {platform::service::kControlSessionChange, 11, 0},
   };
+  const std::uint32_t workersBefore = logoffWorkersStarted();
   for (const auto& c : cases)
     EXPECT_EQ(serviceControlHandler(c.control, c.event, 4), c.result)
         << c.control << "/" << c.event;
-  EXPECT_TRUE(helperLogEntries().empty());  // no logoff worker for those events
+  // A worker is counted before it starts, so none of those events started one.
+  EXPECT_EQ(logoffWorkersStarted(), workersBefore);
   EXPECT_EQ(serviceControlHandler(platform::service::kControlSessionChange, 6, 4), 0u);
+  EXPECT_EQ(logoffWorkersStarted(), workersBefore + 1);  // the logoff starts exactly one
   for (int i = 0; i < 500 && helperLogEntries().empty(); ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_FALSE(helperLogEntries().empty());
+  ASSERT_EQ(helperLogEntries().size(), 1u);
   EXPECT_EQ(helperLogEntries()[0].rfind("[session] 用户会话 4 注销, 停止内核", 0), 0u);
-  std::this_thread::sleep_for(100ms);  // a second worker would have logged by now
-  EXPECT_EQ(helperLogEntries().size(), 1u);
 }
 
 TEST_F(ServiceShell, StopEndsTheProcessAfterThePause) {

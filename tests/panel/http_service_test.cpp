@@ -493,8 +493,9 @@ TEST_F(HttpServiceTest, ADetachedServicesRequestInFlightEndsWithoutTouchingWhatW
   }
   ASSERT_TRUE(started->done);
   EXPECT_TRUE(started->error);
-  // Let the panel's late answer arrive: it finds nobody to sign out.
-  QThread::msleep(500);
+  // The panel's late answer has gone out whole, and the event loop turns over it: it finds
+  // nobody to sign out.
+  for (int i = 0; i < 2000 && panel.answersWritten("/user/info") == 0; ++i) QThread::msleep(5);
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_EQ(*counter, 0);
   EXPECT_EQ(lookups, 0);  // no failover either

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "support/temp_root.h"
@@ -124,11 +128,25 @@ TEST_F(PipeTest, CancelWakesABlockedRead) {
   auto conn = (*server)->accept(5s);  // accepted, never answers
   ASSERT_TRUE(conn.ok());
   long got = 1;
+  std::atomic<pid_t> readerTid{0};
   std::thread reader([&] {
+    readerTid = static_cast<pid_t>(::syscall(SYS_gettid));
     char b;
     got = (*client)->read(&b, 1);
   });
-  std::this_thread::sleep_for(20ms);
+  // The cancel comes once the reader sleeps in the kernel, inside its read, however slow the
+  // machine: a cancel before the read would test something else.
+  const auto sleeping = [&] {
+    const pid_t tid = readerTid.load();
+    if (tid == 0) return false;
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+  };
+  for (int i = 0; i < 2000 && !sleeping(); ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(sleeping()) << "the reader never blocked in its read";
   (*client)->cancel();
   reader.join();
   EXPECT_EQ(got, -1);

@@ -19,6 +19,7 @@ namespace vusk::helper {
 namespace {
 
 std::atomic<platform::ServiceStatusHandle> gStatusHandle{nullptr};
+std::atomic<std::uint32_t> gLogoffWorkers{0};
 std::mutex gExitMutex;
 std::function<void(int)> gExit;
 
@@ -84,6 +85,7 @@ std::uint32_t serviceControlHandler(std::uint32_t control, std::uint32_t eventTy
     case platform::service::kControlSessionChange:
       if (eventType < 1 || eventType > 11) return kErrorCallNotImplemented;
       if (eventType == platform::service::kWtsSessionLogoff) {
+        gLogoffWorkers.fetch_add(1);
         try {
           std::thread(sessionLogoffWorker, sessionId).detach();
         } catch (const std::system_error&) {
@@ -96,6 +98,8 @@ std::uint32_t serviceControlHandler(std::uint32_t control, std::uint32_t eventTy
       return kErrorCallNotImplemented;
   }
 }
+
+std::uint32_t logoffWorkersStarted() { return gLogoffWorkers.load(); }
 
 void helperServiceMain(const std::vector<std::string>& /*args: not used*/,
                        const ServerRunner& runServer) {

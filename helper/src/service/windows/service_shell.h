@@ -30,6 +30,9 @@ std::uint32_t serviceControlHandler(std::uint32_t control, std::uint32_t eventTy
 
 // How the process ends after STOP (std::_Exit by default; tests record the call instead).
 void setProcessExit(std::function<void(int)> exitFn);
+// How many logoff clean-ups the control handler has started since the process began (each
+// is counted before its worker runs, so a caller can check the count right after the call).
+std::uint32_t logoffWorkersStarted();
 
 // The real process entry's surroundings on this machine.
 int runHelperProcess();

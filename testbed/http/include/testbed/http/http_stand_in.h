@@ -173,6 +173,9 @@ class HttpStandIn {
   // The most requests of a path (matched as RequestLog::forPath does) that were being served at
   // the same time, counted from the listener's first byte to its answer.
   int peakConcurrent(const std::string& path) const;
+  // How many answers to a path (matched as RequestLog::forPath does) the listeners have
+  // written out whole to their connections.
+  int answersWritten(const std::string& path) const;
 
   // What the stand-in answers.
   struct Answer {
@@ -215,6 +218,7 @@ class HttpStandIn {
   bool controlRequest(const httplib::Request& req, httplib::Response& res);
   std::chrono::seconds dateOffset_{0};
   std::map<std::string, std::pair<int, int>> concurrent_;  // path -> (now, peak)
+  std::map<std::string, int> written_;                     // path -> answers written
   std::condition_variable stopCv_;
   bool stopping_ = false;
 };
