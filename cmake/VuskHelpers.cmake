@@ -31,33 +31,39 @@ function(vusk_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  # The sanitiser run leaves the ui-labelled tests out, so the sanitiser build does not build
-  # them either: their executables would take gigabytes of disk for nothing. The target still
-  # exists (callers add sources and definitions to it), it is only out of the default build.
-  set(_skip FALSE)
-  if(VUSK_SANITIZE AND "ui" IN_LIST ARG_LABELS)
-    set(_skip TRUE)
-  endif()
-  if(_skip)
+  # The sanitiser build runs every program but the gallery's (the gallery draws every page of
+  # every skin; the screens' own programs load those pages under the sanitisers already).
+  if(VUSK_SANITIZE AND "gallery" IN_LIST ARG_LABELS)
     add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
-  else()
-    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} vusk_test_support)
+    return()
   endif()
+  add_executable(${name} ${ARG_SOURCES})
   if(ARG_PLAIN)
     # No Qt: for the helper service and the platform layer.
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} vusk_test_support_plain)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} vusk_test_support)
   endif()
+  set(_asan "detect_leaks=1:abort_on_error=0:halt_on_error=1")
+  if("ui" IN_LIST ARG_LABELS)
+    # Qt's libraries keep no frame pointers, so the fast unwinder's allocation stacks end at the
+    # first Qt frame; the leak suppressions name Qt's own functions deeper in the stack.
+    string(APPEND _asan ":fast_unwind_on_malloc=0")
+  endif()
+  if("Qt6::WebEngineQuick" IN_LIST ARG_DEPS)
+    # The web engine frees some of its own objects through a base of another size; its
+    # library is built without the sanitisers, so that is its own, not ours, to mend.
+    # Its leak reports come from the engine's stripped frames, which no suppression can name:
+    # LeakSanitizer is off for these programs only, the address checks stay on.
+    string(APPEND _asan ":new_delete_type_mismatch=0:detect_leaks=0")
+  endif()
   set(_env
       "QT_QPA_PLATFORM=offscreen"
-      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1"
+      "ASAN_OPTIONS=${_asan}"
       "LSAN_OPTIONS=suppressions=${VUSK_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
       "VUSK_TESTBED_BIN=${CMAKE_BINARY_DIR}/bin")
-  if(_skip)
-    return()
-  endif()
   # The programs the sanitiser stage of ./test.sh also runs whole, in one process each.
   if(NOT "ui" IN_LIST ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY VUSK_WHOLE_RUN_TESTS ${name})

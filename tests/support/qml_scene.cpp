@@ -61,16 +61,27 @@ int shownCount(QObject* root, const QString& name) {
   return n;
 }
 
+namespace {
+// The sanitiser build runs every frame several times slower: a transition that takes its
+// duration in the other builds needs that much more real time to reach its end there.
+#ifdef VUSK_TEST_SLOW_BUILD
+constexpr int kRealTimeScale = 4;
+#else
+constexpr int kRealTimeScale = 1;
+#endif
+}  // namespace
+
 void settle(int ms) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents();
+  while (t.elapsed() < ms * kRealTimeScale) QCoreApplication::processEvents();
 }
 
 void waitUntil(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!done() && t.elapsed() < ms * kRealTimeScale)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 QUrl writeQmlScene(const QByteArray& qml) {

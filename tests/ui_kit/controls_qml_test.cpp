@@ -229,6 +229,13 @@ TEST_F(OverlayScene, TheDialogFrameFitsTheWindowAndScrollsItsContent) {
                        true);
   for (const QSize size : {QSize(380, 400), QSize(900, 680), QSize(1400, 1100)}) {
     window->resize(size);
+    // The card has taken the new size's place once it lies inside the window's margins.
+    test::waitUntil([&] {
+      QQuickItem* c = find("dialogCard");
+      if (!c) return false;
+      const QRectF r = c->mapRectToScene(QRectF(0, 0, c->width(), c->height()));
+      return r.top() >= 23.5 && r.bottom() <= size.height() - 23.5;
+    });
     settle(80);
     QQuickItem* card = find("dialogCard");
     QQuickItem* body = find("dialogBody");
@@ -338,7 +345,11 @@ TEST_F(OverlayScene, TheListEditorsDialogRefusesAnEmptyEntryAndAddsANewOne) {
 TEST_F(OverlayScene, ResetClosesWithTheDefaultAndTheBarrierDismissesWithNone) {
   auto asking = showTextInputDialog(QStringLiteral("Port"), QStringLiteral("7891"),
                                     QStringLiteral("7890"), {});
-  settle(50);
+  // However slow the machine, the dialog's buttons are there once it has opened.
+  test::waitUntil([&] {
+    QQuickItem* r = find("dialogInputReset");
+    return r && r->isVisible();
+  });
   QQuickItem* reset = find("dialogInputReset");
   ASSERT_TRUE(reset);
   EXPECT_TRUE(reset->isVisible());

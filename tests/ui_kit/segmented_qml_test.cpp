@@ -200,7 +200,8 @@ TEST_F(SegmentedQml, ADragPastTheEndStretchesTheTrackAndSelectsTheLast) {
 TEST_F(SegmentedQml, ASecondFingerIsIgnored) {
   QQuickItem* c = showControl();
   ASSERT_TRUE(c);
-  QPointingDevice* touch = QTest::createTouchDevice();
+  // One device for the process, as Qt's test library means it (the window system keeps it).
+  static QPointingDevice* const touch = QTest::createTouchDevice();
   QTest::touchEvent(window, touch).press(0, at(c, centreOf(1)).toPoint());
   QTest::touchEvent(window, touch).stationary(0).press(1, at(c, centreOf(3)).toPoint());
   QTest::touchEvent(window, touch).stationary(0).release(1, at(c, centreOf(3)).toPoint());

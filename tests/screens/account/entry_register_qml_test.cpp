@@ -117,12 +117,17 @@ TEST_P(EntryViewsTest, RegistrationShowsTheSpinnerThenTheFormTheConfigurationSha
                   {"is_invite_force", 1},
                   {"email_whitelist_suffix",
                    nlohmann::json::array({"vusk.test", "a-very-long-suffix.example.org"})}});
+  // The configuration answers late, so the spinner is still up when the page is first looked
+  // at, however slow the machine is to draw it.
+  testbed::Fault late;
+  late.delay = std::chrono::milliseconds(1500);
+  panel.setFault("/guest/comm/config", late);
   RegisterPageModel* model = registerPage();
   QQuickItem* root = show("RegisterPage", model, {400, 820});
   ASSERT_TRUE(root);
   EXPECT_TRUE(shown(root, "registerLoading"));
   EXPECT_FALSE(shown(root, "registerForm"));
-  test::waitUntil([&] { return model->configState() == QStringLiteral("loaded"); });
+  test::waitUntil([&] { return model->configState() == QStringLiteral("loaded"); }, 15000);
   ASSERT_EQ(model->configState(), QStringLiteral("loaded"));
   test::settle(50);
   EXPECT_FALSE(shown(root, "registerLoading"));

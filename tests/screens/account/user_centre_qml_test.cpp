@@ -183,6 +183,12 @@ TEST_P(UserCentreQmlTest, TrafficDetailsCardsAndTheEmptyState) {
     EXPECT_EQ(countIn(w, "trafficDayCard"), 2);
   }
   unload();
+  // The refresh's pulse runs out on the case's clock before the case ends.
+  for (int i = 0; i < 100 && page.loading(); ++i) QCoreApplication::processEvents();
+  for (int i = 0; i < 50; ++i) {
+    clock.advance(20ms);
+    QCoreApplication::processEvents();
+  }
 }
 
 TEST_P(UserCentreQmlTest, EachSheetOpenAtBothSizes) {
