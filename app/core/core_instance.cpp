@@ -14,6 +14,7 @@
 #include "core/core_ports.h"
 #include "core/user_core_launcher.h"
 #include "foundation/logger.h"
+#include "foundation/save_file.h"
 
 namespace vusk {
 
@@ -24,9 +25,12 @@ const TaggedLogger& log() {
   return logger;
 }
 
-bool writeOnce(const QString& path, const QByteArray& bytes, QString* error) {
+// `opened` tells a file that could not even be opened (a read-only file in the way) from a
+// write the disk refused.
+bool writeOnce(const QString& path, const QByteArray& bytes, QString* error, bool* opened) {
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) {
+  *opened = f.open(QIODevice::WriteOnly);
+  if (!*opened) {
     *error = f.errorString();
     return false;
   }
@@ -37,11 +41,7 @@ bool writeOnce(const QString& path, const QByteArray& bytes, QString* error) {
     f.cancelWriting();
     return false;
   }
-  if (!f.commit()) {
-    *error = f.errorString();
-    return false;
-  }
-  return true;
+  return commitSaveFile(f, error);
 }
 
 }  // namespace
@@ -82,9 +82,14 @@ void writeRunningConfig(const QString& path, const Json& config) {
       QString::fromStdString(config.dump(-1, ' ', false, Json::error_handler_t::replace)));
   const QByteArray bytes = text.toUtf8();
   QString error;
-  if (writeOnce(path, bytes, &error)) return;
+  bool opened = false;
+  if (writeOnce(path, bytes, &error, &opened)) return;
+  // Only a file that refuses to be replaced is removed for a second try; a write the disk
+  // refused keeps the earlier configuration whole.
+  if (opened)
+    throw std::runtime_error(("写入 running_config.yaml 失败: " + error).toStdString());
   if (QFileInfo::exists(path)) QFile::remove(path);
-  if (!writeOnce(path, bytes, &error))
+  if (!writeOnce(path, bytes, &error, &opened))
     throw std::runtime_error(("写入 running_config.yaml 失败: " + error).toStdString());
 }
 

@@ -9,6 +9,7 @@
 
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
+#include "foundation/save_file.h"
 #include "foundation/task_registry.h"
 #include "platform/folders.h"
 
@@ -312,8 +313,7 @@ QCoro::Task<void> backUpUnreadable(PreferencesStore& store, const ConfigDocument
       QSaveFile out(path);
       if (out.open(QIODevice::WriteOnly)) {
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        out.write(bytes);
-        if (out.commit()) where = path;
+        if (out.write(bytes) == bytes.size() && commitSaveFile(out)) where = path;
       }
     }
   } catch (...) {

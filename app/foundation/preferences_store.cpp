@@ -47,9 +47,9 @@ QCoro::Task<std::shared_ptr<SharedPreferences>> PreferencesStore::instance() {
 
 QCoro::Task<bool> PreferencesStore::prefsReady() { co_return resolve() != nullptr; }
 
-QCoro::Task<void> PreferencesStore::prefsSetString(QString key, QString value) {
-  if (auto p = resolve()) p->setString(key, value);
-  co_return;
+QCoro::Task<bool> PreferencesStore::prefsSetString(QString key, QString value) {
+  auto p = resolve();
+  co_return p && p->setString(key, value);
 }
 
 QCoro::Task<std::optional<QString>> PreferencesStore::prefsGetString(QString key) {
@@ -57,9 +57,9 @@ QCoro::Task<std::optional<QString>> PreferencesStore::prefsGetString(QString key
   co_return p ? p->getString(key) : std::nullopt;
 }
 
-QCoro::Task<void> PreferencesStore::prefsSetBool(QString key, bool value) {
-  if (auto p = resolve()) p->setBool(key, value);
-  co_return;
+QCoro::Task<bool> PreferencesStore::prefsSetBool(QString key, bool value) {
+  auto p = resolve();
+  co_return p && p->setBool(key, value);
 }
 
 QCoro::Task<bool> PreferencesStore::prefsGetBool(QString key, bool defaultValue) {
@@ -68,9 +68,9 @@ QCoro::Task<bool> PreferencesStore::prefsGetBool(QString key, bool defaultValue)
   co_return p->getBool(key).value_or(defaultValue);
 }
 
-QCoro::Task<void> PreferencesStore::prefsSetInt(QString key, qint64 value) {
-  if (auto p = resolve()) p->setInt(key, value);
-  co_return;
+QCoro::Task<bool> PreferencesStore::prefsSetInt(QString key, qint64 value) {
+  auto p = resolve();
+  co_return p && p->setInt(key, value);
 }
 
 QCoro::Task<std::optional<qint64>> PreferencesStore::prefsGetInt(QString key) {
@@ -78,9 +78,9 @@ QCoro::Task<std::optional<qint64>> PreferencesStore::prefsGetInt(QString key) {
   co_return p ? p->getInt(key) : std::nullopt;
 }
 
-QCoro::Task<void> PreferencesStore::prefsSetStringList(QString key, QStringList value) {
-  if (auto p = resolve()) p->setStringList(key, value);
-  co_return;
+QCoro::Task<bool> PreferencesStore::prefsSetStringList(QString key, QStringList value) {
+  auto p = resolve();
+  co_return p && p->setStringList(key, value);
 }
 
 QCoro::Task<std::optional<QStringList>> PreferencesStore::prefsGetStringList(QString key) {
@@ -88,9 +88,9 @@ QCoro::Task<std::optional<QStringList>> PreferencesStore::prefsGetStringList(QSt
   co_return p ? p->getStringList(key) : std::nullopt;
 }
 
-QCoro::Task<void> PreferencesStore::prefsRemove(QString key) {
-  if (auto p = resolve()) p->remove(key);
-  co_return;
+QCoro::Task<bool> PreferencesStore::prefsRemove(QString key) {
+  auto p = resolve();
+  co_return p && p->remove(key);
 }
 
 QCoro::Task<std::optional<int>> PreferencesStore::getConfigSchemaVersion() {
@@ -101,9 +101,9 @@ QCoro::Task<std::optional<int>> PreferencesStore::getConfigSchemaVersion() {
   co_return static_cast<int>(*v);
 }
 
-QCoro::Task<void> PreferencesStore::setConfigSchemaVersion(int version) {
-  if (auto p = resolve()) p->setInt(QString::fromLatin1(prefkey::kConfigSchemaVersion), version);
-  co_return;
+QCoro::Task<bool> PreferencesStore::setConfigSchemaVersion(int version) {
+  auto p = resolve();
+  co_return p && p->setInt(QString::fromLatin1(prefkey::kConfigSchemaVersion), version);
 }
 
 QCoro::Task<bool> PreferencesStore::saveConfigText(QString json) {

@@ -42,7 +42,8 @@ const std::vector<PreferenceKeySpec>& foundationPreferenceKeys();
 
 // The one path to the small persistent values. It waits for the platform preference instance;
 // when that cannot be had, getters give none or their defaults, setters do nothing and
-// saveConfigJson gives false. Getters of a value of another type throw PreferenceTypeError.
+// saveConfigJson gives false. Setters give true when the value reached the file (false when the
+// disk refused it; the value is then not kept). Getters of a value of another type throw PreferenceTypeError.
 class PreferencesStore {
  public:
   using Request = std::function<std::shared_ptr<SharedPreferences>()>;
@@ -56,18 +57,18 @@ class PreferencesStore {
   QCoro::Task<std::shared_ptr<SharedPreferences>> instance();
   QCoro::Task<bool> prefsReady();
 
-  QCoro::Task<void> prefsSetString(QString key, QString value);
+  QCoro::Task<bool> prefsSetString(QString key, QString value);
   QCoro::Task<std::optional<QString>> prefsGetString(QString key);
-  QCoro::Task<void> prefsSetBool(QString key, bool value);
+  QCoro::Task<bool> prefsSetBool(QString key, bool value);
   QCoro::Task<bool> prefsGetBool(QString key, bool defaultValue = false);
-  QCoro::Task<void> prefsSetInt(QString key, qint64 value);
+  QCoro::Task<bool> prefsSetInt(QString key, qint64 value);
   QCoro::Task<std::optional<qint64>> prefsGetInt(QString key);
-  QCoro::Task<void> prefsSetStringList(QString key, QStringList value);
+  QCoro::Task<bool> prefsSetStringList(QString key, QStringList value);
   QCoro::Task<std::optional<QStringList>> prefsGetStringList(QString key);
-  QCoro::Task<void> prefsRemove(QString key);
+  QCoro::Task<bool> prefsRemove(QString key);
 
   QCoro::Task<std::optional<int>> getConfigSchemaVersion();
-  QCoro::Task<void> setConfigSchemaVersion(int version);
+  QCoro::Task<bool> setConfigSchemaVersion(int version);
 
   // The settings document's JSON text under "config": true when stored.
   QCoro::Task<bool> saveConfigText(QString json);

@@ -5,11 +5,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cmath>
 #include <cstdint>
 #include <map>
 
+#include "platform/files.h"
 #include "platform/folders.h"
 
 namespace vusk {
@@ -166,21 +166,66 @@ std::optional<QStringList> SharedPreferences::getStringList(const QString& key) 
 // A write that does not reach the file is taken back, so the map never claims what the file
 // does not hold.
 bool SharedPreferences::set(const QString& key, Value value) {
-  std::lock_guard lock(mutex_);
-  const auto before = values_;
-  values_.insert(key, std::move(value));
-  if (persistLocked()) return true;
-  values_ = before;
-  return false;
+  bool written = false;
+  bool failedBefore = false;
+  {
+    std::lock_guard lock(mutex_);
+    failedBefore = lastWriteError_.has_value();
+    const auto before = values_;
+    values_.insert(key, std::move(value));
+    written = persistLocked();
+    if (!written) values_ = before;
+  }
+  report(written, failedBefore);
+  return written;
 }
 
 bool SharedPreferences::remove(const QString& key) {
-  std::lock_guard lock(mutex_);
-  const auto before = values_;
-  if (values_.remove(key) == 0) return true;
-  if (persistLocked()) return true;
-  values_ = before;
-  return false;
+  bool written = false;
+  bool failedBefore = false;
+  {
+    std::lock_guard lock(mutex_);
+    failedBefore = lastWriteError_.has_value();
+    const auto before = values_;
+    if (values_.remove(key) == 0) return true;
+    written = persistLocked();
+    if (!written) values_ = before;
+  }
+  report(written, failedBefore);
+  return written;
+}
+
+namespace {
+struct ListenerSlot {
+  std::mutex mutex;
+  SharedPreferences::WriteOutcomeListener listener;
+};
+ListenerSlot& listenerSlot() {
+  static ListenerSlot slot;
+  return slot;
+}
+}  // namespace
+
+void SharedPreferences::setWriteOutcomeListener(WriteOutcomeListener listener) {
+  ListenerSlot& slot = listenerSlot();
+  std::lock_guard lock(slot.mutex);
+  slot.listener = std::move(listener);
+}
+
+void SharedPreferences::report(bool written, bool failedBefore) const {
+  if (written && !failedBefore) return;
+  WriteOutcomeListener listener;
+  {
+    ListenerSlot& slot = listenerSlot();
+    std::lock_guard lock(slot.mutex);
+    listener = slot.listener;
+  }
+  if (!listener) return;
+  if (written) {
+    listener(file_, std::nullopt);
+  } else {
+    listener(file_, lastWriteError());
+  }
 }
 
 bool SharedPreferences::persistLocked() {
@@ -197,19 +242,25 @@ bool SharedPreferences::persistLocked() {
       obj.insert(it.key(), QJsonArray::fromStringList(std::get<QStringList>(v)));
     }
   }
-  const QString path = QString::fromStdString(file_.string());
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  // Written beside the target and renamed over it: a crash leaves the old or the new file,
-  // never a torn one. Owner-only: the file holds account data and subscription addresses.
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  std::error_code ec;
+  fs::create_directories(file_.parent_path(), ec);
+  // Written beside the target, flushed and renamed over it: a crash, a full disk or a refused
+  // write leaves the old file whole. Owner-only: the file holds account data and subscription
+  // addresses.
   const QByteArray bytes = QJsonDocument(obj).toJson(QJsonDocument::Compact);
-  if (out.write(bytes) != bytes.size()) {
-    out.cancelWriting();
-    return false;
+  platform::Status written = platform::writeFileAtomically(
+      file_, std::string(bytes.constData(), static_cast<size_t>(bytes.size())), 0600);
+  if (written) {
+    lastWriteError_.reset();
+    return true;
   }
-  return out.commit();
+  lastWriteError_ = std::move(written);
+  return false;
+}
+
+std::optional<platform::Status> SharedPreferences::lastWriteError() const {
+  std::lock_guard lock(mutex_);
+  return lastWriteError_;
 }
 
 }  // namespace vusk

@@ -4,11 +4,14 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <variant>
+
+#include "platform/error.h"
 
 namespace vusk {
 
@@ -30,8 +33,9 @@ struct PreferenceTypeError : std::runtime_error {
 };
 
 // The platform preference instance: a typed key-value map in memory, mirrored into one JSON
-// file. Every write updates the map at once and then replaces the file atomically (QSaveFile,
-// owner read/write only); writes are serialised, so the file always holds one complete map.
+// file. Every write updates the map at once and then replaces the file atomically (a flushed
+// temporary file renamed over it, owner read/write only); writes are serialised, so the file
+// always holds one complete map. A write the disk refuses is taken back and the file kept.
 class SharedPreferences {
  public:
   using Value = std::variant<QString, bool, qint64, QStringList>;
@@ -43,6 +47,13 @@ class SharedPreferences {
   static std::shared_ptr<SharedPreferences> instanceFor(const std::filesystem::path& file);
   // Forgets the loaded instances (tests, and the shell after it has purged a corrupt file).
   static void forgetInstances();
+
+  // Told of every write the disk refused (with the file and why), and of the first write that
+  // reached the file again after one (none for the reason). Called on the writer's thread,
+  // outside the instance's lock.
+  using WriteOutcomeListener =
+      std::function<void(const std::filesystem::path& file, const std::optional<platform::Status>&)>;
+  static void setWriteOutcomeListener(WriteOutcomeListener listener);
 
   const std::filesystem::path& file() const { return file_; }
 
@@ -62,15 +73,20 @@ class SharedPreferences {
   bool setInt(const QString& key, qint64 value) { return set(key, value); }
   bool setStringList(const QString& key, const QStringList& value) { return set(key, value); }
   bool remove(const QString& key);
+  // Why the last write did not reach the file; none after a write that did.
+  std::optional<platform::Status> lastWriteError() const;
 
  private:
   explicit SharedPreferences(std::filesystem::path file) : file_(std::move(file)) {}
   bool set(const QString& key, Value value);
   bool persistLocked();
+  // Tells the listener of a refused write, or of the first good one after a refusal.
+  void report(bool written, bool failedBefore) const;
 
   std::filesystem::path file_;
   mutable std::mutex mutex_;
   QMap<QString, Value> values_;
+  std::optional<platform::Status> lastWriteError_;
 };
 
 // The default file: "shared_preferences.json" in the application-support folder.

@@ -19,22 +19,47 @@ std::filesystem::path singleInstanceLockPath() {
   return appDirectories().appSupportPath() / kSingleInstanceLockFile;
 }
 
-bool acquireSingleInstanceLock(const std::filesystem::path& path) {
-  if (heldLock()) return true;
+InstanceLockOutcome takeSingleInstanceLock(const std::filesystem::path& path) {
+  if (heldLock()) return {};
+  InstanceLockOutcome out;
+  out.folder = QString::fromStdString(path.parent_path().string());
   try {
-    auto lock = platform::acquireSingleInstanceLock(path);
-    if (!lock) return false;
-    heldLock() = std::move(lock);
-    return true;
-  } catch (const std::exception&) {
-    return false;
+    platform::Status why;
+    auto lock = platform::acquireSingleInstanceLock(path, &why);
+    if (lock) {
+      heldLock() = std::move(lock);
+      out.state = InstanceLockOutcome::acquired;
+      return out;
+    }
+    out.state = why.code == platform::win32::kLockViolation ? InstanceLockOutcome::heldByAnother
+                                                             : InstanceLockOutcome::unavailable;
+    out.reason = QString::fromStdString(why.message);
+  } catch (const std::exception& e) {
+    out.state = InstanceLockOutcome::unavailable;
+    out.reason = QString::fromUtf8(e.what());
   }
+  return out;
+}
+
+bool acquireSingleInstanceLock(const std::filesystem::path& path) {
+  return takeSingleInstanceLock(path).state == InstanceLockOutcome::acquired;
 }
 
 std::optional<int> singleInstanceExitCode(const std::filesystem::path& path) {
-  if (acquireSingleInstanceLock(path)) return std::nullopt;
-  return 0;
+  switch (takeSingleInstanceLock(path).state) {
+    case InstanceLockOutcome::acquired:
+      return std::nullopt;
+    case InstanceLockOutcome::heldByAnother:
+      return 0;
+    case InstanceLockOutcome::unavailable:
+      break;
+  }
+  return 1;
 }
+
+namespace detail {
+void releaseSingleInstanceLockForTest() { heldLock().reset(); }
+}  // namespace detail
 
 ConnectivityListener::ConnectivityListener(Clock& clock, Callback onChange)
     : clock_(clock), onChange_(std::move(onChange)) {}

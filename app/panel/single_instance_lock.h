@@ -20,12 +20,29 @@ inline constexpr const char* kSingleInstanceLockFile = "Vusk.lock";
 // "Vusk.lock" in the client's data folder.
 std::filesystem::path singleInstanceLockPath();
 
+// What taking the lock came to: taken (now or earlier), held by another running copy, or not to
+// be had at all because the lock file cannot be created or opened (a data folder that cannot be
+// written, a full disk): `reason` then says why and `folder` names the data folder.
+struct InstanceLockOutcome {
+  enum State { acquired, heldByAnother, unavailable };
+  State state = acquired;
+  QString reason;
+  QString folder;
+};
+InstanceLockOutcome takeSingleInstanceLock(
+    const std::filesystem::path& path = singleInstanceLockPath());
 // True when this process holds the lock (taken now or earlier); never fails. The lock stays held
 // until the process ends.
 bool acquireSingleInstanceLock(const std::filesystem::path& path = singleInstanceLockPath());
-// The boot's use: none when the lock was taken; 0, the exit code of a second instance, otherwise.
+// The boot's use: none when the lock was taken; 0, the exit code of a second instance, when
+// another copy holds it; 1 when the lock file cannot be had.
 std::optional<int> singleInstanceExitCode(
     const std::filesystem::path& path = singleInstanceLockPath());
+
+namespace detail {
+// Lets go of the lock this process holds (tests: the next start takes its own).
+void releaseSingleInstanceLockForTest();
+}  // namespace detail
 
 // Passes connectivity changes to its owner, calmed: only the last change of a burst arrives,
 // 800 ms after it.

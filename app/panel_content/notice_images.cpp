@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 
+#include "foundation/save_file.h"
 #include "foundation/serial_chain.h"
 #include "foundation/started_task.h"
 
@@ -74,7 +75,7 @@ struct NoticeImageCache::Impl {
     QSaveFile file(indexPath());
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-    file.commit();
+    commitSaveFile(file);
   }
 
   void drop(const QString& name) {
@@ -109,7 +110,7 @@ struct NoticeImageCache::Impl {
     QSaveFile file(pathOf(name));
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write(bytes);
-    if (!file.commit()) return;
+    if (!commitSaveFile(file)) return;
     const qint64 now = clock.nowMs();
     entries[name] = {now, now};
     while (static_cast<int>(entries.size()) > settings.maxObjects) {

@@ -13,6 +13,7 @@
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
 #include "foundation/state/state_container.h"
+#include "foundation/toasts.h"
 #include "foundation/user_messages.h"
 #include "state/app_holders.h"
 #include "subscription/download_error.h"
@@ -478,6 +479,16 @@ QCoro::Task<bool> ProfileImportNotifier::awaitOutcome(
   co_return outcome;
 }
 
+namespace {
+// A refused subscription leaves the nodes the user had: say so, with the reason, rather than
+// nothing at all (Update Nodes, a refresh).
+void tellNodesKept(const QString& reason) {
+  showErrorToast(userMessage("nodesNotUpdatedKept",
+                             "The nodes could not be updated; the previous nodes are kept. {1}",
+                             reason));
+}
+}  // namespace
+
 QCoro::Task<bool> ProfileImportNotifier::importSubscription(QString url, bool forceRefresh) {
   auto alive = alive_;
   Admission a = admit(url, forceRefresh);
@@ -495,6 +506,7 @@ QCoro::Task<bool> ProfileImportNotifier::importSubscription(QString url, bool fo
   auto completion = subscription_detail::makeCompletion<bool>();
   inFlight_ = completion;
   inFlightUrl_ = url;
+  const bool hadNodes = currentProfile(container_->read(holders::configHolder)).has_value();
   setState(importProgressCopyWith(state_, ImportStatus::downloading, QStringLiteral("开始导入订阅"),
                                   url, std::nullopt, true));
   auto token = std::make_shared<Token>();
@@ -530,10 +542,11 @@ QCoro::Task<bool> ProfileImportNotifier::importSubscription(QString url, bool fo
     co_return false;
   }
   if (failure) {
-    const QString text = userMessage("impFailed", "Import failed") + QStringLiteral(": ") +
-                         friendlyErrorText(downloadErrorText(failure));
+    const QString reason = friendlyErrorText(downloadErrorText(failure));
+    const QString text = userMessage("impFailed", "Import failed") + QStringLiteral(": ") + reason;
     setState(importProgressCopyWith(state_, ImportStatus::failed, text, std::nullopt,
                                     importFailure(text), false));
+    if (hadNodes) tellNodesKept(reason);
     clearInFlight();
     completion->complete(false);
     co_return false;
@@ -544,6 +557,7 @@ QCoro::Task<bool> ProfileImportNotifier::importSubscription(QString url, bool fo
       ok ? userMessage("impSuccess", "Import succeeded")
          : result->message.value_or(userMessage("impFailed", "Import failed")),
       std::nullopt, *result, false, ok ? std::optional<QDateTime>(clock_->now()) : std::nullopt));
+  if (!ok && hadNodes) tellNodesKept(result->message.value_or(QString()));
   // Cleared before the waiters resume (they run inside complete()).
   clearInFlight();
   completion->complete(ok);

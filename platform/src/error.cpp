@@ -19,7 +19,11 @@ std::string systemMessage(int code) {
       {6, "The handle is invalid."},
       {13, "The data is invalid."},
       {31, "A device attached to the system is not functioning."},
+      {33,
+       "The process cannot access the file because another process has locked a portion of the "
+       "file."},
       {87, "The parameter is incorrect."},
+      {112, "There is not enough space on the disk."},
       {120, "This function is not supported on this system."},
       {183, "Cannot create a file when that file already exists."},
       {231, "All pipe instances are busy."},
@@ -73,6 +77,10 @@ int win32FromErrno(int err) {
       return win32::kAlreadyExists;
     case EINVAL:
       return win32::kInvalidParameter;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return win32::kDiskFull;
     case EAGAIN:
       return win32::kPipeBusy;
     case ETIMEDOUT:

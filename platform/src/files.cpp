@@ -42,8 +42,16 @@ Status writeFileAtomically(const fs::path& path, const std::string& data, unsign
     }
     done += static_cast<size_t>(n);
   }
-  ::fsync(fd);
-  ::close(fd);
+  // A file system may report a full disk or a failed device only when the data is flushed or
+  // the file closed: either refusal keeps the old file in place.
+  int flushed = ::fsync(fd);
+  const int flushError = flushed != 0 ? errno : 0;
+  const int closed = ::close(fd);
+  const int closeError = closed != 0 ? errno : 0;
+  if (flushError != 0 || (closeError != 0 && closeError != EINTR)) {
+    ::unlink(tmp.c_str());
+    return Status::fromErrno(flushError != 0 ? flushError : closeError, tmp.string());
+  }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
@@ -116,7 +124,7 @@ std::optional<FileLock> FileLock::tryAcquire(const fs::path& lockFile, Status* e
     return std::nullopt;
   }
   if (::flock(lock.fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (error) *error = Status::error(win32::kAccessDenied);
+    if (error) *error = Status::error(win32::kLockViolation, lockFile.string());
     return std::nullopt;
   }
   if (error) *error = {};

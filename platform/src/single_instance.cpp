@@ -34,16 +34,16 @@ Result<std::unique_ptr<NamedMutex>> NamedMutex::create(const std::string& name) 
   Status err;
   auto lock = FileLock::tryAcquire(dir / (fileSafe(name) + ".lock"), &err);
   if (!lock) {
-    if (err.code == win32::kAccessDenied) return Status::error(win32::kAlreadyExists);
+    if (err.code == win32::kLockViolation) return Status::error(win32::kAlreadyExists);
     return err;
   }
   return std::unique_ptr<NamedMutex>(new NamedMutex(name, std::move(*lock)));
 }
 
-std::unique_ptr<FileLock> acquireSingleInstanceLock(const fs::path& lockFile) {
+std::unique_ptr<FileLock> acquireSingleInstanceLock(const fs::path& lockFile, Status* error) {
   std::error_code ec;
   fs::create_directories(lockFile.parent_path(), ec);
-  auto lock = FileLock::tryAcquire(lockFile);
+  auto lock = FileLock::tryAcquire(lockFile, error);
   if (!lock) return nullptr;
   return std::make_unique<FileLock>(std::move(*lock));
 }

@@ -208,6 +208,9 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   const Millis applicationMade = systemClock().monotonic();
 
   if (!parts.showErrorBox) parts.showErrorBox = showDesktopErrorBox;
+  // A start that cannot go on (a data folder that cannot be written, a start that ended without
+  // its window) is told in the same box before the process ends.
+  shell::setStartErrorBox(parts.showErrorBox);
   if (parts.requiredModules.isEmpty()) parts.requiredModules = runtimeRequirements(webEngine);
   if (const QStringList missing = missingQmlModules(parts.requiredModules, qmlImportPaths());
       !missing.isEmpty()) {
@@ -272,6 +275,7 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
   if (!parts.runApp) parts.runApp = startClient;
   parts.runApp(args);
   const int code = QApplication::exec();
+  shell::setStartErrorBox({});
   // The window and its models go while the application still exists.
   shell::releaseApplication();
   shell::setDesktopTrayPlatform(nullptr);

@@ -19,6 +19,7 @@
 #include "core_test_support.h"
 #include "foundation/logger.h"
 #include "support/await.h"
+#include "support/full_disk.h"
 
 namespace vusk {
 namespace {
@@ -279,6 +280,28 @@ TEST_F(CoreFiles, HomeIsPrivateAndTheRunningConfigurationOwnerOnly) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   EXPECT_FALSE(ensureDataDirPrivate(blocker.fileName()));
+}
+
+// A full disk refuses the new running configuration: the earlier one stays byte for byte (it
+// is neither emptied nor removed for a second try) and the caller is told.
+TEST_F(CoreFiles, ARunningConfigurationTheDiskRefusesKeepsTheEarlierOne) {
+  const QString home = QString::fromStdString(tempPath("appdata/vusk").string());
+  ASSERT_TRUE(ensureDataDirPrivate(home));
+  const QString path = home + "/running_config.yaml";
+  writeRunningConfig(path, Json{{"mode", "rule"}, {"secret", "abc"}});
+  QFile earlier(path);
+  ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+  const QByteArray before = earlier.readAll();
+  earlier.close();
+  // Small enough for Qt's write buffer: the refusal comes only in the final flush.
+  const Json larger = {{"mode", "global"}, {"secret", "abc"}, {"pad", std::string(3000, 'p')}};
+  {
+    test::FullDisk full(static_cast<rlim_t>(before.size()) + 64);
+    EXPECT_THROW(writeRunningConfig(path, larger), std::runtime_error);
+  }
+  ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+  EXPECT_EQ(earlier.readAll(), before);
+  EXPECT_EQ(QDir(home).entryList(QDir::Files).size(), 1);
 }
 
 TEST(CoreStartPatch, SetsControllerSecretPipeAndTun) {

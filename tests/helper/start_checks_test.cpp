@@ -122,6 +122,8 @@ TEST_F(StartChecks, PathSafetyTable) {
       {(linked / "sub").string(), "-d contains symlink: " + linked.string(), false},
       {"relative/x", "-d must be absolute", false},
       {home.string() + "/sub/../sub", "-d contains '..'", false},
+      // The part before the NUL names a real folder: the whole text is refused all the same.
+      {home.string() + std::string(1, '\0') + "/elsewhere", "-d contains a NUL character", false},
       {(home / "nope" / "x").string(),
        "-d cannot be resolved: The system cannot find the file specified. (os error 2)", false},
   };

@@ -16,6 +16,8 @@ namespace vusk::journeys {
 inline constexpr const char* kChannelFdVariable = "VUSK_JOURNEY_FD";
 // The skin the client runs with, as a build of it for that skin would (empty: the build's own).
 inline constexpr const char* kSkinVariable = "VUSK_JOURNEY_SKIN";
+// Set: the client runs without the superuser's rights over file permissions.
+inline constexpr const char* kFilePermissionsVariable = "VUSK_JOURNEY_FILE_PERMISSIONS";
 
 // Writes one line; safe from any thread. False when the other end is gone.
 bool writeLine(int fd, const nlohmann::json& message);

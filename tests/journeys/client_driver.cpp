@@ -17,6 +17,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSocketNotifier>
@@ -696,7 +699,26 @@ void logCrashes() {
 
 }  // namespace
 
+namespace {
+// A superuser's client without the rights that override file permissions: it meets a read-only
+// folder as a user's own client does.
+void honourFilePermissions() {
+  const char* wanted = std::getenv(kFilePermissionsVariable);
+  if (!wanted || !*wanted || ::geteuid() != 0) return;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return;
+  for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+    data[cap / 32].effective &= ~(1u << (cap % 32));
+    data[cap / 32].permitted &= ~(1u << (cap % 32));
+    data[cap / 32].inheritable &= ~(1u << (cap % 32));
+  }
+  ::syscall(SYS_capset, &header, data);
+}
+}  // namespace
+
 int runClient(int argc, char** argv) {
+  honourFilePermissions();
   const char* fdText = std::getenv(kChannelFdVariable);
   gFd = fdText ? std::atoi(fdText) : -1;
   if (gFd < 0) return 2;

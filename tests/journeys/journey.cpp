@@ -112,6 +112,9 @@ Step expect(std::string name, std::string what, Check check) {
   s.check = std::move(check);
   return s;
 }
+Step startError(std::string name, Text text) {
+  return make(std::move(name), Op::startError, {std::move(text)}).within(20s);
+}
 Step terminate(std::string name) { return make(std::move(name), Op::terminate).within(30s); }
 Step secondStart(std::string name) { return make(std::move(name), Op::secondStart).within(20s); }
 Step minimise(std::string name) { return make(std::move(name), Op::minimise); }

@@ -86,6 +86,8 @@ class World {
   virtual const std::string& email() const = 0;
   // The client's stored sign-in token (the credential store entry), none when absent.
   virtual std::optional<std::string> storedToken() = 0;
+  // Any entry of the client's credential store, none when absent.
+  virtual std::optional<std::string> storedSecret(const std::string& name) = 0;
   // The desktop's proxy setting as the client leaves it ("ProxyType", "httpProxy" ...), none
   // for a key that is not set.
   virtual std::optional<std::string> desktopProxy(const std::string& key) = 0;
@@ -147,6 +149,9 @@ enum class Op {
   stays,            // the window stays shown for the step's `hold`; it fails once it is hidden
   oldLanguageGone,  // waits until no text on screen is one of the journey's own language that
                     // the language it switched to says otherwise
+  startError,       // the user starts the client and it says in its error box why it cannot
+                    // start (the box's text matches the text); closed, the client ends with a
+                    // code other than 0
 };
 
 struct Step {
@@ -197,6 +202,8 @@ Step windowStays(std::string name, std::chrono::milliseconds hold);
 // that the new one words differently is left on screen, except the panel's own data among them
 // (`panelTexts`: a plan's name that happens to be a catalogue word).
 Step oldLanguageGone(std::string name, std::vector<Text> panelTexts = {});
+// A start that ends in the client's error box (its text matching `text`) and a code other than 0.
+Step startError(std::string name, Text text);
 
 struct Journey {
   std::string id;
@@ -211,6 +218,9 @@ struct Journey {
   // The machine's network adapters the client sees ("name=address,address;name=address", as
   // VUSK_NETWORK_ADAPTERS states them); empty: the machine's own.
   std::string networkAdapters;
+  // The client honours file permissions even when the journeys run as the superuser (it runs
+  // without the rights that override them), as a user's own client does.
+  bool filePermissionsHold = false;
   std::vector<Step> steps;
 };
 

@@ -161,6 +161,10 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
   const std::string imageKey = "vusk-journey-image-key";
   images_->setKey(imageKey);
   if (!journey.skin.empty()) setEnv(kSkinVariable, journey.skin);
+  if (journey.filePermissionsHold)
+    setEnv(kFilePermissionsVariable, "1");
+  else
+    ::unsetenv(kFilePermissionsVariable);
   if (journey.networkAdapters.empty())
     ::unsetenv("VUSK_NETWORK_ADAPTERS");
   else

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -126,8 +128,9 @@ class Run final : public World {
   testbed::PanelServer& panel() override { return peers_->panel(); }
   testbed::GeoIpServer& geoIp() override { return peers_->geoIp(); }
   const std::string& email() const override { return peers_->email(); }
-  std::optional<std::string> storedToken() override {
-    return platform::credentialStore().read("xboard_token");
+  std::optional<std::string> storedToken() override { return storedSecret("xboard_token"); }
+  std::optional<std::string> storedSecret(const std::string& name) override {
+    return platform::credentialStore().read(name);
   }
   std::optional<std::string> desktopProxy(const std::string& key) override {
     return peers_->desktopProxy(key);
@@ -208,6 +211,13 @@ class Run final : public World {
   bool ready_ = false;
   std::vector<std::string> problems_;
   size_t errorsSeen_ = 0;
+  // The error boxes the client showed, with the problem each one added.
+  struct ErrorBox {
+    std::string caption, text, problem;
+  };
+  std::vector<ErrorBox> errorBoxes_;
+  std::string spawnClient();
+  std::string startError(const Step& step, const nlohmann::json& text, const fs::path& shot);
 };
 
 std::string Run::resolve(const Text& text, nlohmann::json& out) {
@@ -246,6 +256,7 @@ void Run::handleEvent(const nlohmann::json& m) {
                         "); its stack is in its log");
   } else if (event == "errorBox") {
     problems_.push_back("error box \"" + m.value("caption", "") + "\": " + m.value("text", ""));
+    errorBoxes_.push_back({m.value("caption", ""), m.value("text", ""), problems_.back()});
   }
 }
 
@@ -270,6 +281,70 @@ std::string Run::takeProblems() {
 }
 
 std::string Run::launch(const Step& step) {
+  if (std::string e = spawnClient(); !e.empty()) return e;
+  const auto until = Clock::now() + step.limit;
+  while (!ready_) {
+    if (!client_.running())
+      return "the client ended before its window showed (code " +
+             std::to_string(client_.exitCode.value_or(-1)) + ")";
+    if (Clock::now() > until)
+      return "no window within " + std::to_string(step.limit.count()) + " ms";
+    drainEvents(milliseconds(100));
+  }
+  return {};
+}
+
+// Whether a shown text is the resolved text of a step: its pattern, its part, or it whole.
+bool shownAs(const std::string& shown, const nlohmann::json& text) {
+  const QString have = QString::fromStdString(shown).simplified();
+  if (text.contains("pattern"))
+    return QRegularExpression(QRegularExpression::anchoredPattern(
+                                  QString::fromStdString(text.value("pattern", ""))))
+        .match(have)
+        .hasMatch();
+  const QString want = QString::fromStdString(text.value("text", ""));
+  return text.value("partial", false) ? have.contains(want) : have == want;
+}
+
+std::string Run::startError(const Step& step, const nlohmann::json& text, const fs::path& shot) {
+  errorBoxes_.clear();
+  if (std::string e = spawnClient(); !e.empty()) return e;
+  const auto until = Clock::now() + step.limit;
+  const auto found = [&]() -> std::optional<ErrorBox> {
+    for (const ErrorBox& b : errorBoxes_)
+      if (shownAs(b.text, text)) return b;
+    return std::nullopt;
+  };
+  std::optional<ErrorBox> box;
+  for (;;) {
+    const bool ended = !client_.running();
+    drainEvents(milliseconds(ended ? 0 : 100));
+    if ((box = found())) break;
+    if (ready_) return "the client showed its window instead of an error box";
+    if (ended) {
+      std::string seen;
+      for (const ErrorBox& b : errorBoxes_) seen += " \"" + b.text + "\"";
+      return "the client ended (code " + std::to_string(client_.exitCode.value_or(-1)) +
+             ") without the error box" + (seen.empty() ? "" : "; it showed" + seen);
+    }
+    if (Clock::now() > until)
+      return "no error box within " + std::to_string(step.limit.count()) + " ms";
+  }
+  // The box this step waits for is what the user is meant to see, no problem of the run.
+  notes["errorBox"] = box->text;
+  problems_.erase(std::remove(problems_.begin(), problems_.end(), box->problem), problems_.end());
+  picture(shot);
+  // The box is closed (here: it returns at once); the client ends on its own.
+  const auto endBy = Clock::now() + milliseconds(10000);
+  while (client_.running()) {
+    if (Clock::now() > endBy) return "the client still runs after its error box";
+    drainEvents(milliseconds(100));
+  }
+  if (client_.exitCode == 0) return "the client ended with code 0 after its error box";
+  return {};
+}
+
+std::string Run::spawnClient() {
   if (client_.running()) return "the client is already running";
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return "no socket pair";
@@ -293,15 +368,6 @@ std::string Run::launch(const Step& step) {
   reader_ = std::make_unique<LineReader>(channel_);
   ready_ = false;
   if (client_.pid <= 0) return "the client could not be started";
-  const auto until = Clock::now() + step.limit;
-  while (!ready_) {
-    if (!client_.running())
-      return "the client ended before its window showed (code " +
-             std::to_string(client_.exitCode.value_or(-1)) + ")";
-    if (Clock::now() > until)
-      return "no window within " + std::to_string(step.limit.count()) + " ms";
-    drainEvents(milliseconds(100));
-  }
   return {};
 }
 
@@ -452,6 +518,9 @@ std::string Run::stepOnce(size_t index, const Step& step) {
       picture(shot);
       return verdict.empty() ? std::string() : step.what + ": " + verdict;
     }
+    case Op::startError:
+      if (texts.empty()) return "a start error step needs the box's text";
+      return startError(step, texts[0], shot);
     case Op::terminate: {
       picture(shot);
       if (client_.running()) ::kill(client_.pid, SIGTERM);

@@ -1,5 +1,7 @@
 // The journeys, each a user's story in steps.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -1203,6 +1205,10 @@ Journey killedWhileConnected() {
   return j;
 }
 
+// The client's data folder and its settings file in the run's data root.
+std::filesystem::path dataFolder(World& w) { return w.dataRoot() / "platform/AppData"; }
+std::filesystem::path settingsFile(World& w) { return dataFolder(w) / "shared_preferences.json"; }
+
 Journey settingsFolder() {
   Journey j;
   j.id = "settings-folder";
@@ -1211,9 +1217,7 @@ Journey settingsFolder() {
       "were reset, and the folder is kept aside";
   // Reset settings speak the client's own default language.
   j.languages = {QStringLiteral("zh_CN")};
-  const auto prefs = [](World& w) {
-    return w.dataRoot() / "platform/AppData/shared_preferences.json";
-  };
+  const auto prefs = settingsFile;
   j.steps = {
       expect("settings-made-a-folder", "the settings file is a folder with a file in it",
              [prefs](World& w) {
@@ -1293,8 +1297,9 @@ Journey panelSignsOut() {
   Journey j;
   j.id = "panel-signs-out";
   j.story =
-      "connected, the panel no longer knows the sign-in (it answers 401): the connection ends, "
-      "the core stops, the desktop's proxy is the user's own again and the sign-in page shows";
+      "connected, the panel no longer knows the sign-in (it answers 401): the user is told the "
+      "login expired, the connection ends, the core stops, the desktop's proxy is the user's own "
+      "again and the sign-in page shows";
   j.steps = signedIn() + connectedAndNoted() +
             std::vector<Step>{
                 expect("panel-forgets-the-sign-in", "the panel answers 401 to the account's token",
@@ -1305,6 +1310,10 @@ Journey panelSignsOut() {
                 // Any account read now meets the 401: the user centre's, or one the client makes
                 // on its own first (the notices').
                 clickUnless("user-centre", t("userCenter"), t("xboardLogin")),
+                // The user hears why: the sign-in expired, not that a refresh failed.
+                see("login-expired", t("xboardTokenExpiredContent")).within(30s),
+                gone("no-refresh-failure", t("refreshFailedShowingCached")).within(2s),
+                click("login-again", t("xboardRelogin")),
                 see("sign-in-page", t("xboardLogin")).within(30s),
                 expect("core-stopped", "no core forwards through the account's nodes",
                        [](World& w) {
@@ -1561,6 +1570,122 @@ Journey webEngineOnDemand() {
 
 }  // namespace
 
+Journey readOnlyDataFolder() {
+  Journey j;
+  j.id = "read-only-data-folder";
+  j.story =
+      "the data folder cannot be written: the client says so, naming the folder, instead of "
+      "ending silently, and ends with a code other than 0 once the message is closed";
+  j.filePermissionsHold = true;
+  j.steps = {
+      expect("folder-made-read-only", "the data folder exists and cannot be written",
+             [](World& w) {
+               std::error_code ec;
+               std::filesystem::create_directories(dataFolder(w), ec);
+               std::filesystem::permissions(dataFolder(w), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_exec,
+                                            ec);
+               return ec ? "not made read-only: " + ec.message() : std::string();
+             }),
+      startError("told", matching("The data folder .* cannot be written.*")),
+      expect("folder-named", "the message names the data folder",
+             [](World& w) {
+               const std::string folder = dataFolder(w).string();
+               return w.notes["errorBox"].find(folder) != std::string::npos
+                          ? std::string()
+                          : "\"" + w.notes["errorBox"] + "\" does not name " + folder;
+             }),
+      expect("folder-writable-again", "the data folder is the user's to write again",
+             [](World& w) {
+               std::error_code ec;
+               std::filesystem::permissions(dataFolder(w), std::filesystem::perms::owner_all, ec);
+               return ec ? ec.message() : std::string();
+             }),
+  };
+  return j;
+}
+
+Journey settingsNeverRead() {
+  Journey j;
+  j.id = "settings-never-read";
+  j.story =
+      "the settings file is a named pipe whose read never ends: within the load's limit the "
+      "client says it cannot read the file, instead of hanging before its window, and ends";
+  // Without its settings the client speaks its own default language.
+  j.languages = {QStringLiteral("zh_CN")};
+  j.steps = {
+      expect("settings-made-a-pipe", "the settings file is a named pipe without a writer",
+             [](World& w) {
+               std::error_code ec;
+               std::filesystem::create_directories(dataFolder(w), ec);
+               std::filesystem::remove(settingsFile(w), ec);
+               return ::mkfifo(settingsFile(w).c_str(), 0600) == 0 ? std::string()
+                                                                  : std::string("no pipe");
+             }),
+      startError("told", matching(QString::fromUtf8(
+                             "设置文件 .*shared_preferences\\.json 在 5 秒内未能读取.*")))
+          .within(15s),
+  };
+  return j;
+}
+
+Journey updateNodesRefused() {
+  Journey j;
+  j.id = "update-nodes-refused";
+  j.story =
+      "Update Nodes against a subscription without usable nodes: the user hears the nodes could "
+      "not be updated and why, and the nodes they had stay listed";
+  j.steps = signedIn() +
+            std::vector<Step>{
+                see("nodes-listed", literal("Demo HK 01")),
+                expect("subscription-without-nodes", "the panel now serves no usable node",
+                       [](World& w) {
+                         w.panel().setSubscriptionYaml(
+                             w.email(), "mixed-port: 7890\nproxies: []\nrules: []\n");
+                         return std::string();
+                       }),
+                click("update-nodes", t("xboardUpdateNodes")),
+                see("told-why", t("nodesNotUpdatedKept", {QStringLiteral(
+                                    "The subscription has no usable nodes. Please contact your "
+                                    "provider.")}))
+                    .within(20s),
+                see("old-nodes-still-listed", literal("Demo HK 01")),
+            };
+  return j;
+}
+
+Journey registerThenSignIn() {
+  Journey j;
+  j.id = "register-then-sign-in";
+  j.story =
+      "a new account registers, then signs in without ticking Remember Password: the box stays "
+      "unticked and the password is never stored";
+  const auto passwordStored = [](World& w) -> std::string {
+    std::ifstream in(settingsFile(w));
+    const std::string prefs((std::istreambuf_iterator<char>(in)), {});
+    if (prefs.find("xboard_pwd_obf_v1") != std::string::npos) return "a copy is in the settings";
+    if (w.storedSecret("xboard_saved_password_v2")) return "the password is in secure storage";
+    return {};
+  };
+  j.steps = {
+      launch(),
+      click("open-registration", t("xboardRegister")),
+      see("registration", t("fillInfoToRegister")).within(20s),
+      type("email", t("pleaseEnterYourEmailAddress"), QString::fromLatin1(kNewUserEmail)),
+      type("password", t("pleaseEnterAtLeast8CharsPassword"), kPassword),
+      type("confirmation", t("pleaseReEnterPassword"), kPassword),
+      click("register", t("registerAccount")),
+      see("registered", t("xboardRegisterSuccess")).within(30s),
+      gone("back-on-sign-in", t("fillInfoToRegister")).within(10s),
+      expect("not-stored-after-registering", "the new password is not stored", passwordStored),
+      type("password-again", t("xboardPassword"), kPassword),
+      click("log-in", t("xboardLogin")),
+      see("home", t("uiConnect")).within(30s),
+      expect("not-stored-after-signing-in", "the password is still not stored", passwordStored),
+  };
+  return j;
+}
+
 const std::vector<Journey>& allJourneys() {
   // One journey a line, so that journeys added side by side merge cleanly.
   // clang-format off
@@ -1603,6 +1728,10 @@ const std::vector<Journey>& allJourneys() {
       dnsConflict(),
       heldClose(),
       webEngineOnDemand(),
+      readOnlyDataFolder(),
+      settingsNeverRead(),
+      updateNodesRefused(),
+      registerThenSignIn(),
   };
   // clang-format on
   return all;

@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   if (auto code = vusk::board::singleInstanceExitCode(argv[1])) {
-    std::printf("second-instance\n");
+    std::printf(*code == 0 ? "second-instance\n" : "unavailable\n");
     std::fflush(stdout);
     return *code;
   }

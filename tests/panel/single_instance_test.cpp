@@ -69,6 +69,22 @@ TEST_F(SingleInstanceTest, TheHolderAsksAgainAndGetsTrue) {
   EXPECT_EQ(other->readAllStandardOutput().trimmed(), "second-instance");
 }
 
+// A lock file that cannot be created is no other running copy: the outcome says so, with the
+// folder and the reason, and the boot's exit code is 1, not the second instance's 0.
+TEST_F(SingleInstanceTest, ALockFileThatCannotBeCreatedIsToldApartFromAHeldOne) {
+  vusk::board::detail::releaseSingleInstanceLockForTest();  // an earlier case's lock
+  std::ofstream(tempPath("blocked")) << "a file where the data folder should be";
+  const auto lock = tempPath("blocked") / "Vusk.lock";
+  const InstanceLockOutcome outcome = takeSingleInstanceLock(lock);
+  EXPECT_EQ(outcome.state, InstanceLockOutcome::unavailable);
+  EXPECT_EQ(outcome.folder, QString::fromStdString(tempPath("blocked").string()));
+  EXPECT_FALSE(outcome.reason.isEmpty());
+  auto probe = startProbe(lock);
+  ASSERT_TRUE(probe->waitForFinished(10000));
+  EXPECT_EQ(probe->exitCode(), 1);
+  EXPECT_EQ(probe->readAllStandardOutput().trimmed(), "unavailable");
+}
+
 TEST(Connectivity, BurstReachesTheOwnerOnceWithTheLastChange) {
   VirtualClock clock;
   std::vector<QStringList> seen;

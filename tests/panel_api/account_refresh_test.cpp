@@ -129,6 +129,17 @@ TEST_P(AccountRefreshTest, BothReadsFailingIsAFailedRefreshThatKeepsTheStoredRec
   EXPECT_EQ(account().subscription->transferLimit, 5000);
 }
 
+// A refresh the panel answers with 401 ends the session: the user is told the sign-in expired
+// (the marker of the "Login Expired" dialog), never that the refresh failed.
+TEST_P(AccountRefreshTest, ARefreshRefusedWith401MarksTheLoginExpiredNotARefreshFailure) {
+  test::awaitTask(refresh->refreshAccountData(kMetadataOnly));
+  for (const char* route : {"/user/info", "/user/getSubscribe"})
+    panel.setFault(route, Fault::json(401, "token expired"));
+  test::awaitTask(refresh->refreshAccountData(kManualMetadata));
+  EXPECT_EQ(account().errorMessage, kTokenExpired);
+  EXPECT_FALSE(notifier().lastRefreshFailure);
+}
+
 struct NoGuardImports final : SubscriptionImporter {
   int calls = 0;
   QCoro::Task<bool> importSubscription(QString, bool) override {

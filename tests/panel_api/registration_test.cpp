@@ -166,10 +166,11 @@ TEST_P(RegistrationTest, ASuccessRemembersTheCredentialsAndClosesThePageASecondL
   }(actions.get()));
   ASSERT_TRUE(waitFor([&] { return !credentials.saved.empty(); }));
   QCoreApplication::processEvents();
+  // The e-mail is remembered; the password is not, as "Remember Password" was never ticked.
   const RememberedCredentials saved = credentials.saved[0];
   EXPECT_EQ(saved.email, QStringLiteral("bob@vusk.test"));
-  EXPECT_EQ(saved.password, QStringLiteral("Bob password 1"));
-  EXPECT_TRUE(saved.rememberPassword);
+  EXPECT_EQ(saved.password, QString());
+  EXPECT_FALSE(saved.rememberPassword);
   EXPECT_EQ(panel.password("bob@vusk.test"), "Bob password 1");
   EXPECT_EQ(cleanup.emails, QStringList{QStringLiteral("bob@vusk.test")});
   EXPECT_EQ(shared->getString(QStringLiteral("xboard_user_email")),
@@ -206,6 +207,25 @@ TEST_P(RegistrationTest, ARegistrationWhosePageActionsWentStopsAtItsNextWait) {
   EXPECT_TRUE(run->done);
   EXPECT_EQ(page.closes, 0);
   EXPECT_EQ(panel.password("dora@vusk.test"), "dora-password-1");
+}
+
+// A user who keeps "Remember Password" on has the new account's password remembered with it.
+TEST_P(RegistrationTest, TheNewPasswordIsKeptOnlyWhileRememberPasswordIsOn) {
+  credentials.saved.push_back({QStringLiteral("old@vusk.test"), QStringLiteral("old"), true});
+  type(QStringLiteral("erin@vusk.test"), QStringLiteral("erin-password-1"));
+  auto run = startTask<bool>([](RegistrationPageActions* a) -> QCoro::Task<bool> {
+    auto registering = a->registerFlow();
+    co_await std::move(registering);
+    co_return true;
+  }(actions.get()));
+  ASSERT_TRUE(waitFor([&] { return credentials.saved.size() == 2; }));
+  const RememberedCredentials saved = credentials.saved[1];
+  EXPECT_EQ(saved.email, QStringLiteral("erin@vusk.test"));
+  EXPECT_EQ(saved.password, QStringLiteral("erin-password-1"));
+  EXPECT_TRUE(saved.rememberPassword);
+  clock.advance(Millis(1000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(run->done);
 }
 
 TEST_P(RegistrationTest, ARefusalOverHumanVerificationOpensTheWebsiteGate) {

@@ -295,6 +295,7 @@ TEST_F(SignInPageTest, NothingIsToldForARefusedStartOrAPageThatClosed) {
 
 TEST_F(SignInPageTest, TheLinksOpenTheirPagesAndWhatFollowsWaitsForTheirClosing) {
   credentials.remembered = {QStringLiteral("new@example.com"), QStringLiteral("fresh"), true};
+  actions->form().rememberPassword = true;  // as the page's start filled it from the store
   page.closing = std::make_shared<Gate>();
   auto registering = startTask<bool>([](SignInPageActions* a) -> QCoro::Task<bool> {
     co_await a->openRegisterFromSignIn();
@@ -315,6 +316,14 @@ TEST_F(SignInPageTest, TheLinksOpenTheirPagesAndWhatFollowsWaitsForTheirClosing)
   EXPECT_EQ(page.pushed.back(), QStringLiteral("reset"));
   EXPECT_EQ(credentials.loads, 1) << "the reset page does not reload the credentials";
   EXPECT_EQ(page.initsScheduled, 2);
+
+  // The user unticks "Remember Password" before registering: it stays off and no password shows.
+  actions->form().rememberPassword = false;
+  actions->form().password.clear();
+  awaitTask(actions->openRegisterFromSignIn());
+  EXPECT_EQ(actions->form().email, QStringLiteral("new@example.com"));
+  EXPECT_FALSE(actions->form().rememberPassword);
+  EXPECT_EQ(actions->form().password, QString());
 
   actions->form().email = QStringLiteral("  ada@example.com \t");
   actions->openMailLoginEntry();

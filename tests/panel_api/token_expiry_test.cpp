@@ -125,6 +125,8 @@ TEST_P(TokenExpiryTest, TwoAuthExpiredEventsEndTheSessionOnce) {
   sessionEnd.takes = 2s;
   board::emitAuthExpired();
   EXPECT_TRUE(notifier().tokenExpiryInProgress);
+  // A refusal in the middle of the session brings up the "Login Expired" dialog too.
+  EXPECT_EQ(account().errorMessage, kTokenExpired);
   board::emitAuthExpired();
   settleExpiry();
   ASSERT_EQ(sessionEnd.calls.size(), 1u);

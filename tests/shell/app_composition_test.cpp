@@ -12,6 +12,8 @@
 #include "foundation/app_directories.h"
 #include "foundation/uncaught_errors.h"
 #include "screens/tools/diagnostics/panel_diagnostic_log.h"
+#include "foundation/settings_save_notice.h"
+#include "support/full_disk.h"
 #include "support/issue_capture.h"
 
 #include "core/controller_seam_sources.h"
@@ -637,6 +639,30 @@ TEST_F(AppCompositionTest, TheSinkTellsUnsolicitedAnswersByTheCompositionsDataPa
                       std::nullopt);
   QCoreApplication::processEvents();
   EXPECT_EQ(issues.titles(), QStringList{QStringLiteral("http_unsolicited_response: idle")});
+}
+
+// The composition tells the user of a settings save the disk refused, once for the cause, and
+// stops telling when it goes.
+TEST_F(AppCompositionTest, ASettingsSaveTheDiskRefusesIsToldOnceNamingTheFolder) {
+  build();
+  toasts.shown.clear();
+  {
+    test::FullDisk full(64);
+    EXPECT_FALSE(sharedPrefs->setString(QStringLiteral("big"), QString(4000, u'x')));
+    EXPECT_FALSE(sharedPrefs->setString(QStringLiteral("big"), QString(5000, u'y')));
+  }
+  QCoreApplication::processEvents();
+  const QString folder = QString::fromStdString(tempPath().string());
+  ASSERT_EQ(toasts.shown.size(), 1u) << toasts.firstText();
+  EXPECT_EQ(toasts.shown[0].text, settingsNotSavedText(SaveFailureCause::diskFull, folder));
+  composition.reset();
+  toasts.shown.clear();
+  {
+    test::FullDisk full(64);
+    EXPECT_FALSE(sharedPrefs->setString(QStringLiteral("big"), QString(4000, u'x')));
+  }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(toasts.shown.empty()) << toasts.firstText();
 }
 
 }  // namespace

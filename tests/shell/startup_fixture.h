@@ -84,6 +84,7 @@ class StartupFixture : public vusk::test::TempDirFixture {
  public:
   static void resetProcessState() {
     detail::resetStartupForTest();
+    board::detail::releaseSingleInstanceLockForTest();
     detail::resetBootLogForTest();
     vusk::detail::resetUncaughtErrorsForTest();
     detail::resetCrashReportingForTest();
@@ -146,7 +147,7 @@ class LocalStartupFixture : public StartupFixture {
       co_return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
     };
     p.boot.global = &global;
-    p.boot.acquireLock = [this] { return board::acquireSingleInstanceLock(lockPath); };
+    p.boot.acquireLock = [this] { return board::takeSingleInstanceLock(lockPath); };
     p.boot.osBuildNumber = [] { return 19045; };
     p.boot.window.windows = &windows;
     p.boot.window.screens = &screens;

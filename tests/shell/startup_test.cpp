@@ -1,6 +1,8 @@
 // The start-up sequence end to end: its markers, the title-bar child, a preference load past its
 // limit, the root view and its overrides, the boot screen's sequence and RootApp itself.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <QQuickWindow>
 
 #include "foundation/preferences_store.h"
+#include "foundation/user_messages.h"
 #include "l10n/message_lookup.h"
 #include "net/download_backoff.h"
 #include "panel/build_constants.h"
@@ -202,6 +205,53 @@ TEST_F(StartupTest, APreferenceLoadPastFiveSecondsEndsTheStartWithoutARootView) 
   QCoreApplication::processEvents();
 }
 
+// The real crash reporting and the real threaded load over a preferences file whose read never
+// ends (a named pipe with no writer): nothing reads it on this thread, so the limit's error comes
+// after five seconds, the start ends without a root view and the user is told why.
+TEST_F(StartupTest, APreferencesReadThatNeverEndsGivesTheLimitsErrorWithRealCrashReporting) {
+  const fs::path file = tempPath("support/shared_preferences.json");
+  fs::create_directories(file.parent_path());
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  std::vector<std::pair<QString, QString>> boxes;
+  setStartErrorBox([&](const QString& caption, const QString& text) {
+    boxes.emplace_back(caption, text);
+  });
+  StartupParts p = parts();
+  p.startCrashReporting = {};  // the real start, which also asks for the installation id
+  p.preferencesLoader = threadedPreferencesLoader();
+  start({}, std::move(p));
+  const QStringList names = eventNames();
+  EXPECT_TRUE(names.contains("ERROR/shared-prefs-timeout-5s")) << events().join(u'\n').toStdString();
+  EXPECT_FALSE(rootView());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].first, userMessage("startErrorTitle", "Cannot start"));
+  EXPECT_EQ(boxes[0].second, startFailureText(std::make_exception_ptr(
+                                 PreferencesLoadTimeout("late", file, Millis(5000)))));
+  EXPECT_TRUE(boxes[0].second.contains(QString::fromStdString(file.string())))
+      << boxes[0].second.toStdString();
+  // A writer that comes and goes lets the abandoned read end.
+  const int writer = ::open(file.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ::close(writer);
+}
+
+// A data folder the lock file cannot be created in is not another running copy: the user is told
+// which folder, and the process ends with 1.
+TEST_F(StartupTest, ALockFileThatCannotBeCreatedIsToldWithTheFolderAndEndsWithOne) {
+  std::vector<QString> texts;
+  setStartErrorBox([&](const QString&, const QString& text) { texts.push_back(text); });
+  // A file where the data folder should be: nothing can be created inside it.
+  writeText(tempPath("blocked"), "a file, not a folder");
+  lockPath = tempPath("blocked") / "Vusk.lock";
+  start({}, parts());
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_TRUE(eventNames().contains("boot:data-folder-unwritable"));
+  EXPECT_FALSE(eventNames().contains("boot:second-instance-exit"));
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_TRUE(texts[0].contains(QString::fromStdString(tempPath("blocked").string())))
+      << texts[0].toStdString();
+}
+
 TEST_F(StartupTest, MalformedPreferencesRecoverAndTheStartGoesOn) {
   writeText(tempPath("support/shared_preferences.json"), "{\"broken\": ");
   start({}, parts());
@@ -244,7 +294,7 @@ TEST(SecondInstanceChild, RunsTheBootSequence) {
   p.global = &global;
   p.prefs = &prefs;
   const fs::path path = lock.toStdString();
-  p.acquireLock = [path] { return board::acquireSingleInstanceLock(path); };
+  p.acquireLock = [path] { return board::takeSingleInstanceLock(path); };
   p.exitProcess = [](int code) { std::_Exit(code); };
   RootAppState state;
   vusk::test::awaitTask(runBootSequence(&state, p));

@@ -26,6 +26,7 @@
 #include "subscription/subscription_origins.h"
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
+#include "support/log_capture.h"
 #include "support/temp_root.h"
 #include "testbed/panel/panel_server.h"
 
@@ -303,6 +304,42 @@ TEST_F(Imports, SubscriptionWithoutNodesLeavesTheListUnchanged) {
   EXPECT_TRUE(config().profiles.empty());
   EXPECT_EQ(core.applies, 0);
   EXPECT_EQ(notifier->state().status, ImportStatus::failed);
+}
+
+// Update Nodes (a forced import) against subscriptions the client refuses: the nodes the user
+// had stay, and the user hears that they could not be updated and why; a first import that
+// fails has no earlier nodes to speak of.
+TEST_F(Imports, ARefusedUpdateKeepsTheOldNodesAndSaysWhy) {
+  test::ToastCapture toasts;
+  panel.setSubscriptionYaml("a@example.com", "mixed-port: 7890\nproxies: []\nrules: []\n");
+  EXPECT_FALSE(runFast(notifier->importSubscription(urlA), clock));
+  EXPECT_TRUE(toasts.texts().isEmpty()) << "no earlier nodes";
+  panel.setSubscriptionYaml("a@example.com", "");
+  ASSERT_TRUE(runFast(notifier->importSubscription(urlA, true), clock));
+  const std::vector<Profile> kept = config().profiles;
+  ASSERT_EQ(kept.size(), 1u);
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"no usable nodes", "mixed-port: 7890\nproxies: []\nrules: []\n"},
+      {"not a configuration", "proxies: [unclosed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    toasts.toasts.clear();
+    panel.setSubscriptionYaml("a@example.com", c.body);
+    EXPECT_FALSE(runFast(notifier->importSubscription(urlA, true), clock));
+    ASSERT_EQ(toasts.texts().size(), 1) << toasts.texts().join(u'|').toStdString();
+    EXPECT_TRUE(toasts.texts()[0].startsWith(
+        QStringLiteral("The nodes could not be updated; the previous nodes are kept. ")));
+    EXPECT_TRUE(toasts.texts()[0].endsWith(notifier->state().message.value_or(QString())) ||
+                !notifier->state().message)
+        << toasts.texts()[0].toStdString();
+    EXPECT_EQ(config().profiles.size(), 1u);
+    EXPECT_EQ(config().profiles[0].id, kept[0].id);
+  }
 }
 
 TEST(ImportPieces, ErrorClassOfCoreRefusals) {

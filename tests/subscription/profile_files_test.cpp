@@ -12,6 +12,7 @@
 #include "subscription/profile_files.h"
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
+#include "support/full_disk.h"
 #include "support/temp_root.h"
 #include "testbed/http/cipher.h"
 
@@ -186,6 +187,23 @@ TEST_F(ProfileFiles, FailedWriteLeavesNoTemporaryFileAndTheNextWriteRuns) {
   EXPECT_EQ(store.readProfileFileText(path), QStringLiteral("new: 2"));
   EXPECT_EQ(store.readProfileFileText(store.profileFilePath(QStringLiteral("g"))),
             QStringLiteral("other: 1"));
+}
+
+// A full disk refuses the new profile: the stored one stays byte for byte and the caller sees
+// the failure.
+TEST_F(ProfileFiles, AProfileTheDiskRefusesKeepsTheStoredOne) {
+  auto store = makeStore();
+  const auto path = store.profileFilePath(QStringLiteral("full"));
+  awaitTask(store.writeProfileFileText(path, QStringLiteral("v: 1")));
+  const std::string before = readAll(path);
+  {
+    test::FullDisk full(before.size() + 64);
+    EXPECT_THROW(
+        awaitTask(store.writeProfileFileText(path, QStringLiteral("v: ") + QString(5000, u'2'))),
+        ProfileFileSystemError);
+  }
+  EXPECT_EQ(readAll(path), before);
+  EXPECT_EQ(profileDirEntries(), std::vector<std::string>{"full.yaml"});
 }
 
 TEST_F(ProfileFiles, ProfileIdsThatAreNotPlainNamesAreRefused) {

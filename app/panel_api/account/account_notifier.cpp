@@ -124,6 +124,8 @@ void AccountNotifier::onAuthExpiredEvent() {
 }
 
 void AccountNotifier::startTokenExpiryHandling() {
+  // The marker brings up the "Login Expired" dialog: the user hears why the session ends.
+  markTokenExpired();
   std::shared_ptr<TokenExpiryHandler> handler;
   if (container_) handler = container_->read(tokenExpiryHandlerProvider);
   if (!handler) {

@@ -10,6 +10,7 @@
 #include "panel/account_holders.h"
 #include "panel/clock_skew.h"
 #include "panel/remote_config_refresh.h"
+#include "panel_api/account/sign_in.h"
 #include "panel_api/user_centre/panel_holders.h"
 
 namespace vusk::panel_api {
@@ -163,6 +164,7 @@ QCoro::Task<LoadedAccountRecords> AccountRefresh::loadRecords(std::shared_ptr<Ac
     out.user = std::move(user);
   } catch (...) {
     out.failure = currentErrorText();
+    out.refused = out.refused || isAuthorizationFailure(std::current_exception());
     log().info(QStringLiteral("获取用户详细信息失败: ") + out.failure);
   }
 
@@ -183,6 +185,7 @@ QCoro::Task<LoadedAccountRecords> AccountRefresh::loadRecords(std::shared_ptr<Ac
     out.subscription = std::move(subscription);
   } catch (...) {
     out.failure = currentErrorText();
+    out.refused = out.refused || isAuthorizationFailure(std::current_exception());
     log().info(QStringLiteral("获取订阅信息失败: ") + out.failure);
   }
   co_return out;
@@ -229,6 +232,13 @@ QCoro::Task<void> AccountRefresh::refreshSubscriptionInfo(RefreshFlags flags) {
 
     const LoadedAccountRecords loaded = co_await loadRecords(n, generation);
     if (loaded.sessionMoved || sessionMoved(*n, generation)) co_return;
+    // The panel refused the sign-in: the session ends for that, and the user is told it expired
+    // (the "Login Expired" dialog), not that a refresh failed.
+    if (loaded.refused) {
+      if (n->expiryDeferrals == 0) n->markTokenExpired();
+      if (!flags.silent) n->publish({.isLoading = false});
+      co_return;
+    }
     // Neither record came: the refresh failed, whatever was stored stays as it was.
     if (!loaded.user && !loaded.subscription)
       throw std::runtime_error(loaded.failure.toStdString());
@@ -273,6 +283,11 @@ QCoro::Task<void> AccountRefresh::refreshSubscriptionInfo(RefreshFlags flags) {
   log().info(QStringLiteral("刷新订阅信息出错: ") + text);
   // A session that ended meanwhile has a new record of its own: it must not get this error.
   if (sessionMoved(*n, generation)) co_return;
+  // A refusal of the sign-in outside the reads ends the session the same way.
+  if (isAuthorizationFailure(failure)) {
+    if (n->expiryDeferrals == 0) n->markTokenExpired();
+    co_return;
+  }
   n->lastRefreshFailure = text;
   AccountStateChange change{.errorMessage = refreshFailureText(wasPartial, text)};
   if (!flags.silent) change.isLoading = false;
@@ -314,6 +329,13 @@ QCoro::Task<void> AccountRefresh::refreshAfterPayment() {
   try {
     const LoadedAccountRecords loaded = co_await loadRecords(n, generation);
     if (loaded.sessionMoved || sessionMoved(*n, generation)) co_return;
+    // The panel refused the sign-in: the session ends for that, and the user is told it expired
+    // (the "Login Expired" dialog), not that a refresh failed.
+    if (loaded.refused) {
+      if (n->expiryDeferrals == 0) n->markTokenExpired();
+      n->publish({.isLoading = false});
+      co_return;
+    }
     // Neither record came: the refresh failed, whatever was stored stays as it was.
     if (!loaded.user && !loaded.subscription)
       throw std::runtime_error(loaded.failure.toStdString());

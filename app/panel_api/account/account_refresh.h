@@ -60,6 +60,8 @@ struct LoadedAccountRecords {
   bool sessionMoved = false;
   // Why the last read that failed did (empty when both were read).
   QString failure;
+  // A read the panel refused the sign-in for (401/403): the session ends for it.
+  bool refused = false;
 };
 
 // Like the start-up, it must outlive the work it started (startedWork()).

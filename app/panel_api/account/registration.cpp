@@ -162,10 +162,14 @@ QCoro::Task<void> RegistrationPageActions::submit(std::optional<QString> invite,
   if (!*alive) co_return;
 
   if (registered) {
-    // The account exists now: remember it even when the page has gone, so that the sign-in
-    // page offers it.
+    // The account exists now: remember its e-mail even when the page has gone, so that the
+    // sign-in page offers it. Its password is kept only when the user keeps "Remember Password"
+    // on; registering never turns it on.
     try {
-      auto saving = deps_.credentials->saveCredentials(email, password, true);
+      auto reading = deps_.credentials->loadRememberedCredentials();
+      const bool remember = (co_await std::move(reading)).rememberPassword;
+      auto saving =
+          deps_.credentials->saveCredentials(email, remember ? password : QString(), remember);
       co_await std::move(saving);
     } catch (const std::exception& e) {
       log().warn(QStringLiteral("保存注册凭据失败(忽略): ") + QString::fromUtf8(e.what()));

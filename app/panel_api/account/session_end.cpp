@@ -15,6 +15,7 @@
 #include "foundation/config_persistence.h"
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
+#include "foundation/save_file.h"
 #include "models/config_document.h"
 #include "models/exceptions.h"
 #include "panel/account_holders.h"
@@ -145,7 +146,7 @@ void scheduleCoreFileWipe(const fs::path& directory, const QString& name) {
     QSaveFile out(marker);
     if (!out.open(QIODevice::WriteOnly)) return;
     out.write((lines.join(u'\n') + u'\n').toUtf8());
-    out.commit();
+    commitSaveFile(out);
   } catch (...) {
   }
 }
@@ -264,7 +265,7 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
     const QString keptEmail = email.value_or(QString());
     auto step = guarded(Level::warn, QStringLiteral("logout: 记录待清理账号失败(忽略): "),
                         [prefs, key, keep, keptEmail]() -> QCoro::Task<void> {
-                          QCoro::Task<void> writing = keep ? prefs->prefsSetString(key, keptEmail)
+                          QCoro::Task<bool> writing = keep ? prefs->prefsSetString(key, keptEmail)
                                                            : prefs->prefsRemove(key);
                           co_await std::move(writing);
                         });

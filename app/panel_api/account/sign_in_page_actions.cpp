@@ -122,12 +122,20 @@ QCoro::Task<void> SignInPageActions::submitSignIn() {
 
 QCoro::Task<void> SignInPageActions::openRegisterFromSignIn() {
   const std::shared_ptr<bool> alive = alive_;
+  const bool box = form_.rememberPassword;
   auto pushing = deps_.page->pushRegistrationPage();
   co_await std::move(pushing);
   if (!*alive) co_return;
   auto loading = loadRememberedCredentials();
   co_await std::move(loading);
   if (!*alive) co_return;
+  // "Remember Password" stays as the user left it on this page; a password is shown only with
+  // the box on.
+  if (form_.rememberPassword != box) {
+    form_.rememberPassword = box;
+    if (!box) form_.password.clear();
+    deps_.page->rebuild();
+  }
   deps_.page->scheduleInitializationAfterFrame();
 }
 

@@ -14,6 +14,7 @@
 
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
+#include "foundation/save_file.h"
 
 namespace vusk::shell {
 
@@ -42,8 +43,8 @@ void copyAtomically(QIODevice& source, const QString& target) {
       throw std::runtime_error(("write failed: " + out.errorString()).toStdString());
     }
   }
-  if (!out.commit())
-    throw std::runtime_error(("cannot save " + target + ": " + out.errorString()).toStdString());
+  if (QString why; !commitSaveFile(out, &why))
+    throw std::runtime_error(("cannot save " + target + ": " + why).toStdString());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "foundation/logger.h"
 #include "foundation/preferences_store.h"
 #include "foundation/single_key_settings.h"
+#include "foundation/user_messages.h"
 #include "l10n/app_locale.h"
 #include "models/config_document.h"
 #include "models/enums.h"
@@ -137,10 +138,29 @@ QCoro::Task<void> initGlobalState(GlobalAppState& global, int osBuild, Preferenc
   co_await loadRuntimeSettings(global, prefs, std::move(sources));
 }
 
+StartErrorText dataFolderUnwritableText(const QString& folder, const QString& reason) {
+  return {userMessage("startErrorTitle", "Cannot start"),
+          userMessage("dataFolderUnwritable",
+                      "The data folder {1} cannot be written, so your settings cannot be kept. "
+                      "Make the folder writable (or free some space) and start again. ({2})",
+                      folder, reason)};
+}
+
 QCoro::Task<void> runBootSequence(QPointer<RootAppState> state, BootSequenceParts parts) {
-  if (parts.acquireLock && !parts.acquireLock()) {
+  const board::InstanceLockOutcome lock =
+      parts.acquireLock ? parts.acquireLock() : board::InstanceLockOutcome{};
+  if (lock.state == board::InstanceLockOutcome::heldByAnother) {
     bootLog(QStringLiteral("boot:second-instance-exit"));
     if (parts.exitProcess) parts.exitProcess(0);
+    co_return;
+  }
+  if (lock.state == board::InstanceLockOutcome::unavailable) {
+    // Not another copy: this folder cannot hold the lock file, and so none of the settings.
+    bootLog(QStringLiteral("boot:data-folder-unwritable"), lock.folder + QStringLiteral(": ") +
+                                                             lock.reason);
+    const StartErrorText text = dataFolderUnwritableText(lock.folder, lock.reason);
+    if (parts.showStartError) parts.showStartError(text.caption, text.text);
+    if (parts.exitProcess) parts.exitProcess(1);
     co_return;
   }
   bootLog(QStringLiteral("boot:single-instance-lock-acquired"));
@@ -171,7 +191,10 @@ QCoro::Task<void> runBootSequence(QPointer<RootAppState> state, BootSequencePart
   co_await yieldOnce();
 
   if (parts.window.windows) {
-    if (!parts.window.holdsLock) parts.window.holdsLock = parts.acquireLock;
+    if (!parts.window.holdsLock && parts.acquireLock)
+      parts.window.holdsLock = [take = parts.acquireLock] {
+        return take().state == board::InstanceLockOutcome::acquired;
+      };
     if (!parts.window.exitProcess) parts.window.exitProcess = parts.exitProcess;
     try {
       co_await initWindow(parts.window);

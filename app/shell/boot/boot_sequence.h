@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/config.h"
+#include "panel/single_instance_lock.h"
 #include "shell/boot/window_setup.h"
 
 namespace vusk {
@@ -73,10 +74,14 @@ struct BootSequenceParts {
   GlobalAppState* global = nullptr;
   PreferencesStore* prefs = nullptr;
   qint64 nowSeconds = 0;
-  // Takes the lock file (true when this process holds it).
-  std::function<bool()> acquireLock;
+  // Takes the lock file: taken, held by another copy, or not to be had (the folder cannot be
+  // written).
+  std::function<board::InstanceLockOutcome()> acquireLock;
   // Ends the process at once.
   std::function<void(int exitCode)> exitProcess;
+  // Tells the user why the client cannot start (a caption and a text); returns once they have
+  // read it. None: the text is only logged.
+  std::function<void(const QString& caption, const QString& text)> showStartError;
   // The panel configuration module's start (may fail: the app then runs without it).
   std::function<QCoro::Task<void>()> initBoardConfigModule;
   std::function<int()> osBuildNumber;
@@ -87,7 +92,16 @@ struct BootSequenceParts {
   std::function<void()> installHttpOverride;
 };
 
-// The sequence in its fixed order. It never fails; a second instance ends the process with 0.
+// The user's words for a data folder the client cannot write (its lock file cannot be created):
+// a caption and a text naming the folder and the system's reason.
+struct StartErrorText {
+  QString caption;
+  QString text;
+};
+StartErrorText dataFolderUnwritableText(const QString& folder, const QString& reason);
+
+// The sequence in its fixed order. It never fails; a second instance ends the process with 0, a
+// data folder that cannot hold the lock file is told to the user and ends it with 1.
 // `state` may be destroyed meanwhile: then the switch does not happen.
 QCoro::Task<void> runBootSequence(QPointer<RootAppState> state, BootSequenceParts parts);
 

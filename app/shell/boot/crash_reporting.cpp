@@ -386,6 +386,13 @@ QCoro::Task<void> startCrashReporting(CrashReportingSetup setup) {
 
 CrashReportClient* crashReportClient() { return state().client.get(); }
 
+void attachCrashReportInstallation(const std::shared_ptr<SharedPreferences>& store) {
+  CrashReportClient* client = crashReportClient();
+  if (!client || !store) return;
+  if (const auto id = crashReportInstallationId([store] { return store; }))
+    setCrashReportUser(client->scope(), *id);
+}
+
 void attachLogTail(CrashReportScope& scope, const std::optional<QByteArray>& tail) {
   if (!tail) return;
   static const QRegularExpression nonWord(QStringLiteral("[^A-Za-z0-9]+"));

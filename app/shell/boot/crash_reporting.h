@@ -208,6 +208,10 @@ std::optional<QString> uncaughtNetworkErrorLabel(std::exception_ptr error);
 QCoro::Task<void> startCrashReporting(CrashReportingSetup setup = {});
 // The running client, or none before a successful start.
 CrashReportClient* crashReportClient();
+// Gives the running client's reports the installation id of the loaded store (read, or made
+// and stored): the start-up calls it once the time-limited load has the store, so no read of
+// the preferences file happens on the UI thread before that load. Nothing without a client.
+void attachCrashReportInstallation(const std::shared_ptr<SharedPreferences>& store);
 // The scope entry "attachment_vusk_log" with the log tail's text and byte count; nothing without
 // a tail.
 void attachLogTail(CrashReportScope& scope, const std::optional<QByteArray>& tail);

@@ -34,7 +34,7 @@ QCoro::Task<std::shared_ptr<SharedPreferences>> loadWithin(const PreferenceLoadO
     const QString message = QStringLiteral("preference store did not load within %1 ms")
                                 .arg(static_cast<qint64>(o.limit.count()));
     bootLogError(QStringLiteral("shared-prefs-timeout-5s"), message);
-    throw PreferencesLoadTimeout(message.toStdString());
+    throw PreferencesLoadTimeout(message.toStdString(), file, o.limit);
   }
   co_return co_await resultOf<std::shared_ptr<SharedPreferences>>(started);
 }

@@ -24,7 +24,10 @@ namespace vusk::shell {
 
 // The load did not finish within its limit.
 struct PreferencesLoadTimeout : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  PreferencesLoadTimeout(const std::string& message, std::filesystem::path file, Millis limit)
+      : std::runtime_error(message), file(std::move(file)), limit(limit) {}
+  std::filesystem::path file;
+  Millis limit;
 };
 
 // Loads the store from its file; throws PreferencesFormatError for a file that does not parse.

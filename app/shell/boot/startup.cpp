@@ -11,6 +11,7 @@
 #include "foundation/client_helpers.h"
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
+#include "foundation/user_messages.h"
 #include "foundation/window_manager_channel.h"
 #include "net/download_backoff.h"
 #include "panel/app_http.h"
@@ -40,6 +41,11 @@ namespace vusk::shell {
 namespace fs = std::filesystem;
 
 namespace {
+
+StartErrorBox& startErrorBoxSlot() {
+  static StartErrorBox box;
+  return box;
+}
 
 FrameworkErrorHook& hookSlot() {
   static FrameworkErrorHook hook;
@@ -115,6 +121,28 @@ void onZoneError(std::exception_ptr error, const std::optional<QString>& stack) 
 
 FirstFrameWatchdog* firstFrameWatchdog() { return watchdogSlot().get(); }
 
+void setStartErrorBox(StartErrorBox box) { startErrorBoxSlot() = std::move(box); }
+
+void showStartError(const QString& caption, const QString& text) {
+  bootLog(QStringLiteral("main:start-error-shown"), text);
+  if (const StartErrorBox& box = startErrorBoxSlot()) box(caption, text);
+}
+
+QString startFailureText(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const PreferencesLoadTimeout& timeout) {
+    return userMessage("startFailedSettingsStalled",
+                       "The settings file {1} could not be read within {2} seconds, so the app "
+                       "cannot start. Check that the data folder is reachable and that the file "
+                       "is an ordinary file, then start again.",
+                       QString::fromStdString(timeout.file.string()),
+                       static_cast<int>(timeout.limit.count() / 1000));
+  } catch (...) {
+  }
+  return userMessage("startFailed", "The app could not start: {1}", uncaughtErrorText(error));
+}
+
 QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
   Clock& clock = parts.clock ? *parts.clock : systemClock();
   // 1-3
@@ -146,7 +174,9 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
   } else {
     CrashReportingSetup setup;
     setup.clock = &clock;
-    setup.preferences = [prefsFile] { return SharedPreferences::instanceFor(prefsFile); };
+    // The installation id waits for the time-limited load below: a preferences file whose read
+    // never ends must not hold this thread before it.
+    setup.preferences = [] { return std::shared_ptr<SharedPreferences>(); };
     co_await startCrashReporting(std::move(setup));
   }
   setFrameworkErrorHook(reportFrameworkErrorEarly);
@@ -177,6 +207,7 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
   load.loader = parts.preferencesLoader;
   std::shared_ptr<SharedPreferences> prefs = co_await loadPreferencesWithRecovery(std::move(load));
   installStoredLanguage(prefs.get());
+  attachCrashReportInstallation(prefs);
   setPreferencesStore(std::make_unique<PreferencesStore>(prefs));
   board::installPanelCertificateAudit(clock, &preferencesStore());
   // 13-14
@@ -214,7 +245,8 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
   boot.global = &global;
   boot.prefs = &preferencesStore();
   if (boot.nowSeconds == 0) boot.nowSeconds = clock.nowMs() / 1000;
-  if (!boot.acquireLock) boot.acquireLock = [] { return board::acquireSingleInstanceLock(); };
+  if (!boot.acquireLock) boot.acquireLock = [] { return board::takeSingleInstanceLock(); };
+  if (!boot.showStartError) boot.showStartError = showStartError;
   if (!boot.exitProcess) boot.exitProcess = [](int code) { std::_Exit(code); };
   if (!boot.initBoardConfigModule)
     boot.initBoardConfigModule = [&clock]() -> QCoro::Task<void> {
@@ -264,7 +296,10 @@ QCoro::Task<void> runMain(QStringList args, StartupParts parts) {
   try {
     co_await runStartup(std::move(args), std::move(parts));
   } catch (...) {
-    onZoneError(std::current_exception(), std::nullopt);
+    const std::exception_ptr error = std::current_exception();
+    onZoneError(error, std::nullopt);
+    // Ended without its window: the user is told why rather than left with nothing.
+    showStartError(userMessage("startErrorTitle", "Cannot start"), startFailureText(error));
   }
 }
 
@@ -282,6 +317,7 @@ void resetStartupForTest() {
   resetApplicationInitForTest();
   processPowerEvents().resetForTest();
   hookSlot() = {};
+  startErrorBoxSlot() = {};
   board::installPanelCertificateAudit(systemClock(), nullptr);
 }
 }  // namespace detail

@@ -81,8 +81,18 @@ void onZoneError(std::exception_ptr error, const std::optional<QString>& stack);
 // The sequence: "main:entry" ... "main:after-runApp", then the end of the boot phase. A
 // failure that no step absorbs escapes (the start-up ends there, without a root view).
 QCoro::Task<void> runStartup(QStringList args, StartupParts parts);
-// runStartup inside the guard: escaping errors reach onZoneError. Never throws.
+// runStartup inside the guard: escaping errors reach onZoneError and are told to the user in the
+// start error box. Never throws.
 QCoro::Task<void> runMain(QStringList args, StartupParts parts = {});
+
+// The box the start's fatal errors are told in (the runner's desktop error box): a data folder
+// that cannot be written, a start that ended without its window. Until one is set such errors
+// are only logged.
+using StartErrorBox = std::function<void(const QString& caption, const QString& text)>;
+void setStartErrorBox(StartErrorBox box);
+void showStartError(const QString& caption, const QString& text);
+// The user's text for an error that ended the start-up.
+QString startFailureText(std::exception_ptr error);
 
 // The first-frame watchdog of this process (none before step 15).
 FirstFrameWatchdog* firstFrameWatchdog();

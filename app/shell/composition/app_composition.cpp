@@ -21,6 +21,9 @@
 #include "foundation/gate.h"
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"
+#include "foundation/settings_save_notice.h"
+#include "foundation/shared_preferences.h"
+#include "foundation/toasts.h"
 #include "foundation/preferences_store.h"
 #include "foundation/single_key_settings.h"
 #include "foundation/started_task.h"
@@ -464,10 +467,31 @@ AppComposition::AppComposition(AppCompositionParts parts) : parts_(checked(std::
   // An unsolicited HTTP answer that escapes is told by how near it came to a data-path rebuild
   // (bound last, so a failed construction leaves nothing pointing at its parts).
   screens::tools::bindTransitionRecent(&graph_->dataPath());
+  bindSaveNotice();
+}
+
+// A settings save the disk refuses is told to the user once per cause, on the UI thread
+// whichever thread wrote.
+void AppComposition::bindSaveNotice() {
+  saveNotice_ = std::make_unique<SettingsSaveNotice>(
+      [](const QString& text) { return showErrorToast(text); });
+  SharedPreferences::setWriteOutcomeListener(
+      [alive = std::weak_ptr<bool>(alive_), notice = saveNotice_.get()](
+          const std::filesystem::path& file, const std::optional<platform::Status>& why) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [alive, notice, file, why] {
+              if (const auto live = alive.lock(); live && *live) notice->onWriteOutcome(file, why);
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 AppComposition::~AppComposition() {
   *alive_ = false;
+  SharedPreferences::setWriteOutcomeListener({});
   // What still waits on the helper (core launcher, TUN flow, installer, settings tiles) is
   // declared after the helper client and goes first: end those waits while it all stands.
   if (helperClient_) helperClient_->endPending();

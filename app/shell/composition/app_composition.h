@@ -38,6 +38,7 @@ class ProfileImportService;
 class ProfileUpdater;
 class ProxyChainStore;
 class ProxyManager;
+class SettingsSaveNotice;
 class PoolUrlDownloader;
 class SubscribeUrlPool;
 class SubscriptionDownloader;
@@ -234,6 +235,7 @@ class AppComposition {
   void buildNodeWatcher();
   void buildApplication();
   void buildStart();
+  void bindSaveNotice();
 
   AppCompositionParts parts_;
   std::unique_ptr<ProfileFileStore> files_;
@@ -307,6 +309,7 @@ class AppComposition {
   std::optional<ApplicationInitResult> init_;
   // Gone with the composition: what outlives it (the panel SDK's fallback probe) checks it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::unique_ptr<SettingsSaveNotice> saveNotice_;
 };
 
 }  // namespace vusk::shell

@@ -32,7 +32,8 @@ class FileLock {
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  // Takes the lock without waiting; none when another holder has it (or it cannot be opened).
+  // Takes the lock without waiting; none when another holder has it (`error` then has
+  // kLockViolation) or the file cannot be opened (`error` says why).
   static std::optional<FileLock> tryAcquire(const std::filesystem::path& lockFile,
                                             Status* error = nullptr);
   FileLock(FileLock&& other) noexcept;

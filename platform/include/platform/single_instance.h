@@ -31,8 +31,10 @@ class NamedMutex {
 
 // The lock file of the client ("Vusk.lock" in the app-support folder): the open file's lock
 // counts, never its content, so a file left by a crashed process does not stop a new one.
-// None when another process holds it (or it cannot be opened).
-std::unique_ptr<FileLock> acquireSingleInstanceLock(const std::filesystem::path& lockFile);
+// None when another process holds it (`error` then has kLockViolation) or it cannot be created
+// or opened (`error` says why: a folder that cannot be written, a full disk).
+std::unique_ptr<FileLock> acquireSingleInstanceLock(const std::filesystem::path& lockFile,
+                                                    Status* error = nullptr);
 
 // What one activation request may carry: the second instance's arguments, cut to whole
 // arguments that fit (a link clicked while the client runs is one short argument).

@@ -247,7 +247,9 @@ TEST_P(EntryPagesTest, ARegistrationRemembersTheAccountAndClosesASecondLater) {
   ASSERT_EQ(registrations(), 1u);
   ASSERT_EQ(credentials.saved.size(), 1u);
   EXPECT_EQ(credentials.saved[0].email, QStringLiteral("bob@vusk.test"));
-  EXPECT_TRUE(credentials.saved[0].rememberPassword);
+  // "Remember Password" was never ticked: the account is remembered, its password is not.
+  EXPECT_FALSE(credentials.saved[0].rememberPassword);
+  EXPECT_EQ(credentials.saved[0].password, QString());
   EXPECT_EQ(toasts.texts(),
             QStringList{QStringLiteral("Registration successful! Redirecting to login page...")});
   EXPECT_EQ(closed.count(), 1);

@@ -7,6 +7,7 @@
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
+#include "foundation/save_file.h"
 #include "models/record.h"
 #include "panel/board_config.h"
 #include "panel/build_constants.h"
@@ -181,8 +182,8 @@ QCoro::Task<void> writePanelDiagnosticLog(PanelDiagnosticLogDeps deps, QString e
     if (!file.open(QIODevice::WriteOnly))
       throw std::runtime_error(("cannot open " + path + ": " + file.errorString()).toStdString());
     file.write(text.toUtf8());
-    if (!file.commit())
-      throw std::runtime_error(("cannot write " + path + ": " + file.errorString()).toStdString());
+    if (QString why; !commitSaveFile(file, &why))
+      throw std::runtime_error(("cannot write " + path + ": " + why).toStdString());
     logInfo(QStringLiteral("[Initialization] 诊断文件已写入: ") + path);
   } catch (...) {
     logWarn(QStringLiteral("[Initialization] 写诊断文件失败: ") +

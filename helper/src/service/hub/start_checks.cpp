@@ -158,6 +158,8 @@ Checked<std::string> sha256FileHex(const fs::path& path) {
 }
 
 Checked<fs::path> checkPathSafety(const std::string& label, const std::string& pathText) {
+  // The system would take the path only up to the NUL: a path holding one is malformed.
+  if (pathText.find('\0') != std::string::npos) return refusal(label + " contains a NUL character");
   const fs::path path(pathText);
   if (!path.is_absolute()) return refusal(label + " must be absolute");
   fs::path prefix;
