@@ -35,6 +35,8 @@
 #include "shell/view/app_view.h"
 #include "shell/view/shell_pages.h"
 #include "state/global_app_state.h"
+#include "platform/shell.h"
+#include "support/log_capture.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
@@ -192,6 +194,55 @@ TEST_P(MinePageBindingTest, MineRouteShowsThePageAndItsRowsOpenTheirPages) {
 
   mine->minePage().activate(QStringLiteral("invite"));
   EXPECT_EQ(locationPath(router->location()), QStringLiteral("/mine/invite"));
+  expectNoQmlWarnings();
+}
+
+// The group and website rows hand the panel's links to the system only through the link rule:
+// a web link without a host and a script link never reach the opener, and the user is told;
+// a good one (blanks around it) opens.
+TEST_P(MinePageBindingTest, TheGroupAndWebsiteRowsOpenOnlyLinksTheLinkRulePasses) {
+  std::vector<std::string> opened;
+  platform::setShellOpener([&](const std::string& target) {
+    opened.push_back(target);
+    return true;
+  });
+  struct OpenerBack {
+    ~OpenerBack() { platform::setShellOpener({}); }
+  } openerBack;
+  test::ToastCapture toasts;
+  holdSubscription();
+  loadView();
+  ASSERT_TRUE(router->go(QStringLiteral("/mine")));
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
+  const QString refusedText = QStringLiteral("Can't open this link");
+  const struct {
+    const char* row;
+    const char* link;
+  } refused[] = {
+      {"joinGroup", "http:///x"},
+      {"joinGroup", "javascript:alert(1)"},
+      {"website", "http:///x"},
+      {"website", "javascript:alert(1)"},
+  };
+  int told = 0;
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::string(c.row) + " " + c.link);
+    panel.setCommConfig({{"telegram_discuss_link", c.link}});
+    panel.setGuestConfig({{"app_url", c.link}});
+    mine->minePage().activate(QString::fromLatin1(c.row));
+    ++told;
+    ASSERT_TRUE(waitFor([&] { return toasts.texts().count(refusedText) == told; }))
+        << toasts.texts().join(u'|').toStdString();
+    EXPECT_TRUE(opened.empty());
+  }
+  panel.setCommConfig({{"telegram_discuss_link", "  https://t.me/vusk_group  "}});
+  panel.setGuestConfig({{"app_url", "https://vusk.example"}});
+  mine->minePage().activate(QStringLiteral("joinGroup"));
+  ASSERT_TRUE(waitFor([&] { return opened.size() == 1; }));
+  mine->minePage().activate(QStringLiteral("website"));
+  ASSERT_TRUE(waitFor([&] { return opened.size() == 2; }));
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://t.me/vusk_group", "https://vusk.example"}));
+  EXPECT_EQ(toasts.texts().count(refusedText), told);
   expectNoQmlWarnings();
 }
 
