@@ -29,6 +29,7 @@
 #include "shell/composition/docs_pages_binding.h"
 #include "shell/composition/main_shell_binding.h"
 #include "shell/composition/mine_page_binding.h"
+#include "shell/composition/refresh_on_visible_binding.h"
 #include "shell/composition/subscription_page_binding.h"
 #include "shell/router/app_router.h"
 #include "shell/router/app_routes.h"
@@ -47,6 +48,7 @@ namespace vusk::shell {
 namespace {
 
 using vusk::test::shown;
+using namespace std::chrono_literals;
 
 class MinePageBindingTest : public panel_api::PaymentTest {
  protected:
@@ -243,6 +245,50 @@ TEST_P(MinePageBindingTest, TheGroupAndWebsiteRowsOpenOnlyLinksTheLinkRulePasses
   ASSERT_TRUE(waitFor([&] { return opened.size() == 2; }));
   EXPECT_EQ(opened, (std::vector<std::string>{"https://t.me/vusk_group", "https://vusk.example"}));
   EXPECT_EQ(toasts.texts().count(refusedText), told);
+  expectNoQmlWarnings();
+}
+
+// The user centre covered by a pushed page refreshes its panel data when it shows again, once
+// its wrapper is 20 s old: back after 10 s nothing is asked, back at 25 s the account and the
+// notices are read again, once, after the current event.
+TEST_P(MinePageBindingTest, TheUserCentreShownAgainAfterTwentySecondsRefreshes) {
+  holdSubscription();
+  loadView();
+  ASSERT_TRUE(router->go(QStringLiteral("/mine")));
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
+  RefreshOnVisibleBinding refresh(RefreshOnVisibleParts{
+      .clock = clock,
+      .pages = pages->pages(),
+      .router = *router,
+      .branchModel = [this](const QString& name) -> QObject* {
+        return name == QLatin1String("mine") ? &mine->minePage() : nullptr;
+      },
+  });
+  clock.runDue();
+  const std::size_t before = refresher.calls.size();
+  const std::size_t noticesBefore = requests("/user/notice/fetch");
+  const auto coverAndComeBack = [&](Millis after) {
+    mine->minePage().activate(QStringLiteral("orders"));
+    ASSERT_TRUE(waitFor([&] { return pages->pages().depth() == 1; }));
+    clock.advance(after);
+    pages->pages().pop();
+    ASSERT_TRUE(waitFor([&] { return pages->pages().depth() == 0; }));
+  };
+  coverAndComeBack(10s);
+  clock.runDue();
+  EXPECT_EQ(refresher.calls.size(), before) << "shown again 10 s after the wrapper was made";
+
+  coverAndComeBack(15s);
+  EXPECT_EQ(refresher.calls.size(), before) << "not before the current event is over";
+  clock.runDue();
+  ASSERT_EQ(refresher.calls.size(), before + 1);
+  EXPECT_TRUE(refresher.calls.back().silent);
+  EXPECT_TRUE(waitFor([&] { return requests("/user/notice/fetch") == noticesBefore + 1; }));
+  // Switching branches hides it as well: back on it, it refreshes again.
+  ASSERT_TRUE(router->go(QStringLiteral("/")));
+  ASSERT_TRUE(router->go(QStringLiteral("/mine")));
+  clock.runDue();
+  EXPECT_EQ(refresher.calls.size(), before + 2);
   expectNoQmlWarnings();
 }
 
