@@ -169,6 +169,24 @@ class AppCompositionTest : public test::TempDirFixture {
     });
   }
 
+  // The current profile, as an import leaves it (through the composition's own file store), on
+  // a mixed port of its own.
+  void useProfile(const std::string& text) {
+    Profile profile;
+    profile.id = "1700000000000";
+    ProfileFileStore& files = composition->profileFiles();
+    test::awaitTask(
+        files.writeProfileFileText(files.profileFileFor(profile), QString::fromStdString(text)));
+    const int mixedPort = test::freePort();
+    updateAppConfig(container, [&](const Config& c) {
+      Config next = c;
+      next.patchClashConfig.mixedPort = mixedPort;
+      next.profiles = {profile};
+      next.currentProfileId = profile.id;
+      return next;
+    });
+  }
+
   // Runs the event loop until `done` holds or `ms` passed.
   template <class F>
   bool waitFor(F done, int ms) {
@@ -265,25 +283,11 @@ TEST_F(AppCompositionTest, TheConfigurationBuilderHasEveryStepBound) {
 
 TEST_F(AppCompositionTest, AConnectBuildsTheStoredProfileAndBringsTheStandInCoreUp) {
   build();
-  // The profile goes through the composition's own file store, as an import leaves it.
-  Profile profile;
-  profile.id = "1700000000000";
-  const std::string text =
+  useProfile(
       "proxies:\n"
       "  - {name: HK 01, type: socks5, server: 127.0.0.1, port: 1080}\n"
       "proxy-groups:\n"
-      "  - {name: Proxy, type: select, proxies: [HK 01]}\n";
-  ProfileFileStore& files = composition->profileFiles();
-  test::awaitTask(
-      files.writeProfileFileText(files.profileFileFor(profile), QString::fromStdString(text)));
-  const int mixedPort = test::freePort();
-  updateAppConfig(container, [&](const Config& c) {
-    Config next = c;
-    next.patchClashConfig.mixedPort = mixedPort;
-    next.profiles = {profile};
-    next.currentProfileId = profile.id;
-    return next;
-  });
+      "  - {name: Proxy, type: select, proxies: [HK 01]}\n");
   test::awaitTask(composition->controller().updateStatus(true, false), 40s);
   ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
       << toasts.firstText();
@@ -654,6 +658,12 @@ TEST_F(CompositionPanelStartTest, TheWayToTheBackgroundSavesAndAReturnChecksTheR
   buildOver(storageUrl("/config.json"));
   test::awaitTask(composition->initialization().initializePanelConnection(), virtualClock, 60s,
                   50ms, 30s);
+  // What the start fetched in the background has ended.
+  const auto settled = [&] {
+    const auto& running = composition->remoteConfig().state().inFlight;
+    return !running || running->done;
+  };
+  ASSERT_TRUE(waitFor(settled, 10000));
   test::AppLogCapture log;
 
   updateAppConfig(container, [](const Config& c) {
@@ -670,25 +680,19 @@ TEST_F(CompositionPanelStartTest, TheWayToTheBackgroundSavesAndAReturnChecksTheR
   // Back while the start's configuration is fresh: checked, not fetched.
   const std::size_t fetched = storage.log().count("/config.json");
   emit guiApplication().applicationStateChanged(Qt::ApplicationActive);
-  const auto& starting = composition->remoteConfig().state().inFlight;
-  EXPECT_TRUE(!starting || starting->done);
+  EXPECT_TRUE(settled());
   EXPECT_EQ(storage.log().count("/config.json"), fetched);
   // Away and back once it is older than 600 s: fetched once.
   emit guiApplication().applicationStateChanged(Qt::ApplicationInactive);
   virtualClock.advance(601s);
   emit guiApplication().applicationStateChanged(Qt::ApplicationActive);
-  ASSERT_TRUE(waitFor(
-      [&] {
-        const auto& running = composition->remoteConfig().state().inFlight;
-        return storage.log().count("/config.json") == fetched + 1 && (!running || running->done);
-      },
-      10000));
+  ASSERT_TRUE(
+      waitFor([&] { return storage.log().count("/config.json") == fetched + 1 && settled(); }, 10000));
   EXPECT_TRUE(composition->remoteConfig().state().lastSuccessAt.has_value());
   // Back again at once: checked, not due, so nothing is asked (a fetch would be in flight now).
   emit guiApplication().applicationStateChanged(Qt::ApplicationInactive);
   emit guiApplication().applicationStateChanged(Qt::ApplicationActive);
-  const auto& running = composition->remoteConfig().state().inFlight;
-  EXPECT_TRUE(!running || running->done);
+  EXPECT_TRUE(settled());
   EXPECT_EQ(storage.log().count("/config.json"), fetched + 1);
   EXPECT_EQ(log.count(QStringLiteral("[lifecycle] resumed")), 3);
 }
@@ -698,26 +702,13 @@ TEST_F(AppCompositionTest, AReturnAfterThirtySecondsAwayReprobesTheRunningCoresP
   VirtualClock& clock = virtualClock;
   compositionClock = &clock;
   build();
-  Profile profile;
-  profile.id = "1700000000000";
-  const std::string text =
+  useProfile(
       "proxies:\n"
       "  - {name: HK 01, type: socks5, server: 127.0.0.1, port: 1080}\n"
       "proxy-providers:\n"
       "  alpha: {type: inline, payload: [{name: pa, type: socks5, server: 127.0.0.1, port: 1081}]}\n"
       "proxy-groups:\n"
-      "  - {name: Proxy, type: select, proxies: [HK 01], use: [alpha]}\n";
-  ProfileFileStore& files = composition->profileFiles();
-  test::awaitTask(
-      files.writeProfileFileText(files.profileFileFor(profile), QString::fromStdString(text)));
-  const int mixedPort = test::freePort();
-  updateAppConfig(container, [&](const Config& c) {
-    Config next = c;
-    next.patchClashConfig.mixedPort = mixedPort;
-    next.profiles = {profile};
-    next.currentProfileId = profile.id;
-    return next;
-  });
+      "  - {name: Proxy, type: select, proxies: [HK 01], use: [alpha]}\n");
   test::AppLogCapture log;
   // The core is a real process: its clock moves at the pace of the real one meanwhile.
   const auto paced = [&](auto done, int ms) {

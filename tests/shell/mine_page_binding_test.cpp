@@ -36,8 +36,8 @@
 #include "shell/view/app_view.h"
 #include "shell/view/shell_pages.h"
 #include "state/global_app_state.h"
-#include "platform/shell.h"
 #include "support/log_capture.h"
+#include "support/opener_capture.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
@@ -203,14 +203,8 @@ TEST_P(MinePageBindingTest, MineRouteShowsThePageAndItsRowsOpenTheirPages) {
 // a web link without a host and a script link never reach the opener, and the user is told;
 // a good one (blanks around it) opens.
 TEST_P(MinePageBindingTest, TheGroupAndWebsiteRowsOpenOnlyLinksTheLinkRulePasses) {
-  std::vector<std::string> opened;
-  platform::setShellOpener([&](const std::string& target) {
-    opened.push_back(target);
-    return true;
-  });
-  struct OpenerBack {
-    ~OpenerBack() { platform::setShellOpener({}); }
-  } openerBack;
+  test::OpenerCapture opener;
+  const std::vector<std::string>& opened = opener.opened;
   test::ToastCapture toasts;
   holdSubscription();
   loadView();

@@ -15,9 +15,9 @@
 #include "foundation/clock.h"
 #include "foundation/settings_list_items.h"
 #include "foundation/toasts.h"
-#include "platform/shell.h"
 #include "software_scene.h"
 #include "support/await.h"
+#include "support/opener_capture.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "ui_kit/controls/dialogs.h"
@@ -219,14 +219,8 @@ TEST_F(OverlayScene, AConfirmReturnsThePressedValueAndTheBarrierDarkensThePage) 
 // A link tapped in a styled confirm text goes to the system only through the link rule: a web
 // link without a host and a script link never reach the opener; a web link does.
 TEST_F(OverlayScene, AConfirmsStyledLinksReachTheOpenerOnlyThroughTheLinkRule) {
-  std::vector<std::string> opened;
-  platform::setShellOpener([&](const std::string& target) {
-    opened.push_back(target);
-    return true;
-  });
-  struct OpenerBack {
-    ~OpenerBack() { platform::setShellOpener({}); }
-  } openerBack;
+  test::OpenerCapture opener;
+  const std::vector<std::string>& opened = opener.opened;
   auto asking = showConfirmDialog(
       DialogText{QStringLiteral("See <a href=\"https://vusk.example/terms\">the terms</a>"), true},
       QStringLiteral("Terms"));
