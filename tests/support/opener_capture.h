@@ -1,7 +1,8 @@
 #pragma once
 
-// Records what the client hands to the system's opener while it lives (the opener answers that
-// it opened each one), and puts the default opener back afterwards.
+// Records what the client hands to the system's opener while it lives (the opener answers as
+// told: that it opened each one, unless `answer` says otherwise), and puts the default opener
+// back afterwards.
 
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ class OpenerCapture {
   OpenerCapture() {
     platform::setShellOpener([this](const std::string& target) {
       opened.push_back(target);
-      return true;
+      return answer;
     });
   }
   ~OpenerCapture() { platform::setShellOpener({}); }
@@ -23,6 +24,7 @@ class OpenerCapture {
   OpenerCapture& operator=(const OpenerCapture&) = delete;
 
   std::vector<std::string> opened;
+  bool answer = true;
 };
 
 }  // namespace vusk::test
