@@ -149,6 +149,9 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   QCoro::Task<bool> isCoreAlive();
   // GET /providers/proxies, then each provider's health check: the count started.
   QCoro::Task<int> healthCheckProviders();
+  // After a long stay in the background: every provider of the running core health-checked
+  // again, logged as "[health-check] 睡醒重探 <n> 个 provider" when any was. Never fails.
+  QCoro::Task<void> reprobeProvidersAfterWake();
   ControllerClient& controllerHttp() const;  // StateError text when no core exists
 
   // --- exit ---

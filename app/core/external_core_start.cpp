@@ -357,6 +357,14 @@ QCoro::Task<int> ExternalCoreHandler::healthCheckProviders() {
   }
 }
 
+QCoro::Task<void> ExternalCoreHandler::reprobeProvidersAfterWake() {
+  auto alive = alive_;
+  const int n = co_await healthCheckProviders();
+  if (*alive && n > 0)
+    appLog(QString::fromUtf8("[health-check] 睡醒重探 ") + QString::number(n) +
+           QString::fromUtf8(" 个 provider"));
+}
+
 CorrelatedTask<void> ExternalCoreHandler::healthCheckAfterStart() {
   auto alive = alive_;
   const int n = co_await healthCheckProviders();

@@ -1,6 +1,6 @@
 #include "foundation/toasts.h"
 #include "foundation/user_messages.h"
-#include "panel_content/link_policy.h"
+#include "foundation/link_policy.h"
 #include "panel_content/notice_body.h"
 
 namespace vusk::content {

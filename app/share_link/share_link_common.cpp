@@ -158,6 +158,9 @@ HostPort splitHostPort(QStringView text) {
   }
   const auto port = parseIntegerText(portText);
   if (!port) skipLink("port is not an integer");
+  // A node needs a server to reach: a link without a host is as unreadable as one without a
+  // port, whatever its port says.
+  if (trimText(host).isEmpty()) skipLink("no host");
   return HostPort{host, checkPort(*port)};
 }
 
@@ -184,6 +187,7 @@ std::optional<HostPortRange> splitPortRange(QStringView text) {
   if (host.size() >= 2 && host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) {
     host = host.mid(1, host.size() - 2);
   }
+  if (trimText(host).isEmpty()) skipLink("no host");
   return HostPortRange{host, ports};
 }
 

@@ -197,6 +197,8 @@ ProxyEntry parseVmessLink(const QString& link) {
   if (!json.is_object()) skipLink("body is not a JSON object");
 
   const QString add = jsonText(json, "add");
+  // No server to reach: unreadable, like a link without a host.
+  if (trimText(add).isEmpty()) skipLink("no host");
   const QString ps = jsonText(json, "ps");
   const QString host = jsonText(json, "host");
   const QString path = jsonText(json, "path");

@@ -10,6 +10,7 @@
 
 #include "journey.h"
 #include "l10n/message_catalogue.h"
+#include "platform/launch_at_login.h"
 #include "testbed/chat/chat_services.h"
 #include "testbed/geoip/geoip_server.h"
 #include "testbed/panel/panel_server.h"
@@ -1568,6 +1569,85 @@ Journey webEngineOnDemand() {
   return j;
 }
 
+// Auto launch from the settings: switched on, the login item is written at once; switched off,
+// it is gone again, without a restart between.
+Journey autoLaunchFromSettings() {
+  Journey j;
+  j.id = "auto-launch";
+  j.story =
+      "auto launch switched on in the settings writes the login item, switched off removes it, "
+      "while the client keeps running";
+  const auto entryState = [](bool wanted) {
+    return [wanted](World&) {
+      const std::filesystem::path entry = platform::autostartEntryFile();
+      const bool exists = std::filesystem::exists(entry);
+      if (exists == wanted) return std::string();
+      return (wanted ? "no login item at " : "the login item is still at ") + entry.string();
+    };
+  };
+  j.steps = signedIn() + std::vector<Step>{
+                             click("user-centre", t("userCenter")),
+                             click("settings", t("mineToolSettings")),
+                             see("auto-launch-row", t("autoLaunch")),
+                             expect("no-login-item", "no login item before", entryState(false)),
+                             click("switch-on", t("autoLaunch")),
+                             expect("login-item-written", "the login item is written",
+                                    entryState(true))
+                                 .within(5s),
+                             click("switch-off", t("autoLaunch")),
+                             expect("login-item-gone", "the login item is gone",
+                                    entryState(false))
+                                 .within(5s),
+                         };
+  return j;
+}
+
+// A pasted share link without a host is no node: the sheet says nothing could be parsed and
+// the own nodes stay as they were (the chain store is not written).
+Journey pasteEmptyHostLink() {
+  Journey j;
+  j.id = "paste-empty-host";
+  j.story =
+      "an own-node link without a host, pasted into the sheet, stores no node and the sheet says "
+      "no valid node was parsed";
+  // The chain store's file and its last change; "none" while there is none.
+  const auto chainStore = [](World& w) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(w.dataRoot(), ec)) {
+      if (e.path().filename() != "proxy_chain.json") continue;
+      return e.path().string() + " " +
+             std::to_string(std::filesystem::last_write_time(e.path(), ec).time_since_epoch().count());
+    }
+    return std::string("none");
+  };
+  j.steps = signedIn() + std::vector<Step>{
+                             click("proxy-chain", t("proxyChain")),
+                             click("exit-slot", t("tapToSelectSlotNode", {QStringLiteral("Exit")})),
+                             click("add-own-node", t("addYourNode")),
+                             see("paste-tab", t("pasteLink")),
+                             expect("chain-store-before", "the chain store as it was",
+                                    [chainStore](World& w) {
+                                      w.notes["chain"] = chainStore(w);
+                                      return std::string();
+                                    }),
+                             type("paste", literal(QStringLiteral(
+                                               "vless://…  ss://…  vmess://…  trojan://…  "
+                                               "hysteria2://…")),
+                                  QStringLiteral("trojan://secret@:443#No host")),
+                             click("parse-and-add", t("parseAndAdd")),
+                             see("nothing-parsed", t("noValidNodesParsed")),
+                             see("sheet-still-open", t("parseAndAdd")),
+                             expect("no-node-stored", "the chain store is untouched",
+                                    [chainStore](World& w) {
+                                      const std::string now = chainStore(w);
+                                      return now == w.notes["chain"]
+                                                 ? std::string()
+                                                 : "written: " + w.notes["chain"] + " -> " + now;
+                                    }),
+                         };
+  return j;
+}
+
 }  // namespace
 
 Journey readOnlyDataFolder() {
@@ -1732,6 +1812,8 @@ const std::vector<Journey>& allJourneys() {
       settingsNeverRead(),
       updateNodesRefused(),
       registerThenSignIn(),
+      autoLaunchFromSettings(),
+      pasteEmptyHostLink(),
   };
   // clang-format on
   return all;

@@ -158,6 +158,9 @@ TEST_F(HttpLinkTest, OnlyWebLinksReachTheBrowser) {
       {"example.com", false},
       {"", false},
       {"http://exa mple.com/", false},
+      // A web link needs its host.
+      {"http:///x", false},
+      {"https:/docs", false},
   };
   for (const auto& c : cases) {
     opened.clear();

@@ -351,6 +351,11 @@ TEST_P(PaymentDataTest, PaymentTargetsOpenOnlyHttpLinksAndCopyWhenTheBrowserFail
   EXPECT_EQ(
       toasts.texts(),
       QStringList{QStringLiteral("Payment link copied. Paste it into your browser to continue.")});
+  // A web link without a host never reaches the system, even with a working browser.
+  browserWorks = true;
+  opened.clear();
+  openPaymentTarget(*container, page, 1, Json("http:///o/3"));
+  EXPECT_TRUE(opened.empty());
 
   // A QR text opens the sheet, which stays until it is closed.
   EXPECT_TRUE(openPaymentTarget(*container, page, 0, Json("qr-text")));

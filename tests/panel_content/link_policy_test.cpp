@@ -1,29 +1,15 @@
-#include "panel_content/link_policy.h"
+#include "foundation/link_policy.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/shell.h"
 #include "support/await.h"
+#include "support/opener_capture.h"
 
 namespace vusk::content {
 namespace {
-
-// The system's opener, replaced: records what it was handed and answers as told.
-class OpenerRecorder {
- public:
-  OpenerRecorder() {
-    platform::setShellOpener([this](const std::string& target) {
-      opened.push_back(target);
-      return answer;
-    });
-  }
-  ~OpenerRecorder() { platform::setShellOpener({}); }
-  std::vector<std::string> opened;
-  bool answer = true;
-};
 
 struct LinkCase {
   const char* link;
@@ -54,7 +40,7 @@ const LinkCase kLinkCases[] = {
 
 TEST(LinkPolicy, OpensOnlyAllowedLinksAndNeverHandsOverARefusedOne) {
   for (const LinkCase& c : kLinkCases) {
-    OpenerRecorder opener;
+    test::OpenerCapture opener;
     const bool opened = test::awaitTask(openExternalLink(QString::fromUtf8(c.link)));
     EXPECT_EQ(opened, c.opens) << c.link;
     if (c.opens) {
@@ -67,14 +53,14 @@ TEST(LinkPolicy, OpensOnlyAllowedLinksAndNeverHandsOverARefusedOne) {
 }
 
 TEST(LinkPolicy, NoLinkIsRefused) {
-  OpenerRecorder opener;
+  test::OpenerCapture opener;
   EXPECT_FALSE(test::awaitTask(openExternalLink(std::nullopt)));
   EXPECT_TRUE(opener.opened.empty());
   EXPECT_FALSE(isAllowedLinkScheme(std::nullopt));
 }
 
 TEST(LinkPolicy, AnOpenerThatFailsGivesFalse) {
-  OpenerRecorder opener;
+  test::OpenerCapture opener;
   opener.answer = false;
   EXPECT_FALSE(test::awaitTask(openExternalLink(QStringLiteral("https://example.com"))));
   EXPECT_EQ(opener.opened.size(), 1u);

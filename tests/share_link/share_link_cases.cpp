@@ -434,6 +434,23 @@ std::vector<ShareLinkCase> shareLinkCases() {
   skipped("port_sign_only", "trojan://p@h:+");
   skipped("port_empty", "trojan://p@h:");
 
+  // ---- no host: nothing to reach, read like a line without its port ----
+  skipped("host_empty_trojan", "trojan://pw@:443");
+  skipped("host_blank_trojan", "trojan://pw@ :443");
+  skipped("host_empty_brackets_vless", "vless://u@[]:443");
+  skipped("host_empty_ss_sip002", "ss://" + aesPass + "@:8388");
+  skipped("host_empty_ss_legacy", "ss://" + b64("aes-128-gcm:secret@:8388"));
+  skipped("host_empty_socks5", "socks5://:1080");
+  skipped("host_empty_http_with_credentials", "http://u:p@:8080");
+  skipped("host_empty_tuic", "tuic://u:p@:443");
+  skipped("host_empty_hysteria2", "hysteria2://pw@:443");
+  skipped("host_empty_hysteria2_list", "hy2://pw@[]:443,444");
+  skipped("host_empty_vmess", vmessLink(R"({"add":"","port":443,"id":"u"})"));
+  skipped("host_blank_vmess", vmessLink(R"({"add":"  ","port":443,"id":"u"})"));
+  skipped("host_missing_vmess", vmessLink(R"({"port":443,"id":"u"})"));
+  // Before the port is read as out of range, the missing host already skipped the line.
+  skipped("host_empty_port_zero", "trojan://pw@:0");
+
   // ---- trimming ----
   entry("trim_unicode_white_space", QString::fromUtf8("\u3000\u00a0\ttrojan://p@h:443\u2003\u2028"),
         R"({"name":"Trojan h","type":"trojan","server":"h","port":443,"password":"p",
@@ -470,10 +487,14 @@ std::vector<ShareLinkCase> shareLinkCases() {
         R"({"name":"Trojan h","type":"trojan","server":"h","port":443,"password":")" +
             std::string(100000, 'p') + R"(","udp":true})");
   skipped("deeply_nested_vmess_json", vmessLink(std::string(50000, '[')));
-  entry(
+  // A deeply nested value where a text belongs reads as no text: as the server, no host.
+  skipped(
       "deeply_nested_vmess_value",
-      vmessLink(R"({"add":)" + repeat("[", 20000) + repeat("]", 20000) + R"(,"port":1,"id":"u"})"),
-      R"({"name":"VMess ","type":"vmess","server":"","port":1,"uuid":"u","alterId":0,
+      vmessLink(R"({"add":)" + repeat("[", 20000) + repeat("]", 20000) + R"(,"port":1,"id":"u"})"));
+  entry("deeply_nested_vmess_other_value",
+        vmessLink(R"({"add":"h","ps":)" + repeat("[", 20000) + repeat("]", 20000) +
+                  R"(,"port":1,"id":"u"})"),
+        R"({"name":"VMess h","type":"vmess","server":"h","port":1,"uuid":"u","alterId":0,
             "cipher":"auto","udp":true,"network":"tcp"})");
   skipped("vmess_lone_surrogate_escape", vmessLink(R"({"add":"\ud800","port":1})"));
   return c;

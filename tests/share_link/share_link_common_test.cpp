@@ -132,7 +132,11 @@ TEST(ShareLinkPieces, SplitHostPort) {
   EXPECT_EQ(splitHostPort(u"[2001:db8::1]:443/"), (HostPort{QStringLiteral("2001:db8::1"), 443}));
   EXPECT_EQ(splitHostPort(u"[::1]8080"), (HostPort{QStringLiteral("::1"), 8080}));
   EXPECT_EQ(splitHostPort(u"a:b:1"), (HostPort{QStringLiteral("a:b"), 1}));
-  EXPECT_EQ(splitHostPort(u":1"), (HostPort{QString(), 1}));
+  // No host is no server to reach: unreadable, like no port.
+  EXPECT_THROW(splitHostPort(u":1"), ShareLinkUnreadable);
+  EXPECT_THROW(splitHostPort(u" :1"), ShareLinkUnreadable);
+  EXPECT_THROW(splitHostPort(u"[]:1"), ShareLinkUnreadable);
+  EXPECT_THROW(splitHostPort(u":0"), ShareLinkUnreadable);
   EXPECT_THROW(splitHostPort(u"host"), ShareLinkUnreadable);
   EXPECT_THROW(splitHostPort(u"[::1:443"), ShareLinkUnreadable);
   EXPECT_THROW(splitHostPort(u"h:"), ShareLinkUnreadable);
@@ -167,6 +171,7 @@ TEST(ShareLinkPieces, PortRanges) {
   EXPECT_EQ(splitPortRange(u"h:1--2"), std::nullopt);
   EXPECT_EQ(splitPortRange(u":1,2"), std::nullopt);  // the separator must follow a character
   EXPECT_EQ(splitPortRange(u"h:1, 2"), std::nullopt);
+  EXPECT_THROW(splitPortRange(u"[]:1-2"), ShareLinkUnreadable);  // a list without a host
 
   EXPECT_EQ(firstPortOfRange(u"443,8443-8500"), 443);
   EXPECT_EQ(firstPortOfRange(u"0443-0444"), 443);

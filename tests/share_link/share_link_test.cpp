@@ -110,6 +110,19 @@ TEST(ShareLinkText, OnlySkippedLinesGiveNothing) {
   EXPECT_FALSE(firstShareLinkError(QString()).has_value());
 }
 
+TEST(ShareLinkText, LinesWithoutAHostAreSkippedAndTheGoodLinesStay) {
+  const QString text = QStringLiteral("trojan://pw@:443\n") + kGood +
+                       QStringLiteral("\nsocks5://:1080\nss://YWVzLTEyOC1nY206cA@:8388\n"
+                                      "socks5://s2:1080");
+  const auto entries = parseShareLinks(text);
+  ASSERT_EQ(entries.size(), 2u) << dumpEntries(entries);
+  EXPECT_EQ(entries[0]["server"], "good.example");
+  EXPECT_EQ(entries[1]["server"], "s2");
+  // Skipped, not refused: no error to show when nothing is left.
+  EXPECT_FALSE(firstShareLinkError(QStringLiteral("trojan://pw@:443\nsocks5://:1080")));
+  EXPECT_TRUE(parseShareLinks(QStringLiteral("trojan://pw@:443\nsocks5://:1080")).empty());
+}
+
 TEST(ShareLinkText, RunsOfLineBreaksAndBlankLinesKeepLineOrder) {
   const QString text = QStringLiteral(
       "\r\n\r\n  trojan://a@h1:1 \r\r\n\n\t\n vless://u@h2:2\rbad line\r\nsocks5://h3:3\n");

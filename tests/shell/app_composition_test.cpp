@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
 
 #include <QQuickWindow>
 #include "foundation/app_directories.h"
@@ -19,6 +22,10 @@
 #include "core/controller_seam_sources.h"
 #include "core_test_support.h"
 #include "foundation/logger.h"
+#include "foundation/config_persistence.h"
+#include "models/config_document.h"
+#include "net/http_exchange.h"
+#include "shell/power/power_events.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/single_key_settings.h"
@@ -43,6 +50,7 @@
 #include "panel_api/commerce/plan_list.h"
 #include "panel_api/user_centre/user_centre_deps.h"
 #include "platform/credential_store.h"
+#include "platform/launch_at_login.h"
 #include "real_core_rig.h"
 #include "recording_tray.h"
 #include "shell/app/application_init.h"
@@ -63,6 +71,7 @@
 #include "subscription/profile_import_service.h"
 #include "subscription/subscription_guard_service.h"
 #include "support/await.h"
+#include "support/log_capture.h"
 #include "support/free_port.h"
 #include "support/temp_root.h"
 #include "testbed/panel/panel_server.h"
@@ -147,7 +156,7 @@ class AppCompositionTest : public test::TempDirFixture {
   void build(std::optional<HelperLocations> helper = std::nullopt,
              std::function<board::BoardConfig*()> boardConfig = {}) {
     composition = std::make_unique<AppComposition>(AppCompositionParts{
-        .clock = systemClock(),
+        .clock = *compositionClock,
         .container = container,
         .prefs = *prefs,
         .credentials = creds,
@@ -159,6 +168,24 @@ class AppCompositionTest : public test::TempDirFixture {
         .helper = std::move(helper),
         .boardConfig = std::move(boardConfig),
         .geoAssetRoot = assetRoot(),
+    });
+  }
+
+  // The current profile, as an import leaves it (through the composition's own file store), on
+  // a mixed port of its own.
+  void useProfile(const std::string& text) {
+    Profile profile;
+    profile.id = "1700000000000";
+    ProfileFileStore& files = composition->profileFiles();
+    test::awaitTask(
+        files.writeProfileFileText(files.profileFileFor(profile), QString::fromStdString(text)));
+    const int mixedPort = test::freePort();
+    updateAppConfig(container, [&](const Config& c) {
+      Config next = c;
+      next.patchClashConfig.mixedPort = mixedPort;
+      next.profiles = {profile};
+      next.currentProfileId = profile.id;
+      return next;
     });
   }
 
@@ -178,6 +205,10 @@ class AppCompositionTest : public test::TempDirFixture {
   std::shared_ptr<SharedPreferences> sharedPrefs;
   std::unique_ptr<PreferencesStore> prefs;
   std::unique_ptr<AppComposition> composition;
+  // The clock the composition runs on: the system's, or the virtual one of a test that moves
+  // time itself.
+  VirtualClock virtualClock;
+  Clock* compositionClock = &systemClock();
 };
 
 TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt) {
@@ -254,25 +285,11 @@ TEST_F(AppCompositionTest, TheConfigurationBuilderHasEveryStepBound) {
 
 TEST_F(AppCompositionTest, AConnectBuildsTheStoredProfileAndBringsTheStandInCoreUp) {
   build();
-  // The profile goes through the composition's own file store, as an import leaves it.
-  Profile profile;
-  profile.id = "1700000000000";
-  const std::string text =
+  useProfile(
       "proxies:\n"
       "  - {name: HK 01, type: socks5, server: 127.0.0.1, port: 1080}\n"
       "proxy-groups:\n"
-      "  - {name: Proxy, type: select, proxies: [HK 01]}\n";
-  ProfileFileStore& files = composition->profileFiles();
-  test::awaitTask(
-      files.writeProfileFileText(files.profileFileFor(profile), QString::fromStdString(text)));
-  const int mixedPort = test::freePort();
-  updateAppConfig(container, [&](const Config& c) {
-    Config next = c;
-    next.patchClashConfig.mixedPort = mixedPort;
-    next.profiles = {profile};
-    next.currentProfileId = profile.id;
-    return next;
-  });
+      "  - {name: Proxy, type: select, proxies: [HK 01]}\n");
   test::awaitTask(composition->controller().updateStatus(true, false), 40s);
   ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
       << toasts.firstText();
@@ -619,6 +636,156 @@ TEST_F(CompositionPanelStartTest, WithNoPanelAddressAnywhereTheStartUpWritesTheD
   EXPECT_TRUE(text.contains(QStringLiteral("[面板URL] 数量: 0\n"))) << text.toStdString();
   written.close();
   QFile::remove(file);
+}
+
+// The settings document as the preference file on disk holds it now (a fresh read of it).
+Config storedConfig(const std::filesystem::path& file) {
+  const auto text = SharedPreferences::load(file)->getString(QStringLiteral("config"));
+  if (!text) return Config{};
+  return configFromDocument(QJsonDocument::fromJson(text->toUtf8()).object());
+}
+
+QGuiApplication& guiApplication() {
+  return *qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+}
+
+// The composition follows the application's state: the way to the background stores the
+// settings file, and every return checks the remote configuration: fetched when it is older
+// than 600 s, once, and not while it is fresh.
+TEST_F(CompositionPanelStartTest, TheWayToTheBackgroundSavesAndAReturnChecksTheRemoteConfiguration) {
+  storage.putPlain("/config.json",
+                   testbed::StorageServer::remoteConfig("xboard", {panelListener.baseUrl()}));
+  // On a clock of the test's own: the start's fetch is fresh for 600 s.
+  compositionClock = &virtualClock;
+  buildOver(storageUrl("/config.json"));
+  test::awaitTask(composition->initialization().initializePanelConnection(), virtualClock, 60s,
+                  50ms, 30s);
+  // What the start fetched in the background has ended.
+  const auto settled = [&] {
+    const auto& running = composition->remoteConfig().state().inFlight;
+    return !running || running->done;
+  };
+  ASSERT_TRUE(waitFor(settled, 10000));
+  test::AppLogCapture log;
+
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.windowProps.width = 1234;
+    return next;
+  });
+  ASSERT_NE(storedConfig(tempPath("prefs.json")).windowProps.width, 1234);
+  emit guiApplication().applicationStateChanged(Qt::ApplicationSuspended);
+  EXPECT_TRUE(waitFor([&] { return storedConfig(tempPath("prefs.json")).windowProps.width == 1234; },
+                      10000));
+  EXPECT_TRUE(log.contains(QStringLiteral("[lifecycle] paused"))) << log.joined().toStdString();
+
+  // Back while the start's configuration is fresh: checked, not fetched.
+  const std::size_t fetched = storage.log().count("/config.json");
+  emit guiApplication().applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_TRUE(settled());
+  EXPECT_EQ(storage.log().count("/config.json"), fetched);
+  // Away and back once it is older than 600 s: fetched once.
+  emit guiApplication().applicationStateChanged(Qt::ApplicationInactive);
+  virtualClock.advance(601s);
+  emit guiApplication().applicationStateChanged(Qt::ApplicationActive);
+  ASSERT_TRUE(
+      waitFor([&] { return storage.log().count("/config.json") == fetched + 1 && settled(); }, 10000));
+  EXPECT_TRUE(composition->remoteConfig().state().lastSuccessAt.has_value());
+  // Back again at once: checked, not due, so nothing is asked (a fetch would be in flight now).
+  emit guiApplication().applicationStateChanged(Qt::ApplicationInactive);
+  emit guiApplication().applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_TRUE(settled());
+  EXPECT_EQ(storage.log().count("/config.json"), fetched + 1);
+  EXPECT_EQ(log.count(QStringLiteral("[lifecycle] resumed")), 3);
+}
+
+// Inactive and back after 29 s re-probes no provider of the running core; after 30 s every one.
+TEST_F(AppCompositionTest, AReturnAfterThirtySecondsAwayReprobesTheRunningCoresProviders) {
+  VirtualClock& clock = virtualClock;
+  compositionClock = &clock;
+  build();
+  useProfile(
+      "proxies:\n"
+      "  - {name: HK 01, type: socks5, server: 127.0.0.1, port: 1080}\n"
+      "proxy-providers:\n"
+      "  alpha: {type: inline, payload: [{name: pa, type: socks5, server: 127.0.0.1, port: 1081}]}\n"
+      "proxy-groups:\n"
+      "  - {name: Proxy, type: select, proxies: [HK 01], use: [alpha]}\n");
+  test::AppLogCapture log;
+  // The core is a real process: its clock moves at the pace of the real one meanwhile.
+  const auto paced = [&](auto done, int ms) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint64 moved = 0;
+    while (!done() && elapsed.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+      const qint64 now = elapsed.elapsed();
+      clock.advance(Millis(now - moved));
+      moved = now;
+    }
+    return done();
+  };
+  auto connecting = startTask(composition->controller().updateStatus(true, false));
+  ASSERT_TRUE(paced([&] { return connecting->done; }, 40000));
+  ASSERT_TRUE(composition->graph().handler().runState().coreRunning) << toasts.firstText();
+  const QString reprobed = QStringLiteral("[health-check] 睡醒重探 1 个 provider");
+  // Every request to the core has ended: what follows is the lifecycle's alone.
+  const auto quiet = [&] { return tcpExchangesInFlight() == 0; };
+  ASSERT_TRUE(waitFor(quiet, 20000));
+  ASSERT_TRUE(waitFor([&] { return log.contains(QStringLiteral("[health-check] 连接后主动测了 1 个 provider")); }, 20000))
+      << log.joined().toStdString();
+
+  emit guiApplication().applicationStateChanged(Qt::ApplicationInactive);
+  clock.advance(29s);
+  emit guiApplication().applicationStateChanged(Qt::ApplicationActive);
+  ASSERT_TRUE(waitFor(quiet, 20000));
+  EXPECT_EQ(log.count(reprobed), 0) << log.joined().toStdString();
+
+  emit guiApplication().applicationStateChanged(Qt::ApplicationInactive);
+  clock.advance(30s);
+  emit guiApplication().applicationStateChanged(Qt::ApplicationActive);
+  ASSERT_TRUE(waitFor([&] { return log.count(reprobed) == 1; }, 20000)) << log.joined().toStdString();
+  ASSERT_TRUE(waitFor(quiet, 20000));
+  EXPECT_EQ(log.count(reprobed), 1);
+  // The core stops on the clock it runs on.
+  test::awaitTask(composition->stop(), clock, 60s, 50ms, 30s);
+  composition.reset();
+}
+
+// The login item follows the auto-launch switch while the client runs, from the settings and
+// from the tray alike: a burst of changes writes it once the last has settled 600 ms.
+TEST_F(AppCompositionTest, TheLoginItemFollowsTheAutoLaunchSwitchFromTheSettingsAndTheTray) {
+  // The tray's icon picture loads, so its menu is made.
+  tray.loadable << QString::fromLatin1(kTrayIconAsset);
+  build();
+  HeldFrames frames;
+  composition->start(frames);
+  ASSERT_EQ(frames.queued.size(), 1u);
+  frames.queued[0]();
+  ASSERT_TRUE(waitFor([&] { return container.read(holders::appStateHolder).isInit; }, 20000));
+  ASSERT_TRUE(waitFor([&] { return tray.last && tray.last->menu; }, 5000));
+  const std::filesystem::path entry = platform::autostartEntryFile();
+  const auto written = [&] { return std::filesystem::exists(entry); };
+  ASSERT_FALSE(written());
+  const auto setAutoLaunch = [&](bool on) {
+    updateAppConfig(container, [on](const Config& c) {
+      Config next = c;
+      next.appSetting.autoLaunch = on;
+      return next;
+    });
+  };
+  setAutoLaunch(true);
+  setAutoLaunch(false);
+  setAutoLaunch(true);
+  EXPECT_FALSE(written()) << "not before the burst has settled";
+  EXPECT_TRUE(waitFor(written, 5000)) << entry.string();
+  // The tray's item turns it off again: the login item goes.
+  const int item = tray.last->indexOf(QStringLiteral("Auto launch"));
+  ASSERT_GE(item, 0) << tray.last->lines().join(u'|').toStdString();
+  tray.last->click(QStringLiteral("Auto launch"));
+  EXPECT_TRUE(
+      waitFor([&] { return !container.read(holders::appSettingProvider).autoLaunch; }, 5000));
+  EXPECT_TRUE(waitFor([&] { return !written(); }, 5000));
 }
 
 TEST_F(AppCompositionTest, TheSinkTellsUnsolicitedAnswersByTheCompositionsDataPath) {

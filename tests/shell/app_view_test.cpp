@@ -721,6 +721,36 @@ TEST_F(RootAppViewTest, TheSettingsPageOpensAboveTheBranchesAndItsSwitchesReachT
   EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
 }
 
+// In the running app the user centre, covered by a pushed page for 25 s and shown again, reads
+// its panel data again (its notices, asked for anew on every refresh of the page).
+TEST_F(RootAppViewTest, TheUserCentreShownAgainAfterAWhileReadsThePanelAgain) {
+  credentials.write("xboard_token", panel.issueAuth(demo.email));
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(router()->go(QStringLiteral("/mine")));
+  settle();
+  ASSERT_FALSE(itemsNamed(view->root(), QStringLiteral("minePage")).isEmpty());
+  applicationAssembly()->minePage().openOrderHistory();
+  settle();
+  ASSERT_EQ(applicationAssembly()->accountPages().pages().depth(), 1);
+  for (int i = 0; i < 250; ++i) {
+    settle();
+    clock.advance(100ms);
+  }
+  settlePanelReads();
+  const std::size_t covered = panel.log().count("/user/notice/fetch");
+  applicationAssembly()->accountPages().pages().pop();
+  settle();
+  clock.runDue();
+  for (int i = 0; i < 200 && panel.log().count("/user/notice/fetch") == covered; ++i) {
+    settle();
+    clock.advance(10ms);
+    QThread::msleep(2);
+  }
+  EXPECT_GT(panel.log().count("/user/notice/fetch"), covered);
+  settlePanelReads();
+}
+
 // The home screen's node roads in the running app: the node list's tiles get the app's node
 // card services, the node card's page is pushed above the branches (and closes once after a
 // pick), the proxy-chain action opens the chain page, and Update Nodes and the load retry

@@ -29,12 +29,15 @@
 #include "shell/composition/docs_pages_binding.h"
 #include "shell/composition/main_shell_binding.h"
 #include "shell/composition/mine_page_binding.h"
+#include "shell/composition/refresh_on_visible_binding.h"
 #include "shell/composition/subscription_page_binding.h"
 #include "shell/router/app_router.h"
 #include "shell/router/app_routes.h"
 #include "shell/view/app_view.h"
 #include "shell/view/shell_pages.h"
 #include "state/global_app_state.h"
+#include "support/log_capture.h"
+#include "support/opener_capture.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
@@ -45,6 +48,7 @@ namespace vusk::shell {
 namespace {
 
 using vusk::test::shown;
+using namespace std::chrono_literals;
 
 class MinePageBindingTest : public panel_api::PaymentTest {
  protected:
@@ -192,6 +196,93 @@ TEST_P(MinePageBindingTest, MineRouteShowsThePageAndItsRowsOpenTheirPages) {
 
   mine->minePage().activate(QStringLiteral("invite"));
   EXPECT_EQ(locationPath(router->location()), QStringLiteral("/mine/invite"));
+  expectNoQmlWarnings();
+}
+
+// The group and website rows hand the panel's links to the system only through the link rule:
+// a web link without a host and a script link never reach the opener, and the user is told;
+// a good one (blanks around it) opens.
+TEST_P(MinePageBindingTest, TheGroupAndWebsiteRowsOpenOnlyLinksTheLinkRulePasses) {
+  test::OpenerCapture opener;
+  const std::vector<std::string>& opened = opener.opened;
+  test::ToastCapture toasts;
+  holdSubscription();
+  loadView();
+  ASSERT_TRUE(router->go(QStringLiteral("/mine")));
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
+  const QString refusedText = QStringLiteral("Can't open this link");
+  const struct {
+    const char* row;
+    const char* link;
+  } refused[] = {
+      {"joinGroup", "http:///x"},
+      {"joinGroup", "javascript:alert(1)"},
+      {"website", "http:///x"},
+      {"website", "javascript:alert(1)"},
+  };
+  int told = 0;
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::string(c.row) + " " + c.link);
+    panel.setCommConfig({{"telegram_discuss_link", c.link}});
+    panel.setGuestConfig({{"app_url", c.link}});
+    mine->minePage().activate(QString::fromLatin1(c.row));
+    ++told;
+    ASSERT_TRUE(waitFor([&] { return toasts.texts().count(refusedText) == told; }))
+        << toasts.texts().join(u'|').toStdString();
+    EXPECT_TRUE(opened.empty());
+  }
+  panel.setCommConfig({{"telegram_discuss_link", "  https://t.me/vusk_group  "}});
+  panel.setGuestConfig({{"app_url", "https://vusk.example"}});
+  mine->minePage().activate(QStringLiteral("joinGroup"));
+  ASSERT_TRUE(waitFor([&] { return opened.size() == 1; }));
+  mine->minePage().activate(QStringLiteral("website"));
+  ASSERT_TRUE(waitFor([&] { return opened.size() == 2; }));
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://t.me/vusk_group", "https://vusk.example"}));
+  EXPECT_EQ(toasts.texts().count(refusedText), told);
+  expectNoQmlWarnings();
+}
+
+// The user centre covered by a pushed page refreshes its panel data when it shows again, once
+// its wrapper is 20 s old: back after 10 s nothing is asked, back at 25 s the account and the
+// notices are read again, once, after the current event.
+TEST_P(MinePageBindingTest, TheUserCentreShownAgainAfterTwentySecondsRefreshes) {
+  holdSubscription();
+  loadView();
+  ASSERT_TRUE(router->go(QStringLiteral("/mine")));
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("minePage")); }));
+  RefreshOnVisibleBinding refresh(RefreshOnVisibleParts{
+      .clock = clock,
+      .pages = pages->pages(),
+      .router = *router,
+      .branchModel = [this](const QString& name) -> QObject* {
+        return name == QLatin1String("mine") ? &mine->minePage() : nullptr;
+      },
+  });
+  clock.runDue();
+  const std::size_t before = refresher.calls.size();
+  const std::size_t noticesBefore = requests("/user/notice/fetch");
+  const auto coverAndComeBack = [&](Millis after) {
+    mine->minePage().activate(QStringLiteral("orders"));
+    ASSERT_TRUE(waitFor([&] { return pages->pages().depth() == 1; }));
+    clock.advance(after);
+    pages->pages().pop();
+    ASSERT_TRUE(waitFor([&] { return pages->pages().depth() == 0; }));
+  };
+  coverAndComeBack(10s);
+  clock.runDue();
+  EXPECT_EQ(refresher.calls.size(), before) << "shown again 10 s after the wrapper was made";
+
+  coverAndComeBack(15s);
+  EXPECT_EQ(refresher.calls.size(), before) << "not before the current event is over";
+  clock.runDue();
+  ASSERT_EQ(refresher.calls.size(), before + 1);
+  EXPECT_TRUE(refresher.calls.back().silent);
+  EXPECT_TRUE(waitFor([&] { return requests("/user/notice/fetch") == noticesBefore + 1; }));
+  // Switching branches hides it as well: back on it, it refreshes again.
+  ASSERT_TRUE(router->go(QStringLiteral("/")));
+  ASSERT_TRUE(router->go(QStringLiteral("/mine")));
+  clock.runDue();
+  EXPECT_EQ(refresher.calls.size(), before + 2);
   expectNoQmlWarnings();
 }
 

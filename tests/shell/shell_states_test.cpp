@@ -1,7 +1,7 @@
 // The shell's smaller states on the virtual clock: a page shown again refreshes only when its
 // wrapper is 20 s old, once, after the next frame and while mounted; a launch-at-login burst
-// syncs once with its last value 600 ms later; the session-running mirror stops the plan guard
-// when the session ends; detaching releases the panel services and nothing else does.
+// syncs once with its last value 600 ms later; detaching releases the panel services and
+// nothing else does.
 
 #include <gtest/gtest.h>
 
@@ -130,29 +130,6 @@ TEST(WindowShellAutoLaunch, ABurstOfChangesSyncsOnceWithTheLastValueAfter600ms) 
   setAutoLaunch(true);
   clock.advance(1s);
   EXPECT_EQ(syncs.size(), 1u);
-}
-
-struct NoImports final : SubscriptionImporter {
-  QCoro::Task<bool> importSubscription(QString, bool) override { co_return false; }
-};
-
-TEST(SessionRunningMirror, TheEndOfTheSessionStopsThePlanGuard) {
-  VirtualClock clock{QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC)};
-  globalAppState() = GlobalAppState{};
-  state::Container container;
-  NoImports importer;
-  SubscriptionGuardService guard(clock, importer);
-  setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>(1000));
-  guard.startSubscriptionGuard();
-  int rebuilds = 0;
-  SessionRunningMirror mirror(container, guard, [&] { ++rebuilds; });
-  EXPECT_TRUE(mirror.running());
-  EXPECT_TRUE(guard.running());
-  setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>());
-  EXPECT_FALSE(mirror.running());
-  EXPECT_FALSE(guard.running());
-  EXPECT_GE(rebuilds, 1);
-  globalAppState() = GlobalAppState{};
 }
 
 TEST(ReleaseServicesOnDetach, OnlyDetachingReleasesThePanelServices) {

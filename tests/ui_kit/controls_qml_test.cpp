@@ -17,6 +17,7 @@
 #include "foundation/toasts.h"
 #include "software_scene.h"
 #include "support/await.h"
+#include "support/opener_capture.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "ui_kit/controls/dialogs.h"
@@ -213,6 +214,28 @@ TEST_F(OverlayScene, AConfirmReturnsThePressedValueAndTheBarrierDarkensThePage) 
   EXPECT_EQ(test::awaitTask(std::move(again)), std::optional<bool>(true));
   settle(150);
   EXPECT_FALSE(find("dialogCard"));
+}
+
+// A link tapped in a styled confirm text goes to the system only through the link rule: a web
+// link without a host and a script link never reach the opener; a web link does.
+TEST_F(OverlayScene, AConfirmsStyledLinksReachTheOpenerOnlyThroughTheLinkRule) {
+  test::OpenerCapture opener;
+  const std::vector<std::string>& opened = opener.opened;
+  auto asking = showConfirmDialog(
+      DialogText{QStringLiteral("See <a href=\"https://vusk.example/terms\">the terms</a>"), true},
+      QStringLiteral("Terms"));
+  settle();
+  QQuickItem* content = find("dialogContent");
+  ASSERT_TRUE(content);
+  for (const char* refused : {"http:///x", "javascript:alert(1)", "file:///etc/passwd"}) {
+    QMetaObject::invokeMethod(content, "linkActivated", Q_ARG(QString, QString::fromLatin1(refused)));
+    EXPECT_TRUE(opened.empty()) << refused;
+  }
+  QMetaObject::invokeMethod(content, "linkActivated",
+                            Q_ARG(QString, QStringLiteral("https://vusk.example/terms")));
+  EXPECT_EQ(opened, std::vector<std::string>{"https://vusk.example/terms"});
+  click("dialogAction0");
+  EXPECT_EQ(test::awaitTask(std::move(asking)), std::optional<bool>(false));
 }
 
 // The dialog frame keeps its content at most 300 wide and 500 high (the window less 40), its

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QUrl>
 
+#include "foundation/link_policy.h"
 #include "foundation/logger.h"
 #include "foundation/state/async_holder.h"
 #include "foundation/user_messages.h"
@@ -16,7 +17,6 @@
 #include "panel_api/commerce/load_state.h"
 #include "panel_api/commerce/payment_waiting.h"
 #include "panel_api/user_centre/panel_holders.h"
-#include "platform/shell.h"
 
 namespace vusk::panel_api {
 
@@ -409,12 +409,9 @@ bool openPaymentTarget(state::Container& container, PaymentContext& context, std
 }
 
 bool openPaymentLink(const QString& link) {
+  // Web links only, and through the one door (a web link needs its host).
   if (!isHttpUrl(link)) return false;
-  try {
-    return platform::openUrl(link.trimmed().toStdString(), {"http", "https"});
-  } catch (...) {
-    return false;
-  }
+  return content::openExternalLinkNow(link);
 }
 
 void copyPaymentLink(state::Container& container, const QString& link) {

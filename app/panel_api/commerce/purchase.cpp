@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/link_policy.h"
 #include "foundation/logger.h"
 #include "foundation/started_task.h"
 #include "foundation/user_messages.h"
@@ -19,7 +20,6 @@
 #include "panel_api/commerce/payment_notifier.h"
 #include "panel_api/commerce/payment_waiting.h"
 #include "panel_api/user_centre/panel_holders.h"
-#include "platform/shell.h"
 #include "state/app_holders.h"
 #include "subscription/subscription_guard_service.h"
 
@@ -273,13 +273,8 @@ void openPaymentPage(PlanPurchasePageState& page, const QString& url, const QStr
   }
   // The overlay keeps waiting either way and offers the page again.
   overlays.setPaymentWaitingLink(url.trimmed());
-  bool opened = false;
-  try {
-    opened = platform::openUrl(url.trimmed().toStdString(), {"http", "https"});
-  } catch (...) {
-    log().debug(QStringLiteral("[支付] launchUrl 抛异常: ") + LoggedError::current().text);
-    opened = false;
-  }
+  // Through the one door: a web link without a host is not opened either.
+  const bool opened = content::openExternalLinkNow(url);
   if (!opened) {
     copyPaymentLink(c, url);
     if (page.isMounted())

@@ -5,10 +5,10 @@
 #include <exception>
 
 #include "core/delay_tests.h"
+#include "foundation/link_policy.h"
 #include "foundation/user_messages.h"
 #include "panel_api/screen_actions/screen_tasks.h"
 #include "panel_api/user_centre/notices.h"
-#include "platform/shell.h"
 #include "state/app_holders.h"
 
 namespace vusk::panel_api {
@@ -185,11 +185,8 @@ bool openHttpLink(const QString& link) {
   if (!url.isValid()) return false;
   const QString scheme = url.scheme().toLower();
   if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false;
-  try {
-    return platform::openUrl(url.toString(QUrl::FullyEncoded).toStdString(), {"http", "https"});
-  } catch (...) {
-    return false;
-  }
+  // Web links only, and through the one door (a web link needs its host).
+  return content::openExternalLinkNow(link);
 }
 
 }  // namespace vusk::panel_api

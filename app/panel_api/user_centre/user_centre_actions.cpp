@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/error_text.h"
+#include "foundation/link_policy.h"
 #include "foundation/logger.h"
 #include "foundation/started_task.h"
 #include "foundation/toasts.h"
@@ -18,7 +19,6 @@
 #include "panel_api/user_centre/page_texts.h"
 #include "panel_api/user_centre/panel_holders.h"
 #include "panel_api/user_centre/user_centre_deps.h"
-#include "platform/shell.h"
 
 namespace vusk::panel_api {
 
@@ -33,7 +33,10 @@ bool sessionMoved(const AccountNotifier& n, std::uint64_t generation) {
   return !n.isLive() || n.sessionGeneration() != generation;
 }
 
-bool openExternalLink(const QString& link) { return platform::openUrl(link.toStdString()); }
+// The panel's links go through the client's one door to the system's opener.
+bool openExternalLink(const QString& link) { return content::openExternalLinkNow(link); }
+// A link that door refused (or the system could not open), told while the page is shown.
+void showLinkNotOpened() { showErrorToast(userMessage("openLinkFailed", "Can't open this link")); }
 
 QString textOf(const Json& map, const char* key) {
   if (!map.is_object()) return {};
@@ -355,7 +358,7 @@ QCoro::Task<void> MinePageModel::loadTelegramLink() {
   if (board::BoardConfig* config = board::boardConfigInstance()) {
     const QString configured = config->fields().telegramGroup.trimmed();
     if (!configured.isEmpty()) {
-      openExternalLink(configured);
+      if (!openExternalLink(configured) && p && p->mounted()) showLinkNotOpened();
       co_return;
     }
   }
@@ -367,7 +370,7 @@ QCoro::Task<void> MinePageModel::loadTelegramLink() {
     const Json answer = co_await std::move(getting);
     const QString link = textOf(answer.value("data", Json()), "telegram_discuss_link");
     if (!link.isEmpty()) {
-      openExternalLink(link);
+      if (!openExternalLink(link) && p && p->mounted()) showLinkNotOpened();
     } else if (p && p->mounted()) {
       showErrorToast(userMessage("mineGroupNotConfigured", "Group link not configured"));
     }
@@ -398,7 +401,7 @@ QCoro::Task<void> MinePageModel::loadAppUrl() {
     }
   }
   if (!link.isEmpty()) {
-    openExternalLink(link);
+    if (!openExternalLink(link) && p && p->mounted()) showLinkNotOpened();
   } else if (p && p->mounted()) {
     showErrorToast(userMessage("mineWebsiteNotConfigured", "Official website not configured"));
   }

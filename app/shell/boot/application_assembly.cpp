@@ -34,6 +34,7 @@
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/window_listener.h"
 #include "shell/boot/root_view.h"
+#include "shell/composition/refresh_on_visible_binding.h"
 #include "shell/composition/account_pages_binding.h"
 #include "shell/composition/mine_page_binding.h"
 #include "shell/composition/invite_page_binding.h"
@@ -462,6 +463,8 @@ ApplicationAssembly::~ApplicationAssembly() {
   // read, the wiring before the controller it binds.
   composition_->postFrame().retire();
   composition_->guardDialog().setPurchase(nullptr);
+  // The refresh-on-visible wrappers read the pages and the router below: they go first.
+  refreshOnVisible_.reset();
   network_.reset();
   // The home page's model lets go of the services; its view may read it until the window goes.
   if (homePage_) homePage_->retire();
@@ -510,6 +513,18 @@ void ApplicationAssembly::start() {
   view.showApplicationView(router, viewModel_.get());
   invitePages_->attachRouter(*router);
   subscriptionPages_->attachRouter(*router);
+  // The branches' pages and those pushed above them refresh their panel data when shown again.
+  refreshOnVisible_ = std::make_unique<RefreshOnVisibleBinding>(RefreshOnVisibleParts{
+      .clock = parts_.clock,
+      .pages = accountPages_->pages(),
+      .router = *router,
+      .branchModel = [this](const QString& routeName) -> QObject* {
+        if (routeName == QLatin1String("mine")) return &minePage_->minePage();
+        if (routeName == QLatin1String("plans")) return &accountPages_->plansPage();
+        if (routeName == QLatin1String("docs") && docsPages_) return &docsPages_->centrePage();
+        return nullptr;
+      },
+  });
   listeners_->start();
   frame_->refresh();
   network_->watchConnectivity(*networkSource_);

@@ -57,6 +57,7 @@ class MinePageBinding;
 class CoreStreamsLogLevel;
 class FrameLayerModel;
 class HomePageBinding;
+class RefreshOnVisibleBinding;
 class RoutedPlanPurchase;
 class SignInPageBinding;
 class AccountEntryBinding;
@@ -150,6 +151,8 @@ class ApplicationAssembly {
   SettingsPageBinding& settingsPage() { return *settingsPage_; }
   // The "/mine/invite" page; the user centre's invitations entry calls its openInvitePage().
   InvitePageBinding& invitePages() { return *invitePages_; }
+  // The refresh of panel-data pages shown again; null before start().
+  RefreshOnVisibleBinding* refreshOnVisible() const { return refreshOnVisible_.get(); }
 
  private:
   class CloseHandler;
@@ -195,6 +198,8 @@ class ApplicationAssembly {
   std::unique_ptr<SubscriptionPageBinding> subscriptionPages_;
   // Where the plan guard's renew opens the purchase page.
   std::unique_ptr<RoutedPlanPurchase> guardRenew_;
+  // The panel-data pages' refresh when shown again; made at start, over the router.
+  std::unique_ptr<RefreshOnVisibleBinding> refreshOnVisible_;
   // False from the start of the destructor: a stop cut short by it reads nothing more.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -2,7 +2,7 @@
 
 #include "panel_api/account/account_entry.h"
 #include "panel_api/account/sign_in.h"
-#include "panel_content/link_policy.h"
+#include "foundation/link_policy.h"
 #include "screens/account/sign_in/captcha_dialog.h"
 #include "screens/account/sign_in/entry_pages.h"
 #include "screens/account/sign_in/mail_link_sheet.h"

@@ -81,6 +81,7 @@
 #include "shell/composition/commerce_binding.h"
 #include "shell/composition/guard_block_dialog.h"
 #include "shell/composition/node_chains_binding.h"
+#include "shell/listeners/shell_states.h"
 #include "shell/power/power_events.h"
 #include "shell/router/app_links.h"
 #include "shell/router/app_router.h"
@@ -463,6 +464,7 @@ AppComposition::AppComposition(AppCompositionParts parts) : parts_(checked(std::
   buildAccount();
   buildSignIn();
   buildApplication();
+  buildAppLifecycle();
   buildStart();
   // An unsolicited HTTP answer that escapes is told by how near it came to a data-path rebuild
   // (bound last, so a failed construction leaves nothing pointing at its parts).
@@ -492,6 +494,7 @@ void AppComposition::bindSaveNotice() {
 AppComposition::~AppComposition() {
   *alive_ = false;
   SharedPreferences::setWriteOutcomeListener({});
+  QObject::disconnect(appLifecycleChanges_);
   // What still waits on the helper (core launcher, TUN flow, installer, settings tiles) is
   // declared after the helper client and goes first: end those waits while it all stands.
   if (helperClient_) helperClient_->endPending();
@@ -1018,7 +1021,38 @@ void AppComposition::buildApplication() {
   if (trayManager() == nullptr) setTrayManager(tray_.get());
 }
 
+void AppComposition::buildAppLifecycle() {
+  PreferencesStore* prefs = &parts_.prefs;
+  state::Container* container = &parts_.container;
+  ExternalCoreHandler* handler = &graph_->handler();
+  board::RemoteConfigRefresher* remote = remoteConfig_.get();
+  AppLifecycleObserver::Hooks hooks;
+  hooks.savePreferences = [prefs, container] {
+    startDetached(saveConfigDocument(prefs, container));
+  };
+  hooks.resumeRendering = [] {
+    if (WindowController* window = windowController()) window->pauser().resumeRendering();
+  };
+  hooks.reprobeProvidersAfterWake = [handler] {
+    startDetached(handler->reprobeProvidersAfterWake());
+  };
+  hooks.autoRefreshRemoteConfig = [remote](Millis maxAge, QString reason) {
+    auto started = startTask<std::optional<bool>>(
+        remote->autoRefreshRemoteConfig(maxAge, std::move(reason)));
+    Q_UNUSED(started);
+  };
+  hooks.log = [](const QString& line) { appLog(line); };
+  appLifecycle_ = std::make_unique<AppLifecycleObserver>(parts_.clock, std::move(hooks));
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    appLifecycleChanges_ = connectAppLifecycle(*app, *appLifecycle_);
+}
+
 void AppComposition::buildStart() {
+  // The launch-at-login entry follows its switch, from the settings and the tray alike, once a
+  // burst of changes has settled.
+  autoLaunch_ = std::make_unique<WindowShellAutoLaunch>(
+      parts_.container, graph_->debouncer(),
+      [](bool enabled) { startDetached(syncAutolaunch(autolaunchService(), enabled)); });
   steps_ = std::make_unique<ShellStartSteps>(ShellStartParts{
       *graph_, parts_.container, *application_, *tray_, processPowerEvents(),
       platform::methodChannels(), *bootstrap_, seams_->updater(),

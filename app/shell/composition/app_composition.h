@@ -5,6 +5,7 @@
 // they need each other. The start-up builds it after the boot, starts it once the root view
 // shows the application view, and stops it (the core with it) at exit.
 
+#include <QMetaObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -83,6 +84,7 @@ class ConnectivityProbeService;
 namespace vusk::shell {
 
 class ApplicationState;
+class AppLifecycleObserver;
 class AppLinkListener;
 class AppRouterHost;
 class CommerceBinding;
@@ -96,6 +98,7 @@ class ShellStartSteps;
 class TrayActions;
 class TrayManager;
 class TrayPlatform;
+class WindowShellAutoLaunch;
 
 // What the composition cannot build itself: the process's clock, state and stores, the folders,
 // and the parts other modules of the shell provide. Every reference outlives the composition.
@@ -214,6 +217,10 @@ class AppComposition {
   // reach.
   screens::tools::ConnectivityProbeService& connectivityProbe() { return *connectivityProbe_; }
   ApplicationState& applicationState() { return *application_; }
+  // The app-lifecycle observer: saves on the way to the background, re-probes the providers
+  // after a long stay there and refreshes the remote configuration on every return. It follows
+  // the application's state changes while the composition lives.
+  AppLifecycleObserver& appLifecycle() { return *appLifecycle_; }
   TrayManager& tray() { return *tray_; }
   ShellStartSteps& startSteps() { return *steps_; }
   PostFrameStart& postFrame() { return *postFrame_; }
@@ -234,6 +241,7 @@ class AppComposition {
   void buildPanelStart();
   void buildNodeWatcher();
   void buildApplication();
+  void buildAppLifecycle();
   void buildStart();
   void bindSaveNotice();
 
@@ -296,6 +304,9 @@ class AppComposition {
   std::unique_ptr<ApplicationState> application_;
   std::unique_ptr<TrayActions> trayActions_;
   std::unique_ptr<TrayManager> tray_;
+  std::unique_ptr<AppLifecycleObserver> appLifecycle_;
+  std::unique_ptr<WindowShellAutoLaunch> autoLaunch_;
+  QMetaObject::Connection appLifecycleChanges_;
 
   std::unique_ptr<ShellStartSteps> steps_;
   std::shared_ptr<FolderGeoAssets> geo_;

@@ -17,7 +17,7 @@
 #include "foundation/toasts.h"
 #include "l10n/app_locale.h"
 #include "l10n/message_lookup.h"
-#include "panel_content/link_policy.h"
+#include "foundation/link_policy.h"
 #include "platform/shell.h"
 #include "screens/nodes/chains/chain_views.h"
 #include "screens/nodes/page/nodes_qml_types.h"

@@ -2,7 +2,6 @@
 
 #include "foundation/logger.h"
 #include "state/app_holders.h"
-#include "state/global_app_state.h"
 
 namespace vusk::shell {
 
@@ -20,35 +19,6 @@ WindowShellAutoLaunch::WindowShellAutoLaunch(state::Container& container, Deboun
               if (sync) sync(enabled);
             });
           });
-}
-
-// ---- session-running mirror ----
-
-SessionRunningMirror::SessionRunningMirror(state::Container& container,
-                                           SubscriptionGuardService& guard,
-                                           std::function<void()> rebuild)
-    : guard_(guard), rebuild_(std::move(rebuild)) {
-  running_ = globalAppState().appState.runTime.has_value();
-  auto& holder = container.holder(holders::runTimeProvider);
-  auto onChange = [this](bool now) {
-    if (now == running_) return;
-    running_ = now;
-    if (!now) guard_.stopSubscriptionGuard();
-    if (rebuild_) rebuild_();
-  };
-  listener_ = holder.listen(
-      [onChange](const std::optional<std::int64_t>&, const std::optional<std::int64_t>& next) {
-        onChange(next.has_value());
-      });
-  onChange(holder.get().has_value());
-}
-
-// ---- first-connect hint ----
-
-QCoro::Task<void> startFirstConnectHint(panel_api::FirstConnectHintView& hint,
-                                        PreferencesStore& prefs, state::Container& container) {
-  auto shown = panel_api::showFirstConnectHint(hint, prefs, container);
-  co_await std::move(shown);
 }
 
 // ---- detach ----

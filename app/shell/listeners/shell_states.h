@@ -1,21 +1,18 @@
 #pragma once
 
 // The smaller long-lived states of the shell: the window shell's launch-at-login sync, the
-// session-running mirror, the first-connect hint's start, the release of the panel services
-// when the app detaches, and the wrapper that refreshes a page shown again after a while.
+// release of the panel services when the app detaches, and the wrapper that refreshes a page
+// shown again after a while.
 
 #include <functional>
 
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
-#include "foundation/preferences_store.h"
 #include "foundation/state/state_container.h"
 #include "foundation/task_registry.h"
 #include "panel/board_sdk.h"
 #include "panel_api/account/account_refresh.h"
-#include "panel_api/account/first_connect_hint.h"
-#include "subscription/subscription_guard_service.h"
 
 namespace vusk::shell {
 
@@ -33,25 +30,6 @@ class WindowShellAutoLaunch {
   Sync sync_;
   state::Subscription listener_;
 };
-
-// Mirrors whether a session runs; when it ends, the plan guard stops.
-class SessionRunningMirror {
- public:
-  // `container` and `guard` outlive the state; `rebuild` (optional) redraws the screen.
-  SessionRunningMirror(state::Container& container, SubscriptionGuardService& guard,
-                       std::function<void()> rebuild = {});
-  bool running() const { return running_; }
-
- private:
-  SubscriptionGuardService& guard_;
-  std::function<void()> rebuild_;
-  bool running_ = false;
-  state::Subscription listener_;
-};
-
-// The first-connect hint's start.
-QCoro::Task<void> startFirstConnectHint(panel_api::FirstConnectHintView& hint,
-                                        PreferencesStore& prefs, state::Container& container);
 
 // App-lifecycle callback: on detach the panel services are released. Other states do nothing.
 void releaseServicesOnDetach(panel_api::AppLifecycleState state, board::BoardSdk& sdk);

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "foundation/gate.h"
+#include "foundation/link_policy.h"
 #include "foundation/logger.h"
 #include "foundation/preferences_store.h"
 #include "foundation/user_messages.h"
@@ -309,12 +310,8 @@ void openUpdateInBrowser(const QString& url) {
   if (scheme != u"http" && scheme != u"https")
     throw UpdateInstallError(
         userMessage("updUrlUnsafe", "The update link is not secure and was blocked"));
-  bool opened = false;
-  try {
-    opened = platform::openUrl(url.trimmed().toStdString(), {"http", "https"});
-  } catch (...) {
-    opened = false;
-  }
+  // Through the one door: a web link without a host is not opened either.
+  const bool opened = content::openExternalLinkNow(url);
   if (!opened)
     throw UpdateInstallError(userMessage(
         "updUrlOpenFailed", "Could not open the update link. Please open it in a browser"));

@@ -35,7 +35,7 @@ DialogFrame {
         textFormat: dialog.prop("contentStyled", false) ? Text.StyledText : Text.PlainText
         color: Theme.textPrimaryColor
         wrapMode: Text.Wrap
-        onLinkActivated: link => Qt.openUrlExternally(link)
+        onLinkActivated: link => Controls.openLink(link)
     }
 
     actions: [

@@ -4,6 +4,7 @@
 
 #include <QColor>
 
+#include "foundation/link_policy.h"
 #include "foundation/user_messages.h"
 #include "l10n/app_locale.h"
 #include "ui_kit/controls/kit_looks.h"
@@ -141,6 +142,10 @@ QColor ControlsSingleton::alpha(const QColor& colour, int a) const {
 
 QSizeF ControlsSingleton::dialogContentExtent(double viewWidth, double viewHeight) const {
   return appDialogContentExtent(QSizeF(viewWidth, viewHeight));
+}
+
+bool ControlsSingleton::openLink(const QString& link) const {
+  return content::openExternalLinkNow(link);
 }
 
 }  // namespace vusk::ui

@@ -58,6 +58,9 @@ class ControlsSingleton : public QObject {
   Q_INVOKABLE QColor alpha(const QColor& colour, int alpha) const;
   // The app dialog frame's content area in a view of that size (appDialogContentExtent).
   Q_INVOKABLE QSizeF dialogContentExtent(double viewWidth, double viewHeight) const;
+  // A link tapped in a shown text, handed to the system through the one door to it
+  // (openExternalLink): only web links with a host, mail and Telegram links; false otherwise.
+  Q_INVOKABLE bool openLink(const QString& link) const;
 
  signals:
   void textRevisionChanged();

@@ -38,6 +38,8 @@ class DeviceRowList : public QAbstractListModel {
 
 class DevicesScreenModel : public QObject {
   Q_OBJECT
+  // Panel data: shown again after a while, the page refreshes (RefreshOnVisibleBinding).
+  Q_CLASSINFO("refreshWhenShownAgain", "refresh")
   Q_PROPERTY(QString title READ title CONSTANT)
   // "loading", "failed", "empty" or "list".
   Q_PROPERTY(QString content READ content NOTIFY changed)

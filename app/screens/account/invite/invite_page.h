@@ -109,6 +109,8 @@ void installInviteDialogs(ui::RootNavigatorState& navigator);
 
 class InvitePageState : public QObject {
   Q_OBJECT
+  // Panel data: shown again after a while, the page refreshes (RefreshOnVisibleBinding).
+  Q_CLASSINFO("refreshWhenShownAgain", "refresh")
   QML_ELEMENT
   QML_UNCREATABLE("made by the invite page binding")
   // "progress" (nothing yet), "failed" (no overview, an error), "content".

@@ -79,6 +79,8 @@ struct MinePageInputs {
 
 class MinePageState : public QObject, private panel_api::PurchaseContext {
   Q_OBJECT
+  // Panel data: shown again after a while, the page refreshes (RefreshOnVisibleBinding).
+  Q_CLASSINFO("refreshWhenShownAgain", "refresh")
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(bool hideEmail READ hideEmail NOTIFY changed)
   Q_PROPERTY(QString emailText READ emailText NOTIFY changed)

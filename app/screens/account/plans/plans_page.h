@@ -60,6 +60,8 @@ class PlanCardRows : public QAbstractListModel {
 
 class PlansPageModel : public QObject, private panel_api::PlansPage {
   Q_OBJECT
+  // Panel data: shown again after a while, the page refreshes (RefreshOnVisibleBinding).
+  Q_CLASSINFO("refreshWhenShownAgain", "reload")
   Q_PROPERTY(QString title READ title NOTIFY changed)
   Q_PROPERTY(QVariantList filters READ filters NOTIFY changed)
   Q_PROPERTY(int filter READ filterIndex NOTIFY changed)

@@ -1,6 +1,6 @@
 #include "screens/support/chat/chat_navigation.h"
 
-#include "panel_content/link_policy.h"
+#include "foundation/link_policy.h"
 
 namespace vusk::screens::support {
 

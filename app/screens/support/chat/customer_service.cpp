@@ -12,7 +12,7 @@
 #include "foundation/logger.h"
 #include "foundation/started_task.h"
 #include "panel/board_config.h"
-#include "panel_content/link_policy.h"
+#include "foundation/link_policy.h"
 #include "screens/support/chat/local_chat_server.h"
 #include "screens/support/chat/webview_runtime.h"
 #include "ui_kit/controls/dialogs.h"

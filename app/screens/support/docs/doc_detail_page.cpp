@@ -6,7 +6,7 @@
 #include "foundation/started_task.h"
 #include "foundation/user_messages.h"
 #include "panel_api/account/friendly_error.h"
-#include "panel_content/link_policy.h"
+#include "foundation/link_policy.h"
 #include "panel_content/markdown.h"
 #include "panel_content/subscription_links.h"
 #include "screens/support/docs/doc_page_scheme.h"

@@ -1,6 +1,6 @@
 #include "screens/support/docs/doc_navigation.h"
 
-#include "panel_content/link_policy.h"
+#include "foundation/link_policy.h"
 #include "panel_content/subscription_links.h"
 
 namespace vusk::screens::support {

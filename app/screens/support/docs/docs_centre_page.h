@@ -61,6 +61,8 @@ std::vector<DocsRows::Row> docsRowsFor(const panel_api::KnowledgeGroups& groups,
 
 class DocsCentrePageModel : public QObject {
   Q_OBJECT
+  // Panel data: shown again after a while, the page refreshes (RefreshOnVisibleBinding).
+  Q_CLASSINFO("refreshWhenShownAgain", "refresh")
   Q_PROPERTY(QString title READ title CONSTANT)
   // "loading", "failed", "empty", "noMatch" or "list".
   Q_PROPERTY(QString content READ content NOTIFY changed)

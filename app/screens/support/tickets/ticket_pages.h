@@ -200,6 +200,8 @@ class TicketConversationModel : public QObject {
 // The list of the user's tickets with its new-ticket sheet and the conversation above it.
 class TicketsPageModel : public QObject {
   Q_OBJECT
+  // Panel data: shown again after a while, the page refreshes (RefreshOnVisibleBinding).
+  Q_CLASSINFO("refreshWhenShownAgain", "refreshTicketList")
   Q_PROPERTY(QString title READ title CONSTANT)
   // "loading", "failed", "empty" or "list".
   Q_PROPERTY(QString content READ content NOTIFY changed)

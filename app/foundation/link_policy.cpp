@@ -1,4 +1,4 @@
-#include "panel_content/link_policy.h"
+#include "foundation/link_policy.h"
 
 #include <exception>
 
