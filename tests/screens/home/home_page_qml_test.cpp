@@ -23,7 +23,11 @@
 #include "foundation/state/state_container.h"
 #include "foundation/task_registry.h"
 #include "foundation/toasts.h"
+#include "foundation/gate.h"
+#include "panel/panel_startup.h"
+#include "panel_api/commerce/plan_list.h"
 #include "panel_api/screen_actions/home_connect.h"
+#include "screens/home/connect/connect_control.h"
 #include "screens/home/connect/first_connect_hint.h"
 #include "screens/home/mode/outbound_mode.h"
 #include "screens/home/page/home_page_model.h"
@@ -388,6 +392,97 @@ TEST_F(HomeScreenQmlTest, TheTunTileAndTheModeSegmentsReachTheirControls) {
   EXPECT_EQ(settings.tunRequests, std::vector<bool>{true});
   EXPECT_EQ(status.calls, 0);
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+}
+
+// A banned account whose panel re-check the test holds open.
+class HeldBannedPlan final : public PanelSubscriptionSource {
+ public:
+  ~HeldBannedPlan() override { release(); }
+  PlanSnapshot snapshot() override {
+    PlanSnapshot s;
+    s.account.signedIn = true;
+    s.account.user = PanelUser{.banned = true, .transferLimit = 0};
+    PanelSubscription sub;
+    sub.planId = 1;
+    sub.expiredAtMs = 4'102'444'800'000LL;
+    s.subscription = sub;
+    return s;
+  }
+  QCoro::Task<void> refreshAccount() override {
+    gate_ = std::make_shared<Gate>();
+    auto gate = gate_;
+    co_await Gate::wait(gate);
+  }
+  void release() {
+    if (gate_) std::exchange(gate_, nullptr)->open();
+  }
+
+ private:
+  std::shared_ptr<Gate> gate_;
+};
+
+// The skins' own looks (ring, power, orb) are drawn from the screen's connect control: while
+// the plan guard asks the panel they are drawn disabled and take no press.
+TEST_F(HomeScreenQmlTest, TheSkinLooksAreDisabledWhileThePlanIsRechecked) {
+  const std::string skinBefore(ui::buildTimeSkinId());
+  const bool darkBefore = ui::isDarkActive();
+  registerSkinHomeShells();
+  container.holder(panel_api::panelStartupStatusProvider).set(board::InitializationStatus::ready);
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    Profile p;
+    p.id = "1700000000001";
+    next.profiles = {p};
+    next.currentProfileId = p.id;
+    return next;
+  });
+  const struct {
+    const char* skin;
+    const char* look;
+  } cases[] = {{"aurora", "auroraLockRing"}, {"orb", "orbPowerButton"},
+               {"shield", "shieldConnectOrb"}};
+  for (const auto& c : cases) {
+    ui::setBuildTimeSkinId(c.skin);
+    ui::ThemeSingleton::refreshAll();
+    auto plan = std::make_shared<HeldBannedPlan>();
+    guard.setSource(plan);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    auto r = test::loadQmlText(engine, kScreenScene,
+                               {{"model", QVariant::fromValue<QObject*>(&screen->page())}});
+    ASSERT_TRUE(r.object) << c.skin << r.problems.join('\n').toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+    ASSERT_TRUE(window);
+    test::grabAtSize(*window, test::kWindowSizes[0]);
+    QQuickItem* look = test::shown(window, QLatin1String(c.look));
+    ASSERT_TRUE(look) << c.skin;
+    EXPECT_FALSE(look->property("isDisabled").toBool()) << c.skin;
+
+    screen->connectControl().press();
+    ASSERT_TRUE(screen->connectControl().guardChecking()) << c.skin;
+    test::settle(20);
+    EXPECT_TRUE(look->property("isDisabled").toBool()) << c.skin << ": drawn disabled";
+    EXPECT_FALSE(screen->connectButton().isDisabled())
+        << c.skin << ": the glowing button's own flow is not disabled by a re-check";
+
+    plan->release();
+    clock.advance(std::chrono::seconds(1));
+    clock.runDue();
+    EXPECT_FALSE(screen->connectControl().guardChecking()) << c.skin;
+    EXPECT_FALSE(look->property("isDisabled").toBool()) << c.skin;
+    EXPECT_EQ(status.calls, 0) << c.skin << ": a banned plan sends no connect";
+    EXPECT_TRUE(r.problems.isEmpty()) << c.skin << r.problems.join('\n').toStdString();
+    r.object.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    guard.setSource(nullptr);
+    // The guard asks the panel at most once in 30 s: the next look's press asks it again.
+    clock.advance(std::chrono::seconds(31));
+  }
+  for (const char* id : {"shield", "aurora", "brand", "classic", "ios", "orb", "plain"})
+    ui::registerSkinComponent(id, ui::SkinScreenPart::homeShell, QUrl());
+  ui::setBuildTimeSkinId(skinBefore);
+  ui::setDarkActive(darkBefore);
+  ui::ThemeSingleton::refreshAll();
 }
 
 // The grouped lists of the ios and plain skins hold the mode tile beside the node card: a tap
