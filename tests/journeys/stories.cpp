@@ -1559,6 +1559,43 @@ Journey webEngineOnDemand() {
   return j;
 }
 
+// The compact tab on the window's right edge shrinks the window to the compact width, and a
+// second tap brings it back to the size it had.
+Journey compactWindow() {
+  Journey j;
+  j.id = "compact-window";
+  j.story = "the compact tab shrinks the window and a second tap brings it back to its size";
+  const auto size = [](World& w) {
+    const QImage picture = w.picture();
+    return std::to_string(picture.width()) + "x" + std::to_string(picture.height());
+  };
+  j.steps = signedIn() +
+            std::vector<Step>{
+                expect("wide", "the window is wider than the compact one",
+                       [size](World& w) -> std::string {
+                         const QImage picture = w.picture();
+                         if (picture.isNull()) return "no picture of the window";
+                         if (picture.width() <= 600) return "the window is " + size(w);
+                         w.notes["wide"] = size(w);
+                         return {};
+                       }),
+                click("compact-tab", t("compactWindow")),
+                expect("compact", "the window is 400 wide", [size](World& w) -> std::string {
+                  if (w.picture().width() != 400) return "the window is " + size(w);
+                  return {};
+                }),
+                see("home-still", t("uiConnect")),
+                click("wide-tab", t("wideWindow")),
+                expect("back", "the window has its size again", [size](World& w) -> std::string {
+                  if (size(w) != w.notes["wide"])
+                    return "the window is " + size(w) + ", was " + w.notes["wide"];
+                  return {};
+                }),
+                see("compact-tab-again", t("compactWindow")),
+            };
+  return j;
+}
+
 }  // namespace
 
 const std::vector<Journey>& allJourneys() {
@@ -1603,6 +1640,7 @@ const std::vector<Journey>& allJourneys() {
       dnsConflict(),
       heldClose(),
       webEngineOnDemand(),
+      compactWindow(),
   };
   // clang-format on
   return all;
