@@ -1,5 +1,6 @@
 // The journeys, each a user's story in steps.
 
+#include <QImage>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -10,6 +11,7 @@
 #include "l10n/message_catalogue.h"
 #include "testbed/chat/chat_services.h"
 #include "testbed/geoip/geoip_server.h"
+#include "testbed/image_host/image_host_server.h"
 #include "testbed/panel/panel_server.h"
 
 namespace vusk::journeys {
@@ -1559,6 +1561,58 @@ Journey webEngineOnDemand() {
   return j;
 }
 
+// A reply with a picture: the user picks a picture in the desktop's open dialog, it goes up to
+// the image host, its link lands in the reply, and the ticket at the panel holds the link.
+Journey ticketPicture() {
+  Journey j;
+  j.id = "ticket-picture";
+  j.story = "a ticket reply takes a picture picked in the open dialog: the image host gets it and "
+            "the ticket its link";
+  const QString picture = QStringLiteral("screenshot.png");
+  j.steps = signedIn() +
+            std::vector<Step>{
+                expect("picture-on-disk", "the user has a picture to send",
+                       [picture](World& w) -> std::string {
+                         QImage image(320, 200, QImage::Format_RGB32);
+                         image.fill(QColor(0x33, 0x66, 0xCC));
+                         const std::string path = (w.dataRoot() / picture.toStdString()).string();
+                         return image.save(QString::fromStdString(path)) ? std::string()
+                                                                         : "not written: " + path;
+                       }),
+                click("user-centre", t("userCenter")),
+                click("my-tickets", t("mineMyTickets")),
+                click("new-ticket", t("newTicket")),
+                type("subject", t("describeIssueBriefly"), QStringLiteral("Speed test result")),
+                type("body", t("describeIssueDetail"), QStringLiteral("The speed drops at night.")),
+                click("submit", t("submitTicket")),
+                click("open", literal("Speed test result")),
+                see("conversation", literal("The speed drops at night.")),
+                click("pick-picture", t("uploadImage")),
+                openFile("open-dialog", picture).within(20s),
+                expect("at-image-host", "the image host received the picture",
+                       [](World& w) -> std::string {
+                         const auto uploads = w.imageHost().uploads();
+                         if (uploads.size() != 1)
+                           return std::to_string(uploads.size()) + " uploads";
+                         w.notes["link"] = w.imageHost().pictureUrl("http", 0);
+                         return {};
+                       }).within(30s),
+                click("send", t("sendReply")),
+                expect("link-at-panel", "the ticket at the panel holds the picture's link",
+                       [](World& w) -> std::string {
+                         const nlohmann::json all = w.panel().tickets(w.email());
+                         if (all.empty()) return "no ticket";
+                         const nlohmann::json messages =
+                             w.panel().ticketMessages(w.email(), all[0].value("id", 0));
+                         const std::string line = "![image](" + w.notes["link"] + ")";
+                         for (const auto& m : messages)
+                           if (m.value("message", "").find(line) != std::string::npos) return {};
+                         return "no message with " + line + ": " + messages.dump();
+                       }),
+            };
+  return j;
+}
+
 // The compact tab on the window's right edge shrinks the window to the compact width, and a
 // second tap brings it back to the size it had.
 Journey compactWindow() {
@@ -1641,6 +1695,7 @@ const std::vector<Journey>& allJourneys() {
       heldClose(),
       webEngineOnDemand(),
       compactWindow(),
+      ticketPicture(),
   };
   // clang-format on
   return all;
