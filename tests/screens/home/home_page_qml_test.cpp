@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "connect_rig.h"
 #include "core/controller_seams.h"
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
@@ -23,9 +24,6 @@
 #include "foundation/state/state_container.h"
 #include "foundation/task_registry.h"
 #include "foundation/toasts.h"
-#include "foundation/gate.h"
-#include "panel/panel_startup.h"
-#include "panel_api/commerce/plan_list.h"
 #include "panel_api/screen_actions/home_connect.h"
 #include "screens/home/connect/connect_control.h"
 #include "screens/home/connect/first_connect_hint.h"
@@ -394,48 +392,13 @@ TEST_F(HomeScreenQmlTest, TheTunTileAndTheModeSegmentsReachTheirControls) {
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
 }
 
-// A banned account whose panel re-check the test holds open.
-class HeldBannedPlan final : public PanelSubscriptionSource {
- public:
-  ~HeldBannedPlan() override { release(); }
-  PlanSnapshot snapshot() override {
-    PlanSnapshot s;
-    s.account.signedIn = true;
-    s.account.user = PanelUser{.banned = true, .transferLimit = 0};
-    PanelSubscription sub;
-    sub.planId = 1;
-    sub.expiredAtMs = 4'102'444'800'000LL;
-    s.subscription = sub;
-    return s;
-  }
-  QCoro::Task<void> refreshAccount() override {
-    gate_ = std::make_shared<Gate>();
-    auto gate = gate_;
-    co_await Gate::wait(gate);
-  }
-  void release() {
-    if (gate_) std::exchange(gate_, nullptr)->open();
-  }
-
- private:
-  std::shared_ptr<Gate> gate_;
-};
-
 // The skins' own looks (ring, power, orb) are drawn from the screen's connect control: while
 // the plan guard asks the panel they are drawn disabled and take no press.
 TEST_F(HomeScreenQmlTest, TheSkinLooksAreDisabledWhileThePlanIsRechecked) {
   const std::string skinBefore(ui::buildTimeSkinId());
   const bool darkBefore = ui::isDarkActive();
   registerSkinHomeShells();
-  container.holder(panel_api::panelStartupStatusProvider).set(board::InitializationStatus::ready);
-  updateAppConfig(container, [](const Config& c) {
-    Config next = c;
-    Profile p;
-    p.id = "1700000000001";
-    next.profiles = {p};
-    next.currentProfileId = p.id;
-    return next;
-  });
+  test_rig::setReadyWithProfile(container);
   const struct {
     const char* skin;
     const char* look;
@@ -444,7 +407,9 @@ TEST_F(HomeScreenQmlTest, TheSkinLooksAreDisabledWhileThePlanIsRechecked) {
   for (const auto& c : cases) {
     ui::setBuildTimeSkinId(c.skin);
     ui::ThemeSingleton::refreshAll();
-    auto plan = std::make_shared<HeldBannedPlan>();
+    // A banned account whose panel re-check the test holds open.
+    auto plan = std::make_shared<test_rig::FakePlanSource>();
+    plan->banned = plan->bannedOnPanel = plan->holdRefresh = true;
     guard.setSource(plan);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
