@@ -5,14 +5,17 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
 #include <QJSEngine>
 #include <QJSValue>
+#include <QLineEdit>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -439,6 +442,22 @@ class Driver : public QObject {
     }
     if (op == "hidden")
       return window->isVisible() ? std::nullopt : std::optional<std::string>(std::string());
+    if (op == "openFile") {
+      // The desktop's open dialog: the user clicks its file-name field, types the path and
+      // presses Enter.
+      QFileDialog* dialog = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+      if (!dialog) return std::nullopt;
+      auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!field || !field->isVisible()) return std::string("the open dialog shows no file-name field");
+      QTest::mouseClick(field, Qt::LeftButton);
+      QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(field, QString::fromStdString(c.value("path", "")));
+      QTest::keyClick(field, Qt::Key_Return);
+      return dialog->isVisible() ? std::string("the open dialog stays open after Enter")
+                                 : std::string();
+    }
     if (op == "stays") {
       if (!window->isVisible()) return std::string("the window went from the screen");
       return started_.elapsed() >= c.value("hold", 0) ? std::optional<std::string>(std::string())

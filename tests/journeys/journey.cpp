@@ -120,6 +120,11 @@ Step secondStart(std::string name) { return make(std::move(name), Op::secondStar
 Step minimise(std::string name) { return make(std::move(name), Op::minimise); }
 Step windowBack(std::string name) { return make(std::move(name), Op::window); }
 Step windowAway(std::string name) { return make(std::move(name), Op::windowAway); }
+Step openFile(std::string name, QString path) {
+  Step s = make(std::move(name), Op::openFile);
+  s.value = std::move(path);
+  return s;
+}
 
 QColor pixelAt(const QImage& picture, double fx, double fy) {
   if (picture.isNull()) return QColor(Qt::transparent);

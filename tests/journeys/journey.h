@@ -25,6 +25,7 @@
 namespace vusk::testbed {
 class PanelServer;
 class GeoIpServer;
+class ImageHostServer;
 }  // namespace vusk::testbed
 
 namespace vusk::journeys {
@@ -83,6 +84,8 @@ class World {
   virtual testbed::PanelServer& panel() = 0;
   // The geo-IP service the client's exit lookups ask.
   virtual testbed::GeoIpServer& geoIp() = 0;
+  // The image host the ticket pictures are uploaded to.
+  virtual testbed::ImageHostServer& imageHost() = 0;
   virtual const std::string& email() const = 0;
   // The client's stored sign-in token (the credential store entry), none when absent.
   virtual std::optional<std::string> storedToken() = 0;
@@ -152,6 +155,8 @@ enum class Op {
   startError,       // the user starts the client and it says in its error box why it cannot
                     // start (the box's text matches the text); closed, the client ends with a
                     // code other than 0
+  openFile,         // waits for the desktop's open dialog, types `value` (a path under the run's
+                    // data root) into its file-name field and presses Enter
 };
 
 struct Step {
@@ -191,6 +196,9 @@ Step terminate(std::string name = "session-end");
 Step secondStart(std::string name = "second-start");
 Step minimise(std::string name = "minimise");
 Step windowBack(std::string name = "window-back");
+// In the desktop's open dialog the user types the file's path (`path`, under the run's data
+// root) and presses Enter.
+Step openFile(std::string name, QString path);
 Step windowAway(std::string name = "window-away");
 
 // The colour of the picture at the point (fx, fy), given as fractions of its width and height

@@ -39,6 +39,7 @@ class Peers {
 
   testbed::PanelServer& panel() { return *panel_; }
   testbed::GeoIpServer& geoIp() { return *geo_; }
+  testbed::ImageHostServer& imageHost() { return *images_; }
   const std::string& email() const { return email_; }
   const std::filesystem::path& root() const { return root_; }
 

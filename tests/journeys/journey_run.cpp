@@ -24,6 +24,7 @@
 #include "l10n/message_catalogue.h"
 #include "platform/credential_store.h"
 #include "screens/settings/general/general_tiles.h"
+#include "testbed/image_host/image_host_server.h"
 
 extern char** environ;
 
@@ -127,6 +128,7 @@ class Run final : public World {
   // World
   testbed::PanelServer& panel() override { return peers_->panel(); }
   testbed::GeoIpServer& geoIp() override { return peers_->geoIp(); }
+  testbed::ImageHostServer& imageHost() override { return peers_->imageHost(); }
   const std::string& email() const override { return peers_->email(); }
   std::optional<std::string> storedToken() override { return storedSecret("xboard_token"); }
   std::optional<std::string> storedSecret(const std::string& name) override {
@@ -494,6 +496,9 @@ std::string Run::stepOnce(size_t index, const Step& step) {
       return command("hidden", nlohmann::json::object(), step.limit, shot);
     case Op::stays:
       return command("stays", {{"hold", step.hold.count()}}, step.limit, shot);
+    case Op::openFile:
+      return command("openFile", {{"path", (dataRoot() / step.value.toStdString()).string()}},
+                     step.limit, shot);
     case Op::oldLanguageGone: {
       nlohmann::json unwanted = nlohmann::json::array();
       for (const auto& text : oldLanguageTexts()) {

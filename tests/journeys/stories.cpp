@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QImage>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -13,6 +14,7 @@
 #include "platform/launch_at_login.h"
 #include "testbed/chat/chat_services.h"
 #include "testbed/geoip/geoip_server.h"
+#include "testbed/image_host/image_host_server.h"
 #include "testbed/panel/panel_server.h"
 
 namespace vusk::journeys {
@@ -1645,6 +1647,92 @@ Journey pasteEmptyHostLink() {
                                                  : "written: " + w.notes["chain"] + " -> " + now;
                                     }),
                          };
+// A reply with a picture: the user picks a picture in the desktop's open dialog, it goes up to
+// the image host, its link lands in the reply, and the ticket at the panel holds the link.
+Journey ticketPicture() {
+  Journey j;
+  j.id = "ticket-picture";
+  j.story = "a ticket reply takes a picture picked in the open dialog: the image host gets it and "
+            "the ticket its link";
+  const QString picture = QStringLiteral("screenshot.png");
+  j.steps = signedIn() +
+            std::vector<Step>{
+                expect("picture-on-disk", "the user has a picture to send",
+                       [picture](World& w) -> std::string {
+                         QImage image(320, 200, QImage::Format_RGB32);
+                         image.fill(QColor(0x33, 0x66, 0xCC));
+                         const std::string path = (w.dataRoot() / picture.toStdString()).string();
+                         return image.save(QString::fromStdString(path)) ? std::string()
+                                                                         : "not written: " + path;
+                       }),
+                click("user-centre", t("userCenter")),
+                click("my-tickets", t("mineMyTickets")),
+                click("new-ticket", t("newTicket")),
+                type("subject", t("describeIssueBriefly"), QStringLiteral("Speed test result")),
+                type("body", t("describeIssueDetail"), QStringLiteral("The speed drops at night.")),
+                click("submit", t("submitTicket")),
+                click("open", literal("Speed test result")),
+                see("conversation", literal("The speed drops at night.")),
+                click("pick-picture", t("uploadImage")),
+                openFile("open-dialog", picture).within(20s),
+                expect("at-image-host", "the image host received the picture",
+                       [](World& w) -> std::string {
+                         const auto uploads = w.imageHost().uploads();
+                         if (uploads.size() != 1)
+                           return std::to_string(uploads.size()) + " uploads";
+                         w.notes["link"] = w.imageHost().pictureUrl("http", 0);
+                         return {};
+                       }).within(30s),
+                click("send", t("sendReply")),
+                expect("link-at-panel", "the ticket at the panel holds the picture's link",
+                       [](World& w) -> std::string {
+                         const nlohmann::json all = w.panel().tickets(w.email());
+                         if (all.empty()) return "no ticket";
+                         const nlohmann::json messages =
+                             w.panel().ticketMessages(w.email(), all[0].value("id", 0));
+                         const std::string line = "![image](" + w.notes["link"] + ")";
+                         for (const auto& m : messages)
+                           if (m.value("message", "").find(line) != std::string::npos) return {};
+                         return "no message with " + line + ": " + messages.dump();
+                       }),
+            };
+  return j;
+}
+
+// The compact tab on the window's right edge shrinks the window to the compact width, and a
+// second tap brings it back to the size it had.
+Journey compactWindow() {
+  Journey j;
+  j.id = "compact-window";
+  j.story = "the compact tab shrinks the window and a second tap brings it back to its size";
+  const auto size = [](World& w) {
+    const QImage picture = w.picture();
+    return std::to_string(picture.width()) + "x" + std::to_string(picture.height());
+  };
+  j.steps = signedIn() +
+            std::vector<Step>{
+                expect("wide", "the window is wider than the compact one",
+                       [size](World& w) -> std::string {
+                         const QImage picture = w.picture();
+                         if (picture.isNull()) return "no picture of the window";
+                         if (picture.width() <= 600) return "the window is " + size(w);
+                         w.notes["wide"] = size(w);
+                         return {};
+                       }),
+                click("compact-tab", t("compactWindow")),
+                expect("compact", "the window is 400 wide", [size](World& w) -> std::string {
+                  if (w.picture().width() != 400) return "the window is " + size(w);
+                  return {};
+                }),
+                see("home-still", t("uiConnect")),
+                click("wide-tab", t("wideWindow")),
+                expect("back", "the window has its size again", [size](World& w) -> std::string {
+                  if (size(w) != w.notes["wide"])
+                    return "the window is " + size(w) + ", was " + w.notes["wide"];
+                  return {};
+                }),
+                see("compact-tab-again", t("compactWindow")),
+            };
   return j;
 }
 
@@ -1814,6 +1902,8 @@ const std::vector<Journey>& allJourneys() {
       registerThenSignIn(),
       autoLaunchFromSettings(),
       pasteEmptyHostLink(),
+      compactWindow(),
+      ticketPicture(),
   };
   // clang-format on
   return all;

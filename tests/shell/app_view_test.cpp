@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include "core/controller_client.h"
@@ -438,6 +439,7 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
           .prefs = preferencesStore(),
           .credentials = credentials,
           .windows = windows,
+          .screens = &screens,
           .appDataDir = QString::fromStdString(tempPath("appdata").string()),
           .coreExecutable = QStringLiteral(VUSK_CORE_EXE),
           .assetFolder = QString::fromStdString(tempPath("assets").string()),
@@ -843,6 +845,52 @@ TEST_F(RootAppViewTest, LeavingWithAPushedPageClosesItBeforeTheWindowGoes) {
   stopAndRelease();
   EXPECT_FALSE(rootView());
   EXPECT_FALSE(applicationAssembly());
+}
+
+// The compact tab sits on the frame's right edge of the running app; a click shrinks the window
+// to the compact width fitted to the display, centres, shows and focuses it, and a second click
+// gives it back the size it had. Escape on a pushed page is the account pages' nested back.
+TEST_F(RootAppViewTest, TheCompactTabTogglesTheWindowAndEscapeClosesThePushedPage) {
+  credentials.write("xboard_token", panel.issueAuth(demo.email));
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(shownPlaceholder(view->root(), "home"));
+  QQuickItem* tab = vusk::test::shown(view->root(), QStringLiteral("compactToggleTab"));
+  ASSERT_TRUE(tab) << "the tab is on the home screen's frame";
+  QQuickWindow* window = view->window();
+  const QRectF box = tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height()));
+  EXPECT_DOUBLE_EQ(box.right(), window->width()) << "flush with the window's right edge";
+  const WindowBounds wide = windows.bounds;
+  ASSERT_GT(wide.width, 600);
+
+  const auto clickTab = [&] {
+    QQuickItem* shown = vusk::test::shown(view->root(), QStringLiteral("compactToggleTab"));
+    ASSERT_TRUE(shown);
+    const QPointF centre = shown->mapToScene(QPointF(shown->width() / 2, shown->height() / 2));
+    windows.calls.clear();
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    for (int i = 0; i < 100 && !windows.calls.contains(QStringLiteral("focus")); ++i) settle();
+  };
+  clickTab();
+  // 400 by 820 fitted into the 1366 by 728 work area, centred on it.
+  EXPECT_EQ(windows.calls, QStringList({"isMaximized", "setBounds:size=400x648",
+                                        "setBounds:pos=483,40", "show", "focus"}))
+      << windows.calls.join(" | ").toStdString();
+  clickTab();
+  EXPECT_EQ(windows.bounds.width, wide.width);
+  EXPECT_EQ(windows.bounds.height, wide.height);
+  EXPECT_TRUE(windows.calls.contains(
+      QStringLiteral("setBounds:size=%1x%2").arg(wide.width).arg(wide.height)));
+
+  applicationAssembly()->minePage().openOrderHistory();
+  settlePanelReads();
+  ShellPageStack& stack = applicationAssembly()->accountPages().pages();
+  ASSERT_EQ(stack.depth(), 1);
+  QTest::keyClick(window, Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(stack.depth(), 0);
+  EXPECT_FALSE(stack.handleBack()) << "no page left: the press is the outer navigator's";
+  EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
 }
 
 // A stored token the panel no longer accepts ends the session (the panel's refusal reaches the

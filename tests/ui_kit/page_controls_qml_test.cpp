@@ -52,7 +52,6 @@ TEST_F(PageControlsQml, EveryControlLoadsCleanOnItsOwn) {
   const auto obj = [](QObject* o) { return QVariant::fromValue(o); };
   const std::vector<std::pair<QString, QVariantMap>> cases = {
       {"CommonCard", {{"type", "filled"}, {"selected", true}}},
-      {"AppCard", {{"label", "Proxy"}}},
       {"TagChip", {{"label", "dns"}, {"kind", "delete"}}},
       {"EmptyStateText", {{"text", "No data"}}},
       {"AppBarIconButton", {{"icon", "search"}}},
@@ -69,11 +68,8 @@ TEST_F(PageControlsQml, EveryControlLoadsCleanOnItsOwn) {
       {"AdaptivePage", {{"scaffold", obj(&scaffold)}}},
       {"KeyValueEditor", {{"model", obj(&editor)}}},
       {"CommissionRecordsSection", {{"model", obj(&records)}}},
-      {"RaisedPanel", {}},
-      {"FadeSwitcher", {}},
       {"FloatingButtonSwitcher", {}},
       {"EntranceTransition", {{"animationValue", 0.5}}},
-      {"CheckBadge", {}},
       {"KitScrollBar", {{"logVariant", true}}},
       {"SettingSwitch", {{"value", true}}},
   };
@@ -254,25 +250,6 @@ Window {
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
 }
 
-TEST_F(PageControlsQml, UnderAStyledSkinTheRaisedPanelTakesTheSkinsSurface) {
-  for (const char* skin : {"classic", "ios"}) {
-    setBuildTimeSkinId(skin);
-    QQmlEngine local;
-    local.addImportPath(QStringLiteral("qrc:/"));
-    auto r = test::loadQml(local, kitControlUrl("RaisedPanel"), {{"dark", false}});
-    ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
-    EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
-    auto* surface = r.object->findChild<QQuickItem*>(QStringLiteral("raisedPanelSurface"));
-    ASSERT_TRUE(surface);
-    const QColor fill = surface->property("color").value<QColor>();
-    if (std::string_view(skin) == "classic") {
-      EXPECT_EQ(fill, QColor(Qt::white));
-    } else {
-      EXPECT_EQ(fill.rgba(), skinCard(false).fill);
-    }
-  }
-}
-
 // A settings page in the scaffold with a section card, rows of every kind, a keyword row and
 // the busy bar, at both window sizes, classic and "ios"; with VUSK_VIEW_SHOTS set to a folder
 // the pictures are written there.
@@ -321,7 +298,6 @@ Window {
             x: 16; spacing: 8
             CommonCard { width: 120; height: 48; type: "plain"; selected: true }
             CommonCard { width: 120; height: 48; type: "filled" }
-            AppCard { label: "Proxy" }
             TagChip { label: "Chip" }
           }
         }

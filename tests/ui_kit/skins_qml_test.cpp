@@ -42,19 +42,6 @@ QObject* themeOf(QQmlEngine& engine) {
   return engine.singletonInstance<QObject*>(qmlTypeId("Vusk.UiKit", 1, 0, "Theme"));
 }
 
-TEST_F(SkinsQml, FramesLoadClean) {
-  test::expectQmlLoadsClean(QUrl(QStringLiteral("qrc:/Vusk/UiKit/skins/SkinCard.qml")));
-  test::expectQmlLoadsClean(QUrl(QStringLiteral("qrc:/Vusk/UiKit/skins/SkinFlatCard.qml")));
-  test::expectQmlLoadsClean(test::writeQmlScene(R"(
-      import QtQuick
-      import Vusk.UiKit
-      Column {
-        width: 300
-        SkinCard { width: 300; dark: false; Text { text: "row" } }
-        SkinFlatCard { width: 300; dark: true; Text { text: "row" } }
-      })"));
-}
-
 TEST_F(SkinsQml, ThemeAnswersIconsFramesAndPieces) {
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));

@@ -142,7 +142,7 @@ TEST(PopInWrapperQml, ItsChildFadesAndGrowsIn) {
   auto r = test::loadQml(engine, test::kitViewUrl("PopInWrapper"), {{"duration", 50}});
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
-  QObject* holder = child(r.object.get(), "popInHolder");
+  QObject* holder = child(r.object.get(), "entranceHolder");
   ASSERT_TRUE(holder);
   EXPECT_LT(holder->property("opacity").toDouble(), 1.0);
   test::waitUntil([&] { return holder->property("opacity").toDouble() >= 1.0; });

@@ -8,6 +8,7 @@
 #include "core/controller_actions.h"
 #include "foundation/clock.h"
 #include "foundation/error_text.h"
+#include "foundation/user_messages.h"
 #include "foundation/state/state_container.h"
 #include "state/app_holders.h"
 #include "support/await.h"
@@ -28,13 +29,17 @@ bool spinUntil(F done) {
 
 struct HintProbe : LoadFailedProbe {
   Clock& clock;
-  std::optional<QString> hint;
+  NetVerdict verdict = NetVerdict::serverReachable;
   int runs = 0;
   explicit HintProbe(Clock& c) : clock(c) {}
-  QCoro::Task<std::optional<QString>> connectivityHint() override {
+  QCoro::Task<NetVerdict> probeConnectivity() override {
     ++runs;
     co_await clock.delay(100ms);
-    co_return hint;
+    co_return verdict;
+  }
+  std::optional<QString> hintFor(NetVerdict v) const override {
+    if (v == NetVerdict::offline) return QStringLiteral("The network looks offline");
+    return std::nullopt;
   }
 };
 
@@ -59,7 +64,7 @@ TEST(LoadFailedReason, HintThenFriendlyTextForTechnicalErrorsElseTheText) {
 TEST(LoadFailedView, TheProbeStartsWithTheViewAndItsHintReplacesTheReason) {
   VirtualClock clock;
   HintProbe probe(clock);
-  probe.hint = QStringLiteral("The network looks offline");
+  probe.verdict = NetVerdict::offline;
   LoadFailedViewModel model(QStringLiteral("Plans"), QStringLiteral("Plan not found"), {}, &probe);
   QSignalSpy changed(&model, &LoadFailedViewModel::changed);
   EXPECT_EQ(probe.runs, 1);
@@ -68,6 +73,46 @@ TEST(LoadFailedView, TheProbeStartsWithTheViewAndItsHintReplacesTheReason) {
   EXPECT_TRUE(spinUntil([&] { return model.probeDone(); }));
   EXPECT_EQ(model.reason(), QStringLiteral("The network looks offline"));
   EXPECT_EQ(changed.count(), 1);
+}
+
+// An error that already names its cause (an error-code note, the sign-in request) starts no
+// probe; any other text does.
+TEST(LoadFailedView, TheProbeRunsOnlyForAnErrorThatDoesNotNameItsCause) {
+  const struct {
+    QString error;
+    bool probes;
+  } cases[] = {
+      {QStringLiteral("Order failed (code: 4001)"), false},
+      {QStringLiteral("下单失败（错误码：500）"), false},
+      {userMessage("loginFirst", "Please log in first"), false},
+      {QStringLiteral("Plan not found"), true},
+      {QStringLiteral("SocketException: Connection refused"), true},
+  };
+  for (const auto& c : cases) {
+    VirtualClock clock;
+    HintProbe probe(clock);
+    probe.verdict = NetVerdict::offline;
+    LoadFailedViewModel model(QStringLiteral("Plans"), c.error, {}, &probe);
+    clock.advance(100ms);
+    EXPECT_TRUE(spinUntil([&] { return model.probeDone(); })) << c.error.toStdString();
+    EXPECT_EQ(probe.runs, c.probes ? 1 : 0) << c.error.toStdString();
+    EXPECT_EQ(model.reason() == QStringLiteral("The network looks offline"), c.probes)
+        << c.error.toStdString();
+  }
+}
+
+// A view removed before its probe answers takes no verdict.
+TEST(LoadFailedView, AVerdictAfterTheViewWentIsDropped) {
+  VirtualClock clock;
+  HintProbe probe(clock);
+  probe.verdict = NetVerdict::offline;
+  auto model = std::make_unique<LoadFailedViewModel>(QStringLiteral("Plans"),
+                                                     QStringLiteral("Plan not found"),
+                                                     LoadFailedViewModel::RetryCallback{}, &probe);
+  EXPECT_EQ(probe.runs, 1);
+  model.reset();
+  clock.advance(100ms);
+  QCoreApplication::processEvents();
 }
 
 TEST(LoadFailedView, RetryPressedTwiceRunsOnceAndAFailureLeavesItReady) {

@@ -64,6 +64,8 @@
 #include "shell/composition/sign_in_page_binding.h"
 #include "shell/composition/support_chat_binding.h"
 #include "ui_kit/views/load_failed_view.h"
+#include "foundation/window_manager_channel.h"
+#include "shell/frame/compact_window.h"
 #include "shell/frame/frame_layer_model.h"
 #include "shell/frame/text_layer.h"
 #include "shell/power/power_events.h"
@@ -404,8 +406,15 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
                                                      tray, std::move(listenerHooks));
   closeHandler_ = std::make_unique<CloseHandler>(*windowListener_);
   trayClose_ = std::make_unique<TrayClose>(*windowListener_);
-  frame_ =
-      std::make_unique<FrameLayerModel>(parts_.windows, *closeHandler_, container, *trayClose_);
+  ScreenRetriever* screens = parts_.screens;
+  if (!screens) {
+    channelScreens_ = std::make_unique<ChannelScreenRetriever>(channelsOf(parts_));
+    screens = channelScreens_.get();
+  }
+  compactWindow_ = std::make_unique<CompactWindowBinding>(
+      container, parts_.windows, *screens, [window] { return window->devicePixelRatio(); });
+  frame_ = std::make_unique<FrameLayerModel>(parts_.windows, *closeHandler_, container,
+                                             *trayClose_, &compactWindow_->tab());
   textLayer_ = std::make_unique<TextLayer>(container, globalAppState(), wiring_->frames());
 
   if (parts_.networkReachable)

@@ -28,6 +28,7 @@ class Clock;
 class PreferencesStore;
 class SettingsActions;
 class WindowListener;
+class ScreenRetriever;
 class WindowManager;
 struct SettingsActionHooks;
 namespace platform {
@@ -56,6 +57,7 @@ class MainShellBinding;
 class MinePageBinding;
 class CoreStreamsLogLevel;
 class FrameLayerModel;
+class CompactWindowBinding;
 class HomePageBinding;
 class RefreshOnVisibleBinding;
 class RoutedPlanPurchase;
@@ -84,6 +86,9 @@ struct ApplicationAssemblyParts {
   platform::CredentialStore& credentials;
   // The window manager the boot screen set the window up with.
   WindowManager& windows;
+  // The displays (the compact-window toggle fits the window to them); null: the runner's
+  // screen information on the channels.
+  ScreenRetriever* screens = nullptr;
   // The app data folder (the core's home) and the core executable.
   QString appDataDir;
   QString coreExecutable;
@@ -139,6 +144,8 @@ class ApplicationAssembly {
   // The main shell around the branches, once started.
   MainShellBinding* mainShell() const { return mainShell_.get(); }
   FrameLayerModel& frame() { return *frame_; }
+  // The compact-window tab on the frame's right edge and its toggle.
+  CompactWindowBinding& compactWindow() { return *compactWindow_; }
   HomePageBinding& homePage() { return *homePage_; }
   SignInPageBinding& signInPage() { return *signInPage_; }
   AccountEntryBinding& accountEntry() { return *accountEntry_; }
@@ -177,6 +184,8 @@ class ApplicationAssembly {
   std::unique_ptr<WindowListener> windowListener_;
   std::unique_ptr<CloseHandler> closeHandler_;
   std::unique_ptr<TrayClose> trayClose_;
+  std::unique_ptr<ScreenRetriever> channelScreens_;
+  std::unique_ptr<CompactWindowBinding> compactWindow_;
   std::unique_ptr<FrameLayerModel> frame_;
   std::unique_ptr<TextLayer> textLayer_;
   std::unique_ptr<board::ConnectivitySource> networkSource_;

@@ -20,12 +20,13 @@ QCoro::Task<void> logged(QString what, QCoro::Task<void> task) {
 
 FrameLayerModel::FrameLayerModel(WindowManager& manager, WindowCloseHandler& close,
                                  state::Container& container, TrayCloseSteps& trayClose,
-                                 QObject* parent)
+                                 QObject* compactTab, QObject* parent)
     : QObject(parent),
       manager_(manager),
       close_(close),
       container_(container),
-      trayClose_(trayClose) {}
+      trayClose_(trayClose),
+      compactTab_(compactTab) {}
 
 QStringList FrameLayerModel::resizeEdges() const {
   QStringList names;

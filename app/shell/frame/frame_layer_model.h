@@ -29,12 +29,16 @@ class FrameLayerModel : public QObject, public ui::TitleBarWindow {
   Q_PROPERTY(QObject* titleBar READ titleBarObject CONSTANT)
   Q_PROPERTY(double bandHeight READ bandHeight CONSTANT)
   Q_PROPERTY(QStringList resizeEdges READ resizeEdges CONSTANT)
+  // The compact-window tab's model (ui::CompactToggleTabModel) on the frame's right edge;
+  // null: no tab.
+  Q_PROPERTY(QObject* compactTab READ compactTab CONSTANT)
  public:
   static constexpr double kBandHeight = ui::kTitleBarHeight;
 
   // All outlive the model; `container` gives the `backBlock` flag Ctrl+W obeys.
   FrameLayerModel(WindowManager& manager, WindowCloseHandler& close, state::Container& container,
-                  TrayCloseSteps& trayClose, QObject* parent = nullptr);
+                  TrayCloseSteps& trayClose, QObject* compactTab = nullptr,
+                  QObject* parent = nullptr);
 
   bool maximized() const { return titleBar_.maximized(); }
   bool alwaysOnTop() const { return titleBar_.pinned(); }
@@ -43,6 +47,7 @@ class FrameLayerModel : public QObject, public ui::TitleBarWindow {
   QStringList resizeEdges() const;
   ui::DesktopTitleBarModel& titleBar() { return titleBar_; }
   QObject* titleBarObject() { return &titleBar_; }
+  QObject* compactTab() const { return compactTab_; }
 
   // The title bar's window calls.
   QCoro::Task<bool> toggleMaximize() override;
@@ -70,6 +75,7 @@ class FrameLayerModel : public QObject, public ui::TitleBarWindow {
   WindowCloseHandler& close_;
   state::Container& container_;
   TrayCloseSteps& trayClose_;
+  QObject* compactTab_;
   ui::DesktopTitleBarModel titleBar_{*this};
 };
 

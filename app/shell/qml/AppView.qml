@@ -442,7 +442,7 @@ Item {
                     if (page.hasOwnProperty("backShown"))
                         page.backShown = true;
                     if (page.backRequested)
-                        page.backRequested.connect(() => view.shellPages.pop());
+                        page.backRequested.connect(() => view.shellPages.handleBack());
                     pushItem(page, StackView.Immediate);
                 }
             }
@@ -452,7 +452,7 @@ Item {
             Shortcut {
                 sequence: StandardKey.Cancel
                 enabled: pushed.depth > 0 && !(view.dialogs && view.dialogs.open)
-                onActivated: view.shellPages.pop()
+                onActivated: view.shellPages.handleBack()
             }
 
             Connections {

@@ -54,6 +54,21 @@ Item {
             }
         }
 
+        // The compact-window tab on the right edge, halfway down the screen below the band:
+        // rounded towards the content, flush with the window's edge.
+        Loader {
+            objectName: "compactTabSlot"
+            active: frame.model.compactTab !== null
+            anchors.right: parent.right
+            y: band.height + Math.max(0, (screenSlot.height - height) / 2)
+            z: 1
+            sourceComponent: CompactToggleTab {
+                objectName: "compactToggleTab"
+                model: frame.model.compactTab
+                dark: frame.dark
+            }
+        }
+
         // The handles sit above everything; a press starts the resize and still reaches what lies
         // beneath.
         Repeater {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Vusk.UiKit as Kit
 import Vusk.Screens.Home
 import Vusk.Screens.Account
 
@@ -71,31 +72,38 @@ Window {
         visible: root.bootState.ready
         color: root.appViewModel && root.appViewModel.isDark ? "#0F172A" : "#F8FAFC"
 
-        Repeater {
-            model: root.bootState.ready && root.router && root.appViewModel
-                   ? [root.appViewModel.viewKey] : []
-            // Loaded with its router and model as initial properties, so that no binding of
-            // the view ever sees them unset.
-            delegate: Loader {
-                width: root.width
-                height: root.height
-                Component.onCompleted: setSource("AppView.qml", {
-                    router: root.router,
-                    viewModel: root.appViewModel,
-                    homePageModel: root.homePageModel,
-                    signInPages: root.signInPages,
-                    mainShellModel: root.mainShellModel,
-                    frameModel: root.frameModel,
-                    textModel: root.textModel,
-                    shellPages: root.shellPages,
-                    plansPageModel: root.plansPageModel,
-                    logsRouteModel: root.logsRouteModel,
-                    logsPageModel: root.logsPageModel,
-                    minePageModel: root.minePageModel,
-                    docsPageModel: root.docsPageModel,
-                    dnsTools: root.dnsTools,
-                    dialogs: root.rootNavigator
-                })
+        // The skinned theme reaches the toolkit's controls of every screen.
+        Kit.ThemeScope {
+            objectName: "themeScope"
+            anchors.fill: parent
+            dark: root.appViewModel ? root.appViewModel.isDark : false
+
+            Repeater {
+                model: root.bootState.ready && root.router && root.appViewModel
+                       ? [root.appViewModel.viewKey] : []
+                // Loaded with its router and model as initial properties, so that no binding of
+                // the view ever sees them unset.
+                delegate: Loader {
+                    width: root.width
+                    height: root.height
+                    Component.onCompleted: setSource("AppView.qml", {
+                        router: root.router,
+                        viewModel: root.appViewModel,
+                        homePageModel: root.homePageModel,
+                        signInPages: root.signInPages,
+                        mainShellModel: root.mainShellModel,
+                        frameModel: root.frameModel,
+                        textModel: root.textModel,
+                        shellPages: root.shellPages,
+                        plansPageModel: root.plansPageModel,
+                        logsRouteModel: root.logsRouteModel,
+                        logsPageModel: root.logsPageModel,
+                        minePageModel: root.minePageModel,
+                        docsPageModel: root.docsPageModel,
+                        dnsTools: root.dnsTools,
+                        dialogs: root.rootNavigator
+                    })
+                }
             }
         }
     }

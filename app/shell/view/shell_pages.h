@@ -13,9 +13,11 @@
 #include <memory>
 #include <vector>
 
+#include "panel_api/screen_actions/content_actions.h"
+
 namespace vusk::shell {
 
-class ShellPageStack : public QObject {
+class ShellPageStack : public QObject, public panel_api::NestedNavigator {
   Q_OBJECT
   Q_PROPERTY(int depth READ depth NOTIFY changed)
   // Rises with every push and pop: the view follows it.
@@ -32,8 +34,14 @@ class ShellPageStack : public QObject {
   int push(const QUrl& view, std::unique_ptr<QObject> model, Removed removed = {});
   // Closes the page `key` when it is the top one; false otherwise.
   bool popPage(int key);
-  // The back key or the page's back button: closes the top page; false when none is shown.
+  // Closes the top page; false when none is shown.
   Q_INVOKABLE bool pop();
+  // The back key and the pages' back buttons, as the account pages' nested navigator takes
+  // them: the top page closes and the press is handled; with no page shown it is left to the
+  // navigator outside.
+  Q_INVOKABLE bool handleBack() { return panel_api::handleNestedBack(this); }
+  bool canGoBack() const override { return !pages_.empty(); }
+  void goBack() override { pop(); }
   // Closes every page.
   void clear();
   bool isTop(int key) const;

@@ -179,12 +179,13 @@ Item {
         sourceComponent: page.body
     }
 
-    Loader {
+    // A change of button scales and fades from the bottom-right corner; none is an empty box.
+    FloatingButtonSwitcher {
         objectName: "floatingButtonSlot"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        sourceComponent: page.scaffold.floatingButton instanceof Component
-                         ? page.scaffold.floatingButton : null
+        child: page.scaffold.floatingButton instanceof Component
+               ? page.scaffold.floatingButton : null
     }
 }

@@ -46,6 +46,10 @@ Item {
         color: Qt.rgba(root.ink.r, root.ink.g, root.ink.b, root.model.iconOpacity)
         Behavior on font.pixelSize { NumberAnimation { duration: root.model.animationMs } }
     }
+    Accessible.role: Accessible.Button
+    Accessible.name: root.model.label
+    Accessible.onPressAction: root.model.tap()
+
     MouseArea {
         anchors.fill: parent
         hoverEnabled: true

@@ -34,20 +34,24 @@ Item {
             anchors.centerIn: parent
             spacing: 16
 
-            Rectangle {
-                objectName: "loadFailedBadge"
+            // The badge pops in with the view.
+            PopInWrapper {
+                objectName: "loadFailedPopIn"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 72
-                height: 72
-                radius: 36
-                color: Qt.rgba(root.accentColour.r, root.accentColour.g, root.accentColour.b, 0.12)
-                Text {
-                    anchors.centerIn: parent
-                    // cloud_off of the stock icon font
-                    text: "\ue2c1"
-                    font.family: "Material Icons"
-                    font.pixelSize: 36
-                    color: root.badgeColour
+                Rectangle {
+                    objectName: "loadFailedBadge"
+                    width: 72
+                    height: 72
+                    radius: 36
+                    color: Qt.rgba(root.accentColour.r, root.accentColour.g, root.accentColour.b, 0.12)
+                    Text {
+                        anchors.centerIn: parent
+                        // cloud_off of the stock icon font
+                        text: "\ue2c1"
+                        font.family: "Material Icons"
+                        font.pixelSize: 36
+                        color: root.badgeColour
+                    }
                 }
             }
             Text {

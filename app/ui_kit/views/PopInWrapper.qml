@@ -1,46 +1,37 @@
 import QtQuick
+import Vusk.UiKit
 
-// Pops its child in once: it fades in and grows from 0.7 to its full size.
+// Pops its child in once: the wrapper owns the animation and shows the child inside the kit's
+// entrance transition, so the child fades in and grows from 0.7 to its full size.
 Item {
     id: root
 
-    default property alias content: holder.data
+    default property alias content: entrance.content
     property int duration: 260
+    // The animation's value, 0 to 1.
+    property real value: 0
     // Restarts the pop-in (a new child, the same wrapper).
     function replay() {
         popIn.restart();
     }
 
-    implicitWidth: holder.childrenRect.width
-    implicitHeight: holder.childrenRect.height
+    implicitWidth: entrance.implicitWidth
+    implicitHeight: entrance.implicitHeight
 
-    Item {
-        id: holder
-        objectName: "popInHolder"
+    EntranceTransition {
+        id: entrance
+        objectName: "popInEntrance"
         anchors.fill: parent
-        opacity: 0
-        scale: 0.7
-        transformOrigin: Item.Center
+        animationValue: root.value
     }
 
-    ParallelAnimation {
+    NumberAnimation {
         id: popIn
+        target: root
+        property: "value"
+        from: 0
+        to: 1
+        duration: root.duration
         running: true
-        NumberAnimation {
-            target: holder
-            property: "opacity"
-            from: 0
-            to: 1
-            duration: root.duration
-            easing.type: Easing.OutCubic
-        }
-        NumberAnimation {
-            target: holder
-            property: "scale"
-            from: 0.7
-            to: 1
-            duration: root.duration
-            easing.type: Easing.OutBack
-        }
     }
 }

@@ -2,6 +2,8 @@
 
 #include "core/controller_actions.h"
 #include "foundation/started_task.h"
+#include "foundation/user_messages.h"
+#include "l10n/app_locale.h"
 #include "state/app_holders.h"
 #include "ui_kit/skins/icon_remap.h"
 
@@ -20,6 +22,8 @@ CompactToggleTabModel::CompactToggleTabModel(state::Container& container,
     mobile_ = next;
     emit changed();
   });
+  connect(&LanguageChange::instance(), &LanguageChange::changed, this,
+          &CompactToggleTabModel::changed);
 }
 
 void CompactToggleTabModel::setHovered(bool on) {
@@ -43,6 +47,11 @@ QString CompactToggleTabModel::iconText() const {
 QString CompactToggleTabModel::iconFamily() const {
   const std::string_view family = chevron(mobile_).family;
   return QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size()));
+}
+
+QString CompactToggleTabModel::label() const {
+  return mobile_ ? userMessage("wideWindow", "Wide window")
+                 : userMessage("compactWindow", "Compact window");
 }
 
 void CompactToggleTabModel::tap() {

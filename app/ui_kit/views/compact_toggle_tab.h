@@ -35,6 +35,9 @@ class CompactToggleTabModel : public QObject {
   Q_PROPERTY(bool pointsRight READ pointsRight NOTIFY changed)
   Q_PROPERTY(QString iconText READ iconText NOTIFY changed)
   Q_PROPERTY(QString iconFamily READ iconFamily NOTIFY changed)
+  // What a tap does, for assistive technology: "Wide window" in the narrow layout, else
+  // "Compact window"; read again after a language switch.
+  Q_PROPERTY(QString label READ label NOTIFY changed)
 
  public:
   // `toggle` may be null (a tap then does nothing).
@@ -50,6 +53,7 @@ class CompactToggleTabModel : public QObject {
   bool pointsRight() const { return mobile_; }
   QString iconText() const;
   QString iconFamily() const;
+  QString label() const;
   int toggles() const { return toggles_; }
 
   // toggleCompactWindow, started on its own.

@@ -3,6 +3,7 @@
 #include "foundation/error_text.h"
 #include "foundation/started_task.h"
 #include "foundation/user_messages.h"
+#include "panel_api/client/reachability.h"
 
 namespace vusk::ui {
 
@@ -39,14 +40,13 @@ LoadFailedViewModel::~LoadFailedViewModel() { *alive_ = false; }
 
 QCoro::Task<void> LoadFailedViewModel::runProbe(LoadFailedProbe* probe,
                                                 std::shared_ptr<bool> alive) {
-  std::optional<QString> hint;
-  try {
-    hint = co_await probe->connectivityHint();
-  } catch (...) {
-    // A failed probe leaves the error's own reason.
-  }
+  // A failed probe, or none run, leaves the error's own reason.
+  panel_api::VerdictView view;
+  view.mounted = this;
+  view.showVerdict = [this, probe](NetVerdict verdict) { hint_ = probe->hintFor(verdict); };
+  QCoro::Task<void> probing = panel_api::startLoadFailedProbe(errorText_, *probe, std::move(view));
+  co_await std::move(probing);
   if (!*alive) co_return;
-  hint_ = std::move(hint);
   probeDone_ = true;
   emit changed();
 }

@@ -2,7 +2,8 @@
 
 // The view shown in place of content whose loading failed: the reason, a Retry that runs its
 // callback once at a time, and a support entry when a support chat is configured. When it
-// appears it asks the connectivity probe whether the network itself is the cause.
+// appears it asks the connectivity probe whether the network itself is the cause, unless its
+// error already names the cause (an error-code note, "Please log in first").
 
 #include <QObject>
 #include <QString>
@@ -12,14 +13,16 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/enums.h"
+#include "panel_api/account/login_hooks.h"
+
 namespace vusk::ui {
 
-// The connectivity probe of a failure view: a hint text when the network is offline or
-// hijacked, none when it looks fine.
-class LoadFailedProbe {
+// The connectivity probe of a failure view, and the hint text its verdict gives: only when the
+// network itself is the cause (offline or hijacked), none otherwise.
+class LoadFailedProbe : public panel_api::ConnectivityProbe {
  public:
-  virtual ~LoadFailedProbe() = default;
-  virtual QCoro::Task<std::optional<QString>> connectivityHint() = 0;
+  virtual std::optional<QString> hintFor(NetVerdict verdict) const = 0;
 };
 
 // The support chat as the failure view offers it.
@@ -50,7 +53,8 @@ class LoadFailedViewModel : public QObject {
  public:
   using RetryCallback = std::function<QCoro::Task<void>()>;
 
-  // Starts the probe at once when there is one; `support` may be null (no support entry).
+  // Starts the probe at once when there is one and the error text asks for it (the failure
+  // views' probe rule); `support` may be null (no support entry).
   LoadFailedViewModel(QString title, QString errorText, RetryCallback retry,
                       LoadFailedProbe* probe = nullptr, SupportChat* support = nullptr,
                       QObject* parent = nullptr);

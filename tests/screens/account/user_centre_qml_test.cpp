@@ -213,7 +213,7 @@ TEST_P(UserCentreQmlTest, EachSheetOpenAtBothSizes) {
     QQuickWindow* w = load("GiftCardSheet", gift, size);
     ASSERT_TRUE(w);
     EXPECT_EQ(countIn(w, "giftCardRedeem"), 1);
-    w = load("RemindersSheet", reminders, size);
+    w = load("ReminderCard", reminders, size);
     ASSERT_TRUE(w);
     EXPECT_EQ(countIn(w, "reminderExpiry"), 1);
     EXPECT_EQ(countIn(w, "reminderTraffic"), 1);

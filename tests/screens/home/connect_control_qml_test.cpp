@@ -11,6 +11,7 @@
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
 
+#include "connect_rig.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/user_messages.h"
 #include "l10n/app_locale.h"
@@ -175,15 +176,7 @@ Rectangle {
   clock.advance(1s);
   EXPECT_TRUE(status.calls.empty()) << "a disabled look never presses";
 
-  container.holder(panel_api::panelStartupStatusProvider).set(board::InitializationStatus::ready);
-  updateAppConfig(container, [](const Config& c) {
-    Config next = c;
-    Profile p;
-    p.id = "1700000000001";
-    next.profiles = {p};
-    next.currentProfileId = p.id;
-    return next;
-  });
+  test_rig::setReadyWithProfile(container);
   EXPECT_DOUBLE_EQ(item->property("opacity").toDouble(), 1.0);
   QMetaObject::invokeMethod(item, "tap");
   EXPECT_EQ(item->property("color").value<QColor>(), QColor("orange")) << "connecting";

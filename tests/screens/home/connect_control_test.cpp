@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "connect_rig.h"
 #include "controller_import_rig.h"
 #include "foundation/gate.h"
 #include "foundation/shared_preferences.h"
@@ -75,42 +76,7 @@ class FakeStatus final : public panel_api::ConnectionStatusControl {
   std::deque<std::shared_ptr<Gate>> held_;
 };
 
-// The account and plan as the guard reads them; the panel's answer to a re-check is what the
-// test sets, and it can be held.
-class FakePlanSource final : public PanelSubscriptionSource {
- public:
-  ~FakePlanSource() override { release(); }
-  PlanSnapshot snapshot() override {
-    PlanSnapshot s;
-    s.account.signedIn = true;
-    s.account.user = PanelUser{.banned = banned, .transferLimit = 0};
-    PanelSubscription sub;
-    sub.planId = 1;
-    sub.expiredAtMs = 4'102'444'800'000LL;  // 2100
-    s.subscription = sub;
-    return s;
-  }
-  QCoro::Task<void> refreshAccount() override {
-    ++refreshes;
-    if (holdRefresh) {
-      gate_ = std::make_shared<Gate>();
-      auto gate = gate_;
-      co_await Gate::wait(gate);
-    }
-    banned = bannedOnPanel;
-  }
-  void release() {
-    if (gate_) std::exchange(gate_, nullptr)->open();
-  }
-
-  bool banned = false;
-  bool bannedOnPanel = false;
-  bool holdRefresh = false;
-  int refreshes = 0;
-
- private:
-  std::shared_ptr<Gate> gate_;
-};
+using test_rig::FakePlanSource;
 
 struct NoImports final : SubscriptionImporter {
   QCoro::Task<bool> importSubscription(QString, bool) override { co_return false; }
@@ -144,20 +110,7 @@ class ConnectControlTest : public ::testing::Test {
     container.holder(panel_api::panelStartupStatusProvider)
         .set(ready ? board::InitializationStatus::ready : board::InitializationStatus::idle);
   }
-  void setProfile(bool present) {
-    updateAppConfig(container, [present](const Config& c) {
-      Config next = c;
-      next.profiles.clear();
-      next.currentProfileId.reset();
-      if (present) {
-        Profile p;
-        p.id = "1700000000001";
-        next.profiles = {p};
-        next.currentProfileId = p.id;
-      }
-      return next;
-    });
-  }
+  void setProfile(bool present) { test_rig::setOneProfile(container, present); }
   void setRunTime(std::optional<std::int64_t> t) {
     setAppStateField(container, &AppState::runTime, t);
   }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "connect_rig.h"
 #include "core/controller_seams.h"
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
@@ -24,6 +25,7 @@
 #include "foundation/task_registry.h"
 #include "foundation/toasts.h"
 #include "panel_api/screen_actions/home_connect.h"
+#include "screens/home/connect/connect_control.h"
 #include "screens/home/connect/first_connect_hint.h"
 #include "screens/home/mode/outbound_mode.h"
 #include "screens/home/page/home_page_model.h"
@@ -388,6 +390,64 @@ TEST_F(HomeScreenQmlTest, TheTunTileAndTheModeSegmentsReachTheirControls) {
   EXPECT_EQ(settings.tunRequests, std::vector<bool>{true});
   EXPECT_EQ(status.calls, 0);
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+}
+
+// The skins' own looks (ring, power, orb) are drawn from the screen's connect control: while
+// the plan guard asks the panel they are drawn disabled and take no press.
+TEST_F(HomeScreenQmlTest, TheSkinLooksAreDisabledWhileThePlanIsRechecked) {
+  const std::string skinBefore(ui::buildTimeSkinId());
+  const bool darkBefore = ui::isDarkActive();
+  registerSkinHomeShells();
+  test_rig::setReadyWithProfile(container);
+  const struct {
+    const char* skin;
+    const char* look;
+  } cases[] = {{"aurora", "auroraLockRing"}, {"orb", "orbPowerButton"},
+               {"shield", "shieldConnectOrb"}};
+  for (const auto& c : cases) {
+    ui::setBuildTimeSkinId(c.skin);
+    ui::ThemeSingleton::refreshAll();
+    // A banned account whose panel re-check the test holds open.
+    auto plan = std::make_shared<test_rig::FakePlanSource>();
+    plan->banned = plan->bannedOnPanel = plan->holdRefresh = true;
+    guard.setSource(plan);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    auto r = test::loadQmlText(engine, kScreenScene,
+                               {{"model", QVariant::fromValue<QObject*>(&screen->page())}});
+    ASSERT_TRUE(r.object) << c.skin << r.problems.join('\n').toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+    ASSERT_TRUE(window);
+    test::grabAtSize(*window, test::kWindowSizes[0]);
+    QQuickItem* look = test::shown(window, QLatin1String(c.look));
+    ASSERT_TRUE(look) << c.skin;
+    EXPECT_FALSE(look->property("isDisabled").toBool()) << c.skin;
+
+    screen->connectControl().press();
+    ASSERT_TRUE(screen->connectControl().guardChecking()) << c.skin;
+    test::settle(20);
+    EXPECT_TRUE(look->property("isDisabled").toBool()) << c.skin << ": drawn disabled";
+    EXPECT_FALSE(screen->connectButton().isDisabled())
+        << c.skin << ": the glowing button's own flow is not disabled by a re-check";
+
+    plan->release();
+    clock.advance(std::chrono::seconds(1));
+    clock.runDue();
+    EXPECT_FALSE(screen->connectControl().guardChecking()) << c.skin;
+    EXPECT_FALSE(look->property("isDisabled").toBool()) << c.skin;
+    EXPECT_EQ(status.calls, 0) << c.skin << ": a banned plan sends no connect";
+    EXPECT_TRUE(r.problems.isEmpty()) << c.skin << r.problems.join('\n').toStdString();
+    r.object.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    guard.setSource(nullptr);
+    // The guard asks the panel at most once in 30 s: the next look's press asks it again.
+    clock.advance(std::chrono::seconds(31));
+  }
+  for (const char* id : {"shield", "aurora", "brand", "classic", "ios", "orb", "plain"})
+    ui::registerSkinComponent(id, ui::SkinScreenPart::homeShell, QUrl());
+  ui::setBuildTimeSkinId(skinBefore);
+  ui::setDarkActive(darkBefore);
+  ui::ThemeSingleton::refreshAll();
 }
 
 // The grouped lists of the ios and plain skins hold the mode tile beside the node card: a tap

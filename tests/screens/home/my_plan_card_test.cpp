@@ -16,7 +16,9 @@
 #include "panel_api/commerce/plans.h"
 #include "screens/home/plan/my_plan_card.h"
 #include "screens/home/plan/plan_card_rules.h"
+#include "foundation/uncaught_errors.h"
 #include "subscription/subscription_guard_service.h"
+#include "support/log_capture.h"
 #include "support/test_language.h"
 #include "ui_kit/skins/skin_components.h"
 #include "ui_kit/text/account_format.h"
@@ -413,6 +415,45 @@ TEST_P(PlanCardPanelTest, ShowsTheAccountsFiguresAndOpensOnePurchaseForQuickPres
   EXPECT_EQ(requests(kPlanPath), 1u);
   EXPECT_EQ(screen.pushed[0].second, std::nullopt) << "renewing never preselects a period";
   EXPECT_GE(busy.count(), 2);
+}
+
+// An opening that fails unexpectedly (here the page cannot be pushed) shows nothing on the card
+// and no toast: the failure goes to the app's handler of uncaught errors, and the next press
+// opens again.
+TEST_P(PlanCardPanelTest, AnUnexpectedOpeningFailureReachesTheAppsErrorHandlerAndShowsNothing) {
+  struct FailingScreen final : panel_api::PurchaseContext {
+    int pushes = 0;
+    bool mounted() const override { return true; }
+    void pushPlanPurchasePage(const DomainPlan&, const std::optional<QString>&) override {
+      ++pushes;
+      throw std::runtime_error("the page stack is gone");
+    }
+    void routeTo(const QString&) override {}
+  };
+  const std::int64_t expiry = clock.now().addDays(20).toSecsSinceEpoch();
+  panel.setUsage(panel_api::kAccountEmail, 100 * kMiB, 100 * kMiB, 500 * kMiB, expiry);
+  loadAccount();
+  std::vector<std::string> reported;
+  setCrashReportingEnabled(true);
+  setCrashReportingStarted(true);
+  setUncaughtErrorCapture([&](std::exception_ptr e, const std::optional<QString>&) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      reported.emplace_back(x.what());
+    }
+  });
+  test::ToastCapture toasts;
+  FailingScreen screen;
+  MyPlanCardModel card(*container, clock, *guard, {.purchase = &screen});
+  test::awaitTask(card.renewNow(false));
+  EXPECT_EQ(screen.pushes, 1);
+  EXPECT_EQ(reported, std::vector<std::string>{"the page stack is gone"});
+  EXPECT_TRUE(toasts.toasts.empty()) << toasts.texts().join(u'|').toStdString();
+  EXPECT_FALSE(panel_api::planPurchaseInFlight());
+  test::awaitTask(card.renewNow(false));
+  EXPECT_EQ(screen.pushes, 2) << "the flag was cleared: the next press opens again";
+  vusk::detail::resetUncaughtErrorsForTest();
 }
 
 TEST_P(PlanCardPanelTest, UsedUpTrafficOpensThePurchaseOnTheResetPeriod) {

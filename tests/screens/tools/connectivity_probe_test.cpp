@@ -336,16 +336,15 @@ TEST(ConnectivityProbeService, HintOnlyWhenTheNetworkIsTheCause) {
   ConnectivityProbeService service([&] { return rig.deps(); });
   rig.internet = false;
   EXPECT_EQ(test::awaitTask(service.probeConnectivity(), rig.clock, 10s), NetVerdict::offline);
-  EXPECT_EQ(test::awaitTask(service.connectivityHint(), rig.clock, 10s),
-            connectivityHintText(NetVerdict::offline));
-  rig.internet = true;
-  rig.lookup.answers[QStringLiteral("panel.example")] = QStringList{QStringLiteral("1.2.3.4")};
-  EXPECT_FALSE(test::awaitTask(service.connectivityHint(), rig.clock, 10s).has_value());
+  EXPECT_EQ(service.hintFor(NetVerdict::offline), connectivityHintText(NetVerdict::offline));
+  EXPECT_EQ(service.hintFor(NetVerdict::hijacked), connectivityHintText(NetVerdict::hijacked));
   rig.internet = false;
   rig.panel = 200;
   EXPECT_EQ(test::awaitTask(service.probeConnectivity(), rig.clock, 10s),
             NetVerdict::serverReachable);
-  EXPECT_FALSE(test::awaitTask(service.connectivityHint(), rig.clock, 10s).has_value());
+  for (const NetVerdict v :
+       {NetVerdict::serverReachable, NetVerdict::serverUnreachable, NetVerdict::otherProxy})
+    EXPECT_FALSE(service.hintFor(v).has_value()) << static_cast<int>(v);
 }
 
 }  // namespace

@@ -228,8 +228,8 @@ void registerAccountUserCentrePages(GalleryRegistry& registry) {
       .states = {open},
   });
   registry.add({
-      .id = QStringLiteral("reminders-sheet"),
-      .url = remindersSheetView(),
+      .id = QStringLiteral("reminder-card"),
+      .url = reminderCardView(),
       .factory = [](ShotContext& ctx) -> std::unique_ptr<QObject> {
         return std::make_unique<GalleryReminders>(ctx);
       },

@@ -34,7 +34,6 @@ Model* pushModel(const PushUserCentrePage& push, const QUrl& url, std::unique_pt
 QUrl devicesPageView() { return view("DevicesPage.qml"); }
 QUrl trafficDetailsPageView() { return view("TrafficDetailsPage.qml"); }
 QUrl giftCardSheetView() { return view("GiftCardSheet.qml"); }
-QUrl remindersSheetView() { return view("RemindersSheet.qml"); }
 QUrl passwordSheetView() { return view("PasswordSheet.qml"); }
 QUrl reminderCardView() { return view("ReminderCard.qml"); }
 
@@ -55,10 +54,6 @@ void openGiftCardSheet(const PushUserCentrePage& push, state::Container& contain
   push(giftCardSheetView(), std::move(model), [guard] {
     if (guard) guard->setShown(false);
   });
-}
-
-void openRemindersSheet(const PushUserCentrePage& push, state::Container& container) {
-  pushModel(push, remindersSheetView(), std::make_unique<RemindersSheetModel>(container));
 }
 
 void openPasswordSheet(const PushUserCentrePage& push, state::Container& container,

@@ -35,7 +35,6 @@ using PushUserCentrePage =
 QUrl devicesPageView();
 QUrl trafficDetailsPageView();
 QUrl giftCardSheetView();
-QUrl remindersSheetView();
 QUrl passwordSheetView();
 // The user centre's e-mail reminder card over a RemindersSheetModel (properties model, dark).
 QUrl reminderCardView();
@@ -46,7 +45,6 @@ QUrl reminderCardView();
 void openDevicesPage(const PushUserCentrePage& push, state::Container& container, Clock& clock);
 void openTrafficDetailsPage(const PushUserCentrePage& push, state::Container& container);
 void openGiftCardSheet(const PushUserCentrePage& push, state::Container& container);
-void openRemindersSheet(const PushUserCentrePage& push, state::Container& container);
 // `reSignIn` (e.g. SignInPasswordReSignIn over the app's SignIn) and `credentials` outlive it.
 void openPasswordSheet(const PushUserCentrePage& push, state::Container& container,
                        panel_api::PasswordReSignIn& reSignIn,

@@ -18,11 +18,6 @@ QString envOr(const char* name, const QString& fallback) {
   return value.isEmpty() ? fallback : value;
 }
 
-CaptchaScriptHosts& hostsSlot() {
-  static CaptchaScriptHosts hosts = defaultCaptchaScriptHosts();
-  return hosts;
-}
-
 QString withoutTrailingSlash(QString host) {
   while (host.endsWith(u'/')) host.chop(1);
   return host;
@@ -50,9 +45,10 @@ CaptchaScriptHosts defaultCaptchaScriptHosts() {
   return hosts;
 }
 
-const CaptchaScriptHosts& captchaScriptHosts() { return hostsSlot(); }
-
-void setCaptchaScriptHosts(CaptchaScriptHosts hosts) { hostsSlot() = std::move(hosts); }
+const CaptchaScriptHosts& captchaScriptHosts() {
+  static const CaptchaScriptHosts hosts = defaultCaptchaScriptHosts();
+  return hosts;
+}
 
 QString sanitizeSiteKey(const QString& key) {
   static const QRegularExpression outside(QStringLiteral("[^A-Za-z0-9_\\-]"));

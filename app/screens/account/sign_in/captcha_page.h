@@ -28,9 +28,8 @@ struct CaptchaScriptHosts {
 // Cloudflare's challenge host), each replaced by VUSK_RECAPTCHA_SCRIPT_HOST /
 // VUSK_TURNSTILE_SCRIPT_HOST when set.
 CaptchaScriptHosts defaultCaptchaScriptHosts();
-// The process's setting: the defaults until replaced.
+// The process's setting: the defaults, read once.
 const CaptchaScriptHosts& captchaScriptHosts();
-void setCaptchaScriptHosts(CaptchaScriptHosts hosts);
 
 // Keeps only A-Z, a-z, 0-9, "_" and "-".
 QString sanitizeSiteKey(const QString& key);

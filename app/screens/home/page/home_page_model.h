@@ -41,7 +41,8 @@ class HomePageSources {
 // The view-models of the pieces the page places; none is owned by the page, any may be null
 // (the slot is then left empty).
 struct HomePagePieces {
-  QObject* connectButton = nullptr;     // GlowingConnectButton
+  QObject* connectButton = nullptr;     // GlowingConnectButton (the glowing look)
+  QObject* connectControl = nullptr;    // ConnectControl (the home shells' looks)
   QObject* firstConnectHint = nullptr;  // FirstConnectHintState
   QObject* exitLine = nullptr;          // ExitCountryLineModel
   QObject* modeBinding = nullptr;       // OutboundModeBinding
@@ -84,6 +85,7 @@ class HomePageModel : public ui::ScreenState {
   Q_PROPERTY(QString upRate READ upRate NOTIFY speedChanged)
   // The pieces' view-models.
   Q_PROPERTY(QObject* connectButton READ connectButton CONSTANT)
+  Q_PROPERTY(QObject* connectControl READ connectControl CONSTANT)
   Q_PROPERTY(QObject* firstConnectHint READ firstConnectHint CONSTANT)
   Q_PROPERTY(QObject* exitLine READ exitLine CONSTANT)
   Q_PROPERTY(QObject* modeBinding READ modeBinding CONSTANT)
@@ -136,6 +138,7 @@ class HomePageModel : public ui::ScreenState {
   double statusSubtitleOpacity() const { return status_.subtitleOpacity; }
   const HomeStatusText& status() const { return status_; }
   QObject* connectButton() const { return parts_.pieces.connectButton; }
+  QObject* connectControl() const { return parts_.pieces.connectControl; }
   QObject* firstConnectHint() const { return parts_.pieces.firstConnectHint; }
   QObject* exitLine() const { return parts_.pieces.exitLine; }
   QObject* modeBinding() const { return parts_.pieces.modeBinding; }

@@ -17,14 +17,18 @@
 namespace vusk::screens::home {
 
 HomeScreen::HomeScreen(HomeScreenServices s) : state_(&s.container) {
-  connect_ = std::make_unique<GlowingConnectButton>(ConnectServices{
+  const ConnectServices connectServices{
       .clock = s.clock,
       .container = s.container,
       .debouncer = s.debouncer,
       .status = s.status,
       .guard = s.guard,
       .reportError = s.reportError,
-  });
+  };
+  // The glowing look carries its own flow; the skins' looks (ring, power, orb, switch) are
+  // drawn from the connect control, which also counts a plan re-check as disabled.
+  connect_ = std::make_unique<GlowingConnectButton>(connectServices);
+  control_ = std::make_unique<ConnectControl>(connectServices);
   hint_ = std::make_unique<FirstConnectHintState>(s.clock, s.prefs, s.container);
   exitLine_ = std::make_unique<ExitCountryLineModel>(s.container, s.checkIp);
   mode_ = std::make_unique<OutboundModeBinding>(s.container, s.outboundMode);
@@ -59,6 +63,7 @@ HomeScreen::HomeScreen(HomeScreenServices s) : state_(&s.container) {
       .sources = s.sources,
       .support = s.support,
       .pieces = {.connectButton = connect_.get(),
+                 .connectControl = control_.get(),
                  .firstConnectHint = hint_.get(),
                  .exitLine = exitLine_.get(),
                  .modeBinding = mode_.get(),
@@ -113,6 +118,7 @@ void HomeScreen::retire() {
   for (ui::ScreenState* card : cardStates())
     if (card->phase() == ui::ScreenState::Phase::setUp && state_) card->tearDown();
   if (connect_) connect_->setMounted(false);
+  if (control_) control_->setMounted(false);
   if (hint_) hint_->setMounted(false);
 }
 

@@ -62,6 +62,7 @@ class BoardOutboundModeModel;
 class QuickModeSheetPresenter;
 class FirstConnectHintState;
 class GlowingConnectButton;
+class ConnectControl;
 class HomeModeSegmentsModel;
 class MyPlanCardModel;
 class OutboundModeBinding;
@@ -120,6 +121,8 @@ class HomeScreen {
 
   HomePageModel& page() { return *page_; }
   GlowingConnectButton& connectButton() { return *connect_; }
+  // The flow the home shells' own looks are drawn from.
+  ConnectControl& connectControl() { return *control_; }
   FirstConnectHintState& firstConnectHint() { return *hint_; }
   MyPlanCardModel& planCard() { return *plan_; }
 
@@ -134,6 +137,7 @@ class HomeScreen {
   QPointer<state::Container> state_;
 
   std::unique_ptr<GlowingConnectButton> connect_;
+  std::unique_ptr<ConnectControl> control_;
   std::unique_ptr<FirstConnectHintState> hint_;
   std::unique_ptr<ExitCountryLineModel> exitLine_;
   std::unique_ptr<OutboundModeBinding> mode_;

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "foundation/error_text.h"
-#include "foundation/toasts.h"
+#include "foundation/uncaught_errors.h"
 #include "foundation/user_messages.h"
 #include "panel/account_holders.h"
 #include "panel_api/account/account_notifier.h"
@@ -270,17 +270,10 @@ QCoro::Task<void> MyPlanCardModel::renewNow(bool trafficFirst) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!*alive) co_return;
-  if (accepted) emit busyChanged();
-  if (failure) {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-      showErrorToast(errorTextForUser(e));
-    } catch (...) {
-      showErrorToast(friendlyErrorText(QString()));
-    }
-  }
+  if (*alive && accepted) emit busyChanged();
+  // The opening absorbs the plan list's and the plan fetch's failures itself: what is left is
+  // unexpected, shown nowhere on the card and passed to the app's handler of uncaught errors.
+  if (failure) reportUncaughtError(failure, std::nullopt);
 }
 
 QCoro::Task<void> MyPlanCardModel::retryNow() {

@@ -96,7 +96,8 @@ Item {
         status: statusLines
         orbBlock: orbBlock
         controls: [page.modeSegments, page.tunTile]
-        connectFlow: page.model.connectButton
+        // The shells' own looks are drawn from the connect control.
+        connectFlow: page.model.connectControl
         firstConnectHint: page.model.firstConnectHint
         statusSource: page.model.statusBinding
         exitLine: page.model.exitLine

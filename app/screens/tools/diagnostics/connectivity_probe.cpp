@@ -286,12 +286,10 @@ QCoro::Task<NetVerdict> ConnectivityProbeService::probeConnectivity() {
   co_return r.verdict;
 }
 
-QCoro::Task<std::optional<QString>> ConnectivityProbeService::connectivityHint() {
-  auto probing = report();
-  const ConnectivityReport r = co_await std::move(probing);
-  if (r.verdict == NetVerdict::offline || r.verdict == NetVerdict::hijacked)
-    co_return connectivityHintText(r.verdict);
-  co_return std::nullopt;
+std::optional<QString> ConnectivityProbeService::hintFor(NetVerdict verdict) const {
+  if (verdict == NetVerdict::offline || verdict == NetVerdict::hijacked)
+    return connectivityHintText(verdict);
+  return std::nullopt;
 }
 
 }  // namespace vusk::screens::tools

@@ -114,15 +114,14 @@ QCoro::Task<ConnectivityReport> probeConnectivity(ConnectivityProbeDeps deps);
 QString connectivityHintText(NetVerdict verdict);
 
 // The probe as the sign-in road and the failure views ask for it; `deps` is read at each run.
-class ConnectivityProbeService final : public panel_api::ConnectivityProbe,
-                                       public ui::LoadFailedProbe {
+class ConnectivityProbeService final : public ui::LoadFailedProbe {
  public:
   explicit ConnectivityProbeService(std::function<ConnectivityProbeDeps()> deps)
       : deps_(std::move(deps)) {}
   QCoro::Task<ConnectivityReport> report();
   QCoro::Task<NetVerdict> probeConnectivity() override;
   // The hint only when the network itself is the cause (offline or hijacked).
-  QCoro::Task<std::optional<QString>> connectivityHint() override;
+  std::optional<QString> hintFor(NetVerdict verdict) const override;
 
  private:
   std::function<ConnectivityProbeDeps()> deps_;
