@@ -14,6 +14,12 @@
 // glass are kept above the backdrop, in declaration order within a level; content meant to be
 // drawn over the glass of a host belongs outside it (or inside a glass child). Shapes of a child
 // share that child's level: glass over glass within one child needs a host of its own there.
+//
+// A loop in the content (a LoopLayer) would re-render every capture over its container at each
+// of its steps: while the host captures, it draws the loop's content in a layer of its own over
+// everything it holds, which no capture pictures; a loop that lies where a shape of its level
+// or above samples, or where content placed over its own lies, stays in place (it is refracted
+// and covered as before).
 
 #include <QtQml/qqmlregistration.h>
 #include <QList>
@@ -30,6 +36,7 @@
 namespace vusk::ui {
 
 class GlassShapeItem;
+class LoopLayer;
 
 class GlassGroupHost : public QQuickItem {
   Q_OBJECT
@@ -77,6 +84,11 @@ class GlassGroupHost : public QQuickItem {
   void unregisterShape(GlassShapeItem* shape);
   // Something about `shape` that placement reads changed: prepare again on the next frame.
   void shapeChanged(GlassShapeItem* shape);
+  // Loop layers register with their nearest host as they enter it and leave as they go; one
+  // whose size or visibility changed is placed again on the next frame.
+  void registerLoop(LoopLayer* loop);
+  void unregisterLoop(LoopLayer* loop);
+  void loopChanged();
 
  signals:
   void qualityChanged();
@@ -91,6 +103,7 @@ class GlassGroupHost : public QQuickItem {
 
  private:
   struct Capture;
+  struct LoopPlace;
   static void appendContent(QQmlListProperty<QObject>* list, QObject* object);
   static qsizetype contentCount(QQmlListProperty<QObject>* list);
   static QObject* contentAt(QQmlListProperty<QObject>* list, qsizetype index);
@@ -112,6 +125,10 @@ class GlassGroupHost : public QQuickItem {
     bool operator==(const ShapeView&) const = default;
   };
   std::vector<ShapeView> shapeViews() const;
+  // Where the loops' content is drawn this frame: lifted, or in place.
+  void placeLoops();
+  QQuickItem* loopLayer();
+  int containerIndexOf(QQuickItem* item) const;
 
   LiquidGlassQuality quality_ = LiquidGlassQuality::ultra;
   QList<QObject*> content_;          // every object given as content, in order
@@ -122,6 +139,15 @@ class GlassGroupHost : public QQuickItem {
   std::vector<QQuickItem*> containers_;         // [0] backdrop, [i + 1] level i (nested)
   QQuickItem* capturesLayer_ = nullptr;
   std::vector<std::unique_ptr<Capture>> captures_;
+  std::vector<std::unique_ptr<LoopPlace>> loops_;
+  QQuickItem* loopLayer_ = nullptr;  // over the top level, made on demand
+  // Where the prepared shapes that are captured sample and are drawn, with their levels.
+  struct ShapeRegion {
+    int level = 0;
+    QRectF sampled;
+    QRectF drawn;
+  };
+  std::vector<ShapeRegion> sampledRegions_;
   QPointer<QQuickWindow> window_;
   QMetaObject::Connection frameConnection_;
   QMetaObject::Connection sceneConnection_;
