@@ -275,11 +275,24 @@ TEST(GlassOpenGl, ALoopBesideTheGlassIsDrawnAboveItsCapture) {
   ASSERT_TRUE(s->scene->shape("shape")->shaderActive());
   test::settle(100);
   EXPECT_TRUE(s->loop()->lifted());
+  // The rest of the content is drawn once into a layer of its own, which the frames copy.
+  GlassGroupHost* host = s->scene->host();
+  EXPECT_TRUE(host->contentCached());
+  int cacheRenders = 0;
+  QQuickItem* content = host->levelContainer(GlassGroupHost::kMaxLevels - 1);
+  ASSERT_TRUE(content->textureProvider());
+  QObject::connect(content->textureProvider(), &QSGTextureProvider::textureChanged,
+                   [&] { ++cacheRenders; });
   s->captures = 0;
   s->frames = 0;
   test::settle(600);
   EXPECT_GT(s->frames, 10) << "the loop draws";
   EXPECT_EQ(s->captures, 0) << "its steps leave the shape's capture alone";
+  EXPECT_EQ(cacheRenders, 0) << "and the rest of the content";
+  // The stripes and the glass are drawn as before.
+  const QImage image = s->scene->window()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_LT(test::lumaSpread(image, QRect(90, 75, 120, 50)), 40);
+  EXPECT_GT(test::lumaSpread(image, QRect(10, 10, 20, 20)), 200);
 }
 
 TEST(GlassOpenGl, ALoopUnderTheGlassStaysInPlaceAndIsRefracted) {
@@ -323,6 +336,7 @@ TEST(GlassOpenGl, ALiftedLoopIsDrawnWhereItLiesAndFollowsItsAncestors) {
   s->scene->item("holder")->setVisible(false);
   test::settle(100);
   EXPECT_FALSE(s->loop()->lifted());
+  EXPECT_FALSE(s->scene->host()->contentCached()) << "no loop over it: drawn directly";
   delete s->scene->item("holder");
   test::settle(100);
 }

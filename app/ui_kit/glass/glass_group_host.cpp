@@ -235,6 +235,7 @@ QQuickItem* GlassGroupHost::loopLayer() {
 void GlassGroupHost::placeLoops() {
   // Without captures nothing re-renders for a loop: every loop stays in place.
   const bool capturing = !captures_.empty();
+  bool lifted = false;
   const QRectF hostRect(0, 0, width(), height());
   for (const auto& place : loops_) {
     LoopLayer* loop = place->loop;
@@ -287,7 +288,20 @@ void GlassGroupHost::placeLoops() {
       }
     }
     loop->liftInto(into, at, scale, opacity);
+    lifted = lifted || into;
   }
+  cacheContent(lifted);
+}
+
+void GlassGroupHost::cacheContent(bool cached) {
+  if (cached == contentCached_) return;
+  // The scene graph draws the whole window at every frame: while loops step over it, the rest
+  // of the content (its glass shaders, gradients and texts) is drawn once into a layer, which
+  // each frame then only copies.
+  QObject* layer = containers_.back()->property("layer").value<QObject*>();
+  if (!layer) return;
+  layer->setProperty("enabled", cached);
+  contentCached_ = cached;
 }
 
 void GlassGroupHost::componentComplete() {

@@ -19,7 +19,8 @@
 // of its steps: while the host captures, it draws the loop's content in a layer of its own over
 // everything it holds, which no capture pictures; a loop that lies where a shape of its level
 // or above samples, or where content placed over its own lies, stays in place (it is refracted
-// and covered as before).
+// and covered as before). While loops are lifted, the content is drawn through a layer of its
+// own, so that a loop's step draws the rest as one picture.
 
 #include <QtQml/qqmlregistration.h>
 #include <QList>
@@ -75,6 +76,8 @@ class GlassGroupHost : public QQuickItem {
   int captureCount() const;
   int captureChanges() const { return captureChanges_; }
   int preparations() const { return preparations_; }
+  // The content is drawn through a layer of its own (while loops are lifted over it).
+  bool contentCached() const { return contentCached_; }
 
   // Prepares the shapes now (the host does it by itself before each frame is drawn).
   void prepare();
@@ -128,6 +131,8 @@ class GlassGroupHost : public QQuickItem {
   // Where the loops' content is drawn this frame: lifted, or in place.
   void placeLoops();
   QQuickItem* loopLayer();
+  // Draws the content (every level) through a layer of its own while loops are lifted over it.
+  void cacheContent(bool cached);
   int containerIndexOf(QQuickItem* item) const;
 
   LiquidGlassQuality quality_ = LiquidGlassQuality::ultra;
@@ -141,6 +146,7 @@ class GlassGroupHost : public QQuickItem {
   std::vector<std::unique_ptr<Capture>> captures_;
   std::vector<std::unique_ptr<LoopPlace>> loops_;
   QQuickItem* loopLayer_ = nullptr;  // over the top level, made on demand
+  bool contentCached_ = false;
   // Where the prepared shapes that are captured sample and are drawn, with their levels.
   struct ShapeRegion {
     int level = 0;
