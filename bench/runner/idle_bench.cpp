@@ -1,14 +1,26 @@
-// What a still client costs, page by page, beside an empty Qt Quick window measured in the
-// same run. The client runs as Vusk runs it (this program is the client when the channel
-// variable is set, as the user journeys' program is), against the stand-in peers on loopback,
-// with the demo account signed in and stored; on each page it waits 2 s, then counts the
-// window's frames and the process's processor time over 10 s. It also prints where the
-// resident memory goes on the sign-in page (10 s after the first frame, no web page opened) and
-// where the start to the first frame goes, from the boot log's marks.
+// What a still client costs, page by page, on each renderer beside yardsticks measured in the
+// same run on that renderer: an empty Qt Quick window (processor time, frames, resident memory)
+// and the same window with one item bobbing at the display rate. The renderers: Qt Quick's
+// software scene graph on the offscreen platform, as the journeys draw, and OpenGL as Vusk
+// renders on a desktop, on a virtual X display of the bench's own (Xvfb; without a GPU Mesa's
+// llvmpipe draws). The client runs as Vusk runs it (this program is the client when the
+// channel variable is set, as the user journeys' program is), against the stand-in peers on
+// loopback, with the demo account signed in and stored; on each page it waits 2 s, then counts
+// the window's frames and the process's processor time over 10 s. It also prints where the
+// resident memory goes on the sign-in page (12 s after the first frame, no web page opened)
+// and where the start to the first frame goes, from the boot log's marks.
 //
-// Usage: bench_runner_idle [skin ...] (from the build's bin folder; the client starts the
-// stand-in core from there). With skins named, only the connected home page of each is
-// measured, as a build of that skin shows it.
+// Targets, each renderer: a still page draws no frame; a page with a loop draws at most the
+// display rate; the sign-in page's resident memory is at most 1.5 times the empty window's.
+// On OpenGL a page with a loop also costs at most 1.5 times the animated yardstick's processor
+// time. A missed target (or a failed step) ends the program with 1.
+//
+// Usage: bench_runner_idle [--renderer software|opengl] [--gate-margin M] [skin ...]
+// (from the build's bin folder; the client starts the stand-in core from there).
+//   --renderer R      measures on R only (both by default).
+//   --gate-margin M   for a busy machine (CI): only the frame counts (exact) and processor time
+//                     gate, the latter against M times its target; memory is printed only.
+//   skin ...          only the connected home page of each skin, as a build of it shows it.
 
 #include <signal.h>
 #include <spawn.h>
@@ -22,12 +34,14 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,6 +51,7 @@
 #include "journeys/client_driver.h"
 #include "journeys/journey.h"
 #include "journeys/journey_run.h"
+#include "journeys/x_display.h"
 
 extern char** environ;
 
@@ -74,6 +89,8 @@ struct Row {
   bool looping = false;  // the page shows a loop the design asks for
   double framesPerSecond = 0;
   double cpuPercent = 0;
+  long frames = 0;  // drawn over `spanMs`
+  long spanMs = 0;
 };
 
 std::vector<Row>& rows() {
@@ -231,7 +248,8 @@ Step measure(std::string name, std::string page, bool looping, bool readsMemory 
                   if (span < std::chrono::milliseconds(kWindow).count()) return "counting";
                   const long frames = w.framesDrawn() - std::stol(n[key + ".frames"]);
                   const long cpu = w.clientCpuMillis() - std::stol(n[key + ".cpu"]);
-                  rows().push_back({page, looping, frames * 1000.0 / span, cpu * 100.0 / span});
+                  rows().push_back(
+                      {page, looping, frames * 1000.0 / span, cpu * 100.0 / span, frames, span});
                   if (readsMemory) {
                     readMemory(w.clientPid());
                     readBootLog(w.clientPid());
@@ -320,25 +338,47 @@ Journey connectedTour(const std::string& skin) {
   return j;
 }
 
-// The empty window: its frames (a line each on its output) and processor time over 10 s,
-// after the same 2 s.
-Row measureEmptyWindow(const fs::path& bin, const fs::path& work) {
-  const fs::path out = work / "empty.out";
+// A yardstick window: its frames (a line each on its output), processor time over 10 s after
+// the same 2 s, and its resident memory at the end (12 s after its first frame, as the sign-in
+// page's).
+struct Yardstick {
+  Row row;
+  long residentKib = -1;
+  double refreshHz = 0;       // the screen's, as the window's scene graph reads it
+  std::string renderer = "";  // the graphics interface and the renderer's name
+};
+
+long residentKibOf(long pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+Yardstick measureYardstick(const fs::path& bin, const fs::path& work, bool animated) {
+  const fs::path out = work / (animated ? "animated.out" : "empty.out");
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   std::string exe = (bin / "bench_runner_empty_window").string();
-  char* argv[] = {exe.data(), nullptr};
+  std::string mode = "--animated";
+  char* argv[] = {exe.data(), animated ? mode.data() : nullptr, nullptr};
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&fa);
-  Row row{"empty Qt Quick window", false, -1, -1};
-  if (rc != 0) return row;
+  Yardstick y;
+  y.row = {animated ? "one item animated at the display rate" : "empty Qt Quick window", false, -1,
+           -1};
+  if (rc != 0) return y;
   auto frames = [&] {
     std::ifstream in(out);
     long n = 0;
-    for (std::string line; std::getline(in, line);) n += line.rfind("frame", 0) == 0;
+    for (std::string line; std::getline(in, line);) {
+      n += line.rfind("frame", 0) == 0;
+      if (line.rfind("refresh ", 0) == 0) y.refreshHz = std::atof(line.c_str() + 8);
+      if (line.rfind("renderer ", 0) == 0) y.renderer = line.substr(9);
+    }
     return n;
   };
   const auto start = Clock::now();
@@ -347,12 +387,16 @@ Row measureEmptyWindow(const fs::path& bin, const fs::path& work) {
   const long f0 = frames(), c0 = cpuMillisOf(pid);
   const auto t0 = Clock::now();
   std::this_thread::sleep_for(kWindow);
-  const double span = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  row.framesPerSecond = (frames() - f0) * 1000.0 / span;
-  row.cpuPercent = (cpuMillisOf(pid) - c0) * 100.0 / span;
+  const long span = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+  y.row.frames = frames() - f0;
+  y.row.spanMs = span;
+  y.row.framesPerSecond = y.row.frames * 1000.0 / span;
+  y.row.cpuPercent = (cpuMillisOf(pid) - c0) * 100.0 / span;
+  y.residentKib = residentKibOf(pid);
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
-  return row;
+  return y;
 }
 
 // The boot log's marks of the first start: where the start to the first frame goes, then the
@@ -428,6 +472,129 @@ void printStart() {
     if (!text.empty()) std::printf("  %s\n", text.c_str());
 }
 
+// ---- Both renderers, their verdicts and their tables.
+
+struct RendererRun {
+  std::string name;  // "software" or "opengl", as a journey names it
+  std::string title;
+  Yardstick empty;
+  Yardstick animated;
+  std::vector<Row> rows;
+  std::vector<MemoryPart> memory;
+  long resident = 0;
+  std::string bootLog;
+  std::string loadBefore;
+  std::string loadAfter;
+};
+
+struct Gates {
+  // Set for a busy machine: only frames (exact) and processor time (against margin times its
+  // target) gate.
+  bool busy = false;
+  double margin = 1;
+};
+
+constexpr double kLoopCpuTimes = 1.5;   // of the animated yardstick's, on OpenGL
+constexpr double kResidentTimes = 1.5;  // of the empty window's
+
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// The environment this program started with: each renderer's yardsticks run in it (a journey's
+// peers point it at their own folders, which go when the journey ends).
+std::vector<std::string>& startEnvironment() {
+  static std::vector<std::string> saved;
+  return saved;
+}
+
+void restoreEnvironment() {
+  ::clearenv();
+  for (std::string& e : startEnvironment()) ::putenv(e.data());
+}
+
+// The frames a page may draw over `spanMs` at the display rate `hz` (one more for a frame on
+// the count's edge).
+long framesAllowed(double hz, long spanMs) {
+  return static_cast<long>(std::ceil((hz > 0 ? hz : 60) * spanMs / 1000.0)) + 1;
+}
+
+// Prints the renderer's table; the targets it misses go to `missed`.
+void report(const RendererRun& run, const Gates& gates, std::vector<std::string>& missed) {
+  const bool gl = run.name == "opengl";
+  // The display rate: the screen's, or the animated yardstick's where the platform hands frames
+  // out faster (a virtual display has no refresh of its own: Qt steps every 16 ms there).
+  const double hz = std::max(run.animated.refreshHz > 0 ? run.animated.refreshHz : 60,
+                             std::ceil(run.animated.row.framesPerSecond * 10) / 10);
+  std::printf("\n== %s (%s), display %.1f Hz; load average %s before, %s after ==\n",
+              run.title.c_str(),
+              run.animated.renderer.empty() ? "?" : run.animated.renderer.c_str(), hz,
+              run.loadBefore.c_str(), run.loadAfter.c_str());
+  std::printf("%.0f s settle, then %.0f s counted; the yardsticks in the same run, just before\n",
+              std::chrono::duration<double>(kSettle).count(),
+              std::chrono::duration<double>(kWindow).count());
+  std::printf("%-42s %9s %8s %10s  %-30s %s\n", "page", "frames/s", "CPU %", "CPU/anim.", "target",
+              "verdict");
+  const double floor = std::max(run.animated.row.cpuPercent, 0.1);
+  for (const Yardstick* y : {&run.empty, &run.animated})
+    std::printf("%-42s %9.1f %8.2f %9.2fx\n", y->row.page.c_str(), y->row.framesPerSecond,
+                y->row.cpuPercent, y->row.cpuPercent / floor);
+  const double cpuLimit = kLoopCpuTimes * (gates.busy ? gates.margin : 1);
+  for (const Row& r : run.rows) {
+    std::string target, problem;
+    if (!r.looping) {
+      target = "0 frames";
+      if (r.frames != 0) problem = std::to_string(r.frames) + " frames drawn";
+    } else {
+      char text[64];
+      std::snprintf(text, sizeof text, "<= %.1f frames/s", hz);
+      target = text;
+      if (r.frames > framesAllowed(hz, r.spanMs)) {
+        std::snprintf(text, sizeof text, "%.1f frames/s", r.framesPerSecond);
+        problem = text;
+      }
+      if (gl) {
+        std::snprintf(text, sizeof text, ", <= %.2gx CPU", cpuLimit);
+        target += text;
+        if (r.cpuPercent / floor > cpuLimit) {
+          std::snprintf(text, sizeof text, "%s%.1fx the processor time",
+                        problem.empty() ? "" : ", ", r.cpuPercent / floor);
+          problem += text;
+        }
+      }
+    }
+    std::printf("%-42s %9.1f %8.2f %9.2fx  %-30s %s\n", r.page.c_str(), r.framesPerSecond,
+                r.cpuPercent, r.cpuPercent / floor, target.c_str(),
+                problem.empty() ? "ok" : "MISSED");
+    if (!problem.empty()) missed.push_back(run.name + ": " + r.page + ": " + problem);
+  }
+  if (run.resident > 0) {
+    const double times =
+        run.empty.residentKib > 0 ? double(run.resident) / double(run.empty.residentKib) : 0;
+    const bool over = times > kResidentTimes;
+    std::printf(
+        "\nresident memory on the sign-in page, 12 s after its first frame, no web page opened: "
+        "%ld KiB, %.2fx the empty window's %ld KiB (target <= %.1fx)%s\n",
+        run.resident, times, run.empty.residentKib, kResidentTimes,
+        gates.busy ? " (not gated here)"
+        : over     ? " MISSED"
+                   : " ok");
+    if (over && !gates.busy) {
+      char text[96];
+      std::snprintf(text, sizeof text,
+                    "the sign-in page's resident memory is %.2fx the empty "
+                    "window's",
+                    times);
+      missed.push_back(run.name + ": " + text);
+    }
+    for (const MemoryPart& part : run.memory)
+      std::printf("  %-76s %8ld KiB\n", part.kind.c_str(), part.kib);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -435,45 +602,95 @@ int main(int argc, char** argv) {
     char* own[] = {argv[0], nullptr};
     return runClient(1, own);
   }
+  std::vector<std::string> renderers = {"software", "opengl"};
+  std::vector<std::string> skins;
+  Gates gates;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--renderer" && i + 1 < argc &&
+        (std::string(argv[i + 1]) == "software" || std::string(argv[i + 1]) == "opengl")) {
+      renderers = {argv[++i]};
+    } else if (a == "--gate-margin" && i + 1 < argc && std::atof(argv[i + 1]) >= 1) {
+      gates.busy = true;
+      gates.margin = std::atof(argv[++i]);
+    } else if (!a.empty() && a[0] != '-') {
+      skins.push_back(a);
+    } else {
+      std::fprintf(stderr,
+                   "usage: bench_runner_idle [--renderer software|opengl] [--gate-margin M (>= 1)] "
+                   "[skin ...]\n");
+      return 2;
+    }
+  }
+  for (char** e = environ; *e; ++e) startEnvironment().emplace_back(*e);
   std::error_code ec;
   const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
   const fs::path work = fs::temp_directory_path() / ("vusk-bench-idle-" + std::to_string(getpid()));
   fs::create_directories(work, ec);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("QT_QUICK_BACKEND", "software", 0);
-
-  const Row empty = measureEmptyWindow(bin, work);
 
   QCoreApplication application(argc, argv);
-  RunOptions options;
-  options.out = work / "run";
   int failed = 0;
-  if (argc > 1)
-    for (int i = 1; i < argc; ++i) failed |= runJourney(connectedTour(argv[i]), options);
-  else
-    failed = runJourney(idleTour(), options);
-
-  std::printf(
-      "\nidle pages: %.0f s settle, then %.0f s counted; the empty window in the same run\n",
-      std::chrono::duration<double>(kSettle).count(),
-      std::chrono::duration<double>(kWindow).count());
-  std::printf("%-42s %9s %9s %12s  %s\n", "page", "frames/s", "CPU %", "CPU / empty", "target");
-  std::printf("%-42s %9.1f %9.2f %12s\n", empty.page.c_str(), empty.framesPerSecond,
-              empty.cpuPercent, "1.00x");
-  const double floor = std::max(empty.cpuPercent, 0.1);
-  for (const Row& r : rows())
-    std::printf("%-42s %9.1f %9.2f %11.1fx  %s\n", r.page.c_str(), r.framesPerSecond, r.cpuPercent,
-                r.cpuPercent / floor,
-                r.looping ? "< 10 % CPU, only the loop's item redrawn" : "0 frames/s, < 1 % CPU");
-  if (residentTotal() > 0) {
-    std::printf(
-        "\nresident memory on the sign-in page, 12 s after its first frame, no web page opened: "
-        "%ld KiB (target < 120,000 KiB, release)\n",
-        residentTotal());
-    for (const MemoryPart& part : memorySplit())
-      std::printf("  %-76s %8ld KiB\n", part.kind.c_str(), part.kib);
+  std::vector<RendererRun> runs;
+  for (const std::string& renderer : renderers) {
+    RendererRun run;
+    run.name = renderer;
+    run.title = renderer == "opengl" ? "OpenGL" : "software scene graph";
+    run.loadBefore = loadAverage();
+    restoreEnvironment();
+    {
+      // The yardsticks on a display of their own; the journey's peers start the client's.
+      std::unique_ptr<XDisplay> display;
+      if (renderer == "opengl") {
+        display = std::make_unique<XDisplay>();
+        if (display->name().empty()) {
+          std::fprintf(stderr, "no X display for OpenGL: %s\n", display->error().c_str());
+          return 1;
+        }
+        useOpenGl(*display);
+      } else {
+        useSoftwareScene();
+      }
+      run.empty = measureYardstick(bin, work, false);
+      run.animated = measureYardstick(bin, work, true);
+    }
+    rows().clear();
+    residentTotal() = 0;
+    bootLog().clear();
+    RunOptions options;
+    options.out = work / ("run-" + renderer);
+    std::vector<Journey> tours;
+    if (skins.empty()) tours.push_back(idleTour());
+    for (const std::string& skin : skins) tours.push_back(connectedTour(skin));
+    for (Journey& tour : tours) {
+      tour.renderer = renderer;
+      tour.id += "-" + renderer;
+      failed |= runJourney(tour, options);
+    }
+    run.rows = rows();
+    run.memory = memorySplit();
+    run.resident = residentTotal();
+    run.bootLog = bootLog();
+    run.loadAfter = loadAverage();
+    runs.push_back(std::move(run));
   }
-  if (argc == 1) printStart();
+
+  std::vector<std::string> missed;
+  for (const RendererRun& run : runs) {
+    report(run, gates, missed);
+    if (skins.empty()) {
+      bootLog() = run.bootLog;
+      std::printf("\n%s:", run.title.c_str());
+      printStart();
+    }
+  }
+  if (gates.busy)
+    std::printf(
+        "\ngated for a busy machine: frames exact, processor time against %.2gx its "
+        "target, memory not gated\n",
+        gates.margin);
+  if (failed) std::printf("\na step of the tour failed (see above)\n");
+  for (const std::string& m : missed) std::printf("MISSED %s\n", m.c_str());
+  if (missed.empty() && !failed) std::printf("\nevery target met\n");
   fs::remove_all(work, ec);
-  return failed;
+  return failed || !missed.empty() ? 1 : 0;
 }

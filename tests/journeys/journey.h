@@ -221,6 +221,9 @@ struct Journey {
   std::string flavour = "xboard";
   // The skin the client is built with (empty: the build's own).
   std::string skin;
+  // What the client draws with: "opengl" as Vusk on a desktop (on a virtual X display of the
+  // run's own), else the software scene graph on the offscreen platform.
+  std::string renderer;
   // The account's subscription (proxy-core YAML); empty: the stand-in panel's demo one.
   std::string subscriptionYaml;
   // The machine's network adapters the client sees ("name=address,address;name=address", as

@@ -27,6 +27,7 @@
 #include "testbed/image_host/image_host_server.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/storage/storage_server.h"
+#include "x_display.h"
 
 namespace vusk::journeys {
 namespace fs = std::filesystem;
@@ -97,6 +98,10 @@ std::vector<pid_t> coresUnder(const std::string& needle) {
 }  // namespace
 
 Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmail) {
+  if (journey.renderer == "opengl") {
+    display_ = std::make_unique<XDisplay>();
+    if (display_->name().empty()) throw std::runtime_error(display_->error());
+  }
   char dir[] = "/tmp/vusk-journey-XXXXXX";
   if (!::mkdtemp(dir)) throw std::runtime_error("no temporary folder");
   root_ = dir;
@@ -115,8 +120,6 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
   setEnv("XDG_RUNTIME_DIR", (root_ / "tmp").string());
   setEnv("VUSK_PLATFORM_ROOT", (root_ / "platform").string());
   setEnv("VUSK_RUN_ROOT", root_.string());
-  setEnv("QT_QPA_PLATFORM", "offscreen");
-  setEnv("QT_QUICK_BACKEND", "software");
   // The web engine's shared memory in the run's own temporary folder, which goes with it: a
   // client the journey ends leaves nothing in /dev/shm.
   setEnv("QTWEBENGINE_CHROMIUM_FLAGS",
@@ -126,8 +129,10 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
   // without one.
   setEnv("VUSK_SHELL_OPENER", "/bin/false");
   ::unsetenv("LANGUAGE");
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
+  if (display_)
+    useOpenGl(*display_);
+  else
+    useSoftwareScene();
   ::unsetenv("http_proxy");
   ::unsetenv("https_proxy");
   ::unsetenv("all_proxy");

@@ -30,6 +30,7 @@ class CollectorServer;
 namespace vusk::journeys {
 
 class TargetServer;
+class XDisplay;
 
 class Peers {
  public:
@@ -70,6 +71,7 @@ class Peers {
   std::unique_ptr<testbed::GeoIpServer> geo_;
   std::unique_ptr<TargetServer> target_;
   std::unique_ptr<testbed::CollectorServer> collector_;
+  std::unique_ptr<XDisplay> display_;  // the OpenGL client's X server
 };
 
 }  // namespace vusk::journeys

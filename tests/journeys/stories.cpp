@@ -173,6 +173,16 @@ Journey connect() {
   return j;
 }
 
+// The same connection with the client drawing through OpenGL, as Vusk does on a desktop.
+Journey connectOpenGl() {
+  Journey j = connect();
+  j.id = "connect-opengl";
+  j.story += " (drawn through OpenGL on an X display)";
+  j.languages = {QStringLiteral("en")};
+  j.renderer = "opengl";
+  return j;
+}
+
 // The one order of the demo account, as the panel holds it; null when there is not exactly one.
 nlohmann::json onlyOrder(World& w) {
   const nlohmann::json orders = w.panel().orders(w.email());
@@ -1861,6 +1871,7 @@ const std::vector<Journey>& allJourneys() {
       signIn(),
       signInV2Board(),
       connect(),
+      connectOpenGl(),
       delayTest(),
       orders(),
       tickets(),

@@ -16,6 +16,7 @@
 #include "glass_scene.h"
 #include "support/qml_warnings.h"
 #include "ui_kit/glass/glass_shader_program.h"
+#include "ui_kit/glass/loop_layer.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 
@@ -229,6 +230,115 @@ TEST(GlassOpenGl, AMovingShapeFollowsEveryFrameWithoutAWarning) {
   const int left = int(shape->x());
   EXPECT_LT(test::lumaSpread(image, QRect(left + 30, 75, 120, 50)), 40);
   EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
+}
+
+// The stripes and the blurred shape in a window 500 wide, with a loop layer of `loopBody` in an
+// item (named "holder") at `at` with `holderProps`, and the count of the shape's captures.
+struct LoopScene {
+  std::unique_ptr<test::GlassScene> scene;
+  int captures = 0;
+  int frames = 0;
+  LoopLayer* loop() const { return qobject_cast<LoopLayer*>(scene->item("loop")); }
+};
+
+std::unique_ptr<LoopScene> loopScene(const QByteArray& at, const QByteArray& loopBody,
+                                     const QByteArray& holderProps = "") {
+  auto out = std::make_unique<LoopScene>();
+  QByteArray body = stripes();
+  const QByteArray holder = "\n    Item {\n      objectName: \"holder\"; " + at + "; " +
+                            holderProps +
+                            "\n      LoopLayer {\n        objectName: \"loop\"; width: 30; "
+                            "height: 30\n        " +
+                            loopBody + "\n      }\n    }\n  }";
+  body.replace(body.lastIndexOf('}'), 1, holder);
+  out->scene = loadGlassScene(body, 500, 200);
+  GlassShapeItem* shape = out->scene->shape("shape");
+  if (!shape) return out;
+  settledGrab(*out->scene, [&] { return shape->shaderActive(); });
+  QQuickItem* output = test::visualChild(out->scene->host(), QStringLiteral("glassBlurredSource"));
+  if (!output) return out;
+  LoopScene* self = out.get();
+  QObject::connect(output->textureProvider(), &QSGTextureProvider::textureChanged,
+                   [self] { ++self->captures; });
+  QObject::connect(out->scene->window(), &QQuickWindow::frameSwapped, [self] { ++self->frames; });
+  return out;
+}
+
+const QByteArray kBobbing =
+    R"(Rectangle { width: 10; height: 10; color: "red"
+          NumberAnimation on y { from: 0; to: 20; duration: 400; loops: Animation.Infinite } })";
+
+TEST(GlassOpenGl, ALoopBesideTheGlassIsDrawnAboveItsCapture) {
+  // The shape samples up to about x 265: a loop at x 420 lies outside what it refracts.
+  auto s = loopScene("x: 420; y: 80", kBobbing);
+  ASSERT_TRUE(s->loop());
+  ASSERT_TRUE(s->scene->shape("shape")->shaderActive());
+  test::settle(100);
+  EXPECT_TRUE(s->loop()->lifted());
+  // The rest of the content is drawn once into a layer of its own, which the frames copy.
+  GlassGroupHost* host = s->scene->host();
+  EXPECT_TRUE(host->contentCached());
+  int cacheRenders = 0;
+  QQuickItem* content = host->levelContainer(GlassGroupHost::kMaxLevels - 1);
+  ASSERT_TRUE(content->textureProvider());
+  QObject::connect(content->textureProvider(), &QSGTextureProvider::textureChanged,
+                   [&] { ++cacheRenders; });
+  s->captures = 0;
+  s->frames = 0;
+  test::settle(600);
+  EXPECT_GT(s->frames, 10) << "the loop draws";
+  EXPECT_EQ(s->captures, 0) << "its steps leave the shape's capture alone";
+  EXPECT_EQ(cacheRenders, 0) << "and the rest of the content";
+  // The stripes and the glass are drawn as before.
+  const QImage image = s->scene->window()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_LT(test::lumaSpread(image, QRect(90, 75, 120, 50)), 40);
+  EXPECT_GT(test::lumaSpread(image, QRect(10, 10, 20, 20)), 200);
+}
+
+TEST(GlassOpenGl, ALoopUnderTheGlassStaysInPlaceAndIsRefracted) {
+  auto s = loopScene("x: 120; y: 80", kBobbing);
+  ASSERT_TRUE(s->loop());
+  ASSERT_TRUE(s->scene->shape("shape")->shaderActive());
+  test::settle(100);
+  EXPECT_FALSE(s->loop()->lifted());
+  EXPECT_EQ(s->loop()->contentItem()->parentItem(), s->loop());
+  s->captures = 0;
+  test::settle(600);
+  EXPECT_GT(s->captures, 5);
+}
+
+TEST(GlassOpenGl, ALiftedLoopIsDrawnWhereItLiesAndFollowsItsAncestors) {
+  // A still red square 10 px in, in a half-transparent item clipped to 25 px: drawn at the
+  // square's place with the item's opacity, cut by its clip, and moved with it.
+  auto s = loopScene("x: 400; y: 60; width: 25; height: 25; clip: true; opacity: 0.5",
+                     R"(Rectangle { x: 10; y: 10; width: 30; height: 30; color: "red" })");
+  ASSERT_TRUE(s->loop());
+  test::settle(100);
+  ASSERT_TRUE(s->loop()->lifted());
+  QImage image = s->scene->window()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+  const QRgb inside = image.pixel(415, 75);
+  EXPECT_NEAR(qRed(inside), 255, 3);
+  EXPECT_NEAR(qGreen(inside), 127, 3) << "half over white";
+  EXPECT_EQ(image.pixel(430, 75) & 0xFFFFFF, 0xFFFFFFu) << "cut at the holder's edge";
+  s->scene->item("holder")->setX(360);
+  test::settle(100);
+  image = s->scene->window()->grabWindow().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_NEAR(qRed(image.pixel(375, 75)), 255, 3);
+  EXPECT_EQ(image.pixel(415, 75) & 0xFFFFFF, 0xFFFFFFu);
+  // Gone under the glass, it is drawn in place again.
+  s->scene->item("holder")->setX(100);
+  test::settle(100);
+  EXPECT_FALSE(s->loop()->lifted());
+  // Hidden with its holder, it is in place, and goes with it.
+  s->scene->item("holder")->setX(400);
+  test::settle(100);
+  EXPECT_TRUE(s->loop()->lifted());
+  s->scene->item("holder")->setVisible(false);
+  test::settle(100);
+  EXPECT_FALSE(s->loop()->lifted());
+  EXPECT_FALSE(s->scene->host()->contentCached()) << "no loop over it: drawn directly";
+  delete s->scene->item("holder");
+  test::settle(100);
 }
 
 TEST(GlassOpenGl, RequestsBeforeTheLoadEndsShareOneLoad) {

@@ -36,8 +36,12 @@ double cubicBezierEase(double x1, double y1, double x2, double y2, double t) {
 // --- FrameAnimation ---
 
 FrameAnimation::FrameAnimation(Clock& clock, Millis span, std::function<double(double)> curve,
-                               std::function<void()> onChange)
-    : clock_(clock), span_(span), curve_(std::move(curve)), onChange_(std::move(onChange)) {}
+                               std::function<void()> onChange, Millis step)
+    : clock_(clock),
+      span_(span),
+      step_(std::max(step, kAnimationFrame)),
+      curve_(std::move(curve)),
+      onChange_(std::move(onChange)) {}
 
 FrameAnimation::~FrameAnimation() {
   if (timer_) clock_.cancel(timer_);
@@ -71,7 +75,7 @@ void FrameAnimation::run(double target, bool repeating) {
   repeating_ = repeating;
   if (progress_ == target_ && !repeating_) return;
   lastTick_ = clock_.monotonic();
-  timer_ = clock_.schedule(kAnimationFrame, [this] { tick(); });
+  timer_ = clock_.schedule(step_, [this] { tick(); });
 }
 
 void FrameAnimation::tick() {
@@ -87,7 +91,7 @@ void FrameAnimation::tick() {
     done = false;
   }
   setProgress(done ? target_ : next);
-  if (!done) timer_ = clock_.schedule(kAnimationFrame, [this] { tick(); });
+  if (!done) timer_ = clock_.schedule(step_, [this] { tick(); });
 }
 
 // --- RunningIndicatorState ---

@@ -33,12 +33,13 @@ void restartPulse(RefreshPulse& pulse);
 // The cubic Bézier easing through (0, 0), (x1, y1), (x2, y2), (1, 1) at progress t in [0, 1].
 double cubicBezierEase(double x1, double y1, double x2, double y2, double t);
 
-// A value driven between 0 and 1 over `span` on the clock, one step per frame; `curve` maps the
-// linear progress. Runs forward (towards 1) or backward (towards 0) from where it is.
+// A value driven between 0 and 1 over `span` on the clock, one step per frame (or per `step`, for
+// a motion slow enough to look the same with fewer); `curve` maps the linear progress. Runs
+// forward (towards 1) or backward (towards 0) from where it is.
 class FrameAnimation {
  public:
   FrameAnimation(Clock& clock, Millis span, std::function<double(double)> curve,
-                 std::function<void()> onChange);
+                 std::function<void()> onChange, Millis step = kAnimationFrame);
   ~FrameAnimation();
   FrameAnimation(const FrameAnimation&) = delete;
   FrameAnimation& operator=(const FrameAnimation&) = delete;
@@ -61,6 +62,7 @@ class FrameAnimation {
 
   Clock& clock_;
   Millis span_;
+  Millis step_;
   std::function<double(double)> curve_;
   std::function<void()> onChange_;
   double progress_ = 0;

@@ -9,6 +9,7 @@
 #include "ui_kit/glass/glass_capture.h"
 #include "ui_kit/glass/glass_shader_program.h"
 #include "ui_kit/glass/glass_shape_item.h"
+#include "ui_kit/glass/loop_layer.h"
 #include "ui_kit/theme/glass.h"
 
 namespace vusk::ui {
@@ -23,6 +24,10 @@ QQuickItem* makeContainer(QQuickItem* host, const char* name) {
   item->setObjectName(QLatin1String(name));
   return item;
 }
+
+// Room around a loop's content for what its items draw beyond their rectangles (shadows, a
+// bob's travel).
+constexpr double kLoopReach = 24;
 
 QUrl resourceUrl(const QString& path) {
   return path.startsWith(QLatin1Char(':')) ? QUrl(QStringLiteral("qrc") + path)
@@ -45,6 +50,13 @@ struct GlassGroupHost::Capture {
   }
 };
 
+// One loop layer of the content and the item its content is drawn in while lifted (it clips as
+// the loop's ancestors do).
+struct GlassGroupHost::LoopPlace {
+  QPointer<LoopLayer> loop;
+  std::unique_ptr<QQuickItem> clip = std::make_unique<QQuickItem>();
+};
+
 GlassGroupHost::GlassGroupHost(QQuickItem* parent) : QQuickItem(parent) {
   capturesLayer_ = makeContainer(this, "glassCaptures");
   // Nested one in the next: the backdrop innermost, the top level a child of the host, drawn
@@ -62,6 +74,12 @@ GlassGroupHost::GlassGroupHost(QQuickItem* parent) : QQuickItem(parent) {
 GlassGroupHost::~GlassGroupHost() {
   if (frameConnection_) disconnect(frameConnection_);
   cancelGlassShaderWait(this);
+  for (const auto& place : loops_) {
+    if (!place->loop) continue;
+    place->loop->liftInto(nullptr, {}, 1, 1);
+    place->loop->forgetHost();
+  }
+  loops_.clear();
   captures_.clear();
   for (const QPointer<GlassShapeItem>& shape : shapes_)
     if (shape) shape->setPlacement(std::nullopt);
@@ -173,6 +191,119 @@ void GlassGroupHost::shapeChanged(GlassShapeItem*) {
   polish();
 }
 
+void GlassGroupHost::registerLoop(LoopLayer* loop) {
+  for (const auto& place : loops_)
+    if (place->loop == loop) return;
+  auto place = std::make_unique<LoopPlace>();
+  place->loop = loop;
+  place->clip->setObjectName(QStringLiteral("glassLoopClip"));
+  loops_.push_back(std::move(place));
+  loopChanged();
+}
+
+void GlassGroupHost::unregisterLoop(LoopLayer* loop) {
+  std::erase_if(loops_, [loop](const std::unique_ptr<LoopPlace>& place) {
+    if (place->loop && place->loop != loop) return false;
+    // Its content goes back before the item it is drawn in goes.
+    if (place->loop) place->loop->liftInto(nullptr, {}, 1, 1);
+    return true;
+  });
+}
+
+void GlassGroupHost::loopChanged() {
+  polish();
+  if (window()) window()->update();
+}
+
+int GlassGroupHost::containerIndexOf(QQuickItem* item) const {
+  for (QQuickItem* at = item; at && at != this; at = at->parentItem()) {
+    const auto found = std::find(containers_.begin(), containers_.end(), at->parentItem());
+    if (found != containers_.end()) return static_cast<int>(found - containers_.begin());
+  }
+  return -1;
+}
+
+QQuickItem* GlassGroupHost::loopLayer() {
+  if (!loopLayer_) {
+    // Over everything the host holds, so that no capture of it pictures the loops.
+    loopLayer_ = makeContainer(this, "glassLoops");
+    loopLayer_->stackAfter(containers_.back());
+  }
+  return loopLayer_;
+}
+
+void GlassGroupHost::placeLoops() {
+  // Without captures nothing re-renders for a loop: every loop stays in place.
+  const bool capturing = !captures_.empty();
+  bool lifted = false;
+  const QRectF hostRect(0, 0, width(), height());
+  for (const auto& place : loops_) {
+    LoopLayer* loop = place->loop;
+    if (!loop) continue;
+    const int c = capturing && loop->isVisible() ? containerIndexOf(loop) : -1;
+    QQuickItem* into = nullptr;
+    QPointF at;
+    double scale = 1;
+    double opacity = 1;
+    if (c >= 0) {
+      const QTransform t = loop->itemTransform(this, nullptr);
+      const bool upright = t.type() <= QTransform::TxScale && t.m11() > 0 && t.m11() == t.m22();
+      const QRectF reach = QRectF(0, 0, loop->width(), loop->height())
+                               .united(loop->contentItem()->childrenRect())
+                               .adjusted(-kLoopReach, -kLoopReach, kLoopReach, kLoopReach);
+      const QRectF bounds = t.mapRect(reach);
+      // Lifted, the content is drawn over everything of the host. It stays in place where a
+      // shape that pictures its container samples (container c holds the glass of level
+      // c - 1, pictured by the levels from c on), where glass of its own container is drawn,
+      // or where content placed over its container lies.
+      bool covered =
+          std::any_of(sampledRegions_.begin(), sampledRegions_.end(), [&](const auto& r) {
+            return (r.level >= c && glassRectsOverlap(r.sampled, bounds)) ||
+                   (r.level == c - 1 && glassRectsOverlap(r.drawn, bounds));
+          });
+      for (QQuickItem* item : contentItems_) {
+        const int at = containerIndexOf(item);
+        if (covered || at <= c) continue;
+        covered = glassRectsOverlap(
+            item->mapRectToItem(this, QRectF(0, 0, item->width(), item->height())), bounds);
+      }
+      if (upright && !covered) {
+        QRectF clip = hostRect;
+        bool clipped = false;
+        for (QQuickItem* i = loop; i && i != this; i = i->parentItem()) {
+          opacity *= i->opacity();
+          if (!i->clip()) continue;
+          clip = clip.intersected(i->mapRectToItem(this, QRectF(0, 0, i->width(), i->height())));
+          clipped = true;
+        }
+        QQuickItem* holder = place->clip.get();
+        QQuickItem* layer = loopLayer();
+        if (holder->parentItem() != layer) holder->setParentItem(layer);
+        if (holder->position() != clip.topLeft()) holder->setPosition(clip.topLeft());
+        if (holder->size() != clip.size()) holder->setSize(clip.size());
+        if (holder->clip() != clipped) holder->setClip(clipped);
+        into = holder;
+        at = t.map(QPointF(0, 0)) - clip.topLeft();
+        scale = t.m11();
+      }
+    }
+    loop->liftInto(into, at, scale, opacity);
+    lifted = lifted || into;
+  }
+  cacheContent(lifted);
+}
+
+void GlassGroupHost::cacheContent(bool cached) {
+  if (cached == contentCached_) return;
+  // The scene graph draws the whole window at every frame: while loops step over it, the rest
+  // of the content (its glass shaders, gradients and texts) is drawn once into a layer, which
+  // each frame then only copies.
+  QObject* layer = containers_.back()->property("layer").value<QObject*>();
+  if (!layer) return;
+  layer->setProperty("enabled", cached);
+  contentCached_ = cached;
+}
+
 void GlassGroupHost::componentComplete() {
   QQuickItem::componentComplete();
   dirty_ = true;
@@ -208,6 +339,8 @@ void GlassGroupHost::attachToWindow(QQuickWindow* window) {
     raiseGlassFrameStamp();
     preparedStamp_ = -1;
     captures_.clear();
+    sampledRegions_.clear();
+    placeLoops();
     for (const QPointer<GlassShapeItem>& shape : shapes_)
       if (shape) shape->setPlacement(std::nullopt);
   }
@@ -391,6 +524,13 @@ void GlassGroupHost::prepare() {
 
   // Captures and placements.
   const bool captures = program.has_value();
+  sampledRegions_.clear();
+  if (captures)
+    for (std::size_t a = 0; a < accepted.size(); ++a) {
+      QRectF sampled = accepted[a].main.samplingRegion;
+      if (accepted[a].frost) sampled = sampled.united(accepted[a].frost->samplingRegion);
+      sampledRegions_.push_back({shapeLevels[a], sampled, accepted[a].bounds});
+    }
   std::vector<const Capture*> kept;
   for (std::size_t a = 0; a < accepted.size(); ++a) {
     const Accepted& e = accepted[a];
@@ -459,6 +599,7 @@ void GlassGroupHost::prepare() {
     emit levelsChanged();
   }
   dirty_ = false;
+  placeLoops();
 }
 
 void GlassGroupHost::updatePolish() {
@@ -476,6 +617,8 @@ std::vector<GlassGroupHost::ShapeView> GlassGroupHost::shapeViews() const {
 }
 
 void GlassGroupHost::onFrame() {
+  // The loops follow where their layers lie at every frame.
+  placeLoops();
   // A frame whose polish already prepared needs no second pass, and one where every shape lies
   // as the last preparation left it (a loop stepping elsewhere on the page) needs none at all.
   if (preparedThisFrame_) {

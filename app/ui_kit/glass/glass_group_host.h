@@ -14,6 +14,13 @@
 // glass are kept above the backdrop, in declaration order within a level; content meant to be
 // drawn over the glass of a host belongs outside it (or inside a glass child). Shapes of a child
 // share that child's level: glass over glass within one child needs a host of its own there.
+//
+// A loop in the content (a LoopLayer) would re-render every capture over its container at each
+// of its steps: while the host captures, it draws the loop's content in a layer of its own over
+// everything it holds, which no capture pictures; a loop that lies where a shape of its level
+// or above samples, or where content placed over its own lies, stays in place (it is refracted
+// and covered as before). While loops are lifted, the content is drawn through a layer of its
+// own, so that a loop's step draws the rest as one picture.
 
 #include <QtQml/qqmlregistration.h>
 #include <QList>
@@ -30,6 +37,7 @@
 namespace vusk::ui {
 
 class GlassShapeItem;
+class LoopLayer;
 
 class GlassGroupHost : public QQuickItem {
   Q_OBJECT
@@ -68,6 +76,8 @@ class GlassGroupHost : public QQuickItem {
   int captureCount() const;
   int captureChanges() const { return captureChanges_; }
   int preparations() const { return preparations_; }
+  // The content is drawn through a layer of its own (while loops are lifted over it).
+  bool contentCached() const { return contentCached_; }
 
   // Prepares the shapes now (the host does it by itself before each frame is drawn).
   void prepare();
@@ -77,6 +87,11 @@ class GlassGroupHost : public QQuickItem {
   void unregisterShape(GlassShapeItem* shape);
   // Something about `shape` that placement reads changed: prepare again on the next frame.
   void shapeChanged(GlassShapeItem* shape);
+  // Loop layers register with their nearest host as they enter it and leave as they go; one
+  // whose size or visibility changed is placed again on the next frame.
+  void registerLoop(LoopLayer* loop);
+  void unregisterLoop(LoopLayer* loop);
+  void loopChanged();
 
  signals:
   void qualityChanged();
@@ -91,6 +106,7 @@ class GlassGroupHost : public QQuickItem {
 
  private:
   struct Capture;
+  struct LoopPlace;
   static void appendContent(QQmlListProperty<QObject>* list, QObject* object);
   static qsizetype contentCount(QQmlListProperty<QObject>* list);
   static QObject* contentAt(QQmlListProperty<QObject>* list, qsizetype index);
@@ -112,6 +128,12 @@ class GlassGroupHost : public QQuickItem {
     bool operator==(const ShapeView&) const = default;
   };
   std::vector<ShapeView> shapeViews() const;
+  // Where the loops' content is drawn this frame: lifted, or in place.
+  void placeLoops();
+  QQuickItem* loopLayer();
+  // Draws the content (every level) through a layer of its own while loops are lifted over it.
+  void cacheContent(bool cached);
+  int containerIndexOf(QQuickItem* item) const;
 
   LiquidGlassQuality quality_ = LiquidGlassQuality::ultra;
   QList<QObject*> content_;          // every object given as content, in order
@@ -122,6 +144,16 @@ class GlassGroupHost : public QQuickItem {
   std::vector<QQuickItem*> containers_;         // [0] backdrop, [i + 1] level i (nested)
   QQuickItem* capturesLayer_ = nullptr;
   std::vector<std::unique_ptr<Capture>> captures_;
+  std::vector<std::unique_ptr<LoopPlace>> loops_;
+  QQuickItem* loopLayer_ = nullptr;  // over the top level, made on demand
+  bool contentCached_ = false;
+  // Where the prepared shapes that are captured sample and are drawn, with their levels.
+  struct ShapeRegion {
+    int level = 0;
+    QRectF sampled;
+    QRectF drawn;
+  };
+  std::vector<ShapeRegion> sampledRegions_;
   QPointer<QQuickWindow> window_;
   QMetaObject::Connection frameConnection_;
   QMetaObject::Connection sceneConnection_;

@@ -409,10 +409,15 @@ TEST_F(FirstConnectHintTest, ShowsBobsAndEndsOnTap) {
   FirstConnectHintState hint(clock, *prefs, container);
   EXPECT_TRUE(hint.visible());
   EXPECT_EQ(hint.text(), QStringLiteral("Tap here to connect"));
+  // It steps 12.5 times a second, not at every frame.
+  int steps = 0;
+  QObject::connect(&hint, &FirstConnectHintState::bobChanged, [&] { ++steps; });
   clock.advance(700ms);
   EXPECT_GT(hint.bob(), 0.3);
   clock.advance(700ms);
   EXPECT_NEAR(hint.bob(), 1.0, 0.05);
+  EXPECT_LE(steps, 18);
+  EXPECT_GE(steps, 15);
   clock.advance(1400ms);
   EXPECT_LT(hint.bob(), 0.05) << "and back";
   EXPECT_TRUE(hint.bobbing());
@@ -442,10 +447,10 @@ TEST_F(FirstConnectHintTest, TheBobHoldsStillOffScreen) {
   EXPECT_TRUE(hint.bobbing());
   clock.advance(700ms);
   EXPECT_NEAR(hint.bob(), 1.0, 0.05);
-  // Hidden at the top, it comes back down once on screen again.
+  // Hidden at the top, it comes back down once on screen again (ten steps of 80 ms).
   hint.setOnScreen(false);
   hint.setOnScreen(true);
-  clock.advance(700ms);
+  clock.advance(800ms);
   EXPECT_LT(hint.bob(), 0.7);
 }
 

@@ -11,13 +11,17 @@ namespace vusk::screens::home {
 namespace {
 // Slow at both ends, so the bubble turns gently at the top and the bottom.
 double bobCurve(double t) { return 0.5 - 0.5 * std::cos(std::numbers::pi * t); }
+// The bubble rises 3 px in 1.4 s, at most 3.4 px a second: stepped 12.5 times a second (under
+// 0.3 px a step) it looks the same as at every frame.
+constexpr Millis kBobStep{80};
 }  // namespace
 
 FirstConnectHintState::FirstConnectHintState(Clock& clock, PreferencesStore& prefs,
                                              state::Container& container, QObject* parent)
     : QObject(parent),
       model_(prefs, container),
-      bob_(clock, panel_api::kFirstConnectHintPulse, bobCurve, [this] { onBob(); }) {
+      bob_(
+          clock, panel_api::kFirstConnectHintPulse, bobCurve, [this] { onBob(); }, kBobStep) {
   connect(&model_, &panel_api::FirstConnectHintModel::changed, this,
           &FirstConnectHintState::follow);
   start_ = startTask(panel_api::showFirstConnectHint(model_, prefs, container));

@@ -43,127 +43,133 @@ Item {
         busy: root.isDisabled && root.visible
     }
 
-    // Ripples while started, still rings while not. A ripple keeps its colours and fades by its
-    // opacity, and the halo is painted once at its brightest and breathes by its opacity: a step
-    // of the loop repaints only the ripples' outlines.
-    Repeater {
-        model: root.isStarted ? 3 : 0
-        delegate: ShieldPainter {
-            required property int index
-            readonly property real m: (root.u + index / 3) % 1
-            readonly property real fade: (1 - m) * (1 - m)
+    // The orb in a layer of its own: the glass over the page does not picture the page again
+    // at each step of its loops.
+    LoopLayer {
+        anchors.fill: parent
+
+        // Ripples while started, still rings while not. A ripple keeps its colours and fades by its
+        // opacity, and the halo is painted once at its brightest and breathes by its opacity: a step
+        // of the loop repaints only the ripples' outlines.
+        Repeater {
+            model: root.isStarted ? 3 : 0
+            delegate: ShieldPainter {
+                required property int index
+                readonly property real m: (root.u + index / 3) % 1
+                readonly property real fade: (1 - m) * (1 - m)
+                anchors.centerIn: parent
+                width: root.coreWidth * (1 + 1.1 * m) + 2
+                height: root.coreHeight * (1 + 1.1 * m) + 2
+                opacity: fade
+                shapeInset: 1
+                borderColor: ConnectLooks.at(root.tint, 0.55)
+                borderWidth: 1.6
+                fillStops: [
+                    { "position": 0, "color": ConnectLooks.at(root.tint, 0.07) },
+                    { "position": 1, "color": ConnectLooks.at(root.tint, 0.07) }
+                ]
+            }
+        }
+        RadialGradientBox {
+            objectName: "orbHalo"
             anchors.centerIn: parent
-            width: root.coreWidth * (1 + 1.1 * m) + 2
-            height: root.coreHeight * (1 + 1.1 * m) + 2
-            opacity: fade
-            shapeInset: 1
-            borderColor: ConnectLooks.at(root.tint, 0.55)
-            borderWidth: 1.6
-            fillStops: [
-                { "position": 0, "color": ConnectLooks.at(root.tint, 0.07) },
-                { "position": 1, "color": ConnectLooks.at(root.tint, 0.07) }
+            visible: root.isStarted
+            width: 1.9 * root.coreWidth
+            height: width
+            cornerRadius: width / 2
+            opacity: ((0.5 - 0.5 * Math.cos(2 * Math.PI * root.u)) * 0.12 + 0.28) / 0.4
+            stops: [
+                { "position": 0, "color": ConnectLooks.at(root.colours.light, 0.4) },
+                { "position": 1, "color": ConnectLooks.at(root.colours.light, 0) }
             ]
         }
-    }
-    RadialGradientBox {
-        objectName: "orbHalo"
-        anchors.centerIn: parent
-        visible: root.isStarted
-        width: 1.9 * root.coreWidth
-        height: width
-        cornerRadius: width / 2
-        opacity: ((0.5 - 0.5 * Math.cos(2 * Math.PI * root.u)) * 0.12 + 0.28) / 0.4
-        stops: [
-            { "position": 0, "color": ConnectLooks.at(root.colours.light, 0.4) },
-            { "position": 1, "color": ConnectLooks.at(root.colours.light, 0) }
-        ]
-    }
-    Repeater {
-        model: root.isStarted ? 0 : 4
-        delegate: ShieldPainter {
-            required property int index
-            anchors.centerIn: parent
-            width: root.coreWidth * (1.24 + 0.22 * index) + 2
-            height: root.coreHeight * (1.24 + 0.22 * index) + 2
-            shapeInset: 1
-            borderColor: ConnectLooks.at(root.tint,
-                                         0.14 * Math.min(Math.max(1 - index / 4.2, 0), 1))
-            borderWidth: 1.1
+        Repeater {
+            model: root.isStarted ? 0 : 4
+            delegate: ShieldPainter {
+                required property int index
+                anchors.centerIn: parent
+                width: root.coreWidth * (1.24 + 0.22 * index) + 2
+                height: root.coreHeight * (1.24 + 0.22 * index) + 2
+                shapeInset: 1
+                borderColor: ConnectLooks.at(root.tint,
+                                             0.14 * Math.min(Math.max(1 - index / 4.2, 0), 1))
+                borderWidth: 1.1
+            }
         }
-    }
 
-    ShieldPainter {
-        id: core
-        objectName: "orbCore"
-        readonly property real inset: 0.3 * root.a
-        anchors.centerIn: parent
-        width: root.coreWidth + 2 * inset
-        height: root.coreHeight + 2 * inset
-        shapeInset: inset
-        borderColor: root.busy ? ConnectLooks.at(root.tint, 0.3)
-                               : root.settled ? Qt.rgba(1, 1, 1, 0.55)
-                                              : ConnectLooks.at(root.tint, 0.6)
-        borderWidth: root.settled ? 1.4 : 1.6
-        fillStops: root.settled
-                   ? [{ "position": 0, "color": root.colours.light },
-                      { "position": 1, "color": root.colours.deep }]
-                   : [{ "position": 0, "color": ConnectLooks.at(root.tint, root.isStarted ? 0.22 : 0.12) },
-                      { "position": 1, "color": ConnectLooks.at(root.tint, root.isStarted ? 0.06 : 0.03) }]
-        shadowColor: root.settled ? ConnectLooks.at(root.colours.light, 0.6) : "transparent"
-        highlight: root.settled
-        spin: root.busy ? loops.activity : -1
+        ShieldPainter {
+            id: core
+            objectName: "orbCore"
+            readonly property real inset: 0.3 * root.a
+            anchors.centerIn: parent
+            width: root.coreWidth + 2 * inset
+            height: root.coreHeight + 2 * inset
+            shapeInset: inset
+            borderColor: root.busy ? ConnectLooks.at(root.tint, 0.3)
+                                   : root.settled ? Qt.rgba(1, 1, 1, 0.55)
+                                                  : ConnectLooks.at(root.tint, 0.6)
+            borderWidth: root.settled ? 1.4 : 1.6
+            fillStops: root.settled
+                       ? [{ "position": 0, "color": root.colours.light },
+                          { "position": 1, "color": root.colours.deep }]
+                       : [{ "position": 0, "color": ConnectLooks.at(root.tint, root.isStarted ? 0.22 : 0.12) },
+                          { "position": 1, "color": ConnectLooks.at(root.tint, root.isStarted ? 0.06 : 0.03) }]
+            shadowColor: root.settled ? ConnectLooks.at(root.colours.light, 0.6) : "transparent"
+            highlight: root.settled
+            spin: root.busy ? loops.activity : -1
 
-        Item {
-            id: face
-            x: core.inset
-            y: core.inset
-            width: root.coreWidth
-            height: root.coreHeight
+            Item {
+                id: face
+                x: core.inset
+                y: core.inset
+                width: root.coreWidth
+                height: root.coreHeight
 
-            Rectangle {
-                anchors.fill: parent
-                radius: width / 2
-                color: root.tint
-                opacity: press.pressed ? 0.18 : press.containsMouse ? 0.08 : 0
-            }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: width / 2
+                    color: root.tint
+                    opacity: press.pressed ? 0.18 : press.containsMouse ? 0.08 : 0
+                }
 
-            ConnectSpinner {
-                objectName: "orbSpinner"
-                anchors.centerIn: parent
-                visible: root.busy
-                width: 0.22 * root.a
-                height: width
-                stroke: 2.2
-                color: root.tint
-            }
+                ConnectSpinner {
+                    objectName: "orbSpinner"
+                    anchors.centerIn: parent
+                    visible: root.busy
+                    width: 0.22 * root.a
+                    height: width
+                    stroke: 2.2
+                    color: root.tint
+                }
 
-            KitIcon {
-                anchors.centerIn: parent
-                anchors.horizontalCenterOffset: 0
-                anchors.verticalCenterOffset: 2
-                visible: !root.busy && root.isStarted
-                icon: "verified_user"
-                size: 0.36 * root.a
-                color: ConnectLooks.at(root.colours.deep, 0.5)
-            }
-            KitIcon {
-                objectName: "orbIcon"
-                anchors.centerIn: parent
-                visible: !root.busy
-                icon: root.isStarted ? "verified_user" : "power_settings_new"
-                size: 0.36 * root.a
-                color: Qt.rgba(1, 1, 1, root.isStarted ? 1 : 0.92)
-            }
+                KitIcon {
+                    anchors.centerIn: parent
+                    anchors.horizontalCenterOffset: 0
+                    anchors.verticalCenterOffset: 2
+                    visible: !root.busy && root.isStarted
+                    icon: "verified_user"
+                    size: 0.36 * root.a
+                    color: ConnectLooks.at(root.colours.deep, 0.5)
+                }
+                KitIcon {
+                    objectName: "orbIcon"
+                    anchors.centerIn: parent
+                    visible: !root.busy
+                    icon: root.isStarted ? "verified_user" : "power_settings_new"
+                    size: 0.36 * root.a
+                    color: Qt.rgba(1, 1, 1, root.isStarted ? 1 : 0.92)
+                }
 
-            MouseArea {
-                id: press
-                objectName: "orbPress"
-                anchors.fill: parent
-                enabled: !root.isDisabled
-                hoverEnabled: true
-                Accessible.role: Accessible.Button
-                Accessible.name: root.label
-                onClicked: if (!root.isDisabled) root.pressed()
+                MouseArea {
+                    id: press
+                    objectName: "orbPress"
+                    anchors.fill: parent
+                    enabled: !root.isDisabled
+                    hoverEnabled: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: root.label
+                    onClicked: if (!root.isDisabled) root.pressed()
+                }
             }
         }
     }

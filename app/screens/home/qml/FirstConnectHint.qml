@@ -41,50 +41,60 @@ Item {
             height: bubble.height + pointer.height
             opacity: root.show ? 1 : 0
 
-            transform: Translate { y: -3 * root.hint.bob }
+            // The bob moves inside a layer of its own, so that the glass over the page does
+            // not picture the page again at each of its steps.
+            LoopLayer {
+                anchors.fill: parent
 
-            BoxShadows {
-                x: bubble.x
-                y: bubble.y
-                width: bubble.width
-                height: bubble.height
-                radius: bubble.radius
-                visible: root.show
-                shadows: [{ color: Qt.rgba(root.bubbleColor.r, root.bubbleColor.g, root.bubbleColor.b, 0.35), dy: 3, blur: 10 }]
-            }
+                Item {
+                    width: bubbleBox.width
+                    height: bubbleBox.height
+                    transform: Translate { y: -3 * root.hint.bob }
 
-            Rectangle {
-                id: bubble
-                width: label.implicitWidth + 28
-                height: label.implicitHeight + 14
-                radius: Theme.remapRadius(20)
-                color: root.bubbleColor
+                    BoxShadows {
+                        x: bubble.x
+                        y: bubble.y
+                        width: bubble.width
+                        height: bubble.height
+                        radius: bubble.radius
+                        visible: root.show
+                        shadows: [{ color: Qt.rgba(root.bubbleColor.r, root.bubbleColor.g, root.bubbleColor.b, 0.35), dy: 3, blur: 10 }]
+                    }
 
-                Text {
-                    id: label
-                    anchors.centerIn: parent
-                    text: root.hint.text
-                    color: root.textColor
-                    // 12.5 px, to the whole pixel the font takes.
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
+                    Rectangle {
+                        id: bubble
+                        width: label.implicitWidth + 28
+                        height: label.implicitHeight + 14
+                        radius: Theme.remapRadius(20)
+                        color: root.bubbleColor
+
+                        Text {
+                            id: label
+                            anchors.centerIn: parent
+                            text: root.hint.text
+                            color: root.textColor
+                            // 12.5 px, to the whole pixel the font takes.
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                        }
+
+                        TapHandler {
+                            enabled: root.show
+                            onTapped: root.hint.tap()
+                        }
+                    }
+
+                    // The downward pointer under the bubble.
+                    PointerTrianglePainter {
+                        id: pointer
+                        objectName: "firstConnectHintPointer"
+                        anchors.top: bubble.bottom
+                        anchors.horizontalCenter: bubble.horizontalCenter
+                        width: 14
+                        height: 14
+                        color: root.bubbleColor
+                    }
                 }
-
-                TapHandler {
-                    enabled: root.show
-                    onTapped: root.hint.tap()
-                }
-            }
-
-            // The downward pointer under the bubble.
-            PointerTrianglePainter {
-                id: pointer
-                objectName: "firstConnectHintPointer"
-                anchors.top: bubble.bottom
-                anchors.horizontalCenter: bubble.horizontalCenter
-                width: 14
-                height: 14
-                color: root.bubbleColor
             }
         }
 

@@ -43,116 +43,122 @@ Item {
                                                                     root.isDisabled)
     }
 
-    // Painted once at its largest and brightest; the breath moves only its scale and opacity.
-    RadialGradientBox {
-        objectName: "gradientPowerGlow"
-        anchors.centerIn: parent
-        width: 1.02 * root.size
-        height: width
-        cornerRadius: width / 2
-        scale: (0.98 + 0.04 * root.g) / 1.02
-        opacity: (root.teal ? 0.3 + 0.12 * root.g : 0.16) / 0.42
-        stops: [
-            { "position": 0.55, "color": ConnectLooks.at(root.colours.c1, 0.42) },
-            { "position": 1.0, "color": ConnectLooks.at(root.colours.c1, 0) }
-        ]
-    }
+    // The look in a layer of its own: the glass over the page does not picture the page again
+    // at each step of its breath.
+    LoopLayer {
+        anchors.fill: parent
 
-    Rectangle {
-        anchors.centerIn: parent
-        width: 0.78 * root.size
-        height: width
-        radius: width / 2
-        color: root.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.7)
-        border.width: 1.4
-        border.color: ConnectLooks.at(root.colours.c1, 0.45)
-    }
-
-    ShadowBox {
-        anchors.fill: core
-        radius: width / 2
-        color: ConnectLooks.at(root.colours.c2, 0.4)
-        offsetY: 0.02 * root.size
-        blur: 0.1 * root.size
-    }
-
-    LinearGradientBox {
-        id: core
-        objectName: "gradientPowerCore"
-        anchors.centerIn: parent
-        width: root.coreSize
-        height: width
-        cornerRadius: width / 2
-        start: Qt.point(0, 0)
-        end: Qt.point(1, 1)
-        stops: [
-            { "position": 0, "color": root.colours.c1 },
-            { "position": 1, "color": root.colours.c2 }
-        ]
-
-        Rectangle {
-            anchors.fill: parent
-            radius: width / 2
-            color: "transparent"
-            border.width: root.colours.coreBorder.a > 0 ? 1.5 : 0
-            border.color: root.colours.coreBorder
-        }
-
-        Column {
+        // Painted once at its largest and brightest; the breath moves only its scale and opacity.
+        RadialGradientBox {
+            objectName: "gradientPowerGlow"
             anchors.centerIn: parent
-            visible: !root.isDisabled
-            spacing: 0.03 * root.coreSize
-
-            KitIcon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                icon: "power_settings_new"
-                size: 0.34 * root.coreSize
-                color: root.colours.content
-            }
-            Text {
-                objectName: "gradientPowerLabel"
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 0.8 * root.coreSize
-                text: root.label
-                color: root.colours.content
-                horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: Math.min(Math.max(0.13 * root.coreSize, 12), 22)
-                font.weight: Font.Bold
-                maximumLineCount: 1
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 6
-            }
-        }
-
-        ConnectSpinner {
-            objectName: "gradientPowerSpinner"
-            anchors.centerIn: parent
-            visible: root.isDisabled
-            width: 0.28 * root.coreSize
+            width: 1.02 * root.size
             height: width
-            stroke: 3
-            color: root.colours.content
+            cornerRadius: width / 2
+            scale: (0.98 + 0.04 * root.g) / 1.02
+            opacity: (root.teal ? 0.3 + 0.12 * root.g : 0.16) / 0.42
+            stops: [
+                { "position": 0.55, "color": ConnectLooks.at(root.colours.c1, 0.42) },
+                { "position": 1.0, "color": ConnectLooks.at(root.colours.c1, 0) }
+            ]
         }
 
         Rectangle {
-            anchors.fill: parent
+            anchors.centerIn: parent
+            width: 0.78 * root.size
+            height: width
             radius: width / 2
-            color: root.colours.content
-            opacity: press.pressed ? 0.14 : 0
-            Behavior on opacity { NumberAnimation { duration: 200 } }
+            color: root.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.7)
+            border.width: 1.4
+            border.color: ConnectLooks.at(root.colours.c1, 0.45)
         }
 
-        MouseArea {
-            id: press
-            objectName: "gradientPowerPress"
-            anchors.fill: parent
-            enabled: !root.isDisabled
-            // Only the round face takes a press.
-            onPressed: (mouse) => {
-                const r = width / 2;
-                mouse.accepted = (mouse.x - r) * (mouse.x - r) + (mouse.y - r) * (mouse.y - r) <= r * r;
+        ShadowBox {
+            anchors.fill: core
+            radius: width / 2
+            color: ConnectLooks.at(root.colours.c2, 0.4)
+            offsetY: 0.02 * root.size
+            blur: 0.1 * root.size
+        }
+
+        LinearGradientBox {
+            id: core
+            objectName: "gradientPowerCore"
+            anchors.centerIn: parent
+            width: root.coreSize
+            height: width
+            cornerRadius: width / 2
+            start: Qt.point(0, 0)
+            end: Qt.point(1, 1)
+            stops: [
+                { "position": 0, "color": root.colours.c1 },
+                { "position": 1, "color": root.colours.c2 }
+            ]
+
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: "transparent"
+                border.width: root.colours.coreBorder.a > 0 ? 1.5 : 0
+                border.color: root.colours.coreBorder
             }
-            onClicked: if (!root.isDisabled) root.pressed()
+
+            Column {
+                anchors.centerIn: parent
+                visible: !root.isDisabled
+                spacing: 0.03 * root.coreSize
+
+                KitIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    icon: "power_settings_new"
+                    size: 0.34 * root.coreSize
+                    color: root.colours.content
+                }
+                Text {
+                    objectName: "gradientPowerLabel"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 0.8 * root.coreSize
+                    text: root.label
+                    color: root.colours.content
+                    horizontalAlignment: Text.AlignHCenter
+                    font.pixelSize: Math.min(Math.max(0.13 * root.coreSize, 12), 22)
+                    font.weight: Font.Bold
+                    maximumLineCount: 1
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 6
+                }
+            }
+
+            ConnectSpinner {
+                objectName: "gradientPowerSpinner"
+                anchors.centerIn: parent
+                visible: root.isDisabled
+                width: 0.28 * root.coreSize
+                height: width
+                stroke: 3
+                color: root.colours.content
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: root.colours.content
+                opacity: press.pressed ? 0.14 : 0
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+            }
+
+            MouseArea {
+                id: press
+                objectName: "gradientPowerPress"
+                anchors.fill: parent
+                enabled: !root.isDisabled
+                // Only the round face takes a press.
+                onPressed: (mouse) => {
+                    const r = width / 2;
+                    mouse.accepted = (mouse.x - r) * (mouse.x - r) + (mouse.y - r) * (mouse.y - r) <= r * r;
+                }
+                onClicked: if (!root.isDisabled) root.pressed()
+            }
         }
     }
 }

@@ -46,117 +46,123 @@ Item {
                  && ConnectLooks.lockRingBreathes(root.isStarted, root.isTransitioning, root.isDisabled)
     }
 
-    // Painted once at its brightest; the breath moves only its opacity.
-    RadialGradientBox {
-        objectName: "lockRingGlow"
+    // The look in a layer of its own: the glass over the page does not picture the page again
+    // at each step of its breath.
+    LoopLayer {
         anchors.fill: parent
-        visible: root.isStarted
-        cornerRadius: width / 2
-        opacity: (0.3 + 0.14 * breath.value) / 0.44
-        stops: [
-            { "position": 0.7, "color": ConnectLooks.at(root.accent, 0.44) },
-            { "position": 1.0, "color": ConnectLooks.at(root.accent, 0) }
-        ]
-    }
 
-    ShadowBox {
-        anchors.fill: ring
-        radius: width / 2
-        color: root.colours.ringShadow
-        offsetY: 0.04 * root.size
-        blur: 0.1 * root.size
-    }
-
-    LinearGradientBox {
-        id: ring
-        objectName: "lockRingRing"
-        anchors.centerIn: parent
-        width: 0.88 * root.size
-        height: width
-        cornerRadius: width / 2
-        start: Qt.point(0, 0)
-        end: Qt.point(1, 1)
-        stops: [
-            { "position": 0, "color": root.colours.ringStart },
-            { "position": 1, "color": root.colours.ringEnd }
-        ]
-    }
-
-    RadialGradientBox {
-        id: face
-        objectName: "lockRingFace"
-        anchors.centerIn: parent
-        width: root.faceSize
-        height: width
-        cornerRadius: width / 2
-        stops: [
-            { "position": 0, "color": root.colours.faceStart },
-            { "position": 1, "color": root.colours.faceEnd }
-        ]
-
-        Rectangle {
+        // Painted once at its brightest; the breath moves only its opacity.
+        RadialGradientBox {
+            objectName: "lockRingGlow"
             anchors.fill: parent
+            visible: root.isStarted
+            cornerRadius: width / 2
+            opacity: (0.3 + 0.14 * breath.value) / 0.44
+            stops: [
+                { "position": 0.7, "color": ConnectLooks.at(root.accent, 0.44) },
+                { "position": 1.0, "color": ConnectLooks.at(root.accent, 0) }
+            ]
+        }
+
+        ShadowBox {
+            anchors.fill: ring
             radius: width / 2
-            color: "transparent"
-            border.width: 2
-            border.color: root.colours.faceBorder
+            color: root.colours.ringShadow
+            offsetY: 0.04 * root.size
+            blur: 0.1 * root.size
         }
 
-        Column {
+        LinearGradientBox {
+            id: ring
+            objectName: "lockRingRing"
             anchors.centerIn: parent
-            visible: !root.isDisabled
-            spacing: 0.05 * root.faceSize
-
-            KitIcon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                icon: root.isStarted ? "lock" : "lock_open_outlined"
-                size: 0.24 * root.faceSize
-                color: root.colours.content
-            }
-            Text {
-                objectName: "lockRingLabel"
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 0.8 * root.faceSize
-                text: root.label
-                color: root.colours.content
-                horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: Math.min(Math.max(0.12 * root.faceSize, 12), 20)
-                font.weight: Font.Bold
-                maximumLineCount: 1
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 6
-            }
-        }
-
-        ConnectSpinner {
-            objectName: "lockRingSpinner"
-            anchors.centerIn: parent
-            visible: root.isDisabled
-            width: 0.26 * root.faceSize
+            width: 0.88 * root.size
             height: width
-            stroke: 3
-            color: root.accent
+            cornerRadius: width / 2
+            start: Qt.point(0, 0)
+            end: Qt.point(1, 1)
+            stops: [
+                { "position": 0, "color": root.colours.ringStart },
+                { "position": 1, "color": root.colours.ringEnd }
+            ]
         }
 
-        Rectangle {
-            anchors.fill: parent
-            radius: width / 2
-            color: root.colours.content
-            opacity: press.pressed ? 0.12 : 0
-            Behavior on opacity { NumberAnimation { duration: 200 } }
-        }
+        RadialGradientBox {
+            id: face
+            objectName: "lockRingFace"
+            anchors.centerIn: parent
+            width: root.faceSize
+            height: width
+            cornerRadius: width / 2
+            stops: [
+                { "position": 0, "color": root.colours.faceStart },
+                { "position": 1, "color": root.colours.faceEnd }
+            ]
 
-        MouseArea {
-            id: press
-            objectName: "lockRingPress"
-            anchors.fill: parent
-            enabled: !root.isDisabled
-            // Only the round face takes a press.
-            onPressed: (mouse) => {
-                const r = width / 2;
-                mouse.accepted = (mouse.x - r) * (mouse.x - r) + (mouse.y - r) * (mouse.y - r) <= r * r;
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: "transparent"
+                border.width: 2
+                border.color: root.colours.faceBorder
             }
-            onClicked: if (!root.isDisabled) root.pressed()
+
+            Column {
+                anchors.centerIn: parent
+                visible: !root.isDisabled
+                spacing: 0.05 * root.faceSize
+
+                KitIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    icon: root.isStarted ? "lock" : "lock_open_outlined"
+                    size: 0.24 * root.faceSize
+                    color: root.colours.content
+                }
+                Text {
+                    objectName: "lockRingLabel"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 0.8 * root.faceSize
+                    text: root.label
+                    color: root.colours.content
+                    horizontalAlignment: Text.AlignHCenter
+                    font.pixelSize: Math.min(Math.max(0.12 * root.faceSize, 12), 20)
+                    font.weight: Font.Bold
+                    maximumLineCount: 1
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 6
+                }
+            }
+
+            ConnectSpinner {
+                objectName: "lockRingSpinner"
+                anchors.centerIn: parent
+                visible: root.isDisabled
+                width: 0.26 * root.faceSize
+                height: width
+                stroke: 3
+                color: root.accent
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: root.colours.content
+                opacity: press.pressed ? 0.12 : 0
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+            }
+
+            MouseArea {
+                id: press
+                objectName: "lockRingPress"
+                anchors.fill: parent
+                enabled: !root.isDisabled
+                // Only the round face takes a press.
+                onPressed: (mouse) => {
+                    const r = width / 2;
+                    mouse.accepted = (mouse.x - r) * (mouse.x - r) + (mouse.y - r) * (mouse.y - r) <= r * r;
+                }
+                onClicked: if (!root.isDisabled) root.pressed()
+            }
         }
     }
 }
