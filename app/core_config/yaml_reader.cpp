@@ -343,17 +343,20 @@ bool isRealNodeEntry(const ConfigValue& entry) {
   return !name || !isHiddenApiName(*name);
 }
 
+bool configHasNodeEntries(const ConfigValue& doc) {
+  if (!doc.is_object()) return false;
+  if (const auto* providers = cfg::get(doc, "proxy-providers");
+      cfg::isMap(providers) && !providers->empty())
+    return true;
+  if (const auto* proxies = cfg::get(doc, "proxies"); cfg::isList(proxies))
+    for (const auto& p : *proxies)
+      if (isRealNodeEntry(p)) return true;
+  return false;
+}
+
 bool yamlHasNodes(std::string_view text) {
   try {
-    const ConfigValue doc = parseYamlText(text);
-    if (!doc.is_object()) return false;
-    if (const auto* providers = cfg::get(doc, "proxy-providers");
-        cfg::isMap(providers) && !providers->empty())
-      return true;
-    if (const auto* proxies = cfg::get(doc, "proxies"); cfg::isList(proxies))
-      for (const auto& p : *proxies)
-        if (isRealNodeEntry(p)) return true;
-    return false;
+    return configHasNodeEntries(parseYamlText(text));
   } catch (const std::exception&) {
     return false;
   }
