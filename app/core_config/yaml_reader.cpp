@@ -7,8 +7,10 @@
 #include <QThreadPool>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -286,21 +288,30 @@ YAML::Node loadDocument(std::string_view text) {
   }
 }
 
-// Runs fn on the shared worker pool and completes on the awaiting thread's event loop.
+// Runs fn on the shared worker pool and completes on the awaiting thread's event loop. The
+// result moves out to the caller: a future's result is a copy, and a large parsed document
+// copied on the UI thread would cost as much as the parse and twice its memory.
 template <class T, class F>
 QCoro::Task<T> onWorker(F fn) {
-  auto promise = std::make_shared<QPromise<T>>();
-  QFuture<T> future = promise->future();
+  struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  auto promise = std::make_shared<QPromise<void>>();
+  QFuture<void> future = promise->future();
   promise->start();
-  QThreadPool::globalInstance()->start([promise, fn = std::move(fn)]() mutable {
+  QThreadPool::globalInstance()->start([promise, outcome, fn = std::move(fn)]() mutable {
     try {
-      promise->addResult(fn());
+      outcome->value.emplace(fn());
     } catch (...) {
-      promise->setException(std::current_exception());
+      outcome->error = std::current_exception();
     }
     promise->finish();
   });
-  co_return co_await future;
+  co_await future;
+  if (outcome->error) std::rethrow_exception(outcome->error);
+  co_return std::move(*outcome->value);
 }
 
 }  // namespace
