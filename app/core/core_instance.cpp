@@ -267,7 +267,10 @@ QCoro::Task<bool> CoreInstance::launchCoreInstance() {
   in.secret = *secret_;
   in.tunEnabled = tunEnabled_;
   in.viaHelper = viaHelper_;
-  writeRunningConfig(configPath_, options_.patch(config_, in));
+  const Json written = options_.patch(config_, in);
+  writeRunningConfig(configPath_, written);
+  const auto tun = written.find("tun");
+  writtenTun_ = (tun != written.end() && tun->is_object()) ? *tun : Json();
 
   if (stopped_) co_return false;
   CoreLauncher* launcher = launcher_.get();

@@ -104,6 +104,8 @@ class CoreInstance : public QObject {
   bool selfHealDeferred() const { return selfHealDeferred_; }
   const Json& config() const { return config_; }
   const QString& configPath() const { return configPath_; }
+  // The "tun" map of the running configuration the last launch wrote; null when it wrote none.
+  const Json& writtenTunBlock() const { return writtenTun_; }
 
  signals:
   // Every launcher state, plus crashed when a start throws; nothing after the stop.
@@ -136,6 +138,7 @@ class CoreInstance : public QObject {
   int controllerPort_ = 0;
   Json config_;
   QString configPath_;
+  Json writtenTun_;
   bool tunEnabled_ = false;
   bool viaHelper_ = false;
   bool stopped_ = false;

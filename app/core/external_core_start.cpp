@@ -284,7 +284,7 @@ QCoro::Task<QString> ExternalCoreHandler::endUnusedStart(Launch run) {
 QCoro::Task<QString> ExternalCoreHandler::adoptStartedCore(Launch run, const SetupParams& params) {
   core_ = std::move(run.instance);
   watchdog_.coreStarted();
-  tun_.takeWrittenBlock(runningConfigPath_);
+  tun_.takeWrittenBlock(core_->writtenTunBlock());
   publishRunState();
   if (run.tunApplied && !listenerActive_) {
     const bool kept = co_await keepCoreAfterEarlyDisconnect();

@@ -257,15 +257,22 @@ QCoro::Task<void> GroupsUpdater::updateGroups() {
       if (!groups.empty()) break;
     }
     const std::vector<Group> previous = container_.read(holders::groupsProvider);
+    const std::optional<std::string> profileId =
+        container_.read(holders::currentProfileIdProvider);
     if (groups.empty()) {
-      if (!previous.empty()) {
+      if (!previous.empty() && shownProfileId_ == profileId) {
         logInfo(QStringLiteral("[updateGroups] IPC returned empty, preserving %1 existing groups")
                     .arg(previous.size()));
         co_return;
       }
+      if (!previous.empty())
+        logInfo(QStringLiteral(
+                    "[updateGroups] IPC returned empty, the %1 shown groups are another "
+                    "profile's: cleared, polling for the current one's")
+                    .arg(previous.size()));
       startGroupsBackoff();
     }
-    setProxyGroupsState(container_, groups);
+    showGroups(groups, profileId);
     if (reconcile_) reconcile_(groups);
     if (!previous.empty() && container_.read(holders::runTimeProvider).has_value()) {
       bool moved = false;
@@ -291,11 +298,18 @@ QCoro::Task<void> GroupsUpdater::updateGroups() {
   } catch (const std::exception& e) {
     if (!*alive) co_return;
     logInfo(QStringLiteral("[updateGroups] error: %1").arg(QString::fromUtf8(e.what())));
-    if (container_.read(holders::groupsProvider).empty()) {
-      setProxyGroupsState(container_, {});
+    const std::optional<std::string> profileId =
+        container_.read(holders::currentProfileIdProvider);
+    if (container_.read(holders::groupsProvider).empty() || shownProfileId_ != profileId) {
+      showGroups({}, profileId);
       startGroupsBackoff();
     }
   }
+}
+
+void GroupsUpdater::showGroups(std::vector<Group> groups, std::optional<std::string> profileId) {
+  shownProfileId_ = std::move(profileId);
+  setProxyGroupsState(container_, std::move(groups));
 }
 
 void GroupsUpdater::startGroupsBackoff() {
@@ -337,7 +351,7 @@ QCoro::Task<void> GroupsUpdater::runBackoffStep(std::size_t k,
     }
     if (!list.empty()) {
       const auto n = list.size();
-      setProxyGroupsState(container_, std::move(list));
+      showGroups(std::move(list), std::move(profileId));
       logInfo(
           QStringLiteral("[updateGroups-backoff] 第 %1 次轮询拿到 %2 个 groups").arg(k + 1).arg(n));
       backoffRunning_ = false;

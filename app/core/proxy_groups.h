@@ -84,7 +84,13 @@ class GroupsUpdater {
   Debouncer& debouncer_;
   ControllerSource source_;
   Reconcile reconcile_;
+  // Publishes the groups the core gave while `profileId` was the current profile.
+  void showGroups(std::vector<Group> groups, std::optional<std::string> profileId);
+
   bool backoffRunning_ = false;
+  // The profile the shown groups came from: an empty answer keeps them only while it is still
+  // the current one (a new profile's list never shows the old profile's nodes).
+  std::optional<std::string> shownProfileId_;
   std::optional<Clock::TimerId> backoffTimer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

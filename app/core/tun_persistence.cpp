@@ -18,13 +18,8 @@ void TunPersistence::takeConfigBlock(const Json& config) {
   block_ = (tun != config.end() && tun->is_object()) ? toQJson(*tun) : QJsonObject();
 }
 
-void TunPersistence::takeWrittenBlock(const QString& path) {
-  if (auto written = readJsonFile(path)) {
-    if (written->is_object() && written->contains("tun") && (*written)["tun"].is_object())
-      block_ = toQJson((*written)["tun"]);
-  } else {
-    appLog(QString::fromUtf8("[core] 读回 tun 块失败(沿用订阅 tun 块): ") + path);
-  }
+void TunPersistence::takeWrittenBlock(const Json& tun) {
+  if (tun.is_object()) block_ = toQJson(tun);
 }
 
 void TunPersistence::overlay(const Json& tun) {

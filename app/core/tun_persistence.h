@@ -24,9 +24,9 @@ class TunPersistence {
   const QJsonObject& block() const { return block_; }
   // The configuration's "tun" map, or an empty block.
   void takeConfigBlock(const Json& config);
-  // The "tun" map the launch wrote into `path`; the block stays as it is when the file cannot
-  // be read.
-  void takeWrittenBlock(const QString& path);
+  // The "tun" map the launch wrote into the running configuration; the block stays as it is
+  // when the launch wrote none.
+  void takeWrittenBlock(const Json& tun);
   // Overlays a hot update's TUN map (without "dns-mode").
   void overlay(const Json& tun);
   // The stored block with "enable" set.

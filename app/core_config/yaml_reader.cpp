@@ -7,8 +7,10 @@
 #include <QThreadPool>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -286,21 +288,30 @@ YAML::Node loadDocument(std::string_view text) {
   }
 }
 
-// Runs fn on the shared worker pool and completes on the awaiting thread's event loop.
+// Runs fn on the shared worker pool and completes on the awaiting thread's event loop. The
+// result moves out to the caller: a future's result is a copy, and a large parsed document
+// copied on the UI thread would cost as much as the parse and twice its memory.
 template <class T, class F>
 QCoro::Task<T> onWorker(F fn) {
-  auto promise = std::make_shared<QPromise<T>>();
-  QFuture<T> future = promise->future();
+  struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  auto promise = std::make_shared<QPromise<void>>();
+  QFuture<void> future = promise->future();
   promise->start();
-  QThreadPool::globalInstance()->start([promise, fn = std::move(fn)]() mutable {
+  QThreadPool::globalInstance()->start([promise, outcome, fn = std::move(fn)]() mutable {
     try {
-      promise->addResult(fn());
+      outcome->value.emplace(fn());
     } catch (...) {
-      promise->setException(std::current_exception());
+      outcome->error = std::current_exception();
     }
     promise->finish();
   });
-  co_return co_await future;
+  co_await future;
+  if (outcome->error) std::rethrow_exception(outcome->error);
+  co_return std::move(*outcome->value);
 }
 
 }  // namespace
@@ -343,17 +354,20 @@ bool isRealNodeEntry(const ConfigValue& entry) {
   return !name || !isHiddenApiName(*name);
 }
 
+bool configHasNodeEntries(const ConfigValue& doc) {
+  if (!doc.is_object()) return false;
+  if (const auto* providers = cfg::get(doc, "proxy-providers");
+      cfg::isMap(providers) && !providers->empty())
+    return true;
+  if (const auto* proxies = cfg::get(doc, "proxies"); cfg::isList(proxies))
+    for (const auto& p : *proxies)
+      if (isRealNodeEntry(p)) return true;
+  return false;
+}
+
 bool yamlHasNodes(std::string_view text) {
   try {
-    const ConfigValue doc = parseYamlText(text);
-    if (!doc.is_object()) return false;
-    if (const auto* providers = cfg::get(doc, "proxy-providers");
-        cfg::isMap(providers) && !providers->empty())
-      return true;
-    if (const auto* proxies = cfg::get(doc, "proxies"); cfg::isList(proxies))
-      for (const auto& p : *proxies)
-        if (isRealNodeEntry(p)) return true;
-    return false;
+    return configHasNodeEntries(parseYamlText(text));
   } catch (const std::exception&) {
     return false;
   }

@@ -71,6 +71,8 @@ bool isRealNodeEntry(const ConfigValue& entry);
 // Whether a configuration text holds nodes: a mapping whose "proxy-providers" is a non-empty
 // map, or whose "proxies" list holds a real node entry. False on any parse error.
 bool yamlHasNodes(std::string_view text);
+// The same check on a parsed document.
+bool configHasNodeEntries(const ConfigValue& doc);
 // The same check on a background worker (for long texts).
 QCoro::Task<bool> yamlHasNodesInBackground(std::string text);
 

@@ -79,6 +79,15 @@ std::optional<std::int64_t> rawDelayOf(const DelayMap& delays, const std::string
   return n->second;
 }
 
+DelayIndex delayIndexOf(const DelayMap& delays, const std::string& testUrl) {
+  DelayIndex index;
+  const auto entry = delays.find(testUrl);
+  if (entry == delays.end()) return index;
+  index.reserve(entry->second.size());
+  for (const auto& [node, value] : entry->second) index.emplace(node, value);
+  return index;
+}
+
 namespace {
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -109,15 +118,8 @@ ProxyGroupSelectorState proxyGroupNodeList(const NodeListInput& in) {
   const auto& groups = in.groups ? *in.groups : noGroups;
   const auto& selected = in.selectedMap ? *in.selectedMap : noMap;
   const auto& delays = in.delays ? *in.delays : noDelays;
-  const auto urlEntry = delays.find(in.testUrl);
-  const bool urlKnown = urlEntry != delays.end();
-  // The delay map keeps its entries in a list: index the test URL's entry once, so a big group
-  // costs one pass instead of one scan per member.
-  std::unordered_map<std::string_view, std::optional<std::int64_t>> delayOf;
-  if (urlKnown) {
-    delayOf.reserve(urlEntry->second.size());
-    for (const auto& [node, value] : urlEntry->second) delayOf.emplace(node, value);
-  }
+  const bool urlKnown = delays.contains(in.testUrl);
+  const DelayIndex delayOf = delayIndexOf(delays, in.testUrl);
   struct Row {
     Proxy proxy;
     std::optional<std::int64_t> delay;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -71,6 +73,11 @@ std::optional<std::int64_t> shownDelay(std::optional<std::int64_t> raw);
 // The raw delay of a node (after resolving groups) under a test URL.
 std::optional<std::int64_t> rawDelayOf(const DelayMap& delays, const std::string& testUrl,
                                        const std::string& node);
+// The raw delays under one test URL by node name, indexed once: the map keeps its entries in a
+// list, so a large group reads them in one pass instead of one scan per member. The views point
+// into `delays`, which must outlive the index.
+using DelayIndex = std::unordered_map<std::string_view, std::optional<std::int64_t>>;
+DelayIndex delayIndexOf(const DelayMap& delays, const std::string& testUrl);
 // "Selector(A)", "Smart(Per connection)", or the type alone for a plain node.
 std::string proxyDescription(const Proxy& proxy, const std::vector<Group>& groups,
                              const TextMap<std::string>& selectedMap,

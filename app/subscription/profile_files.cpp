@@ -318,6 +318,12 @@ QCoro::Task<ConfigValue> ProfileFileStore::getProfileConfig(QString profileId) {
     appLog(QStringLiteral("[getProfileConfig] profile yaml is empty: ") + pathText(path));
     co_return ConfigValue::object();
   }
+  if (keptParse_ && keptParse_->text == text) {
+    ConfigValue map = std::move(keptParse_->map);
+    keptParse_.reset();
+    co_return map;
+  }
+  keptParse_.reset();
   const std::string utf8 = text.toStdString();
   ParsedProfileYaml parsed = co_await parseProfileYamlTask(utf8);
   if (parsed.map) co_return std::move(*parsed.map);
@@ -338,7 +344,15 @@ QCoro::Task<bool> ProfileFileStore::configHasNodes(QString text) {
   if (text.size() < kLargeTextChars) {
     result = yamlHasNodes(text.toStdString());
   } else {
-    result = co_await yamlHasNodesInBackground(text.toStdString());
+    std::optional<ConfigValue> map;
+    try {
+      ParsedProfileYaml parsed = co_await parseProfileYamlTask(text.toStdString());
+      map = std::move(parsed.map);
+    } catch (const std::exception&) {
+      map.reset();
+    }
+    result = map && configHasNodeEntries(*map);
+    if (result) keptParse_ = KeptParse{text, std::move(*map)};
   }
   nodeCache_.emplace_front(text, result);
   while (nodeCache_.size() > 4) nodeCache_.pop_back();

@@ -107,7 +107,10 @@ class ProfileFileStore {
   QCoro::Task<ConfigValue> getProfileConfig(QString profileId);
 
   // Whether the text holds nodes (4 newest answers cached; long texts parsed off the UI thread).
+  // The parse of the last long text that holds nodes is kept for the next profile read of that
+  // same text: a large subscription is parsed once on its way from the download to the core.
   QCoro::Task<bool> configHasNodes(QString text);
+  bool holdsKeptParse() const { return keptParse_.has_value(); }
   std::size_t nodeCacheSize() const { return nodeCache_.size(); }
 
   // Stores a downloaded body as the profile's file only when it is usable: a body that is
@@ -129,6 +132,11 @@ class ProfileFileStore {
   bool temporaryKey_ = false;
   std::map<std::string, std::uint64_t> pendingWrites_;  // path -> number of queued writes
   std::list<std::pair<QString, bool>> nodeCache_;
+  struct KeptParse {
+    QString text;
+    ConfigValue map;
+  };
+  std::optional<KeptParse> keptParse_;
 };
 
 }  // namespace vusk

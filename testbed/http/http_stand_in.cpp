@@ -21,6 +21,9 @@ namespace vusk::testbed {
 
 namespace {
 
+// Bodies up to this size may be compressed by the server library when the client asks for it.
+constexpr size_t kLargestCompressedBody = 256 * 1024;
+
 std::string jsonMessage(const std::string& message) {
   return nlohmann::json{{"message", message}}.dump();
 }
@@ -558,14 +561,18 @@ void HttpStandIn::serve(Listener& l, const httplib::Request& req, httplib::Respo
   res.set_header("Date", dateHeader());
   if (answer.status == 304) {
     res.body.clear();
-  } else if (answer.chunkDelay.count() > 0 && !answer.body.empty()) {
+  } else if ((answer.chunkDelay.count() > 0 && !answer.body.empty()) ||
+             answer.body.size() > kLargestCompressedBody) {
+    // A body with a length announced up front goes out as it is: the server library would
+    // otherwise compress it at brotli's slowest level, about a megabyte a second, where a
+    // real panel's web server sends a large subscription plain or compressed in a moment.
     auto body = std::make_shared<std::string>(std::move(answer.body));
-    const size_t chunk = std::max<size_t>(1, answer.chunkSize);
     const auto delay = answer.chunkDelay;
+    const size_t chunk = delay.count() > 0 ? std::max<size_t>(1, answer.chunkSize) : body->size();
     res.set_content_provider(
         body->size(), answer.contentType,
         [this, body, chunk, delay](size_t offset, size_t, httplib::DataSink& sink) {
-          if (!sleepFor(delay)) return false;  // stopping: drop the connection
+          if (delay.count() > 0 && !sleepFor(delay)) return false;  // stopping: drop it
           const size_t n = std::min(chunk, body->size() - offset);
           return sink.write(body->data() + offset, n);
         });

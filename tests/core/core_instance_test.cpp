@@ -138,6 +138,31 @@ TEST_F(CoreInstanceBackoff, EveryStartWritesANewSecret) {
   EXPECT_FALSE(written.contains("external-controller-pipe"));  // no pipe without the user kind
 }
 
+// What the launch wrote is known without reading the file back: the "tun" map as written, or
+// none.
+TEST_F(CoreInstanceBackoff, TheWrittenTunBlockIsTheOneInTheFile) {
+  Json config = test::standInConfig(7890);
+  config.erase("tun");
+  ASSERT_TRUE(test::awaitTask(
+      instance_->prepareCoreInstance(config, home_ + "/running_config.yaml", false, false), clock_,
+      10s, 10ms));
+  EXPECT_FALSE(readJson(instance_->configPath()).contains("tun"));
+  EXPECT_TRUE(instance_->writtenTunBlock().is_null());
+  test::awaitTask(instance_->stopCoreInstance(), clock_, 5s, 10ms);
+
+  config["tun"] = Json{{"stack", "gvisor"}, {"enable", false}};
+  auto second = std::make_unique<CoreInstance>(
+      clock_,
+      [this](ControllerClient*) { return std::make_unique<ScriptedLauncher>(clock_, script_); },
+      pause_, CoreInstance::Options{});
+  ASSERT_TRUE(test::awaitTask(
+      second->prepareCoreInstance(config, home_ + "/running_config.yaml", true, false), clock_,
+      10s, 10ms));
+  const Json written = readJson(second->configPath());
+  EXPECT_EQ(written["tun"]["enable"], true);
+  EXPECT_EQ(second->writtenTunBlock(), written["tun"]);
+}
+
 TEST_F(CoreInstanceBackoff, CrashRestartsAtHalfOneAndOneAndAHalfSecondsThenStaysCrashed) {
   script_.results = {true, false, false, false};
   ASSERT_TRUE(prepare());

@@ -234,6 +234,38 @@ TEST_F(GroupsStandIn, PollDropsResultsOfAnotherProfile) {
   EXPECT_EQ(logs.count(QStringLiteral("期间当前配置已变")), 1);
 }
 
+// An import made another profile current and the core has not answered for it yet: the list
+// does not go on showing the old profile's nodes as if they were the new one's.
+TEST_F(GroupsStandIn, EmptyAnswerAfterAnotherProfileBecameCurrentDropsTheOldGroups) {
+  test::LogCapture logs;
+  setConfigField(container, &Config::currentProfileId, std::optional<std::string>("old"));
+  startCore(test::configWithNodes(3, "Old"));
+  makeUpdater();
+  test::awaitTask(updater->updateGroups());
+  ASSERT_EQ(names(container.read(holders::groupsProvider)),
+            (std::vector<std::string>{"GLOBAL", "Old"}));
+  // The same profile: a failed answer keeps what is shown.
+  running_ = false;
+  test::awaitTask(updater->updateGroups());
+  EXPECT_EQ(container.read(holders::groupsProvider).size(), 2u);
+  EXPECT_FALSE(updater->groupsBackoffRunning());
+
+  setConfigField(container, &Config::currentProfileId, std::optional<std::string>("new"));
+  test::awaitTask(updater->updateGroups());
+  EXPECT_TRUE(container.read(holders::groupsProvider).empty());
+  EXPECT_EQ(logs.count(QStringLiteral("the 2 shown groups are another profile's")), 1);
+  ASSERT_TRUE(updater->groupsBackoffRunning());
+
+  // The core comes up with the new profile: the poll shows its groups.
+  startCore(test::configWithNodes(5, "New"));
+  running_ = true;
+  clock.advance(800ms);
+  test::spinUntil([&] { return !updater->groupsBackoffRunning(); });
+  const auto groups = container.read(holders::groupsProvider);
+  ASSERT_EQ(names(groups), (std::vector<std::string>{"GLOBAL", "New"}));
+  EXPECT_EQ(groups[1].all.size(), 5u);
+}
+
 TEST_F(GroupsStandIn, ChangedSelectionWhileConnectedBumpsTheExitCheckOnce) {
   startCore(test::configWithNodes(3));
   makeUpdater();

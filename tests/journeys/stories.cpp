@@ -456,6 +456,38 @@ Journey updateNodes() {
   return j;
 }
 
+// The panel now hands out other nodes: after Update Nodes the list and the core show them, and
+// none of the old ones is left on screen.
+Journey updateNodesNewList() {
+  Journey j;
+  j.id = "update-nodes-new-list";
+  j.story = "after Update Nodes brings other nodes, the node list shows them, not the old ones";
+  j.steps = signedIn() +
+            std::vector<Step>{
+                see("old-nodes-listed", literal("Demo HK 01")),
+                expect("panel-serves-new-nodes", "the panel hands out other nodes",
+                       [](World& w) {
+                         w.panel().setSubscriptionYaml(
+                             w.email(), testbed::PanelServer::demoSubscriptionYaml("Next"));
+                         return std::string();
+                       }),
+                click("update-nodes", t("xboardUpdateNodes")),
+                see("new-nodes-listed", literal("Next HK 01")).within(30s),
+                gone("old-nodes-gone", literal("Demo HK 01")),
+                expect("core-uses-new-nodes", "the core's Proxy group holds the new nodes",
+                       [](World& w) {
+                         const nlohmann::json g = coreJson(w, "/proxies/Proxy");
+                         const std::string all =
+                             g.is_object() ? g.value("all", nlohmann::json()).dump() : "";
+                         return all.find("Next JP 01") != std::string::npos &&
+                                        all.find("Demo JP 01") == std::string::npos
+                                    ? std::string()
+                                    : "the core's Proxy group: " + all;
+                       }),
+            };
+  return j;
+}
+
 Journey proxyChainAction() {
   Journey j;
   j.id = "proxy-chain-action";
@@ -1881,6 +1913,7 @@ const std::vector<Journey>& allJourneys() {
       chooseNode(),
       smartGroup(),
       updateNodes(),
+      updateNodesNewList(),
       proxyChainAction(),
       nodeSelectionPage(),
       exitCountry(),

@@ -9,6 +9,7 @@
 
 #include "foundation/issue_reports.h"
 #include "platform/credential_store.h"
+#include "core_config/yaml_reader.h"
 #include "subscription/profile_files.h"
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
@@ -291,6 +292,40 @@ TEST_F(ValidatedWrite, UsableBodiesAreStoredEnciphered) {
   const QByteArray blob = encryptProfileBlob(QByteArray(kYaml) + "#3\n", store.profileFileKey());
   awaitTask(store.writeValidatedProfile(profile, blob));
   EXPECT_EQ(QByteArray::fromStdString(readAll(path)), blob);
+}
+
+// A large body is parsed once: the node test's parse is what the next read of that same file
+// gives; a file changed in between, or a second read, is parsed from the file again.
+TEST_F(ValidatedWrite, ALargeBodyIsParsedOnceForTheReadThatFollows) {
+  auto store = makeStore();
+  std::string big = "mode: rule\nproxies:\n";
+  for (int i = 0; big.size() < size_t(ProfileFileStore::kLargeTextChars) + 10; ++i)
+    big += "  - {name: n" + std::to_string(i) + ", type: ss, server: 1.1.1.1, port: 1}\n";
+  const QByteArray body = QByteArray::fromStdString(big);
+  const auto id = QString::fromStdString(profile.id);
+  const auto path = store.profileFilePath(id);
+  const ConfigValue expected = parseYamlText(big);
+
+  awaitTask(store.writeValidatedProfile(profile, body));
+  EXPECT_TRUE(store.holdsKeptParse());
+  EXPECT_EQ(awaitTask(store.getProfileConfig(id)), expected);
+  EXPECT_FALSE(store.holdsKeptParse());
+  EXPECT_EQ(awaitTask(store.getProfileConfig(id)), expected);
+
+  awaitTask(store.writeValidatedProfile(profile, body + "#2\n"));
+  EXPECT_TRUE(store.holdsKeptParse());
+  awaitTask(store.writeProfileFileText(path, QString::fromUtf8(kYaml)));
+  const auto changed = awaitTask(store.getProfileConfig(id));
+  EXPECT_EQ(changed["proxies"].size(), 1u);
+  EXPECT_FALSE(store.holdsKeptParse());
+
+  // A small body and a refused large one keep nothing.
+  awaitTask(store.writeValidatedProfile(profile, QByteArray(kYaml)));
+  EXPECT_FALSE(store.holdsKeptParse());
+  EXPECT_THROW(awaitTask(store.writeValidatedProfile(
+                   profile, QByteArray("mode: rule\n") + QByteArray(40000, '#'))),
+               ProfileContentError);
+  EXPECT_FALSE(store.holdsKeptParse());
 }
 
 TEST_F(ValidatedWrite, UnusableBodiesLeaveTheGoodProfile) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <typeindex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -232,11 +233,12 @@ class Container : public QObject {
   template <typename K, typename T>
   Holder<T>& holder(const KeyedDef<K, T>& def, const K& key) {
     auto& family = keyedFamily<K, T>(def);
-    if (auto it = family.find(key); it != family.end()) return *it->second;
+    if (auto it = family.byKey.find(key); it != family.byKey.end()) return *it->second;
     auto rule = def.rule;
     auto* h = new Holder<T>(
         *this, def.name, [rule, key](Ref& ref) { return rule(ref, key); }, true);
-    family.emplace(key, std::unique_ptr<Holder<T>>(h));
+    const auto placed = family.byKey.emplace(key, std::unique_ptr<Holder<T>>(h)).first;
+    family.byHolder.emplace(h, placed);
     return *h;
   }
 
@@ -256,32 +258,39 @@ class Container : public QObject {
   std::size_t keyedCount() const;
 
  private:
+  // One keyed definition's holders by key, and the same entries by holder: a release finds its
+  // entry at once, so a family of many keys (a large subscription's nodes) goes in linear time.
   template <typename K, typename T>
-  std::map<K, std::unique_ptr<Holder<T>>>& keyedFamily(const KeyedDef<K, T>& def) {
+  struct KeyedHolders {
+    using ByKey = std::map<K, std::unique_ptr<Holder<T>>>;
+    ByKey byKey;
+    std::unordered_map<const HolderBase*, typename ByKey::iterator> byHolder;
+  };
+
+  template <typename K, typename T>
+  KeyedHolders<K, T>& keyedFamily(const KeyedDef<K, T>& def) {
     const void* key = &def;
     auto it = keyed_.find(key);
     if (it == keyed_.end()) {
-      auto family = std::make_shared<std::map<K, std::unique_ptr<Holder<T>>>>();
+      auto family = std::make_shared<KeyedHolders<K, T>>();
       KeyedFamily f;
       f.storage = family;
       f.erase = [family](HolderBase* h) {
-        for (auto i = family->begin(); i != family->end(); ++i) {
-          if (i->second.get() == h) {
-            if (h->isWatched()) return true;  // watched again meanwhile: keep it
-            auto doomed = std::move(i->second);
-            family->erase(i);
-            return true;
-          }
-        }
-        return false;
+        const auto found = family->byHolder.find(h);
+        if (found == family->byHolder.end()) return false;
+        if (h->isWatched()) return true;  // watched again meanwhile: keep it
+        auto doomed = std::move(found->second->second);
+        family->byKey.erase(found->second);
+        family->byHolder.erase(found);
+        return true;
       };
-      f.size = [family] { return family->size(); };
+      f.size = [family] { return family->byKey.size(); };
       f.detachAll = [family] {
-        for (auto& [k, h] : *family) h->detach();
+        for (auto& [k, h] : family->byKey) h->detach();
       };
       it = keyed_.emplace(key, std::move(f)).first;
     }
-    return *std::static_pointer_cast<std::map<K, std::unique_ptr<Holder<T>>>>(it->second.storage);
+    return *std::static_pointer_cast<KeyedHolders<K, T>>(it->second.storage);
   }
 
   struct KeyedFamily {

@@ -313,6 +313,8 @@ void CoreRuntime::applyConfig(CoreConfig cfg, bool initial) {
     cfg.pipeSddl = config_.pipeSddl;
   }
   config_ = std::move(cfg);
+  proxyByName_.clear();
+  for (const auto& p : config_.proxies) proxyByName_.emplace(p.name, &p);
   global_ = GroupSpec{};
   global_.name = "GLOBAL";
   global_.type = "Selector";
@@ -653,9 +655,7 @@ const GroupSpec* CoreRuntime::group(const std::string& name) const {
 }
 
 bool CoreRuntime::knownName(const std::string& name) const {
-  if (isBuiltinProxyName(name) || group(name)) return true;
-  return std::any_of(config_.proxies.begin(), config_.proxies.end(),
-                     [&](const ProxySpec& p) { return p.name == name; });
+  return isBuiltinProxyName(name) || group(name) || proxyByName_.count(name);
 }
 
 DelayAnswer CoreRuntime::delayFor(const std::string& name) const {
@@ -752,24 +752,27 @@ Json CoreRuntime::proxyEntry(const std::string& name) const {
     e["xudp"] = false;
     return e;
   }
-  for (const auto& p : config_.proxies) {
-    if (p.name != name) continue;
+  if (const auto it = proxyByName_.find(name); it != proxyByName_.end()) {
+    const ProxySpec& p = *it->second;
     e["type"] = p.type;
     e["udp"] = p.udp;
     e["xudp"] = false;
     if (!p.provider.empty()) e["provider-name"] = p.provider;
-    break;
   }
   return e;
 }
 
 Json CoreRuntime::proxiesJson() const {
+  // The names are unique (the configuration refuses a repeated one), so the entries go straight
+  // onto the object's list: the ordered object's own insert looks each key up from the start.
   Json all = Json::object();
-  for (const auto& b : builtinProxyNames()) all[b] = proxyEntry(b);
-  for (const auto& p : config_.proxies) all[p.name] = proxyEntry(p.name);
-  for (const auto& g : config_.groups) all[g.name] = proxyEntry(g.name);
-  all["GLOBAL"] = proxyEntry("GLOBAL");
-  return {{"proxies", all}};
+  auto& entries = all.get_ref<Json::object_t&>();
+  entries.reserve(builtinProxyNames().size() + config_.proxies.size() + config_.groups.size() + 1);
+  for (const auto& b : builtinProxyNames()) entries.emplace_back(b, proxyEntry(b));
+  for (const auto& p : config_.proxies) entries.emplace_back(p.name, proxyEntry(p.name));
+  for (const auto& g : config_.groups) entries.emplace_back(g.name, proxyEntry(g.name));
+  entries.emplace_back("GLOBAL", proxyEntry("GLOBAL"));
+  return {{"proxies", std::move(all)}};
 }
 
 Json CoreRuntime::providerJson(const ProviderSpec& p) const {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace vusk::testbed {
@@ -149,6 +150,8 @@ class CoreRuntime : public QObject {
   std::string faultText_;
   size_t emittedFaultLogs_ = 0;
   GroupSpec global_;
+  // The configuration's proxies by name (a large subscription's lookups stay cheap).
+  std::unordered_map<std::string, const ProxySpec*> proxyByName_;
 
   ConnectionTracker tracker_;
   QTcpServer* controller_ = nullptr;

@@ -37,13 +37,20 @@ void FastestNodePanelModel::onSetUp() {
       c.holder(vusk::holders::selectedMapProvider).listen([this](const auto&, const auto&) {
         recompute();
       }));
+  // The candidates' delays are read from the delay map in one pass: a holder per candidate
+  // would cost a large group tens of thousands of holders, each made again with every list.
+  keepSubscription(
+      c.holder(vusk::holders::delayDataSourceProvider).listen([this](const auto&, const auto&) {
+        if (group_) recompute();
+      }));
+  keepSubscription(c.holder(vusk::holders::appSettingProvider)
+                       .listen([this](const AppSettingProps& before, const AppSettingProps& now) {
+                         if (before.testUrl != now.testUrl && group_) recompute();
+                       }));
   rebuild();
 }
 
-void FastestNodePanelModel::stopOutsideWork() { delayWatches_.clear(); }
-
 void FastestNodePanelModel::rebuild() {
-  delayWatches_.clear();
   state::Container& c = container();
   const auto& groups = c.read(vusk::holders::groupsProvider);
   const Mode mode = c.read(vusk::holders::patchClashConfigProvider).mode;
@@ -55,14 +62,7 @@ void FastestNodePanelModel::rebuild() {
       if (!candidates_.empty()) group_ = std::move(g);
     }
   }
-  if (group_) {
-    for (const std::string& name : candidates_)
-      delayWatches_.push_back(
-          c.holder(vusk::holders::getDelayProvider, std::pair(name, group_->testUrl))
-              .listen([this](const auto&, const auto&) { recompute(); }));
-  } else {
-    candidates_.clear();
-  }
+  if (!group_) candidates_.clear();
   recompute();
 }
 
@@ -71,9 +71,14 @@ void FastestNodePanelModel::recompute() {
   current_.clear();
   if (group_) {
     state::Container& c = container();
-    for (const std::string& name : candidates_)
-      delays_.emplace_back(
-          name, c.holder(vusk::holders::getDelayProvider, std::pair(name, group_->testUrl)).get());
+    // As getDelayProvider shows a node's delay: the app's test URL, 30 % of the stored value.
+    const std::string& url = c.read(vusk::holders::appSettingProvider).testUrl;
+    const DelayIndex index = delayIndexOf(c.read(vusk::holders::delayDataSourceProvider), url);
+    delays_.reserve(candidates_.size());
+    for (const std::string& name : candidates_) {
+      const auto it = index.find(name);
+      delays_.emplace_back(name, shownDelay(it == index.end() ? std::nullopt : it->second));
+    }
     if (group_->type == GroupType::URLTest || group_->type == GroupType::Smart) {
       current_ = groupCurrentNode(*group_);
     } else {

@@ -83,7 +83,6 @@ class FastestNodePanelModel : public ui::ScreenState {
 
  protected:
   void onSetUp() override;
-  void stopOutsideWork() override;
 
  private:
   void rebuild();
@@ -95,7 +94,6 @@ class FastestNodePanelModel : public ui::ScreenState {
   CandidateDelays delays_;
   std::string current_;
   FastestNodeSummary summary_;
-  std::vector<state::Subscription> delayWatches_;
 };
 
 }  // namespace vusk::screens::home
