@@ -48,6 +48,41 @@ Json canonical(const Json& v) {
   return v;
 }
 
+// The canonical value's compact text fed to the hash piece by piece, the same text
+// canonical(v).dump() gives, without a sorted copy of a large configuration and its text.
+void addCanonical(QCryptographicHash& hash, const Json& v) {
+  if (v.is_object()) {
+    std::vector<std::pair<QString, const Json*>> items;
+    items.reserve(v.size());
+    for (auto it = v.begin(); it != v.end(); ++it)
+      items.emplace_back(QString::fromStdString(it.key()), &it.value());
+    std::sort(items.begin(), items.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    hash.addData(QByteArrayView("{"));
+    bool first = true;
+    for (const auto& [k, val] : items) {
+      if (!first) hash.addData(QByteArrayView(","));
+      first = false;
+      hash.addData(QByteArray::fromStdString(Json(k.toStdString()).dump() + ":"));
+      addCanonical(hash, *val);
+    }
+    hash.addData(QByteArrayView("}"));
+    return;
+  }
+  if (v.is_array()) {
+    hash.addData(QByteArrayView("["));
+    bool first = true;
+    for (const auto& e : v) {
+      if (!first) hash.addData(QByteArrayView(","));
+      first = false;
+      addCanonical(hash, e);
+    }
+    hash.addData(QByteArrayView("]"));
+    return;
+  }
+  hash.addData(QByteArray::fromStdString(v.dump()));
+}
+
 }  // namespace
 
 QCoro::Task<bool> selectProxyInGroup(ControllerClient& client, const QString& group,
@@ -140,7 +175,6 @@ std::optional<QString> pickHealthyAutoGroup(const QStringList& names, const QJso
 
 QString configFingerprint(const SetupParams& params) {
   Json doc = Json::object();
-  doc["config"] = params.config;
   bool tun = false;
   if (params.config.is_object() && params.config.contains("tun") &&
       params.config["tun"].is_object()) {
@@ -149,10 +183,13 @@ QString configFingerprint(const SetupParams& params) {
   }
   doc["tun"] = tun;
   doc["ipv6"] = params.ipv6Intent;
-  const std::string text = canonical(doc).dump();
-  return QString::fromLatin1(
-      QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256)
-          .toHex());
+  // The text of {"config": ..., "ipv6": ..., "tun": ...} with its keys in order.
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(QByteArrayView("{\"config\":"));
+  addCanonical(hash, params.config);
+  hash.addData(QByteArray::fromStdString(",\"ipv6\":" + canonical(doc["ipv6"]).dump() +
+                                         ",\"tun\":" + canonical(doc["tun"]).dump() + "}"));
+  return QString::fromLatin1(hash.result().toHex());
 }
 
 // ---------------------------------------------------------------------------------------------

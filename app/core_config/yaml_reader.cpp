@@ -17,6 +17,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "foundation/free_heap.h"
+
 namespace vusk {
 
 namespace {
@@ -307,6 +309,9 @@ QCoro::Task<T> onWorker(F fn) {
     } catch (...) {
       outcome->error = std::current_exception();
     }
+    // The parse's document tree is gone by now; its pages go back rather than stay in this
+    // worker's arena beside what the UI thread builds from the result.
+    releaseFreeHeap();
     promise->finish();
   });
   co_await future;

@@ -2,6 +2,7 @@
 // correction and the GLOBAL decisions.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 
 #include "core/node_switch.h"
@@ -390,6 +391,17 @@ TEST(Fingerprint, CanonicalOverKeyOrderAndSensitiveToContent) {
   SetupParams c = a;
   c.config["a"]["y"] = Json::array({2, 1});
   EXPECT_NE(configFingerprint(a), configFingerprint(c));
+  // The hash of the canonical compact text, keys sorted at every level.
+  const QByteArray text = QByteArray(
+      R"({"config":{"a":{"x":"t","y":[1,2]},"b":1,"tun":{"enable":true}},"ipv6":true,"tun":true})");
+  EXPECT_EQ(configFingerprint(b),
+            QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()));
+  SetupParams d;
+  d.config = Json::parse(R"({"ü":"é\"","a":[{"z":null,"k":1.5},false],"e":{}})");
+  const QByteArray dText = QByteArray(
+      R"({"config":{"a":[{"k":1.5,"z":null},false],"e":{},"ü":"é\""},"ipv6":false,"tun":false})");
+  EXPECT_EQ(configFingerprint(d),
+            QString::fromLatin1(QCryptographicHash::hash(dText, QCryptographicHash::Sha256).toHex()));
 }
 
 }  // namespace

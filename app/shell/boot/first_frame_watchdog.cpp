@@ -5,9 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "shell/boot/boot_log.h"
 
@@ -20,12 +17,6 @@ qint64 steadyNs() {
       .count();
 }
 }  // namespace
-
-void releaseFreeHeap() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
 
 FirstFrameWatchdog::~FirstFrameWatchdog() {
   if (timer_) clock_.cancel(*timer_);

@@ -16,13 +16,11 @@
 #include <vector>
 
 #include "foundation/clock.h"
+#include "foundation/free_heap.h"
 
 class QQuickWindow;
 
 namespace vusk::shell {
-
-// Returns the allocator's free pages to the system (glibc's malloc_trim; nothing elsewhere).
-void releaseFreeHeap();
 
 class FirstFrameWatchdog {
  public:
