@@ -3,7 +3,7 @@
 # user journeys, then ten rounds of the root-view cases in one process), the fuzz targets for a
 # minute each side by side, then the asan preset (ASan + UBSan) for the tests that need no UI,
 # per case and each program once as a whole. It ends with the time of each stage and the tests
-# that passed only on their second try.
+# that could not run on this machine.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -25,11 +25,12 @@ stage() { # <name>: ends the running stage, starts the next
   return 0
 }
 
-# ---- tests that needed a second try ----
-# ctest repeats a failing test once (the presets' "until-pass" count 2), which keeps a flaky test
-# from failing the run but would hide it: every test that failed first and then passed is
-# listed at the end, and in build/<preset>/retried_tests.txt.
-RETRIED=()
+# ---- tests that could not run here ----
+# No test is repeated: a test that fails, fails the run. A test that cannot run on this machine
+# (a security suite that needs root, a case that needs a display or a service the machine lacks)
+# skips with its reason; every such test is listed at the end, and in
+# build/<preset>/skipped_tests.txt, so a skip is seen, not passed over.
+SKIPPED=()
 run_ctest() { # <preset> <ctest arguments...>
   local preset=$1 log
   shift
@@ -40,32 +41,38 @@ run_ctest() { # <preset> <ctest arguments...>
   local name
   while IFS= read -r name; do
     [[ -n $name ]] || continue
-    RETRIED+=("$preset: $name")
-    echo "$name" >>"build/$preset/retried_tests.txt"
+    SKIPPED+=("$preset: $name")
+    echo "$name" >>"build/$preset/skipped_tests.txt"
   done < <(awk '
-    match($0, /Test +#[0-9]+: [^ ]+ /) {
+    /\*\*\*Skipped/ && match($0, /Test +#[0-9]+: [^ ]+ /) {
       split(substr($0, RSTART, RLENGTH), part, ": ")
       name = part[2]; sub(/ +$/, "", name)
-      if ($0 ~ /\*\*\*|Subprocess|Not Run|Exception/) failed[name] = 1
-      else if ($0 ~ / Passed /) passed[name] = 1
-    }
-    END { for (n in failed) if (n in passed) print n }' "$log" | sort)
+      print name
+    }' "$log" | sort -u)
   return "$status"
+}
+
+kill_tree() { # <pid>: the process and everything it started
+  local child
+  for child in $(pgrep -P "$1" 2>/dev/null); do kill_tree "$child"; done
+  kill "$1" 2>/dev/null || true
 }
 
 finish() {
   local rc=$?
+  # A build still running behind a failed stage ends with the run.
+  if [[ -n ${BEHIND_PID:-} ]] && kill -0 "$BEHIND_PID" 2>/dev/null; then kill_tree "$BEHIND_PID"; fi
   stage ""
   echo "== stage times"
   local i
   for i in "${!STAGE_NAMES[@]}"; do
-    printf '%-32s %4d:%02d\n' "${STAGE_NAMES[$i]}" $((STAGE_TIMES[i] / 60)) $((STAGE_TIMES[i] % 60))
+    printf '%-40s %4d:%02d\n' "${STAGE_NAMES[$i]}" $((STAGE_TIMES[i] / 60)) $((STAGE_TIMES[i] % 60))
   done
-  if [[ ${#RETRIED[@]} -gt 0 ]]; then
-    echo "== passed only on a second try (flaky: fix them)"
-    printf '  %s\n' "${RETRIED[@]}"
+  if [[ ${#SKIPPED[@]} -gt 0 ]]; then
+    echo "== skipped (each one's output says why: a suite that needs root, a display or a service this machine lacks)"
+    printf '  %s\n' "${SKIPPED[@]}"
   else
-    echo "== no test needed a second try"
+    echo "== no test was skipped"
   fi
   exit "$rc"
 }
@@ -108,7 +115,7 @@ if [ "$(free_kb)" -lt $((40 * 1024 * 1024)) ] && [ -z "${CCACHE_DISABLE:-}" ]; t
   export CCACHE_DISABLE=1
 fi
 
-rm -f build/dev/retried_tests.txt build/asan/retried_tests.txt
+rm -f build/dev/skipped_tests.txt build/asan/skipped_tests.txt
 stage "dev build"
 cmake --preset dev -DVUSK_WERROR="$WERROR"
 cmake --build --preset dev -j "$JOBS"
@@ -122,6 +129,53 @@ scripts/gallery_check.sh build/dev
 # is done, so a loaded machine does not stretch their waits.
 stage "user journeys"
 run_ctest dev -j "$JOBS" -L journey
+# The still client costs nothing, on both renderers (the software scene graph offscreen, and
+# OpenGL on a virtual display): every page that must draw nothing draws no frame, a page with a
+# loop draws no faster than the display, and on OpenGL its processor time stays within
+# BENCH_CPU_MARGIN times its target (a debug build on a busy runner; memory is printed only).
+stage "still-client bench"
+(cd build/dev/bin && timeout --kill-after=30 900 ./bench_runner_idle \
+  --gate-margin "${BENCH_CPU_MARGIN:-4}") >build/dev/still_client_bench.log 2>&1 || {
+  cat build/dev/still_client_bench.log
+  exit 1
+}
+grep -E '^(==|page|resident|.*(ok|MISSED)$)' build/dev/still_client_bench.log || true
+
+# From here on the two sanitiser trees (fuzz, then asan) build behind the remaining dev stages,
+# at a lower priority, when the disk holds every tree at once: the root-view rounds keep one core
+# busy and the fuzz targets run for a fixed time, so the build takes the cores they leave.
+BEHIND_PID=""
+BEHIND_LOG=build/behind_build.log
+rm -f build/.fuzz_built build/.asan_built
+build_behind() {
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
+  local rc=0
+  { cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$JOBS"; } || rc=$?
+  echo "$rc" >build/.fuzz_built
+  rc=0
+  { cmake --preset asan >/dev/null && cmake --build --preset asan -j "$JOBS"; } || rc=$?
+  echo "$rc" >build/.asan_built
+}
+wait_behind() { # <tree>: waits for its build behind and fails when it failed
+  [[ -n $BEHIND_PID ]] || return 0
+  while [[ ! -f build/.$1_built ]]; do
+    if ! kill -0 "$BEHIND_PID" 2>/dev/null && [[ ! -f build/.$1_built ]]; then
+      echo "the $1 build behind ended without a result"; tail -40 "$BEHIND_LOG"; return 1
+    fi
+    sleep 2
+  done
+  if [[ $(cat "build/.$1_built") != 0 ]]; then
+    echo "the $1 build failed:"; grep -E 'FAILED|error' "$BEHIND_LOG" | head -20; tail -40 "$BEHIND_LOG"
+    return 1
+  fi
+}
+if [ "$(free_kb)" -ge $((40 * 1024 * 1024)) ]; then
+  echo "== the fuzz and asan trees build behind (log: $BEHIND_LOG)"
+  build_behind >"$BEHIND_LOG" 2>&1 &
+  BEHIND_PID=$!
+  renice -n 10 -p "$BEHIND_PID" >/dev/null 2>&1 || true
+fi
+
 # The shell's root-view cases each start and tear down the whole client; ten rounds of them in
 # one process show work a case leaves behind that acts on the next one.
 stage "root view, 10 rounds in one process"
@@ -132,16 +186,24 @@ if ! QT_QPA_PLATFORM=offscreen VUSK_TESTBED_BIN="$PWD/build/dev/bin" \
   exit 1
 fi
 
-drop_if_short 8 dev
+[[ -n $BEHIND_PID ]] || drop_if_short 8 dev
 
 stage "fuzzing (build and run)"
+wait_behind fuzz
 FUZZ_BUILD_JOBS="$JOBS" scripts/fuzz.sh
-drop_if_short 20 dev fuzz
+[[ -n $BEHIND_PID ]] || drop_if_short 20 dev fuzz
 
 stage "asan build"
-cmake --preset asan
-cmake --build --preset asan -j "$JOBS"
-stage "asan tests (no UI, per case)"
+if [[ -n $BEHIND_PID ]]; then
+  wait_behind asan
+  wait "$BEHIND_PID"
+else
+  cmake --preset asan
+  cmake --build --preset asan -j "$JOBS"
+fi
+# Every program but the journeys, the gallery's and the OpenGL ones, per case: the shell, the
+# screens and the UI kit offscreen too.
+stage "asan tests (per case)"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

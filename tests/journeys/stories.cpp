@@ -1689,6 +1689,9 @@ Journey pasteEmptyHostLink() {
                                                  : "written: " + w.notes["chain"] + " -> " + now;
                                     }),
                          };
+  return j;
+}
+
 // A reply with a picture: the user picks a picture in the desktop's open dialog, it goes up to
 // the image host, its link lands in the reply, and the ticket at the panel holds the link.
 Journey ticketPicture() {
