@@ -1047,26 +1047,110 @@ Journey minimisedStill() {
 }
 
 // A page pushed over the main shell (the settings page from the user centre) sits below the
-// window's own title bar: its close button is there to click, and it hides the window (to the
-// tray); a start from the desktop brings it back with the page still open.
+// window's own title bar: its minimise button is there to click, and a start from the desktop
+// brings the window back with the page still open.
 Journey pushedPageTitleBar() {
   Journey j;
   j.id = "pushed-page-title-bar";
   j.story =
-      "with the settings page pushed, the title bar's close button is reachable: it hides the "
-      "window, and a second start shows it again on the same page";
+      "with the settings page pushed, the title bar's buttons are reachable: minimise sends the "
+      "window away, and a second start shows it again on the same page";
   j.languages = catalogueLoaderNames();
   j.steps = signedIn() + std::vector<Step>{
                              click("user-centre", t("userCenter")),
                              click("settings", t("mineToolSettings")),
                              see("settings-page", t("themeColor")),
-                             click("title-bar-close", t("close")),
-                             windowAway("hidden-to-tray"),
+                             see("title-bar-close", t("close")),
+                             click("title-bar-minimise", windowControl("minimizeButton")),
+                             windowAway("minimised"),
                              secondStart(),
                              windowBack(),
                              see("still-on-settings", t("themeColor")),
                              see("title-bar-again", t("close")),
                          };
+  return j;
+}
+
+// With no notification area to come back from (the journeys have none), the title bar's close
+// quits the client: it ends with 0 and takes its core with it.
+Journey closeQuitsWithoutTray() {
+  Journey j;
+  j.id = "close-quits-without-tray";
+  j.story = "with no tray, the title bar's close ends the client and its core";
+  j.languages = {QStringLiteral("en"), QStringLiteral("ja")};
+  j.steps = signedIn() + std::vector<Step>{
+                             expect("core-runs", "the stand-in core runs",
+                                    [](World& w) { return w.coreRunning() ? "" : "no core"; })
+                                 .within(30s),
+                             click("title-bar-close", t("close")),
+                             clientEnds("client-ended"),
+                             expect("core-stopped", "no stand-in core runs",
+                                    [](World& w) {
+                                      return w.coreRunning() ? "the core still runs" : "";
+                                    }),
+                         };
+  return j;
+}
+
+// The sign-in side's pages: the e-mail login sheet closes by its close button, by Escape and by
+// a tap beside it; the registration and reset pages sit below the title bar, whose minimise
+// answers, and Escape takes the user back to sign-in.
+Journey mailLinkSheetCloses() {
+  Journey j;
+  j.id = "mail-link-sheet-closes";
+  j.story =
+      "the e-mail login sheet closes by its close button, by Escape and by a tap beside it";
+  j.languages = {QStringLiteral("en"), QStringLiteral("ru")};
+  j.steps = {
+      launch(),
+      see("sign-in-page", t("xboardLogin")),
+      click("mail-login", t("mailLoginEntry")),
+      see("sheet", t("mailLoginTitle")),
+      // The sheet's own close lies over the title bar's, which the sheet's barrier covers.
+      click("close-control", t("close")),
+      gone("closed-by-button", t("mailLoginTitle")),
+      see("still-running", t("xboardLogin")),
+      click("mail-login-again", t("mailLoginEntry")),
+      see("sheet-again", t("mailLoginTitle")),
+      press("escape", Qt::Key_Escape),
+      gone("closed-by-escape", t("mailLoginTitle")),
+      click("mail-login-third", t("mailLoginEntry")),
+      see("sheet-third", t("mailLoginTitle")),
+      clickAt("beside-the-sheet", 0.01, 0.5),
+      gone("closed-by-tap-beside", t("mailLoginTitle")),
+      see("sign-in-left", t("xboardLogin")),
+  };
+  return j;
+}
+
+// One of the sign-in page's full pages, opened by `link` and known by `shown`: the title bar
+// above it answers, and Escape goes back to sign-in.
+std::vector<Step> entryPageLeft(const std::string& name, Text link, Text shown) {
+  return {
+      click(name, link),
+      see(name + "-page", shown),
+      see(name + "-title-bar", t("close")),
+      click(name + "-minimise", windowControl("minimizeButton")),
+      windowAway(name + "-minimised"),
+      secondStart(name + "-second-start"),
+      windowBack(name + "-window-back"),
+      see(name + "-still-there", shown),
+      press(name + "-escape", Qt::Key_Escape),
+      gone(name + "-left", shown),
+      see(name + "-sign-in-again", t("xboardLogin")),
+  };
+}
+
+Journey entryPagesTitleBar() {
+  Journey j;
+  j.id = "entry-pages-title-bar";
+  j.story =
+      "the registration and password-reset pages sit below the title bar, whose minimise "
+      "answers; Escape returns to sign-in";
+  j.languages = {QStringLiteral("en"), QStringLiteral("zh_CN")};
+  j.steps = std::vector<Step>{launch(), see("sign-in-page", t("xboardLogin"))} +
+            entryPageLeft("register", t("xboardRegister"), t("createAccount")) +
+            entryPageLeft("reset", t("xboardForgotPassword"), t("enterEmailForResetLink"));
   return j;
 }
 
@@ -1591,6 +1675,9 @@ const std::vector<Journey>& allJourneys() {
       idleStill(),
       minimisedStill(),
       pushedPageTitleBar(),
+      closeQuitsWithoutTray(),
+      mailLinkSheetCloses(),
+      entryPagesTitleBar(),
       pushedPageBackdrop(),
       supportChat(),
       killedWhileConnected(),

@@ -3,7 +3,9 @@ import QtQuick
 // The dialog layer of the root navigator: the barrier over the page (blurred behind it where
 // the scene graph runs shaders, the barrier alone on the software one) and the shown dialog's
 // view. It fades in over 150 ms and out over 75 ms. A tap on the barrier or Escape dismisses
-// the dialog when it may be dismissed.
+// the dialog when it may be dismissed. A view that declares `fullPage: true` (a page of its own
+// rather than a dialog) fills the layer from `pageTop` down, and nothing of the layer covers the
+// band above it (the window's title bar stays in reach).
 Item {
     id: root
 
@@ -11,6 +13,11 @@ Item {
     required property QtObject navigator
     // The page behind the dialogs (blurred while one is open); none: no blur.
     property Item backdrop: null
+    // Where full pages start: below the window's title bar.
+    property real pageTop: 0
+
+    readonly property bool showsPage: view.item !== null && view.item.fullPage === true
+    readonly property real coverTop: root.showsPage ? root.pageTop : 0
 
     readonly property bool blurs: root.backdrop !== null
                                   && root.GraphicsInfo.api !== GraphicsInfo.Software
@@ -23,7 +30,9 @@ Item {
 
     Loader {
         objectName: "dialogBlurLayer"
-        anchors.fill: parent
+        y: root.coverTop
+        width: root.width
+        height: root.height - root.coverTop
         active: root.blurs && root.visible
         source: "DialogBlur.qml"
         onLoaded: item.sourceItem = root.backdrop
@@ -38,7 +47,9 @@ Item {
 
     Rectangle {
         objectName: "dialogBarrier"
-        anchors.fill: parent
+        y: root.coverTop
+        width: root.width
+        height: root.height - root.coverTop
         color: root.navigator.barrierColor
         MouseArea {
             anchors.fill: parent
@@ -49,10 +60,13 @@ Item {
     Loader {
         id: view
         objectName: "dialogView"
-        anchors.centerIn: parent
+        x: root.showsPage ? 0 : (root.width - width) / 2
+        y: root.showsPage ? root.pageTop : (root.height - height) / 2
         // The kit's frames are as wide as they ask, within the window less 24 px a side.
-        width: item && item.dialogWidth !== undefined
-               ? Math.min(item.dialogWidth, root.width - 48) : undefined
+        width: root.showsPage ? root.width
+               : item && item.dialogWidth !== undefined
+                 ? Math.min(item.dialogWidth, root.width - 48) : undefined
+        height: root.showsPage ? root.height - root.pageTop : undefined
         focus: true
         active: false
 

@@ -450,6 +450,21 @@ TEST_P(EntryPagesTest, ThePagesShowOnTheRootNavigatorAndGoWhenTheyClose) {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(model) << c.kind.toStdString();
+
+    // Escape or a tap beside it (the barrier) leaves each of them as well, its model going.
+    c.open();
+    ASSERT_TRUE(shownOn.open()) << c.kind.toStdString();
+    EXPECT_TRUE(shownOn.barrierDismissible()) << c.kind.toStdString();
+    model = shownOn.dialogProperties().value(QStringLiteral("model")).value<QObject*>();
+    shownOn.barrierTapped();
+    EXPECT_FALSE(shownOn.open()) << c.kind.toStdString();
+    if (pushed) {
+      EXPECT_TRUE(waitFor([&] { return pushed->done; })) << c.kind.toStdString();
+    }
+    pushed.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(model) << c.kind.toStdString();
   }
   auto* mail = pages.buildMailLinkSheet(QStringLiteral("x@vusk.test"));
   EXPECT_EQ(mail->email(), QStringLiteral("x@vusk.test"));
