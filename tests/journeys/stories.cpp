@@ -1,8 +1,10 @@
 // The journeys, each a user's story in steps.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -1154,6 +1156,103 @@ Journey entryPagesTitleBar() {
   return j;
 }
 
+// The user centre scrolled down to its end (the logout row, asked and cancelled): the settings
+// row is noted where it lies, the settings page is pushed over it and closed again, and the
+// row is back at that very place.
+Journey userCentreKeepsItsPlace() {
+  Journey j;
+  j.id = "user-centre-keeps-its-place";
+  j.story =
+      "scrolled down the user centre, a pushed page opened and closed leaves every row where "
+      "it was";
+  j.languages = {QStringLiteral("en"), QStringLiteral("ru")};
+  j.steps = signedIn() + std::vector<Step>{
+                             click("user-centre", t("userCenter")),
+                             click("logout-row", t("logout")),
+                             see("asked", t("confirmLogout")),
+                             click("cancelled", t("cancel")),
+                             gone("dialog-closed", t("confirmLogout")),
+                             placeOf("settings-row", t("mineToolSettings"), "settingsRow"),
+                             click("settings", t("mineToolSettings")),
+                             see("settings-page", t("themeColor")),
+                             press("settings-closed", Qt::Key_Escape),
+                             gone("settings-left", t("themeColor")),
+                             placeOf("row-in-place", t("mineToolSettings"), "settingsRow"),
+                         };
+  return j;
+}
+
+// The colour distance between two colours (the largest of the three channels' differences).
+int colourDistance(const QColor& a, const QColor& b) {
+  return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                   std::abs(a.blue() - b.blue())});
+}
+
+// A ticket's conversation covers the ticket list whole: the list's New Ticket button, whose
+// fill was sampled beside its label while the list showed, leaves no trace at that place, and
+// neither the list's title nor its button is left on screen.
+Journey ticketConversationCovers() {
+  Journey j;
+  j.id = "ticket-conversation-covers";
+  j.story = "a ticket's conversation hides the ticket list under it completely";
+  j.languages = {QStringLiteral("en"), QStringLiteral("zh_CN")};
+  // Points in the button's fill before its label and above it, as noted from the list's picture
+  // (its right end lies where the conversation has a send button of the same accent).
+  const auto fillPoints = [](World& w) {
+    const nlohmann::json r = nlohmann::json::parse(w.notes["place:newTicket"]);
+    const double x = r.at(0), y = r.at(1), width = r.at(2), height = r.at(3);
+    return std::vector<QPoint>{QPoint(int(x + 6), int(y + height / 2)),
+                               QPoint(int(x + width / 2), int(y + 4))};
+  };
+  j.steps =
+      signedIn() +
+      std::vector<Step>{
+          click("user-centre", t("userCenter")),
+          click("my-tickets", t("mineMyTickets")),
+          click("new-ticket", t("newTicket")),
+          type("subject", t("describeIssueBriefly"), QStringLiteral("Cannot reach Japan")),
+          type("body", t("describeIssueDetail"), QStringLiteral("Times out since this morning.")),
+          click("submit", t("submitTicket")),
+          see("listed", literal("Cannot reach Japan")),
+          // The button's own item (its label's box lies inside it).
+          placeOf("button-place", windowControl("newTicketButton"), "newTicket"),
+          expect("button-fill", "the list's New Ticket button is sampled",
+                 [fillPoints](World& w) -> std::string {
+                   const QImage picture = w.picture();
+                   if (picture.isNull()) return "no picture of the window";
+                   std::string fill;
+                   for (const QPoint& p : fillPoints(w)) {
+                     if (!picture.rect().contains(p)) return "the button lies off the picture";
+                     fill += picture.pixelColor(p).name().toStdString() + " ";
+                   }
+                   w.notes["newTicketFill"] = fill;
+                   return {};
+                 }),
+          click("open", literal("Cannot reach Japan")),
+          see("conversation", literal("Times out since this morning.")),
+          gone("list-title-gone", t("mineMyTickets")),
+          gone("list-button-gone", t("newTicket")),
+          expect("nothing-shows-through", "none of the list's button shows under the conversation",
+                 [fillPoints](World& w) -> std::string {
+                   const QImage picture = w.picture();
+                   if (picture.isNull()) return "no picture of the window";
+                   std::istringstream was(w.notes["newTicketFill"]);
+                   for (const QPoint& p : fillPoints(w)) {
+                     std::string name;
+                     was >> name;
+                     const QColor before(QString::fromStdString(name));
+                     const QColor now = picture.pixelColor(p);
+                     if (colourDistance(before, now) < 24)
+                       return "at " + std::to_string(p.x()) + "," + std::to_string(p.y()) +
+                              " the button's fill " + before.name().toStdString() +
+                              " still shows (" + now.name().toStdString() + ")";
+                   }
+                   return {};
+                 }),
+      };
+  return j;
+}
+
 // Under this build's shield skin a pushed page lies on the skin's gradient backdrop: down the
 // page's left edge, below the title bar, the picture runs from the dark top of the gradient to
 // its lighter blue foot instead of one flat colour.
@@ -1679,6 +1778,8 @@ const std::vector<Journey>& allJourneys() {
       mailLinkSheetCloses(),
       entryPagesTitleBar(),
       pushedPageBackdrop(),
+      userCentreKeepsItsPlace(),
+      ticketConversationCovers(),
       supportChat(),
       killedWhileConnected(),
       settingsFolder(),
