@@ -280,6 +280,7 @@ void openPaymentPage(PlanPurchasePageState& page, const QString& url, const QStr
     log().debug(QStringLiteral("[支付] launchUrl 抛异常: ") + LoggedError::current().text);
     opened = false;
   }
+  overlays.setPaymentWaitingLinkOpened(opened);
   if (!opened) {
     copyPaymentLink(c, url);
     if (page.isMounted())
