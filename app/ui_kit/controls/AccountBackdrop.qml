@@ -3,8 +3,9 @@ import Vusk.UiKit
 
 // The background of the signed-out account pages, with the page's content (its children) in
 // front. Under a skin: the backdrop the skin's sign-in page lies on (its page colour, with the
-// shield gradient, the aurora glow or the orb gradient where its layout has one), so that the
-// pages the sign-in page opens look like it. Otherwise a vertical gradient from the background
+// shield or the orb gradient where its layout has one; the aurora glow is left out, the form's
+// messages lying on the backdrop itself here), so that the pages the sign-in page opens look
+// like it. Otherwise a vertical gradient from the background
 // to the page background with two glows reaching past the edges, the accent near the top and
 // the secondary accent near the bottom, half as strong in light mode.
 Item {
@@ -33,14 +34,6 @@ Item {
             background: backdrop.look.pageColor
             backgroundAlt: backdrop.look.pageColor
             accent: backdrop.look.accent
-        }
-        AuroraBackdrop {
-            objectName: "backdropAurora"
-            anchors.fill: parent
-            visible: backdrop.look.layout === "aurora"
-            background: backdrop.look.pageColor
-            accent: backdrop.look.accent
-            dark: backdrop.look.darkPage
         }
         Rectangle {
             objectName: "backdropOrb"

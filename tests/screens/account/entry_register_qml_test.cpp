@@ -87,6 +87,18 @@ class EntryViewsTest : public AccountEntryTest {
     return item && item->isVisible();
   }
 
+  // The mail-link sheet's model over the stand-in panel, with the known address; the fixture
+  // owns it.
+  MailLinkSheetModel* mailSheet() {
+    panel_api::MailLinkPageDeps d;
+    d.entry = entryDeps();
+    d.login = login.get();
+    d.clipboard = &clipboard;
+    auto* model = new MailLinkSheetModel(d, QString::fromLatin1(kKnownEmail));
+    models.emplace_back(model);
+    return model;
+  }
+
   RegisterPageModel* registerPage() {
     panel_api::RegistrationPageDeps d;
     d.entry = entryDeps();
@@ -266,12 +278,7 @@ TEST_P(EntryViewsTest, BothPagesSitOnTheBackdropAndTheResetPageShowsTheBadge) {
 }
 
 TEST_P(EntryViewsTest, TheMailSheetFixesTheAddressInItsLinkStep) {
-  panel_api::MailLinkPageDeps d;
-  d.entry = entryDeps();
-  d.login = login.get();
-  d.clipboard = &clipboard;
-  auto* model = new MailLinkSheetModel(d, QString::fromLatin1(kKnownEmail));
-  models.emplace_back(model);
+  MailLinkSheetModel* model = mailSheet();
   QQuickItem* root = show("MailLinkSheet", model, {400, 820});
   ASSERT_TRUE(root);
   EXPECT_LE(root->width(), 400);
@@ -301,12 +308,7 @@ TEST_P(EntryViewsTest, TheMailSheetClosesByItsButtonAndByADragDown) {
   } cases[] = {{"close button", 0, true}, {"long drag", 140, true}, {"short drag", 30, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
-    panel_api::MailLinkPageDeps d;
-    d.entry = entryDeps();
-    d.login = login.get();
-    d.clipboard = &clipboard;
-    auto* model = new MailLinkSheetModel(d, QString::fromLatin1(kKnownEmail));
-    models.emplace_back(model);
+    MailLinkSheetModel* model = mailSheet();
     QQuickItem* root = show("MailLinkSheet", model, {500, 820});
     ASSERT_TRUE(root);
     QSignalSpy closed(model, &MailLinkSheetModel::closeRequested);
