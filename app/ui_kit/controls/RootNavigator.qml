@@ -30,9 +30,8 @@ Item {
 
     Loader {
         objectName: "dialogBlurLayer"
-        y: root.coverTop
-        width: root.width
-        height: root.height - root.coverTop
+        anchors.fill: parent
+        anchors.topMargin: root.coverTop
         active: root.blurs && root.visible
         source: "DialogBlur.qml"
         onLoaded: item.sourceItem = root.backdrop
@@ -47,9 +46,8 @@ Item {
 
     Rectangle {
         objectName: "dialogBarrier"
-        y: root.coverTop
-        width: root.width
-        height: root.height - root.coverTop
+        anchors.fill: parent
+        anchors.topMargin: root.coverTop
         color: root.navigator.barrierColor
         MouseArea {
             anchors.fill: parent
@@ -60,15 +58,23 @@ Item {
     Loader {
         id: view
         objectName: "dialogView"
-        x: root.showsPage ? 0 : (root.width - width) / 2
-        y: root.showsPage ? root.pageTop : (root.height - height) / 2
+        anchors.centerIn: parent
+        // A full page: the height below `pageTop`, its centre moved down by half of it.
+        anchors.verticalCenterOffset: root.showsPage ? root.pageTop / 2 : 0
         // The kit's frames are as wide as they ask, within the window less 24 px a side.
-        width: root.showsPage ? root.width
-               : item && item.dialogWidth !== undefined
-                 ? Math.min(item.dialogWidth, root.width - 48) : undefined
-        height: root.showsPage ? root.height - root.pageTop : undefined
+        width: item && item.dialogWidth !== undefined
+               ? Math.min(item.dialogWidth, root.width - 48) : undefined
         focus: true
         active: false
+
+        // A full page is as wide as the layer and as high as it is below `pageTop`; the view
+        // follows its size.
+        onLoaded: {
+            if (item && item.fullPage === true) {
+                item.width = Qt.binding(() => root.width);
+                item.height = Qt.binding(() => root.height - root.pageTop);
+            }
+        }
 
         function refresh() {
             const url = root.navigator.dialogView.toString();
