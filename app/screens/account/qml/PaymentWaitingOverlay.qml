@@ -98,10 +98,12 @@ FocusScope {
             id: card
             objectName: "overlayCard"
             anchors.horizontalCenter: parent.horizontalCenter
-            // Centred, but never under the toast band (a toast of two lines 64 px below the
-            // window's title bar), so that what the overlay tells in a toast leaves the card
-            // readable.
-            y: Math.max(overlay.toastClearance, (cardArea.height - height) / 2)
+            // Centred, but below the toast band (a toast of two lines 64 px below the window's
+            // title bar) where the window has room for that, so that what the overlay tells in a
+            // toast leaves the card readable; a window too low for both keeps the card's
+            // buttons in reach instead.
+            y: Math.max(24, (cardArea.height - height) / 2,
+                        Math.min(overlay.toastClearance, cardArea.height - height - 24))
             width: Math.min(360, overlay.width - 48)
             implicitHeight: column.implicitHeight + 56
             height: implicitHeight
