@@ -141,6 +141,7 @@ Item {
     }
 
     Loader {
+        objectName: "homeShellLayout"
         anchors.fill: parent
         anchors.topMargin: shell.slots.topInset
         // The backdrop reaches the window's bottom edge; the layout keeps above the bar there.
