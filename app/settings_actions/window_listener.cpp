@@ -58,20 +58,18 @@ QCoro::Task<void> WindowListener::onWindowEvent(QString name) {
 
 QCoro::Task<void> WindowListener::handleWindowClose() {
   if (container_.read(holders::backBlockProvider)) co_return;
-  if (!container_.read(holders::appSettingProvider).minimizeOnExit) {
+  // Hidden or minimised with no notification area, the window would leave the user no way to
+  // end the client: then the close quits.
+  const bool trayAvailable = tray_.systemTrayAvailable();
+  if (!trayAvailable && !noTrayLogged_) {
+    noTrayLogged_ = true;
+    appLog(QStringLiteral("[tray] 系统托盘不可用,关闭窗口即退出"));
+  }
+  if (!container_.read(holders::appSettingProvider).minimizeOnExit || !trayAvailable) {
     co_await quit_.requestQuit(QuitSource::windowClose);
     co_return;
   }
   scheduleSavePreferences();
-  if (!tray_.systemTrayAvailable()) {
-    // Hidden with no notification area, the window could not be brought back.
-    if (!noTrayLogged_) {
-      noTrayLogged_ = true;
-      appLog(QStringLiteral("[tray] 系统托盘不可用,关闭窗口改为最小化"));
-    }
-    co_await controller_.minimizeMainWindow();
-    co_return;
-  }
   co_await controller_.hideMainWindow();
 }
 

@@ -2,7 +2,7 @@
 
 // The listener of the main window's events: geometry into the settings document, the save and
 // the render pause on minimise, resume on focus and restore, and the close that either quits or
-// hides the client to the tray.
+// hides the client to the tray (with no tray to come back from, it quits).
 
 #include <QString>
 #include <functional>
@@ -36,7 +36,7 @@ class WindowListener {
   };
 
   // A close that is not a hide asks `quit` (with windowClose) and awaits it; without a
-  // notification area (`tray`) the hide becomes a minimise.
+  // notification area (`tray`) every close is such a quit.
   WindowListener(state::Container& container, WindowController& controller, Debouncer& debouncer,
                  QuitRequests& quit, const TrayAvailability& tray, Hooks hooks);
 

@@ -30,6 +30,7 @@
 #include <QtTest/QTest>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -185,6 +186,7 @@ struct Wanted {
   QRegularExpression pattern;  // when valid, the whole shown text must match it
   bool checked = false;        // only on an item marked as checked
   bool errorColour = false;    // only on a text drawn in the theme's error colour
+  QString control;             // when set, the glyph-only control of this object name instead
   bool matches(const QString& shown) const {
     if (!pattern.pattern().isEmpty()) return pattern.match(shown).hasMatch();
     return partial ? shown.contains(text, Qt::CaseInsensitive) : shown == text;
@@ -217,8 +219,15 @@ std::vector<Found> findShown(QQuickWindow* window, const std::vector<Wanted>& wa
   const QRectF screen(0, 0, window->width(), window->height());
   walk(window->contentItem(), screen, [&](QQuickItem* item, QRectF shownRect) {
     if (shownRect.width() < 1 || shownRect.height() < 1) return;
+    for (const Wanted& w : wanted) {
+      if (!w.control.isEmpty() && item->objectName() == w.control) {
+        found.push_back({item, shownRect, w.control});
+        return;
+      }
+    }
     for (const QString& s : shownTexts(item)) {
       for (const Wanted& w : wanted) {
+        if (!w.control.isEmpty()) continue;
         if (w.matches(s) && (!w.checked || accessibleChecked(item)) &&
             (!w.errorColour || (errorColourFor(item).isValid() &&
                                 item->property("color").value<QColor>() == errorColourFor(item)))) {
@@ -367,7 +376,8 @@ class Driver : public QObject {
                t.value("partial", false),
                {},
                t.value("checked", false),
-               t.value("errorColour", false)};
+               t.value("errorColour", false),
+               QString::fromStdString(t.value("control", ""))};
       if (t.contains("pattern"))
         w.pattern = QRegularExpression(
             QRegularExpression::anchoredPattern(QString::fromStdString(t.value("pattern", ""))));
@@ -379,7 +389,8 @@ class Driver : public QObject {
   static std::string describe(const std::vector<Wanted>& wanted) {
     QStringList all;
     for (const Wanted& w : wanted)
-      all << (!w.pattern.pattern().isEmpty() ? "/" + w.pattern.pattern() + "/"
+      all << (!w.control.isEmpty()               ? "[" + w.control + "]"
+              : !w.pattern.pattern().isEmpty() ? "/" + w.pattern.pattern() + "/"
               : w.partial                    ? "…" + w.text + "…"
               : w.checked                    ? "✓ " + w.text
                                              : w.text);
@@ -405,6 +416,9 @@ class Driver : public QObject {
       what = "the window is still on screen";
     else if (op == "absent")
       what = "texts of the old language still on screen: \"" + absentLeft_ + "\"";
+    else if (op == "place")
+      what = describe(wanted) + " is not at " + c.value("expect", nlohmann::json()).dump() +
+             " (last seen at " + (placeSeen_.empty() ? std::string("nowhere") : placeSeen_) + ")";
     else
       what = "\"" + op + "\" did not complete";
     if (!typeProblem_.empty()) what += " (" + typeProblem_ + ")";
@@ -424,6 +438,34 @@ class Driver : public QObject {
     }
     if (op == "minimise") {
       window->showMinimized();
+      return std::string();
+    }
+    if (op == "place") {
+      // Where the topmost item of the text lies once a frame was drawn with it found there;
+      // with "expect", only that place (within a pixel) will do.
+      const std::vector<Found> found = findShown(window, wantedOf(c));
+      if (found.empty() || !settledAt(window, found.back())) return std::nullopt;
+      const QRectF r = found.back().shownRect;
+      const nlohmann::json place = {r.x(), r.y(), r.width(), r.height()};
+      placeSeen_ = place.dump();
+      if (c.contains("expect")) {
+        const nlohmann::json& want = c["expect"];
+        for (size_t i = 0; i < 4; ++i)
+          if (std::abs(want.at(i).get<double>() - place.at(i).get<double>()) > 1)
+            return std::nullopt;
+      }
+      placeReply_ = place;
+      return std::string();
+    }
+    if (op == "clickAt") {
+      // A tap on whatever lies at that point of the window (beside a sheet: its barrier).
+      const QPoint at(qRound(c.value("x", 0.0) * (window->width() - 1)),
+                      qRound(c.value("y", 0.0) * (window->height() - 1)));
+      QQuickItem* taker = takerAt(window, at);
+      std::fprintf(stderr, "[journey] clickAt %d,%d reaches %s\n", at.x(), at.y(),
+                   taker ? qPrintable(taker->objectName()) : "nothing");
+      QTest::mouseMove(window, at);
+      QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
       return std::string();
     }
     if (op == "window") {
@@ -657,6 +699,8 @@ class Driver : public QObject {
     nlohmann::json reply = {
         {"id", current_->value("id", 0)}, {"ok", error.empty()}, {"error", error}};
     if (frameReply_) reply["frames"] = *std::exchange(frameReply_, std::nullopt);
+    if (placeReply_) reply["place"] = *std::exchange(placeReply_, std::nullopt);
+    placeSeen_.clear();
     const std::string shot = current_->value("shot", "");
     if (!shot.empty() && window) {
       // The picture shows what the user sees once what the step started has settled (a
@@ -696,6 +740,8 @@ class Driver : public QObject {
   QPointer<QQuickItem> settleItem_;  // the item the current click last found
   long settleDrawn_ = 0;
   std::optional<long> frameReply_;
+  std::optional<nlohmann::json> placeReply_;  // where a "place" command found its item
+  std::string placeSeen_;                      // where the current one last saw it
 };
 
 // A crash still ends the client with the runner's code 1, after its stack is in the log.

@@ -56,6 +56,12 @@ Text nextLanguageName() {
   return text;
 }
 
+Text windowControl(const char* objectName) {
+  Text text;
+  text.control = QString::fromLatin1(objectName);
+  return text;
+}
+
 QString nextLanguageOf(const QString& language) {
   const QStringList& all = catalogueLoaderNames();
   const qsizetype at = all.indexOf(language);
@@ -125,6 +131,17 @@ Step openFile(std::string name, QString path) {
   s.value = std::move(path);
   return s;
 }
+Step clickAt(std::string name, double fx, double fy) {
+  Step s = make(std::move(name), Op::clickAt);
+  s.at = {fx, fy};
+  return s;
+}
+Step placeOf(std::string name, Text text, std::string note) {
+  Step s = make(std::move(name), Op::place, {std::move(text)});
+  s.note = std::move(note);
+  return s;
+}
+Step clientEnds(std::string name) { return make(std::move(name), Op::ends).within(30s); }
 
 QColor pixelAt(const QImage& picture, double fx, double fy) {
   if (picture.isNull()) return QColor(Qt::transparent);

@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vusk::testbed {
@@ -57,6 +58,9 @@ struct Text {
   bool nextLanguageName = false;
   // Only a text drawn in the theme's error colour (a failure, a conflict).
   bool errorColour = false;
+  // Instead of a text: the window's own control of this name that shows a glyph alone and has
+  // no name a catalogue gives (the title bar's minimise button).
+  QString control;
 };
 Text t(const char* key, QStringList args = {});
 Text literal(const QString& text);
@@ -74,6 +78,8 @@ Text inErrorColour(Text text);
 Text inNext(Text text);
 // The own name of the language the journey switches to.
 Text nextLanguageName();
+// The window's glyph-only control named `objectName` (the title bar's "minimizeButton").
+Text windowControl(const char* objectName);
 // The language after `language` in the catalogue's list (the first after the last).
 QString nextLanguageOf(const QString& language);
 
@@ -157,6 +163,10 @@ enum class Op {
                     // code other than 0
   openFile,         // waits for the desktop's open dialog, types `value` (a path under the run's
                     // data root) into its file-name field and presses Enter
+  ends,             // waits until the client has ended on its own, with 0
+  clickAt,          // clicks the point (`at`, fractions of the window's width and height)
+  place,            // waits until the text is on screen and notes where (`note`); when the note
+                    // holds a place already, waits until the text is at that place again
 };
 
 struct Step {
@@ -167,6 +177,8 @@ struct Step {
   QString value;                      // typed text
   int key = 0;                        // pressed key, with the modifiers held (Qt::CTRL | Qt::Key_W)
   std::chrono::milliseconds hold{0};  // how long the window must stay shown
+  std::pair<double, double> at{0, 0};  // clickAt's point, as fractions of the window
+  std::string note;                    // the note a place step writes or compares with
   Check check;
   std::string what;  // a check's description
   int count = 1;     // how many matching items "see" waits for
@@ -185,6 +197,9 @@ Step seeAny(std::string name, std::vector<Text> texts);
 Step seeCount(std::string name, Text text, int count);
 Step gone(std::string name, Text text);
 Step click(std::string name, Text text);
+// Clicks whatever lies at (fx, fy), fractions of the window's width and height (a tap beside a
+// sheet).
+Step clickAt(std::string name, double fx, double fy);
 Step secondaryClick(std::string name, Text text);
 // Clicks the text, unless `shown` is already on screen (what the click leads to may come on its
 // own first: then there is nothing to click).
@@ -200,6 +215,11 @@ Step windowBack(std::string name = "window-back");
 // root) and presses Enter.
 Step openFile(std::string name, QString path);
 Step windowAway(std::string name = "window-away");
+// Where the text is on screen, noted as `note`; a later step with the same note waits until the
+// text is back at that place (a row that has not moved).
+Step placeOf(std::string name, Text text, std::string note);
+// The client ends by itself (the user quit it), with 0, within the step's limit.
+Step clientEnds(std::string name = "client-ends");
 
 // The colour of the picture at the point (fx, fy), given as fractions of its width and height
 // (1 is the last pixel); transparent for a null picture.

@@ -223,6 +223,10 @@ class Run final : public World {
 };
 
 std::string Run::resolve(const Text& text, nlohmann::json& out) {
+  if (!text.control.isEmpty()) {
+    out = {{"control", text.control.toStdString()}};
+    return {};
+  }
   QString shown = text.literal;
   if (!text.note.empty()) {
     if (!notes.count(text.note)) return "no step noted \"" + text.note + "\"";
@@ -487,6 +491,17 @@ std::string Run::stepOnce(size_t index, const Step& step) {
       return command("press", {{"key", step.key}}, step.limit, shot);
     case Op::minimise:
       return command("minimise", nlohmann::json::object(), step.limit, shot);
+    case Op::place: {
+      nlohmann::json args = {{"texts", texts}};
+      const std::string key = "place:" + step.note;
+      if (notes.count(key)) args["expect"] = nlohmann::json::parse(notes[key]);
+      nlohmann::json answer;
+      std::string error = command("place", args, step.limit, shot, &answer);
+      if (error.empty() && !notes.count(key)) notes[key] = answer.value("place", nlohmann::json()).dump();
+      return error;
+    }
+    case Op::clickAt:
+      return command("clickAt", {{"x", step.at.first}, {"y", step.at.second}}, step.limit, shot);
     case Op::window:
       return command("window", nlohmann::json::object(), step.limit, shot);
     case Op::windowAway:
@@ -531,6 +546,8 @@ std::string Run::stepOnce(size_t index, const Step& step) {
       if (client_.running()) ::kill(client_.pid, SIGTERM);
       return endClient(step.limit);
     }
+    case Op::ends:
+      return endClient(step.limit);
     case Op::secondStart: {
       const fs::path vusk = fs::path(selfExecutable()).parent_path() / "Vusk";
       Child second{spawn({vusk.string()}, folder_ / "second-start.log", -1), std::nullopt};

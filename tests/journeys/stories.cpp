@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -1094,26 +1096,207 @@ Journey minimisedStill() {
 }
 
 // A page pushed over the main shell (the settings page from the user centre) sits below the
-// window's own title bar: its close button is there to click, and it hides the window (to the
-// tray); a start from the desktop brings it back with the page still open.
+// window's own title bar: its minimise button is there to click, and a start from the desktop
+// brings the window back with the page still open.
 Journey pushedPageTitleBar() {
   Journey j;
   j.id = "pushed-page-title-bar";
   j.story =
-      "with the settings page pushed, the title bar's close button is reachable: it hides the "
-      "window, and a second start shows it again on the same page";
+      "with the settings page pushed, the title bar's buttons are reachable: minimise sends the "
+      "window away, and a second start shows it again on the same page";
   j.languages = catalogueLoaderNames();
   j.steps = signedIn() + std::vector<Step>{
                              click("user-centre", t("userCenter")),
                              click("settings", t("mineToolSettings")),
                              see("settings-page", t("themeColor")),
-                             click("title-bar-close", t("close")),
-                             windowAway("hidden-to-tray"),
+                             see("title-bar-close", t("close")),
+                             click("title-bar-minimise", windowControl("minimizeButton")),
+                             windowAway("minimised"),
                              secondStart(),
                              windowBack(),
                              see("still-on-settings", t("themeColor")),
                              see("title-bar-again", t("close")),
                          };
+  return j;
+}
+
+// With no notification area to come back from (the journeys have none), the title bar's close
+// quits the client: it ends with 0 and takes its core with it.
+Journey closeQuitsWithoutTray() {
+  Journey j;
+  j.id = "close-quits-without-tray";
+  j.story = "with no tray, the title bar's close ends the client and its core";
+  j.languages = {QStringLiteral("en"), QStringLiteral("ja")};
+  j.steps = signedIn() + std::vector<Step>{
+                             expect("core-runs", "the stand-in core runs",
+                                    [](World& w) { return w.coreRunning() ? "" : "no core"; })
+                                 .within(30s),
+                             click("title-bar-close", t("close")),
+                             clientEnds("client-ended"),
+                             expect("core-stopped", "no stand-in core runs",
+                                    [](World& w) {
+                                      return w.coreRunning() ? "the core still runs" : "";
+                                    }),
+                         };
+  return j;
+}
+
+// The sign-in side's pages: the e-mail login sheet closes by its close button, by Escape and by
+// a tap beside it; the registration and reset pages sit below the title bar, whose minimise
+// answers, and Escape takes the user back to sign-in.
+Journey mailLinkSheetCloses() {
+  Journey j;
+  j.id = "mail-link-sheet-closes";
+  j.story =
+      "the e-mail login sheet closes by its close button, by Escape and by a tap beside it";
+  j.languages = {QStringLiteral("en"), QStringLiteral("ru")};
+  j.steps = {
+      launch(),
+      see("sign-in-page", t("xboardLogin")),
+      click("mail-login", t("mailLoginEntry")),
+      see("sheet", t("mailLoginTitle")),
+      // The sheet's own close lies over the title bar's, which the sheet's barrier covers.
+      click("close-control", t("close")),
+      gone("closed-by-button", t("mailLoginTitle")),
+      see("still-running", t("xboardLogin")),
+      click("mail-login-again", t("mailLoginEntry")),
+      see("sheet-again", t("mailLoginTitle")),
+      press("escape", Qt::Key_Escape),
+      gone("closed-by-escape", t("mailLoginTitle")),
+      click("mail-login-third", t("mailLoginEntry")),
+      see("sheet-third", t("mailLoginTitle")),
+      clickAt("beside-the-sheet", 0.01, 0.5),
+      gone("closed-by-tap-beside", t("mailLoginTitle")),
+      see("sign-in-left", t("xboardLogin")),
+  };
+  return j;
+}
+
+// One of the sign-in page's full pages, opened by `link` and known by `shown`: the title bar
+// above it answers, and Escape goes back to sign-in.
+std::vector<Step> entryPageLeft(const std::string& name, Text link, Text shown) {
+  return {
+      click(name, link),
+      see(name + "-page", shown),
+      see(name + "-title-bar", t("close")),
+      click(name + "-minimise", windowControl("minimizeButton")),
+      windowAway(name + "-minimised"),
+      secondStart(name + "-second-start"),
+      windowBack(name + "-window-back"),
+      see(name + "-still-there", shown),
+      press(name + "-escape", Qt::Key_Escape),
+      gone(name + "-left", shown),
+      see(name + "-sign-in-again", t("xboardLogin")),
+  };
+}
+
+Journey entryPagesTitleBar() {
+  Journey j;
+  j.id = "entry-pages-title-bar";
+  j.story =
+      "the registration and password-reset pages sit below the title bar, whose minimise "
+      "answers; Escape returns to sign-in";
+  j.languages = {QStringLiteral("en"), QStringLiteral("zh_CN")};
+  j.steps = std::vector<Step>{launch(), see("sign-in-page", t("xboardLogin"))} +
+            entryPageLeft("register", t("xboardRegister"), t("createAccount")) +
+            entryPageLeft("reset", t("xboardForgotPassword"), t("enterEmailForResetLink"));
+  return j;
+}
+
+// The user centre scrolled down to its end (the logout row, asked and cancelled): the settings
+// row is noted where it lies, the settings page is pushed over it and closed again, and the
+// row is back at that very place.
+Journey userCentreKeepsItsPlace() {
+  Journey j;
+  j.id = "user-centre-keeps-its-place";
+  j.story =
+      "scrolled down the user centre, a pushed page opened and closed leaves every row where "
+      "it was";
+  j.languages = {QStringLiteral("en"), QStringLiteral("ru")};
+  j.steps = signedIn() + std::vector<Step>{
+                             click("user-centre", t("userCenter")),
+                             click("logout-row", t("logout")),
+                             see("asked", t("confirmLogout")),
+                             click("cancelled", t("cancel")),
+                             gone("dialog-closed", t("confirmLogout")),
+                             placeOf("settings-row", t("mineToolSettings"), "settingsRow"),
+                             click("settings", t("mineToolSettings")),
+                             see("settings-page", t("themeColor")),
+                             press("settings-closed", Qt::Key_Escape),
+                             gone("settings-left", t("themeColor")),
+                             placeOf("row-in-place", t("mineToolSettings"), "settingsRow"),
+                         };
+  return j;
+}
+
+// The colour distance between two colours (the largest of the three channels' differences).
+int colourDistance(const QColor& a, const QColor& b) {
+  return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                   std::abs(a.blue() - b.blue())});
+}
+
+// A ticket's conversation covers the ticket list whole: the list's New Ticket button, whose
+// fill was sampled beside its label while the list showed, leaves no trace at that place, and
+// neither the list's title nor its button is left on screen.
+Journey ticketConversationCovers() {
+  Journey j;
+  j.id = "ticket-conversation-covers";
+  j.story = "a ticket's conversation hides the ticket list under it completely";
+  j.languages = {QStringLiteral("en"), QStringLiteral("zh_CN")};
+  // Points in the button's fill before its label and above it, as noted from the list's picture
+  // (its right end lies where the conversation has a send button of the same accent).
+  const auto fillPoints = [](World& w) {
+    const nlohmann::json r = nlohmann::json::parse(w.notes["place:newTicket"]);
+    const double x = r.at(0), y = r.at(1), width = r.at(2), height = r.at(3);
+    return std::vector<QPoint>{QPoint(int(x + 6), int(y + height / 2)),
+                               QPoint(int(x + width / 2), int(y + 4))};
+  };
+  j.steps =
+      signedIn() +
+      std::vector<Step>{
+          click("user-centre", t("userCenter")),
+          click("my-tickets", t("mineMyTickets")),
+          click("new-ticket", t("newTicket")),
+          type("subject", t("describeIssueBriefly"), QStringLiteral("Cannot reach Japan")),
+          type("body", t("describeIssueDetail"), QStringLiteral("Times out since this morning.")),
+          click("submit", t("submitTicket")),
+          see("listed", literal("Cannot reach Japan")),
+          // The button's own item (its label's box lies inside it).
+          placeOf("button-place", windowControl("newTicketButton"), "newTicket"),
+          expect("button-fill", "the list's New Ticket button is sampled",
+                 [fillPoints](World& w) -> std::string {
+                   const QImage picture = w.picture();
+                   if (picture.isNull()) return "no picture of the window";
+                   std::string fill;
+                   for (const QPoint& p : fillPoints(w)) {
+                     if (!picture.rect().contains(p)) return "the button lies off the picture";
+                     fill += picture.pixelColor(p).name().toStdString() + " ";
+                   }
+                   w.notes["newTicketFill"] = fill;
+                   return {};
+                 }),
+          click("open", literal("Cannot reach Japan")),
+          see("conversation", literal("Times out since this morning.")),
+          gone("list-title-gone", t("mineMyTickets")),
+          gone("list-button-gone", t("newTicket")),
+          expect("nothing-shows-through", "none of the list's button shows under the conversation",
+                 [fillPoints](World& w) -> std::string {
+                   const QImage picture = w.picture();
+                   if (picture.isNull()) return "no picture of the window";
+                   std::istringstream was(w.notes["newTicketFill"]);
+                   for (const QPoint& p : fillPoints(w)) {
+                     std::string name;
+                     was >> name;
+                     const QColor before(QString::fromStdString(name));
+                     const QColor now = picture.pixelColor(p);
+                     if (colourDistance(before, now) < 24)
+                       return "at " + std::to_string(p.x()) + "," + std::to_string(p.y()) +
+                              " the button's fill " + before.name().toStdString() +
+                              " still shows (" + now.name().toStdString() + ")";
+                   }
+                   return {};
+                 }),
+      };
   return j;
 }
 
@@ -1931,7 +2114,12 @@ const std::vector<Journey>& allJourneys() {
       idleStill(),
       minimisedStill(),
       pushedPageTitleBar(),
+      closeQuitsWithoutTray(),
+      mailLinkSheetCloses(),
+      entryPagesTitleBar(),
       pushedPageBackdrop(),
+      userCentreKeepsItsPlace(),
+      ticketConversationCovers(),
       supportChat(),
       killedWhileConnected(),
       settingsFolder(),

@@ -162,6 +162,8 @@ TEST_P(PurchaseTest, ThePaymentPageIsWaitedForWhetherOrNotABrowserOpenedIt) {
     const auto overlay = overlays->overlay();
     EXPECT_EQ(overlay->step, PaymentStep::waitingPayment);
     EXPECT_EQ(overlay->paymentLink, link);
+    // What the overlay then says follows what happened: opened, or only copied.
+    EXPECT_EQ(overlay->paymentLinkOpened, works);
     EXPECT_TRUE(overlay->pollTimerRunning());
     EXPECT_FALSE(purchase->purchaseInFlight);
 
@@ -171,6 +173,7 @@ TEST_P(PurchaseTest, ThePaymentPageIsWaitedForWhetherOrNotABrowserOpenedIt) {
     const qsizetype before = toasts.texts().size();
     overlay->openLinkPressed();
     EXPECT_EQ(opened, std::vector<std::string>{link.toStdString()});
+    EXPECT_EQ(overlay->paymentLinkOpened, works);
     overlay->copyLinkPressed();
     EXPECT_EQ(clipboard.copied, (works ? QStringList{link} : QStringList{link, link}));
     QStringList said = toasts.texts().mid(before);

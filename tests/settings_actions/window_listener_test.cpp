@@ -49,7 +49,8 @@ class WindowEvents : public ::testing::Test {
   WindowController controller{wm, pauser};
   state::Container container;
   struct Tray final : TrayAvailability {
-    bool systemTrayAvailable() const override { return true; }
+    bool available = true;
+    bool systemTrayAvailable() const override { return available; }
   } tray;
   std::unique_ptr<WindowListener> listener_;
   test::AppLines log;
@@ -135,6 +136,28 @@ TEST_F(WindowEvents, CloseQuitsWithoutMinimizeOnExitAndDoesNothingWhileBackIsBlo
   EXPECT_EQ(quits, 1);
   EXPECT_TRUE(wm.calls.isEmpty());
   EXPECT_TRUE(saves.empty());
+}
+
+// With no notification area a hidden window could not be brought back: the close quits,
+// whatever minimizeOnExit says, and says so in the log once.
+TEST_F(WindowEvents, CloseWithoutATrayQuits) {
+  tray.available = false;
+  for (bool minimizeOnExit : {true, false}) {
+    setMinimizeOnExit(minimizeOnExit);
+    event("close");
+  }
+  EXPECT_EQ(quits, 2);
+  EXPECT_EQ(quit.sources,
+            (std::vector<QuitSource>{QuitSource::windowClose, QuitSource::windowClose}));
+  EXPECT_TRUE(wm.calls.isEmpty());  // neither hidden nor minimised
+  clock.advance(10s);
+  EXPECT_TRUE(saves.empty());
+  EXPECT_EQ(log.lines.filter(QStringLiteral("[tray]")).size(), 1);
+
+  // Back blocked, the close still does nothing.
+  setAppStateField(container, &AppState::backBlock, true);
+  event("close");
+  EXPECT_EQ(quits, 2);
 }
 
 TEST_F(WindowEvents, MovesChangeOnlyThePositionAndResizesOnlyTheSize) {

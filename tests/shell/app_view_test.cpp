@@ -625,14 +625,19 @@ TEST_F(RootAppViewTest, WithTheDemoAccountsStoredTokenTheHomeBranchShows) {
   ASSERT_EQ(bars.size(), 1);
   EXPECT_TRUE(bars.front()->isVisible());
   EXPECT_DOUBLE_EQ(bars.front()->height(), 91);
-  // The home page's body ends above the floating control: nothing of it lies under the bar.
+  // The home shell's backdrop reaches the window's bottom edge, under the floating control, and
+  // its layout ends above the control: nothing of it lies under the bar.
   const QList<QQuickItem*> bodies = itemsNamed(view->root(), QStringLiteral("homeBody"));
+  const QList<QQuickItem*> layouts = itemsNamed(view->root(), QStringLiteral("homeShellLayout"));
   const QList<QQuickItem*> controls = itemsNamed(view->root(), QStringLiteral("glassTabControl"));
   ASSERT_EQ(bodies.size(), 1);
+  ASSERT_EQ(layouts.size(), 1);
   ASSERT_EQ(controls.size(), 1);
   const QPointF bodyBottom = bodies.front()->mapToScene(QPointF(0, bodies.front()->height()));
+  const QPointF layoutBottom = layouts.front()->mapToScene(QPointF(0, layouts.front()->height()));
   const QPointF controlTop = controls.front()->mapToScene(QPointF(0, 0));
-  EXPECT_LE(bodyBottom.y(), controlTop.y() + 0.5);
+  EXPECT_DOUBLE_EQ(bodyBottom.y(), bodies.front()->window()->height());
+  EXPECT_LE(layoutBottom.y(), controlTop.y() + 0.5);
   // A new brand colour rebuilds the whole application view.
   const QList<QQuickItem*> before = itemsNamed(view->root(), QStringLiteral("appView"));
   ASSERT_EQ(before.size(), 1);

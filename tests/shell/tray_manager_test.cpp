@@ -393,7 +393,9 @@ TEST_F(TrayTest, FailuresAreLoggedAndReportedOnceAndTheNextStateTriesAgain) {
   EXPECT_EQ(issues.events.size(), 1u);
 }
 
-TEST_F(TrayTest, WithoutANotificationAreaTheCloseButtonMinimises) {
+// Hidden or minimised with no notification area, the window would leave the user no way to end
+// the client: the close quits instead.
+TEST_F(TrayTest, WithoutANotificationAreaTheCloseButtonQuits) {
   test::AppLogCapture log;
   Throttler throttler{clock};
   Debouncer debouncer{clock};
@@ -417,9 +419,9 @@ TEST_F(TrayTest, WithoutANotificationAreaTheCloseButtonMinimises) {
   WindowListener listener(container, controller, debouncer, quit, platform, {});
   test::awaitTask(listener.onWindowEvent(QStringLiteral("close")));
   test::awaitTask(listener.onWindowEvent(QStringLiteral("close")));
-  EXPECT_EQ(wm.calls.count("minimize"), 2);
+  EXPECT_FALSE(wm.calls.contains("minimize"));
   EXPECT_FALSE(wm.calls.contains("hide"));
-  EXPECT_EQ(quit.quits, 0);
+  EXPECT_EQ(quit.quits, 2);
   EXPECT_EQ(log.count(QStringLiteral("[tray] ")), 1);
   // With a tray, the same close hides to it.
   platform.available = true;

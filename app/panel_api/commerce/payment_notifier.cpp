@@ -397,10 +397,13 @@ bool openPaymentTarget(state::Container& container, PaymentContext& context, std
   }
   const QString link = QString::fromStdString(data.get<std::string>());
   if (!isHttpUrl(link)) return false;
-  // The waiting overlay offers the page again, whether or not a browser opened it now.
-  if (PaymentWaitingManager* overlays = commerceDeps(container).overlays)
-    overlays->setPaymentWaitingLink(link.trimmed());
-  if (!openPaymentLink(link)) {
+  // The waiting overlay offers the page again, whether or not a browser opened it now, and says
+  // which of the two happened.
+  PaymentWaitingManager* overlays = commerceDeps(container).overlays;
+  if (overlays) overlays->setPaymentWaitingLink(link.trimmed());
+  const bool opened = openPaymentLink(link);
+  if (overlays) overlays->setPaymentWaitingLinkOpened(opened);
+  if (!opened) {
     copyPaymentLink(container, link);
     showToast(userMessage("paymentLinkCopied",
                           "Payment link copied. Paste it into your browser to continue."));

@@ -139,7 +139,12 @@ void PaymentWaitingOverlayState::confirmPressed() { onPaymentSuccess(); }
 
 void PaymentWaitingOverlayState::openLinkPressed() {
   if (!isMounted() || !paymentLink) return;
-  if (openPaymentLink(*paymentLink)) return;
+  const bool opened = openPaymentLink(*paymentLink);
+  if (opened != paymentLinkOpened) {
+    paymentLinkOpened = opened;
+    rebuild();
+  }
+  if (opened) return;
   copyPaymentLink(container(), *paymentLink);
   showToast(userMessage("paymentLinkCopied",
                         "Payment link copied. Paste it into your browser to continue."));
@@ -289,6 +294,13 @@ void PaymentWaitingManager::setPaymentWaitingDetail(const QString& tradeNo) {
 
 void PaymentWaitingManager::setPaymentWaitingLink(const QString& link) {
   if (PaymentWaitingOverlayState* o = builtOverlay()) o->setPaymentLink(link);
+}
+
+void PaymentWaitingManager::setPaymentWaitingLinkOpened(bool opened) {
+  PaymentWaitingOverlayState* o = builtOverlay();
+  if (!o || o->paymentLinkOpened == opened) return;
+  o->paymentLinkOpened = opened;
+  o->rebuild();
 }
 
 PaymentWaitingOverlayState* PaymentWaitingManager::builtOverlay() const {

@@ -102,8 +102,10 @@ class PaymentWaitingOverlayState : public QObject,
   void rebuild();
 
   std::optional<QString> tradeNo;
-  // The payment page handed to the user (a web address), while waiting for its payment.
+  // The payment page handed to the user (a web address), while waiting for its payment, and
+  // whether a browser opened it the last time it was tried (else it was only copied).
   std::optional<QString> paymentLink;
+  bool paymentLinkOpened = false;
   PaymentStep step = PaymentStep::cancelingOrders;
   std::optional<Millis> pollStart;
   bool checkInFlight = false;
@@ -145,6 +147,8 @@ class PaymentWaitingManager {
   void setPaymentWaitingDetail(const QString& tradeNo);
   // The payment page the built overlay offers to open or copy again.
   void setPaymentWaitingLink(const QString& link);
+  // Whether a browser opened that page (the overlay says so) or it was only copied.
+  void setPaymentWaitingLinkOpened(bool opened);
 
   // The shown overlay (built or not), or none.
   std::shared_ptr<PaymentWaitingOverlayState> overlay() const { return overlay_; }

@@ -275,6 +275,7 @@ void openPaymentPage(PlanPurchasePageState& page, const QString& url, const QStr
   overlays.setPaymentWaitingLink(url.trimmed());
   // Through the one door: a web link without a host is not opened either.
   const bool opened = content::openExternalLinkNow(url);
+  overlays.setPaymentWaitingLinkOpened(opened);
   if (!opened) {
     copyPaymentLink(c, url);
     if (page.isMounted())

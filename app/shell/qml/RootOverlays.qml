@@ -42,6 +42,7 @@ Item {
         anchors.fill: parent
         navigator: overlays.navigator
         backdrop: overlays.backdrop
+        pageTop: overlays.contentTop
     }
 
     ToastHost {

@@ -49,7 +49,7 @@ Item {
         Item {
             id: leadingBox
             visible: tile.leadingIcon.length > 0 || tile.leading !== null
-            width: visible ? (tile.leadingIcon ? tile.m.leadingSize : leadingLoader.implicitWidth) + tile.m.leadingGap : 0
+            width: (tile.leadingIcon.length > 0 || tile.leading !== null) ? (tile.leadingIcon ? tile.m.leadingSize : leadingLoader.implicitWidth) + tile.m.leadingGap : 0
             height: Math.max(tile.m.leadingSize, leadingLoader.implicitHeight)
             anchors.verticalCenter: parent.verticalCenter
             Rectangle {
@@ -118,7 +118,7 @@ Item {
             objectName: "menuTileValue"
             visible: tile.valueText.length > 0
             anchors.verticalCenter: parent.verticalCenter
-            width: visible ? content.width - leadingBox.width - titleColumn.width - trailingBox.width : 0
+            width: (tile.valueText.length > 0) ? content.width - leadingBox.width - titleColumn.width - trailingBox.width : 0
             leftPadding: tile.m.valueGap
             horizontalAlignment: Text.AlignRight
             elide: Text.ElideRight
@@ -131,7 +131,7 @@ Item {
         Item {
             id: trailingBox
             visible: tile.trailing !== null
-            width: visible ? trailingLoader.implicitWidth + tile.m.trailingGap : 0
+            width: (tile.trailing !== null) ? trailingLoader.implicitWidth + tile.m.trailingGap : 0
             height: trailingLoader.implicitHeight
             anchors.verticalCenter: parent.verticalCenter
             Loader {

@@ -101,14 +101,24 @@ Item {
                     Item {
                         width: parent.width
                         height: tile.labelSlotHeight
+                        // A label a little too wide for its tile is set smaller (down to
+                        // 80 % of its size) so that it reads whole.
+                        TextMetrics {
+                            id: labelWidth
+                            font: tile.labelFont
+                            text: tile.label
+                        }
                         Text {
+                            readonly property real fit: labelWidth.advanceWidth <= 0 ? 1
+                                : Math.max(0.8, Math.min(1, (parent.width - 1) / labelWidth.advanceWidth))
                             anchors.centerIn: parent
                             width: Math.min(implicitWidth, parent.width)
-                            // A label too long for its tile ends in an ellipsis and shows
-                            // whole in the tile's tooltip.
+                            // A label too long for its tile even so ends in an ellipsis and
+                            // shows whole in the tile's tooltip.
                             property bool mayElide: true
                             text: tile.label
-                            font: tile.labelFont
+                            font.weight: tile.labelFont.weight
+                            font.pixelSize: tile.labelFont.pixelSize * fit
                             color: face.contentColor
                             elide: Text.ElideRight
                             wrapMode: Text.NoWrap

@@ -29,7 +29,11 @@ Item {
 
         Column {
             objectName: "signInForm"
+            id: classicForm
             readonly property var formKey: page.parts.formKey
+            // In a window this low (the smallest is 400) the labels over the fields stay out and
+            // the gaps halve, as in the other layouts' form.
+            readonly property bool compact: Window.height > 0 && Window.height < 480
             width: parent.width
             // Full height: the column fills the body at least.
             height: Math.max(implicitHeight, body.height - 32)
@@ -37,7 +41,7 @@ Item {
             component Gap: Item {
                 property real size
                 width: 1
-                height: size
+                height: classicForm.compact ? size / 2 : size
             }
             component Part: Loader {
                 width: parent.width
@@ -62,10 +66,10 @@ Item {
                 subtitleColor: page.look.textSecondary
             }
             Gap { size: 34 }
-            Part { sourceComponent: page.parts.emailLabel }
+            Part { visible: !classicForm.compact; sourceComponent: page.parts.emailLabel }
             Part { sourceComponent: page.parts.emailField }
             Gap { size: 18 }
-            Part { sourceComponent: page.parts.passwordLabel }
+            Part { visible: !classicForm.compact; sourceComponent: page.parts.passwordLabel }
             Part { sourceComponent: page.parts.passwordField }
             Gap { size: 12 }
             Part { sourceComponent: page.parts.optionsRow }

@@ -14,20 +14,32 @@ Column {
     // The skin's primary button.
     required property Component primaryButton
     readonly property var formKey: parts.formKey
+    // In a window this low (the smallest is 400) the labels over the fields stay out, each
+    // field naming itself inside, and the gaps halve: the login control stays in the first
+    // screen.
+    readonly property bool compact: Window.height > 0 && Window.height < 480
 
     component Gap: Item {
         property real size
         width: 1
-        height: size
+        height: form.compact ? size / 2 : size
     }
     component Part: Loader {
         width: form.width
     }
 
-    Part { objectName: "emailLabelSlot"; sourceComponent: form.parts.emailLabel }
+    Part {
+        objectName: "emailLabelSlot"
+        visible: !form.compact
+        sourceComponent: form.parts.emailLabel
+    }
     Part { objectName: "emailFieldSlot"; sourceComponent: form.parts.emailField }
     Gap { size: 16 }
-    Part { objectName: "passwordLabelSlot"; sourceComponent: form.parts.passwordLabel }
+    Part {
+        objectName: "passwordLabelSlot"
+        visible: !form.compact
+        sourceComponent: form.parts.passwordLabel
+    }
     Part { objectName: "passwordFieldSlot"; sourceComponent: form.parts.passwordField }
     Gap { size: 10 }
     Part { objectName: "optionsRowSlot"; sourceComponent: form.parts.optionsRow }

@@ -17,6 +17,10 @@ Column {
     property color subtitleColor
     property int alignment: Text.AlignHCenter
 
+    // In a window this low (the smallest is 400) the heading gives way, after the logo, so that
+    // the form and its login control come first.
+    visible: !(Window.height > 0 && Window.height < 480)
+
     Text {
         objectName: "signInTitle"
         width: heading.width

@@ -4,9 +4,9 @@ import Vusk.UiKit
 
 // The sign-in page's body: scrolls vertically, clipped to its bounds, inside horizontal
 // padding `hPadding` and vertical padding 16, its column centred and at most 400 wide (or the
-// full width with `fullWidth`). On a window too low for the whole page the layout's logo block
-// (its item named "signInLogo" and the spacer just above it) gives way, so that the form, its
-// button and the register row come first.
+// full width with `fullWidth`). On a window too low for the whole page the layout's spacers
+// shrink first, then its logo block (its item named "signInLogo" and the spacer just above it)
+// gives way, so that the form, its button and the register row come first.
 Flickable {
     id: body
     objectName: "signInBody"
@@ -24,6 +24,12 @@ Flickable {
     ScrollBar.vertical: KitScrollBar {}
 
     property bool logoShown: true
+    // The share of their own height the layout's spacers keep (1: all of it).
+    property real spacerScale: 1
+    // Below this share the spacers shrink no further and the logo block gives way instead.
+    readonly property real minSpacerScale: 0.25
+    // The spacers (empty items one pixel wide) with their own heights, found once.
+    property var spacers: null
 
     function logoParts() {
         const parts = [];
@@ -44,16 +50,74 @@ Flickable {
         visit(column, 0);
         return parts;
     }
+    // The column's own spacers (empty items one pixel wide, straight in the column).
+    function findSpacers() {
+        const found = [];
+        const kids = column.children;
+        for (let i = 0; i < kids.length; ++i) {
+            const c = kids[i];
+            if (c.objectName === "" && c.width === 1 && c.children.length === 0)
+                found.push({ item: c, own: c.height });
+        }
+        return found;
+    }
+    // On a window too low for the whole page the spacers shrink first (down to a quarter of
+    // their height); only when that is not enough does the logo block go, the spacers then
+    // taking what room is left.
     function placeLogo() {
-        const parts = logoParts();
-        let room = 0;
-        for (const p of parts)
-            room += p.height;
-        const whole = column.implicitHeight + (fullWidth ? 0 : 32) + (logoShown ? 0 : room);
-        const show = body.height <= 0 || body.height >= whole;
-        if (show === logoShown)
+        // Looked for until the layout's column holds them (it may still be empty at first).
+        if (body.spacers === null || body.spacers.length === 0)
+            body.spacers = body.findSpacers();
+        const parts = body.logoParts();
+        const logo = parts.length > 0 ? parts[0] : null;
+        const logoSpacer = parts.length > 1 ? parts[1] : null;
+        const spacerItems = body.spacers.map(s => s.item);
+        // What the page needs besides the spacers and the logo: its other blocks' heights.
+        let fixed = 0;
+        const kids = column.children;
+        for (let i = 0; i < kids.length; ++i) {
+            const c = kids[i];
+            if (c === logo || spacerItems.indexOf(c) >= 0 || !c.visible)
+                continue;
+            fixed += c.height;
+        }
+        let ownSpacers = 0;
+        let ownLogoSpacer = 0;
+        for (const s of body.spacers) {
+            ownSpacers += s.own;
+            if (s.item === logoSpacer)
+                ownLogoSpacer = s.own;
+        }
+        let logoHeight = logo ? logo.height : 0;
+        // A logo inside a block of the column (with its spacer there): that block's height
+        // holds it while it shows; the two go together.
+        if (logo && logo.parent !== column) {
+            const nestedSpacer = logoSpacer ? logoSpacer.height : 0;
+            if (body.logoShown)
+                fixed -= logoHeight + nestedSpacer;
+            logoHeight += nestedSpacer;
+        }
+        const room = body.height - (body.fullWidth ? 0 : 32) - fixed;
+        const fit = (left, own) => own <= 0 ? 1 : Math.max(body.minSpacerScale,
+                                                           Math.min(1, left / own));
+        let show = true;
+        let scale = 1;
+        if (body.height > 0) {
+            show = logo === null || ownSpacers <= 0
+                   ? room >= logoHeight
+                   : (room - logoHeight) / ownSpacers >= body.minSpacerScale;
+            scale = show ? fit(room - logoHeight, ownSpacers)
+                         : fit(room, ownSpacers - ownLogoSpacer);
+        }
+        for (const s of body.spacers) {
+            const h = Math.floor(s.own * scale);
+            if (s.item.height !== h)
+                s.item.height = h;
+        }
+        body.spacerScale = scale;
+        if (show === body.logoShown)
             return;
-        logoShown = show;
+        body.logoShown = show;
         for (const p of parts)
             p.visible = show;
     }

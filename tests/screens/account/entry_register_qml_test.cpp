@@ -13,6 +13,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest/QTest>
 
 #include "account_entry_fixture.h"
 #include "screens/account/account_qml_types.h"
@@ -83,6 +85,18 @@ class EntryViewsTest : public AccountEntryTest {
   bool shown(QQuickItem* root, const char* name) {
     QQuickItem* item = visualChild(root, QString::fromLatin1(name));
     return item && item->isVisible();
+  }
+
+  // The mail-link sheet's model over the stand-in panel, with the known address; the fixture
+  // owns it.
+  MailLinkSheetModel* mailSheet() {
+    panel_api::MailLinkPageDeps d;
+    d.entry = entryDeps();
+    d.login = login.get();
+    d.clipboard = &clipboard;
+    auto* model = new MailLinkSheetModel(d, QString::fromLatin1(kKnownEmail));
+    models.emplace_back(model);
+    return model;
   }
 
   RegisterPageModel* registerPage() {
@@ -269,12 +283,7 @@ TEST_P(EntryViewsTest, BothPagesSitOnTheBackdropAndTheResetPageShowsTheBadge) {
 }
 
 TEST_P(EntryViewsTest, TheMailSheetFixesTheAddressInItsLinkStep) {
-  panel_api::MailLinkPageDeps d;
-  d.entry = entryDeps();
-  d.login = login.get();
-  d.clipboard = &clipboard;
-  auto* model = new MailLinkSheetModel(d, QString::fromLatin1(kKnownEmail));
-  models.emplace_back(model);
+  MailLinkSheetModel* model = mailSheet();
   QQuickItem* root = show("MailLinkSheet", model, {400, 820});
   ASSERT_TRUE(root);
   EXPECT_LE(root->width(), 400);
@@ -292,6 +301,41 @@ TEST_P(EntryViewsTest, TheMailSheetFixesTheAddressInItsLinkStep) {
   EXPECT_TRUE(shown(root, "mailLinkBack"));
   visualChild(root, "mailLinkInput")->setProperty("text", QStringLiteral("pasted"));
   EXPECT_EQ(model->link(), QStringLiteral("pasted"));
+}
+
+// The sheet lets itself go by its close button and by a drag down its header far enough; a
+// short drag springs back and leaves it open.
+TEST_P(EntryViewsTest, TheMailSheetClosesByItsButtonAndByADragDown) {
+  const struct {
+    const char* how;
+    int drag;  // pixels dragged down the header; 0: the close button
+    bool closes;
+  } cases[] = {{"close button", 0, true}, {"long drag", 140, true}, {"short drag", 30, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    MailLinkSheetModel* model = mailSheet();
+    QQuickItem* root = show("MailLinkSheet", model, {500, 820});
+    ASSERT_TRUE(root);
+    QSignalSpy closed(model, &MailLinkSheetModel::closeRequested);
+    auto centreOf = [](QQuickItem* item) {
+      return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    };
+    if (c.drag == 0) {
+      QQuickItem* button = visualChild(root, "mailLinkClose");
+      ASSERT_TRUE(button && button->isVisible());
+      QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(button));
+    } else {
+      const QPoint from = centreOf(visualChild(root, "mailLinkTitle"));
+      QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, from);
+      for (int i = 1; i <= 10; ++i)
+        QTest::mouseMove(window.get(), from + QPoint(0, c.drag * i / 10), 10);
+      QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier,
+                          from + QPoint(0, c.drag), 10);
+    }
+    test::settle(20);
+    EXPECT_EQ(closed.count(), c.closes ? 1 : 0);
+    EXPECT_DOUBLE_EQ(root->property("pulled").toReal(), 0) << "the sheet is back in place";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(XBoard, EntryViewsTest, ::testing::Values(testbed::Flavour::XBoard));

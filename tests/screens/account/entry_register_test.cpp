@@ -442,16 +442,27 @@ TEST_P(EntryPagesTest, ThePagesShowOnTheRootNavigatorAndGoWhenTheyClose) {
     if (pushed) {
       EXPECT_FALSE(pushed->done) << c.kind.toStdString();
     }
+    // Closed, the page is gone, its push has completed and its model is deleted.
+    const auto closedAndGone = [&] {
+      EXPECT_FALSE(shownOn.open()) << c.kind.toStdString();
+      if (pushed) {
+        EXPECT_TRUE(waitFor([&] { return pushed->done; })) << c.kind.toStdString();
+      }
+      pushed.reset();
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_FALSE(model) << c.kind.toStdString();
+    };
     ASSERT_TRUE(QMetaObject::invokeMethod(model, c.close));
-    EXPECT_FALSE(shownOn.open()) << c.kind.toStdString();
-    // A push completes once its page has closed.
-    if (pushed) {
-      EXPECT_TRUE(waitFor([&] { return pushed->done; })) << c.kind.toStdString();
-    }
-    pushed.reset();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(model) << c.kind.toStdString();
+    closedAndGone();
+
+    // Escape or a tap beside it (the barrier) leaves each of them as well.
+    c.open();
+    ASSERT_TRUE(shownOn.open()) << c.kind.toStdString();
+    EXPECT_TRUE(shownOn.barrierDismissible()) << c.kind.toStdString();
+    model = shownOn.dialogProperties().value(QStringLiteral("model")).value<QObject*>();
+    shownOn.barrierTapped();
+    closedAndGone();
   }
   auto* mail = pages.buildMailLinkSheet(QStringLiteral("x@vusk.test"));
   EXPECT_EQ(mail->email(), QStringLiteral("x@vusk.test"));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QSignalSpy>
 
 #include "panel_api/commerce/payment_waiting.h"
 #include "payment_fixture.h"
@@ -245,6 +246,31 @@ TEST_P(PaymentOverlayTest, SuccessStepOffersConfirmThatRunsTheSuccessActionOnce)
 INSTANTIATE_TEST_SUITE_P(Flavours, PaymentOverlayTest,
                          ::testing::Values(testbed::Flavour::XBoard, testbed::Flavour::V2Board),
                          [](const auto& info) { return std::string(toString(info.param)); });
+
+// While waiting, the overlay's text says what became of the payment page: opened in a browser
+// (and copied), or only copied because nothing could open it.
+TEST_P(PaymentOverlayTest, WaitingTextFollowsWhetherThePageOpened) {
+  PaymentWaitingOverlayModel* view = showWaiting({{0, 1'000'000}});
+  ASSERT_NE(view, nullptr);
+  view->viewReady();
+  const QString openedText = paymentStepLook(PaymentStep::waitingPayment).description;
+  EXPECT_EQ(view->description(), openedText) << "no page handed over yet";
+  const QString copiedText =
+      QStringLiteral("Payment link copied. Paste it into your browser to continue.");
+  overlays->setPaymentWaitingLink(QStringLiteral("https://pay.vusk.test/o/1"));
+  EXPECT_EQ(view->description(), copiedText) << "handed over, not opened yet";
+  const struct {
+    bool opened;
+    QString text;
+  } cases[] = {{true, openedText}, {false, copiedText}};
+  for (const auto& c : cases) {
+    QSignalSpy changed(view, &PaymentWaitingOverlayModel::changed);
+    overlays->setPaymentWaitingLinkOpened(c.opened);
+    EXPECT_EQ(view->description(), c.text) << c.opened;
+    EXPECT_GE(changed.count(), 1) << c.opened;
+  }
+  overlays->hidePaymentWaiting();
+}
 
 TEST(PaymentStepLooks, EachStepHasItsTextColourAndIcon) {
   test::useTestLanguage("en");

@@ -203,7 +203,7 @@ TEST_F(NetworkPage, ProxyPortTableAndTheDialogsSubmit) {
   tap("proxyPort");
   ASSERT_EQ(dialogs.shown.size(), 1u);
   const QVariantMap& shown = dialogs.shown[0].properties;
-  EXPECT_EQ(shown.value("title").toString(), "ProxyPort");
+  EXPECT_EQ(shown.value("title").toString(), "Proxy port");
   EXPECT_EQ(shown.value("value").toString(), "7890");
   EXPECT_EQ(shown.value("resetText").toString(), "7890");
   EXPECT_EQ(patchNow().mixedPort, 8080);

@@ -298,13 +298,26 @@ void registerSupportTicketPages(GalleryRegistry& registry) {
                        form->addPicture(TicketPeers::get().pictures()[0]);
                        co_await pause(300);
                      }};
+  // A ticket's conversation opened from the list: it covers the list whole.
+  GalleryState over{.name = QStringLiteral("conversation-over-list"),
+                    .prepare = [](ShotContext& c) -> QCoro::Task<void> {
+                      QCoro::Task<void> ready = listReady(c);
+                      co_await std::move(ready);
+                      auto& page = *static_cast<GalleryTickets*>(c.model);
+                      page.openTicketDetail(0);
+                      co_await until([&] {
+                        return page.detailModel() &&
+                               page.detailModel()->content() == QLatin1String("ticket");
+                      });
+                      co_await pause(800);  // the pictures
+                    }};
   registry.add({
       .id = QStringLiteral("tickets"),
       .url = list,
       .factory = [](ShotContext& c) -> std::unique_ptr<QObject> {
         return std::make_unique<GalleryTickets>(c.clock, true);
       },
-      .states = {every, stale, sheet},
+      .states = {every, stale, sheet, over},
   });
 
   auto conversation = [](bool closed) {

@@ -10,10 +10,15 @@ Item {
     // {page: OverrideRulesPageModel, navigator: RootNavigatorState}
     required property QtObject model
 
+    // As the app pushes it: on the skin's backdrop where the skin has one.
     Rectangle {
         id: backdrop
         anchors.fill: parent
-        color: (Theme.revision, Theme.pageBackgroundColor)
+        color: (Theme.revision, Theme.wrapsPages) ? "transparent" : Theme.pageBackgroundColor
+        ShieldPageWrapper {
+            anchors.fill: parent
+            visible: (Theme.revision, Theme.wrapsPages)
+        }
         OverrideRulesSheet {
             anchors.fill: parent
             page: scene.model.page

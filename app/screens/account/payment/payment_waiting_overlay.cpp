@@ -73,6 +73,10 @@ PaymentWaitingOverlayModel::~PaymentWaitingOverlayModel() = default;
 int PaymentWaitingOverlayModel::stepIndex() const { return static_cast<int>(state_->step); }
 QString PaymentWaitingOverlayModel::title() const { return paymentStepLook(state_->step).title; }
 QString PaymentWaitingOverlayModel::description() const {
+  // Waiting on a page no browser opened: it was only copied, and the user is told so.
+  if (offersLink() && !state_->paymentLinkOpened)
+    return userMessage("paymentLinkCopied",
+                       "Payment link copied. Paste it into your browser to continue.");
   return paymentStepLook(state_->step).description;
 }
 QColor PaymentWaitingOverlayModel::stepColor() const { return paymentStepLook(state_->step).color; }

@@ -15,7 +15,9 @@ Rectangle {
 
     readonly property bool darkTheme: (Theme.revision, Theme.drawsDark)
 
-    color: (Theme.revision, darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#EEF1F6"))
+    // Where the skin's backdrop lies behind pages, the frame lets it show around the card.
+    color: (Theme.revision, Theme.pageColor(darkTheme ? Theme.pageBackgroundColor
+                                                      : Theme.remapColor("#EEF1F6")))
 
     Rectangle {
         id: card

@@ -136,7 +136,7 @@ Column {
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 visible: field.verdict !== "none"
-                width: visible ? 20 : 0
+                width: (field.verdict !== "none") ? 20 : 0
                 icon: field.verdict === "accepted" ? "check_circle" : "cancel"
                 size: 20
                 color: field.verdict === "accepted" ? field.green600 : field.red600
@@ -181,7 +181,7 @@ Column {
         objectName: "couponError"
         visible: field.error.length > 0
         width: field.width
-        height: visible ? errorRow.implicitHeight + 16 : 0
+        height: (field.error.length > 0) ? errorRow.implicitHeight + 16 : 0
         radius: 8
         color: "#FFEBEE"
         Row {

@@ -3,9 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vusk.UiKit
 
-// The mail-link sign-in sheet: a drag handle, the title and the explanation, the e-mail (fixed
-// once the mail went out), then either the send control or the pasted link with its paste
-// control, the finish control and the way back to sending. The model is a MailLinkSheetModel.
+// The mail-link sign-in sheet: a drag handle, the title with the close button and the
+// explanation, the e-mail (fixed once the mail went out), then either the send control or the
+// pasted link with its paste control, the finish control and the way back to sending. A drag
+// down on the handle or the title closes it. The model is a MailLinkSheetModel.
 Pane {
     id: sheet
     objectName: "mailLinkSheet"
@@ -13,8 +14,12 @@ Pane {
     required property QtObject model
     readonly property var texts: sheet.model.texts
     readonly property int dialogWidth: 460
+    // How far the header is dragged down now, and how far lets the sheet go.
+    property real pulled: 0
+    readonly property real dismissDistance: 72
 
     width: Window.width > 0 ? Math.min(dialogWidth, Window.width - 48) : dialogWidth
+    transform: Translate { y: sheet.pulled }
     padding: 20
     topPadding: 10
     background: Rectangle {
@@ -42,22 +47,59 @@ Pane {
             width: scroller.width
             spacing: 14
 
-            Rectangle {
-                objectName: "mailLinkHandle"
-                Layout.alignment: Qt.AlignHCenter
-                implicitWidth: 36
-                implicitHeight: 4
-                radius: 2
-                color: (Theme.revision, Theme.borderColor)
-            }
-            Text {
-                objectName: "mailLinkTitle"
+            // The handle and the title: a drag down from here far enough lets the sheet go, as
+            // the close button, Escape and a tap beside the sheet do.
+            ColumnLayout {
+                id: header
+                objectName: "mailLinkHeader"
                 Layout.fillWidth: true
-                text: sheet.texts.mailLoginTitle
-                wrapMode: Text.Wrap
-                font.pixelSize: 20
-                font.weight: Font.Bold
-                color: (Theme.revision, Theme.textPrimaryColor)
+                spacing: 8
+
+                Rectangle {
+                    objectName: "mailLinkHandle"
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 36
+                    implicitHeight: 4
+                    radius: 2
+                    color: (Theme.revision, Theme.borderColor)
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Text {
+                        objectName: "mailLinkTitle"
+                        Layout.fillWidth: true
+                        text: sheet.texts.mailLoginTitle
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 20
+                        font.weight: Font.Bold
+                        color: (Theme.revision, Theme.textPrimaryColor)
+                    }
+                    AppBarIconButton {
+                        objectName: "mailLinkClose"
+                        Layout.alignment: Qt.AlignTop
+                        Layout.rightMargin: -8
+                        icon: "close"
+                        colour: (Theme.revision, Theme.textSecondaryColor)
+                        onClicked: sheet.model.dismiss()
+                    }
+                }
+
+                DragHandler {
+                    id: pull
+                    objectName: "mailLinkPull"
+                    target: null
+                    xAxis.enabled: false
+                    onTranslationChanged: sheet.pulled = Math.max(0, translation.y)
+                    onActiveChanged: {
+                        if (!active) {
+                            const far = sheet.pulled >= sheet.dismissDistance;
+                            sheet.pulled = 0;
+                            if (far)
+                                sheet.model.dismiss();
+                        }
+                    }
+                }
             }
             Text {
                 objectName: "mailLinkDesc"

@@ -148,8 +148,8 @@ Rectangle {
                             Row {
                                 id: emailRow
                                 anchors.left: parent.left
-                                anchors.right: expiryColumn.visible ? expiryColumn.left : parent.right
-                                anchors.rightMargin: expiryColumn.visible ? 8 : 0
+                                anchors.right: page.model.expiryKnown ? expiryColumn.left : parent.right
+                                anchors.rightMargin: page.model.expiryKnown ? 8 : 0
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 6
                                 KitIcon {
@@ -164,7 +164,7 @@ Rectangle {
                                     property bool mayElide: true
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: Math.min(implicitWidth, emailRow.width - 26 - 6 - eye.width - 6
-                                                    - (emailChip.visible ? emailChip.width + 6 : 0))
+                                                    - (emailChip.shownChip ? emailChip.width + 6 : 0))
                                     text: page.model.emailText
                                     font.pixelSize: 15
                                     font.weight: Font.Medium
@@ -228,7 +228,9 @@ Rectangle {
                         Item {
                             visible: page.model.planName.length > 0
                             width: cardColumn.width
-                            height: visible ? 8 + planRow.implicitHeight : 0
+                            // From the condition, not `visible`: a page covered by a pushed one
+                            // keeps its height, and so its scroll position.
+                            height: page.model.planName.length > 0 ? 8 + planRow.implicitHeight : 0
                             Row {
                                 id: planRow
                                 y: 8
@@ -267,7 +269,7 @@ Rectangle {
                                     objectName: "mineStatusBadge"
                                     visible: page.model.expiryKnown
                                     anchors.verticalCenter: parent.verticalCenter
-                                    width: visible ? statusText.implicitWidth + 14 : 0
+                                    width: page.model.expiryKnown ? statusText.implicitWidth + 14 : 0
                                     height: statusText.implicitHeight + 6
                                     radius: (Theme.revision, Theme.remapRadius(8))
                                     // In the dark look a tint of the text's colour, as the expiry
@@ -344,7 +346,7 @@ Rectangle {
                         Item {
                             visible: page.model.detailLine.length > 0
                             width: cardColumn.width
-                            height: visible ? 6 + detail.implicitHeight : 0
+                            height: page.model.detailLine.length > 0 ? 6 + detail.implicitHeight : 0
                             Row {
                                 y: 6
                                 width: parent.width
@@ -442,7 +444,7 @@ Rectangle {
             Item {
                 visible: reminderSlot.active
                 width: 1
-                height: visible ? 16 : 0
+                height: reminderSlot.active ? 16 : 0
             }
 
             // ---- Software Settings ----

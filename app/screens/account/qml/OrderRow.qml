@@ -126,7 +126,7 @@ Rectangle {
         Item {
             visible: row.order.payable === true
             width: body.width
-            height: visible ? 12 + payButton.height : 0
+            height: (row.order.payable === true) ? 12 + payButton.height : 0
             Row {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom

@@ -19,6 +19,10 @@ FocusScope {
         model.accentStep ? Theme.accentColor : model.stepColor,
         Theme.drawsDark ? Theme.cardColor : "white"))
     readonly property var easing: [0.42, 0, 0.58, 1, 1, 1]
+    // Where the toasts end: their slot lies 64 px below the content area (below the window's
+    // own title bar, when it has one), a toast of two lines is up to 62 high, then a gap.
+    readonly property real toastClearance: (Window.window && Window.window.frameModel ? 40 : 0)
+                                           + 64 + 62 + 8
 
     component LinkButton: Button {
         id: linkButton
@@ -85,7 +89,7 @@ FocusScope {
         objectName: "overlayCardArea"
         anchors.fill: parent
         contentWidth: width
-        contentHeight: Math.max(height, card.height + 48)
+        contentHeight: Math.max(height, card.y + card.height + 24)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         interactive: contentHeight > height
@@ -94,7 +98,12 @@ FocusScope {
             id: card
             objectName: "overlayCard"
             anchors.horizontalCenter: parent.horizontalCenter
-            y: Math.max(24, (cardArea.height - height) / 2)
+            // Centred, but below the toast band (a toast of two lines 64 px below the window's
+            // title bar) where the window has room for that, so that what the overlay tells in a
+            // toast leaves the card readable; a window too low for both keeps the card's
+            // buttons in reach instead.
+            y: Math.max(24, (cardArea.height - height) / 2,
+                        Math.min(overlay.toastClearance, cardArea.height - height - 24))
             width: Math.min(360, overlay.width - 48)
             implicitHeight: column.implicitHeight + 56
             height: implicitHeight

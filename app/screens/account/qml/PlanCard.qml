@@ -59,7 +59,7 @@ Item {
             objectName: "planLabelBadge"
             visible: card.labelled
             width: badgeText.implicitWidth + 16
-            height: visible ? badgeText.implicitHeight + 6 : 0
+            height: (card.labelled) ? badgeText.implicitHeight + 6 : 0
             radius: 6
             color: card.labelBackground
             Text {
@@ -90,7 +90,7 @@ Item {
         Row {
             objectName: "planPriceLine"
             visible: card.plan.hasPrice
-            height: visible ? implicitHeight : 0
+            height: (card.plan.hasPrice) ? implicitHeight : 0
             spacing: 0
             Text {
                 id: yen
@@ -184,7 +184,7 @@ Item {
             objectName: "planDescription"
             visible: card.plan.hasDescription
             width: body.width
-            height: visible ? implicitHeight : 0
+            height: (card.plan.hasDescription) ? implicitHeight : 0
             text: card.plan.hasDescription ? card.plan.description : ""
             isHtml: card.plan.descriptionIsHtml === true
         }
@@ -195,7 +195,7 @@ Item {
             objectName: "planBuyNow"
             visible: card.plan.hasPrice
             width: body.width
-            height: visible ? 46 : 0
+            height: (card.plan.hasPrice) ? 46 : 0
             radius: 12
             color: (Theme.revision, Theme.accentColor)
             Row {

@@ -134,7 +134,7 @@ Rectangle {
         anchors.bottom: page.bottom
         anchors.bottomMargin: page.bottomInset
         width: page.width
-        height: visible ? 54 + 24 : 0
+        height: (page.barBelow) ? 54 + 24 : 0
         color: page.color
         Loader {
             x: (page.width - width) / 2

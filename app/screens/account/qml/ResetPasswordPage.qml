@@ -15,9 +15,11 @@ AccountBackdrop {
     property QtObject languageMenu: null
     readonly property var texts: page.model.texts
     readonly property bool sendStep: page.model.step === "sendCode"
+    // A page of its own on the root navigator: below the window's title bar.
+    readonly property bool fullPage: true
 
-    width: Window.width > 0 ? Window.width : 400
-    height: Window.height > 0 ? Window.height : 680
+    implicitWidth: Window.width > 0 ? Window.width : 400
+    implicitHeight: Window.height > 0 ? Window.height : 680
 
     Flickable {
         id: scroller

@@ -26,7 +26,8 @@ QCoro::Task<void> showUntilClosed(QPointer<ui::RootNavigatorState> navigator, QS
   if (languageMenu && content.kind != kMailLinkSheetKind)
     content.properties.insert(QStringLiteral("languageMenu"),
                               QVariant::fromValue(languageMenu.data()));
-  QCoro::Task<std::optional<QVariant>> shown = navigator->pushDialog(std::move(content), false);
+  // Each may be left by Escape (and the sheet by a tap beside it), as by its own back or close.
+  QCoro::Task<std::optional<QVariant>> shown = navigator->pushDialog(std::move(content), true);
   co_await std::move(shown);
   if (model) model->deleteLater();
 }

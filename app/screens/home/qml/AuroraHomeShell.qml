@@ -15,7 +15,8 @@ Item {
 
     readonly property bool dark: Theme.drawsDark
     readonly property var tokens: (Theme.revision, HomeShells.palette("aurora", shell.dark))
-    readonly property bool wide: HomeShells.isWide(width, height - slots.topInset)
+    readonly property bool wide: HomeShells.isWide(width, height - slots.topInset
+                                                              - slots.bottomInset)
 
     StatusSnapshot {
         id: snapshot

@@ -19,7 +19,8 @@ Item {
     readonly property color brandInk: (Theme.revision, HomeShells.brandInk())
     readonly property var gradient: (Theme.revision, HomeShells.brandGradient(shell.dark))
     readonly property color sheetColour: dark ? "#141A2E" : "white"
-    readonly property bool wide: HomeShells.isWide(width, height - slots.topInset)
+    readonly property bool wide: HomeShells.isWide(width, height - slots.topInset
+                                                              - slots.bottomInset)
 
     StatusSnapshot {
         id: snapshot

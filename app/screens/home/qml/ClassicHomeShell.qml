@@ -16,7 +16,8 @@ Item {
 
     readonly property bool dark: Theme.drawsDark
     readonly property real intensity: dark ? 1 : 0.32
-    readonly property bool wide: HomeShells.isWide(width, height - slots.topInset)
+    readonly property bool wide: HomeShells.isWide(width, height - slots.topInset
+                                                              - slots.bottomInset)
     readonly property real narrowGap: HomeShells.classicGap(slots.windowHeight > 0
                                                             ? slots.windowHeight : height)
 

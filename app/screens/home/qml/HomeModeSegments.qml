@@ -111,7 +111,7 @@ Item {
                     readonly property bool checked: seg.on
                     visible: seg.isTun
                     anchors.verticalCenter: parent.verticalCenter
-                    width: visible ? 36 * 0.8 : 0
+                    width: (seg.isTun) ? 36 * 0.8 : 0
                     height: 20 * 0.8
                     radius: height / 2
                     color: checked ? Qt.rgba(bar.inkOnAccent.r, bar.inkOnAccent.g, bar.inkOnAccent.b, 0.9)

@@ -62,6 +62,8 @@ Item {
     // The room the main shell's floating bar takes at the bottom: the body stays above it (the
     // background still reaches under the bar).
     property real bottomInset: 0
+    // The shell shown paints its own backdrop (under the header and the floating bar).
+    property bool shellPaintsBackdrop: false
 
     readonly property real iconSize: page.model.toolbarIconSizeFor(page.width)
     readonly property real connectSize: page.model.mobileView ? 148 : 176
@@ -109,7 +111,9 @@ Item {
         quickActions: page.quickActions
         nodeList: page.nodeList
         boardMode: page.boardMode
-        bottomInset: 0
+        // A shell that paints its own backdrop reaches the page's bottom edge, under the
+        // floating bar, and keeps its content above the bar's room.
+        bottomInset: page.shellPaintsBackdrop ? page.bottomInset : 0
         topInset: header.height
         windowHeight: page.Window.height > 0 ? page.Window.height : page.height
     }
@@ -342,7 +346,9 @@ Item {
                 readonly property bool underHeader: item !== null && item.underHeader === true
                 y: underHeader ? 0 : header.height
                 width: page.width
-                height: Math.max(0, page.height - y - page.bottomInset)
+                height: Math.max(0, page.height - y - (underHeader ? 0 : page.bottomInset))
+                onUnderHeaderChanged: page.shellPaintsBackdrop = underHeader
+                Component.onDestruction: page.shellPaintsBackdrop = false
                 Component.onCompleted: {
                     if (page.homeShell)
                         sourceComponent = page.homeShell;

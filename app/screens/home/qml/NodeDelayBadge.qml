@@ -16,7 +16,7 @@ Rectangle {
 
     visible: kind !== "hidden"
     implicitWidth: visible ? content.implicitWidth + 12 : 0
-    implicitHeight: visible ? 20 : 0
+    implicitHeight: (kind !== "hidden") ? 20 : 0
     radius: (Theme.revision, Theme.remapRadius(10))
     color: Qt.rgba(tone.r, tone.g, tone.b, 0.12)
     border.width: 1

@@ -17,7 +17,8 @@ Item {
     readonly property color fg: dark ? "white" : "#1B2140"
     readonly property color muted: ConnectLooks.at(fg, 0.7)
     readonly property color brand: (Theme.revision, HomeShells.brandColour())
-    readonly property bool wide: HomeShells.isWide(width, height - slots.topInset)
+    readonly property bool wide: HomeShells.isWide(width, height - slots.topInset
+                                                              - slots.bottomInset)
 
     StatusSnapshot {
         id: snapshot

@@ -19,7 +19,8 @@ Item {
     readonly property var tokens: (Theme.revision, HomeShells.palette("shield", true))
     readonly property color accent: tokens.accent
     readonly property color inkOnAccent: tokens.onAccent
-    readonly property bool wide: HomeShells.isWide(width, height - slots.topInset)
+    readonly property bool wide: HomeShells.isWide(width, height - slots.topInset
+                                                              - slots.bottomInset)
     readonly property real margin: HomeShells.shieldMargin(width)
     readonly property real panelWidth: HomeShells.shieldPanelWidth(width)
 
@@ -140,8 +141,11 @@ Item {
     }
 
     Loader {
+        objectName: "homeShellLayout"
         anchors.fill: parent
         anchors.topMargin: shell.slots.topInset
+        // The backdrop reaches the window's bottom edge; the layout keeps above the bar there.
+        anchors.bottomMargin: shell.slots.bottomInset
         sourceComponent: shell.wide ? wideLayout : narrowLayout
     }
 

@@ -29,7 +29,7 @@ Item {
         id: warning
         visible: page.model.showModeWarning
         width: page.width
-        height: visible ? implicitHeight : 0
+        height: (page.model.showModeWarning) ? implicitHeight : 0
         text: page.model.modeWarningText
         icon: page.model.warningIcon
         onTapped: page.model.switchToRuleMode()

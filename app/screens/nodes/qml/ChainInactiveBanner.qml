@@ -15,7 +15,7 @@ Item {
 
     visible: model.shown
     implicitWidth: 360
-    implicitHeight: visible ? box.implicitHeight + margin : 0
+    implicitHeight: (model.shown) ? box.implicitHeight + margin : 0
 
     Rectangle {
         id: box

@@ -123,7 +123,7 @@ Item {
             objectName: "groupTabs"
             visible: list.model.showTabs
             width: parent.width
-            height: visible ? 40 : 0
+            height: (list.model.showTabs) ? 40 : 0
             leftMargin: 16
             rightMargin: 16
             topMargin: 4

@@ -203,7 +203,7 @@ Tile buildTunTile(const NetworkTileInputs& in, SettingsActions& actions) {
 
 Tile buildProxyPortTile(const NetworkTileInputs& in, SettingsActions& actions) {
   Tile t;
-  const QString title = userMessage("proxyPort", "ProxyPort");
+  const QString title = userMessage("proxyPort", "Proxy port");
   const QString port = QString::number(in.patch.mixedPort);
   t.title = title;
   t.subtitle = userMessage("proxyPortDesc", "Set the local proxy listening port") + kDot +

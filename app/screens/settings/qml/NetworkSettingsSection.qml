@@ -47,7 +47,7 @@ Item {
             objectName: "networkSectionCard_" + section.key
             visible: section.grouped
             width: section.width
-            height: visible ? implicitHeight : 0
+            height: (section.grouped) ? implicitHeight : 0
             header: section.title
             dark: section.dark
             rowData: section.grouped ? section.rows : []

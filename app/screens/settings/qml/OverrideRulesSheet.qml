@@ -15,7 +15,8 @@ AdaptivePage {
     signal backRequested()
 
     scaffold: PageScaffoldState { title: sheet.page ? sheet.page.title : "" }
-    backgroundColor: Theme.pageBackgroundColor
+    // Where the skin's backdrop lies behind pages, the page lets it show.
+    backgroundColor: (Theme.revision, Theme.pageColor(Theme.pageBackgroundColor))
     onCloseRequested: sheet.backRequested()
     leading: Component {
         AppBarIconButton {

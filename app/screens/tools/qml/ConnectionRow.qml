@@ -100,7 +100,7 @@ SwipeDelegate {
             objectName: "connectionProcess"
             visible: row.process.length > 0
             width: parent.width
-            height: visible ? processLine.implicitHeight : 0
+            height: (row.process.length > 0) ? processLine.implicitHeight : 0
             Row {
                 id: processLine
                 width: parent.width

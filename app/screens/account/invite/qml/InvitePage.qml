@@ -209,7 +209,7 @@ Rectangle {
                     Item {
                         width: parent.width
                         visible: page.model.tabIndex === 1 && page.records.footer === "loadMore"
-                        height: visible ? loadMore.implicitHeight + 20 : 0
+                        height: (page.model.tabIndex === 1 && page.records.footer === "loadMore") ? loadMore.implicitHeight + 20 : 0
                         Button {
                             id: loadMore
                             objectName: "inviteLoadMore"

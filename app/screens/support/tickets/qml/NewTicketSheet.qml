@@ -103,7 +103,7 @@ Rectangle {
                 objectName: "newTicketPictures"
                 visible: sheet.model.pictures.length > 0
                 width: parent.width
-                height: visible ? 60 : 0
+                height: (sheet.model.pictures.length > 0) ? 60 : 0
                 orientation: ListView.Horizontal
                 spacing: 6
                 clip: true

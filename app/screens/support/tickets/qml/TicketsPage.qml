@@ -18,6 +18,8 @@ Rectangle {
     signal backRequested()
 
     readonly property bool darkTheme: (Theme.revision, Theme.drawsDark)
+    // A ticket's conversation lies over the whole list: the list is not drawn meanwhile.
+    readonly property bool covered: page.model.detail !== null
 
     color: (Theme.revision, Theme.pageColor(darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#F4F6FA")))
 
@@ -25,6 +27,7 @@ Rectangle {
         id: appBar
         width: page.width
         height: 56
+        visible: !page.covered
         AppBarIconButton {
             id: backButton
             objectName: "ticketsBack"
@@ -70,6 +73,7 @@ Rectangle {
         anchors.top: appBar.bottom
         anchors.bottom: page.bottom
         width: page.width
+        visible: !page.covered
         isStale: page.model.stale
         onRetry: page.model.refreshTicketList()
 
@@ -130,6 +134,7 @@ Rectangle {
     Rectangle {
         id: addButton
         objectName: "newTicketButton"
+        visible: !page.covered
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: 16
@@ -190,16 +195,26 @@ Rectangle {
         }
     }
 
-    // A ticket's conversation above the list.
+    // A ticket's conversation above the list, hiding it whole: where the skin's backdrop lies
+    // behind pages (and the conversation paints none of its own), on a backdrop of its own.
     Loader {
+        objectName: "ticketDetailLayer"
         anchors.fill: parent
         z: 10
         active: page.model.detail !== null
-        sourceComponent: TicketDetailPage {
-            model: page.model.detail
-            bottomInset: page.bottomInset
-            backShown: true
-            onBackRequested: page.model.closeTicketDetail()
+        sourceComponent: Item {
+            ShieldPageWrapper {
+                objectName: "ticketDetailBackdrop"
+                anchors.fill: parent
+                visible: (Theme.revision, Theme.wrapsPages)
+            }
+            TicketDetailPage {
+                anchors.fill: parent
+                model: page.model.detail
+                bottomInset: page.bottomInset
+                backShown: true
+                onBackRequested: page.model.closeTicketDetail()
+            }
         }
     }
 }
