@@ -38,13 +38,13 @@ std::vector<Finding> checkWindow(QQuickWindow& window, const QImage& picture);
 double contrastRatio(QRgb a, QRgb b);
 
 // A finding's line in findings.txt and its key in an allow-list: the fields split by tabs,
-//   kind  page@state  lang  size  skin  item
+//   kind  page@state  lang  size  skin  theme  item
 QString findingKey(const Finding& f, const QString& page, const QString& state, const QString& lang,
-                   const QString& size, const QString& skin);
+                   const QString& size, const QString& skin, const QString& theme);
 
-// The allow-lists' entries: one a line, the key's six fields (each the field's text or a shell
-// pattern over it) and, after another tab, the reason; blank lines and lines starting with '#'
-// are skipped. A line of fewer than six fields is named in `errors`.
+// The allow-lists' entries: one a line, the key's seven fields (each the field's text or a
+// shell pattern over it) and, after another tab, the reason; blank lines and lines starting
+// with '#' are skipped. A line of fewer than seven fields is named in `errors`.
 class AllowList {
  public:
   void load(const QString& text, const QString& source, QStringList* errors);

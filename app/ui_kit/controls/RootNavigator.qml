@@ -38,6 +38,8 @@ Item {
 
     Rectangle {
         objectName: "dialogBarrier"
+        // A scrim: what it covers is out of reach while a dialog is open.
+        property bool scrim: true
         anchors.fill: parent
         color: root.navigator.barrierColor
         MouseArea {
