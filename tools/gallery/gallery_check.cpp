@@ -264,14 +264,17 @@ QSet<QString> glyphFamilies(const QFont& font, const QString& content) {
   return families;
 }
 
-// A text's words as drawn: the markup of a styled or rich text left out.
+// A text's words as drawn: the markup of a styled, rich or Markdown text left out.
 QString plainContent(QQuickItem* text) {
   const QString content = text->property("text").toString();
-  const int format = text->property("textFormat").toInt();  // 0 plain, 1 rich, 2 auto, 3 styled
-  if (format == 0 || format == 4) return content;
-  if (format == 2 && !Qt::mightBeRichText(content)) return content;
+  // Text.PlainText 0, RichText 1, AutoText 2, MarkdownText 3, StyledText 4.
+  const int format = text->property("textFormat").toInt();
+  if (format == 0 || (format == 2 && !Qt::mightBeRichText(content))) return content;
   QTextDocument doc;
-  doc.setHtml(content);
+  if (format == 3)
+    doc.setMarkdown(content);
+  else
+    doc.setHtml(content);
   return doc.toPlainText();
 }
 
@@ -381,7 +384,7 @@ struct Walk {
     return false;
   }
 
-  // Where a click on the item is tried: its centre, and halfway to either side of it.
+  // Where a click on the item is tried: its centre, and halfway from there to either side.
   static std::vector<QPointF> clickPoints(const QRectF& box) {
     const QPointF c = box.center();
     return {c, QPointF(box.left() + box.width() / 4, c.y()),
