@@ -121,8 +121,9 @@ cmake --preset dev -DVUSK_WERROR="$WERROR"
 cmake --build --preset dev -j "$JOBS"
 stage "dev tests"
 run_ctest dev -j "$JOBS" -LE journey
-# Every gallery page in the four languages at 900x680 and 380x400, walked for what is out of
-# reach, cut, faint or off-screen; a finding neither list under tools/gallery/check/ names fails.
+# Every gallery page in the four languages at 900x680 and 380x400, light and dark, walked for
+# what is out of reach, cut, faint, too small, of two faces or off-screen; a finding neither
+# list under tools/gallery/check/ names fails.
 stage "gallery layout check"
 scripts/gallery_check.sh build/dev
 # The user journeys drive the whole client with real-time step limits: they run once the rest

@@ -15,7 +15,7 @@ PACKAGES=(
   curl
   fonts-material-design-icons-iconfont fonts-materialdesignicons-webfont fonts-fork-awesome
   unicode-data fonts-noto-color-emoji
-  fonts-wqy-microhei fonts-droid-fallback fonts-noto-cjk
+  fonts-wqy-microhei fonts-droid-fallback fonts-noto-cjk fonts-noto-cjk-extra
   xvfb xauth libgl1-mesa-dri
   "$@"
 )
@@ -30,7 +30,7 @@ done
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 
-# The fontconfig preference for the CJK face with bold weights (scripts/fontconfig/).
+# The fontconfig preference for the CJK face with all its weights (scripts/fontconfig/).
 install_font_preference() {
   local conf=scripts/fontconfig/64-vusk-cjk.conf
   local here

@@ -2,11 +2,13 @@
 # The gallery's layout check (tools/gallery/gallery_check.h) over every page in the four
 # languages at 900x680 and at the smallest window, 380x400, under the build's skin; and over the
 # pages each skin draws its own way (home, sign-in, the window's frame and bars, the dialogs, the
-# pages with a form or a search bar) under every other skin. The runs go side by side: per
-# language one for the build's skin and two for the other skins. A finding fails the run unless
+# pages with a form or a search bar) under every other skin; each in the light and the dark
+# theme. The runs go side by side, at most GALLERY_JOBS at once (the machine's cores by
+# default): per language and theme one for the build's skin and two for the other skins. A
+# finding fails the run unless
 # tools/gallery/check/allowed.txt (right by design, each with its reason) or
 # tools/gallery/check/open.txt (known faults still to mend, one a line) names it.
-#   scripts/gallery_check.sh [build folder] [output folder]
+#   [GALLERY_JOBS=N] scripts/gallery_check.sh [build folder] [output folder]
 # Prints the findings' counts per kind and run; the new ones go to stderr.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -17,6 +19,8 @@ GALLERY="$BUILD/bin/vusk-gallery"
 rm -rf "$OUT"
 mkdir -p "$OUT"
 LANGS=(en zh_CN ru ja)
+THEMES=(light dark)
+JOBS=${GALLERY_JOBS:-$(nproc)}
 OTHER_SKINS=(aurora,ios,plain brand,orb,classic)
 SKIN_PAGES='home,home-shell,home-tun-panel,my-plan-card,main-shell,skin-bars,title-bar'
 SKIN_PAGES+=',sign-in,sign-in-layout,register,reset-password,mail-link'
@@ -27,18 +31,21 @@ pids=()
 run() {  # run NAME ARGS...: one gallery check into $OUT/NAME
   local name=$1
   shift
+  while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n; done
   "$GALLERY" --check --size 900x680,380x400 --out "$OUT/$name" \
     --allow tools/gallery/check/allowed.txt --allow tools/gallery/check/open.txt "$@" \
     >"$OUT/$name.log" 2>&1 &
   pids+=($!)
   runs+=("$name")
 }
-for lang in "${LANGS[@]}"; do
-  run "$lang" --lang "$lang"
-  i=1
-  for skins in "${OTHER_SKINS[@]}"; do
-    run "$lang-skins-$i" --lang "$lang" --skin "$skins" --page "$SKIN_PAGES"
-    i=$((i + 1))
+for theme in "${THEMES[@]}"; do
+  for lang in "${LANGS[@]}"; do
+    run "$lang-$theme" --lang "$lang" --theme "$theme"
+    i=1
+    for skins in "${OTHER_SKINS[@]}"; do
+      run "$lang-$theme-skins-$i" --lang "$lang" --theme "$theme" --skin "$skins" --page "$SKIN_PAGES"
+      i=$((i + 1))
+    done
   done
 done
 status=0

@@ -10,6 +10,7 @@
 #include "l10n/catalogue_message_source.h"
 #include "panel/build_constants.h"
 #include "platform/credential_store.h"
+#include "ui_kit/text/language_fonts.h"
 
 namespace vusk {
 
@@ -57,7 +58,10 @@ AppServices installAppServices(const AppStartOptions& options) {
 }
 
 std::shared_ptr<const AppMessages> installStoredLanguage(const SharedPreferences* preferences) {
-  return loadMessagesForConfig(storedLocaleSetting(preferences));
+  std::shared_ptr<const AppMessages> messages =
+      loadMessagesForConfig(storedLocaleSetting(preferences));
+  ui::followLanguageFonts();
+  return messages;
 }
 
 }  // namespace vusk

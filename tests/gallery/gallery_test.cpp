@@ -328,8 +328,8 @@ Rectangle {
     Item { property bool cutCopy: true; x: 20; width: 80; height: 18; clip: true
       Text { objectName: "copyRight"; x: -20; text: "Whole in two"; font.pixelSize: 14 } } }
   Text { objectName: "faint"; x: 10; y: 110; text: "Faint"; color: "#bbbbbb"; font.pixelSize: 14 }
-  Text { objectName: "faintBold"; x: 80; y: 110; text: "Bold"; color: "#aaaaaa"
-         font.pixelSize: 14; font.bold: true }
+  Text { objectName: "faintBold"; x: 60; y: 104; text: "Bold"; color: "#aaaaaa"
+         font.pixelSize: 20; font.bold: true }
   KitIcon { objectName: "greyIcon"; x: 150; y: 110; text: "Icon"; color: "#888888"
             font.pixelSize: 14 }
   Text { objectName: "readable"; x: 10; y: 130; text: "Readable"; color: "#333333"
@@ -382,15 +382,15 @@ Rectangle {
   ASSERT_EQ(written.size(), 10);
   const QString coveredKey = [&] {
     for (const QString& l : written)
-      if (l.contains("#covered")) return l.section('\t', 0, 5);
+      if (l.contains("#covered")) return l.section('\t', 0, 6);
     return QString();
   }();
-  ASSERT_TRUE(coveredKey.startsWith("reach\tfaults@default\ten\t300x200\tclassic\t"))
+  ASSERT_TRUE(coveredKey.startsWith("reach\tfaults@default\ten\t300x200\tclassic\tlight\t"))
       << coveredKey.toStdString();
   const QString allowPath = pages.filePath("allow.txt");
   QFile allowFile(allowPath);
   ASSERT_TRUE(allowFile.open(QIODevice::WriteOnly));
-  allowFile.write(("# reviewed\n\ncontrast\tfaults@*\t*\t*\t*\t*Text#faint*\tgrey on purpose\n" +
+  allowFile.write(("# reviewed\n\ncontrast\tfaults@*\t*\t*\t*\t*\t*Text#faint*\tgrey on purpose\n" +
                    coveredKey + "\tthe catcher is the point\nreach\tonly three fields\n")
                       .toUtf8());
   allowFile.close();
@@ -405,9 +405,119 @@ Rectangle {
     EXPECT_FALSE(n.contains("#covered")) << n.toStdString();
   }
   ASSERT_EQ(judged.allowErrors.size(), 1);
-  EXPECT_TRUE(judged.allowErrors[0].endsWith("allow.txt:5: fewer than six tab-separated fields"))
+  EXPECT_TRUE(judged.allowErrors[0].endsWith("allow.txt:5: fewer than seven tab-separated fields"))
       << judged.allowErrors[0].toStdString();
   EXPECT_EQ(judged.exitStatus(), 1);
+}
+
+// The check's blind spots, one page each: what each finds (kind and item name, sorted), where
+// the earlier rules found nothing.
+TEST_F(GalleryRunTest, TheCheckJudgesLayersTakersDrawnSizesGraphicsAndFaces) {
+  writePage(pages, "PayOverlay.qml", "import QtQuick\nItem { anchors.fill: parent }");
+  const struct {
+    const char* page;
+    const char* qml;
+    QStringList found;
+  } cases[] = {
+      // A transparent click area over the whole page is no layer: it is a finding, and the
+      // faint text under it is still judged.
+      {"taker",
+       R"(Rectangle { color: "white"
+         Text { objectName: "underTaker"; x: 10; y: 10; text: "Faint words"; color: "#cccccc"
+                font.pixelSize: 14 }
+         MouseArea { objectName: "pageTaker"; anchors.fill: parent } })",
+       {"contrast Text#underTaker", "taker MouseArea#pageTaker"}},
+      // A declared scrim is a layer: what it covers is meant to be out of reach.
+      {"scrim",
+       R"(Rectangle { color: "white"
+         Button { x: 10; y: 10; width: 80; height: 30 }
+         Rectangle { property bool scrim: true; anchors.fill: parent; color: "#80000000"
+                     MouseArea { anchors.fill: parent } } })",
+       {}},
+      // A stray click area over part of a button, one beside its centre, and a small handler
+      // inside it take presses the button should have.
+      {"stray",
+       R"(Rectangle { color: "white"
+         Button { objectName: "besideStray"; x: 10; y: 10; width: 100; height: 30 }
+         MouseArea { x: 80; y: 10; width: 40; height: 30 }
+         Button { objectName: "overStray"; x: 150; y: 10; width: 100; height: 30 }
+         MouseArea { x: 190; y: 15; width: 20; height: 20 }
+         Button { objectName: "centreHandler"; x: 10; y: 60; width: 100; height: 30
+           MouseArea { anchors.centerIn: parent; width: 20; height: 20 } } })",
+       {"reach Button#besideStray", "reach Button#centreHandler", "reach Button#overStray"}},
+      // Bold text is large from 18.66 px only; a text fitted to its box is judged at the size
+      // it is drawn at, and under 10 px it is too small to read.
+      {"sizes",
+       R"(Rectangle { color: "white"
+         Text { objectName: "smallBold"; x: 10; y: 10; text: "Bold"; color: "#949494"
+                font.pixelSize: 14; font.weight: Font.DemiBold }
+         Text { objectName: "shrunkHeading"; x: 10; y: 40; width: 110; height: 40
+                text: "Shrunk heading text"; color: "#8a8a8a"; font.pixelSize: 28
+                fontSizeMode: Text.HorizontalFit; minimumPixelSize: 11 }
+         Text { objectName: "tiny"; x: 10; y: 100; width: 40; text: "Very long words here"
+                color: "black"; font.pixelSize: 16; fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 6 } })",
+       {"contrast Text#shrunkHeading", "contrast Text#smallBold", "size Text#tiny"}},
+      // A label an opaque panel lies over is not seen, whatever its colour.
+      {"panel",
+       R"(Rectangle { color: "white"
+         Text { objectName: "underPanel"; x: 10; y: 10; text: "Hidden label"; color: "black"
+                font.pixelSize: 14 }
+         Rectangle { x: 0; y: 0; width: 200; height: 60; color: "#eeeeee" } })",
+       {"contrast Text#underPanel"}},
+      // A black spinner on dark blue cannot be seen.
+      {"spinner",
+       R"(Rectangle { color: "#1a237e"
+         BusyIndicator { objectName: "darkSpinner"; x: 10; y: 10; running: true
+                         palette.dark: "black" } })",
+       {"contrast BusyIndicator#darkSpinner"}},
+      // Latin from one face and Chinese from another in one word.
+      {"face",
+       R"(Rectangle { color: "white"
+         Text { objectName: "twoFaces"; x: 10; y: 10; text: "Speed 速度"; color: "black"
+                font.family: "DejaVu Sans"; font.pixelSize: 14 } })",
+       {"face Text#twoFaces"}},
+      // An overlay's buttons (a click area drawn as one too), its scrolled body's as well, are
+      // in the window as it opens; a list's rows may scroll into sight, and a catcher over the
+      // whole layer is no button.
+      {"layers",
+       R"(Rectangle { color: "white"
+         PayOverlay {
+           MouseArea { anchors.fill: parent }
+           Flickable { x: 10; y: 10; width: 120; height: 150; contentHeight: 400; clip: true
+             Button { objectName: "belowFold"; y: 300; width: 80; height: 30 }
+             Rectangle { y: 340; width: 80; height: 30
+               MouseArea { objectName: "areaBelowFold"; anchors.fill: parent } } }
+           ListView { x: 150; y: 10; width: 120; height: 150; model: 20; clip: true
+             delegate: Button { width: 80; height: 30 } } } })",
+       {"actions Button#belowFold", "actions MouseArea#areaBelowFold"}},
+  };
+  GalleryRegistry r;
+  for (const auto& c : cases)
+    r.add({.id = c.page,
+           .url = writePage(pages, QString::fromLatin1(c.page) + ".qml",
+                            QByteArray("import QtQuick\nimport QtQuick.Controls\n") + c.qml),
+           .states = {plainState()}});
+  JumpingClock wall;
+  const GalleryReport report =
+      runGallery(r, optionsFor(out.path(), {"--size", "300x200", "--check"}), fixture, wall);
+  ASSERT_EQ(report.shots.size(), std::size(cases));
+  for (const auto& c : cases) {
+    const auto shot = std::find_if(report.shots.begin(), report.shots.end(),
+                                   [&](const ShotResult& s) { return s.page == c.page; });
+    ASSERT_NE(shot, report.shots.end()) << c.page;
+    EXPECT_TRUE(shot->problems.isEmpty())
+        << c.page << ": " << shot->problems.join('\n').toStdString();
+    QStringList found;
+    for (const Finding& f : shot->findings)
+      found << f.kind + u' ' + f.item.section(u'>', -1).section(u' ', 0, 0);
+    found.sort();
+    QStringList details;
+    for (const Finding& f : shot->findings) details << f.kind + ": " + f.item + ": " + f.detail;
+    EXPECT_EQ(found.join('\n').toStdString(), c.found.join('\n').toStdString())
+        << c.page << "\n"
+        << details.join('\n').toStdString();
+  }
 }
 
 TEST(GalleryCheck, ContrastRatioFollowsTheRelativeLuminance) {

@@ -6,6 +6,7 @@
 #include "ui_kit/controls/cover_image.h"
 #include "ui_kit/controls/form_controls.h"
 #include "ui_kit/theme/colour_blend.h"
+#include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/skin.h"
 
 namespace vusk::ui {
@@ -39,8 +40,10 @@ TEST(FormControlsBytes, Table) {
 TEST_F(FormControls, StockLookFallbacks) {
   setBuildTimeSkinId("classic");
   ASSERT_FALSE(isSkinActive());
+  // In the dark look the muted tone reads 4.5:1 on the raised fields it labels.
   setDarkActive(true);
-  EXPECT_EQ(mutedTextColor(), 0xFF5C6675u);
+  EXPECT_GE(contrastRatio(mutedTextColor(), skinSurfaceVariantColor()), 4.5);
+  EXPECT_EQ(qAlpha(mutedTextColor()), 0xFF);
   setDarkActive(false);
   EXPECT_EQ(mutedTextColor(), 0xFF636C81u);
   EXPECT_EQ(cardRadius(), 14);

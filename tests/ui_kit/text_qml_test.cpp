@@ -7,18 +7,24 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QColor>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRawFont>
 #include <QSGRendererInterface>
+#include <QTextLayout>
 #include <QtTest/QTest>
 
+#include "l10n/app_locale.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "ui_kit/text/emoji_runs.h"
 #include "ui_kit/text/emoji_text.h"
+#include "ui_kit/text/language_fonts.h"
 #include "ui_kit/theme/accent_theme.h"
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/styling.h"
@@ -29,6 +35,44 @@ namespace vusk::ui {
 namespace {
 
 QString u(const char32_t* s) { return QString::fromUcs4(s); }
+
+// Chinese and Japanese draw a word's kana, Han and Latin from one CJK face, at the weight asked
+// for (the face's medium and bold cuts, not regular); English and Russian keep the system face.
+TEST(LanguageFonts, ChineseAndJapaneseDrawAWordFromOneCjkFaceAtItsWeight) {
+  const struct {
+    const char* locale;
+    QStringList families;
+    QString word;
+  } cases[] = {
+      {"zh_CN", {"Noto Sans CJK SC"}, u(U"下载速度 Speed")},
+      {"ja", {"Noto Sans CJK JP"}, u(U"ダウンロード速度グラフ")},
+      {"ru", {}, {}},
+      {"en", {}, {}},
+  };
+  const QStringList systemFamilies = QGuiApplication::font().families();
+  for (const auto& c : cases) {
+    loadAppMessages(*parseLocaleTag(QString::fromLatin1(c.locale)));
+    followLanguageFonts();
+    EXPECT_EQ(languageFontFamilies(QString::fromLatin1(c.locale)), c.families) << c.locale;
+    const QFont app = QGuiApplication::font();
+    EXPECT_EQ(app.families(), c.families.isEmpty() ? systemFamilies : c.families) << c.locale;
+    if (c.word.isEmpty()) continue;
+    for (const int weight : {QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+      QFont font = app;
+      font.setWeight(QFont::Weight(weight));
+      QTextLayout layout(c.word, font);
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      QSet<QString> faces;
+      for (const QGlyphRun& run : layout.glyphRuns()) {
+        faces.insert(run.rawFont().familyName());
+        EXPECT_GE(run.rawFont().weight(), QFont::Medium) << c.locale << " at " << weight;
+      }
+      EXPECT_EQ(faces, QSet<QString>{c.families.front()}) << c.locale << " at " << weight;
+    }
+  }
+}
 
 class TextQml : public ::testing::Test {
  protected:

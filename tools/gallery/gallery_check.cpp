@@ -4,10 +4,15 @@
 #include <QAccessible>
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,7 +22,14 @@ namespace vusk::gallery {
 
 namespace {
 
-constexpr double kEdge = 2.0;  // what a text's line box may stick out without being cut
+constexpr double kEdge = 2.0;       // what a text's line box may stick out without being cut
+constexpr double kSmallest = 10.0;  // the least pixel size a text may be drawn at
+// WCAG's large text: 18 pt, or 14 pt when bold (in pixels at 96 dpi).
+constexpr double kLarge = 24.0;
+constexpr double kLargeBold = 18.66;
+// What share of the window an item must cover to count as one taking the whole page.
+constexpr double kPageWide = 0.9;
+constexpr int kKeyFields = 7;  // a finding's key: kind, page@state, lang, size, skin, theme, item
 
 bool is(const QObject* o, const char* cls) { return o && o->inherits(cls); }
 
@@ -43,6 +55,9 @@ QString oneLine(QString s, int limit = 40) {
   // A long number (a port picked at run time, an order number) is no part of the item's name.
   static const QRegularExpression longNumber(QStringLiteral("[0-9]{4,}"));
   s.replace(longNumber, QStringLiteral("N"));
+  // Nor is a time the clock reads (a connection's duration, an hour of the day).
+  static const QRegularExpression time(QStringLiteral("\\b[0-9]{1,2}:[0-9]{2}(:[0-9]{2})?\\b"));
+  s.replace(time, QStringLiteral("T"));
   if (s.size() > limit) s = s.left(limit) + QStringLiteral("...");
   return s;
 }
@@ -191,10 +206,76 @@ QRgb blend(QColor over, QRgb under, double alpha) {
               mix(over.blue(), qBlue(under)));
 }
 
-bool isIconFont(const QFont& f) {
-  const QString family = f.family();
+bool isIconFamily(const QString& family) {
   return family.contains(QLatin1String("icon"), Qt::CaseInsensitive) ||
-         family.contains(QLatin1String("symbol"), Qt::CaseInsensitive);
+         family.contains(QLatin1String("symbol"), Qt::CaseInsensitive) ||
+         family.contains(QLatin1String("awesome"), Qt::CaseInsensitive) ||
+         family.contains(QLatin1String("emoji"), Qt::CaseInsensitive);
+}
+
+bool isIconFont(const QFont& f) { return isIconFamily(f.family()); }
+
+// The scale the item is drawn at: its own and its ancestors'.
+double drawnScale(const QQuickItem* item) {
+  double s = 1;
+  for (const QQuickItem* a = item; a; a = a->parentItem()) s *= a->scale();
+  return s;
+}
+
+// The pixel size a text is drawn at: its font's, shrunk where the text fits itself to its box
+// (fontSizeMode), and scaled as its ancestors are.
+double drawnPixelSize(QQuickItem* text, const QFont& font, const QString& content) {
+  double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
+  if (text->property("fontSizeMode").toInt() != 0) {
+    const QFontMetricsF metrics(font);
+    const int lines = std::max(1, text->property("lineCount").toInt());
+    double fit = 1;
+    if (lines == 1) {
+      const double natural = metrics.horizontalAdvance(content);
+      const double drawn = text->property("contentWidth").toDouble();
+      if (natural > 0 && drawn > 0) fit = std::min(fit, drawn / natural);
+    } else {
+      const double natural = lines * metrics.lineSpacing();
+      const double drawn = text->property("contentHeight").toDouble();
+      if (natural > 0 && drawn > 0) fit = std::min(fit, drawn / natural);
+    }
+    px *= fit;
+  }
+  return px * drawnScale(text);
+}
+
+// The families a text's glyphs are drawn from, icon and emoji faces left out, and symbols
+// (an emoji drawn by whatever face has it, a dingbat) with them.
+QSet<QString> glyphFamilies(const QFont& font, const QString& content) {
+  QString letters;
+  for (const uint c : content.toUcs4())
+    if (QChar::category(c) != QChar::Symbol_Other && c != 0xFE0F && c != 0x200D)
+      letters += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+  QTextLayout layout(letters, font);
+  layout.beginLayout();
+  while (layout.createLine().isValid()) {
+  }
+  layout.endLayout();
+  QSet<QString> families;
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    const QString family = run.rawFont().familyName();
+    if (!family.isEmpty() && !isIconFamily(family)) families.insert(family);
+  }
+  return families;
+}
+
+// A text's words as drawn: the markup of a styled, rich or Markdown text left out.
+QString plainContent(QQuickItem* text) {
+  const QString content = text->property("text").toString();
+  // Text.PlainText 0, RichText 1, AutoText 2, MarkdownText 3, StyledText 4.
+  const int format = text->property("textFormat").toInt();
+  if (format == 0 || (format == 2 && !Qt::mightBeRichText(content))) return content;
+  QTextDocument doc;
+  if (format == 3)
+    doc.setMarkdown(content);
+  else
+    doc.setHtml(content);
+  return doc.toPlainText();
 }
 
 quint32 binOf(QRgb p) {
@@ -233,10 +314,18 @@ std::optional<double> measureContrast(QQuickItem* text, const QImage& picture, c
   }
   const QRgb bg = qRgb(int(sr / n), int(sg / n), int(sb / n));
   for (QRgb p : pixels) farthest = std::max(farthest, contrastRatio(p, bg));
+  if (!text) return farthest;
+  // Nothing in the box stands out: the text is not drawn there (an opaque item lies over it).
+  if (farthest < 1.1) return farthest;
   const QColor own = text->property("color").value<QColor>();
   const double alpha = own.alphaF() * effectiveOpacity(text);
   const double declared = contrastRatio(blend(own, bg, alpha), bg);
   return std::max(farthest, declared);
+}
+
+// A graphic that is not a text: a busy or progress indicator, whose strokes must reach 3:1.
+bool isGraphic(const QQuickItem* item) {
+  return is(item, "QQuickBusyIndicator") || item->property("graphic").toBool();
 }
 
 struct Walk {
@@ -247,6 +336,18 @@ struct Walk {
   bool modal = false;
   std::vector<Finding> findings;
   QSet<QString> seen;
+
+  QHash<const QQuickItem*, int> paintOrder;  // each shown item's place in the drawing order
+
+  void numberInPaintOrder(QQuickItem* item) {
+    paintOrder.insert(item, int(paintOrder.size()));
+    for (QQuickItem* c : inPaintOrder(item)) numberInPaintOrder(c);
+  }
+
+  // Whether `over` is drawn after `item` (a press on a text lands on what lies under it too).
+  bool drawnOver(const QQuickItem* over, const QQuickItem* item) const {
+    return paintOrder.value(over, -1) > paintOrder.value(item, -1);
+  }
 
   void add(const QString& kind, QQuickItem* item, const QString& detail) {
     Finding f{kind, describe(item), detail};
@@ -259,21 +360,58 @@ struct Walk {
     return overlay && (item == overlay || overlay->isAncestorOf(item));
   }
 
-  QQuickItem* dialogOf(QQuickItem* item) const {
+  // The layer an item is part of: an open pop-up (or what the pop-ups' overlay holds), a dialog,
+  // sheet, drawer or overlay, or an item declaring `property bool scrim: true`.
+  QQuickItem* layerOf(QQuickItem* item) const {
     for (QQuickItem* a = item; a; a = a->parentItem())
-      if (isDialogOrSheet(a)) return a;
+      if (isLayer(a)) return a;
     return nullptr;
   }
 
-  // The press lands on a layer over the item: a catcher over (nearly) the whole window, or a
-  // dialog or sheet the item is not part of. What such a layer covers is out of reach by design.
-  bool behindLayer(QQuickItem* item, QQuickItem* hit) const {
-    const QRectF b = sceneRect(hit) & windowRect;
-    if (b.width() * b.height() >= 0.9 * windowRect.width() * windowRect.height() &&
-        !hit->isAncestorOf(item))
-      return true;
-    QQuickItem* layer = dialogOf(hit);
-    return layer && layer != dialogOf(item) && !layer->isAncestorOf(item);
+  bool pageWide(const QQuickItem* item) const {
+    const QRectF b = sceneRect(item) & windowRect;
+    return b.width() * b.height() >= kPageWide * windowRect.width() * windowRect.height();
+  }
+
+  // The press lands on a layer the item is not part of: what a layer covers is out of reach by
+  // design. A page-wide taker that is no layer hides the page from the user: a finding of its
+  // own, and what it covers is judged as if it were not there.
+  bool behindLayer(QQuickItem* item, QQuickItem* hit) {
+    QQuickItem* layer = layerOf(hit);
+    if (layer && layer != layerOf(item) && !layer->isAncestorOf(item)) return true;
+    if (!layer && pageWide(hit) && !hit->isAncestorOf(item))
+      add(QStringLiteral("taker"), hit, QStringLiteral("a page-wide click area over the page"));
+    return false;
+  }
+
+  // Where a click on the item is tried: its centre, and halfway from there to either side.
+  static std::vector<QPointF> clickPoints(const QRectF& box) {
+    const QPointF c = box.center();
+    return {c, QPointF(box.left() + box.width() / 4, c.y()),
+            QPointF(box.right() - box.width() / 4, c.y())};
+  }
+
+  // Whose press a click at `point` on `item` is, when not the item's: the item it reaches.
+  QQuickItem* strayAt(QQuickItem* item, const QRectF& box, QPointF point) {
+    QQuickItem* hit = hitAt(window.contentItem(), point, overlay);
+    if (!hit || hit == item || hit->isAncestorOf(item)) return nullptr;
+    const QRectF hitBox = sceneRect(hit);
+    // A handler inside the item that answers over its whole area stands for it, as do the
+    // control's own parts (a switch's track); a smaller handler of another takes its presses.
+    if (item->isAncestorOf(hit)) {
+      for (const char* part : {"indicator", "contentItem", "background"})
+        if (item->property(part).value<QQuickItem*>() == hit) return nullptr;
+      return within(box, hitBox, 1) ? nullptr : hit;
+    }
+    // A control that answers over its whole area with one handler on top (a row that toggles
+    // its switch, a segmented bar that picks by position) takes the press for its parts.
+    if (within(box, hitBox, 1) && hit->parentItem() && hit->parentItem()->isAncestorOf(item))
+      return nullptr;
+    // A catcher under the content (a press beside a dialog or a field) is meant to lie under
+    // what it holds; a button is no catcher.
+    if (within(hitBox, box, 1) && !is(item, "QQuickAbstractButton")) return nullptr;
+    if (behindLayer(item, hit)) return nullptr;
+    return hit;
   }
 
   void checkReach(QQuickItem* item) {
@@ -287,18 +425,17 @@ struct Walk {
       return;
     }
     if (!item->isEnabled()) return;
-    QQuickItem* hit = hitAt(window.contentItem(), centre, overlay);
-    if (!hit || hit == item || item->isAncestorOf(hit) || hit->isAncestorOf(item)) return;
-    // A control that answers over its whole area with one handler on top (a row that toggles
-    // its switch, a segmented bar that picks by position) takes the press for its parts.
-    const QRectF hitBox = sceneRect(hit);
-    if (within(box, hitBox, 1) && hit->parentItem() && hit->parentItem()->isAncestorOf(item))
-      return;
-    // A catcher under the content (a press beside a dialog or a field) is meant to lie under it.
-    if (within(hitBox, box, 1)) return;
-    if (behindLayer(item, hit)) return;
-    add(QStringLiteral("reach"), item,
-        QStringLiteral("a click at its centre reaches %1").arg(describe(hit)));
+    for (const QPointF& p : clickPoints(box)) {
+      if (!windowRect.contains(p) || !sight.all.contains(p)) continue;
+      if (QQuickItem* hit = strayAt(item, box, p)) {
+        add(QStringLiteral("reach"), item,
+            QStringLiteral("a click at (%1,%2) reaches %3")
+                .arg(p.x())
+                .arg(p.y())
+                .arg(describe(hit)));
+        return;
+      }
+    }
   }
 
   void checkText(QQuickItem* text) {
@@ -322,21 +459,58 @@ struct Walk {
               .arg(int(shown.width() * shown.height()))
               .arg(int(box.width() * box.height())));
     }
+    const QString words = plainContent(text);
+    const double px = drawnPixelSize(text, font, words);
+    if (!icon) {
+      if (px + 1e-9 < kSmallest)
+        add(QStringLiteral("size"), text,
+            QStringLiteral("drawn at %1 px, needs %2 px").arg(px, 0, 'f', 1).arg(kSmallest));
+      const QSet<QString> faces = glyphFamilies(font, words);
+      if (faces.size() > 1) {
+        QStringList names(faces.begin(), faces.end());
+        names.sort();
+        add(QStringLiteral("face"), text,
+            QStringLiteral("glyphs from %1").arg(names.join(QStringLiteral(", "))));
+      }
+    }
     if (!text->isEnabled()) return;  // a disabled control's text need not stand out
     const QRectF measured = box & sight.all & windowRect;
     if (measured.isEmpty()) return;
     // A text a dialog's scrim or another layer covers is dimmed on purpose.
     if (QQuickItem* hit = hitAt(window.contentItem(), measured.center(), overlay);
-        hit && !hit->isAncestorOf(text) && behindLayer(text, hit))
+        hit && !hit->isAncestorOf(text) && drawnOver(hit, text) && behindLayer(text, hit))
       return;
     const auto ratio = measureContrast(text, picture, measured);
     if (!ratio) return;
-    const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
-    const bool large = icon || px >= 24 || font.weight() >= QFont::DemiBold;
+    const bool bold = font.weight() >= QFont::DemiBold;
+    const bool large = icon || px >= kLarge || (bold && px >= kLargeBold);
     const double need = large ? 3.0 : 4.5;
     if (*ratio + 1e-9 < need)
       add(QStringLiteral("contrast"), text,
           QStringLiteral("%1:1, needs %2:1").arg(*ratio, 0, 'f', 2).arg(need, 0, 'f', 1));
+  }
+
+  // A spinner or another graphic: its strokes against what lies behind them, at 3:1.
+  void checkGraphic(QQuickItem* item) {
+    if (is(item, "QQuickBusyIndicator") && !item->property("running").toBool()) return;
+    const Sight sight = sightOf(item, windowRect);
+    const QRectF measured = sceneRect(item) & sight.all & windowRect;
+    if (measured.isEmpty()) return;
+    if (QQuickItem* hit = hitAt(window.contentItem(), measured.center(), overlay);
+        hit && !hit->isAncestorOf(item) && drawnOver(hit, item) && behindLayer(item, hit))
+      return;
+    const auto ratio = measureContrast(nullptr, picture, measured);
+    if (ratio && *ratio + 1e-9 < 3.0)
+      add(QStringLiteral("contrast"), item,
+          QStringLiteral("%1:1, needs 3.0:1").arg(*ratio, 0, 'f', 2));
+  }
+
+  // A button of a layer: a control, or a click area drawn as one (a catcher over much of the
+  // layer, that swallows presses beside its content, is none).
+  static bool isLayerButton(const QQuickItem* layer, const QQuickItem* item) {
+    if (is(item, "QQuickAbstractButton")) return true;
+    if (!is(item, "QQuickMouseArea") || !isInteractive(item)) return false;
+    return item->width() * item->height() < 0.5 * layer->width() * layer->height();
   }
 
   void checkActions(QQuickItem* container) {
@@ -345,8 +519,9 @@ struct Walk {
       QQuickItem* it = stack.back();
       stack.pop_back();
       if (!it->isVisible() || it->opacity() <= 0.01) continue;
-      if (it != container && is(it, "QQuickFlickable")) continue;  // the scrolled body
-      if (it != container && is(it, "QQuickAbstractButton")) {
+      // A list's rows may scroll into sight; a layer's own buttons are in the window as it opens.
+      if (it != container && is(it, "QQuickItemView")) continue;
+      if (it != container && isLayerButton(container, it)) {
         const QRectF box = sceneRect(it);
         if (!within(box, windowRect, 0.5))
           add(QStringLiteral("actions"), it,
@@ -361,14 +536,18 @@ struct Walk {
     }
   }
 
-  bool isDialogOrSheet(const QQuickItem* item) const {
+  bool isLayer(const QQuickItem* item) const {
     if (is(item, "QQuickPopupItem")) return true;
+    // The pop-ups' overlay holds their dimmers as well.
+    if (overlay && item->parentItem() == overlay) return true;
+    if (item->property("scrim").toBool()) return true;
     if (item->objectName() == QLatin1String("dialogCard")) return true;
     // A sheet drawn by a plain item inside a larger view (a picker's bottom sheet) is named so.
     if (item->objectName().endsWith(QLatin1String("Sheet"))) return true;
     const QString type = typeName(item);
     return isQmlType(item) &&
-           (type.contains(QLatin1String("Sheet")) || type.contains(QLatin1String("Dialog")));
+           (type.contains(QLatin1String("Sheet")) || type.contains(QLatin1String("Dialog")) ||
+            type.contains(QLatin1String("Drawer")) || type.endsWith(QLatin1String("Overlay")));
   }
 
   void visit(QQuickItem* item, bool insideDialog) {
@@ -378,7 +557,8 @@ struct Walk {
     if (!blocked) {
       if (isInteractive(item) && item->width() > 0 && item->height() > 0) checkReach(item);
       if (is(item, "QQuickText")) checkText(item);
-      if (!insideDialog && isDialogOrSheet(item)) {
+      if (isGraphic(item)) checkGraphic(item);
+      if (!insideDialog && isLayer(item) && !item->property("scrim").toBool()) {
         checkActions(item);
         insideDialog = true;
       }
@@ -410,13 +590,14 @@ std::vector<Finding> checkWindow(QQuickWindow& window, const QImage& picture) {
         }
     }
   }
+  w.numberInPaintOrder(root);
   w.visit(root, false);
   return std::move(w.findings);
 }
 
 QString findingKey(const Finding& f, const QString& page, const QString& state, const QString& lang,
-                   const QString& size, const QString& skin) {
-  return QStringList{f.kind, page + u'@' + state, lang, size, skin, f.item}.join(u'\t');
+                   const QString& size, const QString& skin, const QString& theme) {
+  return QStringList{f.kind, page + u'@' + state, lang, size, skin, theme, f.item}.join(u'\t');
 }
 
 void AllowList::load(const QString& text, const QString& source, QStringList* errors) {
@@ -426,22 +607,23 @@ void AllowList::load(const QString& text, const QString& source, QStringList* er
     const QString line = raw.trimmed();
     if (line.isEmpty() || line.startsWith(u'#')) continue;
     QStringList fields = raw.split(u'\t');
-    if (fields.size() < 6) {
+    if (fields.size() < kKeyFields) {
       if (errors)
-        *errors
-            << QStringLiteral("%1:%2: fewer than six tab-separated fields").arg(source).arg(number);
+        *errors << QStringLiteral("%1:%2: fewer than seven tab-separated fields")
+                       .arg(source)
+                       .arg(number);
       continue;
     }
-    entries_.push_back(fields.mid(0, 6));
+    entries_.push_back(fields.mid(0, kKeyFields));
   }
 }
 
 bool AllowList::allows(const QString& key) const {
   const QStringList fields = key.split(u'\t');
-  if (fields.size() < 6) return false;
+  if (fields.size() < kKeyFields) return false;
   for (const QStringList& e : entries_) {
     bool all = true;
-    for (int i = 0; i < 6 && all; ++i) {
+    for (int i = 0; i < kKeyFields && all; ++i) {
       const QString& p = e[i];
       all = p == fields[i] ||
             ::fnmatch(p.toUtf8().constData(), fields[i].toUtf8().constData(), 0) == 0;

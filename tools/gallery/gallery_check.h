@@ -3,17 +3,28 @@
 // The gallery's layout check: once a shot is drawn, the shown item tree and its picture are
 // walked for what a user would meet as a fault:
 //   reach     an interactive item (button, field, switch, an item with a click handler) whose
-//             centre lies outside the window, or whose centre a click would not reach because
-//             another item lies on top of it;
+//             centre lies outside the window, or where a click at its centre or halfway from
+//             there to either side would reach another item (one on top of it, a stray click
+//             area over part of it, a smaller handler inside a button);
+//   taker     a click area over (nearly) the whole window, above what the page shows, that is
+//             no layer: an open pop-up, a dialog, sheet, drawer or overlay, or an item that
+//             declares `property bool scrim: true`;
 //   cut       a text that is elided, or cut off by a clipping parent or by the window's edge
 //             (a text that declares `property bool mayElide: true` may elide; the clip of
 //             an item that declares `property bool cutCopy: true`, one of several clipped
 //             copies that together draw a content whole, does not cut);
 //   contrast  a text whose colour, against the pixels behind it in the picture, reaches less
-//             than 4.5:1 (3:1 for large or bold text and for icon glyphs);
-//   actions   a dialog or sheet with a button not wholly inside the window.
-// What a scroller holds is judged against the scroller's own viewport (it may scroll out of
-// sight), and what a modal pop-up covers is left out (it is meant to be out of reach).
+//             than 4.5:1 (3:1 for large text, 24 px or, bold, 18.66 px, at the size it is
+//             drawn; and for icon glyphs); a text whose box shows nothing of it (an opaque
+//             item lies over it); a spinner (or an item declaring `property bool graphic:
+//             true`) whose strokes reach less than 3:1;
+//   size      a text drawn under 10 px (a text fitted to its box shrinks, a scale shrinks);
+//   face      a text whose glyphs come from two families (icon and emoji faces aside);
+//   actions   a layer with a button (or a click area drawn as one) not wholly inside the
+//             window as the layer opens, its scrolled body's included (a list's rows aside).
+// What a scroller holds is otherwise judged against the scroller's own viewport (it may scroll
+// out of sight), and what a layer covers is left out (it is meant to be out of reach); what a
+// page-wide taker that is no layer covers is judged as if it were not there.
 
 #include <QImage>
 #include <QString>
@@ -25,7 +36,7 @@ class QQuickWindow;
 namespace vusk::gallery {
 
 struct Finding {
-  QString kind;    // reach, cut, contrast, actions
+  QString kind;    // reach, taker, cut, contrast, size, face, actions
   QString item;    // the item, by its types, name and text
   QString detail;  // what is wrong, with the measure
   bool operator==(const Finding&) const = default;
@@ -38,13 +49,13 @@ std::vector<Finding> checkWindow(QQuickWindow& window, const QImage& picture);
 double contrastRatio(QRgb a, QRgb b);
 
 // A finding's line in findings.txt and its key in an allow-list: the fields split by tabs,
-//   kind  page@state  lang  size  skin  item
+//   kind  page@state  lang  size  skin  theme  item
 QString findingKey(const Finding& f, const QString& page, const QString& state, const QString& lang,
-                   const QString& size, const QString& skin);
+                   const QString& size, const QString& skin, const QString& theme);
 
-// The allow-lists' entries: one a line, the key's six fields (each the field's text or a shell
-// pattern over it) and, after another tab, the reason; blank lines and lines starting with '#'
-// are skipped. A line of fewer than six fields is named in `errors`.
+// The allow-lists' entries: one a line, the key's seven fields (each the field's text or a
+// shell pattern over it) and, after another tab, the reason; blank lines and lines starting
+// with '#' are skipped. A line of fewer than seven fields is named in `errors`.
 class AllowList {
  public:
   void load(const QString& text, const QString& source, QStringList* errors);

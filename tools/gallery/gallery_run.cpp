@@ -22,6 +22,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/catalogue_message_source.h"
 #include "support/qml_warnings.h"
+#include "ui_kit/text/language_fonts.h"
 #include "ui_kit/theme/app_theme.h"
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/theme_singleton.h"
@@ -114,6 +115,7 @@ QString sizeText(QSize s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.
 void applyLanguage(const QString& lang) {
   installCatalogueMessageSource();
   if (auto locale = parseLocaleTag(lang)) loadAppMessages(*locale);
+  ui::followLanguageFonts();
 }
 
 void applyLook(const QString& skin, bool dark) {
@@ -314,7 +316,8 @@ void writeFindings(const GalleryOptions& o, GalleryReport& report) {
   QByteArray text;
   for (const ShotResult& s : report.shots) {
     for (const Finding& f : s.findings) {
-      const QString key = findingKey(f, s.page, s.state, o.lang, sizeText(s.size), s.skin);
+      const QString key = findingKey(f, s.page, s.state, o.lang, sizeText(s.size), s.skin,
+                                     o.dark ? QStringLiteral("dark") : QStringLiteral("light"));
       text += (key + u'\t' + f.detail + u'\n').toUtf8();
       if (report.judged && !allow.allows(key)) report.newFindings << key + u'\t' + f.detail;
     }

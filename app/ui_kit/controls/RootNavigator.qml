@@ -46,6 +46,8 @@ Item {
 
     Rectangle {
         objectName: "dialogBarrier"
+        // A scrim: what it covers is out of reach while a dialog is open.
+        property bool scrim: true
         anchors.fill: parent
         anchors.topMargin: root.coverTop
         color: root.navigator.barrierColor

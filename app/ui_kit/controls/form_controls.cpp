@@ -4,6 +4,7 @@
 
 #include "foundation/user_messages.h"
 #include "ui_kit/theme/colour_blend.h"
+#include "ui_kit/theme/colour_math.h"
 
 namespace vusk::ui {
 
@@ -28,7 +29,9 @@ QString totalText() { return userMessage("total", "Total"); }
 
 QRgb mutedTextColor() {
   if (const SkinPalette* p = activePalette(); p && p->textTertiary) return *p->textTertiary;
-  return isDarkActive() ? 0xFF5C6675 : 0xFF636C81;
+  // In the dark look lightened until it reads 4.5:1 on the raised fields it labels.
+  return isDarkActive() ? lightenForContrast(0xFF5C6675, 4.6, skinSurfaceVariantColor())
+                        : 0xFF636C81;
 }
 
 double cardRadius() {

@@ -68,9 +68,9 @@ SkinPalette buildAurora(bool dark, QRgb base, bool hasBrand) {
   p.warning = dark ? 0xFFF0B45A : 0xFF9A6412;
   p.danger = dark ? 0xFFF2707A : 0xFFC42B37;
   p.textPrimary = dark ? 0xF2FFFFFF : 0xE6111418;
-  // In light the muted tones read 4.5:1 on the raised fields and tiles (surfaceVariant).
-  p.textSecondary = dark ? 0x99FFFFFF : 0xAD111418;
-  p.textTertiary = dark ? 0x61FFFFFF : 0x9E111418;
+  // The muted tones read 4.5:1 on the raised fields and tiles (surfaceVariant).
+  p.textSecondary = dark ? whiteReadingOn(*p.surfaceVariant, 0x99, 0xE0) : 0xAD111418;
+  p.textTertiary = dark ? whiteReadingOn(*p.surfaceVariant, 0x61, 0xD8) : 0x9E111418;
   p.radiusLarge = 24;
   p.radiusCard = 16;
   p.radiusSmall = 10;
@@ -98,9 +98,9 @@ SkinPalette buildIos(bool dark, QRgb accent) {
   p.warning = dark ? 0xFFFF9F0A : 0xFFC93400;
   p.danger = dark ? 0xFFFF453A : 0xFFCE0B00;
   p.textPrimary = dark ? 0xFFFFFFFF : 0xFF000000;
-  // In light the muted tones read 4.5:1 on the grouped rows and fields (surfaceVariant).
-  p.textSecondary = dark ? 0x99EBEBF5 : 0xD93C3C43;
-  p.textTertiary = dark ? 0x4DEBEBF5 : 0xC43C3C43;
+  // The muted tones read 4.5:1 on the grouped rows and fields (surfaceVariant).
+  p.textSecondary = dark ? whiteReadingOn(*p.surfaceVariant, 0x99, 0xE0) : 0xD93C3C43;
+  p.textTertiary = dark ? whiteReadingOn(*p.surfaceVariant, 0x4D, 0xD8) : 0xC43C3C43;
   p.radiusLarge = 10;
   p.radiusCard = 10;
   p.radiusSmall = 6;
@@ -131,9 +131,9 @@ SkinPalette buildPlain(bool dark, QRgb accent) {
   p.warning = dark ? 0xFFCF6E2D : 0xFFE37318;
   p.danger = dark ? 0xFFC64751 : 0xFFC2332B;
   p.textPrimary = dark ? 0xE6FFFFFF : 0xE6000000;
-  // In light the muted tones read 4.5:1 on the grey fields and page (surfaceVariant).
-  p.textSecondary = dark ? 0x8CFFFFFF : 0xA3000000;
-  p.textTertiary = dark ? 0x59FFFFFF : 0x92000000;
+  // The muted tones read 4.5:1 on the grey fields and page (surfaceVariant).
+  p.textSecondary = dark ? whiteReadingOn(*p.surfaceVariant, 0x8C, 0xE0) : 0xA3000000;
+  p.textTertiary = dark ? whiteReadingOn(*p.surfaceVariant, 0x59, 0xD8) : 0x92000000;
   p.radiusLarge = 12;
   p.radiusCard = 6;
   p.radiusSmall = 3;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "ui_kit/text/account_format.h"
+#include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/palettes.h"
 
 namespace vusk::ui {
@@ -62,22 +63,30 @@ TEST(AccountStyleTest, GroupedListPalettesAndLook) {
   struct Case {
     GroupedListStyle style;
     bool dark;
-    QRgb border, tertiary;
+    QRgb border, tertiary;  // in the dark look: a white that reads 4.5:1 on the rows (0 here)
     int chevron;
   } cases[] = {
-      {GroupedListStyle::system, true, 0xFF38383A, 0x4DEBEBF5, 15},
+      {GroupedListStyle::system, true, 0xFF38383A, 0, 15},
       {GroupedListStyle::system, false, 0xFFC6C6C8, 0xC43C3C43, 15},
-      {GroupedListStyle::neutral, true, 0xFF393939, 0x59FFFFFF, 22},
+      {GroupedListStyle::neutral, true, 0xFF393939, 0, 22},
       {GroupedListStyle::neutral, false, 0xFFE7E7E7, 0x92000000, 22},
   };
   for (const Case& c : cases) {
     const SkinPalette& p = c.style == GroupedListStyle::system ? systemPaletteOf(c.dark)
                                                                : neutralPaletteOf(c.dark);
     EXPECT_EQ(p.border, c.border);
-    EXPECT_EQ(p.textTertiary, c.tertiary);
+    ASSERT_TRUE(p.textTertiary && p.surfaceVariant);
+    if (c.dark) {
+      EXPECT_EQ(*p.textTertiary | 0xFF000000u, 0xFFFFFFFFu);
+      EXPECT_GE(contrastRatio(tintOver(kWhite, *p.surfaceVariant, qAlpha(*p.textTertiary) / 255.0),
+                              *p.surfaceVariant),
+                4.5);
+    } else {
+      EXPECT_EQ(p.textTertiary, c.tertiary);
+    }
     const GroupedListLook look = groupedListLook(c.style, c.dark);
     EXPECT_EQ(look.dividerColor, c.border);
-    EXPECT_EQ(look.chevronColor, c.tertiary);
+    EXPECT_EQ(look.chevronColor, *p.textTertiary);
     EXPECT_EQ(look.chevronSize, c.chevron);
   }
   // Repeated calls with the same brightness build nothing.

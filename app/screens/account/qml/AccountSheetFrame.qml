@@ -4,13 +4,14 @@ import Vusk.UiKit
 
 // The user centre's sheets: a card near the bottom of the window (centred on a wide one) with
 // the bold title, a close button at the far end and the sheet's content below, scrolling when
-// the window is too short for it.
+// the window is too short for it; the sheet's action row (its footer) stays in sight below it.
 Rectangle {
     id: frame
 
     property string title
     property real bottomInset: 0
     default property alias content: body.data
+    property alias footer: footerSlot.data
     signal closeRequested()
 
     readonly property bool darkTheme: (Theme.revision, Theme.drawsDark)
@@ -22,6 +23,7 @@ Rectangle {
     Rectangle {
         id: card
         readonly property real wanted: header.height + body.childrenRect.height + 24 + 24
+                                       + (footerSlot.height > 0 ? footerSlot.height + 16 : 0)
         width: Math.min(frame.width - 24, 520)
         height: Math.min(wanted, frame.height - 24 - frame.bottomInset)
         anchors.horizontalCenter: parent.horizontalCenter
@@ -67,8 +69,8 @@ Rectangle {
         Flickable {
             id: scroller
             anchors.top: header.bottom
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 24
+            anchors.bottom: footerSlot.top
+            anchors.bottomMargin: footerSlot.height > 0 ? 16 : 0
             width: card.width
             clip: true
             contentWidth: width
@@ -80,6 +82,15 @@ Rectangle {
                 x: 20
                 width: scroller.width - 40
             }
+        }
+
+        Item {
+            id: footerSlot
+            x: 20
+            width: card.width - 40
+            height: childrenRect.height
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 24
         }
     }
 }

@@ -75,13 +75,13 @@ AccountSheetFrame {
                 }
             }
         }
-        Item { Layout.preferredHeight: 4 }
-        FilledActionButton {
-            objectName: "passwordConfirm"
-            Layout.fillWidth: true
-            label: sheet.model.texts.button
-            isLoading: sheet.model.busy
-            action: sheet.model.busy ? null : function() { sheet.model.submit() }
-        }
+    }
+
+    footer: FilledActionButton {
+        objectName: "passwordConfirm"
+        width: parent ? parent.width : 0
+        label: sheet.model.texts.button
+        isLoading: sheet.model.busy
+        action: sheet.model.busy ? null : function() { sheet.model.submit() }
     }
 }

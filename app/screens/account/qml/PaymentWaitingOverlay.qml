@@ -83,48 +83,56 @@ FocusScope {
         }
     }
 
-    // A window lower than the card scrolls it.
-    Flickable {
-        id: cardArea
-        objectName: "overlayCardArea"
-        anchors.fill: parent
-        contentWidth: width
-        contentHeight: Math.max(height, card.y + card.height + 24)
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-        interactive: contentHeight > height
+    // The card of the step: its body scrolls where the window is lower than the card, and the
+    // step's buttons (the payment page's links among them) stay in sight below the body.
+    Rectangle {
+        id: card
+        objectName: "overlayCard"
+        anchors.horizontalCenter: parent.horizontalCenter
+        // Centred, but below the toast band (a toast of two lines 64 px below the window's title
+        // bar) where the window has room for that, so that what the overlay tells in a toast
+        // leaves the card readable; a window too low for both keeps the card's buttons in reach.
+        y: Math.max(24, (overlay.height - height) / 2,
+                    Math.min(overlay.toastClearance, overlay.height - height - 24))
+        width: Math.min(360, overlay.width - 48)
+        implicitHeight: 28 + column.implicitHeight + 16 + actions.implicitHeight + 28
+        height: Math.min(implicitHeight, overlay.height - 48)
+        radius: Theme.remapRadius(16)
+        color: Theme.drawsDark ? Theme.cardColor : "white"
+        opacity: 0
 
-        Rectangle {
-            id: card
-            objectName: "overlayCard"
-            anchors.horizontalCenter: parent.horizontalCenter
-            // Centred, but below the toast band (a toast of two lines 64 px below the window's
-            // title bar) where the window has room for that, so that what the overlay tells in a
-            // toast leaves the card readable; a window too low for both keeps the card's
-            // buttons in reach instead.
-            y: Math.max(24, (cardArea.height - height) / 2,
-                        Math.min(overlay.toastClearance, cardArea.height - height - 24))
-            width: Math.min(360, overlay.width - 48)
-            implicitHeight: column.implicitHeight + 56
-            height: implicitHeight
-            radius: Theme.remapRadius(16)
-            color: Theme.drawsDark ? Theme.cardColor : "white"
-            opacity: 0
+        NumberAnimation on opacity {
+            from: 0
+            to: 1
+            duration: 800
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: overlay.easing
+        }
 
-            NumberAnimation on opacity {
-                from: 0
-                to: 1
-                duration: 800
-                easing.type: Easing.BezierSpline
-                easing.bezierCurve: overlay.easing
-            }
+        Flickable {
+            id: cardArea
+            objectName: "overlayCardArea"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: actions.top
+            anchors.leftMargin: 28
+            anchors.rightMargin: 28
+            // The pulsing badge grows past its box: the body's clip leaves it room.
+            anchors.topMargin: 16
+            anchors.bottomMargin: 16
+            contentWidth: width
+            contentHeight: column.implicitHeight + 12
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            interactive: contentHeight > height
+            // The hint that more of the step lies below.
+            ScrollBar.vertical: KitScrollBar { visible: cardArea.interactive }
 
             ColumnLayout {
                 id: column
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.margins: 28
+                y: 12
+                width: cardArea.width
                 spacing: 16
 
                 Rectangle {
@@ -205,106 +213,116 @@ FocusScope {
                     size: 48
                     color: "#4CAF50"
                 }
+            }
+        }
 
-                // The payment page once more: in the browser, or onto the clipboard (one under
-                // the other when they do not fit side by side).
-                GridLayout {
-                    id: linkButtons
-                    objectName: "linkButtons"
-                    visible: overlay.model.offersLink
-                    Layout.fillWidth: true
-                    columns: 2 * Math.max(openLink.implicitWidth, copyLink.implicitWidth)
-                             + columnSpacing <= width ? 2 : 1
-                    columnSpacing: 8
-                    rowSpacing: 6
-                    LinkButton {
-                        id: openLink
-                        objectName: "openLinkButton"
-                        label: overlay.model.openLinkLabel
-                        iconName: "open_in_new"
-                        onClicked: overlay.model.openLink()
-                    }
-                    LinkButton {
-                        id: copyLink
-                        objectName: "copyLinkButton"
-                        label: overlay.model.copyLinkLabel
-                        iconName: "content_copy"
-                        onClicked: overlay.model.copyLink()
-                    }
+        ColumnLayout {
+            id: actions
+            objectName: "overlayActions"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 28
+            anchors.rightMargin: 28
+            anchors.bottomMargin: 28
+            spacing: 16
+
+            // The payment page once more: in the browser, or onto the clipboard (one under
+            // the other when they do not fit side by side).
+            GridLayout {
+                id: linkButtons
+                objectName: "linkButtons"
+                visible: overlay.model.offersLink
+                Layout.fillWidth: true
+                columns: 2 * Math.max(openLink.implicitWidth, copyLink.implicitWidth)
+                         + columnSpacing <= width ? 2 : 1
+                columnSpacing: 8
+                rowSpacing: 6
+                LinkButton {
+                    id: openLink
+                    objectName: "openLinkButton"
+                    label: overlay.model.openLinkLabel
+                    iconName: "open_in_new"
+                    onClicked: overlay.model.openLink()
                 }
-
-                RowLayout {
-                    objectName: "waitingButtons"
-                    visible: overlay.model.waitingForPayment
-                    Layout.fillWidth: true
-                    Layout.topMargin: 4
-                    spacing: 10
-                    Button {
-                        objectName: "cancelPaymentButton"
-                        flat: true
-                        Layout.fillWidth: true
-                        implicitHeight: 44
-                        onClicked: overlay.model.cancel()
-                        contentItem: Text {
-                            text: overlay.model.cancelLabel
-                            font.pixelSize: 14
-                            font.weight: Font.DemiBold
-                            color: Theme.textSecondaryColor
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                            elide: Text.ElideRight
-                        }
-                        background: Rectangle {
-                            radius: Theme.remapRadius(12)
-                            color: parent.down || parent.hovered
-                                   ? Qt.rgba(Theme.textSecondaryColor.r, Theme.textSecondaryColor.g,
-                                             Theme.textSecondaryColor.b, 0.12)
-                                   : "transparent"
-                        }
-                    }
-                    Button {
-                        objectName: "paidButton"
-                        Layout.fillWidth: true
-                        implicitHeight: 44
-                        enabled: overlay.model.paidEnabled
-                        opacity: enabled ? 1 : 0.6
-                        onClicked: overlay.model.paid()
-                        contentItem: Text {
-                            text: overlay.model.paidLabel
-                            font.pixelSize: 14
-                            font.weight: Font.DemiBold
-                            color: Theme.onAccentColor
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                            elide: Text.ElideRight
-                        }
-                        background: Rectangle {
-                            radius: Theme.remapRadius(12)
-                            color: parent.down ? Qt.darker(Theme.accentColor, 1.15)
-                                               : Theme.accentColor
-                        }
-                    }
+                LinkButton {
+                    id: copyLink
+                    objectName: "copyLinkButton"
+                    label: overlay.model.copyLinkLabel
+                    iconName: "content_copy"
+                    onClicked: overlay.model.copyLink()
                 }
+            }
 
+            RowLayout {
+                objectName: "waitingButtons"
+                visible: overlay.model.waitingForPayment
+                Layout.fillWidth: true
+                spacing: 10
                 Button {
-                    objectName: "successConfirmButton"
-                    visible: overlay.model.succeeded
+                    objectName: "cancelPaymentButton"
+                    flat: true
                     Layout.fillWidth: true
-                    Layout.topMargin: 4
                     implicitHeight: 44
-                    onClicked: overlay.model.confirm()
+                    onClicked: overlay.model.cancel()
                     contentItem: Text {
-                        text: overlay.model.confirmLabel
+                        text: overlay.model.cancelLabel
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
-                        color: "white"
+                        color: Theme.textSecondaryColor
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
                     }
                     background: Rectangle {
                         radius: Theme.remapRadius(12)
-                        color: parent.down ? "#388E3C" : "#4CAF50"
+                        color: parent.down || parent.hovered
+                               ? Qt.rgba(Theme.textSecondaryColor.r, Theme.textSecondaryColor.g,
+                                         Theme.textSecondaryColor.b, 0.12)
+                               : "transparent"
                     }
+                }
+                Button {
+                    objectName: "paidButton"
+                    Layout.fillWidth: true
+                    implicitHeight: 44
+                    enabled: overlay.model.paidEnabled
+                    opacity: enabled ? 1 : 0.6
+                    onClicked: overlay.model.paid()
+                    contentItem: Text {
+                        text: overlay.model.paidLabel
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: Theme.onAccentColor
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
+                    background: Rectangle {
+                        radius: Theme.remapRadius(12)
+                        color: parent.down ? Qt.darker(Theme.accentColor, 1.15)
+                                           : Theme.accentColor
+                    }
+                }
+            }
+
+            Button {
+                objectName: "successConfirmButton"
+                visible: overlay.model.succeeded
+                Layout.fillWidth: true
+                implicitHeight: 44
+                onClicked: overlay.model.confirm()
+                contentItem: Text {
+                    text: overlay.model.confirmLabel
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: "white"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: Theme.remapRadius(12)
+                    color: parent.down ? "#388E3C" : "#4CAF50"
                 }
             }
         }

@@ -22,6 +22,8 @@ Item {
 
     MouseArea {
         objectName: "nodeLinePickerOutside"
+        // A scrim: a press beside the picker closes it.
+        property bool scrim: true
         anchors.fill: parent
         onClicked: picker.model.dismiss()
     }

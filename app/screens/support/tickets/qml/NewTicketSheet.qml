@@ -12,7 +12,7 @@ Rectangle {
     required property QtObject model
     property bool dark: false
 
-    implicitHeight: form.implicitHeight + 20 + 24
+    implicitHeight: form.implicitHeight + 20 + 14 + priorityRow.height + 14 + submit.height + 24
     radius: 20
     color: (Theme.revision, dark ? Theme.cardColor : Theme.remapColor("#FFFFFF"))
     // Only the top corners are round.
@@ -27,12 +27,18 @@ Rectangle {
     MouseArea { anchors.fill: parent }
 
     Flickable {
-        anchors.fill: parent
+        id: formArea
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
         anchors.topMargin: 20
-        anchors.bottomMargin: 24
+        anchors.bottom: priorityRow.top
+        anchors.bottomMargin: 14
         contentHeight: form.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        // The hint that more of the form lies below.
+        ScrollBar.vertical: KitScrollBar { visible: formArea.contentHeight > formArea.height }
 
         Column {
             id: form
@@ -150,113 +156,123 @@ Rectangle {
                     }
                 }
             }
+        }
+    }
 
-            Item {
-                width: parent.width
-                height: 40
-                Text {
-                    id: priorityLabel
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: sheet.model.texts.priority
-                    font.pixelSize: 14
-                    color: (Theme.revision, Theme.textPrimaryColor)
-                }
-                Row {
-                    id: segments
-                    anchors.left: priorityLabel.right
-                    anchors.leftMargin: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    readonly property real room: parent.width - priorityLabel.width - 12
-                                                 - (pictureSlot.visible ? pictureSlot.width + 12 : 0)
-                    Repeater {
-                        model: [sheet.model.texts.priorityLow, sheet.model.texts.priorityMedium,
-                                sheet.model.texts.priorityHigh]
-                        delegate: Rectangle {
-                            required property string modelData
-                            required property int index
-                            readonly property bool chosen: sheet.model.priority === index
-                            objectName: "newTicketPriority" + index
-                            width: segments.room / 3
-                            height: 34
-                            color: chosen ? Qt.rgba(Theme.accentColor.r, Theme.accentColor.g,
-                                                    Theme.accentColor.b, 0.15) : "transparent"
-                            border.width: 1
-                            border.color: (Theme.revision, chosen ? Theme.accentColor
-                                                                  : Theme.borderColor)
-                            radius: 8
-                            Text {
-                                anchors.fill: parent
-                                anchors.margins: 4
-                                horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
-                                fontSizeMode: Text.HorizontalFit
-                                minimumPixelSize: 10
-                                text: modelData
-                                font.pixelSize: 13
-                                color: (Theme.revision, chosen ? Theme.accentColor
-                                                               : Theme.textPrimaryColor)
-                            }
-                            MouseArea {
-                                anchors.fill: parent
-                                onClicked: sheet.model.priority = index
-                            }
-                        }
+    // The priority and Submit stay in sight below the form, which scrolls where the window is
+    // lower.
+    Item {
+        id: priorityRow
+        x: 20
+        width: parent.width - 40
+        height: 40
+        anchors.bottom: submit.top
+        anchors.bottomMargin: 14
+        Text {
+            id: priorityLabel
+            anchors.verticalCenter: parent.verticalCenter
+            text: sheet.model.texts.priority
+            font.pixelSize: 14
+            color: (Theme.revision, Theme.textPrimaryColor)
+        }
+        Row {
+            id: segments
+            anchors.left: priorityLabel.right
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            readonly property real room: parent.width - priorityLabel.width - 12
+                                         - (pictureSlot.visible ? pictureSlot.width + 12 : 0)
+            Repeater {
+                model: [sheet.model.texts.priorityLow, sheet.model.texts.priorityMedium,
+                        sheet.model.texts.priorityHigh]
+                delegate: Rectangle {
+                    required property string modelData
+                    required property int index
+                    readonly property bool chosen: sheet.model.priority === index
+                    objectName: "newTicketPriority" + index
+                    width: segments.room / 3
+                    height: 34
+                    color: chosen ? Qt.rgba(Theme.accentColor.r, Theme.accentColor.g,
+                                            Theme.accentColor.b, 0.15) : "transparent"
+                    border.width: 1
+                    border.color: (Theme.revision, chosen ? Theme.accentColor
+                                                          : Theme.borderColor)
+                    radius: 8
+                    Text {
+                        anchors.fill: parent
+                        anchors.margins: 4
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 10
+                        text: modelData
+                        font.pixelSize: 13
+                        color: (Theme.revision, chosen ? Theme.accentColor
+                                                       : Theme.textPrimaryColor)
                     }
-                }
-                Item {
-                    id: pictureSlot
-                    visible: sheet.model.canUpload
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 36
-                    height: 36
-                    AppBarIconButton {
-                        objectName: "newTicketUploadImage"
-                        anchors.centerIn: parent
-                        visible: !sheet.model.uploading
-                        icon: "image_outlined"
-                        ToolTip.visible: tipHover.hovered
-                        ToolTip.text: sheet.model.texts.uploadImage
-                        HoverHandler { id: tipHover }
-                        onClicked: sheet.model.uploadTicketImage()
-                    }
-                    KitProgressRing {
-                        anchors.centerIn: parent
-                        visible: sheet.model.uploading
-                        width: 20
-                        height: 20
-                        color: (Theme.revision, Theme.accentColor)
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: sheet.model.priority = index
                     }
                 }
             }
-
-            Rectangle {
-                objectName: "newTicketSubmit"
-                width: parent.width
-                height: 46
-                radius: (Theme.revision, Theme.remapRadius(12))
+        }
+        Item {
+            id: pictureSlot
+            visible: sheet.model.canUpload
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 36
+            height: 36
+            AppBarIconButton {
+                objectName: "newTicketUploadImage"
+                anchors.centerIn: parent
+                visible: !sheet.model.uploading
+                icon: "image_outlined"
+                ToolTip.visible: tipHover.hovered
+                ToolTip.text: sheet.model.texts.uploadImage
+                HoverHandler { id: tipHover }
+                onClicked: sheet.model.uploadTicketImage()
+            }
+            KitProgressRing {
+                anchors.centerIn: parent
+                visible: sheet.model.uploading
+                width: 20
+                height: 20
                 color: (Theme.revision, Theme.accentColor)
-                opacity: sheet.model.submitting ? 0.6 : 1
-                Text {
-                    anchors.centerIn: parent
-                    visible: !sheet.model.submitting
-                    text: sheet.model.texts.submitTicket
-                    font.pixelSize: 15
-                    font.weight: Font.DemiBold
-                    color: (Theme.revision, Theme.onAccentColor)
-                }
-                KitProgressRing {
-                    anchors.centerIn: parent
-                    visible: sheet.model.submitting
-                    width: 20
-                    height: 20
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: !sheet.model.submitting
-                    onClicked: sheet.model.submitTicket()
-                }
             }
+        }
+    }
+
+    Rectangle {
+        id: submit
+        objectName: "newTicketSubmit"
+        x: 20
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        width: parent.width - 40
+        height: 46
+        radius: (Theme.revision, Theme.remapRadius(12))
+        color: (Theme.revision, Theme.accentColor)
+        opacity: sheet.model.submitting ? 0.6 : 1
+        Text {
+            anchors.centerIn: parent
+            visible: !sheet.model.submitting
+            text: sheet.model.texts.submitTicket
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+            color: (Theme.revision, Theme.onAccentColor)
+        }
+        KitProgressRing {
+            anchors.centerIn: parent
+            visible: sheet.model.submitting
+            width: 20
+            height: 20
+        }
+        MouseArea {
+            anchors.fill: parent
+            enabled: !sheet.model.submitting
+            onClicked: sheet.model.submitTicket()
         }
     }
 }

@@ -174,6 +174,8 @@ Rectangle {
         visible: page.model.sheet !== null
         z: 5
         Rectangle {
+            // A scrim: what it covers is out of reach while the sheet is open.
+            property bool scrim: true
             anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 0.4)
             MouseArea {
