@@ -62,6 +62,7 @@ finish() {
   local rc=$?
   # A build still running behind a failed stage ends with the run.
   if [[ -n ${BEHIND_PID:-} ]] && kill -0 "$BEHIND_PID" 2>/dev/null; then kill_tree "$BEHIND_PID"; fi
+  if [[ -n ${BENCH_PID:-} ]] && kill -0 "$BENCH_PID" 2>/dev/null; then kill_tree "$BENCH_PID"; fi
   stage ""
   echo "== stage times"
   local i
@@ -130,18 +131,6 @@ scripts/gallery_check.sh build/dev
 # is done, so a loaded machine does not stretch their waits.
 stage "user journeys"
 run_ctest dev -j "$JOBS" -L journey
-# The still client costs nothing, on both renderers (the software scene graph offscreen, and
-# OpenGL on a virtual display): every page that must draw nothing draws no frame, a page with a
-# loop draws no faster than the display, and on OpenGL its processor time stays within
-# BENCH_CPU_MARGIN times its target (a debug build on a busy runner; memory is printed only).
-stage "still-client bench"
-(cd build/dev/bin && timeout --kill-after=30 900 ./bench_runner_idle \
-  --gate-margin "${BENCH_CPU_MARGIN:-4}") >build/dev/still_client_bench.log 2>&1 || {
-  cat build/dev/still_client_bench.log
-  exit 1
-}
-grep -E '^(==|page|resident|.*(ok|MISSED)$)' build/dev/still_client_bench.log || true
-
 # From here on the two sanitiser trees (fuzz, then asan) build behind the remaining dev stages,
 # at a lower priority, when the disk holds every tree at once: the root-view rounds keep one core
 # busy and the fuzz targets run for a fixed time, so the build takes the cores they leave.
@@ -187,11 +176,25 @@ if ! QT_QPA_PLATFORM=offscreen VUSK_TESTBED_BIN="$PWD/build/dev/bin" \
   exit 1
 fi
 
-[[ -n $BEHIND_PID ]] || drop_if_short 8 dev
-
-stage "fuzzing (build and run)"
+# The still client costs nothing, on both renderers (the software scene graph offscreen, and
+# OpenGL on a virtual display): every page that must draw nothing draws no frame, a page with a
+# loop draws no faster than the display, and on OpenGL its processor time stays within
+# BENCH_CPU_MARGIN times its target (a debug build on a busy runner; memory is printed only).
+# Frames and a process's own processor time do not depend on what else runs, so the bench runs
+# beside the fuzzing (which runs for a fixed time).
+stage "fuzzing, and the still-client bench beside it"
+(cd build/dev/bin && exec timeout --kill-after=30 900 ./bench_runner_idle \
+  --gate-margin "${BENCH_CPU_MARGIN:-4}") >build/dev/still_client_bench.log 2>&1 &
+BENCH_PID=$!
 wait_behind fuzz
 FUZZ_BUILD_JOBS="$JOBS" scripts/fuzz.sh
+if ! wait "$BENCH_PID"; then
+  cat build/dev/still_client_bench.log
+  echo "the still-client bench missed a target (above)"
+  exit 1
+fi
+BENCH_PID=""
+grep -E '^(==|page|resident|.*(ok|MISSED)$)' build/dev/still_client_bench.log || true
 [[ -n $BEHIND_PID ]] || drop_if_short 20 dev fuzz
 
 stage "asan build"
