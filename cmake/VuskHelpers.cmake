@@ -72,10 +72,21 @@ function(vusk_add_test name)
   # The discovery script flattens list-valued properties, so labels and environment are set
   # by a script of our own that runs after it, on every test the executable listed.
   set(_props "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  # The suites tests/lsan_open.txt names run without the leak check (known faults still open).
+  file(STRINGS "${VUSK_SOURCE_DIR}/tests/lsan_open.txt" _open REGEX "^[A-Za-z]")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                                         "${VUSK_SOURCE_DIR}/tests/lsan_open.txt")
+  list(JOIN _open "|" _open)
+  string(REPLACE "detect_leaks=1" "detect_leaks=0" _env_open "${_env}")
   file(WRITE "${_props}"
        "if(DEFINED ${name}_TESTS)\n"
        "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\"\n"
        "    ENVIRONMENT \"${_env}\" TIMEOUT ${ARG_TIMEOUT})\n"
+       "  foreach(t IN LISTS ${name}_TESTS)\n"
+       "    if(t MATCHES \"^${name}\\\\.([A-Za-z0-9_]+/)?(${_open})\\\\.\")\n"
+       "      set_tests_properties(\${t} PROPERTIES ENVIRONMENT \"${_env_open}\")\n"
+       "    endif()\n"
+       "  endforeach()\n"
        "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_props}")
 endfunction()

@@ -22,6 +22,9 @@ OUT=$BUILD/whole_runs
 rm -rf "$OUT"
 mkdir -p "$OUT"
 export QT_QPA_PLATFORM=offscreen VUSK_TESTBED_BIN="$PWD/$BUILD/bin"
+# A whole run looks for what two cases do to each other (the address checks); leaks are each
+# case's own and are checked case by case, where a report names the case that leaked.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # The limit of one whole program: the longest ones run their cases one after another.
 LIMIT=${WHOLE_RUN_LIMIT:-1500}
 

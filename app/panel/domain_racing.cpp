@@ -6,6 +6,7 @@
 #include <QSslError>
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
@@ -326,7 +327,9 @@ QCoro::Task<QList<DomainRacingResult>> DomainRacer::racePanelDomainsFull(
     if (full->collectionDone) return;
     full->collectionDone = true;
     full->early->open();
-    if (full->onCollected) full->onCollected();
+    // Taken out first: the delivery runs once, and nothing it holds stays with the state.
+    const std::function<void()> collected = std::exchange(full->onCollected, nullptr);
+    if (collected) collected();
   };
   full->timer = clock_.schedule(kFullRaceLimit, endCollection);
   Clock* clock = &clock_;
@@ -372,7 +375,11 @@ QCoro::Task<QList<DomainRacingResult>> DomainRacer::racePanelDomainsFull(
   const QList<DomainRacingResult> early = sorted(full->reachable);
   log().info(QStringLiteral("[域名竞速] 提前返回 ") + QString::number(early.size()) +
              QStringLiteral(" 个可达域名，后台继续收集..."));
-  auto deliver = [full, total, onComplete, sorted] {
+  // The state holds the delivery until the collection ends, so the delivery holds the state
+  // weakly: a collection that never ends (its clock gone first) leaves no cycle behind.
+  auto deliver = [weak = std::weak_ptr<Full>(full), total, onComplete, sorted] {
+    const std::shared_ptr<Full> full = weak.lock();
+    if (!full) return;
     const QList<DomainRacingResult> all = sorted(full->reachable);
     log().info(QStringLiteral("[域名竞速] 后台收集完成：") + QString::number(all.size()) + u'/' +
                QString::number(total) + QStringLiteral(" 可达"));
