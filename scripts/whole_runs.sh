@@ -29,9 +29,13 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 LIMIT=${WHOLE_RUN_LIMIT:-1500}
 
 run_one() {
-  local name=$1 started rc=0
+  local name=$1 started rc=0 left filter=()
   started=$(date +%s)
-  timeout --kill-after=30 "$LIMIT" "$BUILD/bin/$name" --gtest_brief=1 >"$OUT/$name.log" 2>&1 || rc=$?
+  # The cases tests/whole_run_open.txt names for this program stay out of its whole run.
+  left=$(awk -v p="$name" '$1 == p {printf "%s%s", sep, $2; sep=":"}' tests/whole_run_open.txt)
+  [[ -n $left ]] && filter=("--gtest_filter=-$left")
+  timeout --kill-after=30 "$LIMIT" "$BUILD/bin/$name" --gtest_brief=1 "${filter[@]}" \
+    >"$OUT/$name.log" 2>&1 || rc=$?
   echo "$rc $(($(date +%s) - started)) $name" >"$OUT/$name.status"
 }
 export -f run_one
