@@ -534,7 +534,17 @@ class Driver : public QObject {
     // The topmost of the matching items that takes input: painted last, enabled, and not
     // covered there by something else that would take the click.
     const Found* target = nullptr;
-    for (auto it = found.rbegin(); it != found.rend(); ++it)
+    // A click whose pointer has been moved presses the item it moved to, if that is still
+    // there (the move itself may bring up something matching too, such as a tooltip).
+    if (op == "click" && hoverItem_)
+      for (const Found& f : found)
+        if (f.item == hoverItem_ && f.item->isEnabled() &&
+            f.shownRect.center().toPoint() == hoverAt_ &&
+            !coveredAt(window, f.item, f.shownRect.center())) {
+          target = &f;
+          break;
+        }
+    for (auto it = found.rbegin(); !target && it != found.rend(); ++it)
       if (it->item && it->item->isEnabled() &&
           !coveredAt(window, it->item, it->shownRect.center())) {
         target = &*it;
@@ -550,11 +560,20 @@ class Driver : public QObject {
       // arrives, and the press would land on whatever took its place).
       if (!settledAt(window, *target)) return std::nullopt;
       const QPoint at = target->shownRect.center().toPoint();
+      // The pointer goes there first. Moving it lets the client run (QTest processes events
+      // after the move), and what the frame showed may be gone by then (a page that replaced
+      // it while a sign-out ended): the press waits for a poll that finds the same item there.
+      if (hoverItem_ != target->item || hoverAt_ != at) {
+        QTest::mouseMove(window, at);
+        hoverItem_ = target->item;
+        hoverAt_ = at;
+        return std::nullopt;
+      }
       trace(op, *target, at);
       const Qt::MouseButton button =
           c.value("button", "") == "secondary" ? Qt::RightButton : Qt::LeftButton;
-      QTest::mouseMove(window, at);
       QTest::mouseClick(window, button, Qt::NoModifier, at);
+      hoverItem_ = nullptr;
       return std::string();
     }
     // Typing: the user clicks the field the text names (the text inside it, or the field just
@@ -717,6 +736,7 @@ class Driver : public QObject {
     }
     current_.reset();
     settleItem_ = nullptr;
+    hoverItem_ = nullptr;
     typeProblem_.clear();
     writeLine(fd_, reply);
   }
@@ -739,6 +759,8 @@ class Driver : public QObject {
   std::atomic<long> drawn_{0};  // every frame the window drew (on the render thread)
   QPointer<QQuickItem> settleItem_;  // the item the current click last found
   long settleDrawn_ = 0;
+  QPointer<QQuickItem> hoverItem_;  // where the pointer was moved for the current click
+  QPoint hoverAt_;
   std::optional<long> frameReply_;
   std::optional<nlohmann::json> placeReply_;  // where a "place" command found its item
   std::string placeSeen_;                      // where the current one last saw it
