@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build ccache g++ clang pkg-config
+  cmake ninja-build ccache g++ clang lld pkg-config
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev qt6-declarative-dev qt6-websockets-dev qt6-svg-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
