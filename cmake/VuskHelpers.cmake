@@ -137,15 +137,3 @@ function(vusk_screen_tests screen)
     endif()
   endforeach()
 endfunction()
-
-# vusk_journey_driver_sources(<out-var>)
-# The sources of the journeys' driver (the client as Vusk runs it, its stand-in peers, the
-# channel that steers it, a virtual X display), without the stories: the benches that drive the
-# client the way the journeys do build them into their own programs.
-function(vusk_journey_driver_sources out)
-  set(_j "${PROJECT_SOURCE_DIR}/tests/journeys")
-  set(${out}
-      ${_j}/journey.cpp ${_j}/journey_run.cpp ${_j}/journey_peers.cpp ${_j}/client_driver.cpp
-      ${_j}/channel.cpp ${_j}/x_display.cpp ${PROJECT_SOURCE_DIR}/tests/support/free_port.cpp
-      PARENT_SCOPE)
-endfunction()
