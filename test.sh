@@ -61,7 +61,12 @@ kill_tree() { # <pid>: the process and everything it started
 finish() {
   local rc=$?
   # A build still running behind a failed stage ends with the run.
-  if [[ -n ${BEHIND_PID:-} ]] && kill -0 "$BEHIND_PID" 2>/dev/null; then kill_tree "$BEHIND_PID"; fi
+  if [[ -n ${BEHIND_PID:-} ]] && kill -0 "$BEHIND_PID" 2>/dev/null; then
+    kill_tree "$BEHIND_PID"
+    # Its group may be held (the journeys' stage): a held process takes the signal once let go.
+    kill -TERM -- "-$BEHIND_PID" 2>/dev/null || true
+    kill -CONT -- "-$BEHIND_PID" 2>/dev/null || true
+  fi
   if [[ -n ${BENCH_PID:-} ]] && kill -0 "$BENCH_PID" 2>/dev/null; then kill_tree "$BENCH_PID"; fi
   stage ""
   echo "== stage times"
@@ -120,30 +125,23 @@ rm -f build/dev/skipped_tests.txt build/asan/skipped_tests.txt
 stage "dev build"
 cmake --preset dev -DVUSK_WERROR="$WERROR"
 cmake --build --preset dev -j "$JOBS"
-stage "dev tests"
-run_ctest dev -j "$JOBS" -LE journey
-# Every gallery page in the four languages at 900x680 and 380x400, light and dark, walked for
-# what is out of reach, cut, faint, too small, of two faces or off-screen; a finding neither
-# list under tools/gallery/check/ names fails.
-stage "gallery layout check"
-scripts/gallery_check.sh build/dev
-# The user journeys drive the whole client with real-time step limits: they run once the rest
-# is done, so a loaded machine does not stretch their waits.
-stage "user journeys"
-run_ctest dev -j "$JOBS" -L journey
 # From here on the two sanitiser trees (fuzz, then asan) build behind the remaining dev stages,
-# at a lower priority, when the disk holds every tree at once: the root-view rounds keep one core
-# busy and the fuzz targets run for a fixed time, so the build takes the cores they leave.
+# at a lower priority, when the disk holds every tree at once: the tests, the layout check and
+# the root-view rounds leave cores idle while they wait, and the fuzz targets run for a fixed
+# time, so the build takes the cores they leave. It is held while the journeys run (their steps
+# have real-time limits).
 BEHIND_PID=""
 BEHIND_LOG=build/behind_build.log
 rm -f build/.fuzz_built build/.asan_built
 build_behind() {
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
   local rc=0
-  { cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$JOBS"; } || rc=$?
+  # No new compile while the machine's load is above its job count: the tests beside it keep
+  # their share of the processors and of the memory.
+  { cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$JOBS" -- -l "$JOBS"; } || rc=$?
   echo "$rc" >build/.fuzz_built
   rc=0
-  { cmake --preset asan >/dev/null && cmake --build --preset asan -j "$JOBS"; } || rc=$?
+  { cmake --preset asan >/dev/null && cmake --build --preset asan -j "$JOBS" -- -l "$JOBS"; } || rc=$?
   echo "$rc" >build/.asan_built
 }
 wait_behind() { # <tree>: waits for its build behind and fails when it failed
@@ -161,11 +159,30 @@ wait_behind() { # <tree>: waits for its build behind and fails when it failed
 }
 if [ "$(free_kb)" -ge $((40 * 1024 * 1024)) ]; then
   echo "== the fuzz and asan trees build behind (log: $BEHIND_LOG)"
+  # A process group of its own (job control on for the start), so the whole build can be held
+  # and let go at once, and runs below the tests' priority.
+  set -m
   build_behind >"$BEHIND_LOG" 2>&1 &
   BEHIND_PID=$!
-  renice -n 10 -p "$BEHIND_PID" >/dev/null 2>&1 || true
+  set +m
+  renice -n 10 -g "$BEHIND_PID" >/dev/null 2>&1 || true
 fi
+hold_behind() { [[ -z $BEHIND_PID ]] || kill -STOP -- "-$BEHIND_PID" 2>/dev/null || true; }
+release_behind() { [[ -z $BEHIND_PID ]] || kill -CONT -- "-$BEHIND_PID" 2>/dev/null || true; }
 
+stage "dev tests"
+run_ctest dev -j "$JOBS" -LE journey
+# Every gallery page in the four languages at 900x680 and 380x400, light and dark, walked for
+# what is out of reach, cut, faint, too small, of two faces or off-screen; a finding neither
+# list under tools/gallery/check/ names fails.
+stage "gallery layout check"
+scripts/gallery_check.sh build/dev
+# The user journeys drive the whole client with real-time step limits: they run once the rest
+# is done, so a loaded machine does not stretch their waits.
+stage "user journeys"
+hold_behind
+run_ctest dev -j "$JOBS" -L journey
+release_behind
 # The shell's root-view cases each start and tear down the whole client; ten rounds of them in
 # one process show work a case leaves behind that acts on the next one.
 stage "root view, 10 rounds in one process"
