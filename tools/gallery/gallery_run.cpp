@@ -16,11 +16,15 @@
 #include <QSGRendererInterface>
 #include <QSaveFile>
 #include <memory>
+#include <optional>
 
 #include "foundation/clock.h"
+#include "gallery_client.h"
 #include "gallery_fixture.h"
 #include "l10n/app_locale.h"
 #include "l10n/catalogue_message_source.h"
+#include "state/app_holders.h"
+#include "state/global_app_state.h"
 #include "support/qml_warnings.h"
 #include "ui_kit/text/language_fonts.h"
 #include "ui_kit/theme/app_theme.h"
@@ -166,10 +170,46 @@ struct Shot {
   }
 };
 
+// What the process keeps beside the containers: the app state and settings a new container
+// starts from (a container's writes reach them), and the lists' scroll offsets and measured rows.
+// Each shot starts from what its needs bring, whatever an earlier shot left there: a state that
+// needs nothing sees a first start, a signed-in one what the gallery's client holds. What was
+// there is put back when the shot is done.
+class SeededProcessState {
+ public:
+  SeededProcessState(GalleryFixture& fixture, Needs needs)
+      : appState_(globalAppState().appState), config_(globalAppState().config) {
+    GlobalAppState& g = globalAppState();
+    g.resetPageCaches();
+    CompositionClient* client = needs == Needs::nothing ? nullptr : fixture.ownClient();
+    if (client) {
+      g.appState = client->container().read(holders::appStateHolder);
+      g.config = client->container().read(holders::configHolder);
+    } else {
+      g.appState = AppState{};
+      g.config = defaultConfig();
+    }
+  }
+  ~SeededProcessState() {
+    GlobalAppState& g = globalAppState();
+    g.appState = std::move(appState_);
+    g.config = std::move(config_);
+    g.resetPageCaches();
+  }
+  SeededProcessState(const SeededProcessState&) = delete;
+  SeededProcessState& operator=(const SeededProcessState&) = delete;
+
+ private:
+  AppState appState_;
+  Config config_;
+};
+
 ShotResult shoot(const GalleryPage& page, const GalleryState& state, const GalleryOptions& o,
                  const QString& skin, QSize size, GalleryFixture& fixture, Clock& wall) {
   ShotResult r{page.id, state.name, skin, size, page.glass, {}, {}};
   test::QmlWarningCollector warnings;
+  // Outlives the shot's parts: what they write to the process on their way out is put back too.
+  std::optional<SeededProcessState> seeded;
   auto shot = std::make_unique<Shot>(fixture, o, skin, size);
   ShotContext& ctx = shot->ctx;
   ctx.state = state.name;
@@ -185,6 +225,7 @@ ShotResult shoot(const GalleryPage& page, const GalleryState& state, const Galle
     keepIfTimedOut();
     return r;
   }
+  seeded.emplace(fixture, state.needs);
   try {
     if (page.factory) shot->model = page.factory(ctx);
   } catch (const std::exception& e) {
