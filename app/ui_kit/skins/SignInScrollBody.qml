@@ -9,7 +9,8 @@ import Vusk.UiKit
 // gives way, so that the form, its button and the register row come first. Where even that is
 // not enough (a failure card over the button in the smallest window), the body opens scrolled
 // just far enough down that the login control (the item named "primaryButtonSlot") lies in
-// the first screen, with what is above it right over it.
+// the first screen, with what is above it right over it, and the register row below it (named
+// "footerSlot") whole or not at all.
 Flickable {
     id: body
     objectName: "signInBody"
@@ -150,15 +151,26 @@ Flickable {
         }
         return false;
     }
-    // The least scroll that shows the login control whole (none when it shows at the top).
+    // The least scroll that shows the login control whole (none when it shows at the top); the
+    // register row under it then shows whole or not at all, a sliver of it at the edge reading
+    // as cut.
     function keepButtonInView() {
         if (body.userScrolled || body.height <= 0 || body.focusInForm())
             return;
         const button = body.namedItem(column, "primaryButtonSlot", 3);
         if (!button || !button.visible)
             return;
-        const bottom = button.mapToItem(column, 0, button.height).y + column.y + body.buttonMargin;
-        const wanted = Math.max(0, Math.min(bottom - body.height, body.contentHeight - body.height));
+        const topOf = item => item.mapToItem(column, 0, 0).y + column.y;
+        const scrollFor = bottom => Math.max(0, Math.min(bottom + body.buttonMargin - body.height,
+                                                         body.contentHeight - body.height));
+        let wanted = scrollFor(topOf(button) + button.height);
+        const footer = body.namedItem(column, "footerSlot", 3);
+        if (footer && footer.visible) {
+            const edge = wanted + body.height;
+            const top = topOf(footer);
+            if (top < edge && top + footer.height > edge)
+                wanted = scrollFor(top + footer.height);
+        }
         if (Math.abs(body.contentY - wanted) > 0.5)
             body.contentY = wanted;
     }

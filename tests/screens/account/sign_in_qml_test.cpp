@@ -225,7 +225,8 @@ Item {
 
 // At the smallest window a failure card (the start-up's, with the probe's hint, or the
 // unreadable configuration's) and the login control both lie in the first screen, below the
-// title bar, in every skin, theme and language, the card's text whole.
+// title bar, in every skin, theme and language, the card's text whole; the register row below
+// shows whole or not at all.
 TEST_F(SignInQmlTest, AtTheSmallestWindowTheFailureCardAndTheLoginControlAreInTheFirstScreen) {
   SignInPageFacts unreachable;
   unreachable.startup = SignInStartup::failed;
@@ -277,6 +278,11 @@ TEST_F(SignInQmlTest, AtTheSmallestWindowTheFailureCardAndTheLoginControlAreInTh
           EXPECT_TRUE(firstScreen.contains(box(card))) << "failure card at " << where(card);
           EXPECT_FALSE(text->property("truncated").toBool());
           EXPECT_TRUE(box(card).contains(box(text))) << "card text at " << where(text);
+          // The register row shows whole or not at all, never a sliver at the edge.
+          QQuickItem* footer = visualChild(root, "footerSlot");
+          ASSERT_TRUE(footer);
+          EXPECT_TRUE(firstScreen.contains(box(footer)) || !firstScreen.intersects(box(footer)))
+              << "register row at " << where(footer);
           loaded.object.reset();
           QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
