@@ -57,6 +57,12 @@ QCoro::Task<void> WindowListener::onWindowEvent(QString name) {
 }
 
 QCoro::Task<void> WindowListener::handleWindowClose() {
+  return close(container_.read(holders::appSettingProvider).minimizeOnExit);
+}
+
+QCoro::Task<void> WindowListener::closeToBackground() { return close(true); }
+
+QCoro::Task<void> WindowListener::close(bool hideAsked) {
   if (container_.read(holders::backBlockProvider)) co_return;
   // Hidden or minimised with no notification area, the window would leave the user no way to
   // end the client: then the close quits.
@@ -65,7 +71,7 @@ QCoro::Task<void> WindowListener::handleWindowClose() {
     noTrayLogged_ = true;
     appLog(QStringLiteral("[tray] 系统托盘不可用,关闭窗口即退出"));
   }
-  if (!container_.read(holders::appSettingProvider).minimizeOnExit || !trayAvailable) {
+  if (!hideAsked || !trayAvailable) {
     co_await quit_.requestQuit(QuitSource::windowClose);
     co_return;
   }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The listener of the main window's events: geometry into the settings document, the save and
-// the render pause on minimise, resume on focus and restore, and the close that either quits or
-// hides the client to the tray (with no tray to come back from, it quits).
+// the render pause on minimise, resume on focus and restore, and the two closes (the title bar's
+// and Ctrl+W's) that either quit or hide the client to the tray (with no tray to come back from,
+// both quit).
 
 #include <QString>
 #include <functional>
@@ -43,7 +44,11 @@ class WindowListener {
   // Dispatches one event by name; events this listener does not handle are ignored.
   QCoro::Task<void> onWindowEvent(QString name);
 
+  // The title bar's close: hides to the tray with minimizeOnExit on, otherwise quits.
   QCoro::Task<void> handleWindowClose();
+  // Ctrl+W: hides to the tray whatever minimizeOnExit says. Both closes do nothing while the
+  // current view must not be left (`backBlock`), and both quit without a tray.
+  QCoro::Task<void> closeToBackground();
   void onWindowFocus();
   void onWindowMinimized();
   void onWindowRestored();
@@ -54,6 +59,9 @@ class WindowListener {
   void scheduleSavePreferences();
 
  private:
+  // The one close rule: quits unless a hide is asked for and a tray can bring the window back.
+  QCoro::Task<void> close(bool hideAsked);
+
   state::Container& container_;
   WindowController& controller_;
   Debouncer& debouncer_;

@@ -1120,24 +1120,38 @@ Journey pushedPageTitleBar() {
   return j;
 }
 
-// With no notification area to come back from (the journeys have none), the title bar's close
-// quits the client: it ends with 0 and takes its core with it.
+// Signed in with the core running, the user closes the window by `close`; with no notification
+// area to come back from (the journeys have none) that quits the client: it ends with 0 and
+// takes its core with it.
+std::vector<Step> quitsWithoutTray(Step close) {
+  return signedIn() +
+         std::vector<Step>{
+             expect("core-runs", "the stand-in core runs",
+                    [](World& w) { return w.coreRunning() ? "" : "no core"; })
+                 .within(30s),
+             std::move(close),
+             clientEnds("client-ended"),
+             expect("core-stopped", "no stand-in core runs",
+                    [](World& w) { return w.coreRunning() ? "the core still runs" : ""; }),
+         };
+}
+
 Journey closeQuitsWithoutTray() {
   Journey j;
   j.id = "close-quits-without-tray";
   j.story = "with no tray, the title bar's close ends the client and its core";
   j.languages = {QStringLiteral("en"), QStringLiteral("ja")};
-  j.steps = signedIn() + std::vector<Step>{
-                             expect("core-runs", "the stand-in core runs",
-                                    [](World& w) { return w.coreRunning() ? "" : "no core"; })
-                                 .within(30s),
-                             click("title-bar-close", t("close")),
-                             clientEnds("client-ended"),
-                             expect("core-stopped", "no stand-in core runs",
-                                    [](World& w) {
-                                      return w.coreRunning() ? "the core still runs" : "";
-                                    }),
-                         };
+  j.steps = quitsWithoutTray(click("title-bar-close", t("close")));
+  return j;
+}
+
+// Ctrl+W follows the title bar's close: hidden, the window could not be brought back.
+Journey ctrlWQuitsWithoutTray() {
+  Journey j;
+  j.id = "ctrl-w-quits-without-tray";
+  j.story = "with no tray, Ctrl+W ends the client and its core, as the title bar's close does";
+  j.languages = {QStringLiteral("en"), QStringLiteral("ru")};
+  j.steps = quitsWithoutTray(press("ctrl-w", (Qt::CTRL | Qt::Key_W).toCombined()));
   return j;
 }
 
@@ -1708,12 +1722,13 @@ Journey dnsConflict() {
 }
 
 // While the logs page searches, Ctrl+W leaves the window where it is; once search is closed it
-// hides the window.
+// closes the window, which with no tray to come back from (the journeys have none) quits.
 Journey heldClose() {
   Journey j;
   j.id = "held-close";
   j.story =
-      "the logs page in search: Ctrl+W does nothing; with search closed Ctrl+W hides the window";
+      "the logs page in search: Ctrl+W does nothing; with search closed Ctrl+W closes the "
+      "window (with no tray, the client ends)";
   std::vector<Step> steps = signedIn() + std::vector<Step>{
                                              click("user-centre", t("userCenter")),
                                              click("settings", t("mineToolSettings")),
@@ -1738,7 +1753,7 @@ Journey heldClose() {
                       click("search-left", t("back")),
                       gone("search-closed", t("back")),
                       press("ctrl-w", (Qt::CTRL | Qt::Key_W).toCombined()),
-                      windowHidden("window-hidden"),
+                      clientEnds("client-ended"),
                   };
   j.steps = std::move(steps);
   return j;
@@ -2115,6 +2130,7 @@ const std::vector<Journey>& allJourneys() {
       minimisedStill(),
       pushedPageTitleBar(),
       closeQuitsWithoutTray(),
+      ctrlWQuitsWithoutTray(),
       mailLinkSheetCloses(),
       entryPagesTitleBar(),
       pushedPageBackdrop(),

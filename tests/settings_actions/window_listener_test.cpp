@@ -1,5 +1,6 @@
 // The main window's events: what minimise, restore and focus log and when rendering pauses,
-// the close that hides to the tray (or quits, or does nothing while a page blocks leaving),
+// the title bar's close and Ctrl+W that hide to the tray (or quit, or do nothing while a page
+// blocks leaving),
 // and the geometry that moves and resizes commit.
 
 #include "settings_actions/window_listener.h"
@@ -158,6 +159,48 @@ TEST_F(WindowEvents, CloseWithoutATrayQuits) {
   setAppStateField(container, &AppState::backBlock, true);
   event("close");
   EXPECT_EQ(quits, 2);
+}
+
+// Ctrl+W follows the title bar's close rule but asks for a hide whatever minimizeOnExit says:
+// with a tray it saves (debounced) and hides; with none it quits as the close does; while the
+// current view must not be left it does nothing.
+TEST_F(WindowEvents, CtrlWHidesWithATrayAndQuitsWithout) {
+  struct Case {
+    const char* name;
+    bool tray;
+    bool minimizeOnExit;
+    bool backBlock;
+    QStringList windowCalls;
+    int quits;
+    size_t saves;
+  };
+  const QStringList hidden{"hide", "skipTaskbar:true"};
+  const std::vector<Case> cases = {
+      {"tray, minimise on exit", true, true, false, hidden, 0, 1},
+      {"tray, quit on exit", true, false, false, hidden, 0, 1},
+      {"no tray", false, true, false, {}, 1, 0},
+      {"no tray, quit on exit", false, false, false, {}, 1, 0},
+      {"tray, back blocked", true, true, true, {}, 0, 0},
+      {"no tray, back blocked", false, true, true, {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    listener_.reset();
+    wm.calls.clear();
+    saves.clear();
+    quits = 0;
+    quit.sources.clear();
+    tray.available = c.tray;
+    setMinimizeOnExit(c.minimizeOnExit);
+    setAppStateField(container, &AppState::backBlock, c.backBlock);
+    test::awaitTask(listener().closeToBackground());
+    clock.advance(600ms);
+    EXPECT_EQ(wm.calls, c.windowCalls) << c.name;
+    EXPECT_EQ(quits, c.quits) << c.name;
+    if (c.quits > 0) {
+      EXPECT_EQ(quit.sources, std::vector<QuitSource>{QuitSource::windowClose}) << c.name;
+    }
+    EXPECT_EQ(saves.size(), c.saves) << c.name;
+  }
 }
 
 TEST_F(WindowEvents, MovesChangeOnlyThePositionAndResizesOnlyTheSize) {

@@ -1010,6 +1010,29 @@ TEST_F(RootAppViewTest, TheRunnersWindowEventsAndTerminateRequestReachTheClient)
   EXPECT_FALSE(hub.hasHandler(kWindowExtChannel));
 }
 
+// Ctrl+W over the running app takes the title bar's close rule: with no notification area (this
+// assembly has none) it quits the client, the window destroyed and never hidden.
+TEST_F(RootAppViewTest, CtrlWWithoutATrayQuitsTheClient) {
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  QQuickWindow* window = view->window();
+  ASSERT_TRUE(window);
+  window->show();
+  window->requestActivate();
+  settle();
+  windows.calls.clear();
+  QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+  for (int i = 0; i < 600 && !windows.calls.contains(QStringLiteral("destroy")); ++i) {
+    settle();
+    clock.advance(50ms);
+  }
+  EXPECT_TRUE(windows.calls.contains(QStringLiteral("destroy")))
+      << windows.calls.join(' ').toStdString();
+  EXPECT_FALSE(windows.calls.contains(QStringLiteral("hide")));
+  settlePanelReads();
+  stopAndRelease();
+}
+
 // The default assembly takes the notification area the runner handed over: the shell's tray
 // makes its icon there.
 TEST_F(RootAppViewTest, TheDefaultAssemblyTakesTheHandedOverTray) {

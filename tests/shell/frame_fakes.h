@@ -9,28 +9,19 @@
 
 namespace vusk::shell::test_fakes {
 
-// The save and the hide of Ctrl+W, in the order they ran.
-class RecordingTrayClose : public TrayCloseSteps {
- public:
-  QCoro::Task<void> scheduleSavePreferences() override {
-    steps << "save";
-    co_return;
-  }
-  QCoro::Task<void> hideWindow() override {
-    steps << "hide";
-    co_return;
-  }
-  QStringList steps;
-};
-
-// The close button's road, counted.
+// The close button's road and Ctrl+W's, counted apart.
 class CountingClose : public WindowCloseHandler {
  public:
   QCoro::Task<void> handleWindowClose() override {
     ++closes;
     co_return;
   }
+  QCoro::Task<void> closeToBackground() override {
+    ++backgrounds;
+    co_return;
+  }
   int closes = 0;
+  int backgrounds = 0;
 };
 
 }  // namespace vusk::shell::test_fakes

@@ -24,7 +24,6 @@ namespace vusk::shell {
 namespace {
 
 using test_fakes::CountingClose;
-using test_fakes::RecordingTrayClose;
 
 QUrl shellQml(const char* file) {
   return QUrl(QStringLiteral("qrc:/Vusk/Shell/qml/") + QLatin1String(file));
@@ -176,18 +175,14 @@ class FrameLayerQmlTest : public ::testing::Test {
 
   test::FakeWindowManager wm;
   CountingClose close;
-  state::Container container;
-  RecordingTrayClose tray;
-  FrameLayerModel model{wm, close, container, tray};
+  FrameLayerModel model{wm, close};
   QQmlEngine engine;
 };
 
 TEST(FrameQmlLoadTest, EachLayerLoadsWithoutWarnings) {
   test::FakeWindowManager wm;
   CountingClose close;
-  state::Container frameState;
-  RecordingTrayClose tray;
-  FrameLayerModel frame(wm, close, frameState, tray);
+  FrameLayerModel frame(wm, close);
   test::expectQmlLoadsClean(shellQml("FrameLayer.qml"),
                             {{QStringLiteral("model"), QVariant::fromValue<QObject*>(&frame)}});
   test::expectQmlLoadsClean(shellQml("BadgeLayer.qml"), {{QStringLiteral("preRelease"), true}});
@@ -314,20 +309,19 @@ TEST_F(FrameLayerQmlTest, TheButtonsRunTheirActions) {
   EXPECT_EQ(wm.calls, QStringList{"isFullScreen"});
 }
 
-TEST_F(FrameLayerQmlTest, CtrlWHidesToTheTrayUnlessTheViewMustNotBeLeft) {
+// Ctrl+W takes the close handler's background road, not the close button's (what that road
+// does, hide or quit, is the window listener's).
+TEST_F(FrameLayerQmlTest, CtrlWTakesTheBackgroundClose) {
   ShownWindow w = showFrame();
   ASSERT_TRUE(w.window);
   w.window->requestActivate();
-  setAppStateField(container, &AppState::backBlock, true);
-  QTest::keyClick(w.window, Qt::Key_W, Qt::ControlModifier);
-  EXPECT_TRUE(tray.steps.isEmpty());
-  setAppStateField(container, &AppState::backBlock, false);
   // Exactly Ctrl+W: with Shift or Alt held as well nothing happens.
   QTest::keyClick(w.window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
   QTest::keyClick(w.window, Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
-  EXPECT_TRUE(tray.steps.isEmpty());
+  EXPECT_EQ(close.backgrounds, 0);
   QTest::keyClick(w.window, Qt::Key_W, Qt::ControlModifier);
-  EXPECT_EQ(tray.steps, (QStringList{"save", "hide"}));
+  EXPECT_EQ(close.backgrounds, 1);
+  EXPECT_EQ(close.closes, 0);
 }
 
 TEST(BadgeLayerQmlTest, TheRibbonShowsOnlyForAPreRelease) {

@@ -17,8 +17,6 @@
 namespace vusk::shell {
 namespace {
 
-using test_fakes::RecordingTrayClose;
-
 using namespace std::chrono_literals;
 
 TEST(WindowFrameTest, ToggleMaximizeFlipsTheWindowAndReadsTheAnswerBack) {
@@ -111,18 +109,6 @@ TEST(ResizeEdgesTest, HandlesSitAtTheEdgesWithTheirCursors) {
     EXPECT_EQ(resizeEdgeFromName(name), c.edge);
   }
   EXPECT_EQ(resizeEdgeFromName(QStringLiteral("middle")), std::nullopt);
-}
-
-TEST(CloseToTrayTest, SavesThenHidesUnlessTheViewMustNotBeLeft) {
-  state::Container container;
-  RecordingTrayClose steps;
-  setAppStateField(container, &AppState::backBlock, true);
-  test::awaitTask(closeToTray(container, steps));
-  EXPECT_TRUE(steps.steps.isEmpty());
-
-  setAppStateField(container, &AppState::backBlock, false);
-  test::awaitTask(closeToTray(container, steps));
-  EXPECT_EQ(steps.steps, (QStringList{"save", "hide"}));
 }
 
 class RecordingList : public ListenerList {

@@ -1,11 +1,12 @@
 // The skinned sign-in layouts' looks: which layout each skin takes, the page colour and the app
 // bar's system style per brightness (shield always dark, orb's light page white), the
-// palette tokens each layout reads and the buttons' colours.
+// palette tokens each layout reads, the buttons' colours and the links' contrast on a dark page.
 
 #include <gtest/gtest.h>
 
 #include "settings_actions/settings_holders.h"
 #include "ui_kit/skins/sign_in_layouts.h"
+#include "ui_kit/skins/skin_answers.h"
 #include "ui_kit/theme/brand_colour.h"
 #include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/palettes.h"
@@ -90,6 +91,25 @@ TEST_F(SignInLayoutsTest, PageColoursAndSystemStylesFollowTheBrightness) {
   EXPECT_EQ(lookOf("plain", true).supportTint, plainPalette(true).textSecondary);
   EXPECT_EQ(lookOf("classic", false).horizontalPadding, 28);
   EXPECT_EQ(lookOf("orb", false).horizontalPadding, 24);
+}
+
+// The links read on a dark page: 5.5:1 on the page and on the form's surface over it, so that
+// the register row still reads 4.5:1 over the login control's glow; in the light the skin's own
+// link colour stays.
+TEST_F(SignInLayoutsTest, TheLinksReadOnADarkPage) {
+  for (const char* skin : {"aurora", "brand", "classic", "ios", "orb", "plain", "shield"}) {
+    for (const bool dark : {false, true}) {
+      const SignInPageLook look = lookOf(skin, dark);
+      if (!look.darkPage) {
+        EXPECT_EQ(look.link, skinLinkColor(skinById(skin), dark)) << skin;
+        continue;
+      }
+      const QRgb page = opaqueOver(look.pageColor, 0xFF000000);
+      EXPECT_GE(contrastRatio(look.link, page), 5.5) << skin << " " << dark;
+      EXPECT_GE(contrastRatio(look.link, opaqueOver(look.surface, page)), 5.5)
+          << skin << " " << dark;
+    }
+  }
 }
 
 TEST_F(SignInLayoutsTest, TheBrandAndOrbButtonsUseTheBrandColourAndItsSecondTone) {

@@ -86,27 +86,13 @@ class NoTrayPlatform final : public TrayPlatform {
   std::unique_ptr<TrayIcon> createTrayIcon() override { return nullptr; }
 };
 
-// The frame's close button takes the window listener's road (quit, or hide to the tray).
+// The frame's close button and Ctrl+W take the window listener's road (quit, or hide to the
+// tray).
 class ApplicationAssembly::CloseHandler final : public WindowCloseHandler {
  public:
   explicit CloseHandler(WindowListener& listener) : listener_(listener) {}
   QCoro::Task<void> handleWindowClose() override { return listener_.handleWindowClose(); }
-
- private:
-  WindowListener& listener_;
-};
-
-// Ctrl+W: the debounced save is asked for, then the window hides; the app stays in the tray.
-class ApplicationAssembly::TrayClose final : public TrayCloseSteps {
- public:
-  explicit TrayClose(WindowListener& listener) : listener_(listener) {}
-  QCoro::Task<void> scheduleSavePreferences() override {
-    listener_.scheduleSavePreferences();
-    co_return;
-  }
-  QCoro::Task<void> hideWindow() override {
-    if (WindowController* window = windowController()) co_await window->hideMainWindow();
-  }
+  QCoro::Task<void> closeToBackground() override { return listener_.closeToBackground(); }
 
  private:
   WindowListener& listener_;
@@ -405,7 +391,6 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
                                                      composition_->graph().debouncer(), lifecycle,
                                                      tray, std::move(listenerHooks));
   closeHandler_ = std::make_unique<CloseHandler>(*windowListener_);
-  trayClose_ = std::make_unique<TrayClose>(*windowListener_);
   ScreenRetriever* screens = parts_.screens;
   if (!screens) {
     channelScreens_ = std::make_unique<ChannelScreenRetriever>(channelsOf(parts_));
@@ -413,8 +398,8 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   }
   compactWindow_ = std::make_unique<CompactWindowBinding>(
       container, parts_.windows, *screens, [window] { return window->devicePixelRatio(); });
-  frame_ = std::make_unique<FrameLayerModel>(parts_.windows, *closeHandler_, container,
-                                             *trayClose_, &compactWindow_->tab());
+  frame_ =
+      std::make_unique<FrameLayerModel>(parts_.windows, *closeHandler_, &compactWindow_->tab());
   textLayer_ = std::make_unique<TextLayer>(container, globalAppState(), wiring_->frames());
 
   if (parts_.networkReachable)

@@ -163,7 +163,6 @@ class ApplicationAssembly {
 
  private:
   class CloseHandler;
-  class TrayClose;
   void bindRunnerChannels();
 
   ApplicationAssemblyParts parts_;
@@ -183,7 +182,6 @@ class ApplicationAssembly {
   std::unique_ptr<NodeCardsBinding> nodeCards_;
   std::unique_ptr<WindowListener> windowListener_;
   std::unique_ptr<CloseHandler> closeHandler_;
-  std::unique_ptr<TrayClose> trayClose_;
   std::unique_ptr<ScreenRetriever> channelScreens_;
   std::unique_ptr<CompactWindowBinding> compactWindow_;
   std::unique_ptr<FrameLayerModel> frame_;

@@ -19,14 +19,8 @@ QCoro::Task<void> logged(QString what, QCoro::Task<void> task) {
 }  // namespace
 
 FrameLayerModel::FrameLayerModel(WindowManager& manager, WindowCloseHandler& close,
-                                 state::Container& container, TrayCloseSteps& trayClose,
                                  QObject* compactTab, QObject* parent)
-    : QObject(parent),
-      manager_(manager),
-      close_(close),
-      container_(container),
-      trayClose_(trayClose),
-      compactTab_(compactTab) {}
+    : QObject(parent), manager_(manager), close_(close), compactTab_(compactTab) {}
 
 QStringList FrameLayerModel::resizeEdges() const {
   QStringList names;
@@ -47,9 +41,7 @@ QCoro::Task<ui::TitleBarWindowState> FrameLayerModel::readTitleBarWindowState() 
 QCoro::Task<void> FrameLayerModel::startWindowDrag() { return windowStartDragging(manager_); }
 QCoro::Task<void> FrameLayerModel::handleWindowClose() { return close_.handleWindowClose(); }
 
-void FrameLayerModel::closeToTray() {
-  run("closeToTray", shell::closeToTray(container_, trayClose_));
-}
+void FrameLayerModel::closeToTray() { run("closeToTray", close_.closeToBackground()); }
 
 void FrameLayerModel::startResize(const QString& edge) {
   const std::optional<ResizeEdge> e = resizeEdgeFromName(edge);

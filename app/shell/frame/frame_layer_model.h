@@ -16,11 +16,14 @@
 
 namespace vusk::shell {
 
-// The close button's road (quit or hide to the tray, as the window listener decides).
+// The two closes' road (quit or hide to the tray, as the window listener decides).
 class WindowCloseHandler {
  public:
   virtual ~WindowCloseHandler() = default;
+  // The title bar's close button.
   virtual QCoro::Task<void> handleWindowClose() = 0;
+  // Ctrl+W.
+  virtual QCoro::Task<void> closeToBackground() = 0;
 };
 
 class FrameLayerModel : public QObject, public ui::TitleBarWindow {
@@ -35,9 +38,8 @@ class FrameLayerModel : public QObject, public ui::TitleBarWindow {
  public:
   static constexpr double kBandHeight = ui::kTitleBarHeight;
 
-  // All outlive the model; `container` gives the `backBlock` flag Ctrl+W obeys.
-  FrameLayerModel(WindowManager& manager, WindowCloseHandler& close, state::Container& container,
-                  TrayCloseSteps& trayClose, QObject* compactTab = nullptr,
+  // Both outlive the model.
+  FrameLayerModel(WindowManager& manager, WindowCloseHandler& close, QObject* compactTab = nullptr,
                   QObject* parent = nullptr);
 
   bool maximized() const { return titleBar_.maximized(); }
@@ -57,7 +59,7 @@ class FrameLayerModel : public QObject, public ui::TitleBarWindow {
   QCoro::Task<void> startWindowDrag() override;
   QCoro::Task<void> handleWindowClose() override;
 
-  // Ctrl+W: hides the window to the tray unless the current view must not be left.
+  // Ctrl+W: the close handler's closeToBackground (hides to the tray, or quits without one).
   Q_INVOKABLE void closeToTray();
   // A drag that began on the handle of `edge` ("topRight"); an unknown name does nothing.
   Q_INVOKABLE void startResize(const QString& edge);
@@ -73,8 +75,6 @@ class FrameLayerModel : public QObject, public ui::TitleBarWindow {
 
   WindowManager& manager_;
   WindowCloseHandler& close_;
-  state::Container& container_;
-  TrayCloseSteps& trayClose_;
   QObject* compactTab_;
   ui::DesktopTitleBarModel titleBar_{*this};
 };

@@ -48,12 +48,6 @@ QCoro::Task<ui::TitleBarWindowState> readTitleBarState(WindowManager& manager) {
   co_return state;
 }
 
-QCoro::Task<void> closeToTray(state::Container& container, TrayCloseSteps& steps) {
-  if (container.read(holders::backBlockProvider)) co_return;
-  co_await steps.scheduleSavePreferences();
-  co_await steps.hideWindow();
-}
-
 void disposeWindowListener(ListenerRegistration windowManager, ListenerRegistration windowExt) {
   if (windowManager.list) windowManager.list->removeListener(windowManager.id);
   if (windowExt.list) windowExt.list->removeListener(windowExt.id);

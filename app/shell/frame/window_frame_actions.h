@@ -1,9 +1,9 @@
 #pragma once
 
 // What the frameless window's own title bar and border do: maximise or restore, minimise,
-// always on top, moving and resizing the window, hiding it to the tray with Ctrl+W, and the
-// title bar's two state values that drive its icons, read from the window. Every window operation
-// goes to the window manager; a failing call fails the action and is not retried.
+// always on top, moving and resizing the window, and the title bar's two state values that
+// drive its icons, read from the window. Every window operation goes to the window manager; a
+// failing call fails the action and is not retried.
 
 #include <QObject>
 
@@ -29,19 +29,6 @@ QCoro::Task<void> windowStartDragging(WindowManager& manager);
 QCoro::Task<void> windowResizeEdges(WindowManager& manager, ResizeEdge edge);
 // Reads maximised, then always-on-top, for the title bar.
 QCoro::Task<ui::TitleBarWindowState> readTitleBarState(WindowManager& manager);
-
-// What hiding to the tray runs besides the window itself.
-class TrayCloseSteps {
- public:
-  virtual ~TrayCloseSteps() = default;
-  // The debounced preference save; completes once it has run.
-  virtual QCoro::Task<void> scheduleSavePreferences() = 0;
-  virtual QCoro::Task<void> hideWindow() = 0;
-};
-
-// Ctrl+W: nothing while the current view must not be left (`backBlock`); otherwise saves and
-// hides the window, and the app keeps running in the tray.
-QCoro::Task<void> closeToTray(state::Container& container, TrayCloseSteps& steps);
 
 // A listener list that the shell joined at start-up, with the id it was given.
 class ListenerList {

@@ -5,7 +5,7 @@ import Vusk.Screens.Home
 // The window frame layer of the frameless main window: a 40-pixel band on top with the title
 // bar in it, the screen below filling the rest, and the eight resize handles around the edge.
 // Its model is a FrameLayerModel, whose title bar model drives the kit's DesktopTitleBar. Ctrl+W
-// hides the window to the tray.
+// hides the window to the tray, or quits the client when there is no tray to come back from.
 Item {
     id: frame
 
@@ -17,7 +17,7 @@ Item {
 
     clip: true
 
-    // Ctrl+W over the whole window's content hides it to the tray.
+    // Ctrl+W over the whole window's content: hidden to the tray, or quit without one.
     CloseWindowShortcut {
         anchors.fill: parent
         action: frame.model

@@ -82,7 +82,7 @@ Item {
             Gap { size: 20 }
             Part { objectName: "primaryButtonSlot"; sourceComponent: page.parts.stockLoginButton }
             Gap { size: 20 }
-            Part { sourceComponent: page.parts.footer }
+            Part { objectName: "footerSlot"; sourceComponent: page.parts.footer }
             Gap { size: 24 }
         }
     }

@@ -6,7 +6,11 @@ import Vusk.UiKit
 // padding `hPadding` and vertical padding 16, its column centred and at most 400 wide (or the
 // full width with `fullWidth`). On a window too low for the whole page the layout's spacers
 // shrink first, then its logo block (its item named "signInLogo" and the spacer just above it)
-// gives way, so that the form, its button and the register row come first.
+// gives way, so that the form, its button and the register row come first. Where even that is
+// not enough (a failure card over the button in the smallest window), the body opens scrolled
+// just far enough down that the login control (the item named "primaryButtonSlot") lies in
+// the first screen, with what is above it right over it, and the register row below it (named
+// "footerSlot") whole or not at all.
 Flickable {
     id: body
     objectName: "signInBody"
@@ -121,10 +125,66 @@ Flickable {
         for (const p of parts)
             p.visible = show;
     }
-    onHeightChanged: Qt.callLater(body.placeLogo)
+    // Once the user has scrolled (or while the caret is in the form), the body stays where it is.
+    property bool userScrolled: false
+    onMovementStarted: body.userScrolled = true
+    // Below the login control, so that its edge and shadow show.
+    readonly property real buttonMargin: 8
+
+    function namedItem(item, name, depth) {
+        const kids = item.children;
+        for (let i = 0; i < kids.length; ++i) {
+            if (kids[i].objectName === name)
+                return kids[i];
+            if (depth > 0) {
+                const found = body.namedItem(kids[i], name, depth - 1);
+                if (found)
+                    return found;
+            }
+        }
+        return null;
+    }
+    function focusInForm() {
+        for (let f = Window.activeFocusItem; f; f = f.parent) {
+            if (f === column)
+                return true;
+        }
+        return false;
+    }
+    // The least scroll that shows the login control whole (none when it shows at the top); the
+    // register row under it then shows whole or not at all, a sliver of it at the edge reading
+    // as cut.
+    function keepButtonInView() {
+        if (body.userScrolled || body.height <= 0 || body.focusInForm())
+            return;
+        const button = body.namedItem(column, "primaryButtonSlot", 3);
+        if (!button || !button.visible)
+            return;
+        const topOf = item => item.mapToItem(column, 0, 0).y + column.y;
+        const scrollFor = bottom => Math.max(0, Math.min(bottom + body.buttonMargin - body.height,
+                                                         body.contentHeight - body.height));
+        let wanted = scrollFor(topOf(button) + button.height);
+        const footer = body.namedItem(column, "footerSlot", 3);
+        if (footer && footer.visible) {
+            const edge = wanted + body.height;
+            const top = topOf(footer);
+            if (top < edge && top + footer.height > edge)
+                wanted = scrollFor(top + footer.height);
+        }
+        if (Math.abs(body.contentY - wanted) > 0.5)
+            body.contentY = wanted;
+    }
+    function arrange() {
+        body.placeLogo();
+        body.keepButtonInView();
+    }
+    onHeightChanged: Qt.callLater(body.arrange)
+    // The content may grow once more after the arrangement (a nested block laid out late, as
+    // the frame is drawn): then the scroll follows at once, in the same frame.
+    onContentHeightChanged: body.keepButtonInView()
     Connections {
         target: column
-        function onImplicitHeightChanged() { Qt.callLater(body.placeLogo); }
+        function onImplicitHeightChanged() { Qt.callLater(body.arrange); }
     }
 
     Column {

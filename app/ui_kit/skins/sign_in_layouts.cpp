@@ -149,6 +149,15 @@ SignInPageLook signInPageLook(const Skin& skin, bool dark) {
     }
   }
   look.link = skinLinkColor(skin, look.layout == SignInLayout::shield ? true : dark);
+  // On a dark page the links (the options row's and the register row's) are lightened until
+  // they read 5.5:1 on the lighter of the page and the form's surface laid over it: 4.5:1 still
+  // where the login control's glow lies under the register row.
+  if (look.darkPage) {
+    const QRgb page = opaqueOver(look.pageColor, 0xFF000000);
+    const QRgb surface = opaqueOver(look.surface, page);
+    const QRgb ground = relativeLuminance(surface) > relativeLuminance(page) ? surface : page;
+    look.link = lightenForContrast(look.link, 5.5, ground);
+  }
   if (look.appBarForeground == 0) look.appBarForeground = look.textPrimary;
   // The brand page takes the brand skin's app-bar style; every other page the style of its
   // own brightness.

@@ -26,9 +26,10 @@ QRgb skinLinkColor(const Skin& skin, bool dark) {
   if (id == "plain") return *plainPalette(dark).accent;
   if (id == "shield") return *shieldPalette(true).accent;
   if (id == "brand" || id == "orb") return accentBaseColor(dark);
-  // Classic: its accent, in light deepened until it reads on the white page.
+  // Classic: its accent, in light deepened until it reads on the light page: 5:1 on the card
+  // tint, so that it still reaches 4.5:1 where the page's backdrop deepens at its foot.
   const QRgb accent = skinAccentColor();
-  return dark ? accent : darkenForContrast(accent, 4.5, 0xFFEAF6FD);
+  return dark ? accent : darkenForContrast(accent, 5.0, 0xFFEAF6FD);
 }
 
 std::optional<StatusBarStyle> skinAppBarStyle(const Skin& skin, bool dark) {

@@ -1,7 +1,9 @@
 // The sign-in page offscreen over its view-model in every skin, light and dark, at both window
 // sizes: loads without a QML warning while the configuration loads, with the failure card and
 // ready with the mail-link entry; the card carries its text's key, the login control has no
-// action while loading. Also the account backdrop and the logo badge with and without a skin.
+// action while loading. At the smallest window, below the title bar, a failure card and the
+// login control share the first screen in every skin, theme and language. Also the account
+// backdrop and the logo badge with and without a skin.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "foundation/user_messages.h"
 #include "screens/account/account_qml_types.h"
 #include "sign_in_page_rig.h"
 #include "support/qml_load.h"
@@ -207,6 +210,84 @@ TEST_F(SignInQmlTest, TheOptionsRowCutsNoText) {
     }
     loaded.object.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// The window at its smallest, 380x400, with the page below the title bar's 40-pixel band, as
+// the shell places it.
+const QByteArray kFramedScene = R"(import QtQuick
+import Vusk.Screens.Account
+Item {
+  id: scene
+  required property QtObject page
+  SignInPage { y: 40; width: parent.width; height: parent.height - 40; model: scene.page }
+})";
+
+// At the smallest window a failure card (the start-up's, with the probe's hint, or the
+// unreadable configuration's) and the login control both lie in the first screen, below the
+// title bar, in every skin, theme and language, the card's text whole; the register row below
+// shows whole or not at all.
+TEST_F(SignInQmlTest, AtTheSmallestWindowTheFailureCardAndTheLoginControlAreInTheFirstScreen) {
+  SignInPageFacts unreachable;
+  unreachable.startup = SignInStartup::failed;
+  unreachable.startupError =
+      userMessage("errConnFailed", "Can't reach the server, please check your network and retry");
+  SignInPageFacts unreadable;
+  unreadable.startup = SignInStartup::ready;
+  unreadable.remoteConfigUnreadable = true;
+  unreadable.mailLoginEnabled = true;
+  // The first screen: the body's viewport as it opens, below the app bar.
+  for (const char* language : {"en", "zh_CN", "ru", "ja"}) {
+    test::useTestLanguage(language);
+    for (const SignInPageFacts& facts : {unreachable, unreadable}) {
+      for (const char* skin : kSkins) {
+        for (const bool dark : {false, true}) {
+          SCOPED_TRACE(std::string(language) + " " + skin + (dark ? " dark" : " light") +
+                       (facts.remoteConfigUnreadable ? " unreadable" : " unreachable"));
+          model.reset();
+          sources.current = facts;
+          SignInPageModel& m = build();
+          QQuickItem* root = show(kFramedScene, skin, dark, {380, 400},
+                                  {{"page", QVariant::fromValue<QObject*>(&m)}});
+          ASSERT_TRUE(root);
+          // The card's probe answers: the server cannot be reached.
+          probe.openAll();
+          test::settle(30);
+          QQuickItem* card = visualChild(root, "signInFailureCard");
+          QQuickItem* button = visualChild(root, "primaryButtonSlot");
+          QQuickItem* text = visualChild(root, m.failureKey().toUtf8().constData());
+          QQuickItem* body = visualChild(root, "signInBody");
+          ASSERT_TRUE(card && button && text && body);
+          EXPECT_TRUE(card->isVisible() && button->isVisible());
+          const auto box = [](QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+          };
+          const auto where = [&box](QQuickItem* item) {
+            const QRectF r = box(item);
+            return QStringLiteral("%1,%2 %3x%4")
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height())
+                .toStdString();
+          };
+          // The first screen: the body's viewport as the page opens, below the app bar, inside
+          // the window below the title bar.
+          const QRectF firstScreen = box(body).intersected(QRectF(0, 40, 380, 360));
+          EXPECT_TRUE(firstScreen.contains(box(button))) << "login control at " << where(button);
+          EXPECT_TRUE(firstScreen.contains(box(card))) << "failure card at " << where(card);
+          EXPECT_FALSE(text->property("truncated").toBool());
+          EXPECT_TRUE(box(card).contains(box(text))) << "card text at " << where(text);
+          // The register row shows whole or not at all, never a sliver at the edge.
+          QQuickItem* footer = visualChild(root, "footerSlot");
+          ASSERT_TRUE(footer);
+          EXPECT_TRUE(firstScreen.contains(box(footer)) || !firstScreen.intersects(box(footer)))
+              << "register row at " << where(footer);
+          loaded.object.reset();
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+      }
+    }
   }
 }
 

@@ -245,8 +245,12 @@ Item {
             id: card
             objectName: "signInFailureCard"
             readonly property color danger: (Theme.revision, Theme.dangerColor)
-            implicitHeight: cardRow.implicitHeight + 24
-            radius: 12
+            // In a window this low (the smallest is 400) the card draws tighter, as the form
+            // around it does, so that it and the login control share the first screen.
+            readonly property bool compact: Window.height > 0 && Window.height < 480
+            readonly property real padding: compact ? 8 : 12
+            implicitHeight: cardRow.implicitHeight + 2 * padding
+            radius: compact ? 10 : 12
             color: Qt.rgba(danger.r, danger.g, danger.b, 0.10)
             border.width: 1
             border.color: Qt.rgba(danger.r, danger.g, danger.b, 0.25)
@@ -254,18 +258,18 @@ Item {
             RowLayout {
                 id: cardRow
                 anchors.fill: parent
-                anchors.margins: 12
-                spacing: 10
+                anchors.margins: card.padding
+                spacing: card.compact ? 8 : 10
                 Rectangle {
                     Layout.alignment: Qt.AlignTop
-                    width: 32
-                    height: 32
-                    radius: 16
+                    width: card.compact ? 24 : 32
+                    height: width
+                    radius: width / 2
                     color: Qt.rgba(card.danger.r, card.danger.g, card.danger.b, 0.15)
                     KitIcon {
                         anchors.centerIn: parent
                         icon: "wifi_off"
-                        size: 18
+                        size: card.compact ? 14 : 18
                         color: card.danger
                     }
                 }
@@ -280,7 +284,7 @@ Item {
                 LinkText {
                     objectName: "signInRetry"
                     Layout.alignment: Qt.AlignVCenter
-                    leftPadding: 6
+                    leftPadding: card.compact ? 2 : 6
                     text: page.model.retryText
                     onActivated: page.model.retry()
                 }

@@ -3,11 +3,12 @@ import QtQuick
 // Wraps the application's content and binds Ctrl+W (exactly: Shift, Alt and Meta not held;
 // key repeats included) to the shell's close-to-background action, `closeToTray()` of
 // `action`, which does nothing while the current view must not be left and otherwise saves the
-// preferences and hides the window, the app staying connected.
+// preferences and hides the window, the app staying connected; with no tray to bring the window
+// back, it quits the client as the title bar's close does.
 Item {
     id: scope
 
-    // The object whose closeToTray() hides the window (the frame layer's model).
+    // The object whose closeToTray() closes the window (the frame layer's model).
     required property QtObject action
     default property alias content: slot.data
 
