@@ -16,6 +16,7 @@
 #include "screens/home/page/home_qml_types.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "ui_kit/painters/painter_items.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 
@@ -177,6 +178,36 @@ TEST_F(ConnectLooksQml, TheOrbRipplesOnlyWhenConnectedAndSettled) {
   orb->setProperty("isStarted", false);
   EXPECT_FALSE(orb->property("rippling").toBool());
   EXPECT_FALSE(orb->property("sweeping").toBool());
+}
+
+TEST_F(ConnectLooksQml, TheOrbsRipplesArePaintedOnceAndSpreadByTheirScale) {
+  QQuickItem* orb = show("ConnectOrb", true, false, false);
+  ASSERT_TRUE(orb);
+  test::settle(400);
+  QList<ui::ShieldPainterItem*> ripples;
+  for (const char* part : {"orbRippleBody", "orbRippleOutline"})
+    for (QQuickItem* item : test::itemsNamed(orb, QString::fromLatin1(part)))
+      if (auto* painter = qobject_cast<ui::ShieldPainterItem*>(item)) ripples.append(painter);
+  ASSERT_EQ(ripples.size(), 6);  // three ripples, each a body and an outline
+  QList<int> paints;
+  QList<double> scales;
+  for (ui::ShieldPainterItem* p : ripples) {
+    EXPECT_EQ(p->paintCount(), 1) << p->objectName().toStdString();
+    paints.append(p->paintCount());
+    scales.append(p->parentItem()->scale());
+  }
+  EXPECT_GT(framesOver(500), 3);
+  const double coreWidth = orb->property("coreWidth").toDouble();
+  const double base = orb->property("rippleBase").toDouble();
+  for (qsizetype i = 0; i < ripples.size(); ++i) {
+    QQuickItem* ripple = ripples[i]->parentItem();
+    EXPECT_EQ(ripples[i]->paintCount(), paints[i]) << "a step repainted a ripple";
+    EXPECT_NE(ripple->scale(), scales[i]) << "the ripple did not spread";
+    // The shield drawn at the ripple's phase is as wide as the core grown by 1.1 times the
+    // phase: the painted shield (the core at the base size) times the scale.
+    const double m = ripple->property("m").toDouble();
+    EXPECT_NEAR(coreWidth * base * ripple->scale(), coreWidth * (1 + 1.1 * m), 1e-6);
+  }
 }
 
 }  // namespace

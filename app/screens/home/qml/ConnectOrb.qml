@@ -27,6 +27,9 @@ Item {
     readonly property real u: loops.breathing
     readonly property bool rippling: loops.breathingRuns
     readonly property bool sweeping: loops.activityRuns
+    // A ripple's painted size (times the core's) and its margin for the outline.
+    readonly property real rippleBase: 1 + 1.1 / 3
+    readonly property real ripplePad: 2
 
     implicitWidth: size
     implicitHeight: size
@@ -48,26 +51,45 @@ Item {
     LoopLayer {
         anchors.fill: parent
 
-        // Ripples while started, still rings while not. A ripple keeps its colours and fades by its
-        // opacity, and the halo is painted once at its brightest and breathes by its opacity: a step
-        // of the loop repaints only the ripples' outlines.
+        // Ripples while started, still rings while not. Each ripple is painted once, at the size
+        // it has a third of the way out, and spreads by its scale: a step of the loop moves and
+        // fades textures and paints nothing. Its body fades by its opacity; its outline, which
+        // the scale widens with the ripple, fades by as much more as it widens, so the line
+        // keeps the weight of a constant 1.6 px one.
         Repeater {
             model: root.isStarted ? 3 : 0
-            delegate: ShieldPainter {
+            delegate: Item {
+                id: ripple
                 required property int index
                 readonly property real m: (root.u + index / 3) % 1
                 readonly property real fade: (1 - m) * (1 - m)
+                readonly property real grown: 1 + 1.1 * m
+                objectName: "orbRipple"
                 anchors.centerIn: parent
-                width: root.coreWidth * (1 + 1.1 * m) + 2
-                height: root.coreHeight * (1 + 1.1 * m) + 2
-                opacity: fade
-                shapeInset: 1
-                borderColor: ConnectLooks.at(root.tint, 0.55)
-                borderWidth: 1.6
-                fillStops: [
-                    { "position": 0, "color": ConnectLooks.at(root.tint, 0.07) },
-                    { "position": 1, "color": ConnectLooks.at(root.tint, 0.07) }
-                ]
+                width: root.coreWidth * root.rippleBase + 2 * root.ripplePad
+                height: root.coreHeight * root.rippleBase + 2 * root.ripplePad
+                scale: grown / root.rippleBase
+
+                ShieldPainter {
+                    objectName: "orbRippleBody"
+                    anchors.fill: parent
+                    opacity: ripple.fade
+                    shapeInset: root.ripplePad
+                    borderColor: "transparent"
+                    borderWidth: 0
+                    fillStops: [
+                        { "position": 0, "color": ConnectLooks.at(root.tint, 0.07) },
+                        { "position": 1, "color": ConnectLooks.at(root.tint, 0.07) }
+                    ]
+                }
+                ShieldPainter {
+                    objectName: "orbRippleOutline"
+                    anchors.fill: parent
+                    opacity: ripple.fade / ripple.grown
+                    shapeInset: root.ripplePad
+                    borderColor: ConnectLooks.at(root.tint, 0.55)
+                    borderWidth: 1.6 * root.rippleBase
+                }
             }
         }
         RadialGradientBox {
