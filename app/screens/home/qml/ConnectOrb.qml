@@ -37,10 +37,12 @@ Item {
     height: size
 
     // The loops run only while the orb is on screen (not on a page hidden under another). The
-    // ripples spread by under a pixel in 33 ms: they step 30 times a second.
+    // ripples step 20 times a second: on a renderer without a GPU every frame draws the whole
+    // window again, whatever changed, and the ripples' brightest edges move under two pixels
+    // in 50 ms (the textures are filtered, so a step lands between pixels).
     OrbLoops {
         id: loops
-        breathingSpan: 33
+        breathingSpan: 50
         on: root.isStarted && root.visible
         switching: root.isTransitioning && root.visible
         busy: root.isDisabled && root.visible
@@ -53,43 +55,28 @@ Item {
 
         // Ripples while started, still rings while not. Each ripple is painted once, at the size
         // it has a third of the way out, and spreads by its scale: a step of the loop moves and
-        // fades textures and paints nothing. Its body fades by its opacity; its outline, which
-        // the scale widens with the ripple, fades by as much more as it widens, so the line
-        // keeps the weight of a constant 1.6 px one.
+        // fades a texture and paints nothing. The scale widens the outline with the ripple, so
+        // the ripple fades by as much more as it widens: the line keeps the weight of a constant
+        // 1.6 px one (the faint body fades by as much, a difference under 1 % of its colour).
         Repeater {
             model: root.isStarted ? 3 : 0
-            delegate: Item {
-                id: ripple
+            delegate: ShieldPainter {
                 required property int index
                 readonly property real m: (root.u + index / 3) % 1
-                readonly property real fade: (1 - m) * (1 - m)
                 readonly property real grown: 1 + 1.1 * m
                 objectName: "orbRipple"
                 anchors.centerIn: parent
                 width: root.coreWidth * root.rippleBase + 2 * root.ripplePad
                 height: root.coreHeight * root.rippleBase + 2 * root.ripplePad
                 scale: grown / root.rippleBase
-
-                ShieldPainter {
-                    objectName: "orbRippleBody"
-                    anchors.fill: parent
-                    opacity: ripple.fade
-                    shapeInset: root.ripplePad
-                    borderColor: "transparent"
-                    borderWidth: 0
-                    fillStops: [
-                        { "position": 0, "color": ConnectLooks.at(root.tint, 0.07) },
-                        { "position": 1, "color": ConnectLooks.at(root.tint, 0.07) }
-                    ]
-                }
-                ShieldPainter {
-                    objectName: "orbRippleOutline"
-                    anchors.fill: parent
-                    opacity: ripple.fade / ripple.grown
-                    shapeInset: root.ripplePad
-                    borderColor: ConnectLooks.at(root.tint, 0.55)
-                    borderWidth: 1.6 * root.rippleBase
-                }
+                opacity: (1 - m) * (1 - m) / grown
+                shapeInset: root.ripplePad
+                borderColor: ConnectLooks.at(root.tint, 0.55)
+                borderWidth: 1.6 * root.rippleBase
+                fillStops: [
+                    { "position": 0, "color": ConnectLooks.at(root.tint, 0.07) },
+                    { "position": 1, "color": ConnectLooks.at(root.tint, 0.07) }
+                ]
             }
         }
         RadialGradientBox {
