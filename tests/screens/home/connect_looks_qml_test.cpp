@@ -16,6 +16,7 @@
 #include "screens/home/page/home_qml_types.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "ui_kit/painters/painter_items.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 
@@ -177,6 +178,39 @@ TEST_F(ConnectLooksQml, TheOrbRipplesOnlyWhenConnectedAndSettled) {
   orb->setProperty("isStarted", false);
   EXPECT_FALSE(orb->property("rippling").toBool());
   EXPECT_FALSE(orb->property("sweeping").toBool());
+}
+
+TEST_F(ConnectLooksQml, TheOrbsRipplesArePaintedOnceAndSpreadByTheirScale) {
+  QQuickItem* orb = show("ConnectOrb", true, false, false);
+  ASSERT_TRUE(orb);
+  test::settle(400);
+  QList<ui::ShieldPainterItem*> ripples;
+  for (QQuickItem* item : test::itemsNamed(orb, QStringLiteral("orbRipple")))
+    if (auto* painter = qobject_cast<ui::ShieldPainterItem*>(item)) ripples.append(painter);
+  ASSERT_EQ(ripples.size(), 3);
+  QList<int> paints;
+  QList<double> scales;
+  for (ui::ShieldPainterItem* p : ripples) {
+    EXPECT_EQ(p->paintCount(), 1);
+    paints.append(p->paintCount());
+    scales.append(p->scale());
+  }
+  EXPECT_GT(framesOver(500), 3);
+  const double coreWidth = orb->property("coreWidth").toDouble();
+  const double base = orb->property("rippleBase").toDouble();
+  for (qsizetype i = 0; i < ripples.size(); ++i) {
+    ui::ShieldPainterItem* ripple = ripples[i];
+    EXPECT_EQ(ripple->paintCount(), paints[i]) << "a step repainted a ripple";
+    EXPECT_NE(ripple->scale(), scales[i]) << "the ripple did not spread";
+    // The shield drawn at the ripple's phase is as wide as the core grown by 1.1 times the
+    // phase (the painted shield, the core at the base size, times the scale), and its outline,
+    // widened as much, fades by as much more.
+    const double m = ripple->property("m").toDouble();
+    const double grown = 1 + 1.1 * m;
+    EXPECT_NEAR(coreWidth * base * ripple->scale(), coreWidth * grown, 1e-6);
+    EXPECT_NEAR(ripple->borderWidth() * ripple->scale(), 1.6 * grown, 1e-6);
+    EXPECT_NEAR(ripple->opacity(), (1 - m) * (1 - m) / grown, 1e-6);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ Item {
     readonly property real u: loops.breathing
     readonly property bool rippling: loops.breathingRuns
     readonly property bool sweeping: loops.activityRuns
+    // A ripple's painted size (times the core's) and its margin for the outline.
+    readonly property real rippleBase: 1 + 1.1 / 3
+    readonly property real ripplePad: 2
 
     implicitWidth: size
     implicitHeight: size
@@ -34,10 +37,12 @@ Item {
     height: size
 
     // The loops run only while the orb is on screen (not on a page hidden under another). The
-    // ripples spread by under a pixel in 33 ms: they step 30 times a second.
+    // ripples step 20 times a second: on a renderer without a GPU every frame draws the whole
+    // window again, whatever changed, and the ripples' brightest edges move under two pixels
+    // in 50 ms (the textures are filtered, so a step lands between pixels).
     OrbLoops {
         id: loops
-        breathingSpan: 33
+        breathingSpan: 50
         on: root.isStarted && root.visible
         switching: root.isTransitioning && root.visible
         busy: root.isDisabled && root.visible
@@ -48,22 +53,26 @@ Item {
     LoopLayer {
         anchors.fill: parent
 
-        // Ripples while started, still rings while not. A ripple keeps its colours and fades by its
-        // opacity, and the halo is painted once at its brightest and breathes by its opacity: a step
-        // of the loop repaints only the ripples' outlines.
+        // Ripples while started, still rings while not. Each ripple is painted once, at the size
+        // it has a third of the way out, and spreads by its scale: a step of the loop moves and
+        // fades a texture and paints nothing. The scale widens the outline with the ripple, so
+        // the ripple fades by as much more as it widens: the line keeps the weight of a constant
+        // 1.6 px one (the faint body fades by as much, a difference under 1 % of its colour).
         Repeater {
             model: root.isStarted ? 3 : 0
             delegate: ShieldPainter {
                 required property int index
                 readonly property real m: (root.u + index / 3) % 1
-                readonly property real fade: (1 - m) * (1 - m)
+                readonly property real grown: 1 + 1.1 * m
+                objectName: "orbRipple"
                 anchors.centerIn: parent
-                width: root.coreWidth * (1 + 1.1 * m) + 2
-                height: root.coreHeight * (1 + 1.1 * m) + 2
-                opacity: fade
-                shapeInset: 1
+                width: root.coreWidth * root.rippleBase + 2 * root.ripplePad
+                height: root.coreHeight * root.rippleBase + 2 * root.ripplePad
+                scale: grown / root.rippleBase
+                opacity: (1 - m) * (1 - m) / grown
+                shapeInset: root.ripplePad
                 borderColor: ConnectLooks.at(root.tint, 0.55)
-                borderWidth: 1.6
+                borderWidth: 1.6 * root.rippleBase
                 fillStops: [
                     { "position": 0, "color": ConnectLooks.at(root.tint, 0.07) },
                     { "position": 1, "color": ConnectLooks.at(root.tint, 0.07) }
