@@ -21,13 +21,14 @@ function(vusk_app_module folder)
   set_property(GLOBAL APPEND PROPERTY VUSK_APP_MODULES ${_target})
 endfunction()
 
-# vusk_add_test(<name> [PLAIN] [TIMEOUT <seconds>] LABELS <labels...> SOURCES <files...>
-#               DEPS <targets...>)
-# PLAIN: a plain GoogleTest main without Qt (helper service, platform layer). TIMEOUT: each
-# case's limit (120 s unless given).
+# vusk_add_test(<name> [PLAIN] [SCENES] [TIMEOUT <seconds>] LABELS <labels...>
+#               SOURCES <files...> DEPS <targets...>)
+# PLAIN: a plain GoogleTest main without Qt (helper service, platform layer). SCENES: a program
+# without the ui label whose cases still draw Qt Quick windows (the shell's root view), unwound
+# under the sanitisers like the ui programs. TIMEOUT: each case's limit (120 s unless given).
 # One GoogleTest executable; each test case becomes one CTest entry carrying the labels.
 function(vusk_add_test name)
-  cmake_parse_arguments(ARG "PLAIN" "TIMEOUT" "LABELS;SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PLAIN;SCENES" "TIMEOUT" "LABELS;SOURCES;DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -46,7 +47,7 @@ function(vusk_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} vusk_test_support)
   endif()
   set(_asan "detect_leaks=1:abort_on_error=0:halt_on_error=1")
-  if("ui" IN_LIST ARG_LABELS)
+  if("ui" IN_LIST ARG_LABELS OR ARG_SCENES)
     # Qt's libraries keep no frame pointers, so the fast unwinder's allocation stacks end at the
     # first Qt frame; the leak suppressions name Qt's own functions deeper in the stack.
     string(APPEND _asan ":fast_unwind_on_malloc=0")
@@ -78,15 +79,20 @@ function(vusk_add_test name)
                                          "${VUSK_SOURCE_DIR}/tests/lsan_open.txt")
   list(JOIN _open "|" _open)
   string(REPLACE "detect_leaks=1" "detect_leaks=0" _env_open "${_env}")
+  set(_open_cases "")
+  if(_open)
+    string(CONCAT _open_cases
+           "  foreach(t IN LISTS ${name}_TESTS)\n"
+           "    if(t MATCHES \"^${name}\\\\.([A-Za-z0-9_]+/)?(${_open})\\\\.\")\n"
+           "      set_tests_properties(\${t} PROPERTIES ENVIRONMENT \"${_env_open}\")\n"
+           "    endif()\n"
+           "  endforeach()\n")
+  endif()
   file(WRITE "${_props}"
        "if(DEFINED ${name}_TESTS)\n"
        "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\"\n"
        "    ENVIRONMENT \"${_env}\" TIMEOUT ${ARG_TIMEOUT})\n"
-       "  foreach(t IN LISTS ${name}_TESTS)\n"
-       "    if(t MATCHES \"^${name}\\\\.([A-Za-z0-9_]+/)?(${_open})\\\\.\")\n"
-       "      set_tests_properties(\${t} PROPERTIES ENVIRONMENT \"${_env_open}\")\n"
-       "    endif()\n"
-       "  endforeach()\n"
+       "${_open_cases}"
        "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_props}")
 endfunction()

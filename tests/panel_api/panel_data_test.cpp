@@ -8,8 +8,11 @@
 #include <QUrl>
 
 #include "foundation/clock.h"
+#include "foundation/gate.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
+#include "foundation/started_task.h"
+#include "foundation/state/async_holder.h"
 #include "foundation/toasts.h"
 #include "panel/board_sdk.h"
 #include "panel_api/client/panel_services.h"
@@ -578,6 +581,61 @@ TEST(RefreshPulse, RunsTheRestOfItsCycleThenStartsOver) {
   clock.advance(Millis(700));
   EXPECT_EQ(pulse.value(), 0.0);
   EXPECT_EQ(pulse.cycles(), 1);
+}
+
+// A pulse that goes in the middle of its run ends the run with it: nothing stays suspended on a
+// clock that may never move again.
+TEST(RefreshPulse, APulseThatGoesMidRunEndsItsFinish) {
+  VirtualClock clock;
+  auto pulse = std::make_unique<RefreshPulse>(clock);
+  auto finishing = startTask(pulse->finish());
+  clock.advance(Millis(100));
+  ASSERT_FALSE(finishing->done);
+  pulse.reset();
+  EXPECT_TRUE(finishing->done);
+  EXPECT_FALSE(finishing->error);
+  EXPECT_EQ(clock.pendingTimers(), 0u) << "its frame timer is cancelled";
+}
+
+// A holder whose run answers only when the test lets it.
+std::shared_ptr<Gate>& heldAnswer() {
+  static std::shared_ptr<Gate> gate;
+  return gate;
+}
+const state::AsyncDef<int> heldValue(QStringLiteral("heldValueForTest"),
+                                     [](state::Ref&) -> state::AsyncJob<int> {
+                                       return []() -> QCoro::Task<int> {
+                                         std::shared_ptr<Gate> gate = heldAnswer();
+                                         co_await Gate::wait(gate);
+                                         co_return 7;
+                                       };
+                                     });
+
+// A read still waiting when its container goes (the client exiting) fails then instead of
+// waiting for ever; the run's late answer goes nowhere.
+TEST(AsyncHolderRead, AReadStillWaitingWhenItsContainerGoesFails) {
+  heldAnswer() = std::make_shared<Gate>();
+  auto container = std::make_unique<state::Container>();
+  auto read = startTask<int>(state::readAsync(*container, heldValue));
+  settle();
+  ASSERT_FALSE(read->done) << "the run waits for its answer";
+  container.reset();
+  ASSERT_TRUE(read->done);
+  EXPECT_TRUE(read->error);
+  heldAnswer()->open();
+  heldAnswer().reset();
+
+  // With the container alive the read waits for the answer and gets it.
+  heldAnswer() = std::make_shared<Gate>();
+  state::Container kept;
+  auto answered = startTask<int>(state::readAsync(kept, heldValue));
+  settle();
+  ASSERT_FALSE(answered->done);
+  heldAnswer()->open();
+  settle();
+  ASSERT_TRUE(answered->done);
+  EXPECT_EQ(answered->value, 7);
+  heldAnswer().reset();
 }
 
 }  // namespace

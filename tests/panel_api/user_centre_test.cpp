@@ -715,6 +715,15 @@ TEST_P(UserCentreTest, RefreshSpinRunsOnToItsNextWholeTurn) {
   test::awaitTask(awaitEnded<bool>(finishing));
   EXPECT_FALSE(spin.running());
   EXPECT_EQ(spin.value(), 0);
+
+  // A spin that goes while finishing its turn (the page closed) ends the turn with it.
+  auto gone = std::make_unique<RefreshSpin>(clock);
+  gone->start();
+  auto ending = startTask(gone->finishTurn());
+  clock.advance(Millis(100));
+  ASSERT_FALSE(ending->done);
+  gone.reset();
+  EXPECT_TRUE(ending->done);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, UserCentreTest,

@@ -15,6 +15,7 @@
 #include "panel_api/commerce/commerce_clock.h"
 #include "panel_api/commerce/payment_waiting.h"
 #include "panel_api/commerce/purchase.h"
+#include "panel_api/screen_actions/log_rows.h"
 #include "payment_fixture.h"
 #include "screens/account/account_qml_types.h"
 #include "screens/account/hooks/start_hooks.h"
@@ -91,6 +92,9 @@ class AccountPagesTest : public panel_api::PaymentTest {
     settle();
     pages.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A closed logs page's row measurement goes on alone to its end on the pages' clock (after
+    // the narrow window's delay), as the client's event loop would run it.
+    clock.advance(panel_api::kMobileWarmupDelay);
     // The fixture's own parts again before the app's go.
     container->holder(panel_api::commerceDepsProvider)
         .set(panel_api::CommerceDeps{.sdk = sdkReady.get(),

@@ -27,6 +27,7 @@
 #include "net/http_exchange.h"
 #include "shell/power/power_events.h"
 #include "foundation/preferences_store.h"
+#include "foundation/redaction.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/single_key_settings.h"
 #include "foundation/task_registry.h"
@@ -135,6 +136,9 @@ class AppCompositionTest : public test::TempDirFixture {
     panel.stop();
     detail::resetApplicationInitForTest();
     board::installClockSkewHooks({});
+    // The names of the running core's nodes and groups are redacted process-wide from then on
+    // (a node "pa" turns "prepared" into "pre[name]red"): a later case starts without them.
+    vusk::detail::resetRedactionNamesForTest();
     setProcessLogger(std::make_unique<ConsoleLogger>());
     setToastHost(nullptr);
     globalAppState() = GlobalAppState{};

@@ -163,7 +163,9 @@ class ApplicationStateTest : public ::testing::Test {
   }
   void TearDown() override {
     app.reset();
-    // The state ended its pop-up watchers' waits; they end on the next turn of the loop.
+    // The dialogs still open close as the window would at exit; the pop-ups waiting on them,
+    // and the watchers whose waits the state ended, end on the next turn of the loop.
+    navigator.closeAll();
     QCoreApplication::processEvents();
     navigatorHolder.unmount(&navigator);
   }

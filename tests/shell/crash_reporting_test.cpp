@@ -13,6 +13,7 @@
 #include "foundation/clock.h"
 #include "foundation/file_log_sink.h"
 #include "foundation/issue_reports.h"
+#include "foundation/redaction.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/uncaught_errors.h"
 #include "net/controller_error.h"
@@ -63,6 +64,8 @@ class CrashReportingTest : public test::TempDirFixture {
   void resetProcess() {
     detail::resetCrashReportingForTest();
     SharedPreferences::forgetInstances();
+    // A fresh process has no configured names to redact yet.
+    vusk::detail::resetRedactionNamesForTest();
   }
   CrashReportingSetup setup() {
     CrashReportingSetup s;

@@ -15,6 +15,7 @@
 #include "panel/panel_startup.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_store.h"
+#include "panel_api/screen_actions/log_rows.h"
 #include "screens/nodes/routing/app_routing_page.h"
 #include "screens/settings/general/settings_page.h"
 #include "screens/settings/network/network_page.h"
@@ -92,6 +93,9 @@ class SettingsPageBindingTest : public test::TempDirFixture {
     view.reset();
     pages.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A closed logs page's row measurement goes on alone to its end on the pages' clock (after
+    // the narrow window's delay), as the client's event loop would run it.
+    clock.advance(panel_api::kMobileWarmupDelay);
     binding.reset();
     viewModel.reset();
     router.reset();

@@ -144,15 +144,22 @@ class AsyncKeyedDef {
   KeyedDef<K, AsyncValue<T>> def_;
 };
 
-// Completes with the holder's data or fails with its error, starting a run when it has none
-// and waiting while one is in flight. The holder stays watched during the wait.
+namespace detail {
+
+// The read of `holder`, a holder of `container`.
 template <class T>
-QCoro::Task<T> readAsync(Holder<AsyncValue<T>>& holder) {
+QCoro::Task<T> readAsyncIn(Container& container, Holder<AsyncValue<T>>& holder) {
   QPointer<HolderBase> guard(&holder);
   auto gate = std::make_shared<Gate>();
   Subscription watching = holder.listen([gate](const AsyncValue<T>&, const AsyncValue<T>& next) {
     if (!next.isLoading()) gate->open();
   });
+  // The container torn down (the client exiting) ends the wait too: its holders publish nothing
+  // more. The read wakes once the container has gone whole, so what it wakes sees it gone.
+  const Subscription gone(
+      [c = QObject::connect(&container, &QObject::destroyed, [gate] { gate->open(); })] {
+        QObject::disconnect(c);
+      });
   if (holder.get().isLoading()) co_await Gate::wait(gate);
   if (!guard) throw std::logic_error("asynchronous holder released while read");
   const AsyncValue<T> value = holder.get();
@@ -160,14 +167,19 @@ QCoro::Task<T> readAsync(Holder<AsyncValue<T>>& holder) {
   co_return T(*value.data);
 }
 
+}  // namespace detail
+
+// Completes with the holder's data or fails with its error, starting a run when it has none
+// and waiting while one is in flight. The holder stays watched during the wait; a read still
+// waiting when the container goes fails then.
 template <class T>
 QCoro::Task<T> readAsync(Container& c, const AsyncDef<T>& def) {
-  return readAsync<T>(def.in(c));
+  return detail::readAsyncIn<T>(c, def.in(c));
 }
 template <class K, class T>
 QCoro::Task<T> readAsync(Container& c, const AsyncKeyedDef<K, T>& def,
                          std::type_identity_t<K> key) {
-  return readAsync<T>(def.in(c, key));
+  return detail::readAsyncIn<T>(c, def.in(c, key));
 }
 
 // The next read fetches again (at once when the holder is watched or kept).

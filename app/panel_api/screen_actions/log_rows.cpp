@@ -48,16 +48,16 @@ void LogRowWarmup::scheduleWarmUp(std::vector<Log> entries) {
 QCoro::Task<void> LogRowWarmup::warmUp(std::vector<Log> entries) {
   auto alive = alive_;
   Clock& clock = clock_;
-  co_await clock.sleep(Millis(0));  // after the next frame
+  co_await waits_.sleep(clock, Millis(0));  // after the next frame
   if (!*alive || !mounted_) co_return;
   if (container_.read(holders::isMobileViewProvider)) {
-    co_await clock.sleep(kMobileWarmupDelay);
+    co_await waits_.sleep(clock, kMobileWarmupDelay);
     if (!*alive) co_return;
   }
   layoutCacheOrCreate(global_, ListCacheKey::logs, entries.size());
   for (std::size_t start = 0; start < entries.size(); start += kWarmupChunk) {
     // Each chunk in a turn of its own: the rows already shown keep the UI responsive.
-    co_await clock.sleep(Millis(0));
+    co_await waits_.sleep(clock, Millis(0));
     if (!*alive) co_return;
     if (observer_) observer_->turnBegan();
     const std::size_t end = std::min(entries.size(), start + kWarmupChunk);

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/owned_waits.h"
 #include "foundation/started_task.h"
 #include "foundation/state/state_container.h"
 #include "models/app_state.h"
@@ -101,6 +102,7 @@ class LogRowWarmup : public QObject {
   bool mounted_ = true;
   std::vector<StartedPtr<bool>> pending_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  OwnedWaits waits_;  // the warm-up's turns, ended with the page
 };
 
 }  // namespace vusk::panel_api

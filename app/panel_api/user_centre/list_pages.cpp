@@ -24,7 +24,7 @@ void RefreshPulse::reset() {
 }
 
 QCoro::Task<void> RefreshPulse::finish() {
-  QPointer<RefreshPulse> self(this);
+  const std::shared_ptr<bool> alive = alive_;
   const int run = ++run_;
   const double from = value_;
   const double remaining = 1.0 - from;
@@ -34,8 +34,8 @@ QCoro::Task<void> RefreshPulse::finish() {
     for (;;) {
       const Millis left = span - (clock_.monotonic() - started);
       if (left <= Millis(0)) break;
-      co_await clock_.sleep(std::min(left, kFrame));
-      if (!self || run_ != run) co_return;  // reset or destroyed meanwhile
+      co_await frames_.sleep(clock_, std::min(left, kFrame));
+      if (!*alive || run_ != run) co_return;  // destroyed or reset meanwhile
       const double done = static_cast<double>((clock_.monotonic() - started).count()) /
                           static_cast<double>(span.count());
       setValue(std::min(1.0, from + remaining * done));

@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/owned_waits.h"
 #include "foundation/state/state_container.h"
 
 namespace vusk::panel_api {
@@ -27,6 +29,8 @@ class RefreshPulse : public QObject {
   static constexpr Millis kFrame{16};
 
   explicit RefreshPulse(Clock& clock, QObject* parent = nullptr) : QObject(parent), clock_(clock) {}
+  // A finish still running ends with the pulse.
+  ~RefreshPulse() override { *alive_ = false; }
   double value() const { return value_; }
   int cycles() const { return cycles_; }
   void reset();  // to 0; a finishing run stops
@@ -43,6 +47,8 @@ class RefreshPulse : public QObject {
   double value_ = 0;
   int cycles_ = 0;
   int run_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  OwnedWaits frames_;
 };
 
 // One list page: refresh() reloads the page's holder and finishes the pulse when still shown.

@@ -197,14 +197,14 @@ void RefreshSpin::stop() {
 
 QCoro::Task<void> RefreshSpin::finishTurn() {
   if (!running_) co_return;
-  QPointer<RefreshSpin> self(this);
+  const std::shared_ptr<bool> alive = alive_;
   const int run = run_;
   const double v = value();
   const double f = v - std::floor(v);
   const Millis rest(static_cast<Millis::rep>(std::lround((1.0 - f) * kTurn.count())));
-  if (rest > Millis(0)) co_await clock_.sleep(rest);
-  if (!self || self->run_ != run) co_return;  // restarted or stopped meanwhile
-  self->stop();
+  if (rest > Millis(0)) co_await turns_.sleep(clock_, rest);
+  if (!*alive || run_ != run) co_return;  // gone, restarted or stopped meanwhile
+  stop();
 }
 
 // ---- mine page

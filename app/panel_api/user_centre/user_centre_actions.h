@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/owned_waits.h"
 #include "foundation/state/async_holder.h"
 #include "foundation/state/state_container.h"
 
@@ -49,6 +50,8 @@ class RefreshSpin : public QObject {
  public:
   static constexpr Millis kTurn{700};
   explicit RefreshSpin(Clock& clock, QObject* parent = nullptr) : QObject(parent), clock_(clock) {}
+  // A turn still finishing ends with the spin.
+  ~RefreshSpin() override { *alive_ = false; }
 
   bool running() const { return running_; }
   // Turns done so far (fractional while turning); 0 when stopped.
@@ -68,6 +71,8 @@ class RefreshSpin : public QObject {
   bool running_ = false;
   Millis startedAt_{0};
   int run_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  OwnedWaits turns_;
 };
 
 // The user centre ("mine") page.
