@@ -109,7 +109,18 @@ TEST_F(SegmentedQml, FourTabsAtTextScaleOneFitIn360By62) {
   expectNoWarnings();
 }
 
-TEST_F(SegmentedQml, LabelsShrinkToNarrowSlotsAndOnlyTheOneStillCutIsMarked) {
+TEST_F(SegmentedQml, LabelsKeepTenPixelsInNarrowSlotsAndOnlyTheOneStillCutIsMarked) {
+  // Enlarged by the text scale the labels shrink to narrow slots (down to 90 %); at the 10 px
+  // style they keep their size and the one too long ends in an ellipsis.
+  QQuickItem* scaled = show(R"(GlassSegmentedControl {
+    width: 200; height: 62; textScale: 1.3
+    tabs: [{icon: "home", label: "Home"}, {icon: "person", label: "A much longer label here"},
+           {icon: "article", label: "Logs"}]
+  })");
+  ASSERT_TRUE(scaled);
+  QQuickItem* sm = scaled->findChild<QQuickItem*>("segmentedMotion");
+  ASSERT_TRUE(sm);
+  EXPECT_DOUBLE_EQ(sm->property("labelScale").toDouble(), 0.9);
   QQuickItem* c = show(R"(GlassSegmentedControl {
     width: 200; height: 62
     tabs: [{icon: "home", label: "Home"}, {icon: "person", label: "A much longer label here"},
@@ -118,7 +129,7 @@ TEST_F(SegmentedQml, LabelsShrinkToNarrowSlotsAndOnlyTheOneStillCutIsMarked) {
   ASSERT_TRUE(c);
   QQuickItem* m = c->findChild<QQuickItem*>("segmentedMotion");
   ASSERT_TRUE(m);
-  EXPECT_DOUBLE_EQ(m->property("labelScale").toDouble(), 0.9);
+  EXPECT_DOUBLE_EQ(m->property("labelScale").toDouble(), 1.0);
   std::vector<bool> cut;
   std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
     if (QString(i->metaObject()->className()).startsWith("NavDestinationTile") &&

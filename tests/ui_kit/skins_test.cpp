@@ -113,7 +113,7 @@ TEST_F(SkinsTest, LinkColours) {
   EXPECT_EQ(skinLinkColor(skinById("shield"), true), *shield.accent);
   EXPECT_EQ(skinLinkColor(skinById("brand"), true), accentBaseColor(true));
   EXPECT_EQ(skinLinkColor(skinById("orb"), false), accentBaseColor(false));
-  EXPECT_EQ(skinLinkColor(skinById("aurora"), true), 0xFF2E6AECu);
+  EXPECT_EQ(skinLinkColor(skinById("aurora"), true), 0xFF6692F1u);
   setBuildTimeSkinId("classic");
   for (bool dark : {true, false}) {
     setDarkActive(dark);
