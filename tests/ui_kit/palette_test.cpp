@@ -76,7 +76,7 @@ TEST_F(PaletteTest, WorkedExampleForTheBuiltInBrandColour) {
 TEST_F(PaletteTest, WithoutAnyBrandColourTheFixedAccentsServe) {
   setBuildTimeBrandColorText("not a colour");
   EXPECT_FALSE(hasBrandColor());
-  EXPECT_EQ(*auroraPalette(false).accent, 0xFF087F6Au);
+  EXPECT_EQ(*auroraPalette(false).accent, 0xFF07745Fu);
   EXPECT_EQ(*auroraPalette(false).onAccent, 0xFFFFFFFFu);
   EXPECT_EQ(*auroraPalette(true).onAccent, 0xFF04211Cu);
   EXPECT_EQ(*iosPalette(true).accent, 0xFF0A84FFu);

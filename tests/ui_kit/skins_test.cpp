@@ -131,7 +131,7 @@ TEST_F(SkinsTest, LinkColours) {
     const char* skin;
     QRgb dark, light;
   };
-  for (const auto& c : std::vector<Case>{{"aurora", 0xFF34D3B5, 0xFF087F6A},
+  for (const auto& c : std::vector<Case>{{"aurora", 0xFF34D3B5, 0xFF07745F},
                                          {"ios", 0xFF0A84FF, 0xFF007AFF},
                                          {"plain", 0xFF4582E6, 0xFF0052D9}}) {
     EXPECT_EQ(skinLinkColor(skinById(c.skin), true), c.dark) << c.skin;

@@ -74,12 +74,14 @@ SkinPalette buildAurora(bool dark, QRgb base, bool hasBrand) {
     fillCommon(p, followedAccent(dark, *p.surfaceVariant));
     p.onAccent = foregroundForAccent(*p.accent);
   } else {
-    fillCommon(p, dark ? 0xFF34D3B5 : 0xFF087F6A);
+    fillCommon(p, dark ? 0xFF34D3B5 : 0xFF07745F);
     p.onAccent = dark ? 0xFF04211C : 0xFFFFFFFF;
   }
-  p.success = dark ? 0xFF34D3B5 : 0xFF087F6A;
-  p.warning = dark ? 0xFFF0B45A : 0xFF9A6412;
-  p.danger = dark ? 0xFFF2707A : 0xFFC42B37;
+  // In light the tones are text on the page and on their own 14 % tints (the plan card's
+  // chips): deep enough for 4.5:1 there.
+  p.success = dark ? 0xFF34D3B5 : 0xFF07745F;
+  p.warning = dark ? 0xFFF0B45A : 0xFF805410;
+  p.danger = dark ? 0xFFF2707A : 0xFFB42631;
   p.textPrimary = dark ? 0xF2FFFFFF : 0xE6111418;
   // The muted tones read 4.5:1 on the raised fields and tiles (surfaceVariant).
   p.textSecondary = dark ? whiteReadingOn(*p.surfaceVariant, 0x99, 0xE0)

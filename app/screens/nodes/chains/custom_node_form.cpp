@@ -183,9 +183,9 @@ ManualNodeResult manualNodeFromInput(const ManualNodeInput& input) {
   QString missing;
   for (const QString& key : requiredFieldKeys(protocol))
     if (!filled(input.texts, key))
-      missing = missing.isEmpty() ? missingFieldLabel(key)
-                                  : userMessage("listJoin", "{1}, {2}", missing,
-                                                missingFieldLabel(key));
+      missing = missing.isEmpty()
+                    ? missingFieldLabel(key)
+                    : userMessage("listJoin", "{1}, {2}", missing, missingFieldLabel(key));
   if (!missing.isEmpty())
     return {std::nullopt, userMessage("stillNeedToFill", "Still need to fill: {1}", missing)};
 
