@@ -55,11 +55,11 @@ std::map<QString, int> listedArities() {
 
 TEST(CatalogueTable, EveryCatalogueHoldsExactlyTheListedKeys) {
   const QSet<QString> expected = listedKeys();
-  ASSERT_EQ(expected.size(), 1279);
+  ASSERT_EQ(expected.size(), 1281);
   for (const QString& locale : kLocales) {
     const MessageCatalogue* catalogue = catalogueForLocale(locale);
     ASSERT_NE(catalogue, nullptr) << locale.toStdString();
-    EXPECT_EQ(catalogue->size(), 1279) << locale.toStdString();
+    EXPECT_EQ(catalogue->size(), 1281) << locale.toStdString();
     const QSet<QString> keys(catalogue->keys().begin(), catalogue->keys().end());
     EXPECT_EQ(keys, expected) << locale.toStdString();
     EXPECT_EQ(catalogue->localeName(), locale);
@@ -69,7 +69,7 @@ TEST(CatalogueTable, EveryCatalogueHoldsExactlyTheListedKeys) {
 
 TEST(CatalogueTable, GeneratedKeyTableMatchesTheCatalogues) {
   const auto keys = detail::messageKeys();
-  ASSERT_EQ(keys.size(), 1279u);
+  ASSERT_EQ(keys.size(), 1281u);
   QSet<QString> generated;
   for (const auto& info : keys) {
     generated.insert(detail::toQString(info.key));
@@ -82,14 +82,14 @@ TEST(CatalogueTable, GeneratedKeyTableMatchesTheCatalogues) {
 
 TEST(CatalogueTable, KindsAndArgumentCountsAgreeEverywhere) {
   const std::map<QString, int> arities = listedArities();
-  ASSERT_EQ(arities.size(), 107u);
+  ASSERT_EQ(arities.size(), 109u);
   int one = 0;
   int two = 0;
   for (const auto& [key, count] : arities) {
     (count == 1 ? one : two) += 1;
   }
-  EXPECT_EQ(one, 96);
-  EXPECT_EQ(two, 11);
+  EXPECT_EQ(one, 97);
+  EXPECT_EQ(two, 12);
 
   for (const auto& info : detail::messageKeys()) {
     const QString key = detail::toQString(info.key);
@@ -188,7 +188,7 @@ TEST(CatalogueTable, RepositoryTableIsTheCompiledOne) {
   QStringList header;
   const auto rows = readTsv(QStringLiteral(VUSK_L10N_TABLE), &header);
   ASSERT_EQ(header, (QStringList{"key", "args", "kinds", "en", "zh_CN", "ru", "ja"}));
-  ASSERT_EQ(rows.size(), 1279);
+  ASSERT_EQ(rows.size(), 1281);
   for (const auto& row : rows) {
     for (int column = 3; column < 7; ++column) {
       const CatalogueMessage* message = catalogueForLocale(header[column])->find(row[0]);

@@ -10,6 +10,7 @@
 
 #include "shell/listeners/token_expired_dialog.h"
 #include "support/qml_load.h"
+#include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/theme_singleton.h"
 #include "update_fixture.h"
@@ -89,10 +90,10 @@ TEST_F(UpdateDialogs, TheDialogLaysOutItsHeaderNotesChecksumAndActions) {
     QColor headerFrom;
   };
   const Case cases[] = {
-      {false, digest64, QStringLiteral("SHA-256: 9f86d081884c…"), QColor("#4A8AFF")},
+      {false, digest64, QStringLiteral("SHA-256: 9f86d081884c…"), QColor("#2F6AE6")},
       {true, QStringLiteral("0123456789"), QStringLiteral("SHA-256: 0123456789…"),
-       QColor("#FF5252")},
-      {false, QString(), QString(), QColor("#4A8AFF")},
+       QColor("#C6372E")},
+      {false, QString(), QString(), QColor("#2F6AE6")},
   };
   QString longNotes;
   for (int i = 0; i < 30; ++i) longNotes += QStringLiteral("• A change worth a line\n");
@@ -102,6 +103,10 @@ TEST_F(UpdateDialogs, TheDialogLaysOutItsHeaderNotesChecksumAndActions) {
     ASSERT_TRUE(view);
     EXPECT_LE(view->property("width").toDouble(), 380);
     EXPECT_EQ(view->property("startColor").value<QColor>(), c.headerFrom);
+    // The white bold label reads 4.5:1 along the whole gradient.
+    for (const char* stop : {"startColor", "endColor"})
+      EXPECT_GE(ui::contrastRatio(0xFFFFFFFF, view->property(stop).value<QColor>().rgba()), 4.5)
+          << stop;
     EXPECT_EQ(child(view.get(), "headerGradient")->property("end").toPointF(), QPointF(1, 1));
     EXPECT_EQ(child(view.get(), "later")->property("visible").toBool(), !c.forced);
     EXPECT_EQ(child(view.get(), "digestRow")->property("visible").toBool(), !c.sha.isEmpty());

@@ -37,17 +37,19 @@ TEST_F(PaletteTest, WorkedExampleForTheBuiltInBrandColour) {
   EXPECT_EQ(*light.background, 0xFFEEF2F9u);
   EXPECT_EQ(*light.backgroundAlt, 0xFFEEF2F9u);
   EXPECT_EQ(*light.surfaceVariant, 0xFFE6EAF4u);
-  EXPECT_EQ(*light.accent, 0xFF2563EBu);
+  // The accent reads 4.6:1 on the raised surface: the brand colour a little darker.
+  EXPECT_EQ(*light.accent, 0xFF1C5CEAu);
   EXPECT_EQ(*light.onAccent, 0xFFFFFFFFu);
   // The accent tint a light aurora theme lays over white.
-  EXPECT_EQ(tintOver(*light.accent, *light.surface, 0.10), 0xFFE9EFFDu);
+  EXPECT_EQ(tintOver(*light.accent, *light.surface, 0.10), 0xFFE8EFFDu);
 
   const SkinPalette& dark = auroraPalette(true);
   EXPECT_EQ(*dark.background, 0xFF0B101Bu);
   EXPECT_EQ(*dark.surface, 0xFF181D28u);
   EXPECT_EQ(*dark.surfaceVariant, 0xFF212736u);
-  EXPECT_EQ(*dark.accent, 0xFF2E6AECu);
-  EXPECT_EQ(*dark.onAccent, 0xFFFFFFFFu);
+  // In dark it is lightened as far, and the dark ink reads on its fill.
+  EXPECT_EQ(*dark.accent, 0xFF6692F1u);
+  EXPECT_EQ(*dark.onAccent, 0xFF1B2140u);
 
   const SkinPalette& shield = shieldPalette();
   EXPECT_EQ(*shield.background, 0xFF19202Eu);
@@ -74,7 +76,7 @@ TEST_F(PaletteTest, WorkedExampleForTheBuiltInBrandColour) {
 TEST_F(PaletteTest, WithoutAnyBrandColourTheFixedAccentsServe) {
   setBuildTimeBrandColorText("not a colour");
   EXPECT_FALSE(hasBrandColor());
-  EXPECT_EQ(*auroraPalette(false).accent, 0xFF087F6Au);
+  EXPECT_EQ(*auroraPalette(false).accent, 0xFF07745Fu);
   EXPECT_EQ(*auroraPalette(false).onAccent, 0xFFFFFFFFu);
   EXPECT_EQ(*auroraPalette(true).onAccent, 0xFF04211Cu);
   EXPECT_EQ(*iosPalette(true).accent, 0xFF0A84FFu);
@@ -88,7 +90,7 @@ TEST_F(PaletteTest, WithoutAnyBrandColourTheFixedAccentsServe) {
   // A user colour is a brand colour even so.
   setAppUserBrandColor(0xFF00A040);
   EXPECT_TRUE(hasBrandColor());
-  EXPECT_EQ(*iosPalette(true).accent, lightenForContrast(0xFF00A040, 3, 0xFF2C2C2E));
+  EXPECT_EQ(*iosPalette(true).accent, lightenForContrast(0xFF00A040, 4.6, 0xFF2C2C2E));
 }
 
 TEST_F(PaletteTest, CachesKeepThePaletteUntilTheBrandColourChanges) {
@@ -120,23 +122,23 @@ TEST_F(PaletteTest, CachesKeepThePaletteUntilTheBrandColourChanges) {
   setAppUserBrandColor(0xFFC0392B);
   EXPECT_NE(*auroraPalette(true).accent, oldAccent);
   EXPECT_EQ(*auroraPalette(false).accent,
-            darkenForContrast(0xFFC0392B, 3, *auroraPalette(false).surfaceVariant));
+            darkenForContrast(0xFFC0392B, 4.6, *auroraPalette(false).surfaceVariant));
   EXPECT_NE(*shieldPalette().background, 0xFF19202Eu);
-  EXPECT_EQ(*iosPalette(false).accent, darkenForContrast(0xFFC0392B, 3, 0xFFF2F2F7));
+  EXPECT_EQ(*iosPalette(false).accent, darkenForContrast(0xFFC0392B, 4.6, 0xFFF2F2F7));
   // And back to none.
   setAppUserBrandColor(std::nullopt);
   EXPECT_EQ(*shieldPalette().background, 0xFF19202Eu);
-  EXPECT_EQ(*auroraPalette(true).accent, 0xFF2E6AECu);
+  EXPECT_EQ(*auroraPalette(true).accent, 0xFF6692F1u);
 }
 
 TEST_F(PaletteTest, ContrastSearchesOfTheAccent) {
   // A very dark brand colour is lightened in the dark palette until it reads.
   setAppUserBrandColor(0xFF0A0A30);
   const QRgb accent = *iosPalette(true).accent;
-  EXPECT_GE(contrastRatio(accent, 0xFF2C2C2E), 3);
+  EXPECT_GE(contrastRatio(accent, 0xFF2C2C2E), 4.6);
   Hsl back = toHsl(accent);
   back.lightness -= 0.02;
-  EXPECT_LT(contrastRatio(fromHsl(back), 0xFF2C2C2E), 3);
+  EXPECT_LT(contrastRatio(fromHsl(back), 0xFF2C2C2E), 4.6);
   // A very light one is darkened in the light palette.
   setAppUserBrandColor(0xFFE8F0FF);
   EXPECT_GE(contrastRatio(*plainPalette(false).accent, 0xFFF3F3F3), 5);

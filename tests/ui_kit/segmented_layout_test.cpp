@@ -99,14 +99,19 @@ TEST(SegmentedLayoutTest, AFlickLandsAtMostOneBeyondThePressedIndex) {
     EXPECT_EQ(segmentedFlickIndex(c.position, c.vx, 86, c.pressed, 4, c.rtl), c.index) << c.why;
 }
 
-TEST(SegmentedLayoutTest, LabelsShrinkToTheirSlotsDownToNinetyPercent) {
+TEST(SegmentedLayoutTest, LabelsShrinkToTheirSlotsDownToNinetyPercentNeverBelowTenPixels) {
+  // At the 10 px style a label is never set smaller: a wider one overflows (and is elided).
   EXPECT_EQ(segmentedLabelFit(86, 40), (SegmentedLabelFit{1, false}));
-  const SegmentedLabelFit tight = segmentedLabelFit(54, 52.6);
+  EXPECT_EQ(segmentedLabelFit(54, 52.6), (SegmentedLabelFit{1, true}));
+  // Enlarged by the text scale (13 px) it shrinks to its slot, down to 90 %.
+  const SegmentedLabelFit tight = segmentedLabelFit(54, 52.6, 13);
   EXPECT_NEAR(tight.scale, 50 / 52.6, 1e-12);
   EXPECT_FALSE(tight.overflow);
-  const SegmentedLabelFit over = segmentedLabelFit(54, 80);
+  const SegmentedLabelFit over = segmentedLabelFit(54, 80, 13);
   EXPECT_DOUBLE_EQ(over.scale, 0.9);
   EXPECT_TRUE(over.overflow);
+  // 10.5 px goes down to 10 px only.
+  EXPECT_DOUBLE_EQ(segmentedLabelFit(54, 80, 10.5).scale, 10 / 10.5);
   EXPECT_FALSE(segmentedLabelOverflows(54, 40, 0.9));
 }
 

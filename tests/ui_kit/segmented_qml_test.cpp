@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QtQml/qqmlextensionplugin.h>
 #include <QPointingDevice>
 #include <QQmlEngine>
@@ -109,16 +111,22 @@ TEST_F(SegmentedQml, FourTabsAtTextScaleOneFitIn360By62) {
   expectNoWarnings();
 }
 
-TEST_F(SegmentedQml, LabelsShrinkToNarrowSlotsAndOnlyTheOneStillCutIsMarked) {
-  QQuickItem* c = show(R"(GlassSegmentedControl {
-    width: 200; height: 62
+TEST_F(SegmentedQml, LabelsKeepTenPixelsInNarrowSlotsAndOnlyTheOneStillCutIsMarked) {
+  // Enlarged by the text scale the labels shrink to narrow slots (down to 90 %); at the 10 px
+  // style they keep their size and the one too long ends in an ellipsis.
+  const auto shown = [this](const QByteArray& scale) -> std::pair<QQuickItem*, double> {
+    QQuickItem* control =
+        show("GlassSegmentedControl {\n  width: 200; height: 62; textScale: " + scale + R"(
     tabs: [{icon: "home", label: "Home"}, {icon: "person", label: "A much longer label here"},
            {icon: "article", label: "Logs"}]
   })");
+    QQuickItem* motion = control ? control->findChild<QQuickItem*>("segmentedMotion") : nullptr;
+    return {control, motion ? motion->property("labelScale").toDouble() : -1};
+  };
+  EXPECT_DOUBLE_EQ(shown("1.3").second, 0.9);
+  const auto [c, scale] = shown("1");
   ASSERT_TRUE(c);
-  QQuickItem* m = c->findChild<QQuickItem*>("segmentedMotion");
-  ASSERT_TRUE(m);
-  EXPECT_DOUBLE_EQ(m->property("labelScale").toDouble(), 0.9);
+  EXPECT_DOUBLE_EQ(scale, 1.0);
   std::vector<bool> cut;
   std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
     if (QString(i->metaObject()->className()).startsWith("NavDestinationTile") &&

@@ -113,7 +113,7 @@ TEST_F(SkinsTest, LinkColours) {
   EXPECT_EQ(skinLinkColor(skinById("shield"), true), *shield.accent);
   EXPECT_EQ(skinLinkColor(skinById("brand"), true), accentBaseColor(true));
   EXPECT_EQ(skinLinkColor(skinById("orb"), false), accentBaseColor(false));
-  EXPECT_EQ(skinLinkColor(skinById("aurora"), true), 0xFF2E6AECu);
+  EXPECT_EQ(skinLinkColor(skinById("aurora"), true), 0xFF6692F1u);
   setBuildTimeSkinId("classic");
   for (bool dark : {true, false}) {
     setDarkActive(dark);
@@ -131,7 +131,7 @@ TEST_F(SkinsTest, LinkColours) {
     const char* skin;
     QRgb dark, light;
   };
-  for (const auto& c : std::vector<Case>{{"aurora", 0xFF34D3B5, 0xFF087F6A},
+  for (const auto& c : std::vector<Case>{{"aurora", 0xFF34D3B5, 0xFF07745F},
                                          {"ios", 0xFF0A84FF, 0xFF007AFF},
                                          {"plain", 0xFF4582E6, 0xFF0052D9}}) {
     EXPECT_EQ(skinLinkColor(skinById(c.skin), true), c.dark) << c.skin;

@@ -13,10 +13,10 @@ Pane {
     id: dialog
 
     required property QtObject model
-    // The header's and the primary button's diagonal gradient. The forced one ends in a deeper
-    // orange than #FF7043 so that its white bold title and button label still read at 3:1.
-    readonly property color startColor: model.forced ? "#FF5252" : "#4A8AFF"
-    readonly property color endColor: model.forced ? "#F0603A" : "#2563EB"
+    // The header's and the primary button's diagonal gradient, deep enough at both ends for the
+    // white 17 px bold button label (below the large text's 18.66 px) to read at 4.5:1.
+    readonly property color startColor: model.forced ? "#C6372E" : "#2F6AE6"
+    readonly property color endColor: model.forced ? "#C2410C" : "#2563EB"
     // A skin that draws dark keeps the dialog on its dark card, with its own text colours.
     readonly property bool darkCard: (Theme.revision, Theme.drawsDark)
     readonly property color headingColor: darkCard ? Theme.textPrimaryColor : "#1F2937"

@@ -40,6 +40,8 @@ Item {
         objectName: "primaryButtonLabel"
         anchors.centerIn: parent
         visible: !root.look.showsProgress
+        // An unavailable button's label is an inactive control's: it is drawn faded.
+        enabled: root.interactive
         spacing: 6
         Text {
             text: root.label

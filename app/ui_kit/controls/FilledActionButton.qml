@@ -22,9 +22,10 @@ Rectangle {
     readonly property bool hasAction: typeof action === "function"
     readonly property var look: KitButtons.filledLook(button.hasAction, button.isLoading,
                                                       button.accent, button.inkOnAccent)
-    // The ink kept where it reads on the fill (the dimmed one too), else the skin's text.
+    // The ink kept where it reads on the fill (the dimmed one too), else the skin's text. The
+    // label's 16 px semibold is below the large text's 18.66 px: it needs 4.5:1.
     readonly property color ink: (Theme.revision, Styling.inkOn(look.background, look.foreground,
-                                                                true))
+                                                                false))
 
     implicitWidth: Math.max(120, caption.implicitWidth + 48)
     implicitHeight: 50

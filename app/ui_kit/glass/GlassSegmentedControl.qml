@@ -230,6 +230,7 @@ Item {
         selectedIndex: control.selectedIndex
         rightToLeft: control.rightToLeft
         widestLabel: measures.widest
+        labelSize: control.labelPixelSize
         onActivated: (index) => control.activated(index)
         onSelectionFeedback: control.selectionFeedback()
     }

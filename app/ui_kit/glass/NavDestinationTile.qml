@@ -102,7 +102,7 @@ Item {
                         width: parent.width
                         height: tile.labelSlotHeight
                         // A label a little too wide for its tile is set smaller (down to
-                        // 80 % of its size) so that it reads whole.
+                        // 80 % of its size, never below 10 px) so that it reads whole.
                         TextMetrics {
                             id: labelWidth
                             font: tile.labelFont
@@ -110,7 +110,8 @@ Item {
                         }
                         Text {
                             readonly property real fit: labelWidth.advanceWidth <= 0 ? 1
-                                : Math.max(0.8, Math.min(1, (parent.width - 1) / labelWidth.advanceWidth))
+                                : Math.max(Math.min(1, Math.max(0.8, 10 / tile.labelFont.pixelSize)),
+                                           Math.min(1, (parent.width - 1) / labelWidth.advanceWidth))
                             anchors.centerIn: parent
                             width: Math.min(implicitWidth, parent.width)
                             // A label too long for its tile even so ends in an ellipsis and

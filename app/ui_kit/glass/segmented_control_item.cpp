@@ -61,6 +61,13 @@ void GlassSegmentedMotion::setWidestLabel(double w) {
   emit valuesChanged();
 }
 
+void GlassSegmentedMotion::setLabelSize(double size) {
+  if (size == labelSize_) return;
+  labelSize_ = size;
+  emit inputsChanged();
+  emit valuesChanged();
+}
+
 void GlassSegmentedMotion::geometryChange(const QRectF& next, const QRectF& previous) {
   FrameBoundItem::geometryChange(next, previous);
   if (state_) state_->setTrackWidth(next.width());
@@ -72,11 +79,11 @@ SegmentedSlots GlassSegmentedMotion::slotTable() const {
 }
 
 double GlassSegmentedMotion::labelScale() const {
-  return segmentedLabelFit(slotTable().slotWidth, widestLabel_).scale;
+  return segmentedLabelFit(slotTable().slotWidth, widestLabel_, labelSize_).scale;
 }
 
 bool GlassSegmentedMotion::labelOverflow() const {
-  return segmentedLabelFit(slotTable().slotWidth, widestLabel_).overflow;
+  return segmentedLabelFit(slotTable().slotWidth, widestLabel_, labelSize_).overflow;
 }
 
 QRectF GlassSegmentedMotion::trackRect() const {

@@ -27,6 +27,8 @@ class GlassSegmentedMotion : public FrameBoundItem {
   Q_PROPERTY(bool rightToLeft READ rightToLeft WRITE setRightToLeft NOTIFY inputsChanged)
   // The widest label at the unscaled label style (measured by the control).
   Q_PROPERTY(double widestLabel READ widestLabel WRITE setWidestLabel NOTIFY inputsChanged)
+  // The unscaled label style's pixel size (the text scale's share in it).
+  Q_PROPERTY(double labelSize READ labelSize WRITE setLabelSize NOTIFY inputsChanged)
 
   Q_PROPERTY(double inset READ inset NOTIFY valuesChanged)
   Q_PROPERTY(double pillWidth READ pillWidth NOTIFY valuesChanged)
@@ -66,6 +68,8 @@ class GlassSegmentedMotion : public FrameBoundItem {
   void setRightToLeft(bool v);
   double widestLabel() const { return widestLabel_; }
   void setWidestLabel(double w);
+  double labelSize() const { return labelSize_; }
+  void setLabelSize(double size);
 
   double inset() const { return slotTable().inset; }
   double pillWidth() const { return slotTable().pillWidth; }
@@ -127,6 +131,7 @@ class GlassSegmentedMotion : public FrameBoundItem {
   int selected_ = 0;
   bool rightToLeft_ = false;
   double widestLabel_ = 0;
+  double labelSize_ = kSegmentedLabelSize;
 };
 
 }  // namespace vusk::ui

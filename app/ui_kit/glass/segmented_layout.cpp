@@ -68,10 +68,11 @@ int segmentedFlickIndex(double position, double velocityX, double slotWidth, int
   return static_cast<int>(std::clamp<long>(near, 0, count - 1));
 }
 
-SegmentedLabelFit segmentedLabelFit(double slotWidth, double widestLabel) {
+SegmentedLabelFit segmentedLabelFit(double slotWidth, double widestLabel, double labelSize) {
   if (widestLabel <= 0) return {1, false};
-  const double scale =
-      std::min(1.0, std::max(kSegmentedLabelMinScale, (slotWidth - 4) / widestLabel));
+  const double least =
+      labelSize > 0 ? std::max(kSegmentedLabelMinScale, kSegmentedLeastLabelSize / labelSize) : 1;
+  const double scale = std::min(1.0, std::max(least, (slotWidth - 4) / widestLabel));
   return {scale, segmentedLabelOverflows(slotWidth, widestLabel, scale)};
 }
 

@@ -27,11 +27,13 @@ inline constexpr double kSegmentedLiftGrowth = 16;
 // Hovering the selected slot pulls the pill a fifth of the way to the pointer.
 inline constexpr double kSegmentedHoverPull = 0.2;
 
-// The label style: size 10, weight 500, line height 1.45; scaled down to 0.9 at most.
+// The label style: size 10, weight 500, line height 1.45; scaled down to 0.9 at most, and never
+// below the least size a text is drawn at (a label wider even so ends in an ellipsis).
 inline constexpr double kSegmentedLabelSize = 10;
 inline constexpr int kSegmentedLabelWeight = 500;
 inline constexpr double kSegmentedLabelLineHeight = 1.45;
 inline constexpr double kSegmentedLabelMinScale = 0.9;
+inline constexpr double kSegmentedLeastLabelSize = 10;
 
 // The control's height for a text scale (10 × t + 52) and the widest it is given per segment.
 inline constexpr double kSegmentedWidthPerSegment = 86;
@@ -83,7 +85,8 @@ struct SegmentedLabelFit {
 };
 
 // min(1, max(0.9, (slot − 4) / widest)) with the widest label measured unscaled.
-SegmentedLabelFit segmentedLabelFit(double slotWidth, double widestLabel);
+SegmentedLabelFit segmentedLabelFit(double slotWidth, double widestLabel,
+                                    double labelSize = kSegmentedLabelSize);
 // Whether one label of unscaled width `labelWidth` overflows its slot at `scale`.
 bool segmentedLabelOverflows(double slotWidth, double labelWidth, double scale);
 

@@ -25,20 +25,33 @@ struct BaseKey {
   bool operator==(const BaseKey&) const = default;
 };
 
+// What the accent reads at on the palette's contrast surface: it is a text colour too (links,
+// text buttons, tab labels), so a text's 4.5:1 with a small reserve for the glyphs' blended
+// edges; that also leaves the on-accent ink (white on a darkened accent, the dark ink on a
+// lightened one) 4.5:1 on the accent's fill.
+constexpr double kAccentReads = 4.6;
+
 // The accent of a palette that follows the brand colour: made readable against the palette's
 // contrast surface, lightened in dark and darkened in light.
-QRgb followedAccent(bool dark, QRgb against, double ratio = 3) {
+QRgb followedAccent(bool dark, QRgb against, double ratio = kAccentReads) {
   return dark ? lightenForContrast(defaultBrandColor(), ratio, against)
               : darkenForContrast(defaultBrandColor(), ratio, against);
 }
 
-// White at the least alpha from `from` up to `to` that reads 4.5:1 on `surface` (the glyphs'
-// blended edge pixels read a little less than the colour itself, hence the small reserve).
-QRgb whiteReadingOn(QRgb surface, int from, int to) {
+// What a muted tone reads at on its surface: 4.5:1 and a reserve, as the glyphs' blended edge
+// pixels of a small text read less than the colour itself.
+constexpr double kMutedReads = 5.2;
+
+// `ink` at the least alpha from `from` up to `to` that reads kMutedReads on `surface`.
+QRgb toneReadingOn(QRgb ink, QRgb surface, int from, int to) {
   int alpha = from;
-  while (alpha < to && contrastRatio(tintOver(kWhite, surface, alpha / 255.0), surface) < 4.6)
+  while (alpha < to && contrastRatio(tintOver(ink, surface, alpha / 255.0), surface) < kMutedReads)
     ++alpha;
-  return qRgba(255, 255, 255, alpha);
+  return (ink & 0x00FFFFFFu) | QRgb(alpha) << 24;
+}
+
+QRgb whiteReadingOn(QRgb surface, int from, int to) {
+  return toneReadingOn(kWhite, surface, from, to);
 }
 
 void fillCommon(SkinPalette& p, QRgb accent) {
@@ -61,16 +74,20 @@ SkinPalette buildAurora(bool dark, QRgb base, bool hasBrand) {
     fillCommon(p, followedAccent(dark, *p.surfaceVariant));
     p.onAccent = foregroundForAccent(*p.accent);
   } else {
-    fillCommon(p, dark ? 0xFF34D3B5 : 0xFF087F6A);
+    fillCommon(p, dark ? 0xFF34D3B5 : 0xFF07745F);
     p.onAccent = dark ? 0xFF04211C : 0xFFFFFFFF;
   }
-  p.success = dark ? 0xFF34D3B5 : 0xFF087F6A;
-  p.warning = dark ? 0xFFF0B45A : 0xFF9A6412;
-  p.danger = dark ? 0xFFF2707A : 0xFFC42B37;
+  // In light the tones are text on the page and on their own 14 % tints (the plan card's
+  // chips): deep enough for 4.5:1 there.
+  p.success = dark ? 0xFF34D3B5 : 0xFF07745F;
+  p.warning = dark ? 0xFFF0B45A : 0xFF805410;
+  p.danger = dark ? 0xFFF2707A : 0xFFB42631;
   p.textPrimary = dark ? 0xF2FFFFFF : 0xE6111418;
   // The muted tones read 4.5:1 on the raised fields and tiles (surfaceVariant).
-  p.textSecondary = dark ? whiteReadingOn(*p.surfaceVariant, 0x99, 0xE0) : 0xAD111418;
-  p.textTertiary = dark ? whiteReadingOn(*p.surfaceVariant, 0x61, 0xD8) : 0x9E111418;
+  p.textSecondary = dark ? whiteReadingOn(*p.surfaceVariant, 0x99, 0xE0)
+                         : toneReadingOn(0xFF111418, *p.surfaceVariant, 0xAD, 0xE0);
+  p.textTertiary = dark ? whiteReadingOn(*p.surfaceVariant, 0x61, 0xD8)
+                        : toneReadingOn(0xFF111418, *p.surfaceVariant, 0x9E, 0xD8);
   p.radiusLarge = 24;
   p.radiusCard = 16;
   p.radiusSmall = 10;
@@ -132,8 +149,10 @@ SkinPalette buildPlain(bool dark, QRgb accent) {
   p.danger = dark ? 0xFFC64751 : 0xFFC2332B;
   p.textPrimary = dark ? 0xE6FFFFFF : 0xE6000000;
   // The muted tones read 4.5:1 on the grey fields and page (surfaceVariant).
-  p.textSecondary = dark ? whiteReadingOn(*p.surfaceVariant, 0x8C, 0xE0) : 0xA3000000;
-  p.textTertiary = dark ? whiteReadingOn(*p.surfaceVariant, 0x59, 0xD8) : 0x92000000;
+  p.textSecondary = dark ? whiteReadingOn(*p.surfaceVariant, 0x8C, 0xE0)
+                         : toneReadingOn(0xFF000000, *p.surfaceVariant, 0xA3, 0xE0);
+  p.textTertiary = dark ? whiteReadingOn(*p.surfaceVariant, 0x59, 0xD8)
+                        : toneReadingOn(0xFF000000, *p.surfaceVariant, 0x92, 0xD8);
   p.radiusLarge = 12;
   p.radiusCard = 6;
   p.radiusSmall = 3;

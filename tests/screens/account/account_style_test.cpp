@@ -69,7 +69,7 @@ TEST(AccountStyleTest, GroupedListPalettesAndLook) {
       {GroupedListStyle::system, true, 0xFF38383A, 0, 15},
       {GroupedListStyle::system, false, 0xFFC6C6C8, 0xC43C3C43, 15},
       {GroupedListStyle::neutral, true, 0xFF393939, 0, 22},
-      {GroupedListStyle::neutral, false, 0xFFE7E7E7, 0x92000000, 22},
+      {GroupedListStyle::neutral, false, 0xFFE7E7E7, 0x95000000, 22},
   };
   for (const Case& c : cases) {
     const SkinPalette& p = c.style == GroupedListStyle::system ? systemPaletteOf(c.dark)

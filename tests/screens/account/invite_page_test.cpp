@@ -363,7 +363,7 @@ TEST_P(InvitePageTest, WithdrawalSendsTheMethodAsThePanelNamesIt) {
   ASSERT_TRUE(waitFor([&] { return host.navigator.open(); }));
   InviteDialogHandle* handle = shownHandle();
   ASSERT_NE(handle, nullptr);
-  EXPECT_EQ(handle->amountLine(), QStringLiteral("Withdrawable Amount：¥8.00"));
+  EXPECT_EQ(handle->amountLine(), QStringLiteral("Withdrawable Amount: ¥8.00"));
   auto* sheet = qobject_cast<panel_api::WithdrawSheetModel*>(handle->dialog());
   ASSERT_NE(sheet, nullptr);
   EXPECT_DOUBLE_EQ(sheet->available(), 8.0);

@@ -41,7 +41,11 @@ TEST_F(CustomNodeFormTest, FixedAndRequiredFieldsAreChecked) {
   noServer.server = QStringLiteral("   ");
   EXPECT_FALSE(manualNodeFromInput(noServer).node);
   EXPECT_EQ(manualNodeFromInput(input("wireguard")).error,
-            QString::fromUtf8("Still need to fill: Private Key、Public Key、IP Address"));
+            QStringLiteral("Still need to fill: Private Key, Public Key, IP Address"));
+  // The list is joined the way the language lists things.
+  test::useTestLanguage("zh_CN");
+  EXPECT_EQ(manualNodeFromInput(input("wireguard")).error.count(u'、'), 2);
+  test::useTestLanguage("en");
   EXPECT_EQ(manualNodeFromInput(input("ss")).error, QStringLiteral("Still need to fill: Password"));
   const ManualNodeResult socks = manualNodeFromInput(input("socks5", "65535"));
   ASSERT_TRUE(socks.node);

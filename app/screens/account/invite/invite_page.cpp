@@ -93,8 +93,8 @@ QString InviteDialogHandle::amountLine() const {
     return userMessage("maxTransferable", "Max transferable: ¥{1}",
                        QString::number(transfer->maximum(), 'f', 2));
   if (auto* sheet = qobject_cast<panel_api::WithdrawSheetModel*>(dialog_))
-    return userMessage("withdrawableAmountLabel", "Withdrawable Amount") +
-           QStringLiteral("：¥") + QString::number(sheet->available(), 'f', 2);
+    return userMessage("withdrawableAmountLine", "Withdrawable Amount: ¥{1}",
+                       QString::number(sheet->available(), 'f', 2));
   return {};
 }
 

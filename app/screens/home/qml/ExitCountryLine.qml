@@ -2,7 +2,9 @@ import QtQuick
 import Vusk.UiKit
 
 // Which country the traffic leaves from: one centred line, 1.4 × the font size high, empty
-// when there is nothing to tell. `model` is an ExitCountryLineModel.
+// when there is nothing to tell. A message too long for its line (the failure hint in some
+// languages) takes a second one rather than a size under 10 px. `model` is an
+// ExitCountryLineModel.
 Item {
     id: line
 
@@ -11,24 +13,24 @@ Item {
     property real fontSize: 12
 
     implicitWidth: label.implicitWidth
-    implicitHeight: line.model.text === "" ? 0 : 1.4 * line.fontSize
+    implicitHeight: line.model.text === "" ? 0 : Math.max(1.4 * line.fontSize, label.implicitHeight)
 
     Text {
         id: label
         objectName: "exitCountryText"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
         visible: text !== ""
         text: line.model.text
         color: line.color
         opacity: line.model.dimmed ? 0.6 : 1
         font.pixelSize: line.fontSize
-        // A long message (the failure hint in some languages) shrinks to stay on its one line.
-        fontSizeMode: Text.HorizontalFit
-        minimumPixelSize: Math.min(line.fontSize, 9)
         lineHeight: 1.0
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        maximumLineCount: 1
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+        maximumLineCount: 2
         elide: Text.ElideRight
     }
 }

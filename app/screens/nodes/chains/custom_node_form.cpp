@@ -179,12 +179,15 @@ ManualNodeResult manualNodeFromInput(const ManualNodeInput& input) {
   if (name.isEmpty() || server.isEmpty() || !portOk || port < 1 || port > 65535)
     return {std::nullopt,
             userMessage("fillNameServerPort", "Fill in name, server and port (number)")};
-  QStringList missing;
+  // The labels joined the way the language lists things ("a, b" or "a、b").
+  QString missing;
   for (const QString& key : requiredFieldKeys(protocol))
-    if (!filled(input.texts, key)) missing << missingFieldLabel(key);
+    if (!filled(input.texts, key))
+      missing = missing.isEmpty()
+                    ? missingFieldLabel(key)
+                    : userMessage("listJoin", "{1}, {2}", missing, missingFieldLabel(key));
   if (!missing.isEmpty())
-    return {std::nullopt,
-            userMessage("stillNeedToFill", "Still need to fill: {1}", missing.join(u'、'))};
+    return {std::nullopt, userMessage("stillNeedToFill", "Still need to fill: {1}", missing)};
 
   const auto& t = input.texts;
   auto has = [&](const char* key) { return filled(t, QString::fromLatin1(key)); };
