@@ -94,7 +94,6 @@ class NetworkErrorDialogModel : public QObject {
 
  private:
   friend QCoro::Task<void> runDialogExport(QPointer<NetworkErrorDialogModel> model);
-  void takeReport();
 
   QString title_;
   QString message_;
@@ -108,7 +107,6 @@ class NetworkErrorDialogModel : public QObject {
   bool detailsOpen_ = false;
   bool exporting_ = false;
   bool shown_ = true;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Shows the dialog on `navigator` and waits until it is closed.
