@@ -11,19 +11,6 @@
 
 namespace vusk::screens::tools {
 
-StartedPtr<DialogConnectivity> connectivityFromVerdict(const StartedPtr<NetVerdict>& check) {
-  if (!check) return nullptr;
-  auto answer = std::make_shared<Started<DialogConnectivity>>();
-  whenDone<NetVerdict>(check, [check, answer] {
-    if (check->value)
-      answer->value = DialogConnectivity{*check->value, QString()};
-    else
-      answer->error = check->error;
-    answer->finish();
-  });
-  return answer;
-}
-
 NetworkErrorDialogModel::NetworkErrorDialogModel(NetworkErrorDialogInputs inputs, VerdictHint hint,
                                                  panel_api::DiagnosticExporter& exporter,
                                                  QObject* parent)
@@ -149,7 +136,7 @@ NetworkErrorDialogInputs networkErrorInputsFrom(
   in.message = content.message;
   in.detailText = content.detail;
   in.isCertificateError = content.tlsFlag;
-  in.connectivityCheck = connectivityFromVerdict(content.connectivityVerdict);
+  in.connectivityCheck = content.connectivityReport;
   return in;
 }
 

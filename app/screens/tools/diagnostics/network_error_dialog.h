@@ -23,13 +23,7 @@
 namespace vusk::screens::tools {
 
 // What the connectivity check answered: its verdict and its one-line summary.
-struct DialogConnectivity {
-  NetVerdict verdict = NetVerdict::serverUnreachable;
-  QString summary;
-};
-
-// A check that answers a verdict only: its answer with an empty summary.
-StartedPtr<DialogConnectivity> connectivityFromVerdict(const StartedPtr<NetVerdict>& check);
+using DialogConnectivity = panel_api::ConnectivityReport;
 
 struct NetworkErrorDialogInputs {
   // Empty: "Login Failed".
