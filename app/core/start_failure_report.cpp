@@ -53,11 +53,7 @@ QString reportCoreStartFailure(const CoreInstance& instance, bool useHelper, boo
     message += u'|' + QSysInfo::prettyProductName();
   reportIssue(QStringLiteral("core_start_failed"), message,
               startFailureTags(instance, code, useHelper, tunWanted));
-  const QString text = hasReason ? startFailurePrefix(code, QLocale::system().name()) +
-                                       QString::fromUtf8("内核启动失败:") +
-                                       extractCoreFatalReason(*reason)
-                                 : QString::fromUtf8("内核启动失败");
-  return coreErrorJson(text, code);
+  return startFailureErrorJson(reason, QLocale::system().name());
 }
 
 }  // namespace vusk

@@ -210,6 +210,11 @@ QString buildXorKey() {
   return openedOnce(0, &BuildSettings::xorKey, QString::fromLatin1(kXorKeyPlaceholder));
 }
 
+QString buildSharedKey() {
+  const QString key = buildXorKey();
+  return key == QLatin1String(kXorKeyPlaceholder) ? QString() : key;
+}
+
 QStringList buildOssUrls() {
   const BuildSettings& s = buildSettings();
   QStringList out;

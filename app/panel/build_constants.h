@@ -59,6 +59,8 @@ const BuildSettings& buildSettings();
 void setBuildSettingsForTest(const BuildSettings& settings);
 
 QString buildXorKey();                // the opened key, else the placeholder
+// The opened key as the build carries it: the empty text for the placeholder (no key built in).
+QString buildSharedKey();
 QStringList buildOssUrls();           // the four opened addresses ("" when unset)
 QString buildAllowedDomainsText();    // the allow-list setting, opened
 QString buildClientFlag();            // opened, "vusk" when empty

@@ -308,9 +308,15 @@ QCoro::Task<void> SettingsActions::disableDeveloperMode() {
   showToast(userMessage("devModeDisabled", "Developer mode disabled"));
 }
 
+namespace {
+// The build's brand colour, the picker's "default".
+std::int64_t defaultBrandColor() {
+  return parseHexColor(QString::fromLatin1(kBuiltInBrandColorText)).value_or(kDefaultBrandColor);
+}
+}  // namespace
+
 QCoro::Task<void> SettingsActions::pickThemeColor() {
-  const std::int64_t defaultColor =
-      parseHexColor(QString::fromLatin1(kBuiltInBrandColorText)).value_or(kDefaultBrandColor);
+  const std::int64_t defaultColor = defaultBrandColor();
   const std::optional<std::int64_t> current = container_.read(holders::brandColorHolder);
   DialogContent content;
   content.kind = QStringLiteral("colorPicker");
@@ -321,13 +327,18 @@ QCoro::Task<void> SettingsActions::pickThemeColor() {
   // The picker yields none when dismissed, a null value for "back to default", else the colour.
   const std::optional<QVariant> picked = co_await showGlobalDialog(content);
   if (!picked) co_return;
-  if (hooks_.isNonClassicSkin && !hooks_.isNonClassicSkin()) co_return;
   std::optional<std::int64_t> colour;
   if (picked->isValid() && !picked->isNull()) {
     bool ok = false;
     const qint64 v = picked->toLongLong(&ok);
     if (ok) colour = v;
   }
+  co_await setUserBrandColor(colour);
+}
+
+QCoro::Task<void> SettingsActions::setUserBrandColor(std::optional<std::int64_t> colour) {
+  if (hooks_.isNonClassicSkin && !hooks_.isNonClassicSkin()) co_return;
+  const std::int64_t defaultColor = defaultBrandColor();
   if (colour && colorToHex6(*colour) == colorToHex6(defaultColor)) colour.reset();
   if (hooks_.setGlobalAccentColor) hooks_.setGlobalAccentColor(colour);
   setAppUserBrandColor(colour);

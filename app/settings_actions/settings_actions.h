@@ -146,6 +146,10 @@ class SettingsActions {
   // ---- general ----
   QCoro::Task<void> disableDeveloperMode();
   QCoro::Task<void> pickThemeColor();
+  // The picked colour (none: back to the default), only under a skin other than "classic"; a
+  // colour equal to the default counts as none. Memory and the brand-colour holder change
+  // before the preference is written.
+  QCoro::Task<void> setUserBrandColor(std::optional<std::int64_t> colour);
   QCoro::Task<void> checkForUpdatesManually();
 
   // ---- tools ----

@@ -16,13 +16,6 @@ namespace vusk {
 
 namespace {
 
-// The build key of the older stored form; the placeholder of an unconfigured build is no key.
-std::string legacyBuildKey() {
-  const QString key = board::buildXorKey();
-  if (key == QLatin1String(board::kXorKeyPlaceholder)) return {};
-  return key.toStdString();
-}
-
 // `appSetting.locale` of the stored settings document, read without changing anything: a
 // missing or damaged document names no language (the boot's own load reports it).
 std::optional<QString> storedLocaleSetting(const SharedPreferences* prefs) {
@@ -49,7 +42,7 @@ AppServices installAppServices(const AppStartOptions& options) {
   platform::CredentialStore& credentials =
       options.credentials ? *options.credentials : platform::credentialStore();
   services.protection = std::make_shared<const StoredValueProtection>(
-      StoredValueProtection::load(credentials, legacyBuildKey()));
+      StoredValueProtection::load(credentials, board::buildSharedKey().toStdString()));
   installStoredValueProtection(services.protection);
 
   installCatalogueMessageSource();

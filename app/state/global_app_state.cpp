@@ -21,7 +21,7 @@ HeightCache& layoutCacheOrCreate(GlobalAppState& state, ListCacheKey key, std::s
 
 HeightCache& ensureHeightCache(GlobalAppState& state, ListCacheKey key, std::size_t capacity) {
   if (HeightCache* cache = layoutCache(state, key)) {
-    cache->setCapacity(capacity);
+    setBoundedCacheCapacity(*cache, capacity);
     return *cache;
   }
   return state.layoutCaches.emplace(key, HeightCache(capacity)).first->second;

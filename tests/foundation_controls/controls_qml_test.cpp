@@ -28,9 +28,8 @@ std::unique_ptr<QObject> build(QQmlEngine& engine, const QByteArray& qml, QStrin
 }
 
 TEST(ControlsQml, ComponentsLoadClean) {
-  for (const char* file : {"SectionHeader.qml", "AppSwitch.qml"})
-    test::expectQmlLoadsClean(
-        QUrl(QStringLiteral("qrc:/Vusk/Foundation/Controls/") + QString::fromLatin1(file)));
+  test::expectQmlLoadsClean(
+      QUrl(QStringLiteral("qrc:/Vusk/Foundation/Controls/SectionHeader.qml")));
 }
 
 TEST(ControlsQml, LongSectionTitleShowsTwoLinesAndTheTrailingElementStaysWhole) {
@@ -75,7 +74,7 @@ TEST(ControlsQml, LongSectionTitleShowsTwoLinesAndTheTrailingElementStaysWhole) 
   EXPECT_EQ(bareTitle->property("lineCount").toInt(), 1);
 }
 
-TEST(ControlsQml, PillItemMirrorsAndSwitchCallsItsHandler) {
+TEST(ControlsQml, PillItemMirrorsAndEveryPointerDragScrolls) {
   QQmlEngine engine;
   QStringList problems;
   auto root = build(engine, R"(
@@ -83,14 +82,8 @@ TEST(ControlsQml, PillItemMirrorsAndSwitchCallsItsHandler) {
     import Vusk.Foundation.Controls
     Item {
       property alias pill: pill
-      property alias ios: ios
-      property alias std: std
-      property var seen: []
       PillClip { id: pill; width: 200; height: 40; clipRect: Qt.rect(10, 0, 50, 40); color: "red" }
       ShieldClip { width: 100; height: 100; color: "blue" }
-      AppSwitch { id: ios; controlStyle: "ios"; checked: true
-                  changeHandler: function(v) { seen.push(v) } }
-      AppSwitch { id: std; checked: false }
       property var devices: DragScrollDevices.kinds
     })",
                     &problems);
@@ -104,19 +97,6 @@ TEST(ControlsQml, PillItemMirrorsAndSwitchCallsItsHandler) {
   pill->setWidth(300);  // a new area width gives a new shape
   EXPECT_EQ(pill->shapeRect(), QRectF(QPointF(240, 0), QPointF(290, 40)));
 
-  auto* ios = root->property("ios").value<QQuickItem*>();
-  auto* iosControl = ios->property("control").value<QObject*>();
-  ASSERT_TRUE(iosControl);
-  EXPECT_TRUE(iosControl->property("checked").toBool());
-  EXPECT_EQ(iosControl->property("trackColor").value<QColor>(), QColor("#34C759"));
-  QMetaObject::invokeMethod(iosControl, "toggle");
-  QMetaObject::invokeMethod(iosControl, "toggled");
-  EXPECT_EQ(root->property("seen").toList().size(), 1);
-  EXPECT_FALSE(root->property("seen").toList().value(0).toBool());
-
-  auto* stdSwitch = root->property("std").value<QQuickItem*>();
-  auto* stdControl = stdSwitch->property("control").value<QObject*>();
-  EXPECT_FALSE(stdControl->property("enabled").toBool());  // no handler: read-only
   EXPECT_EQ(root->property("devices").toStringList().size(), 6);
   EXPECT_TRUE(root->property("devices").toStringList().contains("mouse"));
 }

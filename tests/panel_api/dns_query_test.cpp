@@ -109,7 +109,9 @@ TEST_F(DnsQueryTest, TheNetworkCheckForcesADelayTestOfTheCurrentGroup) {
     return n;
   };
 
-  runNetworkCheck(latency);  // not awaited
+  // The network-check button's forced test of the current group, not awaited.
+  const auto networkCheck = [&] { startTask(latency.runBatchDelayTest(std::nullopt, true)); };
+  networkCheck();
   ASSERT_TRUE(test::waitFor([&] { return tested() >= 2; }, 10000));
   // An unforced test joins the batch in flight (or skips the nodes just tested): afterwards
   // the first batch has ended.
@@ -118,7 +120,7 @@ TEST_F(DnsQueryTest, TheNetworkCheckForcesADelayTestOfTheCurrentGroup) {
   // The nodes were just tested; forced, the check tests them again.
   setAppStateField(container, &AppState::delayMap, {});
   ASSERT_EQ(tested(), 0u);
-  runNetworkCheck(latency);
+  networkCheck();
   EXPECT_TRUE(test::waitFor([&] { return tested() >= 2; }, 10000));
   test::awaitTask(latency.runBatchDelayTest(std::nullopt, false));
   latency.deactivate(container);

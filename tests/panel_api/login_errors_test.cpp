@@ -403,9 +403,11 @@ TEST_F(LoginErrorsTest, NetworkFailureDialogProbesAndShowsTheCleanedDetail) {
   EXPECT_EQ(c.title, u8("Login Failed"));
   EXPECT_EQ(c.message, u8("Can't reach"));
   EXPECT_EQ(c.detail, u8("SocketException: Connection refused"));
-  ASSERT_TRUE(c.connectivityVerdict);
-  EXPECT_TRUE(c.connectivityVerdict->done);
-  EXPECT_EQ(c.connectivityVerdict->value, NetVerdict::serverUnreachable);
+  ASSERT_TRUE(c.connectivityReport);
+  EXPECT_TRUE(c.connectivityReport->done);
+  // A probe that only answers a verdict: the report carries it with no summary.
+  EXPECT_EQ(c.connectivityReport->value,
+            (ConnectivityReport{NetVerdict::serverUnreachable, QString()}));
   EXPECT_EQ(probe.runs, 1);
   EXPECT_FALSE(c.tlsFlag);
 
@@ -427,12 +429,26 @@ TEST_F(LoginErrorsTest, PanelRefusalDialogNeitherProbesNorShowsADetail) {
       probe, u8("邮箱或密码错误"), err(board::ApiError(u8("Incorrect email or password"), 422)));
   EXPECT_EQ(c.title, u8("登录失败"));
   EXPECT_FALSE(c.detail);
-  EXPECT_FALSE(c.connectivityVerdict);
+  EXPECT_FALSE(c.connectivityReport);
   EXPECT_EQ(probe.runs, 0);
 
   const auto titled = buildFailureDialogContent(probe, u8("m"), nullptr, u8("自定义"));
   EXPECT_EQ(titled.title, u8("自定义"));
-  EXPECT_FALSE(titled.connectivityVerdict);
+  EXPECT_FALSE(titled.connectivityReport);
+}
+
+// The diagnostics' probe gives its whole report: the dialog's details get its summary line.
+TEST_F(LoginErrorsTest, TheFailureDialogCarriesTheProbesWholeReport) {
+  struct ReportingProbe final : ConnectivityProbe {
+    QCoro::Task<NetVerdict> probeConnectivity() override { co_return NetVerdict::offline; }
+    QCoro::Task<ConnectivityReport> connectivityReport() override {
+      co_return ConnectivityReport{NetVerdict::offline, QStringLiteral("internet=fail")};
+    }
+  } probe;
+  const auto c = buildFailureDialogContent(probe, u8("m"), err(board::NetworkError(u8("refused"))));
+  ASSERT_TRUE(c.connectivityReport && c.connectivityReport->done);
+  EXPECT_EQ(c.connectivityReport->value,
+            (ConnectivityReport{NetVerdict::offline, QStringLiteral("internet=fail")}));
 }
 
 TEST_F(LoginErrorsTest, SharedTextsComeFromTheCatalogue) {

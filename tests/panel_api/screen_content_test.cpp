@@ -219,17 +219,9 @@ TEST(ModePicker, TheSheetHasRoundedTopCornersTheModeTitleAndTheAccentTheme) {
   EXPECT_TRUE(r.accentTheme);
 }
 
-// --- knowledge base and back press ---
+// --- back press ---
 
-TEST(ContentActions, TheRetryReloadsThePagesLanguageAndTheBackPressGoesToTheNestedNavigator) {
-  std::vector<QString> reloads;
-  KnowledgeListReload reload = [&](QString language) -> QCoro::Task<void> {
-    reloads.push_back(language);
-    co_return;
-  };
-  test::awaitTask(retryKnowledgeList(reload, QStringLiteral("zh-CN")));
-  EXPECT_EQ(reloads, std::vector<QString>{QStringLiteral("zh-CN")});
-
+TEST(ContentActions, TheBackPressGoesToTheNestedNavigator) {
   struct Nested final : NestedNavigator {
     int depth = 1;
     bool canGoBack() const override { return depth > 0; }

@@ -237,7 +237,7 @@ TEST_F(SignInPageTest, AFailureOpensTheAccountErrorDialogWithWhatTheSignInLeft) 
     EXPECT_EQ(d.properties.value("title").toString(), loginFailedTitle()) << c.name;
     EXPECT_EQ(d.properties.value("message").toString(), QStringLiteral("could not sign in"));
     EXPECT_EQ(d.properties.value("detail").toString(), QStringLiteral("auth · 12ms · ERR-1"));
-    EXPECT_EQ(d.properties.contains("connectivityVerdict"), c.probed) << c.name;
+    EXPECT_EQ(d.properties.contains("connectivityReport"), c.probed) << c.name;
     EXPECT_EQ(probe.probes, c.probed ? 1 : 0) << c.name;
     EXPECT_TRUE(toasts.toasts.empty()) << c.name;
     EXPECT_TRUE(credentials.saved.empty()) << c.name;

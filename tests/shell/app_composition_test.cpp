@@ -70,11 +70,15 @@
 #include "subscription/node_change_watcher.h"
 #include "subscription/profile_files.h"
 #include "subscription/profile_import_service.h"
+#include "subscription/download_support.h"
+#include "subscription/panel_codec.h"
 #include "subscription/subscription_guard_service.h"
+#include "subscription/subscription_settings.h"
 #include "support/await.h"
 #include "support/log_capture.h"
 #include "support/free_port.h"
 #include "support/temp_root.h"
+#include "testbed/http/cipher.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/storage/storage_server.h"
 
@@ -790,6 +794,60 @@ TEST_F(AppCompositionTest, TheLoginItemFollowsTheAutoLaunchSwitchFromTheSettings
   EXPECT_TRUE(
       waitFor([&] { return !container.read(holders::appSettingProvider).autoLaunch; }, 5000));
   EXPECT_TRUE(waitFor([&] { return !written(); }, 5000));
+}
+
+// The subscription download and the payload codec read the build's shared key, client flag and
+// flag switch and the app's user agent from the composition, and no longer once it is gone.
+TEST_F(AppCompositionTest, TheSubscriptionSettingsAreTheBuildsAndTheAppsUserAgent) {
+  const board::BuildSettings original = board::buildSettings();
+  struct Case {
+    const char* name;
+    QString xorKey;
+    QString subscriptionFlag;
+    QString sharedKey;
+    QString flag;
+  };
+  const std::vector<Case> cases = {
+      {"a key and the flag on", QStringLiteral("k3y-of-the-build"), QStringLiteral("yes"),
+       QStringLiteral("k3y-of-the-build"), QStringLiteral("acme")},
+      {"the placeholder and the flag off", QString::fromLatin1(board::kXorKeyPlaceholder),
+       QStringLiteral("no"), QString(), QStringLiteral("meta")},
+  };
+  globalAppState().packageInfo.version = "3.2.1";
+  for (const Case& c : cases) {
+    board::BuildSettings settings = original;
+    settings.xorKey = c.xorKey;
+    settings.clientFlag = QStringLiteral("acme");
+    settings.subscriptionFlag = c.subscriptionFlag;
+    board::setBuildSettingsForTest(settings);
+    build();
+    const SubscriptionSettings& installed = subscriptionSettings();
+    EXPECT_EQ(installed.buildKey, c.sharedKey) << c.name;
+    EXPECT_EQ(flagValue(), c.flag) << c.name;
+    EXPECT_EQ(printableSubscriptionUserAgent(), QStringLiteral("TolviClient/v3.2.1")) << c.name;
+    if (!c.sharedKey.isEmpty()) {
+      // A payload the panel's extension enciphered with the build's key opens.
+      const std::string yaml = "proxies: []\nproxy-groups: []\nrules: []\n";
+      const DecryptionResult opened = decryptPanelSubscription(
+          QString::fromStdString(testbed::encipherSubscription(yaml, c.sharedKey.toStdString())));
+      EXPECT_TRUE(opened.success) << opened.message.toStdString();
+    }
+    test::awaitTask(composition->stop(), 30s);
+    composition.reset();
+  }
+  // The user's global user agent of the patch wins while a composition stands.
+  build();
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.globalUa = "Custom-UA/7";
+    return next;
+  });
+  EXPECT_EQ(printableSubscriptionUserAgent(), QStringLiteral("Custom-UA/7"));
+  test::awaitTask(composition->stop(), 30s);
+  composition.reset();
+  EXPECT_FALSE(subscriptionSettings().userAgent) << "nothing reads a gone container";
+  EXPECT_TRUE(subscriptionSettings().buildKey.isEmpty());
+  board::setBuildSettingsForTest(original);
 }
 
 TEST_F(AppCompositionTest, TheSinkTellsUnsolicitedAnswersByTheCompositionsDataPath) {

@@ -205,31 +205,6 @@ TEST_F(PaletteTest, LoadingTheStoredColour) {
   EXPECT_EQ(appUserBrandColor(), std::nullopt);
 }
 
-TEST_F(PaletteTest, SettingTheColour) {
-  auto shared = SharedPreferences::load(tempPath("prefs.json"));
-  PreferencesStore prefs(shared);
-  state::Container container;
-  const QString key = QString::fromLatin1(kBrandColorKey);
-
-  test::awaitTask(setUserBrandColor(container, prefs, 0xFF2563EC));
-  EXPECT_EQ(shared->getString(key), std::optional<QString>("2563EC"));
-  EXPECT_EQ(appUserBrandColor(), std::optional<std::int64_t>(0xFF2563EC));
-  EXPECT_EQ(container.read(holders::brandColorHolder), std::optional<std::int64_t>(0xFF2563EC));
-
-  // Picking the build-time colour clears the override and the key.
-  test::awaitTask(setUserBrandColor(container, prefs, 0xFF2563EB));
-  EXPECT_FALSE(shared->contains(key));
-  EXPECT_EQ(appUserBrandColor(), std::nullopt);
-  EXPECT_EQ(container.read(holders::brandColorHolder), std::nullopt);
-
-  // "classic" ignores the call, in memory and in the preferences.
-  setBuildTimeSkinId("classic");
-  test::awaitTask(setUserBrandColor(container, prefs, 0xFF00FF00));
-  EXPECT_FALSE(shared->contains(key));
-  EXPECT_EQ(appUserBrandColor(), std::nullopt);
-  EXPECT_EQ(container.read(holders::brandColorHolder), std::nullopt);
-}
-
 TEST_F(PaletteTest, GettersOfTheRestOfTheTokens) {
   for (bool dark : {true, false}) {
     setBuildTimeSkinId("classic");

@@ -1,7 +1,7 @@
 #pragma once
 
-// The section header styles of the two skin palettes, the switch styles, and the pointer kinds
-// that may drag-scroll.
+// The section header styles of the two skin palettes and the pointer kinds that may
+// drag-scroll. (The switch of the skins is the UI kit's SettingSwitch.)
 
 #include <QMarginsF>
 #include <QString>
@@ -22,10 +22,6 @@ struct SectionHeaderStyle {
   bool operator==(const SectionHeaderStyle&) const = default;
 };
 SectionHeaderStyle sectionHeaderStyle(SectionHeaderSkin skin);
-
-// The control styles: "ios" tints the switch with the palette's success colour, the standard
-// one keeps the toolkit's colours.
-enum class ControlStyleKind { ios, standard };
 
 enum class PointerKind { touch, stylus, invertedStylus, trackpad, mouse, unknown };
 // A new set each time: every kind, the mouse included.

@@ -11,9 +11,9 @@ DialogContent accountErrorDialogContent(const LoginFailureDialogContent& content
   dialog.properties.insert(QStringLiteral("message"), content.message);
   if (content.detail) dialog.properties.insert(QStringLiteral("detail"), *content.detail);
   dialog.properties.insert(QStringLiteral("tlsFlag"), content.tlsFlag);
-  if (content.connectivityVerdict)
-    dialog.properties.insert(QStringLiteral("connectivityVerdict"),
-                             QVariant::fromValue(content.connectivityVerdict));
+  if (content.connectivityReport)
+    dialog.properties.insert(QStringLiteral("connectivityReport"),
+                             QVariant::fromValue(content.connectivityReport));
   return dialog;
 }
 

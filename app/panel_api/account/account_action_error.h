@@ -23,7 +23,7 @@ inline const QString kAccountErrorDialogKind = QStringLiteral("accountError");
 
 // The account error dialog as the navigator receives it: kind "accountError" with "title",
 // "message", "detail" (only when there is one), "tlsFlag" and, for a network failure,
-// "connectivityVerdict" (the StartedPtr<NetVerdict> of the running probe).
+// "connectivityReport" (the StartedPtr<ConnectivityReport> of the running probe).
 DialogContent accountErrorDialogContent(const LoginFailureDialogContent& content);
 
 // Shows the account error dialog for `content` on `navigator` and waits until it is closed.

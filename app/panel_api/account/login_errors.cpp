@@ -547,7 +547,7 @@ LoginFailureDialogContent buildFailureDialogContent(ConnectivityProbe& probe,
   c.title = title ? *title : loginFailedTitle();
   c.message = message;
   c.detail = detail ? detail : network ? humanizeErrorDetail(error) : std::nullopt;
-  if (network) c.connectivityVerdict = startTask<NetVerdict>(probe.probeConnectivity());
+  if (network) c.connectivityReport = startTask<ConnectivityReport>(probe.connectivityReport());
   c.tlsFlag = isTlsError(error);
   return c;
 }

@@ -54,7 +54,7 @@ struct LoginFailureDialogContent {
   QString message;
   std::optional<QString> detail;
   // The connectivity probe started for a network failure, still running or done.
-  StartedPtr<NetVerdict> connectivityVerdict;
+  StartedPtr<ConnectivityReport> connectivityReport;
   bool tlsFlag = false;
 };
 

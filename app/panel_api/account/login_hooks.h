@@ -7,11 +7,20 @@
 #include <QString>
 #include <optional>
 
+#include <QString>
+
 #include <qcoro/qcorotask.h>
 
 #include "models/enums.h"
 
 namespace vusk::panel_api {
+
+// What the connectivity probe found: its verdict and its one-line summary.
+struct ConnectivityReport {
+  NetVerdict verdict = NetVerdict::serverUnreachable;
+  QString summary;  // "internet=ok panel_dns=fake-ip panel=fail os_proxy=off"
+  bool operator==(const ConnectivityReport&) const = default;
+};
 
 // The connectivity probe of the network diagnostics: why the panel cannot be reached. A probe
 // that cannot decide fails.
@@ -19,6 +28,11 @@ class ConnectivityProbe {
  public:
   virtual ~ConnectivityProbe() = default;
   virtual QCoro::Task<NetVerdict> probeConnectivity() = 0;
+  // The whole report; a probe without a summary gives its verdict with an empty one.
+  virtual QCoro::Task<ConnectivityReport> connectivityReport() {
+    const NetVerdict verdict = co_await probeConnectivity();
+    co_return ConnectivityReport{verdict, QString()};
+  }
 };
 
 // The support chat's warm-up after a sign-in, so that the chat opens at once later. Started

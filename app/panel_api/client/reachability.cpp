@@ -136,19 +136,4 @@ QCoro::Task<void> startLoadFailedProbe(QString errorText, ConnectivityProbe& pro
   }
 }
 
-QCoro::Task<void> startErrorViewProbe(std::optional<QCoro::Task<NetVerdict>> pendingCheck,
-                                      VerdictView view) {
-  if (!pendingCheck) co_return;
-  if (view.setChecking) view.setChecking(true);
-  std::optional<NetVerdict> verdict;
-  try {
-    verdict = co_await std::move(*pendingCheck);
-  } catch (...) {
-    verdict.reset();
-  }
-  if (!view.mounted) co_return;
-  if (verdict && view.showVerdict) view.showVerdict(*verdict);
-  if (view.setChecking) view.setChecking(false);
-}
-
 }  // namespace vusk::panel_api

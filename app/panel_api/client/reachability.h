@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -52,13 +53,16 @@ std::optional<QString> systemProxyPortText(const SystemProxySetting& setting);
 std::optional<QString> boardSdkBaseUrl(const board::BoardSdk& sdk);
 
 // A failure view as the probe starts see it. `mounted` is the view (null once it is removed; a
-// verdict that arrives after that is dropped). `showVerdict` stores the verdict and rebuilds;
-// `setChecking` sets or clears the "Checking network…" flag and rebuilds.
-struct VerdictView {
+// result that arrives after that is dropped). `showVerdict` stores the check's result (the
+// verdict, or a report that carries one) and rebuilds; `setChecking` sets or clears the
+// "Checking network…" flag and rebuilds.
+template <class Result>
+struct CheckedView {
   QPointer<QObject> mounted;
-  std::function<void(NetVerdict)> showVerdict;
+  std::function<void(Result)> showVerdict;
   std::function<void(bool)> setChecking;
 };
+using VerdictView = CheckedView<NetVerdict>;
 
 // The load-failed view's start: no probe for an error text with an error-code note or for the
 // "Please log in first" text; otherwise runs the probe and shows its verdict (a failing probe
@@ -67,8 +71,23 @@ QCoro::Task<void> startLoadFailedProbe(QString errorText, ConnectivityProbe& pro
                                        VerdictView view);
 
 // The start of the error view that carries a pending network check: nothing without one;
-// otherwise checking until it ends, then its verdict (none when it failed).
-QCoro::Task<void> startErrorViewProbe(std::optional<QCoro::Task<NetVerdict>> pendingCheck,
-                                      VerdictView view);
+// otherwise checking until it ends, then its result (none when it failed). The network error
+// dialog runs it over the whole report, the other views over the verdict.
+template <class Result>
+QCoro::Task<void> startErrorViewProbe(
+    std::optional<QCoro::Task<std::type_identity_t<Result>>> pendingCheck,
+    CheckedView<Result> view) {
+  if (!pendingCheck) co_return;
+  if (view.setChecking) view.setChecking(true);
+  std::optional<Result> result;
+  try {
+    result.emplace(co_await std::move(*pendingCheck));
+  } catch (...) {
+    result.reset();
+  }
+  if (!view.mounted) co_return;
+  if (result && view.showVerdict) view.showVerdict(std::move(*result));
+  if (view.setChecking) view.setChecking(false);
+}
 
 }  // namespace vusk::panel_api

@@ -83,15 +83,6 @@ QCoro::Task<void> InvitePageModel::refreshNow(bool toastOnFailure) {
   co_await std::move(finishing);
 }
 
-QCoro::Task<void> InvitePageModel::firstLoad() {
-  if (firstLoadStarted_) co_return;
-  firstLoadStarted_ = true;
-  auto loading = refreshNow(false);
-  co_await std::move(loading);
-}
-
-QCoro::Task<void> invitePageFirstLoad(InvitePageModel& page) { return page.firstLoad(); }
-
 QCoro::Task<std::optional<DomainInviteCode>> InvitePageModel::generateCodeNow() {
   if (!container_) co_return std::nullopt;
   std::shared_ptr<InviteNotifier> notifier = container_->read(inviteProvider).notifier;

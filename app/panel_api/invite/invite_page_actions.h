@@ -58,9 +58,6 @@ class InvitePageModel : public QObject {
   // Reloads everything. When it fails on a page that showed an overview and `toastOnFailure`
   // is set, `refreshFailedShowingCached` is shown; the pulse finishes while the page is shown.
   QCoro::Task<void> refreshNow(bool toastOnFailure = true);
-  // The page's first load: the refresh without a toast, once per page (later calls return at
-  // once). The page start runs it after the page's first frame.
-  QCoro::Task<void> firstLoad();
   // A new invite code; without one the error toast with the reason.
   QCoro::Task<std::optional<DomainInviteCode>> generateCodeNow();
 
@@ -72,11 +69,7 @@ class InvitePageModel : public QObject {
   QPointer<state::Container> container_;
   RefreshPulse pulse_;
   bool shown_ = true;
-  bool firstLoadStarted_ = false;
 };
-
-// The invite page's first load as the page start calls it.
-QCoro::Task<void> invitePageFirstLoad(InvitePageModel& page);
 
 // The transfer-to-wallet dialog.
 class TransferDialogModel : public QObject {

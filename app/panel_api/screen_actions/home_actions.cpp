@@ -4,7 +4,6 @@
 #include <QVariantMap>
 #include <exception>
 
-#include "core/delay_tests.h"
 #include "foundation/link_policy.h"
 #include "foundation/user_messages.h"
 #include "panel_api/screen_actions/screen_tasks.h"
@@ -174,11 +173,7 @@ QCoro::Task<void> openModePicker(ModeSheetPresenter& presenter) {
   co_await presenter.showModeSheet(modeSheetRequest());
 }
 
-// --- network check and links ---
-
-void runNetworkCheck(AutoLatencyService& latency) {
-  startTask(latency.runBatchDelayTest(std::nullopt, true));
-}
+// --- links ---
 
 bool openHttpLink(const QString& link) {
   const QUrl url(link, QUrl::StrictMode);

@@ -20,10 +20,6 @@
 #include "models/domain_entities.h"
 #include "panel_api/account/first_connect_hint.h"
 
-namespace vusk {
-class AutoLatencyService;
-}
-
 namespace vusk::panel_api {
 
 // --- first-connect hint ---
@@ -170,11 +166,7 @@ class ModeSheetPresenter {
 };
 QCoro::Task<void> openModePicker(ModeSheetPresenter& presenter);
 
-// --- network check and links ---
-
-// The network-check button: a forced delay test of the group the service resolves (the
-// current one), not awaited.
-void runNetworkCheck(AutoLatencyService& latency);
+// --- links ---
 
 // Opens `link` in the browser when it is an http or https URI; anything else, or a launch
 // that fails, does nothing and shows nothing. True when it was handed to the browser.

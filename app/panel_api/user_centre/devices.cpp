@@ -192,12 +192,6 @@ QCoro::Task<void> DevicesPageModel::fetchDeviceSessions(bool toastOnFailure) {
   }
 }
 
-QCoro::Task<void> DevicesPageModel::pullToRefresh() {
-  if (signingOutOthers_) co_return;
-  auto loading = fetchDeviceSessions(true);
-  co_await std::move(loading);
-}
-
 QCoro::Task<void> DevicesPageModel::kickDeviceAction(QString sessionId) {
   const std::string id = sessionId.toStdString();
   const auto it = std::find_if(sessions_.begin(), sessions_.end(),

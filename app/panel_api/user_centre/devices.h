@@ -84,8 +84,6 @@ class DevicesPageModel : public QObject {
 
   // The page load; `toastOnFailure`: a failed reload of a shown list says so. Never fails.
   QCoro::Task<void> fetchDeviceSessions(bool toastOnFailure = true);
-  // Pull-to-refresh: a reload unless the sign-out of other devices runs.
-  QCoro::Task<void> pullToRefresh();
   // One session's sign-out after confirmation; nothing for this device's session or while the
   // other devices are being signed out. Never fails.
   QCoro::Task<void> kickDeviceAction(QString sessionId);

@@ -107,6 +107,7 @@
 #include "subscription/subscription_downloader.h"
 #include "subscription/subscription_guard_service.h"
 #include "subscription/subscription_origins.h"
+#include "subscription/subscription_settings.h"
 
 namespace vusk::shell {
 
@@ -293,6 +294,21 @@ QCoro::Task<std::optional<QString>> inboundProxyUrlOf(board::ApiInbound* inbound
   const board::BoardConfig* config = board ? board() : nullptr;
   const QString proxySpec = config != nullptr ? config->apiProxySpec() : QString();
   co_return co_await inbound->apiInboundProxyUrl(proxySpec);
+}
+
+// What the subscription download and the payload codec read: the build's shared key, client
+// flag and flag switch, and the app's user agent (the patch's global one, else the client's).
+SubscriptionSettings buildSubscriptionSettings(state::Container* container) {
+  SubscriptionSettings settings;
+  settings.buildKey = board::buildSharedKey();
+  settings.clientFlag = board::buildClientFlag();
+  settings.subscriptionFlagSwitch =
+      board::buildSubscriptionFlagEnabled() ? QStringLiteral("yes") : QStringLiteral("no");
+  settings.userAgent = [container] {
+    return subscriptionUserAgentFrom(*container,
+                                     QString::fromStdString(globalAppState().packageInfo.version));
+  };
+  return settings;
 }
 
 // The racing results of an earlier start are dropped; a failed removal is no reason to stop.
@@ -508,6 +524,8 @@ AppComposition::~AppComposition() {
   board::setProfileImportWiring({});
   board::setCoreDnsFlush({});
   board::setNodeWatcherWiring({});
+  // The user agent reads this composition's container.
+  installSubscriptionSettings({});
   if (application_) application_->unmount();
   // The process's link listener hands links to this composition's profile import: it stops
   // with it (a later start listens again).
@@ -566,6 +584,7 @@ void AppComposition::buildSubscription() {
   state::Container& container = parts_.container;
   const std::filesystem::path dataDir = parts_.appDataDir.toStdString();
 
+  installSubscriptionSettings(buildSubscriptionSettings(&container));
   files_ = std::make_unique<ProfileFileStore>(dataDir, parts_.credentials, clock);
   favorites_ = std::make_unique<NodeFavoritesStore>(parts_.prefs);
 

@@ -5,9 +5,7 @@
 #include <string>
 
 #include "foundation/colour_text.h"
-#include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
-#include "foundation/state/state_container.h"
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/settings_holders.h"
 #include "ui_kit/theme/colour_math.h"
@@ -90,27 +88,6 @@ void loadUserBrandColor(const SharedPreferences& prefs) {
     setAppUserBrandColor(parsed);
   } catch (...) {
     // An unreadable value leaves no user colour.
-  }
-}
-
-QCoro::Task<void> setUserBrandColor(state::Container& container, PreferencesStore& prefs,
-                                    std::optional<QRgb> colour) {
-  if (isClassicSkinActive()) co_return;
-  const auto builtIn = buildTimeBrandColor();
-  if (colour && builtIn && colorToHex6(*colour) == colorToHex6(*builtIn)) colour.reset();
-  const std::optional<std::int64_t> argb =
-      colour ? std::optional<std::int64_t>(qint64(*colour)) : std::nullopt;
-  setAppUserBrandColor(argb);
-  container.holder(holders::brandColorHolder).set(argb);
-  notifyBrandColourChanged();
-  const QString key = QString::fromLatin1(kBrandColorKey);
-  try {
-    if (argb)
-      co_await prefs.prefsSetString(key, colorToHex6(*argb));
-    else
-      co_await prefs.prefsRemove(key);
-  } catch (...) {
-    // The in-memory colour stays; the next pick writes again.
   }
 }
 

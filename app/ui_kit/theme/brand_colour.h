@@ -2,23 +2,17 @@
 
 // The brand colour that tints the whole client: the build-time text ("2563EB"), replaced by the
 // user's choice under every skin but "classic". The user's colour lives in settings_actions
-// (the app-wide value, its state holder and its preference key); this file reads it, loads it
-// at start-up and stores a new choice.
+// (the app-wide value, its state holder, its preference key and the picker's store of a new
+// choice); this file reads it and loads it at start-up.
 
 #include <QRgb>
 #include <array>
 #include <optional>
 #include <string_view>
 
-#include <qcoro/qcorotask.h>
-
 namespace vusk {
 struct SettingsActionHooks;
-class PreferencesStore;
 class SharedPreferences;
-namespace state {
-class Container;
-}
 }  // namespace vusk
 
 namespace vusk::ui {
@@ -50,11 +44,6 @@ QRgb mixTowardBlack(QRgb colour, double t);
 // Start-up: under a skin other than "classic" the stored "brand_color_user_v1" becomes the
 // user colour (none when absent, malformed or unreadable). Never fails.
 void loadUserBrandColor(const SharedPreferences& prefs);
-// The colour picker's choice (none: back to the default). Nothing happens under "classic"; a
-// colour equal to the build-time one counts as none. Memory and the brand colour holder change
-// before the preference is written; a failing write is ignored.
-QCoro::Task<void> setUserBrandColor(state::Container& container, PreferencesStore& prefs,
-                                    std::optional<QRgb> colour);
 
 // Called after the brand colour changed: every Theme singleton reads its tokens afresh.
 void notifyBrandColourChanged();

@@ -227,6 +227,24 @@ TEST_P(InvitePageTest, ShowsProgressThenTheFailureViewThenTheContent) {
   EXPECT_EQ(toasts.texts(), QStringList{QStringLiteral("Refresh failed, showing previous data")});
 }
 
+// The page's view says it is shown when it is made (and a kept-alive page may say so again):
+// the first load starts after the first frame, once.
+TEST_P(InvitePageTest, ShownTwiceTheFirstLoadRunsOnceAfterTheFirstFrame) {
+  InvitePageState& p = openPage();
+  const std::size_t before = requests("/user/invite/fetch");
+  p.pageShown();
+  EXPECT_EQ(requests("/user/invite/fetch"), before) << "nothing before the first frame";
+  EXPECT_FALSE(p.refreshing());
+  p.pageShown();
+  ASSERT_TRUE(runUntil([&] { return p.body() == QStringLiteral("content") && !p.refreshing(); }));
+  EXPECT_EQ(requests("/user/invite/fetch"), before + 1);
+  // A load starts by marking the page refreshing, at once when its timer fires.
+  p.pageShown();
+  clock.advance(200ms);
+  EXPECT_FALSE(p.refreshing()) << "shown again: no second first load";
+  EXPECT_EQ(requests("/user/invite/fetch"), before + 1);
+}
+
 TEST_P(InvitePageTest, TenRecordsShowLoadMoreAndAnEmptyNextPageHidesIt) {
   for (int i = 1; i <= 10; ++i) panel.addCommission(kAccountEmail, commissionRecord(i, 100, i % 5));
   InvitePageState& p = openPage();

@@ -1,6 +1,5 @@
-// The status view and the exit-country line load offscreen without a warning and follow their
-// view-models: the status word, then the node's country and the time connected; the exit line
-// empty, dimmed while checking, then naming another country.
+// The exit-country line loads offscreen without a warning and follows its view-model: empty,
+// dimmed while checking, then naming another country.
 
 #include <gtest/gtest.h>
 
@@ -39,21 +38,9 @@ class HomeStatusQml : public test::TempDirFixture {
     test::resetTestLanguage();
     test::useTestLanguage("en_US");
     globalAppState() = GlobalAppState{};
-    SharedPreferences::forgetInstances();
-    prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(tempPath("prefs.json")));
-    holder = NodeLineNotifier::create(*prefs);
-    QElapsedTimer t;
-    t.start();
-    while (!holder->loaded() && t.elapsed() < 5000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    nodeLine = std::make_unique<NodeLineChoiceProvider>(holder);
     engine.addImportPath(QStringLiteral("qrc:/"));
   }
-  void TearDown() override {
-    nodeLine.reset();
-    holder.reset();
-    test::resetTestLanguage();
-  }
+  void TearDown() override { test::resetTestLanguage(); }
   test::QmlLoadResult load(const char* file, const QVariantMap& initial) {
     auto r = test::loadQml(engine,
                            QUrl(QStringLiteral("qrc:/Vusk/Screens/Home/qml/") +
@@ -63,35 +50,10 @@ class HomeStatusQml : public test::TempDirFixture {
     EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
     return r;
   }
-  static QString textOf(QObject* root, const char* name) {
-    auto* item = test::visualChild(qobject_cast<QQuickItem*>(root), QLatin1String(name));
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-  }
 
-  std::unique_ptr<PreferencesStore> prefs;
   state::Container container;
-  std::shared_ptr<NodeLineNotifier> holder;
-  std::unique_ptr<NodeLineChoiceProvider> nodeLine;
   QQmlEngine engine;
 };
-
-TEST_F(HomeStatusQml, TheStatusViewFollowsTheBinding) {
-  HomeStatusBinding binding(container, *nodeLine);
-  auto r = load("HomeStatusView", {{"binding", QVariant::fromValue<QObject*>(&binding)}});
-  ASSERT_TRUE(r.object);
-  EXPECT_EQ(textOf(r.object.get(), "homeStatusText"), "Disconnected");
-
-  Group g;
-  g.name = "Proxy";
-  g.all = {Proxy{"Tokyo 01", "ss", std::nullopt}};
-  g.now = "Tokyo 01";
-  setAppStateField(container, &AppState::groups, std::vector<Group>{g});
-  setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>(307'000));
-  holder->take(NodeLine{"Line B", "b.example.net"});
-  EXPECT_EQ(textOf(r.object.get(), "homeStatusText"), u8("🇯🇵 Japan · Line B"));
-  EXPECT_EQ(textOf(r.object.get(), "homeSessionTime"), "00:05:07");
-  EXPECT_EQ(textOf(r.object.get(), "homeSpeeds"), u8("↓ 0 B/s   ↑ 0 B/s"));
-}
 
 TEST_F(HomeStatusQml, TheExitLineIsEmptyDimmedWhileCheckingThenNamesTheCountry) {
   ExitCountryLineModel model(container, nullptr);

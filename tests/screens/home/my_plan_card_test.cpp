@@ -408,7 +408,7 @@ TEST_P(PlanCardPanelTest, ShowsTheAccountsFiguresAndOpensOnePurchaseForQuickPres
   card.renew();
   EXPECT_TRUE(card.purchaseBusy());
   card.renew();
-  auto last = card.renewNow(false);
+  auto last = card.renewNow(std::nullopt);
   test::awaitTask(std::move(last));
   ASSERT_TRUE(waitFor([&] { return !panel_api::planPurchaseInFlight(); }));
   EXPECT_EQ(screen.pushed.size(), 1u) << "one opening for three quick presses";
@@ -446,12 +446,12 @@ TEST_P(PlanCardPanelTest, AnUnexpectedOpeningFailureReachesTheAppsErrorHandlerAn
   test::ToastCapture toasts;
   FailingScreen screen;
   MyPlanCardModel card(*container, clock, *guard, {.purchase = &screen});
-  test::awaitTask(card.renewNow(false));
+  test::awaitTask(card.renewNow(std::nullopt));
   EXPECT_EQ(screen.pushes, 1);
   EXPECT_EQ(reported, std::vector<std::string>{"the page stack is gone"});
   EXPECT_TRUE(toasts.toasts.empty()) << toasts.texts().join(u'|').toStdString();
   EXPECT_FALSE(panel_api::planPurchaseInFlight());
-  test::awaitTask(card.renewNow(false));
+  test::awaitTask(card.renewNow(std::nullopt));
   EXPECT_EQ(screen.pushes, 2) << "the flag was cleared: the next press opens again";
   vusk::detail::resetUncaughtErrorsForTest();
 }

@@ -1,5 +1,5 @@
-// The plain skin's connect bar and primary button looks: fill and foreground by state, the
-// label, the spinner and whether a tap does anything.
+// The plain skin's connect bar look: fill and foreground by state, the label, the spinner and
+// whether a tap does anything.
 
 #include <gtest/gtest.h>
 
@@ -41,22 +41,6 @@ TEST(PlainControlsTest, TheConnectBarFollowsTheConnectState) {
     EXPECT_EQ(look.tappable, c.tappable) << c.label;
   }
   test::resetTestLanguage();
-}
-
-TEST(PlainControlsTest, ThePrimaryButtonDimsWithoutAnActionAndKeepsTheAccentWhileLoading) {
-  const PlainPrimaryButtonLook idle = plainPrimaryButtonLook(false, false, kAccent, kOnAccent);
-  EXPECT_FALSE(idle.enabled);
-  EXPECT_EQ(idle.background, ui::withOpacity(kAccent, 0.4));
-  EXPECT_FALSE(idle.spinner);
-  const PlainPrimaryButtonLook loading = plainPrimaryButtonLook(true, true, kAccent, kOnAccent);
-  EXPECT_FALSE(loading.enabled);
-  EXPECT_EQ(loading.background, kAccent);
-  EXPECT_TRUE(loading.spinner);
-  EXPECT_EQ(plainPrimaryButtonLook(false, true, kAccent, kOnAccent).background, kAccent);
-  const PlainPrimaryButtonLook ready = plainPrimaryButtonLook(true, false, kAccent, kOnAccent);
-  EXPECT_TRUE(ready.enabled);
-  EXPECT_EQ(ready.background, kAccent);
-  EXPECT_EQ(ready.foreground, kOnAccent);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The shield bar pieces and the plain skin's controls as QML, driven by simulated taps: every
 // file loads clean in light and dark, the mode bar in direct mode marks nothing and a tap on
 // Rule (also the selected one) reports rule, the TUN segment asks for the opposite of what it
-// shows, a disabled connect bar shows a spinner and takes no tap, and a primary button without
-// an action or while loading takes none.
+// shows, and a disabled connect bar shows a spinner and takes no tap.
 
 #include <gtest/gtest.h>
 
@@ -86,7 +85,6 @@ TEST_F(ShieldBarQml, EveryPieceLoadsClean) {
                               {{"icon", "home"}, {"label", "Home"}, {"selected", true}});
     test::expectQmlLoadsClean(homeUrl("PlainCard"), {});
     test::expectQmlLoadsClean(homeUrl("PlainConnectBar"), {{"isDisabled", true}});
-    test::expectQmlLoadsClean(homeUrl("PlainPrimaryButton"), {{"label", "Buy"}});
   }
 }
 
@@ -163,26 +161,6 @@ TEST_F(ShieldBarQml, ADisabledConnectBarShowsASpinnerAndTakesNoTap) {
   bar->setProperty("isTransitioning", true);
   EXPECT_EQ(bar->property("look").toMap().value("label").toString(),
             QString::fromUtf8("Connecting…"));
-}
-
-TEST_F(ShieldBarQml, APrimaryButtonTakesATapOnlyWithAnActionAndNotWhileLoading) {
-  QQuickItem* button = show(homeUrl("PlainPrimaryButton"), {{"label", "Buy"}});
-  ASSERT_NE(button, nullptr);
-  EXPECT_NEAR(button->property("color").value<QColor>().alphaF(), 0.4, 0.01);
-  engine.globalObject().setProperty("pressCount", 0);
-  QJSValue action = engine.evaluate("(function() { pressCount = pressCount + 1; })");
-  click(button);
-  EXPECT_EQ(engine.globalObject().property("pressCount").toInt(), 0);
-  button->setProperty("action", QVariant::fromValue(action));
-  EXPECT_NEAR(button->property("color").value<QColor>().alphaF(), 1, 0.01);
-  click(button);
-  EXPECT_EQ(engine.globalObject().property("pressCount").toInt(), 1);
-  button->setProperty("isLoading", true);
-  test::settle(10);
-  EXPECT_TRUE(visualChild(button, "plainPrimarySpinner")->isVisible());
-  EXPECT_NEAR(button->property("color").value<QColor>().alphaF(), 1, 0.01);
-  click(button);
-  EXPECT_EQ(engine.globalObject().property("pressCount").toInt(), 1);
 }
 
 }  // namespace

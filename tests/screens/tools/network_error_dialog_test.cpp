@@ -215,7 +215,7 @@ TEST(NetworkErrorDialogModelTest, ReadsTheAccountPagesFailure) {
   content.message = "refused";
   content.detail = "connect: refused";
   content.tlsFlag = true;
-  content.connectivityVerdict = std::make_shared<Started<NetVerdict>>();
+  content.connectivityReport = std::make_shared<Started<panel_api::ConnectivityReport>>();
   const NetworkErrorDialogInputs in = networkErrorInputsFrom(content);
   EXPECT_EQ(in.title, "Sign-in failed");
   EXPECT_EQ(in.message, "refused");
@@ -223,10 +223,11 @@ TEST(NetworkErrorDialogModelTest, ReadsTheAccountPagesFailure) {
   EXPECT_TRUE(in.isCertificateError);
   ASSERT_TRUE(in.connectivityCheck);
   EXPECT_FALSE(in.connectivityCheck->done);
-  content.connectivityVerdict->value = NetVerdict::hijacked;
-  content.connectivityVerdict->finish();
+  content.connectivityReport->value = {NetVerdict::hijacked, QStringLiteral("panel_dns=fake-ip")};
+  content.connectivityReport->finish();
   ASSERT_TRUE(in.connectivityCheck->done);
   EXPECT_EQ(in.connectivityCheck->value->verdict, NetVerdict::hijacked);
+  EXPECT_EQ(in.connectivityCheck->value->summary, QStringLiteral("panel_dns=fake-ip"));
   // No probe for a failure that was not a connection-level one.
   EXPECT_FALSE(networkErrorInputsFrom({}).connectivityCheck);
 }

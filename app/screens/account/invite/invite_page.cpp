@@ -158,6 +158,7 @@ InvitePageState::InvitePageState(state::Container& container, Clock& clock, Invi
         auto refreshing = refreshInvitePage(true);
         co_await std::move(refreshing);
       }) {
+  start_ = std::make_unique<panel_api::InvitePageStart>(clock, [this] { return firstLoad(); });
   connect(&actions_, &panel_api::InvitePageModel::refreshPulseChanged, this,
           &InvitePageState::refreshTurnChanged);
   auto& holder = container.holder(panel_api::inviteProvider);
@@ -167,6 +168,7 @@ InvitePageState::InvitePageState(state::Container& container, Clock& clock, Invi
 }
 
 InvitePageState::~InvitePageState() {
+  start_.reset();
   mounted_ = false;
   actions_.setShown(false);
   if (shown_) {
@@ -301,13 +303,13 @@ void InvitePageState::onSiteAddress() {
 // ---- actions ------------------------------------------------------------------------------------
 
 void InvitePageState::pageShown() {
-  if (firstShown_) return;
-  firstShown_ = true;
-  startDetached(firstLoad());
+  start_->setMounted(mounted_);
+  start_->start();
 }
 
 void InvitePageState::setMounted(bool mounted) {
   mounted_ = mounted;
+  start_->setMounted(mounted);
   actions_.setShown(mounted);
 }
 

@@ -22,6 +22,7 @@
 #include "foundation/state/state_container.h"
 #include "panel_api/invite/invite_page_actions.h"
 #include "panel_api/invite/invite_state.h"
+#include "panel_api/screen_actions/page_starts.h"
 #include "screens/account/common/retrying_failure_view.h"
 #include "screens/account/invite/invite_rules.h"
 #include "ui_kit/controls/commission_records.h"
@@ -219,7 +220,8 @@ class InvitePageState : public QObject {
   int refreshes_ = 0;
   bool refreshing_ = false;
   bool mounted_ = true;
-  bool firstShown_ = false;
+  // The page's first load, once, after its first frame.
+  std::unique_ptr<panel_api::InvitePageStart> start_;
   QPointer<InviteDialogHandle> shown_;
 };
 

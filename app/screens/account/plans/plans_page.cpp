@@ -195,8 +195,8 @@ void PlansPageModel::reload() { startDetached(reloadNow()); }
 QCoro::Task<void> PlansPageModel::reloadNow() {
   auto n = notifier();
   if (!n) co_return;
-  QCoro::Task<void> refreshing =
-      ui::runRefresh(alive_, &refreshing_, [this] { emit changed(); }, n->forceReloadPlans());
+  QCoro::Task<void> refreshing = ui::runRefresh(
+      alive_, &refreshing_, [this] { emit changed(); }, panel_api::refreshPlansPage(*n));
   co_await std::move(refreshing);
 }
 

@@ -19,15 +19,4 @@ PlainConnectBarLook plainConnectBarLook(bool isStarted, bool isTransitioning, bo
   return look;
 }
 
-PlainPrimaryButtonLook plainPrimaryButtonLook(bool hasAction, bool isLoading, QRgb accent,
-                                              QRgb onAccent) {
-  PlainPrimaryButtonLook look;
-  look.enabled = hasAction && !isLoading;
-  const double factor = !hasAction && !isLoading ? 0.4 : 1.0;
-  look.background = ui::withOpacity(accent, qAlpha(accent) / 255.0 * factor);
-  look.foreground = onAccent;
-  look.spinner = isLoading;
-  return look;
-}
-
 }  // namespace vusk::screens::home

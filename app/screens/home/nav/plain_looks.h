@@ -1,7 +1,7 @@
 #pragma once
 
-// The plain skin's connect bar and primary button as plain values: fill, foreground, content
-// and whether a tap does anything.
+// The plain skin's connect bar as plain values: fill, foreground, content and whether a tap
+// does anything. (The plain page layouts' primary button is the UI kit's FilledActionButton.)
 
 #include <QRgb>
 #include <QString>
@@ -23,18 +23,5 @@ struct PlainConnectBarLook {
 // no tap.
 PlainConnectBarLook plainConnectBarLook(bool isStarted, bool isTransitioning, bool isDisabled,
                                         QRgb accent, QRgb onAccent, QRgb danger);
-
-struct PlainPrimaryButtonLook {
-  bool enabled = false;
-  QRgb background = 0;
-  QRgb foreground = 0;
-  bool spinner = false;
-  bool operator==(const PlainPrimaryButtonLook&) const = default;
-};
-
-// Loading: no action and a spinner on the full accent. Without an action (not loading) the
-// accent at 40 %. Else the accent with onAccent and the action.
-PlainPrimaryButtonLook plainPrimaryButtonLook(bool hasAction, bool isLoading, QRgb accent,
-                                              QRgb onAccent);
 
 }  // namespace vusk::screens::home

@@ -22,14 +22,4 @@ QVariantMap PlainLooks::connectBar(bool isStarted, bool isTransitioning, bool is
       {"spinner", look.spinner},     {"label", look.label},    {"tappable", look.tappable}};
 }
 
-QVariantMap PlainLooks::primaryButton(bool hasAction, bool isLoading, const QColor& accent,
-                                      const QColor& onAccent) const {
-  const PlainPrimaryButtonLook look =
-      plainPrimaryButtonLook(hasAction, isLoading, accent.rgba(), onAccent.rgba());
-  return {{"enabled", look.enabled},
-          {"background", col(look.background)},
-          {"foreground", col(look.foreground)},
-          {"spinner", look.spinner}};
-}
-
 }  // namespace vusk::screens::home

@@ -1,6 +1,6 @@
 #pragma once
 
-// The plain skin's connect bar and primary button looks for QML (PlainLooks.connectBar(...)),
+// The plain skin's connect bar look for QML (PlainLooks.connectBar(...)),
 // answered by plain_looks.h.
 
 #include <QtQml/qqmlregistration.h>
@@ -21,9 +21,6 @@ class PlainLooks : public QObject {
   Q_INVOKABLE QVariantMap connectBar(bool isStarted, bool isTransitioning, bool isDisabled,
                                      const QColor& accent, const QColor& onAccent,
                                      const QColor& danger) const;
-  // {enabled, background, foreground, spinner}.
-  Q_INVOKABLE QVariantMap primaryButton(bool hasAction, bool isLoading, const QColor& accent,
-                                        const QColor& onAccent) const;
 };
 
 }  // namespace vusk::screens::home

@@ -247,22 +247,25 @@ QString MyPlanCardModel::failureTitle() const {
 }
 QString MyPlanCardModel::retryLabel() const { return userMessage("retry", "Retry"); }
 
-void MyPlanCardModel::renew() { panel_api::startKept(running_, renewNow(false)); }
+void MyPlanCardModel::renew() { panel_api::startKept(running_, renewNow(std::nullopt)); }
 
 void MyPlanCardModel::pressStatusAction() {
   if (!statusHasAction()) return;
-  panel_api::startKept(running_, renewNow(statusOf(choice_.status) == T::exhausted));
+  // The status the shown view was built with decides the period (exhausted: the reset).
+  panel_api::startKept(running_, renewNow(choice_.status.value_or(SubscriptionStatusResult{})));
 }
 
 void MyPlanCardModel::retry() { panel_api::startKept(running_, retryNow()); }
 
-QCoro::Task<void> MyPlanCardModel::renewNow(bool trafficFirst) {
+QCoro::Task<void> MyPlanCardModel::renewNow(std::optional<SubscriptionStatusResult> statusView) {
   if (!actions_.purchase) co_return;
   // The flag is taken before the first suspension: a second press in the same frame is
   // ignored by the opening itself.
   const bool accepted = !panel_api::planPurchaseInFlight();
   auto alive = alive_;
-  QCoro::Task<void> opening = panel_api::loadPlanOnce(*actions_.purchase, container_, trafficFirst);
+  QCoro::Task<void> opening =
+      statusView ? panel_api::onPlanStatusActionPressed(*actions_.purchase, container_, *statusView)
+                 : panel_api::loadPlanOnce(*actions_.purchase, container_);
   if (accepted) emit busyChanged();
   std::exception_ptr failure;
   try {

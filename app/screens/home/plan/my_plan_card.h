@@ -153,7 +153,8 @@ class MyPlanCardModel : public QObject {
   Q_INVOKABLE void refresh();
 
   // The presses as tasks (tests await them).
-  QCoro::Task<void> renewNow(bool trafficFirst);
+  // "Renew plan" without a status view; the status view's button with the status it shows.
+  QCoro::Task<void> renewNow(std::optional<SubscriptionStatusResult> statusView);
   QCoro::Task<void> retryNow();
 
  signals:

@@ -274,14 +274,14 @@ QString connectivityHintText(NetVerdict verdict) {
   return kServerDown.text();
 }
 
-QCoro::Task<ConnectivityReport> ConnectivityProbeService::report() {
+QCoro::Task<ConnectivityReport> ConnectivityProbeService::connectivityReport() {
   auto probing = tools::probeConnectivity(deps_ ? deps_() : ConnectivityProbeDeps{});
   ConnectivityReport r = co_await std::move(probing);
   co_return r;
 }
 
 QCoro::Task<NetVerdict> ConnectivityProbeService::probeConnectivity() {
-  auto probing = report();
+  auto probing = connectivityReport();
   const ConnectivityReport r = co_await std::move(probing);
   co_return r.verdict;
 }

@@ -31,11 +31,7 @@ class Container;
 
 namespace vusk::screens::tools {
 
-struct ConnectivityReport {
-  NetVerdict verdict = NetVerdict::serverUnreachable;
-  QString summary;  // "internet=ok panel_dns=fake-ip panel=fail os_proxy=off"
-  bool operator==(const ConnectivityReport&) const = default;
-};
+using panel_api::ConnectivityReport;
 
 inline constexpr Millis kPanelDnsLimit{3000};
 inline constexpr Millis kSystemProxyReadLimit{5000};
@@ -118,7 +114,7 @@ class ConnectivityProbeService final : public ui::LoadFailedProbe {
  public:
   explicit ConnectivityProbeService(std::function<ConnectivityProbeDeps()> deps)
       : deps_(std::move(deps)) {}
-  QCoro::Task<ConnectivityReport> report();
+  QCoro::Task<ConnectivityReport> connectivityReport() override;
   QCoro::Task<NetVerdict> probeConnectivity() override;
   // The hint only when the network itself is the cause (offline or hijacked).
   std::optional<QString> hintFor(NetVerdict verdict) const override;

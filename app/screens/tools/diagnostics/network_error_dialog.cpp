@@ -6,22 +6,10 @@
 #include "foundation/user_messages.h"
 #include "panel_api/account/friendly_error.h"
 #include "panel_api/account/login_errors.h"
+#include "panel_api/client/reachability.h"
 #include "panel_api/user_centre/page_texts.h"
 
 namespace vusk::screens::tools {
-
-StartedPtr<DialogConnectivity> connectivityFromVerdict(const StartedPtr<NetVerdict>& check) {
-  if (!check) return nullptr;
-  auto answer = std::make_shared<Started<DialogConnectivity>>();
-  whenDone<NetVerdict>(check, [check, answer] {
-    if (check->value)
-      answer->value = DialogConnectivity{*check->value, QString()};
-    else
-      answer->error = check->error;
-    answer->finish();
-  });
-  return answer;
-}
 
 NetworkErrorDialogModel::NetworkErrorDialogModel(NetworkErrorDialogInputs inputs, VerdictHint hint,
                                                  panel_api::DiagnosticExporter& exporter,
@@ -35,23 +23,21 @@ NetworkErrorDialogModel::NetworkErrorDialogModel(NetworkErrorDialogInputs inputs
       hint_(std::move(hint)),
       exporter_(exporter) {
   if (!check_) return;
-  checking_ = true;
-  std::weak_ptr<bool> alive = alive_;
-  whenDone<DialogConnectivity>(check_, [this, alive] {
-    if (alive.expired()) return;
-    takeReport();
-  });
+  // The error views' rule: checking until the check ends, then its report while shown.
+  panel_api::CheckedView<DialogConnectivity> view;
+  view.mounted = this;
+  view.showVerdict = [this](DialogConnectivity report) {
+    if (shown_) report_ = std::move(report);
+  };
+  view.setChecking = [this](bool on) {
+    if (!shown_) return;
+    checking_ = on;
+    emit changed();
+  };
+  startDetached(panel_api::startErrorViewProbe<DialogConnectivity>(resultOf(check_), view));
 }
 
 NetworkErrorDialogModel::~NetworkErrorDialogModel() = default;
-
-void NetworkErrorDialogModel::takeReport() {
-  if (!shown_) return;
-  checking_ = false;
-  // A check that failed leaves the plain message.
-  if (check_->value) report_ = *check_->value;
-  emit changed();
-}
 
 QString NetworkErrorDialogModel::message() const {
   const QString plain = panel_api::sanitizeErrorText(message_);
@@ -150,7 +136,7 @@ NetworkErrorDialogInputs networkErrorInputsFrom(
   in.message = content.message;
   in.detailText = content.detail;
   in.isCertificateError = content.tlsFlag;
-  in.connectivityCheck = connectivityFromVerdict(content.connectivityVerdict);
+  in.connectivityCheck = content.connectivityReport;
   return in;
 }
 

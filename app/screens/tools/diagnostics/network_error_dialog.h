@@ -23,13 +23,7 @@
 namespace vusk::screens::tools {
 
 // What the connectivity check answered: its verdict and its one-line summary.
-struct DialogConnectivity {
-  NetVerdict verdict = NetVerdict::serverUnreachable;
-  QString summary;
-};
-
-// A check that answers a verdict only: its answer with an empty summary.
-StartedPtr<DialogConnectivity> connectivityFromVerdict(const StartedPtr<NetVerdict>& check);
+using DialogConnectivity = panel_api::ConnectivityReport;
 
 struct NetworkErrorDialogInputs {
   // Empty: "Login Failed".
@@ -94,7 +88,6 @@ class NetworkErrorDialogModel : public QObject {
 
  private:
   friend QCoro::Task<void> runDialogExport(QPointer<NetworkErrorDialogModel> model);
-  void takeReport();
 
   QString title_;
   QString message_;
@@ -108,7 +101,6 @@ class NetworkErrorDialogModel : public QObject {
   bool detailsOpen_ = false;
   bool exporting_ = false;
   bool shown_ = true;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Shows the dialog on `navigator` and waits until it is closed.
