@@ -10,10 +10,10 @@
 #include <cmath>
 #include <exception>
 #include <istream>
-#include <streambuf>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <streambuf>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -340,7 +340,8 @@ class TreeBuilder : public YAML::EventHandler {
   }
 
   // The ordered map looks keys up one by one; a mapping of more than a few keys ("hosts",
-  // policies) keeps an index of its own so that reading stays linear. A repeated key keeps its first place and takes the later value.
+  // policies) keeps an index of its own so that reading stays linear. A repeated key keeps its
+  // first place and takes the later value.
   static void put(Frame& f, std::string key, ConfigValue value, bool replace) {
     auto& entries = static_cast<std::vector<std::pair<const std::string, ConfigValue>>&>(
         f.value.get_ref<ConfigValue::object_t&>());
@@ -470,8 +471,8 @@ ParsedProfileYaml parseProfileYaml(std::string_view text, const YamlReadLimits& 
   TreeBuilder builder(limits);
   readDocument(text, builder);
   if (!builder.hasRoot() || builder.rootType() != YAML::NodeType::Map)
-    return {std::nullopt, documentTypeName(builder.hasRoot() ? builder.rootType()
-                                                             : YAML::NodeType::Null)};
+    return {std::nullopt,
+            documentTypeName(builder.hasRoot() ? builder.rootType() : YAML::NodeType::Null)};
   return {builder.takeRoot(), "YamlMap"};
 }
 
