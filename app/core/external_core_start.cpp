@@ -155,8 +155,8 @@ QCoro::Task<std::optional<Json>> ExternalCoreHandler::configToWrite(const Json& 
   }
   // The device key goes into a file of its own: the running configuration is read by the core
   // and kept on disk, the key should not be.
-  co_return moveVeltraDeviceKeyToFile(toWrite, std::filesystem::path(homeDir_.toStdString()),
-                                      homePrivate);
+  co_return moveVeltraDeviceKeyToFile(std::move(toWrite),
+                                      std::filesystem::path(homeDir_.toStdString()), homePrivate);
 }
 
 void ExternalCoreHandler::takeMixedPort(Json& toWrite, int p, int q) {

@@ -1,5 +1,6 @@
 #include "core/proxy_groups.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QSet>
 #include <stdexcept>
@@ -35,6 +36,11 @@ std::optional<std::string> optText(const QJsonObject& o, const char* key) {
   const auto v = o.value(QLatin1String(key));
   if (!v.isString()) return std::nullopt;
   return v.toString().toStdString();
+}
+
+// A node bound to this device (placed by region among the others).
+bool isBoundEntry(const QJsonObject& e) {
+  return e.value(QStringLiteral("type")).toString().toLower() == QStringLiteral("veltra");
 }
 
 }  // namespace
@@ -73,9 +79,7 @@ bool isNetworkError(const std::exception& error) {
 }
 
 std::vector<QJsonObject> placeVeltraNodesByRegion(std::vector<QJsonObject> members) {
-  auto isBound = [](const QJsonObject& e) {
-    return e.value(QStringLiteral("type")).toString().toLower() == QStringLiteral("veltra");
-  };
+  const auto isBound = [](const QJsonObject& e) { return isBoundEntry(e); };
   auto regionOf = [](const QJsonObject& e) {
     return regionOfNodeName(e.value(QStringLiteral("name")).toString());
   };
@@ -128,7 +132,19 @@ std::vector<QJsonObject> placeVeltraNodesByRegion(std::vector<QJsonObject> membe
   return out;
 }
 
-Group groupFromEntry(const QJsonObject& entry) {
+namespace {
+
+// A member entry as a group lists it; throws for an entry without a name or a type.
+Proxy memberOf(const QJsonObject& o, const std::string& groupName) {
+  const QJsonValue name = o.value(QStringLiteral("name"));
+  const QJsonValue type = o.value(QStringLiteral("type"));
+  if (!name.isString() || !type.isString())
+    throw std::invalid_argument("Proxy: a member of " + groupName + " has no name or type");
+  return Proxy{name.toString().toStdString(), type.toString().toStdString(), optText(o, "now")};
+}
+
+// A group's own fields, without its members.
+Group groupHeader(const QJsonObject& entry) {
   Group g;
   const auto name = entry.value(QStringLiteral("name"));
   if (!name.isString()) throw std::invalid_argument("Group: missing name");
@@ -141,14 +157,6 @@ Group groupFromEntry(const QJsonObject& entry) {
                  supportedGroupTypes())
             .toStdString());
   g.type = *type;
-  for (const auto& m : entry.value(QStringLiteral("all")).toArray()) {
-    const QJsonObject o = m.toObject();
-    if (!o.value(QStringLiteral("name")).isString() || !o.value(QStringLiteral("type")).isString())
-      throw std::invalid_argument("Proxy: a member of " + g.name + " has no name or type");
-    g.all.push_back(Proxy{o.value(QStringLiteral("name")).toString().toStdString(),
-                          o.value(QStringLiteral("type")).toString().toStdString(),
-                          optText(o, "now")});
-  }
   g.now = optText(entry, "now");
   if (entry.value(QStringLiteral("hidden")).isBool())
     g.hidden = entry.value(QStringLiteral("hidden")).toBool();
@@ -157,35 +165,77 @@ Group groupFromEntry(const QJsonObject& entry) {
   return g;
 }
 
+}  // namespace
+
+Group groupFromEntry(const QJsonObject& entry) {
+  Group g = groupHeader(entry);
+  std::vector<Proxy> all;
+  for (const auto& m : entry.value(QStringLiteral("all")).toArray())
+    all.push_back(memberOf(m.toObject(), g.name));
+  g.all = std::move(all);
+  return g;
+}
+
 std::vector<Group> proxyGroupsFromProxies(const QJsonObject& proxies) {
   if (proxies.isEmpty()) return {};
   const auto global = proxies.value(kGlobal);
   if (!global.isObject() || !global.toObject().value(QStringLiteral("all")).isArray()) return {};
+  // One walk over the answer: every entry by its name, each member read once however many
+  // groups list it (a large subscription's nodes stand in several groups).
+  struct Entry {
+    QJsonObject object;
+    std::optional<Proxy> member;
+    bool bound = false;
+  };
+  QHash<QString, Entry> entries;
+  entries.reserve(proxies.size());
+  for (auto it = proxies.begin(); it != proxies.end(); ++it)
+    if (it.value().isObject()) entries.insert(it.key(), Entry{it.value().toObject(), {}, false});
+  auto find = [&](const QString& name) -> Entry* {
+    auto it = entries.find(name);
+    return it == entries.end() ? nullptr : &it.value();
+  };
   QStringList names{kGlobal};
   for (const auto& v : global.toObject().value(QStringLiteral("all")).toArray()) {
     if (!v.isString()) continue;
     const QString n = v.toString();
     if (isHiddenApiName(n)) continue;
-    if (!groupTypeOf(proxies.value(n).toObject().value(QStringLiteral("type")))) continue;
+    const Entry* e = find(n);
+    if (!groupTypeOf(e ? e->object.value(QStringLiteral("type")) : QJsonValue())) continue;
     names << n;
   }
   std::vector<Group> out;
   for (const QString& n : names) {
-    const auto v = proxies.value(n);
-    if (!v.isObject()) continue;
-    QJsonObject entry = v.toObject();
-    std::vector<QJsonObject> members;
-    for (const auto& m : entry.value(QStringLiteral("all")).toArray()) {
+    const Entry* groupEntry = find(n);
+    if (!groupEntry) continue;
+    Group g = groupHeader(groupEntry->object);
+    std::vector<Entry*> members;
+    bool anyBound = false;
+    for (const auto& m : groupEntry->object.value(QStringLiteral("all")).toArray()) {
       const QString mn = m.toString();
       if (mn.isEmpty() || isHiddenApiName(mn)) continue;
-      const auto me = proxies.value(mn);
-      if (!me.isObject()) continue;
-      members.push_back(me.toObject());
+      Entry* me = find(mn);
+      if (!me) continue;
+      if (!me->member) {
+        me->member = memberOf(me->object, g.name);
+        me->bound = isBoundEntry(me->object);
+      }
+      anyBound = anyBound || me->bound;
+      members.push_back(me);
     }
-    QJsonArray all;
-    for (auto& m : placeVeltraNodesByRegion(std::move(members))) all.append(m);
-    entry.insert(QStringLiteral("all"), all);
-    out.push_back(groupFromEntry(entry));
+    std::vector<Proxy> all;
+    all.reserve(members.size());
+    if (!anyBound) {
+      for (const Entry* me : members) all.push_back(*me->member);
+    } else {
+      std::vector<QJsonObject> objects;
+      objects.reserve(members.size());
+      for (const Entry* me : members) objects.push_back(me->object);
+      for (const QJsonObject& o : placeVeltraNodesByRegion(std::move(objects)))
+        all.push_back(memberOf(o, g.name));
+    }
+    g.all = std::move(all);
+    out.push_back(std::move(g));
   }
   return out;
 }
@@ -257,8 +307,7 @@ QCoro::Task<void> GroupsUpdater::updateGroups() {
       if (!groups.empty()) break;
     }
     const std::vector<Group> previous = container_.read(holders::groupsProvider);
-    const std::optional<std::string> profileId =
-        container_.read(holders::currentProfileIdProvider);
+    const std::optional<std::string> profileId = container_.read(holders::currentProfileIdProvider);
     if (groups.empty()) {
       if (!previous.empty() && shownProfileId_ == profileId) {
         logInfo(QStringLiteral("[updateGroups] IPC returned empty, preserving %1 existing groups")
@@ -266,9 +315,8 @@ QCoro::Task<void> GroupsUpdater::updateGroups() {
         co_return;
       }
       if (!previous.empty())
-        logInfo(QStringLiteral(
-                    "[updateGroups] IPC returned empty, the %1 shown groups are another "
-                    "profile's: cleared, polling for the current one's")
+        logInfo(QStringLiteral("[updateGroups] IPC returned empty, the %1 shown groups are another "
+                               "profile's: cleared, polling for the current one's")
                     .arg(previous.size()));
       startGroupsBackoff();
     }
@@ -298,8 +346,7 @@ QCoro::Task<void> GroupsUpdater::updateGroups() {
   } catch (const std::exception& e) {
     if (!*alive) co_return;
     logInfo(QStringLiteral("[updateGroups] error: %1").arg(QString::fromUtf8(e.what())));
-    const std::optional<std::string> profileId =
-        container_.read(holders::currentProfileIdProvider);
+    const std::optional<std::string> profileId = container_.read(holders::currentProfileIdProvider);
     if (container_.read(holders::groupsProvider).empty() || shownProfileId_ != profileId) {
       showGroups({}, profileId);
       startGroupsBackoff();

@@ -60,15 +60,14 @@ bool writeDeviceKeyFile(const fs::path& dir, const std::string& key, bool dirPri
   return st.ok();
 }
 
-ConfigValue moveVeltraDeviceKeyToFile(const ConfigValue& config, const fs::path& dir,
-                                      bool dirPrivate, const LineLog& log) {
+ConfigValue moveVeltraDeviceKeyToFile(ConfigValue config, const fs::path& dir, bool dirPrivate,
+                                      const LineLog& log) {
   const ConfigValue* key = cfg::get(config, "veltra-device-key");
   if (cfg::isNonEmptyText(key)) {
     if (writeDeviceKeyFile(dir, key->get<std::string>(), dirPrivate)) {
-      ConfigValue out = config;
-      cfg::erase(out, "veltra-device-key");
-      out["veltra-device-key-file"] = kVeltraKeyFileName;
-      return out;
+      cfg::erase(config, "veltra-device-key");
+      config["veltra-device-key-file"] = kVeltraKeyFileName;
+      return config;
     }
     if (log) log("[veltra] 设备私钥文件写不进去,这次照旧写在运行配置里");
     return config;

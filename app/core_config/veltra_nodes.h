@@ -38,11 +38,12 @@ bool hasOnlyApiProxyNodes(const ConfigValue& config);
 bool stripVeltraProfileKeys(ConfigValue& config);
 
 // With an inline key: written to "<dir>/veltra-device.key" (0600, created exclusively, flushed,
-// renamed into place) and the copy names the file instead; on failure the key stays inline.
+// renamed into place) and the map given back names the file instead; on failure the key stays
+// inline.
 // Without one: leftover key files are deleted and the map is given back unchanged.
 // `dirPrivate`: whether the folder is restricted to its owner (the check that lets an
 // identical existing file stand).
-ConfigValue moveVeltraDeviceKeyToFile(const ConfigValue& config, const std::filesystem::path& dir,
+ConfigValue moveVeltraDeviceKeyToFile(ConfigValue config, const std::filesystem::path& dir,
                                       bool dirPrivate = true, const LineLog& log = appLogSink());
 bool writeDeviceKeyFile(const std::filesystem::path& dir, const std::string& key, bool dirPrivate);
 void removeDeviceKeyFiles(const std::filesystem::path& dir);

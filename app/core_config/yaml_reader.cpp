@@ -1,5 +1,6 @@
 #include "core_config/yaml_reader.h"
 
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <QFuture>
@@ -8,9 +9,11 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <istream>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <streambuf>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -168,9 +171,7 @@ bool isNullText(std::string_view s) {
   return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL";
 }
 
-ConfigValue scalarValue(const YAML::Node& node) {
-  const std::string& text = node.Scalar();
-  const std::string& tag = node.Tag();
+ConfigValue scalarValue(const std::string& tag, const std::string& text) {
   if (tag == "?") return resolvePlainScalar(text);
   if (tag.starts_with(kTagPrefix)) {
     const std::string_view kind = std::string_view(tag).substr(kTagPrefix.size());
@@ -188,89 +189,216 @@ ConfigValue scalarValue(const YAML::Node& node) {
   return ConfigValue(text);
 }
 
-class Converter {
+// The text's bytes as a stream, without a copy of them.
+class TextBuffer : public std::streambuf {
  public:
-  explicit Converter(const YamlReadLimits& limits) : limits_(limits) {}
-
-  ConfigValue convert(const YAML::Node& node, std::size_t depth) {
-    if (depth > limits_.maxDepth)
-      throw YamlParseError(where(node) + "nesting deeper than " + std::to_string(limits_.maxDepth) +
-                           " levels");
-    if (++values_ > limits_.maxValues)
-      throw YamlParseError(where(node) + "document expands to more than " +
-                           std::to_string(limits_.maxValues) + " values");
-    switch (node.Type()) {
-      case YAML::NodeType::Map:
-        return convertMap(node, depth);
-      case YAML::NodeType::Sequence: {
-        ConfigValue list = ConfigValue::array();
-        for (const auto& item : node) list.push_back(convert(item, depth + 1));
-        return list;
-      }
-      case YAML::NodeType::Scalar:
-        return scalarValue(node);
-      default:
-        return ConfigValue(nullptr);
-    }
+  explicit TextBuffer(std::string_view text) {
+    char* begin = const_cast<char*>(text.data());
+    setg(begin, begin, begin + text.size());
   }
+};
+
+// Builds the value tree straight from the parser's events: no document tree of the parser's
+// own stands beside the result (for a large subscription that tree is several times the size
+// of the values and costs as much to build and free as the scan itself).
+//
+// Aliases are expanded (an anchor's value is kept once it is complete and copied where it is
+// named), counted against the limits before the copy is made; an alias inside the node it names
+// is refused. Mapping keys become texts; the merge key "<<" is applied when its mapping ends.
+class TreeBuilder : public YAML::EventHandler {
+ public:
+  explicit TreeBuilder(const YamlReadLimits& limits) : limits_(limits) {}
+
+  bool hasRoot() const { return root_.has_value(); }
+  YAML::NodeType::value rootType() const { return rootType_; }
+  ConfigValue takeRoot() { return std::move(*root_); }
+
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {}
+
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    begin(mark);
+    complete(Built{ConfigValue(nullptr), 0, 1, false}, anchor, YAML::NodeType::Null);
+  }
+
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    const std::size_t depth = stack_.size();
+    if (anchor >= anchors_.size() || !anchors_[anchor])
+      throw YamlParseError(where(mark) + "an alias names the node that holds it");
+    const Anchored& a = *anchors_[anchor];
+    if (depth + a.built.height > limits_.maxDepth) throw tooDeep(mark);
+    values_ += a.built.count;
+    if (values_ > limits_.maxValues) throw tooMany(mark);
+    complete(Built{a.built.value, a.built.height, a.built.count, a.built.mergeKey}, 0, a.type);
+  }
+
+  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                const std::string& value) override {
+    begin(mark);
+    const bool merge = tag == "?" && value == "<<";
+    complete(Built{scalarValue(tag, value), 0, 1, merge}, anchor, YAML::NodeType::Scalar);
+  }
+
+  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                       YAML::EmitterStyle::value) override {
+    open(mark, anchor, false);
+  }
+  void OnSequenceEnd() override { close(YAML::NodeType::Sequence); }
+
+  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                  YAML::EmitterStyle::value) override {
+    open(mark, anchor, true);
+  }
+  void OnMapEnd() override { close(YAML::NodeType::Map); }
 
  private:
-  ConfigValue convertMap(const YAML::Node& node, std::size_t depth) {
-    ConfigValue map = ConfigValue::object();
-    // The ordered map looks keys up one by one; large mappings ("hosts", policies) keep an
-    // index of their own so that reading stays linear. A repeated key keeps its first place
-    // and takes the later value.
-    auto& entries = static_cast<std::vector<std::pair<const std::string, ConfigValue>>&>(
-        map.get_ref<ConfigValue::object_t&>());
+  struct Built {
+    ConfigValue value;
+    std::size_t height = 0;  // levels below the value
+    std::size_t count = 1;   // values it holds, itself included
+    bool mergeKey = false;   // the plain scalar "<<"
+  };
+  struct Anchored {
+    Built built;
+    YAML::NodeType::value type;
+  };
+  static constexpr std::size_t kIndexFrom = 16;
+
+  struct Frame {
+    bool isMap = false;
+    ConfigValue value;
+    YAML::anchor_t anchor = 0;
+    std::size_t height = 0;
+    std::size_t countBefore = 0;
+    // A mapping's state: the key waiting for its value, the merge source, the key index.
+    std::optional<std::string> key;
+    bool keyIsMerge = false;
+    std::optional<ConfigValue> merge;
     std::unordered_map<std::string, std::size_t> index;
-    auto put = [&](const std::string& key, ConfigValue value, bool replace) {
-      auto [it, added] = index.try_emplace(key, entries.size());
-      if (added)
-        entries.emplace_back(key, std::move(value));
-      else if (replace)
-        entries[it->second].second = std::move(value);
+  };
+
+  // A node starts at the current depth: the limits are checked before anything is built.
+  void begin(const YAML::Mark& mark) {
+    if (stack_.size() > limits_.maxDepth) throw tooDeep(mark);
+    if (++values_ > limits_.maxValues) throw tooMany(mark);
+  }
+
+  void open(const YAML::Mark& mark, YAML::anchor_t anchor, bool isMap) {
+    const std::size_t before = values_;
+    begin(mark);
+    Frame f;
+    f.isMap = isMap;
+    f.value = isMap ? ConfigValue::object() : ConfigValue::array();
+    f.anchor = anchor;
+    f.countBefore = before;
+    if (anchor != 0) reserveAnchor(anchor);
+    stack_.push_back(std::move(f));
+  }
+
+  void close(YAML::NodeType::value type) {
+    Frame f = std::move(stack_.back());
+    stack_.pop_back();
+    if (f.isMap && f.merge) applyMerge(f);
+    Built built{std::move(f.value), f.height, values_ - f.countBefore, false};
+    complete(std::move(built), f.anchor, type);
+  }
+
+  void reserveAnchor(YAML::anchor_t anchor) {
+    if (anchors_.size() <= anchor) anchors_.resize(anchor + 1);
+    anchors_[anchor].reset();
+  }
+
+  // A finished value goes to its anchor (a copy) and to the node that holds it.
+  void complete(Built built, YAML::anchor_t anchor, YAML::NodeType::value type) {
+    if (anchor != 0) {
+      reserveAnchor(anchor);
+      anchors_[anchor] = Anchored{built, type};
+    }
+    if (stack_.empty()) {
+      rootType_ = type;
+      root_ = std::move(built.value);
+      return;
+    }
+    Frame& parent = stack_.back();
+    parent.height = std::max(parent.height, built.height + 1);
+    if (!parent.isMap) {
+      parent.value.get_ref<ConfigValue::array_t&>().push_back(std::move(built.value));
+      return;
+    }
+    if (!parent.key) {
+      parent.keyIsMerge = built.mergeKey;
+      parent.key = parent.keyIsMerge ? std::string("<<") : cfg::textForm(built.value);
+      return;
+    }
+    if (parent.keyIsMerge) {
+      // A later "<<" in the same mapping replaces an earlier one.
+      parent.merge = std::move(built.value);
+    } else {
+      put(parent, std::move(*parent.key), std::move(built.value), true);
+    }
+    parent.key.reset();
+  }
+
+  // The ordered map looks keys up one by one; a mapping of more than a few keys ("hosts",
+  // policies) keeps an index of its own so that reading stays linear. A repeated key keeps its
+  // first place and takes the later value.
+  static void put(Frame& f, std::string key, ConfigValue value, bool replace) {
+    auto& entries = static_cast<std::vector<std::pair<const std::string, ConfigValue>>&>(
+        f.value.get_ref<ConfigValue::object_t&>());
+    std::optional<std::size_t> at;
+    if (entries.size() < kIndexFrom) {
+      for (std::size_t i = 0; i < entries.size() && !at; ++i)
+        if (entries[i].first == key) at = i;
+    } else {
+      if (f.index.empty())
+        for (std::size_t i = 0; i < entries.size(); ++i) f.index.try_emplace(entries[i].first, i);
+      auto [it, added] = f.index.try_emplace(key, entries.size());
+      if (!added) at = it->second;
+    }
+    if (!at)
+      entries.emplace_back(std::move(key), std::move(value));
+    else if (replace)
+      entries[*at].second = std::move(value);
+  }
+
+  // The mapping's own keys win wherever "<<" stands; among the merge sources (one mapping or a
+  // sequence of them) an earlier source wins over a later one.
+  static void applyMerge(Frame& f) {
+    auto addSource = [&](const ConfigValue& source) {
+      if (!source.is_object()) return;
+      for (auto it = source.begin(); it != source.end(); ++it) put(f, it.key(), it.value(), false);
     };
-    std::optional<YAML::Node> merge;
-    for (const auto& entry : node) {
-      const std::string key = keyText(entry.first, depth);
-      if (key == "<<") {
-        merge = entry.second;
-        continue;
-      }
-      put(key, convert(entry.second, depth + 1), true);
+    if (f.merge->is_array()) {
+      for (const auto& item : *f.merge) addSource(item);
+    } else {
+      addSource(*f.merge);
     }
-    if (merge) {
-      auto addSource = [&](const ConfigValue& source) {
-        if (!source.is_object()) return;
-        for (auto it = source.begin(); it != source.end(); ++it) put(it.key(), it.value(), false);
-      };
-      if (merge->IsSequence()) {
-        for (const auto& item : *merge) addSource(convert(item, depth + 1));
-      } else {
-        addSource(convert(*merge, depth + 1));
-      }
-    }
-    return map;
   }
 
-  std::string keyText(const YAML::Node& key, std::size_t depth) {
-    if (key.IsScalar() && key.Tag() == "?" && key.Scalar() == "<<") return "<<";
-    return cfg::textForm(convert(key, depth + 1));
-  }
-
-  static std::string where(const YAML::Node& node) {
-    const auto mark = node.Mark();
+  static std::string where(const YAML::Mark& mark) {
     if (mark.is_null()) return "";
     return "line " + std::to_string(mark.line + 1) + ", column " + std::to_string(mark.column + 1) +
            ": ";
   }
+  YamlParseError tooDeep(const YAML::Mark& mark) const {
+    return YamlParseError(where(mark) + "nesting deeper than " + std::to_string(limits_.maxDepth) +
+                          " levels");
+  }
+  YamlParseError tooMany(const YAML::Mark& mark) const {
+    return YamlParseError(where(mark) + "document expands to more than " +
+                          std::to_string(limits_.maxValues) + " values");
+  }
 
   const YamlReadLimits& limits_;
   std::size_t values_ = 0;
+  std::vector<Frame> stack_;
+  std::vector<std::optional<Anchored>> anchors_;
+  std::optional<ConfigValue> root_;
+  YAML::NodeType::value rootType_ = YAML::NodeType::Null;
 };
 
-std::string documentTypeName(const YAML::Node& node) {
-  switch (node.Type()) {
+std::string documentTypeName(YAML::NodeType::value type) {
+  switch (type) {
     case YAML::NodeType::Map:
       return "YamlMap";
     case YAML::NodeType::Sequence:
@@ -282,9 +410,13 @@ std::string documentTypeName(const YAML::Node& node) {
   }
 }
 
-YAML::Node loadDocument(std::string_view text) {
+// The first document of the text, read into the builder. Throws YamlParseError.
+void readDocument(std::string_view text, TreeBuilder& builder) {
+  TextBuffer buffer(text);
+  std::istream in(&buffer);
   try {
-    return YAML::Load(std::string(text));
+    YAML::Parser parser(in);
+    parser.HandleNextDocument(builder);
   } catch (const YAML::Exception& e) {
     throw YamlParseError(e.what());
   }
@@ -329,19 +461,19 @@ ConfigValue resolvePlainScalar(std::string_view text) {
   return ConfigValue(std::string(text));
 }
 
-ConfigValue yamlToPlainMap(const YAML::Node& node, const YamlReadLimits& limits) {
-  Converter converter(limits);
-  return converter.convert(node, 0);
-}
-
 ConfigValue parseYamlText(std::string_view text, const YamlReadLimits& limits) {
-  return yamlToPlainMap(loadDocument(text), limits);
+  TreeBuilder builder(limits);
+  readDocument(text, builder);
+  return builder.hasRoot() ? builder.takeRoot() : ConfigValue(nullptr);
 }
 
 ParsedProfileYaml parseProfileYaml(std::string_view text, const YamlReadLimits& limits) {
-  const YAML::Node doc = loadDocument(text);
-  if (!doc.IsMap()) return {std::nullopt, documentTypeName(doc)};
-  return {yamlToPlainMap(doc, limits), "YamlMap"};
+  TreeBuilder builder(limits);
+  readDocument(text, builder);
+  if (!builder.hasRoot() || builder.rootType() != YAML::NodeType::Map)
+    return {std::nullopt,
+            documentTypeName(builder.hasRoot() ? builder.rootType() : YAML::NodeType::Null)};
+  return {builder.takeRoot(), "YamlMap"};
 }
 
 // Not coroutines themselves: the text moves into the worker's function before any frame exists.

@@ -20,10 +20,6 @@
 
 #include "core_config/config_value.h"
 
-namespace YAML {
-class Node;
-}
-
 namespace vusk {
 
 // The text is not YAML, or it is beyond the reader's limits (nesting, alias expansion). The
@@ -40,16 +36,14 @@ struct YamlReadLimits {
   std::size_t maxValues = 4'000'000;
 };
 
-// One YAML node as a plain value. Mappings keep document order; keys become texts (80 -> "80").
-// The merge key "<<" is applied: the mapping's own keys win wherever "<<" stands, and among the
-// merge sources (one mapping or a sequence of them) an earlier source wins over a later one. A
-// later "<<" in the same mapping replaces an earlier one. Throws YamlParseError beyond limits.
-ConfigValue yamlToPlainMap(const YAML::Node& node, const YamlReadLimits& limits = {});
-
 // The scalar typing on its own (for the tests and other readers): a plain scalar's text.
 ConfigValue resolvePlainScalar(std::string_view text);
 
-// Parses one YAML document. Throws YamlParseError.
+// Parses the first YAML document of the text into a plain value. Mappings keep document order;
+// keys become texts (80 -> "80"); aliases are expanded. The merge key "<<" is applied: the
+// mapping's own keys win wherever "<<" stands, and among the merge sources (one mapping or a
+// sequence of them) an earlier source wins over a later one. A later "<<" in the same mapping
+// replaces an earlier one. Throws YamlParseError, also beyond the limits.
 ConfigValue parseYamlText(std::string_view text, const YamlReadLimits& limits = {});
 
 // The result of a profile parse: the map when the document is a mapping, else none and the

@@ -42,7 +42,7 @@ struct Proxy {
 
 struct Group {
   GroupType type = GroupType::Selector;
-  std::vector<Proxy> all;
+  SharedList<Proxy> all;  // shared by the copies of the group
   std::optional<std::string> now;
   std::optional<bool> hidden;
   std::optional<std::string> testUrl;

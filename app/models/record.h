@@ -48,6 +48,7 @@
 
 #include "foundation/stored_value_protection.h"
 #include "models/enum_traits.h"
+#include "models/shared_list.h"
 
 namespace vusk {
 
@@ -198,6 +199,8 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsVector<SharedList<T>> : std::true_type {};
 template <class T>
 struct IsSpan : std::false_type {};
 template <class T, std::size_t N>
@@ -371,6 +374,8 @@ bool deepEqual(const V& a, const W& b) {
     if (!a || !b) return false;
     return deepEqual(*a, *b);
   } else if constexpr (detail::kIsSequence<V>) {
+    if constexpr (requires { a.sharesEntriesWith(b); })
+      if (a.sharesEntriesWith(b)) return true;
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
       if (!deepEqual(a[i], b[i])) return false;

@@ -161,6 +161,25 @@ TEST(YamlReader, KeysBecomeTextsAndKeepDocumentOrder) {
   EXPECT_EQ(doc.at("80"), "hex");
 }
 
+TEST(YamlReader, LargeMappingsAndAliasesReadAsSmallOnes) {
+  // Past a handful of keys a mapping looks its keys up through an index: the same rule holds.
+  std::string text = "m:\n";
+  for (int i = 0; i < 40; ++i) text += "  k" + std::to_string(i) + ": " + std::to_string(i) + "\n";
+  text += "  k3: again\n  k0: last\n";
+  // An alias is a copy of the anchored value: a merge into one use leaves the others as they were.
+  text += "a: &a {x: 1}\nb: *a\nc: {<<: *a, y: 2}\n";
+  const ConfigValue doc = parseYamlText(text);
+  const ConfigValue& m = doc.at("m");
+  ASSERT_EQ(m.size(), 40u);
+  EXPECT_EQ(m.begin().key(), "k0");
+  EXPECT_EQ(m.at("k0"), "last");
+  EXPECT_EQ(m.at("k3"), "again");
+  EXPECT_EQ(m.at("k39"), 39);
+  EXPECT_EQ(doc.at("b").dump(), R"({"x":1})");
+  EXPECT_EQ(doc.at("c").dump(), R"({"y":2,"x":1})");
+  EXPECT_EQ(doc.at("a").dump(), R"({"x":1})");
+}
+
 TEST(YamlReader, ProfileParseNamesNonMapDocuments) {
   EXPECT_EQ(parseProfileYaml("- a\n- b").typeName, "YamlList");
   EXPECT_FALSE(parseProfileYaml("- a").map.has_value());

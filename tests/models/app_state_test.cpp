@@ -49,6 +49,30 @@ TEST(ControllerRecords, GroupProxyDelay) {
   EXPECT_THROW(fromJson<Proxy>(Json::parse(R"({"name": "a"})")), JsonReadError);
 }
 
+TEST(ControllerRecords, GroupCopiesShareTheirMembersUntilOneChanges) {
+  Group g;
+  g.name = "G";
+  for (int i = 0; i < 1000; ++i) g.all.push_back(Proxy{"n" + std::to_string(i), "ss", {}});
+  const Group copy = g;
+  EXPECT_TRUE(copy.all.sharesEntriesWith(g.all));
+  EXPECT_EQ(copy, g);
+  EXPECT_TRUE(deepEqual(copy.all, g.all));
+  // A change on one copy leaves the other as it was.
+  g.all.push_back(Proxy{"extra", "ss", {}});
+  EXPECT_FALSE(copy.all.sharesEntriesWith(g.all));
+  EXPECT_EQ(copy.all.size(), 1000u);
+  EXPECT_EQ(g.all.size(), 1001u);
+  EXPECT_NE(copy, g);
+  g.all.edit().front().name = "renamed";
+  EXPECT_EQ(copy.all.front().name, "n0");
+  // Equal entries in separate lists still compare equal.
+  Group rebuilt = copy;
+  rebuilt.all = std::vector<Proxy>(copy.all.begin(), copy.all.end());
+  EXPECT_FALSE(rebuilt.all.sharesEntriesWith(copy.all));
+  EXPECT_EQ(rebuilt, copy);
+  EXPECT_EQ(deepHash(rebuilt.all), deepHash(copy.all));
+}
+
 TEST(ControllerRecords, LogStampedOnArrival) {
   const auto l = logFromJson(
       Json::parse(R"({"LogLevel": "warning", "Payload": "p", "dateTime": "2000-01-01"})"), "now");
