@@ -247,6 +247,10 @@ TEST(NetworkErrorDialogViewTest, LoadsCleanInEveryState) {
                               {{"model", QVariant::fromValue<QObject*>(model)}});
   checking.markClosed();
   exporter.gate->open();
+  // The check answers, as the client's probe always does within its limit: the dialog's wait
+  // for it ends with the case.
+  in.connectivityCheck->value = DialogConnectivity{NetVerdict::offline, "dns=fail"};
+  in.connectivityCheck->finish();
   drain();
 }
 
