@@ -4,6 +4,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QUrl>
@@ -117,7 +118,11 @@ QCoro::Task<PanelResponse> PanelPlatformClient::send(PanelRequestPtr request, Mi
   const QString host = url.host();
   const int port = url.port(url.scheme() == QStringLiteral("http") ? 80 : 443);
   Clock::TimerId timer = 0;
-  QObject::connect(reply, &QNetworkReply::finished, &ctx, [gate] { gate->open(); });
+  // The wait ends on a later turn, not inside the reply's own signal: an abort() from a limit
+  // goes on emitting after finished(), and the woken caller may already have let the reply's
+  // manager go.
+  QObject::connect(
+      reply, &QNetworkReply::finished, &ctx, [gate] { gate->open(); }, Qt::QueuedConnection);
   QObject::connect(
       reply, &QNetworkReply::sslErrors, &ctx,
       [this, reply, progress, host, port](const QList<QSslError>& errors) {
@@ -141,22 +146,26 @@ QCoro::Task<PanelResponse> PanelPlatformClient::send(PanelRequestPtr request, Mi
       reply->abort();
     }
   });
-  // Connect limit until the request is on the wire, then the answer limit.
-  timer = clock_.schedule(connectTimeout, [reply, progress] {
-    if (progress->sent) return;
+  // Connect limit until the request is on the wire, then the answer limit. A limit can outlive
+  // the reply: a race that gives up on a probe drops its wait, and the reply goes with its
+  // manager while the limit is still on the clock.
+  const QPointer<QNetworkReply> guarded(reply);
+  timer = clock_.schedule(connectTimeout, [guarded, progress] {
+    if (progress->sent || !guarded) return;
     progress->timedOut = true;
-    reply->abort();
+    guarded->abort();
   });
   timers_.insert(timer);
   QObject::connect(reply, &QNetworkReply::requestSent, &ctx,
-                   [this, reply, progress, &timer, receiveTimeout] {
+                   [this, guarded, progress, &timer, receiveTimeout] {
                      if (progress->sent || closed_) return;
                      progress->sent = true;
                      timers_.erase(timer);
                      clock_.cancel(timer);
-                     timer = clock_.schedule(receiveTimeout, [reply, progress] {
+                     timer = clock_.schedule(receiveTimeout, [guarded, progress] {
+                       if (!guarded) return;
                        progress->timedOut = true;
-                       reply->abort();
+                       guarded->abort();
                      });
                      timers_.insert(timer);
                    });
