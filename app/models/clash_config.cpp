@@ -15,4 +15,10 @@ UpdateParams ClashConfig::updateParams(const Tun& preparedTun) const {
                       .unifiedDelay = unifiedDelay};
 }
 
+UpdateParams updateParamsWithTun(const UpdateParams& params, Tun tun) {
+  return copyWith(params, set(&UpdateParams::tun, std::move(tun)));
+}
+ClashConfig clashConfigFromJson(const Json& json) { return fromJson<ClashConfig>(json); }
+Json clashConfigToJson(const ClashConfig& c) { return toJson(c); }
+
 }  // namespace vusk

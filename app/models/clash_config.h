@@ -74,11 +74,9 @@ struct ClashConfig {
 
 // The `tun` step of the hot-reload subset's copy builder: `params` with that TUN section and
 // the other nine fields kept.
-inline UpdateParams updateParamsWithTun(const UpdateParams& params, Tun tun) {
-  return copyWith(params, set(&UpdateParams::tun, std::move(tun)));
-}
+UpdateParams updateParamsWithTun(const UpdateParams& params, Tun tun);
 
-inline ClashConfig clashConfigFromJson(const Json& json) { return fromJson<ClashConfig>(json); }
-inline Json clashConfigToJson(const ClashConfig& c) { return toJson(c); }
+ClashConfig clashConfigFromJson(const Json& json);
+Json clashConfigToJson(const ClashConfig& c);
 
 }  // namespace vusk

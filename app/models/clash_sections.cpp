@@ -77,4 +77,7 @@ GeoXUrl geoXUrlFromJsonOrDefault(const std::optional<Json>& json) {
   }
 }
 
+Json fallbackFilterToJson(const FallbackFilter& f) { return toJson(f); }
+Json geoXUrlToJson(const GeoXUrl& g) { return toJson(g); }
+
 }  // namespace vusk

@@ -132,7 +132,7 @@ GeoXUrl geoXUrlFromJsonOrDefault(const std::optional<Json>& json);
 // core takes its own default.
 std::optional<std::string> coreTunStackName(TunStack stack);
 Json tunToJson(const Tun& t);
-inline Json fallbackFilterToJson(const FallbackFilter& f) { return toJson(f); }
-inline Json geoXUrlToJson(const GeoXUrl& g) { return toJson(g); }
+Json fallbackFilterToJson(const FallbackFilter& f);
+Json geoXUrlToJson(const GeoXUrl& g);
 
 }  // namespace vusk

@@ -186,4 +186,15 @@ Json normalizeCouponJson(const Json& coupon) {
   return out;
 }
 
+Order orderFromJson(const Json& j) { return fromJson<Order>(j); }
+OrderPlan orderPlanFromJson(const Json& j) { return fromJson<OrderPlan>(j); }
+OrderPlanModel toOrderPlanModel(const OrderPlan& p) { return copyTwin<OrderPlanModel>(p); }
+OrderResponse orderResponseFromJson(const Json& j) { return fromJson<OrderResponse>(j); }
+CouponData couponDataFromJson(const Json& j) {
+  return fromJson<CouponData>(normalizeCouponJson(j));
+}
+CouponModel toCouponModel(const CouponData& c) { return copyTwin<CouponModel>(c); }
+ConfigData configDataFromJson(const Json& j) { return fromJson<ConfigData>(j); }
+ConfigModel toConfigModel(const ConfigData& c) { return copyTwin<ConfigModel>(c); }
+
 }  // namespace vusk::panel

@@ -57,9 +57,9 @@ struct OrderRecord {
 using Order = OrderRecord<false>;
 using OrderModel = OrderRecord<true>;
 
-inline Order orderFromJson(const Json& j) { return fromJson<Order>(j); }
-inline OrderPlan orderPlanFromJson(const Json& j) { return fromJson<OrderPlan>(j); }
-inline OrderPlanModel toOrderPlanModel(const OrderPlan& p) { return copyTwin<OrderPlanModel>(p); }
+Order orderFromJson(const Json& j);
+OrderPlan orderPlanFromJson(const Json& j);
+OrderPlanModel toOrderPlanModel(const OrderPlan& p);
 OrderModel toOrderModel(const Order& o);
 
 struct OrderResponse {
@@ -71,7 +71,7 @@ struct OrderResponse {
                       field("total", &OrderResponse::total)};
   }
 };
-inline OrderResponse orderResponseFromJson(const Json& j) { return fromJson<OrderResponse>(j); }
+OrderResponse orderResponseFromJson(const Json& j);
 
 struct CreateOrderRequest {
   std::int64_t planId = 0;
@@ -257,10 +257,8 @@ using CouponModel = CouponRecord<true>;
 // A new, normalised copy of the coupon object (the panel's object is not changed).
 Json normalizeCouponJson(const Json& coupon);
 // Reads the object after normalising it.
-inline CouponData couponDataFromJson(const Json& j) {
-  return fromJson<CouponData>(normalizeCouponJson(j));
-}
-inline CouponModel toCouponModel(const CouponData& c) { return copyTwin<CouponModel>(c); }
+CouponData couponDataFromJson(const Json& j);
+CouponModel toCouponModel(const CouponData& c);
 
 // The panel's public configuration.
 template <bool kModel>
@@ -302,7 +300,7 @@ struct ConfigDataRecord {
 };
 using ConfigData = ConfigDataRecord<false>;
 using ConfigModel = ConfigDataRecord<true>;
-inline ConfigData configDataFromJson(const Json& j) { return fromJson<ConfigData>(j); }
-inline ConfigModel toConfigModel(const ConfigData& c) { return copyTwin<ConfigModel>(c); }
+ConfigData configDataFromJson(const Json& j);
+ConfigModel toConfigModel(const ConfigData& c);
 
 }  // namespace vusk::panel

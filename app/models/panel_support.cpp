@@ -148,4 +148,16 @@ Flavour flavourFor(PanelType type) {
   return static_cast<int>(type) > 0 ? Flavour::v2board : Flavour::xboard;
 }
 
+TicketModel toTicketModel(const Ticket& t) { return copyTwin<TicketModel>(t); }
+TicketMessageModel toTicketMessageModel(const TicketMessage& m) {
+  return copyTwin<TicketMessageModel>(m);
+}
+TicketDetail ticketDetailFromJson(const Json& j) {
+  return fromJson<TicketDetail>(normaliseTicketDetailJson(j));
+}
+NoticeModel toNoticeModel(const Notice& n) { return copyTwin<NoticeModel>(n); }
+CommissionDetailModel toCommissionDetailModel(const CommissionDetail& c) {
+  return copyTwin<CommissionDetailModel>(c);
+}
+
 }  // namespace vusk::panel

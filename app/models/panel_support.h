@@ -41,7 +41,7 @@ struct TicketRecord {
 };
 using Ticket = TicketRecord<false>;
 using TicketModel = TicketRecord<true>;
-inline TicketModel toTicketModel(const Ticket& t) { return copyTwin<TicketModel>(t); }
+TicketModel toTicketModel(const Ticket& t);
 
 template <bool kModel>
 struct TicketMessageRecord {
@@ -64,9 +64,7 @@ struct TicketMessageRecord {
 };
 using TicketMessage = TicketMessageRecord<false>;
 using TicketMessageModel = TicketMessageRecord<true>;
-inline TicketMessageModel toTicketMessageModel(const TicketMessage& m) {
-  return copyTwin<TicketMessageModel>(m);
-}
+TicketMessageModel toTicketMessageModel(const TicketMessage& m);
 
 template <bool kModel>
 struct TicketDetailRecord {
@@ -98,9 +96,7 @@ using TicketDetailModel = TicketDetailRecord<true>;
 
 // The conversation from "messages", else from "message"; a non-list gives an empty one.
 Json normaliseTicketDetailJson(const Json& detail);
-inline TicketDetail ticketDetailFromJson(const Json& j) {
-  return fromJson<TicketDetail>(normaliseTicketDetailJson(j));
-}
+TicketDetail ticketDetailFromJson(const Json& j);
 TicketDetailModel toTicketDetailModel(const TicketDetail& d);
 
 template <bool kModel>
@@ -128,7 +124,7 @@ struct NoticeRecord {
 };
 using Notice = NoticeRecord<false>;
 using NoticeModel = NoticeRecord<true>;
-inline NoticeModel toNoticeModel(const Notice& n) { return copyTwin<NoticeModel>(n); }
+NoticeModel toNoticeModel(const Notice& n);
 
 // v2board's invite code (id form).
 struct InviteCodeIdForm {
@@ -248,9 +244,7 @@ struct CommissionDetailRecord {
 };
 using CommissionDetail = CommissionDetailRecord<false>;
 using CommissionDetailModel = CommissionDetailRecord<true>;
-inline CommissionDetailModel toCommissionDetailModel(const CommissionDetail& c) {
-  return copyTwin<CommissionDetailModel>(c);
-}
+CommissionDetailModel toCommissionDetailModel(const CommissionDetail& c);
 
 // Data readers of the xboard endpoints and the v2board cancel test.
 std::vector<Ticket> ticketListReader(const Json& data);

@@ -65,4 +65,16 @@ LoginData readLogin(const Json& j, bool strict) {
 LoginData loginDataFromJson(const Json& j) { return readLogin(j, false); }
 LoginData loginDataFromJsonStrict(const Json& j) { return readLogin(j, true); }
 
+UserInfo userInfoFromJson(const Json& j) { return fromJson<UserInfo>(j); }
+UserModel toUserModel(const UserInfo& u) { return copyTwin<UserModel>(u); }
+Plan planFromJson(const Json& j) { return fromJson<Plan>(j); }
+PlanDetails planDetailsFromJson(const Json& j) { return fromJson<PlanDetails>(j); }
+SubscriptionPlanModel toSubscriptionPlanModel(const PlanDetails& p) {
+  return copyTwin<SubscriptionPlanModel>(p);
+}
+SubscriptionInfo subscriptionInfoFromJson(const Json& j) { return fromJson<SubscriptionInfo>(j); }
+VerificationCodeResponse verificationCodeResponseFromJson(const Json& j) {
+  return fromJson<VerificationCodeResponse>(j);
+}
+
 }  // namespace vusk::panel

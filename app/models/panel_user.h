@@ -56,8 +56,8 @@ struct UserRecord {
 using UserInfo = UserRecord<false>;
 using UserModel = UserRecord<true>;
 
-inline UserInfo userInfoFromJson(const Json& j) { return fromJson<UserInfo>(j); }
-inline UserModel toUserModel(const UserInfo& u) { return copyTwin<UserModel>(u); }
+UserInfo userInfoFromJson(const Json& j);
+UserModel toUserModel(const UserInfo& u);
 
 template <bool kModel>
 struct PlanRecord {
@@ -118,7 +118,7 @@ struct PlanRecord {
 using Plan = PlanRecord<false>;
 using PlanModel = PlanRecord<true>;
 
-inline Plan planFromJson(const Json& j) { return fromJson<Plan>(j); }
+Plan planFromJson(const Json& j);
 PlanModel toPlanModel(const Plan& p, Flavour flavour);
 // The plan list (the reply's data): a list of objects, or absent (empty).
 std::vector<Plan> planListFromJson(const Json& data);
@@ -146,10 +146,8 @@ struct PlanDetailsRecord {
 using PlanDetails = PlanDetailsRecord<false>;
 using SubscriptionPlanModel = PlanDetailsRecord<true>;
 
-inline PlanDetails planDetailsFromJson(const Json& j) { return fromJson<PlanDetails>(j); }
-inline SubscriptionPlanModel toSubscriptionPlanModel(const PlanDetails& p) {
-  return copyTwin<SubscriptionPlanModel>(p);
-}
+PlanDetails planDetailsFromJson(const Json& j);
+SubscriptionPlanModel toSubscriptionPlanModel(const PlanDetails& p);
 
 // The panel's subscription record. Its text form shows the URL masked and the token only as
 // set or not.
@@ -190,9 +188,7 @@ struct SubscriptionRecord {
 using SubscriptionInfo = SubscriptionRecord<false>;
 using SubscriptionModel = SubscriptionRecord<true>;
 
-inline SubscriptionInfo subscriptionInfoFromJson(const Json& j) {
-  return fromJson<SubscriptionInfo>(j);
-}
+SubscriptionInfo subscriptionInfoFromJson(const Json& j);
 // `rewriteSubscribeUrl` is the panel API's rewrite of the address (identity when not given).
 SubscriptionModel toSubscriptionModel(
     const SubscriptionInfo& s,
@@ -224,8 +220,6 @@ struct VerificationCodeResponse {
                       field("message", &VerificationCodeResponse::message)};
   }
 };
-inline VerificationCodeResponse verificationCodeResponseFromJson(const Json& j) {
-  return fromJson<VerificationCodeResponse>(j);
-}
+VerificationCodeResponse verificationCodeResponseFromJson(const Json& j);
 
 }  // namespace vusk::panel

@@ -58,4 +58,11 @@ ClashConfigSnippet extractOverrideSections(const Json& profileConfig) {
   return s;
 }
 
+Json clashConfigSnippetToJson(const ClashConfigSnippet& s) { return toJson(s); }
+Json changeProxyParamsToJson(const ChangeProxyParams& p) { return toJson(p); }
+
+void TunCoreMapCodec::read(const Json& j, Tun& out, const JsonOptions& options) const {
+  out = fromJson<Tun>(j, options);
+}
+
 }  // namespace vusk

@@ -110,7 +110,7 @@ struct ClashConfigSnippet {
 // The override editor's view of a profile's configuration: groups, rules (each with a fresh id),
 // rule providers and sub-rules in the configuration's key order.
 ClashConfigSnippet extractOverrideSections(const Json& profileConfig);
-inline Json clashConfigSnippetToJson(const ClashConfigSnippet& s) { return toJson(s); }
+Json clashConfigSnippetToJson(const ClashConfigSnippet& s);
 
 struct SetupParams {
   Json config = Json::object();
@@ -130,9 +130,7 @@ struct SetupParams {
 // know (the stored settings keep theirs).
 struct TunCoreMapCodec {
   Json write(const Tun& t, const JsonOptions&) const { return tunToJson(t); }
-  void read(const Json& j, Tun& out, const JsonOptions& options) const {
-    out = fromJson<Tun>(j, options);
-  }
+  void read(const Json& j, Tun& out, const JsonOptions& options) const;
 };
 
 struct UpdateParams {
@@ -171,6 +169,6 @@ struct ChangeProxyParams {
                       field("proxyName", "proxy-name", &ChangeProxyParams::proxyName)};
   }
 };
-inline Json changeProxyParamsToJson(const ChangeProxyParams& p) { return toJson(p); }
+Json changeProxyParamsToJson(const ChangeProxyParams& p);
 
 }  // namespace vusk

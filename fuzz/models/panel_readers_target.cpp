@@ -43,7 +43,7 @@ void readEverything(const Json& value) {
     (void)toJson(toPlanModel(p, Flavour::xboard));
   });
   attempt([&] { (void)planListFromJson(value); });
-  readAndRewrite<SubscriptionInfo>(value);
+  readAndRewrite<panel::SubscriptionInfo>(value);
   attempt([&] { (void)toString(toSubscriptionModel(subscriptionInfoFromJson(value))); });
   readAndRewrite<PlanDetails>(value);
   attempt([&] { (void)toString(loginDataFromJson(value)); });

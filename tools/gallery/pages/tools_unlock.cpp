@@ -14,6 +14,11 @@ namespace vusk::gallery {
 namespace {
 
 using namespace screens::tools;
+// The page's own kinds, not the stored records' of the same names.
+using screens::tools::UnlockReason;
+using screens::tools::UnlockResult;
+using screens::tools::UnlockService;
+using screens::tools::UnlockStatus;
 
 UnlockResult scripted(UnlockService s) {
   switch (s) {
