@@ -242,7 +242,7 @@ QCoro::Task<void> SelectionSync::replaySelectionsLater(ControllerClient* core,
     }
   } count{&replaysRunning_, alive};
   for (Millis wait : replayDelays()) {
-    co_await clock_.sleep(wait);
+    co_await waits_.sleep(clock_, wait);
     if (!*alive) co_return;
     if ((source_ ? source_() : nullptr) != core) co_return;
     std::vector<std::string> still;
@@ -301,7 +301,12 @@ QCoro::Task<void> SelectionSync::ensureGlobalSeeded() {
   globalSeedInFlight_ = mine;
   auto alive = alive_;
   co_await reconcileGlobal();
-  if (!*alive) co_return;
+  if (!*alive) {
+    // Gone while seeding (the client exiting): the loop may not turn again, so the others
+    // waiting for this seeding end now too.
+    mine.setAndResumeNow(false);
+    co_return;
+  }
   if (globalSeedInFlight_ && globalSeedInFlight_->sameAs(mine)) globalSeedInFlight_.reset();
   mine.set(true);
 }
@@ -409,7 +414,7 @@ QCoro::Task<void> SelectionSync::reconcileGlobal() {
         choiceBeforeCheck = true;
         break;
       }
-      co_await clock_.sleep(Millis(300));
+      co_await waits_.sleep(clock_, Millis(300));
     }
     if (gen != globalSeedGeneration_) co_return;
     const QString globalName = QStringLiteral("GLOBAL");

@@ -19,6 +19,7 @@
 
 #include "core/proxy_groups.h"
 #include "foundation/clock.h"
+#include "foundation/owned_waits.h"
 #include "models/app_state.h"
 #include "models/proxy_group.h"
 #include "net/async_slot.h"
@@ -124,6 +125,9 @@ class SelectionSync {
   bool globalSeeded_ = false;
   std::optional<AsyncSlot<bool>> globalSeedInFlight_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The seeding's turns and the replays' delays, ended when this goes (the client exiting):
+  // its clock may never move again.
+  OwnedWaits waits_;
 };
 
 // The AppController's correction of the profile's saved map after each group refresh.

@@ -7,6 +7,8 @@
 
 #include "core/node_switch.h"
 #include "core/selection_sync.h"
+#include "foundation/gate.h"
+#include "net/http_exchange.h"
 #include "support/log_capture.h"
 #include "stand_in_fixture.h"
 
@@ -108,6 +110,34 @@ TEST_F(SelectionStandIn, GlobalOnABuiltinIsSeededWithTheFirstUsableMember) {
   EXPECT_EQ(logs.count(QStringLiteral("[global-seed]")), 1);
   sync.resetGlobalSeed();
   EXPECT_FALSE(sync.globalSeeded());
+}
+
+// The client exits while the seeding waits its turn (no member is known alive and the
+// providers' check still runs) and while a refused selection waits for its replay: both end as
+// their owner goes, with whoever waits for the seeding, though the clock never moves again.
+TEST_F(SelectionStandIn, WaitsOfTheSeedingAndTheReplaysEndWithTheirOwner) {
+  startCore(test::configWithNodes(3), {{"selectStatus", 400}});
+  auto sync = std::make_unique<SelectionSync>(clock, source());
+  auto checking = std::make_shared<Gate>();
+  SelectionSync::SeedHooks hooks;
+  hooks.healthCheckProviders = [checking]() -> QCoro::Task<void> {
+    co_await Gate::wait(checking);
+  };
+  sync->setSeedHooks(std::move(hooks));
+  sync->setRememberedSelections({{"G", "n1"}});
+  test::awaitTask(sync->applySelections());
+  ASSERT_EQ(sync->replaysRunning(), 1);
+  QCoro::Task<void> seeding = sync->ensureGlobalSeeded();
+  QCoro::Task<void> waiting = sync->ensureGlobalSeeded();
+  // The replay's delay and the seeding's turn are the clock's only timers once the reads end.
+  ASSERT_TRUE(test::spinUntil(
+      [&] { return tcpExchangesInFlight() == 0 && clock.pendingTimers() == 2; }));
+  EXPECT_FALSE(seeding.isReady());
+  sync.reset();
+  EXPECT_TRUE(seeding.isReady());
+  EXPECT_TRUE(waiting.isReady());
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+  checking->open();
 }
 
 TEST_F(SelectionStandIn, GlobalOnTheUsersRealNodeIsLeftAlone) {

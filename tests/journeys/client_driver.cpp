@@ -538,15 +538,13 @@ class Driver : public QObject {
     // there (the move itself may bring up something matching too, such as a tooltip).
     if (op == "click" && hoverItem_)
       for (const Found& f : found)
-        if (f.item == hoverItem_ && f.item->isEnabled() &&
-            f.shownRect.center().toPoint() == hoverAt_ &&
-            !coveredAt(window, f.item, f.shownRect.center())) {
+        if (f.item == hoverItem_ && f.shownRect.center().toPoint() == hoverAt_ &&
+            takesPress(window, f)) {
           target = &f;
           break;
         }
     for (auto it = found.rbegin(); !target && it != found.rend(); ++it)
-      if (it->item && it->item->isEnabled() &&
-          !coveredAt(window, it->item, it->shownRect.center())) {
+      if (takesPress(window, *it)) {
         target = &*it;
         break;
       }
@@ -664,6 +662,12 @@ class Driver : public QObject {
              taker = item;
          });
     return taker;
+  }
+
+  // Whether a found item would take a press at its centre: still there, enabled, and not
+  // covered there by something else.
+  static bool takesPress(QQuickWindow* window, const Found& f) {
+    return f.item && f.item->isEnabled() && !coveredAt(window, f.item, f.shownRect.center());
   }
 
   // Whether a press at `at` would go to something that is not the item's own control: not the

@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 
 #include "foundation/shared_preferences.h"
 #include "foundation/single_key_settings.h"
@@ -193,6 +194,23 @@ AdaptivePage {
   EXPECT_EQ(dialogs.shown[0].properties.value("title").toString(), "Reset");
   loaded.object.reset();
   delete editor;
+}
+
+// The editor page closes before the event loop turns, the page before its editor: its
+// deferred set-up then reaches nothing and warns of nothing.
+TEST_F(ListsQml, TheBypassPageClosedBeforeItsFirstTurnSetsNothingUp) {
+  BypassDomainTile bypass(*actions, container);
+  auto editor = std::unique_ptr<BypassDomainEditor>(bypass.openEditor());
+  loaded = test::loadQml(
+      engine, QUrl(QStringLiteral("qrc:/Vusk/Screens/Settings/qml/BypassDomainPage.qml")),
+      {{"page", obj(editor.get())}});
+  ASSERT_TRUE(loaded.object) << loaded.problems.join('\n').toStdString();
+  EXPECT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join('\n').toStdString();
+  loaded.object.reset();
+  test::settle(50);
+  editor.reset();
+  test::settle(20);
+  EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
 }
 
 TEST_F(ListsQml, NodeLineCardAndChipTakeNoRoomWithoutLinesAndOpenThePickerWithThem) {

@@ -1,20 +1,24 @@
 // The logs page offscreen in its page scaffold: it loads without a QML warning, shows the
 // progress indicator until the heights are measured and then the list at its end; new lines
 // move a list at its end to the new end and leave a list scrolled up where it is; a level tag
-// becomes a keyword chip; with no lines the empty note shows.
+// becomes a keyword chip; with no lines the empty note shows. A page closed before its first
+// turn sets nothing up.
 
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <memory>
 
 #include "foundation/clock.h"
 #include "screens/tools/logs/logs_page.h"
 #include "state/app_holders.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "support/qml_warnings.h"
 #include "support/test_language.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -49,9 +53,13 @@ class LogsPageQmlTest : public ::testing::Test {
     globalAppState().appState = AppState{};
     container.overrideValue(holders::isMobileViewProvider, false);
     engine.addImportPath(QStringLiteral("qrc:/"));
+    warnings.watch(engine);
   }
   void TearDown() override {
     result.object.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test::settle(20);
+    EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
     globalAppState().appState = AppState{};
     test::resetTestLanguage();
   }
@@ -79,6 +87,7 @@ class LogsPageQmlTest : public ::testing::Test {
   state::Container container;
   GlobalAppState global;
   QQmlEngine engine;
+  test::QmlWarningCollector warnings;
   test::QmlLoadResult result;
 };
 
@@ -143,6 +152,24 @@ TEST_F(LogsPageQmlTest, NoLinesShowTheEmptyNote) {
   EXPECT_TRUE(empty->isVisible());
   EXPECT_EQ(empty->property("text").toString(), QStringLiteral("No Logs at the moment"));
   result.object.reset();
+}
+
+// The page closes before the event loop turns, the view before its model: the page's
+// deferred set-up then reaches nothing (no scaffold, no warning), and the measurement it
+// started runs its turns on the clock after the page has gone, to its end.
+TEST_F(LogsPageQmlTest, APageClosedBeforeItsFirstTurnSetsNothingUp) {
+  addLines(0, 25);
+  auto page =
+      std::make_unique<LogsPageModel>(LogsPageInputs{clock, container, global, nullptr, nullptr});
+  ASSERT_TRUE(load(*page));
+  ASSERT_TRUE(page->warmup().measuring());
+  result.object.reset();
+  test::settle(50);
+  EXPECT_FALSE(page->scaffold()) << "a closed page attaches no scaffold";
+  page.reset();
+  clock.advance(1s);
+  test::settle(20);
+  EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
 }
 
 }  // namespace

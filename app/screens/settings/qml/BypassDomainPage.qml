@@ -29,5 +29,10 @@ Item {
         model: root.page.editor
     }
 
-    Component.onCompleted: Qt.callLater(() => root.page.attachScaffold(root, [resetAction]))
+    // The scaffold is set up once the page is in it; a page closed before then (its editor
+    // gone) sets nothing up.
+    Component.onCompleted: Qt.callLater(() => {
+        if (root && root.page)
+            root.page.attachScaffold(root, [resetAction])
+    })
 }

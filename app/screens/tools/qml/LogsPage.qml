@@ -29,8 +29,12 @@ Item {
     onWidthChanged: root.model.setLayoutWidth(width)
     Component.onCompleted: {
         root.model.setLayoutWidth(width)
-        // The scaffold is set up once the page is in it.
-        Qt.callLater(() => root.model.attachScaffold(root, [exportAction]))
+        // The scaffold is set up once the page is in it; a page closed before then (its model
+        // gone) sets nothing up.
+        Qt.callLater(() => {
+            if (root && root.model)
+                root.model.attachScaffold(root, [exportAction])
+        })
     }
 
     BusyIndicator {
