@@ -19,6 +19,8 @@
 #include "screens/home/shells/skin_home_shells.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "ui_kit/glass/glass_group_host.h"
+#include "ui_kit/glass/loop_layer.h"
 #include "ui_kit/skins/skin_answers.h"
 #include "ui_kit/skins/skin_components.h"
 #include "ui_kit/theme/app_theme.h"
@@ -167,6 +169,14 @@ TEST_F(HomeShellsQml, EveryShellLoadsCleanWideAndNarrowInBothBrightnesses) {
       }
 }
 
+// The session time and the rates change every second while connected: each lies in a layer of
+// its own, so that the glass over the page does not picture the page again at each change.
+bool inLoopLayer(const QObject* item) {
+  for (const QObject* at = item ? item->parent() : nullptr; at; at = at->parent())
+    if (qobject_cast<const vusk::ui::LoopLayer*>(at)) return true;
+  return false;
+}
+
 TEST_F(HomeShellsQml, ShieldSpeedRowOnlyWhileProxiedAndTimerKeepsItsLine) {
   useSkin("shield", true);
   struct Case {
@@ -187,6 +197,8 @@ TEST_F(HomeShellsQml, ShieldSpeedRowOnlyWhileProxiedAndTimerKeepsItsLine) {
       ASSERT_TRUE(row);
       EXPECT_EQ(row->isVisible(), c.speedRow) << c.status.text;
       EXPECT_EQ(find("shieldSessionTime")->property("text").toString(), c.timer);
+      EXPECT_TRUE(inLoopLayer(row));
+      EXPECT_TRUE(inLoopLayer(find("shieldSessionTime")));
     }
 }
 

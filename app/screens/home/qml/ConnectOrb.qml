@@ -37,12 +37,14 @@ Item {
     height: size
 
     // The loops run only while the orb is on screen (not on a page hidden under another). The
-    // ripples step 20 times a second: on a renderer without a GPU every frame draws the whole
-    // window again, whatever changed, and the ripples' brightest edges move under two pixels
-    // in 50 ms (the textures are filtered, so a step lands between pixels).
+    // ripples step 12.5 times a second, as the first-connect bubble bobs: on a renderer without
+    // a GPU every frame draws the whole window again, whatever changed (on llvmpipe a frame of
+    // the page costs about five of a window with one small item), and a ripple's edge moves
+    // about two pixels in 80 ms, fading as it goes (the textures are filtered, so a step lands
+    // between pixels).
     OrbLoops {
         id: loops
-        breathingSpan: 50
+        breathingSpan: 80
         on: root.isStarted && root.visible
         switching: root.isTransitioning && root.visible
         busy: root.isDisabled && root.visible

@@ -32,11 +32,12 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: label
 
-    // The glow breathes slowly enough to step 20 times a second.
+    // The glow breathes slowly enough to step 12.5 times a second (its edge moves under a pixel
+    // a step): on a renderer without a GPU every step draws the whole window again.
     MotionLoop {
         id: breath
         period: 2400
-        frameSpan: 50
+        frameSpan: 80
         forthAndBack: true
         running: root.visible && ConnectLooks.gradientPowerBreathes(root.isStarted,
                                                                     root.isTransitioning,

@@ -36,11 +36,12 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: label
 
-    // The glow breathes slowly enough to step 20 times a second.
+    // The glow breathes slowly enough to step 12.5 times a second (it only fades): on a renderer
+    // without a GPU every step draws the whole window again.
     MotionLoop {
         id: breath
         period: 2600
-        frameSpan: 50
+        frameSpan: 80
         forthAndBack: true
         running: root.visible
                  && ConnectLooks.lockRingBreathes(root.isStarted, root.isTransitioning, root.isDisabled)

@@ -61,52 +61,66 @@ Item {
                     }
                 }
             }
-            Text {
-                objectName: "shieldSessionTime"
+            // The session time and the rates change every second: each in a layer of its own,
+            // so that a change redraws only itself, not the glass over the page and what it
+            // pictures.
+            LoopLayer {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: snapshot.isConnected && snapshot.sessionTime !== "" ? snapshot.sessionTime : " "
-                color: "white"
-                font.pixelSize: 16
-                font.weight: 500
-                font.letterSpacing: 2
+                width: sessionTime.implicitWidth
+                height: sessionTime.implicitHeight
+                Text {
+                    id: sessionTime
+                    objectName: "shieldSessionTime"
+                    text: snapshot.isConnected && snapshot.sessionTime !== "" ? snapshot.sessionTime
+                                                                              : " "
+                    color: "white"
+                    font.pixelSize: 16
+                    font.weight: 500
+                    font.letterSpacing: 2
+                }
             }
             Item {
                 width: 1
                 height: 6
             }
-            Row {
-                objectName: "shieldSpeedRow"
+            LoopLayer {
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: snapshot.isConnected && !snapshot.isDirect
-                height: 18
-                spacing: 2
-                KitIcon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    icon: "arrow_downward_rounded"
-                    size: 13
-                    color: shell.accent
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: snapshot.downloadSpeed
-                    font.pixelSize: 13
-                    color: shell.tokens.textSecondary
-                }
-                Item {
-                    width: 14
-                    height: 1
-                }
-                KitIcon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    icon: "arrow_upward_rounded"
-                    size: 13
-                    color: shell.tokens.warning
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: snapshot.uploadSpeed
-                    font.pixelSize: 13
-                    color: shell.tokens.textSecondary
+                width: speedRow.implicitWidth
+                height: speedRow.height
+                Row {
+                    id: speedRow
+                    objectName: "shieldSpeedRow"
+                    height: 18
+                    spacing: 2
+                    KitIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: "arrow_downward_rounded"
+                        size: 13
+                        color: shell.accent
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: snapshot.downloadSpeed
+                        font.pixelSize: 13
+                        color: shell.tokens.textSecondary
+                    }
+                    Item {
+                        width: 14
+                        height: 1
+                    }
+                    KitIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: "arrow_upward_rounded"
+                        size: 13
+                        color: shell.tokens.warning
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: snapshot.uploadSpeed
+                        font.pixelSize: 13
+                        color: shell.tokens.textSecondary
+                    }
                 }
             }
             Item {
