@@ -267,10 +267,13 @@ QCoro::Task<bool> CoreInstance::launchCoreInstance() {
   in.secret = *secret_;
   in.tunEnabled = tunEnabled_;
   in.viaHelper = viaHelper_;
-  const Json written = options_.patch(config_, in);
-  writeRunningConfig(configPath_, written);
-  const auto tun = written.find("tun");
-  writtenTun_ = (tun != written.end() && tun->is_object()) ? *tun : Json();
+  {
+    // The written copy goes once it is on disk, not held while the core starts.
+    const Json written = options_.patch(config_, in);
+    writeRunningConfig(configPath_, written);
+    const auto tun = written.find("tun");
+    writtenTun_ = (tun != written.end() && tun->is_object()) ? *tun : Json();
+  }
 
   if (stopped_) co_return false;
   CoreLauncher* launcher = launcher_.get();

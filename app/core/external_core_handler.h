@@ -121,7 +121,7 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   // "" on success, else the error JSON text of the start.
   QCoro::Task<QString> setupConfig(SetupParams params);
   QCoro::Task<QString> runSetupConfig(SetupParams params);
-  QCoro::Task<QString> startCoreWithConfig(SetupParams params);
+  QCoro::Task<QString> startCoreWithConfig(const SetupParams& params);
   QCoro::Task<void> stopCore();
   QCoro::Task<bool> reloadFullConfig();
   QCoro::Task<void> reapplyMode();

@@ -38,7 +38,8 @@ bool hasNodes(const Json& config) {
 
 }  // namespace
 
-QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(SetupParams params) {
+// `params` is the caller's, which awaits this start: the configuration is not copied for it.
+QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(const SetupParams& params) {
   auto alive = alive_;
   const Json& config = params.config;
   co_await stopForNewStart(config);
@@ -49,9 +50,11 @@ QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(SetupParams params
   if (!*alive) co_return QString();
   if (!QFileInfo::exists(coreExecutable_)) co_return missingCoreFileError();
   setCoreOutputLogging(true);
-  const std::optional<Json> toWrite = co_await configToWrite(config, homePrivate);
+  std::optional<Json> toWrite = co_await configToWrite(config, homePrivate);
   if (!toWrite) co_return QString();
   Launch run = co_await launchWithFallbacks(*toWrite, probePassed);
+  // Written and held by the instance: this copy is not kept while the started core is adopted.
+  toWrite.reset();
   QString result;
   if (exiting_ || !run.ok)
     result = co_await endUnusedStart(std::move(run));

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <algorithm>
+#include <utility>
 
 #include "core/controller_client.h"
 #include "foundation/logger.h"
@@ -327,7 +328,7 @@ QCoro::Task<void> SelectionSync::reconcileGlobal() {
   try {
     // One read first: a real node the user picked needs no seeding. fetchProxies answers {}
     // for a failed request.
-    const QJsonObject first = co_await core->fetchProxies();
+    QJsonObject first = co_await core->fetchProxies();
     if (!*alive) co_return;
     if (!pick.isEmpty()) {
       const QString now =
@@ -353,12 +354,22 @@ QCoro::Task<void> SelectionSync::reconcileGlobal() {
     }
     std::optional<QString> choice;
     bool choiceBeforeCheck = false;
+    // The first pass takes the answer just read when there was one, and nothing holds it past
+    // that pass: a large subscription's map is neither asked for twice in a row nor held while
+    // the next one is read.
+    std::optional<QJsonObject> unread;
+    if (!first.isEmpty()) unread = std::exchange(first, QJsonObject());
     for (;;) {
       if (!*alive) co_return;
       if ((source_ ? source_() : nullptr) != core || gen != globalSeedGeneration_) co_return;
       const bool wasChecked = *checked;
-      const QJsonObject proxies = co_await core->fetchProxies();
-      if (!*alive) co_return;
+      QJsonObject proxies;
+      if (unread) {
+        proxies = *std::exchange(unread, std::nullopt);
+      } else {
+        proxies = co_await core->fetchProxies();
+        if (!*alive) co_return;
+      }
       if ((source_ ? source_() : nullptr) != core || gen != globalSeedGeneration_) co_return;
       if (proxies.isEmpty() || !proxies.value(QStringLiteral("GLOBAL")).isObject()) co_return;
       const QJsonObject global = proxies.value(QStringLiteral("GLOBAL")).toObject();
@@ -409,6 +420,7 @@ QCoro::Task<void> SelectionSync::reconcileGlobal() {
         choiceBeforeCheck = true;
         break;
       }
+      proxies = QJsonObject();  // not held while waiting for the next read
       co_await clock_.sleep(Millis(300));
     }
     if (gen != globalSeedGeneration_) co_return;
