@@ -72,7 +72,10 @@ bool beforeInUtf16(std::string_view a, std::string_view b) {
 // in large pieces without a sorted copy of a large configuration or its whole text.
 class CanonicalHash {
  public:
-  explicit CanonicalHash(QCryptographicHash& hash) : hash_(hash) { buffer_.reserve(kPiece * 2); }
+  explicit CanonicalHash(QCryptographicHash& hash)
+      : hash_(hash), serializer_(nlohmann::detail::output_adapter<char>(buffer_), ' ') {
+    buffer_.reserve(kPiece * 2);
+  }
   ~CanonicalHash() { flush(); }
   CanonicalHash(const CanonicalHash&) = delete;
   CanonicalHash& operator=(const CanonicalHash&) = delete;
@@ -90,7 +93,8 @@ class CanonicalHash {
         if (!first) buffer_ += ',';
         first = false;
         // Keys as QString reads them: a malformed byte stands as a replacement character.
-        buffer_ += Json(std::string(k)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (!addAsciiText(k))
+          buffer_ += Json(std::string(k)).dump(-1, ' ', false, Json::error_handler_t::replace);
         buffer_ += ':';
         add(*val);
       }
@@ -104,6 +108,9 @@ class CanonicalHash {
         add(e);
       }
       buffer_ += ']';
+    } else if (v.is_string() && addAsciiText(v.get_ref<const std::string&>())) {
+    } else if (v.is_number_integer() || v.is_boolean() || v.is_null()) {
+      serializer_.dump(v, false, false, 0);
     } else {
       buffer_ += v.dump();
     }
@@ -112,12 +119,43 @@ class CanonicalHash {
 
  private:
   static constexpr std::size_t kPiece = 1 << 16;
+  // A text of ASCII characters only, quoted and escaped as the JSON writer escapes it; false
+  // (nothing written) for any other text, which the writer itself takes.
+  bool addAsciiText(std::string_view text) {
+    for (const char c : text)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    static constexpr char kHex[] = "0123456789abcdef";
+    buffer_ += '"';
+    for (const char c : text) {
+      switch (c) {
+        case '"': buffer_ += "\\\""; break;
+        case '\\': buffer_ += "\\\\"; break;
+        case '\b': buffer_ += "\\b"; break;
+        case '\f': buffer_ += "\\f"; break;
+        case '\n': buffer_ += "\\n"; break;
+        case '\r': buffer_ += "\\r"; break;
+        case '\t': buffer_ += "\\t"; break;
+        default:
+          if (static_cast<unsigned char>(c) < 0x20) {
+            buffer_ += "\\u00";
+            buffer_ += kHex[(c >> 4) & 0xF];
+            buffer_ += kHex[c & 0xF];
+          } else {
+            buffer_ += c;
+          }
+      }
+    }
+    buffer_ += '"';
+    return true;
+  }
   void flush() {
     hash_.addData(QByteArrayView(buffer_.data(), qsizetype(buffer_.size())));
     buffer_.clear();
   }
   QCryptographicHash& hash_;
   std::string buffer_;
+  // Writes numbers, truth values and null onto the buffer as the JSON writer does.
+  nlohmann::detail::serializer<Json> serializer_;
 };
 
 void addCanonical(QCryptographicHash& hash, const Json& v) { CanonicalHash(hash).add(v); }

@@ -411,6 +411,16 @@ TEST(Fingerprint, CanonicalOverKeyOrderAndSensitiveToContent) {
       "\"tun\":false}");
   EXPECT_EQ(configFingerprint(e),
             QString::fromLatin1(QCryptographicHash::hash(eText, QCryptographicHash::Sha256).toHex()));
+  // Escapes, numbers, truth values and null written as the JSON writer writes them.
+  SetupParams f;
+  f.config = Json::parse(R"({"b\t\"x":"q\u0001\\/\u007f","a":[true,null,-3,2.5,18446744073709551615]})");
+  const std::string sorted =
+      Json::parse(R"({"a":[true,null,-3,2.5,18446744073709551615],"b\t\"x":"q\u0001\\/\u007f"})")
+          .dump();
+  const QByteArray fText =
+      QByteArray::fromStdString("{\"config\":" + sorted + ",\"ipv6\":false,\"tun\":false}");
+  EXPECT_EQ(configFingerprint(f),
+            QString::fromLatin1(QCryptographicHash::hash(fText, QCryptographicHash::Sha256).toHex()));
 }
 
 }  // namespace
