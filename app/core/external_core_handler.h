@@ -218,13 +218,17 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   QString missingCoreFileError() const;
   QCoro::Task<std::optional<Json>> configToWrite(const Json& config, bool homePrivate);
   void takeMixedPort(Json& toWrite, int configured, int picked);
-  QCoro::Task<Launch> launchWithFallbacks(const Json& toWrite, bool probePassed);
-  QCoro::Task<bool> launch(CoreInstance& instance, const Json& config, bool tunApplied,
-                           bool useHelper);
-  QCoro::Task<void> fallBackAfterFailedLaunch(Launch& run, const Json& toWrite, bool probePassed,
-                                              const StartBudgetFn& budget);
-  QCoro::Task<void> fallBackFromTun(Launch& run, const Json& toWrite, const StartBudgetFn& budget);
-  QCoro::Task<void> fallBackToUser(Launch& run, const Json& toWrite, const StartBudgetFn& budget);
+  QCoro::Task<Launch> launchWithFallbacks(const std::shared_ptr<const Json>& toWrite,
+                                          bool probePassed);
+  QCoro::Task<bool> launch(CoreInstance& instance, const std::shared_ptr<const Json>& config,
+                           bool tunApplied, bool useHelper);
+  QCoro::Task<void> fallBackAfterFailedLaunch(Launch& run,
+                                              const std::shared_ptr<const Json>& toWrite,
+                                              bool probePassed, const StartBudgetFn& budget);
+  QCoro::Task<void> fallBackFromTun(Launch& run, const std::shared_ptr<const Json>& toWrite,
+                                    const StartBudgetFn& budget);
+  QCoro::Task<void> fallBackToUser(Launch& run, const std::shared_ptr<const Json>& toWrite,
+                                   const StartBudgetFn& budget);
   QCoro::Task<void> retireFailedInstance(Launch& run);
   QCoro::Task<QString> endUnusedStart(Launch run);
   QCoro::Task<QString> adoptStartedCore(Launch run, const SetupParams& params);
