@@ -132,7 +132,7 @@ long statusKib(long pid, const char* key) {
 }
 
 struct Figures {
-  long clickAt = 0;   // the journey's own times, its step pictures included
+  long clickAt = 0;  // the journey's own times, its step pictures included
   long listedAt = 0;
   long residentBefore = -1;  // the client's peak before the import
   long peak = -1;            // the client's peak after it
@@ -201,7 +201,8 @@ std::pair<long, long> driverMarks(const fs::path& log, const std::string& firstN
   const std::string command = "[journey] {", ended = "[journey] ended ";
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(command, 0) == 0) {
-      const nlohmann::json c = nlohmann::json::parse(line.substr(command.size() - 1), nullptr, false);
+      const nlohmann::json c =
+          nlohmann::json::parse(line.substr(command.size() - 1), nullptr, false);
       if (!c.is_object() || !c.contains("texts") || !c["texts"].is_array() || c["texts"].empty())
         continue;
       const std::string op = c.value("op", ""), text = c["texts"][0].value("text", "");

@@ -104,9 +104,9 @@ TEST_F(ControllerClientTest, EndpointsReadTheStandInOverTcp) {
 // the change; a close ends the shared reads with the failure's empty map.
 TEST_F(ControllerClientTest, ProxiesReadsOutTogetherShareOneRequestUntilAChangeGoesOut) {
   const QByteArray body = R"({"proxies":{"GLOBAL":{"name":"GLOBAL","now":"DIRECT"}}})";
-  CaptureServer peer(CaptureServer::Mode::answer,
-                     "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
-                         "\r\n\r\n" + body);
+  CaptureServer peer(
+      CaptureServer::Mode::answer,
+      "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
   auto c = client(peer.port(), QString());
   auto first = c->fetchProxies();
   auto second = c->fetchProxies();

@@ -409,18 +409,21 @@ TEST(Fingerprint, CanonicalOverKeyOrderAndSensitiveToContent) {
   const QByteArray eText = QByteArray(
       "{\"config\":{\"a\":1,\"\xF0\x9F\x98\x80\":2,\"\xEE\x80\x80\":3},\"ipv6\":false,"
       "\"tun\":false}");
-  EXPECT_EQ(configFingerprint(e),
-            QString::fromLatin1(QCryptographicHash::hash(eText, QCryptographicHash::Sha256).toHex()));
+  EXPECT_EQ(
+      configFingerprint(e),
+      QString::fromLatin1(QCryptographicHash::hash(eText, QCryptographicHash::Sha256).toHex()));
   // Escapes, numbers, truth values and null written as the JSON writer writes them.
   SetupParams f;
-  f.config = Json::parse(R"({"b\t\"x":"q\u0001\\/\u007f","a":[true,null,-3,2.5,18446744073709551615]})");
+  f.config =
+      Json::parse(R"({"b\t\"x":"q\u0001\\/\u007f","a":[true,null,-3,2.5,18446744073709551615]})");
   const std::string sorted =
       Json::parse(R"({"a":[true,null,-3,2.5,18446744073709551615],"b\t\"x":"q\u0001\\/\u007f"})")
           .dump();
   const QByteArray fText =
       QByteArray::fromStdString("{\"config\":" + sorted + ",\"ipv6\":false,\"tun\":false}");
-  EXPECT_EQ(configFingerprint(f),
-            QString::fromLatin1(QCryptographicHash::hash(fText, QCryptographicHash::Sha256).toHex()));
+  EXPECT_EQ(
+      configFingerprint(f),
+      QString::fromLatin1(QCryptographicHash::hash(fText, QCryptographicHash::Sha256).toHex()));
 }
 
 }  // namespace
