@@ -409,10 +409,11 @@ CorrelatedTask<void> AppController::setup() {
     setAppStateField(container_, &AppState::realTunEnable, clash.tun.enable);
   }
   clash.tun.enable = container_.read(holders::realTunEnableProvider);
-  const SetupParams params = co_await seams_.builder->buildSetupParams(clash);
+  SetupParams params = co_await seams_.builder->buildSetupParams(clash);
   if (!*alive) co_return;
   requireRealNodes(params);
-  const QString result = co_await handler_.setupConfig(params);
+  // Handed over, not copied: a large subscription's configuration is held once on its way.
+  const QString result = co_await handler_.setupConfig(std::move(params));
   if (!*alive) co_return;
   const std::optional<Profile> current = container_.read(holders::currentProfileProvider);
   profileStampAtSetup_ = current ? seams_.profiles->profileFileModifiedMs(*current) : std::nullopt;

@@ -80,6 +80,7 @@ ControlRoute ControllerClient::route() const {
 
 void ControllerClient::close() {
   closed_ = true;
+  proxiesRead_.reset();
   closeSignal_->cancel();
 }
 
@@ -160,6 +161,8 @@ QCoro::Task<ControllerReply> ControllerClient::send(ControllerRequest request) {
   if (closed_) throw cancelledError();
   auto alive = alive_;
   const QString method = request.method.toUpper();
+  // A change may move what a read out now reports: the reads asked for from here on go anew.
+  if (method != u"GET") proxiesRead_.reset();
   QString target = request.path.isEmpty() ? QStringLiteral("/") : request.path;
   if (!request.query.isEmpty()) target += u'?' + encodeQuery(request.query);
   RawHeaders headers = defaultHeaders();
@@ -236,6 +239,26 @@ QCoro::Task<std::optional<QString>> ControllerClient::fetchCoreVersion(
 }
 
 QCoro::Task<QJsonObject> ControllerClient::fetchProxies() {
+  if (proxiesRead_) {
+    const AsyncSlot<QJsonObject> shared = *proxiesRead_;
+    QJsonObject proxies = co_await shared;
+    co_return proxies;
+  }
+  // The joined reads end with this one however it ends: a read that never answers (its
+  // coroutine destroyed) leaves them the failure's empty map.
+  struct Share {
+    AsyncSlot<QJsonObject> slot;
+    ~Share() { slot.set(QJsonObject()); }
+  } mine;
+  proxiesRead_ = mine.slot;
+  auto alive = alive_;
+  QJsonObject proxies = co_await readProxies();
+  if (*alive && proxiesRead_ && proxiesRead_->sameAs(mine.slot)) proxiesRead_.reset();
+  mine.slot.set(proxies);
+  co_return proxies;
+}
+
+QCoro::Task<QJsonObject> ControllerClient::readProxies() {
   try {
     const auto r = co_await send(rq("GET", QStringLiteral("/proxies")));
     co_return r.object().value(QStringLiteral("proxies")).toObject();

@@ -15,6 +15,7 @@
 
 #include "foundation/clock.h"
 #include "models/enums.h"
+#include "net/async_slot.h"
 #include "net/controller_error.h"
 #include "net/http_exchange.h"
 
@@ -119,7 +120,9 @@ class ControllerClient {
   // --- endpoints ---
   // GET /version, 1 s (or `limit` when shorter): the version text, or none (lastProbeError set).
   QCoro::Task<std::optional<QString>> fetchCoreVersion(std::optional<Millis> limit = std::nullopt);
-  // GET /proxies: "proxies" (empty on error).
+  // GET /proxies: "proxies" (empty on error). Reads asked for while one is out share its
+  // answer (a large subscription's map is megabytes, read and held once); a read asked for
+  // after any other request than a GET went out starts anew, so it sees what that changed.
   QCoro::Task<QJsonObject> fetchProxies();
   // GET /proxies/<name>: one entry, none on error.
   QCoro::Task<std::optional<QJsonObject>> fetchProxy(const QString& name);
@@ -175,12 +178,15 @@ class ControllerClient {
   QCoro::Task<RawHttpResponse> routed(QString method, QByteArray tcpBytes, QByteArray pipeBytes,
                                       Millis receive, std::shared_ptr<CancelSignal> cancel);
   QCoro::Task<bool> succeeds(ControllerRequest request);
+  QCoro::Task<QJsonObject> readProxies();
 
   Clock& clock_;
   ControllerClientOptions options_;
   std::unique_ptr<ControllerTransportSelector> selector_;
   std::shared_ptr<CancelSignal> closeSignal_ = std::make_shared<CancelSignal>();
   std::optional<QString> lastProbeError_;
+  // The GET /proxies out now, which later reads join until a change goes out.
+  std::optional<AsyncSlot<QJsonObject>> proxiesRead_;
   bool closed_ = false;
   // Cleared when the client goes: requests resumed afterwards touch nothing of it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -78,9 +78,12 @@ bool ensureDataDirPrivate(const QString& dir) {
 }
 
 void writeRunningConfig(const QString& path, const Json& config) {
-  const QString text = escapeLoneSurrogates(
-      QString::fromStdString(config.dump(-1, ' ', false, Json::error_handler_t::replace)));
-  const QByteArray bytes = text.toUtf8();
+  const std::string dumped = config.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Escapes are ASCII: a text without "\\ud" has no lone surrogate to mend and is written as
+  // it is, without two more copies of a large configuration's text.
+  const QByteArray bytes = dumped.find("\\ud") == std::string::npos
+                               ? QByteArray::fromRawData(dumped.data(), qsizetype(dumped.size()))
+                               : escapeLoneSurrogates(QString::fromStdString(dumped)).toUtf8();
   QString error;
   bool opened = false;
   if (writeOnce(path, bytes, &error, &opened)) return;
@@ -149,13 +152,22 @@ void CoreInstance::armStableRunTimer() {
 
 void CoreInstance::mergeIntoInstanceConfig(const Json& patch) {
   if (!patch.is_object()) return;
-  if (!config_.is_object()) config_ = Json::object();
-  for (auto it = patch.begin(); it != patch.end(); ++it) config_[it.key()] = it.value();
+  auto merged = std::make_shared<Json>(config_->is_object() ? *config_ : Json::object());
+  for (auto it = patch.begin(); it != patch.end(); ++it) (*merged)[it.key()] = it.value();
+  config_ = std::move(merged);
 }
 
 QCoro::Task<bool> CoreInstance::prepareCoreInstance(Json config, QString configPath,
                                                     bool tunEnabled, bool viaHelper) {
-  config_ = std::move(config);
+  const bool started = co_await prepareCoreInstance(std::make_shared<const Json>(std::move(config)),
+                                                    std::move(configPath), tunEnabled, viaHelper);
+  co_return started;
+}
+
+QCoro::Task<bool> CoreInstance::prepareCoreInstance(std::shared_ptr<const Json> config,
+                                                    QString configPath, bool tunEnabled,
+                                                    bool viaHelper) {
+  config_ = config ? std::move(config) : std::make_shared<const Json>();
   configPath_ = std::move(configPath);
   tunEnabled_ = tunEnabled;
   viaHelper_ = viaHelper;
@@ -267,10 +279,13 @@ QCoro::Task<bool> CoreInstance::launchCoreInstance() {
   in.secret = *secret_;
   in.tunEnabled = tunEnabled_;
   in.viaHelper = viaHelper_;
-  const Json written = options_.patch(config_, in);
-  writeRunningConfig(configPath_, written);
-  const auto tun = written.find("tun");
-  writtenTun_ = (tun != written.end() && tun->is_object()) ? *tun : Json();
+  {
+    // The written copy goes once it is on disk, not held while the core starts.
+    const Json written = options_.patch(*config_, in);
+    writeRunningConfig(configPath_, written);
+    const auto tun = written.find("tun");
+    writtenTun_ = (tun != written.end() && tun->is_object()) ? *tun : Json();
+  }
 
   if (stopped_) co_return false;
   CoreLauncher* launcher = launcher_.get();

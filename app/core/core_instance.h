@@ -77,7 +77,11 @@ class CoreInstance : public QObject {
   ~CoreInstance() override;
 
   // Stores the start's inputs, clears stop and restart count, applies a pending core wipe and
-  // secures the home folder, then starts once (sharing a start in progress).
+  // secures the home folder, then starts once (sharing a start in progress). The configuration
+  // is held as handed over, shared with whoever handed it: a large one is not copied for the
+  // instance; a patch merged later replaces the instance's own.
+  QCoro::Task<bool> prepareCoreInstance(std::shared_ptr<const Json> config, QString configPath,
+                                        bool tunEnabled, bool viaHelper);
   QCoro::Task<bool> prepareCoreInstance(Json config, QString configPath, bool tunEnabled,
                                         bool viaHelper);
   QCoro::Task<bool> startCoreInstanceOnce();
@@ -102,7 +106,7 @@ class CoreInstance : public QObject {
   bool restarting() const { return restarting_; }
   int restartAttempts() const { return restartAttempts_; }
   bool selfHealDeferred() const { return selfHealDeferred_; }
-  const Json& config() const { return config_; }
+  const Json& config() const { return *config_; }
   const QString& configPath() const { return configPath_; }
   // The "tun" map of the running configuration the last launch wrote; null when it wrote none.
   const Json& writtenTunBlock() const { return writtenTun_; }
@@ -136,7 +140,7 @@ class CoreInstance : public QObject {
   std::unique_ptr<CoreLauncher> launcher_;
   std::optional<QString> failureReason_;
   int controllerPort_ = 0;
-  Json config_;
+  std::shared_ptr<const Json> config_ = std::make_shared<const Json>();
   QString configPath_;
   Json writtenTun_;
   bool tunEnabled_ = false;

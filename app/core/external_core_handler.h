@@ -121,7 +121,7 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   // "" on success, else the error JSON text of the start.
   QCoro::Task<QString> setupConfig(SetupParams params);
   QCoro::Task<QString> runSetupConfig(SetupParams params);
-  QCoro::Task<QString> startCoreWithConfig(SetupParams params);
+  QCoro::Task<QString> startCoreWithConfig(const SetupParams& params);
   QCoro::Task<void> stopCore();
   QCoro::Task<bool> reloadFullConfig();
   QCoro::Task<void> reapplyMode();
@@ -218,13 +218,17 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   QString missingCoreFileError() const;
   QCoro::Task<std::optional<Json>> configToWrite(const Json& config, bool homePrivate);
   void takeMixedPort(Json& toWrite, int configured, int picked);
-  QCoro::Task<Launch> launchWithFallbacks(const Json& toWrite, bool probePassed);
-  QCoro::Task<bool> launch(CoreInstance& instance, const Json& config, bool tunApplied,
-                           bool useHelper);
-  QCoro::Task<void> fallBackAfterFailedLaunch(Launch& run, const Json& toWrite, bool probePassed,
-                                              const StartBudgetFn& budget);
-  QCoro::Task<void> fallBackFromTun(Launch& run, const Json& toWrite, const StartBudgetFn& budget);
-  QCoro::Task<void> fallBackToUser(Launch& run, const Json& toWrite, const StartBudgetFn& budget);
+  QCoro::Task<Launch> launchWithFallbacks(const std::shared_ptr<const Json>& toWrite,
+                                          bool probePassed);
+  QCoro::Task<bool> launch(CoreInstance& instance, const std::shared_ptr<const Json>& config,
+                           bool tunApplied, bool useHelper);
+  QCoro::Task<void> fallBackAfterFailedLaunch(Launch& run,
+                                              const std::shared_ptr<const Json>& toWrite,
+                                              bool probePassed, const StartBudgetFn& budget);
+  QCoro::Task<void> fallBackFromTun(Launch& run, const std::shared_ptr<const Json>& toWrite,
+                                    const StartBudgetFn& budget);
+  QCoro::Task<void> fallBackToUser(Launch& run, const std::shared_ptr<const Json>& toWrite,
+                                   const StartBudgetFn& budget);
   QCoro::Task<void> retireFailedInstance(Launch& run);
   QCoro::Task<QString> endUnusedStart(Launch run);
   QCoro::Task<QString> adoptStartedCore(Launch run, const SetupParams& params);

@@ -38,7 +38,8 @@ bool hasNodes(const Json& config) {
 
 }  // namespace
 
-QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(SetupParams params) {
+// `params` is the caller's, which awaits this start: the configuration is not copied for it.
+QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(const SetupParams& params) {
   auto alive = alive_;
   const Json& config = params.config;
   co_await stopForNewStart(config);
@@ -49,9 +50,13 @@ QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(SetupParams params
   if (!*alive) co_return QString();
   if (!QFileInfo::exists(coreExecutable_)) co_return missingCoreFileError();
   setCoreOutputLogging(true);
-  const std::optional<Json> toWrite = co_await configToWrite(config, homePrivate);
-  if (!toWrite) co_return QString();
-  Launch run = co_await launchWithFallbacks(*toWrite, probePassed);
+  std::optional<Json> prepared = co_await configToWrite(config, homePrivate);
+  if (!prepared) co_return QString();
+  // One copy to write, shared with the instance that writes and keeps it.
+  std::shared_ptr<const Json> toWrite = std::make_shared<const Json>(std::move(*prepared));
+  prepared.reset();
+  Launch run = co_await launchWithFallbacks(toWrite, probePassed);
+  toWrite.reset();
   QString result;
   if (exiting_ || !run.ok)
     result = co_await endUnusedStart(std::move(run));
@@ -173,7 +178,7 @@ void ExternalCoreHandler::takeMixedPort(Json& toWrite, int p, int q) {
 }
 
 QCoro::Task<ExternalCoreHandler::Launch> ExternalCoreHandler::launchWithFallbacks(
-    const Json& toWrite, bool probePassed) {
+    const std::shared_ptr<const Json>& toWrite, bool probePassed) {
   // Held by the launchers too: a restart after this start asks it for its (spent) budget.
   auto budget = std::make_shared<StartBudget>(clock_);
   const StartBudgetFn budgetFn = [budget] { return budget->remaining(); };
@@ -195,7 +200,8 @@ QCoro::Task<ExternalCoreHandler::Launch> ExternalCoreHandler::launchWithFallback
   co_return std::move(run);
 }
 
-QCoro::Task<bool> ExternalCoreHandler::launch(CoreInstance& instance, const Json& config,
+QCoro::Task<bool> ExternalCoreHandler::launch(CoreInstance& instance,
+                                              const std::shared_ptr<const Json>& config,
                                               bool tunApplied, bool useHelper) {
   if (exiting_) co_return false;
   startingInstance_ = &instance;
@@ -206,9 +212,9 @@ QCoro::Task<bool> ExternalCoreHandler::launch(CoreInstance& instance, const Json
   co_return ok;
 }
 
-QCoro::Task<void> ExternalCoreHandler::fallBackAfterFailedLaunch(Launch& run, const Json& toWrite,
-                                                                 bool probePassed,
-                                                                 const StartBudgetFn& budget) {
+QCoro::Task<void> ExternalCoreHandler::fallBackAfterFailedLaunch(
+    Launch& run, const std::shared_ptr<const Json>& toWrite, bool probePassed,
+    const StartBudgetFn& budget) {
   const bool late =
       !run.ok && run.instance->launcher() && run.instance->launcher()->lateCoreLeftRunning();
   bool tunFellBack = false;
@@ -227,7 +233,8 @@ QCoro::Task<void> ExternalCoreHandler::fallBackAfterFailedLaunch(Launch& run, co
 
 // TUN could not be opened: this start goes on as the user with the system proxy; the next
 // connect restarts the core to try TUN again.
-QCoro::Task<void> ExternalCoreHandler::fallBackFromTun(Launch& run, const Json& toWrite,
+QCoro::Task<void> ExternalCoreHandler::fallBackFromTun(Launch& run,
+                                                       const std::shared_ptr<const Json>& toWrite,
                                                        const StartBudgetFn& budget) {
   const QString reason = run.instance->failureReason().value_or(QString());
   appLog(QString::fromUtf8("[core] 带 TUN 起核失败(") + reason +
@@ -243,7 +250,8 @@ QCoro::Task<void> ExternalCoreHandler::fallBackFromTun(Launch& run, const Json& 
   if (hooks_.tunFallbackHook) hooks_.tunFallbackHook(run.ok);
 }
 
-QCoro::Task<void> ExternalCoreHandler::fallBackToUser(Launch& run, const Json& toWrite,
+QCoro::Task<void> ExternalCoreHandler::fallBackToUser(Launch& run,
+                                                      const std::shared_ptr<const Json>& toWrite,
                                                       const StartBudgetFn& budget) {
   appLog(QString::fromUtf8("[core] helper 起 root 核失败(") +
          run.instance->failureReason().value_or(QString()) +

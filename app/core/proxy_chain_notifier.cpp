@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/proxy_groups.h"
 #include "core/quit_coordinator.h"
+#include "core_config/yaml_reader.h"
 #include "foundation/error_text.h"
 #include "foundation/user_messages.h"
 
@@ -117,13 +120,15 @@ std::vector<std::string> chainProviderNodeNames(const std::vector<Group>& groups
       "Selector", "URLTest", "Fallback",   "LoadBalance", "Relay", "Smart",
       "Direct",   "Reject",  "RejectDrop", "Compatible",  "Pass",  "Dns"};
   std::vector<std::string> names;
-  std::set<std::string> seen;
+  // A large subscription's node stands in several groups: each name is looked at once.
+  std::unordered_set<std::string_view> looked;
   for (const auto& g : groups)
     for (const auto& p : g.all) {
+      if (!looked.insert(p.name).second) continue;
       if (skippedTypes.count(p.type) || isChainGroupName(p.name) ||
-          isHiddenApiName(QString::fromStdString(p.name)))
+          isHiddenApiName(std::string_view(p.name)))
         continue;
-      if (seen.insert(p.name).second) names.push_back(p.name);
+      names.push_back(p.name);
     }
   return names;
 }

@@ -40,7 +40,9 @@ std::optional<std::string> optText(const QJsonObject& o, const char* key) {
 
 // A node bound to this device (placed by region among the others).
 bool isBoundEntry(const QJsonObject& e) {
-  return e.value(QStringLiteral("type")).toString().toLower() == QStringLiteral("veltra");
+  return e.value(QStringLiteral("type"))
+             .toString()
+             .compare(QLatin1String("veltra"), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/controller_client.h"
 #include "foundation/logger.h"
@@ -48,40 +51,128 @@ Json canonical(const Json& v) {
   return v;
 }
 
-// The canonical value's compact text fed to the hash piece by piece, the same text
-// canonical(v).dump() gives, without a sorted copy of a large configuration and its text.
-void addCanonical(QCryptographicHash& hash, const Json& v) {
-  if (v.is_object()) {
-    std::vector<std::pair<QString, const Json*>> items;
-    items.reserve(v.size());
-    for (auto it = v.begin(); it != v.end(); ++it)
-      items.emplace_back(QString::fromStdString(it.key()), &it.value());
-    std::sort(items.begin(), items.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    hash.addData(QByteArrayView("{"));
-    bool first = true;
-    for (const auto& [k, val] : items) {
-      if (!first) hash.addData(QByteArrayView(","));
-      first = false;
-      hash.addData(QByteArray::fromStdString(Json(k.toStdString()).dump() + ":"));
-      addCanonical(hash, *val);
-    }
-    hash.addData(QByteArrayView("}"));
-    return;
-  }
-  if (v.is_array()) {
-    hash.addData(QByteArrayView("["));
-    bool first = true;
-    for (const auto& e : v) {
-      if (!first) hash.addData(QByteArrayView(","));
-      first = false;
-      addCanonical(hash, e);
-    }
-    hash.addData(QByteArrayView("]"));
-    return;
-  }
-  hash.addData(QByteArray::fromStdString(v.dump()));
+// Whether the UTF-8 text `a` sorts before `b` in UTF-16 code-unit order (QString's order):
+// byte order, but for a character beyond U+FFFF (four bytes, lead byte F0-F4; surrogates from
+// D800 in UTF-16) against one of U+E000-U+FFFF (three bytes, lead byte EE or EF), which UTF-16
+// puts the other way round. At the first differing byte both texts are at a character's start
+// whenever either byte is such a lead byte.
+bool beforeInUtf16(std::string_view a, std::string_view b) {
+  const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (y == b.end()) return false;
+  if (x == a.end()) return true;
+  const auto p = static_cast<unsigned char>(*x), q = static_cast<unsigned char>(*y);
+  const auto beyondBmp = [](unsigned char c) { return c >= 0xF0; };
+  const auto topOfBmp = [](unsigned char c) { return c == 0xEE || c == 0xEF; };
+  if (beyondBmp(p) && topOfBmp(q)) return true;
+  if (topOfBmp(p) && beyondBmp(q)) return false;
+  return p < q;
 }
+
+// The canonical value's compact text, the same text canonical(v).dump() gives, fed to the hash
+// in large pieces without a sorted copy of a large configuration or its whole text.
+class CanonicalHash {
+ public:
+  explicit CanonicalHash(QCryptographicHash& hash)
+      : hash_(hash), serializer_(nlohmann::detail::output_adapter<char>(buffer_), ' ') {
+    buffer_.reserve(kPiece * 2);
+  }
+  ~CanonicalHash() { flush(); }
+  CanonicalHash(const CanonicalHash&) = delete;
+  CanonicalHash& operator=(const CanonicalHash&) = delete;
+
+  void add(const Json& v) {
+    if (v.is_object()) {
+      std::vector<std::pair<std::string_view, const Json*>> items;
+      items.reserve(v.size());
+      for (auto it = v.begin(); it != v.end(); ++it) items.emplace_back(it.key(), &it.value());
+      std::sort(items.begin(), items.end(),
+                [](const auto& a, const auto& b) { return beforeInUtf16(a.first, b.first); });
+      buffer_ += '{';
+      bool first = true;
+      for (const auto& [k, val] : items) {
+        if (!first) buffer_ += ',';
+        first = false;
+        // Keys as QString reads them: a malformed byte stands as a replacement character.
+        if (!addAsciiText(k))
+          buffer_ += Json(std::string(k)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        buffer_ += ':';
+        add(*val);
+      }
+      buffer_ += '}';
+    } else if (v.is_array()) {
+      buffer_ += '[';
+      bool first = true;
+      for (const auto& e : v) {
+        if (!first) buffer_ += ',';
+        first = false;
+        add(e);
+      }
+      buffer_ += ']';
+    } else if (v.is_string() && addAsciiText(v.get_ref<const std::string&>())) {
+    } else if (v.is_number_integer() || v.is_boolean() || v.is_null()) {
+      serializer_.dump(v, false, false, 0);
+    } else {
+      buffer_ += v.dump();
+    }
+    if (buffer_.size() >= kPiece) flush();
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 1 << 16;
+  // A text of ASCII characters only, quoted and escaped as the JSON writer escapes it; false
+  // (nothing written) for any other text, which the writer itself takes.
+  bool addAsciiText(std::string_view text) {
+    for (const char c : text)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    static constexpr char kHex[] = "0123456789abcdef";
+    buffer_ += '"';
+    for (const char c : text) {
+      switch (c) {
+        case '"':
+          buffer_ += "\\\"";
+          break;
+        case '\\':
+          buffer_ += "\\\\";
+          break;
+        case '\b':
+          buffer_ += "\\b";
+          break;
+        case '\f':
+          buffer_ += "\\f";
+          break;
+        case '\n':
+          buffer_ += "\\n";
+          break;
+        case '\r':
+          buffer_ += "\\r";
+          break;
+        case '\t':
+          buffer_ += "\\t";
+          break;
+        default:
+          if (static_cast<unsigned char>(c) < 0x20) {
+            buffer_ += "\\u00";
+            buffer_ += kHex[(c >> 4) & 0xF];
+            buffer_ += kHex[c & 0xF];
+          } else {
+            buffer_ += c;
+          }
+      }
+    }
+    buffer_ += '"';
+    return true;
+  }
+  void flush() {
+    hash_.addData(QByteArrayView(buffer_.data(), qsizetype(buffer_.size())));
+    buffer_.clear();
+  }
+  QCryptographicHash& hash_;
+  std::string buffer_;
+  // Writes numbers, truth values and null onto the buffer as the JSON writer does.
+  nlohmann::detail::serializer<Json> serializer_;
+};
+
+void addCanonical(QCryptographicHash& hash, const Json& v) { CanonicalHash(hash).add(v); }
 
 }  // namespace
 
@@ -332,7 +423,7 @@ QCoro::Task<void> SelectionSync::reconcileGlobal() {
   try {
     // One read first: a real node the user picked needs no seeding. fetchProxies answers {}
     // for a failed request.
-    const QJsonObject first = co_await core->fetchProxies();
+    QJsonObject first = co_await core->fetchProxies();
     if (!*alive) co_return;
     if (!pick.isEmpty()) {
       const QString now =
@@ -358,12 +449,22 @@ QCoro::Task<void> SelectionSync::reconcileGlobal() {
     }
     std::optional<QString> choice;
     bool choiceBeforeCheck = false;
+    // The first pass takes the answer just read when there was one, and nothing holds it past
+    // that pass: a large subscription's map is neither asked for twice in a row nor held while
+    // the next one is read.
+    std::optional<QJsonObject> unread;
+    if (!first.isEmpty()) unread = std::exchange(first, QJsonObject());
     for (;;) {
       if (!*alive) co_return;
       if ((source_ ? source_() : nullptr) != core || gen != globalSeedGeneration_) co_return;
       const bool wasChecked = *checked;
-      const QJsonObject proxies = co_await core->fetchProxies();
-      if (!*alive) co_return;
+      QJsonObject proxies;
+      if (unread) {
+        proxies = *std::exchange(unread, std::nullopt);
+      } else {
+        proxies = co_await core->fetchProxies();
+        if (!*alive) co_return;
+      }
       if ((source_ ? source_() : nullptr) != core || gen != globalSeedGeneration_) co_return;
       if (proxies.isEmpty() || !proxies.value(QStringLiteral("GLOBAL")).isObject()) co_return;
       const QJsonObject global = proxies.value(QStringLiteral("GLOBAL")).toObject();
@@ -414,6 +515,7 @@ QCoro::Task<void> SelectionSync::reconcileGlobal() {
         choiceBeforeCheck = true;
         break;
       }
+      proxies = QJsonObject();  // not held while waiting for the next read
       co_await waits_.sleep(clock_, Millis(300));
     }
     if (gen != globalSeedGeneration_) co_return;

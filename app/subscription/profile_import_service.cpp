@@ -322,6 +322,8 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
               "订阅返回的配置无有效节点(proxies/proxy-providers 均空或仅剩兜底),已保留原有配置"));
         }
       }
+      // Checked: a large subscription's text is not held while its configuration is applied.
+      text.reset();
       onProgress(ImportStatus::validating,
                  userMessage("impStepValidating", "Validating config format"));
       if (isCancelled()) {

@@ -2,8 +2,10 @@
 // program is the client when the channel variable is set, as the user journeys' program is),
 // against the stand-in peers on loopback, signed in with the demo account's three nodes. The
 // panel then serves a subscription of 40,000 valid nodes; Update Nodes downloads it, and the
-// time runs until the home page's node list shows the new nodes and the old ones are gone. The
-// same text is parsed by yaml-cpp in this process, in the same run, as the floor.
+// time runs from the click until the home page's node list shows the new nodes (the old ones
+// must be gone too), as the client's journey driver marks them on the steady clock: the
+// pictures the journey takes between its steps are not the import's. The same text is parsed by
+// yaml-cpp in this process, in the same run, as the floor.
 //
 // Targets: download to listed nodes at most 3 times yaml-cpp's parse; the client's resident
 // memory at most 400 MB at its peak. The program exits non-zero when either is missed (or when
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -129,7 +132,7 @@ long statusKib(long pid, const char* key) {
 }
 
 struct Figures {
-  long clickAt = 0;
+  long clickAt = 0;  // the journey's own times, its step pictures included
   long listedAt = 0;
   long residentBefore = -1;  // the client's peak before the import
   long peak = -1;            // the client's peak after it
@@ -189,6 +192,33 @@ Journey largeImport(const std::string& yaml, int nodes) {
   return j;
 }
 
+// When the driver in the client ended the click on Update Nodes and the look that found the
+// first new node: the steady clock's milliseconds of its "[journey] ended <id> at <ms> ms"
+// marks, the commands found by their own lines ("[journey] {...}"). -1 when a mark is missing.
+std::pair<long, long> driverMarks(const fs::path& log, const std::string& firstNode) {
+  std::ifstream in(log);
+  long clickId = -1, seeId = -1, clicked = -1, listed = -1;
+  const std::string command = "[journey] {", ended = "[journey] ended ";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(command, 0) == 0) {
+      const nlohmann::json c =
+          nlohmann::json::parse(line.substr(command.size() - 1), nullptr, false);
+      if (!c.is_object() || !c.contains("texts") || !c["texts"].is_array() || c["texts"].empty())
+        continue;
+      const std::string op = c.value("op", ""), text = c["texts"][0].value("text", "");
+      if (op == "click" && text == "Update Nodes") clickId = c.value("id", -1L);
+      if (op == "see" && text == firstNode && clickId >= 0) seeId = c.value("id", -1L);
+    } else if (line.rfind(ended, 0) == 0) {
+      long id = -1;
+      long long at = -1;
+      if (std::sscanf(line.c_str() + ended.size(), "%ld at %lld", &id, &at) != 2) continue;
+      if (id == clickId) clicked = static_cast<long>(at);
+      if (id == seeId) listed = static_cast<long>(at);
+    }
+  }
+  return {clicked, listed};
+}
+
 // The client's log lines of the import (its own timing marks), from the click on.
 void printImportLog(const fs::path& folder) {
   std::ifstream in(folder / "client-1.log");
@@ -243,12 +273,16 @@ int main(int argc, char** argv) {
   printImportLog(options.out / "large-import-en");
 
   const Figures& f = figures();
-  const double importMs = f.listedAt > 0 ? double(f.listedAt - f.clickAt) : -1;
+  const auto [clicked, listed] =
+      driverMarks(options.out / "large-import-en" / "client-1.log", nodeName(0));
+  const double importMs = clicked > 0 && listed > clicked ? double(listed - clicked) : -1;
+  const double journeyMs = f.listedAt > 0 ? double(f.listedAt - f.clickAt) : -1;
   const double ratio = importMs > 0 ? importMs / parseMs : -1;
   std::printf("\n%d-node subscription (%.2f MB), the same run:\n", nodes, yaml.size() / 1e6);
   std::printf("  yaml-cpp parse (best of 3)                  %9.0f ms\n", parseMs);
   std::printf("  Update Nodes to the new nodes listed        %9.0f ms   %.2fx parse (target <= %.2fx)\n",
               importMs, ratio, kTimeTarget);
+  std::printf("  the same with the journey's step pictures   %9.0f ms\n", journeyMs);
   std::printf("  client's peak resident memory before        %9ld KiB\n", f.residentBefore);
   std::printf("  client's peak resident memory after         %9ld KiB   (target <= %ld KiB)\n",
               f.peak, kPeakTargetKib);

@@ -99,6 +99,55 @@ TEST_F(ControllerClientTest, EndpointsReadTheStandInOverTcp) {
   EXPECT_EQ(c->route(), ControlRoute::tcp);
 }
 
+// Reads of the proxies map asked for while one is out share its request and its answer; one
+// asked for after a change went out, or after the read ended, is a request of its own and sees
+// the change; a close ends the shared reads with the failure's empty map.
+TEST_F(ControllerClientTest, ProxiesReadsOutTogetherShareOneRequestUntilAChangeGoesOut) {
+  const QByteArray body = R"({"proxies":{"GLOBAL":{"name":"GLOBAL","now":"DIRECT"}}})";
+  CaptureServer peer(
+      CaptureServer::Mode::answer,
+      "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+  auto c = client(peer.port(), QString());
+  auto first = c->fetchProxies();
+  auto second = c->fetchProxies();
+  const QJsonObject a = test::awaitTask(std::move(first));
+  const QJsonObject b = test::awaitTask(std::move(second));
+  EXPECT_EQ(a.value("GLOBAL").toObject().value("now").toString(), "DIRECT");
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(peer.requests().size(), 1u);
+  EXPECT_FALSE(test::awaitTask(c->fetchProxies()).isEmpty());
+  EXPECT_EQ(peer.requests().size(), 2u) << "a read after the shared one ended goes anew";
+  auto beforeChange = c->fetchProxies();
+  auto change = c->putProxySelection("GLOBAL", "DIRECT");
+  auto afterChange = c->fetchProxies();
+  test::awaitTask(std::move(beforeChange));
+  EXPECT_EQ(test::awaitTask(std::move(change)), 200);
+  test::awaitTask(std::move(afterChange));
+  ASSERT_EQ(peer.requests().size(), 5u);
+  EXPECT_TRUE(peer.requests()[2].startsWith("GET /proxies HTTP/1.1"));
+  EXPECT_TRUE(peer.requests()[3].startsWith("PUT /proxies/GLOBAL HTTP/1.1"));
+  EXPECT_TRUE(peer.requests()[4].startsWith("GET /proxies HTTP/1.1"));
+
+  // Against the stand-in core: the read asked for after the switch sees the switched node.
+  auto& core = startCore(true);
+  auto real = client(core.controllerPort());
+  auto stale = real->fetchProxies();
+  auto put = real->putProxySelection("Proxy", "node-b");
+  auto fresh = real->fetchProxies();
+  test::awaitTask(std::move(stale));
+  EXPECT_EQ(test::awaitTask(std::move(put)), 204);
+  EXPECT_EQ(test::awaitTask(std::move(fresh)).value("Proxy").toObject().value("now").toString(),
+            "node-b");
+
+  CaptureServer silent(CaptureServer::Mode::hold);
+  auto held = client(silent.port(), QString());
+  auto one = held->fetchProxies();
+  auto other = held->fetchProxies();
+  held->close();
+  EXPECT_TRUE(test::awaitTask(std::move(one), 5s).isEmpty());
+  EXPECT_TRUE(test::awaitTask(std::move(other), 5s).isEmpty());
+}
+
 TEST_F(ControllerClientTest, NeutralAnswersAndPassedErrors) {
   auto& core = startCore(
       true, std::nullopt,

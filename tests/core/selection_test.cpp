@@ -432,6 +432,28 @@ TEST(Fingerprint, CanonicalOverKeyOrderAndSensitiveToContent) {
       R"({"config":{"a":[{"k":1.5,"z":null},false],"e":{},"ü":"é\""},"ipv6":false,"tun":false})");
   EXPECT_EQ(configFingerprint(d),
             QString::fromLatin1(QCryptographicHash::hash(dText, QCryptographicHash::Sha256).toHex()));
+  // Keys in UTF-16 order, as the texts compare: a character beyond U+FFFF (a surrogate pair)
+  // before one of U+E000-U+FFFF, though its UTF-8 bytes sort after.
+  SetupParams e;
+  e.config = Json::parse("{\"\xEE\x80\x80\":3,\"\xF0\x9F\x98\x80\":2,\"a\":1}");
+  const QByteArray eText = QByteArray(
+      "{\"config\":{\"a\":1,\"\xF0\x9F\x98\x80\":2,\"\xEE\x80\x80\":3},\"ipv6\":false,"
+      "\"tun\":false}");
+  EXPECT_EQ(
+      configFingerprint(e),
+      QString::fromLatin1(QCryptographicHash::hash(eText, QCryptographicHash::Sha256).toHex()));
+  // Escapes, numbers, truth values and null written as the JSON writer writes them.
+  SetupParams f;
+  f.config =
+      Json::parse(R"({"b\t\"x":"q\u0001\\/\u007f","a":[true,null,-3,2.5,18446744073709551615]})");
+  const std::string sorted =
+      Json::parse(R"({"a":[true,null,-3,2.5,18446744073709551615],"b\t\"x":"q\u0001\\/\u007f"})")
+          .dump();
+  const QByteArray fText =
+      QByteArray::fromStdString("{\"config\":" + sorted + ",\"ipv6\":false,\"tun\":false}");
+  EXPECT_EQ(
+      configFingerprint(f),
+      QString::fromLatin1(QCryptographicHash::hash(fText, QCryptographicHash::Sha256).toHex()));
 }
 
 }  // namespace

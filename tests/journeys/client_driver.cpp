@@ -30,6 +30,7 @@
 #include <QtTest/QTest>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -724,6 +725,12 @@ class Driver : public QObject {
     if (frameReply_) reply["frames"] = *std::exchange(frameReply_, std::nullopt);
     if (placeReply_) reply["place"] = *std::exchange(placeReply_, std::nullopt);
     placeSeen_.clear();
+    // When the command ended, before its picture, on the steady clock the journey's program
+    // reads too (a bench times what the client did, not the pictures taken between steps).
+    std::fprintf(stderr, "[journey] ended %d at %lld ms\n", current_->value("id", 0),
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count()));
     const std::string shot = current_->value("shot", "");
     if (!shot.empty() && window) {
       // The picture shows what the user sees once what the step started has settled (a

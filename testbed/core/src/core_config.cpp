@@ -505,12 +505,14 @@ void readListeners(CoreConfig& cfg) {
   }
 }
 
-CoreConfig buildConfig(Json raw, const fs::path& home) {
-  if (raw.is_null()) raw = Json::object();
-  if (!raw.is_object()) throw ConfigError("configuration must be a map of keys");
-  if (depthOf(raw) > kMaxDepth) throw ConfigError("configuration nested too deeply");
+CoreConfig buildConfig(Json parsed, const fs::path& home) {
+  if (parsed.is_null()) parsed = Json::object();
+  if (!parsed.is_object()) throw ConfigError("configuration must be a map of keys");
+  if (depthOf(parsed) > kMaxDepth) throw ConfigError("configuration nested too deeply");
   CoreConfig cfg;
-  cfg.raw = raw;
+  // Read where it is kept: a large configuration is not held twice while it is read.
+  cfg.raw = std::move(parsed);
+  const Json& raw = cfg.raw;
   if (raw.contains("external-controller") && !raw["external-controller"].is_null()) {
     cfg.controller = textOf(raw["external-controller"]);
     if (!cfg.controller.empty()) {
@@ -559,7 +561,7 @@ CoreConfig buildConfig(Json raw, const fs::path& home) {
         throw ConfigError("proxy " + spec.name + ": the name is reserved");
       if (!names.insert(spec.name).second)
         throw ConfigError("proxy " + spec.name + " is the duplicate name");
-      cfg.proxies.push_back(spec);
+      cfg.proxies.push_back(std::move(spec));
     }
   }
   readProviders(cfg, home);
@@ -592,10 +594,11 @@ bool nestedDeeperThan(const Json& j, int limit) { return depthOf(j) > limit; }
 
 Json parseJsonOrYaml(const std::string& text) {
   if (bracketDepth(text) > kMaxDepth) throw std::runtime_error("configuration nested too deeply");
-  const std::string t = trimmed(text);
-  if (!t.empty() && (t[0] == '{' || t[0] == '[')) {
+  // Read in place: a large configuration's text is not copied for its leading blanks.
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  if (start != std::string::npos && (text[start] == '{' || text[start] == '[')) {
     try {
-      return Json::parse(t);
+      return Json::parse(text.begin() + static_cast<std::ptrdiff_t>(start), text.end());
     } catch (const Json::exception& e) {
       // Not strict JSON: YAML flow style may still read it.
       try {

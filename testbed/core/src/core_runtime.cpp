@@ -762,17 +762,27 @@ Json CoreRuntime::proxyEntry(const std::string& name) const {
   return e;
 }
 
-Json CoreRuntime::proxiesJson() const {
-  // The names are unique (the configuration refuses a repeated one), so the entries go straight
-  // onto the object's list: the ordered object's own insert looks each key up from the start.
-  Json all = Json::object();
-  auto& entries = all.get_ref<Json::object_t&>();
-  entries.reserve(builtinProxyNames().size() + config_.proxies.size() + config_.groups.size() + 1);
-  for (const auto& b : builtinProxyNames()) entries.emplace_back(b, proxyEntry(b));
-  for (const auto& p : config_.proxies) entries.emplace_back(p.name, proxyEntry(p.name));
-  for (const auto& g : config_.groups) entries.emplace_back(g.name, proxyEntry(g.name));
-  entries.emplace_back("GLOBAL", proxyEntry("GLOBAL"));
-  return {{"proxies", std::move(all)}};
+QByteArray CoreRuntime::proxiesText() const {
+  // The answer's text written entry by entry: a large configuration's map is never built as one
+  // tree (and copied into its wrapper) only to be written out. The names are unique (the
+  // configuration refuses a repeated one), so no key repeats.
+  std::string text = "{\"proxies\":{";
+  text.reserve(256 * (builtinProxyNames().size() + config_.proxies.size()) +
+               64 * config_.groups.size());
+  bool first = true;
+  auto add = [&](const std::string& name) {
+    if (!first) text += ',';
+    first = false;
+    text += Json(name).dump(-1, ' ', false, Json::error_handler_t::replace);
+    text += ':';
+    text += proxyEntry(name).dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  for (const auto& b : builtinProxyNames()) add(b);
+  for (const auto& p : config_.proxies) add(p.name);
+  for (const auto& g : config_.groups) add(g.name);
+  add("GLOBAL");
+  text += "}}";
+  return QByteArray::fromStdString(text);
 }
 
 Json CoreRuntime::providerJson(const ProviderSpec& p) const {
@@ -1035,7 +1045,7 @@ void CoreRuntime::routeProxies(ControllerConnection& c, const HttpRequest& r) {
   const std::string& m = r.method;
   if (s.size() == 1) {
     if (m != "GET") return c.reply(405, message("Method Not Allowed"));
-    return c.reply(200, proxiesJson());
+    return c.replyText(200, "application/json; charset=utf-8", proxiesText());
   }
   const std::string& name = s[1];
   if (!knownName(name)) return c.reply(404, message("Resource not found"));

@@ -134,7 +134,7 @@ class CoreRuntime : public QObject {
 
   Json configsJson() const;
   Json proxyEntry(const std::string& name) const;
-  Json proxiesJson() const;
+  QByteArray proxiesText() const;
   Json providerJson(const ProviderSpec& p) const;
   bool knownName(const std::string& name) const;
   const GroupSpec* group(const std::string& name) const;
