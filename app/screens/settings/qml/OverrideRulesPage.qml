@@ -179,7 +179,7 @@ Item {
                 }
                 onTapped: root.page.toggleRule(rowBox.ruleId)
 
-                CheckBox {
+                KitCheckBox {
                     id: check
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
