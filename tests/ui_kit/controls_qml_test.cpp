@@ -80,6 +80,44 @@ TEST(ControlsQml, EveryViewLoadsClean) {
                             {{"model", QVariant::fromValue<QObject*>(&bar)}});
   test::expectQmlLoadsClean(kitControlUrl("DialogBlur"));
   test::expectQmlLoadsClean(kitControlUrl("DialogButton"), {{"text", QStringLiteral("Submit")}});
+  test::expectQmlLoadsClean(kitControlUrl("KitCheckBox"), {{"text", QStringLiteral("Today")}});
+  test::expectQmlLoadsClean(kitControlUrl("KitTextField"), {{"text", QStringLiteral("7890")}});
+}
+
+// The kit's check box and field draw the skin theme's looks, not the stock white ones: the
+// check box is clear with an outline when off and filled in the accent with its mark when on;
+// the field is filled, and its outline turns to the error colour while invalid.
+TEST(ControlsQml, TheCheckBoxAndTheFieldFollowTheSkinTheme) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  for (const bool checked : {false, true}) {
+    auto r = test::loadQml(engine, kitControlUrl("KitCheckBox"),
+                           {{"text", QStringLiteral("Don't show today")}, {"checked", checked}});
+    ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+    const QVariantMap look = r.object->property("look").toMap();
+    QObject* box = r.object->findChild<QObject*>(QStringLiteral("kitCheckIndicator"));
+    ASSERT_TRUE(box);
+    const QColor fill = box->property("color").value<QColor>();
+    EXPECT_EQ(fill, checked ? look["fill"].value<QColor>() : QColor(Qt::transparent)) << checked;
+    EXPECT_NE(fill, QColor(Qt::white)) << checked;
+    const QObject* mark = box->findChildren<QObject*>().value(0);
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->property("visible").toBool(), checked);
+    EXPECT_EQ(mark->property("color").value<QColor>(), look["check"].value<QColor>());
+  }
+  for (const bool invalid : {false, true}) {
+    auto r = test::loadQml(engine, kitControlUrl("KitTextField"), {{"invalid", invalid}});
+    ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+    const QVariantMap look = r.object->property("look").toMap();
+    auto* frame = qvariant_cast<QObject*>(r.object->property("background"));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->property("color").value<QColor>(), look["fill"].value<QColor>());
+    QObject* border = qvariant_cast<QObject*>(frame->property("border"));
+    ASSERT_TRUE(border);
+    EXPECT_EQ(border->property("color").value<QColor>(),
+              look[invalid ? "errorBorder" : "border"].value<QColor>())
+        << invalid;
+  }
 }
 
 // Under a skin that draws dark in the light theme the controls take the dark look by default,
@@ -326,6 +364,7 @@ TEST_F(OverlayScene, AnEmptyLabelledFieldIsRefusedAndATypedOneConfirmed) {
   EXPECT_TRUE(navigator.open());
   EXPECT_EQ(find("dialogInputError")->property("text").toString(),
             QStringLiteral("Value cannot be empty"));
+  EXPECT_TRUE(input->property("invalid").toBool()) << "the refused field shows the error look";
   settle(100);
   shoot(QStringLiteral("dialog-text-input-error"));
   input->setProperty("text", QStringLiteral("example.org"));
