@@ -104,6 +104,12 @@ TEST(ControlsQml, TheCheckBoxAndTheFieldFollowTheSkinTheme) {
     ASSERT_TRUE(mark);
     EXPECT_EQ(mark->property("visible").toBool(), checked);
     EXPECT_EQ(mark->property("color").value<QColor>(), look["check"].value<QColor>());
+    // On an accent surface the colours swap: the box stays apart from the surface.
+    r.object->setProperty("onAccent", true);
+    EXPECT_EQ(mark->property("color").value<QColor>(), look["fill"].value<QColor>());
+    if (checked) {
+      EXPECT_EQ(box->property("color").value<QColor>(), look["check"].value<QColor>());
+    }
   }
   for (const bool invalid : {false, true}) {
     auto r = test::loadQml(engine, kitControlUrl("KitTextField"), {{"invalid", invalid}});

@@ -186,6 +186,8 @@ Item {
                     width: 24
                     height: 24
                     padding: 0
+                    // A selected card is filled in the accent in the dark look (a pale tint in the light one).
+                    onAccent: rowBox.selected && card.dark
                     checked: rowBox.selected
                     onClicked: root.page.toggleRule(rowBox.ruleId)
                 }
