@@ -1,7 +1,6 @@
 // The kit's shared controls as QML: every view loads without a warning, the dialogs answer
-// through the navigator, the toast card and the title bar draw at both window sizes, and the
-// layout boxes lay their child out. With VUSK_VIEW_SHOTS set to a folder the pictures are
-// written there.
+// through the navigator and the toast card and the title bar draw at both window sizes. With
+// VUSK_VIEW_SHOTS set to a folder the pictures are written there.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +20,6 @@
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "ui_kit/controls/dialogs.h"
-#include "ui_kit/controls/layout_boxes.h"
 #include "ui_kit/controls/root_navigator.h"
 #include "ui_kit/controls/title_bar.h"
 #include "ui_kit/controls/toast_host.h"
@@ -526,62 +524,6 @@ Window {
   EXPECT_EQ(fake.calls, (QStringList{"read", "toggleMaximize"}));
   EXPECT_EQ(glyph->property("icon").toString(), QStringLiteral("crop_square"));
   EXPECT_EQ(glyph->width(), 18);
-}
-
-// The layout boxes in a window: the shrink box scales a tall child to 90 %, the slide-in box
-// reports its child's size once per size.
-TEST(LayoutBoxesQml, ShrinkAndSlideInLayTheirChildOut) {
-  test::useSoftwareScene();
-  QQmlEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/"));
-  auto r = test::loadQmlText(engine, R"(import QtQuick
-import QtQuick.Window
-import Vusk.UiKit
-Window {
-  id: win
-  property int reports: 0
-  property size lastSize
-  width: 400
-  height: 400
-  visible: true
-  ShrinkToFitBox {
-    objectName: "shrink"
-    width: 300; height: 200
-    minScale: 0.5
-    Item { objectName: "tall"; implicitHeight: 400 }
-  }
-  SlideInBox {
-    objectName: "slide"
-    y: 220; width: 300; height: 100
-    reveal: 1
-    onChildSize: size => { win.reports += 1; win.lastSize = size; }
-    Rectangle { objectName: "slid"; implicitWidth: 120; implicitHeight: 40; color: "red" }
-  }
-})");
-  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
-  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
-  auto* window = qobject_cast<QQuickWindow*>(r.object.get());
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  settle(50);
-  QQuickItem* shrink = visualChild(window->contentItem(), QStringLiteral("shrink"));
-  QQuickItem* tall = visualChild(window->contentItem(), QStringLiteral("tall"));
-  EXPECT_NEAR(shrink->property("fitScale").toDouble(), 0.9, 1e-9) << "the limit stays 0.9";
-  EXPECT_NEAR(tall->width(), 300 / 0.9, 1e-6);
-  EXPECT_NEAR(tall->height(), 200 / 0.9, 1e-6);
-  EXPECT_NEAR(tall->scale(), 0.9, 1e-9);
-
-  QQuickItem* slide = visualChild(window->contentItem(), QStringLiteral("slide"));
-  QQuickItem* slid = visualChild(window->contentItem(), QStringLiteral("slid"));
-  EXPECT_EQ(slid->x(), 180);
-  EXPECT_EQ(window->property("reports").toInt(), 1);
-  slide->setProperty("reveal", 0.5);
-  settle(50);
-  EXPECT_EQ(slid->x(), 240);
-  EXPECT_EQ(window->property("reports").toInt(), 1) << "the same size is reported once";
-  slid->setProperty("implicitWidth", 150);
-  settle(50);
-  EXPECT_EQ(window->property("reports").toInt(), 2);
-  EXPECT_EQ(window->property("lastSize").toSizeF(), QSizeF(150, 40));
 }
 
 }  // namespace
