@@ -154,15 +154,4 @@ QCoro::Task<bool> RefreshGuard::runRefresh(std::function<QCoro::Task<void>()> re
   co_return true;
 }
 
-QCoro::Task<bool> guardedBack(bool didPop, std::function<QCoro::Task<bool>()> mayLeave,
-                              std::function<bool()> mounted, std::function<void()> close) {
-  if (didPop) co_return false;
-  bool allowed = true;
-  if (mayLeave) allowed = co_await mayLeave();
-  if (!allowed) co_return false;
-  if (mounted && !mounted()) co_return false;
-  if (close) close();
-  co_return true;
-}
-
 }  // namespace vusk

@@ -272,9 +272,4 @@ class RefreshGuard {
   bool refreshing_ = false;
 };
 
-// The back action of a page that confirms leaving: when the back gesture did not leave the page,
-// the leave check is awaited, and when it allows leaving and the page is still mounted it closes.
-QCoro::Task<bool> guardedBack(bool didPop, std::function<QCoro::Task<bool>()> mayLeave,
-                              std::function<bool()> mounted, std::function<void()> close);
-
 }  // namespace vusk

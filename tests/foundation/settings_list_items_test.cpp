@@ -284,23 +284,6 @@ TEST(SharedPieces, RefreshWhileOneRunsIsIgnoredAndAThrowStillClearsTheMark) {
   EXPECT_FALSE(guard.refreshing());
 }
 
-TEST(SharedPieces, GuardedBack) {
-  struct Case {
-    bool didPop, allow, mounted, closed;
-  };
-  const std::vector<Case> cases = {{true, true, true, false},
-                                   {false, false, true, false},
-                                   {false, true, false, false},
-                                   {false, true, true, true}};
-  for (const auto& c : cases) {
-    bool closed = false;
-    test::awaitTask(guardedBack(
-        c.didPop, [allow = c.allow]() -> QCoro::Task<bool> { co_return allow; },
-        [m = c.mounted] { return m; }, [&] { closed = true; }));
-    EXPECT_EQ(closed, c.closed) << c.didPop << c.allow << c.mounted;
-  }
-}
-
 TEST(TextValidatorObject, AFailingValidatorRefusesTheText) {
   const TextValidatorObject none(nullptr);
   EXPECT_TRUE(none.validate(QStringLiteral("x")).isEmpty());

@@ -1,4 +1,4 @@
-// The pill and shield outlines, the section header styles and the drag-scroll pointer set.
+// The pill rectangle, the shield outline and the section header styles.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace vusk {
 namespace {
 
-TEST(PillClip, RectangleUnderBothTextDirections) {
+TEST(PillRect, UnderBothTextDirections) {
   struct Case {
     QRectF rect;
     Qt::LayoutDirection direction;
@@ -23,32 +23,10 @@ TEST(PillClip, RectangleUnderBothTextDirections) {
       {QRectF(QPointF(0, 5), QPointF(200, 9)), Qt::RightToLeft, 200,
        QRectF(QPointF(0, 5), QPointF(200, 9))},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(pillClipRect(c.rect, c.direction, c.width), c.expected);
-    EXPECT_EQ(pillClipPath(c.rect, c.direction, QSizeF(c.width, 50)).boundingRect(), c.expected);
-  }
+  for (const auto& c : cases) EXPECT_EQ(pillClipRect(c.rect, c.direction, c.width), c.expected);
 }
 
-TEST(PillClip, EndsAreHalfCirclesOfHalfTheShortSide) {
-  const QRectF rect(0, 0, 100, 40);
-  EXPECT_DOUBLE_EQ(pillRadius(rect), 20);
-  EXPECT_DOUBLE_EQ(pillRadius(QRectF(0, 0, 30, 300)), 15);
-  EXPECT_DOUBLE_EQ(pillRadius(QRectF(0, 0, 5000, 4000)), 1000);
-  const QPainterPath path = pillClipPath(rect, Qt::LeftToRight, QSizeF(100, 40));
-  struct Probe {
-    QPointF p;
-    bool inside;
-  };
-  // (10, 5) lies inside a circle of radius 20 around (20, 20) but outside the ellipse that
-  // radii clamped per axis (50 x 20) would give.
-  const std::vector<Probe> probes = {{{10, 5}, true},   {{1, 20}, true},   {{50, 1}, true},
-                                     {{2, 3}, false},   {{98, 37}, false}, {{90, 35}, true},
-                                     {{80, 0.5}, true}, {{96, 4}, false}};
-  for (const auto& pr : probes)
-    EXPECT_EQ(path.contains(pr.p), pr.inside) << pr.p.x() << "," << pr.p.y();
-}
-
-TEST(ShieldClip, OutlineScalesWithTheArea) {
+TEST(ShieldOutline, ScalesWithTheArea) {
   const QPolygonF square = shieldPolygon(QSizeF(100, 100));
   ASSERT_EQ(square.size(), 6);
   EXPECT_EQ(square[0], QPointF(50, 0));
@@ -68,15 +46,6 @@ TEST(SectionHeader, StylesOfTheTwoPalettes) {
   EXPECT_EQ(ios, (SectionHeaderStyle{"iosPalette", 13, 1.25, 400, QMarginsF(16, 22, 16, 7), 2}));
   const SectionHeaderStyle plain = sectionHeaderStyle(SectionHeaderSkin::plain);
   EXPECT_EQ(plain, (SectionHeaderStyle{"plainPalette", 14, 1.4, 400, QMarginsF(0, 20, 0, 8), 2}));
-}
-
-TEST(DragScroll, EveryPointerKindIncludingTheMouse) {
-  auto a = dragScrollDevices();
-  EXPECT_EQ(a.size(), 6u);
-  EXPECT_TRUE(a.count(PointerKind::mouse));
-  EXPECT_TRUE(a.count(PointerKind::trackpad));
-  a.erase(PointerKind::mouse);
-  EXPECT_TRUE(dragScrollDevices().count(PointerKind::mouse));  // a new set each time
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The QML components load cleanly offscreen; the section title wraps to two lines with an
-// ellipsis while the trailing element stays whole; the pill item mirrors under right-to-left
-// text; the switch styles show the value and call the handler.
+// ellipsis while the trailing element stays whole.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +8,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
-#include "foundation/controls/clip_items.h"
 #include "support/qml_load.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_Foundation_ControlsPlugin)
@@ -72,33 +70,6 @@ TEST(ControlsQml, LongSectionTitleShowsTwoLinesAndTheTrailingElementStaysWhole) 
   EXPECT_FALSE(bareTrailing->isVisible());
   EXPECT_EQ(bareTitle->width(), 220);  // plain: no side padding, the title alone in the row
   EXPECT_EQ(bareTitle->property("lineCount").toInt(), 1);
-}
-
-TEST(ControlsQml, PillItemMirrorsAndEveryPointerDragScrolls) {
-  QQmlEngine engine;
-  QStringList problems;
-  auto root = build(engine, R"(
-    import QtQuick
-    import Vusk.Foundation.Controls
-    Item {
-      property alias pill: pill
-      PillClip { id: pill; width: 200; height: 40; clipRect: Qt.rect(10, 0, 50, 40); color: "red" }
-      ShieldClip { width: 100; height: 100; color: "blue" }
-      property var devices: DragScrollDevices.kinds
-    })",
-                    &problems);
-  ASSERT_TRUE(root) << problems.join('\n').toStdString();
-  auto* pill = qobject_cast<PillClipItem*>(root->property("pill").value<QObject*>());
-  ASSERT_TRUE(pill);
-  EXPECT_EQ(pill->shapeRect(), QRectF(QPointF(10, 0), QPointF(60, 40)));
-  pill->setRightToLeft(true);
-  EXPECT_EQ(pill->shapeRect(), QRectF(QPointF(140, 0), QPointF(190, 40)));
-  EXPECT_DOUBLE_EQ(pill->radius(), 20);
-  pill->setWidth(300);  // a new area width gives a new shape
-  EXPECT_EQ(pill->shapeRect(), QRectF(QPointF(240, 0), QPointF(290, 40)));
-
-  EXPECT_EQ(root->property("devices").toStringList().size(), 6);
-  EXPECT_TRUE(root->property("devices").toStringList().contains("mouse"));
 }
 
 }  // namespace

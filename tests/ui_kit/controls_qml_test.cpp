@@ -1,7 +1,6 @@
 // The kit's shared controls as QML: every view loads without a warning, the dialogs answer
-// through the navigator, the toast card and the title bar draw at both window sizes, and the
-// layout boxes lay their child out. With VUSK_VIEW_SHOTS set to a folder the pictures are
-// written there.
+// through the navigator and the toast card and the title bar draw at both window sizes. With
+// VUSK_VIEW_SHOTS set to a folder the pictures are written there.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +20,6 @@
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "ui_kit/controls/dialogs.h"
-#include "ui_kit/controls/layout_boxes.h"
 #include "ui_kit/controls/root_navigator.h"
 #include "ui_kit/controls/title_bar.h"
 #include "ui_kit/controls/toast_host.h"
@@ -80,6 +78,50 @@ TEST(ControlsQml, EveryViewLoadsClean) {
                             {{"model", QVariant::fromValue<QObject*>(&bar)}});
   test::expectQmlLoadsClean(kitControlUrl("DialogBlur"));
   test::expectQmlLoadsClean(kitControlUrl("DialogButton"), {{"text", QStringLiteral("Submit")}});
+  test::expectQmlLoadsClean(kitControlUrl("KitCheckBox"), {{"text", QStringLiteral("Today")}});
+  test::expectQmlLoadsClean(kitControlUrl("KitTextField"), {{"text", QStringLiteral("7890")}});
+}
+
+// The kit's check box and field draw the skin theme's looks, not the stock white ones: the
+// check box is clear with an outline when off and filled in the accent with its mark when on;
+// the field is filled, and its outline turns to the error colour while invalid.
+TEST(ControlsQml, TheCheckBoxAndTheFieldFollowTheSkinTheme) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  for (const bool checked : {false, true}) {
+    auto r = test::loadQml(engine, kitControlUrl("KitCheckBox"),
+                           {{"text", QStringLiteral("Don't show today")}, {"checked", checked}});
+    ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+    const QVariantMap look = r.object->property("look").toMap();
+    QObject* box = r.object->findChild<QObject*>(QStringLiteral("kitCheckIndicator"));
+    ASSERT_TRUE(box);
+    const QColor fill = box->property("color").value<QColor>();
+    EXPECT_EQ(fill, checked ? look["fill"].value<QColor>() : QColor(Qt::transparent)) << checked;
+    EXPECT_NE(fill, QColor(Qt::white)) << checked;
+    const QObject* mark = box->findChildren<QObject*>().value(0);
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->property("visible").toBool(), checked);
+    EXPECT_EQ(mark->property("color").value<QColor>(), look["check"].value<QColor>());
+    // On an accent surface the colours swap: the box stays apart from the surface.
+    r.object->setProperty("onAccent", true);
+    EXPECT_EQ(mark->property("color").value<QColor>(), look["fill"].value<QColor>());
+    if (checked) {
+      EXPECT_EQ(box->property("color").value<QColor>(), look["check"].value<QColor>());
+    }
+  }
+  for (const bool invalid : {false, true}) {
+    auto r = test::loadQml(engine, kitControlUrl("KitTextField"), {{"invalid", invalid}});
+    ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+    const QVariantMap look = r.object->property("look").toMap();
+    auto* frame = qvariant_cast<QObject*>(r.object->property("background"));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->property("color").value<QColor>(), look["fill"].value<QColor>());
+    QObject* border = qvariant_cast<QObject*>(frame->property("border"));
+    ASSERT_TRUE(border);
+    EXPECT_EQ(border->property("color").value<QColor>(),
+              look[invalid ? "errorBorder" : "border"].value<QColor>())
+        << invalid;
+  }
 }
 
 // Under a skin that draws dark in the light theme the controls take the dark look by default,
@@ -326,6 +368,7 @@ TEST_F(OverlayScene, AnEmptyLabelledFieldIsRefusedAndATypedOneConfirmed) {
   EXPECT_TRUE(navigator.open());
   EXPECT_EQ(find("dialogInputError")->property("text").toString(),
             QStringLiteral("Value cannot be empty"));
+  EXPECT_TRUE(input->property("invalid").toBool()) << "the refused field shows the error look";
   settle(100);
   shoot(QStringLiteral("dialog-text-input-error"));
   input->setProperty("text", QStringLiteral("example.org"));
@@ -481,62 +524,6 @@ Window {
   EXPECT_EQ(fake.calls, (QStringList{"read", "toggleMaximize"}));
   EXPECT_EQ(glyph->property("icon").toString(), QStringLiteral("crop_square"));
   EXPECT_EQ(glyph->width(), 18);
-}
-
-// The layout boxes in a window: the shrink box scales a tall child to 90 %, the slide-in box
-// reports its child's size once per size.
-TEST(LayoutBoxesQml, ShrinkAndSlideInLayTheirChildOut) {
-  test::useSoftwareScene();
-  QQmlEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/"));
-  auto r = test::loadQmlText(engine, R"(import QtQuick
-import QtQuick.Window
-import Vusk.UiKit
-Window {
-  id: win
-  property int reports: 0
-  property size lastSize
-  width: 400
-  height: 400
-  visible: true
-  ShrinkToFitBox {
-    objectName: "shrink"
-    width: 300; height: 200
-    minScale: 0.5
-    Item { objectName: "tall"; implicitHeight: 400 }
-  }
-  SlideInBox {
-    objectName: "slide"
-    y: 220; width: 300; height: 100
-    reveal: 1
-    onChildSize: size => { win.reports += 1; win.lastSize = size; }
-    Rectangle { objectName: "slid"; implicitWidth: 120; implicitHeight: 40; color: "red" }
-  }
-})");
-  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
-  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
-  auto* window = qobject_cast<QQuickWindow*>(r.object.get());
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  settle(50);
-  QQuickItem* shrink = visualChild(window->contentItem(), QStringLiteral("shrink"));
-  QQuickItem* tall = visualChild(window->contentItem(), QStringLiteral("tall"));
-  EXPECT_NEAR(shrink->property("fitScale").toDouble(), 0.9, 1e-9) << "the limit stays 0.9";
-  EXPECT_NEAR(tall->width(), 300 / 0.9, 1e-6);
-  EXPECT_NEAR(tall->height(), 200 / 0.9, 1e-6);
-  EXPECT_NEAR(tall->scale(), 0.9, 1e-9);
-
-  QQuickItem* slide = visualChild(window->contentItem(), QStringLiteral("slide"));
-  QQuickItem* slid = visualChild(window->contentItem(), QStringLiteral("slid"));
-  EXPECT_EQ(slid->x(), 180);
-  EXPECT_EQ(window->property("reports").toInt(), 1);
-  slide->setProperty("reveal", 0.5);
-  settle(50);
-  EXPECT_EQ(slid->x(), 240);
-  EXPECT_EQ(window->property("reports").toInt(), 1) << "the same size is reported once";
-  slid->setProperty("implicitWidth", 150);
-  settle(50);
-  EXPECT_EQ(window->property("reports").toInt(), 2);
-  EXPECT_EQ(window->property("lastSize").toSizeF(), QSizeF(150, 40));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The kit's shared controls without a scene: the toast host on the virtual clock, the root
-// navigator and showAppDialog, the input dialogs' form, the title bar over a fake window and
-// the layout boxes' rules.
+// navigator and showAppDialog, the input dialogs' form and the title bar over a fake window.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +14,6 @@
 #include "foundation/toasts.h"
 #include "support/await.h"
 #include "ui_kit/controls/dialogs.h"
-#include "ui_kit/controls/layout_boxes.h"
 #include "ui_kit/controls/root_navigator.h"
 #include "ui_kit/controls/toast_host.h"
 
@@ -417,44 +415,6 @@ TEST(DesktopTitleBarTest, TheOtherButtonsReachTheWindow) {
   QCoreApplication::processEvents();
   EXPECT_EQ(window.calls, (QStringList{"minimize", "drag", "close"}));
   EXPECT_EQ(bar.barHeight(), 40);
-}
-
-// ---- layout boxes ----
-
-TEST(LayoutBoxesTest, ShrinkToFitScalesByAtMostTenPercent) {
-  const double h = 500;
-  struct Row {
-    const char* what;
-    double w;
-    double boxHeight;
-    double needed;  // the child's height at any width
-    double scale;
-  };
-  for (const Row& r :
-       {Row{"twice the height", 300, h, 2 * h, 0.9},
-        Row{"4 % more", 300, h, 1.04 * h, h / (1.04 * h)}, Row{"fits", 300, h, 0.5 * h, 1},
-        Row{"no height", 300, h, 0, 1}, Row{"no room", 300, 0, h, 1},
-        Row{"unbounded", std::numeric_limits<double>::infinity(), h, 2 * h, 1}}) {
-    const double s = shrinkToFitScale(r.w, r.boxHeight, [&](double) { return r.needed; });
-    EXPECT_NEAR(s, r.scale, 1e-9) << r.what;
-  }
-  EXPECT_EQ(shrinkToFitScale(300, h, {}), 1) << "no child";
-
-  // The child is asked at the widened width of the first pass.
-  QList<double> asked;
-  shrinkToFitScale(270, 450, [&](double at) {
-    asked << at;
-    return 900.0;
-  });
-  EXPECT_EQ(asked, (QList<double>{270, 300}));
-}
-
-TEST(LayoutBoxesTest, FixedHeightAndSlideInPositions) {
-  EXPECT_EQ(fixedHeightBoxSize(QSizeF(0, 0), QSizeF(400, 800), 120), QSizeF(0, 120));
-  EXPECT_EQ(fixedHeightBoxSize(QSizeF(100, 0), QSizeF(400, 80), 120), QSizeF(100, 80));
-  EXPECT_EQ(slideInChildX(400, 100, 0), 400) << "just outside the right edge";
-  EXPECT_EQ(slideInChildX(400, 100, 1), 300) << "its right edge on the box's";
-  EXPECT_EQ(slideInChildX(400, 100, 0.5), 350);
 }
 
 }  // namespace

@@ -60,32 +60,5 @@ TEST(GlassSurfaceGeometry, ShadowsReachTheirFarthestAndSoftenByTheRule) {
     EXPECT_DOUBLE_EQ(shadowSigma(c.blur), c.sigma) << c.blur;
 }
 
-TEST(GlassSurfaceGeometry, TheStretchGrowsAboutTheCentreAndFollowsTheDrag) {
-  const QSizeF box(200, 50);
-  const StretchMatrix m = stretchMatrix(box, 1, QPointF(20, 0));
-  // k = min(16 / 200, 0.25) = 0.08.
-  EXPECT_DOUBLE_EQ(m.sx, 1.05 * 1.08);
-  EXPECT_DOUBLE_EQ(m.sy, 1.08);
-  EXPECT_DOUBLE_EQ(m.tx, 100 * (1 - m.sx) + 20);
-  EXPECT_DOUBLE_EQ(m.ty, 25 * (1 - m.sy));
-  // The centre lands where the drag takes it.
-  EXPECT_EQ(m.toTransform().map(QPointF(100, 25)), QPointF(120, 25));
-
-  // A vertical drag on a small box: k is capped at 0.25.
-  const StretchMatrix small = stretchMatrix(QSizeF(40, 20), 0.5, QPointF(0, -10));
-  EXPECT_DOUBLE_EQ(small.sx, 1.125);
-  EXPECT_DOUBLE_EQ(small.sy, 1.25 * 1.125);
-  EXPECT_DOUBLE_EQ(small.ty, 10 * (1 - small.sy) - 10);
-}
-
-TEST(GlassSurfaceGeometry, AStillOrEmptyBoxIsNotStretched) {
-  EXPECT_FALSE(stretchActive(QSizeF(200, 50), 0, QPointF(0, 0)));
-  EXPECT_TRUE(stretchActive(QSizeF(200, 50), 0, QPointF(0, 1)));
-  EXPECT_TRUE(stretchActive(QSizeF(200, 50), -0.2, QPointF(0, 0)));
-  EXPECT_FALSE(stretchActive(QSizeF(0, 50), 1, QPointF(5, 5)));
-  EXPECT_EQ(stretchMatrix(QSizeF(200, 50), 0, QPointF()), StretchMatrix{});
-  EXPECT_EQ(stretchMatrix(QSizeF(0, 0), 1, QPointF(3, 3)), StretchMatrix{});
-}
-
 }  // namespace
 }  // namespace vusk::ui

@@ -19,7 +19,6 @@
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
 #include "ui_kit/glass/views_pill.h"
-#include "ui_kit/glass/views_stretch.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 
@@ -129,39 +128,6 @@ TEST_F(GlassViewsQml, RightToLeftMirrorsThePill) {
   const QImage shot = window->grabWindow();
   EXPECT_EQ(QColor(shot.pixel(70, 16)), QColor("#00ff00"));
   EXPECT_EQ(QColor(shot.pixel(20, 16)), QColor("#ff0000"));
-  expectNoWarnings();
-}
-
-TEST_F(GlassViewsQml, TheStretchViewMovesItsContentOnlyWhenStretched) {
-  QQuickItem* item = show(
-      "GlassStretchView {\n  x: 20; y: 15; width: 200; height: 50\n"
-      "  Rectangle { anchors.fill: parent; color: \"white\" }\n}",
-      240, 80);
-  auto* view = qobject_cast<GlassStretchView*>(item);
-  ASSERT_TRUE(view);
-  EXPECT_FALSE(view->transforming());
-  EXPECT_EQ(view->mapToScene(QPointF(0, 0)), QPointF(20, 15));
-  const int before = view->repaints();
-  view->setStretch(0);
-  view->setDragOffset(QPointF(0, 0));
-  EXPECT_EQ(view->repaints(), before);
-
-  view->setStretch(1);
-  view->setDragOffset(QPointF(20, 0));
-  EXPECT_EQ(view->repaints(), before + 2);
-  EXPECT_TRUE(view->transforming());
-  // The centre follows the drag; the layout does not move.
-  const QPointF centre = view->mapToScene(QPointF(100, 25));
-  EXPECT_NEAR(centre.x(), 140, 1e-3);
-  EXPECT_NEAR(centre.y(), 40, 1e-3);
-  EXPECT_EQ(view->x(), 20);
-  const double sx = 1.05 * 1.08;
-  EXPECT_NEAR(view->mapToScene(QPointF(200, 25)).x(), 140 + 100 * sx, 1e-3);
-
-  view->setStretch(0);
-  view->setDragOffset(QPointF());
-  EXPECT_FALSE(view->transforming());
-  EXPECT_EQ(view->mapToScene(QPointF(0, 0)), QPointF(20, 15));
   expectNoWarnings();
 }
 

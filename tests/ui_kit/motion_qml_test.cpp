@@ -1,5 +1,5 @@
-// The motion items on a window's frames, with the tickers reading a virtual clock: a loop or
-// a spring asks for frames only while it moves, so a still window draws nothing.
+// The motion items on a window's frames, with the tickers reading a virtual clock: a loop asks
+// for frames only while it moves, so a still window draws nothing.
 
 #include <gtest/gtest.h>
 
@@ -110,23 +110,6 @@ TEST_F(MotionQml, AHeldLoopStopsWhereItIsAndGoesOnFromThere) {
   EXPECT_NEAR(loop->property("value").toDouble(), held + 0.2, 0.016);
 }
 
-TEST_F(MotionQml, ASpringValueSettlesOnItsTargetAndThenDrawsNothing) {
-  QQuickItem* spring = show("SpringValue { target: 2 }");
-  ASSERT_TRUE(spring);
-  EXPECT_DOUBLE_EQ(spring->property("value").toDouble(), 2);  // starts where it is told
-  EXPECT_EQ(framesOver(100), 0);
-  spring->setProperty("target", 5);
-  EXPECT_TRUE(spring->property("moving").toBool());
-  clock.advance(Millis(100));
-  test::waitUntil([&] { return spring->property("value").toDouble() > 2; });
-  EXPECT_LT(spring->property("value").toDouble(), 5);
-  clock.advance(Millis(3000));
-  test::waitUntil([&] { return !spring->property("moving").toBool(); });
-  EXPECT_DOUBLE_EQ(spring->property("value").toDouble(), 5);
-  test::settle(50);
-  EXPECT_EQ(framesOver(200), 0);
-}
-
 TEST_F(MotionQml, TheOrbsLoopsFollowItsStatus) {
   QQuickItem* orb = show("OrbLoops { on: true; busy: true }");
   ASSERT_TRUE(orb);
@@ -188,25 +171,6 @@ TEST_F(MotionQml, ALoopStartedBesideASlowOneIsNotHeldBackByIt) {
   clock.advance(Millis(40));
   test::waitUntil([&] { return fast->property("value").toDouble() > 0; }, 500);
   EXPECT_GT(fast->property("value").toDouble(), 0);
-}
-
-TEST_F(MotionQml, ASelectorLeansItsItemsTowardADrag) {
-  QQuickItem* sel = show("SpringSelectorMotion { itemCount: 3; selectedIndex: 1 }");
-  ASSERT_TRUE(sel);
-  EXPECT_DOUBLE_EQ(sel->property("indicator").toDouble(), 1);
-  sel->setProperty("dragPosition", 1.5);
-  sel->setProperty("dragging", true);
-  clock.advance(Millis(3000));
-  test::waitUntil([&] {
-    double lean = 0;
-    QMetaObject::invokeMethod(sel, "itemLean", Q_RETURN_ARG(double, lean), Q_ARG(int, 2));
-    return lean < -0.049;
-  });
-  double lean1 = 0, lean2 = 0;
-  QMetaObject::invokeMethod(sel, "itemLean", Q_RETURN_ARG(double, lean1), Q_ARG(int, 1));
-  QMetaObject::invokeMethod(sel, "itemLean", Q_RETURN_ARG(double, lean2), Q_ARG(int, 2));
-  EXPECT_DOUBLE_EQ(lean1, 0.05);
-  EXPECT_DOUBLE_EQ(lean2, -0.05);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// Springs, the selector's springs and the pulse loops on a frame ticker stepped by hand over a
-// virtual clock.
+// Springs and the pulse loops on a frame ticker stepped by hand over a virtual clock.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +10,6 @@
 #include "ui_kit/motion/pulse_loop.h"
 #include "ui_kit/motion/spring.h"
 #include "ui_kit/motion/spring_item.h"
-#include "ui_kit/motion/spring_selector.h"
 
 namespace vusk::ui {
 namespace {
@@ -126,87 +124,6 @@ TEST_F(MotionTest, ARetargetInFlightKeepsTheVelocity) {
   EXPECT_GT(item.value(), at);
   run(2000);
   EXPECT_DOUBLE_EQ(item.value(), 0);
-}
-
-TEST_F(MotionTest, SelectorIndicesHoldWithinTheItems) {
-  SpringSelector none(frames, 0, 3);
-  SpringSelector one(frames, 1, 0);
-  SpringSelector three(frames, 3, 7);
-  for (double x : {-3.0, 0.0, 0.7, 5.0}) {
-    EXPECT_EQ(springIndexAt(none, x), 0) << x;
-    EXPECT_EQ(springIndexAt(one, x), 0) << x;
-  }
-  EXPECT_EQ(springSelectedIndex(none), 0);
-  EXPECT_EQ(springSelectedIndex(three), 2);
-  EXPECT_EQ(springIndexAt(three, 0.5), 1);  // halves away from zero
-  EXPECT_EQ(springIndexAt(three, 1.49), 1);
-  EXPECT_EQ(springIndexAt(three, 9), 2);
-  EXPECT_DOUBLE_EQ(springEasedPosition(three, 1.3), 1.06);
-  EXPECT_DOUBLE_EQ(springEasedPosition(three, 0.6), 1 - 0.08);
-}
-
-TEST_F(MotionTest, ADragBetweenTwoItemsLeansBothAndPastHalfwayTheFartherRests) {
-  SpringSelector s(frames, 3, 0);
-  s.dragPosition = 0.5;
-  s.inputsChanged();
-  EXPECT_DOUBLE_EQ(s.items[0]->currentTarget(), 0.05);
-  EXPECT_DOUBLE_EQ(s.items[1]->currentTarget(), -0.05);
-  EXPECT_DOUBLE_EQ(s.items[2]->currentTarget(), 0);
-  EXPECT_EQ(s.items[0]->preset(), itemSpring());
-
-  s.dragPosition = 0.51;
-  s.inputsChanged();
-  EXPECT_DOUBLE_EQ(s.items[0]->currentTarget(), 0);
-  EXPECT_NEAR(s.items[1]->currentTarget(), -0.049, 1e-12);
-  EXPECT_DOUBLE_EQ(s.items[2]->currentTarget(), 0);
-
-  // The drag ends: every item goes back to rest, and with nothing moving no frame is asked.
-  s.dragPosition.reset();
-  s.inputsChanged();
-  run(3000);
-  for (const auto& item : s.items) EXPECT_DOUBLE_EQ(item->value(), 0);
-  const int asked = frames.framesRequested();
-  frames.frame();
-  EXPECT_EQ(frames.framesRequested(), asked);
-}
-
-TEST_F(MotionTest, TheIndicatorFollowsTheFingerOnlyOverTheSelectedItemAndNotWhileLocked) {
-  SpringSelector s(frames, 3, 1);
-  EXPECT_DOUBLE_EQ(s.main.value(), 1);
-  s.dragPosition = 1.3;
-  s.inputsChanged();
-  EXPECT_DOUBLE_EQ(springVisualPosition(s), 1.06);
-  EXPECT_DOUBLE_EQ(s.main.currentTarget(), 1.06);
-  EXPECT_EQ(s.main.preset(), settleSpring());
-  // Over another item the indicator stays with the selected one.
-  s.dragPosition = 1.8;
-  s.inputsChanged();
-  EXPECT_DOUBLE_EQ(s.main.currentTarget(), 1);
-  // The gesture code moves it itself while locked.
-  s.locked = true;
-  s.dragPosition.reset();
-  s.selectedIndex = 2;
-  s.inputsChanged();
-  EXPECT_DOUBLE_EQ(s.main.currentTarget(), 1);
-  s.locked = false;
-  s.inputsChanged();
-  EXPECT_DOUBLE_EQ(s.main.currentTarget(), 2);
-}
-
-TEST_F(MotionTest, TheItemSpringsFollowTheItemCount) {
-  SpringSelector s(frames, 2, 0);
-  EXPECT_EQ(s.items.size(), 2u);
-  s.dragPosition = 0.2;
-  s.itemCount = 4;
-  s.inputsChanged();
-  ASSERT_EQ(s.items.size(), 4u);
-  EXPECT_DOUBLE_EQ(s.items[3]->value(), 0);
-  s.itemCount = 1;
-  s.inputsChanged();
-  EXPECT_EQ(s.items.size(), 1u);
-  // The removed items' tickers went with them: only the survivors ask for frames.
-  run(3000);
-  EXPECT_FALSE(frames.wantsFrames());
 }
 
 TEST_F(MotionTest, ALoopRepeatsAndStopsWhereItIsOrAtZero) {

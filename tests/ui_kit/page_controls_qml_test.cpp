@@ -223,6 +223,14 @@ Window {
   QQuickItem* root = qobject_cast<QQuickWindow*>(r.object.get())->contentItem();
   EXPECT_TRUE(visualChild(root, "editorEmpty")->isVisible());
   EXPECT_TRUE(visualChild(root, "editorAdd")->isVisible());
+  // The add button is the theme's floating button, not the stock white one.
+  QQuickItem* addButton = visualChild(root, "editorAdd");
+  const QVariantMap fab = visualChild(root, "editor")->property("fabLook").toMap();
+  EXPECT_EQ(visualChild(addButton, "editorAddFill")->property("color").value<QColor>(),
+            fab["background"].value<QColor>());
+  EXPECT_NE(fab["background"].value<QColor>(), QColor(Qt::white));
+  EXPECT_EQ(visualChild(addButton, "editorAddIcon")->property("color").value<QColor>(),
+            fab["foreground"].value<QColor>());
   editor.setValues({"a.com", "b.com"});
   QCoreApplication::processEvents();
   EXPECT_FALSE(visualChild(root, "editorEmpty")->isVisible());

@@ -9,7 +9,6 @@
 #include "foundation/settings_list_items.h"
 #include "support/await.h"
 #include "support/dialog_recorder.h"
-#include "ui_kit/controls/back_guard.h"
 #include "ui_kit/controls/commission_records.h"
 #include "ui_kit/controls/kit_looks.h"
 #include "ui_kit/controls/list_editor_model.h"
@@ -404,35 +403,6 @@ TEST(Switchers, TheEntranceGrowsFromSevenTenthsAndFadesIn) {
   EXPECT_GT(entranceScale(0.5), 0.7 + 0.3 * 0.5);  // decelerating
   EXPECT_DOUBLE_EQ(entranceOpacity(0), 0);
   EXPECT_DOUBLE_EQ(entranceOpacity(1), 1);
-}
-
-TEST(BackGuard, ARefusingCheckKeepsThePageAndAnAllowingOneClosesIt) {
-  for (const bool allow : {false, true}) {
-    int checks = 0, closes = 0;
-    BackGuardModel guard([&]() -> QCoro::Task<bool> {
-      ++checks;
-      co_return allow;
-    });
-    QObject::connect(&guard, &BackGuardModel::closeRequested, [&] { ++closes; });
-    EXPECT_EQ(test::awaitTask(guard.tryLeave()), allow);
-    EXPECT_EQ(checks, 1);
-    EXPECT_EQ(closes, allow ? 1 : 0);
-  }
-}
-
-TEST(BackGuard, AGuardGoneDuringTheCheckClosesNothing) {
-  auto gate = std::make_shared<Gate>();
-  int closes = 0;
-  auto guard = std::make_unique<BackGuardModel>([gate]() -> QCoro::Task<bool> {
-    co_await Gate::wait(gate);
-    co_return true;
-  });
-  QObject::connect(guard.get(), &BackGuardModel::closeRequested, [&] { ++closes; });
-  QCoro::Task<bool> leaving = guard->tryLeave();
-  guard.reset();
-  gate->open();
-  EXPECT_FALSE(test::awaitTask(std::move(leaving)));
-  EXPECT_EQ(closes, 0);
 }
 
 }  // namespace

@@ -160,32 +160,6 @@ TEST_F(SkinsTest, AppBarStyles) {
   EXPECT_EQ(skinAppBarStyle(skinById("plain"), false), dark);
 }
 
-TEST_F(SkinsTest, HomePagesOfAuroraAndShield) {
-  const auto aurora = skinHomePage(skinById("aurora"), false);
-  ASSERT_TRUE(aurora);
-  EXPECT_EQ(aurora->palette, auroraPalette(false));
-  EXPECT_TRUE(aurora->firstFlag);
-  EXPECT_EQ(aurora->accent, 0xFF7C6CF0u);
-  EXPECT_FALSE(aurora->secondFlag);
-  EXPECT_FALSE(aurora->gradientBackdrop);
-
-  // In light mode too the shield page is the dark form, with translucent surfaces.
-  const auto shield = skinHomePage(skinById("shield"), false);
-  ASSERT_TRUE(shield);
-  const SkinPalette& dark = shieldPalette();
-  EXPECT_EQ(shield->palette, translucentPalette(dark));
-  EXPECT_EQ(*shield->palette.surface, 0x14FFFFFFu);
-  EXPECT_EQ(*shield->palette.surfaceVariant, 0x1AFFFFFFu);
-  EXPECT_EQ(shield->palette.background, dark.background);
-  EXPECT_EQ(shield->accent, *dark.accent);
-  EXPECT_FALSE(shield->firstFlag);
-  EXPECT_TRUE(shield->secondFlag);
-  EXPECT_TRUE(shield->gradientBackdrop);
-
-  for (const char* id : {"brand", "classic", "ios", "orb", "plain"})
-    EXPECT_FALSE(skinHomePage(skinById(id), true)) << id;
-}
-
 TEST_F(SkinsTest, ComponentRegistryAnswersNoneForAnAbsentPiece) {
   EXPECT_EQ(activeSkinComponent(SkinScreenPart::homeShell), std::nullopt);
   const QUrl shell(QStringLiteral("qrc:/Vusk/Home/ShieldHomeShell.qml"));

@@ -1,6 +1,5 @@
 #include "foundation/controls/clip_shapes.h"
 
-#include <algorithm>
 #include <array>
 
 namespace vusk {
@@ -9,21 +8,6 @@ QRectF pillClipRect(const QRectF& rect, Qt::LayoutDirection direction, double ar
   if (direction != Qt::RightToLeft) return rect;
   return QRectF(QPointF(areaWidth - rect.right(), rect.top()),
                 QPointF(areaWidth - rect.left(), rect.bottom()));
-}
-
-double pillRadius(const QRectF& rect) {
-  const double fit = std::min(std::abs(rect.width()), std::abs(rect.height())) / 2.0;
-  return std::min(kPillCornerRadius, fit);
-}
-
-QPainterPath pillClipPath(const QRectF& rect, Qt::LayoutDirection direction, const QSizeF& area) {
-  const QRectF r = pillClipRect(rect, direction, area.width()).normalized();
-  const double radius = pillRadius(r);
-  QPainterPath path;
-  // One circular radius on both axes: the toolkit's own clamping would keep the two axes apart
-  // and give elliptical ends.
-  path.addRoundedRect(r, radius, radius, Qt::AbsoluteSize);
-  return path;
 }
 
 QPolygonF shieldPolygon(const QSizeF& area) {

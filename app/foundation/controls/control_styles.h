@@ -1,12 +1,10 @@
 #pragma once
 
-// The section header styles of the two skin palettes and the pointer kinds that may
-// drag-scroll. (The switch of the skins is the UI kit's SettingSwitch.)
+// The section header styles of the two skin palettes. (The switch of the skins is the UI kit's
+// SettingSwitch.)
 
 #include <QMarginsF>
 #include <QString>
-#include <QStringList>
-#include <set>
 
 namespace vusk {
 
@@ -22,10 +20,5 @@ struct SectionHeaderStyle {
   bool operator==(const SectionHeaderStyle&) const = default;
 };
 SectionHeaderStyle sectionHeaderStyle(SectionHeaderSkin skin);
-
-enum class PointerKind { touch, stylus, invertedStylus, trackpad, mouse, unknown };
-// A new set each time: every kind, the mouse included.
-std::set<PointerKind> dragScrollDevices();
-QString pointerKindName(PointerKind kind);
 
 }  // namespace vusk

@@ -1,9 +1,10 @@
 import QtQuick
+import QtQuick.Controls
 import Vusk.UiKit
 
 // One row of an about section: an icon, a label in a box 76 wide (a page may widen it to fit
 // its longest label) and the value, which wraps to at most `maxLines` lines and ends in an
-// ellipsis.
+// ellipsis; a value cut that way shows whole in a tooltip.
 Item {
     id: row
 
@@ -41,8 +42,6 @@ Item {
     Text {
         id: valueText
         objectName: "aboutRowValue"
-        // A value of any length (a core name, a path): cut at its end by design.
-        property bool mayElide: true
         x: labelText.x + row.labelWidth + 12
         y: 14
         width: Math.max(0, row.width - x - 16)
@@ -53,5 +52,13 @@ Item {
         color: row.accentText
         font.pixelSize: 14
         font.weight: Font.Medium
+
+        // A value cut after its lines shows whole under the pointer.
+        HoverHandler {
+            id: valueHover
+        }
+        ToolTip.visible: valueText.truncated && valueHover.hovered
+        ToolTip.text: row.value
+        ToolTip.delay: 500
     }
 }

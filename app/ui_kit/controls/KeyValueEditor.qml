@@ -11,7 +11,8 @@ Item {
     required property QtObject model
     property bool dark: Theme.drawsDark
 
-    readonly property var addIcon: (Theme.revision, Theme.icon("add"))
+    // The skin theme's floating button: the accent with its on-accent icon.
+    readonly property var fabLook: (Theme.revision, SkinThemes.theme(editor.dark).fab)
 
     EmptyStateText {
         objectName: "editorEmpty"
@@ -87,9 +88,24 @@ Item {
         anchors.margins: 16
         width: 56
         height: 56
-        text: editor.addIcon.glyph !== undefined ? editor.addIcon.glyph : "+"
-        font.family: editor.addIcon.family !== undefined ? editor.addIcon.family : ""
-        font.pixelSize: 24
+        contentItem: KitIcon {
+            objectName: "editorAddIcon"
+            icon: "add"
+            size: 24
+            color: editor.fabLook.foreground
+        }
+        background: Rectangle {
+            objectName: "editorAddFill"
+            radius: Math.min(editor.fabLook.radius, width / 2)
+            color: editor.fabLook.background
+            // Pressed and hovered a shade of the text colour over the fill.
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                color: Theme.textPrimaryColor
+                opacity: addButton.pressed ? 0.16 : (addButton.hovered ? 0.08 : 0)
+            }
+        }
         onClicked: editor.model.add()
     }
 }

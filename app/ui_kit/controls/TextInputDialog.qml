@@ -46,22 +46,14 @@ DialogFrame {
         color: Theme.textSecondaryColor
         font.pixelSize: 12
     }
-    TextField {
+    KitTextField {
         id: field
         objectName: "dialogInput"
         Layout.fillWidth: true
         text: dialog.form.startText
-        selectByMouse: true
-        padding: 8
+        invalid: dialog.form.error.length > 0
         onTextEdited: dialog.form.edited(text)
         onAccepted: dialog.submit()
-        background: Rectangle {
-            radius: 4
-            color: "transparent"
-            border.width: 1
-            border.color: dialog.form.error.length > 0 ? "#DC2626"
-                        : field.activeFocus ? Theme.accentColor : Theme.borderColor
-        }
     }
     Label {
         objectName: "dialogInputError"

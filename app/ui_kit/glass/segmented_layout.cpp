@@ -98,16 +98,16 @@ QRectF segmentedTrackRect(double width, double height, double lift, double stret
 
 const SegmentedSprings& segmentedSprings() {
   static const SegmentedSprings springs{
-      springFromDurationAndBounce(milliseconds(400), 0.15),
+      settleSpring(),
       SpringParams{1, 1024, 57.6},
-      springFromDurationAndBounce(milliseconds(260), 0.18),
+      itemSpring(),
       springFromDurationAndBounce(milliseconds(250)),
       SpringParams{1, 311, 20.915},
       springFromDurationAndBounce(milliseconds(500), 0.32),
       springFromDurationAndBounce(milliseconds(120)),
       SpringParams{1, 311, 20.915},
       springFromDurationAndBounce(milliseconds(200)),
-      springFromDurationAndBounce(milliseconds(260), 0.18),
+      itemSpring(),
       springFromDurationAndBounce(milliseconds(100)),
       springFromDurationAndBounce(milliseconds(500)),
   };

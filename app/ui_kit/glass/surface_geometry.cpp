@@ -43,24 +43,4 @@ QRectF shadowRect(const QRectF& surface, const BoxShadow& s) {
 
 double shadowSigma(double blurRadius) { return blurSigma(blurRadius); }
 
-bool stretchActive(QSizeF size, double stretch, QPointF dragOffset) {
-  if (!(size.width() > 0 && size.height() > 0)) return false;
-  return stretch != 0 || dragOffset.x() != 0 || dragOffset.y() != 0;
-}
-
-StretchMatrix stretchMatrix(QSizeF size, double stretch, QPointF dragOffset) {
-  if (!stretchActive(size, stretch, dragOffset)) return {};
-  const double w = size.width();
-  const double h = size.height();
-  const double k = std::min(16 / std::max(w, h), 0.25);
-  const double dx = dragOffset.x();
-  const double dy = dragOffset.y();
-  StretchMatrix m;
-  m.sx = (1 + 0.5 * std::abs(dx) / w) * (1 + stretch * k);
-  m.sy = (1 + 0.5 * std::abs(dy) / h) * (1 + stretch * k);
-  m.tx = w / 2 * (1 - m.sx) + dx;
-  m.ty = h / 2 * (1 - m.sy) + dy;
-  return m;
-}
-
 }  // namespace vusk::ui

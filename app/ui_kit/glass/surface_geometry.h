@@ -2,12 +2,11 @@
 
 // The numbers a glass surface is drawn from, as pure functions of its size and its view's
 // properties: the capsule radius, the light it hands the renderer, how far its shadows reach and
-// where each one lies, and the matrix that stretches a dragged child about its centre.
+// where each one lies.
 
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
-#include <QTransform>
 #include <optional>
 #include <vector>
 
@@ -38,25 +37,5 @@ QRectF shadowRect(const QRectF& surface, const BoxShadow& shadow);
 
 // The blur sigma of a shadow's blur radius (radius x 0.57735 + 0.5; 0 when not above 0).
 double shadowSigma(double blurRadius);
-
-// The stretch of a dragged child: scale (sx, sy) about the centre, then follow the drag.
-struct StretchMatrix {
-  double sx = 1;
-  double sy = 1;
-  double tx = 0;
-  double ty = 0;
-  bool operator==(const StretchMatrix&) const = default;
-
-  QTransform toTransform() const { return QTransform(sx, 0, 0, sy, tx, ty); }
-};
-
-// Whether a stretch box transforms its child: a non-zero stretch or a non-zero drag, on a
-// box of positive size.
-bool stretchActive(QSizeF size, double stretch, QPointF dragOffset);
-
-// With k = min(16 / max(w, h), 0.25): sx = (1 + 0.5 |dx| / w)(1 + stretch k), sy likewise with
-// dy and h; the translation keeps the centre in place and adds the drag. The identity when the
-// box is not stretched.
-StretchMatrix stretchMatrix(QSizeF size, double stretch, QPointF dragOffset);
 
 }  // namespace vusk::ui

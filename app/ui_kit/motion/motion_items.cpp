@@ -1,7 +1,7 @@
 #include "ui_kit/motion/motion_items.h"
 
 #include <QQuickWindow>
-#include <cmath>
+#include <algorithm>
 
 namespace vusk::ui {
 
@@ -116,58 +116,6 @@ void MotionLoop::apply() {
   }
 }
 
-// --- SpringValue
-
-SpringValue::SpringValue(QQuickItem* parent) : FrameBoundItem(parent) {}
-
-void SpringValue::setTarget(double t) {
-  if (t == target_) return;
-  target_ = t;
-  emit targetChanged();
-  if (!item_) {
-    emit valueChanged();
-    return;
-  }
-  if (t != item_->currentTarget())
-    retargetSpringItem(*item_, springFromDurationAndBounce(Millis(duration_), bounce_), t);
-  if (moving() != wasMoving_) {
-    wasMoving_ = moving();
-    emit movingChanged();
-  }
-}
-
-void SpringValue::setDuration(int ms) {
-  if (ms == duration_) return;
-  duration_ = ms;
-  emit springChanged();
-}
-
-void SpringValue::setBounce(double b) {
-  if (b == bounce_) return;
-  bounce_ = b;
-  emit springChanged();
-}
-
-void SpringValue::attach(FrameTicker& ticker) {
-  item_ = std::make_unique<SpringItem>(ticker, target_);
-  item_->addListener([this] {
-    emit valueChanged();
-    if (moving() != wasMoving_) {
-      wasMoving_ = moving();
-      emit movingChanged();
-    }
-  });
-}
-
-void SpringValue::detach() {
-  item_.reset();
-  emit valueChanged();
-  if (wasMoving_) {
-    wasMoving_ = false;
-    emit movingChanged();
-  }
-}
-
 // --- OrbLoops
 
 OrbLoops::OrbLoops(QQuickItem* parent) : FrameBoundItem(parent) {}
@@ -219,78 +167,6 @@ void OrbLoops::detach() {
   breathing_.reset();
   activity_.reset();
   emit valuesChanged();
-}
-
-// --- SpringSelectorMotion
-
-SpringSelectorMotion::SpringSelectorMotion(QQuickItem* parent) : FrameBoundItem(parent) {}
-
-void SpringSelectorMotion::setItemCount(int n) {
-  if (n == count_) return;
-  count_ = n;
-  changed();
-}
-
-void SpringSelectorMotion::setSelectedIndex(int i) {
-  if (i == selected_) return;
-  selected_ = i;
-  changed();
-}
-
-void SpringSelectorMotion::setDragging(bool v) {
-  if (v == dragging_) return;
-  dragging_ = v;
-  changed();
-}
-
-void SpringSelectorMotion::setDragPosition(double p) {
-  if (p == drag_) return;
-  drag_ = p;
-  changed();
-}
-
-void SpringSelectorMotion::setLocked(bool v) {
-  if (v == locked_) return;
-  locked_ = v;
-  changed();
-}
-
-double SpringSelectorMotion::indicator() const {
-  if (selector_) return selector_->main.value();
-  return std::clamp(selected_, 0, std::max(count_ - 1, 0));
-}
-
-double SpringSelectorMotion::itemLean(int index) const {
-  if (!selector_ || index < 0 || index >= static_cast<int>(selector_->items.size())) return 0;
-  return selector_->items[index]->value();
-}
-
-void SpringSelectorMotion::listen(SpringItem& item) {
-  if (!item.hasListeners()) item.addListener([this] { emit motionChanged(); });
-}
-
-void SpringSelectorMotion::changed() {
-  emit inputsChanged();
-  if (selector_) {
-    selector_->itemCount = count_;
-    selector_->selectedIndex = selected_;
-    selector_->dragPosition = dragging_ ? std::optional<double>(drag_) : std::nullopt;
-    selector_->locked = locked_;
-    selector_->inputsChanged();
-    for (auto& item : selector_->items) listen(*item);
-  }
-  emit motionChanged();
-}
-
-void SpringSelectorMotion::attach(FrameTicker& ticker) {
-  selector_ = std::make_unique<SpringSelector>(ticker, count_, selected_);
-  listen(selector_->main);
-  changed();
-}
-
-void SpringSelectorMotion::detach() {
-  selector_.reset();
-  emit motionChanged();
 }
 
 }  // namespace vusk::ui

@@ -1,8 +1,8 @@
 #pragma once
 
-// The kit's motion for QML: a repeating loop, a spring-driven number, the connect orb's two
-// loops and a selector's springs. Each runs on the frames of the window it is shown in
-// (WindowFrames) and asks for frames only while it moves. None of them draws anything.
+// The kit's motion for QML: a repeating loop and the connect orb's two loops. Each runs on the
+// frames of the window it is shown in (WindowFrames) and asks for frames only while it moves.
+// None of them draws anything.
 //
 //   MotionLoop { id: breath; period: 2600; forthAndBack: true; running: look.isStarted }
 //   Rectangle { opacity: 0.3 + 0.14 * breath.value }
@@ -13,8 +13,6 @@
 #include <memory>
 
 #include "ui_kit/motion/pulse_loop.h"
-#include "ui_kit/motion/spring_item.h"
-#include "ui_kit/motion/spring_selector.h"
 #include "ui_kit/motion/window_frames.h"
 
 namespace vusk::ui {
@@ -94,46 +92,6 @@ class MotionLoop : public FrameBoundItem {
   bool wasTicking_ = false;
 };
 
-// A number moved by a spring of `duration` ms and `bounce` whenever `target` changes; a new
-// target while it moves keeps its speed. Before the item is shown the value jumps.
-class SpringValue : public FrameBoundItem {
-  Q_OBJECT
-  QML_ELEMENT
-  Q_PROPERTY(double target READ target WRITE setTarget NOTIFY targetChanged)
-  Q_PROPERTY(int duration READ duration WRITE setDuration NOTIFY springChanged)
-  Q_PROPERTY(double bounce READ bounce WRITE setBounce NOTIFY springChanged)
-  Q_PROPERTY(double value READ value NOTIFY valueChanged)
-  Q_PROPERTY(bool moving READ moving NOTIFY movingChanged)
- public:
-  explicit SpringValue(QQuickItem* parent = nullptr);
-  double target() const { return target_; }
-  void setTarget(double t);
-  int duration() const { return duration_; }
-  void setDuration(int ms);
-  double bounce() const { return bounce_; }
-  void setBounce(double b);
-  double value() const { return item_ ? item_->value() : target_; }
-  bool moving() const { return item_ && item_->isMoving(); }
-  Q_INVOKABLE double velocity() const { return item_ ? springItemVelocity(*item_) : 0; }
-
- signals:
-  void targetChanged();
-  void springChanged();
-  void valueChanged();
-  void movingChanged();
-
- protected:
-  void attach(FrameTicker& ticker) override;
-  void detach() override;
-
- private:
-  std::unique_ptr<SpringItem> item_;
-  double target_ = 0;
-  int duration_ = 260;
-  double bounce_ = 0.18;
-  bool wasMoving_ = false;
-};
-
 // The connect orb's loops: `breathing` (2.6 s) while on, steady and not busy, else at 0;
 // `activity` (1.4 s) while switching or busy, else held where it stopped. `breathingSpan` (ms)
 // is the least time between two steps of the breathing (0: every frame).
@@ -177,52 +135,6 @@ class OrbLoops : public FrameBoundItem {
   int breathingSpan_ = 0;
   std::unique_ptr<PulseLoop> breathing_;
   std::unique_ptr<PulseLoop> activity_;
-};
-
-// A selector's springs: `indicator` carries the sliding indicator to the selected item (or
-// after the finger while it drags over that item), and itemLean(j) leans item j toward the
-// finger. `dragPosition` is in item units and counts only while `dragging`.
-class SpringSelectorMotion : public FrameBoundItem {
-  Q_OBJECT
-  QML_ELEMENT
-  Q_PROPERTY(int itemCount READ itemCount WRITE setItemCount NOTIFY inputsChanged)
-  Q_PROPERTY(int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY inputsChanged)
-  Q_PROPERTY(bool dragging READ dragging WRITE setDragging NOTIFY inputsChanged)
-  Q_PROPERTY(double dragPosition READ dragPosition WRITE setDragPosition NOTIFY inputsChanged)
-  Q_PROPERTY(bool locked READ locked WRITE setLocked NOTIFY inputsChanged)
-  Q_PROPERTY(double indicator READ indicator NOTIFY motionChanged)
- public:
-  explicit SpringSelectorMotion(QQuickItem* parent = nullptr);
-  int itemCount() const { return count_; }
-  void setItemCount(int n);
-  int selectedIndex() const { return selected_; }
-  void setSelectedIndex(int i);
-  bool dragging() const { return dragging_; }
-  void setDragging(bool v);
-  double dragPosition() const { return drag_; }
-  void setDragPosition(double p);
-  bool locked() const { return locked_; }
-  void setLocked(bool v);
-  double indicator() const;
-  Q_INVOKABLE double itemLean(int index) const;
-
- signals:
-  void inputsChanged();
-  void motionChanged();
-
- protected:
-  void attach(FrameTicker& ticker) override;
-  void detach() override;
-
- private:
-  void changed();
-  void listen(SpringItem& item);
-  std::unique_ptr<SpringSelector> selector_;
-  int count_ = 0;
-  int selected_ = 0;
-  bool dragging_ = false;
-  double drag_ = 0;
-  bool locked_ = false;
 };
 
 }  // namespace vusk::ui

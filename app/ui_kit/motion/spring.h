@@ -13,7 +13,7 @@ namespace vusk::ui {
 // bounce and 1 / (1 + bounce) otherwise (critical at 0, over-damped below it).
 SpringParams springFromDurationAndBounce(std::chrono::milliseconds duration, double bounce = 0);
 
-// The per-item lean while dragging, and the indicator's snap while dragging.
+// The indicator easing toward a hovered spot, and the hover highlight's moves.
 const SpringParams& itemSpring();  // 260 ms, bounce 0.18
 // The indicator's move to a newly selected item.
 const SpringParams& settleSpring();  // 400 ms, bounce 0.15

@@ -41,13 +41,4 @@ std::optional<StatusBarStyle> skinAppBarStyle(const Skin& skin, bool dark) {
   return statusBarStyleFor(dark);  // aurora, classic, ios
 }
 
-std::optional<SkinHomePage> skinHomePage(const Skin& skin, bool dark) {
-  if (skin.id == "aurora") return SkinHomePage{auroraPalette(dark), true, 0xFF7C6CF0, false, false};
-  if (skin.id == "shield") {
-    const SkinPalette& shield = shieldPalette(true);
-    return SkinHomePage{translucentPalette(shield), false, *shield.accent, true, true};
-  }
-  return std::nullopt;
-}
-
 }  // namespace vusk::ui

@@ -150,6 +150,9 @@ QVariantMap themeToVariant(const AppTheme& t) {
   m["textButton"] = buttonOf(t.textButton);
   m["segmentedButton"] = buttonOf(t.segmentedButton);
   m["iconButton"] = col(t.iconButton);
+  m["fab"] = QVariantMap{{"background", col(t.fab.background)},
+                         {"foreground", col(t.fab.foreground)},
+                         {"radius", t.fab.radius}};
   m["card"] = QVariantMap{
       {"color", col(t.card.colour)}, {"radius", t.card.radius}, {"elevation", t.card.elevation}};
   m["divider"] = QVariantMap{{"color", col(t.divider.colour)}, {"thickness", t.divider.thickness}};

@@ -144,6 +144,8 @@ TEST_F(AboutPageTest, TheRowsCarryTheBuildsCoreAndTheSystemVersion) {
   EXPECT_EQ(core[1].toMap()["label"].toString(), QStringLiteral("Core Version"));
   EXPECT_EQ(core[1].toMap()["value"].toString(), QStringLiteral("v1.19.33"));
   EXPECT_EQ(core[2].toMap()["value"].toString(), QStringLiteral("Clash.Meta (clash.meta)"));
+  // The core type takes a second line rather than lose its end in a narrow window.
+  EXPECT_EQ(core[2].toMap()["lines"].toInt(), 2);
   const QVariantList env = page.environmentRows();
   ASSERT_EQ(env.size(), 2);
   EXPECT_EQ(env[0].toMap()["value"].toString(), QStringLiteral("Windows"));

@@ -160,16 +160,16 @@ Rectangle {
                                 }
                                 Text {
                                     objectName: "mineEmail"
-                                    // An address of any length: cut at its end by design.
-                                    property bool mayElide: true
+                                    // An address too long for the row goes on in a second line.
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: Math.min(implicitWidth, emailRow.width - 26 - 6 - eye.width - 6
                                                     - (emailChip.shownChip ? emailChip.width + 6 : 0))
                                     text: page.model.emailText
                                     font.pixelSize: 15
                                     font.weight: Font.Medium
+                                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                     elide: Text.ElideRight
-                                    maximumLineCount: 1
+                                    maximumLineCount: 2
                                     color: page.ink
                                 }
                                 MineCheckInChip {

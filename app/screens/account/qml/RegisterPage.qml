@@ -131,12 +131,12 @@ FormPageBody {
                         currentIndex: page.model.suffixIndex
                         onActivated: index => page.model.pickSuffix(index)
                         contentItem: Text {
-                            // A suffix too long for the closed box ends in an ellipsis; the open
-                            // list shows every suffix whole.
-                            property bool mayElide: true
+                            // A suffix too long for one line of the closed box takes a second.
                             leftPadding: 12
                             rightPadding: 28
                             text: suffixBox.displayText
+                            wrapMode: Text.WrapAnywhere
+                            maximumLineCount: 2
                             elide: Text.ElideRight
                             color: (Theme.revision, Theme.textPrimaryColor)
                             font.pixelSize: 15

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <algorithm>
 
+#include "foundation/controls/clip_shapes.h"
+
 namespace vusk::screens::home {
 
 double glassControlHeight(double textScale) { return 10 * textScale + 52; }
@@ -28,10 +30,10 @@ std::optional<GlassHighlightLook> glassHighlightLook(double left, double width, 
                                                      bool rightToLeft) {
   const double alpha = std::clamp(intensity, 0.0, 1.0) * 0.08;
   if (alpha <= 0) return std::nullopt;
-  const double w = std::max(0.0, width - 10);
-  const double start = left + 5;
-  const double x = rightToLeft ? containerWidth - start - w : start;
-  return GlassHighlightLook{alpha, QRectF(x, 5, w, std::max(0.0, height - 10))};
+  const QRectF inReadingOrder(left + 5, 5, std::max(0.0, width - 10), std::max(0.0, height - 10));
+  return GlassHighlightLook{
+      alpha, pillClipRect(inReadingOrder, rightToLeft ? Qt::RightToLeft : Qt::LeftToRight,
+                          containerWidth)};
 }
 
 std::vector<ui::BoxShadow> glassOffShadows(bool dark, QRgb shadowColour) {

@@ -14,22 +14,14 @@ DialogFrame {
     dialogWidth: 360
     Component.onCompleted: field.forceActiveFocus()
 
-    TextField {
+    KitTextField {
         id: field
         objectName: "processNameField"
         Layout.fillWidth: true
         placeholderText: dialog.model.placeholder
         text: dialog.model.text
-        selectByMouse: true
-        padding: 8
         onTextEdited: dialog.model.text = text
         onAccepted: dialog.model.confirm()
-        background: Rectangle {
-            radius: 4
-            color: "transparent"
-            border.width: 1
-            border.color: field.activeFocus ? Theme.accentColor : Theme.borderColor
-        }
     }
     Label {
         objectName: "processNameHint"

@@ -28,22 +28,14 @@ DialogFrame {
         color: Theme.textSecondaryColor
         font.pixelSize: 12
     }
-    TextField {
+    KitTextField {
         id: field
         objectName: "chainRenameInput"
         Layout.fillWidth: true
         text: dialog.prop("value", "")
         placeholderText: dialog.prop("hint", "")
         maximumLength: dialog.prop("maxLength", 30)
-        selectByMouse: true
-        padding: 8
         onAccepted: dialog.navigator.finish(field.text)
-        background: Rectangle {
-            radius: 4
-            color: "transparent"
-            border.width: 1
-            border.color: field.activeFocus ? Theme.accentColor : Theme.borderColor
-        }
     }
 
     actions: [

@@ -74,7 +74,7 @@ DialogFrame {
         text: dialog.model ? dialog.model.customLabel : ""
         color: Theme.textSecondaryColor
     }
-    TextField {
+    KitTextField {
         id: hexField
         objectName: "colorHexField"
         Layout.fillWidth: true
@@ -83,6 +83,7 @@ DialogFrame {
         maximumLength: 7
         validator: RegularExpressionValidator { regularExpression: /[#0-9a-fA-F]*/ }
         text: dialog.model ? dialog.model.hexText : ""
+        invalid: dialog.model ? dialog.model.errorText.length > 0 : false
         onTextEdited: dialog.model.editHex(text)
         onAccepted: dialog.model.confirm()
         Label {

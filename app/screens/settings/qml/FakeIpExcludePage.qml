@@ -9,16 +9,26 @@ Item {
     // FakeIpExcludeEditor
     required property QtObject page
 
-    Text {
+    // A line of help, marked as one so that it does not read as an empty field.
+    Row {
         id: hintLine
-        objectName: "fakeIpExcludeHint"
         x: 16
         y: 8
         width: parent.width - 32
-        text: root.page.hint
-        wrapMode: Text.Wrap
-        font.pixelSize: 13
-        color: (Theme.revision, Theme.textSecondaryColor)
+        spacing: 6
+        KitIcon {
+            icon: "info_outline"
+            size: 16
+            color: (Theme.revision, Theme.textSecondaryColor)
+        }
+        Text {
+            objectName: "fakeIpExcludeHint"
+            width: hintLine.width - 16 - hintLine.spacing
+            text: root.page.hint
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+            color: (Theme.revision, Theme.textSecondaryColor)
+        }
     }
 
     KeyValueEditor {

@@ -179,13 +179,15 @@ Item {
                 }
                 onTapped: root.page.toggleRule(rowBox.ruleId)
 
-                CheckBox {
+                KitCheckBox {
                     id: check
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
                     width: 24
                     height: 24
                     padding: 0
+                    // A selected card is filled in the accent in the dark look (a pale tint in the light one).
+                    onAccent: rowBox.selected && card.dark
                     checked: rowBox.selected
                     onClicked: root.page.toggleRule(rowBox.ruleId)
                 }

@@ -46,6 +46,39 @@ ColumnLayout {
         palette.button: Theme.cardColor
         palette.highlight: Theme.accentColor
         palette.highlightedText: Theme.onAccentColor
+        // The typed text in the box of the theme's input look, the arrow in the kit's icon.
+        readonly property var look: (Theme.revision, SkinThemes.theme(Theme.drawsDark).input)
+        contentItem: TextField {
+            leftPadding: box.look.paddingH
+            rightPadding: 4
+            text: box.editText
+            autoScroll: true
+            readOnly: box.down
+            inputMethodHints: box.inputMethodHints
+            validator: box.validator
+            selectByMouse: true
+            verticalAlignment: Text.AlignVCenter
+            font.pixelSize: 14
+            color: (Theme.revision, Theme.textPrimaryColor)
+            selectionColor: (Theme.revision, Theme.accentColor)
+            selectedTextColor: (Theme.revision, Theme.onAccentColor)
+            background: null
+        }
+        indicator: KitIcon {
+            x: box.width - width - 8
+            y: (box.height - height) / 2
+            icon: "expand_more"
+            size: 20
+            color: (Theme.revision, Theme.textSecondaryColor)
+        }
+        rightPadding: 32
+        background: Rectangle {
+            radius: box.look.radius
+            color: box.look.fill
+            border.width: box.activeFocus || root.errorText.length > 0 ? 2 : 1
+            border.color: root.errorText.length > 0 ? box.look.errorBorder
+                        : box.activeFocus ? box.look.focusedBorder : box.look.border
+        }
     }
     Label {
         objectName: "ruleFieldError"

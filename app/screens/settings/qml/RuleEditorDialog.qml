@@ -59,10 +59,11 @@ DialogFrame {
                     font.pixelSize: 12
                     color: Theme.textSecondaryColor
                 }
-                TextField {
+                KitTextField {
                     objectName: "ruleContentField"
                     Layout.fillWidth: true
                     text: dialog.model ? dialog.model.contentText : ""
+                    invalid: dialog.model ? dialog.model.contentError.length > 0 : false
                     onTextEdited: dialog.model.setContentText(text)
                     onAccepted: dialog.model.confirm()
                 }

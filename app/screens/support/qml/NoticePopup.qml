@@ -261,34 +261,18 @@ Pane {
                 Layout.topMargin: 8
                 Layout.bottomMargin: 16
                 spacing: 2
-                CheckBox {
+                KitCheckBox {
                     id: noticeDontShowAgainBox
                     objectName: "noticeDontShowAgain"
                     Layout.fillWidth: true
-                    contentItem: Text {
-                        leftPadding: noticeDontShowAgainBox.indicator.width + noticeDontShowAgainBox.spacing
-                        verticalAlignment: Text.AlignVCenter
-                        wrapMode: Text.Wrap
-                        text: noticeDontShowAgainBox.text
-                        font.pixelSize: 14
-                        color: Theme.textPrimaryColor
-                    }
                     text: popup.model.dontShowAgainText
                     checked: popup.model.dontShowAgain
                     onToggled: popup.model.dontShowAgain = checked
                 }
-                CheckBox {
+                KitCheckBox {
                     id: noticeSuppressTodayBox
                     objectName: "noticeSuppressToday"
                     Layout.fillWidth: true
-                    contentItem: Text {
-                        leftPadding: noticeSuppressTodayBox.indicator.width + noticeSuppressTodayBox.spacing
-                        verticalAlignment: Text.AlignVCenter
-                        wrapMode: Text.Wrap
-                        text: noticeSuppressTodayBox.text
-                        font.pixelSize: 14
-                        color: Theme.textPrimaryColor
-                    }
                     text: popup.model.suppressTodayText
                     checked: popup.model.suppressToday
                     onToggled: popup.model.suppressToday = checked

@@ -63,7 +63,7 @@ QVariantList AboutPage::coreRows() const {
           infoRow("verified_outlined", userMessage("coreVersion", "Core Version"),
                   QStringLiteral("v1.19.33")),
           infoRow("code", userMessage("coreType", "Core Type"),
-                  QStringLiteral("Clash.Meta (clash.meta)"))};
+                  QStringLiteral("Clash.Meta (clash.meta)"), 2)};
 }
 
 QVariantList AboutPage::environmentRows() const {

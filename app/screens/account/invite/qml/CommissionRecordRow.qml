@@ -58,14 +58,14 @@ Item {
             }
             Text {
                 objectName: "commissionTradeNo"
-                // A long order number: cut at its end by design.
-                property bool mayElide: true
+                // A long order number takes a second line: its end tells records apart.
                 width: parent.width
                 text: row.record ? row.record.tradeNo : ""
                 font.pixelSize: 11
                 color: row.muted
+                wrapMode: Text.WrapAnywhere
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                maximumLineCount: 2
             }
         }
         Column {

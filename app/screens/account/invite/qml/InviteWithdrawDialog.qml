@@ -68,6 +68,13 @@ DialogFrame {
             return -1;
         }
         onActivated: (index) => frame.dialog.selectedMethod = frame.entries[index].method
+        indicator: KitIcon {
+            x: method.width - width - 10
+            y: (method.height - height) / 2
+            icon: "expand_more"
+            size: 20
+            color: (Theme.revision, Theme.textSecondaryColor)
+        }
         background: Rectangle {
             implicitHeight: 44
             radius: 12
