@@ -103,6 +103,25 @@ TEST_F(Styling, CardGradientAndTheSharedCardLook) {
   EXPECT_EQ(skinned.shadows, skinCardShadows());
 }
 
+// The muted ink of a card's hints: on both ends of the stock gradient, over the raised surface
+// (in dark with the backdrop's glow), at 5.2:1; under a skin the skin's own secondary text.
+TEST_F(Styling, CardMutedInkReadsOnBothEndsOfTheGradient) {
+  setBuildTimeSkinId("classic");
+  for (const bool dark : {false, true}) {
+    for (const QRgb accent : {kStockAccent, QRgb(0xFF7C5CFF), QRgb(0xFF2563EB)}) {
+      const QRgb ink = cardMutedInk(dark, accent);
+      EXPECT_EQ(qAlpha(ink), 255) << dark;
+      const CardGradient g = cardGradient(dark, accent);
+      const QRgb raised = opaqueOver(skinSurfaceVariantColor(), dark ? 0xFF000000u : 0xFFFFFFFFu);
+      const QRgb under = dark ? tintOver(0xFFFFFFFF, raised, 0.10) : raised;
+      for (const QRgb end : {g.from, g.to})
+        EXPECT_GE(contrastRatio(ink, opaqueOver(end, under)), 5.2) << dark << " " << accent;
+    }
+  }
+  setBuildTimeSkinId("shield");
+  EXPECT_EQ(cardMutedInk(true, 0xFF7C5CFF), skinTextSecondaryColor());
+}
+
 // The ink on a fill: the preferred one while it reaches 4.5:1 (3:1 large), else the better of
 // the two texts; a translucent fill is seen over what lies behind it.
 TEST_F(Styling, InkOnAFillKeepsThePreferredInkWhileItReads) {

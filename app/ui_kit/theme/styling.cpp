@@ -130,6 +130,23 @@ CardGradient cardGradient(bool dark, QRgb accent) {
   return {.diagonal = true, .from = 0xFFFFFFFF, .to = lightTintOf(accent)};
 }
 
+QRgb cardMutedInk(bool dark, QRgb accent) {
+  const QRgb muted = skinTextSecondaryColor();
+  if (isSkinActive()) return muted;
+  // A small text's 4.5:1 with the muted tones' reserve for the glyphs' blended edges.
+  constexpr double kReads = 5.2;
+  const CardGradient g = cardGradient(dark, accent);
+  // The tiles lie on cards and panels up to the raised surface's tone, and in dark on the
+  // backdrop's glows too (taken as a tenth of white over that surface).
+  const QRgb card = opaqueOver(skinSurfaceVariantColor(), dark ? 0xFF000000u : kWhite);
+  const QRgb under = dark ? tintOver(kWhite, card, 0.10) : card;
+  const QRgb ends[] = {opaqueOver(g.from, under), opaqueOver(g.to, under)};
+  QRgb ink = opaqueOver(muted, ends[0]);
+  for (const QRgb end : ends)
+    ink = dark ? lightenForContrast(ink, kReads, end) : darkenForContrast(ink, kReads, end);
+  return ink;
+}
+
 CardLook sharedCardLook(bool dark, QRgb accent) {
   CardLook look;
   look.background = cardGradient(dark, accent);

@@ -69,6 +69,12 @@ struct CardGradient {
 // white at alpha 20), or white to a tenth of the way towards the accent in light mode.
 CardGradient cardGradient(bool dark, QRgb accent);
 
+// The muted text (a card's hints and subtitles) on that gradient: under a skin the skin's
+// secondary text; else that text, made opaque and moved as far as it must to read 5.2:1 on both
+// of the gradient's ends laid over the raised surface (in dark with a tenth of white over it,
+// for the backdrop's glows): lightened in dark, darkened in light.
+QRgb cardMutedInk(bool dark, QRgb accent);
+
 // The card look the fastest-node panel and the TUN tile share.
 struct CardLook {
   CardGradient background;
