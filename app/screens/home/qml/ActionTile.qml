@@ -107,6 +107,9 @@ Item {
                 anchors.margins: 7
                 visible: tile.loading
                 running: tile.loading
+                // The ring in the icon's ink, readable on the tile in both looks.
+                palette.text: tile.shownIconColor
+                palette.dark: tile.shownIconColor
             }
         }
 
