@@ -36,7 +36,7 @@ TEST_F(Styling, AccentInkReadsOnTheLightStockCard) {
   // Light: the pale stock accent deepened in tone until it reads on the card's tint; its hue kept.
   const QRgb ink = accentInk(kStockAccent, false);
   EXPECT_NE(ink, kStockAccent);
-  EXPECT_GE(contrastRatio(ink, 0xFFEAF6FD), 4.5);
+  EXPECT_GE(contrastRatio(ink, 0xFFEAF6FD), 5.2);
   EXPECT_NEAR(toHsl(ink).hue, toHsl(kStockAccent).hue, 2);
   // An accent that already reads stays; so does every accent in dark.
   EXPECT_EQ(accentInk(0xFF1B2140, false), 0xFF1B2140u);

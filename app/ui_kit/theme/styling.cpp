@@ -97,7 +97,7 @@ QRgb skinAwareTextColor(bool dark) {
 
 QRgb accentInk(QRgb accent, bool dark) {
   if (isSkinActive() || dark) return accent;
-  return darkenForContrast(accent, 4.5, 0xFFEAF6FD);
+  return darkenForContrast(accent, 5.2, 0xFFEAF6FD);
 }
 
 double radiusLargeOr18() { return isSkinActive() ? skinRadiusLarge() : 18; }

@@ -47,8 +47,9 @@ LiquidGlassQuality glassQualityOf(LiquidGlassMode mode);
 // Text under a skin: the skin's primary text colour; else white in dark, #2A2550 in light.
 QRgb skinAwareTextColor(bool dark);
 // The accent as the colour of a text or an icon on a card: under a skin or in dark the accent
-// itself; else, in the light stock look, its tone deepened until it reads 4.5:1 on the light
-// card tint (#EAF6FD), so a pale accent still reads on white.
+// itself; else, in the light stock look, its tone deepened until it reads 5.2:1 on the light
+// card tint (#EAF6FD) (4.5:1 with a reserve for a small text's blended edges and for the
+// bluer backdrops it also lies on), so a pale accent still reads on white.
 QRgb accentInk(QRgb accent, bool dark);
 // The skin's large radius under a skin; else 18.
 double radiusLargeOr18();
