@@ -142,6 +142,12 @@ TEST_F(PaletteTest, ContrastSearchesOfTheAccent) {
   // A very light one is darkened in the light palette.
   setAppUserBrandColor(0xFFE8F0FF);
   EXPECT_GE(contrastRatio(*plainPalette(false).accent, 0xFFF3F3F3), 5);
+  // Plain's danger tone (field errors, failed checks) reads as its accent does on the grey
+  // fields, in both looks.
+  for (bool dark : {false, true}) {
+    const SkinPalette& plain = plainPalette(dark);
+    EXPECT_GE(contrastRatio(*plain.danger, *plain.surfaceVariant), 4.6) << dark;
+  }
   // An achromatic brand colour gives grey tints.
   setAppUserBrandColor(0xFF777777);
   EXPECT_EQ(toHsl(*shieldPalette().surface).saturation, 0);

@@ -36,7 +36,7 @@ TEST_F(Styling, AccentInkReadsOnTheLightStockCard) {
   // Light: the pale stock accent deepened in tone until it reads on the card's tint; its hue kept.
   const QRgb ink = accentInk(kStockAccent, false);
   EXPECT_NE(ink, kStockAccent);
-  EXPECT_GE(contrastRatio(ink, 0xFFEAF6FD), 4.5);
+  EXPECT_GE(contrastRatio(ink, 0xFFEAF6FD), 5.2);
   EXPECT_NEAR(toHsl(ink).hue, toHsl(kStockAccent).hue, 2);
   // An accent that already reads stays; so does every accent in dark.
   EXPECT_EQ(accentInk(0xFF1B2140, false), 0xFF1B2140u);
@@ -101,6 +101,25 @@ TEST_F(Styling, CardGradientAndTheSharedCardLook) {
   const CardLook skinned = sharedCardLook(false, 0xFF7C5CFF);
   EXPECT_EQ(skinned.radius, skinRadiusLarge());
   EXPECT_EQ(skinned.shadows, skinCardShadows());
+}
+
+// The muted ink of a card's hints: on both ends of the stock gradient, over the raised surface
+// (in dark with the backdrop's glow), at 5.2:1; under a skin the skin's own secondary text.
+TEST_F(Styling, CardMutedInkReadsOnBothEndsOfTheGradient) {
+  setBuildTimeSkinId("classic");
+  for (const bool dark : {false, true}) {
+    for (const QRgb accent : {kStockAccent, QRgb(0xFF7C5CFF), QRgb(0xFF2563EB)}) {
+      const QRgb ink = cardMutedInk(dark, accent);
+      EXPECT_EQ(qAlpha(ink), 255) << dark;
+      const CardGradient g = cardGradient(dark, accent);
+      const QRgb raised = opaqueOver(skinSurfaceVariantColor(), dark ? 0xFF000000u : 0xFFFFFFFFu);
+      const QRgb under = dark ? tintOver(0xFFFFFFFF, raised, 0.10) : raised;
+      for (const QRgb end : {g.from, g.to})
+        EXPECT_GE(contrastRatio(ink, opaqueOver(end, under)), 5.2) << dark << " " << accent;
+    }
+  }
+  setBuildTimeSkinId("shield");
+  EXPECT_EQ(cardMutedInk(true, 0xFF7C5CFF), skinTextSecondaryColor());
 }
 
 // The ink on a fill: the preferred one while it reaches 4.5:1 (3:1 large), else the better of

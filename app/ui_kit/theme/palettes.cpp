@@ -146,7 +146,10 @@ SkinPalette buildPlain(bool dark, QRgb accent) {
   p.onAccent = hasBrandColor() ? foregroundForAccent(accent) : 0xFFFFFFFF;
   p.success = dark ? 0xFF43AF8A : 0xFF2BA471;
   p.warning = dark ? 0xFFCF6E2D : 0xFFE37318;
-  p.danger = dark ? 0xFFC64751 : 0xFFC2332B;
+  // The danger tone is text too (field errors, failed checks) on the grey fields and page, and
+  // an icon on its own faint tint: it reads as the accent does.
+  p.danger = dark ? lightenForContrast(0xFFC64751, kAccentReads, *p.surfaceVariant)
+                  : darkenForContrast(0xFFC2332B, kAccentReads, *p.surfaceVariant);
   p.textPrimary = dark ? 0xE6FFFFFF : 0xE6000000;
   // The muted tones read 4.5:1 on the grey fields and page (surfaceVariant).
   p.textSecondary = dark ? whiteReadingOn(*p.surfaceVariant, 0x8C, 0xE0)

@@ -97,7 +97,7 @@ QRgb skinAwareTextColor(bool dark) {
 
 QRgb accentInk(QRgb accent, bool dark) {
   if (isSkinActive() || dark) return accent;
-  return darkenForContrast(accent, 4.5, 0xFFEAF6FD);
+  return darkenForContrast(accent, 5.2, 0xFFEAF6FD);
 }
 
 double radiusLargeOr18() { return isSkinActive() ? skinRadiusLarge() : 18; }
@@ -128,6 +128,23 @@ CardGradient cardGradient(bool dark, QRgb accent) {
   if (isSkinActive()) return {.diagonal = false, .from = skinCardColor(), .to = skinCardColor()};
   if (dark) return {.diagonal = true, .from = accentTint(accent, 0x2629C9F2, 38), .to = 0x14FFFFFF};
   return {.diagonal = true, .from = 0xFFFFFFFF, .to = lightTintOf(accent)};
+}
+
+QRgb cardMutedInk(bool dark, QRgb accent) {
+  const QRgb muted = skinTextSecondaryColor();
+  if (isSkinActive()) return muted;
+  // A small text's 4.5:1 with the muted tones' reserve for the glyphs' blended edges.
+  constexpr double kReads = 5.2;
+  const CardGradient g = cardGradient(dark, accent);
+  // The tiles lie on cards and panels up to the raised surface's tone, and in dark on the
+  // backdrop's glows too (taken as a tenth of white over that surface).
+  const QRgb card = opaqueOver(skinSurfaceVariantColor(), dark ? 0xFF000000u : kWhite);
+  const QRgb under = dark ? tintOver(kWhite, card, 0.10) : card;
+  const QRgb ends[] = {opaqueOver(g.from, under), opaqueOver(g.to, under)};
+  QRgb ink = opaqueOver(muted, ends[0]);
+  for (const QRgb end : ends)
+    ink = dark ? lightenForContrast(ink, kReads, end) : darkenForContrast(ink, kReads, end);
+  return ink;
 }
 
 CardLook sharedCardLook(bool dark, QRgb accent) {

@@ -47,8 +47,9 @@ LiquidGlassQuality glassQualityOf(LiquidGlassMode mode);
 // Text under a skin: the skin's primary text colour; else white in dark, #2A2550 in light.
 QRgb skinAwareTextColor(bool dark);
 // The accent as the colour of a text or an icon on a card: under a skin or in dark the accent
-// itself; else, in the light stock look, its tone deepened until it reads 4.5:1 on the light
-// card tint (#EAF6FD), so a pale accent still reads on white.
+// itself; else, in the light stock look, its tone deepened until it reads 5.2:1 on the light
+// card tint (#EAF6FD) (4.5:1 with a reserve for a small text's blended edges and for the
+// bluer backdrops it also lies on), so a pale accent still reads on white.
 QRgb accentInk(QRgb accent, bool dark);
 // The skin's large radius under a skin; else 18.
 double radiusLargeOr18();
@@ -68,6 +69,12 @@ struct CardGradient {
 // Under a skin flat in the skin's card colour; otherwise the accent's tint in dark mode (to
 // white at alpha 20), or white to a tenth of the way towards the accent in light mode.
 CardGradient cardGradient(bool dark, QRgb accent);
+
+// The muted text (a card's hints and subtitles) on that gradient: under a skin the skin's
+// secondary text; else that text, made opaque and moved as far as it must to read 5.2:1 on both
+// of the gradient's ends laid over the raised surface (in dark with a tenth of white over it,
+// for the backdrop's glows): lightened in dark, darkened in light.
+QRgb cardMutedInk(bool dark, QRgb accent);
 
 // The card look the fastest-node panel and the TUN tile share.
 struct CardLook {

@@ -60,6 +60,10 @@ QVariantMap StylingSingleton::cardGradient(bool dark, const QColor& accent) cons
           {QStringLiteral("to"), colourOf(g.to)}};
 }
 
+QColor StylingSingleton::cardMutedInk(bool dark, const QColor& accent) const {
+  return colourOf(ui::cardMutedInk(dark, accent.rgba()));
+}
+
 double StylingSingleton::zeroWhenSkinned(double value) const { return ui::zeroWhenSkinned(value); }
 
 }  // namespace vusk::ui

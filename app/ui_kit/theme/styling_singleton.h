@@ -34,6 +34,7 @@ class StylingSingleton : public QObject {
   Q_INVOKABLE QColor accentTint(const QColor& accent, const QColor& fallback, int alpha) const;
   // A card's background: {"diagonal", "from", "to"}.
   Q_INVOKABLE QVariantMap cardGradient(bool dark, const QColor& accent) const;
+  Q_INVOKABLE QColor cardMutedInk(bool dark, const QColor& accent) const;
   Q_INVOKABLE double zeroWhenSkinned(double value) const;
 };
 

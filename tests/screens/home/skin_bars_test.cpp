@@ -57,9 +57,9 @@ TEST(SkinBars, FloatingBars) {
     EXPECT_NEAR(alphaOf(aurora.shadows[0].color), dark ? 0.35 : 0.05, 0.003);
     ASSERT_TRUE(aurora.selectedTint);
     EXPECT_NEAR(alphaOf(*aurora.selectedTint), dark ? 0.07 : 0.10, 0.003);
-    // The accent, moved only as far as its bold label needs to read on the selected tint.
-    EXPECT_GE(readsOn(aurora.selected, aurora.surface, aurora.selectedTint), 3.0);
-    if (readsOn(*p.accent, aurora.surface, aurora.selectedTint) >= 3.0) {
+    // The accent, moved only as far as its small (if bold) label needs to read on the tint.
+    EXPECT_GE(readsOn(aurora.selected, aurora.surface, aurora.selectedTint), 4.5);
+    if (readsOn(*p.accent, aurora.surface, aurora.selectedTint) >= 4.6) {
       EXPECT_EQ(aurora.selected, *p.accent);
     }
     EXPECT_DOUBLE_EQ(aurora.bottomMargin, 10);
@@ -75,8 +75,8 @@ TEST(SkinBars, FloatingBars) {
     // idle labels the text colour from 45 % up as far as they need to read on the bar.
     const QRgb brand = ui::defaultBrandColor();
     const QRgb readable = dark ? ui::lightenForContrast(brand) : ui::darkenForContrast(brand);
-    EXPECT_GE(readsOn(orb.selected, orb.surface, orb.selectedTint), 3.0);
-    if (readsOn(readable, orb.surface, orb.selectedTint) >= 3.0) {
+    EXPECT_GE(readsOn(orb.selected, orb.surface, orb.selectedTint), 4.5);
+    if (readsOn(readable, orb.surface, orb.selectedTint) >= 4.6) {
       EXPECT_EQ(orb.selected, readable);
     }
     EXPECT_GE(alphaOf(orb.idle), 0.45 - 0.003);
@@ -98,6 +98,7 @@ TEST(SkinBars, FullWidthCompactAndClassicBars) {
   for (bool dark : {false, true}) {
     const SkinBarStyle brand = skinBarStyle("brand", dark);
     EXPECT_GE(readsOn(brand.idle, brand.surface), 4.5) << dark;
+    EXPECT_GE(readsOn(brand.selected, brand.surface), 4.5) << "small bold labels; dark " << dark;
     const SkinBarStyle ios = skinBarStyle("ios", dark);
     EXPECT_GE(readsOn(ios.selected, ios.surface), 4.5) << "regular-weight labels; dark " << dark;
   }

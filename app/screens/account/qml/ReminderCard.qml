@@ -9,7 +9,8 @@ Rectangle {
 
     // RemindersSheetModel
     required property QtObject model
-    property bool dark: false
+    // The look drawn, unless the page says otherwise.
+    property bool dark: Theme.drawsDark
 
     implicitHeight: rows.implicitHeight + 16
     radius: (Theme.revision, Theme.remapRadius(20))

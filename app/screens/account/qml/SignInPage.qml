@@ -245,6 +245,9 @@ Item {
             id: card
             objectName: "signInFailureCard"
             readonly property color danger: (Theme.revision, Theme.dangerColor)
+            // The retry link, moved as far as it must to read on the card's tint of the page.
+            readonly property color retryInk: (Theme.revision, Theme.readableOn(
+                page.look.link, Qt.tint(page.look.pageColor, card.color), 4.6))
             // In a window this low (the smallest is 400) the card draws tighter, as the form
             // around it does, so that it and the login control share the first screen.
             readonly property bool compact: Window.height > 0 && Window.height < 480
@@ -285,6 +288,7 @@ Item {
                     objectName: "signInRetry"
                     Layout.alignment: Qt.AlignVCenter
                     leftPadding: card.compact ? 2 : 6
+                    color: card.retryInk
                     text: page.model.retryText
                     onActivated: page.model.retry()
                 }

@@ -36,6 +36,9 @@ QRgb laidOn(QRgb over, QRgb under) {
   return ui::tintOver(over | 0xFF000000u, under, qAlpha(over) / 255.0);
 }
 
+// What the items' labels (11 px, small text even in bold) need, with a margin over 4.5:1.
+constexpr double kSmallLabel = 4.6;
+
 // The selected colour made to read on what the item's label sits on: lightened in the dark look,
 // darkened in the light one (kept when it already reads).
 QRgb readableOn(QRgb colour, QRgb under, bool dark, double ratio) {
@@ -118,8 +121,8 @@ SkinBarStyle skinBarStyle(std::string_view skinId, bool dark) {
     s.topBorderOnly = false;
     s.shadows = {{withAlpha(0xFF000000, dark ? 0.35 : 0.05), 0, 4, 14, 0}};
     s.selectedTint = dark ? withAlpha(0xFFFFFFFF, 0.07) : withAlpha(s.selected, 0.10);
-    // The selected item's bold label and icon on its tint.
-    s.selected = readableOn(s.selected, laidOn(*s.selectedTint, s.surface), dark, 3);
+    // The selected item's label (bold, but small text) and icon on its tint.
+    s.selected = readableOn(s.selected, laidOn(*s.selectedTint, s.surface), dark, kSmallLabel);
     s.itemRadius = 20;
     return s;
   }
@@ -129,7 +132,7 @@ SkinBarStyle skinBarStyle(std::string_view skinId, bool dark) {
     s.surface = dark ? 0xFF141A2E : 0xFFFFFFFF;
     s.border = withAlpha(brandText(dark), 0.06);
     s.borderWidth = 1;
-    s.selected = readableBrand(dark);
+    s.selected = readableOn(readableBrand(dark), s.surface, dark, kSmallLabel);
     s.idle = idleOn(brandText(dark), s.surface);
     s.filledIcon = true;
     s.itemRadius = 18;
@@ -158,7 +161,8 @@ SkinBarStyle skinBarStyle(std::string_view skinId, bool dark) {
     s.shadows = {{dark ? withAlpha(0xFF000000, 0.28) : withAlpha(0xFF1B2140, 0.05), 0, 3, 12, 0}};
     s.idle = idleOn(brandText(dark), s.surface);
     s.selectedTint = withAlpha(ui::userBrandColor().value_or(0xFF2563EB), dark ? 0.16 : 0.12);
-    s.selected = readableOn(readableBrand(dark), laidOn(*s.selectedTint, s.surface), dark, 3);
+    s.selected =
+        readableOn(readableBrand(dark), laidOn(*s.selectedTint, s.surface), dark, kSmallLabel);
     s.itemRadius = 18;
     return s;
   }

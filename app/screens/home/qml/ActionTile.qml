@@ -42,6 +42,8 @@ Item {
         Theme.revision;
         return Styling.cardGradient(dark, accent);
     }
+    // The subtitle's and the trailing icon's muted colour, readable on the gradient.
+    readonly property color mutedInk: (Theme.revision, Styling.cardMutedInk(tile.dark, tile.accent))
 
     implicitWidth: 240
     implicitHeight: row.implicitHeight + 2 * verticalPadding
@@ -105,6 +107,9 @@ Item {
                 anchors.margins: 7
                 visible: tile.loading
                 running: tile.loading
+                // The ring in the icon's ink, readable on the tile in both looks.
+                palette.text: tile.shownIconColor
+                palette.dark: tile.shownIconColor
             }
         }
 
@@ -135,7 +140,7 @@ Item {
                     text: tile.subtitle
                     font.pixelSize: 12
                     font.weight: tile.subtitleColor.a > 0 ? 600 : 400
-                    color: tile.subtitleColor.a > 0 ? tile.subtitleColor : Theme.textSecondaryColor
+                    color: tile.subtitleColor.a > 0 ? tile.subtitleColor : tile.mutedInk
                     elide: Text.ElideRight
                     wrapMode: tile.subtitleLines > 1 ? Text.Wrap : Text.NoWrap
                     maximumLineCount: Math.max(1, tile.subtitleLines)
@@ -152,7 +157,7 @@ Item {
             visible: tile.trailingIcon !== ""
             icon: tile.trailingIcon
             size: 18
-            color: Theme.textSecondaryColor
+            color: tile.mutedInk
         }
     }
 

@@ -36,6 +36,8 @@ Item {
         Theme.revision;
         return Styling.cardGradient(dark, accent);
     }
+    // The hints' muted colour, readable on the gradient.
+    readonly property color mutedInk: (Theme.revision, Styling.cardMutedInk(panel.dark, panel.accent))
     readonly property bool roomy: Window.height > 690
     readonly property real topPadding: roomy ? 10 : 7
     readonly property real bottomPadding: roomy ? (tall ? 10 : 12) : 7
@@ -132,7 +134,7 @@ Item {
                     contentItem: KitIcon {
                         icon: "refresh_rounded"
                         size: 17
-                        color: panel.model.testing ? Theme.textSecondaryColor : panel.accentInk
+                        color: panel.model.testing ? panel.mutedInk : panel.accentInk
                     }
                     onClicked: panel.model.runTest()
                 }
@@ -148,7 +150,7 @@ Item {
                     Layout.fillWidth: true
                     text: panel.model.testingText
                     font.pixelSize: 13
-                    color: Theme.textSecondaryColor
+                    color: panel.mutedInk
                     elide: Text.ElideRight
                 }
                 Rectangle {
@@ -174,7 +176,7 @@ Item {
                 Layout.fillWidth: true
                 text: panel.model.noneText
                 font.pixelSize: 13
-                color: Theme.textSecondaryColor
+                color: panel.mutedInk
                 wrapMode: Text.Wrap
                 maximumLineCount: 4
                 elide: Text.ElideRight
@@ -209,7 +211,7 @@ Item {
                     Layout.fillWidth: true
                     text: panel.model.statusText
                     font.pixelSize: 11
-                    color: panel.model.statusGood ? "#16A34A" : Theme.textSecondaryColor
+                    color: panel.model.statusGood ? "#16A34A" : panel.mutedInk
                     wrapMode: Text.Wrap
                     maximumLineCount: 4
                     elide: Text.ElideRight

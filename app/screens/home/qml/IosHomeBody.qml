@@ -116,7 +116,9 @@ Flickable {
                     x: 16
                     anchors.verticalCenter: parent.verticalCenter
                     icon: "power_settings_new_rounded"
-                    colour: body.settledOn ? body.tokens.success : "#8E8E93"
+                    // Deep enough for the white glyph (dark's bright green is not).
+                    colour: (Theme.revision, Theme.readableOn(
+                                 body.settledOn ? body.tokens.success : "#8E8E93", "white", 3.2))
                 }
                 Text {
                     anchors.left: power.right
@@ -192,8 +194,10 @@ Flickable {
             IosRateRow {
                 width: parent.width
                 icon: "arrow_upward_rounded"
-                // In light the deeper tones of the same hues keep the white arrow readable.
-                tile: Theme.drawsDark ? "#FF9500" : body.tokens.warning
+                // In light the deeper tones of the same hues keep the white arrow readable; in
+                // dark the bright hues deepen as far as the arrow needs.
+                tile: Theme.drawsDark ? (Theme.revision, Theme.readableOn("#FF9500", "white", 3.2))
+                                      : body.tokens.warning
                 title: HomeShells.text("upload")
                 value: snapshot.uploadSpeed
                 titleColour: body.tokens.textPrimary
@@ -208,7 +212,8 @@ Flickable {
             IosRateRow {
                 width: parent.width
                 icon: "arrow_downward_rounded"
-                tile: Theme.drawsDark ? "#34C759" : body.tokens.success
+                tile: Theme.drawsDark ? (Theme.revision, Theme.readableOn("#34C759", "white", 3.2))
+                                      : body.tokens.success
                 title: HomeShells.text("download")
                 value: snapshot.downloadSpeed
                 titleColour: body.tokens.textPrimary

@@ -12,8 +12,26 @@ Item {
     property bool dark: Theme.drawsDark
 
     readonly property color tone: (Theme.revision, Theme.remapColor(card.model.statusColor))
-    // The title in the dark theme: the status colour lifted, so a deep red still reads.
-    readonly property color titleTone: card.dark ? Qt.lighter(card.tone, 1.4) : card.tone
+    // The card's fill: under a skin the skin's card in both looks (the page behind it may be the
+    // skin's bright header); else white in light and a faint glass of the card colour in dark.
+    readonly property color surfaceColour: (Theme.revision, Theme.skinActive
+        ? Theme.cardColor
+        : card.dark ? Qt.rgba(Theme.cardColor.r, Theme.cardColor.g, Theme.cardColor.b, 0.15)
+                    : "white")
+    // What the title reads on: the fill, or for the glass the card colour it is at most (and
+    // then at 8:1, as the home's backdrop under the glass may be far brighter, as the brand
+    // gradient is).
+    readonly property bool glass: card.dark && !Theme.skinActive
+    readonly property color under: (Theme.revision, card.glass
+        ? Qt.tint(Theme.cardColor, Qt.rgba(card.tone.r, card.tone.g, card.tone.b, 0.03))
+        : card.surfaceColour)
+    // The title and its icon: the status colour moved as far as it must to read on the card
+    // (lifted in dark, so a deep red still reads).
+    readonly property color titleTone: (Theme.revision,
+                                        Theme.readableOn(card.tone, card.under,
+                                                         card.glass ? 8 : 4.6))
+    // The purchase button: the status colour deepened until its white label reads.
+    readonly property color actionFill: (Theme.revision, Theme.readableOn(card.tone, "white", 4.6))
     readonly property color inkOnSurface: card.dark ? "white" : "#1C1B1F"
     readonly property real radius: (Theme.revision, Styling.radiusLargeOr18())
 
@@ -31,8 +49,7 @@ Item {
         objectName: "myPlanStatusSurface"
         anchors.fill: parent
         radius: card.radius
-        color: card.dark ? Qt.rgba(Theme.cardColor.r, Theme.cardColor.g, Theme.cardColor.b, 0.15)
-                         : (Theme.skinActive ? Theme.cardColor : "white")
+        color: card.surfaceColour
         border.width: card.dark ? 0 : 1
         border.color: (Theme.revision, Theme.dividerOrColor("#E0E5EC"))
     }
@@ -120,7 +137,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 38
             radius: (Theme.revision, Theme.remapRadius(10))
-            color: card.tone
+            color: card.actionFill
             opacity: actionArea.pressed ? 0.85 : 1
             Row {
                 anchors.centerIn: parent

@@ -3,8 +3,8 @@ import Vusk.UiKit
 import Vusk.Screens.Nodes
 
 // The node card's delay badge: a grey bolt before the first test (when asked for), a ring while
-// a test runs (with the last good value at 70 %), else the delay text; the colour at 12 % fills
-// it and at 35 % draws its border. "hidden" shows nothing.
+// a test runs (with the last good value in the tone at 70 %), else the delay text; the colour at
+// 12 % fills it and at 35 % draws its border. "hidden" shows nothing.
 Rectangle {
     id: badge
     objectName: "nodeDelayBadge"
@@ -13,6 +13,14 @@ Rectangle {
     property string kind: "hidden"
     property color tone: "#9E9E9E"
     property string text
+
+    // The delay's ink: the tone moved as far as the small bold text needs to read on the
+    // badge's fill over the card; while a test runs the last value is the tone at 70 % over
+    // that fill, made to read likewise.
+    readonly property color fillOnCard: Qt.tint((Theme.revision, Theme.cardColor), badge.color)
+    readonly property color ink: (Theme.revision, Theme.readableOn(
+        badge.kind === "testing" ? Qt.tint(badge.fillOnCard, Qt.rgba(tone.r, tone.g, tone.b, 0.7))
+                                 : badge.tone, badge.fillOnCard, 4.6))
 
     visible: kind !== "hidden"
     implicitWidth: visible ? content.implicitWidth + 12 : 0
@@ -51,8 +59,7 @@ Rectangle {
             text: badge.text
             font.pixelSize: 11
             font.weight: 700
-            color: badge.tone
-            opacity: badge.kind === "testing" ? 0.7 : 1
+            color: badge.ink
             elide: Text.ElideRight
             maximumLineCount: 1
         }

@@ -13,6 +13,10 @@ Rectangle {
     property string buttonText
     signal discardRequested()
 
+    // The button's danger ink, moved as far as it must to read on the card's tint of the page.
+    readonly property color dangerInk: (Theme.revision, Theme.readableOn(
+        Theme.dangerColor, Qt.tint(Theme.pageBackgroundColor, root.color), 4.6))
+
     implicitWidth: 360
     implicitHeight: column.implicitHeight + 24
     radius: Theme.remapRadius(12)
@@ -55,7 +59,7 @@ Rectangle {
                 text: discard.text
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
-                color: Theme.dangerColor
+                color: root.dangerInk
             }
             background: Rectangle {
                 radius: Theme.remapRadius(8)

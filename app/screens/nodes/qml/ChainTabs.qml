@@ -9,9 +9,11 @@ Flow {
     objectName: "chainTabs"
 
     required property QtObject model
-    // The accent of the chips' texts, moved as far as it must to read on the page.
+    // The accent of the selected chip's text, moved as far as it must to read on the chip's
+    // tint of the page.
     readonly property color ink: (Theme.revision, Theme.readableOn(Theme.accentColor,
-                                                                    Theme.pageBackgroundColor))
+        Qt.tint(Theme.pageBackgroundColor, Qt.rgba(Theme.accentColor.r, Theme.accentColor.g,
+                                                   Theme.accentColor.b, 0.16)), 4.6))
     spacing: 8
 
     Repeater {

@@ -212,7 +212,10 @@ Rectangle {
                     width: parent.width - 14
                     model: vm
                     fontSize: 10.5
-                    color: vm.descriptionAccent(tile.accent, tile.dark)
+                    // The pill's colour moved as far as the small text needs on the pill.
+                    color: (Theme.revision, Theme.readableOn(
+                                vm.descriptionAccent(tile.accent, tile.dark),
+                                Qt.tint(tile.color, pill.color), 4.6))
                 }
             }
         }

@@ -105,6 +105,10 @@ Pane {
                         running: dialog.model.checking
                         Layout.preferredWidth: 18
                         Layout.preferredHeight: 18
+                        padding: 0
+                        // The ring in the dialog's accent ink, readable in both looks.
+                        palette.text: dialog.accentInk
+                        palette.dark: dialog.accentInk
                     }
                     Text {
                         text: dialog.model.checkingText
@@ -197,10 +201,18 @@ Pane {
                 spacing: 6
                 Item { Layout.fillWidth: true }
                 BusyIndicator {
+                    // Shown at once when the export starts, without the stock ring's fade-in.
                     visible: dialog.model.exporting
-                    running: dialog.model.exporting
+                    running: true
                     Layout.preferredWidth: 16
                     Layout.preferredHeight: 16
+                    padding: 0
+                    // The ring in the colour of the label beside it (the button is disabled
+                    // while the export runs, which would grey the stock ring out).
+                    palette.text: Theme.textSecondaryColor
+                    palette.dark: Theme.textSecondaryColor
+                    palette.disabled.text: Theme.textSecondaryColor
+                    palette.disabled.dark: Theme.textSecondaryColor
                 }
                 KitIcon {
                     visible: !dialog.model.exporting
