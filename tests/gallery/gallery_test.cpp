@@ -16,7 +16,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "core/app_controller.h"
 #include "core/core_session.h"
+#include "core/delay_tests.h"
 #include "core/external_core_handler.h"
 #include "foundation/clock.h"
 #include "gallery_client.h"
@@ -583,8 +585,8 @@ TEST_F(GalleryRunTest, SignedInStatesStartThePeersAndSignInOnce) {
 }
 
 // The fixture's own client: the client's composition over the stand-in panel, object storage
-// and core. One test walks it through both states, since the client is one per process.
-TEST(GalleryOwnClient, SignedInHoldsATokenAndAProfileAndConnectedRunsTheCoreWithTraffic) {
+// and core. One test walks it through the states, each of which brings up a client of its own.
+TEST(GalleryOwnClient, SignedInHoldsATokenAndAProfileAndConnectedRunsTheCoreWithTrafficAfresh) {
   GalleryFixture fixture;
   // What each state's preparation sees of the client through its shot.
   QStringList seen;
@@ -647,12 +649,8 @@ TEST(GalleryOwnClient, SignedInHoldsATokenAndAProfileAndConnectedRunsTheCoreWith
   shell::AppComposition& app = client->composition();
   ProfileFileStore& files = app.profileFiles();
   EXPECT_TRUE(files.readProfileFileText(files.profileFileFor(profiles[0])).contains("proxies"));
-  // Asked again, the states are where they are: the same client, signed in and connected once.
-  test::awaitTask(fixture.ensure(Needs::connected), 40s);
-  EXPECT_EQ(fixture.ownClient(), client) << "one client for every state";
   EXPECT_TRUE(app.graph().session().connected());
   EXPECT_TRUE(app.graph().handler().runState().coreRunning);
-  EXPECT_GT(c.read(holders::trafficsProvider).size(), 0u);
   // On a port of its own, and this machine's proxy settings untouched.
   const auto port = static_cast<quint16>(c.read(holders::configHolder).patchClashConfig.mixedPort);
   EXPECT_NE(port, 7890);
@@ -661,13 +659,47 @@ TEST(GalleryOwnClient, SignedInHoldsATokenAndAProfileAndConnectedRunsTheCoreWith
   EXPECT_TRUE(socket.waitForConnected(5000)) << "the core listens on " << port;
   EXPECT_FALSE(c.read(holders::configHolder).networkProps.systemProxy);
 
+  // What a state did to the client goes with it: the node it chose and the delays it measured.
+  const std::vector<Group> groups = c.read(holders::groupsProvider);
+  const auto selector = std::find_if(groups.begin(), groups.end(), [](const Group& g) {
+    return g.type == GroupType::Selector && g.all.size() > 1 && g.name != "GLOBAL";
+  });
+  ASSERT_NE(selector, groups.end());
+  const std::string other = selector->all.back().name;
+  app.controller().selectNodeInGroup(selector->name, other, selector->type);
+  const std::string url = c.read(holders::appSettingProvider).testUrl;
+  setDelayBatchInMap(c, {Delay{other, url, 123}});
+  ASSERT_EQ(c.read(holders::selectedMapProvider).at(selector->name), other);
+
+  // Asked again, a state gets a client of its own, just signed in and connected; the last
+  // one's core went with it.
+  test::awaitTask(fixture.ensure(Needs::connected), 40s);
+  CompositionClient* next = fixture.ownClient();
+  ASSERT_NE(next, nullptr);
+  state::Container& n = next->container();
+  EXPECT_TRUE(next->composition().graph().session().connected());
+  EXPECT_GT(n.read(holders::trafficsProvider).size(), 0u);
+  const TextMap<std::string> chosen = n.read(holders::selectedMapProvider);
+  const auto picked = chosen.find(selector->name);
+  EXPECT_TRUE(picked == chosen.end() || picked->second != other) << "the node chosen before";
+  const auto delays = n.read(holders::delayDataSourceProvider);
+  const auto underUrl = delays.find(url);
+  EXPECT_TRUE(underUrl == delays.end() || !underUrl->second.contains(other))
+      << "the delays measured before";
+  const auto nextPort =
+      static_cast<quint16>(n.read(holders::configHolder).patchClashConfig.mixedPort);
+  if (nextPort != port) {
+    QTcpSocket old;
+    old.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_FALSE(old.waitForConnected(2000)) << "the last client's core still listens";
+  }
+  // A state that needs nothing finds no client.
+  test::awaitTask(fixture.ensure(Needs::nothing), 40s);
+  EXPECT_EQ(fixture.ownClient(), nullptr);
+
   fixture.shutDown();
   EXPECT_EQ(fixture.ownClient(), nullptr);
   EXPECT_FALSE(fixture.peersRunning());
-  // The core went with the client.
-  QTcpSocket after;
-  after.connectToHost(QHostAddress::LocalHost, port);
-  EXPECT_FALSE(after.waitForConnected(2000));
 }
 
 }  // namespace

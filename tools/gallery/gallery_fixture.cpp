@@ -14,10 +14,18 @@
 #include "support/pipe_folders.h"
 
 #include "foundation/web_engine_env.h"
+#include "state/global_app_state.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/storage/storage_server.h"
 
 namespace vusk::gallery {
+
+void resetProcessState() {
+  GlobalAppState& g = globalAppState();
+  g.appState = AppState{};
+  g.config = defaultConfig();
+  g.resetPageCaches();
+}
 
 GalleryFixture::GalleryFixture(FixtureOptions options) : options_(std::move(options)) {
   if (!root_.isValid()) throw std::runtime_error("cannot make a temporary folder");
@@ -49,10 +57,10 @@ GalleryFixture::~GalleryFixture() {
   }
 }
 
-void GalleryFixture::shutDown() {
+QCoro::Task<void> GalleryFixture::dropOwnClient() {
   if (own_) {
     try {
-      QCoro::waitFor(own_->stop());
+      co_await own_->stop();
     } catch (const std::exception& e) {
       qWarning("vusk-gallery: stopping the client failed: %s", e.what());
     }
@@ -60,6 +68,10 @@ void GalleryFixture::shutDown() {
     own_.reset();
   }
   signedIn_ = connected_ = false;
+}
+
+void GalleryFixture::shutDown() {
+  QCoro::waitFor(dropOwnClient());
   if (storage_) storage_->stop();
   if (panel_) panel_->stop();
   storage_.reset();
@@ -169,10 +181,17 @@ void GalleryFixture::startPeers() {
 }
 
 QCoro::Task<void> GalleryFixture::ensure(Needs needs) {
+  // Whatever the state before this one did to the fixture's own client (the node it chose,
+  // the delays it measured, the devices it saw, the order it left the groups in) goes with
+  // that client: each state that needs one gets a new one, over an empty data folder.
+  const bool own = options_.ownClient && (!client_ || client_ == own_.get());
+  if (own) co_await dropOwnClient();
   if (needs == Needs::nothing) co_return;
   startPeers();
-  if (!client_ && options_.ownClient) {
-    if (!own_) own_ = std::make_unique<CompositionClient>(dataFolder());
+  if (own) {
+    QDir(QDir(dataFolder()).filePath(QStringLiteral("Vusk"))).removeRecursively();
+    resetProcessState();
+    own_ = std::make_unique<CompositionClient>(dataFolder());
     client_ = own_.get();
   }
   if (!client_)
@@ -180,6 +199,9 @@ QCoro::Task<void> GalleryFixture::ensure(Needs needs) {
                              " but the gallery has no client to sign in with");
   client_->setLanguage(lang_);
   if (!signedIn_) {
+    // The panel's sign-ins of the demo account are this one's alone, as after a first
+    // sign-in: the sessions an earlier client or state left there are gone.
+    panel_->revokeSessions(kDemoEmail);
     co_await client_->signIn(QString::fromLatin1(kDemoEmail), QString::fromLatin1(kDemoPassword));
     signedIn_ = true;
   }

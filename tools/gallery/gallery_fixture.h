@@ -49,6 +49,12 @@ class GalleryClient {
 
 class CompositionClient;
 
+// The process-wide app state and settings document as a first start has them, the lists'
+// scroll places and row heights forgotten. A new container starts from that copy and writes
+// through to it, so a client made after another one would otherwise begin where that one
+// stopped (its session's run time, its groups, delays and chosen nodes).
+void resetProcessState();
+
 struct FixtureOptions {
   QString flavour = QStringLiteral("xboard");  // xboard | v2board
   // Builds the client's composition once a state needs it; false: no client of its own (a
@@ -87,9 +93,12 @@ class GalleryFixture {
   void setLanguage(const QString& lang) { lang_ = lang; }
 
   // Brings the peers and the client to what `needs` asks for; throws with the reason when it
-  // cannot. Nothing is started for Needs::nothing; a signed-in state finds no session running
-  // (a connected state before it may have left one), whatever language setting the client had
-  // is the shots' own.
+  // cannot. The fixture's own client is made anew for every state that needs one and signed in
+  // (and connected) from an empty data folder, the panel holding no other sign-in of the demo
+  // account: a state sees the client as just signed in, whatever the states before it did. A
+  // state that needs nothing finds no client of the fixture's own. A client set from outside is
+  // signed in once; a signed-in state finds no session running on it. The client's language
+  // setting is the shots' own.
   QCoro::Task<void> ensure(Needs needs);
 
   // Started peers (empty before a state needed them).
@@ -101,6 +110,8 @@ class GalleryFixture {
 
  private:
   void startPeers();
+  // Stops the core of the fixture's own client and lets the client go.
+  QCoro::Task<void> dropOwnClient();
   void seedNotices();
   // Sets an environment variable until the fixture goes.
   void setEnv(const char* name, const std::string& value);

@@ -171,23 +171,23 @@ struct Shot {
 };
 
 // What the process keeps beside the containers: the app state and settings a new container
-// starts from (a container's writes reach them), and the lists' scroll offsets and measured rows.
+// starts from (a container's writes reach them), the lists' scroll offsets and measured rows,
+// and the skin (a page drawn under another skin sets it as it builds).
 // Each shot starts from what its needs bring, whatever an earlier shot left there: a state that
 // needs nothing sees a first start, a signed-in one what the gallery's client holds. What was
 // there is put back when the shot is done.
 class SeededProcessState {
  public:
   SeededProcessState(GalleryFixture& fixture, Needs needs)
-      : appState_(globalAppState().appState), config_(globalAppState().config) {
-    GlobalAppState& g = globalAppState();
-    g.resetPageCaches();
+      : appState_(globalAppState().appState),
+        config_(globalAppState().config),
+        skin_(ui::buildTimeSkinId()) {
+    resetProcessState();
     CompositionClient* client = needs == Needs::nothing ? nullptr : fixture.ownClient();
     if (client) {
+      GlobalAppState& g = globalAppState();
       g.appState = client->container().read(holders::appStateHolder);
       g.config = client->container().read(holders::configHolder);
-    } else {
-      g.appState = AppState{};
-      g.config = defaultConfig();
     }
   }
   ~SeededProcessState() {
@@ -195,6 +195,10 @@ class SeededProcessState {
     g.appState = std::move(appState_);
     g.config = std::move(config_);
     g.resetPageCaches();
+    if (ui::buildTimeSkinId() != skin_) {
+      ui::setBuildTimeSkinId(skin_);
+      ui::ThemeSingleton::refreshAll();
+    }
   }
   SeededProcessState(const SeededProcessState&) = delete;
   SeededProcessState& operator=(const SeededProcessState&) = delete;
@@ -202,6 +206,7 @@ class SeededProcessState {
  private:
   AppState appState_;
   Config config_;
+  std::string skin_;
 };
 
 ShotResult shoot(const GalleryPage& page, const GalleryState& state, const GalleryOptions& o,

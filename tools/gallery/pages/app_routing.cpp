@@ -15,7 +15,6 @@
 #include "screens/nodes/routing/app_routing_page.h"
 #include "state/app_holders.h"
 #include "state/clash_patch.h"
-#include "state/global_app_state.h"
 #include "ui_kit/controls/root_navigator.h"
 
 namespace vusk::gallery {
@@ -24,26 +23,6 @@ namespace {
 
 using screens::nodes::AppRoutingPageModel;
 using screens::nodes::RoutingTargetPickerModel;
-
-// The page's own container writes through to the process-wide state: the fields it sets (the
-// rules, the core-configuration patch and the groups) are put back when the shot is done, so
-// the pages shot after it look as they do alone.
-struct KeepGlobalState {
-  KeepGlobalState()
-      : rules(globalAppState().config.appRoutingRules),
-        patch(globalAppState().config.patchClashConfig),
-        groups(globalAppState().appState.groups) {}
-  ~KeepGlobalState() {
-    globalAppState().config.appRoutingRules = rules;
-    globalAppState().config.patchClashConfig = patch;
-    globalAppState().appState.groups = groups;
-  }
-  KeepGlobalState(const KeepGlobalState&) = delete;
-  KeepGlobalState& operator=(const KeepGlobalState&) = delete;
-  TextMap<std::string> rules;
-  ClashConfig patch;
-  std::vector<Group> groups;
-};
 
 // The connected client's groups copied into the page's own container, so a shot changes
 // nothing of the client.
@@ -55,8 +34,7 @@ void copyCoreGroups(ShotContext& ctx, state::Container& into) {
 }
 
 // The page over a container of its own; its taps change only that container.
-class GalleryRoutingPage : private KeepGlobalState,
-                           private OwnContainer,
+class GalleryRoutingPage : private OwnContainer,
                            public AppRoutingPageModel {
  public:
   explicit GalleryRoutingPage(ShotContext& ctx) : AppRoutingPageModel(ownContainer, actions()) {
@@ -127,7 +105,6 @@ void registerAppRoutingPages(GalleryRegistry& registry) {
       .id = QStringLiteral("app-routing-picker"),
       .url = QUrl(QStringLiteral("qrc:/Vusk/Screens/Nodes/qml/RoutingTargetPicker.qml")),
       .factory = [](ShotContext& ctx) -> std::unique_ptr<QObject> {
-        const KeepGlobalState keep;
         state::Container own;
         copyCoreGroups(ctx, own);
         return std::make_unique<RoutingTargetPickerModel>(
@@ -150,7 +127,6 @@ void registerAppRoutingPages(GalleryRegistry& registry) {
   GalleryState picker{
       .name = QStringLiteral("picker"), .prepare = [](ShotContext& c) -> QCoro::Task<void> {
         auto* navigator = static_cast<ui::RootNavigatorState*>(c.model);
-        const KeepGlobalState keep;
         state::Container own;
         copyCoreGroups(c, own);
         auto* model = new RoutingTargetPickerModel(

@@ -27,7 +27,6 @@
 #include "screens/nodes/page/nodes_empty_view.h"
 #include "screens/nodes/page/nodes_qml_types.h"
 #include "state/app_holders.h"
-#include "state/global_app_state.h"
 
 namespace vusk::gallery {
 
@@ -81,9 +80,7 @@ class GalleryHomeCards : public QObject {
 
  public:
   GalleryHomeCards(ShotContext& ctx, QString view)
-      : view_(std::move(view)),
-        savedState_(globalAppState().appState),
-        savedConfig_(globalAppState().config) {
+      : view_(std::move(view)) {
     useHomeQmlTypes();
     screens::nodes::useNodesQmlTypes();
     screen_ = {.container = &own_.ownContainer, .clock = &ctx.clock, .afterFrame = &frames_};
@@ -93,9 +90,6 @@ class GalleryHomeCards : public QObject {
          {static_cast<ui::ScreenState*>(panel_.get()), static_cast<ui::ScreenState*>(quick_.get()),
           static_cast<ui::ScreenState*>(card_.get()), static_cast<ui::ScreenState*>(page_.get())})
       if (s && s->phase() == ui::ScreenState::Phase::setUp) s->tearDown();
-    // The container's writes reach the process-wide copy: it is put back as it was.
-    globalAppState().appState = savedState_;
-    globalAppState().config = savedConfig_;
   }
 
   QString view() const { return view_; }
@@ -162,8 +156,6 @@ class GalleryHomeCards : public QObject {
 
  private:
   QString view_;
-  AppState savedState_;
-  Config savedConfig_;
   OwnContainer own_;
   StillCardActions actions_;
   StillListActions listActions_;

@@ -17,6 +17,10 @@ struct OwnContainer {
   state::Container ownContainer;
 };
 
+// Draws the shot under `skin` (null: the shot's own), set before the page loads: the views read
+// the skin as they build. The gallery puts the shot's own skin back when the shot is done.
+void drawUnderSkin(const char* skin);
+
 // The item named `objectName` under `item`, searched through the visual tree, or null.
 inline QQuickItem* findVisualItem(QQuickItem* item, const QString& objectName) {
   if (!item) return nullptr;

@@ -17,10 +17,7 @@
 #include "screens/settings/settings_qml_types.h"
 #include "settings_actions/settings_holders.h"
 #include "state/app_holders.h"
-#include "state/global_app_state.h"
 #include "state/tun_switch.h"
-#include "ui_kit/theme/skin.h"
-#include "ui_kit/theme/theme_singleton.h"
 
 namespace vusk::gallery {
 
@@ -37,31 +34,15 @@ struct IdleSettingsControl final : SettingsControl {
   bool isVpnConnected() override { return false; }
 };
 
-// The skin, the document and the developer flag are process-wide: put back when the shot goes.
-struct KeepSettingsState {
-  explicit KeepSettingsState(const QString& state)
-      : skin(ui::buildTimeSkinId()), config(globalAppState().config) {
-    const char* wanted = state == QLatin1String("classic")   ? "classic"
-                         : state == QLatin1String("skinned") ? "ios"
-                                                             : nullptr;
-    if (wanted) {
-      ui::setBuildTimeSkinId(wanted);
-      ui::ThemeSingleton::refreshAll();
-    }
-  }
-  ~KeepSettingsState() {
-    globalAppState().config = config;
-    ui::setBuildTimeSkinId(skin);
-    ui::ThemeSingleton::refreshAll();
-  }
-  KeepSettingsState(const KeepSettingsState&) = delete;
-  KeepSettingsState& operator=(const KeepSettingsState&) = delete;
-  std::string skin;
-  Config config;
-};
+// The state's skin: "classic" (theme mode, no colour tile) or a skin with its own list style.
+const char* settingsSkin(const QString& state) {
+  return state == QLatin1String("classic")   ? "classic"
+         : state == QLatin1String("skinned") ? "ios"
+                                             : nullptr;
+}
 
-struct SettingsShotParts : KeepSettingsState, OwnContainer {
-  explicit SettingsShotParts(const QString& state) : KeepSettingsState(state) {}
+struct SettingsShotParts : OwnContainer {
+  explicit SettingsShotParts(const QString& state) { drawUnderSkin(settingsSkin(state)); }
   QTemporaryDir dir;
   PreferencesStore prefs{
       SharedPreferences::load(dir.filePath(QStringLiteral("prefs.json")).toStdString())};
@@ -94,12 +75,11 @@ class GallerySettingsPage : private SettingsShotParts, public SettingsPageModel 
 };
 
 // The language menu over its own document with the shot's language stored.
-class GalleryLanguageMenu : private KeepSettingsState,
-                            private OwnContainer,
+class GalleryLanguageMenu : private OwnContainer,
                             public screens::settings::LanguageMenuModel {
  public:
   explicit GalleryLanguageMenu(ShotContext& ctx)
-      : KeepSettingsState(ctx.state), LanguageMenuModel(ownContainer) {
+      : LanguageMenuModel(ownContainer) {
     choose(ctx.lang);
   }
 };

@@ -31,7 +31,6 @@
 #include "screens/settings/network/tun_removal_tile.h"
 #include "screens/settings/settings_qml_types.h"
 #include "settings_actions/settings_actions.h"
-#include "state/global_app_state.h"
 #include "ui_kit/controls/root_navigator.h"
 
 namespace vusk::gallery {
@@ -62,16 +61,7 @@ struct OwnActions : OwnContainer {
   SettingsActions actions;
 };
 
-// The document's network settings written by the editor go to the process-wide copy too: it
-// is put back when the shot is done.
-struct KeepNetworkProps {
-  KeepNetworkProps() : props(globalAppState().config.networkProps) {}
-  ~KeepNetworkProps() { globalAppState().config.networkProps = props; }
-  NetworkProps props;
-};
-
-class GalleryBypassEditor : private KeepNetworkProps,
-                            private OwnActions,
+class GalleryBypassEditor : private OwnActions,
                             public BypassDomainEditor {
  public:
   explicit GalleryBypassEditor(ShotContext& ctx)

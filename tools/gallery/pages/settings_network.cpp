@@ -17,9 +17,6 @@
 #include "screens/tools/dns/dns_query_page.h"
 #include "settings_actions/settings_actions.h"
 #include "state/app_holders.h"
-#include "state/global_app_state.h"
-#include "ui_kit/theme/skin.h"
-#include "ui_kit/theme/theme_singleton.h"
 
 namespace vusk::gallery {
 
@@ -28,23 +25,19 @@ namespace {
 using screens::settings::NetworkPageParts;
 using screens::settings::NetworkSettingsPageModel;
 
-// The page's container writes through to the process-wide state, and the page reads the
-// process-wide network values: all of them are put back when the shot is done.
+// The page reads the process-wide network values: they are put back when the shot is done.
 struct KeepNetworkState {
   KeepNetworkState()
-      : config(globalAppState().config),
-        localDns(useLocalDnsSetting().value()),
+      : localDns(useLocalDnsSetting().value()),
         ipv6Chose(ipv6UserChoiceSetting().value()),
         quic(quicModeSetting().value()) {}
   ~KeepNetworkState() {
-    globalAppState().config = config;
     useLocalDnsSetting().set(localDns);
     ipv6UserChoiceSetting().set(ipv6Chose);
     quicModeSetting().set(quic);
   }
   KeepNetworkState(const KeepNetworkState&) = delete;
   KeepNetworkState& operator=(const KeepNetworkState&) = delete;
-  Config config;
   bool localDns, ipv6Chose;
   QuicBlockMode quic;
 };
@@ -58,28 +51,16 @@ struct IdleControl final : SettingsControl {
   bool isVpnConnected() override { return false; }
 };
 
-// The state's skin, set before the page loads (the views read it as they build); the shot's own
-// skin is put back as the page goes.
-struct KeepSkin {
-  explicit KeepSkin(const QString& state) : skin(ui::buildTimeSkinId()) {
-    const char* wanted = state == QLatin1String("classic")   ? "classic"
-                         : state == QLatin1String("grouped") ? "ios"
-                                                             : nullptr;
-    if (!wanted) return;
-    ui::setBuildTimeSkinId(wanted);
-    ui::ThemeSingleton::refreshAll();
-  }
-  ~KeepSkin() {
-    ui::setBuildTimeSkinId(skin);
-    ui::ThemeSingleton::refreshAll();
-  }
-  KeepSkin(const KeepSkin&) = delete;
-  KeepSkin& operator=(const KeepSkin&) = delete;
-  std::string skin;
-};
+// The state's skin: "classic" (plain sections) or a skin with its own settings-list style.
+const char* networkSkin(const QString& state) {
+  return state == QLatin1String("classic")   ? "classic"
+         : state == QLatin1String("grouped") ? "ios"
+                                             : nullptr;
+}
 
-struct NetworkShotParts : KeepSkin, KeepNetworkState, OwnContainer {
-  explicit NetworkShotParts(const QString& state) : KeepSkin(state) {
+struct NetworkShotParts : KeepNetworkState, OwnContainer {
+  explicit NetworkShotParts(const QString& state) {
+    drawUnderSkin(networkSkin(state));
     useLocalDnsSetting().set(false);
     ipv6UserChoiceSetting().set(false);
     quicModeSetting().set(QuicBlockMode::block);
