@@ -108,6 +108,7 @@ QCoro::Task<PanelResponse> PanelPlatformClient::send(PanelRequestPtr request, Mi
   struct Progress {
     bool sent = false;
     bool timedOut = false;
+    bool limitAborting = false;
     bool certRejected = false;
     bool postCheckRejected = false;
     QList<QSslError> sslErrors;
@@ -118,11 +119,16 @@ QCoro::Task<PanelResponse> PanelPlatformClient::send(PanelRequestPtr request, Mi
   const QString host = url.host();
   const int port = url.port(url.scheme() == QStringLiteral("http") ? 80 : 443);
   Clock::TimerId timer = 0;
-  // The wait ends on a later turn, not inside the reply's own signal: an abort() from a limit
-  // goes on emitting after finished(), and the woken caller may already have let the reply's
-  // manager go.
-  QObject::connect(
-      reply, &QNetworkReply::finished, &ctx, [gate] { gate->open(); }, Qt::QueuedConnection);
+  // A limit's abort() goes on emitting after finished(), and the woken caller may let the
+  // reply's manager go: the wait then ends on a later turn, not inside the abort. Otherwise it
+  // ends at once, before anything else can close the finished reply.
+  QObject::connect(reply, &QNetworkReply::finished, &ctx, [gate, progress, &ctx] {
+    if (!progress->limitAborting) {
+      gate->open();
+      return;
+    }
+    QMetaObject::invokeMethod(&ctx, [gate] { gate->open(); }, Qt::QueuedConnection);
+  });
   QObject::connect(
       reply, &QNetworkReply::sslErrors, &ctx,
       [this, reply, progress, host, port](const QList<QSslError>& errors) {
@@ -153,6 +159,7 @@ QCoro::Task<PanelResponse> PanelPlatformClient::send(PanelRequestPtr request, Mi
   timer = clock_.schedule(connectTimeout, [guarded, progress] {
     if (progress->sent || !guarded) return;
     progress->timedOut = true;
+    progress->limitAborting = true;
     guarded->abort();
   });
   timers_.insert(timer);
@@ -165,6 +172,7 @@ QCoro::Task<PanelResponse> PanelPlatformClient::send(PanelRequestPtr request, Mi
                      timer = clock_.schedule(receiveTimeout, [guarded, progress] {
                        if (!guarded) return;
                        progress->timedOut = true;
+                       progress->limitAborting = true;
                        guarded->abort();
                      });
                      timers_.insert(timer);
