@@ -1,7 +1,8 @@
 # The gallery's smoke pass: every page and state in en/classic at both sizes and in ja/shield at
 # 400x820. Each run must end with status 0 (no page failed, warned or drew one flat colour) and
 # write one picture per page, state and size.
-#   cmake -DGALLERY=<vusk-gallery> -DOUT=<folder> -P gallery_smoke.cmake
+# PASS names one of the two passes (they run as two tests side by side).
+#   cmake -DGALLERY=<vusk-gallery> -DOUT=<folder> -DPASS=en-classic|ja-shield -P gallery_smoke.cmake
 file(REMOVE_RECURSE "${OUT}")
 execute_process(COMMAND "${GALLERY}" --list OUTPUT_VARIABLE _list RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
@@ -28,5 +29,10 @@ function(gallery_pass name sizes_count)
   message(STATUS "gallery pass ${name}: ${n} pictures")
 endfunction()
 
-gallery_pass(en-classic 2 --lang en --skin classic --size 900x680,400x820)
-gallery_pass(ja-shield 1 --lang ja --skin shield --size 400x820)
+if(PASS STREQUAL "en-classic")
+  gallery_pass(en-classic 2 --lang en --skin classic --size 900x680,400x820)
+elseif(PASS STREQUAL "ja-shield")
+  gallery_pass(ja-shield 1 --lang ja --skin shield --size 400x820)
+else()
+  message(FATAL_ERROR "gallery_smoke.cmake: unknown PASS '${PASS}'")
+endif()
