@@ -66,6 +66,9 @@ QCoro::Task<ImageAnswer> readAnswer(QNetworkReply* raw) {
     co_await Gate::wait(gate);
   }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  // Aborted after the head came (its client closed): the body is gone, not empty.
+  if (reply->error() == QNetworkReply::OperationCanceledError)
+    throw ImageFetchError(ImageFetchError::Kind::other, reply->errorString());
   if (reply->error() != QNetworkReply::NoError && !status.isValid()) {
     const auto kind = isConnectionFailure(reply->error()) ? ImageFetchError::Kind::connection
                                                           : ImageFetchError::Kind::other;

@@ -206,6 +206,9 @@ QCoro::Task<PanelResponse> PanelPlatformClient::send(PanelRequestPtr request, Mi
                               : certificateVerdictText(progress->sslErrors);
     throw fail(HttpFailureKind::badCertificate, CauseKind::tlsHandshake, cause);
   }
+  // Aborted by close() after the head came: the body is gone, not empty.
+  if (err == QNetworkReply::OperationCanceledError && statusAttr.isValid())
+    throw fail(HttpFailureKind::cancel, CauseKind::client, QStringLiteral("request cancelled"));
   if (!statusAttr.isValid()) {
     switch (err) {
       case QNetworkReply::OperationCanceledError:

@@ -167,6 +167,9 @@ QCoro::Task<QString> uploadImageToHost(Clock& clock, QNetworkAccessManager& netw
     logWarn(kTag + QStringLiteral("上传超时: %1").arg(redactUrl(url.toString())));
     fail(userMessage("errTimeout", "Request timed out, please try again later"));
   }
+  // Aborted by its client's close after the head came: the body is gone, not empty.
+  if (reply->error() == QNetworkReply::OperationCanceledError)
+    fail(userMessage("imageUploadFailed", "Image upload failed"));
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (status == 0) {
     const QString reason = withoutKey(redactSensitiveText(reply->errorString()), key);
