@@ -2,8 +2,9 @@
 # JSON and record headers are parsed once instead of in each of the ~1,900 translation units.
 # Two anchors build it, one for the client's own code and one for the tests, tools and benches,
 # because the sanitiser tree compiles the test side without optimisation (GCC takes a precompiled
-# header only where the optimisation level matches). A target whose flags differ from its anchor's
-# in a way GCC notices (the plugin stubs' QT_PLUGIN) reads the same header as text, as before.
+# header only where the optimisation level matches). GCC refuses a precompiled header whose flags
+# differ from the file's in a way that matters, and -Winvalid-pch makes that a warning (an error
+# in CI's dev build), so a target that cannot share it shows at once.
 
 function(_vusk_collect_targets dir out)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
