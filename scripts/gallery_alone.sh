@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws every gallery state in one run, then each state alone in a run of its own (English,
-# classic, 900x680), and compares the pictures byte for byte: a state shows what it builds
-# itself, whatever ran before it. tests/gallery/alone_open.txt names the states known to differ
+# classic, 900x680), and compares the pictures: a state shows what it builds itself, whatever ran
+# before it. Pictures the same but for a glyph edge shaded a few levels apart count as the same
+# (vusk-gallery --near). tests/gallery/alone_open.txt names the states known to differ
 # (a known fault, or a picture drawn by the wall clock); any other difference fails.
 #
 #   scripts/gallery_alone.sh <vusk-gallery> <out-folder> [jobs, default 4]
@@ -48,7 +49,7 @@ while IFS= read -r name; do
   alone=$(find "$out/alone/$name" -name "$name.png" | head -1)
   if [[ -z $alone ]]; then
     unexpected+=("$name (no picture when drawn alone)")
-  elif cmp -s "$full" "$alone"; then
+  elif cmp -s "$full" "$alone" || "$gallery" --near "$full" "$alone" >/dev/null; then
     [[ -n ${open[$name]:-} ]] && now_same+=("$name")
   elif [[ -z ${open[$name]:-} ]]; then
     unexpected+=("$name ($full against $alone)")

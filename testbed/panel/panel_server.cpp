@@ -155,6 +155,14 @@ std::string PanelServer::issueAuth(const std::string& email, const std::string& 
   return state_->newAuth(state_->requireUser(email), "127.0.0.1", userAgent);
 }
 
+void PanelServer::setSessionTime(int64_t secondsSinceEpoch) {
+  std::lock_guard lock(state_->mutex);
+  state_->sessionTime = secondsSinceEpoch;
+  if (secondsSinceEpoch == 0) return;
+  for (auto& [token, session] : state_->sessions)
+    session.createdAt = session.lastUsedAt = secondsSinceEpoch;
+}
+
 void PanelServer::revokeSessions(const std::string& email) {
   std::lock_guard lock(state_->mutex);
   int id = state_->requireUser(email).id;

@@ -122,7 +122,7 @@ std::string PanelState::newAuth(User& u, const std::string& ip, const std::strin
   s.userId = u.id;
   s.ip = ip;
   s.ua = ua;
-  s.createdAt = s.lastUsedAt = nowSeconds();
+  s.createdAt = s.lastUsedAt = sessionNow();
   s.seq = nextSessionSeq++;
   if (flavour == Flavour::V2Board) {
     s.id = randomHex(16);

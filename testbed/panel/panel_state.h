@@ -74,6 +74,10 @@ struct PanelState {
   int nextTicketId = 1;
   int nextOrderSeq = 1;
   int nextSessionSeq = 1;
+  // When not 0, the time every session is stamped with as signed in and last used, whenever it
+  // is used (a gallery's pictures of the device list then do not follow the wall clock).
+  int64_t sessionTime = 0;
+  int64_t sessionNow() const { return sessionTime != 0 ? sessionTime : nowSeconds(); }
   std::map<int, User> users;
   std::map<std::string, Session> sessions;  // bare token -> session
   json guestConfig;

@@ -13,6 +13,7 @@
 #include "gallery_client.h"
 #include "support/pipe_folders.h"
 
+#include "foundation/clock.h"
 #include "foundation/web_engine_env.h"
 #include "state/global_app_state.h"
 #include "testbed/panel/panel_server.h"
@@ -158,6 +159,10 @@ void GalleryFixture::startPeers() {
   demo.email = kDemoEmail;
   demo.password = kDemoPassword;
   panel_->addUser(demo);
+  // The device list shows when each session signed in and was last used: stamped a few minutes
+  // before the time the pages' virtual clock starts at, its sessions read as online and the
+  // pictures do not change with the minute a state happens to be drawn in.
+  panel_->setSessionTime(VirtualClock().now().toSecsSinceEpoch() - 4 * 60);
   const auto http = panel_->addHttp("http", "127.0.0.1");
   panelUrl_ = http.baseUrl();
 

@@ -1,13 +1,20 @@
 // vusk-gallery: renders every registered page in its named states to PNG (see
 // gallery_options.h for the command line). Exit status 0 when every shot is good, 1 when any
 // page failed, 2 on a bad command line.
+//
+// vusk-gallery --near A.png B.png: exit status 0 when the two pictures are the same but for
+// edge shading (see nearlySame), 1 when they differ, 2 when either cannot be read.
 
 #include <unistd.h>
 #include <QGuiApplication>
+#include <QImage>
 #include <QStyleHints>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string_view>
 
 #include "foundation/clock.h"
 #include "foundation/web_engine_env.h"
@@ -17,8 +24,50 @@
 #include "pages/all.h"
 #include "screens/support/docs/doc_page_scheme.h"
 
+namespace {
+
+// Two pictures of one state drawn after different histories may shade a glyph's edge a few
+// levels apart (the glyph caches hold what earlier shots drew). They count as the same when
+// every channel is within 32 levels and under 2,000 pixels differ: a text, a colour or a
+// control that leaked from an earlier state differs by far more.
+int nearlySame(const QString& a, const QString& b) {
+  const QImage one = QImage(a).convertToFormat(QImage::Format_ARGB32);
+  const QImage two = QImage(b).convertToFormat(QImage::Format_ARGB32);
+  if (one.isNull() || two.isNull()) {
+    std::fprintf(stderr, "vusk-gallery: cannot read %s\n", qPrintable(one.isNull() ? a : b));
+    return 2;
+  }
+  if (one.size() != two.size()) {
+    std::printf("sizes differ\n");
+    return 1;
+  }
+  constexpr int kLevels = 32;
+  constexpr qsizetype kPixels = 2000;
+  qsizetype differing = 0;
+  int widest = 0;
+  for (int y = 0; y < one.height(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(one.constScanLine(y));
+    const auto* q = reinterpret_cast<const QRgb*>(two.constScanLine(y));
+    for (int x = 0; x < one.width(); ++x) {
+      if (p[x] == q[x]) continue;
+      ++differing;
+      widest = std::max({widest, std::abs(qRed(p[x]) - qRed(q[x])),
+                         std::abs(qGreen(p[x]) - qGreen(q[x])),
+                         std::abs(qBlue(p[x]) - qBlue(q[x])),
+                         std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
+    }
+  }
+  std::printf("%lld pixels differ, by up to %d levels\n", static_cast<long long>(differing),
+              widest);
+  return differing <= kPixels && widest <= kLevels ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace vusk::gallery;
+  if (argc == 4 && std::string_view(argv[1]) == "--near")
+    return nearlySame(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
   QStringList args;
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   GalleryOptions options;

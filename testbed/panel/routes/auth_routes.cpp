@@ -194,7 +194,7 @@ bool authorize(PanelState& s, PanelRequest& c) {
   if (uit == s.users.end()) return false;
   c.session = &it->second;
   c.user = &uit->second;
-  c.session->lastUsedAt = nowSeconds();
+  c.session->lastUsedAt = s.sessionNow();
   return true;
 }
 

@@ -90,6 +90,9 @@ class PanelServer : public HttpStandIn {
   // The same for a device that signed in with `userAgent`.
   std::string issueAuth(const std::string& email, const std::string& userAgent);
   void revokeSessions(const std::string& email);
+  // Stamps every session, the ones that exist and the ones to come, as signed in and last used
+  // at `secondsSinceEpoch` (0: the wall clock again).
+  void setSessionTime(int64_t secondsSinceEpoch);
   // When on, a password change ends every session of the account, the one that asked too
   // (as panels that sign every device out on a new password do). Off by default.
   void setPasswordChangeEndsSessions(bool on);
