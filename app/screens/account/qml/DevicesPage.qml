@@ -316,14 +316,14 @@ Rectangle {
                             width: 8
                             height: 8
                             radius: 4
-                            color: "#22C55E"
+                            color: (Theme.revision, Theme.successColor)
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: page.model.onlineText
                             font.pixelSize: 12
-                            color: "#16A34A"
+                            color: (Theme.revision, Theme.successColor)
                         }
                     }
                 }
