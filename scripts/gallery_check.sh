@@ -3,8 +3,11 @@
 # languages at 900x680 and at the smallest window, 380x400, under the build's skin; and over the
 # pages each skin draws its own way (home, sign-in, the window's frame and bars, the dialogs, the
 # pages with a form or a search bar) under every other skin; each in the light and the dark
-# theme. The runs go side by side, at most GALLERY_JOBS at once (the machine's cores by
-# default): per language and theme one for the build's skin and two for the other skins. A
+# theme. The runs go side by side, at most GALLERY_JOBS at once: per language and theme
+# GALLERY_PARTS (3 by default) for the build's skin, each with its share of the pages (weighed by
+# their states, a signed-in one as six), and one for each other skin. A run spends most of its time waiting on the
+# client it starts for each signed-in shot, so by default three run per core, as many as half
+# the free memory holds (a run takes under 400 MB). A
 # finding fails the run unless
 # tools/gallery/check/allowed.txt (right by design, each with its reason) or
 # tools/gallery/check/open.txt (known faults still to mend, one a line) names it.
@@ -20,8 +23,11 @@ rm -rf "$OUT"
 mkdir -p "$OUT"
 LANGS=(en zh_CN ru ja)
 THEMES=(light dark)
-JOBS=${GALLERY_JOBS:-$(nproc)}
-OTHER_SKINS=(aurora,ios,plain brand,orb,classic)
+free_mb=$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo)
+by_memory=$((free_mb / 2 / 400))
+JOBS=${GALLERY_JOBS:-$((3 * $(nproc) < by_memory ? 3 * $(nproc) : by_memory))}
+[ "$JOBS" -ge 1 ] || JOBS=1
+OTHER_SKINS=(aurora ios plain brand orb classic)
 SKIN_PAGES='home,home-shell,home-tun-panel,my-plan-card,main-shell,skin-bars,title-bar'
 SKIN_PAGES+=',sign-in,sign-in-layout,register,reset-password,mail-link'
 SKIN_PAGES+=',dialog,notice-popup-single,network-error'
@@ -38,9 +44,25 @@ run() {  # run NAME ARGS...: one gallery check into $OUT/NAME
   pids+=($!)
   runs+=("$name")
 }
+# The pages in GALLERY_PARTS lists of about equal weight, heaviest first into the lightest list.
+PARTS=${GALLERY_PARTS:-3}
+mapfile -t PAGE_PARTS < <("$GALLERY" --list 2>/dev/null |
+  awk '/^\[/ {next} /^[^ ]/ {page = $0; w[page] = 0; next}
+       /^  @/ {w[page] += ($0 ~ /needs nothing/) ? 1 : 6}
+       END {for (p in w) print w[p], p}' |
+  sort -k1,1nr -k2 |
+  awk -v n="$PARTS" '{b = 1; for (k = 2; k <= n; k++) if (load[k] < load[b]) b = k
+                      load[b] += $1; part[b] = part[b] (part[b] == "" ? "" : ",") $2}
+                     END {for (k = 1; k <= n; k++) if (part[k] != "") print part[k]}')
+if [ "${#PAGE_PARTS[@]}" -eq 0 ]; then
+  echo "== gallery check failed: $GALLERY --list named no pages" >&2
+  exit 1
+fi
 for theme in "${THEMES[@]}"; do
   for lang in "${LANGS[@]}"; do
-    run "$lang-$theme" --lang "$lang" --theme "$theme"
+    for k in "${!PAGE_PARTS[@]}"; do
+      run "$lang-$theme-part-$((k + 1))" --lang "$lang" --theme "$theme" --page "${PAGE_PARTS[$k]}"
+    done
     i=1
     for skins in "${OTHER_SKINS[@]}"; do
       run "$lang-$theme-skins-$i" --lang "$lang" --theme "$theme" --skin "$skins" --page "$SKIN_PAGES"

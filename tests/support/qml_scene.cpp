@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -71,17 +72,25 @@ constexpr int kRealTimeScale = 1;
 #endif
 }  // namespace
 
+// Each pass sleeps in the event loop until an event comes, woken every few milliseconds to look
+// at the condition and the time: a wait takes no processor while nothing happens (the tests run
+// side by side).
 void settle(int ms) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < ms * kRealTimeScale) QCoreApplication::processEvents();
+  QTimer wake;
+  wake.start(5);
+  while (t.elapsed() < ms * kRealTimeScale)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void waitUntil(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
   t.start();
+  QTimer wake;
+  wake.start(5);
   while (!done() && t.elapsed() < ms * kRealTimeScale)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 QUrl writeQmlScene(const QByteArray& qml) {

@@ -86,8 +86,11 @@ class ContentViewsQml : public test::TempDirFixture {
     s.view->setProperty(property, text);
     s.text = s.view->property("textDocument").value<QQuickTextDocument*>()->textDocument();
     int renders = 0;
-    QObject::connect(s.doc, &ContentDocument::rendered, [&] { ++renders; });
+    // Counted only while this waits: the document renders again as its pictures come.
+    const QMetaObject::Connection counting =
+        QObject::connect(s.doc, &ContentDocument::rendered, [&] { ++renders; });
     test::waitUntil([&] { return renders > 0; }, 2000);
+    QObject::disconnect(counting);
     return s;
   }
   QUrl url(const char* path) const { return QUrl(QString::fromStdString(http.baseUrl() + path)); }

@@ -4,6 +4,7 @@
 #include <QAbstractAnimation>
 #include <QAnimationDriver>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -103,8 +104,12 @@ std::optional<QString> runWithin(QCoro::Task<void> task, Clock& wall, Millis lim
   auto state = std::make_shared<TaskState>();
   auto runner = std::make_unique<QCoro::Task<void>>(drive(std::move(task), state));
   const auto start = wall.monotonic();
+  // The loop sleeps until an event comes (the task resumes in one), waking every few
+  // milliseconds to look at the limit: a wait on the peers takes no processor.
+  QTimer wake;
+  wake.start(5);
   while (!state->done && wall.monotonic() - start <= limit)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   if (!state->done) {
     *timedOut = true;
     (void)runner.release();
