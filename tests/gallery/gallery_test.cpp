@@ -467,6 +467,16 @@ TEST_F(GalleryRunTest, TheCheckJudgesLayersTakersDrawnSizesGraphicsAndFaces) {
                 font.pixelSize: 14 }
          Rectangle { x: 0; y: 0; width: 200; height: 60; color: "#eeeeee" } })",
        {"contrast Text#underPanel"}},
+      // A text scrolled mostly out of a list's view shows a sliver that may hold no glyph: its
+      // colours are judged where it scrolls in. One in view is judged here.
+      {"sliver",
+       R"(Rectangle { color: "white"
+         Flickable { x: 10; y: 10; width: 200; height: 100; contentHeight: 300; clip: true
+           Text { objectName: "inView"; y: 10; text: "Faint words"; color: "#cccccc"
+                  font.pixelSize: 14 }
+           Text { objectName: "sliverOut"; y: 96; text: "Faint words"; color: "#cccccc"
+                  font.pixelSize: 14 } } })",
+       {"contrast Text#inView"}},
       // A black spinner on dark blue cannot be seen.
       {"spinner",
        R"(Rectangle { color: "#1a237e"

@@ -476,6 +476,9 @@ struct Walk {
     if (!text->isEnabled()) return;  // a disabled control's text need not stand out
     const QRectF measured = box & sight.all & windowRect;
     if (measured.isEmpty()) return;
+    // A text scrolled mostly out of view (a field at the window's or a list's edge) shows a
+    // sliver that may hold no glyph at all: its colours are judged where it scrolls into view.
+    if (measured.width() * measured.height() < 0.5 * box.width() * box.height()) return;
     // A text a dialog's scrim or another layer covers is dimmed on purpose.
     if (QQuickItem* hit = hitAt(window.contentItem(), measured.center(), overlay);
         hit && !hit->isAncestorOf(text) && drawnOver(hit, text) && behindLayer(text, hit))
