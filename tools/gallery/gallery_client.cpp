@@ -43,28 +43,6 @@ class NoTray final : public shell::TrayPlatform {
   std::unique_ptr<shell::TrayIcon> createTrayIcon() override { return nullptr; }
 };
 
-// The wall clock at a few times its pace, from the moment the client is made: its waits (the
-// pauses between a sign-in's follow-up requests, the core's readiness probes) take a fraction of
-// their time, while every span it measures agrees with its timers. The peers answer on loopback
-// in milliseconds, well inside the shortened limits.
-class BriskClock final : public Clock {
- public:
-  static constexpr int kPace = 4;
-  BriskClock() : start_(systemClock().now()), origin_(systemClock().monotonic()) {}
-  QDateTime now() const override {
-    return start_.addMSecs((monotonic() - origin_ * kPace).count());
-  }
-  Millis monotonic() const override { return systemClock().monotonic() * kPace; }
-  TimerId schedule(Millis delay, std::function<void()> fn) override {
-    return systemClock().schedule((delay + Millis(kPace - 1)) / kPace, std::move(fn));
-  }
-  void cancel(TimerId id) override { systemClock().cancel(id); }
-
- private:
-  QDateTime start_;
-  Millis origin_;
-};
-
 // Waits on the wall clock until `done` holds; throws `what` once the limit passed.
 QCoro::Task<void> waitUntil(std::function<bool()> done, const char* what) {
   Clock& clock = systemClock();
@@ -95,11 +73,10 @@ CompositionClient::CompositionClient(const QString& dataFolder, QString coreExec
                             std::shared_ptr<panel_api::AccountStorage>(
                                 std::make_shared<panel_api::SharedPrefsStorage>(shared_)));
   tray_ = std::make_unique<NoTray>();
-  clock_ = std::make_unique<BriskClock>();
   configModule_ =
-      std::make_unique<board::ConfigModule>(board::ConfigModuleContext{clock_.get(), {}});
+      std::make_unique<board::ConfigModule>(board::ConfigModuleContext{&systemClock(), {}});
   composition_ = std::make_unique<shell::AppComposition>(shell::AppCompositionParts{
-      .clock = *clock_,
+      .clock = systemClock(),
       .container = *container_,
       .prefs = *prefs_,
       .credentials = *credentials_,

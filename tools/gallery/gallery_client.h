@@ -1,12 +1,11 @@
 #pragma once
 
 // The client itself, headless in the gallery's process: the application's composition of every
-// service, on the wall clock at a few times its pace, over a preference file and memory
-// credentials in the gallery's data folder, pointed at the stand-in peers through the same
-// settings ./run.sh hands it, and starting the stand-in core beside the executable the way the
-// client always does. Signing in is the panel sign-in the sign-in page runs (with its background
-// import of the subscription); connecting is the app controller's connect. Later screens'
-// view-models bind to its state.
+// service, on the wall clock, over a preference file and memory credentials in the gallery's
+// data folder, pointed at the stand-in peers through the same settings ./run.sh hands it, and
+// starting the stand-in core beside the executable the way the client always does. Signing in
+// is the panel sign-in the sign-in page runs (with its background import of the subscription);
+// connecting is the app controller's connect. Later screens' view-models bind to its state.
 
 #include <QString>
 #include <memory>
@@ -16,7 +15,6 @@
 #include "gallery_fixture.h"
 
 namespace vusk {
-class Clock;
 class PreferencesStore;
 class SharedPreferences;
 namespace platform {
@@ -70,7 +68,6 @@ class CompositionClient final : public GalleryClient {
   std::unique_ptr<platform::MemoryCredentialStore> credentials_;
   std::unique_ptr<state::Container> container_;
   std::unique_ptr<shell::TrayPlatform> tray_;
-  std::unique_ptr<Clock> clock_;
   // The configuration module the boot starts (the process's remote configuration).
   std::unique_ptr<board::ConfigModule> configModule_;
   std::unique_ptr<shell::AppComposition> composition_;

@@ -72,7 +72,10 @@ QCoro::Task<void> GalleryFixture::dropOwnClient() {
 }
 
 void GalleryFixture::shutDown() {
-  QCoro::waitFor(dropOwnClient());
+  // Once the client is gone there is nothing to wait for (and, after main's end, no application
+  // to wait in).
+  if (own_) QCoro::waitFor(dropOwnClient());
+  signedIn_ = connected_ = false;
   if (storage_) storage_->stop();
   if (panel_) panel_->stop();
   storage_.reset();
