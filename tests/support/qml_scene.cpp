@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace vusk::test {
 
@@ -75,15 +75,6 @@ constexpr int kRealTimeScale = 1;
 // Each pass sleeps in the event loop until an event comes, woken every few milliseconds to look
 // at the condition and the time: a wait takes no processor while nothing happens (the tests run
 // side by side).
-void settle(int ms) {
-  QElapsedTimer t;
-  t.start();
-  QTimer wake;
-  wake.start(5);
-  while (t.elapsed() < ms * kRealTimeScale)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
 void waitUntil(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
   t.start();
@@ -91,6 +82,10 @@ void waitUntil(const std::function<bool()>& done, int ms) {
   wake.start(5);
   while (!done() && t.elapsed() < ms * kRealTimeScale)
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void settle(int ms) {
+  waitUntil([] { return false; }, ms);
 }
 
 QUrl writeQmlScene(const QByteArray& qml) {

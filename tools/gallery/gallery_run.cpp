@@ -4,7 +4,6 @@
 #include <QAbstractAnimation>
 #include <QAnimationDriver>
 #include <QCoreApplication>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -16,6 +15,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSaveFile>
+#include <QTimer>
 #include <memory>
 #include <optional>
 

@@ -52,8 +52,7 @@ int nearlySame(const QString& a, const QString& b) {
       if (p[x] == q[x]) continue;
       ++differing;
       widest = std::max({widest, std::abs(qRed(p[x]) - qRed(q[x])),
-                         std::abs(qGreen(p[x]) - qGreen(q[x])),
-                         std::abs(qBlue(p[x]) - qBlue(q[x])),
+                         std::abs(qGreen(p[x]) - qGreen(q[x])), std::abs(qBlue(p[x]) - qBlue(q[x])),
                          std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
     }
   }
