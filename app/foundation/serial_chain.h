@@ -258,6 +258,24 @@ CorrelatedTask<void> driveInto(TaskT t, SharedResult<T> r) {
     r.fail(std::current_exception());
   }
 }
+// As driveInto, calling `then` first the moment `t` ends.
+template <typename T, typename TaskT>
+CorrelatedTask<void> driveIntoThen(TaskT t, SharedResult<T> r, std::function<void()> then) {
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(t);
+      then();
+      r.complete();
+    } else {
+      auto value = co_await std::move(t);
+      then();
+      r.complete(std::move(value));
+    }
+  } catch (...) {
+    then();
+    r.fail(std::current_exception());
+  }
+}
 }  // namespace detail
 
 // Resumes after the events already queued on the event loop have run.
@@ -268,15 +286,31 @@ QCoro::Task<void> yieldToEventLoop();
 // `task` is a QCoro::Task<T> or a CorrelatedTask<T>.
 template <typename T, typename TaskT>
 QCoro::Task<T> withTimeLimit(Clock& clock, Millis limit, TaskT task) {
+  // The limit goes the moment the task ends, not when the caller resumes: that is a later turn
+  // of the event loop, and the clock may be gone by then.
+  struct Limit {
+    Clock* clock;
+    std::optional<Clock::TimerId> id;
+    void end() {
+      if (const auto timer = std::exchange(id, std::nullopt)) clock->cancel(*timer);
+    }
+  };
+  auto held = std::make_shared<Limit>(Limit{&clock, std::nullopt});
   SharedResult<T> result;
-  { auto detached = detail::driveInto<T, TaskT>(std::move(task), result); }
-  const Clock::TimerId timer = clock.schedule(
-      limit, [result, limit] { result.fail(std::make_exception_ptr(TimeLimitError(limit))); });
-  struct CancelTimer {
-    Clock& clock;
-    Clock::TimerId id;
-    ~CancelTimer() { clock.cancel(id); }
-  } cancel{clock, timer};
+  {
+    auto detached =
+        detail::driveIntoThen<T, TaskT>(std::move(task), result, [held] { held->end(); });
+  }
+  if (!result.isDone())
+    held->id = clock.schedule(limit, [result, limit, weak = std::weak_ptr<Limit>(held)] {
+      if (const auto l = weak.lock()) l->id.reset();
+      result.fail(std::make_exception_ptr(TimeLimitError(limit)));
+    });
+  // A caller that gives up the wait takes the limit with it.
+  struct EndLimit {
+    std::shared_ptr<Limit> limit;
+    ~EndLimit() { limit->end(); }
+  } ending{held};
   if constexpr (std::is_void_v<T>) {
     co_await result;
   } else {

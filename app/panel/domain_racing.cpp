@@ -231,6 +231,21 @@ QCoro::Task<DomainTestResult> DomainRacer::probePanelDomain(QString domain,
   co_return ok;
 }
 
+DownloadCancelTokenPtr DomainRacer::newProbeToken() {
+  std::erase_if(probes_, [](const std::weak_ptr<CancelSignal>& t) { return t.expired(); });
+  auto token = newCancelToken();
+  probes_.push_back(token);
+  return token;
+}
+
+void DomainRacer::cancelAll() {
+  // Taken out first: a cancelled probe ends at once and its race may start no other, but the
+  // list is not walked while it changes.
+  const auto probes = std::exchange(probes_, {});
+  for (const auto& weak : probes)
+    if (const auto token = weak.lock()) token->cancel();
+}
+
 QCoro::Task<std::optional<DomainRacingResult>> DomainRacer::racePanelDomains(QStringList domains,
                                                                              bool addScheme,
                                                                              QStringList proxies) {
@@ -257,7 +272,7 @@ QCoro::Task<std::optional<DomainRacingResult>> DomainRacer::racePanelDomains(QSt
     std::vector<std::pair<bool, std::optional<QString>>> routes{{false, std::nullopt}};
     for (const QString& p : proxies) routes.push_back({true, p});
     for (const auto& [via, proxy] : routes) {
-      auto token = newCancelToken();
+      auto token = newProbeToken();
       race->tokens.push_back(token);
       const int num = number++;
       auto started = startTask<DomainTestResult>(probePanelDomain(d, token, num, via, proxy));
@@ -339,7 +354,7 @@ QCoro::Task<QList<DomainRacingResult>> DomainRacer::racePanelDomainsFull(
     for (const QString& p : proxies) routes.push_back({true, p});
     for (const auto& [via, proxy] : routes) {
       auto started =
-          startTask<DomainTestResult>(probePanelDomain(d, newCancelToken(), number++, via, proxy));
+          startTask<DomainTestResult>(probePanelDomain(d, newProbeToken(), number++, via, proxy));
       whenDone<DomainTestResult>(started, [full, started, total, endCollection, clock] {
         ++full->ended;
         if (!started->error && started->value->success) {

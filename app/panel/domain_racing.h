@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -60,6 +62,10 @@ class DomainRacer {
                                                  int number, bool viaProxy,
                                                  std::optional<QString> proxy);
 
+  // Ends every probe still in flight, of either race, as cancelled: the owner calls it when it
+  // goes, so no probe's request outlives the client (its clock and its panel addresses).
+  void cancelAll();
+
   // The custom CA of direct probes of IP:port targets (none: the platform's roots).
   void setCustomCaPath(std::optional<QString> path);
   // The custom CA's certificates, loaded once per path; none: the platform's roots.
@@ -74,6 +80,9 @@ class DomainRacer {
   QString apiPrefix_;
   std::optional<QString> caPath_;
   std::optional<QList<QSslCertificate>> customRoots_;
+  // The tokens of the races' probes; a probe that ended has let its token go.
+  std::vector<std::weak_ptr<CancelSignal>> probes_;
+  DownloadCancelTokenPtr newProbeToken();
 };
 
 }  // namespace vusk::board

@@ -772,7 +772,12 @@ void HttpService::updateFallbackProxyInPlace(const std::optional<QString>& url) 
   fallbackSocks_.reset();
   pendingPrecheck_.reset();
   if (auto old = std::exchange(fallbackClient_, nullptr)) {
-    clock_.schedule(Millis(30'000), [old] { old->close(); });
+    // Its requests in flight may finish first; the service's own close ends them too.
+    std::erase_if(retiredFallbacks_, [](const auto& c) { return c.expired(); });
+    retiredFallbacks_.push_back(old);
+    clock_.schedule(Millis(30'000), [weak = std::weak_ptr(old)] {
+      if (const auto c = weak.lock()) c->close();
+    });
   }
   if (!url || url->isEmpty()) {
     fallbackProxyUrl_.reset();
@@ -795,9 +800,11 @@ void HttpService::detach() {
 void HttpService::close(bool deferred) {
   auto primary = primary_;
   auto fallback = fallbackClient_;
-  auto closeAll = [primary, fallback] {
+  auto closeAll = [primary, fallback, retired = retiredFallbacks_] {
     if (primary) primary->close();
     if (fallback) fallback->close();
+    for (const auto& weak : retired)
+      if (const auto c = weak.lock()) c->close();
   };
   if (deferred)
     clock_.schedule(Millis(30'000), closeAll);

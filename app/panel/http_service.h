@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -146,6 +147,8 @@ class HttpService : public std::enable_shared_from_this<HttpService> {
   DownloadBackoff* backoff_;
   std::shared_ptr<PanelPlatformClient> primary_;
   std::shared_ptr<PanelPlatformClient> fallbackClient_;
+  // Fallback clients replaced in place, closed a while later or with the service.
+  std::vector<std::weak_ptr<PanelPlatformClient>> retiredFallbacks_;
   std::optional<QString> pinnedCertificate_;
   bool pinnedFailed_ = false;
   std::optional<qint64> lastSwitchAtMs_;

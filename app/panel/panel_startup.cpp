@@ -73,7 +73,11 @@ InitializationNotifier::InitializationNotifier(StartupDeps deps, DomainStatusNot
   log().info(QStringLiteral("[Initialization] Provider 已创建"));
 }
 
-InitializationNotifier::~InitializationNotifier() { *alive_ = false; }
+InitializationNotifier::~InitializationNotifier() {
+  *alive_ = false;
+  // The races may outlive the notifier, their probes' requests not: those go with the client.
+  racer_->cancelAll();
+}
 
 void InitializationNotifier::setState(InitializationState s) {
   state_ = std::move(s);
@@ -140,7 +144,9 @@ QCoro::Task<void> InitializationNotifier::run(bool bypassCache) {
       if (hit && !allowed().isEmpty()) {
         log().info(QStringLiteral("[Initialization] 💾 快照命中，面板数: ") +
                    QString::number(allowed().size()));
+        const auto alive = alive_;
         co_await raceAndStartSdk();
+        if (!*alive) co_return;
         known_ = allowedSet();
         // The background refresh runs as a task of its own; nobody waits for it.
         clock_.schedule(Millis(0), [this, alive = alive_] {
@@ -248,7 +254,11 @@ QCoro::Task<void> InitializationNotifier::fullInitialization() {
     co_return;
   }
   if (deps_.persistRemoteConfigSnapshot) co_await deps_.persistRemoteConfigSnapshot();
+  // The notifier's end stops the race at once: its waits resume inside the notifier's
+  // destructor and leave at once.
+  const auto alive = alive_;
   co_await raceAndStartSdk();
+  if (!*alive) co_return;
   known_ = allowedSet();
 }
 
@@ -271,7 +281,9 @@ QCoro::Task<void> InitializationNotifier::raceAndStartSdk() {
     } catch (...) {
     }
   }
+  const auto alive = alive_;
   const auto winner = co_await racer_->racePanelDomains(list, true, proxies);
+  if (!*alive) co_return;
   const QString address = winner ? winner->domain : list.value(0);
   log().info(QStringLiteral("[Initialization] 🏆 最快域名: ") + maskHost(address) +
              QStringLiteral(" (") +
@@ -279,7 +291,6 @@ QCoro::Task<void> InitializationNotifier::raceAndStartSdk() {
              QStringLiteral("ms)"));
   if (winner) {
     const int raced = int(list.size() * (proxies.size() + 1));
-    auto alive = alive_;
     startBackgroundFullRace(list, proxies, [this, alive, raced](QList<DomainRacingResult> all) {
       if (*alive) logBackgroundRaceResult(std::move(all), raced);
     });
@@ -314,11 +325,11 @@ void InitializationNotifier::startBackgroundFullRace(
     auto result = std::make_shared<std::optional<QList<DomainRacingResult>>>();
     // Named before the wait: a lambda temporary inside a co_await expression is destroyed
     // twice by this compiler.
-    std::function<void(QList<DomainRacingResult>)> whenAll = [gate,
-                                                             result](QList<DomainRacingResult> all) {
-      *result = std::move(all);
-      gate->open();
-    };
+    std::function<void(QList<DomainRacingResult>)> whenAll =
+        [gate, result](QList<DomainRacingResult> all) {
+          *result = std::move(all);
+          gate->open();
+        };
     QCoro::Task<QList<DomainRacingResult>> racing =
         racer->racePanelDomainsFull(l, std::move(whenAll), p);
     const QList<DomainRacingResult> early = co_await std::move(racing);

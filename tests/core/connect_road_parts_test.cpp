@@ -9,7 +9,9 @@
 #include "core/core_session.h"
 #include "core/external_core_handler.h"
 #include "core/traffic_store.h"
+#include "foundation/gate.h"
 #include "foundation/serial_chain.h"
+#include "foundation/started_task.h"
 #include "support/await.h"
 #include "support/temp_root.h"
 
@@ -191,6 +193,29 @@ TEST(WithTimeLimitTest, ResultOrTimeLimitErrorWhileTheTaskGoesOn) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(finished);  // the abandoned task ran to its end by itself
   EXPECT_EQ(test::awaitTask(withTimeLimit<int>(clock, 10s, slow()), clock, 20s, 50ms), 1);
+}
+
+// The limit goes the moment the task ends: the caller resumes on a later turn, and a clock gone
+// by then is not touched (the caller of a probe torn down with its client).
+TEST(WithTimeLimitTest, TheLimitEndsWithTheTaskNotWithTheCallersResumption) {
+  auto clock = std::make_unique<VirtualClock>();
+  auto gate = std::make_shared<Gate>();
+  bool ended = false;
+  auto inner = [](std::shared_ptr<Gate> g, bool* done) -> QCoro::Task<int> {
+    co_await Gate::wait(g);
+    *done = true;
+    co_return 7;
+  };
+  auto limited = startTask<int>(withTimeLimit<int>(*clock, 1s, inner(gate, &ended)));
+  QCoreApplication::processEvents();
+  gate->open();  // the task ends here, its caller resumes on a later turn
+  ASSERT_TRUE(ended);
+  ASSERT_FALSE(limited->done);
+  clock.reset();
+  for (int i = 0; i < 10 && !limited->done; ++i) QCoreApplication::processEvents();
+  ASSERT_TRUE(limited->done);
+  ASSERT_TRUE(limited->value);
+  EXPECT_EQ(*limited->value, 7);
 }
 
 // --- traffic ---

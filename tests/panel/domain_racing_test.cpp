@@ -161,6 +161,34 @@ TEST_F(DomainRacingTest, FullRaceWithNothingAnsweringNeverCallsBack) {
   silent.stop();
 }
 
+// The racer's owner ends the probes still in flight when it goes: the silent listener's probe
+// ends as cancelled at once (the full race then hands over what it found), and nothing is left
+// to wake on a clock that is gone when the listener closes its connections later.
+TEST_F(DomainRacingTest, CancellingEveryProbeEndsTheRacesBeforeTheirClockGoes) {
+  auto fast = panel.addHttp("fast");
+  PanelServer silent;
+  auto s1 = silent.addHttp("s1");
+  silent.setFault("/guest/comm/config", Fault::delayed(std::chrono::seconds(30)));
+  auto called = std::make_shared<std::optional<QList<DomainRacingResult>>>();
+  test::LogCapture logs;
+  {
+    VirtualClock own;
+    DomainRacer owned{own};
+    const auto early = vusk::test::awaitTask(
+        owned.racePanelDomainsFull({q(s1.baseUrl()), q(fast.baseUrl())},
+                                   [called](QList<DomainRacingResult> all) { *called = all; }));
+    ASSERT_EQ(early.size(), 1);
+    EXPECT_FALSE(called->has_value()) << "the silent probe is still out";
+    owned.cancelAll();
+    ASSERT_TRUE(called->has_value());
+    ASSERT_EQ((*called)->size(), 1);
+    EXPECT_EQ((**called)[0].domain, q(fast.baseUrl()));
+    EXPECT_TRUE(logs.contains(QStringLiteral("测试完成但已被取消")));
+  }
+  silent.stop();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 TEST(DomainRacingRules, ProbeUrlAndTargets) {
   EXPECT_EQ(panelProbeUrl(QStringLiteral("a.com/"), QStringLiteral("api/v2/")),
             QStringLiteral("https://a.com/api/v2/guest/comm/config"));

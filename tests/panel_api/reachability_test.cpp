@@ -1,4 +1,5 @@
 #include "panel_api/client/reachability.h"
+#include "foundation/started_task.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,32 @@ TEST(ProbeInternetTest, AllRefusedAnswersFalseWithoutWaitingForTheTimers) {
   EXPECT_FALSE(
       test::awaitTask(probeInternet(clock, {local(port), local(port), local(port), local(port)})));
   EXPECT_EQ(clock.pendingTimers(), 0u);  // each ended attempt cancelled its timers
+}
+
+// The probe's owner stops it (a stop before the start too): the attempts still out end at
+// once, with their timers, so nothing is left on a clock that may go next.
+TEST(ProbeInternetTest, AStopEndsTheAttemptsStillOutAtOnce) {
+  for (const bool before : {false, true}) {
+    SCOPED_TRACE(before ? "stopped before the start" : "stopped while waiting");
+    VirtualClock clock;
+    SilentListener silent;
+    ASSERT_TRUE(silent.hangs());
+    auto stop = newCancelToken();
+    if (before) stop->cancel();
+    auto probing =
+        startTask<bool>(probeInternet(clock, {local(silent.port()), local(silent.port())}, stop));
+    QCoreApplication::processEvents();
+    if (!before) {
+      EXPECT_FALSE(probing->done);
+      EXPECT_GT(clock.pendingTimers(), 0u);
+      stop->cancel();
+    }
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    for (int i = 0; i < 10 && !probing->done; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(probing->done && probing->value);
+    EXPECT_FALSE(*probing->value);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST(ProbeInternetTest, UnansweredEndpointsAnswerFalseWithinFourSeconds) {

@@ -4,6 +4,7 @@
 #include <QPromise>
 #include <QTcpSocket>
 #include <memory>
+#include <utility>
 
 #include <qcoro/qcorofuture.h>
 
@@ -39,6 +40,8 @@ struct ProbeAttempt : std::enable_shared_from_this<ProbeAttempt> {
   QTcpSocket* socket = nullptr;
   std::optional<Clock::TimerId> connectTimer;
   std::optional<Clock::TimerId> overallTimer;
+  DownloadCancelTokenPtr stop;
+  CancelSignal::ListenerId listener = 0;
   bool reported = false;
 
   ProbeAttempt(Clock& c, std::shared_ptr<ProbeRun> r) : clock(c), run(std::move(r)) {}
@@ -52,6 +55,7 @@ struct ProbeAttempt : std::enable_shared_from_this<ProbeAttempt> {
     if (overallTimer) clock.cancel(*overallTimer);
     connectTimer.reset();
     overallTimer.reset();
+    if (stop) stop->removeCancelListener(std::exchange(listener, 0));
     if (socket) {
       QObject::disconnect(socket, nullptr, nullptr, nullptr);
       socket->abort();
@@ -62,7 +66,8 @@ struct ProbeAttempt : std::enable_shared_from_this<ProbeAttempt> {
   }
 };
 
-void startAttempt(Clock& clock, const std::shared_ptr<ProbeRun>& run, const ProbeEndpoint& at) {
+void startAttempt(Clock& clock, const std::shared_ptr<ProbeRun>& run, const ProbeEndpoint& at,
+                  const DownloadCancelTokenPtr& stop) {
   auto attempt = std::make_shared<ProbeAttempt>(clock, run);
   attempt->socket = new QTcpSocket();
   QObject::connect(attempt->socket, &QTcpSocket::connected, attempt->socket,
@@ -78,6 +83,13 @@ void startAttempt(Clock& clock, const std::shared_ptr<ProbeRun>& run, const Prob
     attempt->finish(false);
   });
   attempt->socket->connectToHost(at.host, at.port);
+  // Taken last: a stop that came already ends the attempt at once.
+  if (stop && !attempt->reported) {
+    attempt->stop = stop;
+    attempt->listener = stop->addCancelListener([weak = std::weak_ptr<ProbeAttempt>(attempt)] {
+      if (const auto a = weak.lock()) a->finish(false);
+    });
+  }
 }
 
 }  // namespace
@@ -92,7 +104,8 @@ const std::vector<ProbeEndpoint>& internetProbeEndpoints() {
   return endpoints;
 }
 
-QCoro::Task<bool> probeInternet(Clock& clock, std::vector<ProbeEndpoint> endpoints) {
+QCoro::Task<bool> probeInternet(Clock& clock, std::vector<ProbeEndpoint> endpoints,
+                                DownloadCancelTokenPtr stop) {
   if (endpoints.empty()) co_return false;
   auto run = std::make_shared<ProbeRun>();
   run->outstanding = int(endpoints.size());
@@ -100,7 +113,7 @@ QCoro::Task<bool> probeInternet(Clock& clock, std::vector<ProbeEndpoint> endpoin
   QFuture<bool> answer = run->result.future();
   for (const ProbeEndpoint& at : endpoints) {
     if (!run->open) break;  // a connect can fail synchronously; the rest still count down
-    startAttempt(clock, run, at);
+    startAttempt(clock, run, at, stop);
   }
   const bool reachable = co_await answer;
   co_return reachable;

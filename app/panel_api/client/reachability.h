@@ -17,6 +17,7 @@
 #include "foundation/clock.h"
 #include "helper_client/system_proxy_applier.h"
 #include "models/enums.h"
+#include "net/cancel_signal.h"
 #include "panel/board_sdk.h"
 #include "panel_api/account/login_hooks.h"
 
@@ -38,8 +39,10 @@ inline constexpr Millis kProbeConnectTimeout{3000};
 inline constexpr Millis kProbeAttemptLimit{4000};
 
 // True as soon as one endpoint accepts a connection; false once every attempt has failed or run
-// out of time (each at most 4 s, all at once). Never fails. Every timer is on `clock`.
-QCoro::Task<bool> probeInternet(Clock& clock, std::vector<ProbeEndpoint> endpoints);
+// out of time (each at most 4 s, all at once), or when `stop` is cancelled (the attempts still
+// out end at once). Never fails. Every timer is on `clock`.
+QCoro::Task<bool> probeInternet(Clock& clock, std::vector<ProbeEndpoint> endpoints,
+                                DownloadCancelTokenPtr stop = nullptr);
 // The same over the system clock and the four endpoints above.
 QCoro::Task<bool> probeInternet();
 

@@ -553,18 +553,21 @@ void AppComposition::buildConnectivityProbe() {
       [clock, board, session, container] {
         screens::tools::ConnectivityProbeDeps d;
         d.clock = clock;
-        d.internet = [clock] {
-          return panel_api::probeInternet(*clock, panel_api::internetProbeEndpoints());
+        d.internet = [clock](DownloadCancelTokenPtr stop) {
+          return panel_api::probeInternet(*clock, panel_api::internetProbeEndpoints(),
+                                          std::move(stop));
         };
         d.panelHost = [board] {
           return screens::tools::panelHostForProbe(&board::boardSdk(), board ? board() : nullptr);
         };
         d.lookup = screens::tools::systemHostLookup();
-        d.panelAnswer = [clock, board]() -> QCoro::Task<std::optional<int>> {
+        d.panelAnswer = [clock, board](DownloadCancelTokenPtr stop)
+            -> QCoro::Task<std::optional<int>> {
           const std::optional<QString> url =
               screens::tools::panelCheckUrl(&board::boardSdk(), board ? board() : nullptr);
           if (!url) co_return std::nullopt;
-          QCoro::Task<std::optional<int>> asking = screens::tools::askPanel(*clock, *url);
+          QCoro::Task<std::optional<int>> asking =
+              screens::tools::askPanel(*clock, *url, std::move(stop));
           const std::optional<int> status = co_await std::move(asking);
           co_return status;
         };

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include "core/core_session.h"
 #include "foundation/clock.h"
+#include "foundation/started_task.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
 #include "panel_api/client/reachability.h"
@@ -65,11 +69,11 @@ struct ProbeRig {
   ConnectivityProbeDeps deps() {
     ConnectivityProbeDeps d;
     d.clock = &clock;
-    d.internet = [this]() -> QCoro::Task<bool> { co_return internet; };
+    d.internet = [this](DownloadCancelTokenPtr) -> QCoro::Task<bool> { co_return internet; };
     d.panelHost = [this] { return host; };
     d.lookup = lookup.fn();
     if (panel || panelHangs)
-      d.panelAnswer = [this]() -> QCoro::Task<std::optional<int>> {
+      d.panelAnswer = [this](DownloadCancelTokenPtr) -> QCoro::Task<std::optional<int>> {
         if (panelHangs) {
           panelHanging.emplace();
           SharedResult<std::optional<int>> wait = *panelHanging;
@@ -215,7 +219,7 @@ TEST(ConnectivityProbe, RealInternetCheckOverLoopback) {
     auto d = rig.deps();
     d.clock = &systemClock();
     const quint16 port = reachable ? listening.serverPort() : closed;
-    d.internet = [port]() -> QCoro::Task<bool> {
+    d.internet = [port](DownloadCancelTokenPtr) -> QCoro::Task<bool> {
       auto probing = panel_api::probeInternet(
           systemClock(), {panel_api::ProbeEndpoint{QStringLiteral("127.0.0.1"), port}});
       const bool ok = co_await std::move(probing);
@@ -247,15 +251,69 @@ TEST(ConnectivityProbe, PanelCheckOverTheStandInPanel) {
     ProbeRig rig;
     auto d = rig.deps();
     d.clock = &systemClock();
-    d.internet = []() -> QCoro::Task<bool> { co_return false; };
+    d.internet = [](DownloadCancelTokenPtr) -> QCoro::Task<bool> { co_return false; };
     d.panelHost = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); };
     const QString url = listening ? config : closed;
-    d.panelAnswer = [url]() { return askPanel(systemClock(), url); };
+    d.panelAnswer = [url](DownloadCancelTokenPtr stop) {
+      return askPanel(systemClock(), url, std::move(stop));
+    };
     const ConnectivityReport r = test::awaitTask(probeConnectivity(d), 10s);
     EXPECT_EQ(r.verdict, listening ? NetVerdict::serverReachable : NetVerdict::offline);
     EXPECT_EQ(r.summary,
               listening ? QStringLiteral("internet=fail panel_dns=ok panel=200 os_proxy=off")
                         : QStringLiteral("internet=fail panel_dns=ok panel=fail os_proxy=off"));
+  }
+}
+
+// A panel check still out when the probe's limit passes, or when the probe's owner stops it, is
+// stopped at once: its request is closed, and nothing of it waits on a clock that may go next.
+TEST(ConnectivityProbe, APanelCheckStillOutEndsWithTheLimitOrTheOwnersStop) {
+  // A listener that takes the request and never answers.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  const QString url = QStringLiteral("http://127.0.0.1:") + QString::number(silent.serverPort()) +
+                      QStringLiteral("/api/v1/guest/comm/config");
+  for (const bool byOwner : {false, true}) {
+    SCOPED_TRACE(byOwner ? "the owner's stop" : "the limit");
+    VirtualClock clock;
+    auto ended = std::make_shared<bool>(false);
+    PanelAnswerCheck check =
+        [&clock, url, ended](DownloadCancelTokenPtr stop) -> QCoro::Task<std::optional<int>> {
+      auto asking = askPanel(clock, url, std::move(stop));
+      const std::optional<int> status = co_await std::move(asking);
+      *ended = true;
+      co_return status;
+    };
+    auto owner = newCancelToken();
+    auto probing = startTask<QString>(probePanelAnswer(clock, check, owner));
+    // Waits in the event loop, woken every few milliseconds, for at most 5 s.
+    const auto waitFor = [](const std::function<bool()>& done) {
+      QTimer wake;
+      wake.start(5);
+      QElapsedTimer spent;
+      spent.start();
+      while (!done() && spent.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    };
+    QTcpSocket* taken = nullptr;
+    waitFor([&] {
+      if (!taken && silent.hasPendingConnections()) taken = silent.nextPendingConnection();
+      return taken && taken->bytesAvailable() > 0;
+    });
+    ASSERT_TRUE(taken && taken->bytesAvailable() > 0) << "the request is out";
+    EXPECT_FALSE(*ended);
+    if (byOwner)
+      owner->cancel();
+    else
+      clock.advance(5s);
+    EXPECT_TRUE(*ended) << "the request ends with the probe, not with its own limits";
+    waitFor([&] { return taken->state() != QAbstractSocket::ConnectedState; });
+    EXPECT_NE(taken->state(), QAbstractSocket::ConnectedState) << "the connection is closed";
+    delete taken;
+    for (int i = 0; i < 100 && !probing->done; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(probing->done);
+    ASSERT_TRUE(probing->value);
+    EXPECT_EQ(*probing->value, QStringLiteral("fail"));
   }
 }
 

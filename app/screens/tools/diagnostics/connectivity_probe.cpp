@@ -48,10 +48,11 @@ QCoro::Task<std::optional<SystemProxySetting>> readProxyLimited(
 
 constexpr Millis kPanelConnectLimit{3000};
 
-QCoro::Task<bool> internetOrFalse(std::function<QCoro::Task<bool>()> internet) {
+QCoro::Task<bool> internetOrFalse(std::function<QCoro::Task<bool>(DownloadCancelTokenPtr)> internet,
+                                  DownloadCancelTokenPtr stop) {
   if (!internet) co_return false;
   try {
-    auto probing = internet();
+    auto probing = internet(std::move(stop));
     const bool ok = co_await std::move(probing);
     co_return ok;
   } catch (...) {
@@ -136,8 +137,10 @@ std::optional<QString> panelCheckUrl(const board::BoardSdk* sdk, const board::Bo
   }
 }
 
-QCoro::Task<std::optional<int>> askPanel(Clock& clock, QString url) {
+QCoro::Task<std::optional<int>> askPanel(Clock& clock, QString url, DownloadCancelTokenPtr stop) {
   auto client = std::make_shared<board::PanelPlatformClient>(clock, board::PlatformClientOptions{});
+  // Closing the client ends the request in flight (its sender sees a cancel, no answer).
+  const auto listener = stop ? stop->addCancelListener([client] { client->close(); }) : 0;
   auto request = std::make_shared<board::PanelRequest>();
   request->method = QStringLiteral("GET");
   request->path = url;
@@ -152,18 +155,27 @@ QCoro::Task<std::optional<int>> askPanel(Clock& clock, QString url) {
     if (failure.response && failure.response->status > 0) status = failure.response->status;
   } catch (...) {
   }
+  if (stop) stop->removeCancelListener(listener);
+  client->close();
   co_return status;
 }
 
-QCoro::Task<QString> probePanelAnswer(Clock& clock, PanelAnswerCheck check) {
+QCoro::Task<QString> probePanelAnswer(Clock& clock, PanelAnswerCheck check,
+                                      DownloadCancelTokenPtr stop) {
   if (!check) co_return QStringLiteral("n/a");
+  // The check's own stop: cancelled when the limit passes or the owner's stop comes.
+  auto ask = newCancelToken();
+  const auto listener = stop ? stop->addCancelListener([ask] { ask->cancel(); }) : 0;
+  std::optional<int> status;
   try {
-    auto asking = check();
+    auto asking = check(ask);
     auto limited = withTimeLimit<std::optional<int>>(clock, kPanelAnswerLimit, std::move(asking));
-    const std::optional<int> status = co_await std::move(limited);
-    if (status && *status > 0) co_return QString::number(*status);
+    status = co_await std::move(limited);
   } catch (...) {
   }
+  if (stop) stop->removeCancelListener(listener);
+  ask->cancel();
+  if (status && *status > 0) co_return QString::number(*status);
   co_return QStringLiteral("fail");
 }
 
@@ -225,9 +237,9 @@ QCoro::Task<ConnectivityReport> probeConnectivity(ConnectivityProbeDeps deps) {
   } catch (...) {
   }
   // All four start before the first wait, so the slowest decides the probe's time.
-  auto internetCheck = internetOrFalse(deps.internet);
+  auto internetCheck = internetOrFalse(deps.internet, deps.stop);
   auto dnsCheck = probePanelDns(clock, deps.lookup, host);
-  auto panelCheck = probePanelAnswer(clock, deps.panelAnswer);
+  auto panelCheck = probePanelAnswer(clock, deps.panelAnswer, deps.stop);
   auto proxyCheck = readProxyLimited(clock, deps.readProxy);
   const bool internet = co_await std::move(internetCheck);
   const QString panelDns = co_await std::move(dnsCheck);
@@ -275,7 +287,9 @@ QString connectivityHintText(NetVerdict verdict) {
 }
 
 QCoro::Task<ConnectivityReport> ConnectivityProbeService::connectivityReport() {
-  auto probing = tools::probeConnectivity(deps_ ? deps_() : ConnectivityProbeDeps{});
+  ConnectivityProbeDeps deps = deps_ ? deps_() : ConnectivityProbeDeps{};
+  if (!deps.stop) deps.stop = stop_;
+  auto probing = tools::probeConnectivity(std::move(deps));
   ConnectivityReport r = co_await std::move(probing);
   co_return r;
 }

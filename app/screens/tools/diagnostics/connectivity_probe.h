@@ -15,6 +15,7 @@
 #include "foundation/clock.h"
 #include "helper_client/system_proxy_applier.h"
 #include "models/enums.h"
+#include "net/cancel_signal.h"
 #include "panel_api/account/login_hooks.h"
 #include "ui_kit/views/load_failed_view.h"
 
@@ -60,16 +61,21 @@ std::optional<QString> panelHostForProbe(const board::BoardSdk* sdk,
 std::optional<QString> panelCheckUrl(const board::BoardSdk* sdk, const board::BoardConfig* config);
 
 // The panel check: the HTTP status of the panel's answer (a 401 or a 404 is an answer too), none
-// when nothing answered.
-using PanelAnswerCheck = std::function<QCoro::Task<std::optional<int>>()>;
+// when nothing answered. Once `stop` is cancelled the check gives up at once, its request closed.
+using PanelAnswerCheck =
+    std::function<QCoro::Task<std::optional<int>>(DownloadCancelTokenPtr stop)>;
 
 // One GET of `url` straight to the panel (no proxy, the panel client's roots), its connect and
-// answer limits on `clock`: the status of the answer, none when nothing answered.
-QCoro::Task<std::optional<int>> askPanel(Clock& clock, QString url);
+// answer limits on `clock`: the status of the answer, none when nothing answered (or when `stop`
+// was cancelled first).
+QCoro::Task<std::optional<int>> askPanel(Clock& clock, QString url,
+                                         DownloadCancelTokenPtr stop = nullptr);
 
 // "n/a" without a check, else the status of the panel's answer ("200"), "fail" when none came
-// within 5 s on `clock`.
-QCoro::Task<QString> probePanelAnswer(Clock& clock, PanelAnswerCheck check);
+// within 5 s on `clock`. A check still out then, or when `stop` is cancelled, is stopped: no
+// request outlives the probe.
+QCoro::Task<QString> probePanelAnswer(Clock& clock, PanelAnswerCheck check,
+                                      DownloadCancelTokenPtr stop = nullptr);
 
 // Connected since a time before now; false without a session.
 bool isVpnSessionConnected(const VpnSession* session, Clock& clock);
@@ -92,7 +98,8 @@ NetVerdict connectivityVerdict(bool internet, const QString& panelDns, const QSt
 // answers.
 struct ConnectivityProbeDeps {
   Clock* clock = nullptr;  // none: the system clock
-  std::function<QCoro::Task<bool>()> internet;
+  // Whether the internet answers; once `stop` is cancelled it gives up at once.
+  std::function<QCoro::Task<bool>(DownloadCancelTokenPtr stop)> internet;
   std::function<std::optional<QString>()> panelHost;
   HostLookup lookup;
   PanelAnswerCheck panelAnswer;  // none: the summary says "panel=n/a"
@@ -100,6 +107,8 @@ struct ConnectivityProbeDeps {
   std::function<QCoro::Task<std::optional<SystemProxySetting>>()> readProxy;
   std::function<bool()> vpnConnected;
   std::function<int()> localMixedPort;
+  // Cancelled when the probe's owner goes: the checks still out give up.
+  DownloadCancelTokenPtr stop;
 };
 
 // The four checks at once, then the verdict and the summary (also written to the log).
@@ -114,6 +123,8 @@ class ConnectivityProbeService final : public ui::LoadFailedProbe {
  public:
   explicit ConnectivityProbeService(std::function<ConnectivityProbeDeps()> deps)
       : deps_(std::move(deps)) {}
+  // The probes still running give up their requests: none outlives the client.
+  ~ConnectivityProbeService() override { stop_->cancel(); }
   QCoro::Task<ConnectivityReport> connectivityReport() override;
   QCoro::Task<NetVerdict> probeConnectivity() override;
   // The hint only when the network itself is the cause (offline or hijacked).
@@ -121,6 +132,7 @@ class ConnectivityProbeService final : public ui::LoadFailedProbe {
 
  private:
   std::function<ConnectivityProbeDeps()> deps_;
+  DownloadCancelTokenPtr stop_ = newCancelToken();
 };
 
 }  // namespace vusk::screens::tools
