@@ -33,15 +33,19 @@ SKIN_PAGES+=',sign-in,sign-in-layout,register,reset-password,mail-link'
 SKIN_PAGES+=',dialog,notice-popup-single,network-error'
 SKIN_PAGES+=',logs,dns-query,rule-test,network-diagnostics'
 runs=()
-pids=()
-run() {  # run NAME ARGS...: one gallery check into $OUT/NAME
+# Each run writes its own exit status: `wait -n` reaps the runs it waits for, and a reaped run's
+# status is no longer there for `wait PID`.
+run() {  # run NAME ARGS...: one gallery check into $OUT/NAME, its exit status into $OUT/NAME.rc
   local name=$1
   shift
   while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n; done
-  "$GALLERY" --check --size 900x680,380x400 --out "$OUT/$name" \
-    --allow tools/gallery/check/allowed.txt --allow tools/gallery/check/open.txt "$@" \
-    >"$OUT/$name.log" 2>&1 &
-  pids+=($!)
+  rm -f "$OUT/$name.rc"
+  (
+    "$GALLERY" --check --size 900x680,380x400 --out "$OUT/$name" \
+      --allow tools/gallery/check/allowed.txt --allow tools/gallery/check/open.txt "$@" \
+      >"$OUT/$name.log" 2>&1
+    echo $? >"$OUT/$name.rc"
+  ) &
   runs+=("$name")
 }
 # The pages in GALLERY_PARTS lists of about equal weight, heaviest first into the lightest list.
@@ -70,11 +74,11 @@ for theme in "${THEMES[@]}"; do
     done
   done
 done
+wait
 status=0
-for i in "${!runs[@]}"; do
-  name=${runs[$i]}
-  if ! wait "${pids[$i]}"; then status=1; fi
-  echo "== $name: $(grep -a 'vusk-gallery: check: [a-z]* [0-9]' "$OUT/$name.log" | head -1 | sed 's/^vusk-gallery: check: //')"
+for name in "${runs[@]}"; do
+  if [ "$(cat "$OUT/$name.rc" 2>/dev/null)" != 0 ]; then status=1; fi
+  echo "== $name: $(grep -a -E 'vusk-gallery: check: ([a-z]* [0-9]|no findings)' "$OUT/$name.log" | head -1 | sed 's/^vusk-gallery: check: //')"
   grep -a -E '^(NEW|ALLOW|FAIL) |^  [^ *]' "$OUT/$name.log" >&2
 done
 cat "$OUT"/*/findings.txt 2>/dev/null | cut -f1 | sort | uniq -c | sed 's/^/== all runs: /'
