@@ -245,34 +245,21 @@ class GenerationCounter {
 };
 
 namespace detail {
+// Runs `t` into `r`; `then`, when given, runs the moment `t` ends, before `r` completes.
 template <typename T, typename TaskT>
-CorrelatedTask<void> driveInto(TaskT t, SharedResult<T> r) {
+CorrelatedTask<void> driveInto(TaskT t, SharedResult<T> r, std::function<void()> then = {}) {
   try {
     if constexpr (std::is_void_v<T>) {
       co_await std::move(t);
-      r.complete();
-    } else {
-      r.complete(co_await std::move(t));
-    }
-  } catch (...) {
-    r.fail(std::current_exception());
-  }
-}
-// As driveInto, calling `then` first the moment `t` ends.
-template <typename T, typename TaskT>
-CorrelatedTask<void> driveIntoThen(TaskT t, SharedResult<T> r, std::function<void()> then) {
-  try {
-    if constexpr (std::is_void_v<T>) {
-      co_await std::move(t);
-      then();
+      if (then) then();
       r.complete();
     } else {
       auto value = co_await std::move(t);
-      then();
+      if (then) then();
       r.complete(std::move(value));
     }
   } catch (...) {
-    then();
+    if (then) then();
     r.fail(std::current_exception());
   }
 }
@@ -298,8 +285,7 @@ QCoro::Task<T> withTimeLimit(Clock& clock, Millis limit, TaskT task) {
   auto held = std::make_shared<Limit>(Limit{&clock, std::nullopt});
   SharedResult<T> result;
   {
-    auto detached =
-        detail::driveIntoThen<T, TaskT>(std::move(task), result, [held] { held->end(); });
+    auto detached = detail::driveInto<T, TaskT>(std::move(task), result, [held] { held->end(); });
   }
   if (!result.isDone())
     held->id = clock.schedule(limit, [result, limit, weak = std::weak_ptr<Limit>(held)] {
