@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds, and runs every test: the dev preset (all tests, the
-# user journeys, then ten rounds of the root-view cases in one process), the fuzz targets for a
-# minute each side by side, then the asan preset (ASan + UBSan) for the tests that need no UI,
-# per case and each program once as a whole. It ends with the time of each stage and the tests
+# Installs what the build needs, builds, and runs every test: the dev preset (all tests, ten
+# rounds of the root-view cases in one process among them, then the user journeys), the fuzz
+# targets for a minute each side by side, then the asan preset (ASan + UBSan) per case, and the
+# programs without a UI once each as a whole. It ends with the time of each stage and the tests
 # that could not run on this machine.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -126,9 +126,9 @@ stage "dev build"
 cmake --preset dev -DVUSK_WERROR="$WERROR"
 cmake --build --preset dev -j "$JOBS"
 # From here on the two sanitiser trees (fuzz, then asan) build behind the remaining dev stages,
-# at a lower priority, when the disk holds every tree at once: the tests, the layout check and
-# the root-view rounds leave cores idle while they wait, and the fuzz targets run for a fixed
-# time, so the build takes the cores they leave. It is held while the journeys run (their steps
+# at a lower priority, when the disk holds every tree at once: the tests (the long gallery and
+# root-view ones most) and the layout check leave cores idle while they wait, and the fuzz
+# targets run for a fixed time, so the build takes the cores they leave. It is held while the journeys run (their steps
 # have real-time limits).
 BEHIND_PID=""
 BEHIND_LOG=build/behind_build.log
@@ -136,12 +136,15 @@ rm -f build/.fuzz_built build/.asan_built
 build_behind() {
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
   local rc=0
-  # No new compile while the machine's load is above its job count: the tests beside it keep
-  # their share of the processors and of the memory.
-  { cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$JOBS" -- -l "$JOBS"; } || rc=$?
+  # The compilers run at idle priority: they get only the processor time the tests leave,
+  # however busy the rest of the machine is (a limit on the machine's load would also stop them
+  # for work that is not ours). The job count already fits the memory that was free.
+  local idle=(chrt --idle 0)
+  "${idle[@]}" true 2>/dev/null || idle=(nice -n 19)
+  { cmake --preset fuzz >/dev/null && "${idle[@]}" cmake --build --preset fuzz -j "$JOBS"; } || rc=$?
   echo "$rc" >build/.fuzz_built
   rc=0
-  { cmake --preset asan >/dev/null && cmake --build --preset asan -j "$JOBS" -- -l "$JOBS"; } || rc=$?
+  { cmake --preset asan >/dev/null && "${idle[@]}" cmake --build --preset asan -j "$JOBS"; } || rc=$?
   echo "$rc" >build/.asan_built
 }
 wait_behind() { # <tree>: waits for its build behind and fails when it failed
@@ -160,12 +163,11 @@ wait_behind() { # <tree>: waits for its build behind and fails when it failed
 if [ "$(free_kb)" -ge $((40 * 1024 * 1024)) ]; then
   echo "== the fuzz and asan trees build behind (log: $BEHIND_LOG)"
   # A process group of its own (job control on for the start), so the whole build can be held
-  # and let go at once, and runs below the tests' priority.
+  # and let go at once.
   set -m
   build_behind >"$BEHIND_LOG" 2>&1 &
   BEHIND_PID=$!
   set +m
-  renice -n 10 -g "$BEHIND_PID" >/dev/null 2>&1 || true
 fi
 hold_behind() { [[ -z $BEHIND_PID ]] || kill -STOP -- "-$BEHIND_PID" 2>/dev/null || true; }
 release_behind() { [[ -z $BEHIND_PID ]] || kill -CONT -- "-$BEHIND_PID" 2>/dev/null || true; }
@@ -183,16 +185,6 @@ stage "user journeys"
 hold_behind
 run_ctest dev -j "$JOBS" -L journey
 release_behind
-# The shell's root-view cases each start and tear down the whole client; ten rounds of them in
-# one process show work a case leaves behind that acts on the next one.
-stage "root view, 10 rounds in one process"
-if ! QT_QPA_PLATFORM=offscreen VUSK_TESTBED_BIN="$PWD/build/dev/bin" \
-  timeout --kill-after=30 900 build/dev/bin/test_shell --gtest_filter='RootAppViewTest.*' \
-  --gtest_repeat=10 --gtest_brief=1 >build/dev/root_view_rounds.log 2>&1; then
-  tail -60 build/dev/root_view_rounds.log
-  exit 1
-fi
-
 # The still client costs nothing, on both renderers (the software scene graph offscreen, and
 # OpenGL on a virtual display): every page that must draw nothing draws no frame, a page with a
 # loop draws no faster than the display, and on OpenGL its processor time stays within
