@@ -67,7 +67,6 @@ finish() {
     kill -TERM -- "-$BEHIND_PID" 2>/dev/null || true
     kill -CONT -- "-$BEHIND_PID" 2>/dev/null || true
   fi
-  if [[ -n ${BENCH_PID:-} ]] && kill -0 "$BENCH_PID" 2>/dev/null; then kill_tree "$BENCH_PID"; fi
   stage ""
   echo "== stage times"
   local i
@@ -172,8 +171,11 @@ fi
 hold_behind() { [[ -z $BEHIND_PID ]] || kill -STOP -- "-$BEHIND_PID" 2>/dev/null || true; }
 release_behind() { [[ -z $BEHIND_PID ]] || kill -CONT -- "-$BEHIND_PID" 2>/dev/null || true; }
 
+# The dev tests, with the still-client bench among them (scripts/still_client_bench.sh; its table
+# is in build/dev/still_client_bench.log).
 stage "dev tests"
 run_ctest dev -j "$JOBS" -LE journey
+grep -E '^(==|page|resident|.*(ok|MISSED)$)' build/dev/still_client_bench.log || true
 # Every gallery page in the four languages at 900x680 and 380x400, light and dark, walked for
 # what is out of reach, cut, faint, too small, of two faces or off-screen; a finding neither
 # list under tools/gallery/check/ names fails.
@@ -185,25 +187,10 @@ stage "user journeys"
 hold_behind
 run_ctest dev -j "$JOBS" -L journey
 release_behind
-# The still client costs nothing, on both renderers (the software scene graph offscreen, and
-# OpenGL on a virtual display): every page that must draw nothing draws no frame, a page with a
-# loop draws no faster than the display, and on OpenGL its processor time stays within
-# BENCH_CPU_MARGIN times its target (a debug build on a busy runner; memory is printed only).
-# Frames and a process's own processor time do not depend on what else runs, so the bench runs
-# beside the fuzzing (which runs for a fixed time).
-stage "fuzzing, and the still-client bench beside it"
-(cd build/dev/bin && exec timeout --kill-after=30 900 ./bench_runner_idle \
-  --gate-margin "${BENCH_CPU_MARGIN:-4}") >build/dev/still_client_bench.log 2>&1 &
-BENCH_PID=$!
+# The fuzz targets run for a fixed time.
+stage "fuzzing"
 wait_behind fuzz
 FUZZ_BUILD_JOBS="$JOBS" scripts/fuzz.sh
-if ! wait "$BENCH_PID"; then
-  cat build/dev/still_client_bench.log
-  echo "the still-client bench missed a target (above)"
-  exit 1
-fi
-BENCH_PID=""
-grep -E '^(==|page|resident|.*(ok|MISSED)$)' build/dev/still_client_bench.log || true
 [[ -n $BEHIND_PID ]] || drop_if_short 20 dev fuzz
 
 stage "asan build"
