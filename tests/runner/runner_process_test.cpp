@@ -158,8 +158,9 @@ TEST_F(RunnerProcess, ASecondStartForwardsItsLinkToTheHolderAndExitsZero) {
 }
 
 // The real client against the stand-in peers that the ui smoke test starts (their addresses
-// come in its environment): signed out, the window shows the sign-in route.
-TEST_F(RunnerProcess, SignedOutTheClientShowsTheSignInRoute) {
+// come in its environment): signed out, the window shows the sign-in route. Only the smoke test
+// runs it (a disabled case, so a plain run neither runs it nor counts it as skipped).
+TEST_F(RunnerProcess, DISABLED_SignedOutTheClientShowsTheSignInRoute) {
   if (qEnvironmentVariableIsEmpty("VUSK_REMOTE_CONFIG_URLS"))
     GTEST_SKIP() << "runs inside the ui smoke test, which starts the stand-in peers";
   RunnerParts parts = testParts();
@@ -188,8 +189,8 @@ TEST_F(RunnerProcess, SignedOutTheClientShowsTheSignInRoute) {
 
 // Inside the ui smoke test: the demo account's sign-in (VUSK_SMOKE_TOKEN, from the stand-in
 // panel) goes into the credential store of the smoke's platform root, so that the client's next
-// start there is signed in and runs its core.
-TEST_F(RunnerProcess, TheSmokeRunsSignInIsStored) {
+// start there is signed in and runs its core. Only the smoke test runs it.
+TEST_F(RunnerProcess, DISABLED_TheSmokeRunsSignInIsStored) {
   const char* token = std::getenv("VUSK_SMOKE_TOKEN");
   const char* root = std::getenv("VUSK_SMOKE_PLATFORM_ROOT");
   if (!token || !root || !*token || !*root)

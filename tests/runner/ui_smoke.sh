@@ -64,7 +64,8 @@ curl -s -X POST --data-urlencode "image=$(printf 'vusk-picture' | base64)" \
   fail "an upload to the image host"
 
 # Signed out, the window shows the sign-in route (checked inside the client's own process).
-"$BIN/test_runner_process" --gtest_filter=RunnerProcess.SignedOutTheClientShowsTheSignInRoute \
+"$BIN/test_runner_process" --gtest_also_run_disabled_tests \
+  --gtest_filter=RunnerProcess.DISABLED_SignedOutTheClientShowsTheSignInRoute \
   >"$WORK/route.out" 2>&1 || { cat "$WORK/route.out" >&2; fail "the sign-in route"; }
 grep -q "1 test.*PASSED\|PASSED.*1 test" "$WORK/route.out" || { cat "$WORK/route.out" >&2; fail "the route case did not run"; }
 
@@ -122,7 +123,8 @@ login="$(curl -s -X POST -H 'Content-Type: application/json' \
   "$PANEL_HTTP_URL$PANEL_API_PREFIX/passport/auth/login")"
 [[ "$login" =~ \"auth_data\":\"([^\"]+)\" ]] || fail "no sign-in at the stand-in panel: $login"
 VUSK_SMOKE_TOKEN="${BASH_REMATCH[1]}" VUSK_SMOKE_PLATFORM_ROOT="$VUSK_PLATFORM_ROOT" \
-  "$BIN/test_runner_process" --gtest_filter=RunnerProcess.TheSmokeRunsSignInIsStored \
+  "$BIN/test_runner_process" --gtest_also_run_disabled_tests \
+  --gtest_filter=RunnerProcess.DISABLED_TheSmokeRunsSignInIsStored \
   >"$WORK/token.out" 2>&1 || { cat "$WORK/token.out" >&2; fail "storing the sign-in"; }
 grep -q "1 test.*PASSED\|PASSED.*1 test" "$WORK/token.out" || { cat "$WORK/token.out" >&2; fail "the sign-in case did not run"; }
 

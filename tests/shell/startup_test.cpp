@@ -1,7 +1,7 @@
 // The start-up sequence end to end: its markers, the title-bar child, a preference load past its
 // limit, the root view and its overrides, the boot screen's sequence and RootApp itself.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,15 +213,15 @@ TEST_F(StartupTest, APreferencesReadThatNeverEndsGivesTheLimitsErrorWithRealCras
   fs::create_directories(file.parent_path());
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   std::vector<std::pair<QString, QString>> boxes;
-  setStartErrorBox([&](const QString& caption, const QString& text) {
-    boxes.emplace_back(caption, text);
-  });
+  setStartErrorBox(
+      [&](const QString& caption, const QString& text) { boxes.emplace_back(caption, text); });
   StartupParts p = parts();
   p.startCrashReporting = {};  // the real start, which also asks for the installation id
   p.preferencesLoader = threadedPreferencesLoader();
   start({}, std::move(p));
   const QStringList names = eventNames();
-  EXPECT_TRUE(names.contains("ERROR/shared-prefs-timeout-5s")) << events().join(u'\n').toStdString();
+  EXPECT_TRUE(names.contains("ERROR/shared-prefs-timeout-5s"))
+      << events().join(u'\n').toStdString();
   EXPECT_FALSE(rootView());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].first, userMessage("startErrorTitle", "Cannot start"));
@@ -281,7 +281,8 @@ TEST_F(StartupTest, ACrashMarkerOfTheLastStartIsReportedOnce) {
 constexpr const char* kChildLockEnv = "VUSK_TEST_SECOND_INSTANCE_LOCK";
 constexpr const char* kChildLogEnv = "VUSK_TEST_SECOND_INSTANCE_LOG";
 
-TEST(SecondInstanceChild, RunsTheBootSequence) {
+// Only run as the second process (a disabled case: a plain run leaves it out).
+TEST(SecondInstanceChild, DISABLED_RunsTheBootSequence) {
   const QByteArray lock = qgetenv(kChildLockEnv);
   if (lock.isEmpty()) GTEST_SKIP() << "only run as the second process";
   BootLogSettings settings;
@@ -308,7 +309,8 @@ TEST_F(StartupTest, ASecondProcessExitsWithZeroWhileTheLockIsHeldAndTakesAStaleO
   auto runChild = [&]() {
     return platform::runCommand(
         QCoreApplication::applicationFilePath().toStdString(),
-        {"--gtest_filter=SecondInstanceChild.*"}, std::chrono::seconds(60),
+        {"--gtest_also_run_disabled_tests", "--gtest_filter=SecondInstanceChild.*"},
+        std::chrono::seconds(60),
         {{kChildLockEnv, lockPath.string()}, {kChildLogEnv, logs.string()}});
   };
   const fs::path childLog = logs / "vusk-boot-diagnostics-1.log";
