@@ -195,7 +195,8 @@ TEST(InboundKeys, DuplicateAutoGroupEntries) {
   for (const char* groups : {"[{name: Pick, type: select, proxies: [info1, info2, r1]}]",
                              "[{name: Auto, type: url-test, proxies: []}]"}) {
     ConfigValue d = Y(R"({proxies: [{name: info1, type: ss, server: 0.0.0.0, port: 1},
-        {name: info2, type: ss, server: 0.0.0.0, port: 1}, {name: r1, type: ss, server: 1.1.1.1, port: 2}]})");
+        {name: info2, type: ss, server: 0.0.0.0, port: 1},
+        {name: r1, type: ss, server: 1.1.1.1, port: 2}]})");
     d["proxy-groups"] = Y(groups);
     const ConfigValue before = d;
     EXPECT_EQ(dropDuplicateAutoGroupEntries(d), 0) << groups;
