@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <stdexcept>
 
 #include <platform/file_security.h>
@@ -44,25 +45,47 @@ bool writeOnce(const QString& path, const QByteArray& bytes, QString* error, boo
   return commitSaveFile(f, error);
 }
 
+bool isRemoved(const TopLevelChanges& changes, const std::string& key) {
+  return std::find(changes.removed.begin(), changes.removed.end(), key) != changes.removed.end();
+}
+
+// The value the changed configuration holds under a top-level key; null when none.
+const Json* changedValue(const Json& config, const TopLevelChanges& changes,
+                         const std::string& key) {
+  if (const auto set = changes.set.find(key); set != changes.set.end()) return &*set;
+  if (!config.is_object() || isRemoved(changes, key)) return nullptr;
+  const auto own = config.find(key);
+  return own == config.end() ? nullptr : &*own;
+}
+
 }  // namespace
 
-Json basicCoreStartPatch(const Json& config, const CoreStartPatchInputs& in) {
+Json withTopLevelChanges(const Json& config, const TopLevelChanges& changes) {
   Json out = config.is_object() ? config : Json::object();
-  out["external-controller"] = "127.0.0.1:" + std::to_string(in.controllerPort);
-  out["secret"] = in.secret.toStdString();
+  for (const auto& key : changes.removed) out.erase(key);
+  for (auto it = changes.set.begin(); it != changes.set.end(); ++it) out[it.key()] = it.value();
+  return out;
+}
+
+TopLevelChanges basicCoreStartPatch(const Json& config, const CoreStartPatchInputs& in) {
+  TopLevelChanges out;
+  out.set["external-controller"] = "127.0.0.1:" + std::to_string(in.controllerPort);
+  out.set["secret"] = in.secret.toStdString();
   if (in.pipeName) {
-    out["external-controller-pipe"] = in.pipeName->toStdString();
+    out.set["external-controller-pipe"] = in.pipeName->toStdString();
     if (in.pipeSddl)
-      out["external-controller-pipe-sddl"] = in.pipeSddl->toStdString();
+      out.set["external-controller-pipe-sddl"] = in.pipeSddl->toStdString();
     else
-      out.erase("external-controller-pipe-sddl");
+      out.removed.push_back("external-controller-pipe-sddl");
   } else {
-    out.erase("external-controller-pipe");
-    out.erase("external-controller-pipe-sddl");
+    out.removed = {"external-controller-pipe", "external-controller-pipe-sddl"};
   }
-  if (in.tunEnabled || in.viaHelper || out.contains("tun")) {
-    if (!out.contains("tun") || !out["tun"].is_object()) out["tun"] = Json::object();
-    out["tun"]["enable"] = in.tunEnabled;
+  const auto tun = config.is_object() ? config.find("tun") : config.end();
+  const bool hasTun = config.is_object() && tun != config.end();
+  if (in.tunEnabled || in.viaHelper || hasTun) {
+    Json t = hasTun && tun->is_object() ? *tun : Json::object();
+    t["enable"] = in.tunEnabled;
+    out.set["tun"] = std::move(t);
   }
   return out;
 }
@@ -77,8 +100,36 @@ bool ensureDataDirPrivate(const QString& dir) {
   return false;
 }
 
-void writeRunningConfig(const QString& path, const Json& config) {
-  const std::string dumped = config.dump(-1, ' ', false, Json::error_handler_t::replace);
+std::string runningConfigText(const Json& config, const TopLevelChanges& changes) {
+  std::string text;
+  nlohmann::detail::serializer<Json> out(nlohmann::detail::output_adapter<char>(text), ' ',
+                                         Json::error_handler_t::replace);
+  bool first = true;
+  auto entry = [&](const std::string& key, const Json& value) {
+    text += first ? '{' : ',';
+    first = false;
+    out.dump(Json(key), false, false, 0);
+    text += ':';
+    out.dump(value, false, false, 0);
+  };
+  // As withTopLevelChanges orders them: the stored keys that stay, in place, then the new ones.
+  auto stays = [&](const std::string& key) {
+    return config.is_object() && config.contains(key) && !isRemoved(changes, key);
+  };
+  if (config.is_object()) {
+    for (auto it = config.begin(); it != config.end(); ++it) {
+      if (stays(it.key())) entry(it.key(), *changedValue(config, changes, it.key()));
+    }
+  }
+  for (auto it = changes.set.begin(); it != changes.set.end(); ++it) {
+    if (!stays(it.key())) entry(it.key(), it.value());
+  }
+  text += first ? "{}" : "}";
+  return text;
+}
+
+void writeRunningConfig(const QString& path, const Json& config, const TopLevelChanges& changes) {
+  const std::string dumped = runningConfigText(config, changes);
   // Escapes are ASCII: a text without "\\ud" has no lone surrogate to mend and is written as
   // it is, without two more copies of a large configuration's text.
   const QByteArray bytes = dumped.find("\\ud") == std::string::npos
@@ -280,11 +331,11 @@ QCoro::Task<bool> CoreInstance::launchCoreInstance() {
   in.tunEnabled = tunEnabled_;
   in.viaHelper = viaHelper_;
   {
-    // The written copy goes once it is on disk, not held while the core starts.
-    const Json written = options_.patch(*config_, in);
-    writeRunningConfig(configPath_, written);
-    const auto tun = written.find("tun");
-    writtenTun_ = (tun != written.end() && tun->is_object()) ? *tun : Json();
+    // Only the changed keys are made anew; the stored map is written as it is around them.
+    const TopLevelChanges changes = options_.patch(*config_, in);
+    writeRunningConfig(configPath_, *config_, changes);
+    const Json* tun = changedValue(*config_, changes, "tun");
+    writtenTun_ = tun != nullptr && tun->is_object() ? *tun : Json();
   }
 
   if (stopped_) co_return false;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -28,20 +29,35 @@ struct CoreStartPatchInputs {
   bool tunEnabled = false;
   bool viaHelper = false;
 };
-// Turns the stored configuration into the one this start writes; never changes its input.
-using CoreStartPatch = std::function<Json(const Json& config, const CoreStartPatchInputs& in)>;
+// The top-level keys one start writes otherwise than the stored configuration holds them: each
+// key of `set` stands where the stored one stood (after the stored keys when it is new), each
+// key of `removed` is left out. They are applied as the file is written, so a start does not
+// copy a large configuration to change a few keys of it.
+struct TopLevelChanges {
+  Json set = Json::object();
+  std::vector<std::string> removed;
+};
+// The configuration with the changes made, as a map of its own.
+Json withTopLevelChanges(const Json& config, const TopLevelChanges& changes);
+// The changes of one start to the stored configuration; never changes its input.
+using CoreStartPatch =
+    std::function<TopLevelChanges(const Json& config, const CoreStartPatchInputs& in)>;
 // The controller keys of a start: "external-controller" (127.0.0.1:<port>), "secret", the pipe
 // keys set or removed, and "tun"."enable" for this start. The configuration builder's full
 // patch takes its place once wired.
-Json basicCoreStartPatch(const Json& config, const CoreStartPatchInputs& in);
+TopLevelChanges basicCoreStartPatch(const Json& config, const CoreStartPatchInputs& in);
 
 // Restricts the core's home (the app data folder) to its owner: created 0700 when missing,
 // re-secured when present. False (logged) when that fails.
 bool ensureDataDirPrivate(const QString& dir);
-// Writes the running configuration as JSON text (lone surrogate escapes replaced), readable
-// and writable by the owner only from the moment it exists. A failed write deletes the file and
-// writes once more; a second failure throws std::runtime_error.
-void writeRunningConfig(const QString& path, const Json& config);
+// The configuration with the changes made as compact JSON text (invalid UTF-8 replaced),
+// written straight from the stored map.
+std::string runningConfigText(const Json& config, const TopLevelChanges& changes = {});
+// Writes the running configuration (the changes made) as JSON text (lone surrogate escapes
+// replaced), readable and writable by the owner only from the moment it exists. A failed write
+// deletes the file and writes once more; a second failure throws std::runtime_error.
+void writeRunningConfig(const QString& path, const Json& config,
+                        const TopLevelChanges& changes = {});
 
 // The time budget of one owner's core start: 40 s from its beginning, shared by its attempts.
 class StartBudget {

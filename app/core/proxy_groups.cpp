@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QSet>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/controller_client.h"
 #include "core/node_regions.h"
@@ -256,10 +258,15 @@ QCoro::Task<std::vector<Group>> fetchProxyGroups(ControllerSource source) {
 }
 
 void setProxyGroupsState(state::Container& container, std::vector<Group> groups) {
+  // Each name once: a large subscription's nodes stand in several groups.
   QStringList names;
+  std::unordered_set<std::string_view> seen;
+  auto add = [&](const std::string& name) {
+    if (seen.insert(name).second) names << QString::fromStdString(name);
+  };
   for (const auto& g : groups) {
-    names << QString::fromStdString(g.name);
-    for (const auto& p : g.all) names << QString::fromStdString(p.name);
+    add(g.name);
+    for (const auto& p : g.all) add(p.name);
   }
   registerRedactionNames(names);
   updateRuntimeState(container, [&](const AppState& s) {

@@ -1,5 +1,6 @@
 #include "core_config/api_proxy.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -42,19 +43,20 @@ ConfigValue& listAt(ConfigValue& config, const char* key) {
   return *v;
 }
 
+// In place: the kept entries move up, none is copied (a large subscription's node list is
+// walked once and left where it is).
 void removeHidden(ConfigValue& config, const char* key, bool listenerOnly) {
   ConfigValue* list = cfg::get(config, key);
   if (!cfg::isList(list)) return;
-  ConfigValue kept = ConfigValue::array();
-  for (const auto& e : *list) {
-    bool drop = false;
-    if (e.is_object()) {
-      auto name = cfg::entryName(e);
-      drop = name && (listenerOnly ? *name == kApiInboundName : isHiddenApiName(*name));
-    }
-    if (!drop) kept.push_back(e);
-  }
-  *list = std::move(kept);
+  auto& entries = list->get_ref<ConfigValue::array_t&>();
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [listenerOnly](const ConfigValue& e) {
+                                 if (!e.is_object()) return false;
+                                 const auto name = cfg::entryName(e);
+                                 return name && (listenerOnly ? *name == kApiInboundName
+                                                              : isHiddenApiName(*name));
+                               }),
+                entries.end());
 }
 
 }  // namespace

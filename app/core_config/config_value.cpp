@@ -175,6 +175,16 @@ bool hasNodeKey(const ConfigValue& node, std::string_view key) {
   return lookupNodeKey(node, key) != nullptr;
 }
 
+void makeRoom(ConfigValue& map, std::size_t keys) {
+  if (!map.is_object()) return;
+  auto& entries = map.get_ref<ConfigValue::object_t&>();
+  if (entries.capacity() >= keys) return;
+  ConfigValue::object_t roomier;
+  roomier.reserve(keys);
+  for (auto& [key, value] : entries) roomier.emplace_back(key, std::move(value));
+  entries = std::move(roomier);
+}
+
 std::optional<std::string> entryName(const ConfigValue& entry) {
   if (!entry.is_object()) return std::nullopt;
   return textOrNone(get(entry, "name"));

@@ -72,6 +72,11 @@ const ConfigValue* get(const ConfigValue& map, std::string_view key);
 ConfigValue* get(ConfigValue& map, std::string_view key);
 // Removes a key of a map value; true when it was there.
 bool erase(ConfigValue& map, std::string_view key);
+// Room for `keys` entries in a map value, made by moving its values: the ordered map copies
+// every value it holds whenever it grows (its keys are constant, so its entries cannot move),
+// which for a configuration's top level means copying the whole node list. Nothing for a value
+// that is not a map or has the room already.
+void makeRoom(ConfigValue& map, std::size_t keys);
 
 // Loose key match of node maps: the exact key first, else the first text key (in map order)
 // that, with "_" read as "-" and lower-cased, equals the key lower-cased.

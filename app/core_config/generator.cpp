@@ -253,6 +253,8 @@ QCoro::Task<ConfigValue> generateCoreConfig(Config config, std::shared_ptr<Ipv6I
     ConfigValue loaded = co_await env.getProfileConfig(profile.id);
     if (loaded.is_object()) m = std::move(loaded);
   }
+  // The steps below add a few dozen top-level keys: the map grows once, before them.
+  cfg::makeRoom(m, m.size() + 64);
 
   // 3. The working settings.
   ClashConfig c = clashConfig;

@@ -1,5 +1,6 @@
 #include "core_config/inbound_keys.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -86,17 +87,25 @@ int dropDuplicateAutoGroupEntries(ConfigValue& config) {
   ConfigValue* proxies = cfg::get(config, "proxies");
   ConfigValue* groups = cfg::get(config, "proxy-groups");
   if (!cfg::isList(proxies) || !cfg::isList(groups)) return 0;
+  // The automatic groups with members; the nodes' contents are compared only when there is one.
+  auto automaticMembers = [](const ConfigValue& group) -> const ConfigValue* {
+    if (!group.is_object()) return nullptr;
+    const ConfigValue* type = cfg::get(group, "type");
+    if (type == nullptr || type->is_null()) return nullptr;
+    const std::string t = cfg::lower(cfg::textForm(*type));
+    if (t != "url-test" && t != "fallback" && t != "load-balance" && t != "smart") return nullptr;
+    const ConfigValue* members = cfg::get(group, "proxies");
+    return cfg::isList(members) && !members->empty() ? members : nullptr;
+  };
+  if (std::none_of(groups->begin(), groups->end(),
+                   [&](const ConfigValue& g) { return automaticMembers(g) != nullptr; }))
+    return 0;
   const std::set<std::string> dup = duplicateNodeNamesByContent(*proxies);
   if (dup.empty()) return 0;
   int removed = 0;
   for (auto& group : *groups) {
-    if (!group.is_object()) continue;
-    const ConfigValue* type = cfg::get(group, "type");
-    if (type == nullptr || type->is_null()) continue;
-    std::string t = cfg::lower(cfg::textForm(*type));
-    if (t != "url-test" && t != "fallback" && t != "load-balance" && t != "smart") continue;
-    const ConfigValue* members = cfg::get(group, "proxies");
-    if (!cfg::isList(members)) continue;
+    const ConfigValue* members = automaticMembers(group);
+    if (members == nullptr) continue;
     ConfigValue kept = ConfigValue::array();
     for (const auto& m : *members) {
       if (!m.is_null() && dup.count(cfg::textForm(m)) != 0) continue;

@@ -3,7 +3,8 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,20 +34,23 @@ std::string nodeContentKey(const ConfigValue& node) {
 std::set<std::string> duplicateNodeNamesByContent(const ConfigValue& proxies) {
   std::set<std::string> out;
   if (!proxies.is_array()) return out;
-  std::map<std::string, std::string> lastByKey;
-  std::vector<std::pair<std::string, std::string>> counted;  // name, key
+  // Each content's last name, and each counted node's name beside the slot of its content
+  // (slots of an unordered map stay where they are as it grows); the names are the list's own.
+  std::unordered_map<std::string, std::string_view> lastByKey;
+  std::vector<std::pair<std::string_view, const std::string_view*>> counted;
+  counted.reserve(proxies.size());
   for (const auto& node : proxies) {
     if (!node.is_object()) continue;
     const ConfigValue* name = cfg::get(node, "name");
     if (!cfg::isText(name)) continue;
-    const std::string n = name->get<std::string>();
+    const std::string_view n = name->get_ref<const std::string&>();
     if (isHiddenApiName(n)) continue;
-    std::string key = nodeContentKey(node);
-    lastByKey[key] = n;
-    counted.emplace_back(n, std::move(key));
+    auto slot = lastByKey.try_emplace(nodeContentKey(node), n).first;
+    slot->second = n;
+    counted.emplace_back(n, &slot->second);
   }
-  for (const auto& [n, key] : counted) {
-    if (lastByKey[key] != n) out.insert(n);
+  for (const auto& [n, last] : counted) {
+    if (*last != n) out.emplace(n);
   }
   return out;
 }

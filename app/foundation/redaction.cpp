@@ -620,6 +620,9 @@ void registerRedactionNames(const QStringList& names) {
   NameSet& set = nameSet();
   bool added = false;
   for (const QString& raw : names) {
+    // Known already (the kept names are trimmed ones): nothing to add. A large subscription
+    // lists each node in several groups.
+    if (set.members.contains(raw)) continue;
     const QString name = raw.trimmed();
     if (charCount(name) < 2) continue;
     if (reserved.contains(name.toUpper())) continue;

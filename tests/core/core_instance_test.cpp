@@ -156,8 +156,8 @@ TEST_F(CoreInstanceBackoff, TheWrittenTunBlockIsTheOneInTheFile) {
       [this](ControllerClient*) { return std::make_unique<ScriptedLauncher>(clock_, script_); },
       pause_, CoreInstance::Options{});
   ASSERT_TRUE(test::awaitTask(
-      second->prepareCoreInstance(config, home_ + "/running_config.yaml", true, false), clock_,
-      10s, 10ms));
+      second->prepareCoreInstance(config, home_ + "/running_config.yaml", true, false), clock_, 10s,
+      10ms));
   const Json written = readJson(second->configPath());
   EXPECT_EQ(written["tun"]["enable"], true);
   EXPECT_EQ(second->writtenTunBlock(), written["tun"]);
@@ -335,7 +335,7 @@ TEST(CoreStartPatch, SetsControllerSecretPipeAndTun) {
   CoreStartPatchInputs in;
   in.controllerPort = 4321;
   in.secret = "s";
-  Json out = basicCoreStartPatch(config, in);
+  Json out = withTopLevelChanges(config, basicCoreStartPatch(config, in));
   EXPECT_EQ(out["external-controller"], "127.0.0.1:4321");
   EXPECT_EQ(out["secret"], "s");
   EXPECT_FALSE(out.contains("external-controller-pipe"));
@@ -345,10 +345,60 @@ TEST(CoreStartPatch, SetsControllerSecretPipeAndTun) {
   in.pipeName = "\\\\.\\pipe\\vuskcore-1-00000000";
   in.pipeSddl = "D:P(A;;GA;;;SY)";
   in.tunEnabled = true;
-  out = basicCoreStartPatch(Json{{"mixed-port", 1}}, in);
+  const Json small = {{"mixed-port", 1}};
+  out = withTopLevelChanges(small, basicCoreStartPatch(small, in));
   EXPECT_EQ(out["external-controller-pipe"], "\\\\.\\pipe\\vuskcore-1-00000000");
   EXPECT_EQ(out["external-controller-pipe-sddl"], "D:P(A;;GA;;;SY)");
   EXPECT_EQ(out["tun"]["enable"], true);
+}
+
+// The running configuration's text is written from the stored map with the start's changes
+// made on the way: the same text, key for key and in the same order, as the changed map's own.
+TEST(RunningConfigText, IsTheChangedMapsOwnText) {
+  const Json stored = {{"mixed-port", 7890},
+                       {"secret", "old"},
+                       {"external-controller-pipe", "p"},
+                       {"proxies", Json::array({{{"name", "HK 01"}, {"port", 443}}})},
+                       {"tun", {{"stack", "gvisor"}}}};
+  auto changes = [](Json set, std::vector<std::string> removed) {
+    TopLevelChanges c;
+    c.set = std::move(set);
+    c.removed = std::move(removed);
+    return c;
+  };
+  struct Case {
+    const char* what;
+    Json config;
+    TopLevelChanges changes;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", stored, changes(Json::object(), {}),
+       R"({"mixed-port":7890,"secret":"old","external-controller-pipe":"p",)"
+       R"("proxies":[{"name":"HK 01","port":443}],"tun":{"stack":"gvisor"}})"},
+      {"a stored key replaced where it stands, a new one after the rest, one left out", stored,
+       changes({{"secret", "new"}, {"external-controller", "127.0.0.1:1"}},
+               {"external-controller-pipe"}),
+       R"({"mixed-port":7890,"secret":"new","proxies":[{"name":"HK 01","port":443}],)"
+       R"("tun":{"stack":"gvisor"},"external-controller":"127.0.0.1:1"})"},
+      {"a key left out and set again goes after the rest", stored,
+       changes({{"mixed-port", 1}}, {"mixed-port", "never-stored"}),
+       R"({"secret":"old","external-controller-pipe":"p","proxies":[{"name":"HK 01","port":443}],)"
+       R"("tun":{"stack":"gvisor"},"mixed-port":1})"},
+      {"no stored map", Json(), changes({{"secret", "s"}}, {"tun"}), R"({"secret":"s"})"},
+      {"nothing at all", Json::object(), changes(Json::object(), {}), "{}"},
+      {"invalid UTF-8 replaced",
+       Json{{"name", std::string("a\xff")}},
+       changes(Json::object(), {}),
+       "{\"name\":\"a\xEF\xBF\xBD\"}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(runningConfigText(c.config, c.changes), c.text) << c.what;
+    EXPECT_EQ(runningConfigText(c.config, c.changes),
+              withTopLevelChanges(c.config, c.changes)
+                  .dump(-1, ' ', false, Json::error_handler_t::replace))
+        << c.what;
+  }
 }
 
 TEST(StartBudgetClock, CountsDownFromFortySecondsAndEndsWhenDone) {

@@ -190,6 +190,18 @@ TEST(InboundKeys, DuplicateAutoGroupEntries) {
   EXPECT_EQ(c["proxy-groups"][1]["proxies"], Y("[info1, info2]"));
   EXPECT_EQ(c["proxy-groups"][2]["proxies"], Y("[info1, r1]"));
   EXPECT_EQ(c["proxies"].size(), 5u);
+
+  // Without an automatic group that lists members there is nothing to take out of.
+  for (const char* groups : {"[{name: Pick, type: select, proxies: [info1, info2, r1]}]",
+                             "[{name: Auto, type: url-test, proxies: []}]"}) {
+    ConfigValue d = Y(R"({proxies: [{name: info1, type: ss, server: 0.0.0.0, port: 1},
+        {name: info2, type: ss, server: 0.0.0.0, port: 1},
+        {name: r1, type: ss, server: 1.1.1.1, port: 2}]})");
+    d["proxy-groups"] = Y(groups);
+    const ConfigValue before = d;
+    EXPECT_EQ(dropDuplicateAutoGroupEntries(d), 0) << groups;
+    EXPECT_EQ(d, before) << groups;
+  }
 }
 
 TEST(NodeFingerprint, DuplicatesByContent) {

@@ -161,6 +161,25 @@ TEST(YamlReader, KeysBecomeTextsAndKeepDocumentOrder) {
   EXPECT_EQ(doc.at("80"), "hex");
 }
 
+// The room is made by moving the values: a large node list stays where it is (the same
+// storage), the keys keep their order, and later keys no longer make the map grow.
+TEST(ConfigMap, RoomForMoreKeysMovesTheValues) {
+  ConfigValue m =
+      parseYamlText("{mode: rule, proxies: [{name: a}, {name: b}], dns: {enable: true}}");
+  const ConfigValue before = m;
+  const ConfigValue* firstNode = &m["proxies"][0];
+  cfg::makeRoom(m, 64);
+  EXPECT_EQ(m, before);
+  EXPECT_EQ(&m["proxies"][0], firstNode);
+  EXPECT_GE(m.get_ref<ConfigValue::object_t&>().capacity(), 64u);
+  for (int i = 0; i < 60; ++i) m["key" + std::to_string(i)] = i;
+  EXPECT_EQ(&m["proxies"][0], firstNode);
+  EXPECT_EQ(m.size(), 63u);
+  ConfigValue list = ConfigValue::array({1, 2});
+  cfg::makeRoom(list, 10);  // not a map: left as it is
+  EXPECT_EQ(list, ConfigValue::array({1, 2}));
+}
+
 TEST(YamlReader, LargeMappingsAndAliasesReadAsSmallOnes) {
   // Past a handful of keys a mapping looks its keys up through an index: the same rule holds.
   std::string text = "m:\n";

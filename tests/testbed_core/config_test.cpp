@@ -133,6 +133,25 @@ unknown-key: {whatever: [1, 2]}
   }
 }
 
+// A JSON configuration reads as JSON reads anywhere: a repeated key keeps its first place and
+// takes the later value, in a small map and in one large enough to be read through an index.
+TEST_F(ConfigTest, RepeatedJsonKeysTakeTheLaterValue) {
+  std::string text = baseConfig().dump();
+  text.pop_back();
+  for (int i = 0; i < 8; ++i)
+    text += ",\"x-extra-" + std::to_string(i) + "\":" + std::to_string(i);
+  text += R"(,"mode":"global","proxy-groups":[{"name":"Proxy","type":"select",)"
+          R"("proxies":["node-a"],"type":"url-test","url":"https://example.com/t"}]})";
+  std::ofstream(configPath(), std::ios::trunc) << text;
+  startCore();
+  EXPECT_EQ(get("/configs").json()["mode"], "global");
+  const Json g = get("/proxies/Proxy").json();
+  EXPECT_EQ(g["type"], "URLTest");
+  EXPECT_EQ(g["testUrl"], "https://example.com/t");
+  EXPECT_EQ(g["all"], Json::array({"node-a"}));
+  EXPECT_EQ(get("/proxies/Auto").status, 404);  // the later group list replaced the first
+}
+
 TEST_F(ConfigTest, YamlMergeKeysAndQuotedScalarsKeepTheirMeaning) {
   std::ofstream(configPath(), std::ios::trunc) << R"(
 external-controller: 127.0.0.1:0

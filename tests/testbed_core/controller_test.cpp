@@ -106,6 +106,71 @@ TEST_F(ControllerTest, ProxiesListGlobalWithGroupsInOrderAndBuiltins) {
   EXPECT_EQ(p["node-a"]["alive"], true);
 }
 
+// Every entry of the map, key for key and in order, as the core answers it; names that need
+// escapes (a quote, a backslash, non-ASCII text) come back as they were given.
+TEST_F(ControllerTest, ProxiesMapEntriesKeepTheirKeysInOrder) {
+  Json config = baseConfig();
+  const std::string odd = "节点 \"q\" \\ 01";
+  config["proxies"].push_back({{"name", odd},
+                               {"type", "trojan"},
+                               {"server", "192.0.2.9"},
+                               {"port", 443},
+                               {"password", "p"},
+                               {"udp", true}});
+  config["proxy-groups"].push_back(
+      {{"name", "Odd"}, {"type", "fallback"}, {"proxies", Json::array({odd, "node-a"})}});
+  writeConfig(config);
+  startCore();
+  ASSERT_EQ(get("/proxies/node-a/delay?url=x&timeout=1000").status, 200);
+  const Json p = get("/proxies").json()["proxies"];
+  for (const char* name : {"node-a", "Odd", "DIRECT"}) ASSERT_TRUE(p.contains(name)) << name;
+  ASSERT_TRUE(p.contains(odd));
+  const Json history = p["node-a"]["history"];
+  ASSERT_EQ(history.size(), 1u);
+  auto common = [](const std::string& name, bool alive, Json history) {
+    return Json{{"name", name},
+                {"alive", alive},
+                {"history", std::move(history)},
+                {"extra", Json::object()},
+                {"tfo", false},
+                {"mptcp", false},
+                {"smux", false},
+                {"interface", ""},
+                {"dialer-proxy", ""},
+                {"routing-mark", 0},
+                {"id", name}};
+  };
+  auto node = [&](const std::string& name, const std::string& type, bool udp, Json history) {
+    Json e = common(name, true, std::move(history));
+    e["type"] = type;
+    e["udp"] = udp;
+    e["xudp"] = false;
+    return e;
+  };
+  Json group = common("Odd", true, Json::array());
+  const Json groupKeys = {
+      {"type", "Fallback"}, {"now", odd},    {"all", Json::array({odd, "node-a"})},
+      {"hidden", false},    {"testUrl", ""}, {"icon", ""},
+      {"udp", true},        {"xudp", false}, {"fixed", ""}};
+  for (auto it = groupKeys.begin(); it != groupKeys.end(); ++it) group[it.key()] = it.value();
+  Json direct = common("DIRECT", true, Json::array());
+  direct["type"] = "Direct";
+  direct["udp"] = true;
+  direct["xudp"] = false;
+  EXPECT_EQ(p[odd], node(odd, "Trojan", true, Json::array()));
+  EXPECT_EQ(p["node-a"], node("node-a", "Shadowsocks", false, history));
+  EXPECT_EQ(p["Odd"], group);
+  EXPECT_EQ(p["DIRECT"], direct);
+  EXPECT_EQ(get("/proxies/Odd").json(), group);
+  const auto keys = [](const Json& e) {
+    std::vector<std::string> out;
+    for (auto it = e.begin(); it != e.end(); ++it) out.push_back(it.key());
+    return out;
+  };
+  EXPECT_EQ(keys(p["Odd"]), keys(group));
+  EXPECT_EQ(keys(p[odd]), keys(node(odd, "Trojan", true, Json::array())));
+}
+
 TEST_F(ControllerTest, NamesArePercentDecodedAsOneSegment) {
   startCore();
   auto g = get("/proxies/My%20Group%2F1");

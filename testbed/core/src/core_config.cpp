@@ -11,6 +11,9 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "testbed/common/text.h"
 
@@ -301,7 +304,8 @@ void readProviders(CoreConfig& cfg, const fs::path& home) {
 
 void readGroups(CoreConfig& cfg) {
   const Json& raw = cfg.raw;
-  std::set<std::string> names;
+  std::unordered_set<std::string> names;
+  names.reserve(cfg.proxies.size() + 64);
   for (const auto& p : cfg.proxies) names.insert(p.name);
   std::vector<std::string> groupNames;
   if (raw.contains("proxy-groups") && !raw["proxy-groups"].is_null()) {
@@ -333,7 +337,7 @@ void readGroups(CoreConfig& cfg) {
     spec.hidden = boolOf(g, "hidden", false, where + ": ");
     spec.testUrl = textOf(g.value("url", Json()));
     spec.icon = textOf(g.value("icon", Json()));
-    std::set<std::string> seen;
+    std::unordered_set<std::string> seen;
     auto add = [&](const std::string& m) {
       if (seen.insert(m).second) spec.members.push_back(m);
     };
@@ -588,6 +592,90 @@ int bracketDepth(const std::string& text) {
   return best;
 }
 
+// Reads JSON as the library's own reader does (a repeated key keeps its first place and takes
+// the later value), but gathers each map's entries in a list of their own and moves them into
+// the map once it is complete: the ordered map copies every value it holds whenever it grows
+// (its keys are constant, so its entries cannot move), which for a large configuration's top
+// level meant copying the whole node list a few times over.
+class JsonTreeReader : public nlohmann::json_sax<Json> {
+ public:
+  Json take() { return std::move(root_); }
+
+  bool null() override { return put(nullptr); }
+  bool boolean(bool b) override { return put(b); }
+  bool number_integer(Json::number_integer_t v) override { return put(v); }
+  bool number_unsigned(Json::number_unsigned_t v) override { return put(v); }
+  bool number_float(Json::number_float_t v, const std::string&) override { return put(v); }
+  bool string(std::string& s) override { return put(std::move(s)); }
+  bool binary(Json::binary_t& b) override { return put(Json::binary(std::move(b))); }
+  bool start_object(std::size_t) override {
+    open_.push_back(Open{true, {}, {}, Json()});
+    return true;
+  }
+  bool key(std::string& k) override {
+    open_.back().key = std::move(k);
+    return true;
+  }
+  bool end_object() override {
+    Open o = std::move(open_.back());
+    open_.pop_back();
+    Json map(Json::value_t::object);
+    auto& entries = static_cast<std::vector<std::pair<const std::string, Json>>&>(
+        map.get_ref<Json::object_t&>());
+    entries.reserve(o.entries.size());
+    // A map of more than a few keys finds a repeated one through an index of its own.
+    const bool indexed = o.entries.size() > 16;
+    std::unordered_map<std::string_view, std::size_t> at;
+    for (auto& [k, v] : o.entries) {
+      std::optional<std::size_t> seen;
+      if (indexed) {
+        const auto [slot, added] = at.try_emplace(k, entries.size());
+        if (!added) seen = slot->second;
+      } else {
+        for (std::size_t i = 0; i < entries.size() && !seen; ++i)
+          if (entries[i].first == k) seen = i;
+      }
+      if (seen)
+        entries[*seen].second = std::move(v);
+      else
+        entries.emplace_back(k, std::move(v));
+    }
+    return put(std::move(map));
+  }
+  bool start_array(std::size_t) override {
+    open_.push_back(Open{false, {}, {}, Json(Json::value_t::array)});
+    return true;
+  }
+  bool end_array() override {
+    Json list = std::move(open_.back().list);
+    open_.pop_back();
+    return put(std::move(list));
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    throw e;
+  }
+
+ private:
+  struct Open {
+    bool isMap;
+    std::vector<std::pair<std::string, Json>> entries;
+    std::string key;
+    Json list;
+  };
+  bool put(Json v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+    } else if (open_.back().isMap) {
+      open_.back().entries.emplace_back(std::move(open_.back().key), std::move(v));
+    } else {
+      open_.back().list.push_back(std::move(v));
+    }
+    return true;
+  }
+  std::vector<Open> open_;
+  Json root_;
+};
+
 }  // namespace
 
 bool nestedDeeperThan(const Json& j, int limit) { return depthOf(j) > limit; }
@@ -598,7 +686,9 @@ Json parseJsonOrYaml(const std::string& text) {
   const size_t start = text.find_first_not_of(" \t\r\n");
   if (start != std::string::npos && (text[start] == '{' || text[start] == '[')) {
     try {
-      return Json::parse(text.begin() + static_cast<std::ptrdiff_t>(start), text.end());
+      JsonTreeReader reader;
+      Json::sax_parse(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), &reader);
+      return reader.take();
     } catch (const Json::exception& e) {
       // Not strict JSON: YAML flow style may still read it.
       try {

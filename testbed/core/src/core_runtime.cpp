@@ -715,51 +715,93 @@ void CoreRuntime::recordDelay(const std::string& name, int delay) {
   alive_[name] = delay > 0;
 }
 
-Json CoreRuntime::proxyEntry(const std::string& name) const {
-  auto hist = history_.find(name);
-  auto alive = alive_.find(name);
-  Json e = {{"name", name},
-            {"alive", alive == alive_.end() ? true : alive->second},
-            {"history", hist == history_.end() ? Json::array() : hist->second},
-            {"extra", Json::object()},
-            {"tfo", false},
-            {"mptcp", false},
-            {"smux", false},
-            {"interface", ""},
-            {"dialer-proxy", ""},
-            {"routing-mark", 0},
-            {"id", name}};
-  if (const GroupSpec* g = group(name)) {
-    e["type"] = g->type;
-    if (g->type != "Relay") e["now"] = nowOf(*g);
-    e["all"] = g->members;
-    e["hidden"] = g->hidden;
-    e["testUrl"] = g->testUrl;
-    e["icon"] = g->icon;
-    e["udp"] = true;
-    e["xudp"] = false;
-    e["fixed"] = selected_.count(g->name) && g->type != "Selector" ? selected_.at(g->name) : "";
-    return e;
+namespace {
+
+// A text as JSON writes it (invalid UTF-8 replaced); plain ASCII goes in as it is.
+void appendJsonText(std::string& out, const std::string& s) {
+  const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
+  });
+  if (!plain) {
+    out += Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return;
   }
-  if (isBuiltinProxyName(name)) {
+  out += '"';
+  out += s;
+  out += '"';
+}
+
+const char* truth(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+// The entry's text is written key by key: a large configuration's map of 40,000 entries (and
+// its groups' member lists) is answered without building and copying a tree for each entry.
+void CoreRuntime::appendProxyEntry(std::string& t, const std::string& name) const {
+  const auto hist = history_.find(name);
+  const auto alive = alive_.find(name);
+  t += "{\"name\":";
+  appendJsonText(t, name);
+  t += ",\"alive\":";
+  t += truth(alive == alive_.end() || alive->second);
+  t += ",\"history\":";
+  t += hist == history_.end() ? std::string("[]")
+                              : hist->second.dump(-1, ' ', false, Json::error_handler_t::replace);
+  t += ",\"extra\":{},\"tfo\":false,\"mptcp\":false,\"smux\":false,\"interface\":\"\","
+       "\"dialer-proxy\":\"\",\"routing-mark\":0,\"id\":";
+  appendJsonText(t, name);
+  auto type = [&](const std::string& text) {
+    t += ",\"type\":";
+    appendJsonText(t, text);
+  };
+  if (const GroupSpec* g = group(name)) {
+    type(g->type);
+    if (g->type != "Relay") {
+      t += ",\"now\":";
+      appendJsonText(t, nowOf(*g));
+    }
+    t += ",\"all\":[";
+    for (std::size_t i = 0; i < g->members.size(); ++i) {
+      if (i != 0) t += ',';
+      appendJsonText(t, g->members[i]);
+    }
+    t += "],\"hidden\":";
+    t += truth(g->hidden);
+    t += ",\"testUrl\":";
+    appendJsonText(t, g->testUrl);
+    t += ",\"icon\":";
+    appendJsonText(t, g->icon);
+    t += ",\"udp\":true,\"xudp\":false,\"fixed\":";
+    const auto fixed = selected_.find(g->name);
+    appendJsonText(
+        t, fixed != selected_.end() && g->type != "Selector" ? fixed->second : std::string());
+  } else if (isBuiltinProxyName(name)) {
     static const std::map<std::string, std::string> kTypes = {{"DIRECT", "Direct"},
                                                               {"REJECT", "Reject"},
                                                               {"REJECT-DROP", "RejectDrop"},
                                                               {"PASS", "Pass"},
                                                               {"COMPATIBLE", "Compatible"}};
-    e["type"] = kTypes.at(name);
-    e["udp"] = true;
-    e["xudp"] = false;
-    return e;
-  }
-  if (const auto it = proxyByName_.find(name); it != proxyByName_.end()) {
+    type(kTypes.at(name));
+    t += ",\"udp\":true,\"xudp\":false";
+  } else if (const auto it = proxyByName_.find(name); it != proxyByName_.end()) {
     const ProxySpec& p = *it->second;
-    e["type"] = p.type;
-    e["udp"] = p.udp;
-    e["xudp"] = false;
-    if (!p.provider.empty()) e["provider-name"] = p.provider;
+    type(p.type);
+    t += ",\"udp\":";
+    t += truth(p.udp);
+    t += ",\"xudp\":false";
+    if (!p.provider.empty()) {
+      t += ",\"provider-name\":";
+      appendJsonText(t, p.provider);
+    }
   }
-  return e;
+  t += '}';
+}
+
+Json CoreRuntime::proxyEntry(const std::string& name) const {
+  std::string text;
+  appendProxyEntry(text, name);
+  return Json::parse(text);
 }
 
 QByteArray CoreRuntime::proxiesText() const {
@@ -773,9 +815,9 @@ QByteArray CoreRuntime::proxiesText() const {
   auto add = [&](const std::string& name) {
     if (!first) text += ',';
     first = false;
-    text += Json(name).dump(-1, ' ', false, Json::error_handler_t::replace);
+    appendJsonText(text, name);
     text += ':';
-    text += proxyEntry(name).dump(-1, ' ', false, Json::error_handler_t::replace);
+    appendProxyEntry(text, name);
   };
   for (const auto& b : builtinProxyNames()) add(b);
   for (const auto& p : config_.proxies) add(p.name);

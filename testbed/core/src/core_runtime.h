@@ -134,6 +134,7 @@ class CoreRuntime : public QObject {
 
   Json configsJson() const;
   Json proxyEntry(const std::string& name) const;
+  void appendProxyEntry(std::string& text, const std::string& name) const;
   QByteArray proxiesText() const;
   Json providerJson(const ProviderSpec& p) const;
   bool knownName(const std::string& name) const;
