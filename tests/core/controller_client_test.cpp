@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 
 #include "core/controller_client.h"
@@ -11,6 +10,7 @@
 #include "core_test_support.h"
 #include "foundation/clock.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "testbed/core/testbed_core.h"
 
 namespace vusk {
@@ -279,10 +279,7 @@ TEST_F(ControllerClientTest, PipeStreamDeliversTheHeadAtOnceAndStopsOnCancel) {
                          .onBody = [&](const QByteArray& b) { body += b; },
                          .onEnd = [&] { ++ends; },
                          .onError = [&](const QString& e) { errors << e; }});
-  QElapsedTimer t;
-  t.start();
-  while (!body.contains("\"up\"") && t.elapsed() < 10000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  vusk::test::waitUntil([&] { return body.contains("\"up\""); }, 10000);
   EXPECT_EQ(status, 200);
   EXPECT_TRUE(body.contains("\"up\"")) << body.toStdString();
   stream.cancel();

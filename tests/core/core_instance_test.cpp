@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
@@ -20,6 +19,7 @@
 #include "foundation/logger.h"
 #include "support/await.h"
 #include "support/full_disk.h"
+#include "support/qml_scene.h"
 
 namespace vusk {
 namespace {
@@ -449,10 +449,7 @@ TEST(CorePorts, WithAllowLanAPortHeldOnAnotherLocalAddressIsBusy) {
 // --- the real stand-in, started as the user ---
 
 bool waitUntil(const std::function<bool()>& done, int limitMs = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < limitMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  vusk::test::waitUntil(done, limitMs);
   return done();
 }
 

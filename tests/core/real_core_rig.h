@@ -22,15 +22,13 @@
 #include "state/app_holders.h"
 #include "state/views.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 
 namespace vusk::test {
 
 // Runs the event loop (really waiting for events) until `done` holds or `limitMs` passed.
 inline bool waitFor(const std::function<bool()>& done, int limitMs = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < limitMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  waitUntil(done, limitMs);
   return done();
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/clock.h"
 #include "state/global_app_state.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "testbed/core/testbed_core.h"
 
 namespace vusk::test {
@@ -57,9 +58,7 @@ class StandInFixture : public TempDirFixture {
   // Rewrites the fault file and waits until the stand-in has read it.
   void setFaults(const Json& faults) {
     writeFaults(home(), faults);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    vusk::test::settle(150);
   }
 
   ControllerSource source() {
@@ -79,10 +78,7 @@ class StandInFixture : public TempDirFixture {
 // Runs the event loop (really waiting for events) until `done` holds or `ms` passed.
 template <typename F>
 bool spinUntil(F done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  waitUntil(done, ms);
   return done();
 }
 

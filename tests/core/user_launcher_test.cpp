@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 
@@ -13,6 +12,7 @@
 #include "core_test_support.h"
 #include "foundation/clock.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 
 namespace vusk {
 namespace {
@@ -22,10 +22,7 @@ using namespace std::chrono_literals;
 constexpr const char* kSecret = "Zyxwvutsrqponmlkjihgfedc";
 
 bool waitUntil(const std::function<bool()>& done, int limitMs = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < limitMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  vusk::test::waitUntil(done, limitMs);
   return done();
 }
 

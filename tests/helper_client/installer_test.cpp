@@ -9,6 +9,7 @@
 #include "platform/folders.h"
 #include "platform/service_manager.h"
 #include "qt_print.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 
 namespace vusk {
@@ -180,14 +181,8 @@ TEST_F(InstallerTest, RemovalThatTheHelperOutlives) {
 
 // Runs the event loop until `done` holds, for at most `limit` of real time.
 bool loopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > limit.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+  vusk::test::waitUntil(done, static_cast<int>(limit.count()));
+  return done();
 }
 
 // The plan's pauses are waits on the clock: with ten-minute pauses on a virtual clock the plan

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "net/controller_error.h"
 #include "net/http_exchange.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 
 namespace vusk {
@@ -65,10 +65,7 @@ TEST(TcpExchange, CancellingTheSignalEndsAnExchangeInFlight) {
   LoopbackPeer peer(std::nullopt);  // reads the request and never answers
   auto cancel = std::make_shared<CancelSignal>();
   auto task = outcome(clock, peer.port(), cancel);
-  QElapsedTimer t;
-  t.start();
-  while (peer.connections == 0 && t.elapsed() < 5000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  vusk::test::waitUntil([&] { return peer.connections != 0; }, 5000);
   EXPECT_EQ(cancel->listenerCount(), 1u);
   cancel->cancel();
   EXPECT_EQ(test::awaitTask(std::move(task)), QStringLiteral("cancel"));
@@ -88,10 +85,7 @@ TEST(PipeStream, MissingPipeFailsWithTheOpenError) {
   PipeHttpStream stream(
       QStringLiteral("\\\\.\\pipe\\vuskcore-9-00000000"), writeRawHttpRequest({}, "GET", "/logs"),
       {.onHead = {}, .onBody = {}, .onEnd = {}, .onError = [&](const QString& e) { error = e; }});
-  QElapsedTimer t;
-  t.start();
-  while (!error && t.elapsed() < 5000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  vusk::test::waitUntil([&] { return error.has_value(); }, 5000);
   EXPECT_EQ(error, QStringLiteral("pipe_open_not_found"));
 }
 

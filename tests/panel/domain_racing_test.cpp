@@ -12,6 +12,7 @@
 #include "panel/panel_transport.h"
 #include "panel_test_support.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/socks/socks_server.h"
 
@@ -133,10 +134,7 @@ TEST_F(DomainRacingTest, FullRaceReturnsAtTheFirstSuccessAndCallsBackLater) {
   ASSERT_EQ(early.size(), 1);
   EXPECT_EQ(early[0].domain, q(fast.baseUrl()));
   EXPECT_FALSE(called->has_value());
-  QElapsedTimer t;
-  t.start();
-  while (!called->has_value() && t.elapsed() < 5000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  vusk::test::waitUntil([&] { return called->has_value(); }, 5000);
   ASSERT_TRUE(called->has_value());
   ASSERT_EQ((*called)->size(), 2);
   QStringList domains;

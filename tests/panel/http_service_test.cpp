@@ -24,9 +24,9 @@
 #include "panel/token_manager.h"
 #include "panel_test_support.h"
 #include "platform/credential_store.h"
-#include "net/download_backoff.h"
 #include "support/await.h"
 #include "support/free_port.h"
+#include "support/qml_scene.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/socks/socks_server.h"
 
@@ -443,7 +443,8 @@ TEST_F(HttpServiceTest, LateUnauthorizedForAReplacedTokenIsIgnored) {
   auto started = startTask<Json>(svc->getJson(QStringLiteral("/user/info")));
   // The request is on its way with the old token; the user signs in again meanwhile.
   vusk::test::awaitTask(tokens->saveToken(QStringLiteral("bearer new")));
-  while (!started->done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  vusk::test::waitUntil([&] { return started->done; }, 20'000);
+  ASSERT_TRUE(started->done);
   EXPECT_TRUE(started->error);
   EXPECT_EQ(*counter, 0);
   EXPECT_EQ(vusk::test::awaitTask(tokens->getToken()).value_or(QString()),
@@ -474,6 +475,8 @@ TEST_F(HttpServiceTest, ADetachedServicesRequestInFlightEndsWithoutTouchingWhatW
   slow.delay = std::chrono::milliseconds(400);
   panel.setFault("/user/info", slow);
   auto started = startTask<Json>(svc->getJson(QStringLiteral("/user/info")));
+  // The stand-in logs the request as it answers (after the delay): the log is looked at between
+  // short sleeps, before the client's next turn reads the answer.
   for (int i = 0; i < 400 && panel.log().count("/user/info") == 0; ++i) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QThread::msleep(2);
@@ -487,10 +490,7 @@ TEST_F(HttpServiceTest, ADetachedServicesRequestInFlightEndsWithoutTouchingWhatW
   ownPrefs.reset();
   ownBackoff.reset();
   ownClock.reset();
-  for (int i = 0; i < 400 && !started->done; ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
-  }
+  vusk::test::waitUntil([&] { return started->done; }, 3000);
   ASSERT_TRUE(started->done);
   EXPECT_TRUE(started->error);
   // The panel's late answer has gone out whole, and the event loop turns over it: it finds

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSet>
 #include <QTcpServer>
 
@@ -22,6 +21,7 @@
 #include "panel_test_support.h"
 #include "platform/credential_store.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "testbed/panel/panel_server.h"
 
 namespace vusk::board {
@@ -42,10 +42,7 @@ class PanelStartupTest : public vusk::test::TempDirFixture {
  protected:
   void TearDown() override {
     // Background full races still reach the stand-in; let them end before it goes.
-    QElapsedTimer t;
-    t.start();
-    while (notifier && notifier->backgroundRaces() > 0 && t.elapsed() < 10'000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    vusk::test::waitUntil([&] { return !notifier || notifier->backgroundRaces() == 0; }, 10'000);
     EXPECT_TRUE(!notifier || notifier->backgroundRaces() == 0);
     boardSdk().releaseBoardSdkResources(false);
   }

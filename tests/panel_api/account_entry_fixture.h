@@ -40,6 +40,7 @@
 #include "support/await.h"
 #include "support/issue_capture.h"
 #include "support/log_capture.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 #include "testbed/panel/panel_server.h"
 
@@ -280,10 +281,7 @@ class AccountEntryTest : public test::TempDirFixture,
   // Runs the event loop (really waiting, the clock standing) until `done` holds or 5 s passed.
   template <class F>
   bool waitFor(F done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    vusk::test::waitUntil(done, 5000);
     return done();
   }
 

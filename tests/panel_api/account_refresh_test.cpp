@@ -12,6 +12,7 @@
 #include "panel_api/account/account_plan_source.h"
 #include "subscription/subscription_guard_service.h"
 #include "support/log_capture.h"
+#include "support/qml_scene.h"
 
 namespace vusk::panel_api {
 namespace {
@@ -27,12 +28,7 @@ constexpr RefreshFlags kManualMetadata{.silent = false, .reimportProfile = false
 std::int64_t inDays(int days) { return std::time(nullptr) + std::int64_t(days) * 86400; }
 
 // Runs the event loop for a moment of real time.
-void spin(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-}
+void spin(int ms) { vusk::test::settle(ms); }
 
 using AccountRefreshTest = AccountSessionTest;
 

@@ -41,6 +41,7 @@
 #include "subscription/subscription_origins.h"
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 #include "testbed/core/testbed_core.h"
 #include "testbed/panel/panel_server.h"
@@ -239,10 +240,7 @@ class AccountSessionTest : public test::TempDirFixture,
   // Runs the event loop (really waiting) until `done` holds or `ms` passed.
   template <class F>
   bool waitFor(F done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    vusk::test::waitUntil(done, ms);
     return done();
   }
 

@@ -27,6 +27,7 @@
 #include "subscription/subscription_downloader.h"
 #include "subscription/subscription_origins.h"
 #include "subscription/subscription_settings.h"
+#include "support/qml_scene.h"
 
 namespace vusk::panel_api {
 
@@ -77,10 +78,7 @@ class ControllerImportRig : public test::RealCoreRig {
   void stopImportRig() {
     // The profile-file removals run on threads and report back through the event loop: let
     // them report before the rig goes, so none is left waiting.
-    for (int i = 0; i < 40; ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    vusk::test::settle(200);
     board::setProfileImportWiring({});
     resetSubscriptionOriginHooks();
     stopRig();

@@ -10,9 +10,10 @@
 
 #include "foundation/clock.h"
 #include "foundation/gate.h"
-#include "foundation/started_task.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
+#include "foundation/started_task.h"
+#include "foundation/state/state_container.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
 #include "panel/panel_errors.h"
@@ -20,8 +21,8 @@
 #include "panel_api/client/panel_services.h"
 #include "panel_api/user_centre/panel_holders.h"
 #include "platform/credential_store.h"
-#include "foundation/state/state_container.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 #include "testbed/panel/panel_server.h"
 
@@ -123,9 +124,7 @@ TEST_F(PanelServicesTest, AnSdkReadWhoseContainerWentEndsInAStateError) {
   ASSERT_FALSE(read->done);
   container.reset();
   gate->open();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!read->done && std::chrono::steady_clock::now() < deadline)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  vusk::test::waitUntil([&] { return read->done; }, 10'000);
   ASSERT_TRUE(read->done);
   ASSERT_TRUE(read->error);
   try {

@@ -16,6 +16,7 @@
 #include "panel_api/commerce/plan_list.h"
 #include "panel_api/commerce/plans.h"
 #include "support/log_capture.h"
+#include "support/qml_scene.h"
 
 namespace vusk::panel_api {
 namespace {
@@ -27,12 +28,7 @@ constexpr RefreshFlags kMetadataOnly{.silent = true, .reimportProfile = false};
 const char* kPlanPath = "/user/plan/fetch";
 
 // Runs the event loop for a moment of real time.
-void spin(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-}
+void spin(int ms) { vusk::test::settle(ms); }
 
 // A screen the purchase opens from, recording what it was asked to show.
 struct FakeScreen final : PurchaseContext {

@@ -49,6 +49,7 @@
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
 #include "support/log_capture.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 #include "testbed/panel/panel_server.h"
 
@@ -130,10 +131,7 @@ class SessionEndTest : public ControllerImportRig, public ::testing::WithParamIn
   void TearDown() override {
     if (sessionEnd) test::awaitTask(sessionEnd->startedWork().settled(), 20s);
     // The profile-file removals run on threads and report back through the event loop.
-    for (int i = 0; i < 40; ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    vusk::test::settle(200);
     sessionEnd.reset();
     if (board::boardSdk().isInitialized()) board::boardSdk().releaseBoardSdkResources(false);
     stopImportRig();

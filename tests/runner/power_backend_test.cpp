@@ -2,7 +2,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <csignal>
@@ -15,6 +14,7 @@
 #include "platform/power_events.h"
 #include "shell/power/power_events.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 
 namespace vusk::runner {
 namespace {
@@ -125,10 +125,7 @@ struct Recorder {
 };
 
 bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  vusk::test::waitUntil(done, ms);
   return done();
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/shared_preferences.h"
 #include "state/app_holders.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 #include "testbed/core/testbed_core.h"
 
@@ -143,10 +144,8 @@ TEST_F(Actions, TwoTapsOnRoutingDataShowTwoToastsAndStartOnePost) {
   // The flag was cleared: a later tap runs again.
   test::awaitTask(actions().updateRoutingData());
   EXPECT_TRUE(core->waitForLog("[GEO] geo data files are up to date", 2000));
-  QElapsedTimer t;
-  t.start();
-  while (coreLogCount("[GEO] geo data files are up to date") < 2 && t.elapsed() < 2000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  vusk::test::waitUntil([&] { return coreLogCount("[GEO] geo data files are up to date") >= 2; },
+                        2000);
   EXPECT_EQ(coreLogCount("[GEO] geo data files are up to date"), 2);
 }
 

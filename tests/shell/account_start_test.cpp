@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQuickWindow>
 
-#include "ui_kit/screen_state/quick_after_frame.h"
 #include "account_session_fixture.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
@@ -16,6 +14,8 @@
 #include "panel/panel_startup.h"
 #include "shell/composition/account_start.h"
 #include "support/log_capture.h"
+#include "support/qml_scene.h"
+#include "ui_kit/screen_state/quick_after_frame.h"
 
 namespace vusk::shell {
 namespace {
@@ -45,10 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Flavours, QuickAuthCheckTest,
                          [](const auto& info) { return std::string(toString(info.param)); });
 
 bool spinUntil(const std::function<bool()>& done, int ms = 3000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  vusk::test::waitUntil(done, ms);
   return done();
 }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QQuickWindow>
 
 #include "core/controller_seams.h"
@@ -11,6 +10,7 @@
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/toasts.h"
+#include "idle_application_parts.h"
 #include "panel/clock_skew.h"
 #include "shell/app/application_init.h"
 #include "shell/app/application_state.h"
@@ -20,9 +20,9 @@
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
 #include "subscription/logged_out_bootstrap.h"
-#include "idle_application_parts.h"
 #include "support/await.h"
 #include "support/log_capture.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 
 namespace vusk::shell {
@@ -215,16 +215,18 @@ TEST(WindowFrameSchedulerTest, RunsOnceOnTheNextFrame) {
   int runs = 0;
   frames.afterFirstFrame([&] { ++runs; });
   EXPECT_EQ(runs, 0);
+  int frameCount = 0;
+  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { ++frameCount; });
   window.show();
-  QElapsedTimer t;
-  t.start();
-  while (runs == 0 && t.elapsed() < 5000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  vusk::test::waitUntil([&] { return runs != 0; }, 5000);
   EXPECT_EQ(runs, 1);
-  // Later frames do not run it again.
-  window.update();
-  t.restart();
-  while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // Later frames do not run it again: two more are drawn and looked at.
+  for (int later = frameCount + 2; frameCount < later;) {
+    const int before = frameCount;
+    window.update();
+    vusk::test::waitUntil([&] { return frameCount > before; }, 5000);
+    ASSERT_GT(frameCount, before) << "the window drew no later frame";
+  }
   EXPECT_EQ(runs, 1);
 }
 

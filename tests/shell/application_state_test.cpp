@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <deque>
@@ -24,12 +23,13 @@
 #include "shell/app/app_controller_factory.h"
 #include "shell/app/application_state.h"
 #include "state/app_holders.h"
-#include "subscription/app_link_profile.h"
 #include "state/global_app_state.h"
+#include "subscription/app_link_profile.h"
 #include "subscription/logged_out_bootstrap.h"
 #include "subscription/profile_update.h"
 #include "support/await.h"
 #include "support/log_capture.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 
 namespace vusk::shell {
@@ -42,9 +42,7 @@ using update::UpdateCheckState;
 // Runs the event loop until `done` holds (at most two seconds of real time).
 template <typename F>
 bool pumpUntil(F done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  vusk::test::waitUntil(done, 2000);
   return done();
 }
 void pump() {

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include "controller_fakes.h"
 #include "core/controller_seam_sources.h"
 #include "core_config/ipv6_intent.h"
@@ -30,6 +28,7 @@
 #include "support/await.h"
 #include "support/free_port.h"
 #include "support/generator_env.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 
 namespace vusk::shell {
@@ -229,9 +228,7 @@ TEST_F(ControllerGraphTest,
       10000));
   // The deletion reports its end through the event loop once its thread is done: let it arrive,
   // so that no deletion is still waiting when the test ends.
-  QElapsedTimer drain;
-  drain.start();
-  while (drain.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  vusk::test::settle(300);
   const Config& config = container.read(holders::configHolder);
   EXPECT_TRUE(config.profiles.empty());
   EXPECT_FALSE(config.currentProfileId.has_value());

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSet>
 #include <chrono>
 #include <stdexcept>
@@ -19,6 +18,7 @@
 #include "net/controller_error.h"
 #include "panel/panel_http.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 #include "testbed/collector/collector_server.h"
 
@@ -31,13 +31,8 @@ using nlohmann::json;
 constexpr const char* kKey = "3b7e1d90c4a25f6e8d0b9a17c2e4f368";
 
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!done()) {
-    if (elapsed.elapsed() > limit.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
+  vusk::test::waitUntil(done, static_cast<int>(limit.count()));
+  return done();
 }
 
 std::exception_ptr failure(const std::string& text) {

@@ -42,8 +42,7 @@ void settle() {
 }
 
 bool runUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 200 && !done(); ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  vusk::test::waitUntil(done, 2000);
   return done();
 }
 

@@ -43,8 +43,7 @@ namespace {
 using vusk::test::shown;
 
 bool runUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 300 && !done(); ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  vusk::test::waitUntil(done, 3000);
   return done();
 }
 

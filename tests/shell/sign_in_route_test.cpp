@@ -40,9 +40,14 @@ namespace {
 
 using vusk::test::shown;
 
+// With a clock, each turn also moves it on by 200 ms (at most a minute of virtual time).
 bool runUntil(const std::function<bool()>& done, VirtualClock* clock = nullptr) {
+  if (!clock) {
+    vusk::test::waitUntil(done, 3000);
+    return done();
+  }
   for (int i = 0; i < 300 && !done(); ++i) {
-    if (clock) clock->advance(std::chrono::milliseconds(200));
+    clock->advance(std::chrono::milliseconds(200));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return done();

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <fstream>
 
 #include "core/controller_client.h"
@@ -27,9 +26,10 @@
 #include "support/fake_window_manager.h"
 #include "support/issue_capture.h"
 #include "support/log_capture.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
-#include "testbed/core/testbed_core.h"
 #include "support/test_language.h"
+#include "testbed/core/testbed_core.h"
 
 namespace vusk {
 namespace {
@@ -473,12 +473,7 @@ class TrayOnStandInCore : public TrayTest {
     s.groups[1].all = {Proxy{"n0", "Shadowsocks", {}}, Proxy{"t0", "TUIC", {}}};
     return s;
   }
-  void spin(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 10000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-  }
+  void spin(const std::function<bool()>& done) { vusk::test::waitUntil(done, 10000); }
   void TearDown() override {
     tray.reset();
     client.reset();

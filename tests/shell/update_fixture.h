@@ -29,6 +29,7 @@
 #include "shell/update/update_dialogs.h"
 #include "shell/update/update_notifier.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 #include "testbed/http/installer_host.h"
 #include "testbed/storage/storage_server.h"
@@ -41,13 +42,8 @@ using testbed::StorageServer;
 // Runs the event loop until `done` holds (false after 20 s).
 template <class F>
 bool spinUntil(F done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > 20000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-  }
-  return true;
+  vusk::test::waitUntil(done, 20000);
+  return done();
 }
 
 // The navigator of the app as the update road sees it.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -18,6 +17,7 @@
 #include "subscription/subscription_downloader.h"
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/socks/socks_server.h"
@@ -314,9 +314,7 @@ TEST_F(Downloads, CloseEndsTheDownloadsInFlightAndLaterOnesAndSettledWaitsForThe
   auto road = startTask<DownloadResult>(downloader.downloadDirectFirst(url, std::nullopt));
   auto candidate = startTask<DownloadResult>(downloader.downloadCandidate(url));
   // The stand-in logs a request when it answers: the two are given real time to be sent.
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  vusk::test::settle(300);
   ASSERT_FALSE(road->done);
   ASSERT_FALSE(candidate->done);
   auto idle = startTask(downloader.settled());
@@ -339,8 +337,7 @@ TEST_F(Downloads, CloseEndsTheDownloadsInFlightAndLaterOnesAndSettledWaitsForThe
   EXPECT_THROW(awaitTask(downloader.downloadCandidate(url)), DownloadError);
   EXPECT_THROW(awaitTask(downloader.httpDownloadTask(url, newCancelToken(), std::nullopt, false)),
                DownloadError);
-  waited.restart();
-  while (waited.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  vusk::test::settle(200);
   EXPECT_EQ(subscribeRequests(), 0u);
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <filesystem>
 
@@ -29,6 +28,7 @@
 #include "subscription/subscription_guard_service.h"
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 #include "testbed/panel/panel_server.h"
 
@@ -43,13 +43,8 @@ QCoro::Task<bool> ended(QCoro::Task<void> task) {
 }
 
 bool waitFor(const std::function<bool()>& done, int limitMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
+  vusk::test::waitUntil(done, limitMs);
+  return done();
 }
 
 class RecordingCore final : public CoreApplyHook {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "qt_http.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 #include "testbed/http/cipher.h"
 
@@ -31,13 +31,8 @@ QString binary(const char* name) {
 // Waits (bounded) for the KEY=VALUE file a stand-in writes once it serves.
 std::map<std::string, std::string> waitForReadyFile(const std::filesystem::path& file,
                                                     QProcess& proc) {
-  QElapsedTimer t;
-  t.start();
-  while (!std::filesystem::exists(file) && t.elapsed() < 15000 &&
-         proc.state() != QProcess::NotRunning) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    proc.waitForFinished(20);
-  }
+  vusk::test::waitUntil(
+      [&] { return std::filesystem::exists(file) || proc.state() == QProcess::NotRunning; }, 15000);
   std::map<std::string, std::string> out;
   std::ifstream in(file);
   std::string line;

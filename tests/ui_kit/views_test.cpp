@@ -8,10 +8,11 @@
 #include "core/controller_actions.h"
 #include "foundation/clock.h"
 #include "foundation/error_text.h"
-#include "foundation/user_messages.h"
 #include "foundation/state/state_container.h"
+#include "foundation/user_messages.h"
 #include "state/app_holders.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "ui_kit/views/compact_toggle_tab.h"
 #include "ui_kit/views/load_failed_view.h"
 
@@ -22,8 +23,7 @@ using namespace std::chrono_literals;
 
 template <class F>
 bool spinUntil(F done) {
-  for (int i = 0; i < 200 && !done(); ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  vusk::test::waitUntil(done, 1000);
   return done();
 }
 

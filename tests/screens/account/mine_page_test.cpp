@@ -21,6 +21,8 @@
 #include "panel_page_fakes.h"
 #include "platform/shell.h"
 #include "screens/account/mine/mine_page.h"
+#include "support/log_capture.h"
+#include "support/qml_scene.h"
 #include "support/test_language.h"
 
 namespace vusk::screens::account {
@@ -388,14 +390,16 @@ TEST_P(MinePageTest, TopUpRefreshesTheUserOnlyOnYes) {
   actions.topUpDone(false);
   QCoreApplication::processEvents();
   EXPECT_EQ(requests("/user/info"), before);
+  test::LogCapture logs;
   actions.topUpDone(true);
   ASSERT_TRUE(runUntil([&] { return requests("/user/info") > before; }));
-  // The refresh's answer is read before the test ends.
+  // The refresh's answer is read (the refresh logs its end) before the test ends, and nothing
+  // more is asked.
   const std::size_t asked = requests("/user/info");
-  for (int i = 0; i < 50; ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(10);
-  }
+  ASSERT_TRUE(runUntil([&] {
+    return logs.contains(QStringLiteral("用户详细信息已刷新")) ||
+           logs.contains(QStringLiteral("刷新用户详细信息出错"));
+  })) << logs.joined().toStdString();
   EXPECT_EQ(requests("/user/info"), asked);
 }
 

@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include "panel_api/commerce/load_state.h"
 #include "payment_fixture.h"
 #include "screens/account/purchase/plan_purchase_page.h"
+#include "support/qml_scene.h"
 #include "support/test_language.h"
 
 namespace vusk::screens::account {
@@ -23,12 +22,7 @@ using testbed::Fault;
 const char* kCouponPath = "/user/coupon/check";
 
 // Runs the event loop for a moment of real time.
-void spinFor(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-}
+void spinFor(int ms) { vusk::test::settle(ms); }
 
 DomainPlan standInPlan() {
   return DomainPlan{.id = 1,

@@ -96,11 +96,7 @@ class UserCentreQmlTest : public panel_api::AccountSessionTest {
     result.object.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  void settle() {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 60) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  void settle() { vusk::test::settle(60); }
   int countNamed(QQuickItem* item, const QString& name) {
     int n = item->objectName() == name && item->isVisible() ? 1 : 0;
     for (QQuickItem* child : item->childItems()) n += countNamed(child, name);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <algorithm>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "screens/home/page/home_page_rules.h"
 #include "state/app_holders.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "support/screen_teardown.h"
 
 namespace vusk::screens::home {
@@ -27,9 +27,7 @@ using namespace std::chrono_literals;
 
 // Runs the event loop until `done` holds (at most two seconds of real time).
 bool runUntil(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  vusk::test::waitUntil(done, 2000);
   return done();
 }
 

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <memory>
 
 #include "core/check_ip_service.h"
@@ -25,9 +24,10 @@
 #include "state/app_holders.h"
 #include "support/await.h"
 #include "support/free_port.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
-#include "testbed/geoip/geoip_server.h"
 #include "support/test_language.h"
+#include "testbed/geoip/geoip_server.h"
 
 namespace vusk::screens::home {
 namespace {
@@ -77,10 +77,7 @@ class HomeStatus : public test::TempDirFixture {
   }
 
   static bool spin(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    vusk::test::waitUntil(done, ms);
     return done();
   }
 

@@ -6,10 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <fstream>
 #include <qcoro/qcorotimer.h>
+#include <QCoreApplication>
+#include <fstream>
 
 #include "foundation/shared_preferences.h"
 #include "foundation/task_registry.h"
@@ -19,6 +18,7 @@
 #include "support/await.h"
 #include "support/dialog_recorder.h"
 #include "support/log_capture.h"
+#include "support/qml_scene.h"
 #include "support/settings_control.h"
 #include "support/temp_root.h"
 #include "support/test_language.h"
@@ -32,9 +32,7 @@ using QuietControl = test::RecordingSettingsControl;
 
 // Runs the event loop in real time until `done`, for at most `ms`.
 bool spinFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  vusk::test::waitUntil(done, ms);
   return done();
 }
 

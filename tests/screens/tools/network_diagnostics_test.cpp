@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSslCertificate>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -20,6 +19,7 @@
 #include "screens/tools/netdiag/network_diagnostics.h"
 #include "state/app_holders.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "support/test_language.h"
 #include "testbed/core/testbed_core.h"
 #include "testbed/http/http_stand_in.h"
@@ -494,10 +494,7 @@ TEST_F(NetDiagPage, ABlankDomainOrARunningRunStartsNothing) {
   EXPECT_EQ(resolver.asked.size(), 1);
   // The lookup's limit ends it: a failure row, and the run goes on.
   clock.advance(5000ms);
-  QElapsedTimer waited;
-  waited.start();
-  while (page.running() && waited.elapsed() < 20000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  vusk::test::waitUntil([&] { return !page.running(); }, 20000);
   EXPECT_FALSE(page.running());
   ASSERT_EQ(page.state().dns.size(), 1u);
   EXPECT_EQ(page.state().dns[0].detail, QStringLiteral("5000ms — timeout"));
@@ -513,10 +510,7 @@ TEST_F(NetDiagPage, AClosedPageIsLeftAloneByItsRun) {
   page.reset();
   // The lookup answers after the page went: nothing else is asked or probed.
   resolver.release();
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < 500)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  vusk::test::settle(500);
   EXPECT_EQ(peer.log().size(), 0u);
 }
 
