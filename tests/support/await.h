@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <chrono>
 #include <exception>
 #include <future>
@@ -72,10 +73,15 @@ T finish(QCoro::Task<T>&& task, std::chrono::milliseconds limit, Step step) {
 
 // Runs the event loop until `task` ends and returns its value (rethrowing its exception).
 // When it has not ended within `limit` of real time, the test fails and TaskTimeout is thrown.
+// Each turn sleeps in the event loop until an event comes; a timer wakes it every few
+// milliseconds to look at the limit. (processEvents with a time limit ignores WaitForMoreEvents
+// and returns at once when nothing is pending: the wait would spin a processor.)
 template <typename T>
 T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  QTimer wake;
+  wake.start(5);
   return detail::finish<T>(std::move(task), limit, [] {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return true;
   });
 }
