@@ -1,5 +1,6 @@
 #include "testbed/panel/panel_server.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -167,6 +168,13 @@ void PanelServer::revokeSessions(const std::string& email) {
   std::lock_guard lock(state_->mutex);
   int id = state_->requireUser(email).id;
   std::erase_if(state_->sessions, [id](const auto& p) { return p.second.userId == id; });
+}
+
+int PanelServer::sessionCount(const std::string& email) const {
+  std::lock_guard lock(state_->mutex);
+  const int id = state_->requireUser(email).id;
+  return static_cast<int>(std::count_if(state_->sessions.begin(), state_->sessions.end(),
+                                        [id](const auto& p) { return p.second.userId == id; }));
 }
 
 std::string PanelServer::subscriptionToken(const std::string& email) const {

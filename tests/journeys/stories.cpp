@@ -2097,6 +2097,51 @@ Journey registerThenSignIn() {
   return j;
 }
 
+// A phone's browser that signed in to the same account.
+constexpr const char* kPhoneUserAgent =
+    "Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like "
+    "Gecko) Version/17.4 Mobile/15E148 Safari/604.1";
+
+Journey signedInDevices() {
+  Journey j;
+  j.id = "signed-in-devices";
+  j.story =
+      "the user centre's signed-in devices list this computer, marked as this device, and a "
+      "phone signed in to the same account; the user signs the phone out and it is gone, at the "
+      "panel too, while this computer stays signed in";
+  j.languages = catalogueLoaderNames();
+  const QString phone = QStringLiteral("iOS \u00B7 Safari");
+  j.steps = signedIn() +
+            std::vector<Step>{
+                expect("phone-signs-in", "a phone signs in to the same account",
+                       [](World& w) {
+                         if (!w.notes.count("phone"))
+                           w.notes["phone"] = w.panel().issueAuth(w.email(), kPhoneUserAgent);
+                         const int open = w.panel().sessionCount(w.email());
+                         return open == 2 ? std::string()
+                                          : "sessions open at the panel: " + std::to_string(open);
+                       }),
+                click("user-centre", t("userCenter")),
+                click("devices", t("mineLoginDevices")),
+                see("this-device-marked", t("mineSessionCurrent")).within(20s),
+                see("the-phone-listed", literal(phone)),
+                click("sign-out-the-phone", t("mineSessionKick")),
+                see("asked", t("mineSessionKickConfirmTitle")),
+                click("confirmed", t("mineSessionKick")),
+                see("signed-out", t("mineSessionKickSuccess")).within(20s),
+                gone("the-phone-gone", literal(phone)),
+                see("this-device-still-listed", t("mineSessionCurrent")),
+                expect("only-this-device-at-panel", "the panel holds this computer's session alone",
+                       [](World& w) {
+                         const int open = w.panel().sessionCount(w.email());
+                         if (open != 1)
+                           return "sessions open at the panel: " + std::to_string(open);
+                         return w.storedToken() ? std::string() : std::string("no token stored");
+                       }),
+            };
+  return j;
+}
+
 const std::vector<Journey>& allJourneys() {
   // One journey a line, so that journeys added side by side merge cleanly.
   // clang-format off
@@ -2151,6 +2196,7 @@ const std::vector<Journey>& allJourneys() {
       settingsNeverRead(),
       updateNodesRefused(),
       registerThenSignIn(),
+      signedInDevices(),
       autoLaunchFromSettings(),
       pasteEmptyHostLink(),
       compactWindow(),

@@ -183,12 +183,6 @@ TEST_F(PaymentQmlTest, CancelConfirmationLoadsWithItsTexts) {
                   .startsWith(QStringLiteral("Payment success was not detected.")));
 }
 
-TEST_F(PaymentQmlTest, ProgressRingLoads) {
-  QQuickItem* root = load(view("PaymentProgressArc"), {});
-  ASSERT_TRUE(root);
-  EXPECT_EQ(root->implicitWidth(), 32);
-}
-
 TEST_F(PaymentQmlTest, LayerShowsTheWaitingCardAndGoesWithTheOverlay) {
   state::Container container;
   VirtualClock clock{QDateTime::currentDateTimeUtc()};
@@ -212,7 +206,10 @@ TEST_F(PaymentQmlTest, LayerShowsTheWaitingCardAndGoesWithTheOverlay) {
   EXPECT_EQ(visualChild(root, "stepTitle")->property("text").toString(),
             QStringLiteral("Waiting for payment completion"));
   EXPECT_TRUE(visualChild(root, "waitingButtons")->isVisible());
-  EXPECT_TRUE(visualChild(root, "stepProgress")->isVisible());
+  QQuickItem* progress = visualChild(root, "stepProgress");
+  EXPECT_TRUE(progress->isVisible());
+  EXPECT_EQ(progress->width(), 32);
+  EXPECT_EQ(progress->height(), 32);
   EXPECT_FALSE(visualChild(root, "successConfirmButton")->isVisible());
   EXPECT_FALSE(overlays.overlay()->pollTimerRunning()) << "no trade number: no polling";
 

@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <utility>
 
 #include "foundation/user_messages.h"
 #include "screens/home/looks/connect_looks_singleton.h"
@@ -44,13 +45,15 @@ class ConnectLooksQml : public ::testing::Test {
   }
   void TearDown() override { loaded.object.reset(); }
 
-  // The look in a 260 x 260 window.
-  QQuickItem* show(const char* look, bool started, bool transitioning, bool disabled) {
+  // The look in a 260 x 260 window, `size` across.
+  QQuickItem* show(const char* look, bool started, bool transitioning, bool disabled,
+                   int size = 200) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     const QByteArray qml = QByteArray(
                                "import QtQuick\nimport Vusk.Screens.Home\nWindow {\n"
                                "  width: 260; height: 260; visible: true\n  ") +
-                           look + " { objectName: \"look\"; anchors.centerIn: parent; size: 200" +
+                           look + " { objectName: \"look\"; anchors.centerIn: parent; size: " +
+                           QByteArray::number(size) +
                            "; isStarted: " + (started ? "true" : "false") +
                            "; isTransitioning: " + (transitioning ? "true" : "false") +
                            "; isDisabled: " + (disabled ? "true" : "false") + " }\n}\n";
@@ -104,6 +107,26 @@ TEST_F(ConnectLooksQml, TheLockRingAndGradientShowTheLabelAndTheOrbNamesItForAcc
   ASSERT_TRUE(orb);
   EXPECT_TRUE(test::visualChild(orb, "orbSpinner")->isVisible());  // busy while changing
   EXPECT_FALSE(test::visualChild(orb, "orbIcon")->isVisible());
+}
+
+// A look too small to hold its label readably (it would shrink under 11 px) shows the icon
+// alone, and the label comes back once the look is large enough.
+TEST_F(ConnectLooksQml, ALabelTooWideForASmallLookLeavesTheIconAloneUntilTheLookGrows) {
+  const std::pair<const char*, const char*> looks[] = {
+      {"GradientPowerButton", "gradientPowerLabel"}, {"BrandConnectButton", "brandConnectLabel"}};
+  for (const auto& [look, name] : looks) {
+    SCOPED_TRACE(look);
+    QQuickItem* item = show(look, false, true, false, 100);  // "Disconnecting…"
+    ASSERT_TRUE(item);
+    QQuickItem* label = test::visualChild(item, name);
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_EQ(item->property("label").toString(), QStringLiteral("Disconnecting…"));
+    item->setProperty("size", 240);
+    test::settle(50);
+    EXPECT_TRUE(label->isVisible());
+    loaded.object.reset();
+  }
 }
 
 TEST_F(ConnectLooksQml, ADisabledLookNeverReportsAPress) {

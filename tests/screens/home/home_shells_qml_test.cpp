@@ -177,6 +177,27 @@ bool inLoopLayer(const QObject* item) {
   return false;
 }
 
+// In the room the smallest window (380 x 400) leaves a shell under its title bar and over its
+// tab bar, a hero taller than the room its column leaves it is not drawn smaller: its area grows
+// (the column scrolls), and the column itself shrinks only as far as its 11 px texts stay at
+// 10 px.
+TEST_F(HomeShellsQml, TheNarrowHeroIsNeverDrawnSmallerThanItsTextsAllow) {
+  int narrow = 0;
+  for (const char* shell : kShells) {
+    SCOPED_TRACE(shell);
+    ASSERT_TRUE(show(scene(shell, 380, 300, {true, false, "Japan", "00:00:03"}, true), shell));
+    QQuickItem* hero = find("narrowHero");
+    if (!hero) continue;  // a shell without the narrow column
+    ++narrow;
+    const QRectF drawn = hero->mapRectToScene(QRectF(0, 0, 100, 100));
+    EXPECT_GE(drawn.height() / 100, 10.0 / 11 - 1e-9);
+    QQuickItem* area = find("narrowHeroArea");
+    ASSERT_TRUE(area);
+    EXPECT_GE(area->height() + 1e-9, hero->implicitHeight());
+  }
+  EXPECT_GE(narrow, 4);
+}
+
 TEST_F(HomeShellsQml, ShieldSpeedRowOnlyWhileProxiedAndTimerKeepsItsLine) {
   useSkin("shield", true);
   struct Case {

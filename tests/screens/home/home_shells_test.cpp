@@ -45,7 +45,8 @@ TEST(HomeShellLayouts, NarrowReserveHeroAndShrink) {
   EXPECT_NEAR(narrowHomeHeroSize(400, 300, 1.0, false), 300 - 129.8, 1e-9);
   EXPECT_DOUBLE_EQ(shrinkToFitScale(500, 600), 1);
   EXPECT_DOUBLE_EQ(shrinkToFitScale(600, 570), 0.95);
-  EXPECT_DOUBLE_EQ(shrinkToFitScale(1000, 500), 0.9);
+  // Never so small that an 11 px text is drawn under 10 px.
+  EXPECT_DOUBLE_EQ(shrinkToFitScale(1000, 500), 10.0 / 11);
 }
 
 TEST(HomeShellLayouts, ShieldMarginPanelAndOrb) {

@@ -22,8 +22,13 @@ Rectangle {
                                                   Theme.borderColor.b, 0.3)
                                         : Theme.remapColor("#E0E5EC"))
     readonly property color dangerColor: (Theme.revision, Theme.dangerColor)
+    // The success colour moved as far as the small online text needs on the cards.
+    readonly property color onlineInk: (Theme.revision, Theme.readableOn(Theme.successColor,
+                                                                       page.cardColor, 4.6))
 
-    color: (Theme.revision, Theme.pageColor(darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD")))
+    readonly property color ownBackground: (Theme.revision, darkTheme ? Theme.pageBackgroundColor
+                                                                      : Theme.remapColor("#FAFBFD"))
+    color: (Theme.revision, Theme.pageColor(page.ownBackground))
 
     Item {
         id: appBar
@@ -175,7 +180,9 @@ Rectangle {
                 y: 12
                 icon: parent.row.kind === "warning" ? "warning_amber_rounded" : "info_outline"
                 size: 20
-                color: parent.tint
+                // The tint moved as far as a glyph needs on its wash over the page.
+                color: (Theme.revision, Theme.readableOn(
+                            parent.tint, Qt.tint(page.ownBackground, parent.color), 3.1))
             }
             Text {
                 id: noticeText
@@ -278,8 +285,9 @@ Rectangle {
                 y: 16
                 icon: card.row.thisDevice ? "smartphone" : "devices_other_outlined"
                 size: 24
-                color: (Theme.revision, card.row.thisDevice ? Theme.accentColor
-                                                            : Theme.textSecondaryColor)
+                color: (Theme.revision, card.row.thisDevice
+                                        ? Theme.readableOn(Theme.accentColor, page.cardColor, 3.1)
+                                        : Theme.textSecondaryColor)
             }
             Column {
                 id: textColumn
@@ -316,14 +324,14 @@ Rectangle {
                             width: 8
                             height: 8
                             radius: 4
-                            color: (Theme.revision, Theme.successColor)
+                            color: page.onlineInk
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: page.model.onlineText
                             font.pixelSize: 12
-                            color: (Theme.revision, Theme.successColor)
+                            color: page.onlineInk
                         }
                     }
                 }
@@ -360,7 +368,10 @@ Rectangle {
                             text: page.model.thisDeviceText
                             font.pixelSize: 12
                             font.weight: 600
-                            color: (Theme.revision, Theme.accentColor)
+                            // The accent moved as far as the small text needs on its tint.
+                            color: (Theme.revision, Theme.readableOn(
+                                        Theme.accentColor, Qt.tint(page.cardColor, parent.color),
+                                        4.6))
                         }
                     }
                     Text {

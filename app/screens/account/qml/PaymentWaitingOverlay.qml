@@ -198,10 +198,13 @@ FocusScope {
                                    Theme.textPrimaryColor.b, 0.7)
                 }
 
-                PaymentProgressArc {
+                KitProgressRing {
                     objectName: "stepProgress"
                     Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 32
+                    implicitHeight: 32
                     visible: !overlay.model.succeeded
+                    stroke: 3
                     color: overlay.stepColor
                 }
 

@@ -4,8 +4,8 @@ import Vusk.Screens.Home
 
 // The brand skin's connect button, a stack of centred layers: two white halos (the inner one
 // brighter once connected), a shadowed white press disc of 0.6 × size, and on it the power icon
-// over the state's label, in the brand colour once connected and greys otherwise. A disabled
-// button shows a ring in place of both and takes no tap.
+// over the state's label (when the disc holds it readably), in the brand colour once connected
+// and greys otherwise. A disabled button shows a ring in place of both and takes no tap.
 Item {
     id: root
     objectName: "brandConnectButton"
@@ -99,7 +99,11 @@ Item {
                 size: 0.36 * root.disc
                 color: root.settledOn ? root.brand : "#7C859A"
             }
+            // The label is scaled down to fit the disc, but not below the smallest readable
+            // size: a disc too small for it shows the icon alone (the state line under the
+            // button says the state, and the button keeps the label as its name).
             Item {
+                visible: caption.font.pixelSize * caption.scale >= HomeShells.smallestText
                 width: 0.8 * root.disc
                 height: caption.height * caption.scale
                 Text {

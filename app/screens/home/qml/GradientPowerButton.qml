@@ -115,9 +115,13 @@ Item {
                     size: 0.34 * root.coreSize
                     color: root.colours.content
                 }
+                // Fitted to the core's width, but not below the smallest readable size: a core
+                // too small for the label shows the icon alone (the button keeps the label as
+                // its name).
                 Text {
                     objectName: "gradientPowerLabel"
                     anchors.horizontalCenter: parent.horizontalCenter
+                    visible: contentWidth <= width + 0.5
                     width: 0.8 * root.coreSize
                     text: root.label
                     color: root.colours.content
@@ -126,7 +130,7 @@ Item {
                     font.weight: Font.Bold
                     maximumLineCount: 1
                     fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 6
+                    minimumPixelSize: HomeShells.smallestText
                 }
             }
 

@@ -29,6 +29,9 @@ Item {
         Item {
             width: root.stretch ? root.width : root.boxSize
             height: root.stretch ? lookLoader.height : root.boxSize
+            // Measured as drawn, with or without the hint around it.
+            implicitWidth: width
+            implicitHeight: height
             Loader {
                 id: lookLoader
                 anchors.centerIn: parent

@@ -5,10 +5,11 @@ import Vusk.Screens.Home
 
 // One column: `headerItems`, the hero area taking the height left over, then `body`. The hero
 // reserves room for its caption lines (56 + 73.8 × the text scale) and asks for at least
-// 0.8 × (reserve + 100); its size follows the area (compact: up to 260 at 42 % of the width,
-// else up to 220 at 56 %). A column taller than the room is drawn smaller, down to 0.9, and
-// scrolls when it is still taller. With `addBottomInset` an empty strip of the bottom inset ends
-// the column.
+// 0.8 × (reserve + 100); its size follows that room (compact: up to 260 at 42 % of the width,
+// else up to 220 at 56 %), and a hero taller than the room makes the area as tall as itself
+// rather than being drawn smaller. A column taller than the window is drawn smaller, only as far
+// as its smallest text stays readable (10 / 11), and scrolls when it is still taller. With
+// `addBottomInset` an empty strip of the bottom inset ends the column.
 Flickable {
     id: layout
     objectName: "narrowHomeLayout"
@@ -27,8 +28,12 @@ Flickable {
     readonly property real strip: addBottomInset ? bottomInset : 0
     readonly property real naturalHeight: header.height + heroMinHeight + bodyLoader.height + strip
     readonly property real shrink: HomeShells.shrinkScale(naturalHeight, height)
-    readonly property real heroSize: HomeShells.narrowHeroSize(width, heroArea.height,
-                                                                textScale, compactHero)
+    // The height the column leaves the hero.
+    readonly property real heroRoom: Math.max(heroMinHeight,
+                                              height / shrink - header.height - bodyLoader.height
+                                              - strip)
+    readonly property real heroSize: HomeShells.narrowHeroSize(width, heroRoom, textScale,
+                                                                compactHero)
 
     contentWidth: width
     contentHeight: column.height * shrink
@@ -55,9 +60,7 @@ Flickable {
             id: heroArea
             objectName: "narrowHeroArea"
             width: parent.width
-            height: Math.max(layout.heroMinHeight,
-                             layout.height / layout.shrink - header.height - bodyLoader.height
-                             - layout.strip)
+            height: Math.max(layout.heroRoom, heroLoader.item ? heroLoader.item.implicitHeight : 0)
 
             Loader {
                 id: heroLoader
@@ -69,9 +72,6 @@ Flickable {
                     if (item.hasOwnProperty("size"))
                         item.size = Qt.binding(() => layout.heroSize);
                 }
-                readonly property real fit: item && item.implicitHeight > 0
-                                            ? Math.min(1, heroArea.height / item.implicitHeight) : 1
-                scale: fit
             }
         }
 

@@ -64,17 +64,26 @@ Item {
                         color: seg.look.content
                     }
                     Text {
+                        readonly property real room: seg.width - 8 - modeIcon.width - 6
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, seg.width - 8 - modeIcon.width - 6)
+                        width: Math.min(implicitWidth, room)
                         text: seg.look.label
-                        font.pixelSize: 14  // 13.5 rounded: pixel sizes are whole
+                        // 13.5 rounded (pixel sizes are whole); a long mode name in a narrow
+                        // window takes the whole size that fits its third of the bar, down to
+                        // the smallest readable one.
+                        font.pixelSize: Math.max(HomeShells.smallestText,
+                                                 Math.min(14, Math.floor(
+                                                     14 * room / Math.max(1, fullSize.advanceWidth))))
                         font.weight: 600
                         color: seg.look.content
-                        // A long mode name in a narrow window shrinks to its third of the bar.
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: 10
                         elide: Text.ElideRight
                         maximumLineCount: 1
+                        TextMetrics {
+                            id: fullSize
+                            font.pixelSize: 14
+                            font.weight: 600
+                            text: seg.look.label
+                        }
                     }
                 }
             }

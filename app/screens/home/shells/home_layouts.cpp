@@ -31,7 +31,7 @@ double narrowHomeHeroSize(double areaWidth, double areaHeight, double textScale,
 
 double shrinkToFitScale(double contentHeight, double roomHeight) {
   if (contentHeight <= 0 || contentHeight <= roomHeight) return 1;
-  return std::max(0.9, roomHeight / contentHeight);
+  return std::max(kLeastDrawnText / kSmallestHomeText, roomHeight / contentHeight);
 }
 
 double shieldWideMargin(double width) { return std::max(0.0, (width - 1072) / 2) + 16; }

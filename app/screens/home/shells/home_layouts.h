@@ -30,7 +30,12 @@ double narrowHeroMinHeight(double textScale);
 // min(height − reserve, width × f) held within 100..m; f 0.42 and m 260 for a compact hero,
 // else 0.56 and 220.
 double narrowHomeHeroSize(double areaWidth, double areaHeight, double textScale, bool compact);
-// The factor a column taller than its room is drawn at: never below 0.9, never above 1.
+// The smallest text the home shells set (px), and the least size a text is drawn at: a column
+// or a label is drawn smaller only as far as its smallest text stays readable.
+inline constexpr double kSmallestHomeText = 11;
+inline constexpr double kLeastDrawnText = 10;
+// The factor a column taller than its room is drawn at: never below the one that draws the
+// smallest text at the least readable size (10 / 11), never above 1.
 double shrinkToFitScale(double contentHeight, double roomHeight);
 
 // ---- shield shell ----

@@ -12,6 +12,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "screens/home/shells/home_layouts.h"
+
 namespace vusk::screens::home {
 
 class HomeShellsSingleton : public QObject {
@@ -20,10 +22,14 @@ class HomeShellsSingleton : public QObject {
   QML_SINGLETON
   Q_PROPERTY(double textScaleCap READ textScaleCap CONSTANT)
   Q_PROPERTY(double iosTextScaleCap READ iosTextScaleCap CONSTANT)
+  // The smallest size a label fitted to its box may take (px); a label that would need less is
+  // not drawn.
+  Q_PROPERTY(double smallestText READ smallestText CONSTANT)
  public:
   explicit HomeShellsSingleton(QObject* parent = nullptr) : QObject(parent) {}
   double textScaleCap() const;
   double iosTextScaleCap() const;
+  double smallestText() const { return kSmallestHomeText; }
 
   Q_INVOKABLE bool isWide(double width, double height) const;
   Q_INVOKABLE double widePanelWidth(double width) const;

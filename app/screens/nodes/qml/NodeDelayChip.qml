@@ -3,11 +3,14 @@ import Vusk.UiKit
 
 // The delay chip of a node tile: a bolt before the first test, a small spinner while one runs,
 // else a dot and the delay text in the state colour (accent below 300, warning below 800,
-// danger above and for failures). A tap tests the node again.
+// danger above and for failures), moved as far as the small text needs on the chip's tint over
+// `surface`. A tap tests the node again.
 Rectangle {
     id: chip
 
     required property QtObject model
+    // What the chip lies on.
+    property color surface: (Theme.revision, Theme.cardColor)
 
     readonly property color toneColor: {
         Theme.revision;
@@ -23,6 +26,9 @@ Rectangle {
     implicitWidth: Math.max(34, content.implicitWidth + 18)
     implicitHeight: 26
     radius: height / 2
+    readonly property color ink: (Theme.revision, Theme.readableOn(chip.toneColor,
+                                                                   Qt.tint(chip.surface, chip.color),
+                                                                   4.6))
     color: Qt.rgba(toneColor.r, toneColor.g, toneColor.b, 0.14)
 
     Item {
@@ -65,7 +71,7 @@ Rectangle {
                 objectName: "nodeDelayText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: chip.model.delayText
-                color: chip.toneColor
+                color: chip.ink
                 font.pixelSize: 12
                 font.weight: Font.Bold
             }

@@ -157,6 +157,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             visible: vm.showsDelay
             model: vm
+            surface: tile.color
         }
         Item {
             width: vm.autoSelectGroup && vm.pinned ? 22 : 0

@@ -90,6 +90,8 @@ class PanelServer : public HttpStandIn {
   // The same for a device that signed in with `userAgent`.
   std::string issueAuth(const std::string& email, const std::string& userAgent);
   void revokeSessions(const std::string& email);
+  // How many sessions of the account are open (the devices signed in to it).
+  int sessionCount(const std::string& email) const;
   // Stamps every session, the ones that exist and the ones to come, as signed in and last used
   // at `secondsSinceEpoch` (0: the wall clock again).
   void setSessionTime(int64_t secondsSinceEpoch);
