@@ -387,9 +387,7 @@ TEST(RunningConfigText, IsTheChangedMapsOwnText) {
        R"("tun":{"stack":"gvisor"},"mixed-port":1})"},
       {"no stored map", Json(), changes({{"secret", "s"}}, {"tun"}), R"({"secret":"s"})"},
       {"nothing at all", Json::object(), changes(Json::object(), {}), "{}"},
-      {"invalid UTF-8 replaced",
-       Json{{"name", std::string("a\xff")}},
-       changes(Json::object(), {}),
+      {"invalid UTF-8 replaced", Json{{"name", std::string("a\xff")}}, changes(Json::object(), {}),
        "{\"name\":\"a\xEF\xBF\xBD\"}"},
   };
   for (const Case& c : cases) {

@@ -138,8 +138,7 @@ unknown-key: {whatever: [1, 2]}
 TEST_F(ConfigTest, RepeatedJsonKeysTakeTheLaterValue) {
   std::string text = baseConfig().dump();
   text.pop_back();
-  for (int i = 0; i < 8; ++i)
-    text += ",\"x-extra-" + std::to_string(i) + "\":" + std::to_string(i);
+  for (int i = 0; i < 8; ++i) text += ",\"x-extra-" + std::to_string(i) + "\":" + std::to_string(i);
   text += R"(,"mode":"global","proxy-groups":[{"name":"Proxy","type":"select",)"
           R"("proxies":["node-a"],"type":"url-test","url":"https://example.com/t"}]})";
   std::ofstream(configPath(), std::ios::trunc) << text;
