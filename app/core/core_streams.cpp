@@ -275,10 +275,11 @@ void CoreStreams::restartStreams() {
         if (hooks_.onTraffic) hooks_.onTraffic(*lastTraffic_);
         if (memory_ && (!memoryAskedAt_ || clock_.monotonic() - *memoryAskedAt_ > kMemoryIdle)) {
           memory_->cancel();
-          // Dropped outside the stream's own callback.
-          postToLoop([this, alive, m = memory_.release()] {
-            delete m;
-            (void)alive;
+          // Dropped outside the stream's own callback. It stays owned here until then, so a
+          // drop that never runs (the loop ended first) does not leak it.
+          retired_.push_back(std::move(memory_));
+          postToLoop([this, alive] {
+            if (*alive) retired_.clear();
           });
           lastMemory_.reset();
         }

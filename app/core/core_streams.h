@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -175,6 +176,8 @@ class CoreStreams {
   TunSelfHeal* selfHeal_;
   std::optional<StreamEndpoint> endpoint_;
   std::unique_ptr<ControllerStream> traffic_, logs_, memory_;
+  // Streams ended from another stream's callback, dropped on the loop's next turn.
+  std::vector<std::unique_ptr<ControllerStream>> retired_;
   std::optional<CoreTrafficSample> lastTraffic_;
   std::optional<Millis> lastTrafficAt_;
   std::optional<QJsonObject> lastMemory_;
