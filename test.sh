@@ -99,10 +99,11 @@ if [ "${MEM_KB:-0}" -gt 0 ]; then
   [ "$MEM_JOBS" -lt "$JOBS" ] && JOBS=$MEM_JOBS
 fi
 
-# Disk. A runner starts with an empty compiler cache, which then only takes room (up to 5 GB), so
-# on a disk with less than 40 GB free the cache is off. A preset's tree is removed once its tests
-# passed when the next stage would not fit beside it (a developer's machine with room keeps every
-# tree for incremental builds). The sanitiser tree needs about 12 GB, the fuzz tree 1 GB.
+# Disk and the compiler cache. A CI runner starts with an empty cache, and the three trees share
+# no object, so there the cache gives no hit and only costs the time to store its objects and the
+# room (up to 5 GB): under CI it is off, and on a disk with less than 40 GB free too. A preset's
+# tree is removed once its tests passed when the next stage would not fit beside it (a
+# developer's machine with room keeps every tree for incremental builds). The sanitiser tree needs about 12 GB, the fuzz tree 1 GB.
 free_kb() { df -Pk . | awk 'NR == 2 {print $4}'; }
 drop_if_short() { # <needed GB> <trees...>
   local need_kb=$(($1 * 1024 * 1024))
@@ -115,9 +116,14 @@ drop_if_short() { # <needed GB> <trees...>
   fi
 }
 echo "== free disk: $(($(free_kb) / 1024)) MB"
-if [ "$(free_kb)" -lt $((40 * 1024 * 1024)) ] && [ -z "${CCACHE_DISABLE:-}" ]; then
-  echo "== less than 40 GB free: compiler cache off"
-  export CCACHE_DISABLE=1
+if [ -z "${CCACHE_DISABLE:-}" ]; then
+  if [[ ${CI:-} == true ]]; then
+    echo "== CI: compiler cache off"
+    export CCACHE_DISABLE=1
+  elif [ "$(free_kb)" -lt $((40 * 1024 * 1024)) ]; then
+    echo "== less than 40 GB free: compiler cache off"
+    export CCACHE_DISABLE=1
+  fi
 fi
 
 rm -f build/dev/skipped_tests.txt build/asan/skipped_tests.txt
