@@ -10,6 +10,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 # ---- stage times, printed at the end whatever the outcome ----
 STAGE_NAMES=()
 STAGE_TIMES=()
+STAGE_FREE=()
 stage_name=""
 stage_started=0
 stage() { # <name>: ends the running stage, starts the next
@@ -18,6 +19,7 @@ stage() { # <name>: ends the running stage, starts the next
   if [[ -n $stage_name ]]; then
     STAGE_NAMES+=("$stage_name")
     STAGE_TIMES+=($((now - stage_started)))
+    STAGE_FREE+=("$(df -Pk . | awk 'NR == 2 {printf "%.1f", $4 / 1048576}')")
   fi
   stage_name=$1
   stage_started=$now
@@ -67,11 +69,13 @@ finish() {
     kill -TERM -- "-$BEHIND_PID" 2>/dev/null || true
     kill -CONT -- "-$BEHIND_PID" 2>/dev/null || true
   fi
+  if [[ -n ${WHOLE_PID:-} ]] && kill -0 "$WHOLE_PID" 2>/dev/null; then kill_tree "$WHOLE_PID"; fi
   stage ""
-  echo "== stage times"
+  echo "== stage times (and the disk's free GB at each stage's end)"
   local i
   for i in "${!STAGE_NAMES[@]}"; do
-    printf '%-40s %4d:%02d\n' "${STAGE_NAMES[$i]}" $((STAGE_TIMES[i] / 60)) $((STAGE_TIMES[i] % 60))
+    printf '%-40s %4d:%02d %7s GB\n' "${STAGE_NAMES[$i]}" $((STAGE_TIMES[i] / 60)) \
+      $((STAGE_TIMES[i] % 60)) "${STAGE_FREE[$i]}"
   done
   if [[ ${#SKIPPED[@]} -gt 0 ]]; then
     echo "== skipped (each one's output says why: a suite that needs root, a display or a service this machine lacks)"
@@ -103,8 +107,19 @@ fi
 # no object, so there the cache gives no hit and only costs the time to store its objects and the
 # room (up to 5 GB): under CI it is off, and on a disk with less than 40 GB free too. A preset's
 # tree is removed once its tests passed when the next stage would not fit beside it (a
-# developer's machine with room keeps every tree for incremental builds). The sanitiser tree needs about 12 GB, the fuzz tree 1 GB.
+# developer's machine with room keeps every tree for incremental builds). The room each needs,
+# measured with a margin: the sanitiser tree ASAN_GB, the fuzz tree FUZZ_GB, and what the dev
+# tree's tests and layout check write into it DEV_RUN_GB.
+ASAN_GB=16
+FUZZ_GB=1
+DEV_RUN_GB=2
 free_kb() { df -Pk . | awk 'NR == 2 {print $4}'; }
+need_room() { # <GB> <what>: stops the run with the reason when the disk has less free
+  if [ "$(free_kb)" -lt $(($1 * 1024 * 1024)) ]; then
+    echo "== the $2 needs $1 GB free; the disk has $(($(free_kb) / 1024)) MB"
+    return 1
+  fi
+}
 drop_if_short() { # <needed GB> <trees...>
   local need_kb=$(($1 * 1024 * 1024))
   shift
@@ -165,7 +180,7 @@ wait_behind() { # <tree>: waits for its build behind and fails when it failed
     return 1
   fi
 }
-if [ "$(free_kb)" -ge $((40 * 1024 * 1024)) ]; then
+if [ "$(free_kb)" -ge $(((ASAN_GB + FUZZ_GB + DEV_RUN_GB) * 1024 * 1024)) ]; then
   echo "== the fuzz and asan trees build behind (log: $BEHIND_LOG)"
   # A process group of its own (job control on for the start), so the whole build can be held
   # and let go at once.
@@ -197,7 +212,10 @@ release_behind
 stage "fuzzing"
 wait_behind fuzz
 FUZZ_BUILD_JOBS="$JOBS" scripts/fuzz.sh
-[[ -n $BEHIND_PID ]] || drop_if_short 20 dev fuzz
+if [[ -z $BEHIND_PID ]]; then
+  drop_if_short "$ASAN_GB" dev fuzz
+  need_room "$ASAN_GB" "sanitiser build"
+fi
 
 stage "asan build"
 if [[ -n $BEHIND_PID ]]; then
@@ -208,14 +226,24 @@ else
   cmake --build --preset asan -j "$JOBS"
 fi
 # Every program but the journeys, the gallery's and the OpenGL ones, per case: the shell, the
-# screens and the UI kit offscreen too.
-stage "asan tests (per case)"
+# screens and the UI kit offscreen too. ctest runs every case in a process of its own; a fault
+# that needs two cases in one process (a coroutine of one case resuming in the next,
+# process-wide state left behind) shows only when a program runs whole. Each program without a
+# UI runs once so, a few side by side, beside the cases: the per-case run leaves about a third of
+# the cores idle, and the longest whole program takes minutes on its own.
+stage "asan tests (per case, and each program without a UI whole)"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-run_ctest asan -j "$JOBS"
-# ctest runs every case in a process of its own; a fault that needs two cases in one process
-# (a coroutine of one case resuming in the next, process-wide state left behind) shows only
-# when a program runs whole. Each program without a UI runs once so, side by side.
-stage "asan tests (no UI, each program whole)"
-scripts/whole_runs.sh build/asan "$JOBS"
+WHOLE_JOBS=$((JOBS / 4 > 0 ? JOBS / 4 : 1))
+scripts/whole_runs.sh build/asan "$WHOLE_JOBS" >build/asan/whole_runs.log 2>&1 &
+WHOLE_PID=$!
+cases_rc=0
+run_ctest asan -j "$JOBS" || cases_rc=$?
+whole_rc=0
+wait "$WHOLE_PID" || whole_rc=$?
+echo "== each program without a UI, whole"
+cat build/asan/whole_runs.log
+[[ $cases_rc -eq 0 ]] || echo "== a case failed under the sanitisers (above)"
+[[ $whole_rc -eq 0 ]] || echo "== a whole program failed under the sanitisers (above)"
+[[ $cases_rc -eq 0 && $whole_rc -eq 0 ]]
