@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "panel_api/client/panel_services.h"
 #include "panel_api/commerce/load_state.h"
+#include "panel_api/user_centre/panel_holders.h"
 #include "payment_fixture.h"
 #include "screens/account/purchase/plan_purchase_page.h"
 #include "support/qml_scene.h"
@@ -20,9 +22,6 @@ using panel_api::PaymentTest;
 using testbed::Fault;
 
 const char* kCouponPath = "/user/coupon/check";
-
-// Runs the event loop for a moment of real time.
-void spinFor(int ms) { vusk::test::settle(ms); }
 
 DomainPlan standInPlan() {
   return DomainPlan{.id = 1,
@@ -69,6 +68,14 @@ class PurchasePageTest : public PaymentTest {
   void awaitChecks() {
     ASSERT_TRUE(waitFor([&] { return !page->checkingCoupon(); }));
     settle();
+  }
+  // Runs until the panel has written out `answers` coupon answers in all and the client has
+  // taken them in: a check over the same client, sent after they went out, comes back after
+  // them (it leaves the page alone).
+  void awaitCouponAnswers(int answers) {
+    ASSERT_TRUE(waitFor([&] { return panel.answersWritten(kCouponPath) >= answers; }));
+    panel_api::PanelServices* services = test::awaitTask(panel_api::readPanelSdk(*container));
+    test::awaitTask(services->orderService().checkCoupon(QStringLiteral("FIVE"), 1, std::nullopt));
   }
 
   Host host{rootDialogs};
@@ -141,27 +148,31 @@ TEST_P(PurchasePageTest, AnAcceptedCouponShowsOnTheCardAndInTheBreakdown) {
 }
 
 TEST_P(PurchasePageTest, OnlyTheSecondOfTwoQuickVerifyPressesApplies) {
+  const int written = panel.answersWritten(kCouponPath);
   panel.setFault(kCouponPath, Fault::delayed(300ms).once());
   page->editCoupon(QStringLiteral("TEN"));
   page->verifyCoupon();
+  // The panel holds the first check back (so it is the slow one) when the second press comes.
+  ASSERT_TRUE(waitFor([&] { return panel.peakConcurrent(kCouponPath) >= 1; }));
   page->editCoupon(QStringLiteral("FIVE"));
   page->verifyCoupon();
   awaitChecks();
   EXPECT_EQ(page->state().verifiedCouponCode, QStringLiteral("FIVE"));
   EXPECT_EQ(page->couponBadge(), QStringLiteral("-¥5.00"));
   // The slow first answer arrives later and changes nothing.
-  spinFor(500);
+  awaitCouponAnswers(written + 2);
   EXPECT_EQ(page->state().verifiedCouponCode, QStringLiteral("FIVE"));
   EXPECT_FALSE(page->checkingCoupon());
 }
 
 TEST_P(PurchasePageTest, AnEditDuringACheckDropsItsAnswer) {
+  const int written = panel.answersWritten(kCouponPath);
   panel.setFault(kCouponPath, Fault::delayed(200ms).once());
   page->editCoupon(QStringLiteral("TEN"));
   page->verifyCoupon();
   page->editCoupon(QStringLiteral("TENX"));
   EXPECT_FALSE(page->checkingCoupon());
-  spinFor(400);
+  awaitCouponAnswers(written + 1);
   EXPECT_EQ(page->couponVerdict(), QStringLiteral("none"));
   EXPECT_FALSE(page->state().verifiedCouponCode);
 
