@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "panel_api/client/panel_services.h"
 #include "panel_api/commerce/load_state.h"
-#include "panel_api/user_centre/panel_holders.h"
+#include "panel_api/commerce/purchase.h"
 #include "payment_fixture.h"
 #include "screens/account/purchase/plan_purchase_page.h"
 #include "support/qml_scene.h"
@@ -69,13 +68,9 @@ class PurchasePageTest : public PaymentTest {
     ASSERT_TRUE(waitFor([&] { return !page->checkingCoupon(); }));
     settle();
   }
-  // Runs until the panel has written out `answers` coupon answers in all and the client has
-  // taken them in: a check over the same client, sent after they went out, comes back after
-  // them (it leaves the page alone).
-  void awaitCouponAnswers(int answers) {
-    ASSERT_TRUE(waitFor([&] { return panel.answersWritten(kCouponPath) >= answers; }));
-    panel_api::PanelServices* services = test::awaitTask(panel_api::readPanelSdk(*container));
-    test::awaitTask(services->orderService().checkCoupon(QStringLiteral("FIVE"), 1, std::nullopt));
+  // Runs until the check `started` has ended (its answer handled, or dropped).
+  void awaitCheck(const StartedPtr<bool>& started) {
+    ASSERT_TRUE(waitFor([&] { return started->done; })) << "the check did not end";
   }
 
   Host host{rootDialogs};
@@ -148,10 +143,10 @@ TEST_P(PurchasePageTest, AnAcceptedCouponShowsOnTheCardAndInTheBreakdown) {
 }
 
 TEST_P(PurchasePageTest, OnlyTheSecondOfTwoQuickVerifyPressesApplies) {
-  const int written = panel.answersWritten(kCouponPath);
   panel.setFault(kCouponPath, Fault::delayed(300ms).once());
   page->editCoupon(QStringLiteral("TEN"));
-  page->verifyCoupon();
+  // The first press, as Verify starts it, kept to see its end.
+  const StartedPtr<bool> first = startTask(panel_api::checkCouponOnPurchase(page->state()));
   // The panel holds the first check back (so it is the slow one) when the second press comes.
   ASSERT_TRUE(waitFor([&] { return panel.peakConcurrent(kCouponPath) >= 1; }));
   page->editCoupon(QStringLiteral("FIVE"));
@@ -160,19 +155,21 @@ TEST_P(PurchasePageTest, OnlyTheSecondOfTwoQuickVerifyPressesApplies) {
   EXPECT_EQ(page->state().verifiedCouponCode, QStringLiteral("FIVE"));
   EXPECT_EQ(page->couponBadge(), QStringLiteral("-¥5.00"));
   // The slow first answer arrives later and changes nothing.
-  awaitCouponAnswers(written + 2);
+  awaitCheck(first);
   EXPECT_EQ(page->state().verifiedCouponCode, QStringLiteral("FIVE"));
+  EXPECT_EQ(page->couponVerdict(), QStringLiteral("accepted"));
+  EXPECT_EQ(page->couponBadge(), QStringLiteral("-¥5.00"));
   EXPECT_FALSE(page->checkingCoupon());
 }
 
 TEST_P(PurchasePageTest, AnEditDuringACheckDropsItsAnswer) {
-  const int written = panel.answersWritten(kCouponPath);
   panel.setFault(kCouponPath, Fault::delayed(200ms).once());
   page->editCoupon(QStringLiteral("TEN"));
-  page->verifyCoupon();
+  // Verify, as the page starts it, kept to see its end.
+  const StartedPtr<bool> check = startTask(panel_api::checkCouponOnPurchase(page->state()));
   page->editCoupon(QStringLiteral("TENX"));
   EXPECT_FALSE(page->checkingCoupon());
-  awaitCouponAnswers(written + 1);
+  awaitCheck(check);
   EXPECT_EQ(page->couponVerdict(), QStringLiteral("none"));
   EXPECT_FALSE(page->state().verifiedCouponCode);
 
