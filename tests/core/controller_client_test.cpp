@@ -9,6 +9,7 @@
 #include "core/controller_naming.h"
 #include "core_test_support.h"
 #include "foundation/clock.h"
+#include "net/http_exchange.h"
 #include "support/await.h"
 #include "support/qml_scene.h"
 #include "testbed/core/testbed_core.h"
@@ -274,6 +275,7 @@ TEST_F(ControllerClientTest, PipeStreamDeliversTheHeadAtOnceAndStopsOnCancel) {
   QStringList errors;
   int ends = 0;
   RawHeaders headers = {{"Authorization", QStringLiteral("Bearer ") + kSecret}};
+  const int workersBefore = pipeWorkersInFlight();
   PipeHttpStream stream(pipe, writeRawHttpRequest(headers, "GET", "/traffic"),
                         {.onHead = [&](const RawHttpHead& h) { status = h.status; },
                          .onBody = [&](const QByteArray& b) { body += b; },
@@ -284,7 +286,10 @@ TEST_F(ControllerClientTest, PipeStreamDeliversTheHeadAtOnceAndStopsOnCancel) {
   EXPECT_TRUE(body.contains("\"up\"")) << body.toStdString();
   stream.cancel();
   const auto seen = body.size();
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // The cancel ends the worker; its last report, behind every piece it read, has then been
+  // handled on the loop.
+  vusk::test::waitUntil([&] { return pipeWorkersInFlight() == workersBefore; }, 10000);
+  EXPECT_EQ(pipeWorkersInFlight(), workersBefore) << "the worker let go";
   EXPECT_EQ(errors, QStringList{QString::fromUtf8("已取消")});
   EXPECT_EQ(ends, 0);
   EXPECT_EQ(body.size(), seen);

@@ -148,13 +148,19 @@ TEST_F(DomainRacingTest, FullRaceWithNothingAnsweringNeverCallsBack) {
   auto s1 = silent.addHttp("s1");
   auto s2 = silent.addHttp("s2");
   silent.setFault("/guest/comm/config", Fault::delayed(std::chrono::seconds(30)));
+  test::LogCapture logs;
   bool called = false;
   const auto early = vusk::test::awaitTask(
       racer.racePanelDomainsFull({q(s1.baseUrl()), q(s2.baseUrl())},
                                  [&called](QList<DomainRacingResult>) { called = true; }),
       clock, Millis(25'000), Millis(100));
   EXPECT_TRUE(early.isEmpty());
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // What could still call back has ended: both probes at their limit, the collection with none
+  // reachable, and nothing of the race is left on the clock, however far it moves on.
+  EXPECT_EQ(logs.count(QStringLiteral(") 超时")), 2) << logs.joined().toStdString();
+  EXPECT_TRUE(logs.contains(QStringLiteral("全量收集完成：0/2 可达")));
+  clock.advance(Millis(60'000));
+  EXPECT_EQ(clock.pendingTimers(), 0u);
   EXPECT_FALSE(called);
   silent.stop();
 }

@@ -21,6 +21,7 @@
 #include "platform/credential_store.h"
 #include "subscription/subscription_origins.h"
 #include "support/await.h"
+#include "support/qml_scene.h"
 #include "support/temp_root.h"
 #include "testbed/panel/panel_server.h"
 
@@ -522,7 +523,9 @@ TEST_P(PanelDataTest, ATicketClosingWhenItsContainerWentStopsThere) {
     co_await p->closeTicketNow();
     co_return true;
   }(&page));
-  settle(200);  // the request is out; its answer is held back
+  // The request is out (the panel is holding its answer back) before the container goes.
+  vusk::test::waitUntil([&] { return panel.peakConcurrent("/user/ticket/close") >= 1; }, 5000);
+  ASSERT_EQ(panel.peakConcurrent("/user/ticket/close"), 1);
   ASSERT_FALSE(closing->done);
   leaving.reset();
   EXPECT_TRUE(awaitTask(resultOf<bool>(closing)));

@@ -27,9 +27,6 @@ using testbed::Fault;
 constexpr RefreshFlags kMetadataOnly{.silent = true, .reimportProfile = false};
 const char* kPlanPath = "/user/plan/fetch";
 
-// Runs the event loop for a moment of real time.
-void spin(int ms) { vusk::test::settle(ms); }
-
 // A screen the purchase opens from, recording what it was asked to show.
 struct FakeScreen final : PurchaseContext {
   bool shown = true;
@@ -147,13 +144,18 @@ TEST_P(PlansTest, AConnectionResetIsReadAgainAfter800MsAPanelRefusalIsNot) {
   // Every send of the first read is reset (the platform client may resend on its own).
   panel.setFault(kPlanPath, Fault::connectionReset());
   PlanListNotifier& list = plans();
+  const std::size_t timersBefore = clock.pendingTimers();
   auto loading = list.forceReloadPlans();
-  ASSERT_TRUE(waitFor([&] { return requests(kPlanPath) >= 1; }));
-  spin(400);  // the failure comes back; the retry waits on the virtual clock
+  // The failure comes back (each reset send is logged before it is reset); the retry's pause
+  // waits on the virtual clock.
+  ASSERT_TRUE(waitFor([&] { return clock.pendingTimers() > timersBefore; }));
+  const std::size_t pausing = clock.pendingTimers();
   const std::size_t firstRead = requests(kPlanPath);
+  ASSERT_GE(firstRead, 1u);
   panel.clearFaults();
   clock.advance(799ms);
-  spin(300);
+  // A pause that ended early would have left the clock and sent the second read by now.
+  EXPECT_EQ(clock.pendingTimers(), pausing) << "not before 800 ms";
   EXPECT_EQ(requests(kPlanPath), firstRead) << "not before 800 ms";
   clock.advance(1ms);
   test::awaitTask(std::move(loading));

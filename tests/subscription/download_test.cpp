@@ -313,8 +313,9 @@ TEST_F(Downloads, CloseEndsTheDownloadsInFlightAndLaterOnesAndSettledWaitsForThe
   // on the answer; virtual time stands still, so only the close can end them.
   auto road = startTask<DownloadResult>(downloader.downloadDirectFirst(url, std::nullopt));
   auto candidate = startTask<DownloadResult>(downloader.downloadCandidate(url));
-  // The stand-in logs a request when it answers: the two are given real time to be sent.
-  vusk::test::settle(300);
+  // The stand-in logs a request when it answers: both are out once it holds two at a time.
+  vusk::test::waitUntil([&] { return panel.peakConcurrent("/client/subscribe") >= 2; }, 10000);
+  ASSERT_EQ(panel.peakConcurrent("/client/subscribe"), 2);
   ASSERT_FALSE(road->done);
   ASSERT_FALSE(candidate->done);
   auto idle = startTask(downloader.settled());
@@ -337,7 +338,8 @@ TEST_F(Downloads, CloseEndsTheDownloadsInFlightAndLaterOnesAndSettledWaitsForThe
   EXPECT_THROW(awaitTask(downloader.downloadCandidate(url)), DownloadError);
   EXPECT_THROW(awaitTask(downloader.httpDownloadTask(url, newCancelToken(), std::nullopt, false)),
                DownloadError);
-  vusk::test::settle(200);
+  // Nothing of theirs runs on (a request whose answer they awaited is logged before it is sent).
+  EXPECT_TRUE(awaitTask(startedSettled(), std::chrono::milliseconds(500))) << "nothing runs";
   EXPECT_EQ(subscribeRequests(), 0u);
 }
 

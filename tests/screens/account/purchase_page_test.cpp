@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "panel_api/commerce/load_state.h"
+#include "panel_api/commerce/purchase.h"
 #include "payment_fixture.h"
 #include "screens/account/purchase/plan_purchase_page.h"
 #include "support/qml_scene.h"
@@ -20,9 +21,6 @@ using panel_api::PaymentTest;
 using testbed::Fault;
 
 const char* kCouponPath = "/user/coupon/check";
-
-// Runs the event loop for a moment of real time.
-void spinFor(int ms) { vusk::test::settle(ms); }
 
 DomainPlan standInPlan() {
   return DomainPlan{.id = 1,
@@ -69,6 +67,10 @@ class PurchasePageTest : public PaymentTest {
   void awaitChecks() {
     ASSERT_TRUE(waitFor([&] { return !page->checkingCoupon(); }));
     settle();
+  }
+  // Runs until the check `started` has ended (its answer handled, or dropped).
+  void awaitCheck(const StartedPtr<bool>& started) {
+    ASSERT_TRUE(waitFor([&] { return started->done; })) << "the check did not end";
   }
 
   Host host{rootDialogs};
@@ -143,25 +145,31 @@ TEST_P(PurchasePageTest, AnAcceptedCouponShowsOnTheCardAndInTheBreakdown) {
 TEST_P(PurchasePageTest, OnlyTheSecondOfTwoQuickVerifyPressesApplies) {
   panel.setFault(kCouponPath, Fault::delayed(300ms).once());
   page->editCoupon(QStringLiteral("TEN"));
-  page->verifyCoupon();
+  // The first press, as Verify starts it, kept to see its end.
+  const StartedPtr<bool> first = startTask(panel_api::checkCouponOnPurchase(page->state()));
+  // The panel holds the first check back (so it is the slow one) when the second press comes.
+  ASSERT_TRUE(waitFor([&] { return panel.peakConcurrent(kCouponPath) >= 1; }));
   page->editCoupon(QStringLiteral("FIVE"));
   page->verifyCoupon();
   awaitChecks();
   EXPECT_EQ(page->state().verifiedCouponCode, QStringLiteral("FIVE"));
   EXPECT_EQ(page->couponBadge(), QStringLiteral("-¥5.00"));
   // The slow first answer arrives later and changes nothing.
-  spinFor(500);
+  awaitCheck(first);
   EXPECT_EQ(page->state().verifiedCouponCode, QStringLiteral("FIVE"));
+  EXPECT_EQ(page->couponVerdict(), QStringLiteral("accepted"));
+  EXPECT_EQ(page->couponBadge(), QStringLiteral("-¥5.00"));
   EXPECT_FALSE(page->checkingCoupon());
 }
 
 TEST_P(PurchasePageTest, AnEditDuringACheckDropsItsAnswer) {
   panel.setFault(kCouponPath, Fault::delayed(200ms).once());
   page->editCoupon(QStringLiteral("TEN"));
-  page->verifyCoupon();
+  // Verify, as the page starts it, kept to see its end.
+  const StartedPtr<bool> check = startTask(panel_api::checkCouponOnPurchase(page->state()));
   page->editCoupon(QStringLiteral("TENX"));
   EXPECT_FALSE(page->checkingCoupon());
-  spinFor(400);
+  awaitCheck(check);
   EXPECT_EQ(page->couponVerdict(), QStringLiteral("none"));
   EXPECT_FALSE(page->state().verifiedCouponCode);
 

@@ -189,8 +189,11 @@ TEST_F(TicketUploadTest, HostFailuresGiveTheirTextsWithoutTheKey) {
       settle(10);
     return images.peakConcurrent(ImageHostServer::kUploadPath) > 0;
   }());
+  // The limit waits on the clock: one that fell due early would have left it on the way.
+  const std::size_t waiting = clock.pendingTimers();
+  ASSERT_GE(waiting, 1u);
   clock.advance(Millis(29'000));
-  settle(30);
+  EXPECT_EQ(clock.pendingTimers(), waiting) << "the limit is still ahead";
   EXPECT_FALSE(failedOnTime);
   clock.advance(Millis(2'000));
   awaitTask(std::move(running));

@@ -504,13 +504,19 @@ TEST_F(NetDiagPage, ABlankDomainOrARunningRunStartsNothing) {
 TEST_F(NetDiagPage, AClosedPageIsLeftAloneByItsRun) {
   resolver.answers = {{QStringLiteral("example.com"), {QStringLiteral("93.184.216.34")}}};
   resolver.hang << QStringLiteral("example.com");
+  const std::size_t idle = clock.pendingTimers();
   auto page = std::make_unique<NetworkDiagnosticsPage>(sources());
   page->runNetworkDiagnostics();
   EXPECT_TRUE(page->running());
+  ASSERT_EQ(clock.pendingTimers(), idle + 1) << "the lookup's limit";
   page.reset();
-  // The lookup answers after the page went: nothing else is asked or probed.
+  // The lookup answers after the page went: nothing else is asked or probed. The lookup's end
+  // takes its limit off the clock; a probe started after it would put its own limit there at
+  // once, before any byte reaches the peer.
   resolver.release();
-  vusk::test::settle(500);
+  vusk::test::waitUntil([&] { return clock.pendingTimers() == idle; }, 5000);
+  EXPECT_EQ(clock.pendingTimers(), idle) << "no probe after the page went";
+  EXPECT_EQ(resolver.asked, QStringList{QStringLiteral("example.com")});
   EXPECT_EQ(peer.log().size(), 0u);
 }
 
