@@ -11,7 +11,9 @@
 // and where the start to the first frame goes, from the boot log's marks.
 //
 // Targets, each renderer: a still page draws no frame; a page with a loop draws at most the
-// display rate; the sign-in page's resident memory is at most 1.5 times the empty window's.
+// display rate (the screen's refresh, at least Qt's 16 ms animation step; frames gate with 2 %
+// and one frame of margin), and the yardsticks too: the empty window draws no frame once shown,
+// the animated one between half the display rate and the display rate; the sign-in page's resident memory is at most 1.5 times the empty window's.
 // On OpenGL a page with a loop also costs at most 1.5 times the animated yardstick's processor
 // time. A missed target (or a failed step) ends the program with 1.
 //
@@ -516,19 +518,25 @@ void restoreEnvironment() {
   for (std::string& e : startEnvironment()) ::putenv(e.data());
 }
 
-// The frames a page may draw over `spanMs` at the display rate `hz` (one more for a frame on
-// the count's edge).
+// The display rate a window may draw at: the screen's refresh, or Qt's animation step of 16 ms
+// where that is a little faster (62.5 frames/s beside a 60 Hz screen; a virtual display has no
+// refresh of its own and Qt steps its animations every 16 ms there). What a window draws is
+// never measured into it: a window drawing faster than its display is what the bench catches.
+double displayRate(double refreshHz) { return std::max(refreshHz > 0 ? refreshHz : 60, 62.5); }
+
+// The margin on a frame count: 2 % of the display rate (the timers that step animations jitter)
+// and one frame on the count's edge.
+constexpr double kFrameMargin = 1.02;
+
+// The frames a window may draw over `spanMs` at the display rate `hz`.
 long framesAllowed(double hz, long spanMs) {
-  return static_cast<long>(std::ceil((hz > 0 ? hz : 60) * spanMs / 1000.0)) + 1;
+  return static_cast<long>(std::ceil(hz * kFrameMargin * spanMs / 1000.0)) + 1;
 }
 
 // Prints the renderer's table; the targets it misses go to `missed`.
 void report(const RendererRun& run, const Gates& gates, std::vector<std::string>& missed) {
   const bool gl = run.name == "opengl";
-  // The display rate: the screen's, or the animated yardstick's where the platform hands frames
-  // out faster (a virtual display has no refresh of its own: Qt steps every 16 ms there).
-  const double hz = std::max(run.animated.refreshHz > 0 ? run.animated.refreshHz : 60,
-                             std::ceil(run.animated.row.framesPerSecond * 10) / 10);
+  const double hz = displayRate(run.animated.refreshHz);
   std::printf("\n== %s (%s), display %.1f Hz; load average %s before, %s after ==\n",
               run.title.c_str(),
               run.animated.renderer.empty() ? "?" : run.animated.renderer.c_str(), hz,
@@ -536,12 +544,29 @@ void report(const RendererRun& run, const Gates& gates, std::vector<std::string>
   std::printf("%.0f s settle, then %.0f s counted; the yardsticks in the same run, just before\n",
               std::chrono::duration<double>(kSettle).count(),
               std::chrono::duration<double>(kWindow).count());
+  std::printf("frames gate at the display rate + 2 %% + one frame on the count's edge\n");
   std::printf("%-42s %9s %8s %10s  %-30s %s\n", "page", "frames/s", "CPU %", "CPU/anim.", "target",
               "verdict");
   const double floor = std::max(run.animated.row.cpuPercent, 0.1);
-  for (const Yardstick* y : {&run.empty, &run.animated})
-    std::printf("%-42s %9.1f %8.2f %9.2fx\n", y->row.page.c_str(), y->row.framesPerSecond,
-                y->row.cpuPercent, y->row.cpuPercent / floor);
+  for (const Yardstick* y : {&run.empty, &run.animated}) {
+    // The animated one must draw at the display rate, neither faster nor far slower, to be the
+    // yardstick of a loop; the empty one draws nothing once shown.
+    const bool animated = y == &run.animated;
+    std::string problem;
+    char text[64];
+    if (y->row.frames < 0) {
+      problem = "did not run";
+    } else if (y->row.frames > (animated ? framesAllowed(hz, y->row.spanMs) : 0) ||
+               (animated && y->row.framesPerSecond < hz / 2)) {
+      std::snprintf(text, sizeof text, "%.1f frames/s", y->row.framesPerSecond);
+      problem = text;
+    }
+    std::snprintf(text, sizeof text, animated ? "<= %.1f frames/s" : "0 frames", hz);
+    std::printf("%-42s %9.1f %8.2f %9.2fx  %-30s %s\n", y->row.page.c_str(),
+                y->row.framesPerSecond, y->row.cpuPercent, y->row.cpuPercent / floor, text,
+                problem.empty() ? "ok" : "MISSED");
+    if (!problem.empty()) missed.push_back(run.name + ": " + y->row.page + ": " + problem);
+  }
   const double cpuLimit = kLoopCpuTimes * (gates.busy ? gates.margin : 1);
   for (const Row& r : run.rows) {
     std::string target, problem;

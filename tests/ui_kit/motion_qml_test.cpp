@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <cmath>
+#include <string>
 
 #include "foundation/clock.h"
 #include "software_scene.h"
@@ -152,6 +153,41 @@ TEST_F(MotionQml, ALoopWithASpanDrawsOnlyTheFramesItStepsIn) {
     EXPECT_GT(fast, 12);
     EXPECT_GT(slow, 2) << "it still moves";
     EXPECT_LT(slow, fast / 2);
+  }
+}
+
+// However many cadences ask for frames (a Qt Quick animation stepped on real time beside the
+// kit's loops on the injected clock, each at the display rate but out of step), the window
+// draws at most one frame a display period (16 ms at the 60 Hz the offscreen screen reports),
+// and a single cadence at that rate still draws every frame it asks for.
+TEST_F(MotionQml, AWindowDrawsNoFasterThanItsDisplay) {
+  const char* const qtLoop =
+      "Rectangle { width: 4; height: 4\n"
+      "  NumberAnimation on x { from: 0; to: 100; duration: 1000; loops: Animation.Infinite }\n"
+      "}";
+  struct Case {
+    const char* what;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"a Qt Quick animation alone", qtLoop},
+      {"a kit loop alone", "MotionLoop { period: 2000; running: true }"},
+      {"both", std::string("Item {\n") + qtLoop +
+                   "\nMotionLoop { period: 2000; running: true }\n}"},
+  };
+  constexpr int kSpanMs = 960;
+  constexpr int kPeriods = kSpanMs / 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(show(QByteArray::fromStdString(c.body)));
+    // As the client's window: paced from the start, whether or not a kit loop asks.
+    ASSERT_TRUE(WindowFrames::of(window));
+    framesOver(160);
+    const int drawn = framesOver(kSpanMs);
+    loaded.object.reset();
+    // One frame on the count's edge beside one a period.
+    EXPECT_LE(drawn, kPeriods + 1);
+    EXPECT_GT(drawn, kPeriods / 3) << "it still animates";
   }
 }
 

@@ -14,6 +14,7 @@
 #include "screens/support/tickets/ticket_qml_types.h"
 #include "shell/boot/boot_log.h"
 #include "shell/boot/startup.h"
+#include "ui_kit/motion/window_frames.h"
 #include "ui_kit/theme/colour_math.h"
 
 namespace vusk::shell {
@@ -98,6 +99,8 @@ RootView::RootView(Inputs inputs)
   else
     bootLog(QStringLiteral("main:root-qml-created"));
   root_.reset(object);
+  // The window's frames paced to its display from its first frame on, whatever asks for them.
+  ui::WindowFrames::of(window());
 }
 
 RootView::~RootView() {

@@ -1,7 +1,10 @@
 #include "ui_kit/motion/window_frames.h"
 
+#include <QEvent>
 #include <QQuickWindow>
+#include <QScreen>
 #include <algorithm>
+#include <cmath>
 
 namespace vusk::ui {
 
@@ -24,11 +27,39 @@ WindowFrames::WindowFrames(QQuickWindow* window)
     : QObject(window), window_(window), shown_(window), ticker_(clock()) {
   ticker_.setFrameRequest([this] { requestFrame(); });
   connect(window, &QWindow::visibilityChanged, this, &WindowFrames::onVisibility);
+  // Every frame of a Qt Quick window begins with its update request, on either render loop.
+  window->installEventFilter(this);
 }
 
 WindowFrames::~WindowFrames() {
   if (pending_) ticker_.clock().cancel(pending_);
+  if (heldFrame_) ticker_.clock().cancel(heldFrame_);
   emit ending();
+}
+
+Millis WindowFrames::displayPeriod() const {
+  const QScreen* screen = window_ ? window_->screen() : nullptr;
+  const double hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+  return Millis(std::max(1, static_cast<int>(std::floor(1000.0 / hz))));
+}
+
+bool WindowFrames::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != window_ || event->type() != QEvent::UpdateRequest) return false;
+  Clock& clock = ticker_.clock();
+  const Millis now = clock.monotonic();
+  const Millis period = displayPeriod();
+  if (now - lastFrameAt_ >= period - kPaceSlack) {
+    lastFrameAt_ = now;
+    return false;
+  }
+  // Too soon: what it would draw stays marked, and the window asks again once the period is
+  // over (Qt folds that with any other request in between into one frame).
+  if (!heldFrame_)
+    heldFrame_ = clock.schedule(lastFrameAt_ + period - now, [this] {
+      heldFrame_ = 0;
+      if (window_) window_->update();
+    });
+  return true;
 }
 
 void WindowFrames::requestFrame() {
