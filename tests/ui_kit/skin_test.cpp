@@ -265,6 +265,25 @@ TEST_F(SkinTest, ReadableOnMovesAColourOnlyAsFarAsItMustAwayFromItsBackground) {
   }
 }
 
+TEST_F(SkinTest, ReadableOnJudgesOnTheGroundThePageLiesOn) {
+  setBuildTimeSkinId("shield");
+  const ThemeSingleton theme;
+  ASSERT_TRUE(theme.wrapsPages());
+  // A text on a dark card reads on the backdrop's light end too, where the translucent tiles
+  // lie; a translucent background (a wrapped page's own, transparent) lies on that ground.
+  const QRgb lightEnd = tintOver(kWhite, pageBackgroundColor(), 0.06);
+  for (const QColor background :
+       {QColor::fromRgba(skinCardColor()), QColor(Qt::transparent), QColor::fromRgba(0x1F4CAF50)}) {
+    const QRgb out = theme.readableOn(QColor(0xFF4CAF50), background).rgba();
+    EXPECT_GE(contrastRatio(out, lightEnd), 4.5) << std::hex << background.rgba();
+    EXPECT_GE(contrastRatio(out, opaqueOver(background.rgba(), pageBackgroundColor())), 4.5);
+  }
+  // Without a backdrop a text on a light card is judged on the card alone.
+  setBuildTimeSkinId("classic");
+  EXPECT_FALSE(theme.wrapsPages());
+  EXPECT_EQ(theme.readableOn(QColor(0xFF1B2140), QColor(Qt::white)).rgba(), 0xFF1B2140u);
+}
+
 TEST_F(SkinTest, BrandColorIsTheUsersChoiceElseTheBuiltInOne) {
   EXPECT_EQ(defaultBrandColor(), 0xFF2563EBu);
   setAppUserBrandColor(0xFF00A040);
