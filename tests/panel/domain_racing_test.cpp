@@ -190,7 +190,14 @@ TEST_F(DomainRacingTest, CancellingEveryProbeEndsTheRacesBeforeTheirClockGoes) {
     EXPECT_TRUE(logs.contains(QStringLiteral("测试完成但已被取消")));
   }
   silent.stop();
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // A race of another racer, run after the listener closed, comes back once the loop has read
+  // every connection that was readable before it: the closed probe handed over nothing more.
+  VirtualClock later;
+  DomainRacer next{later};
+  EXPECT_TRUE(vusk::test::awaitTask(next.racePanelDomains({q(fast.baseUrl())}, false)).has_value());
+  ASSERT_EQ((*called)->size(), 1);
+  EXPECT_EQ((**called)[0].domain, q(fast.baseUrl()));
+  EXPECT_EQ(logs.count(QStringLiteral("测试完成但已被取消")), 1);
 }
 
 TEST(DomainRacingRules, ProbeUrlAndTargets) {

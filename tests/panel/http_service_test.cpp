@@ -493,10 +493,12 @@ TEST_F(HttpServiceTest, ADetachedServicesRequestInFlightEndsWithoutTouchingWhatW
   vusk::test::waitUntil([&] { return started->done; }, 3000);
   ASSERT_TRUE(started->done);
   EXPECT_TRUE(started->error);
-  // The panel's late answer has gone out whole, and the event loop turns over it: it finds
-  // nobody to sign out.
+  // The panel's late answer has gone out whole. A request sent after it over the same event
+  // loop comes back only once the loop has read every connection that was readable before it:
+  // the late answer has been taken in (or dropped), and it found nobody to sign out.
   for (int i = 0; i < 2000 && panel.answersWritten("/user/info") == 0; ++i) QThread::msleep(5);
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_EQ(panel.answersWritten("/user/info"), 1);
+  vusk::test::awaitTask(service(q(a.baseUrl()))->getJson(QStringLiteral("/guest/comm/config")));
   EXPECT_EQ(*counter, 0);
   EXPECT_EQ(lookups, 0);  // no failover either
   EXPECT_TRUE(svc->detached());

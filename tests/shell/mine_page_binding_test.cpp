@@ -15,6 +15,8 @@
 #include "panel/account_holders.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
+#include "panel_api/client/account_api.h"
+#include "panel_api/client/panel_services.h"
 #include "panel_api/user_centre/check_in.h"
 #include "panel_api/user_centre/user_centre_deps.h"
 #include "panel_page_fakes.h"
@@ -466,22 +468,25 @@ TEST_P(MinePageBindingTest, ForegroundAfterADayChangeReadsTheCheckInStatusAgain)
   clock.advance(std::chrono::hours(24));
   panel.setCheckInStatus(panel_api::kAccountEmail,
                          {{"enabled", true}, {"checked_today", false}, {"streak", 3}});
-  for (int i = 0; i < 20; ++i) {
-    QCoreApplication::processEvents();
-    clock.advance(std::chrono::milliseconds(16));
-  }
-  EXPECT_EQ(requests("/user/checkin"), first);
+  // A status read of the test's own, sent after the step through the same client, comes back:
+  // a read the step had started would have gone out before it.
+  auto ownRead = [&] {
+    panel_api::PanelServices* services = test::awaitTask(panel_api::readPanelSdk(*container));
+    test::awaitTask(services->accountApi().fetchCheckInStatus());
+  };
+  ownRead();
+  EXPECT_EQ(requests("/user/checkin"), first + 1);
   EXPECT_TRUE(page.checkInEntry()->checkedToday());
 
   // Leaving the foreground asks nothing; coming back reads the status once.
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   ASSERT_NE(app, nullptr);
   emit app->applicationStateChanged(Qt::ApplicationInactive);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(requests("/user/checkin"), first);
+  ownRead();
+  EXPECT_EQ(requests("/user/checkin"), first + 2);
   emit app->applicationStateChanged(Qt::ApplicationActive);
   ASSERT_TRUE(runUntil([&] { return !page.checkInEntry()->checkedToday(); }));
-  EXPECT_EQ(requests("/user/checkin"), first + 1);
+  EXPECT_EQ(requests("/user/checkin"), first + 3);
   EXPECT_EQ(page.checkInHint(), QStringLiteral("3-day streak"));
 
   // Gone, the page hears no more of the app's lifecycle.
@@ -489,8 +494,8 @@ TEST_P(MinePageBindingTest, ForegroundAfterADayChangeReadsTheCheckInStatusAgain)
   checkIns.reset();
   emit app->applicationStateChanged(Qt::ApplicationInactive);
   emit app->applicationStateChanged(Qt::ApplicationActive);
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-  EXPECT_EQ(requests("/user/checkin"), first + 1);
+  ownRead();
+  EXPECT_EQ(requests("/user/checkin"), first + 4);
   board::setProcessBoardConfig(nullptr);
   board::boardSdk().releaseBoardSdkResources(false);
 }

@@ -216,8 +216,11 @@ TEST_F(DocsPageTest, AnArticleWithoutBodyIsFetchedOnce) {
   waitFor([&] { return page.content().has_value(); });
   EXPECT_EQ(page.body(), "empty");
   EXPECT_EQ(page.noContentText(), "No content yet");
+  // Nobody watches the article's holder once it is in: an invalidation then starts no run
+  // (a watched holder would fetch again from the event loop).
+  EXPECT_FALSE(panel_api::knowledgeArticleById.in(container, std::int64_t{902}).isWatched())
+      << "the page no longer follows the holder";
   invalidate(container, panel_api::knowledgeArticleById, std::int64_t{902});
-  panel_api::settle(100);
   EXPECT_EQ(articleRequests(), 1u) << "the page no longer follows the holder";
 
   DocDetailPageModel full(container, clock, article(901), webHooks(true));
