@@ -13,9 +13,10 @@
 // Targets, each renderer: a still page draws no frame; a page with a loop draws at most the
 // display rate (the screen's refresh, at least Qt's 16 ms animation step; frames gate with 2 %
 // and one frame of margin), and the yardsticks too: the empty window draws no frame once shown,
-// the animated one between half the display rate and the display rate; the sign-in page's resident memory is at most 1.5 times the empty window's.
-// On OpenGL a page with a loop also costs at most 1.5 times the animated yardstick's processor
-// time. A missed target (or a failed step) ends the program with 1.
+// the animated one between half the display rate and the display rate; the sign-in page's resident
+// memory is at most 1.5 times the empty window's. On OpenGL a page with a loop also costs at
+// most 1.5 times the animated yardstick's processor time. A missed target (or a failed step) ends
+// the program with 1.
 //
 // Usage: bench_runner_idle [--renderer software|opengl] [--gate-margin M] [skin ...]
 // (from the build's bin folder; the client starts the stand-in core from there).
@@ -562,8 +563,8 @@ void report(const RendererRun& run, const Gates& gates, std::vector<std::string>
       problem = text;
     }
     std::snprintf(text, sizeof text, animated ? "<= %.1f frames/s" : "0 frames", hz);
-    std::printf("%-42s %9.1f %8.2f %9.2fx  %-30s %s\n", y->row.page.c_str(),
-                y->row.framesPerSecond, y->row.cpuPercent, y->row.cpuPercent / floor, text,
+    std::printf("%-42s %9.1f %8.2f %9.2fx  %-30s %s\n", y->row.page.c_str(), y->row.framesPerSecond,
+                y->row.cpuPercent, y->row.cpuPercent / floor, text,
                 problem.empty() ? "ok" : "MISSED");
     if (!problem.empty()) missed.push_back(run.name + ": " + y->row.page + ": " + problem);
   }

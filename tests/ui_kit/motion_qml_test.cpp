@@ -172,8 +172,8 @@ TEST_F(MotionQml, AWindowDrawsNoFasterThanItsDisplay) {
   const Case cases[] = {
       {"a Qt Quick animation alone", qtLoop},
       {"a kit loop alone", "MotionLoop { period: 2000; running: true }"},
-      {"both", std::string("Item {\n") + qtLoop +
-                   "\nMotionLoop { period: 2000; running: true }\n}"},
+      {"both",
+       std::string("Item {\n") + qtLoop + "\nMotionLoop { period: 2000; running: true }\n}"},
   };
   constexpr int kSpanMs = 960;
   constexpr int kPeriods = kSpanMs / 16;

@@ -8,8 +8,8 @@
 // after the last one began (a second cadence out of step with the first, such as a Qt Quick
 // animation beside the tickers, or anything on a platform whose buffer swap does not wait for
 // the display, as a virtual X display) waits until that period is over, so no window draws faster
-// than its screen refreshes; frames asked for at the display's rate or slower pass untouched. While no
-// ticker runs nothing asks, so a still window draws nothing; while the window is minimised or
+// than its screen refreshes; frames asked for at the display's rate or slower pass untouched. While
+// no ticker runs nothing asks, so a still window draws nothing; while the window is minimised or
 // hidden nothing asks either, and the tickers that still run go on once it is back.
 
 #include <QObject>
