@@ -88,15 +88,21 @@ screens::tools::DnsQueryPage* shownTools(ShotContext& c) {
               : nullptr;
 }
 
-// The user types a name and runs the query; the shot waits for its answer.
-QCoro::Task<void> query(ShotContext& c, QString name) {
+// The user types a name and runs the query; the shot waits for its answer. With the core
+// running (`answered`), a query that fails is asked again, as the user would, for up to 10 s: on
+// a loaded machine the first one can still meet a core that has only just come up.
+QCoro::Task<void> query(ShotContext& c, QString name, bool answered) {
   auto shown = until([&c] { return shownTools(c) != nullptr; }, 3000);
   co_await std::move(shown);
   screens::tools::DnsQueryPage* tools = shownTools(c);
   if (!tools) co_return;
   tools->setInput(name);
-  auto running = tools->queryModel().runDnsQueryAction(tools->input());
-  co_await std::move(running);
+  for (int asked = 0;; ++asked) {
+    auto running = tools->queryModel().runDnsQueryAction(tools->input());
+    co_await std::move(running);
+    if (!answered || !tools->resultIsError() || asked == 20) co_return;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+  }
 }
 
 GalleryState panelState(QString name, Needs needs, bool connect, bool ask) {
@@ -114,7 +120,7 @@ GalleryState panelState(QString name, Needs needs, bool connect, bool ask) {
             hintDone(home);
             QMetaObject::invokeMethod(c.root, "openPanel");
             if (!ask) co_return;
-            auto asking = query(c, QStringLiteral("localhost"));
+            auto asking = query(c, QStringLiteral("localhost"), connect);
             co_await std::move(asking);
           }};
 }
