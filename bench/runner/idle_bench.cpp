@@ -67,6 +67,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kSettle = 2s;
 constexpr auto kWindow = 10s;
+constexpr auto kSettleLimit = 20s;
 
 long steadyMillis() {
   return static_cast<long>(
@@ -231,7 +232,11 @@ void readMemory(long pid) {
   residentTotal() = total;
 }
 
-// Waits 2 s on the page, then counts its frames and the process's processor time over 10 s.
+// Waits 2 s on the page, then counts its frames and the process's processor time over 10 s. A
+// page that must draw nothing settles until it has drawn no frame for 2 s (for at most
+// kSettleLimit): the work that opening it started (rows measured in the background, a list laid
+// out again once they are) may end later on a loaded machine. A page that keeps drawing never
+// gets 2 quiet seconds, so it is counted after the limit and its frames miss the target.
 Step measure(std::string name, std::string page, bool looping, bool readsMemory = false) {
   const std::string key = "idle:" + name;
   return expect(name, "frames and processor time on " + page,
@@ -240,7 +245,20 @@ Step measure(std::string name, std::string page, bool looping, bool readsMemory 
                   const long now = steadyMillis();
                   if (!n.count(key + ".at")) n[key + ".at"] = std::to_string(now);
                   const long since = now - std::stol(n[key + ".at"]);
-                  if (since < std::chrono::milliseconds(kSettle).count()) return "settling";
+                  const long settle = std::chrono::milliseconds(kSettle).count();
+                  if (!n.count(key + ".frames")) {
+                    // The last time the page drew a frame while settling.
+                    const std::string drawn = std::to_string(w.framesDrawn());
+                    if (n[key + ".seen"] != drawn) {
+                      n[key + ".seen"] = drawn;
+                      n[key + ".quiet"] = std::to_string(now);
+                    }
+                    const long quiet = now - std::stol(n[key + ".quiet"]);
+                    if (since < settle) return "settling";
+                    if (!looping && quiet < settle &&
+                        since < std::chrono::milliseconds(kSettleLimit).count())
+                      return "settling";
+                  }
                   if (!n.count(key + ".frames")) {
                     n[key + ".frames"] = std::to_string(w.framesDrawn());
                     n[key + ".cpu"] = std::to_string(w.clientCpuMillis());
@@ -259,7 +277,7 @@ Step measure(std::string name, std::string page, bool looping, bool readsMemory 
                   }
                   return {};
                 })
-      .within(kSettle + kWindow + 10s);
+      .within(kSettleLimit + kWindow + 10s);
 }
 
 Journey idleTour() {
@@ -542,9 +560,13 @@ void report(const RendererRun& run, const Gates& gates, std::vector<std::string>
               run.title.c_str(),
               run.animated.renderer.empty() ? "?" : run.animated.renderer.c_str(), hz,
               run.loadBefore.c_str(), run.loadAfter.c_str());
-  std::printf("%.0f s settle, then %.0f s counted; the yardsticks in the same run, just before\n",
-              std::chrono::duration<double>(kSettle).count(),
-              std::chrono::duration<double>(kWindow).count());
+  std::printf(
+      "%.0f s settle (a still page: until it drew nothing for %.0f s, at most %.0f s), then %.0f s "
+      "counted; the yardsticks in the same run, just before\n",
+      std::chrono::duration<double>(kSettle).count(),
+      std::chrono::duration<double>(kSettle).count(),
+      std::chrono::duration<double>(kSettleLimit).count(),
+      std::chrono::duration<double>(kWindow).count());
   std::printf("frames gate at the display rate + 2 %% + one frame on the count's edge\n");
   std::printf("%-42s %9s %8s %10s  %-30s %s\n", "page", "frames/s", "CPU %", "CPU/anim.", "target",
               "verdict");
