@@ -45,8 +45,7 @@ Item {
                 text: section.title
                 font.pixelSize: 16
                 font.weight: 600
-                // The muted tone whole: a fainter one falls under a small text's 4.5:1.
-                color: Theme.textSecondaryColor
+                color: Controls.alpha(Theme.textSecondaryColor, 204)
             }
             Text {
                 objectName: "sectionSubtitle"

@@ -28,10 +28,6 @@ FocusScope {
         id: linkButton
         property string label
         property string iconName
-        // The step's colour moved on to read on the button's own tint (its hovered one).
-        readonly property color ink: (Theme.revision, Theme.readableOn(overlay.stepColor,
-            Qt.tint(Theme.drawsDark ? Theme.cardColor : "white",
-                    Qt.rgba(overlay.stepColor.r, overlay.stepColor.g, overlay.stepColor.b, 0.16))))
         flat: true
         // Side by side they share the row evenly.
         Layout.fillWidth: true
@@ -46,7 +42,7 @@ FocusScope {
             KitIcon {
                 icon: linkButton.iconName
                 size: 16
-                color: linkButton.ink
+                color: overlay.stepColor
             }
             Text {
                 // Whole pixels: the layout rounds, and a fraction short would cut the label.
@@ -57,7 +53,7 @@ FocusScope {
                 elide: Text.ElideRight
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
-                color: linkButton.ink
+                color: overlay.stepColor
             }
             Item {
                 Layout.fillWidth: true

@@ -179,9 +179,7 @@ Item {
                                 id: chipText
                                 anchors.centerIn: parent
                                 text: row.modelData.statusText
-                                // The tone moved as far as it must to read on its own tint.
-                                color: (Theme.revision, Theme.readableOn(parent.tone,
-                                        Qt.tint(Theme.pageColor(Theme.pageBackgroundColor), parent.color)))
+                                color: parent.tone
                                 font.pixelSize: 12
                                 font.weight: 600
                             }
