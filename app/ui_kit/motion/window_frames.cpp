@@ -44,7 +44,9 @@ Millis WindowFrames::displayPeriod() const {
 }
 
 bool WindowFrames::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != window_ || event->type() != QEvent::UpdateRequest) return false;
+  // The type first: the window's own destruction sends it events while it is no longer a
+  // QQuickWindow, and reading the QPointer to one then is a downcast to a type it has left.
+  if (event->type() != QEvent::UpdateRequest || watched != shown_) return false;
   Clock& clock = ticker_.clock();
   const Millis now = clock.monotonic();
   const Millis period = displayPeriod();
