@@ -7,6 +7,9 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
+# The disk's free KiB where the trees are.
+free_kb() { df -Pk . | awk 'NR == 2 {print $4}'; }
+
 # ---- stage times, printed at the end whatever the outcome ----
 STAGE_NAMES=()
 STAGE_TIMES=()
@@ -19,7 +22,7 @@ stage() { # <name>: ends the running stage, starts the next
   if [[ -n $stage_name ]]; then
     STAGE_NAMES+=("$stage_name")
     STAGE_TIMES+=($((now - stage_started)))
-    STAGE_FREE+=("$(df -Pk . | awk 'NR == 2 {printf "%.1f", $4 / 1048576}')")
+    STAGE_FREE+=("$(awk -v kb="$(free_kb)" 'BEGIN {printf "%.1f", kb / 1048576}')")
   fi
   stage_name=$1
   stage_started=$now
@@ -113,7 +116,6 @@ fi
 ASAN_GB=16
 FUZZ_GB=1
 DEV_RUN_GB=2
-free_kb() { df -Pk . | awk 'NR == 2 {print $4}'; }
 need_room() { # <GB> <what>: stops the run with the reason when the disk has less free
   if [ "$(free_kb)" -lt $(($1 * 1024 * 1024)) ]; then
     echo "== the $2 needs $1 GB free; the disk has $(($(free_kb) / 1024)) MB"
