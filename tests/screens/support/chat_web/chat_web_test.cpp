@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
+#include <string>
+
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QGuiApplication>
@@ -97,6 +100,24 @@ class ChatWebTest : public ::testing::Test {
     test::waitUntil([&] { return chat.calls(event).size() >= atLeast; }, ms);
     return chat.calls(event).size() >= atLeast;
   }
+  // A round trip through the live chat page: it reports its mark (set by `setMark`, null on a
+  // page loaded since) to the stand-in, and the report is waited for.
+  std::optional<std::string> pageMark(const QString& setMark = QString()) {
+    QObject* page = ChatWebViewHolder::instance().controller();
+    if (!page) return std::nullopt;
+    const size_t before = chat.calls("mark").size();
+    QString script;
+    if (!setMark.isEmpty()) script = QStringLiteral("window.__chatMark='%1';").arg(setMark);
+    script += QStringLiteral(
+                  "fetch('%1/record?e=mark&d='+encodeURIComponent(JSON.stringify("
+                  "window.__chatMark||null)),{mode:'no-cors'});")
+                  .arg(base);
+    if (!evaluateChatScript(page, script)) return std::nullopt;
+    test::waitUntil([&] { return chat.calls("mark").size() > before; }, 10000);
+    const auto marks = chat.calls("mark");
+    if (marks.size() <= before) return std::nullopt;
+    return marks.back().data;
+  }
   void closePanel() {
     ASSERT_TRUE(desk->openPanel());
     desk->openPanel()->close();
@@ -135,6 +156,7 @@ TEST_F(ChatWebTest, ChatwootHandsTheUserOverAndReopensWithoutReload) {
   ASSERT_TRUE(desk->openPanel());
   test::waitUntil([&] { return !desk->openPanel()->isLoading(); }, 5000);
   EXPECT_FALSE(desk->openPanel()->hasError());
+  ASSERT_EQ(pageMark(QStringLiteral("first")), "\"first\"");
   const size_t sdkLoads = chat.log().count("/packs/js/sdk.js");
   const int keepAlive = ChatWebViewHolder::instance().keepAlive();
   closePanel();
@@ -144,7 +166,12 @@ TEST_F(ChatWebTest, ChatwootHandsTheUserOverAndReopensWithoutReload) {
   EXPECT_FALSE(desk->openPanel()->isLoading());
   EXPECT_EQ(ChatWebViewHolder::instance().serversStarted(), 1);
   EXPECT_EQ(ChatWebViewHolder::instance().keepAlive(), keepAlive);
-  test::settle(300);
+  // A reload asked for by the reopening would have begun before this round trip through the
+  // page: by its end the view would be loading, or the page answering would be a new one.
+  EXPECT_EQ(pageMark(), "\"first\"") << "the page the first opening loaded still answers";
+  QQuickItem* view = ChatWebViewHolder::instance().view();
+  ASSERT_TRUE(view);
+  EXPECT_FALSE(view->property("loading").toBool()) << "no reload";
   EXPECT_EQ(chat.log().count("/packs/js/sdk.js"), sdkLoads) << "no reload";
   closePanel();
 
