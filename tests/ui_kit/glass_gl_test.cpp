@@ -15,6 +15,7 @@
 #include "foundation/uncaught_errors.h"
 #include "glass_scene.h"
 #include "support/qml_warnings.h"
+#include "support/window_still.h"
 #include "ui_kit/glass/glass_shader_program.h"
 #include "ui_kit/glass/loop_layer.h"
 
@@ -171,7 +172,7 @@ TEST(GlassOpenGl, AStillSceneRendersNoFrame) {
   GlassShapeItem* shape = scene->shape("shape");
   settledGrab(*scene, [&] { return shape->shaderActive(); });
   ASSERT_TRUE(shape->shaderActive());
-  test::settle(300);
+  ASSERT_EQ(test::awaitStill(*scene->window()), "");
   int frames = 0;
   QObject::connect(scene->window(), &QQuickWindow::frameSwapped, [&] { ++frames; });
   // Frames are drawn on this thread (the basic render loop): the capture's texture can be
@@ -185,23 +186,25 @@ TEST(GlassOpenGl, AStillSceneRendersNoFrame) {
   const int changes = scene->host()->captureChanges();
   test::settle(500);
   EXPECT_EQ(frames, 0);
+  EXPECT_EQ(test::whyNotStill(*scene->window()), "");
   EXPECT_EQ(captures, 0);
   EXPECT_EQ(shape->paintNodeUpdates(), paints);
   EXPECT_EQ(scene->host()->captureChanges(), changes);
   // Moving the shape re-sizes its capture and draws it again, once per move.
   shape->setX(64);
   test::waitUntil([&] { return frames > 0; });
-  test::settle(200);
+  ASSERT_EQ(test::awaitStill(*scene->window()), "");
   EXPECT_GT(scene->host()->captureChanges(), changes);
   EXPECT_GT(shape->paintNodeUpdates(), paints);
   EXPECT_GT(captures, 0);
   const int paintsAfterMove = shape->paintNodeUpdates();
   const int framesAfterMove = frames;
-  test::settle(400);
   const int capturesAfterMove = captures;
+  test::settle(400);
   EXPECT_EQ(shape->paintNodeUpdates(), paintsAfterMove);
   EXPECT_EQ(frames, framesAfterMove);
   EXPECT_EQ(captures, capturesAfterMove);
+  EXPECT_EQ(test::whyNotStill(*scene->window()), "");
 }
 
 TEST(GlassOpenGl, AMovingShapeFollowsEveryFrameWithoutAWarning) {

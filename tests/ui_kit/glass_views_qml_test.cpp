@@ -18,6 +18,7 @@
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
+#include "support/window_still.h"
 #include "ui_kit/glass/views_pill.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -253,10 +254,12 @@ TEST_F(GlassViewsQml, ALiftedPillEnlargesTheInsideContentAndAStillRowDrawsNothin
   EXPECT_DOUBLE_EQ(pill->insideMatrix()(0, 0), 1.16f);
   EXPECT_DOUBLE_EQ(pill->outsideMatrix()(0, 0), 1.0f);
 
+  ASSERT_EQ(test::awaitStill(*window), "");
   int frames = 0;
   QObject::connect(window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
   test::settle(300);
   EXPECT_EQ(frames, 0);
+  EXPECT_EQ(test::whyNotStill(*window), "");
   expectNoWarnings();
 }
 

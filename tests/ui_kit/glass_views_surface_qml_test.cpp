@@ -16,6 +16,7 @@
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
+#include "support/window_still.h"
 #include "ui_kit/glass/glass_group_host.h"
 #include "ui_kit/glass/glass_shape_item.h"
 #include "ui_kit/glass/surface_geometry.h"
@@ -121,7 +122,8 @@ TEST_F(GlassSurfaceQml, AnEqualRebuildDoesNotRepaint) {
   root->setProperty("light", QVariant::fromValue(nullptr));
   view->setProgress(0);
   view->setAnimated(true);
-  test::settle(50);
+  // Drawn and at rest: whatever the rebuild would repaint has been.
+  ASSERT_EQ(test::awaitStill(*window), "");
   EXPECT_EQ(view->repaints(), repaints);
   EXPECT_EQ(shape->paintNodeUpdates(), paints);
 
@@ -191,13 +193,13 @@ GlassGroupHost {
   const int preparations = host->preparations();
   host->setQualityName(QStringLiteral("ultra"));
   host->setQuality(LiquidGlassQuality::ultra);
-  test::settle(100);
+  ASSERT_EQ(test::awaitStill(*window), "");
   EXPECT_EQ(host->preparations(), preparations);
   host->setQualityName(QStringLiteral("standard"));
   test::waitUntil([&] { return host->preparations() > preparations; });
   EXPECT_GT(host->preparations(), preparations);
   const int after = host->preparations();
-  test::settle(100);
+  ASSERT_EQ(test::awaitStill(*window), "");
   EXPECT_EQ(host->preparations(), after);
   EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
 }

@@ -14,6 +14,7 @@
 #include "software_scene.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "support/window_still.h"
 #include "ui_kit/motion/window_frames.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -65,7 +66,9 @@ class MotionQml : public ::testing::Test {
 TEST_F(MotionQml, ALoopDrawsFramesOnlyWhileItRuns) {
   QQuickItem* loop = show("MotionLoop { period: 2000; running: false }");
   ASSERT_TRUE(loop);
+  ASSERT_EQ(test::awaitStill(*window, &clock), "");
   EXPECT_EQ(framesOver(200), 0);
+  EXPECT_EQ(test::whyNotStill(*window), "");
   loop->setProperty("running", true);
   EXPECT_GT(framesOver(200), 3);
   EXPECT_TRUE(loop->property("ticking").toBool());
@@ -78,8 +81,9 @@ TEST_F(MotionQml, ALoopDrawsFramesOnlyWhileItRuns) {
   EXPECT_NEAR(loop->property("value").toDouble(), std::fmod(was + 0.25, 1.0), 16.0 / 2000);
   loop->setProperty("running", false);
   EXPECT_DOUBLE_EQ(loop->property("value").toDouble(), 0);
-  test::settle(50);
+  ASSERT_EQ(test::awaitStill(*window, &clock), "");
   EXPECT_EQ(framesOver(200), 0);
+  EXPECT_EQ(test::whyNotStill(*window), "");
 }
 
 // A running loop moves only on screen: in a minimised window it asks for no frame, and it goes
@@ -89,8 +93,14 @@ TEST_F(MotionQml, ARunningLoopInAMinimisedWindowDrawsNothing) {
   ASSERT_TRUE(loop);
   EXPECT_GT(framesOver(200), 3);
   window->showMinimized();
-  test::settle(50);
+  // Once the window knows it is minimised the loop asks it for nothing more: what it asked for
+  // before is drawn or dropped, and nothing stays asked.
+  test::waitUntil([&] {
+    return window->visibility() == QWindow::Minimized && !test::updateRequestPending(*window);
+  });
+  ASSERT_EQ(window->visibility(), QWindow::Minimized);
   EXPECT_EQ(framesOver(300), 0) << "minimised";
+  EXPECT_FALSE(test::updateRequestPending(*window)) << "minimised";
   EXPECT_TRUE(loop->property("ticking").toBool()) << "it still runs, unseen";
   window->showNormal();
   EXPECT_GT(framesOver(200), 3) << "restored";
@@ -127,8 +137,9 @@ TEST_F(MotionQml, TheOrbsLoopsFollowItsStatus) {
   EXPECT_TRUE(orb->property("breathingRuns").toBool());
   EXPECT_DOUBLE_EQ(orb->property("breathing").toDouble(), 0);
   orb->setProperty("on", false);
-  test::settle(50);
+  ASSERT_EQ(test::awaitStill(*window, &clock), "");
   EXPECT_EQ(framesOver(200), 0);
+  EXPECT_EQ(test::whyNotStill(*window), "");
 }
 
 // A loop given a span draws a frame only when it steps: far fewer than one stepping every frame.

@@ -19,6 +19,7 @@
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
+#include "support/window_still.h"
 #include "ui_kit/glass/pill_layers_looks.h"
 #include "ui_kit/glass/pill_layers_settings.h"
 #include "ui_kit/glass/surface_values.h"
@@ -171,10 +172,11 @@ TEST_F(SegmentedQml, ATapSelectsUnderTheFingerAndTheControlComesToRest) {
   EXPECT_FALSE(motion->property("moving").toBool());
   EXPECT_FALSE(motion->property("lifted").toBool());
   // At rest the control asks for no frame.
-  test::settle(100);
+  ASSERT_EQ(test::awaitStill(*window, &clock), "");
   const int still = frames;
   test::settle(300);
   EXPECT_EQ(frames, still);
+  EXPECT_EQ(test::whyNotStill(*window), "");
   // The pill sits on slot 2 at rest: 94 wide, the inner height high.
   const QRectF pill = motion->property("pillRect").toRectF();
   EXPECT_NEAR(pill.center().x(), 4 + 2.5 * 86, 1e-6);

@@ -17,6 +17,7 @@
 #include "screens/home/page/home_qml_types.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "support/window_still.h"
 #include "ui_kit/painters/painter_items.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
@@ -177,12 +178,14 @@ TEST_F(ConnectLooksQml, AStillLookDrawsNothingAndAConnectedOneMoves) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.look << " " << c.started << c.transitioning);
     ASSERT_TRUE(show(c.look, c.started, c.transitioning, c.disabled));
-    test::settle(400);  // past any entrance fade
     // Half a second: the slowest loop steps six times in it.
     if (c.moves) {
+      test::settle(400);  // past any entrance fade
       EXPECT_GT(framesOver(500), 3);
     } else {
+      ASSERT_EQ(test::awaitStill(*window), "");  // past any entrance fade, and at rest
       EXPECT_EQ(framesOver(500), 0);
+      EXPECT_EQ(test::whyNotStill(*window), "");
     }
     loaded.object.reset();
   }
