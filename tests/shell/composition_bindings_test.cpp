@@ -35,6 +35,7 @@
 #include "support/fake_window_manager.h"
 #include "support/log_capture.h"
 #include "support/qml_scene.h"
+#include "support/window_still.h"
 #include "ui_kit/controls/page_scaffold.h"
 
 namespace vusk::shell {
@@ -392,11 +393,15 @@ TEST(MainWindowBindingTest, APausedWindowDrawsNoFrameUntilTheResume) {
   test::FakeWindowManager manager;
   MainWindowBinding binding(window, manager);
   renderPauser()->pauseRendering();
+  test::UpdateRequests requests(window);
   const int before = frames;
   for (int i = 0; i < 5; ++i) {
     box.setX(i * 10);
+    const int asked = requests.seen;
     window.update();
-    test::settle(40);
+    // Its update request delivered, the window would have drawn by now.
+    test::waitUntil([&] { return requests.seen > asked; });
+    ASSERT_GT(requests.seen, asked) << "the window was sent no update request";
   }
   EXPECT_EQ(frames, before);
   renderPauser()->resumeRendering();

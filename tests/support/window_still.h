@@ -39,9 +39,9 @@ inline std::string whyNotStill(QQuickWindow& window) {
   return {};
 }
 
-namespace detail {
-// Counts the update requests a window is sent (the first filter to see them: filters installed
-// later run first, so also those the kit's frame pacing holds back).
+// Counts the update requests a window is sent while it lives; a request delivered is the moment
+// the window would draw. Filters installed later see events first: made after the kit's frame
+// pacing or a render pause took hold, it counts the requests they hold back too.
 class UpdateRequests final : public QObject {
  public:
   explicit UpdateRequests(QWindow& window) : window_(&window) { window.installEventFilter(this); }
@@ -55,7 +55,6 @@ class UpdateRequests final : public QObject {
   }
   QWindow* window_;
 };
-}  // namespace detail
 
 // Asks `window` for a frame and waits until it has drawn it (everything marked before is in that
 // frame) and is still after it, asking for no further frame; while it waits, `clock` (the kit
@@ -64,7 +63,7 @@ class UpdateRequests final : public QObject {
 inline std::string awaitStill(QQuickWindow& window, VirtualClock* clock = nullptr, int ms = 5000) {
   QElapsedTimer elapsed;
   elapsed.start();
-  detail::UpdateRequests requests(window);
+  UpdateRequests requests(window);
   int frames = 0;
   int requestsAtFrame = 0;
   QObject context;
