@@ -484,6 +484,10 @@ TEST_F(HttpServiceTest, ADetachedServicesRequestInFlightEndsWithoutTouchingWhatW
   ASSERT_EQ(panel.log().count("/user/info"), 1u);
   ASSERT_FALSE(started->done);
 
+  // The detach aborts the running reply once. Qt may print "QNetworkReplyImplPrivate::error:
+  // Internal problem, this method must only be called once." after it: the 401's error, on its way
+  // from the network thread, reaches the reply after the abort's own cancel (an answer
+  // without an error status leaves no such print). The print is Qt's, not a second abort.
   svc->detach();
   ownTokens.reset();
   ownStore.reset();
