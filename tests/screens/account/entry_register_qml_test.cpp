@@ -25,6 +25,7 @@
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
 #include "support/test_language.h"
+#include "support/window_still.h"
 
 Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
 
@@ -332,7 +333,8 @@ TEST_P(EntryViewsTest, TheMailSheetClosesByItsButtonAndByADragDown) {
       QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier,
                           from + QPoint(0, c.drag), 10);
     }
-    test::settle(20);
+    // At rest: a close the gesture led to, or a spring back, has run its course.
+    ASSERT_EQ(test::awaitStill(*window), "");
     EXPECT_EQ(closed.count(), c.closes ? 1 : 0);
     EXPECT_DOUBLE_EQ(root->property("pulled").toReal(), 0) << "the sheet is back in place";
   }
