@@ -16,6 +16,8 @@
 #include <QObject>
 #include <QQuickWindow>
 #include <QString>
+#include <QTimer>
+#include <algorithm>
 #include <string>
 
 #include "foundation/clock.h"
@@ -57,9 +59,10 @@ class UpdateRequests final : public QObject {
 };
 
 // Asks `window` for a frame and waits until it has drawn it (everything marked before is in that
-// frame) and is still after it, asking for no further frame; while it waits, `clock` (the kit
-// frames' clock when a test set one: its loops and held frames wait on it) moves 16 ms a turn.
-// What kept it from being still when `ms` of real time have passed, empty when it is.
+// frame) and is still after it and after one more turn of the event loop, asking for no further
+// frame; while it waits, `clock` (the kit frames' clock when a test set one: its loops and held
+// frames wait on it) moves 16 ms a turn. What kept it from being still when `ms` of real time
+// have passed, empty when it is.
 inline std::string awaitStill(QQuickWindow& window, VirtualClock* clock = nullptr, int ms = 5000) {
   QElapsedTimer elapsed;
   elapsed.start();
@@ -83,8 +86,16 @@ inline std::string awaitStill(QQuickWindow& window, VirtualClock* clock = nullpt
         },
         static_cast<int>(ms - elapsed.elapsed()));
     if (frames == before) return why;
+    // One more turn of the event loop: what the frame set off through posted events or zero
+    // timers (a call back that asks for the next frame) has come by its end.
+    const int drawn = frames;
+    bool turned = false;
+    QTimer::singleShot(0, &context, [&] { turned = true; });
+    waitUntil([&] { return turned; },
+              static_cast<int>(std::max<qint64>(ms - elapsed.elapsed(), 1)));
     why = whyNotStill(window);
-    if (why.empty() && requests.seen > requestsAtFrame) why = "the window asked for another frame";
+    if (why.empty() && (frames > drawn || requests.seen > requestsAtFrame))
+      why = "the window asked for another frame";
     if (why.empty()) return why;
   }
   return why;
