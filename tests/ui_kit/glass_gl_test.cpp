@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSGTextureProvider>
+#include <QTimer>
 #include <cstdlib>
 
 #include "foundation/uncaught_errors.h"
@@ -369,7 +370,13 @@ TEST(GlassOpenGl, RequestsBeforeTheLoadEndsShareOneLoad) {
   EXPECT_TRUE(program->fragmentShader.endsWith(QLatin1String("liquid_glass.frag.qsb")));
   EXPECT_EQ(glassShaderProgramStats().loadsStarted, 1);
   EXPECT_EQ(glassShaderProgramStats().waiting, 0);
-  test::settle(50);
+  // A load or a call back that asking again started would be answered from the event loop: a
+  // zero timer queued behind it has fired once it would have been.
+  bool turned = false;
+  QTimer::singleShot(0, [&] { turned = true; });
+  test::waitUntil([&] { return turned; });
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(glassShaderProgramStats().loadsStarted, 1);
   EXPECT_EQ(a, 1);
 }
 
