@@ -6,9 +6,12 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QColor>
 #include <QLineF>
+#include <QPainter>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
+#include <cstdlib>
 
 #include "software_scene.h"
 #include "support/qml_load.h"
@@ -16,6 +19,7 @@
 #include "ui_kit/theme/app_theme.h"
 #include "ui_kit/theme/backdrop.h"
 #include "ui_kit/theme/colour_math.h"
+#include "ui_kit/theme/gradient_items.h"
 
 namespace vusk::ui {
 namespace {
@@ -99,6 +103,55 @@ TEST_F(BackdropQml, BackdropPaintsTheGradientUnderTheGlow) {
   EXPECT_GT(qBlue(centre), qBlue(g.image.pixel(0, 127)) + 4);
   // The content is on top.
   EXPECT_EQ(g.image.pixel(190, 10), 0xFFFF0000u);
+}
+
+// The backdrop as painted: the size of the image each paint draws into.
+class RecordingBackdrop : public GradientBackdropPaint {
+ public:
+  using GradientBackdropPaint::GradientBackdropPaint;
+  void paint(QPainter* painter) override {
+    if (painter->device()->devType() == QInternal::Image)
+      painted = static_cast<QImage*>(painter->device())->size();
+    GradientBackdropPaint::paint(painter);
+  }
+  QSize painted;
+};
+
+TEST_F(BackdropQml, WindowBackdropHoldsASixteenthOfItsPixelsAndLooksTheSame) {
+  test::useSoftwareScene();
+  constexpr QRgb background = 0xFF19202E, backgroundAlt = 0xFF354D82, accent = 0xFFA0B5E3;
+  QQuickWindow window;
+  window.resize(900, 680);
+  window.setColor(Qt::white);
+  RecordingBackdrop backdrop(window.contentItem());
+  backdrop.setSize(QSizeF(900, 680));
+  backdrop.setBackground(QColor::fromRgba(background));
+  backdrop.setBackgroundAlt(QColor::fromRgba(backgroundAlt));
+  backdrop.setAccent(QColor::fromRgba(accent));
+  window.show();
+  const QImage shown = window.grabWindow().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(shown.size(), QSize(900, 680));
+  EXPECT_EQ(backdrop.painted, QSize(225, 170));
+  // The same backdrop painted at every pixel of the window.
+  QImage full(900, 680, QImage::Format_ARGB32_Premultiplied);
+  full.fill(Qt::white);
+  {
+    QPainter painter(&full);
+    paintBackdrop(painter, QRectF(0, 0, 900, 680),
+                  backdropColours(background, backgroundAlt, accent));
+  }
+  full = full.convertToFormat(QImage::Format_ARGB32);
+  // Two levels of 255 at most (the coarse picture's edge texels stand 2 px inside the item).
+  int worst = 0;
+  QPoint at;
+  for (int y = 0; y < 680; ++y)
+    for (int x = 0; x < 900; ++x) {
+      const QRgb a = shown.pixel(x, y), b = full.pixel(x, y);
+      const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+      if (d > worst) worst = d, at = QPoint(x, y);
+    }
+  EXPECT_LE(worst, 2) << "at " << at.x() << "," << at.y();
 }
 
 TEST_F(BackdropQml, ModuleFilesLoadClean) {

@@ -144,5 +144,43 @@ TEST_F(SkinsQml, SystemStyleGlyphDrawsOnTheSoftwareBackend) {
   EXPECT_GT(dark, 400);
 }
 
+// The language menu's entries are made when it first opens (their flags and names take fonts
+// the page does not), then stay.
+TEST_F(SkinsQml, LanguageMenuMakesItsEntriesWhenItFirstOpens) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  test::QmlLoadResult r = test::loadQml(engine, test::writeQmlScene(R"(
+      import QtQuick
+      import Vusk.UiKit
+      Window {
+        width: 400; height: 300; visible: true
+        QtObject {
+          id: languages
+          property string tooltip: "Language"
+          property var items: [{ code: "en", flag: "E", name: "English", selected: true },
+                               { code: "ja", flag: "J", name: "Japanese", selected: false }]
+          function choose(code) {}
+        }
+        LanguageMenuButton { x: 300; model: languages }
+      })"));
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  QObject* menu = r.object->findChild<QObject*>(QStringLiteral("languageMenu"));
+  QObject* button = r.object->findChild<QObject*>(QStringLiteral("languageMenuButton"));
+  ASSERT_TRUE(menu && button);
+  EXPECT_EQ(menu->property("count").toInt(), 0) << "no entry before the menu opens";
+  ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked"));
+  EXPECT_TRUE(menu->property("visible").toBool());
+  EXPECT_EQ(menu->property("count").toInt(), 2);
+  QQuickItem* second = nullptr;
+  ASSERT_TRUE(
+      QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, second), Q_ARG(int, 1)));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->objectName(), QStringLiteral("languageItem_ja"));
+  ASSERT_TRUE(QMetaObject::invokeMethod(menu, "close"));
+  EXPECT_EQ(menu->property("count").toInt(), 2) << "the entries stay for the next opening";
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+}
+
 }  // namespace
 }  // namespace vusk::ui

@@ -6,6 +6,7 @@
 #include <QSGImageNode>
 #include <QSGTexture>
 #include <QtMath>
+#include <algorithm>
 
 namespace vusk {
 
@@ -16,20 +17,29 @@ PaintedTextureItem::PaintedTextureItem(QQuickItem* parent) : QQuickItem(parent) 
 
 void PaintedTextureItem::paint(QPainter*) {}
 
+void PaintedTextureItem::setResolution(double fraction) {
+  const double clamped = fraction > 0 ? std::min(fraction, 1.0) : 1.0;
+  if (clamped == resolution_) return;
+  resolution_ = clamped;
+  update();
+}
+
 QSGNode* PaintedTextureItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   // Each paint makes a new texture: the old node and its texture go first.
   delete old;
   QQuickWindow* const w = window();
   if (!w || !isVisible()) return nullptr;
-  const qreal ratio = w->effectiveDevicePixelRatio();
+  const qreal ratio = w->effectiveDevicePixelRatio() * resolution_;
   const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
   if (pixels.isEmpty()) return nullptr;
   QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return nullptr;
-  image.setDevicePixelRatio(ratio);
+  // A painter scales by an image's pixel ratio only from 1 up; below it scales itself.
+  image.setDevicePixelRatio(std::max(ratio, 1.0));
   image.fill(Qt::transparent);
   {
     QPainter painter(&image);
+    if (ratio < 1) painter.scale(ratio, ratio);
     if (antialiasing())
       painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                              QPainter::SmoothPixmapTransform);

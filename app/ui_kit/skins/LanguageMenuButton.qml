@@ -11,6 +11,9 @@ Item {
     required property QtObject model
     // The gallery draws the menu's list in place, open, below the button.
     property bool showsListInline: false
+    // The menu's entries are made when it first opens, just before it shows: their flags and
+    // the languages' own names take fonts (colour emoji, CJK) that the page itself does not.
+    property bool menuWanted: false
 
     implicitWidth: button.implicitWidth
     implicitHeight: button.implicitHeight
@@ -19,7 +22,10 @@ Item {
         id: button
         objectName: "languageMenuButton"
         icon: "language"
-        onClicked: menu.open()
+        onClicked: {
+            root.menuWanted = true;
+            menu.open();
+        }
         ToolTip.visible: hover.hovered
         ToolTip.text: root.model ? root.model.tooltip : ""
         HoverHandler { id: hover }
@@ -31,7 +37,7 @@ Item {
         y: button.height
         x: button.width - width
         Repeater {
-            model: root.model ? root.model.items : []
+            model: root.menuWanted && root.model ? root.model.items : []
             delegate: MenuItem {
                 id: entry
                 required property var modelData

@@ -115,7 +115,9 @@ void RadialGradientBox::paint(QPainter* painter) {
 }
 
 GradientBackdropPaint::GradientBackdropPaint(QQuickItem* parent)
-    : vusk::PaintedTextureItem(parent) {}
+    : vusk::PaintedTextureItem(parent) {
+  setResolution(kBackdropResolution);
+}
 
 void GradientBackdropPaint::assign(QColor& field, const QColor& c) {
   if (field == c) return;

@@ -82,7 +82,12 @@ class RadialGradientBox : public GradientItemBase {
   double radius_ = 0.5;
 };
 
-// The brand backdrop's two layers over the item (the page goes on top of it).
+// The brand backdrop's two layers over the item (the page goes on top of it). Both are soft
+// gradients without an edge, painted at a quarter of the window's pixels each way
+// (`kBackdropResolution`): filtered over the item the picture is the same, in a sixteenth of the
+// pixels (a window-sized backdrop holds 150 KB instead of 2.4 MB).
+inline constexpr double kBackdropResolution = 0.25;
+
 class GradientBackdropPaint : public vusk::PaintedTextureItem {
   Q_OBJECT
   QML_ELEMENT
