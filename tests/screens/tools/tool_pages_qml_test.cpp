@@ -16,20 +16,20 @@
 #include "support/qml_warnings.h"
 #include "support/test_language.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::tools {
 namespace {
 
 using test::visualChild;
 
-const QUrl kPage(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/RuleTestPage.qml"));
+const QUrl kToolPage(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/RuleTestPage.qml"));
 
 TEST(RuleTestPageQml, TheIntroTheInputErrorAndTheNotRunningNoteShow) {
   test::useTestLanguage("en");
   RuleTestPageModel model([] { return static_cast<ControllerClient*>(nullptr); });
   QQmlEngine engine;
-  auto r = test::loadQml(engine, kPage,
+  auto r = test::loadQml(engine, kToolPage,
                          {{"model", QVariant::fromValue<QObject*>(&model)},
                           {"width", 400},
                           {"height", 600}});

@@ -14,6 +14,7 @@
 
 #include "gallery_client.h"
 #include "pages/all.h"
+#include "pages/until.h"
 #include "pages/page_support.h"
 #include "panel/board_sdk.h"
 #include "panel/token_manager.h"
@@ -39,16 +40,6 @@ namespace {
 
 using nlohmann::json;
 using namespace screens::account;
-
-QCoro::Task<bool> until(std::function<bool()> done, int limitMs = 10'000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < limitMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-  }
-  co_return done();
-}
 
 // The client's container once signed in, else one of the page's own (nothing loads there).
 struct ClientOrOwn : OwnContainer {

@@ -48,6 +48,7 @@
 #include "subscription/subscription_guard_service.h"
 #include "ui_kit/controls/root_navigator.h"
 #include "support/free_port.h"
+#include "pages/until.h"
 
 namespace vusk::gallery {
 
@@ -219,8 +220,6 @@ class GalleryHome : public QObject {
 };
 
 GalleryHome& homeOf(ShotContext& c);
-// Runs the event loop until `done` holds, for at most `limitMs` of real time.
-QCoro::Task<bool> until(std::function<bool()> done, int limitMs = 20'000);
 bool connectedNow(state::Container& c);
 // The client disconnected (a connected state of an earlier shot may have left it running).
 QCoro::Task<void> disconnected(GalleryHome& home);
