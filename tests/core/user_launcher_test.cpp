@@ -153,7 +153,8 @@ TEST_F(UserLauncherTest, MixedPortTakenFailsTheStartAndStopsTheCore) {
   EXPECT_EQ(l->state(), MihomoState::crashed);
   EXPECT_EQ(l->exitInformation().value("core_alive_at_failure"), "true");
   // The core was told to end.
-  EXPECT_TRUE(launcherWaitFor([&] { return !test::awaitTask(client_->fetchCoreVersion()).has_value(); }));
+  EXPECT_TRUE(
+      launcherWaitFor([&] { return !test::awaitTask(client_->fetchCoreVersion()).has_value(); }));
 }
 
 TEST_F(UserLauncherTest, ListenFailureLineMatchesInAnyLetterCase) {

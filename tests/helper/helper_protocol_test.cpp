@@ -104,8 +104,8 @@ TEST(HelperProtocol, MethodIsNeverLookedAt) {
   Recorder rec;
   const auto routes = rec.routes();
   for (const char* method : {"GET", "POST", "DELETE", "BREW"}) {
-    const auto r =
-        serveHelperRequest(request("/version", {{"x-vusk-helper", kProtocolKey}}, "", method), routes);
+    const auto r = serveHelperRequest(
+        request("/version", {{"x-vusk-helper", kProtocolKey}}, "", method), routes);
     EXPECT_EQ(r, (HttpResponse{200, "text/plain; charset=utf-8", "14", {}})) << method;
   }
 }
@@ -132,7 +132,11 @@ TEST(HelperProtocol, GateComesBeforeTheBodyAndNotFoundBeforeEverything) {
        {{"x-vusk-helper", kProtocolKey}},
        R"({"args":[1]})",
        400},
-      {"networksetup as an array", "/networksetup", {{"x-vusk-helper", kProtocolKey}}, R"([["-x"]])", 404},
+      {"networksetup as an array",
+       "/networksetup",
+       {{"x-vusk-helper", kProtocolKey}},
+       R"([["-x"]])",
+       404},
       {"start with an Origin and a good body",
        "/start",
        {{"x-vusk-helper", kProtocolKey}, {"Origin", "http://x"}},
@@ -203,8 +207,8 @@ TEST(HelperProtocol, StartBodies) {
 TEST(HelperProtocol, StartWithoutALauncherNeverReportsSuccess) {
   HelperRoutes routes;
   routes.authKey = [] { return kProtocolKey; };
-  const auto r =
-      serveHelperRequest(request("/start", {{"x-vusk-helper", kProtocolKey}}, R"({"path":"p"})"), routes);
+  const auto r = serveHelperRequest(
+      request("/start", {{"x-vusk-helper", kProtocolKey}}, R"({"path":"p"})"), routes);
   EXPECT_EQ(r.status, 200);
   EXPECT_FALSE(r.body.empty());
 }

@@ -8,7 +8,8 @@
 namespace vusk {
 namespace {
 
-const std::string kEntityUrl = "https://panel.example.com/api/v1/client/subscribe?token=0123456789abcdef";
+const std::string kEntityUrl =
+    "https://panel.example.com/api/v1/client/subscribe?token=0123456789abcdef";
 const std::string kToken = "0123456789abcdef";
 
 DomainSubscription sample() {

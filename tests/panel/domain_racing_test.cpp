@@ -47,7 +47,8 @@ TEST_F(DomainRacingTest, NotFoundCountsAsReachableBadGatewayDoesNot) {
   EXPECT_FALSE(found->viaProxy);
   panel.setFault("/guest/comm/config", Fault::json(502, "bad gateway"));
   test::LogCapture logs;
-  EXPECT_FALSE(vusk::test::awaitTask(racer.racePanelDomains({racingQ(b.baseUrl())}, true)).has_value());
+  EXPECT_FALSE(
+      vusk::test::awaitTask(racer.racePanelDomains({racingQ(b.baseUrl())}, true)).has_value());
   EXPECT_TRUE(logs.contains(QStringLiteral("HTTP 502,判不可达")));
   EXPECT_TRUE(logs.contains(QStringLiteral("所有域名测试都失败")));
   // The probe asks for the guest configuration under the API prefix with its own headers.
@@ -78,8 +79,8 @@ TEST_F(DomainRacingTest, ThreeDomainsAndOneProxyGiveSixNumberedProbes) {
   const QString proxy =
       QStringLiteral("socks5h://") + racingQ(socks.host()) + u':' + QString::number(socks.port());
   test::LogCapture logs;
-  const auto none = vusk::test::awaitTask(
-      racer.racePanelDomains({racingQ(a.baseUrl()), racingQ(b.baseUrl()), racingQ(c.baseUrl())}, true, {proxy}));
+  const auto none = vusk::test::awaitTask(racer.racePanelDomains(
+      {racingQ(a.baseUrl()), racingQ(b.baseUrl()), racingQ(c.baseUrl())}, true, {proxy}));
   EXPECT_FALSE(none.has_value());
   EXPECT_TRUE(logs.contains(QStringLiteral("共 6 个测试")));
   for (int n = 0; n < 6; ++n)
@@ -194,7 +195,8 @@ TEST_F(DomainRacingTest, CancellingEveryProbeEndsTheRacesBeforeTheirClockGoes) {
   // every connection that was readable before it: the closed probe handed over nothing more.
   VirtualClock later;
   DomainRacer next{later};
-  EXPECT_TRUE(vusk::test::awaitTask(next.racePanelDomains({racingQ(fast.baseUrl())}, false)).has_value());
+  EXPECT_TRUE(
+      vusk::test::awaitTask(next.racePanelDomains({racingQ(fast.baseUrl())}, false)).has_value());
   ASSERT_EQ((*called)->size(), 1);
   EXPECT_EQ((**called)[0].domain, racingQ(fast.baseUrl()));
   EXPECT_EQ(logs.count(QStringLiteral("测试完成但已被取消")), 1);

@@ -475,7 +475,8 @@ TEST_F(PanelStartupTest, BuildFollowsConfigurationBurstsAndInboundPortChanges) {
   test::LogCapture logs;
   Json changed = documentWith({startupQ(a.baseUrl())});
   for (int i = 0; i < 3; ++i) {
-    const Json moved = documentWith({startupQ(a.baseUrl()), QStringLiteral("https://x%1.example").arg(i)});
+    const Json moved =
+        documentWith({startupQ(a.baseUrl()), QStringLiteral("https://x%1.example").arg(i)});
     config.applyRemoteConfigJson(moved, QStringLiteral("live"));
     clock.advance(Millis(300));
   }

@@ -90,9 +90,11 @@ TEST_F(SourceClientTest, ErrorBodiesAreLoggedByCodeOrLength) {
   storage.setFault("/denied.json", Fault::text(403, "<Error><Code>AccessDenied</Code></Error>"));
   storage.setFault("/html.json", Fault::html(403));
   test::LogCapture log;
-  EXPECT_EQ(awaitHttpVirtual(c.simpleHttpGet(url("/denied.json"), Millis(5000)), clock), std::nullopt);
+  EXPECT_EQ(awaitHttpVirtual(c.simpleHttpGet(url("/denied.json"), Millis(5000)), clock),
+            std::nullopt);
   EXPECT_TRUE(log.contains(QStringLiteral("[SimpleHttpClient] 响应体: AccessDenied ")));
-  EXPECT_EQ(awaitHttpVirtual(c.simpleHttpGet(url("/html.json"), Millis(5000)), clock), std::nullopt);
+  EXPECT_EQ(awaitHttpVirtual(c.simpleHttpGet(url("/html.json"), Millis(5000)), clock),
+            std::nullopt);
   EXPECT_TRUE(log.contains(QStringLiteral(" 字节,非 OSS 错误格式)")));
 }
 
@@ -136,7 +138,8 @@ TEST_F(SourceClientTest, UntrustedCertificateFailsLikeAConnectionError) {
 TEST_F(SourceClientTest, NoBuiltInProxyLeavesTheDirectResult) {
   storage.setFault("/cfg.json", resetTwice());
   auto c = client(QStringLiteral("not a socks url"));
-  EXPECT_EQ(awaitHttpVirtual(c.fetchTextDirectOrViaProxy(url(), Millis(5000)), clock), std::nullopt);
+  EXPECT_EQ(awaitHttpVirtual(c.fetchTextDirectOrViaProxy(url(), Millis(5000)), clock),
+            std::nullopt);
   EXPECT_EQ(proxyAsked, 1);
   EXPECT_EQ(awaitHttpVirtual(firstNonNullResult({}), clock), std::nullopt);
 }

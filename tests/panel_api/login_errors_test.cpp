@@ -41,8 +41,8 @@ std::exception_ptr httpFailure(HttpFailureKind kind, std::optional<int> status =
     response->status = *status;
   }
   return errorOf(HttpFailure(kind, nullptr, std::nullopt,
-                         cause ? board::CauseKind::tlsHandshake : board::CauseKind::none, cause,
-                         response));
+                             cause ? board::CauseKind::tlsHandshake : board::CauseKind::none, cause,
+                             response));
 }
 
 std::exception_ptr parseError() {
@@ -91,10 +91,12 @@ TEST_F(LoginErrorsTest, NetworkErrorTestTellsConnectionFailuresFromAnswers) {
       {"request: bad certificate", httpFailure(HttpFailureKind::badCertificate), false},
       {"request: bad response", httpFailure(HttpFailureKind::badResponse, 502), false},
       {"request: cancelled", httpFailure(HttpFailureKind::cancel), false},
-      {"502 saying connection refused", errorOf(board::ApiError(errorsU8("connection refused"), 502)), false},
-      {"panel error without status", errorOf(board::ApiError(errorsU8("Connection refused"))), true},
-      {"401 saying connection refused", errorOf(board::UnauthorizedError(errorsU8("connection refused"))),
-       false},
+      {"502 saying connection refused",
+       errorOf(board::ApiError(errorsU8("connection refused"), 502)), false},
+      {"panel error without status", errorOf(board::ApiError(errorsU8("Connection refused"))),
+       true},
+      {"401 saying connection refused",
+       errorOf(board::UnauthorizedError(errorsU8("connection refused"))), false},
       {"plain: connection refused", plain("Connection refused"), true},
       {"plain: host lookup", plain("Failed host lookup: 'a.example'"), true},
       {"plain: timed out", plain("Connection timed out"), true},
@@ -127,11 +129,13 @@ TEST_F(LoginErrorsTest, TlsTestSeparatesCertificateFailuresFromCutOffHandshakes)
       {"no answer after a failed handshake",
        errorOf(board::NetworkError(errorsU8("HandshakeException: handshake failed"))), true},
       {"certificate refused by the client",
-       httpFailure(HttpFailureKind::badCertificate, std::nullopt, errorsU8("hostname mismatch")), true},
+       httpFailure(HttpFailureKind::badCertificate, std::nullopt, errorsU8("hostname mismatch")),
+       true},
       {"lower-case certificate word only", plain("bad certificate somewhere"), false},
-      {"refused connection", errorOf(board::NetworkError(errorsU8("SocketException: Connection refused"))),
+      {"refused connection",
+       errorOf(board::NetworkError(errorsU8("SocketException: Connection refused"))), false},
+      {"wrong password", errorOf(board::ApiError(errorsU8("Incorrect email or password"), 422)),
        false},
-      {"wrong password", errorOf(board::ApiError(errorsU8("Incorrect email or password"), 422)), false},
   };
   for (const Case& c : cases) EXPECT_EQ(isTlsError(c.error), c.tls) << c.name;
 }
@@ -200,9 +204,10 @@ TEST_F(LoginErrorsTest, DetailIsCutAt160CharactersAndReadsTheErrorsText) {
   EXPECT_EQ(humanizeErrorText(exact), exact);
 
   EXPECT_FALSE(humanizeErrorDetail(nullptr));
-  EXPECT_EQ(humanizeErrorDetail(errorOf(HttpFailure(HttpFailureKind::connectionTimeout, nullptr,
-                                                errorsU8("The connection took longer than 6000ms")))),
-            errorsU8("connect timeout (6s)"));
+  EXPECT_EQ(
+      humanizeErrorDetail(errorOf(HttpFailure(HttpFailureKind::connectionTimeout, nullptr,
+                                              errorsU8("The connection took longer than 6000ms")))),
+      errorsU8("connect timeout (6s)"));
 }
 
 TEST_F(LoginErrorsTest, DetailNeverCarriesACredential) {
@@ -226,7 +231,8 @@ TEST_F(LoginErrorsTest, DurationsReadAsSecondsOrMilliseconds) {
       {"0:00:01.5", "1s"},       {"0:00:00.0004", "0ms"},     {"0:00:00", "0s"},
       {"10000ms", "10s"},        {"250ms", "250ms"},          {"soon", "soon"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(detail::shortDuration(errorsU8(in)), errorsU8(out)) << in;
+  for (const auto& [in, out] : cases)
+    EXPECT_EQ(detail::shortDuration(errorsU8(in)), errorsU8(out)) << in;
 }
 
 // ---- localizePanelMessage --------------------------------------------------------------------
@@ -273,14 +279,17 @@ TEST_F(LoginErrorsTest, PanelMessagesFollowTheInterfaceLanguage) {
 TEST_F(LoginErrorsTest, ARowWithoutTheLanguageFallsThroughAndTheFirstMatchingPatternDecides) {
   detail::PanelMessageTables t;
   t.exact[errorsU8("Too many errors, wait 3 minute")] = {{errorsU8("zh"), errorsU8("整句")}};
-  t.patterns.push_back({errorsU8(R"(Too many errors, wait (\d+) minute)"), {{errorsU8("zh"), errorsU8("等 $1 分")}}});
+  t.patterns.push_back({errorsU8(R"(Too many errors, wait (\d+) minute)"),
+                        {{errorsU8("zh"), errorsU8("等 $1 分")}}});
   t.patterns.push_back({errorsU8(R"(Too many errors)"), {{errorsU8("ja"), errorsU8("多すぎ")}}});
   t.patterns.push_back({errorsU8(R"(only (\d+)(x)?)"), {{errorsU8("ja"), errorsU8("[$1|$2]")}}});
 
-  EXPECT_EQ(detail::localizePanelMessageWith(errorsU8("Too many errors, wait 3 minute"), errorsU8("zh"), t),
+  EXPECT_EQ(detail::localizePanelMessageWith(errorsU8("Too many errors, wait 3 minute"),
+                                             errorsU8("zh"), t),
             errorsU8("整句"));
   // The row has no Japanese: the patterns decide, and the first that matches has none either.
-  EXPECT_FALSE(detail::localizePanelMessageWith(errorsU8("Too many errors, wait 3 minute"), errorsU8("ja"), t));
+  EXPECT_FALSE(detail::localizePanelMessageWith(errorsU8("Too many errors, wait 3 minute"),
+                                                errorsU8("ja"), t));
   EXPECT_EQ(detail::localizePanelMessageWith(errorsU8("Too many errors here"), errorsU8("ja"), t),
             errorsU8("多すぎ here"));
   // Every match is replaced; a group that took part in no match fills as empty.
@@ -316,11 +325,12 @@ std::vector<DescribeCase> describeCases() {
       {"rejected token", errorOf(board::UnauthorizedError(errorsU8("Token error"))), "Token error",
        "登录令牌无效，请重新登录"},
       {"login failed with a data fault",
-       errorOf(board::UnauthorizedError(errorsU8("Login failed: type 'Null' is not a subtype of 'String'"))),
+       errorOf(board::UnauthorizedError(
+           errorsU8("Login failed: type 'Null' is not a subtype of 'String'"))),
        "Login failed (malformed data), please try again later",
        "登录失败（数据格式错误），请稍后重试"},
-      {"other 401 text", errorOf(board::UnauthorizedError(errorsU8("Session closed"))), "Session closed",
-       "Session closed"},
+      {"other 401 text", errorOf(board::UnauthorizedError(errorsU8("Session closed"))),
+       "Session closed", "Session closed"},
       {"no answer, refused",
        errorOf(board::NetworkError(errorsU8("SocketException: Connection refused (h)"))),
        "Server refused the connection, please try again later", "服务器拒绝连接，请稍后重试"},
@@ -381,7 +391,8 @@ TEST_F(LoginErrorsTest, SignInFailuresHaveAKind) {
       {plain("anything"), "unknown"},
   };
   int i = 0;
-  for (const auto& [error, kind] : cases) EXPECT_EQ(classifyLoginError(error), errorsU8(kind)) << i++;
+  for (const auto& [error, kind] : cases)
+    EXPECT_EQ(classifyLoginError(error), errorsU8(kind)) << i++;
 }
 
 // ---- buildFailureDialogContent ---------------------------------------------------------------
@@ -399,7 +410,8 @@ TEST_F(LoginErrorsTest, NetworkFailureDialogProbesAndShowsTheCleanedDetail) {
   CountingProbe probe;
   const auto c = buildFailureDialogContent(
       probe, errorsU8("Can't reach"),
-      errorOf(board::NetworkError(errorsU8("SocketException: Connection refused (api.example.com)"))));
+      errorOf(
+          board::NetworkError(errorsU8("SocketException: Connection refused (api.example.com)"))));
   EXPECT_EQ(c.title, errorsU8("Login Failed"));
   EXPECT_EQ(c.message, errorsU8("Can't reach"));
   EXPECT_EQ(c.detail, errorsU8("SocketException: Connection refused"));
@@ -411,8 +423,9 @@ TEST_F(LoginErrorsTest, NetworkFailureDialogProbesAndShowsTheCleanedDetail) {
   EXPECT_EQ(probe.runs, 1);
   EXPECT_FALSE(c.tlsFlag);
 
-  const auto given = buildFailureDialogContent(probe, errorsU8("m"), errorOf(board::NetworkError(errorsU8("x"))),
-                                               std::nullopt, errorsU8("given detail"));
+  const auto given =
+      buildFailureDialogContent(probe, errorsU8("m"), errorOf(board::NetworkError(errorsU8("x"))),
+                                std::nullopt, errorsU8("given detail"));
   EXPECT_EQ(given.detail, errorsU8("given detail"));
   EXPECT_EQ(probe.runs, 2);
 
@@ -426,7 +439,8 @@ TEST_F(LoginErrorsTest, PanelRefusalDialogNeitherProbesNorShowsADetail) {
   use("zh_CN");
   CountingProbe probe;
   const auto c = buildFailureDialogContent(
-      probe, errorsU8("邮箱或密码错误"), errorOf(board::ApiError(errorsU8("Incorrect email or password"), 422)));
+      probe, errorsU8("邮箱或密码错误"),
+      errorOf(board::ApiError(errorsU8("Incorrect email or password"), 422)));
   EXPECT_EQ(c.title, errorsU8("登录失败"));
   EXPECT_FALSE(c.detail);
   EXPECT_FALSE(c.connectivityReport);
@@ -445,7 +459,8 @@ TEST_F(LoginErrorsTest, TheFailureDialogCarriesTheProbesWholeReport) {
       co_return ConnectivityReport{NetVerdict::offline, QStringLiteral("internet=fail")};
     }
   } probe;
-  const auto c = buildFailureDialogContent(probe, errorsU8("m"), errorOf(board::NetworkError(errorsU8("refused"))));
+  const auto c = buildFailureDialogContent(probe, errorsU8("m"),
+                                           errorOf(board::NetworkError(errorsU8("refused"))));
   ASSERT_TRUE(c.connectivityReport && c.connectivityReport->done);
   EXPECT_EQ(c.connectivityReport->value,
             (ConnectivityReport{NetVerdict::offline, QStringLiteral("internet=fail")}));

@@ -348,9 +348,10 @@ TEST_F(StartupFixture, BackoffRestoreDropsPastEntriesAndCapsAtFiveMinutes) {
 TEST_F(StartupFixture, BackoffTableIsRestoredFromPreferencesAndPersistedOnChange) {
   auto prefs = SharedPreferences::load(tempPath("prefs.json"));
   const qint64 now = clock.nowMs();
-  prefs->setString(QString::fromLatin1(kDirectDeadKey),
-                   QString::fromStdString(
-                       StepsJson{{"https://a.example", {{"until", now + 1000}, {"streak", 1}}}}.dump()));
+  prefs->setString(
+      QString::fromLatin1(kDirectDeadKey),
+      QString::fromStdString(
+          StepsJson{{"https://a.example", {{"until", now + 1000}, {"streak", 1}}}}.dump()));
   DownloadBackoff backoff(clock);
   loadDirectDeadMap(prefs, backoff, clock);
   EXPECT_EQ(backoff.streakOf(QStringLiteral("https://a.example")), 1);

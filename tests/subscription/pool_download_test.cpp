@@ -231,8 +231,9 @@ TEST_F(PoolDownloads, RouteChoiceByStatusAndBackoff) {
   socks.setMode(testbed::SocksMode::Normal);
   socks.resetCounters();
   backoff.recordDownloadFailure(host);
-  runPerTick(poolDl.downloadPoolUrl(urls[0], newCancelToken(), QStringLiteral("http://1.2.3.4:8080")),
-          clock);
+  runPerTick(
+      poolDl.downloadPoolUrl(urls[0], newCancelToken(), QStringLiteral("http://1.2.3.4:8080")),
+      clock);
   EXPECT_EQ(socks.connectionCount(), 0u);
 }
 
@@ -253,7 +254,8 @@ TEST_F(PoolDownloads, SocksEndpointForms) {
 TEST_F(PoolDownloads, CancelledTokenEndsTheAttempt) {
   auto token = newCancelToken();
   token->cancel();
-  EXPECT_THROW(runPerTick(poolDl.downloadPoolUrl(urls[0], token, {}), clock), PoolDownloadCancelled);
+  EXPECT_THROW(runPerTick(poolDl.downloadPoolUrl(urls[0], token, {}), clock),
+               PoolDownloadCancelled);
   EXPECT_EQ(subscribeRequests(), 0u);
 }
 
@@ -395,8 +397,8 @@ TEST_F(PoolDownloads, RefreshStoresTheProfileOrKeepsTheOldFile) {
   old.currentGroupName = "Proxy";
   const auto file = files.profileFileFor(old);
   runPerTick(files.writeProfileFileText(
-              file, QString::fromStdString(testbed::PanelServer::demoSubscriptionYaml("Old"))),
-          clock);
+                 file, QString::fromStdString(testbed::PanelServer::demoSubscriptionYaml("Old"))),
+             clock);
   const Profile fresh = runPerTick(p.refreshViaUrlPool(old, files, std::nullopt), clock);
   EXPECT_EQ(fresh.id, "kept");
   EXPECT_EQ(fresh.url, urls[0].toStdString());

@@ -102,8 +102,8 @@ class Updates : public test::TempDirFixture {
     profile.lastUpdateDate = clock.now().addDays(-1);
     upsertProfile(container, profile);
     setCurrentProfileId(container, profile.id);
-    awaitTask(
-        files.writeProfileFileText(files.profileFileFor(profile), QString::fromLatin1(kUpdateYaml)));
+    awaitTask(files.writeProfileFileText(files.profileFileFor(profile),
+                                         QString::fromLatin1(kUpdateYaml)));
     updater = std::make_unique<ProfileUpdater>(
         clock, container, files, core, [this](Profile p) { return download(p); },
         [this](const QString& type, const QString& message) {

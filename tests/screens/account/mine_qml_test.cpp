@@ -141,7 +141,8 @@ class MineQmlTest : public ::testing::Test {
   QQuickWindow* load() {
     page = std::make_unique<MinePageState>(
         MinePageInputs{.container = container, .clock = clock, .actions = actions});
-    result = test::loadQmlText(engine, kMineScene, {{"page", QVariant::fromValue<QObject*>(page.get())}});
+    result = test::loadQmlText(engine, kMineScene,
+                               {{"page", QVariant::fromValue<QObject*>(page.get())}});
     EXPECT_TRUE(result.object) << result.problems.join('\n').toStdString();
     EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join('\n').toStdString();
     return qobject_cast<QQuickWindow*>(result.object.get());

@@ -171,8 +171,8 @@ TEST_F(PaymentQmlTest, QrSheetDrawsACodeThatReadsBack) {
 TEST_F(PaymentQmlTest, CancelConfirmationLoadsWithItsTexts) {
   auto& model =
       keep(new PaymentCancelConfirmModel(panel_api::paymentCancelConfirmContent().properties));
-  QQuickItem* root =
-      load(paymentView("PaymentCancelConfirmDialog"), {{"model", QVariant::fromValue<QObject*>(&model)}});
+  QQuickItem* root = load(paymentView("PaymentCancelConfirmDialog"),
+                          {{"model", QVariant::fromValue<QObject*>(&model)}});
   ASSERT_TRUE(root);
   drawn(root, {400, 820});
   EXPECT_EQ(visualChild(root, "cancelTitle")->property("text").toString(),

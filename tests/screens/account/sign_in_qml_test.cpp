@@ -138,8 +138,8 @@ TEST_F(SignInQmlTest, EverySkinShowsEachStateClean) {
 
 TEST_F(SignInQmlTest, TheClassicLoginControlHasNoActionWhileLoading) {
   SignInPageModel& m = build();
-  QQuickItem* root =
-      show(kSignInScene, "classic", false, {400, 820}, {{"page", QVariant::fromValue<QObject*>(&m)}});
+  QQuickItem* root = show(kSignInScene, "classic", false, {400, 820},
+                          {{"page", QVariant::fromValue<QObject*>(&m)}});
   ASSERT_TRUE(root);
   QQuickItem* login = visualChild(root, "signInLogin");
   ASSERT_TRUE(login);
@@ -159,8 +159,8 @@ TEST_F(SignInQmlTest, TheRefusedFieldsShowTheirErrorsAfterSubmit) {
   ready.startup = SignInStartup::ready;
   sources.current = ready;
   SignInPageModel& m = build();
-  QQuickItem* root =
-      show(kSignInScene, "classic", false, {400, 820}, {{"page", QVariant::fromValue<QObject*>(&m)}});
+  QQuickItem* root = show(kSignInScene, "classic", false, {400, 820},
+                          {{"page", QVariant::fromValue<QObject*>(&m)}});
   ASSERT_TRUE(root);
   m.setEmail(QStringLiteral("ada.example.com"));
   m.submit();

@@ -80,8 +80,10 @@ TEST_F(HomeControlsQml, EveryControlLoadsClean) {
   for (bool dark : {true, false}) {
     ui::setDarkActive(dark);
     test::expectQmlLoadsClean(controlsUrl("TunTile"), {{"model", controlsObj(&tun)}});
-    test::expectQmlLoadsClean(controlsUrl("NodeListOptionsMenu"), {{"model", controlsObj(&options)}});
-    test::expectQmlLoadsClean(controlsUrl("RecommendedAppsStrip"), {{"model", controlsObj(&strip)}});
+    test::expectQmlLoadsClean(controlsUrl("NodeListOptionsMenu"),
+                              {{"model", controlsObj(&options)}});
+    test::expectQmlLoadsClean(controlsUrl("RecommendedAppsStrip"),
+                              {{"model", controlsObj(&strip)}});
     test::expectQmlLoadsClean(controlsUrl("RecommendedAppTile"), {{"tile", controlsObj(&tile)}});
   }
   ui::setDarkActive(true);
@@ -126,7 +128,8 @@ TEST_F(HomeControlsQml, OneAppDrawsNoStripAndTwoDrawTwoTiles) {
         opened << link;
         return true;
       });
-  QQuickItem* view = show(controlsUrl("RecommendedAppsStrip"), {{"model", controlsObj(&strip)}}, {400, 140});
+  QQuickItem* view =
+      show(controlsUrl("RecommendedAppsStrip"), {{"model", controlsObj(&strip)}}, {400, 140});
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->implicitHeight(), 0);
   EXPECT_FALSE(view->isVisible());

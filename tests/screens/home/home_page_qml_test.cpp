@@ -102,7 +102,8 @@ class HomePageQmlTest : public ::testing::Test {
   }
   QQuickWindow* load(QQmlEngine& engine, test::QmlLoadResult& r) {
     engine.addImportPath(QStringLiteral("qrc:/"));
-    r = test::loadQmlText(engine, kHomePageScene, {{"model", QVariant::fromValue<QObject*>(model.get())}});
+    r = test::loadQmlText(engine, kHomePageScene,
+                          {{"model", QVariant::fromValue<QObject*>(model.get())}});
     EXPECT_TRUE(r.object) << r.problems.join('\n').toStdString();
     EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
     return qobject_cast<QQuickWindow*>(r.object.get());

@@ -98,9 +98,9 @@ TEST_F(OutboundModeQml, TheCurrentSegmentCallsNothingTheOthersCallThrough) {
   OutboundModeBinding binding(container, modes);
   TunSwitch tun;
   HomeModeSegmentsModel segments(tun);
-  QQuickItem* bar =
-      show("HomeModeSegments",
-           {{"binding", outboundObj(&binding)}, {"segments", outboundObj(&segments)}, {"tunOn", false}});
+  QQuickItem* bar = show(
+      "HomeModeSegments",
+      {{"binding", outboundObj(&binding)}, {"segments", outboundObj(&segments)}, {"tunOn", false}});
   ASSERT_TRUE(bar);
   QQuickItem* rule = find(bar, "homeModeSegment_rule");
   QQuickItem* global = find(bar, "homeModeSegment_global");
@@ -134,7 +134,8 @@ TEST_F(OutboundModeQml, APillEmitsItsMode) {
 TEST_F(OutboundModeQml, TheSheetsCurrentRowCallsTheModeChangeAndCloses) {
   QuickModeSheetPresenter sheet;
   BoardOutboundModeModel model(container, modes, sheet);
-  QQuickItem* board = show("BoardOutboundMode", {{"model", outboundObj(&model)}, {"sheet", outboundObj(&sheet)}});
+  QQuickItem* board =
+      show("BoardOutboundMode", {{"model", outboundObj(&model)}, {"sheet", outboundObj(&sheet)}});
   ASSERT_TRUE(board);
   EXPECT_EQ(find(board, "actionTileSubtitle")->property("text").toString(), "Rule");
 

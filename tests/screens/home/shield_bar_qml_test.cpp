@@ -91,8 +91,8 @@ TEST_F(ShieldBarQml, EveryPieceLoadsClean) {
 TEST_F(ShieldBarQml, DirectModeMarksNothingAndATapOnRuleReportsRule) {
   RecordingControl control;
   HomeModeSegmentsModel segments(control);
-  QQuickItem* bar =
-      show(shieldBarUrl("ShieldModeBar"), {{"mode", "direct"}, {"segments", shieldBarObj(&segments)}});
+  QQuickItem* bar = show(shieldBarUrl("ShieldModeBar"),
+                         {{"mode", "direct"}, {"segments", shieldBarObj(&segments)}});
   ASSERT_NE(bar, nullptr);
   QQuickItem* rule = visualChild(bar, "shieldModeSegment_rule");
   QQuickItem* global = visualChild(bar, "shieldModeSegment_global");

@@ -29,7 +29,8 @@ TEST(ShieldBarTest, OnlyTheCurrentModesSegmentIsSelectedAndDirectMarksNothing) {
     EXPECT_EQ(look.tint, ui::withOpacity(c.selected ? kShieldOnAccent : kShieldAccent, 0.28));
   }
   EXPECT_TRUE(shieldTunSegmentLook(true, kShieldAccent, kShieldOnAccent, kSecondary).selected);
-  EXPECT_EQ(shieldTunSegmentLook(false, kShieldAccent, kShieldOnAccent, kSecondary).content, kSecondary);
+  EXPECT_EQ(shieldTunSegmentLook(false, kShieldAccent, kShieldOnAccent, kSecondary).content,
+            kSecondary);
 }
 
 TEST(ShieldBarTest, ModeSegmentsCarryTheirIconAndLabel) {

@@ -205,8 +205,8 @@ TEST_F(NodeChainsQml, TheRenameDialogClosesWithItsText) {
   request.preset = QStringLiteral("Work");
   const DialogContent content = chainRenameDialogContent(request);
   auto pushing = navigator.pushDialog(content, true);
-  QQuickItem* dialog =
-      show("ChainRenameDialog", {{"navigator", chainsObj(&navigator)}, {"props", content.properties}});
+  QQuickItem* dialog = show("ChainRenameDialog",
+                            {{"navigator", chainsObj(&navigator)}, {"props", content.properties}});
   ASSERT_NE(dialog, nullptr);
   QQuickItem* input = visualChild(dialog, "chainRenameInput");
   ASSERT_NE(input, nullptr);

@@ -84,7 +84,8 @@ class SettingsPageQml : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(SettingsPageQml, LoadsCleanAndASwitchFlipsThroughThePage) {
-  result = test::loadQmlText(engine, kSettingsScene, {{"page", QVariant::fromValue<QObject*>(page.get())}});
+  result = test::loadQmlText(engine, kSettingsScene,
+                             {{"page", QVariant::fromValue<QObject*>(page.get())}});
   ASSERT_TRUE(result.object) << result.problems.join('\n').toStdString();
   auto* window = qobject_cast<QQuickWindow*>(result.object.get());
   test::settle();

@@ -29,10 +29,9 @@ TEST(RuleTestPageQml, TheIntroTheInputErrorAndTheNotRunningNoteShow) {
   test::useTestLanguage("en");
   RuleTestPageModel model([] { return static_cast<ControllerClient*>(nullptr); });
   QQmlEngine engine;
-  auto r = test::loadQml(engine, kToolPage,
-                         {{"model", QVariant::fromValue<QObject*>(&model)},
-                          {"width", 400},
-                          {"height", 600}});
+  auto r = test::loadQml(
+      engine, kToolPage,
+      {{"model", QVariant::fromValue<QObject*>(&model)}, {"width", 400}, {"height", 600}});
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
   auto* root = qobject_cast<QQuickItem*>(r.object.get());

@@ -12,18 +12,18 @@
 #include <qcoro/qcorotimer.h>
 #include <nlohmann/json.hpp>
 
+#include "foundation/shared_preferences.h"
 #include "gallery_client.h"
 #include "pages/all.h"
-#include "pages/until.h"
 #include "pages/page_support.h"
+#include "pages/until.h"
 #include "panel/board_sdk.h"
 #include "panel/token_manager.h"
-#include "foundation/shared_preferences.h"
 #include "panel_api/account/account_store.h"
 #include "panel_api/account/credentials.h"
 #include "panel_api/client/panel_services.h"
-#include "panel_api/user_centre/user_centre_deps.h"
 #include "panel_api/user_centre/panel_holders.h"
+#include "panel_api/user_centre/user_centre_deps.h"
 #include "platform/credential_store.h"
 #include "screens/account/account_qml_types.h"
 #include "screens/account/devices/devices_page.h"
