@@ -97,11 +97,12 @@ WERROR=OFF
 stage "dependencies"
 scripts/deps.sh
 JOBS=$(nproc)
-# The sanitizer build's heaviest translation units need about 1.5 GB each: keep the job count
-# within the memory the machine has free, so a small runner does not kill the compiler.
+# The sanitizer build's heaviest translation units (a batch of eight test files) need about 2 GB
+# each: keep the job count within the memory the machine has free, so a small runner does not
+# kill the compiler.
 MEM_KB=$(awk '/MemAvailable/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
 if [ "${MEM_KB:-0}" -gt 0 ]; then
-  MEM_JOBS=$((MEM_KB / 1500000))
+  MEM_JOBS=$((MEM_KB / 2200000))
   [ "$MEM_JOBS" -lt 1 ] && MEM_JOBS=1
   [ "$MEM_JOBS" -lt "$JOBS" ] && JOBS=$MEM_JOBS
 fi

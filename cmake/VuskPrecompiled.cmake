@@ -94,6 +94,18 @@ function(vusk_tune_targets)
     if(VUSK_SANITIZE AND test_side)
       target_compile_options(${target} PRIVATE -O0)
     endif()
+    # The test side's programs compile in batches of files: test files instantiate the same
+    # fixtures, matchers and coroutine frames, and a batch generates each once instead of once per
+    # file. Libraries stay one object a file, so a program links only the objects it uses (the
+    # support library's two mains among them).
+    if(VUSK_UNITY_TESTS AND test_side AND type STREQUAL "EXECUTABLE")
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      # A file of a batch is a header to the compiler: its own anonymous types, which a header's
+      # template instantiated with them holds, are what the batch's one file owns, not a fault.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+      endif()
+    endif()
     if(NOT VUSK_PCH)
       continue()
     endif()

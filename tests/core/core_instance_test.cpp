@@ -446,7 +446,7 @@ TEST(CorePorts, WithAllowLanAPortHeldOnAnotherLocalAddressIsBusy) {
 
 // --- the real stand-in, started as the user ---
 
-bool waitUntil(const std::function<bool()>& done, int limitMs = 20000) {
+bool instanceWaitFor(const std::function<bool()>& done, int limitMs = 20000) {
   vusk::test::waitUntil(done, limitMs);
   return done();
 }
@@ -494,9 +494,9 @@ TEST_F(UserCoreInstanceTest, StartsPrivatelyAndARestartGetsANewBearer) {
   EXPECT_EQ(pipeClient.selector()->pipeSuccessesWhileUndecided(), 1);
 
   // The core ends by itself; the restart comes half a second later with a new secret.
-  ASSERT_TRUE(waitUntil([&] { return instance_->state() == MihomoState::crashed; }));
+  ASSERT_TRUE(instanceWaitFor([&] { return instance_->state() == MihomoState::crashed; }));
   test::writeFaults(home(), Json::object());
-  ASSERT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(instanceWaitFor([&] {
     return instance_->state() == MihomoState::running && instance_->controllerSecret() != first;
   }));
   EXPECT_EQ(instance_->restartAttempts(), 1);
@@ -551,7 +551,7 @@ TEST_F(UserCoreInstanceTest, ACoreThatKeepsCrashingGetsThreeRestartsThenStaysCra
   test::writeFaults(home(), {{"exitAfterMs", 1200}, {"exitCode", 2}});
   ASSERT_TRUE(test::awaitTask(
       instance_->prepareCoreInstance(test::standInConfig(), path, false, false), 30s));
-  ASSERT_TRUE(waitUntil(
+  ASSERT_TRUE(instanceWaitFor(
       [&] {
         return instance_->restartAttempts() == 3 && !instance_->restarting() &&
                instance_->state() == MihomoState::crashed;

@@ -31,9 +31,9 @@ struct StartScript {
   std::vector<bool> helperFlags;  // the launcher kind of every instance made
 };
 
-class ScriptedLauncher final : public test::StateKeepingLauncher {
+class StartScriptedLauncher final : public test::StateKeepingLauncher {
  public:
-  explicit ScriptedLauncher(StartScript& script) : script_(script) {}
+  explicit StartScriptedLauncher(StartScript& script) : script_(script) {}
   QCoro::Task<bool> start(QString) override {
     const int n = script_.starts++;
     ok_ = n < static_cast<int>(script_.results.size()) ? script_.results[n] : true;
@@ -85,7 +85,7 @@ class CoreStartDetails : public test::ScriptedCoreRig {
       p.config = config;
       co_return p;
     };
-    startRig([this] { return std::make_unique<ScriptedLauncher>(script); },
+    startRig([this] { return std::make_unique<StartScriptedLauncher>(script); },
              [this](bool useHelper) { script.helperFlags.push_back(useHelper); });
     useProfile("1700000000000");
   }
@@ -300,7 +300,7 @@ TEST_F(CoreStartDetails, CoreBackFromASelfHealRestartGetsItsStreamsAndSelections
   const int streamRestarts = handler->streams().restarts();
   const int starts = script.starts;
   handler->selection().rememberSelection("G", "n1");
-  auto* launcher = static_cast<ScriptedLauncher*>(handler->core()->launcher());
+  auto* launcher = static_cast<StartScriptedLauncher*>(handler->core()->launcher());
   launcher->set(MihomoState::crashed);
   test::awaitTask(clock.delay(3s), clock, 5s);
   ASSERT_TRUE(handler->runState().coreRunning);

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kSecret = "Zyxwvutsrqponmlkjihgfedc";
 
-bool waitUntil(const std::function<bool()>& done, int limitMs = 15000) {
+bool launcherWaitFor(const std::function<bool()>& done, int limitMs = 15000) {
   vusk::test::waitUntil(done, limitMs);
   return done();
 }
@@ -153,7 +153,8 @@ TEST_F(UserLauncherTest, MixedPortTakenFailsTheStartAndStopsTheCore) {
   EXPECT_EQ(l->state(), MihomoState::crashed);
   EXPECT_EQ(l->exitInformation().value("core_alive_at_failure"), "true");
   // The core was told to end.
-  EXPECT_TRUE(waitUntil([&] { return !test::awaitTask(client_->fetchCoreVersion()).has_value(); }));
+  EXPECT_TRUE(
+      launcherWaitFor([&] { return !test::awaitTask(client_->fetchCoreVersion()).has_value(); }));
 }
 
 TEST_F(UserLauncherTest, ListenFailureLineMatchesInAnyLetterCase) {
@@ -215,7 +216,7 @@ TEST_F(UserLauncherTest, ExitWhileStartingAndCrashAfterRunning) {
   test::writeFaults(home(), {{"exitAfterMs", 1500}, {"exitCode", 2}});
   states_.clear();
   EXPECT_TRUE(test::awaitTask(l->start(configPath()), 30s));
-  ASSERT_TRUE(waitUntil([&] { return l->state() == MihomoState::crashed; }));
+  ASSERT_TRUE(launcherWaitFor([&] { return l->state() == MihomoState::crashed; }));
   EXPECT_EQ(states_, (std::vector<MihomoState>{MihomoState::starting, MihomoState::running,
                                                MihomoState::crashed}));
   EXPECT_TRUE(l->failureReason()->startsWith(QString::fromUtf8("内核异常退出(code=2)")));

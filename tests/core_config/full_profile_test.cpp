@@ -25,14 +25,14 @@ namespace {
 
 using test::Y;
 
-std::string readFixture(const std::string& name) {
+std::string readProfileFixture(const std::string& name) {
   std::ifstream in(std::filesystem::path(VUSK_CORE_CONFIG_FIXTURES) / name, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-Config settingsWithProfile() {
+Config fullSettingsWithProfile() {
   Config c;
   Profile p;
   p.id = "full";
@@ -49,7 +49,7 @@ const ConfigValue* findByName(const ConfigValue& list, const std::string& name) 
 
 class FullProfile : public test::TempDirFixture {
  protected:
-  std::string profileText = readFixture("full_profile.yaml");
+  std::string profileText = readProfileFixture("full_profile.yaml");
   std::vector<std::string> lines;
 
   ConfigValue generate(const ClashConfig& clash) {
@@ -57,7 +57,7 @@ class FullProfile : public test::TempDirFixture {
     env.coreHome = tempPath("core");
     env.profilesDirectory = tempPath("core") / "profiles";
     env.log = [this](const std::string& l) { lines.push_back(l); };
-    return test::awaitTask(buildSetupParams(settingsWithProfile(), clash, env)).config;
+    return test::awaitTask(buildSetupParams(fullSettingsWithProfile(), clash, env)).config;
   }
 
   bool logged(const std::string& part) const {

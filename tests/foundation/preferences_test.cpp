@@ -29,7 +29,7 @@ void writeFile(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
 }
 
-std::string readFile(const fs::path& p) {
+std::string readPrefsFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -70,7 +70,7 @@ TEST_F(PrefsFixture, BadFilesRaiseADataFormatErrorAndStayUntouched) {
   for (const auto& text : bad) {
     writeFile(file(), text);
     EXPECT_THROW(open(), PreferencesFormatError) << text;
-    EXPECT_EQ(readFile(file()), text);
+    EXPECT_EQ(readPrefsFile(file()), text);
   }
   writeFile(file(), "  ");
   EXPECT_TRUE(open()->keys().isEmpty());
@@ -383,7 +383,7 @@ TEST_F(ConfigFixture, UnreadableDocumentIsBackedUpBeforeAnythingOverwritesIt) {
     EXPECT_TRUE(lines[0].startsWith("[config-load] stored settings could not be read"));
     bool found = false;
     for (const auto& e : fs::directory_iterator(tempPath("backups"))) {
-      if (readFile(e.path()) == text) {
+      if (readPrefsFile(e.path()) == text) {
         found = true;
         EXPECT_EQ(fs::status(e.path()).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write);

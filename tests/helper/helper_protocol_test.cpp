@@ -8,7 +8,7 @@
 namespace vusk::helper {
 namespace {
 
-const std::string kKey(64, 'a');
+const std::string kProtocolKey(64, 'a');
 
 HttpRequest request(const std::string& target,
                     std::vector<std::pair<std::string, std::string>> headers, std::string body = {},
@@ -28,7 +28,7 @@ struct Recorder {
   int purges = 0;
   HelperRoutes routes() {
     HelperRoutes r;
-    r.authKey = [] { return kKey; };
+    r.authKey = [] { return kProtocolKey; };
     r.coreDigest = [] { return std::string("d1g3st"); };
     r.start = [this](const StartParams& p, const RequestContext&) {
       starts.push_back(p);
@@ -58,10 +58,10 @@ TEST(HelperProtocol, GateAndRefusalTable) {
     int status;
     std::string body;
   };
-  const Headers ok{{"Host", "localhost"}, {"x-vusk-helper", kKey}};
-  std::string oneOff = kKey;
+  const Headers ok{{"Host", "localhost"}, {"x-vusk-helper", kProtocolKey}};
+  std::string oneOff = kProtocolKey;
   oneOff[10] = 'b';
-  std::string upper = kKey;
+  std::string upper = kProtocolKey;
   upper[0] = 'A';
   const Case cases[] = {
       {"auth", "/auth", ok, 200, "ok"},
@@ -72,20 +72,20 @@ TEST(HelperProtocol, GateAndRefusalTable) {
       {"capital ping", "/PING", ok, 404, ""},
       {"unknown", "/nope", {}, 404, ""},
       {"root", "/", ok, 404, ""},
-      {"origin", "/auth", {{"x-vusk-helper", kKey}, {"Origin", ""}}, 403, ""},
+      {"origin", "/auth", {{"x-vusk-helper", kProtocolKey}, {"Origin", ""}}, 403, ""},
       {"no key", "/auth", {{"Host", "localhost"}}, 403, ""},
       {"empty key", "/auth", {{"x-vusk-helper", ""}}, 403, ""},
       {"one character off", "/auth", {{"x-vusk-helper", oneOff}}, 403, ""},
       {"letter case", "/auth", {{"X-Vusk-Helper", upper}}, 403, ""},
       {"repeated header: first counts",
        "/auth",
-       {{"x-vusk-helper", kKey}, {"x-vusk-helper", "zz"}},
+       {{"x-vusk-helper", kProtocolKey}, {"x-vusk-helper", "zz"}},
        200,
        "ok"},
-      {"non-ASCII key", "/auth", {{"x-vusk-helper", kKey + "\xC3\xA9"}}, 400, ""},
-      {"non-ASCII host", "/version", {{"x-vusk-helper", kKey}, {"host", "h\x01"}}, 400, ""},
-      {"tab allowed", "/version", {{"x-vusk-helper", kKey}, {"host", "a\tb"}}, 200, "14"},
-      {"non-ASCII origin", "/auth", {{"x-vusk-helper", kKey}, {"origin", "\x7f"}}, 400, ""},
+      {"non-ASCII key", "/auth", {{"x-vusk-helper", kProtocolKey + "\xC3\xA9"}}, 400, ""},
+      {"non-ASCII host", "/version", {{"x-vusk-helper", kProtocolKey}, {"host", "h\x01"}}, 400, ""},
+      {"tab allowed", "/version", {{"x-vusk-helper", kProtocolKey}, {"host", "a\tb"}}, 200, "14"},
+      {"non-ASCII origin", "/auth", {{"x-vusk-helper", kProtocolKey}, {"origin", "\x7f"}}, 400, ""},
       {"purge", "/purge", ok, 200, "ok"},
       {"stop", "/stop", ok, 200, ""},
   };
@@ -104,8 +104,8 @@ TEST(HelperProtocol, MethodIsNeverLookedAt) {
   Recorder rec;
   const auto routes = rec.routes();
   for (const char* method : {"GET", "POST", "DELETE", "BREW"}) {
-    const auto r =
-        serveHelperRequest(request("/version", {{"x-vusk-helper", kKey}}, "", method), routes);
+    const auto r = serveHelperRequest(
+        request("/version", {{"x-vusk-helper", kProtocolKey}}, "", method), routes);
     EXPECT_EQ(r, (HttpResponse{200, "text/plain; charset=utf-8", "14", {}})) << method;
   }
 }
@@ -129,18 +129,22 @@ TEST(HelperProtocol, GateComesBeforeTheBodyAndNotFoundBeforeEverything) {
        403},
       {"networksetup with args not strings",
        "/networksetup",
-       {{"x-vusk-helper", kKey}},
+       {{"x-vusk-helper", kProtocolKey}},
        R"({"args":[1]})",
        400},
-      {"networksetup as an array", "/networksetup", {{"x-vusk-helper", kKey}}, R"([["-x"]])", 404},
+      {"networksetup as an array",
+       "/networksetup",
+       {{"x-vusk-helper", kProtocolKey}},
+       R"([["-x"]])",
+       404},
       {"start with an Origin and a good body",
        "/start",
-       {{"x-vusk-helper", kKey}, {"Origin", "http://x"}},
+       {{"x-vusk-helper", kProtocolKey}, {"Origin", "http://x"}},
        R"({"path":"p"})",
        403},
       {"start with a non-ASCII content type",
        "/start",
-       {{"x-vusk-helper", kKey}, {"content-type", "application/json\xC3\xA9"}},
+       {{"x-vusk-helper", kProtocolKey}, {"content-type", "application/json\xC3\xA9"}},
        R"({"path":"p"})",
        400},
   };
@@ -162,7 +166,7 @@ TEST(HelperProtocol, EmptyServiceKeyRefusesEverything) {
 TEST(HelperProtocol, StartBodies) {
   Recorder rec;
   const auto routes = rec.routes();
-  const Headers json{{"x-vusk-helper", kKey}, {"Content-Type", "application/json"}};
+  const Headers json{{"x-vusk-helper", kProtocolKey}, {"Content-Type", "application/json"}};
   struct Case {
     const char* name;
     Headers headers;
@@ -173,14 +177,14 @@ TEST(HelperProtocol, StartBodies) {
       {"empty object", json, "{}", 400},
       {"not JSON", json, "path=x", 400},
       {"text/plain",
-       {{"x-vusk-helper", kKey}, {"content-type", "text/plain"}},
+       {{"x-vusk-helper", kProtocolKey}, {"content-type", "text/plain"}},
        R"({"path":"p"})",
        400},
       {"charset parameter",
-       {{"x-vusk-helper", kKey}, {"content-type", "application/json; charset=utf-8"}},
+       {{"x-vusk-helper", kProtocolKey}, {"content-type", "application/json; charset=utf-8"}},
        R"({"path":"p"})",
        200},
-      {"no content type", {{"x-vusk-helper", kKey}}, R"({"path":"p"})", 200},
+      {"no content type", {{"x-vusk-helper", kProtocolKey}}, R"({"path":"p"})", 200},
       {"wrong key, bad body", {{"x-vusk-helper", "x"}, {"content-type", "text/plain"}}, "zz", 403},
       {"path twice", json, R"({"path":"a","path":"b"})", 400},
       {"unknown key skipped", json, R"({"path":"p","extra":{"x":1}})", 200},
@@ -202,9 +206,9 @@ TEST(HelperProtocol, StartBodies) {
 
 TEST(HelperProtocol, StartWithoutALauncherNeverReportsSuccess) {
   HelperRoutes routes;
-  routes.authKey = [] { return kKey; };
-  const auto r =
-      serveHelperRequest(request("/start", {{"x-vusk-helper", kKey}}, R"({"path":"p"})"), routes);
+  routes.authKey = [] { return kProtocolKey; };
+  const auto r = serveHelperRequest(
+      request("/start", {{"x-vusk-helper", kProtocolKey}}, R"({"path":"p"})"), routes);
   EXPECT_EQ(r.status, 200);
   EXPECT_FALSE(r.body.empty());
 }
@@ -212,7 +216,7 @@ TEST(HelperProtocol, StartWithoutALauncherNeverReportsSuccess) {
 TEST(HelperProtocol, NetworksetupAndLogs) {
   Recorder rec;
   const auto routes = rec.routes();
-  const Headers key{{"x-vusk-helper", kKey}};
+  const Headers key{{"x-vusk-helper", kProtocolKey}};
   const auto ns = serveHelperRequest(request("/networksetup", key, R"({"args":[]})"), routes);
   EXPECT_EQ(ns, (HttpResponse{404, "application/json", R"({"error":"macOS only"})", {}}));
   EXPECT_EQ(serveHelperRequest(request("/networksetup", key, "{}"), routes).status, 400);

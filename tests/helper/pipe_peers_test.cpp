@@ -19,11 +19,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::HelperFixture;
 
-const std::string kKey(64, 'f');
+const std::string kPeersKey(64, 'f');
 
 std::string request(const std::string& target, const std::string& body = {}) {
   return "POST " + target +
-         " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nx-vusk-helper: " + kKey +
+         " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nx-vusk-helper: " + kPeersKey +
          "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\n\r\n" + body;
 }
@@ -59,7 +59,7 @@ class PipePeers : public HelperFixture {
                          exe.string(), "--client-sid", platform::sidForUid(user)});
   }
   void startServer(HelperServerOptions options = {}) {
-    if (!options.routes.authKey) options.routes.authKey = [] { return kKey; };
+    if (!options.routes.authKey) options.routes.authKey = [] { return kPeersKey; };
     options.peerFacts.sessionOf = [this](pid_t) {
       return std::optional<std::uint32_t>(clientSession.load());
     };

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using platform::FileIdentity;
 using test::HelperFixture;
 
-const std::string kKey(64, 'c');
+const std::string kServerKey(64, 'c');
 
 // Facts of a well-behaved peer; each case spoils one.
 PeerFacts goodFacts(const std::string& sid, FileIdentity exe) {
@@ -143,14 +143,14 @@ class PipeServerTest : public HelperFixture {
     HelperFixture::SetUp();
     self = fs::canonical("/proc/self/exe");
     setOwnExecutableForTesting(self.parent_path() / "VuskHelperService");
-    ::setenv("AUTH", kKey.c_str(), 1);
+    ::setenv("AUTH", kServerKey.c_str(), 1);
   }
   void registerSelf(const fs::path& exe, const std::string& service = "SvcTest") {
     setProcessArguments({"VuskHelperService", "--service-name", service, "--client-exe",
                          exe.string(), "--client-sid", platform::sidForUid(::geteuid())});
   }
   std::unique_ptr<HelperServer> startServer(HelperServerOptions options = {}) {
-    if (!options.routes.authKey) options.routes.authKey = [] { return kKey; };
+    if (!options.routes.authKey) options.routes.authKey = [] { return kServerKey; };
     options.peerFacts.sessionOf = [](pid_t) { return std::optional<std::uint32_t>(1); };
     auto started = HelperServer::start(std::move(options));
     if (std::holds_alternative<std::string>(started)) {
@@ -171,7 +171,7 @@ class PipeServerTest : public HelperFixture {
 const std::string kVersionRequest =
     "GET /version HTTP/1.1\r\nHost: localhost\r\nConnection: "
     "close\r\nx-vusk-helper: " +
-    kKey + "\r\n\r\n";
+    kServerKey + "\r\n\r\n";
 
 TEST_F(PipeServerTest, ServesTheRegisteredClient) {
   registerSelf(self);
@@ -185,7 +185,7 @@ TEST_F(PipeServerTest, ServesTheRegisteredClient) {
   auto stream = platform::openPipe(server->pipeName());
   ASSERT_TRUE(stream);
   const std::string keepAlive =
-      "GET /auth HTTP/1.1\r\nx-vusk-helper: " + kKey + "\r\n\r\n" + kVersionRequest;
+      "GET /auth HTTP/1.1\r\nx-vusk-helper: " + kServerKey + "\r\n\r\n" + kVersionRequest;
   (*stream)->writeAll(keepAlive);
   const auto both = (*stream)->readToEnd();
   ASSERT_TRUE(both);
@@ -208,7 +208,7 @@ TEST_F(PipeServerTest, UnreadableRequestsGetABadRequestAndTheEnd) {
     EXPECT_EQ(exchange(server->pipeName(), wire), badRequest) << wire.substr(0, 30);
   // A request after a served one on the same connection is judged on its own.
   EXPECT_NE(exchange(server->pipeName(),
-                     "GET /auth HTTP/1.1\r\nx-vusk-helper: " + kKey + "\r\n\r\nBAD\r\n\r\n")
+                     "GET /auth HTTP/1.1\r\nx-vusk-helper: " + kServerKey + "\r\n\r\nBAD\r\n\r\n")
                 .find("\r\n\r\nokHTTP/1.1 400 Bad Request"),
             std::string::npos);
   server->stop();

@@ -8,11 +8,12 @@
 namespace vusk {
 namespace {
 
-const std::string kUrl = "https://panel.example.com/api/v1/client/subscribe?token=0123456789abcdef";
+const std::string kEntityUrl =
+    "https://panel.example.com/api/v1/client/subscribe?token=0123456789abcdef";
 const std::string kToken = "0123456789abcdef";
 
 DomainSubscription sample() {
-  return DomainSubscription{.subscribeUrl = kUrl,
+  return DomainSubscription{.subscribeUrl = kEntityUrl,
                             .email = "a@b.c",
                             .uuid = "u-u-i-d",
                             .planId = 2,
@@ -52,16 +53,16 @@ TEST(DomainEntities, SubscriptionProtectedAtRest) {
   EXPECT_EQ(domainSubscriptionFromJson(Json::parse(text)), sample());
   // Older forms and plain values still read.
   Json old = j;
-  old["subscribeUrl"] = StoredValueProtection("bk").legacyScramble(kUrl);
+  old["subscribeUrl"] = StoredValueProtection("bk").legacyScramble(kEntityUrl);
   old["token"] = kToken;
   const auto read = domainSubscriptionFromJson(old);
-  EXPECT_EQ(read.subscribeUrl, kUrl);
+  EXPECT_EQ(read.subscribeUrl, kEntityUrl);
   EXPECT_EQ(read.token, kToken);
   old["subscribeUrl"] = 7;
   EXPECT_EQ(domainSubscriptionFromJson(old).subscribeUrl, "");
   installStoredValueProtection(nullptr);
   // Without protection the stored form is plain and still round-trips.
-  EXPECT_EQ(domainSubscriptionToJson(sample())["subscribeUrl"], kUrl);
+  EXPECT_EQ(domainSubscriptionToJson(sample())["subscribeUrl"], kEntityUrl);
 }
 
 TEST(DomainEntities, StoredReadingDefaultsAndText) {

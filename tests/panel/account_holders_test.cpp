@@ -214,7 +214,7 @@ TEST_F(NodeWatcherHolderTest, AStaleProfileIsRePulledAtMostOncePerTwentyMinutes)
   stale.lastUpdateDate = clock.now().addSecs(-7200);
   setNodeWatcherWiring(wiring(false, stale));
   const auto watcher = container.read(nodeChangeWatcher);
-  test::AppLogCapture appLines;
+  vusk::test::AppLogCapture appLines;
   const QString line =
       QStringLiteral("[节点变化] 订阅超过 1 小时没更新(后台刷新) → 顺手刷一次(内容没变不重启内核)");
   auto check = [&] {

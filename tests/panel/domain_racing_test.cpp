@@ -23,7 +23,7 @@ using testbed::Fault;
 using testbed::PanelServer;
 using testbed::SocksServer;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString racingQ(const std::string& s) { return QString::fromStdString(s); }
 
 class DomainRacingTest : public vusk::test::TempDirFixture {
  protected:
@@ -41,13 +41,14 @@ TEST_F(DomainRacingTest, NotFoundCountsAsReachableBadGatewayDoesNot) {
   auto a = panel.addHttp("a");
   auto b = panel.addHttp("b");
   panel.setFault("/guest/comm/config", Fault::json(404, "nope"));
-  const auto found = vusk::test::awaitTask(racer.racePanelDomains({q(a.baseUrl())}, true));
+  const auto found = vusk::test::awaitTask(racer.racePanelDomains({racingQ(a.baseUrl())}, true));
   ASSERT_TRUE(found.has_value());
-  EXPECT_EQ(found->domain, q(a.baseUrl()));
+  EXPECT_EQ(found->domain, racingQ(a.baseUrl()));
   EXPECT_FALSE(found->viaProxy);
   panel.setFault("/guest/comm/config", Fault::json(502, "bad gateway"));
   test::LogCapture logs;
-  EXPECT_FALSE(vusk::test::awaitTask(racer.racePanelDomains({q(b.baseUrl())}, true)).has_value());
+  EXPECT_FALSE(
+      vusk::test::awaitTask(racer.racePanelDomains({racingQ(b.baseUrl())}, true)).has_value());
   EXPECT_TRUE(logs.contains(QStringLiteral("HTTP 502,判不可达")));
   EXPECT_TRUE(logs.contains(QStringLiteral("所有域名测试都失败")));
   // The probe asks for the guest configuration under the API prefix with its own headers.
@@ -76,10 +77,10 @@ TEST_F(DomainRacingTest, ThreeDomainsAndOneProxyGiveSixNumberedProbes) {
   SocksServer socks;
   // socks5h:// is a SOCKS URL like socks5:// (the proxy resolves the name).
   const QString proxy =
-      QStringLiteral("socks5h://") + q(socks.host()) + u':' + QString::number(socks.port());
+      QStringLiteral("socks5h://") + racingQ(socks.host()) + u':' + QString::number(socks.port());
   test::LogCapture logs;
-  const auto none = vusk::test::awaitTask(
-      racer.racePanelDomains({q(a.baseUrl()), q(b.baseUrl()), q(c.baseUrl())}, true, {proxy}));
+  const auto none = vusk::test::awaitTask(racer.racePanelDomains(
+      {racingQ(a.baseUrl()), racingQ(b.baseUrl()), racingQ(c.baseUrl())}, true, {proxy}));
   EXPECT_FALSE(none.has_value());
   EXPECT_TRUE(logs.contains(QStringLiteral("共 6 个测试")));
   for (int n = 0; n < 6; ++n)
@@ -96,7 +97,7 @@ TEST_F(DomainRacingTest, ProxyWinnerCarriesItsProxy) {
   auto a = panel.addHttp("a");
   SocksServer socks;
   // The direct probe is refused (nothing listens there); through the proxy the name reaches a.
-  const QString proxy = q(socks.url());
+  const QString proxy = racingQ(socks.url());
   socks.mapHost("panel-a.test", "127.0.0.1");
   const QString viaName = QStringLiteral("http://panel-a.test:") + QString::number(a.port);
   const auto won = vusk::test::awaitTask(racer.racePanelDomains({viaName}, true, {proxy}));
@@ -129,18 +130,18 @@ TEST_F(DomainRacingTest, FullRaceReturnsAtTheFirstSuccessAndCallsBackLater) {
   auto brokenListener = broken.addHttp("broken");
   broken.setFault("/guest/comm/config", Fault::json(500, "x"));
   const auto early = vusk::test::awaitTask(racer.racePanelDomainsFull(
-      {q(lateListener.baseUrl()), q(fast.baseUrl()), q(brokenListener.baseUrl())},
+      {racingQ(lateListener.baseUrl()), racingQ(fast.baseUrl()), racingQ(brokenListener.baseUrl())},
       [called](QList<DomainRacingResult> all) { *called = all; }));
   ASSERT_EQ(early.size(), 1);
-  EXPECT_EQ(early[0].domain, q(fast.baseUrl()));
+  EXPECT_EQ(early[0].domain, racingQ(fast.baseUrl()));
   EXPECT_FALSE(called->has_value());
   vusk::test::waitUntil([&] { return called->has_value(); }, 5000);
   ASSERT_TRUE(called->has_value());
   ASSERT_EQ((*called)->size(), 2);
   QStringList domains;
   for (const auto& r : **called) domains << r.domain;
-  EXPECT_TRUE(domains.contains(q(fast.baseUrl())));
-  EXPECT_TRUE(domains.contains(q(lateListener.baseUrl())));
+  EXPECT_TRUE(domains.contains(racingQ(fast.baseUrl())));
+  EXPECT_TRUE(domains.contains(racingQ(lateListener.baseUrl())));
 }
 
 TEST_F(DomainRacingTest, FullRaceWithNothingAnsweringNeverCallsBack) {
@@ -151,7 +152,7 @@ TEST_F(DomainRacingTest, FullRaceWithNothingAnsweringNeverCallsBack) {
   test::LogCapture logs;
   bool called = false;
   const auto early = vusk::test::awaitTask(
-      racer.racePanelDomainsFull({q(s1.baseUrl()), q(s2.baseUrl())},
+      racer.racePanelDomainsFull({racingQ(s1.baseUrl()), racingQ(s2.baseUrl())},
                                  [&called](QList<DomainRacingResult>) { called = true; }),
       clock, Millis(25'000), Millis(100));
   EXPECT_TRUE(early.isEmpty());
@@ -179,14 +180,14 @@ TEST_F(DomainRacingTest, CancellingEveryProbeEndsTheRacesBeforeTheirClockGoes) {
     VirtualClock own;
     DomainRacer owned{own};
     const auto early = vusk::test::awaitTask(
-        owned.racePanelDomainsFull({q(s1.baseUrl()), q(fast.baseUrl())},
+        owned.racePanelDomainsFull({racingQ(s1.baseUrl()), racingQ(fast.baseUrl())},
                                    [called](QList<DomainRacingResult> all) { *called = all; }));
     ASSERT_EQ(early.size(), 1);
     EXPECT_FALSE(called->has_value()) << "the silent probe is still out";
     owned.cancelAll();
     ASSERT_TRUE(called->has_value());
     ASSERT_EQ((*called)->size(), 1);
-    EXPECT_EQ((**called)[0].domain, q(fast.baseUrl()));
+    EXPECT_EQ((**called)[0].domain, racingQ(fast.baseUrl()));
     EXPECT_TRUE(logs.contains(QStringLiteral("测试完成但已被取消")));
   }
   silent.stop();
@@ -194,9 +195,10 @@ TEST_F(DomainRacingTest, CancellingEveryProbeEndsTheRacesBeforeTheirClockGoes) {
   // every connection that was readable before it: the closed probe handed over nothing more.
   VirtualClock later;
   DomainRacer next{later};
-  EXPECT_TRUE(vusk::test::awaitTask(next.racePanelDomains({q(fast.baseUrl())}, false)).has_value());
+  EXPECT_TRUE(
+      vusk::test::awaitTask(next.racePanelDomains({racingQ(fast.baseUrl())}, false)).has_value());
   ASSERT_EQ((*called)->size(), 1);
-  EXPECT_EQ((**called)[0].domain, q(fast.baseUrl()));
+  EXPECT_EQ((**called)[0].domain, racingQ(fast.baseUrl()));
   EXPECT_EQ(logs.count(QStringLiteral("测试完成但已被取消")), 1);
 }
 
@@ -240,7 +242,7 @@ TEST_F(DomainRacingTest, CustomCaServesOnlyDirectProbesOfAddressAndPortTargets) 
   EXPECT_TRUE(directWins(target));
   EXPECT_FALSE(directWins(byName));  // a named target keeps the platform's roots
   const auto viaProxy =
-      vusk::test::awaitTask(racer.racePanelDomains({target}, false, {q(socks.url())}));
+      vusk::test::awaitTask(racer.racePanelDomains({target}, false, {racingQ(socks.url())}));
   EXPECT_TRUE(viaProxy.has_value() && !viaProxy->viaProxy);
   EXPECT_GE(socks.tunnelCount(), 1u);
   // Another path that holds no certificate: the platform's roots again, nothing kept.

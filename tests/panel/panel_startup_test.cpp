@@ -30,7 +30,7 @@ namespace {
 using testbed::Fault;
 using testbed::PanelServer;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString startupQ(const std::string& s) { return QString::fromStdString(s); }
 
 Json documentWith(const QStringList& panels) {
   Json list = Json::array();
@@ -93,7 +93,7 @@ class PanelStartupTest : public vusk::test::TempDirFixture {
 };
 
 TEST_F(PanelStartupTest, SnapshotHitGoesStraightToReady) {
-  storeSnapshot(documentWith({q(a.baseUrl())}));
+  storeSnapshot(documentWith({startupQ(a.baseUrl())}));
   int refreshes = 0;
   StartupDeps d = startupDeps();
   d.refreshRemoteConfigNow = [&refreshes]() -> QCoro::Task<void> {
@@ -107,7 +107,7 @@ TEST_F(PanelStartupTest, SnapshotHitGoesStraightToReady) {
   });
   vusk::test::awaitTask(notifier->initializePanelConnection());
   EXPECT_EQ(notifier->state().status, InitializationStatus::ready);
-  EXPECT_EQ(notifier->state().currentDomain.value_or(QString()), q(a.baseUrl()));
+  EXPECT_EQ(notifier->state().currentDomain.value_or(QString()), startupQ(a.baseUrl()));
   EXPECT_EQ(notifier->state().currentStepDescription.value_or(QString()),
             QStringLiteral("Initialization complete"));
   EXPECT_EQ(seen, (std::vector<InitializationStatus>{
@@ -115,8 +115,8 @@ TEST_F(PanelStartupTest, SnapshotHitGoesStraightToReady) {
                       InitializationStatus::initializingSDK, InitializationStatus::ready}));
   EXPECT_EQ(refreshes, 0);  // the live refresh runs in the background afterwards
   ASSERT_TRUE(boardSdk().isInitialized());
-  EXPECT_EQ(boardSdk().currentPanelBaseUrl().value_or(QString()), q(a.baseUrl()));
-  EXPECT_EQ(domains.currentPanelDomain(), q(a.baseUrl()));
+  EXPECT_EQ(boardSdk().currentPanelBaseUrl().value_or(QString()), startupQ(a.baseUrl()));
+  EXPECT_EQ(domains.currentPanelDomain(), startupQ(a.baseUrl()));
   EXPECT_EQ(config.fields().source.value_or(QString()), QStringLiteral("disk_snapshot"));
   EXPECT_TRUE(diagnostics.isEmpty());
   // A ready notifier ignores further calls.
@@ -157,7 +157,7 @@ TEST_F(PanelStartupTest, BadSnapshotIsIgnoredAndTheLiveRoadIsTaken) {
       prefs->prefsSetString(prefkey::kConfigSnapshot, QStringLiteral("{\"data\": 5}")));
   StartupDeps d = startupDeps();
   d.refreshRemoteConfigNow = [this]() -> QCoro::Task<void> {
-    config.applyRemoteConfigJson(documentWith({q(a.baseUrl())}), QStringLiteral("live"));
+    config.applyRemoteConfigJson(documentWith({startupQ(a.baseUrl())}), QStringLiteral("live"));
     co_return;
   };
   build(d);
@@ -173,7 +173,7 @@ TEST_F(PanelStartupTest, ConcurrentCallsShareOneRun) {
   d.refreshRemoteConfigNow = [this, gate, &refreshes]() -> QCoro::Task<void> {
     ++refreshes;
     co_await Gate::wait(gate);
-    config.applyRemoteConfigJson(documentWith({q(a.baseUrl())}), QStringLiteral("live"));
+    config.applyRemoteConfigJson(documentWith({startupQ(a.baseUrl())}), QStringLiteral("live"));
   };
   build(d);
   auto first = startTask<bool>([](InitializationNotifier* n) -> QCoro::Task<bool> {
@@ -194,7 +194,7 @@ TEST_F(PanelStartupTest, ConcurrentCallsShareOneRun) {
 }
 
 TEST_F(PanelStartupTest, FailedBuildBecomesFailedStateAndTheErrorReachesEveryCaller) {
-  storeSnapshot(documentWith({q(a.baseUrl())}));
+  storeSnapshot(documentWith({startupQ(a.baseUrl())}));
   StartupDeps d = startupDeps();
   d.readBoardSdk = []() -> QCoro::Task<void> {
     throw PlainError(QStringLiteral("build broke"));
@@ -210,29 +210,29 @@ TEST_F(PanelStartupTest, FailedBuildBecomesFailedStateAndTheErrorReachesEveryCal
 
 TEST_F(PanelStartupTest, ProviderFailoverOffersTheNextListedDomain) {
   auto b = panel.addHttp("b");
-  config.applyRemoteConfigJson(documentWith({q(a.baseUrl()), q(b.baseUrl())}),
+  config.applyRemoteConfigJson(documentWith({startupQ(a.baseUrl()), startupQ(b.baseUrl())}),
                                QStringLiteral("live"));
-  domains.setPanelDomainDirectly(q(a.baseUrl()));
+  domains.setPanelDomainDirectly(startupQ(a.baseUrl()));
   provider = std::make_unique<BoardSdkProvider>(providerDeps());
   BoardSdk* sdk = vusk::test::awaitTask(provider->read());
   ASSERT_TRUE(sdk->isInitialized());
   // A second initialisation only warns.
   test::LogCapture logs;
   vusk::test::awaitTask(
-      sdk->initializeBoardSdk(q(b.baseUrl()), "/api/v1", {}, {}, {}, "xboard",
+      sdk->initializeBoardSdk(startupQ(b.baseUrl()), "/api/v1", {}, {}, {}, "xboard",
                               BoardSdkDeps{&clock, &store, prefs.get(), &backoff}));
   EXPECT_TRUE(logs.contains(QStringLiteral("SDK is already initialized")));
-  EXPECT_EQ(sdk->currentPanelBaseUrl().value_or(QString()), q(a.baseUrl()));
+  EXPECT_EQ(sdk->currentPanelBaseUrl().value_or(QString()), startupQ(a.baseUrl()));
   // The first domain fails: the failover moves the SDK to the second one.
   panel.setFault("/guest/comm/config", Fault::json(503, "down").once());
   const Json r =
       vusk::test::awaitTask(sdk->httpService()->getJson(QStringLiteral("/guest/comm/config")));
   EXPECT_EQ(r.value("success", false), true);
   EXPECT_EQ(panel.log().last("/guest/comm/config")->listener, "b");
-  EXPECT_EQ(sdk->currentPanelBaseUrl().value_or(QString()), q(b.baseUrl()));
+  EXPECT_EQ(sdk->currentPanelBaseUrl().value_or(QString()), startupQ(b.baseUrl()));
   EXPECT_TRUE(logs.contains(QStringLiteral("故障转移(健康感知)")));
   // A change of the API prefix drops the build; the next read builds again.
-  Json changed = documentWith({q(a.baseUrl()), q(b.baseUrl())});
+  Json changed = documentWith({startupQ(a.baseUrl()), startupQ(b.baseUrl())});
   // Only moving addresses neither rebuilds nor touches the proxy.
   config.applyRemoteConfigJson(changed, QStringLiteral("live"));
   vusk::test::awaitTask(provider->onRemoteConfigChangedForSdk());
@@ -265,19 +265,19 @@ namespace {
 
 TEST_F(PanelStartupTest, FailoverNeverOffersAMeasuredAddressThatLeftTheList) {
   auto b = panel.addHttp("b");
-  config.applyRemoteConfigJson(documentWith({q(a.baseUrl())}), QStringLiteral("live"));
-  domains.setPanelDomainDirectly(q(a.baseUrl()));
-  QList<DomainRacingResult> measured{{q(b.baseUrl()), false, std::nullopt, 5}};
+  config.applyRemoteConfigJson(documentWith({startupQ(a.baseUrl())}), QStringLiteral("live"));
+  domains.setPanelDomainDirectly(startupQ(a.baseUrl()));
+  QList<DomainRacingResult> measured{{startupQ(b.baseUrl()), false, std::nullopt, 5}};
   SdkProviderDeps d = providerDeps();
   d.lastRaceResults = [&measured] { return measured; };
   provider = std::make_unique<BoardSdkProvider>(d);
   vusk::test::awaitTask(provider->read());
   // b was measured but is not listed: the only listed address is the one in use.
   EXPECT_FALSE(vusk::test::awaitTask(provider->failoverToHealthyDomain()).has_value());
-  config.applyRemoteConfigJson(documentWith({q(a.baseUrl()), q(b.baseUrl())}),
+  config.applyRemoteConfigJson(documentWith({startupQ(a.baseUrl()), startupQ(b.baseUrl())}),
                                QStringLiteral("live"));
   EXPECT_EQ(vusk::test::awaitTask(provider->failoverToHealthyDomain()).value_or(QString()),
-            q(b.baseUrl()));
+            startupQ(b.baseUrl()));
 }
 
 }  // namespace
@@ -292,8 +292,8 @@ struct CardStatus {
 };
 
 TEST_F(PanelStartupTest, CheckInCardLoadsAfterTheSdkAndFallsBackToTheEmptyStatus) {
-  config.applyRemoteConfigJson(documentWith({q(a.baseUrl())}), QStringLiteral("live"));
-  domains.setPanelDomainDirectly(q(a.baseUrl()));
+  config.applyRemoteConfigJson(documentWith({startupQ(a.baseUrl())}), QStringLiteral("live"));
+  domains.setPanelDomainDirectly(startupQ(a.baseUrl()));
   provider = std::make_unique<BoardSdkProvider>(providerDeps());
   struct Case {
     const char* name;
@@ -388,7 +388,7 @@ TEST_F(PanelStartupTest, DomainChangesClearTheRaceCacheOnlyWhenTheSetChanges) {
 }
 
 TEST_F(PanelStartupTest, PanelThatLeavesTheListIsKeptUntilANewOneAnswers) {
-  storeSnapshot(documentWith({q(a.baseUrl())}));
+  storeSnapshot(documentWith({startupQ(a.baseUrl())}));
   build(startupDeps());
   vusk::test::awaitTask(notifier->initializePanelConnection());
   ASSERT_EQ(notifier->state().status, InitializationStatus::ready);
@@ -403,16 +403,16 @@ TEST_F(PanelStartupTest, PanelThatLeavesTheListIsKeptUntilANewOneAnswers) {
   notifier->onRemoteConfigDomainsChanged();
   EXPECT_FALSE(vusk::test::awaitTask(notifier->reselectPanelOnce()));
   EXPECT_TRUE(logs.contains(QStringLiteral("OSS 新列表暂时一个都连不上,先沿用")));
-  EXPECT_EQ(boardSdk().currentPanelBaseUrl().value_or(QString()), q(a.baseUrl()));
+  EXPECT_EQ(boardSdk().currentPanelBaseUrl().value_or(QString()), startupQ(a.baseUrl()));
 
   // A listed address answers: the SDK moves in place, without a rebuild.
   auto b = panel.addHttp("b");
-  config.applyRemoteConfigJson(documentWith({dead, q(b.baseUrl())}), QStringLiteral("live"));
+  config.applyRemoteConfigJson(documentWith({dead, startupQ(b.baseUrl())}), QStringLiteral("live"));
   notifier->onRemoteConfigDomainsChanged();
   EXPECT_TRUE(vusk::test::awaitTask(notifier->reselectPanelOnce()));
-  EXPECT_EQ(boardSdk().currentPanelBaseUrl().value_or(QString()), q(b.baseUrl()));
-  EXPECT_EQ(domains.currentPanelDomain(), q(b.baseUrl()));
-  EXPECT_EQ(notifier->state().currentDomain.value_or(QString()), q(b.baseUrl()));
+  EXPECT_EQ(boardSdk().currentPanelBaseUrl().value_or(QString()), startupQ(b.baseUrl()));
+  EXPECT_EQ(domains.currentPanelDomain(), startupQ(b.baseUrl()));
+  EXPECT_EQ(notifier->state().currentDomain.value_or(QString()), startupQ(b.baseUrl()));
   EXPECT_EQ(notifier->state().status, InitializationStatus::ready);
   EXPECT_EQ(provider->buildCount(), 0);
 }
@@ -423,7 +423,7 @@ TEST_F(PanelStartupTest, BypassingTheCacheNeverReadsTheStoredCopy) {
   std::optional<QString> stepAtRefresh;
   d.refreshRemoteConfigNow = [this, &stepAtRefresh]() -> QCoro::Task<void> {
     stepAtRefresh = notifier->state().currentStepDescription;
-    config.applyRemoteConfigJson(documentWith({q(a.baseUrl())}), QStringLiteral("live"));
+    config.applyRemoteConfigJson(documentWith({startupQ(a.baseUrl())}), QStringLiteral("live"));
     co_return;
   };
   build(d);
@@ -437,7 +437,7 @@ TEST_F(PanelStartupTest, BypassingTheCacheNeverReadsTheStoredCopy) {
   EXPECT_EQ(steps.front(), QStringLiteral("Fetching configuration..."));
   EXPECT_EQ(stepAtRefresh.value_or(QString()), QStringLiteral("Fetching configuration..."));
   EXPECT_EQ(config.fields().source.value_or(QString()), QStringLiteral("live"));
-  EXPECT_EQ(boardSdk().currentPanelBaseUrl().value_or(QString()), q(a.baseUrl()));
+  EXPECT_EQ(boardSdk().currentPanelBaseUrl().value_or(QString()), startupQ(a.baseUrl()));
 }
 
 }  // namespace
@@ -447,8 +447,8 @@ namespace vusk::board {
 namespace {
 
 TEST_F(PanelStartupTest, BuildFollowsConfigurationBurstsAndInboundPortChanges) {
-  config.applyRemoteConfigJson(documentWith({q(a.baseUrl())}), QStringLiteral("live"));
-  domains.setPanelDomainDirectly(q(a.baseUrl()));
+  config.applyRemoteConfigJson(documentWith({startupQ(a.baseUrl())}), QStringLiteral("live"));
+  domains.setPanelDomainDirectly(startupQ(a.baseUrl()));
   SdkProviderDeps d = providerDeps();
   std::function<void(int)> portListener;
   d.setInboundPortListener = [&portListener](std::function<void(int)> l) {
@@ -473,9 +473,10 @@ TEST_F(PanelStartupTest, BuildFollowsConfigurationBurstsAndInboundPortChanges) {
 
   // A burst of configuration changes gives one reaction 500 ms after the last one.
   test::LogCapture logs;
-  Json changed = documentWith({q(a.baseUrl())});
+  Json changed = documentWith({startupQ(a.baseUrl())});
   for (int i = 0; i < 3; ++i) {
-    const Json moved = documentWith({q(a.baseUrl()), QStringLiteral("https://x%1.example").arg(i)});
+    const Json moved =
+        documentWith({startupQ(a.baseUrl()), QStringLiteral("https://x%1.example").arg(i)});
     config.applyRemoteConfigJson(moved, QStringLiteral("live"));
     clock.advance(Millis(300));
   }

@@ -20,7 +20,7 @@ using testbed::Fault;
 using testbed::StorageServer;
 
 template <class T>
-T awaitVirtual(QCoro::Task<T> task, VirtualClock& clock, Millis step = Millis(10)) {
+T awaitHttpVirtual(QCoro::Task<T> task, VirtualClock& clock, Millis step = Millis(10)) {
   return vusk::test::detail::finish<T>(std::move(task), std::chrono::seconds(30), [&] {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QThread::usleep(1000);
@@ -68,7 +68,7 @@ class SourceClientTest : public ::testing::Test {
 
 TEST_F(SourceClientTest, DirectAnswerWithinGraceNeverAsksTheProxy) {
   auto c = client(QStringLiteral("socks5://127.0.0.1:1"));
-  const auto text = awaitVirtual(c.fetchTextDirectOrViaProxy(url(), Millis(5000)), clock);
+  const auto text = awaitHttpVirtual(c.fetchTextDirectOrViaProxy(url(), Millis(5000)), clock);
   ASSERT_TRUE(text);
   EXPECT_TRUE(text->contains(QStringLiteral("panels")));
   EXPECT_EQ(proxyAsked, 0);
@@ -78,7 +78,7 @@ TEST_F(SourceClientTest, DirectAnswerWithinGraceNeverAsksTheProxy) {
 TEST_F(SourceClientTest, RefusedStatusAnswersNoneWithoutTheProxy) {
   auto c = client(QStringLiteral("socks5://127.0.0.1:1"));
   test::LogCapture log;
-  EXPECT_EQ(awaitVirtual(c.fetchTextDirectOrViaProxy(url("/none.json"), Millis(5000)), clock),
+  EXPECT_EQ(awaitHttpVirtual(c.fetchTextDirectOrViaProxy(url("/none.json"), Millis(5000)), clock),
             std::nullopt);
   EXPECT_EQ(proxyAsked, 0);
   EXPECT_TRUE(log.contains(
@@ -90,9 +90,11 @@ TEST_F(SourceClientTest, ErrorBodiesAreLoggedByCodeOrLength) {
   storage.setFault("/denied.json", Fault::text(403, "<Error><Code>AccessDenied</Code></Error>"));
   storage.setFault("/html.json", Fault::html(403));
   test::LogCapture log;
-  EXPECT_EQ(awaitVirtual(c.simpleHttpGet(url("/denied.json"), Millis(5000)), clock), std::nullopt);
+  EXPECT_EQ(awaitHttpVirtual(c.simpleHttpGet(url("/denied.json"), Millis(5000)), clock),
+            std::nullopt);
   EXPECT_TRUE(log.contains(QStringLiteral("[SimpleHttpClient] 响应体: AccessDenied ")));
-  EXPECT_EQ(awaitVirtual(c.simpleHttpGet(url("/html.json"), Millis(5000)), clock), std::nullopt);
+  EXPECT_EQ(awaitHttpVirtual(c.simpleHttpGet(url("/html.json"), Millis(5000)), clock),
+            std::nullopt);
   EXPECT_TRUE(log.contains(QStringLiteral(" 字节,非 OSS 错误格式)")));
 }
 
@@ -102,7 +104,7 @@ TEST_F(SourceClientTest, BrokenDirectConnectionGoesThroughTheBuiltInProxy) {
   auto c =
       client(QStringLiteral("socks5://user:p%40ss@127.0.0.1:") + QString::number(socks.port()));
   test::LogCapture log;
-  const auto text = awaitVirtual(c.fetchTextDirectOrViaProxy(url(), Millis(5000)), clock);
+  const auto text = awaitHttpVirtual(c.fetchTextDirectOrViaProxy(url(), Millis(5000)), clock);
   ASSERT_TRUE(text);
   EXPECT_EQ(proxyAsked, 1);
   EXPECT_GE(socks.tunnelCount(), 1u);
@@ -116,7 +118,7 @@ TEST_F(SourceClientTest, SilentDirectRequestStartsTheProxiedOneAfterThreeSeconds
   auto c = client(socks.url() == "" ? std::nullopt
                                     : std::optional<QString>(QString::fromStdString(socks.url())));
   test::LogCapture log;
-  const auto text = awaitVirtual(c.fetchTextDirectOrViaProxy(url(), Millis(8000)), clock);
+  const auto text = awaitHttpVirtual(c.fetchTextDirectOrViaProxy(url(), Millis(8000)), clock);
   ASSERT_TRUE(text);
   EXPECT_TRUE(log.contains(QStringLiteral("直连迟迟没结果,同时从内置代理取")));
   EXPECT_EQ(socks.tunnelCount(), 1u);
@@ -129,16 +131,17 @@ TEST_F(SourceClientTest, UntrustedCertificateFailsLikeAConnectionError) {
   const auto tls = storage.addHttps("tls");
   auto c = client(std::nullopt);
   const QString u = QString::fromStdString(tls.baseUrlFor("localhost") + "/cfg.json");
-  EXPECT_EQ(awaitVirtual(c.fetchTextDirectOrViaProxy(u, Millis(5000)), clock), std::nullopt);
+  EXPECT_EQ(awaitHttpVirtual(c.fetchTextDirectOrViaProxy(u, Millis(5000)), clock), std::nullopt);
   EXPECT_EQ(proxyAsked, 1);  // the proxy was asked for, and there was none
 }
 
 TEST_F(SourceClientTest, NoBuiltInProxyLeavesTheDirectResult) {
   storage.setFault("/cfg.json", resetTwice());
   auto c = client(QStringLiteral("not a socks url"));
-  EXPECT_EQ(awaitVirtual(c.fetchTextDirectOrViaProxy(url(), Millis(5000)), clock), std::nullopt);
+  EXPECT_EQ(awaitHttpVirtual(c.fetchTextDirectOrViaProxy(url(), Millis(5000)), clock),
+            std::nullopt);
   EXPECT_EQ(proxyAsked, 1);
-  EXPECT_EQ(awaitVirtual(firstNonNullResult({}), clock), std::nullopt);
+  EXPECT_EQ(awaitHttpVirtual(firstNonNullResult({}), clock), std::nullopt);
 }
 
 }  // namespace

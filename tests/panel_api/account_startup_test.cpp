@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using testbed::Fault;
 
-QDateTime inDays(int days) { return QDateTime::currentDateTimeUtc().addDays(days); }
+QDateTime startupInDays(int days) { return QDateTime::currentDateTimeUtc().addDays(days); }
 
 class AccountStartupTest : public AccountSessionTest {
  protected:
@@ -38,7 +38,7 @@ class AccountStartupTest : public AccountSessionTest {
     s.uuid = "3f2a9c1e-77b0-4d7e-9a51-c0ffee000001";
     s.planId = 1;
     s.transferLimit = 100LL << 30;
-    s.expiredAt = inDays(30);
+    s.expiredAt = startupInDays(30);
     return s;
   }
   void useProfileId(std::optional<std::string> id) {
@@ -144,7 +144,7 @@ TEST_P(AccountStartupTest, TheCachedSubscriptionDecidesTheDownloadAtStart) {
   for (const Case& c : cases) {
     fresh(true);
     DomainSubscription cached = cachedSubscription(c.withUrl);
-    if (c.plan == Plan::expired) cached.expiredAt = inDays(-1);
+    if (c.plan == Plan::expired) cached.expiredAt = startupInDays(-1);
     if (c.plan == Plan::usedUp) {
       cached.transferLimit = 1000;
       cached.uploadedBytes = 400;

@@ -140,7 +140,7 @@ TEST_F(HomeConnectCoreTest, AStartThatRunsThenAStopFollowTheRunTime) {
 
 // --- the guard re-check with the stand-in panel ---
 
-struct NoImports final : SubscriptionImporter {
+struct HomeNoImports final : SubscriptionImporter {
   QCoro::Task<bool> importSubscription(QString, bool) override { co_return false; }
 };
 
@@ -203,7 +203,7 @@ class HomeGuardRecheckTest : public AccountSessionTest {
 
   Debouncer debouncer{clock};
   StillReachable network;
-  NoImports importer;
+  HomeNoImports importer;
   UntouchedStatus status;
   CountingStartPath startPath;
   std::vector<SubscriptionStatusType> dialogs;

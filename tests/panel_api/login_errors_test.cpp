@@ -25,13 +25,13 @@ namespace {
 using board::HttpFailure;
 using board::HttpFailureKind;
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString errorsU8(const char* s) { return QString::fromUtf8(s); }
 
 template <class E>
-std::exception_ptr err(E e) {
+std::exception_ptr errorOf(E e) {
   return std::make_exception_ptr(std::move(e));
 }
-std::exception_ptr plain(const char* text) { return err(std::runtime_error(text)); }
+std::exception_ptr plain(const char* text) { return errorOf(std::runtime_error(text)); }
 
 std::exception_ptr httpFailure(HttpFailureKind kind, std::optional<int> status = std::nullopt,
                                std::optional<QString> cause = std::nullopt) {
@@ -40,9 +40,9 @@ std::exception_ptr httpFailure(HttpFailureKind kind, std::optional<int> status =
     response.emplace();
     response->status = *status;
   }
-  return err(HttpFailure(kind, nullptr, std::nullopt,
-                         cause ? board::CauseKind::tlsHandshake : board::CauseKind::none, cause,
-                         response));
+  return errorOf(HttpFailure(kind, nullptr, std::nullopt,
+                             cause ? board::CauseKind::tlsHandshake : board::CauseKind::none, cause,
+                             response));
 }
 
 std::exception_ptr parseError() {
@@ -79,11 +79,11 @@ TEST_F(LoginErrorsTest, NetworkErrorTestTellsConnectionFailuresFromAnswers) {
   };
   const Case cases[] = {
       {"none", nullptr, false},
-      {"no answer", err(board::NetworkError(u8("whatever"))), true},
-      {"panel socket failure", err(board::SocketError(u8("proxy down"))), true},
-      {"lower socket failure", err(vusk::SocketError("broken pipe")), true},
-      {"overall time-out", err(OverallTimeoutError()), true},
-      {"time limit", err(TimeLimitError(Millis(500))), true},
+      {"no answer", errorOf(board::NetworkError(errorsU8("whatever"))), true},
+      {"panel socket failure", errorOf(board::SocketError(errorsU8("proxy down"))), true},
+      {"lower socket failure", errorOf(vusk::SocketError("broken pipe")), true},
+      {"overall time-out", errorOf(OverallTimeoutError()), true},
+      {"time limit", errorOf(TimeLimitError(Millis(500))), true},
       {"request: connection error", httpFailure(HttpFailureKind::connectionError), true},
       {"request: connect time-out", httpFailure(HttpFailureKind::connectionTimeout), true},
       {"request: send time-out", httpFailure(HttpFailureKind::sendTimeout), true},
@@ -91,18 +91,20 @@ TEST_F(LoginErrorsTest, NetworkErrorTestTellsConnectionFailuresFromAnswers) {
       {"request: bad certificate", httpFailure(HttpFailureKind::badCertificate), false},
       {"request: bad response", httpFailure(HttpFailureKind::badResponse, 502), false},
       {"request: cancelled", httpFailure(HttpFailureKind::cancel), false},
-      {"502 saying connection refused", err(board::ApiError(u8("connection refused"), 502)), false},
-      {"panel error without status", err(board::ApiError(u8("Connection refused"))), true},
-      {"401 saying connection refused", err(board::UnauthorizedError(u8("connection refused"))),
-       false},
+      {"502 saying connection refused",
+       errorOf(board::ApiError(errorsU8("connection refused"), 502)), false},
+      {"panel error without status", errorOf(board::ApiError(errorsU8("Connection refused"))),
+       true},
+      {"401 saying connection refused",
+       errorOf(board::UnauthorizedError(errorsU8("connection refused"))), false},
       {"plain: connection refused", plain("Connection refused"), true},
       {"plain: host lookup", plain("Failed host lookup: 'a.example'"), true},
       {"plain: timed out", plain("Connection timed out"), true},
       {"plain: socket type name", plain("SocketException: boom"), true},
       {"plain: client label", plain("HttpClientError [connectionTimeout]: late"), true},
       {"foundation wording of a refusal",
-       err(std::runtime_error(
-           transportErrorText(QNetworkReply::ConnectionRefusedError, u8("a.example"))
+       errorOf(std::runtime_error(
+           transportErrorText(QNetworkReply::ConnectionRefusedError, errorsU8("a.example"))
                .toStdString())),
        true},
       {"plain: wrong password", plain("Incorrect email or password"), false},
@@ -125,13 +127,15 @@ TEST_F(LoginErrorsTest, TlsTestSeparatesCertificateFailuresFromCutOffHandshakes)
        plain("HandshakeException: CERTIFICATE_VERIFY_FAILED, connection reset"), true},
       {"own handshake type", plain("TlsHandshakeError: handshake failed"), true},
       {"no answer after a failed handshake",
-       err(board::NetworkError(u8("HandshakeException: handshake failed"))), true},
+       errorOf(board::NetworkError(errorsU8("HandshakeException: handshake failed"))), true},
       {"certificate refused by the client",
-       httpFailure(HttpFailureKind::badCertificate, std::nullopt, u8("hostname mismatch")), true},
+       httpFailure(HttpFailureKind::badCertificate, std::nullopt, errorsU8("hostname mismatch")),
+       true},
       {"lower-case certificate word only", plain("bad certificate somewhere"), false},
-      {"refused connection", err(board::NetworkError(u8("SocketException: Connection refused"))),
+      {"refused connection",
+       errorOf(board::NetworkError(errorsU8("SocketException: Connection refused"))), false},
+      {"wrong password", errorOf(board::ApiError(errorsU8("Incorrect email or password"), 422)),
        false},
-      {"wrong password", err(board::ApiError(u8("Incorrect email or password"), 422)), false},
   };
   for (const Case& c : cases) EXPECT_EQ(isTlsError(c.error), c.tls) << c.name;
 }
@@ -181,9 +185,9 @@ TEST_F(LoginErrorsTest, DetailKeepsTheCauseAndDropsEveryEndpoint) {
        "HTTP 502"},
   };
   for (const Case& c : cases) {
-    const auto got = humanizeErrorText(u8(c.in));
+    const auto got = humanizeErrorText(errorsU8(c.in));
     if (c.out) {
-      EXPECT_EQ(got.value_or(u8("<none>")), u8(*c.out)) << c.in;
+      EXPECT_EQ(got.value_or(errorsU8("<none>")), errorsU8(*c.out)) << c.in;
     } else {
       EXPECT_FALSE(got.has_value()) << c.in << " -> " << got->toStdString();
     }
@@ -200,9 +204,10 @@ TEST_F(LoginErrorsTest, DetailIsCutAt160CharactersAndReadsTheErrorsText) {
   EXPECT_EQ(humanizeErrorText(exact), exact);
 
   EXPECT_FALSE(humanizeErrorDetail(nullptr));
-  EXPECT_EQ(humanizeErrorDetail(err(HttpFailure(HttpFailureKind::connectionTimeout, nullptr,
-                                                u8("The connection took longer than 6000ms")))),
-            u8("connect timeout (6s)"));
+  EXPECT_EQ(
+      humanizeErrorDetail(errorOf(HttpFailure(HttpFailureKind::connectionTimeout, nullptr,
+                                              errorsU8("The connection took longer than 6000ms")))),
+      errorsU8("connect timeout (6s)"));
 }
 
 TEST_F(LoginErrorsTest, DetailNeverCarriesACredential) {
@@ -213,10 +218,10 @@ TEST_F(LoginErrorsTest, DetailNeverCarriesACredential) {
       "answer {\"auth_data\": \"Bearer s3cr3tT0kenValue99\"}",
   };
   for (const char* t : texts) {
-    const QString detail = humanizeErrorText(u8(t)).value_or(QString());
+    const QString detail = humanizeErrorText(errorsU8(t)).value_or(QString());
     for (const char* secret : {"abcdefghijklmnop1234", "hunter22secret",
                                "0123456789abcdef0123456789abcdef", "s3cr3tT0kenValue99"})
-      EXPECT_FALSE(detail.contains(u8(secret))) << t << " -> " << detail.toStdString();
+      EXPECT_FALSE(detail.contains(errorsU8(secret))) << t << " -> " << detail.toStdString();
   }
 }
 
@@ -226,7 +231,8 @@ TEST_F(LoginErrorsTest, DurationsReadAsSecondsOrMilliseconds) {
       {"0:00:01.5", "1s"},       {"0:00:00.0004", "0ms"},     {"0:00:00", "0s"},
       {"10000ms", "10s"},        {"250ms", "250ms"},          {"soon", "soon"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(detail::shortDuration(u8(in)), u8(out)) << in;
+  for (const auto& [in, out] : cases)
+    EXPECT_EQ(detail::shortDuration(errorsU8(in)), errorsU8(out)) << in;
 }
 
 // ---- localizePanelMessage --------------------------------------------------------------------
@@ -260,10 +266,10 @@ TEST_F(LoginErrorsTest, PanelMessagesFollowTheInterfaceLanguage) {
       {"zh_CN", "incorrect email or password", std::nullopt},
   };
   for (const Case& c : cases) {
-    setDefaultLocale(u8(c.locale));
-    const auto got = localizePanelMessage(u8(c.in));
+    setDefaultLocale(errorsU8(c.locale));
+    const auto got = localizePanelMessage(errorsU8(c.in));
     if (c.out) {
-      EXPECT_EQ(got.value_or(u8("<none>")), u8(*c.out)) << c.locale << ": " << c.in;
+      EXPECT_EQ(got.value_or(errorsU8("<none>")), errorsU8(*c.out)) << c.locale << ": " << c.in;
     } else {
       EXPECT_FALSE(got.has_value()) << c.locale << ": " << c.in;
     }
@@ -272,27 +278,30 @@ TEST_F(LoginErrorsTest, PanelMessagesFollowTheInterfaceLanguage) {
 
 TEST_F(LoginErrorsTest, ARowWithoutTheLanguageFallsThroughAndTheFirstMatchingPatternDecides) {
   detail::PanelMessageTables t;
-  t.exact[u8("Too many errors, wait 3 minute")] = {{u8("zh"), u8("整句")}};
-  t.patterns.push_back({u8(R"(Too many errors, wait (\d+) minute)"), {{u8("zh"), u8("等 $1 分")}}});
-  t.patterns.push_back({u8(R"(Too many errors)"), {{u8("ja"), u8("多すぎ")}}});
-  t.patterns.push_back({u8(R"(only (\d+)(x)?)"), {{u8("ja"), u8("[$1|$2]")}}});
+  t.exact[errorsU8("Too many errors, wait 3 minute")] = {{errorsU8("zh"), errorsU8("整句")}};
+  t.patterns.push_back({errorsU8(R"(Too many errors, wait (\d+) minute)"),
+                        {{errorsU8("zh"), errorsU8("等 $1 分")}}});
+  t.patterns.push_back({errorsU8(R"(Too many errors)"), {{errorsU8("ja"), errorsU8("多すぎ")}}});
+  t.patterns.push_back({errorsU8(R"(only (\d+)(x)?)"), {{errorsU8("ja"), errorsU8("[$1|$2]")}}});
 
-  EXPECT_EQ(detail::localizePanelMessageWith(u8("Too many errors, wait 3 minute"), u8("zh"), t),
-            u8("整句"));
+  EXPECT_EQ(detail::localizePanelMessageWith(errorsU8("Too many errors, wait 3 minute"),
+                                             errorsU8("zh"), t),
+            errorsU8("整句"));
   // The row has no Japanese: the patterns decide, and the first that matches has none either.
-  EXPECT_FALSE(detail::localizePanelMessageWith(u8("Too many errors, wait 3 minute"), u8("ja"), t));
-  EXPECT_EQ(detail::localizePanelMessageWith(u8("Too many errors here"), u8("ja"), t),
-            u8("多すぎ here"));
+  EXPECT_FALSE(detail::localizePanelMessageWith(errorsU8("Too many errors, wait 3 minute"),
+                                                errorsU8("ja"), t));
+  EXPECT_EQ(detail::localizePanelMessageWith(errorsU8("Too many errors here"), errorsU8("ja"), t),
+            errorsU8("多すぎ here"));
   // Every match is replaced; a group that took part in no match fills as empty.
-  EXPECT_EQ(detail::localizePanelMessageWith(u8("only 1x and only 2"), u8("ja"), t),
-            u8("[1|x] and [2|]"));
+  EXPECT_EQ(detail::localizePanelMessageWith(errorsU8("only 1x and only 2"), errorsU8("ja"), t),
+            errorsU8("[1|x] and [2|]"));
 }
 
 TEST_F(LoginErrorsTest, InterfaceLanguageIsTheLocalesFirstPart) {
-  EXPECT_EQ(detail::interfaceLanguageOf(u8("ja_JP")), u8("ja"));
-  EXPECT_EQ(detail::interfaceLanguageOf(u8("zh-Hans-CN")), u8("zh"));
-  EXPECT_EQ(detail::interfaceLanguageOf(u8("RU")), u8("ru"));
-  EXPECT_EQ(detail::interfaceLanguageOf(QString()), u8("en"));
+  EXPECT_EQ(detail::interfaceLanguageOf(errorsU8("ja_JP")), errorsU8("ja"));
+  EXPECT_EQ(detail::interfaceLanguageOf(errorsU8("zh-Hans-CN")), errorsU8("zh"));
+  EXPECT_EQ(detail::interfaceLanguageOf(errorsU8("RU")), errorsU8("ru"));
+  EXPECT_EQ(detail::interfaceLanguageOf(QString()), errorsU8("en"));
 }
 
 // ---- describeLoginError / classifyLoginError -------------------------------------------------
@@ -306,40 +315,41 @@ struct DescribeCase {
 
 std::vector<DescribeCase> describeCases() {
   return {
-      {"wrong password", err(board::ApiError(u8("Incorrect email or password"), 422)),
+      {"wrong password", errorOf(board::ApiError(errorsU8("Incorrect email or password"), 422)),
        "Incorrect email or password", "邮箱或密码错误"},
-      {"panel message the tables lack", err(board::ApiError(u8("Plan sold out"), 400)),
+      {"panel message the tables lack", errorOf(board::ApiError(errorsU8("Plan sold out"), 400)),
        "Plan sold out", "Plan sold out"},
       {"panel error with a network reading",
-       err(board::ApiError(u8("SocketException: Connection refused"))),
+       errorOf(board::ApiError(errorsU8("SocketException: Connection refused"))),
        "Server refused the connection, please try again later", "服务器拒绝连接，请稍后重试"},
-      {"rejected token", err(board::UnauthorizedError(u8("Token error"))), "Token error",
+      {"rejected token", errorOf(board::UnauthorizedError(errorsU8("Token error"))), "Token error",
        "登录令牌无效，请重新登录"},
       {"login failed with a data fault",
-       err(board::UnauthorizedError(u8("Login failed: type 'Null' is not a subtype of 'String'"))),
+       errorOf(board::UnauthorizedError(
+           errorsU8("Login failed: type 'Null' is not a subtype of 'String'"))),
        "Login failed (malformed data), please try again later",
        "登录失败（数据格式错误），请稍后重试"},
-      {"other 401 text", err(board::UnauthorizedError(u8("Session closed"))), "Session closed",
-       "Session closed"},
+      {"other 401 text", errorOf(board::UnauthorizedError(errorsU8("Session closed"))),
+       "Session closed", "Session closed"},
       {"no answer, refused",
-       err(board::NetworkError(u8("SocketException: Connection refused (h)"))),
+       errorOf(board::NetworkError(errorsU8("SocketException: Connection refused (h)"))),
        "Server refused the connection, please try again later", "服务器拒绝连接，请稍后重试"},
-      {"no answer, unknown cause", err(board::NetworkError(u8("odd"))),
+      {"no answer, unknown cause", errorOf(board::NetworkError(errorsU8("odd"))),
        "Network error, please check your connection and try again",
        "网络异常，请检查网络连接后重试"},
-      {"panel socket failure", err(board::SocketError(u8("x"))),
+      {"panel socket failure", errorOf(board::SocketError(errorsU8("x"))),
        "Can't reach the server, please check your network and retry",
        "无法连接服务器，请检查网络后重试"},
-      {"type fault", err(board::DocumentTypeError(u8("user is not a map"))),
+      {"type fault", errorOf(board::DocumentTypeError(errorsU8("user is not a map"))),
        "Unexpected response format, please clear the app cache and retry",
        "响应格式异常，请清除应用缓存后重试"},
-      {"format fault", err(board::DocumentFormatError(u8("bad JSON"))),
+      {"format fault", errorOf(board::DocumentFormatError(errorsU8("bad JSON"))),
        "Failed to parse the response, please retry later or contact support",
        "响应解析失败，请稍后重试或联系客服"},
       {"parser failure", parseError(),
        "Failed to parse the response, please retry later or contact support",
        "响应解析失败，请稍后重试或联系客服"},
-      {"SDK not ready", err(SdkNotReadyException()),
+      {"SDK not ready", errorOf(SdkNotReadyException()),
        "Can't reach the server, please check your network and retry",
        "无法连接服务器，请检查网络后重试"},
       {"anything else", plain("weird failure"),
@@ -350,26 +360,26 @@ std::vector<DescribeCase> describeCases() {
 
 TEST_F(LoginErrorsTest, SignInFailuresReadInEnglish) {
   for (const auto& c : describeCases())
-    EXPECT_EQ(describeLoginError(c.error), u8(c.english)) << c.name;
+    EXPECT_EQ(describeLoginError(c.error), errorsU8(c.english)) << c.name;
 }
 
 TEST_F(LoginErrorsTest, SignInFailuresReadInChinese) {
   use("zh_CN");
   for (const auto& c : describeCases())
-    EXPECT_EQ(describeLoginError(c.error), u8(c.chinese)) << c.name;
+    EXPECT_EQ(describeLoginError(c.error), errorsU8(c.chinese)) << c.name;
 }
 
 TEST_F(LoginErrorsTest, SignInFailuresHaveAKind) {
   const std::pair<std::exception_ptr, const char*> cases[] = {
       {nullptr, "unknown"},
-      {err(board::ApiError(u8("busy"), 503)), "server"},
-      {err(board::ApiError(u8("bad"), 422)), "api_business"},
-      {err(board::ApiError(u8("bad"))), "api_business"},
-      {err(board::ApiError(u8("odd"), 600)), "api_business"},
-      {err(board::UnauthorizedError(u8("no"))), "auth"},
-      {err(board::NetworkError(u8("gone"))), "network"},
-      {err(board::SocketError(u8("gone"))), "network"},
-      {err(board::DocumentTypeError(u8("t"))), "data_format"},
+      {errorOf(board::ApiError(errorsU8("busy"), 503)), "server"},
+      {errorOf(board::ApiError(errorsU8("bad"), 422)), "api_business"},
+      {errorOf(board::ApiError(errorsU8("bad"))), "api_business"},
+      {errorOf(board::ApiError(errorsU8("odd"), 600)), "api_business"},
+      {errorOf(board::UnauthorizedError(errorsU8("no"))), "auth"},
+      {errorOf(board::NetworkError(errorsU8("gone"))), "network"},
+      {errorOf(board::SocketError(errorsU8("gone"))), "network"},
+      {errorOf(board::DocumentTypeError(errorsU8("t"))), "data_format"},
       {parseError(), "data_format"},
       {httpFailure(HttpFailureKind::connectionError), "network"},
       {httpFailure(HttpFailureKind::receiveTimeout), "network"},
@@ -381,7 +391,8 @@ TEST_F(LoginErrorsTest, SignInFailuresHaveAKind) {
       {plain("anything"), "unknown"},
   };
   int i = 0;
-  for (const auto& [error, kind] : cases) EXPECT_EQ(classifyLoginError(error), u8(kind)) << i++;
+  for (const auto& [error, kind] : cases)
+    EXPECT_EQ(classifyLoginError(error), errorsU8(kind)) << i++;
 }
 
 // ---- buildFailureDialogContent ---------------------------------------------------------------
@@ -398,11 +409,12 @@ class CountingProbe : public ConnectivityProbe {
 TEST_F(LoginErrorsTest, NetworkFailureDialogProbesAndShowsTheCleanedDetail) {
   CountingProbe probe;
   const auto c = buildFailureDialogContent(
-      probe, u8("Can't reach"),
-      err(board::NetworkError(u8("SocketException: Connection refused (api.example.com)"))));
-  EXPECT_EQ(c.title, u8("Login Failed"));
-  EXPECT_EQ(c.message, u8("Can't reach"));
-  EXPECT_EQ(c.detail, u8("SocketException: Connection refused"));
+      probe, errorsU8("Can't reach"),
+      errorOf(
+          board::NetworkError(errorsU8("SocketException: Connection refused (api.example.com)"))));
+  EXPECT_EQ(c.title, errorsU8("Login Failed"));
+  EXPECT_EQ(c.message, errorsU8("Can't reach"));
+  EXPECT_EQ(c.detail, errorsU8("SocketException: Connection refused"));
   ASSERT_TRUE(c.connectivityReport);
   EXPECT_TRUE(c.connectivityReport->done);
   // A probe that only answers a verdict: the report carries it with no summary.
@@ -411,14 +423,15 @@ TEST_F(LoginErrorsTest, NetworkFailureDialogProbesAndShowsTheCleanedDetail) {
   EXPECT_EQ(probe.runs, 1);
   EXPECT_FALSE(c.tlsFlag);
 
-  const auto given = buildFailureDialogContent(probe, u8("m"), err(board::NetworkError(u8("x"))),
-                                               std::nullopt, u8("given detail"));
-  EXPECT_EQ(given.detail, u8("given detail"));
+  const auto given =
+      buildFailureDialogContent(probe, errorsU8("m"), errorOf(board::NetworkError(errorsU8("x"))),
+                                std::nullopt, errorsU8("given detail"));
+  EXPECT_EQ(given.detail, errorsU8("given detail"));
   EXPECT_EQ(probe.runs, 2);
 
   const auto tls = buildFailureDialogContent(
-      probe, u8("m"),
-      err(board::NetworkError(u8("HandshakeException: CERTIFICATE_VERIFY_FAILED"))));
+      probe, errorsU8("m"),
+      errorOf(board::NetworkError(errorsU8("HandshakeException: CERTIFICATE_VERIFY_FAILED"))));
   EXPECT_TRUE(tls.tlsFlag);
 }
 
@@ -426,14 +439,15 @@ TEST_F(LoginErrorsTest, PanelRefusalDialogNeitherProbesNorShowsADetail) {
   use("zh_CN");
   CountingProbe probe;
   const auto c = buildFailureDialogContent(
-      probe, u8("邮箱或密码错误"), err(board::ApiError(u8("Incorrect email or password"), 422)));
-  EXPECT_EQ(c.title, u8("登录失败"));
+      probe, errorsU8("邮箱或密码错误"),
+      errorOf(board::ApiError(errorsU8("Incorrect email or password"), 422)));
+  EXPECT_EQ(c.title, errorsU8("登录失败"));
   EXPECT_FALSE(c.detail);
   EXPECT_FALSE(c.connectivityReport);
   EXPECT_EQ(probe.runs, 0);
 
-  const auto titled = buildFailureDialogContent(probe, u8("m"), nullptr, u8("自定义"));
-  EXPECT_EQ(titled.title, u8("自定义"));
+  const auto titled = buildFailureDialogContent(probe, errorsU8("m"), nullptr, errorsU8("自定义"));
+  EXPECT_EQ(titled.title, errorsU8("自定义"));
   EXPECT_FALSE(titled.connectivityReport);
 }
 
@@ -445,7 +459,8 @@ TEST_F(LoginErrorsTest, TheFailureDialogCarriesTheProbesWholeReport) {
       co_return ConnectivityReport{NetVerdict::offline, QStringLiteral("internet=fail")};
     }
   } probe;
-  const auto c = buildFailureDialogContent(probe, u8("m"), err(board::NetworkError(u8("refused"))));
+  const auto c = buildFailureDialogContent(probe, errorsU8("m"),
+                                           errorOf(board::NetworkError(errorsU8("refused"))));
   ASSERT_TRUE(c.connectivityReport && c.connectivityReport->done);
   EXPECT_EQ(c.connectivityReport->value,
             (ConnectivityReport{NetVerdict::offline, QStringLiteral("internet=fail")}));
@@ -453,15 +468,15 @@ TEST_F(LoginErrorsTest, TheFailureDialogCarriesTheProbesWholeReport) {
 
 TEST_F(LoginErrorsTest, SharedTextsComeFromTheCatalogue) {
   EXPECT_EQ(passwordResetSuccessful(),
-            u8("Password reset successful! Please login with your new password"));
-  EXPECT_EQ(loginFailedTitle(), u8("Login Failed"));
-  EXPECT_EQ(resetPasswordFailed(), u8("Password reset failed"));
-  EXPECT_EQ(passwordMismatch(), u8("Passwords do not match"));
+            errorsU8("Password reset successful! Please login with your new password"));
+  EXPECT_EQ(loginFailedTitle(), errorsU8("Login Failed"));
+  EXPECT_EQ(resetPasswordFailed(), errorsU8("Password reset failed"));
+  EXPECT_EQ(passwordMismatch(), errorsU8("Passwords do not match"));
   use("zh_CN");
-  EXPECT_EQ(passwordResetSuccessful(), u8("密码重置成功！请使用新密码登录"));
-  EXPECT_EQ(loginFailedTitle(), u8("登录失败"));
-  EXPECT_EQ(resetPasswordFailed(), u8("密码重置失败"));
-  EXPECT_EQ(passwordMismatch(), u8("两次输入的密码不一致"));
+  EXPECT_EQ(passwordResetSuccessful(), errorsU8("密码重置成功！请使用新密码登录"));
+  EXPECT_EQ(loginFailedTitle(), errorsU8("登录失败"));
+  EXPECT_EQ(resetPasswordFailed(), errorsU8("密码重置失败"));
+  EXPECT_EQ(passwordMismatch(), errorsU8("两次输入的密码不一致"));
 }
 
 }  // namespace

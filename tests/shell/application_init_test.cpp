@@ -95,7 +95,7 @@ class RecordingRouters : public AppRouterFactory {
   std::vector<std::unique_ptr<AppRouter>> routers;
 };
 
-class HeldFrames : public PostFrameScheduler {
+class InitHeldFrames : public PostFrameScheduler {
  public:
   void afterFirstFrame(std::function<void()> fn) override { queued.push_back(std::move(fn)); }
   std::vector<std::function<void()>> queued;
@@ -142,7 +142,7 @@ class ApplicationInitTest : public ::testing::Test {
                                 }};
   }
 
-  test::TempRoot root;
+  vusk::test::TempRoot root;
   VirtualClock clock;
   std::unique_ptr<PreferencesStore> prefs;
   state::Container container;
@@ -156,7 +156,7 @@ class ApplicationInitTest : public ::testing::Test {
   std::shared_ptr<NoAssets> assets = std::make_shared<NoAssets>();
   std::unique_ptr<PostFrameStart> postFrame;
   RecordingRouters routers;
-  HeldFrames frames;
+  InitHeldFrames frames;
   int attached = 0;
 };
 
@@ -166,7 +166,7 @@ TEST_F(ApplicationInitTest, SetUpRunsItsStepsAndQueuesThePostFrameStart) {
     next.appSetting.logCapture = true;
     return next;
   });
-  test::AppLogCapture log;
+  vusk::test::AppLogCapture log;
   const ApplicationInitResult result = applicationInitState(parts());
   EXPECT_TRUE(result.logCapture);
   EXPECT_EQ(attached, 1);

@@ -170,13 +170,13 @@ class ApplicationStateTest : public ::testing::Test {
 
   qint64 now() const { return clock.nowMs(); }
   std::optional<qint64> storedInt(const char* key) {
-    return test::awaitTask(prefs->prefsGetInt(QString::fromLatin1(key)));
+    return vusk::test::awaitTask(prefs->prefsGetInt(QString::fromLatin1(key)));
   }
   void storeInt(const char* key, qint64 v) {
-    test::awaitTask(prefs->prefsSetInt(QString::fromLatin1(key), v));
+    vusk::test::awaitTask(prefs->prefsSetInt(QString::fromLatin1(key), v));
   }
   void storeString(const char* key, const QString& v) {
-    test::awaitTask(prefs->prefsSetString(QString::fromLatin1(key), v));
+    vusk::test::awaitTask(prefs->prefsSetString(QString::fromLatin1(key), v));
   }
   // One run of the gate, waited for until it has let go of the running flag (or opened a
   // pop-up).
@@ -187,7 +187,7 @@ class ApplicationStateTest : public ::testing::Test {
         pumpUntil([&] { return !app->updateCheckRunning() || road.popups.size() > popups; }));
   }
 
-  test::TempRoot root;
+  vusk::test::TempRoot root;
   VirtualClock clock;
   std::unique_ptr<PreferencesStore> prefs;
   state::Container container;
@@ -203,7 +203,7 @@ class ApplicationStateTest : public ::testing::Test {
 TEST_F(ApplicationStateTest, ALastCheckTimeInTheFutureIsResetAndTheCheckRuns) {
   storeInt(prefkey::kUpdateAutoLastAt, now() + 3'600'000);
   storeString(prefkey::kUpdateAutoSignature, road.signature);
-  test::LogCapture log;
+  vusk::test::LogCapture log;
   runCheck();
   EXPECT_EQ(road.checks, 1);
   EXPECT_TRUE(log.contains(QStringLiteral("上次检查时间在未来"))) << log.joined().toStdString();
@@ -241,7 +241,7 @@ TEST_F(ApplicationStateTest, AnEmptyOrChangedSignatureIsCheckedAtOnce) {
   road.signature = QStringLiteral("2.0.1|false|");
   runCheck();
   EXPECT_EQ(road.checks, 1);
-  EXPECT_EQ(test::awaitTask(prefs->prefsGetString(prefkey::kUpdateAutoSignature)),
+  EXPECT_EQ(vusk::test::awaitTask(prefs->prefsGetString(prefkey::kUpdateAutoSignature)),
             QStringLiteral("2.0.1|false|"));
   road.signature.clear();
   runCheck();
@@ -295,7 +295,7 @@ TEST_F(ApplicationStateTest, ASecondRequestWhileAPopupIsOpenRunsOnceMoreAfterItC
   road.results = {updateTo(QStringLiteral("2.0.0")), UpdateCheckState{}};
   runCheck();
   ASSERT_EQ(road.popups.size(), 1u);
-  test::LogCapture log;
+  vusk::test::LogCapture log;
   app->checkForUpdatesThrottled();
   app->checkForUpdatesThrottled();
   EXPECT_EQ(log.count(QStringLiteral("本轮结束后再查一次")), 2);
@@ -387,7 +387,7 @@ TEST_F(ApplicationStateTest, ChangedBuiltInApiProxySettingsRegenerateWhileConnec
   const BuiltInApiProxyState saved = builtInApiProxyState();
   setConfigField(container, &Config::currentProfileId, std::optional<std::string>("1"));
   setAppStateField(container, &AppState::runTime, std::optional<std::int64_t>(5));
-  test::AppLogCapture log;
+  vusk::test::AppLogCapture log;
   const QString line = QStringLiteral("[api_fallback] OSS 内置代理配置有变,重新生成内核配置");
 
   // None before the first build against a configuration without built-in nodes: no change.
@@ -430,7 +430,7 @@ TEST_F(ApplicationStateTest, ChangedBuiltInApiProxySettingsRegenerateWhileConnec
 }
 
 TEST_F(ApplicationStateTest, EachAppliedConfigurationRestartsTheTwoTimers) {
-  test::AppLogCapture log;
+  vusk::test::AppLogCapture log;
   app->listenRemoteConfigChanges(nullptr);
   EXPECT_EQ(log.count(QStringLiteral("[api_fallback] 监听 OSS 配置失败(BoardConfig 未初始化): ")),
             1);
@@ -457,7 +457,7 @@ TEST_F(ApplicationStateTest, EachAppliedConfigurationRestartsTheTwoTimers) {
   EXPECT_TRUE(pumpUntil([&] { return road.checks == 1; }));
 }
 
-class RecordingLinks : public AppLinkListener {
+class StateRecordingLinks : public AppLinkListener {
  public:
   void listenAppLinks(std::function<void(const QString&)> h) override {
     ++listens;
@@ -475,7 +475,7 @@ TEST_F(ApplicationStateTest, AppLinksReachTheProfileImportOfTheLink) {
     return false;
   };
   AppLinkProfiles profiles(clock, container, hooks);
-  RecordingLinks links;
+  StateRecordingLinks links;
   app->startAppLinks(links, profiles);
   ASSERT_EQ(links.listens, 1);
   links.handler(QStringLiteral("https://panel.example/sub?token=t"));
@@ -485,7 +485,7 @@ TEST_F(ApplicationStateTest, AppLinksReachTheProfileImportOfTheLink) {
 
 TEST_F(ApplicationStateTest, AFailingTickStepIsLoggedAndTheTimerIsReArmed) {
   steps.failGeo = true;
-  test::AppLogCapture log;
+  vusk::test::AppLogCapture log;
   app->scheduleAppTimer();
   clock.advance(kAppTimerPeriod);
   EXPECT_TRUE(pumpUntil([&] { return log.contains(QStringLiteral("[autoUpdate]")); }));
@@ -512,7 +512,7 @@ DomainNotice notice(std::int64_t id, bool visible = true) {
 }
 
 TEST_F(ApplicationStateTest, WithoutANavigatorTheNoticePopupGivesUpAfterSevenPointThreeSeconds) {
-  test::AppLogCapture log;
+  vusk::test::AppLogCapture log;
   panel_api::NoticesState state;
   state.items = {notice(1)};
   app->onNoticesState(state);
@@ -601,13 +601,13 @@ TEST_F(ApplicationStateTest, HourlyNoticesLoadOnlyAnHourAfterTheLastSuccessfulLo
     return v;
   });
   auto notices = std::make_shared<panel_api::NoticesNotifier>(container, clock, nullptr, 1);
-  test::awaitTask(refreshNoticesHourly(notices, clock));
+  vusk::test::awaitTask(refreshNoticesHourly(notices, clock));
   EXPECT_EQ(loads, 1) << "never loaded: loads";
   clock.advance(59min);
-  test::awaitTask(refreshNoticesHourly(notices, clock));
+  vusk::test::awaitTask(refreshNoticesHourly(notices, clock));
   EXPECT_EQ(loads, 1);
   clock.advance(1min);
-  test::awaitTask(refreshNoticesHourly(notices, clock));
+  vusk::test::awaitTask(refreshNoticesHourly(notices, clock));
   EXPECT_EQ(loads, 2) << "an hour later: forced, though the list is empty";
 }
 
@@ -691,7 +691,7 @@ TEST(GeoUpdateOnce, CallersThatMeetShareOneRunAndTheNextCallStartsAnew) {
 TEST(EnableIpv6, TurnsIpv6OnInTheOverridesAndSaves) {
   state::Container container;
   int saves = 0;
-  test::awaitTask(enableIpv6(container, [&]() -> QCoro::Task<void> {
+  vusk::test::awaitTask(enableIpv6(container, [&]() -> QCoro::Task<void> {
     ++saves;
     co_return;
   }));

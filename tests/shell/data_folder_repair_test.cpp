@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& path, const std::string& text) {
+void writeRepairFile(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path) << text;
 }
@@ -56,17 +56,17 @@ TEST_F(DataFolderRepairTest, TheBackupIsTheDottedSiblingOfTheFolder) {
 }
 
 TEST_F(DataFolderRepairTest, NoBackupChangesNothing) {
-  writeFile(support() / "config.yaml", "mine");
+  writeRepairFile(support() / "config.yaml", "mine");
   EXPECT_EQ(restoreUpgradeBackup(q(support())), QStringLiteral("none"));
   EXPECT_EQ(readFile(support() / "config.yaml"), "mine");
 }
 
 TEST_F(DataFolderRepairTest, AFullCopyRestoresTheBackupAndRemovesIt) {
-  writeFile(support() / "config.yaml", "after the failed upgrade");
-  writeFile(support() / "only-here.txt", "stays");
-  writeFile(backup() / "config.yaml", "before the upgrade");
-  writeFile(backup() / "profiles/a.yaml", "profile a");
-  writeFile(tempPath("outside/secret.txt"), "not copied");
+  writeRepairFile(support() / "config.yaml", "after the failed upgrade");
+  writeRepairFile(support() / "only-here.txt", "stays");
+  writeRepairFile(backup() / "config.yaml", "before the upgrade");
+  writeRepairFile(backup() / "profiles/a.yaml", "profile a");
+  writeRepairFile(tempPath("outside/secret.txt"), "not copied");
   fs::create_directory_symlink(tempPath("outside"), backup() / "linked-folder");
   fs::create_symlink(tempPath("outside/secret.txt"), backup() / "linked-file");
 
@@ -80,10 +80,10 @@ TEST_F(DataFolderRepairTest, AFullCopyRestoresTheBackupAndRemovesIt) {
 }
 
 TEST_F(DataFolderRepairTest, ABrokenCopyIsReportedAndTheBackupStays) {
-  writeFile(backup() / "a.txt", "first");
-  writeFile(backup() / "profiles", "a file where the support folder has a folder");
+  writeRepairFile(backup() / "a.txt", "first");
+  writeRepairFile(backup() / "profiles", "a file where the support folder has a folder");
   fs::create_directories(support() / "profiles");
-  writeFile(support() / "profiles/keep.yaml", "kept");
+  writeRepairFile(support() / "profiles/keep.yaml", "kept");
 
   EXPECT_EQ(restoreUpgradeBackup(q(support())), QStringLiteral("failed"));
   EXPECT_TRUE(fs::exists(backup() / "profiles"));
@@ -91,8 +91,8 @@ TEST_F(DataFolderRepairTest, ABrokenCopyIsReportedAndTheBackupStays) {
 }
 
 TEST_F(DataFolderRepairTest, AFolderOwnedByTheUserIsOk) {
-  writeFile(support() / "a.txt", "a");
-  writeFile(support() / "sub/b.txt", "b");
+  writeRepairFile(support() / "a.txt", "a");
+  writeRepairFile(support() / "sub/b.txt", "b");
   const OwnerFixer fixer;
   EXPECT_EQ(walkAndFixOwner(support(), fixer), (OwnerFixResult{4, 0, 0, false}));
   EXPECT_EQ(fixDataFolderOwner(q(support())), QStringLiteral("ok"));
@@ -114,7 +114,7 @@ TEST_F(DataFolderRepairTest, FourThousandNineHundredNinetyNineEntriesAreAllExami
 }
 
 TEST_F(DataFolderRepairTest, LinksAreNeitherFollowedNorCounted) {
-  writeFile(support() / "a.txt", "a");
+  writeRepairFile(support() / "a.txt", "a");
   fillEntries(tempPath("elsewhere"), 50);
   fs::create_directory_symlink(tempPath("elsewhere"), support() / "linked");
   fs::create_symlink(support() / "a.txt", support() / "a-link");

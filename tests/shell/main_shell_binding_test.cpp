@@ -35,7 +35,7 @@ using vusk::test::shown;
 using screens::home::MainShellModel;
 using screens::home::MainShellParts;
 
-struct SignedIn final : SignInState {
+struct ShellSignedIn final : SignInState {
   bool signedIn() const override { return true; }
 };
 
@@ -66,7 +66,7 @@ class MainShellBindingTest : public ::testing::Test {
   }
 
   state::Container container;
-  SignedIn signIn;
+  ShellSignedIn signIn;
   DeveloperModeNotifier developerMode{false};
   screens::home::LiquidGlassModeNotifier glassMode{LiquidGlassMode::standard};
   std::unique_ptr<AppRouter> router;

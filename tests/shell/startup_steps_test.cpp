@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using test::StartupFixture;
 using test::writeText;
-using Json = nlohmann::ordered_json;
+using StepsJson = nlohmann::ordered_json;
 
 class PreferenceLoadTest : public StartupFixture {
  protected:
@@ -324,7 +324,7 @@ TEST(SdkLogSink, LevelsLabelsAndTheErrorReport) {
 TEST_F(StartupFixture, BackoffRestoreDropsPastEntriesAndCapsAtFiveMinutes) {
   DownloadBackoff backoff(clock);
   const qint64 now = clock.nowMs();
-  const Json stored = {
+  const StepsJson stored = {
       {"https://past.example", {{"until", now - 1}, {"streak", 3}}},
       {"HTTPS://Zero.example ", {{"until", now + 60'000}, {"streak", 0}}},
       {"https://missing.example", {{"until", now + 60'000}}},
@@ -333,7 +333,7 @@ TEST_F(StartupFixture, BackoffRestoreDropsPastEntriesAndCapsAtFiveMinutes) {
       {"https://bad.example", "not an object"},
   };
   restoreDownloadBackoff(stored, backoff, clock);
-  const Json table = backoff.serializeDownloadBackoff();
+  const StepsJson table = backoff.serializeDownloadBackoff();
   EXPECT_FALSE(table.contains("https://past.example"));
   EXPECT_FALSE(table.contains("https://float.example"));
   EXPECT_FALSE(table.contains("https://bad.example"));
@@ -342,21 +342,22 @@ TEST_F(StartupFixture, BackoffRestoreDropsPastEntriesAndCapsAtFiveMinutes) {
   EXPECT_EQ(table["https://far.example"]["until"], now + 5 * 60'000);
   EXPECT_EQ(table["https://far.example"]["streak"], 2);
   EXPECT_TRUE(backoff.isDownloadBackedOff(QStringLiteral("https://far.example"), false));
-  restoreDownloadBackoff(Json::array(), backoff, clock);  // not an object: nothing
+  restoreDownloadBackoff(StepsJson::array(), backoff, clock);  // not an object: nothing
 }
 
 TEST_F(StartupFixture, BackoffTableIsRestoredFromPreferencesAndPersistedOnChange) {
   auto prefs = SharedPreferences::load(tempPath("prefs.json"));
   const qint64 now = clock.nowMs();
-  prefs->setString(QString::fromLatin1(kDirectDeadKey),
-                   QString::fromStdString(
-                       Json{{"https://a.example", {{"until", now + 1000}, {"streak", 1}}}}.dump()));
+  prefs->setString(
+      QString::fromLatin1(kDirectDeadKey),
+      QString::fromStdString(
+          StepsJson{{"https://a.example", {{"until", now + 1000}, {"streak", 1}}}}.dump()));
   DownloadBackoff backoff(clock);
   loadDirectDeadMap(prefs, backoff, clock);
   EXPECT_EQ(backoff.streakOf(QStringLiteral("https://a.example")), 1);
   backoff.recordDownloadFailure(QStringLiteral("https://b.example"));
-  const Json saved =
-      Json::parse(prefs->getString(QString::fromLatin1(kDirectDeadKey))->toStdString());
+  const StepsJson saved =
+      StepsJson::parse(prefs->getString(QString::fromLatin1(kDirectDeadKey))->toStdString());
   EXPECT_TRUE(saved.contains("https://b.example"));
   backoff.clearAll();
   EXPECT_FALSE(prefs->contains(QString::fromLatin1(kDirectDeadKey)));

@@ -130,7 +130,7 @@ TEST(SupportChatTrust, TheWarmUpTrustsTheRunsCaForTheChatsHostOnly) {
           chatExtraTrust(caFile, [held] { return supportChatHost(SupportChatSettings::of(held)); });
     }
     CustomerServiceDesk desk(parts);
-    EXPECT_EQ(test::awaitTask(desk.prewarm(), 15s), c.status) << c.name;
+    EXPECT_EQ(vusk::test::awaitTask(desk.prewarm(), 15s), c.status) << c.name;
   }
   EXPECT_EQ(chat.log().count("/packs/js/sdk.js"), 1u);
 }

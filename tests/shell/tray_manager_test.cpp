@@ -35,7 +35,7 @@ namespace vusk {
 namespace {
 
 using shell::TrayManager;
-using Json = nlohmann::json;
+using TrayJson = nlohmann::json;
 
 // Every action the menu asks for, by name.
 struct RecordingActions final : shell::TrayActions {
@@ -433,10 +433,10 @@ TEST_F(TrayTest, WithoutANotificationAreaTheCloseButtonQuits) {
 
 class TrayOnStandInCore : public TrayTest {
  protected:
-  void startCore(const Json& faults) {
+  void startCore(const TrayJson& faults) {
     const auto home = tempPath("core");
     std::filesystem::create_directories(home);
-    Json cfg = Json::parse(R"({
+    TrayJson cfg = TrayJson::parse(R"({
       "mixed-port": 0, "mode": "rule", "log-level": "info",
       "proxies": [
         {"name": "n0", "type": "ss", "server": "192.0.2.1", "port": 443, "cipher": "aes-128-gcm", "password": "p"},
@@ -485,7 +485,7 @@ class TrayOnStandInCore : public TrayTest {
 };
 
 TEST_F(TrayOnStandInCore, TheCatchAllRulesTargetStartsTheWalkInRuleMode) {
-  startCore(Json::object());
+  startCore(TrayJson::object());
   TrayState s = ruleState("n0");
   s.groups[0].now = "DIRECT";  // from GLOBAL the walk would end elsewhere
   s.groups[0].all.push_back(Proxy{"DIRECT", "Direct", {}});
@@ -506,7 +506,7 @@ TEST_F(TrayOnStandInCore, TheCatchAllRulesTargetStartsTheWalkInRuleMode) {
 
 TEST_F(TrayOnStandInCore, ConnectivityTestWaitsFiveSecondsOrTwelveForTuic) {
   // The stand-in answers 8 s: beyond the 5 s limit of an ordinary node, within TUIC's 12 s.
-  startCore(Json{{"delays", {{"n0", 8000}, {"t0", 8000}}}});
+  startCore(TrayJson{{"delays", {{"n0", 8000}, {"t0", 8000}}}});
   manager(source()).updateTray(ruleState("n0"));
   spin([&] { return !manager().finalRule()->loading; });
   const int test = 2;
@@ -530,7 +530,7 @@ TEST_F(TrayOnStandInCore, ConnectivityTestWaitsFiveSecondsOrTwelveForTuic) {
 }
 
 TEST_F(TrayOnStandInCore, AFailedServiceReadsFailedAndADisconnectLeavesNoResult) {
-  startCore(Json{{"delays", {{"n0", "error"}}}});
+  startCore(TrayJson{{"delays", {{"n0", "error"}}}});
   TrayState s = ruleState("n0");
   manager(source()).updateTray(s);
   spin([&] { return !manager().finalRule()->loading; });

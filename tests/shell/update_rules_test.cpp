@@ -51,7 +51,7 @@ TEST(UpdateVersions, OrderOfVersionTexts) {
 }
 
 TEST(UpdateVersions, UnparsableTextIsLoggedButTheEmptyTextIsNot) {
-  test::AppLogCapture log;
+  vusk::test::AppLogCapture log;
   const ParsedVersion none = parseVersionTag(QStringLiteral("latest"));
   EXPECT_TRUE(none.unparsable);
   EXPECT_EQ(none.tag.numbers, std::vector<qint64>{0});

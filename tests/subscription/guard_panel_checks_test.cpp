@@ -51,7 +51,7 @@ PanelSubscription plan(std::int64_t expiredAtMs, std::int64_t limit = 100, std::
   return s;
 }
 
-struct Rig {
+struct PanelChecksRig {
   VirtualClock clock;
   std::shared_ptr<PanelSource> source = std::make_shared<PanelSource>();
   bool connected = true;
@@ -64,7 +64,7 @@ struct Rig {
   } importer;
   std::unique_ptr<SubscriptionGuardService> guard;
 
-  Rig() {
+  PanelChecksRig() {
     GuardHooks hooks;
     hooks.isConnected = [this] { return connected; };
     hooks.disconnect = [this]() -> QCoro::Task<void> {
@@ -97,7 +97,7 @@ struct Rig {
 };
 
 TEST(GuardServerTime, PastByThePanelsClock) {
-  Rig rig;
+  PanelChecksRig rig;
   const QDateTime local = rig.clock.now();
   EXPECT_FALSE(rig.guard->isPastServerNow(std::nullopt));
   EXPECT_FALSE(rig.guard->isPastServerNow(QDateTime()));
@@ -111,7 +111,7 @@ TEST(GuardServerTime, PastByThePanelsClock) {
 }
 
 TEST(GuardStatusOrder, TheFirstRuleThatHoldsDecides) {
-  Rig rig;
+  PanelChecksRig rig;
   const std::int64_t now = rig.nowMs();
   PanelSubscription noPlan = plan(now + kDayMs);
   noPlan.planId = 0;
@@ -180,7 +180,7 @@ TEST(GuardProbeCheck, ThePanelsVerdictDecides) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig;
+    PanelChecksRig rig;
     rig.start();
     rig.source->onRefresh = [&](PlanSnapshot& s) { c.panelSays(s, rig.nowMs()); };
     test::LogCapture logs;
@@ -203,7 +203,7 @@ TEST(GuardProbeCheck, ThePanelsVerdictDecides) {
 }
 
 TEST(GuardProbeCheck, SixtySecondsApartByThePanelClockAndOneAtATime) {
-  Rig rig;
+  PanelChecksRig rig;
   rig.start();
   rig.source->takes = 2s;
   auto first = rig.guard->checkArrearsAfterProbeFailure();
@@ -224,7 +224,7 @@ TEST(GuardProbeCheck, SixtySecondsApartByThePanelClockAndOneAtATime) {
 }
 
 TEST(GuardProbeCheck, AFailedCheckNeverDisconnects) {
-  Rig rig;
+  PanelChecksRig rig;
   rig.start();
   rig.source->failRefresh = true;
   test::LogCapture logs;
@@ -245,28 +245,28 @@ TEST(GuardProbeCheck, AFailedCheckNeverDisconnects) {
 TEST(GuardProbeCheck, NoCheckWithoutARunningGuardASourceOrASignedInUser) {
   struct Case {
     const char* name;
-    std::function<void(Rig&)> setUp;
+    std::function<void(PanelChecksRig&)> setUp;
   } cases[] = {
-      {"guard not running", [](Rig&) {}},
+      {"guard not running", [](PanelChecksRig&) {}},
       {"signed out",
-       [](Rig& r) {
+       [](PanelChecksRig& r) {
          r.start();
          r.source->snap.account = AccountSnapshot{};
        }},
       {"no source",
-       [](Rig& r) {
+       [](PanelChecksRig& r) {
          r.start();
          r.guard->setSource(nullptr);
        }},
       {"source gone",
-       [](Rig& r) {
+       [](PanelChecksRig& r) {
          r.start();
          r.source->disposed = true;
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig;
+    PanelChecksRig rig;
     c.setUp(rig);
     awaitTask(rig.guard->checkArrearsAfterProbeFailure());
     EXPECT_EQ(rig.source->refreshes, 0);
@@ -298,7 +298,7 @@ TEST(GuardNoPlanCheck, DisconnectsOnlyWhenThePanelBringsANewRecordWithoutAPlan) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig;
+    PanelChecksRig rig;
     rig.source->snap.subscription->planId = 0;
     rig.start();
     if (!c.running) rig.guard->stopSubscriptionGuard();
@@ -322,7 +322,7 @@ TEST(GuardNoPlanCheck, DisconnectsOnlyWhenThePanelBringsANewRecordWithoutAPlan) 
 }
 
 TEST(GuardNoPlanCheck, OneAtATime) {
-  Rig rig;
+  PanelChecksRig rig;
   rig.source->snap.subscription->planId = 0;
   rig.start();
   rig.source->takes = 1s;

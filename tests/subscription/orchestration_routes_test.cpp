@@ -31,7 +31,7 @@ namespace {
 using testbed::Fault;
 
 template <typename T>
-T runFast(QCoro::Task<T> task, VirtualClock& clock) {
+T runTenMs(QCoro::Task<T> task, VirtualClock& clock) {
   return test::runFast(std::move(task), clock, Millis(10));
 }
 
@@ -93,7 +93,7 @@ class Routes : public test::TempDirFixture {
         [this](QString u, DownloadCancelTokenPtr t, std::optional<QString> p) {
           return poolDl.downloadPoolUrl(std::move(u), std::move(t), std::move(p));
         });
-    runFast(pool->discoverSubscriptionUrls(), clock);
+    runTenMs(pool->discoverSubscriptionUrls(), clock);
     context.pool = pool.get();
   }
   std::size_t requestsOn(const QString& origin) {
@@ -125,7 +125,7 @@ class Routes : public test::TempDirFixture {
 
 TEST_F(Routes, ImportRacesThroughThePoolAndTakesTheFingerprint) {
   usePool({urls[0]});
-  const Profile p = runFast(orchestrator().downloadSubscription(urls[0]), clock);
+  const Profile p = runTenMs(orchestrator().downloadSubscription(urls[0]), clock);
   EXPECT_EQ(p.label, "Route Plan");
   EXPECT_EQ(p.url, urls[0].toStdString());
   EXPECT_EQ(fileOf(p), testbed::PanelServer::demoSubscriptionYaml());
@@ -139,7 +139,7 @@ TEST_F(Routes, RaceFailureFallsBackToThePlainDownload) {
   // the plan and stores the hint profile.
   panel.setFault("/client/subscribe", Fault::text(403, "plan has ended"));
   usePool({urls[0]});
-  const Profile p = runFast(orchestrator().downloadSubscription(urls[0]), clock);
+  const Profile p = runTenMs(orchestrator().downloadSubscription(urls[0]), clock);
   EXPECT_EQ(p.label, "Plan expired");
   EXPECT_EQ(panel.log().count("/client/subscribe"), 2u);
   EXPECT_EQ(watcher->knownFingerprint(), kFp);
@@ -147,7 +147,7 @@ TEST_F(Routes, RaceFailureFallsBackToThePlainDownload) {
 
 TEST_F(Routes, NetworkFailureTriesTheOtherCustomOrigins) {
   origins = {deadOrigin, originOf[1]};
-  const Profile p = runFast(orchestrator().downloadSubscription(deadUrl), clock);
+  const Profile p = runTenMs(orchestrator().downloadSubscription(deadUrl), clock);
   EXPECT_EQ(p.url, urls[1].toStdString());
   EXPECT_EQ(fileOf(p), testbed::PanelServer::demoSubscriptionYaml());
 
@@ -158,7 +158,7 @@ TEST_F(Routes, NetworkFailureTriesTheOtherCustomOrigins) {
   closed.close();
   origins = {deadOrigin, dead2};
   try {
-    runFast(orchestrator().downloadSubscription(deadUrl), clock);
+    runTenMs(orchestrator().downloadSubscription(deadUrl), clock);
     ADD_FAILURE() << "expected a failure";
   } catch (const DownloadError& e) {
     EXPECT_TRUE(e.message().startsWith(QStringLiteral("网络连接失败: ")))
@@ -176,8 +176,8 @@ TEST_F(Routes, UpdateTakesThePanelsCurrentAddressAndKeepsTheOldFileOnRefusal) {
   old.label = "Mine";
   const auto file = files.profileFileFor(old);
   const QString oldText = QString::fromStdString(testbed::PanelServer::demoSubscriptionYaml("Old"));
-  runFast(files.writeProfileFileText(file, oldText), clock);
-  const Profile fresh = runFast(orchestrator().downloadProfileSubscription(old), clock);
+  runTenMs(files.writeProfileFileText(file, oldText), clock);
+  const Profile fresh = runTenMs(orchestrator().downloadProfileSubscription(old), clock);
   EXPECT_EQ(fresh.url, urls[2].toStdString());
   EXPECT_EQ(fresh.label, "Mine");
   EXPECT_EQ(requestsOn(originOf[2]), 1u);
@@ -189,7 +189,7 @@ TEST_F(Routes, UpdateTakesThePanelsCurrentAddressAndKeepsTheOldFileOnRefusal) {
        {std::string("proxies: []\nproxy-groups: []\nrules:\n  - MATCH,DIRECT\n"),
         std::string("proxies: [ {name: a, type: ss\n  ::: not yaml")}) {
     panel.setSubscriptionYaml(kEmail, body);
-    EXPECT_ANY_THROW(runFast(orchestrator().downloadProfileSubscription(fresh), clock)) << body;
+    EXPECT_ANY_THROW(runTenMs(orchestrator().downloadProfileSubscription(fresh), clock)) << body;
     EXPECT_EQ(files.readProfileFileText(file), stored);
   }
 }
@@ -199,11 +199,11 @@ TEST_F(Routes, UpdateRefusesAWithdrawnOriginBeforeAnyRequest) {
   Profile p;
   p.id = "w";
   p.url = urls[1].toStdString();
-  runFast(orchestrator().downloadProfileSubscription(p), clock);  // origin seen
+  runTenMs(orchestrator().downloadProfileSubscription(p), clock);  // origin seen
   origins = {};
   const std::size_t before = panel.log().count("/client/subscribe");
   try {
-    runFast(orchestrator().downloadProfileSubscription(p), clock);
+    runTenMs(orchestrator().downloadProfileSubscription(p), clock);
     ADD_FAILURE() << "expected a refusal";
   } catch (const DownloadError& e) {
     EXPECT_EQ(e.kind(), DownloadErrorKind::socket);
@@ -218,14 +218,14 @@ TEST_F(Routes, UpdateSkipsABackedOffHostInTheQuickPassAndRemembersTheOrigin) {
   Profile p;
   p.id = "c";
   p.url = urls[0].toStdString();
-  const Profile fresh = runFast(orchestrator().downloadProfileSubscription(p), clock);
+  const Profile fresh = runTenMs(orchestrator().downloadProfileSubscription(p), clock);
   EXPECT_EQ(fresh.url, urls[1].toStdString());
   EXPECT_EQ(requestsOn(originOf[0]), 0u);
   const auto last = test::awaitTask(prefs->prefsGetString(QString::fromLatin1(kLastGoodOriginKey)));
   EXPECT_EQ(last, subscriptionOrigin(urls[1]));
   // The next update starts on the remembered origin even without the back-off.
   backoff.clearAll();
-  runFast(orchestrator().downloadProfileSubscription(p), clock);
+  runTenMs(orchestrator().downloadProfileSubscription(p), clock);
   EXPECT_EQ(requestsOn(originOf[0]), 0u);
   EXPECT_EQ(requestsOn(originOf[1]), 2u);
 }

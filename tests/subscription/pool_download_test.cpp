@@ -34,7 +34,7 @@ using testbed::Fault;
 // Runs the loop and moves virtual time `perTick` for every millisecond of real time, so the
 // race's 1.5 s stagger and 55 s limit pass quickly while loopback requests stay short.
 template <typename T>
-T runFast(QCoro::Task<T> task, VirtualClock& clock, Millis perTick = Millis(10)) {
+T runPerTick(QCoro::Task<T> task, VirtualClock& clock, Millis perTick = Millis(10)) {
   QTimer tick;
   tick.setTimerType(Qt::PreciseTimer);
   tick.setInterval(1);
@@ -46,7 +46,7 @@ T runFast(QCoro::Task<T> task, VirtualClock& clock, Millis perTick = Millis(10))
   });
 }
 
-const char* kEmail = "pool@example.com";
+const char* kPoolEmail = "pool@example.com";
 
 class PoolDownloads : public test::TempDirFixture {
  protected:
@@ -61,16 +61,16 @@ class PoolDownloads : public test::TempDirFixture {
       bases.push_back(panel.listener(name).baseUrl());
     }
     testbed::UserSeed seed;
-    seed.email = kEmail;
+    seed.email = kPoolEmail;
     seed.password = "pw";
     seed.subscriptionName = "Pool Plan";
     panel.addUser(seed);
-    for (const auto& b : bases) urls << QString::fromStdString(panel.subscribeUrl(kEmail, b));
+    for (const auto& b : bases) urls << QString::fromStdString(panel.subscribeUrl(kPoolEmail, b));
     QTcpServer closed;
     EXPECT_TRUE(closed.listen(QHostAddress::LocalHost));
     dead = QStringLiteral("http://127.0.0.1:%1/api/v1/client/subscribe?token=%2")
                .arg(closed.serverPort())
-               .arg(QString::fromStdString(panel.subscriptionToken(kEmail)));
+               .arg(QString::fromStdString(panel.subscriptionToken(kPoolEmail)));
     closed.close();
     prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(tempPath("prefs.json")));
   }
@@ -124,7 +124,7 @@ class PoolDownloads : public test::TempDirFixture {
     auto& p = makePool(seed);
     answers.assign(seed.begin(), seed.end());
     for (int i = 0; i < 5; ++i) answers.push_back(seed.last());
-    runFast(p.discoverSubscriptionUrls(), clock);
+    runPerTick(p.discoverSubscriptionUrls(), clock);
     answers.clear();
     EXPECT_FALSE(p.isUrlPoolStale());
     return p;
@@ -155,7 +155,7 @@ class PoolDownloads : public test::TempDirFixture {
 
 TEST_F(PoolDownloads, OneUrlReadsContentNameAndUsage) {
   const PoolDownloadResult r =
-      runFast(poolDl.downloadPoolUrl(urls[0], newCancelToken(), {}), clock);
+      runPerTick(poolDl.downloadPoolUrl(urls[0], newCancelToken(), {}), clock);
   EXPECT_EQ(r.url, urls[0]);
   EXPECT_EQ(r.text.toStdString(), testbed::PanelServer::demoSubscriptionYaml());
   EXPECT_EQ(r.bytes, r.text.toUtf8());
@@ -167,9 +167,9 @@ TEST_F(PoolDownloads, OneUrlReadsContentNameAndUsage) {
 TEST_F(PoolDownloads, EncipheredBodyIsDecipheredBytesKeptAsReceived) {
   panel.setEncryptedAnswerAsJson(false);
   std::string path = panel.encryptedSubscriptionPath();
-  path.replace(path.find("{token}"), 7, panel.subscriptionToken(kEmail));
+  path.replace(path.find("{token}"), 7, panel.subscriptionToken(kPoolEmail));
   const QString enc = QString::fromStdString(bases[0] + path);
-  const PoolDownloadResult r = runFast(poolDl.downloadPoolUrl(enc, newCancelToken(), {}), clock);
+  const PoolDownloadResult r = runPerTick(poolDl.downloadPoolUrl(enc, newCancelToken(), {}), clock);
   EXPECT_EQ(r.text.toStdString(), testbed::PanelServer::demoSubscriptionYaml());
   EXPECT_NE(r.bytes, r.text.toUtf8());
 }
@@ -189,9 +189,9 @@ TEST_F(PoolDownloads, UnusableBodiesAreRefusedWithTheirReason) {
        validateSubscriptionBody(QStringLiteral("<html><body>blocked</body></html>"))},
   };
   for (const Case& c : cases) {
-    panel.setSubscriptionYaml(kEmail, c.body);
+    panel.setSubscriptionYaml(kPoolEmail, c.body);
     try {
-      runFast(poolDl.downloadPoolUrl(urls[0], newCancelToken(), {}), clock);
+      runPerTick(poolDl.downloadPoolUrl(urls[0], newCancelToken(), {}), clock);
       ADD_FAILURE() << c.body;
     } catch (const DownloadError& e) {
       EXPECT_EQ(e.kind(), DownloadErrorKind::general);
@@ -205,24 +205,24 @@ TEST_F(PoolDownloads, RouteChoiceByStatusAndBackoff) {
   const QString host = *downloadHostKey(urls[0]);
   // 404: final, no proxy attempt.
   panel.setFault("/client/subscribe", Fault::text(404, "gone").once());
-  EXPECT_THROW(runFast(poolDl.downloadPoolUrl(urls[0], newCancelToken(), proxy), clock),
+  EXPECT_THROW(runPerTick(poolDl.downloadPoolUrl(urls[0], newCancelToken(), proxy), clock),
                DownloadError);
   EXPECT_EQ(socks.tunnelCount(), 0u);
   // 502 on the direct route: the proxy route follows and the host is recorded as failing.
   panel.setFault("/client/subscribe", Fault::text(502, "bad gateway").once());
-  runFast(poolDl.downloadPoolUrl(urls[0], newCancelToken(), proxy), clock);
+  runPerTick(poolDl.downloadPoolUrl(urls[0], newCancelToken(), proxy), clock);
   EXPECT_EQ(socks.tunnelCount(), 1u);
   EXPECT_EQ(backoff.streakOf(host), 1);
   // Now the host is backed off: the proxy goes first; a refusing proxy falls back to direct
   // and clears the host's entry.
   socks.resetCounters();
-  runFast(poolDl.downloadPoolUrl(urls[0], newCancelToken(), proxy), clock);
+  runPerTick(poolDl.downloadPoolUrl(urls[0], newCancelToken(), proxy), clock);
   EXPECT_EQ(socks.tunnelCount(), 1u);
   backoff.recordDownloadFailure(host);
   socks.setMode(testbed::SocksMode::RefuseConnect);
   socks.resetCounters();
   const std::size_t direct = subscribeRequests();
-  runFast(poolDl.downloadPoolUrl(urls[0], newCancelToken(), proxy), clock);
+  runPerTick(poolDl.downloadPoolUrl(urls[0], newCancelToken(), proxy), clock);
   EXPECT_GE(socks.connectionCount(), 1u);
   EXPECT_EQ(socks.tunnelCount(), 0u);
   EXPECT_EQ(subscribeRequests(), direct + 1);
@@ -231,8 +231,9 @@ TEST_F(PoolDownloads, RouteChoiceByStatusAndBackoff) {
   socks.setMode(testbed::SocksMode::Normal);
   socks.resetCounters();
   backoff.recordDownloadFailure(host);
-  runFast(poolDl.downloadPoolUrl(urls[0], newCancelToken(), QStringLiteral("http://1.2.3.4:8080")),
-          clock);
+  runPerTick(
+      poolDl.downloadPoolUrl(urls[0], newCancelToken(), QStringLiteral("http://1.2.3.4:8080")),
+      clock);
   EXPECT_EQ(socks.connectionCount(), 0u);
 }
 
@@ -253,7 +254,8 @@ TEST_F(PoolDownloads, SocksEndpointForms) {
 TEST_F(PoolDownloads, CancelledTokenEndsTheAttempt) {
   auto token = newCancelToken();
   token->cancel();
-  EXPECT_THROW(runFast(poolDl.downloadPoolUrl(urls[0], token, {}), clock), PoolDownloadCancelled);
+  EXPECT_THROW(runPerTick(poolDl.downloadPoolUrl(urls[0], token, {}), clock),
+               PoolDownloadCancelled);
   EXPECT_EQ(subscribeRequests(), 0u);
 }
 
@@ -270,7 +272,7 @@ TEST_F(PoolDownloads, TwoCallersShareOneRaceAndTheWinnerMovesToTheFront) {
     PoolDownloadResult rb = co_await resultOf<PoolDownloadResult>(b);
     co_return std::pair{ra.url, rb.url};
   };
-  const auto [first, second] = runFast(both(), clock);
+  const auto [first, second] = runPerTick(both(), clock);
   EXPECT_EQ(first, urls[1]);
   EXPECT_EQ(second, urls[1]);
   EXPECT_EQ(fetches[urls[0]], 1);
@@ -295,7 +297,7 @@ TEST_F(PoolDownloads, EveryCandidateFailingListsEachOne) {
   auto& p = makeFreshPool({urls[0], dead});
   panel.setFault("/client/subscribe", Fault::text(404, "gone"));
   try {
-    runFast(p.raceOrReuse(std::nullopt), clock);
+    runPerTick(p.raceOrReuse(std::nullopt), clock);
     ADD_FAILURE() << "expected a failure";
   } catch (const DownloadError& e) {
     EXPECT_EQ(e.kind(), DownloadErrorKind::general);
@@ -303,7 +305,7 @@ TEST_F(PoolDownloads, EveryCandidateFailingListsEachOne) {
         << e.message().toStdString();
     EXPECT_EQ(e.message().count(QStringLiteral("\n  - ")), 2);
     EXPECT_TRUE(e.message().contains(QStringLiteral("HTTP 404")));
-    EXPECT_FALSE(e.message().contains(panel.subscriptionToken(kEmail).c_str()));
+    EXPECT_FALSE(e.message().contains(panel.subscriptionToken(kPoolEmail).c_str()));
   }
   EXPECT_FALSE(p.raceInFlight());
 }
@@ -314,7 +316,7 @@ TEST_F(PoolDownloads, RaceGivesUpAfter55Seconds) {
   delays[urls[0]] = Millis(100'000);
   delays[urls[1]] = Millis(100'000);
   try {
-    runFast(p.raceOrReuse(std::nullopt), clock, Millis(200));
+    runPerTick(p.raceOrReuse(std::nullopt), clock, Millis(200));
     ADD_FAILURE() << "expected a failure";
   } catch (const DownloadError& e) {
     EXPECT_EQ(e.kind(), DownloadErrorKind::timeout);
@@ -328,8 +330,8 @@ TEST_F(PoolDownloads, RaceGivesUpAfter55Seconds) {
 
 TEST_F(PoolDownloads, RaceResultBecomesAProfile) {
   auto& p = makeFreshPool({urls[0]});
-  PoolDownloadResult r = runFast(p.raceOrReuse(std::nullopt), clock);
-  const Profile made = runFast(profileFromRace(r, files, clock), clock);
+  PoolDownloadResult r = runPerTick(p.raceOrReuse(std::nullopt), clock);
+  const Profile made = runPerTick(profileFromRace(r, files, clock), clock);
   EXPECT_EQ(made.url, urls[0].toStdString());
   EXPECT_EQ(made.label, "Pool Plan");
   EXPECT_EQ(made.lastUpdateDate, clock.now());
@@ -343,7 +345,7 @@ TEST_F(PoolDownloads, RaceResultBecomesAProfile) {
 TEST_F(PoolDownloads, SerialFailoverPromotesTheWinnerAndDemotesTheFailures) {
   auto& p = makePool({dead, urls[0]});
   answers = {dead, urls[0], dead, urls[0], urls[0], urls[0]};
-  const PoolDownloadResult r = runFast(p.ensurePoolUrls(std::nullopt), clock);
+  const PoolDownloadResult r = runPerTick(p.ensurePoolUrls(std::nullopt), clock);
   EXPECT_EQ(r.url, urls[0]);
   EXPECT_EQ(p.urls(), (QStringList{urls[0], dead}));
   EXPECT_EQ(fetches[dead], 1);
@@ -355,7 +357,7 @@ TEST_F(PoolDownloads, TotalFailureRediscoversAndTriesOnlyNewUrls) {
   // The stale pool discovers first (same two URLs), both fail, the re-discover finds urls[2].
   answers = {dead, urls[0], dead, dead, dead};
   answers.insert(answers.end(), {urls[2], dead, urls[0], urls[2], urls[2], urls[2]});
-  const PoolDownloadResult r = runFast(p.ensurePoolUrls(std::nullopt), clock);
+  const PoolDownloadResult r = runPerTick(p.ensurePoolUrls(std::nullopt), clock);
   EXPECT_EQ(r.url, urls[2]);
   EXPECT_EQ(fetches[dead], 1);
   EXPECT_EQ(fetches[urls[0]], 1);
@@ -366,7 +368,7 @@ TEST_F(PoolDownloads, NoNewUrlAfterTotalFailureKeepsTheFirstError) {
   auto& p = makePool({dead});
   answers = {dead, dead, dead, dead, dead, dead, dead, dead};
   try {
-    runFast(p.ensurePoolUrls(std::nullopt), clock);
+    runPerTick(p.ensurePoolUrls(std::nullopt), clock);
     ADD_FAILURE() << "expected a failure";
   } catch (const DownloadError& e) {
     EXPECT_TRUE(e.message().startsWith(QStringLiteral("所有订阅源均不可达: ")))
@@ -378,12 +380,12 @@ TEST_F(PoolDownloads, NoNewUrlAfterTotalFailureKeepsTheFirstError) {
 TEST_F(PoolDownloads, EmptyPoolAfterDiscoverFails) {
   auto& p = makePool({});
   try {
-    runFast(p.ensurePoolUrls(std::nullopt), clock);
+    runPerTick(p.ensurePoolUrls(std::nullopt), clock);
     ADD_FAILURE() << "expected a failure";
   } catch (const DownloadError& e) {
     EXPECT_EQ(e.message(), QStringLiteral("未发现任何订阅 URL"));
   }
-  EXPECT_THROW(runFast(p.raceOrReuse(std::nullopt), clock), DownloadError);
+  EXPECT_THROW(runPerTick(p.raceOrReuse(std::nullopt), clock), DownloadError);
 }
 
 TEST_F(PoolDownloads, RefreshStoresTheProfileOrKeepsTheOldFile) {
@@ -394,10 +396,10 @@ TEST_F(PoolDownloads, RefreshStoresTheProfileOrKeepsTheOldFile) {
   old.url = "https://old.example/s?token=x";
   old.currentGroupName = "Proxy";
   const auto file = files.profileFileFor(old);
-  runFast(files.writeProfileFileText(
-              file, QString::fromStdString(testbed::PanelServer::demoSubscriptionYaml("Old"))),
-          clock);
-  const Profile fresh = runFast(p.refreshViaUrlPool(old, files, std::nullopt), clock);
+  runPerTick(files.writeProfileFileText(
+                 file, QString::fromStdString(testbed::PanelServer::demoSubscriptionYaml("Old"))),
+             clock);
+  const Profile fresh = runPerTick(p.refreshViaUrlPool(old, files, std::nullopt), clock);
   EXPECT_EQ(fresh.id, "kept");
   EXPECT_EQ(fresh.url, urls[0].toStdString());
   EXPECT_EQ(fresh.label, "Pool Plan");
@@ -407,12 +409,12 @@ TEST_F(PoolDownloads, RefreshStoresTheProfileOrKeepsTheOldFile) {
   EXPECT_EQ(stored.toStdString(), testbed::PanelServer::demoSubscriptionYaml());
 
   // A body without nodes from every address: the refresh fails and the stored file stays.
-  panel.setSubscriptionYaml(kEmail,
+  panel.setSubscriptionYaml(kPoolEmail,
                             "proxies: []\nproxy-groups: []\nrules:\n  - MATCH,DIRECT\n# padding so "
                             "that the text is long enough to be read as a configuration\n");
   answers = {urls[0], urls[1], urls[0], urls[1], urls[0], urls[1]};
   try {
-    runFast(p.refreshViaUrlPool(fresh, files, std::nullopt), clock);
+    runPerTick(p.refreshViaUrlPool(fresh, files, std::nullopt), clock);
     ADD_FAILURE() << "expected a refusal";
   } catch (const DownloadError& e) {
     EXPECT_TRUE(e.message().contains(QStringLiteral("订阅返回的配置无有效节点(该地址)")))
@@ -437,7 +439,7 @@ TEST_F(PoolDownloads, CandidatesOnCustomOriginsAndWithdrawnOrigins) {
   EXPECT_EQ(p.poolCandidateUrls(), (QStringList{urls[1], urls[2]}));
   // The download (after a first discover that gives the same two URLs) goes to urls[1].
   answers = {urls[1], urls[0], urls[1], urls[0], urls[0], urls[0]};
-  const PoolDownloadResult r = runFast(p.ensurePoolUrls(std::nullopt), clock);
+  const PoolDownloadResult r = runPerTick(p.ensurePoolUrls(std::nullopt), clock);
   EXPECT_EQ(r.url, urls[1]);
   EXPECT_FALSE(p.isUrlPoolStale());
   // Withdrawing o1 drops the pool URL on it and makes the next download discover again.

@@ -23,7 +23,7 @@ namespace {
 
 using test::awaitTask;
 
-const char* kYaml =
+const char* kUpdateYaml =
     "mixed-port: 7890\n"
     "proxies:\n"
     "  - {name: A, type: ss, server: 1.1.1.1, port: 1, cipher: aes-128-gcm, password: x}\n"
@@ -57,7 +57,7 @@ class CheckingCore : public CoreApplyHook {
 };
 
 TEST(Fingerprint, KeyOrderFormattingAndDuplicatesDoNotCount) {
-  const QString base = QString::fromLatin1(kYaml);
+  const QString base = QString::fromLatin1(kUpdateYaml);
   const QString reordered = QStringLiteral(
       "proxy-groups:\n"
       "  - {type: select, name: P, proxies: [A, B]}\n"
@@ -102,8 +102,8 @@ class Updates : public test::TempDirFixture {
     profile.lastUpdateDate = clock.now().addDays(-1);
     upsertProfile(container, profile);
     setCurrentProfileId(container, profile.id);
-    awaitTask(
-        files.writeProfileFileText(files.profileFileFor(profile), QString::fromLatin1(kYaml)));
+    awaitTask(files.writeProfileFileText(files.profileFileFor(profile),
+                                         QString::fromLatin1(kUpdateYaml)));
     updater = std::make_unique<ProfileUpdater>(
         clock, container, files, core, [this](Profile p) { return download(p); },
         [this](const QString& type, const QString& message) {
@@ -140,13 +140,13 @@ class Updates : public test::TempDirFixture {
 
 TEST_F(Updates, RejectedUpdateRestoresTheOldFile) {
   next =
-      QString::fromLatin1(kYaml) +
+      QString::fromLatin1(kUpdateYaml) +
       QStringLiteral("  - {name: A, type: ss, server: 9.9.9.9, port: 9, cipher: x, password: y}\n");
   next.replace(QStringLiteral("proxy-groups:\n  - {name: P, type: select, proxies: [A, B]}\n"),
                QString());
   next += QStringLiteral("proxy-groups: []\n");
   awaitTask(updater->updateProfile(profile));
-  EXPECT_EQ(fileText(), QString::fromLatin1(kYaml));
+  EXPECT_EQ(fileText(), QString::fromLatin1(kUpdateYaml));
   EXPECT_FALSE(std::filesystem::exists(backup()));
   EXPECT_EQ(core.applies, 2);  // refused, then the old version again
   ASSERT_EQ(issues.size(), 1u);
@@ -154,7 +154,7 @@ TEST_F(Updates, RejectedUpdateRestoresTheOldFile) {
 }
 
 TEST_F(Updates, UnchangedContentLeavesTheCoreAlone) {
-  next = QString::fromLatin1(kYaml).replace(QStringLiteral("mixed-port: 7890\n"), QString()) +
+  next = QString::fromLatin1(kUpdateYaml).replace(QStringLiteral("mixed-port: 7890\n"), QString()) +
          QStringLiteral("mixed-port: 7890\n");
   awaitTask(updater->updateProfile(profile));
   EXPECT_EQ(core.applies, 0);
@@ -167,7 +167,7 @@ TEST_F(Updates, UnchangedContentLeavesTheCoreAlone) {
 TEST_F(Updates, FailedDownloadKeepsTheFileAndDropsTheBackup) {
   failDownload = true;
   EXPECT_THROW(awaitTask(updater->updateProfile(profile)), std::runtime_error);
-  EXPECT_EQ(fileText(), QString::fromLatin1(kYaml));
+  EXPECT_EQ(fileText(), QString::fromLatin1(kUpdateYaml));
   EXPECT_FALSE(std::filesystem::exists(backup()));
 }
 
@@ -191,7 +191,7 @@ TEST_F(Updates, AutomaticUpdatesBackOffAfterFailures) {
   EXPECT_EQ(updater->failureRecords().at("p1").count, 2);
   clock.advance(std::chrono::minutes(41));
   failDownload = false;
-  next = QString::fromLatin1(kYaml);
+  next = QString::fromLatin1(kUpdateYaml);
   awaitTask(updater->runAutoUpdateOnce());
   EXPECT_EQ(downloads, 3);
   EXPECT_TRUE(updater->failureRecords().empty());
@@ -214,7 +214,7 @@ TEST_F(Updates, GuardRefreshFallsBackFromThePoolAndNeverFails) {
     co_return Profile{};
   };
   // The pool route fails: the single-URL route runs and succeeds, taking the fingerprint.
-  next = QString::fromLatin1(kYaml);
+  next = QString::fromLatin1(kUpdateYaml);
   awaitTask(updater->refreshSubscriptionViaPool(viaPool));
   EXPECT_EQ(poolRuns, 1);
   EXPECT_EQ(downloads, 1);
@@ -226,7 +226,7 @@ TEST_F(Updates, GuardRefreshFallsBackFromThePoolAndNeverFails) {
   EXPECT_NO_THROW(awaitTask(updater->refreshSubscriptionViaPool(viaPool)));
   EXPECT_EQ(poolRuns, 2);
   EXPECT_EQ(downloads, 2);
-  EXPECT_EQ(fileText(), QString::fromLatin1(kYaml));
+  EXPECT_EQ(fileText(), QString::fromLatin1(kUpdateYaml));
   EXPECT_FALSE(fresh.knownFingerprint());
   EXPECT_FALSE(fresh.pendingFingerprint());
   updater->setNodeWatcher(nullptr);

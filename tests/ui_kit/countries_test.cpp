@@ -12,11 +12,11 @@
 namespace vusk::ui {
 namespace {
 
-QString u(const char32_t* s) { return QString::fromUcs4(s); }
-const QString kJapan = u(U"\U0001F1EF\U0001F1F5");
-const QString kKorea = u(U"\U0001F1F0\U0001F1F7");
-const QString kSingapore = u(U"\U0001F1F8\U0001F1EC");
-const QString kFrance = u(U"\U0001F1EB\U0001F1F7");
+QString countryU(const char32_t* s) { return QString::fromUcs4(s); }
+const QString kJapan = countryU(U"\U0001F1EF\U0001F1F5");
+const QString kKorea = countryU(U"\U0001F1F0\U0001F1F7");
+const QString kSingapore = countryU(U"\U0001F1F8\U0001F1EC");
+const QString kFrance = countryU(U"\U0001F1EB\U0001F1F7");
 
 class Countries : public ::testing::Test {
  protected:
@@ -33,19 +33,19 @@ TEST_F(Countries, TheTokenTableHasItsPairsInOrder) {
 }
 
 TEST_F(Countries, FlagFromCode) {
-  EXPECT_EQ(flagFromCode(u"hk"), u(U"\U0001F1ED\U0001F1F0"));
+  EXPECT_EQ(flagFromCode(u"hk"), countryU(U"\U0001F1ED\U0001F1F0"));
   EXPECT_EQ(flagFromCode(u"JP"), kJapan);
   for (const char16_t* bad : {u"H1", u"HKG", u"", u" JP"}) EXPECT_EQ(flagFromCode(bad), QString());
   EXPECT_EQ(flagFromCodeTrimmed(u" jp "), kJapan);
 }
 
 TEST_F(Countries, FlagsInNames) {
-  EXPECT_TRUE(hasFlagEmoji(u(U"x \U0001F1EF")));  // a single indicator is enough
+  EXPECT_TRUE(hasFlagEmoji(countryU(U"x \U0001F1EF")));  // a single indicator is enough
   EXPECT_FALSE(hasFlagEmoji(u"HK 01"));
   EXPECT_EQ(flagCodeInName(kJapan + QStringLiteral(" Node")), QStringLiteral("JP"));
-  EXPECT_EQ(flagCodeInName(u(U"Node \U0001F1FA\U0001F1F8\U0001F1ED\U0001F1F0")),
+  EXPECT_EQ(flagCodeInName(countryU(U"Node \U0001F1FA\U0001F1F8\U0001F1ED\U0001F1F0")),
             QStringLiteral("US"));
-  EXPECT_EQ(flagCodeInName(u(U"\U0001F1EF x \U0001F1F5")), std::nullopt);
+  EXPECT_EQ(flagCodeInName(countryU(U"\U0001F1EF x \U0001F1F5")), std::nullopt);
 
   EXPECT_EQ(stripLeadingFlag(kSingapore + QStringLiteral(" SG 01")), QStringLiteral("SG 01"));
   EXPECT_EQ(stripLeadingFlag(kSingapore), QString());

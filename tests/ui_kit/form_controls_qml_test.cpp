@@ -19,7 +19,7 @@
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/theme_singleton.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::ui {
 namespace {

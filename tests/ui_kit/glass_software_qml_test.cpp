@@ -15,7 +15,7 @@
 #include "ui_kit/glass/glass_shader_program.h"
 #include "ui_kit/shadow/shadow_box.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::ui {
 namespace {

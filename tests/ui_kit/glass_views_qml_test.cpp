@@ -21,7 +21,7 @@
 #include "support/window_still.h"
 #include "ui_kit/glass/views_pill.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::ui {
 namespace {

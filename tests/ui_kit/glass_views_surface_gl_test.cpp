@@ -20,7 +20,7 @@
 #include "ui_kit/glass/views_pill.h"
 #include "ui_kit/glass/views_surface.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::ui {
 namespace {

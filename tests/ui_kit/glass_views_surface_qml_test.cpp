@@ -22,7 +22,7 @@
 #include "ui_kit/glass/surface_geometry.h"
 #include "ui_kit/glass/views_surface.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::ui {
 namespace {

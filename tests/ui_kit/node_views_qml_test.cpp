@@ -16,7 +16,7 @@
 #include "support/test_language.h"
 #include "ui_kit/controls/node_setting_rows.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::ui {
 namespace {

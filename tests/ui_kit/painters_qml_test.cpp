@@ -14,7 +14,7 @@
 #include "support/qml_scene.h"
 #include "ui_kit/painters/painter_items.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::ui {
 namespace {

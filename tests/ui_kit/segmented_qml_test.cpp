@@ -25,7 +25,7 @@
 #include "ui_kit/glass/surface_values.h"
 #include "ui_kit/motion/window_frames.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::ui {
 namespace {

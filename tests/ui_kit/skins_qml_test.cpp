@@ -23,7 +23,7 @@
 #include "ui_kit/theme/brand_colour.h"
 #include "ui_kit/theme/palettes.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::ui {
 namespace {

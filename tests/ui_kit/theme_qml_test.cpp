@@ -15,7 +15,7 @@
 #include "ui_kit/theme/accent_theme.h"
 #include "ui_kit/theme/skin.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::ui {
 namespace {

@@ -19,7 +19,7 @@
 #include "ui_kit/views/compact_toggle_tab.h"
 #include "ui_kit/views/load_failed_view.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::ui {
 namespace {

@@ -27,7 +27,7 @@
 #include "support/test_language.h"
 #include "support/window_still.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::account {
 namespace {

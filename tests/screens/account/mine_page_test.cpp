@@ -183,7 +183,7 @@ class RecordingActions final : public MinePageActions {
   std::function<void(std::optional<bool>)> topUpDone;
 };
 
-class AnsweringNavigator : public RootNavigator {
+class MineAnsweringNavigator : public RootNavigator {
  public:
   QCoro::Task<std::optional<QVariant>> pushDialog(DialogContent content, bool) override {
     shown.push_back(content);
@@ -261,7 +261,7 @@ class MinePageTest : public panel_api::AccountSessionTest {
   bool v2 = false;
   std::unique_ptr<panel_api::test_fakes::FixtureSdkReadiness> screenSdk;
   panel_api::test_fakes::CountingRefresher refresher;
-  AnsweringNavigator navigator;
+  MineAnsweringNavigator navigator;
   std::unique_ptr<board::BoardConfig> boardConfig;
   RecordingActions actions;
   std::unique_ptr<MinePageState> page;

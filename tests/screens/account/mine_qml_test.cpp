@@ -30,14 +30,14 @@
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/theme_singleton.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::account {
 namespace {
 
 using test::visualChild;
 
-const QByteArray kScene = R"(import QtQuick
+const QByteArray kMineScene = R"(import QtQuick
 import QtQuick.Window
 import Vusk.Screens.Account
 Window {
@@ -141,7 +141,8 @@ class MineQmlTest : public ::testing::Test {
   QQuickWindow* load() {
     page = std::make_unique<MinePageState>(
         MinePageInputs{.container = container, .clock = clock, .actions = actions});
-    result = test::loadQmlText(engine, kScene, {{"page", QVariant::fromValue<QObject*>(page.get())}});
+    result = test::loadQmlText(engine, kMineScene,
+                               {{"page", QVariant::fromValue<QObject*>(page.get())}});
     EXPECT_TRUE(result.object) << result.problems.join('\n').toStdString();
     EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join('\n').toStdString();
     return qobject_cast<QQuickWindow*>(result.object.get());

@@ -29,14 +29,14 @@
 #include "support/test_language.h"
 #include "ui_kit/controls/root_navigator.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::account {
 namespace {
 
 using test::visualChild;
 
-QUrl view(const char* file) {
+QUrl paymentView(const char* file) {
   return QUrl(QStringLiteral("qrc:/Vusk/Screens/Account/qml/%1.qml").arg(QLatin1String(file)));
 }
 
@@ -102,7 +102,7 @@ TEST_F(PaymentQmlTest, PickerDimsARefusedMethod) {
   auto& picker =
       keep(new PaymentMethodPickerModel({method("Alipay", 2.5), method("Card", 0, 20)}, 50));
   QQuickItem* root =
-      load(view("PaymentMethodPicker"), {{"model", QVariant::fromValue<QObject*>(&picker)}});
+      load(paymentView("PaymentMethodPicker"), {{"model", QVariant::fromValue<QObject*>(&picker)}});
   ASSERT_TRUE(root);
   drawn(root, {900, 680});
   QQuickItem* accepted = visualChild(root, "methodRow0");
@@ -125,7 +125,7 @@ TEST_F(PaymentQmlTest, PickerDimsARefusedMethod) {
 TEST_F(PaymentQmlTest, PickerShowsTheNoticeWhenEveryMethodRefuses) {
   auto& picker = keep(new PaymentMethodPickerModel({method("Card", 0, 20)}, 50));
   QQuickItem* root =
-      load(view("PaymentMethodPicker"), {{"model", QVariant::fromValue<QObject*>(&picker)}});
+      load(paymentView("PaymentMethodPicker"), {{"model", QVariant::fromValue<QObject*>(&picker)}});
   ASSERT_TRUE(root);
   drawn(root, {400, 820});
   EXPECT_TRUE(visualChild(root, "noMethodNotice")->isVisible());
@@ -136,7 +136,7 @@ TEST_F(PaymentQmlTest, QrSheetDrawsACodeThatReadsBack) {
   auto& sheet = keep(new panel_api::PaymentSheet(text, clipboard));
   auto& model = keep(new QrPaymentSheetModel(panel_api::qrPaymentDialogContent(sheet).properties));
   QQuickItem* root =
-      load(view("QrPaymentSheet"), {{"model", QVariant::fromValue<QObject*>(&model)}});
+      load(paymentView("QrPaymentSheet"), {{"model", QVariant::fromValue<QObject*>(&model)}});
   ASSERT_TRUE(root);
   const QImage picture = drawn(root, {900, 680});
   QQuickItem* code = visualChild(root, "qrCode");
@@ -171,8 +171,8 @@ TEST_F(PaymentQmlTest, QrSheetDrawsACodeThatReadsBack) {
 TEST_F(PaymentQmlTest, CancelConfirmationLoadsWithItsTexts) {
   auto& model =
       keep(new PaymentCancelConfirmModel(panel_api::paymentCancelConfirmContent().properties));
-  QQuickItem* root =
-      load(view("PaymentCancelConfirmDialog"), {{"model", QVariant::fromValue<QObject*>(&model)}});
+  QQuickItem* root = load(paymentView("PaymentCancelConfirmDialog"),
+                          {{"model", QVariant::fromValue<QObject*>(&model)}});
   ASSERT_TRUE(root);
   drawn(root, {400, 820});
   EXPECT_EQ(visualChild(root, "cancelTitle")->property("text").toString(),
@@ -189,7 +189,7 @@ TEST_F(PaymentQmlTest, LayerShowsTheWaitingCardAndGoesWithTheOverlay) {
   PaymentOverlayLayer layer;
   panel_api::PaymentWaitingManager overlays(container, clock, layer);
   QQuickItem* root =
-      load(view("PaymentWaitingLayer"), {{"model", QVariant::fromValue<QObject*>(&layer)}});
+      load(paymentView("PaymentWaitingLayer"), {{"model", QVariant::fromValue<QObject*>(&layer)}});
   ASSERT_TRUE(root);
   drawn(root, {900, 680});
   root->setSize({900, 680});
@@ -237,7 +237,7 @@ TEST_F(PaymentQmlTest, EscapeClosesTheOverlaysDialogFirstAndTheOverlayStays) {
   PaymentOverlayLayer layer;
   panel_api::PaymentWaitingManager overlays(container, clock, layer);
   QQuickItem* root =
-      load(view("PaymentWaitingLayer"), {{"model", QVariant::fromValue<QObject*>(&layer)}});
+      load(paymentView("PaymentWaitingLayer"), {{"model", QVariant::fromValue<QObject*>(&layer)}});
   ASSERT_TRUE(root);
   drawn(root, {900, 680});
   root->setSize({900, 680});

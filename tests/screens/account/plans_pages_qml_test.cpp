@@ -30,7 +30,7 @@
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/theme_singleton.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::account {
 namespace {
@@ -79,7 +79,7 @@ struct NoRoute final : PlansPageHost {
   void openPlanPurchase(const DomainPlan&) override {}
 };
 
-struct NoNavigator final : PurchasePageHost {
+struct PlansNoNavigator final : PurchasePageHost {
   RootNavigator* navigator() override { return nullptr; }
   bool isCurrentRoute() const override { return true; }
   void closePage(std::optional<bool>) override {}
@@ -198,7 +198,7 @@ TEST_F(PlansPagesQmlTest, PlansPageStaleFailedAndEmpty) {
 }
 
 TEST_F(PlansPagesQmlTest, PurchasePageAtBothSizesWithACouponAndTheBarRule) {
-  NoNavigator host;
+  PlansNoNavigator host;
   DomainPlan p = plan(1, "Standard", 15, false, "");
   p.quarterlyPrice = 40;
   PlanPurchasePageModel page(container, host, p);

@@ -23,14 +23,14 @@
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/theme_singleton.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::account {
 namespace {
 
 using test::visualChild;
 
-const QByteArray kScene = R"(import QtQuick
+const QByteArray kSignInScene = R"(import QtQuick
 import Vusk.Screens.Account
 Item {
   id: scene
@@ -118,7 +118,7 @@ TEST_F(SignInQmlTest, EverySkinShowsEachStateClean) {
           sources.current = f;
           SignInPageModel& m = build();
           QQuickItem* root =
-              show(kScene, skin, dark, size, {{"page", QVariant::fromValue<QObject*>(&m)}});
+              show(kSignInScene, skin, dark, size, {{"page", QVariant::fromValue<QObject*>(&m)}});
           ASSERT_TRUE(root);
           QQuickItem* card = visualChild(root, "signInFailureCard");
           EXPECT_EQ(card != nullptr && card->isVisible(), f.startup == SignInStartup::failed);
@@ -138,8 +138,8 @@ TEST_F(SignInQmlTest, EverySkinShowsEachStateClean) {
 
 TEST_F(SignInQmlTest, TheClassicLoginControlHasNoActionWhileLoading) {
   SignInPageModel& m = build();
-  QQuickItem* root =
-      show(kScene, "classic", false, {400, 820}, {{"page", QVariant::fromValue<QObject*>(&m)}});
+  QQuickItem* root = show(kSignInScene, "classic", false, {400, 820},
+                          {{"page", QVariant::fromValue<QObject*>(&m)}});
   ASSERT_TRUE(root);
   QQuickItem* login = visualChild(root, "signInLogin");
   ASSERT_TRUE(login);
@@ -159,8 +159,8 @@ TEST_F(SignInQmlTest, TheRefusedFieldsShowTheirErrorsAfterSubmit) {
   ready.startup = SignInStartup::ready;
   sources.current = ready;
   SignInPageModel& m = build();
-  QQuickItem* root =
-      show(kScene, "classic", false, {400, 820}, {{"page", QVariant::fromValue<QObject*>(&m)}});
+  QQuickItem* root = show(kSignInScene, "classic", false, {400, 820},
+                          {{"page", QVariant::fromValue<QObject*>(&m)}});
   ASSERT_TRUE(root);
   m.setEmail(QStringLiteral("ada.example.com"));
   m.submit();
@@ -192,7 +192,7 @@ TEST_F(SignInQmlTest, TheOptionsRowCutsNoText) {
     sources.current = ready;
     SignInPageModel& m = build();
     QQuickItem* root =
-        show(kScene, skin, false, {400, 820}, {{"page", QVariant::fromValue<QObject*>(&m)}});
+        show(kSignInScene, skin, false, {400, 820}, {{"page", QVariant::fromValue<QObject*>(&m)}});
     ASSERT_TRUE(root);
     QQuickItem* remember = visualChild(root, "signInRemember");
     ASSERT_TRUE(remember);

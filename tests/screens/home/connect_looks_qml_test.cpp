@@ -20,7 +20,7 @@
 #include "support/window_still.h"
 #include "ui_kit/painters/painter_items.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::home {
 namespace {

@@ -22,18 +22,18 @@
 #include "support/settings_control.h"
 #include "ui_kit/theme/skin.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::home {
 namespace {
 
 using test::visualChild;
 
-QUrl homeUrl(const char* file) {
+QUrl controlsUrl(const char* file) {
   return QUrl(QStringLiteral("qrc:/Vusk/Screens/Home/qml/%1.qml").arg(QLatin1String(file)));
 }
 
-QVariant obj(QObject* o) { return QVariant::fromValue<QObject*>(o); }
+QVariant controlsObj(QObject* o) { return QVariant::fromValue<QObject*>(o); }
 
 using RecordingControl = test::RecordingSettingsControl;
 
@@ -79,10 +79,12 @@ TEST_F(HomeControlsQml, EveryControlLoadsClean) {
                                [](const QString&) { return true; });
   for (bool dark : {true, false}) {
     ui::setDarkActive(dark);
-    test::expectQmlLoadsClean(homeUrl("TunTile"), {{"model", obj(&tun)}});
-    test::expectQmlLoadsClean(homeUrl("NodeListOptionsMenu"), {{"model", obj(&options)}});
-    test::expectQmlLoadsClean(homeUrl("RecommendedAppsStrip"), {{"model", obj(&strip)}});
-    test::expectQmlLoadsClean(homeUrl("RecommendedAppTile"), {{"tile", obj(&tile)}});
+    test::expectQmlLoadsClean(controlsUrl("TunTile"), {{"model", controlsObj(&tun)}});
+    test::expectQmlLoadsClean(controlsUrl("NodeListOptionsMenu"),
+                              {{"model", controlsObj(&options)}});
+    test::expectQmlLoadsClean(controlsUrl("RecommendedAppsStrip"),
+                              {{"model", controlsObj(&strip)}});
+    test::expectQmlLoadsClean(controlsUrl("RecommendedAppTile"), {{"tile", controlsObj(&tile)}});
   }
   ui::setDarkActive(true);
 }
@@ -90,7 +92,7 @@ TEST_F(HomeControlsQml, EveryControlLoadsClean) {
 TEST_F(HomeControlsQml, TunTileRowAndSwitchAskTheControllerAndTheSwitchFollowsTheHolder) {
   RecordingControl control;
   TunTileModel tun(container, control);
-  QQuickItem* tile = show(homeUrl("TunTile"), {{"model", obj(&tun)}});
+  QQuickItem* tile = show(controlsUrl("TunTile"), {{"model", controlsObj(&tun)}});
   ASSERT_NE(tile, nullptr);
   EXPECT_GE(tile->height(), 10 + 30) << "10 of space above the card";
   QQuickItem* row = visualChild(tile, "tunTileRow");
@@ -126,7 +128,8 @@ TEST_F(HomeControlsQml, OneAppDrawsNoStripAndTwoDrawTwoTiles) {
         opened << link;
         return true;
       });
-  QQuickItem* view = show(homeUrl("RecommendedAppsStrip"), {{"model", obj(&strip)}}, {400, 140});
+  QQuickItem* view =
+      show(controlsUrl("RecommendedAppsStrip"), {{"model", controlsObj(&strip)}}, {400, 140});
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->implicitHeight(), 0);
   EXPECT_FALSE(view->isVisible());
@@ -161,7 +164,7 @@ TEST_F(HomeControlsQml, ATileShowsItsLetterOrTheAppsIconForABlankName) {
                                 [](const QString&) { return true; });
   RecommendedAppTileModel blank({"   ", "", "https://b.example"}, nullptr,
                                 [](const QString&) { return true; });
-  QQuickItem* a = show(homeUrl("RecommendedAppTile"), {{"tile", obj(&named)}});
+  QQuickItem* a = show(controlsUrl("RecommendedAppTile"), {{"tile", controlsObj(&named)}});
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->implicitWidth(), 76);
   QQuickItem* letter = visualChild(a, "appTileLetter");
@@ -177,7 +180,7 @@ TEST_F(HomeControlsQml, ATileShowsItsLetterOrTheAppsIconForABlankName) {
     EXPECT_NEAR(name->property("font").value<QFont>().pixelSize(), size, 0.6) << scale;
   }
 
-  QQuickItem* b = show(homeUrl("RecommendedAppTile"), {{"tile", obj(&blank)}});
+  QQuickItem* b = show(controlsUrl("RecommendedAppTile"), {{"tile", controlsObj(&blank)}});
   ASSERT_NE(b, nullptr);
   EXPECT_FALSE(visualChild(b, "appTileLetter")->isVisible());
   EXPECT_TRUE(visualChild(b, "appTileAppsIcon")->isVisible());
@@ -187,7 +190,7 @@ TEST_F(HomeControlsQml, ATileShowsItsLetterOrTheAppsIconForABlankName) {
 
 TEST_F(HomeControlsQml, TheNodeListMenuListsItsEntriesAndAChoiceChangesTheSetting) {
   NodeListOptionsModel options(container);
-  QQuickItem* button = show(homeUrl("NodeListOptionsMenu"), {{"model", obj(&options)}});
+  QQuickItem* button = show(controlsUrl("NodeListOptionsMenu"), {{"model", controlsObj(&options)}});
   ASSERT_NE(button, nullptr);
   QObject* menu = button->findChild<QObject*>("nodeListOptionsMenu");
   ASSERT_NE(menu, nullptr);
@@ -259,9 +262,9 @@ Rectangle {
     ui::setDarkActive(dark);
     strip.setDark(dark);
     auto loaded = test::loadQmlText(engine, qml,
-                                    {{"tun", obj(&tun)},
-                                     {"options", obj(&options)},
-                                     {"strip", obj(&strip)}});
+                                    {{"tun", controlsObj(&tun)},
+                                     {"options", controlsObj(&options)},
+                                     {"strip", controlsObj(&strip)}});
     ASSERT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join('\n').toStdString();
     auto* item = qobject_cast<QQuickItem*>(loaded.object.get());
     ASSERT_NE(item, nullptr);

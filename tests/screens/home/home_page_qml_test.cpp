@@ -43,14 +43,14 @@
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/theme_singleton.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::home {
 namespace {
 
 using test::visualChild;
 
-struct QuietNotices final : panel_api::NoticesSource {
+struct PageQuietNotices final : panel_api::NoticesSource {
   panel_api::NoticesSnapshot noticesState() override { return {}; }
   QCoro::Task<void> refreshNotices(bool) override { co_return; }
 };
@@ -64,7 +64,7 @@ struct FixedSources final : HomePageSources {
 };
 
 // The page in a window the way the shell shows it, with a banner in the notice slot.
-const QByteArray kScene = R"(import QtQuick
+const QByteArray kHomePageScene = R"(import QtQuick
 import QtQuick.Window
 import Vusk.UiKit
 import Vusk.Screens.Home
@@ -102,7 +102,8 @@ class HomePageQmlTest : public ::testing::Test {
   }
   QQuickWindow* load(QQmlEngine& engine, test::QmlLoadResult& r) {
     engine.addImportPath(QStringLiteral("qrc:/"));
-    r = test::loadQmlText(engine, kScene, {{"model", QVariant::fromValue<QObject*>(model.get())}});
+    r = test::loadQmlText(engine, kHomePageScene,
+                          {{"model", QVariant::fromValue<QObject*>(model.get())}});
     EXPECT_TRUE(r.object) << r.problems.join('\n').toStdString();
     EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
     return qobject_cast<QQuickWindow*>(r.object.get());
@@ -120,7 +121,7 @@ class HomePageQmlTest : public ::testing::Test {
   VirtualClock clock;
   test::ManualAfterFrame frames;
   GlobalNavigator navigator;
-  QuietNotices notices;
+  PageQuietNotices notices;
   FixedSources sources;
   std::unique_ptr<HomePageModel> model;
 
@@ -317,7 +318,7 @@ class HomeScreenQmlTest : public ::testing::Test {
   CountingStatus status;
   RecordingSettings settings;
   RecordingModes modes;
-  QuietNotices notices;
+  PageQuietNotices notices;
   FixedSources sources;
   std::unique_ptr<PreferencesStore> prefs;
   std::unique_ptr<HomeScreen> screen;

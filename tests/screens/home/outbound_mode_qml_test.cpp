@@ -26,7 +26,7 @@
 #include "support/settings_control.h"
 #include "support/test_language.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::home {
 namespace {
@@ -43,7 +43,7 @@ struct RecordingModes final : OutboundModeControl {
 
 using TunSwitch = test::RecordingSettingsControl;
 
-QVariant obj(QObject* o) { return QVariant::fromValue(o); }
+QVariant outboundObj(QObject* o) { return QVariant::fromValue(o); }
 
 class OutboundModeQml : public ::testing::Test {
  protected:
@@ -98,9 +98,9 @@ TEST_F(OutboundModeQml, TheCurrentSegmentCallsNothingTheOthersCallThrough) {
   OutboundModeBinding binding(container, modes);
   TunSwitch tun;
   HomeModeSegmentsModel segments(tun);
-  QQuickItem* bar =
-      show("HomeModeSegments",
-           {{"binding", obj(&binding)}, {"segments", obj(&segments)}, {"tunOn", false}});
+  QQuickItem* bar = show(
+      "HomeModeSegments",
+      {{"binding", outboundObj(&binding)}, {"segments", outboundObj(&segments)}, {"tunOn", false}});
   ASSERT_TRUE(bar);
   QQuickItem* rule = find(bar, "homeModeSegment_rule");
   QQuickItem* global = find(bar, "homeModeSegment_global");
@@ -134,7 +134,8 @@ TEST_F(OutboundModeQml, APillEmitsItsMode) {
 TEST_F(OutboundModeQml, TheSheetsCurrentRowCallsTheModeChangeAndCloses) {
   QuickModeSheetPresenter sheet;
   BoardOutboundModeModel model(container, modes, sheet);
-  QQuickItem* board = show("BoardOutboundMode", {{"model", obj(&model)}, {"sheet", obj(&sheet)}});
+  QQuickItem* board =
+      show("BoardOutboundMode", {{"model", outboundObj(&model)}, {"sheet", outboundObj(&sheet)}});
   ASSERT_TRUE(board);
   EXPECT_EQ(find(board, "actionTileSubtitle")->property("text").toString(), "Rule");
 
@@ -204,10 +205,10 @@ Rectangle {
 }
 )");
     loaded = test::loadQmlText(engine, scene,
-                               {{"binding", obj(&binding)},
-                                {"segments", obj(&segments)},
-                                {"board", obj(&board)},
-                                {"sheet", obj(&sheet)},
+                               {{"binding", outboundObj(&binding)},
+                                {"segments", outboundObj(&segments)},
+                                {"board", outboundObj(&board)},
+                                {"sheet", outboundObj(&sheet)},
                                 {"darkLook", dark}});
     ASSERT_TRUE(loaded.object) << loaded.problems.join('\n').toStdString();
     EXPECT_TRUE(loaded.problems.isEmpty()) << loaded.problems.join('\n').toStdString();

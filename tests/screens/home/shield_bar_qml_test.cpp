@@ -22,18 +22,18 @@
 #include "support/test_language.h"
 #include "ui_kit/theme/skin.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::home {
 namespace {
 
 using test::visualChild;
 
-QUrl homeUrl(const char* file) {
+QUrl shieldBarUrl(const char* file) {
   return QUrl(QStringLiteral("qrc:/Vusk/Screens/Home/qml/%1.qml").arg(QLatin1String(file)));
 }
 
-QVariant obj(QObject* o) { return QVariant::fromValue<QObject*>(o); }
+QVariant shieldBarObj(QObject* o) { return QVariant::fromValue<QObject*>(o); }
 
 using RecordingControl = test::RecordingSettingsControl;
 
@@ -77,22 +77,22 @@ TEST_F(ShieldBarQml, EveryPieceLoadsClean) {
   HomeModeSegmentsModel segments(control);
   for (bool dark : {true, false}) {
     ui::setDarkActive(dark);
-    test::expectQmlLoadsClean(homeUrl("GlassSegment"), {{"selected", true}});
-    test::expectQmlLoadsClean(homeUrl("ShieldModeBar"),
-                              {{"mode", "global"}, {"segments", obj(&segments)}});
-    test::expectQmlLoadsClean(homeUrl("ShieldTunSegment"), {{"tunOn", true}});
-    test::expectQmlLoadsClean(homeUrl("ShieldNavItem"),
+    test::expectQmlLoadsClean(shieldBarUrl("GlassSegment"), {{"selected", true}});
+    test::expectQmlLoadsClean(shieldBarUrl("ShieldModeBar"),
+                              {{"mode", "global"}, {"segments", shieldBarObj(&segments)}});
+    test::expectQmlLoadsClean(shieldBarUrl("ShieldTunSegment"), {{"tunOn", true}});
+    test::expectQmlLoadsClean(shieldBarUrl("ShieldNavItem"),
                               {{"icon", "home"}, {"label", "Home"}, {"selected", true}});
-    test::expectQmlLoadsClean(homeUrl("PlainCard"), {});
-    test::expectQmlLoadsClean(homeUrl("PlainConnectBar"), {{"isDisabled", true}});
+    test::expectQmlLoadsClean(shieldBarUrl("PlainCard"), {});
+    test::expectQmlLoadsClean(shieldBarUrl("PlainConnectBar"), {{"isDisabled", true}});
   }
 }
 
 TEST_F(ShieldBarQml, DirectModeMarksNothingAndATapOnRuleReportsRule) {
   RecordingControl control;
   HomeModeSegmentsModel segments(control);
-  QQuickItem* bar =
-      show(homeUrl("ShieldModeBar"), {{"mode", "direct"}, {"segments", obj(&segments)}});
+  QQuickItem* bar = show(shieldBarUrl("ShieldModeBar"),
+                         {{"mode", "direct"}, {"segments", shieldBarObj(&segments)}});
   ASSERT_NE(bar, nullptr);
   QQuickItem* rule = visualChild(bar, "shieldModeSegment_rule");
   QQuickItem* global = visualChild(bar, "shieldModeSegment_global");
@@ -124,7 +124,7 @@ TEST_F(ShieldBarQml, DirectModeMarksNothingAndATapOnRuleReportsRule) {
 }
 
 TEST_F(ShieldBarQml, TheNavItemIsARoundButtonWithItsLabelAsTooltip) {
-  QQuickItem* item = show(homeUrl("ShieldNavItem"),
+  QQuickItem* item = show(shieldBarUrl("ShieldNavItem"),
                           {{"icon", "home"}, {"selectedIcon", "person"}, {"label", "Home"}});
   ASSERT_NE(item, nullptr);
   EXPECT_DOUBLE_EQ(item->implicitWidth(), 52);
@@ -138,7 +138,7 @@ TEST_F(ShieldBarQml, TheNavItemIsARoundButtonWithItsLabelAsTooltip) {
 }
 
 TEST_F(ShieldBarQml, ADisabledConnectBarShowsASpinnerAndTakesNoTap) {
-  QQuickItem* bar = show(homeUrl("PlainConnectBar"), {{"isStarted", true}});
+  QQuickItem* bar = show(shieldBarUrl("PlainConnectBar"), {{"isStarted", true}});
   ASSERT_NE(bar, nullptr);
   EXPECT_DOUBLE_EQ(bar->height(), 48);
   QSignalSpy pressed(bar, SIGNAL(pressed()));

@@ -10,7 +10,7 @@
 namespace vusk::screens::home {
 namespace {
 
-constexpr QRgb kAccent = 0xFF2563EB, kOnAccent = 0xFFFFFFFF, kSecondary = 0xFF9AA3B5;
+constexpr QRgb kShieldAccent = 0xFF2563EB, kShieldOnAccent = 0xFFFFFFFF, kSecondary = 0xFF9AA3B5;
 
 TEST(ShieldBarTest, OnlyTheCurrentModesSegmentIsSelectedAndDirectMarksNothing) {
   struct Case {
@@ -23,13 +23,14 @@ TEST(ShieldBarTest, OnlyTheCurrentModesSegmentIsSelectedAndDirectMarksNothing) {
       {Mode::direct, Mode::rule, false},  {Mode::direct, Mode::global, false}};
   for (const Case& c : cases) {
     const ShieldSegmentLook look =
-        shieldModeSegmentLook(c.current, c.segment, kAccent, kOnAccent, kSecondary);
+        shieldModeSegmentLook(c.current, c.segment, kShieldAccent, kShieldOnAccent, kSecondary);
     EXPECT_EQ(look.selected, c.selected);
-    EXPECT_EQ(look.content, c.selected ? kOnAccent : kSecondary);
-    EXPECT_EQ(look.tint, ui::withOpacity(c.selected ? kOnAccent : kAccent, 0.28));
+    EXPECT_EQ(look.content, c.selected ? kShieldOnAccent : kSecondary);
+    EXPECT_EQ(look.tint, ui::withOpacity(c.selected ? kShieldOnAccent : kShieldAccent, 0.28));
   }
-  EXPECT_TRUE(shieldTunSegmentLook(true, kAccent, kOnAccent, kSecondary).selected);
-  EXPECT_EQ(shieldTunSegmentLook(false, kAccent, kOnAccent, kSecondary).content, kSecondary);
+  EXPECT_TRUE(shieldTunSegmentLook(true, kShieldAccent, kShieldOnAccent, kSecondary).selected);
+  EXPECT_EQ(shieldTunSegmentLook(false, kShieldAccent, kShieldOnAccent, kSecondary).content,
+            kSecondary);
 }
 
 TEST(ShieldBarTest, ModeSegmentsCarryTheirIconAndLabel) {

@@ -20,12 +20,12 @@
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::nodes {
 namespace {
 
-QVariant obj(QObject* o) { return QVariant::fromValue(o); }
+QVariant routingObj(QObject* o) { return QVariant::fromValue(o); }
 
 Group group(std::string name, std::vector<std::pair<std::string, std::string>> members) {
   Group g;
@@ -96,7 +96,7 @@ class AppRoutingQml : public ::testing::Test {
 };
 
 TEST_F(AppRoutingQml, EmptyStateWithoutTheFloatingButton) {
-  QQuickItem* page = show("AppRoutingPage", {{"model", obj(&pageModel())}});
+  QQuickItem* page = show("AppRoutingPage", {{"model", routingObj(&pageModel())}});
   ASSERT_TRUE(page);
   QQuickItem* empty = test::visualChild(page, "appRoutingEmpty");
   ASSERT_TRUE(empty);
@@ -119,7 +119,7 @@ TEST_F(AppRoutingQml, RowsWithTheFloatingButtonAndTheStripInGlobalMode) {
   rules.insert_or_assign("Zoom", "Gone group");
   setConfigField(container, &Config::appRoutingRules, rules);
   updatePatchClashConfig(container, modeCopyWith(Mode::global));
-  QQuickItem* page = show("AppRoutingPage", {{"model", obj(&pageModel())}});
+  QQuickItem* page = show("AppRoutingPage", {{"model", routingObj(&pageModel())}});
   ASSERT_TRUE(page);
   EXPECT_FALSE(test::visualChild(page, "appRoutingEmpty")->isVisible());
   EXPECT_TRUE(test::visualChild(page, "appRoutingAdd")->isVisible());
@@ -151,7 +151,7 @@ TEST_F(AppRoutingQml, RowsWithTheFloatingButtonAndTheStripInGlobalMode) {
 
 TEST_F(AppRoutingQml, TheDialogsLoadAndAnswerThroughTheirModels) {
   ProcessNameDialogModel name;
-  QQuickItem* dialog = show("AppRoutingProcessDialog", {{"model", obj(&name)}}, {400, 400});
+  QQuickItem* dialog = show("AppRoutingProcessDialog", {{"model", routingObj(&name)}}, {400, 400});
   ASSERT_TRUE(dialog);
   EXPECT_EQ(test::visualChild(dialog, "processNameField")->property("placeholderText"),
             "chrome.exe");
@@ -169,7 +169,7 @@ TEST_F(AppRoutingQml, TheDialogsLoadAndAnswerThroughTheirModels) {
   RoutingTargetPickerModel picker(targets);
   EXPECT_DOUBLE_EQ(picker.initialSize(), 0.8);
   EXPECT_DOUBLE_EQ(RoutingTargetPickerModel(routingTargets({})).initialSize(), 0.5);
-  QQuickItem* sheet = show("RoutingTargetPicker", {{"model", obj(&picker)}}, {400, 820});
+  QQuickItem* sheet = show("RoutingTargetPicker", {{"model", routingObj(&picker)}}, {400, 820});
   ASSERT_TRUE(sheet);
   EXPECT_TRUE(test::visualChild(sheet, "routingTargetNodesHeader"));
   tap(test::visualChild(sheet, "routingTarget_HK 01"));
@@ -182,7 +182,7 @@ TEST_F(AppRoutingQml, TheDialogsLoadAndAnswerThroughTheirModels) {
 // dragged below a quarter; a tap above it closes it with none as well.
 TEST_F(AppRoutingQml, ThePickerDragsWithinItsBoundsAndClosesBelowThem) {
   RoutingTargetPickerModel picker(routingTargets({group("Proxy", {{"HK 01", "Vmess"}})}));
-  QQuickItem* root = show("RoutingTargetPicker", {{"model", obj(&picker)}}, {400, 800});
+  QQuickItem* root = show("RoutingTargetPicker", {{"model", routingObj(&picker)}}, {400, 800});
   ASSERT_TRUE(root);
   QQuickItem* sheet = test::visualChild(root, "routingTargetSheet");
   QQuickItem* handle = test::visualChild(root, "routingTargetHandle");

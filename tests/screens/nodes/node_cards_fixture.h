@@ -21,7 +21,7 @@
 #include "state/app_holders.h"
 #include "subscription/node_favorites_store.h"
 
-namespace vusk::screens::nodes::test {
+namespace vusk::screens::nodes::cards {
 
 // Records what the cards ask of the controller.
 struct RecordingCardActions final : NodeCardActions {
@@ -100,4 +100,4 @@ class NodeCardsFixture : public vusk::test::StandInFixture {
   std::unique_ptr<NodeCardServices> services;
 };
 
-}  // namespace vusk::screens::nodes::test
+}  // namespace vusk::screens::nodes::cards

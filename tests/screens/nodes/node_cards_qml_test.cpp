@@ -18,18 +18,18 @@
 #include "support/qml_scene.h"
 #include "support/test_language.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::nodes {
 namespace {
 
-using test::group;
+using cards::group;
 
 QUrl nodesUrl(const char* file) {
   return QUrl(QStringLiteral("qrc:/Vusk/Screens/Nodes/qml/%1.qml").arg(QLatin1String(file)));
 }
 
-QVariant obj(QObject* o) { return QVariant::fromValue<QObject*>(o); }
+QVariant cardsObj(QObject* o) { return QVariant::fromValue<QObject*>(o); }
 
 // Stands in for the root navigator the sheet closes through.
 class FinishRecorder : public QObject {
@@ -39,7 +39,7 @@ class FinishRecorder : public QObject {
   Q_INVOKABLE void finish(const QVariant& value) { finished.push_back(value); }
 };
 
-class NodeCardsQml : public test::NodeCardsFixture {
+class NodeCardsQml : public cards::NodeCardsFixture {
  protected:
   void SetUp() override {
     NodeCardsFixture::SetUp();
@@ -74,7 +74,7 @@ class NodeCardsQml : public test::NodeCardsFixture {
   }
   QVariantMap cardProps(const char* groupName, const char* groupType, const char* node,
                         const char* type) {
-    return {{"services", obj(services.get())},
+    return {{"services", cardsObj(services.get())},
             {"groupName", QString::fromUtf8(groupName)},
             {"groupType", QString::fromUtf8(groupType)},
             {"nodeName", QString::fromUtf8(node)},
@@ -187,14 +187,14 @@ TEST_F(NodeCardsQml, PartsAndSheetLoadClean) {
   for (const char* file :
        {"NodeDelayChip", "NodeDelayButton", "NodeDescriptionLine", "SmartWeightRow"}) {
     SCOPED_TRACE(file);
-    EXPECT_TRUE(show(nodesUrl(file), {{"model", obj(&m)}}));
+    EXPECT_TRUE(show(nodesUrl(file), {{"model", cardsObj(&m)}}));
   }
   QQuickItem* spinner = show(nodesUrl("NodeDelaySpinner"), {{"running", false}}, {12, 12});
   ASSERT_TRUE(spinner);
   EXPECT_FALSE(spinner->isVisible()) << "a ring that does not turn is not drawn";
   FinishRecorder navigator;
   QQuickItem* sheet = show(nodesUrl("NodeFavoriteSheet"),
-                           {{"navigator", obj(&navigator)},
+                           {{"navigator", cardsObj(&navigator)},
                             {"props", QVariantMap{{"text", QStringLiteral("Add to favorites")},
                                                   {"icon", QStringLiteral("star")},
                                                   {"favorite", false}}}},

@@ -18,8 +18,8 @@ namespace vusk::screens::nodes {
 namespace {
 
 using namespace std::chrono_literals;
-using test::group;
-using test::NodeCardsFixture;
+using cards::group;
+using cards::NodeCardsFixture;
 
 std::unique_ptr<NodeCardModel> card(NodeCardServices& services, const std::string& groupName,
                                     const std::string& groupType, const std::string& node,

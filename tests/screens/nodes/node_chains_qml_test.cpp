@@ -20,18 +20,18 @@
 #include "support/test_language.h"
 #include "ui_kit/controls/root_navigator.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::nodes {
 namespace {
 
 using test::visualChild;
 
-QUrl nodesUrl(const char* file) {
+QUrl chainsUrl(const char* file) {
   return QUrl(QStringLiteral("qrc:/Vusk/Screens/Nodes/qml/%1.qml").arg(QLatin1String(file)));
 }
 
-QVariant obj(QObject* o) { return QVariant::fromValue<QObject*>(o); }
+QVariant chainsObj(QObject* o) { return QVariant::fromValue<QObject*>(o); }
 
 class NodeChainsQml : public test::ChainsFixture {
  protected:
@@ -58,7 +58,7 @@ class NodeChainsQml : public test::ChainsFixture {
     test::awaitTask(store.save(makeProxyChainConfig(std::move(a))));
   }
   QQuickItem* show(const char* file, const QVariantMap& initial, QSize size = {420, 760}) {
-    auto loaded = test::loadQml(engine, nodesUrl(file), initial);
+    auto loaded = test::loadQml(engine, chainsUrl(file), initial);
     EXPECT_TRUE(loaded.problems.isEmpty())
         << file << ": " << loaded.problems.join('\n').toStdString();
     auto* item = qobject_cast<QQuickItem*>(loaded.object.get());
@@ -98,7 +98,7 @@ TEST_F(NodeChainsQml, ThePageShowsItsPartsAndNoAddChipAtEightChains) {
   auto& chains = make();
   chains.recheckProxyChain();
   auto& page = own<ProxyChainPageModel>(chains);
-  QQuickItem* root = show("ProxyChainPage", {{"model", obj(&page)}});
+  QQuickItem* root = show("ProxyChainPage", {{"model", chainsObj(&page)}});
   ASSERT_NE(root, nullptr);
   EXPECT_TRUE(visualChild(root, "chainInactiveBanner")->isVisible());
   EXPECT_FALSE(visualChild(root, "chainLockedCard")->isVisible());
@@ -119,7 +119,7 @@ TEST_F(NodeChainsQml, ThePageShowsItsPartsAndNoAddChipAtEightChains) {
 TEST_F(NodeChainsQml, TheLockedCardDiscardsAtOnce) {
   lockStore();
   auto& page = own<ProxyChainPageModel>(make());
-  QQuickItem* root = show("ProxyChainPage", {{"model", obj(&page)}});
+  QQuickItem* root = show("ProxyChainPage", {{"model", chainsObj(&page)}});
   ASSERT_NE(root, nullptr);
   EXPECT_TRUE(visualChild(root, "chainLockedCard")->isVisible());
   click(visualChild(root, "chainDiscardOldNodes"));
@@ -131,7 +131,7 @@ TEST_F(NodeChainsQml, TheExitSlotOpensAPickerThatGreysTheEntry) {
   groups = {test::chainTestGroup("Proxy", {"HK", "JP"})};
   seed({"Mine"}, {{"HK", std::nullopt, std::nullopt, 1}});
   auto& page = own<ProxyChainPageModel>(make());
-  QQuickItem* root = show("ProxyChainPage", {{"model", obj(&page)}});
+  QQuickItem* root = show("ProxyChainPage", {{"model", chainsObj(&page)}});
   ASSERT_NE(root, nullptr);
   click(visualChild(root, "chainSlotExit"));
   test::settle(200);
@@ -154,7 +154,7 @@ TEST_F(NodeChainsQml, TheExitSlotOpensAPickerThatGreysTheEntry) {
 TEST_F(NodeChainsQml, TheSheetObscuresSecretsUntilRevealed) {
   auto& chains = make();
   auto& form = own<CustomNodeFormModel>(chains);
-  QQuickItem* root = show("CustomNodeForm", {{"model", obj(&form)}});
+  QQuickItem* root = show("CustomNodeForm", {{"model", chainsObj(&form)}});
   ASSERT_NE(root, nullptr);
   EXPECT_TRUE(visualChild(root, "customNodePasteTab")->isVisible());
   click(visualChild(root, "customNodeTab1"));
@@ -187,8 +187,8 @@ TEST_F(NodeChainsQml, EveryPieceLoadsClean) {
   auto& chains = make();
   auto& picker = own<ChainNodePickerModel>(chains, true);
   auto& banner = own<ChainInactiveBannerModel>(chains, true);
-  EXPECT_NE(show("ChainNodePicker", {{"model", obj(&picker)}}), nullptr);
-  EXPECT_NE(show("ChainInactiveBanner", {{"model", obj(&banner)}}), nullptr);
+  EXPECT_NE(show("ChainNodePicker", {{"model", chainsObj(&picker)}}), nullptr);
+  EXPECT_NE(show("ChainInactiveBanner", {{"model", chainsObj(&banner)}}), nullptr);
   EXPECT_NE(show("ChainLockedCard", {{"text", "t"}, {"buttonText", "b"}}), nullptr);
   EXPECT_NE(show("ChainSlotRow", {{"node", "HK"}, {"emptyText", "e"}}), nullptr);
   EXPECT_NE(show("ChainNodeRow", {{"name", "HK"}, {"own", true}}), nullptr);
@@ -205,8 +205,8 @@ TEST_F(NodeChainsQml, TheRenameDialogClosesWithItsText) {
   request.preset = QStringLiteral("Work");
   const DialogContent content = chainRenameDialogContent(request);
   auto pushing = navigator.pushDialog(content, true);
-  QQuickItem* dialog =
-      show("ChainRenameDialog", {{"navigator", obj(&navigator)}, {"props", content.properties}});
+  QQuickItem* dialog = show("ChainRenameDialog",
+                            {{"navigator", chainsObj(&navigator)}, {"props", content.properties}});
   ASSERT_NE(dialog, nullptr);
   QQuickItem* input = visualChild(dialog, "chainRenameInput");
   ASSERT_NE(input, nullptr);
@@ -225,7 +225,7 @@ TEST_F(NodeChainsQml, TheRenameDialogClosesWithItsText) {
 // add button opens the own-node sheet over it.
 TEST_F(NodeChainsQml, ThePickerSheetDragsAndOpensTheOwnNodeSheet) {
   auto& page = own<ProxyChainPageModel>(make());
-  QQuickItem* root = show("ProxyChainPage", {{"model", obj(&page)}}, {420, 800});
+  QQuickItem* root = show("ProxyChainPage", {{"model", chainsObj(&page)}}, {420, 800});
   ASSERT_NE(root, nullptr);
   click(visualChild(root, "chainSlotEntry"));
   test::settle(200);

@@ -97,7 +97,7 @@ TEST_F(NodeChainsTest, DeleteShowsUnlessASingleEmptyChain) {
 // The exit picker greys the entry node in both lists; a subscription node an own node shadows
 // cannot be picked from the subscription list.
 TEST_F(NodeChainsTest, TheExitPickerGreysTheEntryNode) {
-  groups = {test::chainTestGroup("Proxy", {"HK", "JP", "Mine"})};
+  groups = {vusk::test::chainTestGroup("Proxy", {"HK", "JP", "Mine"})};
   seed({"Mine", "Home"}, {{"HK", std::nullopt, std::nullopt, 1}});
   {
     ChainNodePickerModel exit(make(), false);
@@ -126,7 +126,7 @@ TEST_F(NodeChainsTest, TheExitPickerGreysTheEntryNode) {
 }
 
 TEST_F(NodeChainsTest, DeletingAnOwnNodeEmptiesTheSlotsThatUsedIt) {
-  groups = {test::chainTestGroup("Proxy", {"HK"})};
+  groups = {vusk::test::chainTestGroup("Proxy", {"HK"})};
   seed({"Mine"}, {{"HK", "Mine", std::nullopt, 1}, {"HK", "Mine", "Two", 2}});
   ChainNodePickerModel picker(make(), false);
   picker.deleteNode(QStringLiteral("Mine"));
@@ -146,7 +146,7 @@ TEST_F(NodeChainsTest, WithoutGroupsOwnNodesCanStillBePicked) {
 
 // Renaming an own node asks with the node-name dialog; a subscription node's name gets " 2".
 TEST_F(NodeChainsTest, RenamingAnOwnNodeAvoidsSubscriptionNames) {
-  groups = {test::chainTestGroup("Proxy", {"HK"})};
+  groups = {vusk::test::chainTestGroup("Proxy", {"HK"})};
   seed({"Mine"}, {{"Mine", "HK", std::nullopt, 1}});
   ChainNodePickerModel picker(make(), true);
   answer = QStringLiteral("HK");
@@ -170,7 +170,7 @@ TEST_F(NodeChainsTest, BannerLinesFollowTheCheck) {
   EXPECT_TRUE(chainBannerText(ProxyChainCheck{std::nullopt, std::nullopt, "P"}, true)
                   .endsWith(QStringLiteral("Tap to choose again.")));
 
-  groups = {test::chainTestGroup("Proxy", {"HK"})};
+  groups = {vusk::test::chainTestGroup("Proxy", {"HK"})};
   seed({}, {{"HK", "gone", std::nullopt, 1}});
   auto& chains = make();
   ChainInactiveBannerModel banner(chains, true);

@@ -26,12 +26,12 @@
 #include "support/screen_teardown.h"
 #include "support/test_language.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::nodes {
 namespace {
 
-using test::group;
+using cards::group;
 
 using scene::obj;
 using scene::sceneUrl;
@@ -69,7 +69,7 @@ Window {
   }
 })";
 
-class NodeListsQml : public test::NodeCardsFixture {
+class NodeListsQml : public cards::NodeCardsFixture {
  protected:
   void SetUp() override {
     NodeCardsFixture::SetUp();

@@ -29,12 +29,12 @@
 #include "support/screen_teardown.h"
 #include "support/test_language.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::nodes {
 namespace {
 
-using test::group;
+using cards::group;
 
 using scene::obj;
 using scene::sceneUrl;
@@ -80,7 +80,7 @@ Window {
   }
 })";
 
-class NodesPageQml : public test::NodeCardsFixture {
+class NodesPageQml : public cards::NodeCardsFixture {
  protected:
   void SetUp() override {
     NodeCardsFixture::SetUp();

@@ -21,7 +21,7 @@
 #include "ui_kit/controls/page_scaffold.h"
 #include "ui_kit/controls/root_navigator.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::settings {
 namespace {

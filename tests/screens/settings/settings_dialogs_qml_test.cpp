@@ -25,7 +25,7 @@
 #include "support/test_language.h"
 #include "ui_kit/controls/root_navigator.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::settings {
 namespace {

@@ -36,7 +36,7 @@
 #include "support/temp_root.h"
 #include "support/test_language.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::settings {
 namespace {

@@ -22,14 +22,14 @@
 #include "support/test_language.h"
 #include "ui_kit/theme/skin.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::settings {
 namespace {
 
 using test::visualChild;
 
-const QByteArray kScene = R"(import QtQuick
+const QByteArray kSettingsScene = R"(import QtQuick
 import QtQuick.Window
 import Vusk.UiKit
 import Vusk.Screens.Settings
@@ -84,7 +84,8 @@ class SettingsPageQml : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(SettingsPageQml, LoadsCleanAndASwitchFlipsThroughThePage) {
-  result = test::loadQmlText(engine, kScene, {{"page", QVariant::fromValue<QObject*>(page.get())}});
+  result = test::loadQmlText(engine, kSettingsScene,
+                             {{"page", QVariant::fromValue<QObject*>(page.get())}});
   ASSERT_TRUE(result.object) << result.problems.join('\n').toStdString();
   auto* window = qobject_cast<QQuickWindow*>(result.object.get());
   test::settle();

@@ -15,7 +15,7 @@
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::support {
 namespace {

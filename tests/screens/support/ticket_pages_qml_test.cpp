@@ -11,7 +11,7 @@
 #include "support/qml_scene.h"
 #include "ticket_fixture.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::support {
 namespace {

@@ -106,7 +106,7 @@ TEST(ConnectionRows, UnchangedRowsStayInPlaceWhenRowsComeAndGo) {
   EXPECT_EQ(model.rows()[0].id, QStringLiteral("c"));
 }
 
-class RecordingToasts : public ToastHost {
+class ConnectionToasts : public ToastHost {
  public:
   bool showToastOnHost(const ToastRequest& r) override {
     shown.push_back(r.text);
@@ -155,7 +155,7 @@ class ConnectionsStandIn : public test::StandInFixture {
   // 2026-01-01 00:00:00 UTC.
   VirtualClock clock;
   state::Container container;
-  RecordingToasts toasts;
+  ConnectionToasts toasts;
   std::vector<QString> copied;
   int closeRequests = 0;
   bool refuseClose = false;

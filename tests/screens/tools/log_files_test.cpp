@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-void writeFile(const fs::path& p, const std::string& text) {
+void writeLogFile(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << text;
@@ -55,16 +55,16 @@ class BootLogs : public test::TempDirFixture {
 
 TEST_F(BootLogs, OnlyMatchingPlainLogFilesOfTheTempFolderAreRead) {
   const fs::path temp = tempPath("temp");
-  writeFile(temp / "vusk-boot-diagnostics-41.log", "boot line\n");
-  writeFile(temp / "vusk-boot-diagnostics-42.txt", "not a log");
+  writeLogFile(temp / "vusk-boot-diagnostics-41.log", "boot line\n");
+  writeLogFile(temp / "vusk-boot-diagnostics-42.txt", "not a log");
   fs::create_directories(temp / "vusk-boot-diagnostics-43.log");  // a folder
-  writeFile(temp / "other-boot-diagnostics-44.log", "someone else");
-  writeFile(temp / "sub" / "vusk-boot-diagnostics-45.log", "not descended into");
+  writeLogFile(temp / "other-boot-diagnostics-44.log", "someone else");
+  writeLogFile(temp / "sub" / "vusk-boot-diagnostics-45.log", "not descended into");
   qputenv("TEMP", QByteArray::fromStdString(temp.string()));
   EXPECT_EQ(readBootDiagnostics(),
             QStringLiteral("--- vusk-boot-diagnostics-41.log ---\nboot line\n"));
 
-  writeFile(temp / "vusk-boot-diagnostics-46.log", "second");
+  writeLogFile(temp / "vusk-boot-diagnostics-46.log", "second");
   const QString both = readBootDiagnostics().value_or(QString());
   EXPECT_EQ(both.split(QStringLiteral("\n\n---")).size(), 2) << both.toStdString();
   EXPECT_TRUE(both.contains(QStringLiteral("--- vusk-boot-diagnostics-46.log ---\nsecond")));
@@ -72,7 +72,7 @@ TEST_F(BootLogs, OnlyMatchingPlainLogFilesOfTheTempFolderAreRead) {
 
 TEST_F(BootLogs, TmpIsTheFallbackAndNeitherMeansNothingToReadButStillAPath) {
   const fs::path temp = tempPath("tmp");
-  writeFile(temp / "vusk-boot-diagnostics-7.log", "x");
+  writeLogFile(temp / "vusk-boot-diagnostics-7.log", "x");
   EXPECT_EQ(readBootDiagnostics(), std::nullopt);
   // With neither set, the path falls back to the platform's temporary folder, while the read
   // above found nothing.
@@ -131,9 +131,9 @@ TEST_F(LogStatus, FilesOfThePrefixNewestFirstAndTheReportCountsThem) {
   test::awaitTask(sink.initFileLogSink(), 2s);
   sink.appLogWrite(QStringLiteral("queued"));
   const fs::path folder = *sink.logFolder();
-  writeFile(folder / "vusk.log", "12345");
-  writeFile(folder / "vusk.1.log", "123");
-  writeFile(folder / "notes.txt", "unrelated");
+  writeLogFile(folder / "vusk.log", "12345");
+  writeLogFile(folder / "vusk.1.log", "123");
+  writeLogFile(folder / "notes.txt", "unrelated");
   const auto now = fs::file_time_type::clock::now();
   fs::last_write_time(folder / "vusk.1.log", now - 1h);
   fs::last_write_time(folder / "vusk.log", now);

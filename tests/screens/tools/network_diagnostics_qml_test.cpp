@@ -17,7 +17,7 @@
 #include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/skin.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::tools {
 namespace {

@@ -16,23 +16,22 @@
 #include "support/qml_warnings.h"
 #include "support/test_language.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::tools {
 namespace {
 
 using test::visualChild;
 
-const QUrl kPage(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/RuleTestPage.qml"));
+const QUrl kToolPage(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/RuleTestPage.qml"));
 
 TEST(RuleTestPageQml, TheIntroTheInputErrorAndTheNotRunningNoteShow) {
   test::useTestLanguage("en");
   RuleTestPageModel model([] { return static_cast<ControllerClient*>(nullptr); });
   QQmlEngine engine;
-  auto r = test::loadQml(engine, kPage,
-                         {{"model", QVariant::fromValue<QObject*>(&model)},
-                          {"width", 400},
-                          {"height", 600}});
+  auto r = test::loadQml(
+      engine, kToolPage,
+      {{"model", QVariant::fromValue<QObject*>(&model)}, {"width", 400}, {"height", 600}});
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
   auto* root = qobject_cast<QQuickItem*>(r.object.get());

@@ -18,6 +18,7 @@
 #include "models/panel_user.h"
 #include "pages/all.h"
 #include "pages/page_support.h"
+#include "pages/until.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/commerce/load_state.h"
 #include "panel_api/commerce/payment_notifier.h"
@@ -38,16 +39,6 @@ using screens::account::PlanPurchasePageModel;
 using screens::account::PlansPageHost;
 using screens::account::PlansPageModel;
 using screens::account::PurchasePageHost;
-
-QCoro::Task<bool> until(std::function<bool()> done, int limitMs = 10'000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < limitMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-  }
-  co_return done();
-}
 
 // The plans the pages show, in the panel's JSON (prices in cents).
 std::vector<json> demoPlans() {

@@ -12,17 +12,18 @@
 #include <qcoro/qcorotimer.h>
 #include <nlohmann/json.hpp>
 
+#include "foundation/shared_preferences.h"
 #include "gallery_client.h"
 #include "pages/all.h"
 #include "pages/page_support.h"
+#include "pages/until.h"
 #include "panel/board_sdk.h"
 #include "panel/token_manager.h"
-#include "foundation/shared_preferences.h"
 #include "panel_api/account/account_store.h"
 #include "panel_api/account/credentials.h"
 #include "panel_api/client/panel_services.h"
-#include "panel_api/user_centre/user_centre_deps.h"
 #include "panel_api/user_centre/panel_holders.h"
+#include "panel_api/user_centre/user_centre_deps.h"
 #include "platform/credential_store.h"
 #include "screens/account/account_qml_types.h"
 #include "screens/account/devices/devices_page.h"
@@ -39,16 +40,6 @@ namespace {
 
 using nlohmann::json;
 using namespace screens::account;
-
-QCoro::Task<bool> until(std::function<bool()> done, int limitMs = 10'000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < limitMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-  }
-  co_return done();
-}
 
 // The client's container once signed in, else one of the page's own (nothing loads there).
 struct ClientOrOwn : OwnContainer {

@@ -24,6 +24,7 @@
 #include "gallery_client.h"
 #include "models/node_line.h"
 #include "pages/page_support.h"
+#include "pages/until.h"
 #include "panel/board_config.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/screen_actions/home_actions.h"
@@ -46,8 +47,8 @@
 #include "shell/composition/node_cards_binding.h"
 #include "state/app_holders.h"
 #include "subscription/subscription_guard_service.h"
-#include "ui_kit/controls/root_navigator.h"
 #include "support/free_port.h"
+#include "ui_kit/controls/root_navigator.h"
 
 namespace vusk::gallery {
 
@@ -219,8 +220,6 @@ class GalleryHome : public QObject {
 };
 
 GalleryHome& homeOf(ShotContext& c);
-// Runs the event loop until `done` holds, for at most `limitMs` of real time.
-QCoro::Task<bool> until(std::function<bool()> done, int limitMs = 20'000);
 bool connectedNow(state::Container& c);
 // The client disconnected (a connected state of an earlier shot may have left it running).
 QCoro::Task<void> disconnected(GalleryHome& home);

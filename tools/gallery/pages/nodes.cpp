@@ -23,6 +23,7 @@
 #include "gallery_client.h"
 #include "gallery_fixture.h"
 #include "pages/all.h"
+#include "pages/until.h"
 #include "screens/nodes/cards/node_card_services.h"
 #include "screens/nodes/lists/favorite_names.h"
 #include "screens/nodes/lists/group_node_list.h"
@@ -175,17 +176,6 @@ class GalleryNodes : public QObject {
 };
 
 GalleryNodes& nodesOf(ShotContext& c) { return *static_cast<GalleryNodes*>(c.model); }
-
-// Runs the event loop until `done` holds, for at most `limitMs` of real time.
-QCoro::Task<bool> until(std::function<bool()> done, int limitMs = 10'000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < limitMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-  }
-  co_return done();
-}
 
 void setMode(GalleryNodes& n, Mode mode) {
   state::Container& c = n.container();

@@ -12,6 +12,7 @@
 #include "gallery_fixture.h"
 #include "pages/all.h"
 #include "pages/page_support.h"
+#include "pages/until.h"
 #include "screens/support/docs/doc_detail_page.h"
 #include "screens/support/docs/docs_centre_page.h"
 #include "testbed/panel/panel_server.h"
@@ -24,16 +25,6 @@ using screens::support::DocDetailPageModel;
 using screens::support::DocsCentreHost;
 using screens::support::DocsCentrePageModel;
 using screens::support::DocsPageHooks;
-
-QCoro::Task<bool> until(std::function<bool()> done, int limitMs = 10'000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < limitMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-  }
-  co_return done();
-}
 
 // The demo articles on the stand-in panel, seeded once per panel.
 void seedKnowledge(testbed::PanelServer* panel) {

@@ -37,7 +37,7 @@
 #include "testbed/panel/panel_server.h"
 #include "ui_kit/controls/root_navigator.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::account {
 namespace {

@@ -31,7 +31,7 @@
 #include "testbed/chat/chat_services.h"
 #include "ui_kit/controls/root_navigator.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::support {
 namespace {

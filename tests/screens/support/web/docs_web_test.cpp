@@ -23,7 +23,7 @@
 #include "support/web_engine_main.h"
 #include "testbed/panel/panel_server.h"
 
-Q_IMPORT_QML_PLUGIN(Vusk_UiKitPlugin)
+#include "support/kit_plugin_import.h"
 
 namespace vusk::screens::support {
 namespace {
