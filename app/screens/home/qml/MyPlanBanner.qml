@@ -10,8 +10,10 @@ Item {
     property string text
     readonly property color orange: "#F57C00"
     // The triangle and the text: on a light page a deeper orange, on a dark one a lighter, so
-    // they read on the strip.
-    readonly property color ink: (Theme.revision, Theme.drawsDark ? "#FFA726" : "#A85400")
+    // they read on the strip over the card.
+    readonly property color ink: (Theme.revision, Theme.readableOn(
+        Theme.drawsDark ? "#FFA726" : "#A85400",
+        Qt.tint(Theme.cardColor, Qt.rgba(banner.orange.r, banner.orange.g, banner.orange.b, 0.10))))
 
     visible: banner.text !== ""
     implicitWidth: 280
