@@ -56,7 +56,7 @@ TEST_F(PaletteTest, WorkedExampleForTheBuiltInBrandColour) {
   EXPECT_EQ(*shield.backgroundAlt, 0xFF354D82u);
   EXPECT_EQ(*shield.surface, 0xFF26314Au);
   EXPECT_EQ(*shield.surfaceVariant, 0xFF313F5Eu);
-  EXPECT_EQ(*shield.accent, 0xFFB4C5E9u);
+  EXPECT_EQ(*shield.accent, 0xFFCCD7F0u);
   EXPECT_EQ(*shield.onAccent, 0xFF1B2140u);
   EXPECT_EQ(shield.success, shield.accent);
 

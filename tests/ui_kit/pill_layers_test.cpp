@@ -117,7 +117,7 @@ TEST(PillLayersTest, TheTintFadesOnGlassAndBlendsTheHighlightOffGlass) {
 
 TEST(PillLayersTest, TheTrackGlassHasAPresetPerBrightnessAndAShadowOnlyAtUltra) {
   GlassSettings extension = GlassSettings::themeDefault();
-  extension.tint = withOpacity(0xFF111111, 0.36);
+  extension.tint = withOpacity(0xFF111111, 0.44);
   EXPECT_EQ(segmentedTrackGlassSettings(true, true, 0xFF111111), extension);
   const GlassSettings light = segmentedTrackGlassSettings(false, false, 0);
   EXPECT_EQ(light.tint, withOpacity(0xFFF4F4F4, 0.576));

@@ -188,7 +188,7 @@ TEST_F(SkinTest, ShieldPaletteDerivesFromTheBrandHue) {
   ASSERT_TRUE(p);
   EXPECT_EQ(*p->background, 0xFF19202Eu);
   EXPECT_EQ(*p->surfaceVariant, 0xFF313F5Eu);
-  EXPECT_EQ(*p->accent, 0xFFB4C5E9u);
+  EXPECT_EQ(*p->accent, 0xFFCCD7F0u);
   EXPECT_EQ(foregroundForAccent(*p->accent), kDarkAccentText);
   EXPECT_EQ(p->success, p->accent);
   // A user colour moves every surface to its hue.
@@ -214,6 +214,14 @@ TEST_F(SkinTest, ShieldPaletteDerivesFromTheBrandHue) {
     EXPECT_GE(contrastRatio(tintOver(muted | 0xFF000000u, tile, qAlpha(muted) / 255.0), tile), 4.5)
         << std::hex << muted;
   EXPECT_GE(contrastRatio(*p->danger, *p->surfaceVariant), 4.5);
+  // The accent is a small text too (links, discounts, delays): 4.5:1 there as well; under a
+  // light hue, whose light end is too bright for that, it stays a tint of the hue.
+  EXPECT_GT(toHsl(*green->accent).saturation, 0.3);
+  EXPECT_NEAR(toHsl(*green->accent).hue, toHsl(0xFF00A040).hue, 3);
+  const QRgb lightEnd = relativeLuminance(*p->backgroundAlt) > relativeLuminance(*p->surfaceVariant)
+                            ? *p->backgroundAlt
+                            : *p->surfaceVariant;
+  EXPECT_GE(contrastRatio(*p->accent, tintOver(0xFFFFFFFF, lightEnd, 0.06)), 4.5);
 }
 
 TEST_F(SkinTest, LightMutedAndErrorTonesReadOnTheRaisedSurface) {
@@ -255,6 +263,25 @@ TEST_F(SkinTest, ReadableOnMovesAColourOnlyAsFarAsItMustAwayFromItsBackground) {
     EXPECT_TRUE(c.lighter ? moved > 0 : moved < 0) << std::hex << c.colour;
     EXPECT_NEAR(toHsl(out).hue, toHsl(c.colour).hue, 2) << "the hue stays";
   }
+}
+
+TEST_F(SkinTest, ReadableOnJudgesOnTheGroundThePageLiesOn) {
+  setBuildTimeSkinId("shield");
+  const ThemeSingleton theme;
+  ASSERT_TRUE(theme.wrapsPages());
+  // A text on a dark card reads on the backdrop's light end too, where the translucent tiles
+  // lie; a translucent background (a wrapped page's own, transparent) lies on that ground.
+  const QRgb lightEnd = tintOver(kWhite, pageBackgroundColor(), 0.06);
+  for (const QColor background :
+       {QColor::fromRgba(skinCardColor()), QColor(Qt::transparent), QColor::fromRgba(0x1F4CAF50)}) {
+    const QRgb out = theme.readableOn(QColor(0xFF4CAF50), background).rgba();
+    EXPECT_GE(contrastRatio(out, lightEnd), 4.5) << std::hex << background.rgba();
+    EXPECT_GE(contrastRatio(out, opaqueOver(background.rgba(), pageBackgroundColor())), 4.5);
+  }
+  // Without a backdrop a text on a light card is judged on the card alone.
+  setBuildTimeSkinId("classic");
+  EXPECT_FALSE(theme.wrapsPages());
+  EXPECT_EQ(theme.readableOn(QColor(0xFF1B2140), QColor(Qt::white)).rgba(), 0xFF1B2140u);
 }
 
 TEST_F(SkinTest, BrandColorIsTheUsersChoiceElseTheBuiltInOne) {

@@ -89,7 +89,7 @@ TEST_F(SkinsQml, BrandColourHooksReachTheBindings) {
       Item { property color accent: Theme.accentColor; property color card: Theme.cardColor })"));
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   QObject* root = r.object.get();
-  EXPECT_EQ(root->property("accent").value<QColor>().rgba(), 0xFFB4C5E9u);
+  EXPECT_EQ(root->property("accent").value<QColor>().rgba(), 0xFFCCD7F0u);
 
   SettingsActionHooks hooks;
   bindBrandColourHooks(hooks);
@@ -97,9 +97,9 @@ TEST_F(SkinsQml, BrandColourHooksReachTheBindings) {
   hooks.setGlobalAccentColor(0xFFC0392B);
   EXPECT_EQ(root->property("accent").value<QColor>().rgba(), *shieldPalette().accent);
   EXPECT_EQ(root->property("card").value<QColor>().rgba(), *shieldPalette().surface);
-  EXPECT_NE(*shieldPalette().accent, 0xFFB4C5E9u);
+  EXPECT_NE(*shieldPalette().accent, 0xFFCCD7F0u);
   hooks.setGlobalAccentColor(std::nullopt);
-  EXPECT_EQ(root->property("accent").value<QColor>().rgba(), 0xFFB4C5E9u);
+  EXPECT_EQ(root->property("accent").value<QColor>().rgba(), 0xFFCCD7F0u);
   setBuildTimeSkinId("classic");
   EXPECT_FALSE(hooks.isNonClassicSkin());
 }

@@ -41,9 +41,23 @@ TEST_F(Styling, AccentInkReadsOnTheLightStockCard) {
   // An accent that already reads stays; so does every accent in dark.
   EXPECT_EQ(accentInk(0xFF1B2140, false), 0xFF1B2140u);
   EXPECT_EQ(accentInk(kStockAccent, true), kStockAccent);
-  // Under a skin its own accent is the ink.
+  // Under a skin the accent reads as a small text on the skin's tiles and on its page (the
+  // shield's, a backdrop whose light end lies under faint white tiles); one that reads stays.
   setBuildTimeSkinId("shield");
-  EXPECT_EQ(accentInk(kStockAccent, false), kStockAccent);
+  const QRgb shieldInk = accentInk(kStockAccent, false);
+  EXPECT_EQ(shieldInk, accentInk(kStockAccent, true));
+  for (QRgb under : {opaqueOver(skinSurfaceVariantColor(), kWhite),
+                     tintOver(kWhite, pageBackgroundColor(), 0.06)})
+    EXPECT_GE(contrastRatio(shieldInk, under), 4.5) << std::hex << under;
+  EXPECT_NEAR(toHsl(shieldInk).hue, toHsl(kStockAccent).hue, 2);
+  EXPECT_EQ(accentInk(0xFFFFFFFF, false), 0xFFFFFFFFu);
+  setBuildTimeSkinId("ios");
+  for (const bool dark : {false, true}) {
+    setDarkActive(dark);
+    const QRgb own = skinAccentColor();
+    EXPECT_GE(contrastRatio(accentInk(own, dark), opaqueOver(skinSurfaceVariantColor(), kWhite)),
+              4.5);
+  }
 }
 
 TEST_F(Styling, UnderASkinTheTokensAnswer) {

@@ -45,7 +45,8 @@ Item {
                 text: section.title
                 font.pixelSize: 16
                 font.weight: 600
-                color: Controls.alpha(Theme.textSecondaryColor, 204)
+                // The muted tone whole: a fainter one falls under a small text's 4.5:1.
+                color: Theme.textSecondaryColor
             }
             Text {
                 objectName: "sectionSubtitle"

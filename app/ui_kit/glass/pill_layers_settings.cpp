@@ -155,13 +155,17 @@ QRgb pillTintFill(QRgb base, bool onGlass, QRgb deeperSurface, QRgb highlight, d
                mix(qBlue(highlight), qBlue(deeperSurface)), qAlpha(deeperSurface));
 }
 
+// How much of the dark surface the glass extension's track lays over what lies behind it.
+constexpr double kExtensionTrackTint = 0.44;
+
 GlassSettings segmentedTrackGlassSettings(bool hasGlassExtension, bool dark, QRgb darkSurface) {
   GlassSettings s = GlassSettings::themeDefault();  // the extension's look
   if (hasGlassExtension) {
     // The extension's glass under the theme's dark surface instead of its white frost: the
     // track's own glow already lifts it off the page, and the white labels stay readable where
-    // it passes over a light backdrop.
-    s.tint = withOpacity(darkSurface, 0.36);
+    // it passes over a light backdrop or over the skin's light accent fills (marks, filled
+    // buttons) scrolling under the bar. Over the dark page the tint is close to the page itself.
+    s.tint = withOpacity(darkSurface, kExtensionTrackTint);
     return s;
   }
   s = GlassSettings{};

@@ -42,7 +42,7 @@ QRgb pillTintBase(const std::optional<GlassThemeExtension>& glass, QRgb primary,
 // deeper surface with the highlight colour at t × 8 % over it.
 QRgb pillTintFill(QRgb base, bool onGlass, QRgb deeperSurface, QRgb highlight, double t);
 
-// The track's glass: the theme extension's look tinted with the theme's dark surface at 0.36
+// The track's glass: the theme extension's look tinted with the theme's dark surface at 0.44
 // when the theme has one, else a light frosted preset tinted #F4F4F4 at 0.576, or a dark one
 // tinted with the theme's dark surface at 0.48.
 GlassSettings segmentedTrackGlassSettings(bool hasGlassExtension, bool dark, QRgb darkSurface);

@@ -163,6 +163,9 @@ SkinPalette buildPlain(bool dark, QRgb accent) {
   return p;
 }
 
+// How light the shield accent goes at most: still a tint of the brand hue.
+constexpr double kLightestAccent = 0.90;
+
 SkinPalette buildShield(QRgb base) {
   ++buildCounter();
   SkinPalette p;
@@ -172,23 +175,31 @@ SkinPalette buildShield(QRgb base) {
   p.surfaceVariant = hslTint(base, 0.32, 0.28);
   p.border = 0x1AFFFFFF;
   p.borderStrong = 0x33FFFFFF;
+  // The raised fields and tiles, and the backdrop's light end (backgroundAlt) under the
+  // translucent tiles: whichever is lighter is where a text reads least (a light hue's tints
+  // are brighter).
+  const QRgb lightEnd = std::max({*p.surfaceVariant, *p.backgroundAlt}, [](QRgb a, QRgb b) {
+    return relativeLuminance(a) < relativeLuminance(b);
+  });
   Hsl light = toHsl(base);
   light.saturation = std::min(light.saturation, 0.55);
-  // Light enough for accent text (links, text buttons, discounts) on the backdrop's light end.
   light.lightness = 0.81;
-  fillCommon(p, lightenForContrast(fromHsl(light), 3, hslTint(base, 0.30, 0.16)));
+  // The accent is a text colour too (links, text buttons, discounts, delays): a small text's
+  // 4.5:1 and its reserve on the light end, the tiles' faint white included. A light hue's
+  // light end cannot give that: there it stops short of white, to keep its hue.
+  Hsl accent =
+      toHsl(lightenForContrast(fromHsl(light), kAccentReads, tintOver(kWhite, lightEnd, 0.06)));
+  if (accent.lightness > kLightestAccent) {
+    accent = light;
+    accent.lightness = kLightestAccent;
+  }
+  fillCommon(p, fromHsl(accent));
   p.onAccent = foregroundForAccent(*p.accent);
   p.success = p.accent;
   p.warning = 0xFFF0B45A;
   // Light enough to read as text (field errors, failed rules) on the backdrop's light end.
   p.danger = 0xFFFFA3AA;
   p.textPrimary = 0xF2FFFFFF;
-  // The muted tones read on the raised fields and tiles whatever the brand hue, also where the
-  // translucent tiles lie over the backdrop's light end (backgroundAlt): a light hue's tints are
-  // brighter and take more white.
-  const QRgb lightEnd = std::max({*p.surfaceVariant, *p.backgroundAlt}, [](QRgb a, QRgb b) {
-    return relativeLuminance(a) < relativeLuminance(b);
-  });
   // Both stay fainter than the primary text (a very light hue's tints cannot reach the ratio).
   p.textSecondary = whiteReadingOn(tintOver(kWhite, lightEnd, 0.10), 0xB8, 0xE0);
   p.textTertiary = whiteReadingOn(tintOver(kWhite, lightEnd, 0.06), 0x6B, 0xD8);

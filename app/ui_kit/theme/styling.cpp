@@ -96,7 +96,22 @@ QRgb skinAwareTextColor(bool dark) {
 }
 
 QRgb accentInk(QRgb accent, bool dark) {
-  if (isSkinActive() || dark) return accent;
+  if (isSkinActive()) {
+    // Under a skin the accent text lies on its raised tiles and on its page, whichever reads
+    // less: on a dark skin the lighter of the two (a backdrop's light end), on a light one the
+    // darker; a small text's 4.5:1 with a reserve for the glyphs' blended edges.
+    constexpr double kReads = 4.6;
+    const QRgb tile = opaqueOver(skinSurfaceVariantColor(), kWhite);
+    const QRgb page = opaqueOver(pageBackgroundColor(), kWhite);
+    const bool darkSkin = relativeLuminance(tile) < 0.18;
+    const bool pageLighter = relativeLuminance(page) > relativeLuminance(tile);
+    if (darkSkin)
+      return lightenForContrast(
+          accent, kReads,
+          pageLighter && relativeLuminance(page) < 0.18 ? tintOver(kWhite, page, 0.06) : tile);
+    return darkenForContrast(accent, kReads, pageLighter ? tile : page);
+  }
+  if (dark) return accent;
   return darkenForContrast(accent, 5.2, 0xFFEAF6FD);
 }
 

@@ -131,7 +131,15 @@ QColor ThemeSingleton::foregroundForAccent(const QColor& accent) const {
 }
 QColor ThemeSingleton::readableOn(const QColor& colour, const QColor& background,
                                   double ratio) const {
-  const QRgb under = background.rgb();
+  // A translucent background lies on the page's ground. A skin that wraps its pages draws them
+  // on its backdrop, which gets as light as its light end (under a tile's faint white there): a
+  // dark background reads no darker than that.
+  const QRgb ground = wrapsPages() ? ui::pageBackgroundColor() : ui::skinBackgroundColor();
+  QRgb under = ui::opaqueOver(background.rgba(), ground);
+  const QRgb lightEnd = ui::tintOver(ui::kWhite, ground, 0.06);
+  if (wrapsPages() && ui::relativeLuminance(lightEnd) < 0.18 &&
+      ui::relativeLuminance(lightEnd) > ui::relativeLuminance(under))
+    under = lightEnd;
   const bool darkUnder = ui::relativeLuminance(under) < 0.18;
   return colourOf(darkUnder ? ui::lightenForContrast(colour.rgba(), ratio, under)
                             : ui::darkenForContrast(colour.rgba(), ratio, under));

@@ -1,7 +1,8 @@
 // The My Plan card as QML: every card loads offscreen without a warning under the stock look
 // and the two skins that draw their own card, light and dark, and follows its model as the
 // account changes; the traffic bar's fill is the share left, red from 90 % used; the load
-// failure's retry waits with a spinner; a suspended account has no button.
+// failure's retry waits with a spinner; a suspended account has no button; the load failure's
+// title and retry read on the card as each skin lays it on its home in the dark.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "support/qml_warnings.h"
 #include "support/test_language.h"
 #include "ui_kit/skins/skin_components.h"
+#include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/theme_singleton.h"
 
@@ -224,6 +226,36 @@ TEST_F(MyPlanCardQml, TheRetryWaitsWithASpinnerAndASuspendedAccountHasNoButton) 
   publish(accounts()[8].state);  // expired: the button and the expiry row
   EXPECT_TRUE(find(card, "myPlanStatusAction")->isVisible());
   EXPECT_TRUE(find(card, "myPlanStatusExpiry")->isVisible());
+  EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
+}
+
+TEST_F(MyPlanCardQml, TheLoadFailureReadsOnEachSkinsDarkHome) {
+  MyPlanCardModel model(container, clock, guard);
+  QQuickItem* card = show(model);
+  ASSERT_TRUE(card);
+  publish(accounts()[1].state);  // the account data failed to load
+  // Plain's dark home is its light accent: a faint white card there left the white title at
+  // 2.8:1 and the accent retry at 1.1:1.
+  for (const ui::Skin* s : ui::builtInSkins()) {
+    const std::string id(s->id);
+    skin(id.c_str(), true);
+    QQuickItem* surface = find(card, "myPlanInfoSurface");
+    QQuickItem* title = find(card, "myPlanInfoTitle");
+    QQuickItem* retry = find(card, "accountDataRetry");
+    ASSERT_TRUE(surface && title && retry) << id;
+    const QRgb ground = ui::skinHomeBackground(true);
+    const QRgb fill = ui::opaqueOver(surface->property("color").value<QColor>().rgba(), ground);
+    QQuickItem* retryText = nullptr;
+    for (QQuickItem* row : retry->childItems())
+      for (QQuickItem* child : row->childItems())
+        if (child->inherits("QQuickText")) retryText = child;
+    ASSERT_TRUE(retryText) << id;
+    for (QQuickItem* text : {title, retryText}) {
+      const QRgb ink = ui::opaqueOver(text->property("color").value<QColor>().rgba(), fill);
+      EXPECT_GE(ui::contrastRatio(ink, fill), 4.5)
+          << id << " " << text->property("text").toString().toStdString();
+    }
+  }
   EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
 }
 

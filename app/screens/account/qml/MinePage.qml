@@ -468,14 +468,14 @@ Rectangle {
                 KitIcon {
                     icon: "manage_accounts_outlined"
                     size: 16
-                    color: "#FFEF5350"
+                    color: (Theme.revision, Theme.readableOn("#FFEF5350", page.color, 3))
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
                     text: page.model.texts.accountManagement
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
-                    color: "#FFEF5350"
+                    color: (Theme.revision, Theme.readableOn("#FFEF5350", page.color))
                 }
             }
             MineTileCard {
@@ -493,14 +493,15 @@ Rectangle {
                 width: body.width
                 height: 46
                 radius: (Theme.revision, Theme.remapRadius(14))
-                color: "#FFF44336"
+                // Deep enough for the white label's 4.5:1.
+                color: "#FFD32F2F"
                 gradient: page.darkTheme ? null : logoutGradient
                 opacity: logoutArea.pressed ? 0.85 : 1
                 Gradient {
                     id: logoutGradient
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#FFEF5350" }
-                    GradientStop { position: 1; color: "#FFE53935" }
+                    GradientStop { position: 0; color: "#FFD32F2F" }
+                    GradientStop { position: 1; color: "#FFC62828" }
                 }
                 Row {
                     anchors.centerIn: parent

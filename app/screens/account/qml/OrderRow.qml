@@ -55,10 +55,10 @@ Rectangle {
                     text: row.order.statusText
                     font.pixelSize: 12
                     font.weight: 600
-                    // On a dark card the status hue in a lighter tone, so the purple and the
-                    // blue read on it.
-                    color: row.dark ? Qt.lighter(row.order.statusColor, 1.5)
-                                    : row.order.statusColor
+                    // The status hue moved as far as it must to read on its own tint over the
+                    // card (lighter on a dark one, so the purple and the blue read on it).
+                    color: (Theme.revision, Theme.readableOn(row.order.statusColor,
+                                                             Qt.tint(row.color, badge.color)))
                 }
             }
         }

@@ -28,6 +28,10 @@ FocusScope {
         id: linkButton
         property string label
         property string iconName
+        // The step's colour moved on to read on the button's own tint (its hovered one).
+        readonly property color ink: (Theme.revision, Theme.readableOn(overlay.stepColor,
+            Qt.tint(Theme.drawsDark ? Theme.cardColor : "white",
+                    Qt.rgba(overlay.stepColor.r, overlay.stepColor.g, overlay.stepColor.b, 0.16))))
         flat: true
         // Side by side they share the row evenly.
         Layout.fillWidth: true
@@ -42,7 +46,7 @@ FocusScope {
             KitIcon {
                 icon: linkButton.iconName
                 size: 16
-                color: overlay.stepColor
+                color: linkButton.ink
             }
             Text {
                 // Whole pixels: the layout rounds, and a fraction short would cut the label.
@@ -53,7 +57,7 @@ FocusScope {
                 elide: Text.ElideRight
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
-                color: overlay.stepColor
+                color: linkButton.ink
             }
             Item {
                 Layout.fillWidth: true

@@ -245,9 +245,21 @@ Item {
             id: card
             objectName: "signInFailureCard"
             readonly property color danger: (Theme.revision, Theme.dangerColor)
-            // The retry link, moved as far as it must to read on the card's tint of the page.
+            // What the card lies on: the page, or where the page is a gradient its end the link
+            // reads less on, under the form's own fill when it has one.
+            readonly property color retryGround: {
+                let ground = page.look.pageColor;
+                for (const end of (page.look.bodyGradient || [])) {
+                    if (end.a > 0 && Theme.contrastRatio(page.look.link, end)
+                                     < Theme.contrastRatio(page.look.link, ground))
+                        ground = end;
+                }
+                const fill = page.look.cardFill;
+                return fill && fill.a > 0 ? Qt.tint(ground, fill) : ground;
+            }
+            // The retry link, moved as far as it must to read on the card's tint of that ground.
             readonly property color retryInk: (Theme.revision, Theme.readableOn(
-                page.look.link, Qt.tint(page.look.pageColor, card.color), 4.6))
+                page.look.link, Qt.tint(card.retryGround, card.color), 4.6))
             // In a window this low (the smallest is 400) the card draws tighter, as the form
             // around it does, so that it and the login control share the first screen.
             readonly property bool compact: Window.height > 0 && Window.height < 480

@@ -142,5 +142,6 @@ Item {
         y: card.height
         width: root.width
         text: root.d.banner
+        surface: (Theme.revision, Theme.homeBackground(Theme.drawsDark))
     }
 }

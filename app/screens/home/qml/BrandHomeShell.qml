@@ -19,6 +19,22 @@ Item {
     readonly property color brandInk: (Theme.revision, HomeShells.brandInk())
     readonly property var gradient: (Theme.revision, HomeShells.brandGradient(shell.dark))
     readonly property color sheetColour: dark ? "#141A2E" : "white"
+    // The state word's chip while not connected: the ink's faint tint where the word reads on it
+    // all down the gradient, else (a light ink on a light end) the deep brand ink, as faint as it
+    // may be for the word to read.
+    readonly property color idleChip: {
+        const faint = ConnectLooks.at(shell.gradientInk, 0.22);
+        const reads = fill => shell.gradient.every(
+            end => Theme.contrastRatio(shell.gradientInk, Qt.tint(end, fill)) >= 4.6);
+        if (reads(faint) || Theme.contrastRatio(shell.gradientInk, "white") >= 4.5)
+            return faint;
+        for (let a = 0.3; a < 1; a += 0.05) {
+            const deep = ConnectLooks.at(shell.brandInk, a);
+            if (reads(deep))
+                return deep;
+        }
+        return shell.brandInk;
+    }
     readonly property bool wide: HomeShells.isWide(width, height - slots.topInset
                                                               - slots.bottomInset)
 
@@ -60,7 +76,7 @@ Item {
                 width: word.implicitWidth + 28
                 height: word.implicitHeight + 10
                 radius: 20
-                color: snapshot.isConnected ? Qt.rgba(1, 1, 1, 0.95) : ConnectLooks.at(shell.gradientInk, 0.22)
+                color: snapshot.isConnected ? Qt.rgba(1, 1, 1, 0.95) : shell.idleChip
                 Text {
                     id: word
                     anchors.centerIn: parent

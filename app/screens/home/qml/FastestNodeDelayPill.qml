@@ -1,4 +1,5 @@
 import QtQuick
+import Vusk.UiKit
 
 // The fastest node's delay: the number and "ms" in the delay's colour on a fill of the same
 // colour at 12 %.
@@ -19,6 +20,7 @@ Rectangle {
         anchors.centerIn: parent
         font.pixelSize: 11
         font.weight: 700
-        color: pill.tone
+        // The tone moved as far as it must to read on its own tint over the card.
+        color: (Theme.revision, Theme.readableOn(pill.tone, Qt.tint(Theme.cardColor, pill.color)))
     }
 }

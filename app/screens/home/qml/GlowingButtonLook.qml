@@ -20,6 +20,18 @@ Item {
     signal pressed()
 
     readonly property string label: ConnectLooks.label(isStarted, isTransitioning)
+    // The power key's ink while stopped: the accent's ink, moved as far as it must to read as a
+    // graphic (3:1 and a reserve) on the dark disc as drawn over the home's ground (its shadow,
+    // then its first two stops); on a light accent ground the accent alone does not.
+    readonly property color keyInk: {
+        const ink = (Theme.revision, Styling.accentInk(root.accent, root.dark));
+        if (!root.dark)
+            return ink;
+        const under = Qt.tint((Theme.revision, Theme.homeBackground(true)), Qt.rgba(0, 0, 0, 0.5));
+        const first = Qt.tint(under, ConnectLooks.at(root.accent, 0.32));
+        const second = Qt.tint(under, ConnectLooks.at(root.accentSecondary, 0.16));
+        return Theme.readableOn(Theme.readableOn(ink, first, 3.4), second, 3.4);
+    }
     readonly property bool pulsing: pulse.running
 
     implicitWidth: size
@@ -166,8 +178,7 @@ Item {
             anchors.centerIn: parent
             icon: "power_settings_new"
             size: 0.26 * root.size
-            color: root.isStarted ? root.inkOnAccent
-                                  : (Theme.revision, Styling.accentInk(root.accent, root.dark))
+            color: root.isStarted ? root.inkOnAccent : root.keyInk
             opacity: root.isDisabled ? 0 : 1
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 250 } }

@@ -8,10 +8,16 @@ Item {
     id: banner
 
     property string text
+    // What the strip lies on: the card (by default the theme's), or the page where it hangs
+    // under the card; a translucent card as drawn over its ground.
+    property color surface: (Theme.revision, Theme.cardColor)
     readonly property color orange: "#F57C00"
     // The triangle and the text: on a light page a deeper orange, on a dark one a lighter, so
-    // they read on the strip.
-    readonly property color ink: (Theme.revision, Theme.drawsDark ? "#FFA726" : "#A85400")
+    // they read as a small text on the strip over its surface (with a reserve for the edges).
+    readonly property color ink: (Theme.revision, Theme.readableOn(
+        Theme.drawsDark ? "#FFA726" : "#A85400",
+        Qt.tint(banner.surface, Qt.rgba(banner.orange.r, banner.orange.g, banner.orange.b, 0.10)),
+        4.6))
 
     visible: banner.text !== ""
     implicitWidth: 280

@@ -15,26 +15,38 @@ Item {
     readonly property color inkOnSurface: card.dark ? "white" : "#1C1B1F"
     readonly property color errorColor: card.dark ? "#F2B8B5" : (Theme.revision, Theme.remapColor("#B3261E"))
     readonly property color accent: (Theme.revision, Styling.accentColorOf(card))
-    readonly property color accentInk: (Theme.revision, Styling.accentInk(card.accent, card.dark))
     readonly property real radius: (Theme.revision, Styling.radiusLargeOr18())
-    // The light card's fill; the faint icon and detail rise only as far as they must to read on
-    // it (a little over 3:1 and 4.5:1, for the blended edges). The dark card's faint white reads.
+    // The light card's fill, or the dark card's: a faint white on the home's ground, which is
+    // dark but for a skin whose home is its light accent; there the card takes the skin's own
+    // card fill, as the plan card does, so that its white ink reads.
     readonly property color lightFill: (Theme.revision, Theme.skinActive ? Theme.cardColor : "white")
-    readonly property real iconOpacity: card.dark ? 0.4
-        : (Theme.revision, Theme.readableOpacity(card.inkOnSurface, card.lightFill, 0.4, 3.2))
-    readonly property real detailOpacity: card.dark ? 0.5
-        : (Theme.revision, Theme.readableOpacity(card.inkOnSurface, card.lightFill, 0.5, 4.6))
+    readonly property bool faintFill: card.dark
+        && (Theme.revision, Theme.contrastRatio("white", Theme.homeBackground(true))) >= 4.5
+    readonly property color darkFill: card.faintFill ? Qt.rgba(1, 1, 1, 0.06)
+                                                     : (Theme.revision, Theme.cardColor)
+    readonly property color drawnFill: card.dark
+        ? Qt.tint((Theme.revision, Theme.homeBackground(true)), card.darkFill) : card.lightFill
+    // The faint icon and detail rise only as far as they must to read on the card as drawn (a
+    // little over 3:1 and 4.5:1, for the blended edges); the retry's accent moves as far as it
+    // must to read as a small text there.
+    readonly property real iconOpacity: (Theme.revision,
+        Theme.readableOpacity(card.inkOnSurface, card.drawnFill, 0.4, 3.2))
+    readonly property real detailOpacity: (Theme.revision,
+        Theme.readableOpacity(card.inkOnSurface, card.drawnFill, 0.5, 4.6))
+    readonly property color accentInk: (Theme.revision,
+        Theme.readableOn(Styling.accentInk(card.accent, card.dark), card.drawnFill, 4.6))
 
     implicitWidth: 320
     implicitHeight: column.implicitHeight + 36
 
     Rectangle {
+        objectName: "myPlanInfoSurface"
         anchors.fill: parent
         radius: card.radius
-        color: card.dark ? Qt.rgba(1, 1, 1, 0.06) : card.lightFill
+        color: card.dark ? card.darkFill : card.lightFill
         border.width: 1
-        border.color: card.dark ? Qt.rgba(1, 1, 1, 0.08)
-                                : (Theme.revision, Theme.dividerOrColor("#E0E5EC"))
+        border.color: card.faintFill ? Qt.rgba(1, 1, 1, 0.08)
+                                     : (Theme.revision, Theme.dividerOrColor("#E0E5EC"))
     }
 
     ColumnLayout {

@@ -132,6 +132,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
             text: card.model.bannerText
+            surface: Qt.tint((Theme.revision, Theme.homeBackground(card.dark)), card.surface.from)
         }
 
         Rectangle {

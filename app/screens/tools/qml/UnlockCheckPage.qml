@@ -179,7 +179,9 @@ Item {
                                 id: chipText
                                 anchors.centerIn: parent
                                 text: row.modelData.statusText
-                                color: parent.tone
+                                // The tone moved as far as it must to read on its own tint.
+                                color: (Theme.revision, Theme.readableOn(parent.tone,
+                                        Qt.tint(Theme.pageColor(Theme.pageBackgroundColor), parent.color)))
                                 font.pixelSize: 12
                                 font.weight: 600
                             }

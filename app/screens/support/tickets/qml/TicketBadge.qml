@@ -18,9 +18,9 @@ Rectangle {
         id: label
         anchors.centerIn: parent
         text: badge.text
-        // The tone moved as far as it must to read on its own tint over the card.
-        color: (Theme.revision, Theme.readableOn(badge.tone, Qt.tint(Theme.cardColor, badge.color),
-                                                 badge.weight >= Font.DemiBold ? 3 : 4.5))
+        // The tone moved as far as it must to read on its own tint over the card: a small text's
+        // 4.5:1, bold or not (bold reads as large only from 18.66 px on).
+        color: (Theme.revision, Theme.readableOn(badge.tone, Qt.tint(Theme.cardColor, badge.color)))
         font.pixelSize: 12
         font.weight: badge.weight
     }
