@@ -161,13 +161,20 @@ build_behind() {
   local rc=0
   # The compilers run at idle priority: they get only the processor time the tests leave,
   # however busy the rest of the machine is (a limit on the machine's load would also stop them
-  # for work that is not ours). The job count already fits the memory that was free.
+  # for work that is not ours). Their memory is not so shared: the job count leaves 6 GB of what
+  # is free now to the stages in front (the layout check sizes itself to what it finds free).
   local idle=(chrt --idle 0)
   "${idle[@]}" true 2>/dev/null || idle=(nice -n 19)
-  { cmake --preset fuzz >/dev/null && "${idle[@]}" cmake --build --preset fuzz -j "$JOBS"; } || rc=$?
+  local jobs kb
+  kb=$(awk '/MemAvailable/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
+  jobs=$(((kb - 6 * 1024 * 1024) / 2200000))
+  [ "$jobs" -gt "$JOBS" ] && jobs=$JOBS
+  [ "$jobs" -lt 1 ] && jobs=1
+  echo "== building behind with $jobs jobs"
+  { cmake --preset fuzz >/dev/null && "${idle[@]}" cmake --build --preset fuzz -j "$jobs"; } || rc=$?
   echo "$rc" >build/.fuzz_built
   rc=0
-  { cmake --preset asan >/dev/null && "${idle[@]}" cmake --build --preset asan -j "$JOBS"; } || rc=$?
+  { cmake --preset asan >/dev/null && "${idle[@]}" cmake --build --preset asan -j "$jobs"; } || rc=$?
   echo "$rc" >build/.asan_built
 }
 wait_behind() { # <tree>: waits for its build behind and fails when it failed
