@@ -273,9 +273,12 @@ TEST_P(OrderHistoryPageTest, APageClosedWhilePayingLeavesTheRunToEndWithoutIt) {
   addPendingOrder(1999);
   makePage();
   ASSERT_EQ(rowCount(), 1);
-  panel.setFault("/user/order/checkout", Fault::delayed(300ms));
+  panel.setFault("/user/order/checkout", Fault::delayed(1000ms));
   page->pay(0);
-  ASSERT_TRUE(runUntil([&] { return requests("/user/order/checkout") > 0; }));
+  // The request log has an entry once the answer goes out: the page goes while the stand-in
+  // still holds the checkout, not after its answer was written.
+  ASSERT_TRUE(runUntil([&] { return panel.peakConcurrent("/user/order/checkout") > 0; }));
+  EXPECT_EQ(requests("/user/order/checkout"), 0u);
   page.reset();  // the run still waits for the checkout's answer
   ASSERT_TRUE(runUntil([&] { return panel_api::ordersBeingPaid().empty(); }));
   settlePayments();
