@@ -245,9 +245,12 @@ TEST_P(PlansTest, ABuildOnAReadyPanelLoadsAfterTheBuild) {
 
 TEST_P(PlansTest, ALoadAnsweredAfterASignOutLeavesTheListEmpty) {
   panel.addPlan(plan(1, 1));
-  panel.setFault(kPlanPath, Fault::delayed(400ms));
+  panel.setFault(kPlanPath, Fault::delayed(1000ms));
   auto loading = plans().forceReloadPlans();
-  ASSERT_TRUE(waitFor([&] { return requests(kPlanPath) == 1; }));
+  // The request log has an entry once the answer goes out: the sign-out comes while the stand-in
+  // still holds the request, not after its answer was written.
+  ASSERT_TRUE(waitFor([&] { return panel.peakConcurrent(kPlanPath) > 0; }));
+  EXPECT_EQ(requests(kPlanPath), 0u);
   notifier().replaceState(AccountState{});
   test::awaitTask(std::move(loading));
   EXPECT_TRUE(listedIds().empty());
