@@ -20,4 +20,4 @@ if [[ $rc -ne 0 ]]; then
   echo "the still-client bench missed a target or failed (exit $rc, above)"
   exit "$rc"
 fi
-grep -E '^(==|page|resident|.*(ok|MISSED)$)' "$LOG" || true
+grep -E '^(==|page|resident|a page with a loop|  .*: the yardstick beside it|.*(ok|MISSED)$)' "$LOG" || true

@@ -6,16 +6,20 @@
 // llvmpipe draws). The client runs as Vusk runs it (this program is the client when the
 // channel variable is set, as the user journeys' program is), against the stand-in peers on
 // loopback, with the demo account signed in and stored; on each page it waits 2 s, then counts
-// the window's frames and the process's processor time over 10 s. It also prints where the
-// resident memory goes on the sign-in page (12 s after the first frame, no web page opened)
-// and where the start to the first frame goes, from the boot log's marks.
+// the window's frames and the process's processor time over 10 s. A page with a loop is counted
+// instead over 7 rounds of 3 s beside the animated yardstick, run again at the same time on a
+// display of its own, and weighed by the median of the rounds' ratios: the machine's load,
+// which changes over a run, then weighs on both sides alike. It also prints where the resident
+// memory goes on the sign-in page (12 s after the first frame, no web page opened), beside both
+// yardsticks', and where the start to the first frame goes, from the boot log's marks.
 //
 // Targets, each renderer: a still page draws no frame; a page with a loop draws at most the
 // display rate (the screen's refresh, at least Qt's 16 ms animation step; frames gate with 2 %
 // and one frame of margin), and the yardsticks too: the empty window draws no frame once shown,
 // the animated one between half the display rate and the display rate; the sign-in page's resident
 // memory is at most 1.5 times the empty window's. On OpenGL a page with a loop also costs at
-// most 1.5 times the animated yardstick's processor time. A missed target (or a failed step) ends
+// most 1.5 times the animated yardstick's processor time (the rounds' median beside it). A missed
+// target (or a failed step) ends
 // the program with 1.
 //
 // Usage: bench_runner_idle [--renderer software|opengl] [--gate-margin M] [skin ...]
@@ -40,6 +44,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,6 +73,12 @@ using namespace std::chrono_literals;
 constexpr auto kSettle = 2s;
 constexpr auto kWindow = 10s;
 constexpr auto kSettleLimit = 20s;
+// A page with a loop is counted in rounds beside the animated yardstick running at the same time
+// (on a display of its own): each round's processor time of the page over the yardstick's, and
+// the median of the rounds, so that the load of the machine, which changes over a run, weighs on
+// both sides of the ratio alike.
+constexpr int kRounds = 7;
+constexpr auto kRound = 3s;
 
 long steadyMillis() {
   return static_cast<long>(
@@ -95,7 +106,18 @@ struct Row {
   double cpuPercent = 0;
   long frames = 0;  // drawn over `spanMs`
   long spanMs = 0;
+  // A page with a loop: the processor time of the animated yardstick run beside it over the same
+  // span, and the rounds' ratios of the page's to the yardstick's (their median gates).
+  double besideCpuPercent = -1;
+  std::vector<double> roundTimes;
 };
+
+double median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
 
 std::vector<Row>& rows() {
   static std::vector<Row> all;
@@ -232,52 +254,182 @@ void readMemory(long pid) {
   residentTotal() = total;
 }
 
+long residentKibOf(long pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// A yardstick's window (bench_runner_empty_window beside this program), empty or with one item
+// animated, run until this goes: its frames (a line each on its output), processor time and
+// resident memory are read while it runs. With `display` set it draws on that X display.
+class YardstickWindow {
+ public:
+  YardstickWindow(const fs::path& out, bool animated, const std::string& display = {}) : out_(out) {
+    std::error_code ec;
+    const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    std::string exe = (bin / "bench_runner_empty_window").string();
+    std::string mode = "--animated";
+    char* argv[] = {exe.data(), animated ? mode.data() : nullptr, nullptr};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (display.empty() || std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+    if (!display.empty()) env.push_back("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  ~YardstickWindow() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  YardstickWindow(const YardstickWindow&) = delete;
+  YardstickWindow& operator=(const YardstickWindow&) = delete;
+
+  bool running() const { return pid_ > 0; }
+  // The frames drawn so far; reads the screen's refresh and the renderer as the window says them.
+  long frames() {
+    std::ifstream in(out_);
+    long n = 0;
+    for (std::string line; std::getline(in, line);) {
+      n += line.rfind("frame", 0) == 0;
+      if (line.rfind("refresh ", 0) == 0) refreshHz = std::atof(line.c_str() + 8);
+      if (line.rfind("renderer ", 0) == 0) renderer = line.substr(9);
+    }
+    return n;
+  }
+  long cpuMillis() const { return cpuMillisOf(pid_); }
+  long residentKib() const { return residentKibOf(pid_); }
+
+  double refreshHz = 0;  // the screen's, as the window's scene graph reads it
+  std::string renderer;  // the graphics interface and the renderer's name
+
+ private:
+  fs::path out_;
+  pid_t pid_ = -1;
+};
+
+// The animated yardstick beside a page with a loop while it is counted, on a display of its own
+// under OpenGL, and the rounds so far.
+struct Beside {
+  std::unique_ptr<XDisplay> display;
+  std::unique_ptr<YardstickWindow> window;
+  long drawingSince = -1;  // when its first frame was seen
+  long roundFrom = 0, pageCpu = 0, besideCpu = 0;
+  std::vector<double> times;
+};
+
+std::map<std::string, std::unique_ptr<Beside>>& besides() {
+  static std::map<std::string, std::unique_ptr<Beside>> all;
+  return all;
+}
+
+std::unique_ptr<Beside> startBeside(const std::string& key) {
+  auto b = std::make_unique<Beside>();
+  std::string display;
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && std::string(platform) == "xcb") {
+    b->display = std::make_unique<XDisplay>();
+    display = b->display->name();
+  }
+  b->window = std::make_unique<YardstickWindow>(
+      fs::temp_directory_path() / ("vusk-bench-beside-" + std::to_string(getpid()) + "-" +
+                                   key.substr(key.find(':') + 1) + ".out"),
+      true, display);
+  return b;
+}
+
 // Waits 2 s on the page, then counts its frames and the process's processor time over 10 s. A
 // page that must draw nothing settles until it has drawn no frame for 2 s (for at most
 // kSettleLimit): the work that opening it started (rows measured in the background, a list laid
 // out again once they are) may end later on a loaded machine. A page that keeps drawing never
-// gets 2 quiet seconds, so it is counted after the limit and its frames miss the target.
+// gets 2 quiet seconds, so it is counted after the limit and its frames miss the target. A page
+// with a loop is counted over kRounds rounds of kRound beside the animated yardstick, which
+// starts with the page's settling and has drawn for 2 s before the first round.
 Step measure(std::string name, std::string page, bool looping, bool readsMemory = false) {
   const std::string key = "idle:" + name;
-  return expect(name, "frames and processor time on " + page,
-                [key, page, looping, readsMemory](World& w) -> std::string {
-                  auto& n = w.notes;
-                  const long now = steadyMillis();
-                  if (!n.count(key + ".at")) n[key + ".at"] = std::to_string(now);
-                  const long since = now - std::stol(n[key + ".at"]);
-                  const long settle = std::chrono::milliseconds(kSettle).count();
-                  if (!n.count(key + ".frames")) {
-                    // The last time the page drew a frame while settling.
-                    const std::string drawn = std::to_string(w.framesDrawn());
-                    if (n[key + ".seen"] != drawn) {
-                      n[key + ".seen"] = drawn;
-                      n[key + ".quiet"] = std::to_string(now);
-                    }
-                    const long quiet = now - std::stol(n[key + ".quiet"]);
-                    if (since < settle) return "settling";
-                    if (!looping && quiet < settle &&
-                        since < std::chrono::milliseconds(kSettleLimit).count())
-                      return "settling";
-                  }
-                  if (!n.count(key + ".frames")) {
-                    n[key + ".frames"] = std::to_string(w.framesDrawn());
-                    n[key + ".cpu"] = std::to_string(w.clientCpuMillis());
-                    n[key + ".from"] = std::to_string(now);
-                    return "counting";
-                  }
-                  const long span = now - std::stol(n[key + ".from"]);
-                  if (span < std::chrono::milliseconds(kWindow).count()) return "counting";
-                  const long frames = w.framesDrawn() - std::stol(n[key + ".frames"]);
-                  const long cpu = w.clientCpuMillis() - std::stol(n[key + ".cpu"]);
-                  rows().push_back(
-                      {page, looping, frames * 1000.0 / span, cpu * 100.0 / span, frames, span});
-                  if (readsMemory) {
-                    readMemory(w.clientPid());
-                    readBootLog(w.clientPid());
-                  }
-                  return {};
-                })
-      .within(kSettleLimit + kWindow + 10s);
+  const auto counted =
+      looping ? std::chrono::milliseconds(kRound) * kRounds : std::chrono::milliseconds(kWindow);
+  return expect(
+             name, "frames and processor time on " + page,
+             [key, page, looping, readsMemory](World& w) -> std::string {
+               auto& n = w.notes;
+               const long now = steadyMillis();
+               if (!n.count(key + ".at")) {
+                 n[key + ".at"] = std::to_string(now);
+                 if (looping) besides()[key] = startBeside(key);
+               }
+               Beside* beside = looping ? besides()[key].get() : nullptr;
+               if (beside && beside->drawingSince < 0 && beside->window->frames() > 0)
+                 beside->drawingSince = now;
+               const long since = now - std::stol(n[key + ".at"]);
+               const long settle = std::chrono::milliseconds(kSettle).count();
+               if (!n.count(key + ".frames")) {
+                 // The last time the page drew a frame while settling.
+                 const std::string drawn = std::to_string(w.framesDrawn());
+                 if (n[key + ".seen"] != drawn) {
+                   n[key + ".seen"] = drawn;
+                   n[key + ".quiet"] = std::to_string(now);
+                 }
+                 const long quiet = now - std::stol(n[key + ".quiet"]);
+                 if (since < settle) return "settling";
+                 if (!looping && quiet < settle &&
+                     since < std::chrono::milliseconds(kSettleLimit).count())
+                   return "settling";
+                 if (beside && (beside->drawingSince < 0 || now - beside->drawingSince < settle)) {
+                   if (since < std::chrono::milliseconds(kSettleLimit).count()) return "settling";
+                   return "the animated yardstick beside the page drew no frame";
+                 }
+               }
+               if (!n.count(key + ".frames")) {
+                 n[key + ".frames"] = std::to_string(w.framesDrawn());
+                 n[key + ".cpu"] = std::to_string(w.clientCpuMillis());
+                 n[key + ".from"] = std::to_string(now);
+                 if (beside) {
+                   beside->roundFrom = now;
+                   beside->pageCpu = w.clientCpuMillis();
+                   beside->besideCpu = beside->window->cpuMillis();
+                   n[key + ".beside"] = std::to_string(beside->besideCpu);
+                 }
+                 return "counting";
+               }
+               if (beside && now - beside->roundFrom >= std::chrono::milliseconds(kRound).count()) {
+                 const long pageCpu = w.clientCpuMillis(), besideCpu = beside->window->cpuMillis();
+                 beside->times.push_back(double(pageCpu - beside->pageCpu) /
+                                         double(std::max(besideCpu - beside->besideCpu, 1L)));
+                 beside->roundFrom = now;
+                 beside->pageCpu = pageCpu;
+                 beside->besideCpu = besideCpu;
+               }
+               const long span = now - std::stol(n[key + ".from"]);
+               if (beside ? beside->times.size() < size_t(kRounds)
+                          : span < std::chrono::milliseconds(kWindow).count())
+                 return "counting";
+               const long frames = w.framesDrawn() - std::stol(n[key + ".frames"]);
+               const long cpu = w.clientCpuMillis() - std::stol(n[key + ".cpu"]);
+               Row row{page, looping, frames * 1000.0 / span, cpu * 100.0 / span, frames, span};
+               if (beside) {
+                 row.besideCpuPercent =
+                     (beside->window->cpuMillis() - std::stol(n[key + ".beside"])) * 100.0 / span;
+                 row.roundTimes = beside->times;
+                 besides().erase(key);
+               }
+               rows().push_back(row);
+               if (readsMemory) {
+                 readMemory(w.clientPid());
+                 readBootLog(w.clientPid());
+               }
+               return {};
+             })
+      .within(kSettleLimit + counted + 10s);
 }
 
 Journey idleTour() {
@@ -359,9 +511,8 @@ Journey connectedTour(const std::string& skin) {
   return j;
 }
 
-// A yardstick window: its frames (a line each on its output), processor time over 10 s after
-// the same 2 s, and its resident memory at the end (12 s after its first frame, as the sign-in
-// page's).
+// A yardstick's figures: its frames and processor time over 10 s after the same 2 s as a page,
+// and its resident memory at the end (12 s after its first frame, as the sign-in page's).
 struct Yardstick {
   Row row;
   long residentKib = -1;
@@ -369,54 +520,27 @@ struct Yardstick {
   std::string renderer = "";  // the graphics interface and the renderer's name
 };
 
-long residentKibOf(long pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
-
-Yardstick measureYardstick(const fs::path& bin, const fs::path& work, bool animated) {
-  const fs::path out = work / (animated ? "animated.out" : "empty.out");
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::string exe = (bin / "bench_runner_empty_window").string();
-  std::string mode = "--animated";
-  char* argv[] = {exe.data(), animated ? mode.data() : nullptr, nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
+Yardstick measureYardstick(const fs::path& work, bool animated) {
+  YardstickWindow window(work / (animated ? "animated.out" : "empty.out"), animated);
   Yardstick y;
   y.row = {animated ? "one item animated at the display rate" : "empty Qt Quick window", false, -1,
            -1};
-  if (rc != 0) return y;
-  auto frames = [&] {
-    std::ifstream in(out);
-    long n = 0;
-    for (std::string line; std::getline(in, line);) {
-      n += line.rfind("frame", 0) == 0;
-      if (line.rfind("refresh ", 0) == 0) y.refreshHz = std::atof(line.c_str() + 8);
-      if (line.rfind("renderer ", 0) == 0) y.renderer = line.substr(9);
-    }
-    return n;
-  };
+  if (!window.running()) return y;
   const auto start = Clock::now();
-  while (frames() == 0 && Clock::now() - start < 30s) std::this_thread::sleep_for(10ms);
+  while (window.frames() == 0 && Clock::now() - start < 30s) std::this_thread::sleep_for(10ms);
   std::this_thread::sleep_for(kSettle);
-  const long f0 = frames(), c0 = cpuMillisOf(pid);
+  const long f0 = window.frames(), c0 = window.cpuMillis();
   const auto t0 = Clock::now();
   std::this_thread::sleep_for(kWindow);
   const long span = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
-  y.row.frames = frames() - f0;
+  y.row.frames = window.frames() - f0;
   y.row.spanMs = span;
   y.row.framesPerSecond = y.row.frames * 1000.0 / span;
-  y.row.cpuPercent = (cpuMillisOf(pid) - c0) * 100.0 / span;
-  y.residentKib = residentKibOf(pid);
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  y.row.cpuPercent = (window.cpuMillis() - c0) * 100.0 / span;
+  y.residentKib = window.residentKib();
+  y.refreshHz = window.refreshHz;
+  y.renderer = window.renderer;
   return y;
 }
 
@@ -567,9 +691,13 @@ void report(const RendererRun& run, const Gates& gates, std::vector<std::string>
       std::chrono::duration<double>(kSettle).count(),
       std::chrono::duration<double>(kSettleLimit).count(),
       std::chrono::duration<double>(kWindow).count());
+  std::printf(
+      "a page with a loop: %d rounds of %.0f s beside the animated yardstick run at the same time; "
+      "\"beside\" is the median of the rounds' processor time over the yardstick's\n",
+      kRounds, std::chrono::duration<double>(kRound).count());
   std::printf("frames gate at the display rate + 2 %% + one frame on the count's edge\n");
-  std::printf("%-42s %9s %8s %10s  %-30s %s\n", "page", "frames/s", "CPU %", "CPU/anim.", "target",
-              "verdict");
+  std::printf("%-42s %9s %8s %10s %8s  %-30s %s\n", "page", "frames/s", "CPU %", "CPU/anim.",
+              "beside", "target", "verdict");
   const double floor = std::max(run.animated.row.cpuPercent, 0.1);
   for (const Yardstick* y : {&run.empty, &run.animated}) {
     // The animated one must draw at the display rate, neither faster nor far slower, to be the
@@ -585,14 +713,33 @@ void report(const RendererRun& run, const Gates& gates, std::vector<std::string>
       problem = text;
     }
     std::snprintf(text, sizeof text, animated ? "<= %.1f frames/s" : "0 frames", hz);
-    std::printf("%-42s %9.1f %8.2f %9.2fx  %-30s %s\n", y->row.page.c_str(), y->row.framesPerSecond,
-                y->row.cpuPercent, y->row.cpuPercent / floor, text,
+    std::printf("%-42s %9.1f %8.2f %9.2fx %8s  %-30s %s\n", y->row.page.c_str(),
+                y->row.framesPerSecond, y->row.cpuPercent, y->row.cpuPercent / floor, "-", text,
                 problem.empty() ? "ok" : "MISSED");
     if (!problem.empty()) missed.push_back(run.name + ": " + y->row.page + ": " + problem);
   }
   const double cpuLimit = kLoopCpuTimes * (gates.busy ? gates.margin : 1);
+  std::string rounds;  // each page's rounds beside the yardstick, printed under the table
   for (const Row& r : run.rows) {
     std::string target, problem;
+    // A page with a loop gates on its rounds beside the yardstick; without them (the yardstick
+    // beside it did not run), against the one measured before the tour.
+    const double times = r.roundTimes.empty() ? r.cpuPercent / floor : median(r.roundTimes);
+    char besideText[16] = "-";
+    if (!r.roundTimes.empty()) {
+      std::snprintf(besideText, sizeof besideText, "%.2fx", times);
+      const auto [low, high] = std::minmax_element(r.roundTimes.begin(), r.roundTimes.end());
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "  %s: the yardstick beside it %.2f %% CPU; rounds %.2fx to %.2fx:",
+                    r.page.c_str(), r.besideCpuPercent, *low, *high);
+      rounds += line;
+      for (double t : r.roundTimes) {
+        std::snprintf(line, sizeof line, " %.2f", t);
+        rounds += line;
+      }
+      rounds += "\n";
+    }
     if (!r.looping) {
       target = "0 frames";
       if (r.frames != 0) problem = std::to_string(r.frames) + " frames drawn";
@@ -607,18 +754,19 @@ void report(const RendererRun& run, const Gates& gates, std::vector<std::string>
       if (gl) {
         std::snprintf(text, sizeof text, ", <= %.2gx CPU", cpuLimit);
         target += text;
-        if (r.cpuPercent / floor > cpuLimit) {
-          std::snprintf(text, sizeof text, "%s%.1fx the processor time",
-                        problem.empty() ? "" : ", ", r.cpuPercent / floor);
+        if (times > cpuLimit) {
+          std::snprintf(text, sizeof text, "%s%.2fx the processor time",
+                        problem.empty() ? "" : ", ", times);
           problem += text;
         }
       }
     }
-    std::printf("%-42s %9.1f %8.2f %9.2fx  %-30s %s\n", r.page.c_str(), r.framesPerSecond,
-                r.cpuPercent, r.cpuPercent / floor, target.c_str(),
+    std::printf("%-42s %9.1f %8.2f %9.2fx %8s  %-30s %s\n", r.page.c_str(), r.framesPerSecond,
+                r.cpuPercent, r.cpuPercent / floor, besideText, target.c_str(),
                 problem.empty() ? "ok" : "MISSED");
     if (!problem.empty()) missed.push_back(run.name + ": " + r.page + ": " + problem);
   }
+  if (!rounds.empty()) std::printf("%s", rounds.c_str());
   if (run.resident > 0) {
     const double times =
         run.empty.residentKib > 0 ? double(run.resident) / double(run.empty.residentKib) : 0;
@@ -630,6 +778,12 @@ void report(const RendererRun& run, const Gates& gates, std::vector<std::string>
         gates.busy ? " (not gated here)"
         : over     ? " MISSED"
                    : " ok");
+    // Beside the window with one item animated, which loads the QML engine and draws a scene
+    // graph material: printed only.
+    if (run.animated.residentKib > 0)
+      std::printf("resident memory on the sign-in page: %.2fx the animated window's %ld KiB\n",
+                  double(run.resident) / double(run.animated.residentKib),
+                  run.animated.residentKib);
     if (over && !gates.busy) {
       char text[96];
       std::snprintf(text, sizeof text,
@@ -672,7 +826,6 @@ int main(int argc, char** argv) {
   }
   for (char** e = environ; *e; ++e) startEnvironment().emplace_back(*e);
   std::error_code ec;
-  const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
   const fs::path work = fs::temp_directory_path() / ("vusk-bench-idle-" + std::to_string(getpid()));
   fs::create_directories(work, ec);
 
@@ -698,8 +851,8 @@ int main(int argc, char** argv) {
       } else {
         useSoftwareScene();
       }
-      run.empty = measureYardstick(bin, work, false);
-      run.animated = measureYardstick(bin, work, true);
+      run.empty = measureYardstick(work, false);
+      run.animated = measureYardstick(work, true);
     }
     rows().clear();
     residentTotal() = 0;
