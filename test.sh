@@ -203,10 +203,10 @@ hold_behind() { [[ -z $BEHIND_PID ]] || kill -STOP -- "-$BEHIND_PID" 2>/dev/null
 release_behind() { [[ -z $BEHIND_PID ]] || kill -CONT -- "-$BEHIND_PID" 2>/dev/null || true; }
 
 # The dev tests, with the still-client bench among them (scripts/still_client_bench.sh; its table
-# is in build/dev/still_client_bench.log).
+# is in build/dev/still_client_bench.table, the whole output in build/dev/still_client_bench.log).
 stage "dev tests"
 run_ctest dev -j "$JOBS" -LE journey
-grep -E '^(==|page|resident|.*(ok|MISSED)$)' build/dev/still_client_bench.log || true
+cat build/dev/still_client_bench.table 2>/dev/null || true
 # Every gallery page in the four languages at 900x680 and 380x400, light and dark, walked for
 # what is out of reach, cut, faint, too small, of two faces or off-screen; a finding neither
 # list under tools/gallery/check/ names fails.
