@@ -9,7 +9,9 @@
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -36,8 +38,27 @@ namespace {
 
 QString u(const char32_t* s) { return QString::fromUcs4(s); }
 
-// Chinese and Japanese draw a word's kana, Han and Latin from one CJK face, at the weight asked
-// for (the face's medium and bold cuts, not regular); English and Russian keep the system face.
+// The darkness of a word's glyphs in the font: black on white, summed over the picture.
+double inkOf(const QString& word, const QFont& font) {
+  QImage picture(480, 64, QImage::Format_Grayscale8);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(QPointF(4, 44), word);
+  painter.end();
+  double ink = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    const uchar* line = picture.constScanLine(y);
+    for (int x = 0; x < picture.width(); ++x) ink += 255 - line[x];
+  }
+  return ink / 255;
+}
+
+// Chinese and Japanese draw a word's kana, Han and Latin from one CJK face, from the cut of the
+// weight asked for: a medium (500) from the medium cut, a semibold (600) and a bold from the
+// bold one (the face has no semibold; its medium beside the regular reads as no emphasis),
+// each darker than the last. English and Russian keep the system face.
 TEST(LanguageFonts, ChineseAndJapaneseDrawAWordFromOneCjkFaceAtItsWeight) {
   const struct {
     const char* locale;
@@ -49,6 +70,15 @@ TEST(LanguageFonts, ChineseAndJapaneseDrawAWordFromOneCjkFaceAtItsWeight) {
       {"ru", {}, {}},
       {"en", {}, {}},
   };
+  const struct {
+    QFont::Weight weight;
+    const char* cut;
+  } weights[] = {
+      {QFont::Normal, "Regular"},
+      {QFont::Medium, "Medium"},
+      {QFont::DemiBold, "Bold"},
+      {QFont::Bold, "Bold"},
+  };
   const QStringList systemFamilies = QGuiApplication::font().families();
   for (const auto& c : cases) {
     loadAppMessages(*parseLocaleTag(QString::fromLatin1(c.locale)));
@@ -57,9 +87,11 @@ TEST(LanguageFonts, ChineseAndJapaneseDrawAWordFromOneCjkFaceAtItsWeight) {
     const QFont app = QGuiApplication::font();
     EXPECT_EQ(app.families(), c.families.isEmpty() ? systemFamilies : c.families) << c.locale;
     if (c.word.isEmpty()) continue;
-    for (const int weight : {QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+    QHash<int, double> ink;
+    for (const auto& w : weights) {
       QFont font = app;
-      font.setWeight(QFont::Weight(weight));
+      font.setPixelSize(24);
+      font.setWeight(w.weight);
       QTextLayout layout(c.word, font);
       layout.beginLayout();
       layout.createLine();
@@ -67,10 +99,18 @@ TEST(LanguageFonts, ChineseAndJapaneseDrawAWordFromOneCjkFaceAtItsWeight) {
       QSet<QString> faces;
       for (const QGlyphRun& run : layout.glyphRuns()) {
         faces.insert(run.rawFont().familyName());
-        EXPECT_GE(run.rawFont().weight(), QFont::Medium) << c.locale << " at " << weight;
+        // The raw font's weight() answers the weight asked for; its style names the cut. The
+        // cut a 600 draws from is set by scripts/fontconfig (scripts/deps.sh installs it).
+        EXPECT_EQ(run.rawFont().styleName(), QLatin1String(w.cut))
+            << c.locale << " at " << int(w.weight);
       }
-      EXPECT_EQ(faces, QSet<QString>{c.families.front()}) << c.locale << " at " << weight;
+      EXPECT_EQ(faces, QSet<QString>{c.families.front()}) << c.locale << " at " << int(w.weight);
+      ink[w.weight] = inkOf(c.word, font);
     }
+    EXPECT_GT(ink[QFont::Medium], ink[QFont::Normal] * 1.1) << c.locale;
+    // The bold cut lays about half as much ink again as the regular; the medium, a fifth.
+    EXPECT_GT(ink[QFont::DemiBold], ink[QFont::Normal] * 1.35) << c.locale;
+    EXPECT_GT(ink[QFont::DemiBold], ink[QFont::Medium] * 1.1) << c.locale;
   }
 }
 
