@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QFontMetricsF>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -182,6 +183,81 @@ Item {
   test::settle(20);
   EXPECT_FALSE(error->isVisible());
   EXPECT_EQ(field->property("text").toString(), QStringLiteral("ada@example.com"));
+}
+
+// A field's hint shrinks to fit its box; in a field that may grow (`hintMayWrap`), a hint that
+// would shrink to about 10 px takes a second line at the field's own size instead, the field
+// growing to hold it; without it the hint stays on one line.
+TEST_F(FormControlsScene, AHintShrinksToFitOrWhereTheFieldMayGrowTakesASecondLine) {
+  setBuildTimeSkinId("classic");
+  ThemeSingleton::refreshAll();
+  QQuickItem* scene = show(R"(
+import QtQuick
+import Vusk.UiKit
+Column {
+    width: 260; height: 400
+    AuthTextField {
+        objectName: "fits"; width: 260; prefixIcon: "lock_outline"
+        input.placeholderText: "Password"; hintMayWrap: true
+    }
+    AuthTextField {
+        objectName: "shrinks"; width: 260; prefixIcon: "lock_outline"
+        input.placeholderText: "Please re-enter the password"; hintMayWrap: true
+    }
+    AuthTextField {
+        objectName: "wraps"; width: 260; prefixIcon: "lock_outline"
+        input.placeholderText: "Please enter at least 8 characters password"
+        hintMayWrap: true
+    }
+    AuthTextField {
+        objectName: "oneLine"; width: 260; prefixIcon: "lock_outline"
+        input.placeholderText: "Please enter at least 8 characters password"
+    }
+}
+)");
+  ASSERT_NE(scene, nullptr);
+  struct Case {
+    const char* name;
+    double leastRatio, mostRatio;  // the hint's width at the field's size over its room
+    int lines;
+    bool shrunk;
+  } cases[] = {{"fits", 0, 1, 1, false},
+               {"shrinks", 1.05, 1.4, 1, true},
+               {"wraps", 1.6, 2.8, 2, false},
+               {"oneLine", 1.6, 2.8, 1, true}};
+  double oneLineFrame = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QQuickItem* field = visualChild(scene, c.name);
+    ASSERT_NE(field, nullptr);
+    QQuickItem* input = visualChild(field, "authFieldInput");
+    ASSERT_NE(input, nullptr);
+    QQuickItem* hint = nullptr;
+    for (QQuickItem* child : input->childItems())
+      if (QString::fromLatin1(child->metaObject()->className()).contains("PlaceholderText"))
+        hint = child;
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(hint->isVisible());
+    const QFont font = hint->property("font").value<QFont>();
+    const double natural = QFontMetricsF(font).horizontalAdvance(hint->property("text").toString());
+    const double ratio = natural / hint->width();
+    ASSERT_GE(ratio, c.leastRatio) << "the case's hint is as long as it means to be";
+    ASSERT_LE(ratio, c.mostRatio);
+    EXPECT_EQ(hint->property("lineCount").toInt(), c.lines);
+    EXPECT_LE(hint->property("contentHeight").toDouble(), hint->height() + 0.5);
+    const double drawn =
+        c.lines == 1 ? font.pixelSize() * hint->property("contentWidth").toDouble() / natural
+                     : font.pixelSize();
+    EXPECT_EQ(drawn < font.pixelSize() - 0.5, c.shrunk) << drawn;
+    const double frame = visualChild(field, "authFieldFrame")->height();
+    if (c.lines == 2) {
+      EXPECT_FALSE(hint->property("truncated").toBool());
+      EXPECT_GE(frame, oneLineFrame + 0.8 * QFontMetricsF(font).lineSpacing()) << "it grows";
+    } else {
+      EXPECT_DOUBLE_EQ(frame, oneLineFrame > 0 ? oneLineFrame : frame);
+      oneLineFrame = frame;
+    }
+  }
 }
 
 TEST_F(FormControlsScene, TheCoverPictureFillsItsCircleOnly) {

@@ -22,6 +22,9 @@ ColumnLayout {
     property var autofillHints: []
     property bool showErrors: false
     property bool edited: false
+    // A hint that would shrink to about the least size takes a second line instead (the field
+    // grows to hold it); for a field whose height its layout follows.
+    property bool hintMayWrap: false
 
     readonly property string errorText: (root.edited || root.showErrors) && root.validator
                                         ? root.validator.validate(input.text) : ""
@@ -101,6 +104,7 @@ ColumnLayout {
                     onAccepted: root.accepted()
                     readonly property PlaceholderFit placeholderFit: PlaceholderFit {
                         field: input
+                        secondLine: root.hintMayWrap
                     }
                 }
             }

@@ -184,6 +184,7 @@ TEST_F(PlanRulesTest, CardMeasuresClampAtBothEnds) {
   EXPECT_DOUBLE_EQ(narrow.rowPadding, 2.4);
   EXPECT_DOUBLE_EQ(narrow.labelSize, 10);
   EXPECT_DOUBLE_EQ(narrow.priceSize, 12);
+  EXPECT_DOUBLE_EQ(narrow.struckSize, 10) << "the struck price keeps 10 px";
   EXPECT_DOUBLE_EQ(narrow.radius, 12);
 
   const auto wide = periodCardMetrics(2000, 2, true);  // scale 2.5 → 1.5

@@ -114,7 +114,9 @@ TEST_F(ConnectLooksQml, TheLockRingAndGradientShowTheLabelAndTheOrbNamesItForAcc
 // alone, and the label comes back once the look is large enough.
 TEST_F(ConnectLooksQml, ALabelTooWideForASmallLookLeavesTheIconAloneUntilTheLookGrows) {
   const std::pair<const char*, const char*> looks[] = {
-      {"GradientPowerButton", "gradientPowerLabel"}, {"BrandConnectButton", "brandConnectLabel"}};
+      {"GradientPowerButton", "gradientPowerLabel"},
+      {"BrandConnectButton", "brandConnectLabel"},
+      {"LockRingConnectButton", "lockRingLabel"}};
   for (const auto& [look, name] : looks) {
     SCOPED_TRACE(look);
     QQuickItem* item = show(look, false, true, false, 100);  // "Disconnecting…"

@@ -162,5 +162,56 @@ TEST(DnsToolsViewQml, ItsHeightIsItsContentsAndTheQueryRowFollowsTheWidth) {
   test::resetTestLanguage();
 }
 
+// Where the result goes: above the fake-ip and leak test rows by default, pushing them down;
+// under them with `resultLast` (the header panel's short room), the rows staying where they are.
+TEST(DnsToolsViewQml, TheResultGoesAboveTheRowsOrUnderThemWhereItComesLast) {
+  test::useTestLanguage("en");
+  for (const bool last : {false, true}) {
+    SCOPED_TRACE(last);
+    DnsToolSources sources;
+    sources.core = [] { return static_cast<ControllerClient*>(nullptr); };
+    sources.hasDnsBlock = [] { return true; };
+    DnsQueryPage model(sources);
+    test::QmlWarningCollector warnings;
+    QQmlEngine engine;
+    warnings.watch(engine);
+    auto r =
+        test::loadQmlText(engine, kDnsViewScene,
+                          {{"model", QVariant::fromValue<QObject*>(&model)}, {"viewWidth", 260}});
+    ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+    ASSERT_TRUE(window);
+    QQuickItem* root = visualChild(window->contentItem(), "view");
+    ASSERT_TRUE(root);
+    root->setProperty("resultLast", last);
+    test::settle(50);
+    QQuickItem* leak = visualChild(root, "dnsLeakTest");
+    ASSERT_TRUE(leak);
+    const auto inView = [root](QQuickItem* item) {
+      return item->mapRectToItem(root, QRectF(0, 0, item->width(), item->height()));
+    };
+    const QRectF before = inView(leak);
+    model.setInput(QStringLiteral("example.com"));
+    test::awaitTask(model.queryModel().runDnsQueryAction(model.input()));
+    test::settle(50);
+    ASSERT_EQ(test::shownCount(root, QStringLiteral("dnsQueryResult")), 1);
+    QQuickItem* result = test::shown(root, QStringLiteral("dnsQueryResult"));
+    ASSERT_TRUE(result);
+    const QRectF after = inView(leak);
+    const QRectF answer = inView(result);
+    if (last) {
+      EXPECT_DOUBLE_EQ(after.top(), before.top()) << "the rows stay where they are";
+      EXPECT_GT(answer.top(), after.bottom());
+    } else {
+      EXPECT_GT(after.top(), before.top() + answer.height() - 0.5) << "the result pushes them";
+      EXPECT_LT(answer.bottom(), after.top());
+    }
+    EXPECT_LE(answer.bottom(), root->implicitHeight() - 16 + 0.5) << "inside the view's inset";
+    r.object.reset();
+    EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
+  }
+  test::resetTestLanguage();
+}
+
 }  // namespace
 }  // namespace vusk::screens::tools

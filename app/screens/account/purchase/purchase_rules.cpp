@@ -89,7 +89,8 @@ PeriodCardMetrics periodCardMetrics(double windowWidth, int optionCount, bool da
   m.gap = clampTo(3 * s, 2, 5);
   m.labelSize = clampTo(11 * s, 10, 13);
   m.priceSize = clampTo(13 * s, 12, 16);
-  m.struckSize = clampTo(9 * s, 8, 11);
+  // The struck original is the card's smallest text: never under 10 px, however narrow.
+  m.struckSize = clampTo(9 * s, 10, 11);
   m.struckGap = clampTo(4 * s, 3, 6);
   return m;
 }

@@ -123,9 +123,20 @@ Item {
 
         Row {
             id: tiles
+            // The tiles share the tallest one's height.
+            readonly property real tileHeight: {
+                let tallest = 0;
+                for (let i = 0; i < tileRepeater.count; ++i) {
+                    const t = tileRepeater.itemAt(i);
+                    if (t)
+                        tallest = Math.max(tallest, t.needed);
+                }
+                return tallest;
+            }
             width: body.width
             spacing: 10
             Repeater {
+                id: tileRepeater
                 model: [
                     {icon: "cloud_outlined", value: card.plan.traffic},
                     {icon: "speed", value: card.plan.speed},
@@ -135,8 +146,9 @@ Item {
                     id: tile
                     required property var modelData
                     required property int index
+                    readonly property real needed: tileColumn.implicitHeight + 20
                     width: (tiles.width - 20) / 3
-                    height: tileColumn.implicitHeight + 20
+                    height: tiles.tileHeight
                     radius: 10
                     color: (Theme.revision, card.dark ? Theme.surfaceVariantColor
                                                       : Theme.remapColor("#F5F7FA"))
@@ -151,19 +163,30 @@ Item {
                             size: 22
                             color: (Theme.revision, Theme.accentColor)
                         }
+                        // A value that would shrink under 10 px on one line takes two, shrinking
+                        // only as far as its longest word needs.
                         Text {
+                            id: value
                             objectName: "planTileValue" + tile.index
+                            readonly property int leastSize: 10
+                            readonly property bool twoLines: valueMetrics.advanceWidth * leastSize
+                                                             / font.pixelSize > width
                             width: parent.width
+                            height: (twoLines ? 2 : 1) * (Math.ceil(valueMetrics.height) + 1)
                             horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
                             text: tile.modelData.value
                             font.pixelSize: 14
                             font.bold: true
-                            // A long value shrinks before it is cut.
-                            fontSizeMode: Text.HorizontalFit
-                            minimumPixelSize: 9
-                            maximumLineCount: 1
-                            elide: Text.ElideRight
+                            wrapMode: Text.WordWrap
+                            fontSizeMode: Text.Fit
+                            minimumPixelSize: leastSize
                             color: (Theme.revision, Theme.textPrimaryColor)
+                            TextMetrics {
+                                id: valueMetrics
+                                font: value.font
+                                text: value.text
+                            }
                         }
                         Text {
                             width: parent.width

@@ -2,7 +2,9 @@ import QtQuick
 import Vusk.UiKit
 
 // The plans page's filter: All, Recurring, One-time. Dark: one three-segment control; light:
-// three equal chips 8 apart, the chosen one filled with the accent gradient.
+// three equal chips 8 apart, the chosen one filled with the accent gradient. Each chip shows its
+// icon beside its label; where a label would not fit there even shrunk to the least size, every
+// chip puts its icon over its label and the bar grows to hold both.
 Item {
     id: bar
 
@@ -12,7 +14,18 @@ Item {
     property bool dark: false
     signal chosen(int index)
 
-    implicitHeight: 40
+    // The least size a label shrinks to.
+    readonly property int leastLabelSize: 10
+    readonly property bool stacked: {
+        for (let i = 0; i < chips.count; ++i) {
+            const chip = chips.itemAt(i);
+            if (chip && chip.cramped)
+                return true;
+        }
+        return false;
+    }
+
+    implicitHeight: bar.stacked ? 52 : 40
     height: implicitHeight
 
     Rectangle {
@@ -32,15 +45,25 @@ Item {
         spacing: bar.dark ? 0 : 8
 
         Repeater {
+            id: chips
             model: bar.filters
             Item {
                 id: chip
                 required property var modelData
                 required property int index
                 readonly property bool isSelected: chip.index === bar.selected
+                // The label's room beside the icon is too small for it at the least size.
+                readonly property bool cramped: natural.advanceWidth * bar.leastLabelSize
+                                                / label.font.pixelSize > chip.width - 8 - chipIcon.width - 5
                 objectName: "planFilter" + chip.index
                 width: (row.width - row.spacing * 2) / 3
                 height: row.height
+
+                TextMetrics {
+                    id: natural
+                    font: label.font
+                    text: label.text
+                }
 
                 Rectangle {
                     anchors.fill: parent
@@ -59,26 +82,29 @@ Item {
                     opacity: chip.isSelected ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 200 } }
                 }
-                Row {
+                Grid {
                     anchors.centerIn: parent
-                    spacing: 5
-                    width: Math.min(implicitWidth, chip.width - 8)
+                    columns: bar.stacked ? 1 : 2
+                    columnSpacing: 5
+                    rowSpacing: 2
+                    horizontalItemAlignment: Grid.AlignHCenter
+                    verticalItemAlignment: Grid.AlignVCenter
                     KitIcon {
                         id: chipIcon
-                        anchors.verticalCenter: parent.verticalCenter
                         icon: chip.modelData.icon
                         size: 15
                         color: (Theme.revision, chip.isSelected ? Theme.onAccentColor
                                                                 : Theme.textSecondaryColor)
                     }
                     Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, chip.width - 8 - chipIcon.width - 5)
+                        id: label
+                        width: Math.min(implicitWidth, bar.stacked ? chip.width - 8
+                                                                   : chip.width - 8 - chipIcon.width - 5)
                         text: chip.modelData.label
                         font.pixelSize: 13
                         font.weight: 600
                         fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: 9
+                        minimumPixelSize: bar.leastLabelSize
                         verticalAlignment: Text.AlignVCenter
                         maximumLineCount: 1
                         elide: Text.ElideRight

@@ -119,10 +119,14 @@ Item {
                     size: 0.24 * root.faceSize
                     color: root.colours.content
                 }
+                // As wide as the face allows just under its middle, fitted to that width but not
+                // below the smallest readable size: a face too small for the label shows the lock
+                // alone (the button keeps the label as its name).
                 Text {
                     objectName: "lockRingLabel"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: 0.8 * root.faceSize
+                    visible: contentWidth <= width + 0.5
+                    width: 0.88 * root.faceSize
                     text: root.label
                     color: root.colours.content
                     horizontalAlignment: Text.AlignHCenter
@@ -130,7 +134,7 @@ Item {
                     font.weight: Font.Bold
                     maximumLineCount: 1
                     fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 6
+                    minimumPixelSize: HomeShells.smallestText
                 }
             }
 

@@ -12,9 +12,11 @@ Item {
 
     implicitHeight: body.implicitHeight
 
+    // The panel's room is short: a result goes under the rows, which stay where they are.
     DnsToolsView {
         id: body
         width: host.width
         model: host.toolsModel
+        resultLast: true
     }
 }

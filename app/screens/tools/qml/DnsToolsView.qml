@@ -7,7 +7,9 @@ import Vusk.UiKit
 // record type and the Query button; the result (the fake-ip hint, then the failure, the empty
 // answer or the records); then the fake-ip range row and the leak test entry between two
 // dividers. Its height is its content's. The DNS query page, the network settings' TUN section
-// and the home header's TUN panel show it. The model is a DnsQueryPage.
+// and the home header's TUN panel show it; in the panel's short room the result goes under the
+// second divider instead (`resultLast`), so that it never pushes the rows out of the room. The
+// model is a DnsQueryPage.
 Item {
     id: root
     objectName: "dnsToolsView"
@@ -17,6 +19,8 @@ Item {
     readonly property color muted: (Theme.revision, Theme.textSecondaryColor)
     // The room kept free on every side.
     property real inset: 16
+    // The result under the fake-ip and leak test rows rather than above them.
+    property bool resultLast: false
 
     implicitHeight: column.implicitHeight + 2 * root.inset
 
@@ -129,65 +133,11 @@ Item {
             }
         }
 
-        ColumnLayout {
-            objectName: "dnsQueryResult"
+        Loader {
             Layout.fillWidth: true
-            visible: root.model.hasResult
-            spacing: 6
-            Text {
-                Layout.fillWidth: true
-                text: root.model.texts.fakeIpOnly
-                color: root.muted
-                font.pixelSize: 12
-                wrapMode: Text.Wrap
-            }
-            Text {
-                objectName: "dnsQueryResultText"
-                Layout.fillWidth: true
-                visible: text.length > 0
-                text: root.model.resultText
-                color: root.model.resultIsError ? Theme.dangerColor : Theme.textPrimaryColor
-                font.pixelSize: 14
-                wrapMode: Text.Wrap
-            }
-            ListView {
-                objectName: "dnsQueryRecords"
-                Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(contentHeight, 240)
-                visible: count > 0
-                clip: true
-                spacing: 8
-                model: root.model.records
-                delegate: RowLayout {
-                    required property var modelData
-                    width: ListView.view.width
-                    spacing: 12
-                    Text {
-                        Layout.alignment: Qt.AlignTop
-                        Layout.preferredWidth: 52
-                        text: modelData.type
-                        color: (Theme.revision, Styling.accentInk(Theme.accentColor,
-                                                                  Theme.drawsDark))
-                        font.pixelSize: 12
-                        font.weight: Font.DemiBold
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        text: modelData.data
-                        color: Theme.textPrimaryColor
-                        font.pixelSize: 14
-                        wrapMode: Text.WrapAnywhere
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
-                    }
-                    Text {
-                        Layout.alignment: Qt.AlignTop
-                        text: modelData.ttl
-                        color: root.muted
-                        font.pixelSize: 12
-                    }
-                }
-            }
+            active: !root.resultLast
+            visible: root.model.hasResult && !root.resultLast
+            sourceComponent: resultView
         }
 
         Rectangle {
@@ -262,6 +212,75 @@ Item {
             Layout.fillWidth: true
             implicitHeight: 1
             color: Theme.dividerColor
+        }
+        Loader {
+            Layout.fillWidth: true
+            active: root.resultLast
+            visible: root.model.hasResult && root.resultLast
+            sourceComponent: resultView
+        }
+    }
+
+    // The result: the fake-ip hint, then the failure, the empty answer or the records.
+    Component {
+        id: resultView
+        ColumnLayout {
+            objectName: "dnsQueryResult"
+            spacing: 6
+            Text {
+                Layout.fillWidth: true
+                text: root.model.texts.fakeIpOnly
+                color: root.muted
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+            }
+            Text {
+                objectName: "dnsQueryResultText"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: root.model.resultText
+                color: root.model.resultIsError ? Theme.dangerColor : Theme.textPrimaryColor
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+            ListView {
+                objectName: "dnsQueryRecords"
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(contentHeight, 240)
+                visible: count > 0
+                clip: true
+                spacing: 8
+                model: root.model.records
+                delegate: RowLayout {
+                    required property var modelData
+                    width: ListView.view.width
+                    spacing: 12
+                    Text {
+                        Layout.alignment: Qt.AlignTop
+                        Layout.preferredWidth: 52
+                        text: modelData.type
+                        color: (Theme.revision, Styling.accentInk(Theme.accentColor,
+                                                                  Theme.drawsDark))
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: modelData.data
+                        color: Theme.textPrimaryColor
+                        font.pixelSize: 14
+                        wrapMode: Text.WrapAnywhere
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        Layout.alignment: Qt.AlignTop
+                        text: modelData.ttl
+                        color: root.muted
+                        font.pixelSize: 12
+                    }
+                }
+            }
         }
     }
 }
