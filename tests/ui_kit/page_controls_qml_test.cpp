@@ -17,6 +17,7 @@
 #include "ui_kit/controls/page_scaffold.h"
 #include "ui_kit/skins/icon_remap.h"
 #include "ui_kit/skins/remaps.h"
+#include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/skin.h"
 
 #include "support/kit_plugin_import.h"
@@ -254,6 +255,18 @@ Window {
   QQuickItem* more = visualChild(root, "commissionMoreProgress");
   ASSERT_TRUE(more);
   EXPECT_TRUE(more->isVisible());
+  // Both spinners draw in the theme's text colour, which reads 3:1 on the page, whatever
+  // palette lies above the section (here the stock one).
+  for (const char* spinner : {"commissionProgress", "commissionMoreProgress"}) {
+    QQuickItem* item = visualChild(root, spinner);
+    ASSERT_TRUE(item) << spinner;
+    auto* palette = item->property("palette").value<QObject*>();
+    ASSERT_TRUE(palette) << spinner;
+    const QRgb ink = palette->property("text").value<QColor>().rgba();
+    EXPECT_EQ(ink, skinTextPrimaryColor()) << spinner;
+    const QRgb page = pageBackgroundColor() | 0xFF000000u;
+    EXPECT_GE(contrastRatio(opaqueOver(ink, page), page), 3.0) << spinner;
+  }
   EXPECT_FALSE(visualChild(root, "commissionLoadMore")->isVisible());
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
 }

@@ -42,9 +42,12 @@ Item {
         }
     }
 
+    // The spinners take the theme's text colour, as the client's palette gives them, wherever
+    // the section is shown.
     BusyIndicator {
         objectName: "commissionProgress"
         anchors.centerIn: parent
+        palette.text: (Theme.revision, Theme.textPrimaryColor)
         visible: section.model.body === "progress"
         running: visible
     }
@@ -99,6 +102,7 @@ Item {
             }
             BusyIndicator {
                 objectName: "commissionMoreProgress"
+                palette.text: (Theme.revision, Theme.textPrimaryColor)
                 visible: section.model.footer === "progress"
                 running: visible
                 anchors.horizontalCenter: parent.horizontalCenter

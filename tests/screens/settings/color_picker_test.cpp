@@ -7,7 +7,9 @@
 
 #include <QSignalSpy>
 
+#include "foundation/colour_text.h"
 #include "support/test_language.h"
+#include "ui_kit/theme/colour_math.h"
 
 namespace vusk::screens::settings {
 namespace {
@@ -73,6 +75,23 @@ TEST_F(ColorPicker, TypedColoursSelectAndAShortTextKeepsTheSelection) {
   m.confirm();
   ASSERT_EQ(finished.size(), 1);
   EXPECT_EQ(finished.at(0).at(0).toLongLong(), 0xFFFF7A1A);
+}
+
+TEST_F(ColorPicker, ThePreviewLabelReadsAsALargeTextAcrossTheWholeGradient) {
+  // The label lies across the gradient from the colour to its second tone: its ink reaches 3:1
+  // on both ends for each palette colour and for a typed mid grey (whose own best ink, the dark
+  // one, is too dark for the deep end).
+  QStringList colours;
+  for (std::int64_t c : brandPalette()) colours << colorToHex6(c);
+  colours << QStringLiteral("808080");
+  for (const QString& hex : colours) {
+    ColorPickerModel m(kDefault, kDefault, false);
+    m.editHex(hex);
+    const QRgb ink = m.previewInk().rgba();
+    const QRgb from = static_cast<QRgb>(m.selectedColor());
+    for (QRgb end : {from, ui::secondaryTone(from)})
+      EXPECT_GE(ui::contrastRatio(ink, end), 3.0) << hex.toStdString() << " on " << std::hex << end;
+  }
 }
 
 TEST_F(ColorPicker, SwatchesDefaultAndRestore) {

@@ -35,6 +35,8 @@
 #include "support/settings_control.h"
 #include "support/temp_root.h"
 #include "support/test_language.h"
+#include "ui_kit/theme/colour_math.h"
+#include "ui_kit/theme/skin.h"
 
 #include "support/kit_plugin_import.h"
 
@@ -232,6 +234,15 @@ TEST_F(ListsQml, NodeLineCardAndChipTakeNoRoomWithoutLinesAndOpenThePickerWithTh
   EXPECT_EQ(chip->height(), 44);
   EXPECT_GT(chip->width(), 60);
   EXPECT_EQ(textOf(chip, "nodeLineChipName"), "Default route");
+  {
+    // The name reads on the chip's translucent fill where the chip lies: on the page.
+    const QRgb fill = chip->property("backgroundColor").value<QColor>().rgba();
+    const QRgb shown = ui::opaqueOver(fill, ui::pageBackgroundColor() | 0xFF000000u);
+    QQuickItem* name = test::visualChild(chip, QStringLiteral("nodeLineChipName"));
+    ASSERT_TRUE(name);
+    EXPECT_GE(ui::contrastRatio(name->property("color").value<QColor>().rgba(), shown), 4.5)
+        << ui::buildTimeSkinId();
+  }
   tap(chip);
   test::waitUntil([&] { return !dialogs.shown.empty(); });
   ASSERT_EQ(dialogs.shown.size(), 1u);

@@ -23,6 +23,7 @@ Column {
     readonly property color green400: "#66BB6A"
     readonly property color green600: "#43A047"
     readonly property color green800: "#2E7D32"
+    readonly property color green900: "#1B5E20"
     readonly property color red300: "#E57373"
     readonly property color red400: "#EF5350"
     readonly property color red600: "#E53935"
@@ -56,8 +57,8 @@ Column {
             // Deep enough greens for the white tick and amount on them.
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: field.green600 }
-                GradientStop { position: 1; color: field.green800 }
+                GradientStop { position: 0; color: field.green800 }
+                GradientStop { position: 1; color: field.green900 }
             }
             Row {
                 id: badgeRow

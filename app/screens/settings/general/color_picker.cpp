@@ -1,10 +1,12 @@
 #include "screens/settings/general/color_picker.h"
 
 #include <QVariantMap>
+#include <algorithm>
 
 #include "foundation/colour_text.h"
 #include "foundation/user_messages.h"
 #include "ui_kit/controls/root_navigator.h"
+#include "ui_kit/theme/colour_math.h"
 
 namespace vusk::screens::settings {
 
@@ -60,6 +62,16 @@ QString ColorPickerModel::title() const { return userMessage("themeColor", "Them
 QString ColorPickerModel::previewLabel() const {
   if (defaultChosen_) return userMessage("defaultText", "Default");
   return QStringLiteral("#") + colorToHex6(selected_);
+}
+
+QColor ColorPickerModel::previewInk() const {
+  const QRgb from = static_cast<QRgb>(selected_) | 0xFF000000u;
+  const QRgb to = ui::secondaryTone(from);
+  const auto weaker = [&](QRgb ink) {
+    return std::min(ui::contrastRatio(ink, from), ui::contrastRatio(ink, to));
+  };
+  return QColor::fromRgba(weaker(ui::kWhite) >= weaker(ui::kDarkAccentText) ? ui::kWhite
+                                                                            : ui::kDarkAccentText);
 }
 
 QVariantList ColorPickerModel::swatches() const {

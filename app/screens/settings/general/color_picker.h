@@ -33,6 +33,7 @@ class ColorPickerModel : public QObject {
   Q_PROPERTY(bool defaultChosen READ defaultChosen NOTIFY changed)
   Q_PROPERTY(bool hasDefaultColor READ hasDefaultColor CONSTANT)
   Q_PROPERTY(QString previewLabel READ previewLabel NOTIFY changed)
+  Q_PROPERTY(QColor previewInk READ previewInk NOTIFY changed)
   Q_PROPERTY(QString hexText READ hexText NOTIFY changed)
   Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
   // Each swatch: {"key", "color", "label", "marked"}; "Default" first.
@@ -51,6 +52,10 @@ class ColorPickerModel : public QObject {
   bool defaultChosen() const { return defaultChosen_; }
   bool hasDefaultColor() const { return default_.has_value(); }
   QString previewLabel() const;
+  // The preview label's colour: the label lies across the preview's gradient, from the colour
+  // to its second tone, so of white and the dark ink the one whose weaker contrast over the
+  // two ends is the higher.
+  QColor previewInk() const;
   QString hexText() const { return hex_; }
   QString errorText() const { return error_.value_or(QString()); }
   QVariantList swatches() const;

@@ -33,12 +33,15 @@ DialogFrame {
                 GradientStop { position: 1; color: dialog.model ? Theme.secondaryTone(dialog.model.selected) : "transparent" }
             }
         }
+        // Large, as the gradient under it leaves no ink a small text's ratio at both ends.
         Label {
+            objectName: "colorPreviewLabel"
             anchors.centerIn: parent
             text: dialog.model ? dialog.model.previewLabel : ""
+            font.pixelSize: 19
             font.weight: Font.DemiBold
             color: preview.plain || !dialog.model ? Theme.textPrimaryColor
-                                                  : Theme.foregroundForAccent(dialog.model.selected)
+                                                  : dialog.model.previewInk
         }
     }
 

@@ -15,9 +15,11 @@ Rectangle {
     property real size: 44
     property color backgroundColor: Qt.rgba(Theme.cardColor.r, Theme.cardColor.g, Theme.cardColor.b, 0.6)
     property color borderColor: Theme.borderColor
+    // What a translucent background lies on: the page, unless the header says otherwise.
+    property color baseColor: (Theme.revision, Theme.pageBackgroundColor)
 
     readonly property color accent: (Theme.revision,
-        chip.model.accentOver(chip.backgroundColor, Theme.cardColor, Theme.drawsDark))
+        chip.model.accentOver(chip.backgroundColor, chip.baseColor, Theme.drawsDark))
 
     visible: chip.model.shown
     implicitHeight: chip.model.shown ? chip.size : 0

@@ -305,7 +305,11 @@ Item {
                 icon: "hourglass_top_outlined"
                 label: header.texts.pending
                 value: header.figures.pending
-                valueColor: header.figures.pendingAboveZero ? "#F57C00" : header.ink
+                // The warning tone, moved as far as it must to read on the tile (in the dark
+                // look a clear tile over the backdrop).
+                valueColor: (Theme.revision, header.figures.pendingAboveZero
+                             ? Theme.readableOn(header.dark ? Theme.warningColor : "#F57C00", color)
+                             : header.ink)
             }
         }
         Rectangle {
