@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The gallery's layout check (tools/gallery/gallery_check.h) over every page in the four languages
 # at 900x680 and at the smallest window, 380x400, under the build's skin; and over the pages each
-# skin draws its own way (home, sign-in, the window's frame and bars, the dialogs, the pages with a
-# form or a search bar, the signed-in devices with their skin's marks) under every other skin; each
-# in the light and the dark theme. The runs go side by side, at most GALLERY_JOBS at once: per
-# language and theme GALLERY_PARTS (3 by default) for the build's skin, each with its share of the
-# pages (weighed by their states, a signed-in one as six), and one for each other skin. A run spends
-# most of its time waiting on the client it starts for each signed-in shot, so by default three run
-# per core, as many as half the free memory holds (a run takes under 400 MB). A finding fails the
-# run unless tools/gallery/check/allowed.txt (right by design, each with its reason) or
-# tools/gallery/check/open.txt (known faults still to mend, one a line) names it.
+# skin draws its own way (home and its node card, sign-in, the window's frame and bars, the
+# dialogs, the pages with a form or a search bar, the signed-in devices with their skin's marks)
+# under every other skin; each in the light and the dark theme. The runs go side by side, at most
+# GALLERY_JOBS at once: per language and theme GALLERY_PARTS (3 by default) for the build's skin,
+# each with its share of the pages (weighed by their states, a signed-in one as six), and one for
+# each other skin. A run spends most of its time waiting on the client it starts for each
+# signed-in shot, so by default three run per core, as many as half the free memory holds (a run
+# takes under 400 MB). A finding fails the run unless tools/gallery/check/allowed.txt (right by
+# design, each with its reason) or tools/gallery/check/open.txt (known faults still to mend, one a
+# line) names it.
 #   [GALLERY_JOBS=N] scripts/gallery_check.sh [build folder] [output folder]
 # Prints the findings' counts per kind and run; the new ones go to stderr.
 set -uo pipefail
@@ -27,7 +28,7 @@ by_memory=$((free_mb / 2 / 400))
 JOBS=${GALLERY_JOBS:-$((3 * $(nproc) < by_memory ? 3 * $(nproc) : by_memory))}
 [ "$JOBS" -ge 1 ] || JOBS=1
 OTHER_SKINS=(aurora ios plain brand orb classic)
-SKIN_PAGES='home,home-shell,home-tun-panel,my-plan-card,main-shell,skin-bars,title-bar'
+SKIN_PAGES='home,home-shell,home-tun-panel,my-plan-card,node-selection,main-shell,skin-bars,title-bar'
 SKIN_PAGES+=',sign-in,sign-in-layout,register,reset-password,mail-link'
 SKIN_PAGES+=',dialog,notice-popup-single,network-error'
 SKIN_PAGES+=',logs,dns-query,rule-test,network-diagnostics,devices'

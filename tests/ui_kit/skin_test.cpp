@@ -13,7 +13,9 @@
 
 #include "foundation/client_helpers.h"
 #include "settings_actions/settings_holders.h"
+#include "ui_kit/skins/sign_in_layouts.h"
 #include "ui_kit/theme/accent_theme.h"
+#include "ui_kit/theme/app_theme.h"
 #include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/theme_singleton.h"
 
@@ -92,7 +94,7 @@ TEST_F(SkinTest, UnsetTokensAnswerTheDefaultForTheBrightness) {
                                          {SkinToken::accentSecondary, 0xFF7C5CFF, 0xFF7C5CFF},
                                          {SkinToken::success, 0xFF34D07F, 0xFF12A150},
                                          {SkinToken::warning, 0xFFFF9F0A, 0xFFC77700},
-                                         {SkinToken::danger, 0xFFF04438, 0xFFB42318},
+                                         {SkinToken::danger, 0xFFF47167, 0xFFB42318},
                                          {SkinToken::textPrimary, 0xFFF3F6FC, 0xFF0E1524}}) {
     EXPECT_EQ(skinTokenColor(c.token, std::nullopt, true), c.dark);
     EXPECT_EQ(skinTokenColor(c.token, std::nullopt, false), c.light);
@@ -234,6 +236,24 @@ TEST_F(SkinTest, LightMutedAndErrorTonesReadOnTheRaisedSurface) {
           << id << " " << std::hex << ink;
     EXPECT_GT(qAlpha(*q.textSecondary), qAlpha(*q.textTertiary)) << id;
     EXPECT_GT(qAlpha(*q.textPrimary), qAlpha(*q.textSecondary)) << id;
+  }
+}
+
+TEST_F(SkinTest, DarkErrorToneOfTheSkinsWithoutAPaletteReadsOnTheirRaisedSurfaces) {
+  // A field's or a dialog's refusal under brand, orb and classic in dark: on the dialog, on the
+  // field's fill and on the orb sign-in form's faint white card over the top of its gradient.
+  for (const char* id : {"brand", "orb", "classic"}) {
+    setBuildTimeSkinId(id);
+    setDarkActive(true);
+    ASSERT_FALSE(isSkinActive()) << id;
+    const QRgb danger = skinDangerColor();
+    const SignInPageLook look = signInPageLook(activeSkin(), true);
+    std::vector<QRgb> surfaces = {adjustThemeForSkin(stockTheme(true)).dialog.background,
+                                  skinSurfaceVariantColor(), skinCardColor()};
+    if (look.layout == SignInLayout::orb)
+      surfaces.push_back(opaqueOver(look.cardFill, look.bodyGradient[0]));
+    for (QRgb under : surfaces)
+      EXPECT_GE(contrastRatio(danger, under), 4.5) << id << " " << std::hex << under;
   }
 }
 

@@ -136,6 +136,31 @@ TEST_F(Styling, CardMutedInkReadsOnBothEndsOfTheGradient) {
   EXPECT_EQ(cardMutedInk(true, 0xFF7C5CFF), skinTextSecondaryColor());
 }
 
+// The tone a card's text reads least on: the lighter of the stock gradient's ends in dark, the
+// darker in light; under a skin the skin's card colour.
+TEST_F(Styling, CardSurfaceIsTheGradientsEndATextReadsLeastOn) {
+  setBuildTimeSkinId("classic");
+  for (const bool dark : {false, true}) {
+    setDarkActive(dark);
+    for (const QRgb accent : {kStockAccent, QRgb(0xFF7C5CFF)}) {
+      const CardGradient g = cardGradient(dark, accent);
+      const QRgb raised = opaqueOver(skinSurfaceVariantColor(), dark ? 0xFF000000u : 0xFFFFFFFFu);
+      const QRgb under = dark ? tintOver(0xFFFFFFFF, raised, 0.10) : raised;
+      const QRgb ends[] = {opaqueOver(g.from, under), opaqueOver(g.to, under)};
+      const QRgb surface = cardSurface(dark, accent);
+      EXPECT_TRUE(surface == ends[0] || surface == ends[1]) << dark;
+      for (const QRgb end : ends) {
+        if (dark)
+          EXPECT_GE(relativeLuminance(surface), relativeLuminance(end));
+        else
+          EXPECT_LE(relativeLuminance(surface), relativeLuminance(end));
+      }
+    }
+  }
+  setBuildTimeSkinId("shield");
+  EXPECT_EQ(cardSurface(true, 0xFF7C5CFF), skinCardColor());
+}
+
 // The ink on a fill: the preferred one while it reaches 4.5:1 (3:1 large), else the better of
 // the two texts; a translucent fill is seen over what lies behind it.
 TEST_F(Styling, InkOnAFillKeepsThePreferredInkWhileItReads) {

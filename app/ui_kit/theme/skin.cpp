@@ -81,6 +81,15 @@ const SkinPalette* activePalette() { return activeSkin().palettePtr(isDarkActive
 std::optional<SkinPalette> skinPaletteOrNull() { return activeSkin().paletteFor(isDarkActive()); }
 bool isSkinActive() { return activePalette() != nullptr; }
 
+namespace {
+// The dark error tone of the skins without a palette. It is a text too (a field's refusal, a
+// dialog's), on the raised surfaces those skins draw in dark: the stock dialog (#2B2930) and,
+// the lightest, the orb sign-in form's faint white card over its navy (about #282E50). #F04438
+// lightened until a small text reads there at 4.5:1 with a reserve for the glyphs' blended
+// edges; on the brand home's blue its icons still reach a graphic's 3:1.
+constexpr QRgb kStockDarkDanger = 0xFFF47167;
+}  // namespace
+
 QRgb defaultTokenColor(SkinToken token, bool dark) {
   switch (token) {
     case SkinToken::background:
@@ -104,7 +113,7 @@ QRgb defaultTokenColor(SkinToken token, bool dark) {
     case SkinToken::warning:
       return dark ? 0xFFFF9F0A : 0xFFC77700;
     case SkinToken::danger:
-      return dark ? 0xFFF04438 : 0xFFB42318;
+      return dark ? kStockDarkDanger : 0xFFB42318;
     case SkinToken::textPrimary:
       return dark ? 0xFFF3F6FC : 0xFF0E1524;
     case SkinToken::textSecondary:

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QQuickItem>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -145,21 +146,35 @@ CardGradient cardGradient(bool dark, QRgb accent) {
   return {.diagonal = true, .from = 0xFFFFFFFF, .to = lightTintOf(accent)};
 }
 
+namespace {
+// The stock gradient's two ends, opaque, where the tiles lie: on cards and panels up to the
+// raised surface's tone, and in dark on the backdrop's glows too (taken as a tenth of white over
+// that surface).
+std::array<QRgb, 2> stockCardEnds(bool dark, QRgb accent) {
+  const CardGradient g = cardGradient(dark, accent);
+  const QRgb card = opaqueOver(skinSurfaceVariantColor(), dark ? 0xFF000000u : kWhite);
+  const QRgb under = dark ? tintOver(kWhite, card, 0.10) : card;
+  return {opaqueOver(g.from, under), opaqueOver(g.to, under)};
+}
+}  // namespace
+
 QRgb cardMutedInk(bool dark, QRgb accent) {
   const QRgb muted = skinTextSecondaryColor();
   if (isSkinActive()) return muted;
   // A small text's 4.5:1 with the muted tones' reserve for the glyphs' blended edges.
   constexpr double kReads = 5.2;
-  const CardGradient g = cardGradient(dark, accent);
-  // The tiles lie on cards and panels up to the raised surface's tone, and in dark on the
-  // backdrop's glows too (taken as a tenth of white over that surface).
-  const QRgb card = opaqueOver(skinSurfaceVariantColor(), dark ? 0xFF000000u : kWhite);
-  const QRgb under = dark ? tintOver(kWhite, card, 0.10) : card;
-  const QRgb ends[] = {opaqueOver(g.from, under), opaqueOver(g.to, under)};
+  const std::array<QRgb, 2> ends = stockCardEnds(dark, accent);
   QRgb ink = opaqueOver(muted, ends[0]);
   for (const QRgb end : ends)
     ink = dark ? lightenForContrast(ink, kReads, end) : darkenForContrast(ink, kReads, end);
   return ink;
+}
+
+QRgb cardSurface(bool dark, QRgb accent) {
+  if (isSkinActive()) return skinCardColor();
+  const std::array<QRgb, 2> ends = stockCardEnds(dark, accent);
+  const bool firstLighter = relativeLuminance(ends[0]) > relativeLuminance(ends[1]);
+  return firstLighter == dark ? ends[0] : ends[1];
 }
 
 CardLook sharedCardLook(bool dark, QRgb accent) {

@@ -75,6 +75,11 @@ CardGradient cardGradient(bool dark, QRgb accent);
 // of the gradient's ends laid over the raised surface (in dark with a tenth of white over it,
 // for the backdrop's glows): lightened in dark, darkened in light.
 QRgb cardMutedInk(bool dark, QRgb accent);
+// The tone of that gradient a text on the card reads least on, for a fill or an ink to be made
+// to read there: under a skin the skin's card colour; else the gradient's end laid over the
+// raised surface (in dark with the backdrop's glow) that is the lighter in dark, the darker in
+// light.
+QRgb cardSurface(bool dark, QRgb accent);
 
 // The card look the fastest-node panel and the TUN tile share.
 struct CardLook {

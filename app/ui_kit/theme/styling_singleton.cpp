@@ -64,6 +64,10 @@ QColor StylingSingleton::cardMutedInk(bool dark, const QColor& accent) const {
   return colourOf(ui::cardMutedInk(dark, accent.rgba()));
 }
 
+QColor StylingSingleton::cardSurface(bool dark, const QColor& accent) const {
+  return colourOf(ui::cardSurface(dark, accent.rgba()));
+}
+
 double StylingSingleton::zeroWhenSkinned(double value) const { return ui::zeroWhenSkinned(value); }
 
 }  // namespace vusk::ui

@@ -35,6 +35,7 @@ class StylingSingleton : public QObject {
   // A card's background: {"diagonal", "from", "to"}.
   Q_INVOKABLE QVariantMap cardGradient(bool dark, const QColor& accent) const;
   Q_INVOKABLE QColor cardMutedInk(bool dark, const QColor& accent) const;
+  Q_INVOKABLE QColor cardSurface(bool dark, const QColor& accent) const;
   Q_INVOKABLE double zeroWhenSkinned(double value) const;
 };
 

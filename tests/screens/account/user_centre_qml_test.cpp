@@ -28,6 +28,8 @@
 #include "support/qml_scene.h"
 #include "support/qml_warnings.h"
 #include "support/test_language.h"
+#include "ui_kit/theme/colour_math.h"
+#include "ui_kit/theme/skin.h"
 
 #include "support/kit_plugin_import.h"
 
@@ -206,6 +208,14 @@ TEST_P(UserCentreQmlTest, EachSheetOpenAtBothSizes) {
     QQuickWindow* dialog = load("KickOthersDialog", kickOthers, size);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(countIn(dialog, "kickOthersOption"), 1);
+    // The confirm label reads on the danger fill, a light tone under the dark skins.
+    QQuickItem* confirm = test::visualChild(dialog->contentItem(), "kickOthersConfirm");
+    ASSERT_TRUE(confirm);
+    const auto* label = confirm->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(label);
+    EXPECT_GE(
+        ui::contrastRatio(label->property("color").value<QColor>().rgba(), ui::skinDangerColor()),
+        4.5);
     QQuickWindow* w = load("GiftCardSheet", gift, size);
     ASSERT_TRUE(w);
     EXPECT_EQ(countIn(w, "giftCardRedeem"), 1);

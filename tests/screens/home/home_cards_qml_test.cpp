@@ -1,5 +1,6 @@
 // The home cards as QML: every file loads offscreen without a warning in both themes and both
-// looks, the fastest panel's buttons follow its state and press through its model, the Update
+// looks, the node card's accent and delay read under the skins drawn in the stock look, the
+// fastest panel's buttons follow its state and press through its model, the Update
 // Nodes button turns into a ring and stops taking presses during an import, and the node card's
 // looks (per connection, the retry of a failed load, the tile) reach their model.
 
@@ -30,7 +31,10 @@
 #include "support/qml_scene.h"
 #include "support/screen_teardown.h"
 #include "support/test_language.h"
+#include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/skin.h"
+#include "ui_kit/theme/styling.h"
+#include "ui_kit/theme/theme_singleton.h"
 
 #include "support/kit_plugin_import.h"
 
@@ -119,7 +123,9 @@ class HomeCardsQml : public ::testing::Test {
     states.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     test::resetTestLanguage();
+    ui::setBuildTimeSkinId(ui::kBuildTimeSkinId);
     ui::setDarkActive(true);
+    ui::ThemeSingleton::refreshAll();
   }
   // A model set up on the test's container, torn down before the test's parts go.
   template <class T, class... Args>
@@ -192,6 +198,55 @@ TEST_F(HomeCardsQml, EveryFileLoadsCleanInBothThemesAndLooks) {
       test::expectQmlLoadsClean(homeUrl("NodeSelectionCard"),
                                 {{"model", obj(&card)}, {"tileLook", tile}, {"inset", true}});
     test::expectQmlLoadsClean(homeUrl("NodeSelectionPage"), {{"model", obj(&page)}});
+  }
+}
+
+// Under the skins drawn in the stock look (its pale cyan accent, its translucent tiles) the
+// card's icon and node label read on the light card, and the row tile's delay reads on its
+// badge over both ends of the tile's gradient where it lies on a glow of the dark backdrop.
+TEST_F(HomeCardsQml, TheNodeCardsAccentAndDelayReadUnderTheStockLookSkins) {
+  setAppStateField(container, &AppState::groups, std::vector<Group>{group("Proxy", {"a"})});
+  setRawDelays({{"a", 54}});
+  auto& model = up<NodeSelectionCardModel>(actions, load);
+  const auto colourOf = [](QQuickItem* item, const char* name) {
+    return item ? item->property(name).value<QColor>().rgba() : QRgb(0);
+  };
+  for (const char* skin : {"brand", "orb", "classic"}) {
+    for (const bool dark : {false, true}) {
+      ui::setBuildTimeSkinId(skin);
+      ui::setDarkActive(dark);
+      ui::ThemeSingleton::refreshAll();
+      const std::string where = std::string(skin) + (dark ? " dark" : " light");
+      QQuickItem* card = show(homeUrl("NodeSelectionCard"), {{"model", obj(&model)}});
+      ASSERT_NE(card, nullptr) << where;
+      const QRgb cardFill = ui::skinCardColor();
+      QQuickItem* label = visualChild(card, "nodeSelectionLabel");
+      ASSERT_NE(label, nullptr) << where;
+      EXPECT_GE(ui::contrastRatio(colourOf(label, "color"), cardFill), 4.5) << where;
+      const QRgb iconFill = ui::tintOver(ui::skinAccentColor(), cardFill, 0.12);
+      EXPECT_GE(
+          ui::contrastRatio(colourOf(visualChild(card, "nodeSelectionIcon"), "color"), iconFill),
+          3.0)
+          << where;
+
+      QQuickItem* tile =
+          show(homeUrl("NodeSelectionCard"), {{"model", obj(&model)}, {"tileLook", true}});
+      ASSERT_NE(tile, nullptr) << where;
+      QQuickItem* badge = visualChild(tile, "nodeDelayBadge");
+      QQuickItem* delay = visualChild(tile, "nodeDelayBadgeText");
+      ASSERT_NE(badge, nullptr) << where;
+      ASSERT_NE(delay, nullptr) << where;
+      ASSERT_TRUE(delay->isVisible()) << where;
+      EXPECT_TRUE(delay->property("text").toString().endsWith("ms")) << where;
+      const ui::CardGradient g = ui::cardGradient(dark, ui::kStockAccent);
+      const QRgb raised =
+          ui::opaqueOver(ui::skinSurfaceVariantColor(), dark ? 0xFF000000u : 0xFFFFFFFFu);
+      const QRgb under = dark ? ui::tintOver(0xFFFFFFFF, raised, 0.10) : raised;
+      for (const QRgb end : {g.from, g.to}) {
+        const QRgb fill = ui::opaqueOver(colourOf(badge, "color"), ui::opaqueOver(end, under));
+        EXPECT_GE(ui::contrastRatio(colourOf(delay, "color"), fill), 4.5) << where;
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The about, real-time monitor and connections pages load offscreen without a QML warning and
 // show what their models say: the header's tap target and rows; the curve item fed one value
-// per sample; the spinner, the empty text without active connections, and the rows of the list.
+// per sample; the spinner, the empty text without active connections, and the rows of the list
+// with the close mark reading on their swipe's danger fill under every skin.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@
 #include "support/qml_warnings.h"
 #include "support/temp_root.h"
 #include "support/test_language.h"
+#include "ui_kit/theme/colour_math.h"
+#include "ui_kit/theme/skin.h"
+#include "ui_kit/theme/theme_singleton.h"
 
 #include "support/kit_plugin_import.h"
 
@@ -41,7 +45,12 @@ class MonitorPagesQml : public test::TempDirFixture {
     TempDirFixture::SetUp();
     test::useTestLanguage("en");
   }
-  void TearDown() override { test::resetTestLanguage(); }
+  void TearDown() override {
+    test::resetTestLanguage();
+    ui::setBuildTimeSkinId(ui::kBuildTimeSkinId);
+    ui::setDarkActive(true);
+    ui::ThemeSingleton::refreshAll();
+  }
 
   test::QmlLoadResult load(QObject* model, const char* file) {
     auto r =
@@ -102,6 +111,32 @@ TEST_F(MonitorPagesQml, TheCurveItemGetsOneValuePerSample) {
   EXPECT_EQ(visualChild(rate, "monitorCardValue")->property("text").toString(),
             QString::fromStdString(formatSpeed(1000)));
   r.object.reset();
+}
+
+// The close mark a swiped row shows reads as a graphic (3:1) on the danger fill under every
+// skin in both themes: white on the deep reds, the dark ink on the light dark-theme ones.
+TEST_F(MonitorPagesQml, TheSwipedRowsCloseMarkReadsOnTheDangerFill) {
+  for (const char* skin : {"classic", "brand", "orb", "aurora", "ios", "plain", "shield"}) {
+    for (const bool dark : {false, true}) {
+      ui::setBuildTimeSkinId(skin);
+      ui::setDarkActive(dark);
+      ui::ThemeSingleton::refreshAll();
+      const std::string where = std::string(skin) + (dark ? " dark" : " light");
+      auto r = test::loadQml(engine, page("ConnectionRow.qml"),
+                             {{"connectionId", "c-1"},
+                              {"endpoint", "tcp://example.com:443"},
+                              {"chain", "DIRECT"},
+                              {"upload", "1 KB"},
+                              {"download", "2 KB"},
+                              {"age", "5s"},
+                              {"process", ""},
+                              {"width", 360}});
+      ASSERT_TRUE(r.object) << where << r.problems.join('\n').toStdString();
+      EXPECT_TRUE(r.problems.isEmpty()) << where << r.problems.join('\n').toStdString();
+      const QRgb mark = r.object->property("closeMarkColour").value<QColor>().rgba();
+      EXPECT_GE(ui::contrastRatio(mark, ui::skinDangerColor()), 3.0) << where;
+    }
+  }
 }
 
 TEST_F(MonitorPagesQml, TheConnectionsPageShowsTheEmptyTextThenTheRows) {

@@ -12,6 +12,10 @@ Pane {
     required property QtObject model
     readonly property int dialogWidth: 380
     readonly property real cardRadius: Theme.remapRadius(16)
+    // The tick and the confirm label on the danger fill: white, or the dark ink on a light
+    // danger tone (the dark looks').
+    readonly property color onDanger: (Theme.revision, Styling.inkOn(Theme.dangerColor, "white",
+                                                                     false))
 
     width: Window.width > 0 ? Math.min(dialogWidth, Window.width - 48) : dialogWidth
     padding: 20
@@ -59,7 +63,7 @@ Pane {
                     visible: dialog.model.checked
                     icon: "check"
                     size: 16
-                    color: "white"
+                    color: dialog.onDanger
                 }
             }
             Text {
@@ -103,7 +107,7 @@ Pane {
                     text: dialog.model.confirmLabel
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
-                    color: "white"
+                    color: dialog.onDanger
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

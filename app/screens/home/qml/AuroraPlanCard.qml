@@ -142,6 +142,11 @@ Item {
         y: card.height
         width: root.width
         text: root.d.banner
-        surface: (Theme.revision, Theme.homeBackground(Theme.drawsDark))
+        // The backdrop under the strip, taken where the backdrop's accent glow is strongest
+        // (AuroraBackdrop's glowOpacity): in light the glow darkens the page, in dark it lightens
+        // it, and the strip's text reads on either end.
+        surface: (Theme.revision, Qt.tint(Theme.homeBackground(Theme.drawsDark),
+                                          Qt.rgba(root.accent.r, root.accent.g, root.accent.b,
+                                                  Theme.drawsDark ? 0.26 : 0.14)))
     }
 }

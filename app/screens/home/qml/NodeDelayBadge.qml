@@ -13,11 +13,13 @@ Rectangle {
     property string kind: "hidden"
     property color tone: "#9E9E9E"
     property string text
+    // The opaque tone the badge lies on: the card's, or a row tile's where its text reads least.
+    property color surface: (Theme.revision, Theme.cardColor)
 
     // The delay's ink: the tone moved as far as the small bold text needs to read on the
-    // badge's fill over the card; while a test runs the last value is the tone at 70 % over
+    // badge's fill over that surface; while a test runs the last value is the tone at 70 % over
     // that fill, made to read likewise.
-    readonly property color fillOnCard: Qt.tint((Theme.revision, Theme.cardColor), badge.color)
+    readonly property color fillOnCard: Qt.tint(badge.surface, badge.color)
     readonly property color ink: (Theme.revision, Theme.readableOn(
         badge.kind === "testing" ? Qt.tint(badge.fillOnCard, Qt.rgba(tone.r, tone.g, tone.b, 0.7))
                                  : badge.tone, badge.fillOnCard, 4.6))

@@ -18,6 +18,10 @@ Item {
 
     readonly property string loadState: model.state
     readonly property real margin: !tileLook && inset ? 16 : 0
+    // The accent as the card's icon and node label draw it: the pale stock accent deepened to
+    // read on the light card.
+    readonly property color accentInk: (Theme.revision, Styling.accentInk(Theme.accentColor,
+                                                                          Theme.drawsDark))
 
     implicitWidth: 280
     implicitHeight: body.item ? body.item.implicitHeight : 0
@@ -58,6 +62,7 @@ Item {
             kind: card.model.badgeKind
             tone: card.model.badgeColor
             text: card.model.badgeText
+            surface: (Theme.revision, Styling.cardSurface(Theme.drawsDark, Styling.accentColorOf(card)))
         }
     }
 
@@ -87,10 +92,11 @@ Item {
                     color: (Theme.revision, Qt.rgba(Theme.accentColor.r, Theme.accentColor.g,
                                                     Theme.accentColor.b, 0.12))
                     KitIcon {
+                        objectName: "nodeSelectionIcon"
                         anchors.centerIn: parent
                         icon: "public"
                         size: 22
-                        color: (Theme.revision, Theme.accentColor)
+                        color: card.accentInk
                     }
                 }
                 ColumnLayout {
@@ -109,7 +115,7 @@ Item {
                         text: card.model.label
                         font.pixelSize: 15
                         font.weight: 600
-                        color: (Theme.revision, Theme.accentColor)
+                        color: card.accentInk
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }

@@ -18,6 +18,10 @@ Item {
     readonly property color endColour: Theme.skinActive ? Theme.cardColor
         : (dark ? Qt.rgba(0x7C / 255, 0x5C / 255, 0xFF / 255, 0.2) : "#FFFFFF")
 
+    // The arrows are muted, yet as graphics they reach 3:1 where the pill lies over the home
+    // backdrop's brighter glow.
+    readonly property real arrowOpacity: 0.7
+
     implicitWidth: row.implicitWidth + 32
     implicitHeight: row.implicitHeight + 14
     opacity: model.connected ? 1 : 0
@@ -40,7 +44,7 @@ Item {
             icon: "arrow_downward_rounded"
             size: 13
             color: pill.textColour
-            opacity: 0.55
+            opacity: pill.arrowOpacity
         }
         Item { width: 4; height: 1 }
         Text {
@@ -65,7 +69,7 @@ Item {
             icon: "arrow_upward_rounded"
             size: 13
             color: pill.textColour
-            opacity: 0.55
+            opacity: pill.arrowOpacity
         }
         Item { width: 4; height: 1 }
         Text {

@@ -10,6 +10,10 @@ SwipeDelegate {
     // The process line in the accent, moved as far as it must to read on the page.
     readonly property color processColour: (Theme.revision, Theme.readableOn(
         Theme.accentColor, Theme.pageBackgroundColor))
+    // The swipe's close mark on its danger fill: white, or the dark ink on a light danger tone
+    // (the dark looks').
+    readonly property color closeMarkColour: (Theme.revision, Styling.inkOn(Theme.dangerColor,
+                                                                            "white", true))
 
     required property string connectionId
     required property string endpoint
@@ -40,14 +44,14 @@ SwipeDelegate {
         width: parent.width
         height: parent.height
         anchors.right: parent.right
-        color: Theme.dangerColor
+        color: (Theme.revision, Theme.dangerColor)
         KitIcon {
             anchors.right: parent.right
             anchors.rightMargin: 24
             anchors.verticalCenter: parent.verticalCenter
             icon: "close"
             size: 22
-            color: Theme.onAccentColor
+            color: row.closeMarkColour
         }
     }
     swipe.onCompleted: row.closeRequested(row.connectionId)
