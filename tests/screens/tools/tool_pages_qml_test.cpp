@@ -72,10 +72,9 @@ TEST(DnsQueryPageQml, TheFakeIpRowChecksOnceShownAndAFailureShowsUnderTheHint) {
   sources.conflicts = [] { return std::map<QString, QString>{{"eth1", "198.18.0.9"}}; };
   DnsQueryPage model(sources);
   QQmlEngine engine;
-  auto r = test::loadQml(engine, kDnsPage,
-                         {{"model", QVariant::fromValue<QObject*>(&model)},
-                          {"width", 400},
-                          {"height", 700}});
+  auto r = test::loadQml(
+      engine, kDnsPage,
+      {{"model", QVariant::fromValue<QObject*>(&model)}, {"width", 400}, {"height", 700}});
   ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
   EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
   auto* root = qobject_cast<QQuickItem*>(r.object.get());
@@ -91,8 +90,10 @@ TEST(DnsQueryPageQml, TheFakeIpRowChecksOnceShownAndAFailureShowsUnderTheHint) {
             QStringLiteral("example.com"));
   test::awaitTask(model.queryModel().runDnsQueryAction(model.input()));
   EXPECT_TRUE(visualChild(root, "dnsQueryResult")->isVisible());
-  EXPECT_TRUE(visualChild(root, "dnsQueryResultText")->property("text").toString().startsWith(
-      "Resolution failed: "));
+  EXPECT_TRUE(visualChild(root, "dnsQueryResultText")
+                  ->property("text")
+                  .toString()
+                  .startsWith("Resolution failed: "));
   r.object.reset();
   test::resetTestLanguage();
 }
@@ -111,6 +112,31 @@ Window {
   DnsToolsView { objectName: "view"; width: win.viewWidth; model: win.model }
 })";
 
+// The view over a query page without a core, in a window `width` wide; no QML warning is
+// expected of it.
+struct DnsViewRig {
+  explicit DnsViewRig(int width) : model(noCore()) {
+    warnings.watch(engine);
+    loaded =
+        test::loadQmlText(engine, kDnsViewScene,
+                          {{"model", QVariant::fromValue<QObject*>(&model)}, {"viewWidth", width}});
+    if (auto* window = qobject_cast<QQuickWindow*>(loaded.object.get()))
+      view = visualChild(window->contentItem(), "view");
+  }
+  static DnsToolSources noCore() {
+    DnsToolSources sources;
+    sources.core = [] { return static_cast<ControllerClient*>(nullptr); };
+    sources.hasDnsBlock = [] { return true; };
+    return sources;
+  }
+
+  DnsQueryPage model;
+  test::QmlWarningCollector warnings;
+  QQmlEngine engine;
+  test::QmlLoadResult loaded;
+  QQuickItem* view = nullptr;
+};
+
 // The view on its own, as the header panel (260 wide) and a wide page show it: its height is
 // its content's, the field takes a line of its own only where the row is narrow, and a query
 // result shows under the hint; no QML warning at any point, later ones included.
@@ -122,21 +148,11 @@ TEST(DnsToolsViewQml, ItsHeightIsItsContentsAndTheQueryRowFollowsTheWidth) {
   };
   for (const Case c : {Case{260, true}, Case{600, false}}) {
     SCOPED_TRACE(c.width);
-    DnsToolSources sources;
-    sources.core = [] { return static_cast<ControllerClient*>(nullptr); };
-    sources.hasDnsBlock = [] { return true; };
-    DnsQueryPage model(sources);
-    test::QmlWarningCollector warnings;
-    QQmlEngine engine;
-    warnings.watch(engine);
-    auto r = test::loadQmlText(
-        engine, kDnsViewScene,
-        {{"model", QVariant::fromValue<QObject*>(&model)}, {"viewWidth", c.width}});
-    ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
-    auto* window = qobject_cast<QQuickWindow*>(r.object.get());
-    ASSERT_TRUE(window);
-    QQuickItem* root = visualChild(window->contentItem(), "view");
+    DnsViewRig rig(c.width);
+    ASSERT_TRUE(rig.loaded.object) << rig.loaded.problems.join('\n').toStdString();
+    QQuickItem* root = rig.view;
     ASSERT_TRUE(root);
+    DnsQueryPage& model = rig.model;
     test::settle(50);
     const double before = root->implicitHeight();
     EXPECT_GT(before, 150);
@@ -156,8 +172,8 @@ TEST(DnsToolsViewQml, ItsHeightIsItsContentsAndTheQueryRowFollowsTheWidth) {
     test::settle(50);
     EXPECT_TRUE(visualChild(root, "dnsQueryResult")->isVisible());
     EXPECT_GT(root->implicitHeight(), before) << "the result adds to the height";
-    r.object.reset();
-    EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
+    rig.loaded.object.reset();
+    EXPECT_TRUE(rig.warnings.seen().isEmpty()) << rig.warnings.seen().join('\n').toStdString();
   }
   test::resetTestLanguage();
 }
@@ -168,21 +184,11 @@ TEST(DnsToolsViewQml, TheResultGoesAboveTheRowsOrUnderThemWhereItComesLast) {
   test::useTestLanguage("en");
   for (const bool last : {false, true}) {
     SCOPED_TRACE(last);
-    DnsToolSources sources;
-    sources.core = [] { return static_cast<ControllerClient*>(nullptr); };
-    sources.hasDnsBlock = [] { return true; };
-    DnsQueryPage model(sources);
-    test::QmlWarningCollector warnings;
-    QQmlEngine engine;
-    warnings.watch(engine);
-    auto r =
-        test::loadQmlText(engine, kDnsViewScene,
-                          {{"model", QVariant::fromValue<QObject*>(&model)}, {"viewWidth", 260}});
-    ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
-    auto* window = qobject_cast<QQuickWindow*>(r.object.get());
-    ASSERT_TRUE(window);
-    QQuickItem* root = visualChild(window->contentItem(), "view");
+    DnsViewRig rig(260);
+    ASSERT_TRUE(rig.loaded.object) << rig.loaded.problems.join('\n').toStdString();
+    QQuickItem* root = rig.view;
     ASSERT_TRUE(root);
+    DnsQueryPage& model = rig.model;
     root->setProperty("resultLast", last);
     test::settle(50);
     QQuickItem* leak = visualChild(root, "dnsLeakTest");
@@ -207,8 +213,8 @@ TEST(DnsToolsViewQml, TheResultGoesAboveTheRowsOrUnderThemWhereItComesLast) {
       EXPECT_LT(answer.bottom(), after.top());
     }
     EXPECT_LE(answer.bottom(), root->implicitHeight() - 16 + 0.5) << "inside the view's inset";
-    r.object.reset();
-    EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
+    rig.loaded.object.reset();
+    EXPECT_TRUE(rig.warnings.seen().isEmpty()) << rig.warnings.seen().join('\n').toStdString();
   }
   test::resetTestLanguage();
 }
