@@ -175,10 +175,7 @@ void excludeFromIncludeAllGroup(ConfigValue& group, const std::string& nodeName)
   if (!cfg::isTrue(cfg::get(group, "include-all")) &&
       !cfg::isTrue(cfg::get(group, "include-all-proxies")))
     return;
-  // Built by appending: GCC 12 at -O3 takes `"^" + std::string&&` for an unbounded copy.
-  std::string pattern(1, '^');
-  pattern += escapeRegex(nodeName);
-  pattern += '$';
+  const std::string pattern = "^" + escapeRegex(nodeName) + "$";
   const ConfigValue* f = cfg::get(group, "exclude-filter");
   const std::string filter = cfg::isNone(f) ? std::string() : cfg::textForm(*f);
   for (const auto& piece : cfg::split(filter, '`')) {
