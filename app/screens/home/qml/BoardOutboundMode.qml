@@ -31,18 +31,16 @@ Item {
         function onCloseSheetRequested() { board.sheet.close() }
     }
 
-    Popup {
+    ModalSheet {
         id: popup
         objectName: "modeSheet"
         parent: Overlay.overlay
         visible: board.sheet.open
-        modal: true
         dim: true
         width: parent ? parent.width : 0
         x: 0
         y: parent ? parent.height - height : 0
         padding: 0
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: board.sheet.close()
 
         background: Rectangle {
