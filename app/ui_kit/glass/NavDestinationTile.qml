@@ -131,14 +131,12 @@ Item {
         }
     }
 
+    // The pointer's clicks are the selector's (on its track alone, so that nothing beside the
+    // track's round ends chooses a tile); the tile answers keys and assistive tools.
     HoverHandler {
         id: hover
         enabled: !tile.inside
         cursorShape: Qt.PointingHandCursor
-    }
-    TapHandler {
-        enabled: !tile.inside
-        onTapped: tile.tapped()
     }
 
     ToolTip.visible: tile.showsTooltip
