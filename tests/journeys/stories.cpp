@@ -14,6 +14,7 @@
 #include "journey.h"
 #include "l10n/message_catalogue.h"
 #include "platform/launch_at_login.h"
+#include "story_steps.h"
 #include "testbed/chat/chat_services.h"
 #include "testbed/geoip/geoip_server.h"
 #include "testbed/image_host/image_host_server.h"
@@ -21,27 +22,25 @@
 
 namespace vusk::journeys {
 
-namespace {
-
-const QString kEmail = QString::fromLatin1(kDemoEmail);
-const QString kPassword = QString::fromLatin1(kDemoPassword);
-
-// Appends `more` to `steps`.
 std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& more) {
   steps.insert(steps.end(), more.begin(), more.end());
   return steps;
 }
 
-// The first start and the demo account's sign-in, up to home.
 std::vector<Step> signedIn() {
   return {
       launch(),
-      type("email", t("xboardEmail"), kEmail),
-      type("password", t("xboardPassword"), kPassword),
+      type("email", t("xboardEmail"), QString::fromLatin1(kDemoEmail)),
+      type("password", t("xboardPassword"), QString::fromLatin1(kDemoPassword)),
       click("log-in", t("xboardLogin")),
       see("home", t("uiConnect")).within(30s),
   };
 }
+
+namespace {
+
+const QString kEmail = QString::fromLatin1(kDemoEmail);
+const QString kPassword = QString::fromLatin1(kDemoPassword);
 
 // The port of the proxy the client set on the desktop ("http://127.0.0.1 <port>"), 0 when it
 // set none.
@@ -1895,8 +1894,10 @@ Journey pasteEmptyHostLink() {
 Journey ticketPicture() {
   Journey j;
   j.id = "ticket-picture";
-  j.story = "a ticket reply takes a picture picked in the open dialog: the image host gets it and "
-            "the ticket its link";
+  j.story =
+      "a ticket reply takes a picture picked in the open dialog, which speaks the client's "
+      "language: the image host gets it and the ticket its link";
+  j.languages = {QStringLiteral("en"), QStringLiteral("zh_CN")};
   const QString picture = QStringLiteral("screenshot.png");
   j.steps = signedIn() +
             std::vector<Step>{
@@ -1917,7 +1918,7 @@ Journey ticketPicture() {
                 click("open", literal("Speed test result")),
                 see("conversation", literal("The speed drops at night.")),
                 click("pick-picture", t("uploadImage")),
-                openFile("open-dialog", picture).within(20s),
+                openFile("open-dialog", picture, t("uploadImage")).within(20s),
                 expect("at-image-host", "the image host received the picture",
                        [](World& w) -> std::string {
                          const auto uploads = w.imageHost().uploads();
@@ -1925,7 +1926,8 @@ Journey ticketPicture() {
                            return std::to_string(uploads.size()) + " uploads";
                          w.notes["link"] = w.imageHost().pictureUrl("http", 0);
                          return {};
-                       }).within(30s),
+                       })
+                    .within(30s),
                 click("send", t("sendReply")),
                 expect("link-at-panel", "the ticket at the panel holds the picture's link",
                        [](World& w) -> std::string {
@@ -2142,6 +2144,14 @@ Journey signedInDevices() {
   return j;
 }
 
+// stories_tray.cpp
+Journey trayIconMenuExit();
+Journey trayCloseHides();
+// stories_sheets_bar.cpp
+Journey chainSheetCloses();
+Journey glassBarEdgeClick();
+Journey glassBarHidesThePage();
+
 const std::vector<Journey>& allJourneys() {
   // One journey a line, so that journeys added side by side merge cleanly.
   // clang-format off
@@ -2201,6 +2211,11 @@ const std::vector<Journey>& allJourneys() {
       pasteEmptyHostLink(),
       compactWindow(),
       ticketPicture(),
+      trayIconMenuExit(),
+      trayCloseHides(),
+      chainSheetCloses(),
+      glassBarEdgeClick(),
+      glassBarHidesThePage(),
   };
   // clang-format on
   return all;
