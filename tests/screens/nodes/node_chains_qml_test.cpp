@@ -260,8 +260,7 @@ TEST_F(NodeChainsQml, ThePickerSheetClosesByEscapeItsCloseButtonAndATapAbove) {
   ASSERT_NE(root, nullptr);
   const std::vector<std::pair<const char*, std::function<void()>>> ways = {
       {"Escape", [&] { QTest::keyClick(&window, Qt::Key_Escape); }},
-      {"close button",
-       [&] { click(visualChild(window.contentItem(), "chainSheetClose")); }},
+      {"close button", [&] { click(visualChild(window.contentItem(), "chainSheetClose")); }},
       {"tap above", [&] { QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(210, 60)); }},
   };
   for (const auto& [way, close] : ways) {
