@@ -58,6 +58,18 @@ Item {
 
         contentItem: AccentScope {
             implicitHeight: body.implicitHeight
+            // The sheet's own close, at its top right beside the centred title.
+            AppBarIconButton {
+                objectName: "modeSheetClose"
+                z: 1
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.topMargin: 8
+                anchors.rightMargin: 8
+                icon: "close"
+                colour: Theme.textSecondaryColor
+                onClicked: board.sheet.close()
+            }
             ColumnLayout {
                 id: body
                 anchors.left: parent.left
