@@ -154,7 +154,9 @@ std::optional<TrayItemView> readTrayItem(QDBusConnection& bus, const QString& en
   view.icon = largestPixmap(props.value(QStringLiteral("IconPixmap")));
   const QVariant menu = props.value(QStringLiteral("Menu"));
   if (menu.canConvert<QDBusObjectPath>()) view.menuPath = menu.value<QDBusObjectPath>().path();
-  if (view.menuPath == QStringLiteral("/")) view.menuPath.clear();
+  // Qt's own mark for an item without a menu.
+  if (view.menuPath == QStringLiteral("/") || view.menuPath == QStringLiteral("/NO_DBUSMENU"))
+    view.menuPath.clear();
   return view;
 }
 
