@@ -763,75 +763,87 @@ class Driver : public QObject {
     return std::nullopt;
   }
 
-  // How much of the page shows through the glass bar beside its labels: in each tile the
-  // selection pill does not cover, the share of pixels (icon, label and the bar's own edges
-  // left out) whose
-  // lightness stands out from the tile's own by more than 20 of 255. Fails above `most`.
+  // How much of the page shows through the glass bar: the window is pictured as it is, then
+  // with the page taken from under the bar (the pages' area hidden, the bar and the backdrop
+  // left); in each tile (under the selection pill too) the share of the pixels whose lightness
+  // the page moves by more than 20 of 255, the bar's rim and the pill's edge left out. What the
+  // bar draws of its own (icons, labels) is the same in both pictures. Fails above `most`.
   std::optional<std::string> barVeil(QQuickWindow* window, const nlohmann::json& c) {
+    const qint64 now = started_.elapsed();
     // The pointer leaves the bar first (its hover light is no page), and a frame is drawn.
-    if (started_.elapsed() < 600) {
+    if (veilStage_ == 0) {
       QTest::mouseMove(window, QPoint(window->width() / 2, 2));
       window->update();
+      veilStage_ = 1;
+      veilAt_ = now;
       return std::nullopt;
     }
+    QQuickItem* motion = shownNamed(window, QStringLiteral("segmentedMotion"));
+    if (!motion) return std::nullopt;
+    if (now - veilAt_ < 600) return std::nullopt;
+    if (veilStage_ == 1) {
+      QQuickItem* body = shownNamed(window, QStringLiteral("shellBody"));
+      if (!body) return std::string("no pages' area under the glass bar");
+      grabbing_ = true;
+      veilWith_ = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+      grabbing_ = false;
+      veilBody_ = body;
+      body->setVisible(false);
+      window->update();
+      veilStage_ = 2;
+      veilAt_ = now;
+      return std::nullopt;
+    }
+    grabbing_ = true;
+    const QImage without = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    grabbing_ = false;
+    if (veilBody_) veilBody_->setVisible(true);
+    if (without.size() != veilWith_.size()) return std::string("the window changed its size");
     const double most = c.value("most", 0.01);
     std::vector<QQuickItem*> tiles;
     walk(
         window->contentItem(), QRectF(0, 0, window->width(), window->height()),
         [&](QQuickItem* item, QRectF) {
           if (QString::fromUtf8(item->metaObject()->className()).startsWith("NavDestinationTile") &&
-              item->property("placement").toInt() != 0 && !item->property("selected").toBool())
+              item->property("placement").toInt() != 0)
             tiles.push_back(item);
         });
-    QQuickItem* motion = shownNamed(window, QStringLiteral("segmentedMotion"));
-    if (tiles.empty() || !motion) return std::nullopt;
-    // The bar's own edges are left out: its rim (the track inset by 6) and the selection pill
-    // with the 3 around it.
+    // The bar's own edges are left out: its rim (the track inset by 6) and the selection pill's
+    // edge (from 3 outside it to 5 inside).
     const QRectF track = motion->property("trackRect").toRectF().adjusted(6, 6, -6, -6);
-    const QRectF pill = motion->mapRectToScene(
-        motion->property("pillRect").toRectF().translated(4, 4).adjusted(-3, -3, 3, 3));
+    const QRectF pill =
+        motion->mapRectToScene(motion->property("pillRect").toRectF().translated(4, 4));
+    const QRectF pillOuter = pill.adjusted(-3, -3, 3, 3), pillInner = pill.adjusted(5, 5, -5, -5);
     const auto barsOwn = [&](QPointF at) {
-      return pill.contains(at) || !ui::segmentedTrackContains(track, motion->mapFromScene(at));
+      return (pillOuter.contains(at) && !ui::segmentedTrackContains(pillInner, at)) ||
+             !ui::segmentedTrackContains(track, motion->mapFromScene(at));
     };
-    grabbing_ = true;
-    const QImage picture = window->grabWindow().convertToFormat(QImage::Format_RGB32);
-    grabbing_ = false;
-    const double ratio = picture.width() / double(window->width());
+    const auto lightness = [](QRgb p) {
+      return int(0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p));
+    };
+    const double ratio = without.width() / double(window->width());
     std::string report;
     std::string worst;
     for (QQuickItem* tile : tiles) {
-      const QRectF slot =
-          tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height())).adjusted(2, 4, -2, -4);
-      QRectF own;
-      std::function<void(QQuickItem*)> content = [&](QQuickItem* i) {
-        if (i->isVisible() && i->inherits("QQuickText") &&
-            !i->property("text").toString().isEmpty())
-          own = own.united(i->mapRectToScene(QRectF(0, 0, i->width(), i->height())));
-        for (QQuickItem* child : i->childItems()) content(child);
-      };
-      content(tile);
-      own.adjust(-3, -3, 3, 3);
-      std::vector<int> light;
+      const QRectF slot = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+      long counted = 0, moved = 0;
       for (int y = int(slot.top()); y < int(slot.bottom()); ++y)
         for (int x = int(slot.left()); x < int(slot.right()); ++x) {
-          if (own.contains(QPointF(x + 0.5, y + 0.5)) || barsOwn(QPointF(x + 0.5, y + 0.5)))
-            continue;
-          const QRgb p = picture.pixel(int(x * ratio), int(y * ratio));
-          light.push_back(int(0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p)));
+          if (barsOwn(QPointF(x + 0.5, y + 0.5))) continue;
+          const int px = int(x * ratio), py = int(y * ratio);
+          if (!without.rect().contains(px, py)) continue;
+          ++counted;
+          if (std::abs(lightness(veilWith_.pixel(px, py)) - lightness(without.pixel(px, py))) > 20)
+            ++moved;
         }
-      if (light.empty()) continue;
-      std::vector<int> sorted = light;
-      std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-      const int median = sorted[sorted.size() / 2];
-      const auto off = std::count_if(light.begin(), light.end(),
-                                     [&](int l) { return std::abs(l - median) > 20; });
-      const double share = double(off) / light.size();
+      if (counted == 0) continue;
+      const double share = double(moved) / counted;
       const std::string name = tile->property("label").toString().toStdString();
       report += " \"" + name + "\" " + std::to_string(int(share * 1000) / 10.0).substr(0, 4) + "%";
       if (share > most) worst = name;
     }
     if (!worst.empty())
-      return "the page shows through the glass bar beside \"" + worst + "\":" + report;
+      return "the page shows through the glass bar at \"" + worst + "\":" + report;
     std::fprintf(stderr, "[journey] through the glass bar:%s\n", report.c_str());
     return std::string();
   }
@@ -917,6 +929,10 @@ class Driver : public QObject {
         reply["shotError"] = "the window could not be pictured";
     }
     current_.reset();
+    if (veilBody_) veilBody_->setVisible(true);
+    veilStage_ = 0;
+    veilWith_ = QImage();
+    veilBody_ = nullptr;
     settleItem_ = nullptr;
     hoverItem_ = nullptr;
     typeProblem_.clear();
@@ -945,6 +961,11 @@ class Driver : public QObject {
   QPoint hoverAt_;
   std::optional<long> frameReply_;
   std::optional<nlohmann::json> placeReply_;  // where a "place" command found its item
+  // The glass bar's measure: its stage, when it began, the first picture, the hidden pages.
+  int veilStage_ = 0;
+  qint64 veilAt_ = 0;
+  QImage veilWith_;
+  QPointer<QQuickItem> veilBody_;
   std::string placeSeen_;                      // where the current one last saw it
 };
 

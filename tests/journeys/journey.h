@@ -180,8 +180,8 @@ enum class Op {
   resize,             // the user gives the window a size (`at`: width, height in pixels)
   clickUnderBarEdge,  // clicks the row of the text where the glass bar's box lies over it
                       // beside the bar's round ends, the page dragged until the row lies there
-  barVeil,            // beside the glass bar's labels, at most the share `at.first` of the
-                      // pixels shows the page under the bar
+  barVeil,            // at most the share `at.first` of the glass bar's tiles changes when the
+                      // page under the bar is taken away
 };
 
 struct Step {
@@ -248,8 +248,8 @@ Step resizeWindow(std::string name, int width, int height);
 // A click on the row of the text where it shows beside the glass bar's round ends, in the
 // bar's box.
 Step clickUnderBarEdge(std::string name, Text text);
-// Beside the labels of the glass bar's unselected tiles, at most `most` of the pixels stand out
-// (the page scrolled under the bar does not read through it).
+// At most `most` of the pixels of the glass bar's tiles (the selected one's under the pill too)
+// change when the page under the bar is taken away: the page does not read through the bar.
 Step barHidesThePage(std::string name, double most = 0.01);
 
 // The colour of the picture at the point (fx, fy), given as fractions of its width and height

@@ -58,9 +58,11 @@ Journey glassBarHidesThePage() {
   Journey j;
   j.id = "glass-bar-hides-the-page";
   j.story =
-      "in the smallest window, the plan card scrolled under the glass bar does not read "
-      "through it beside the bar's labels";
+      "in the smallest window, the plan card under the glass bar does not read through it "
+      "beside the bar's labels, the selected one's under the selection pill among them";
   j.languages = {QStringLiteral("zh_CN"), QStringLiteral("en")};
+  // Drawn as Vusk draws on a desktop: the glass (and the selection pill's lens) needs shaders.
+  j.renderer = "opengl";
   j.steps = signedIn() + std::vector<Step>{
                              resizeWindow("smallest-window", 380, 400),
                              click("plans", t("plans")),
