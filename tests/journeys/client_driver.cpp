@@ -765,9 +765,10 @@ class Driver : public QObject {
 
   // How much of the page shows through the glass bar: the window is pictured as it is, then
   // with the page taken from under the bar (the pages' area hidden, the bar and the backdrop
-  // left); in each tile (under the selection pill too) the share of the pixels whose lightness
-  // the page moves by more than 20 of 255, the bar's rim and the pill's edge left out. What the
-  // bar draws of its own (icons, labels) is the same in both pictures. Fails above `most`.
+  // left), each time once it has come to rest; in each tile (under the selection pill too) the
+  // share of the pixels whose lightness the page moves by more than 20 of 255, the bar's rim and
+  // the pill's edge left out. What the bar draws of its own (icons, labels) is the same in both
+  // pictures. Fails above `most`.
   std::optional<std::string> barVeil(QQuickWindow* window, const nlohmann::json& c) {
     const qint64 now = started_.elapsed();
     // The pointer leaves the bar first (its hover light is no page), and a frame is drawn.
@@ -780,23 +781,28 @@ class Driver : public QObject {
     }
     QQuickItem* motion = shownNamed(window, QStringLiteral("segmentedMotion"));
     if (!motion) return std::nullopt;
-    if (now - veilAt_ < 600) return std::nullopt;
+    // Each picture is taken once the window has come to rest: two in a row alike.
+    if (now - veilAt_ < 250) return std::nullopt;
+    veilAt_ = now;
+    grabbing_ = true;
+    const QImage shot = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    grabbing_ = false;
+    const bool still = shot == veilLast_;
+    veilLast_ = shot;
+    window->update();
+    if (!still) return std::nullopt;
     if (veilStage_ == 1) {
       QQuickItem* body = shownNamed(window, QStringLiteral("shellBody"));
       if (!body) return std::string("no pages' area under the glass bar");
-      grabbing_ = true;
-      veilWith_ = window->grabWindow().convertToFormat(QImage::Format_RGB32);
-      grabbing_ = false;
+      veilWith_ = shot;
+      veilLast_ = QImage();
       veilBody_ = body;
       body->setVisible(false);
       window->update();
       veilStage_ = 2;
-      veilAt_ = now;
       return std::nullopt;
     }
-    grabbing_ = true;
-    const QImage without = window->grabWindow().convertToFormat(QImage::Format_RGB32);
-    grabbing_ = false;
+    const QImage without = shot;
     if (veilBody_) veilBody_->setVisible(true);
     if (without.size() != veilWith_.size()) return std::string("the window changed its size");
     const double most = c.value("most", 0.01);
@@ -932,6 +938,7 @@ class Driver : public QObject {
     if (veilBody_) veilBody_->setVisible(true);
     veilStage_ = 0;
     veilWith_ = QImage();
+    veilLast_ = QImage();
     veilBody_ = nullptr;
     settleItem_ = nullptr;
     hoverItem_ = nullptr;
@@ -964,7 +971,7 @@ class Driver : public QObject {
   // The glass bar's measure: its stage, when it began, the first picture, the hidden pages.
   int veilStage_ = 0;
   qint64 veilAt_ = 0;
-  QImage veilWith_;
+  QImage veilWith_, veilLast_;
   QPointer<QQuickItem> veilBody_;
   std::string placeSeen_;                      // where the current one last saw it
 };

@@ -2150,7 +2150,7 @@ Journey trayCloseHides();
 // stories_sheets_bar.cpp
 Journey chainSheetCloses();
 Journey glassBarEdgeClick();
-Journey glassBarHidesThePage();
+std::vector<Journey> glassBarHidesThePage();
 
 const std::vector<Journey>& allJourneys() {
   // One journey a line, so that journeys added side by side merge cleanly.
@@ -2215,10 +2215,15 @@ const std::vector<Journey>& allJourneys() {
       trayCloseHides(),
       chainSheetCloses(),
       glassBarEdgeClick(),
-      glassBarHidesThePage(),
   };
   // clang-format on
-  return all;
+  // Journeys made from a table (one per skin), after the others.
+  static const std::vector<Journey> everyOne = [] {
+    std::vector<Journey> list = all;
+    for (Journey& j : glassBarHidesThePage()) list.push_back(std::move(j));
+    return list;
+  }();
+  return everyOne;
 }
 
 }  // namespace vusk::journeys

@@ -54,22 +54,33 @@ Journey glassBarEdgeClick() {
   return j;
 }
 
-Journey glassBarHidesThePage() {
-  Journey j;
-  j.id = "glass-bar-hides-the-page";
-  j.story =
-      "in the smallest window, the plan card under the glass bar does not read through it "
-      "beside the bar's labels, the selected one's under the selection pill among them";
-  j.languages = {QStringLiteral("zh_CN"), QStringLiteral("en")};
-  // Drawn as Vusk draws on a desktop: the glass (and the selection pill's lens) needs shaders.
-  j.renderer = "opengl";
-  j.steps = signedIn() + std::vector<Step>{
-                             resizeWindow("smallest-window", 380, 400),
-                             click("plans", t("plans")),
-                             see("plan-card", literal(QStringLiteral("Standard"))).within(20s),
-                             barHidesThePage("bar-hides-the-card"),
-                         };
-  return j;
+// The glass bar over the plan card in the smallest window, in the build's own skin (both
+// languages) and in every other skin (Chinese, whose labels are the shortest).
+std::vector<Journey> glassBarHidesThePage() {
+  std::vector<Journey> all;
+  for (const char* skin : {"", "aurora", "brand", "classic", "ios", "orb", "plain"}) {
+    Journey j;
+    j.id = std::string("glass-bar-hides-the-page") + (*skin ? std::string("-") + skin : "");
+    j.story =
+        "in the smallest window, the plan card under the glass bar does not read through it "
+        "beside the bar's labels, the selected one's under the selection pill among them";
+    j.languages = {QStringLiteral("zh_CN")};
+    if (!*skin) j.languages << QStringLiteral("en");
+    j.skin = skin;
+    // Drawn as Vusk draws on a desktop: the glass (and the selection pill's lens) needs shaders.
+    j.renderer = "opengl";
+    // Each skin's home has a look of its own; the bar's Plans tab is in every one.
+    std::vector<Step> home = signedIn();
+    home.back() = see("home", t("plans")).within(30s);
+    j.steps = home + std::vector<Step>{
+                         resizeWindow("smallest-window", 380, 400),
+                         click("plans", t("plans")),
+                         see("plan-card", literal(QStringLiteral("Standard"))).within(20s),
+                         barHidesThePage("bar-hides-the-card"),
+                     };
+    all.push_back(std::move(j));
+  }
+  return all;
 }
 
 }  // namespace vusk::journeys
