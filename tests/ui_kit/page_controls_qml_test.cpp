@@ -148,6 +148,8 @@ Window {
   EXPECT_TRUE(visualChild(withActions, "act"));
 }
 
+// The sub-page opens full screen in a narrow window and in a side sheet in a wider one; either
+// closes by Escape.
 TEST_F(PageControlsQml, ASubPageOpensFullScreenAt600AndInASideSheetAt601) {
   for (const int width : {600, 601}) {
     auto r = scene(R"(import QtQuick
@@ -177,37 +179,13 @@ Window {
       EXPECT_LE(w, 360);
       EXPECT_NEAR(side->property("x").toDouble(), width - w, 0.5);
     }
-    EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
-  }
-}
-
-// Either way a sub-page opens, Escape closes it, as its close button does.
-TEST_F(PageControlsQml, EscapeClosesTheSubPageInEitherForm) {
-  for (const int width : {600, 601}) {
-    auto r = scene(R"(import QtQuick
-import Vusk.UiKit
-Window {
-  required property int w
-  width: w; height: 700; visible: true
-  SettingsRow { objectName: "row"; width: parent.width; kind: "subPage"; title: "DNS"
-                subPage: Component { Text { text: "inside" } } }
-})",
-                   {{"w", width}});
-    ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
-    auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+    // Either way it opened, Escape closes it, as its close button does.
+    QObject* shown = width == 600 ? full : side;
+    waitUntil([&] { return shown->property("opened").toBool(); });
     window->requestActivate();
-    QCoreApplication::processEvents();
-    QQuickItem* row = visualChild(window->contentItem(), "row");
-    ASSERT_TRUE(row);
-    QObject* sheet = row->findChild<QObject*>(
-        QString::fromLatin1(width == 600 ? "subPageFullScreen" : "subPageSideSheet"));
-    ASSERT_TRUE(sheet);
-    QMetaObject::invokeMethod(row, "activate");
-    waitUntil([&] { return sheet->property("opened").toBool(); });
-    ASSERT_TRUE(sheet->property("visible").toBool()) << width;
     QTest::keyClick(window, Qt::Key_Escape);
-    waitUntil([&] { return !sheet->property("visible").toBool(); });
-    EXPECT_FALSE(sheet->property("visible").toBool()) << width;
+    waitUntil([&] { return !shown->property("visible").toBool(); });
+    EXPECT_FALSE(shown->property("visible").toBool()) << width;
     EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
   }
 }
