@@ -736,8 +736,22 @@ class Driver : public QObject {
     QQuickItem* bar = shownNamed(window, QStringLiteral("segmentedMotion"));
     if (!bar) return std::string("no glass bar on screen");
     const Found& text = found.back();
-    QQuickItem* row = takerAt(window, text.shownRect.center());
-    if (!row || row == bar) return std::nullopt;
+    // The row: the smallest item under the text's centre that takes presses, the bar left out
+    // (the centre of a row's text may lie under the bar itself).
+    QQuickItem* row = nullptr;
+    QRectF rowShown;
+    walk(window->contentItem(), QRectF(0, 0, window->width(), window->height()),
+         [&](QQuickItem* item, QRectF shownRect) {
+           if (item == bar || !shownRect.contains(text.shownRect.center()) ||
+               !(item->acceptedMouseButtons() & Qt::LeftButton) || item->inherits("QQuickText"))
+             return;
+           if (!row ||
+               shownRect.width() * shownRect.height() < rowShown.width() * rowShown.height()) {
+             row = item;
+             rowShown = shownRect;
+           }
+         });
+    if (!row) return std::nullopt;
     if (!settledAt(window, text)) return std::nullopt;
     const QRectF rowRect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
     const QRectF box = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
