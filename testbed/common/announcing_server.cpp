@@ -49,8 +49,8 @@ AnnouncedServer startAnnouncingServer(std::vector<std::string> argv, int fd, int
   if (end == std::string::npos || end == 0) {
     stopAnnouncingServer(server.pid);
     server.pid = -1;
-    server.error = argv[0] + " did not tell where it listens within " + std::to_string(limitMs) +
-                   " ms";
+    server.error =
+        argv[0] + " did not tell where it listens within " + std::to_string(limitMs) + " ms";
     return server;
   }
   server.line = text.substr(0, end);
