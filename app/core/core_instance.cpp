@@ -140,7 +140,8 @@ void writeRunningConfig(const QString& path, const Json& config, const TopLevelC
   if (writeOnce(path, bytes, &error, &opened)) return;
   // Only a file that refuses to be replaced is removed for a second try; a write the disk
   // refused keeps the earlier configuration whole.
-  if (opened) throw std::runtime_error(("写入 running_config.yaml 失败: " + error).toStdString());
+  if (opened)
+    throw std::runtime_error(("写入 running_config.yaml 失败: " + error).toStdString());
   if (QFileInfo::exists(path)) QFile::remove(path);
   if (!writeOnce(path, bytes, &error, &opened))
     throw std::runtime_error(("写入 running_config.yaml 失败: " + error).toStdString());
