@@ -17,6 +17,7 @@
 #include "core/user_core_launcher.h"
 #include "core_test_support.h"
 #include "foundation/logger.h"
+#include "foundation/shared_preferences.h"
 #include "support/await.h"
 #include "support/full_disk.h"
 #include "support/qml_scene.h"
@@ -267,6 +268,75 @@ TEST_F(CoreInstanceBackoff, UnwritableConfigurationIsAStartErrorAndACrash) {
   ASSERT_FALSE(states_.empty());
   EXPECT_EQ(states_.back(), MihomoState::crashed);
   EXPECT_TRUE(script_.startedAt.empty());
+}
+
+// A start the disk refuses goes on with the running configuration of the last start when that
+// file is exactly what this start would write, taking over the last start's secret and port;
+// anything else stays a failed start. The file is never touched, and the refusal is told.
+TEST_F(CoreInstanceBackoff, AStartOnAFullDiskGoesOnWithTheLastStartsFile) {
+  struct Case {
+    const char* name;
+    int mixedPort;   // of the configuration this start is given
+    bool portTaken;  // the last start's controller port is held by another program
+    bool goesOn;
+  };
+  const Case cases[] = {
+      {"the same configuration", 7890, false, true},
+      {"another configuration", 7891, false, false},
+      {"the last start's port taken", 7890, true, false},
+  };
+  std::vector<std::pair<std::filesystem::path, int>> told;
+  SharedPreferences::setWriteOutcomeListener(
+      [&told](const std::filesystem::path& file, const std::optional<platform::Status>& why) {
+        told.emplace_back(file, why ? why->code : 0);
+      });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    script_ = Script{};
+    told.clear();
+    ASSERT_TRUE(prepare());
+    const QString lastSecret = *instance_->controllerSecret();
+    const int lastPort = instance_->controllerPort();
+    test::awaitTask(instance_->stopCoreInstance(), clock_, 5s, 10ms);
+    const QByteArray before = [&] {
+      QFile f(home_ + "/running_config.yaml");
+      f.open(QIODevice::ReadOnly);
+      return f.readAll();
+    }();
+    QTcpServer holder;
+    if (c.portTaken) {
+      ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, quint16(lastPort)));
+    }
+    bool started = false;
+    {
+      test::FullDisk full(64);
+      started = test::awaitTask(
+          instance_->prepareCoreInstance(test::standInConfig(c.mixedPort),
+                                         home_ + "/running_config.yaml", false, false),
+          clock_, 10s, 10ms);
+    }
+    EXPECT_EQ(started, c.goesOn);
+    QFile after(home_ + "/running_config.yaml");
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_EQ(QDir(home_).entryList(QDir::Files).size(), 1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first.filename(), "running_config.yaml");
+    EXPECT_EQ(told[0].second, platform::win32::kDiskFull);
+    if (c.goesOn) {
+      EXPECT_EQ(instance_->controllerSecret(), lastSecret);
+      EXPECT_EQ(instance_->controllerPort(), lastPort);
+      EXPECT_EQ(instance_->controllerClient()->port(), lastPort);
+      EXPECT_EQ(QString::fromStdString(script_.secrets.back()), lastSecret);
+    } else {
+      EXPECT_TRUE(script_.startedAt.size() == 1u);  // only the start before the full disk
+      ASSERT_TRUE(instance_->failureReason());
+      EXPECT_TRUE(instance_->failureReason()->contains(QStringLiteral("os error 112")))
+          << instance_->failureReason()->toStdString();
+    }
+    test::awaitTask(instance_->stopCoreInstance(), clock_, 5s, 10ms);
+  }
+  SharedPreferences::setWriteOutcomeListener({});
 }
 
 TEST_F(CoreInstanceBackoff, LaunchersReasonBecomesTheFailureReason) {
