@@ -448,6 +448,16 @@ void CoreInstance::onCoreInstanceState(MihomoState s) {
 
 QCoro::Task<void> CoreInstance::restartCoreWithBackoff() {
   auto alive = alive_;
+  const bool exhausted = co_await runRestarts();
+  if (!*alive || !exhausted || stopped_) co_return;
+  // No restart is coming any more: said at once, so the owner does not wait for a timer to
+  // find the core dead.
+  appLog(QStringLiteral("[core] 自愈重启次数已用完,核未能拉起"));
+  emit selfHealExhausted();
+}
+
+QCoro::Task<bool> CoreInstance::runRestarts() {
+  auto alive = alive_;
   restarting_ = true;
   struct Reset {
     CoreInstance* self;
@@ -457,15 +467,15 @@ QCoro::Task<void> CoreInstance::restartCoreWithBackoff() {
     }
   } reset{this, alive};
   for (;;) {
-    if (stopped_) co_return;
-    if (restartAttempts_ >= kMaxRestarts) co_return;
+    if (stopped_) co_return false;
+    if (restartAttempts_ >= kMaxRestarts) co_return true;
     const int n = restartAttempts_;
     restartAttempts_ = n + 1;
     co_await clock_.sleep(Millis(500 * n + 500));
-    if (!*alive || stopped_) co_return;
+    if (!*alive || stopped_) co_return false;
     const bool started = co_await startCoreInstanceOnce();
-    if (!*alive) co_return;
-    if (started) co_return;
+    if (!*alive) co_return false;
+    if (started) co_return false;
   }
 }
 

@@ -124,7 +124,8 @@ class CoreInstance : public QObject {
   QCoro::Task<bool> prepareCoreInstance(Json config, QString configPath, bool tunEnabled,
                                         bool viaHelper);
   QCoro::Task<bool> startCoreInstanceOnce();
-  // Up to three restarts, 0.5 s, 1.0 s and 1.5 s after the crash, until one succeeds.
+  // Up to three restarts, 0.5 s, 1.0 s and 1.5 s after the crash, until one succeeds. When
+  // none is left (the last one failed, or a crash comes after the last), selfHealExhausted.
   QCoro::Task<void> restartCoreWithBackoff();
   QCoro::Task<void> stopCoreInstance();
   void mergeIntoInstanceConfig(const Json& patch);
@@ -153,6 +154,8 @@ class CoreInstance : public QObject {
  signals:
   // Every launcher state, plus crashed when a start throws; nothing after the stop.
   void stateChanged(vusk::MihomoState state);
+  // The core is down and the restarts have run out: it stays down until a new start.
+  void selfHealExhausted();
 
  private:
   QCoro::Task<bool> startCoreInstanceGuarded();
@@ -164,6 +167,8 @@ class CoreInstance : public QObject {
   // start would write with that start's secret, controller port (still free) and pipe. Those are
   // then taken over and the changes given; none leaves this start's own.
   QCoro::Task<std::optional<TopLevelChanges>> adoptKeptRunningConfig();
+  // The restart loop; true when the attempts ran out without a core that runs.
+  QCoro::Task<bool> runRestarts();
   void runShared(AsyncSlot<bool> slot);
   void onCoreInstanceState(MihomoState state);
   void armStableRunTimer();

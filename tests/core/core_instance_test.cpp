@@ -179,6 +179,72 @@ TEST_F(CoreInstanceBackoff, CrashRestartsAtHalfOneAndOneAndAHalfSecondsThenStays
   EXPECT_EQ(instance_->failureReason(), QString::fromUtf8("启动器(scripted)返回失败但未给出原因"));
 }
 
+// The end of self-heal is said once, the moment no restart is left: after the last restart that
+// did not start, or at the crash that comes after the last one that did; never while a restart
+// may still bring the core back.
+TEST_F(CoreInstanceBackoff, TheEndOfSelfHealIsSaidOnceWhenNoRestartIsLeft) {
+  std::vector<Millis> saidAt;
+  QObject::connect(instance_.get(), &CoreInstance::selfHealExhausted, instance_.get(),
+                   [this, &saidAt] { saidAt.push_back(clock_.monotonic() - crashAt_); });
+  struct Case {
+    const char* name;
+    std::vector<bool> results;   // the first start, then the restarts
+    bool restartsDieToo;         // each restart that starts dies again at once
+    std::optional<Millis> said;  // after the last crash; none: never said
+  };
+  const Case cases[] = {
+      {"no restart starts", {true, false, false, false}, false, 3000ms},
+      {"each restart starts and dies", {true, true, true, true}, true, 0ms},
+      {"the second restart holds", {true, false, true}, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    saidAt.clear();
+    script_ = Script{};
+    script_.results = c.results;
+    ASSERT_TRUE(prepare());
+    crash();
+    for (int i = 0; i < 4; ++i) {
+      run(2s);
+      if (!c.restartsDieToo || script_.startedAt.size() > 4) break;
+      if (saidAt.empty()) {
+        EXPECT_EQ(instance_->state(), MihomoState::running);
+      }
+      if (i < 3) crash();
+    }
+    run(10s);
+    if (c.said) {
+      ASSERT_EQ(saidAt.size(), 1u);
+      EXPECT_EQ(saidAt[0], *c.said);
+      EXPECT_FALSE(instance_->restarting());
+      EXPECT_EQ(instance_->state(), MihomoState::crashed);
+    } else {
+      EXPECT_TRUE(saidAt.empty());
+      EXPECT_EQ(instance_->state(), MihomoState::running);
+    }
+    EXPECT_EQ(script_.startedAt.size(), 4u - (c.said ? 0 : 1));
+    test::awaitTask(instance_->stopCoreInstance(), clock_, 5s, 10ms);
+  }
+}
+
+// Stopped or held by a sleep/wake pause, a crashed core is not given up on.
+TEST_F(CoreInstanceBackoff, ADeferredOrStoppedHealIsNotOver) {
+  int said = 0;
+  QObject::connect(instance_.get(), &CoreInstance::selfHealExhausted, instance_.get(),
+                   [&said] { ++said; });
+  script_.results = {true, false, false, false};
+  ASSERT_TRUE(prepare());
+  pause_.pause("sleep", 30s);
+  crash();
+  run(20s);
+  EXPECT_EQ(said, 0);
+  EXPECT_TRUE(instance_->selfHealDeferred());
+  run(3s);
+  test::awaitTask(instance_->stopCoreInstance(), clock_, 5s, 10ms);
+  run(20s);
+  EXPECT_EQ(said, 0);
+}
+
 TEST_F(CoreInstanceBackoff, SixtySecondsOfStableRunningResetTheCount) {
   ASSERT_TRUE(prepare());
   crash();
