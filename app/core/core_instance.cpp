@@ -403,14 +403,22 @@ QCoro::Task<std::optional<TopLevelChanges>> CoreInstance::adoptKeptRunningConfig
   in.pipeName = start->pipeName;
   TopLevelChanges changes = options_.patch(*config_, in);
   // Byte for byte what this start writes, but for what the last start chose for itself.
-  if (runningConfigBytes(*config_, changes) != *bytes) co_return std::nullopt;
+  if (runningConfigBytes(*config_, changes) != *bytes) {
+    log().warn(QStringLiteral("盘上的 running_config.yaml 与本次要写的不同,不能沿用"));
+    co_return std::nullopt;
+  }
   const bool free = co_await isPortFree(clock_, start->controllerPort, false);
-  if (!*alive || !free) co_return std::nullopt;
+  if (!*alive) co_return std::nullopt;
+  if (!free) {
+    log().warn(QStringLiteral("盘上 running_config.yaml 的控制端口 ") +
+               QString::number(start->controllerPort) + QStringLiteral(" 已被占用,不能沿用"));
+    co_return std::nullopt;
+  }
   secret_ = start->secret;
   controllerPort_ = start->controllerPort;
   pipeName_ = start->pipeName;
-  appLog(
-      QStringLiteral("[core] running_config.yaml 写不进(磁盘已满),盘上上次那份与本次要写的一致 → "
+  log().warn(
+      QStringLiteral("running_config.yaml 写不进(磁盘已满),盘上上次那份与本次要写的一致 → "
                      "沿用它起核"));
   co_return changes;
 }
