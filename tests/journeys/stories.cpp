@@ -2142,6 +2142,8 @@ Journey signedInDevices() {
   return j;
 }
 
+Journey docsArticleReadsDark();  // stories_pages_fit.cpp
+
 const std::vector<Journey>& allJourneys() {
   // One journey a line, so that journeys added side by side merge cleanly.
   // clang-format off
@@ -2201,6 +2203,7 @@ const std::vector<Journey>& allJourneys() {
       pasteEmptyHostLink(),
       compactWindow(),
       ticketPicture(),
+      docsArticleReadsDark(),
   };
   // clang-format on
   return all;
