@@ -143,6 +143,15 @@ Step placeOf(std::string name, Text text, std::string note) {
 }
 Step clientEnds(std::string name) { return make(std::move(name), Op::ends).within(30s); }
 
+std::vector<Step> signedInSteps() {
+  return {
+      launch(),
+      type("email", t("xboardEmail"), QString::fromLatin1(kDemoEmail)),
+      type("password", t("xboardPassword"), QString::fromLatin1(kDemoPassword)),
+      click("log-in", t("xboardLogin")),
+      see("home", t("uiConnect")).within(30s),
+  };
+}
 QColor pixelAt(const QImage& picture, double fx, double fy) {
   if (picture.isNull()) return QColor(Qt::transparent);
   const int x = std::clamp(static_cast<int>(fx * (picture.width() - 1)), 0, picture.width() - 1);

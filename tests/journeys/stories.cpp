@@ -33,15 +33,7 @@ std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& mo
 }
 
 // The first start and the demo account's sign-in, up to home.
-std::vector<Step> signedIn() {
-  return {
-      launch(),
-      type("email", t("xboardEmail"), kEmail),
-      type("password", t("xboardPassword"), kPassword),
-      click("log-in", t("xboardLogin")),
-      see("home", t("uiConnect")).within(30s),
-  };
-}
+std::vector<Step> signedIn() { return signedInSteps(); }
 
 // The port of the proxy the client set on the desktop ("http://127.0.0.1 <port>"), 0 when it
 // set none.
