@@ -224,7 +224,6 @@ Step windowAway(std::string name = "window-away");
 Step placeOf(std::string name, Text text, std::string note);
 // The client ends by itself (the user quit it), with 0, within the step's limit.
 Step clientEnds(std::string name = "client-ends");
-
 // The first start and the demo account's sign-in, up to home.
 std::vector<Step> signedInSteps();
 

@@ -32,6 +32,7 @@ std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& mo
   return steps;
 }
 
+// The first start and the demo account's sign-in, up to home.
 std::vector<Step> signedIn() { return signedInSteps(); }
 
 // The port of the proxy the client set on the desktop ("http://127.0.0.1 <port>"), 0 when it
@@ -2153,6 +2154,7 @@ Journey signedInDevices() {
 }
 
 Journey fullDataDisk();
+Journey docsArticleReadsDark();  // stories_pages_fit.cpp
 
 const std::vector<Journey>& allJourneys() {
   // One journey a line, so that journeys added side by side merge cleanly.
@@ -2214,6 +2216,7 @@ const std::vector<Journey>& allJourneys() {
       compactWindow(),
       ticketPicture(),
       fullDataDisk(),
+      docsArticleReadsDark(),
   };
   // clang-format on
   return all;
