@@ -84,6 +84,14 @@ struct ImportEnvironment {
 
 // The error class of a core refusal: the "errClass" of {"type":"error","errClass":...}.
 std::optional<QString> describeErrorClass(const QString& errorText);
+// The text of a failed apply: a core start that failed with an error class as its error JSON
+// text (so the class is read back behind any prefixes the failure gathers on its way), any
+// other failure in its text form.
+QString applyFailureText(std::exception_ptr error);
+// The core's own reason behind a refusal of the configuration's content (a text holding the
+// core's error JSON with one of the content classes): its decisive line without the log
+// line's time and level; none for any other failure.
+std::optional<QString> coreContentRefusalReason(const QString& errorText);
 
 // Also the controller's re-application of the current profile (ProfileReapplier).
 class ProfileImportService : public ProfileReapplier {
