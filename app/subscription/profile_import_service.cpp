@@ -470,6 +470,7 @@ ProfileImportNotifier::~ProfileImportNotifier() { *alive_ = false; }
 
 void ProfileImportNotifier::setState(ImportProgress next) {
   state_ = std::move(next);
+  if (importing_) importing_(state_.isImporting);
   if (listener_) listener_(state_);
 }
 

@@ -140,6 +140,8 @@ class ProfileImportNotifier : public SubscriptionImporter {
 
   const ImportProgress& state() const { return state_; }
   void setListener(std::function<void(const ImportProgress&)> fn) { listener_ = std::move(fn); }
+  // Told whether an import runs, at each change of the state (beside the listener).
+  void watchImporting(std::function<void(bool importing)> fn) { importing_ = std::move(fn); }
 
   // True when the import succeeded or was skipped as a repeat. Never fails.
   QCoro::Task<bool> importSubscription(QString url, bool forceRefresh = false) override;
@@ -166,6 +168,7 @@ class ProfileImportNotifier : public SubscriptionImporter {
   state::Container* container_;
   ImportProgress state_;
   std::function<void(const ImportProgress&)> listener_;
+  std::function<void(bool)> importing_;
   std::shared_ptr<subscription_detail::SharedCompletion<bool>> inFlight_;
   std::optional<QString> inFlightUrl_;
   std::shared_ptr<Token> token_;
