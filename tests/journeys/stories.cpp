@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "journey.h"
+#include "stories_core_start.h"
 #include "l10n/message_catalogue.h"
 #include "platform/launch_at_login.h"
 #include "testbed/chat/chat_services.h"
@@ -2201,6 +2202,9 @@ const std::vector<Journey>& allJourneys() {
       pasteEmptyHostLink(),
       compactWindow(),
       ticketPicture(),
+      clashingNodeNames(),
+      debugCoreLogs(),
+      updateNodesCoreRefuses(),
   };
   // clang-format on
   return all;
