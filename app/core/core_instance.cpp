@@ -51,9 +51,9 @@ TopLevelChanges coreStartPatch(const Json& config, const CoreStartPatchInputs& i
   auto text = [](const std::optional<QString>& v) {
     return v ? std::optional<std::string>(v->toStdString()) : std::nullopt;
   };
-  return coreStartChanges(config, CoreStartInputs{text(in.pipeName), text(in.pipeSddl),
-                                                  in.controllerPort, in.secret.toStdString(),
-                                                  in.tunEnabled, in.viaHelper});
+  return coreStartChanges(config,
+                          CoreStartInputs{text(in.pipeName), text(in.pipeSddl), in.controllerPort,
+                                          in.secret.toStdString(), in.tunEnabled, in.viaHelper});
 }
 
 bool ensureDataDirPrivate(const QString& dir) {

@@ -101,7 +101,8 @@ std::optional<QString> coreContentRefusalReason(const QString& errorText) {
   QString reason = o.value(QStringLiteral("message")).toString();
   // The start's message is its advice, "内核启动失败:" and the core's decisive line.
   const QString started = QStringLiteral("内核启动失败:");
-  if (const qsizetype at = reason.indexOf(started); at >= 0) reason = reason.mid(at + started.size());
+  if (const qsizetype at = reason.indexOf(started); at >= 0)
+    reason = reason.mid(at + started.size());
   // A structured log line: its message alone.
   static const QRegularExpression logMessage(QStringLiteral(R"(\bmsg=("(?:[^"\\]|\\.)*"|\S+))"));
   if (const QRegularExpressionMatch m = logMessage.match(reason); m.hasMatch()) {
@@ -424,10 +425,10 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
     // The core refused the subscription's content: the user hears the core's own reason.
     const std::optional<QString> refusal = coreContentRefusalReason(text);
     const QString message =
-        refusal ? userMessage("impErrValidation",
-                              "Config format error, please contact your provider") +
-                      QStringLiteral(" (") + *refusal + u')'
-                : importFailureMessage(text, kind);
+        refusal
+            ? userMessage("impErrValidation", "Config format error, please contact your provider") +
+                  QStringLiteral(" (") + *refusal + u')'
+            : importFailureMessage(text, kind);
     onProgress(ImportStatus::failed, message);
     const bool transition = core->dataPathEpoch() != epoch;
     const bool networkish =

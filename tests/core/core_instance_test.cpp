@@ -360,8 +360,8 @@ TEST_F(CoreInstanceBackoff, EveryLaunchWritesTheBuildersWholeStartPatch) {
   config["proxies"] = Json::array({{{"name", "HK 01"}, {"type", "socks5"}, {"port", 1}},
                                    {{"name", "HK 01"}, {"type", "socks5"}, {"port", 2}},
                                    {{"name", "DIRECT"}, {"type", "socks5"}, {"port", 3}}});
-  config["proxy-groups"] = Json::array(
-      {{{"name", "Proxy"}, {"type", "select"}, {"proxies", {"HK 01", "DIRECT"}}}});
+  config["proxy-groups"] =
+      Json::array({{{"name", "Proxy"}, {"type", "select"}, {"proxies", {"HK 01", "DIRECT"}}}});
   config.erase("tun");
   config.erase("dns");
   config.erase("sniffer");

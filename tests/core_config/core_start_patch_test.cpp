@@ -155,7 +155,8 @@ TEST(CoreStartPatch, ALaunchChangesOnlyTheKeysItMust) {
   EXPECT_EQ(cfg::get(changes.set, "tun"), nullptr);
   EXPECT_TRUE(changes.removes("external-controller-pipe"));
   EXPECT_EQ(withTopLevelChanges(clean, changes), patchConfigForCoreStart(clean, launch()));
-  const ConfigValue clash = Y("{proxies: [{name: A}, {name: A}], proxy-groups: [{name: G, proxies: [A]}]}");
+  const ConfigValue clash =
+      Y("{proxies: [{name: A}, {name: A}], proxy-groups: [{name: G, proxies: [A]}]}");
   const TopLevelChanges renamed = coreStartChanges(clash, launch());
   EXPECT_EQ(names(renamed.set["proxies"]), (std::vector<std::string>{"A", "A (2)"}));
   EXPECT_EQ(names(renamed.set["proxy-groups"][0]["proxies"]),

@@ -12,9 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "journey.h"
-#include "stories_core_start.h"
 #include "l10n/message_catalogue.h"
 #include "platform/launch_at_login.h"
+#include "stories_core_start.h"
+#include "story_steps.h"
 #include "testbed/chat/chat_services.h"
 #include "testbed/geoip/geoip_server.h"
 #include "testbed/image_host/image_host_server.h"
@@ -26,6 +27,8 @@ namespace {
 
 const QString kEmail = QString::fromLatin1(kDemoEmail);
 const QString kPassword = QString::fromLatin1(kDemoPassword);
+
+}  // namespace
 
 // Appends `more` to `steps`.
 std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& more) {
@@ -44,6 +47,8 @@ std::vector<Step> signedIn() {
   };
 }
 
+namespace {
+
 // The port of the proxy the client set on the desktop ("http://127.0.0.1 <port>"), 0 when it
 // set none.
 int desktopProxyPort(World& w) {
@@ -54,12 +59,16 @@ int desktopProxyPort(World& w) {
   return std::stoi(m[1]);
 }
 
+}  // namespace
+
 // The stand-in core's controller answer to GET `path` as JSON; null when there is none.
 nlohmann::json coreJson(World& w, const std::string& path) {
   bool ok = false;
   const std::string body = w.coreGet(path, &ok);
   return ok ? nlohmann::json::parse(body, nullptr, false) : nlohmann::json();
 }
+
+namespace {
 
 // The stand-in core's current node of `group` ("now"); empty when the core does not answer.
 std::string coreNow(World& w, const std::string& group) {

@@ -12,41 +12,26 @@
 #include <nlohmann/json.hpp>
 
 #include "journey.h"
+#include "story_steps.h"
 #include "testbed/panel/panel_server.h"
 
 namespace vusk::journeys {
 
 namespace {
 
-std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& more) {
-  steps.insert(steps.end(), more.begin(), more.end());
-  return steps;
-}
-
 // Signed in with the demo account and connected from home.
 std::vector<Step> connectedFromHome() {
-  return {
-      launch(),
-      type("email", t("xboardEmail"), QString::fromLatin1(kDemoEmail)),
-      type("password", t("xboardPassword"), QString::fromLatin1(kDemoPassword)),
-      click("log-in", t("xboardLogin")),
-      see("home", t("uiConnect")).within(30s),
-      click("connect", t("uiConnect")),
-      see("connected", t("uiDisconnect")).within(30s),
-  };
-}
-
-nlohmann::json coreAnswer(World& w, const std::string& path) {
-  bool ok = false;
-  const std::string body = w.coreGet(path, &ok);
-  return ok ? nlohmann::json::parse(body, nullptr, false) : nlohmann::json();
+  return signedIn() + std::vector<Step>{
+                          click("connect", t("uiConnect")),
+                          see("connected", t("uiDisconnect")).within(30s),
+                      };
 }
 
 // A request through the mixed port the running core serves reaches the journey's server.
 Step trafficThroughTheMixedPort(std::string name) {
   return expect(std::move(name), "a request through the core's mixed port reaches the server",
                 [](World& w) {
-                  const nlohmann::json configs = coreAnswer(w, "/configs");
+                  const nlohmann::json configs = coreJson(w, "/configs");
                   const int port = configs.is_object() ? configs.value("mixed-port", 0) : 0;
                   if (port <= 0) return "the core serves no mixed port: " + configs.dump();
                   bool ok = false;
@@ -68,7 +53,9 @@ std::vector<std::string> namesOf(const nlohmann::json& list) {
   std::vector<std::string> names;
   if (!list.is_array()) return names;
   for (const nlohmann::json& e : list)
-    names.push_back(e.is_object() ? e.value("name", "") : e.is_string() ? e.get<std::string>() : "");
+    names.push_back(e.is_object()   ? e.value("name", "")
+                    : e.is_string() ? e.get<std::string>()
+                                    : "");
   return names;
 }
 
@@ -121,12 +108,13 @@ Journey clashingNodeNames() {
                  }),
           expect("group-lists-both", "the Proxy group lists both nodes once named HK 01",
                  [](World& w) {
-                   for (const nlohmann::json& g : runningConfig(w).value("proxy-groups",
-                                                                         nlohmann::json::array())) {
+                   for (const nlohmann::json& g :
+                        runningConfig(w).value("proxy-groups", nlohmann::json::array())) {
                      if (g.value("name", "") != "Proxy") continue;
                      const std::vector<std::string> members = namesOf(g["proxies"]);
                      const auto at = std::find(members.begin(), members.end(), "HK 01");
-                     return at != members.end() && at + 1 != members.end() && *(at + 1) == "HK 01 (2)"
+                     return at != members.end() && at + 1 != members.end() &&
+                                    *(at + 1) == "HK 01 (2)"
                                 ? std::string()
                                 : "the Proxy group lists " + joined(members);
                    }
@@ -134,8 +122,9 @@ Journey clashingNodeNames() {
                  }),
           expect("core-has-both", "the running core's Proxy group holds both nodes",
                  [](World& w) {
-                   const nlohmann::json g = coreAnswer(w, "/proxies/Proxy");
-                   const std::string all = g.is_object() ? g.value("all", nlohmann::json()).dump() : "";
+                   const nlohmann::json g = coreJson(w, "/proxies/Proxy");
+                   const std::string all =
+                       g.is_object() ? g.value("all", nlohmann::json()).dump() : "";
                    return all.find("\"HK 01\"") != std::string::npos &&
                                   all.find("\"HK 01 (2)\"") != std::string::npos
                               ? std::string()
@@ -179,26 +168,19 @@ Journey debugCoreLogs() {
   j.story =
       "the user sets the core log level to debug; started again and connected, the core's debug "
       "lines reach the logs page";
-  j.steps = std::vector<Step>{
-                launch(),
-                type("email", t("xboardEmail"), QString::fromLatin1(kDemoEmail)),
-                type("password", t("xboardPassword"), QString::fromLatin1(kDemoPassword)),
-                click("log-in", t("xboardLogin")),
-                see("home", t("uiConnect")).within(30s),
-            } +
-            coreLogLevelDebug() +
-            std::vector<Step>{
-                // A new process: the core's log stream opens at the stored level.
-                terminate("quit"),
-                launch("start-again"),
-                see("home-again", t("uiConnect")).within(30s),
-                click("connect", t("uiConnect")),
-                see("connected", t("uiDisconnect")).within(30s),
-                trafficThroughTheMixedPort("traffic-passes"),
-                click("logs-tab", t("logs")),
-                see("debug-line", partOf(literal(QStringLiteral("[TCP] dial DIRECT to"))))
-                    .within(20s),
-            };
+  j.steps =
+      signedIn() + coreLogLevelDebug() +
+      std::vector<Step>{
+          // A new process: the core's log stream opens at the stored level.
+          terminate("quit"),
+          launch("start-again"),
+          see("home-again", t("uiConnect")).within(30s),
+          click("connect", t("uiConnect")),
+          see("connected", t("uiDisconnect")).within(30s),
+          trafficThroughTheMixedPort("traffic-passes"),
+          click("logs-tab", t("logs")),
+          see("debug-line", partOf(literal(QStringLiteral("[TCP] dial DIRECT to")))).within(20s),
+      };
   return j;
 }
 
@@ -225,7 +207,8 @@ Journey updateNodesCoreRefuses() {
       connectedFromHome() +
       std::vector<Step>{
           see("nodes-listed", literal(QStringLiteral("Demo HK 01"))),
-          expect("panel-serves-a-refused-subscription", "the panel now serves what the core refuses",
+          expect("panel-serves-a-refused-subscription",
+                 "the panel now serves what the core refuses",
                  [](World& w) {
                    w.panel().setSubscriptionYaml(w.email(), refusedSubscription());
                    return std::string();
@@ -236,10 +219,12 @@ Journey updateNodesCoreRefuses() {
           see("earlier-nodes-listed", literal(QStringLiteral("Demo HK 01"))),
           gone("new-nodes-not-listed", literal(QStringLiteral("Next HK 01"))),
           see("still-connected", t("uiDisconnect")),
-          expect("core-runs-the-earlier-nodes", "the running core's Proxy group holds the earlier nodes",
+          expect("core-runs-the-earlier-nodes",
+                 "the running core's Proxy group holds the earlier nodes",
                  [](World& w) {
-                   const nlohmann::json g = coreAnswer(w, "/proxies/Proxy");
-                   const std::string all = g.is_object() ? g.value("all", nlohmann::json()).dump() : "";
+                   const nlohmann::json g = coreJson(w, "/proxies/Proxy");
+                   const std::string all =
+                       g.is_object() ? g.value("all", nlohmann::json()).dump() : "";
                    return all.find("Demo HK 01") != std::string::npos &&
                                   all.find("Next HK 01") == std::string::npos
                               ? std::string()

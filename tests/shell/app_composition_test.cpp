@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <QQuickWindow>
@@ -246,10 +247,18 @@ TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt)
   // The helper's TUN flow reaches every step it takes of the controller and the settings.
   using test::bound;
   const test::HookField tunFlow[] = {
-      bound("realTunEnable"),   bound("setRealTunEnable"),          bound("tunSetting"),
-      bound("setTunFallback"),  bound("showMainWindow"),            bound("invalidateCoreConfigCache"),
-      bound("clearTunPending"), bound("scheduleCoreSetup"),         bound("beforeRemoval"),
-      bound("afterRemoval"),    bound("text"),                      bound("reportIssue"),
+      bound("realTunEnable"),
+      bound("setRealTunEnable"),
+      bound("tunSetting"),
+      bound("setTunFallback"),
+      bound("showMainWindow"),
+      bound("invalidateCoreConfigCache"),
+      bound("clearTunPending"),
+      bound("scheduleCoreSetup"),
+      bound("beforeRemoval"),
+      bound("afterRemoval"),
+      bound("text"),
+      bound("reportIssue"),
   };
   test::expectHookFields("TunFlowHooks", composition->tunHelperFlow()->hooks(), tunFlow);
   const ExternalCoreHandler::Hooks& h = graph.handler().hooks();
@@ -388,6 +397,43 @@ TEST_F(AppCompositionTest, ASettingChangedWhileConnectedPatchesTheMachinesIpv6) 
   settle.start();
   while (settle.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(handler.runState().coreStarts, starts);
+}
+
+// A subscription that sends part of its traffic through named lists of sub-rules, as the core's
+// own sample configuration does, connects: the core takes the lists and its rules name them.
+TEST_F(AppCompositionTest, ASubscriptionWithSubRulesConnects) {
+  build();
+  useProfile(
+      "proxies:\n"
+      "  - {name: HK 01, type: socks5, server: 127.0.0.1, port: 1080}\n"
+      "proxy-groups:\n"
+      "  - {name: Proxy, type: select, proxies: [HK 01]}\n"
+      "rules:\n"
+      "  - SUB-RULE,(OR,((NETWORK,TCP),(NETWORK,UDP))),web\n"
+      "  - MATCH,Proxy\n"
+      "sub-rules:\n"
+      "  web:\n"
+      "    - DOMAIN,google.com,Proxy\n"
+      "    - SUB-RULE,(NETWORK,udp),udp\n"
+      "    - MATCH,DIRECT\n"
+      "  udp:\n"
+      "    - IP-CIDR,192.0.2.1/32,REJECT\n"
+      "    - MATCH,HK 01\n");
+  test::awaitTask(composition->controller().updateStatus(true, false), 40s);
+  ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
+      << toasts.firstText();
+  ControllerClient* client = composition->graph().handler().runningClient();
+  ASSERT_NE(client, nullptr);
+  const QJsonArray rules =
+      test::awaitTask(client->send({QStringLiteral("GET"), QStringLiteral("/rules")}), 10s)
+          .object()
+          .value(QStringLiteral("rules"))
+          .toArray();
+  bool subRule = false;
+  for (const QJsonValue& r : rules)
+    subRule = subRule || (r[QStringLiteral("type")] == QStringLiteral("SubRules") &&
+                          r[QStringLiteral("proxy")] == QStringLiteral("web"));
+  EXPECT_TRUE(subRule) << QJsonDocument(rules).toJson().toStdString();
 }
 
 TEST_F(AppCompositionTest, NoHelperMeansNoTunGateAndNoHelperCore) {

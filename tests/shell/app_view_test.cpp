@@ -749,41 +749,57 @@ TEST_F(RootAppViewTest, EveryHookBagTheAssemblyFillsHasEverySeamBound) {
   vusk::test::expectHookFields("GeneratorEnv::ipv6", generator.ipv6, ipv6);
 
   const HookField import[] = {
-      bound("container"),        bound("files"),          bound("core"),
-      bound("favorites"),        bound("downloadSubscription"), bound("customOrigins"),
-      bound("prefs"),            bound("fetchSubscribeUrl"),    bound("guardBlocks"),
+      bound("container"),
+      bound("files"),
+      bound("core"),
+      bound("favorites"),
+      bound("downloadSubscription"),
+      bound("customOrigins"),
+      bound("prefs"),
+      bound("fetchSubscribeUrl"),
+      bound("guardBlocks"),
       bound("reportIssue"),
   };
   vusk::test::expectHookFields("ImportEnvironment", c.importService().environment(), import);
 
   const HookField guard[] = {
-      bound("isConnected"),    bound("disconnect"),          bound("showBlockedDialog"),
+      bound("isConnected"),
+      bound("disconnect"),
+      bound("showBlockedDialog"),
       emptyOnPurpose("showErrorToast", "the app's toast host shows the guard's errors"),
-      bound("refreshViaPool"), bound("panelClockOffset"),
+      bound("refreshViaPool"),
+      bound("panelClockOffset"),
       bound("repullOnNodeFailure"),
   };
   vusk::test::expectHookFields("GuardHooks", c.guard().hooks(), guard);
 
   const HookField bootstrap[] = {
-      bound("hasCurrentProfile"),  bound("isConnected"),  bound("lastStartHadUserNodes"),
+      bound("hasCurrentProfile"),
+      bound("isConnected"),
+      bound("lastStartHadUserNodes"),
       bound("remoteConfigReady"),
       emptyOnPurpose("haveLoggedOutConfig",
                      "no signed-out configuration with the built-in proxy is composed: signed "
                      "out, the account's core stops"),
       bound("setupCore"),
-      bound("requestApplyProfile"), bound("disconnect"), bound("deleteRunningConfig"),
+      bound("requestApplyProfile"),
+      bound("disconnect"),
+      bound("deleteRunningConfig"),
   };
   vusk::test::expectHookFields("BootstrapHooks", c.loggedOutBootstrap().hooks(), bootstrap);
 
   const HookField appLifecycle[] = {
-      bound("savePreferences"), bound("resumeRendering"), bound("reprobeProvidersAfterWake"),
-      bound("autoRefreshRemoteConfig"), bound("log"),
+      bound("savePreferences"),
+      bound("resumeRendering"),
+      bound("reprobeProvidersAfterWake"),
+      bound("autoRefreshRemoteConfig"),
+      bound("log"),
   };
   vusk::test::expectHookFields("AppLifecycleObserver::Hooks", c.appLifecycle().hooks(),
                                appLifecycle);
 
   const HookField links[] = {
-      bound("isOwnPanelHost"), bound("confirm"),   bound("hasScreenContext"),
+      bound("isOwnPanelHost"),  bound("confirm"),   bound("hasScreenContext"),
       bound("downloadProfile"), bound("showError"),
   };
   vusk::test::expectHookFields("AppLinkHooks", c.appLinkProfiles().hooks(), links);

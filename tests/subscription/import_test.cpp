@@ -375,18 +375,26 @@ TEST(ImportPieces, ACoreStartsRefusalKeepsItsClassAndReason) {
       R"(内核启动失败:time="2025-01-01T00:00:00Z" level=fatal msg="Parse config error: )"
       R"(rules[2] [DOMAIN-SUFFIX,example.com,Nowhere] error: proxy [Nowhere] not found")");
   const Case cases[] = {
-      {"a content class", std::make_exception_ptr(CoreStartError(QStringLiteral("config_parse_error"), logLine)),
+      {"a content class",
+       std::make_exception_ptr(CoreStartError(QStringLiteral("config_parse_error"), logLine)),
        QStringLiteral("config_parse_error"),
        QStringLiteral("Parse config error: rules[2] [DOMAIN-SUFFIX,example.com,Nowhere] error: "
                       "proxy [Nowhere] not found")},
-      {"a plain line", std::make_exception_ptr(CoreStartError(QStringLiteral("duplicate_proxy_name"),
-                                                  QStringLiteral("内核启动失败:proxy A is the duplicate name"))),
+      {"a plain line",
+       std::make_exception_ptr(
+           CoreStartError(QStringLiteral("duplicate_proxy_name"),
+                          QStringLiteral("内核启动失败:proxy A is the duplicate name"))),
        QStringLiteral("duplicate_proxy_name"), QStringLiteral("proxy A is the duplicate name")},
-      {"a quoted quote", std::make_exception_ptr(CoreStartError(QStringLiteral("unsupported_proxy_type"),
-                                                    QStringLiteral(R"(level=fatal msg="proxy \"x\" type y is not supported")"))),
-       QStringLiteral("unsupported_proxy_type"), QStringLiteral(R"(proxy "x" type y is not supported)")},
-      {"the core's own failure", std::make_exception_ptr(CoreStartError(QStringLiteral("port_bind_failed"),
-                                                            QStringLiteral("内核启动失败:bind: address already in use"))),
+      {"a quoted quote",
+       std::make_exception_ptr(CoreStartError(
+           QStringLiteral("unsupported_proxy_type"),
+           QStringLiteral(R"(level=fatal msg="proxy \"x\" type y is not supported")"))),
+       QStringLiteral("unsupported_proxy_type"),
+       QStringLiteral(R"(proxy "x" type y is not supported)")},
+      {"the core's own failure",
+       std::make_exception_ptr(
+           CoreStartError(QStringLiteral("port_bind_failed"),
+                          QStringLiteral("内核启动失败:bind: address already in use"))),
        QStringLiteral("port_bind_failed"), std::nullopt},
       {"no class", std::make_exception_ptr(CoreStartError(std::nullopt, QStringLiteral("x"))),
        std::nullopt, std::nullopt},

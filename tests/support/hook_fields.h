@@ -111,7 +111,8 @@ template <std::size_t N, class T>
 void expectHookFields(const char* bagName, const T& bag, const HookField (&expected)[N]) {
   static_assert(std::is_aggregate_v<T>, "a hook bag is an aggregate");
   std::size_t i = 0;
-  detail::visitFields<N>(bag, [&](const auto& field) { expectHookField(bagName, field, expected[i++]); });
+  detail::visitFields<N>(
+      bag, [&](const auto& field) { expectHookField(bagName, field, expected[i++]); });
 }
 
 }  // namespace vusk::test

@@ -54,7 +54,8 @@ std::vector<BadCase> badCases() {
   Json subRuleTargetMissing = baseConfig();
   subRuleTargetMissing["sub-rules"] = {{"web", {"DOMAIN,example.org,Nowhere", "MATCH,DIRECT"}}};
   Json subRuleLoop = baseConfig();
-  subRuleLoop["sub-rules"] = {{"a", {"SUB-RULE,(NETWORK,udp),b"}}, {"b", {"SUB-RULE,(NETWORK,tcp),a"}}};
+  subRuleLoop["sub-rules"] = {{"a", {"SUB-RULE,(NETWORK,udp),b"}},
+                              {"b", {"SUB-RULE,(NETWORK,tcp),a"}}};
   Json subRulesNotAMap = baseConfig();
   subRulesNotAMap["sub-rules"] = Json::array({"MATCH,DIRECT"});
   return {
@@ -140,7 +141,8 @@ unknown-key: {whatever: [1, 2]}
   // Rules that send what they match through a named list of sub-rules, which may go on to
   // another.
   full["rules"].insert(full["rules"].begin(), "SUB-RULE,(OR,((NETWORK,TCP),(NETWORK,UDP))),web");
-  full["sub-rules"] = Json::parse(R"({"web": ["DOMAIN,google.com,Proxy", "SUB-RULE,(NETWORK,udp),udp",
+  full["sub-rules"] =
+      Json::parse(R"({"web": ["DOMAIN,google.com,Proxy", "SUB-RULE,(NETWORK,udp),udp",
                                               "MATCH,DIRECT"],
                                       "udp": ["IP-CIDR,192.0.2.1/32,REJECT", "MATCH,Proxy"]})");
   for (const std::string& text : {baseConfig().dump(), full.dump(2), std::string(yaml)}) {
