@@ -1731,6 +1731,28 @@ Journey dnsConflict() {
   return j;
 }
 
+}  // namespace
+
+std::vector<Step> logCaptureOn() {
+  std::vector<Step> steps = {
+      click("user-centre", t("userCenter")),
+      click("settings", t("mineToolSettings")),
+      // The About row, by its version line (the section above it bears the same title).
+      click("about", matching(QStringLiteral(R"(\S+ v\d\S*)"))),
+  };
+  // Seven taps on the about header turn the developer mode on.
+  for (int i = 1; i <= 7; ++i)
+    steps.push_back(
+        click("header-tap-" + std::to_string(i), matching(QStringLiteral(R"(v\d[^ ]* \(.*\))"))));
+  return steps + std::vector<Step>{
+                     see("developer-mode", t("devModeEnabled")),
+                     press("about-closed", Qt::Key_Escape),
+                     click("log-capture", t("logCapture")),
+                 };
+}
+
+namespace {
+
 // While the logs page searches, Ctrl+W leaves the window where it is; once search is closed it
 // closes the window, which with no tray to come back from (the journeys have none) quits.
 Journey heldClose() {
@@ -1739,33 +1761,19 @@ Journey heldClose() {
   j.story =
       "the logs page in search: Ctrl+W does nothing; with search closed Ctrl+W closes the "
       "window (with no tray, the client ends)";
-  std::vector<Step> steps = signedIn() + std::vector<Step>{
-                                             click("user-centre", t("userCenter")),
-                                             click("settings", t("mineToolSettings")),
-                                             // The About row, by its version line (the section
-                                             // above it bears the same title).
-                                             click("about", matching(QStringLiteral(R"(\S+ v\d\S*)"))),
-                                         };
-  // Seven taps on the about header turn the developer mode on.
-  for (int i = 1; i <= 7; ++i)
-    steps.push_back(
-        click("header-tap-" + std::to_string(i), matching(QStringLiteral(R"(v\d[^ ]* \(.*\))"))));
-  steps = steps + std::vector<Step>{
-                      see("developer-mode", t("devModeEnabled")),
-                      press("about-closed", Qt::Key_Escape),
-                      click("log-capture", t("logCapture")),
-                      press("settings-closed", Qt::Key_Escape),
-                      click("logs-tab", t("logs")),
-                      click("search", t("search")),
-                      see("searching", t("back")),
-                      press("ctrl-w-held", (Qt::CTRL | Qt::Key_W).toCombined()),
-                      windowStays("window-stays", 2s),
-                      click("search-left", t("back")),
-                      gone("search-closed", t("back")),
-                      press("ctrl-w", (Qt::CTRL | Qt::Key_W).toCombined()),
-                      clientEnds("client-ended"),
-                  };
-  j.steps = std::move(steps);
+  j.steps = signedIn() + logCaptureOn() +
+            std::vector<Step>{
+                press("settings-closed", Qt::Key_Escape),
+                click("logs-tab", t("logs")),
+                click("search", t("search")),
+                see("searching", t("back")),
+                press("ctrl-w-held", (Qt::CTRL | Qt::Key_W).toCombined()),
+                windowStays("window-stays", 2s),
+                click("search-left", t("back")),
+                gone("search-closed", t("back")),
+                press("ctrl-w", (Qt::CTRL | Qt::Key_W).toCombined()),
+                clientEnds("client-ended"),
+            };
   return j;
 }
 

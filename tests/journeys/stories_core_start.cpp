@@ -137,27 +137,14 @@ Journey clashingNodeNames() {
 
 namespace {
 
-// The settings' core log level, shown with the developer mode on.
+// The settings' core log level, shown with the developer mode on, set to debug.
 std::vector<Step> coreLogLevelDebug() {
-  std::vector<Step> steps = {
-      click("user-centre", t("userCenter")),
-      click("settings", t("mineToolSettings")),
-      // The About row, by its version line (the section above it bears the same title).
-      click("about", matching(QStringLiteral(R"(\S+ v\d\S*)"))),
-  };
-  // Seven taps on the about header turn the developer mode on.
-  for (int i = 1; i <= 7; ++i)
-    steps.push_back(
-        click("header-tap-" + std::to_string(i), matching(QStringLiteral(R"(v\d[^ ]* \(.*\))"))));
-  return steps + std::vector<Step>{
-                     see("developer-mode", t("devModeEnabled")),
-                     press("about-closed", Qt::Key_Escape),
-                     click("log-capture", t("logCapture")),
-                     click("log-level", t("logLevel")),
-                     click("debug-level", literal(QStringLiteral("debug"))),
-                     see("debug-chosen", literal(QStringLiteral("debug"))),
-                     press("settings-closed", Qt::Key_Escape),
-                 };
+  return logCaptureOn() + std::vector<Step>{
+                              click("log-level", t("logLevel")),
+                              click("debug-level", literal(QStringLiteral("debug"))),
+                              see("debug-chosen", literal(QStringLiteral("debug"))),
+                              press("settings-closed", Qt::Key_Escape),
+                          };
 }
 
 }  // namespace
