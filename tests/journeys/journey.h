@@ -137,6 +137,10 @@ class World {
   virtual int killCores() = 0;
   // Ends the client at once (SIGKILL), as a crash or the task manager would, and waits for it.
   virtual std::string killClient() = 0;
+  // For a journey on a small data disk: fills the disk until it refuses the next byte, or frees
+  // what that filled again. Empty when done, else what went wrong.
+  virtual std::string fillDataDisk() = 0;
+  virtual std::string freeDataDisk() = 0;
   // Values one step remembers for a later one (an order's number).
   std::map<std::string, std::string> notes;
 };
@@ -251,6 +255,8 @@ Step clickUnderBarEdge(std::string name, Text text);
 // At most `most` of the pixels of the glass bar's tiles (the selected one's under the pill too)
 // change when the page under the bar is taken away: the page does not read through the bar.
 Step barHidesThePage(std::string name, double most = 0.01);
+// The first start and the demo account's sign-in, up to home.
+std::vector<Step> signedInSteps();
 
 // The colour of the picture at the point (fx, fy), given as fractions of its width and height
 // (1 is the last pixel); transparent for a null picture.
@@ -286,6 +292,10 @@ struct Journey {
   // The desktop has a notification area: a status-notifier host on a session bus of the run's
   // own, with the client on the run's X display. Without it the client finds no session bus.
   bool tray = false;
+  // The client's data folder lies on a small file system of its own (a few megabytes), which
+  // steps can fill to the last byte and free again (World::fillDataDisk). Where the machine
+  // lets the run mount none, the journey is skipped with the reason.
+  bool smallDataDisk = false;
   std::vector<Step> steps;
 };
 
