@@ -1924,8 +1924,9 @@ Journey pasteEmptyHostLink() {
 Journey ticketPicture() {
   Journey j;
   j.id = "ticket-picture";
-  j.story = "a ticket reply takes a picture picked in the open dialog, which speaks the client's "
-            "language: the image host gets it and the ticket its link";
+  j.story =
+      "a ticket reply takes a picture picked in the open dialog, which speaks the client's "
+      "language: the image host gets it and the ticket its link";
   j.languages = {QStringLiteral("en"), QStringLiteral("zh_CN")};
   const QString picture = QStringLiteral("screenshot.png");
   j.steps = signedIn() +
