@@ -51,7 +51,10 @@ struct SeenRequest {
 class ScriptedPipeServer {
  public:
   using Script = std::function<std::string(const SeenRequest&)>;
-  ScriptedPipeServer(const std::string& pipeName, Script script) : script_(std::move(script)) {
+  // `concurrent`: each connection is answered on a thread of its own, so a request the script
+  // holds (a reply that never comes in time) does not keep the next one waiting.
+  ScriptedPipeServer(const std::string& pipeName, Script script, bool concurrent = false)
+      : script_(std::move(script)), concurrent_(concurrent) {
     platform::PipeServerOptions options;
     options.access.everyone = true;
     auto server = platform::PipeServer::create(pipeName, options);
@@ -65,6 +68,7 @@ class ScriptedPipeServer {
   ~ScriptedPipeServer() {
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
+    for (std::thread& t : handlers_) t.join();
   }
   bool ok() const { return server_ != nullptr; }
   std::vector<SeenRequest> requests() {
@@ -81,7 +85,14 @@ class ScriptedPipeServer {
         if (conn.code() == platform::win32::kOperationAborted) return;
         continue;
       }
-      auto stream = std::move(*conn);
+      std::shared_ptr<platform::PipeStream> stream(std::move(*conn));
+      if (concurrent_)
+        handlers_.emplace_back([this, stream] { answer(*stream); });
+      else
+        answer(*stream);
+    }
+  }
+  void answer(platform::PipeStream& stream) {
       std::string data;
       char buf[4096];
       size_t headEnd = std::string::npos;
@@ -97,7 +108,7 @@ class ScriptedPipeServer {
           }
         }
         if (headEnd != std::string::npos && data.size() >= need) break;
-        const long got = stream->read(buf, sizeof buf);
+        const long got = stream.read(buf, sizeof buf);
         if (got <= 0) break;
         data.append(buf, static_cast<size_t>(got));
       }
@@ -115,10 +126,11 @@ class ScriptedPipeServer {
         seen_.push_back(req);
       }
       const std::string reply = script_(req);
-      if (!reply.empty()) stream->writeAll(reply);
-    }
+      if (!reply.empty()) stream.writeAll(reply);
   }
   Script script_;
+  bool concurrent_ = false;
+  std::vector<std::thread> handlers_;
   std::unique_ptr<platform::PipeServer> server_;
   std::thread thread_;
   std::mutex mutex_;

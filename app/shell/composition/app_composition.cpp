@@ -837,6 +837,7 @@ void AppComposition::buildGraph() {
       .tun = tunGate_.get(),
       .exitProxy = *exitProxy_,
       .helper = helperClient_.get(),
+      .helperCores = helperClient_.get(),
       .account = [this] { return account(); },
       .savePreferences = save,
       .coreInstances = parts_.coreInstances,
