@@ -520,6 +520,7 @@ void ApplicationAssembly::start() {
       },
   });
   listeners_->start();
+  composition_->graph().watchCoreSettings();
   frame_->refresh();
   network_->watchConnectivity(*networkSource_);
   bindRunnerChannels();

@@ -122,6 +122,8 @@ ControllerGraph::ControllerGraph(ControllerGraphParts parts)
       ControllerLifecycle::Parts{parts_.clock, *controller_, *handler_, *session_, intent_, pause_,
                                  parts_.prefs, parts_.container, debouncer_},
       parts_.exitProxy, parts_.helper, parts_.lifecycleHooks);
+  settingsWatcher_ = std::make_unique<CoreSettingsWatcher>(parts_.container, *controller_,
+                                                           *handler_, logForwarding_);
   selfCheck_ = std::make_unique<screens::tools::ConnectionSelfCheck>(
       screens::tools::ConnectionSelfCheck::Parts{parts_.clock, parts_.container, *controller_,
                                                  resolver_, connectionTypes_, systemProxy_, nullptr,
@@ -129,9 +131,16 @@ ControllerGraph::ControllerGraph(ControllerGraphParts parts)
 }
 
 ControllerGraph::~ControllerGraph() {
+  settingsWatcher_.reset();
   selfCheck_.reset();
   lifecycle_.reset();
   controller_.reset();
+}
+
+void ControllerGraph::watchCoreSettings() {
+  if (watchingCoreSettings_) return;
+  watchingCoreSettings_ = true;
+  settingsWatcher_->start();
 }
 
 QCoro::Task<void> ControllerGraph::stopCore() {

@@ -15,6 +15,7 @@
 #include "core/app_controller.h"
 #include "core/controller_lifecycle.h"
 #include "core/controller_seam_sources.h"
+#include "core/core_settings_watcher.h"
 #include "core/external_core_handler.h"
 #include "core_config/generator.h"
 #include "screens/tools/diagnostics/connection_self_check.h"
@@ -160,6 +161,11 @@ class ControllerGraph {
 
   // Stops the core (the process exits with the app); awaited before the graph goes.
   QCoro::Task<void> stopCore();
+  // From now on a change of the core's settings reaches the core (a hot update, or a full setup
+  // where the core cannot take it live, TUN switched among them): once the application view
+  // shows, as the watcher is the state of the view's root. Once.
+  void watchCoreSettings();
+  CoreSettingsWatcher& settingsWatcher() { return *settingsWatcher_; }
 
  private:
   ControllerGraphParts parts_;
@@ -178,6 +184,8 @@ class ControllerGraph {
   AppController::Seams seams_;
   std::shared_ptr<AppController> controller_;
   std::unique_ptr<ControllerLifecycle> lifecycle_;
+  std::unique_ptr<CoreSettingsWatcher> settingsWatcher_;
+  bool watchingCoreSettings_ = false;
   screens::tools::SystemHostResolver resolver_;
   screens::tools::PlatformConnectionTypes connectionTypes_;
   screens::tools::PlatformSystemProxyReader systemProxy_;
