@@ -242,8 +242,13 @@ LoginFacts processLoginFacts(pid_t pid) {
   facts.userRecord = [](uint32_t uid) {
     return readWholeFile("/run/systemd/users/" + std::to_string(uid));
   };
+  // logind keeps the machine's seats from its start (seat0 always) and its sessions there; an
+  // image may carry the empty folders without logind running.
   std::error_code ec;
-  facts.machineKeepsLogins = fs::is_directory("/run/systemd/sessions", ec);
+  facts.machineKeepsLogins =
+      fs::exists("/run/systemd/seats/seat0", ec) ||
+      (fs::is_directory("/run/systemd/sessions", ec) &&
+       fs::directory_iterator("/run/systemd/sessions", ec) != fs::directory_iterator());
   return facts;
 }
 

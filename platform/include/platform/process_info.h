@@ -74,7 +74,7 @@ struct LoginFacts {
   std::optional<std::string> cgroupText;     // /proc/<pid>/cgroup, none when unreadable
   // logind's record of a user (/run/systemd/users/<uid>), none when there is none.
   std::function<std::optional<std::string>(uint32_t uid)> userRecord;
-  // logind keeps the machine's login sessions (/run/systemd/sessions exists).
+  // logind keeps the machine's login sessions (its seat0 or a session of its own is there).
   bool machineKeepsLogins = true;
 };
 LoginFacts processLoginFacts(pid_t pid);
