@@ -2142,6 +2142,11 @@ Journey signedInDevices() {
   return j;
 }
 
+// The helper service's road (stories_helper.cpp).
+Journey tunThroughHelper();
+Journey coreAsTheUser();
+Journey tunInstallCancelled();
+
 const std::vector<Journey>& allJourneys() {
   // One journey a line, so that journeys added side by side merge cleanly.
   // clang-format off
@@ -2201,6 +2206,9 @@ const std::vector<Journey>& allJourneys() {
       pasteEmptyHostLink(),
       compactWindow(),
       ticketPicture(),
+      tunThroughHelper(),
+      coreAsTheUser(),
+      tunInstallCancelled(),
   };
   // clang-format on
   return all;
