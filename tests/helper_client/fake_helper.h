@@ -93,40 +93,40 @@ class ScriptedPipeServer {
     }
   }
   void answer(platform::PipeStream& stream) {
-      std::string data;
-      char buf[4096];
-      size_t headEnd = std::string::npos;
-      size_t need = 0;
-      while (true) {
-        if (headEnd == std::string::npos) {
-          headEnd = data.find("\r\n\r\n");
-          if (headEnd != std::string::npos) {
-            SeenRequest probe;
-            probe.head = data.substr(0, headEnd + 2);
-            const std::string length = probe.header("content-length");
-            need = headEnd + 4 + (length == "\x01" ? 0 : std::stoul(length));
-          }
+    std::string data;
+    char buf[4096];
+    size_t headEnd = std::string::npos;
+    size_t need = 0;
+    while (true) {
+      if (headEnd == std::string::npos) {
+        headEnd = data.find("\r\n\r\n");
+        if (headEnd != std::string::npos) {
+          SeenRequest probe;
+          probe.head = data.substr(0, headEnd + 2);
+          const std::string length = probe.header("content-length");
+          need = headEnd + 4 + (length == "\x01" ? 0 : std::stoul(length));
         }
-        if (headEnd != std::string::npos && data.size() >= need) break;
-        const long got = stream.read(buf, sizeof buf);
-        if (got <= 0) break;
-        data.append(buf, static_cast<size_t>(got));
       }
-      SeenRequest req;
-      if (headEnd != std::string::npos) {
-        req.head = data.substr(0, headEnd + 2);
-        req.body = data.substr(headEnd + 4);
-        const auto sp1 = req.head.find(' ');
-        const auto sp2 = req.head.find(' ', sp1 + 1);
-        req.method = req.head.substr(0, sp1);
-        req.target = req.head.substr(sp1 + 1, sp2 - sp1 - 1);
-      }
-      {
-        std::lock_guard lock(mutex_);
-        seen_.push_back(req);
-      }
-      const std::string reply = script_(req);
-      if (!reply.empty()) stream.writeAll(reply);
+      if (headEnd != std::string::npos && data.size() >= need) break;
+      const long got = stream.read(buf, sizeof buf);
+      if (got <= 0) break;
+      data.append(buf, static_cast<size_t>(got));
+    }
+    SeenRequest req;
+    if (headEnd != std::string::npos) {
+      req.head = data.substr(0, headEnd + 2);
+      req.body = data.substr(headEnd + 4);
+      const auto sp1 = req.head.find(' ');
+      const auto sp2 = req.head.find(' ', sp1 + 1);
+      req.method = req.head.substr(0, sp1);
+      req.target = req.head.substr(sp1 + 1, sp2 - sp1 - 1);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      seen_.push_back(req);
+    }
+    const std::string reply = script_(req);
+    if (!reply.empty()) stream.writeAll(reply);
   }
   Script script_;
   bool concurrent_ = false;

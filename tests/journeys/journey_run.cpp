@@ -48,8 +48,10 @@ std::string layInstallFolder(const fs::path& root, std::string* error) {
   const fs::path install = root / "install";
   std::error_code ec;
   fs::create_directories(install, ec);
-  fs::permissions(install, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec, ec);
+  fs::permissions(install,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  ec);
   fs::create_hard_link(selfExecutable(), install / "Vusk", ec);
   if (ec) {
     *error = "the client could not be linked into " + install.string() + ": " + ec.message();

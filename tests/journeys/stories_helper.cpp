@@ -54,10 +54,10 @@ nlohmann::json storedConfig(World& w) {
 // "" when the stored TUN setting is `on`, else what it is.
 std::string storedTunIs(World& w, bool on) {
   const nlohmann::json config = storedConfig(w);
-  const nlohmann::json tun =
-      config.is_object() ? config.value("patchClashConfig", nlohmann::json::object())
-                               .value("tun", nlohmann::json::object())
-                         : nlohmann::json();
+  const nlohmann::json tun = config.is_object()
+                                 ? config.value("patchClashConfig", nlohmann::json::object())
+                                       .value("tun", nlohmann::json::object())
+                                 : nlohmann::json();
   const bool stored = tun.is_object() && tun.value("enable", false);
   if (stored == on) return {};
   return "the stored TUN setting is " + std::string(stored ? "on" : "off") + " (" + tun.dump() +
@@ -152,9 +152,9 @@ std::string coreIsTheClients(World& w) {
   const int core = theCore(w, &why);
   if (core < 0) return why;
   const int parent = w.parentOf(core);
-  return parent == w.clientPid() ? std::string()
-                                 : "the core's parent is " + w.programOf(parent) + " (" +
-                                       std::to_string(parent) + ")";
+  return parent == w.clientPid()
+             ? std::string()
+             : "the core's parent is " + w.programOf(parent) + " (" + std::to_string(parent) + ")";
 }
 
 std::string noCoreRuns(World& w) {
@@ -163,7 +163,6 @@ std::string noCoreRuns(World& w) {
 }
 
 }  // namespace helper_road
-
 
 Journey tunThroughHelper() {
   Journey j;
@@ -193,16 +192,16 @@ Journey tunThroughHelper() {
                               : "no helper key beside the client's data";
                  }),
           see("tun-in-force", checked(helper_road::kTunSegment)).within(40s),
-          expect("core-under-helper", "the core is the helper service's child", [](World& w) {
-            return helper_road::coreRunsUnderTheHelper(w);
-          }).within(20s),
+          expect("core-under-helper", "the core is the helper service's child",
+                 [](World& w) { return helper_road::coreRunsUnderTheHelper(w); })
+              .within(20s),
           expect("core-runs-tun", "the core runs with TUN on",
                  [](World& w) { return helper_road::coreTunIs(w, true); }),
           expect("traffic-passes", "a request through the core reaches the loopback server",
                  helper_road::trafficPasses),
           click("disconnect", t("uiDisconnect")),
           see("disconnected", t("uiConnect")).within(20s),
-expect("tun-off-after-disconnect",
+          expect("tun-off-after-disconnect",
                  "disconnected, the helper's core stays for the next connect with TUN off",
                  [](World& w) {
                    const std::string under = helper_road::coreRunsUnderTheHelper(w);
@@ -219,7 +218,8 @@ expect("tun-off-after-disconnect",
                  [](World& w) { return helper_road::coreTunIs(w, true); })
               .within(20s),
           terminate(),
-          expect("quit-stopped-it", "the quit stopped the helper's core", helper_road::noCoreRuns).within(10s),
+          expect("quit-stopped-it", "the quit stopped the helper's core", helper_road::noCoreRuns)
+              .within(10s),
       });
   return j;
 }
@@ -249,32 +249,31 @@ Journey tunInstallCancelled() {
       "cancelled, TUN is off and stored off with a cancel told, and the next start asks nothing";
   j.languages = {QStringLiteral("zh_CN"), QStringLiteral("en")};
   j.steps = helper_road::startSignedIn();
-  j.steps.insert(
-      j.steps.end(),
-      {
-          click("tun-on", helper_road::kTunSegment),
-          see("install-asked", t("tunInstallTitle")).within(5s),
-          see("asked-in-the-language", t("tunInstallMessageWindows")),
-          click("cancel", t("cancel")),
-          see("cancel-told", partOf(t("impCanceled"))),
-          gone("no-denial", t("tunAuthDenied")),
-          gone("tun-off", checked(helper_road::kTunSegment)),
-          expect("stored-off", "the stored TUN setting is off",
-                 [](World& w) { return helper_road::storedTunIs(w, false); })
-              .within(5s),
-          // Asked again, it asks again at once.
-          click("tun-on-again", helper_road::kTunSegment),
-          see("asked-again", t("tunInstallTitle")).within(5s),
-          click("cancel-again", t("cancel")),
-          gone("dialog-closed", t("tunInstallTitle")),
-          terminate(),
-          launch("start-again"),
-          see("home-again", t("uiConnect")).within(30s),
-          windowStays("no-dialog-comes", 5s),
-          gone("no-install-dialog", t("tunInstallTitle")).within(1s),
-          expect("still-stored-off", "the stored TUN setting is still off",
-                 [](World& w) { return helper_road::storedTunIs(w, false); }),
-      });
+  j.steps.insert(j.steps.end(),
+                 {
+                     click("tun-on", helper_road::kTunSegment),
+                     see("install-asked", t("tunInstallTitle")).within(5s),
+                     see("asked-in-the-language", t("tunInstallMessageWindows")),
+                     click("cancel", t("cancel")),
+                     see("cancel-told", partOf(t("impCanceled"))),
+                     gone("no-denial", t("tunAuthDenied")),
+                     gone("tun-off", checked(helper_road::kTunSegment)),
+                     expect("stored-off", "the stored TUN setting is off",
+                            [](World& w) { return helper_road::storedTunIs(w, false); })
+                         .within(5s),
+                     // Asked again, it asks again at once.
+                     click("tun-on-again", helper_road::kTunSegment),
+                     see("asked-again", t("tunInstallTitle")).within(5s),
+                     click("cancel-again", t("cancel")),
+                     gone("dialog-closed", t("tunInstallTitle")),
+                     terminate(),
+                     launch("start-again"),
+                     see("home-again", t("uiConnect")).within(30s),
+                     windowStays("no-dialog-comes", 5s),
+                     gone("no-install-dialog", t("tunInstallTitle")).within(1s),
+                     expect("still-stored-off", "the stored TUN setting is still off",
+                            [](World& w) { return helper_road::storedTunIs(w, false); }),
+                 });
   return j;
 }
 

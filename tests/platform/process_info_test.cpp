@@ -159,8 +159,8 @@ TEST(LoginSessionTest, TheDesktopsSessionWhereTheKernelKeepsNone) {
       {"an app of the user's service manager: the user's display session", "4294967295", app,
        records, true, 7u},
       {"the same without the record: session 0", "4294967295", app, std::nullopt, true, 0u},
-      {"a display session that is no number: session 0", "4294967295", app,
-       "DISPLAY=c1\n", true, 0u},
+      {"a display session that is no number: session 0", "4294967295", app, "DISPLAY=c1\n", true,
+       0u},
       {"a service where logins are kept: session 0", "4294967295", service, records, true, 0u},
       {"outside every login where logins are kept: session 0", "4294967295", container, records,
        true, 0u},
@@ -186,8 +186,7 @@ TEST(LoginSessionTest, TheDesktopsSessionWhereTheKernelKeepsNone) {
   // A tree that only looks like the manager's: another user's name, or a sibling unit.
   EXPECT_FALSE(userManagerFromCgroup("0::/user.slice/user-1000.slice/user@1001.service/a\n"));
   EXPECT_FALSE(userManagerFromCgroup("0::/user.slice/user-1000.slice/user@1000.services\n"));
-  EXPECT_EQ(userManagerFromCgroup("1:name=systemd:/user.slice/user-5.slice/user@5.service\n"),
-            5u);
+  EXPECT_EQ(userManagerFromCgroup("1:name=systemd:/user.slice/user-5.slice/user@5.service\n"), 5u);
   EXPECT_FALSE(systemServiceFromCgroup("0::/system.slicex/a.service\n"));
 }
 

@@ -33,7 +33,6 @@
 #include "foundation/task_registry.h"
 #include "foundation/toasts.h"
 #include "helper_client/helper_tun_gate.h"
-#include "foundation/user_messages.h"
 #include "helper_client/tun_helper_flow.h"
 #include "panel/account_holders.h"
 #include "panel/board_config.h"

@@ -91,6 +91,19 @@ class ControllerGraphTest : public test::TempDirFixture {
     setToastHost(nullptr);
   }
 
+  // The current profile on this fixture's mixed port.
+  void useDemoProfile() {
+    updateAppConfig(container, [&](const Config& c) {
+      Config next = c;
+      Profile p;
+      p.id = "1700000000000";
+      next.patchClashConfig.mixedPort = mixedPort;
+      next.profiles = {p};
+      next.currentProfileId = p.id;
+      return next;
+    });
+  }
+
   // A closed loopback port for every target: the check never leaves the machine.
   screens::tools::SelfCheckTargets loopbackTargets() {
     screens::tools::SelfCheckTargets t;
@@ -169,15 +182,7 @@ TEST_F(ControllerGraphTest, TheSelfCheckRunsOverThisGraphsControllerAndTargets) 
 }
 
 TEST_F(ControllerGraphTest, AConnectBringsTheStandInCoreUp) {
-  updateAppConfig(container, [&](const Config& c) {
-    Config next = c;
-    Profile p;
-    p.id = "1700000000000";
-    next.patchClashConfig.mixedPort = mixedPort;
-    next.profiles = {p};
-    next.currentProfileId = p.id;
-    return next;
-  });
+  useDemoProfile();
   test::awaitTask(graph->controller().updateStatus(true, false), 40s);
   ASSERT_TRUE(test::waitFor([&] { return graph->session().connected(); }, 30000))
       << toasts.firstText();
@@ -425,24 +430,17 @@ TEST_F(ControllerGraphTest, AHelperStartThatTimesOutWithALateCoreLeavesOneCore) 
     if (graph) test::awaitTask(graph->stopCore(), 20s);
     graph.reset();
     subscription.reset();
-    HelperLocations loc = test::testHelperLocations(tempPath(c.name), QStringLiteral("vusklate") +
-                                                                      (c.helperObeysStop ? "a" : "b") +
-                                                                      QStringLiteral("HelperService"));
-    loc.clientDirectory = std::filesystem::path(test::standInExecutable().toStdString()).parent_path();
+    HelperLocations loc = test::testHelperLocations(
+        tempPath(c.name), QStringLiteral("vusklate") + (c.helperObeysStop ? "a" : "b") +
+                              QStringLiteral("HelperService"));
+    loc.clientDirectory =
+        std::filesystem::path(test::standInExecutable().toStdString()).parent_path();
     loc.appDataDirectory = tempPath("appdata/vusk");
     LateStartingHelper helper(loc, c.helperObeysStop);
     ASSERT_TRUE(helper.ok());
     HelperClient client(loc, systemClock(), QString::fromLatin1(LateStartingHelper::kDigest));
     build(&client);
-    updateAppConfig(container, [&](const Config& cfg) {
-      Config next = cfg;
-      Profile p;
-      p.id = "1700000000000";
-      next.patchClashConfig.mixedPort = mixedPort;
-      next.profiles = {p};
-      next.currentProfileId = p.id;
-      return next;
-    });
+    useDemoProfile();
     try {
       test::awaitTask(graph->controller().updateStatus(true, false), 60s);
     } catch (const std::exception&) {
