@@ -89,6 +89,9 @@ class ControllerGraphTest : public test::TempDirFixture {
     graph.reset();
     subscription.reset();
     setToastHost(nullptr);
+    // A connect left its session's state in the process-wide mirror: a later test starts clean.
+    globalAppState().appState = AppState{};
+    globalAppState().config = defaultConfig();
   }
 
   // The current profile on this fixture's mixed port.
