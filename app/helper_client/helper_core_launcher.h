@@ -86,6 +86,6 @@ std::unique_ptr<CoreInstance> newHelperCoreInstance(
     Clock& clock, SelfHealPause& pause, HelperClient& helper, QString homeDir,
     std::function<std::optional<Millis>()> startBudget, int presetControllerPort,
     std::function<QString(const QString&)> fixDataFolderOwner = {},
-    CoreStartPatch patch = basicCoreStartPatch);
+    CoreStartPatch patch = coreStartPatch);
 
 }  // namespace vusk

@@ -337,33 +337,6 @@ TEST_F(ControllerGraphTest, TheControllerIsAttachedOnceANavigatorIsMounted) {
   globalAppState().appController = nullptr;
 }
 
-// The settings watcher follows the core's settings once the application view shows: a change
-// then reaches the core, TUN switched while no core runs as a full setup.
-TEST_F(ControllerGraphTest, TheCoreSettingsReachTheCoreOnceTheViewShows) {
-  Debouncer& debouncer = graph->debouncer();
-  const auto switchTun = [&](bool on) {
-    updateAppConfig(container, [on](const Config& c) {
-      Config next = c;
-      next.patchClashConfig.tun.enable = on;
-      return next;
-    });
-  };
-  switchTun(true);
-  EXPECT_FALSE(debouncer.hasPendingTask(FunctionTag::setupClashConfig));
-  graph->watchCoreSettings();
-  graph->watchCoreSettings();  // once
-  switchTun(false);
-  EXPECT_TRUE(debouncer.hasPendingTask(FunctionTag::setupClashConfig));
-  debouncer.cancelTask(FunctionTag::setupClashConfig);
-  updateAppConfig(container, [](const Config& c) {
-    Config next = c;
-    next.patchClashConfig.allowLan = !c.patchClashConfig.allowLan;
-    return next;
-  });
-  EXPECT_TRUE(debouncer.hasPendingTask(FunctionTag::updateClashConfig));
-  debouncer.cancelTask(FunctionTag::updateClashConfig);
-}
-
 // A helper service that passes the handshake and starts the core it is asked for, but whose
 // answer to /start never comes within the client's limit: the core comes up late. Its /stop ends
 // that core only when it obeys.

@@ -92,6 +92,10 @@ ControllerGraph::ControllerGraph(ControllerGraphParts parts)
   h.sessionConnected = [this] { return session_->connected(); };
   h.disconnectQuietly = [this] { return controller_->updateStatus(false, true, false); };
   h.applyProfileSilently = [this] { controller_->applyProfile(true); };
+  // The same route detection the configuration builder asks at each start.
+  h.machineHasIpv6 = parts_.generator.detectIpv6Route;
+  // The log stream opens at debug when the user chose the core's debug log level.
+  h.appLogLevelIsDebug = [this] { return preferences_.userCoreLogLevelIsDebug(); };
   // A core an earlier run left behind (the client was killed) would keep the mixed port and
   // the account's nodes; it goes before every start, and so do the sockets dead cores left.
   h.killStrayCores = [exe = parts_.coreExecutable.toStdString(),
@@ -122,8 +126,6 @@ ControllerGraph::ControllerGraph(ControllerGraphParts parts)
       ControllerLifecycle::Parts{parts_.clock, *controller_, *handler_, *session_, intent_, pause_,
                                  parts_.prefs, parts_.container, debouncer_},
       parts_.exitProxy, parts_.helper, parts_.lifecycleHooks);
-  settingsWatcher_ = std::make_unique<CoreSettingsWatcher>(parts_.container, *controller_,
-                                                           *handler_, logForwarding_);
   selfCheck_ = std::make_unique<screens::tools::ConnectionSelfCheck>(
       screens::tools::ConnectionSelfCheck::Parts{parts_.clock, parts_.container, *controller_,
                                                  resolver_, connectionTypes_, systemProxy_, nullptr,
@@ -131,16 +133,9 @@ ControllerGraph::ControllerGraph(ControllerGraphParts parts)
 }
 
 ControllerGraph::~ControllerGraph() {
-  settingsWatcher_.reset();
   selfCheck_.reset();
   lifecycle_.reset();
   controller_.reset();
-}
-
-void ControllerGraph::watchCoreSettings() {
-  if (watchingCoreSettings_) return;
-  watchingCoreSettings_ = true;
-  settingsWatcher_->start();
 }
 
 QCoro::Task<void> ControllerGraph::stopCore() {

@@ -15,7 +15,6 @@
 #include "core/app_controller.h"
 #include "core/controller_lifecycle.h"
 #include "core/controller_seam_sources.h"
-#include "core/core_settings_watcher.h"
 #include "core/external_core_handler.h"
 #include "core_config/generator.h"
 #include "screens/tools/diagnostics/connection_self_check.h"
@@ -128,7 +127,7 @@ struct CoreInstanceSources {
   QString homeDir;
   QString coreExecutable;
   HelperClient* helper = nullptr;
-  CoreStartPatch patch = basicCoreStartPatch;
+  CoreStartPatch patch = coreStartPatch;
 };
 ExternalCoreHandler::InstanceFactory coreInstanceFactory(CoreInstanceSources sources);
 
@@ -158,14 +157,11 @@ class ControllerGraph {
   screens::tools::ConnectionSelfCheck& selfCheck() { return *selfCheck_; }
   // The seams as bound to the controller.
   const AppController::Seams& seams() const { return seams_; }
+  // What the graph was built from.
+  const ControllerGraphParts& parts() const { return parts_; }
 
   // Stops the core (the process exits with the app); awaited before the graph goes.
   QCoro::Task<void> stopCore();
-  // From now on a change of the core's settings reaches the core (a hot update, or a full setup
-  // where the core cannot take it live, TUN switched among them): once the application view
-  // shows, as the watcher is the state of the view's root. Once.
-  void watchCoreSettings();
-  CoreSettingsWatcher& settingsWatcher() { return *settingsWatcher_; }
 
  private:
   ControllerGraphParts parts_;
@@ -184,8 +180,6 @@ class ControllerGraph {
   AppController::Seams seams_;
   std::shared_ptr<AppController> controller_;
   std::unique_ptr<ControllerLifecycle> lifecycle_;
-  std::unique_ptr<CoreSettingsWatcher> settingsWatcher_;
-  bool watchingCoreSettings_ = false;
   screens::tools::SystemHostResolver resolver_;
   screens::tools::PlatformConnectionTypes connectionTypes_;
   screens::tools::PlatformSystemProxyReader systemProxy_;
