@@ -249,17 +249,10 @@ TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt)
   // The helper's TUN flow reaches every step it takes of the controller and the settings.
   using test::bound;
   const test::HookField tunFlow[] = {
-      bound("realTunEnable"),
-      bound("setRealTunEnable"),
-      bound("tunSetting"),
-      bound("setTunFallback"),
-      bound("showMainWindow"),
-      bound("invalidateCoreConfigCache"),
-      bound("clearTunPending"),
-      bound("scheduleCoreSetup"),
-      bound("beforeRemoval"),
-      bound("afterRemoval"),
-      bound("text"),
+      bound("realTunEnable"),   bound("setRealTunEnable"),  bound("tunSetting"),
+      bound("setTunFallback"),  bound("showMainWindow"),    bound("invalidateCoreConfigCache"),
+      bound("clearTunPending"), bound("scheduleCoreSetup"), bound("beforeRemoval"),
+      bound("afterRemoval"),    bound("storeTunOff"),       bound("text"),
       bound("reportIssue"),
   };
   test::expectHookFields("TunFlowHooks", composition->tunHelperFlow()->hooks(), tunFlow);

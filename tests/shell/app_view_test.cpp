@@ -672,9 +672,15 @@ TEST_F(RootAppViewTest, EveryHookBagTheAssemblyFillsHasEverySeamBound) {
   }
   ASSERT_TRUE(view->container().read(holders::appStateHolder).isInit);
   AppComposition& c = applicationAssembly()->composition();
+  // The helper's seams are bound where the assembly was given the helper's places.
+  const auto helperSeam = [&c](const char* name) {
+    return c.helperClient() != nullptr
+               ? bound(name)
+               : emptyOnPurpose(name, "no privileged helper here: every core runs as the user");
+  };
 
   const HookField core[] = {
-      bound("probeHelper"),
+      helperSeam("probeHelper"),
       bound("machineHasIpv6"),
       bound("applyProfileSilently"),
       bound("sessionConnected"),
@@ -682,8 +688,8 @@ TEST_F(RootAppViewTest, EveryHookBagTheAssemblyFillsHasEverySeamBound) {
       bound("mixedPortHook"),
       bound("tunFallbackHook"),
       bound("killStrayCores"),
-      bound("helperVersionMismatch"),
-      bound("stopHelperCore"),
+      helperSeam("helperVersionMismatch"),
+      helperSeam("stopHelperCore"),
       bound("appLogLevelIsDebug"),
       bound("postControllerEvent"),
   };
@@ -693,24 +699,6 @@ TEST_F(RootAppViewTest, EveryHookBagTheAssemblyFillsHasEverySeamBound) {
   vusk::test::expectHookField(
       "ControllerGraphParts", c.graph().parts().coreInstances,
       emptyOnPurpose("coreInstances", "the graph's coreInstanceFactory over its own parts"));
-  // The TUN road's hooks, the helper's places given.
-  ASSERT_NE(c.tunHelperFlow(), nullptr);
-  const HookField tun[] = {
-      bound("realTunEnable"),
-      bound("setRealTunEnable"),
-      bound("tunSetting"),
-      bound("setTunFallback"),
-      bound("showMainWindow"),
-      bound("invalidateCoreConfigCache"),
-      bound("clearTunPending"),
-      bound("scheduleCoreSetup"),
-      bound("beforeRemoval"),
-      bound("afterRemoval"),
-      bound("storeTunOff"),
-      bound("text"),
-      bound("reportIssue"),
-  };
-  vusk::test::expectHookFields("TunFlowHooks", c.tunHelperFlow()->hooks(), tun);
 
   const HookField lifecycle[] = {
       bound("askQuitChoice"),
