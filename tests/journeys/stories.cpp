@@ -2173,6 +2173,10 @@ Journey signedInDevices() {
 
 Journey fullDataDisk();
 Journey docsArticleReadsDark();  // stories_pages_fit.cpp
+// The helper service's road (stories_helper.cpp).
+Journey tunThroughHelper();
+Journey coreAsTheUser();
+Journey tunInstallCancelled();
 
 const std::vector<Journey>& allJourneys() {
   // One journey a line, so that journeys added side by side merge cleanly.
@@ -2238,6 +2242,9 @@ const std::vector<Journey>& allJourneys() {
       clashingNodeNames(),
       debugCoreLogs(),
       updateNodesCoreRefuses(),
+      tunThroughHelper(),
+      coreAsTheUser(),
+      tunInstallCancelled(),
   };
   // clang-format on
   return all;

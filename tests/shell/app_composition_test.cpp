@@ -249,22 +249,19 @@ TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt)
   // The helper's TUN flow reaches every step it takes of the controller and the settings.
   using test::bound;
   const test::HookField tunFlow[] = {
-      bound("realTunEnable"),
-      bound("setRealTunEnable"),
-      bound("tunSetting"),
-      bound("setTunFallback"),
-      bound("showMainWindow"),
-      bound("invalidateCoreConfigCache"),
-      bound("clearTunPending"),
-      bound("scheduleCoreSetup"),
-      bound("beforeRemoval"),
-      bound("afterRemoval"),
-      bound("text"),
+      bound("realTunEnable"),   bound("setRealTunEnable"),  bound("tunSetting"),
+      bound("setTunFallback"),  bound("showMainWindow"),    bound("invalidateCoreConfigCache"),
+      bound("clearTunPending"), bound("scheduleCoreSetup"), bound("beforeRemoval"),
+      bound("afterRemoval"),    bound("storeTunOff"),       bound("text"),
       bound("reportIssue"),
   };
   test::expectHookFields("TunFlowHooks", composition->tunHelperFlow()->hooks(), tunFlow);
   const ExternalCoreHandler::Hooks& h = graph.handler().hooks();
   EXPECT_TRUE(h.sessionConnected && h.disconnectQuietly && h.applyProfileSilently);
+  // The helper's handshake decides who runs the core; a helper of another version has its core
+  // stopped first.
+  EXPECT_TRUE(h.probeHelper && h.helperVersionMismatch && h.stopHelperCore);
+  EXPECT_FALSE(h.helperVersionMismatch());
   // The node-change watcher's DNS flush goes to the controller: no core runs, nothing flushed.
   EXPECT_FALSE(test::awaitTask(board::flushDnsFunction()()));
   // The panel side's import holder runs over the same import service.
@@ -694,6 +691,17 @@ TEST_F(AppCompositionTest, TheSubscriptionAndHelperHooksReachTheirOwners) {
   });
   tun.beforeRemoval();
   EXPECT_FALSE(container.read(holders::configHolder).patchClashConfig.tun.enable);
+  // So does a "no" to the install dialog; the road's texts come from the catalogue.
+  ASSERT_TRUE(tun.storeTunOff && tun.text);
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.tun.enable = true;
+    return next;
+  });
+  tun.storeTunOff();
+  EXPECT_FALSE(container.read(holders::configHolder).patchClashConfig.tun.enable);
+  EXPECT_EQ(tun.text(QStringLiteral("tunInstallTitle")),
+            userMessage("tunInstallTitle", "Install TUN component"));
 
   // The IPv6 step's remembered choice is the process's setting.
   const GeneratorEnv& e = composition->generatorEnv();

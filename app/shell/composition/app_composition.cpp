@@ -743,24 +743,30 @@ void AppComposition::buildHelperSide() {
     hooks.invalidateCoreConfigCache = [this] { graph_->controller().invalidateCoreConfigCache(); };
     hooks.clearTunPending = [this] { graph_->controller().clearTunPending(); };
     hooks.scheduleCoreSetup = [this] { graph_->controller().scheduleCoreSetup(); };
+    // TUN off in the settings, saved.
+    const auto storeTunOff = [this] {
+      if (!parts_.container.read(holders::configHolder).patchClashConfig.tun.enable) return;
+      updateAppConfig(parts_.container, [](const Config& current) {
+        Config next = current;
+        next.patchClashConfig.tun.enable = false;
+        return next;
+      });
+      PreferencesStore* prefs = &parts_.prefs;
+      state::Container* container = &parts_.container;
+      vusk::scheduleSavePreferences(graph_->debouncer(), [prefs, container] {
+        startDetached(saveConfigDocument(prefs, container));
+      });
+    };
+    hooks.storeTunOff = storeTunOff;
     // Around the helper's removal: TUN off in the settings (saved), the pending configuration
     // work cancelled; afterwards the core set up again without the helper.
-    hooks.beforeRemoval = [this] {
-      if (parts_.container.read(holders::configHolder).patchClashConfig.tun.enable) {
-        updateAppConfig(parts_.container, [](const Config& current) {
-          Config next = current;
-          next.patchClashConfig.tun.enable = false;
-          return next;
-        });
-        PreferencesStore* prefs = &parts_.prefs;
-        state::Container* container = &parts_.container;
-        vusk::scheduleSavePreferences(graph_->debouncer(), [prefs, container] {
-          startDetached(saveConfigDocument(prefs, container));
-        });
-      }
+    hooks.beforeRemoval = [this, storeTunOff] {
+      storeTunOff();
       graph_->debouncer().cancelTask(FunctionTag::setupClashConfig);
       graph_->debouncer().cancelTask(FunctionTag::updateClashConfig);
     };
+    // Every text of the TUN road in the user's language.
+    hooks.text = &tunFlowCatalogueText;
     hooks.afterRemoval = [this] { return setupCoreAgain(&graph_->controller()); };
     tunFlow_ = std::make_unique<TunHelperFlow>(*helperClient_, *installer_, clock, hooks);
     tunGate_ = std::make_unique<HelperTunGate>(*tunFlow_);
@@ -843,6 +849,7 @@ void AppComposition::buildGraph() {
       .tun = tunGate_.get(),
       .exitProxy = *exitProxy_,
       .helper = helperClient_.get(),
+      .helperCores = helperClient_.get(),
       .account = [this] { return account(); },
       .savePreferences = save,
       .coreInstances = parts_.coreInstances,
