@@ -26,6 +26,7 @@
 #include "state/global_app_state.h"
 #include "support/fake_window_manager.h"
 #include "support/temp_root.h"
+#include "support/test_language.h"
 
 namespace vusk::shell::test {
 
@@ -93,6 +94,9 @@ class StartupFixture : public vusk::test::TempDirFixture {
     // A start seeds its view's state from the process's mirror of it (initialised, runtime and
     // configuration): the next start begins from nothing, as a new process would.
     globalAppState() = GlobalAppState{};
+    // A start loads the catalogue of the language it finds (Chinese without preferences): a
+    // later test begins without one, as a new process does.
+    vusk::test::resetTestLanguage();
   }
 
  protected:
