@@ -252,6 +252,9 @@ struct Journey {
   // The client honours file permissions even when the journeys run as the superuser (it runs
   // without the rights that override them), as a user's own client does.
   bool filePermissionsHold = false;
+  // Variables the client starts with besides the run's own (a build's settings given at run
+  // time, as VUSK_LOGIN_SUBTITLE); an empty value is set empty.
+  std::vector<std::pair<std::string, std::string>> environment;
   std::vector<Step> steps;
 };
 

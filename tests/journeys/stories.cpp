@@ -14,6 +14,7 @@
 #include "journey.h"
 #include "l10n/message_catalogue.h"
 #include "platform/launch_at_login.h"
+#include "stories_account_screens.h"
 #include "testbed/chat/chat_services.h"
 #include "testbed/geoip/geoip_server.h"
 #include "testbed/image_host/image_host_server.h"
@@ -2201,6 +2202,12 @@ const std::vector<Journey>& allJourneys() {
       pasteEmptyHostLink(),
       compactWindow(),
       ticketPicture(),
+      signInGreeting(),
+      signInGreetingUnset(),
+      signInGreetingBlank(),
+      signInGreetingNotBase64(),
+      remindersFollowTheAccount(),
+      entryPagesOnTheBackdrop(),
   };
   // clang-format on
   return all;
