@@ -20,6 +20,7 @@
 #include "platform/credential_store.h"
 #include "shell/boot/boot_log.h"
 #include "shell/boot/crash_reporting.h"
+#include "shell/boot/preference_store_load.h"
 #include "shell/boot/root_view.h"
 #include "shell/boot/startup.h"
 #include "shell/boot/webview_environment.h"
@@ -97,6 +98,9 @@ class StartupFixture : public vusk::test::TempDirFixture {
     // A start loads the catalogue of the language it finds (Chinese without preferences): a
     // later test begins without one, as a new process does.
     vusk::test::resetTestLanguage();
+    // A start that recovered damaged preferences leaves its notice for the application view,
+    // which these starts never build: it is not a later test's to show.
+    takePreferencesResetNotice();
   }
 
  protected:

@@ -52,7 +52,8 @@ import Vusk.Screens.Settings
 Window {
   id: win
   required property QtObject page
-  width: 400; height: )") + QByteArray::number(height) + "; visible: true\n  " + type +
+  width: 400; height: )") + QByteArray::number(height) +
+                             "; visible: true\n  " + type +
                              " { anchors.fill: parent; page: win.page }\n}";
     result = test::loadQmlText(engine, scene, {{"page", QVariant::fromValue<QObject*>(&page)}});
   }
