@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "foundation/clock.h"
 #include "models/record.h"
 #include "net/async_slot.h"
+#include "platform/error.h"
 
 namespace vusk {
 
@@ -53,11 +55,32 @@ bool ensureDataDirPrivate(const QString& dir);
 // The configuration with the changes made as compact JSON text (invalid UTF-8 replaced),
 // written straight from the stored map.
 std::string runningConfigText(const Json& config, const TopLevelChanges& changes = {});
-// Writes the running configuration (the changes made) as JSON text (lone surrogate escapes
-// replaced), readable and writable by the owner only from the moment it exists. A failed write
-// deletes the file and writes once more; a second failure throws std::runtime_error.
+// The bytes of the running configuration: that text with lone surrogate escapes replaced.
+std::string runningConfigBytes(const Json& config, const TopLevelChanges& changes = {});
+// A running configuration that could not be written; why, as the system said it.
+class RunningConfigRefused : public std::runtime_error {
+ public:
+  explicit RunningConfigRefused(platform::Status why);
+  const platform::Status& why() const { return why_; }
+
+ private:
+  platform::Status why_;
+};
+// Writes the running configuration (the changes made), readable and writable by the owner only
+// from the moment it exists, whole or not at all. A failed write deletes the file and writes
+// once more, except on a full disk, which keeps the earlier file as it was. A refusal is told
+// to the settings' write listener (the user hears of it once) and throws RunningConfigRefused.
 void writeRunningConfig(const QString& path, const Json& config,
                         const TopLevelChanges& changes = {});
+// What a start chose for itself, as its running configuration holds it.
+struct KeptStart {
+  QString secret;
+  int controllerPort = 0;
+  std::optional<QString> pipeName;
+};
+// None for a text that is no running configuration of a start (no secret, no loopback
+// controller address).
+std::optional<KeptStart> keptStartOf(const std::string& runningConfig);
 
 // The time budget of one owner's core start: 40 s from its beginning, shared by its attempts.
 class StartBudget {
@@ -101,7 +124,8 @@ class CoreInstance : public QObject {
   QCoro::Task<bool> prepareCoreInstance(Json config, QString configPath, bool tunEnabled,
                                         bool viaHelper);
   QCoro::Task<bool> startCoreInstanceOnce();
-  // Up to three restarts, 0.5 s, 1.0 s and 1.5 s after the crash, until one succeeds.
+  // Up to three restarts, 0.5 s, 1.0 s and 1.5 s after the crash, until one succeeds. When
+  // none is left (the last one failed, or a crash comes after the last), selfHealExhausted.
   QCoro::Task<void> restartCoreWithBackoff();
   QCoro::Task<void> stopCoreInstance();
   void mergeIntoInstanceConfig(const Json& patch);
@@ -130,12 +154,21 @@ class CoreInstance : public QObject {
  signals:
   // Every launcher state, plus crashed when a start throws; nothing after the stop.
   void stateChanged(vusk::MihomoState state);
+  // The core is down and the restarts have run out: it stays down until a new start.
+  void selfHealExhausted();
 
  private:
   QCoro::Task<bool> startCoreInstanceGuarded();
   // The last launch failed because the controller's TCP port was taken.
   bool controllerPortTaken() const;
   QCoro::Task<bool> launchCoreInstance();
+  CoreStartPatchInputs startInputs() const;
+  // After a write the disk refused: the file of the last start, when it is exactly what this
+  // start would write with that start's secret, controller port (still free) and pipe. Those are
+  // then taken over and the changes given; none leaves this start's own.
+  QCoro::Task<std::optional<TopLevelChanges>> adoptKeptRunningConfig();
+  // The restart loop; true when the attempts ran out without a core that runs.
+  QCoro::Task<bool> runRestarts();
   void runShared(AsyncSlot<bool> slot);
   void onCoreInstanceState(MihomoState state);
   void armStableRunTimer();

@@ -62,6 +62,7 @@ ExternalCoreHandler::~ExternalCoreHandler() {
   *alive_ = false;
   watchdog_.cancel();
   QObject::disconnect(stateSubscription_);
+  QObject::disconnect(exhaustedSubscription_);
   selection_.stopSelectionWatch();
   streams_.cancelAll();
 }
@@ -320,6 +321,7 @@ QCoro::Task<QString> ExternalCoreHandler::reapplySelectionsOnly(SetupParams para
 
 void ExternalCoreHandler::detachCore() {
   QObject::disconnect(stateSubscription_);
+  QObject::disconnect(exhaustedSubscription_);
   selection_.stopSelectionWatch();
   streams_.cancelAll();
   watchdog_.cancel();

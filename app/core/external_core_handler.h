@@ -301,6 +301,7 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   DeadCoreWatchdog watchdog_;
   std::optional<CorrelatedTask<void>> followUp_;
   QMetaObject::Connection stateSubscription_;
+  QMetaObject::Connection exhaustedSubscription_;
   std::uint64_t cancellationCounter_ = 0;
   ControllerSinks sinks_;
   std::vector<CorrelatedTask<void>> followUps_;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "core_config/conversions.h"
+#include "core_config/yaml_reader.h"
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
@@ -16,6 +17,7 @@
 #include "foundation/toasts.h"
 #include "foundation/user_messages.h"
 #include "state/app_holders.h"
+#include "subscription/content_checks.h"
 #include "subscription/download_error.h"
 #include "subscription/import_failures.h"
 #include "subscription/node_favorites_store.h"
@@ -62,6 +64,18 @@ QString labelOrId(const Profile& p) { return QString::fromStdString(p.label ? *p
 QCoro::Task<bool> asBool(QCoro::Task<void> t) {
   co_await std::move(t);
   co_return true;
+}
+
+// Whether the text is a YAML mapping (parsed off the UI thread); false when it does not parse.
+QCoro::Task<bool> isYamlMapping(std::string text) {
+  bool mapping = false;
+  try {
+    ParsedProfileYaml parsed = co_await parseProfileYamlTask(std::move(text));
+    mapping = parsed.map.has_value();
+  } catch (const std::exception&) {
+    mapping = false;
+  }
+  co_return mapping;
 }
 
 }  // namespace
@@ -318,6 +332,15 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
         const bool hasNodes = co_await env_.files->configHasNodes(*text);
         if (!hasNodes) {
           discardImportFile(profile);
+          // Only a configuration can lack nodes: a body that is no YAML mapping at all is told
+          // as what it is.
+          const bool mapping = co_await isYamlMapping(text->toStdString());
+          if (!mapping) {
+            log().warn(QStringLiteral("订阅内容不是 YAML 配置: ") +
+                       validateSubscriptionBody(*text));
+            fail(QStringLiteral("配置文件格式错误: 订阅返回的内容不是 YAML 配置(") +
+                 QString::number(text->size()) + QStringLiteral(" 字符),已保留原有配置"));
+          }
           fail(QStringLiteral(
               "订阅返回的配置无有效节点(proxies/proxy-providers 均空或仅剩兜底),已保留原有配置"));
         }
@@ -364,7 +387,7 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
     }
     const QString text = downloadErrorText(failure);
     log().error(QStringLiteral("订阅配置导入失败"), LoggedError(text));
-    const ImportErrorType kind = importErrorKind(text);
+    const ImportErrorType kind = importFailureKind(failure);
     const QString message = importFailureMessage(text, kind);
     onProgress(ImportStatus::failed, message);
     const bool transition = core->dataPathEpoch() != epoch;
@@ -483,12 +506,19 @@ QCoro::Task<bool> ProfileImportNotifier::awaitOutcome(
 
 namespace {
 // A refused subscription leaves the nodes the user had: say so, with the reason, rather than
-// nothing at all (Update Nodes, a refresh).
-void tellNodesKept(const QString& reason) {
+// nothing at all (Update Nodes, a refresh). Only nodes the list shows are kept for the user:
+// with none listed (a stored profile the core could not take) the reason stands alone.
+void tellImportFailed(const QString& reason, bool nodesListed) {
+  if (!nodesListed) {
+    if (!reason.isEmpty()) showErrorToast(reason);
+    return;
+  }
   showErrorToast(userMessage("nodesNotUpdatedKept",
                              "The nodes could not be updated; the previous nodes are kept. {1}",
                              reason));
 }
+
+bool nodesListed(state::Container& c) { return !c.read(holders::groupsProvider).empty(); }
 }  // namespace
 
 QCoro::Task<bool> ProfileImportNotifier::importSubscription(QString url, bool forceRefresh) {
@@ -508,7 +538,7 @@ QCoro::Task<bool> ProfileImportNotifier::importSubscription(QString url, bool fo
   auto completion = subscription_detail::makeCompletion<bool>();
   inFlight_ = completion;
   inFlightUrl_ = url;
-  const bool hadNodes = currentProfile(container_->read(holders::configHolder)).has_value();
+  const bool hadProfile = currentProfile(container_->read(holders::configHolder)).has_value();
   setState(importProgressCopyWith(state_, ImportStatus::downloading, QStringLiteral("开始导入订阅"),
                                   url, std::nullopt, true));
   auto token = std::make_shared<Token>();
@@ -548,7 +578,7 @@ QCoro::Task<bool> ProfileImportNotifier::importSubscription(QString url, bool fo
     const QString text = userMessage("impFailed", "Import failed") + QStringLiteral(": ") + reason;
     setState(importProgressCopyWith(state_, ImportStatus::failed, text, std::nullopt,
                                     importFailure(text), false));
-    if (hadNodes) tellNodesKept(reason);
+    if (hadProfile) tellImportFailed(reason, nodesListed(*container_));
     clearInFlight();
     completion->complete(false);
     co_return false;
@@ -559,7 +589,8 @@ QCoro::Task<bool> ProfileImportNotifier::importSubscription(QString url, bool fo
       ok ? userMessage("impSuccess", "Import succeeded")
          : result->message.value_or(userMessage("impFailed", "Import failed")),
       std::nullopt, *result, false, ok ? std::optional<QDateTime>(clock_->now()) : std::nullopt));
-  if (!ok && hadNodes) tellNodesKept(result->message.value_or(QString()));
+  if (!ok && hadProfile)
+    tellImportFailed(result->message.value_or(QString()), nodesListed(*container_));
   // Cleared before the waiters resume (they run inside complete()).
   clearInFlight();
   completion->complete(ok);

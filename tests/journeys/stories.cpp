@@ -14,7 +14,6 @@
 #include "journey.h"
 #include "l10n/message_catalogue.h"
 #include "platform/launch_at_login.h"
-#include "stories_account_screens.h"
 #include "testbed/chat/chat_services.h"
 #include "testbed/geoip/geoip_server.h"
 #include "testbed/image_host/image_host_server.h"
@@ -34,15 +33,7 @@ std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& mo
 }
 
 // The first start and the demo account's sign-in, up to home.
-std::vector<Step> signedIn() {
-  return {
-      launch(),
-      type("email", t("xboardEmail"), kEmail),
-      type("password", t("xboardPassword"), kPassword),
-      click("log-in", t("xboardLogin")),
-      see("home", t("uiConnect")).within(30s),
-  };
-}
+std::vector<Step> signedIn() { return signedInSteps(); }
 
 // The port of the proxy the client set on the desktop ("http://127.0.0.1 <port>"), 0 when it
 // set none.
@@ -1495,8 +1486,9 @@ Journey coreKeepsDying() {
   Journey j;
   j.id = "core-keeps-dying";
   j.story =
-      "connected, the core dies and dies again at every restart: the client ends the connection "
-      "with one message, and connecting again works";
+      "connected, the core dies and dies again at every restart: once the last restart has "
+      "died the client ends the connection at once, with one message, and puts the desktop's "
+      "proxy back; connecting again works";
   j.steps =
       signedIn() + connectedAndNoted() +
       std::vector<Step>{
@@ -1504,17 +1496,35 @@ Journey coreKeepsDying() {
                  [](World& w) {
                    const std::filesystem::path home = w.coreHome();
                    if (home.empty()) return std::string("no core home");
-                   std::ofstream(home / "testbed-core-faults.json") << R"({"exitAfterMs": 300})";
+                   std::ofstream(home / "testbed-core-faults.json")
+                       << R"({"exitAfterMs": 300, "recordInvocation": true})";
                    return w.killCores() == 1 ? std::string() : std::string("no core to kill");
                  }),
-          see("one-message", t("coreStoppedConnectionEnded")).within(40s),
-          see("disconnected", t("uiConnect")),
+          // Each start records its process: three restarts, and the last one is gone too.
+          expect("restarts-run-out", "three restarts have run and died",
+                 [](World& w) {
+                   std::ifstream in(w.coreHome() / "testbed-core-invocation.json");
+                   const nlohmann::json started = nlohmann::json::parse(in, nullptr, false);
+                   const std::string pid =
+                       started.is_object() ? std::to_string(started.value("pid", 0)) : "";
+                   std::string& seen = w.notes["restartPids"];
+                   if (!pid.empty() && pid != w.notes["corePid"] &&
+                       (" " + seen + " ").find(" " + pid + " ") == std::string::npos)
+                     seen += (seen.empty() ? "" : " ") + pid;
+                   const size_t restarts =
+                       seen.empty() ? 0 : std::count(seen.begin(), seen.end(), ' ') + 1;
+                   if (restarts < 3) return "restarts seen: " + std::to_string(restarts);
+                   return w.corePids().empty() ? std::string() : std::string("a core runs");
+                 })
+              .within(40s),
+          see("one-message", t("coreStoppedConnectionEnded")).within(2s),
+          see("disconnected", t("uiConnect")).within(2s),
           expect("proxy-restored", "the desktop's proxy is the user's own again",
                  [](World& w) {
                    return w.desktopProxy("ProxyType") == "0" ? std::string()
                                                              : std::string("still set");
                  })
-              .within(20s),
+              .within(2s),
           expect("core-healthy-again", "the core no longer dies at its start",
                  [](World& w) {
                    std::error_code ec;
@@ -2143,6 +2153,15 @@ Journey signedInDevices() {
   return j;
 }
 
+Journey fullDataDisk();
+Journey docsArticleReadsDark();  // stories_pages_fit.cpp
+Journey signInGreeting();  // stories_account_screens.cpp
+Journey signInGreetingUnset();
+Journey signInGreetingBlank();
+Journey signInGreetingNotBase64();
+Journey remindersFollowTheAccount();
+Journey entryPagesOnTheBackdrop();
+
 const std::vector<Journey>& allJourneys() {
   // One journey a line, so that journeys added side by side merge cleanly.
   // clang-format off
@@ -2202,6 +2221,8 @@ const std::vector<Journey>& allJourneys() {
       pasteEmptyHostLink(),
       compactWindow(),
       ticketPicture(),
+      fullDataDisk(),
+      docsArticleReadsDark(),
       signInGreeting(),
       signInGreetingUnset(),
       signInGreetingBlank(),

@@ -2,7 +2,7 @@
 // e-mail reminder switches that follow the account signed in, and the registration and reset
 // pages on the account backdrop with its glows and the app badge.
 
-#include "stories_account_screens.h"
+#include "journey.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -19,6 +19,8 @@
 #include "support/full_disk.h"
 #include "support/issue_capture.h"
 
+#include "core/core_instance.h"
+
 #include "core/controller_seam_sources.h"
 #include "core/external_core_handler.h"
 #include "core_test_support.h"
@@ -985,12 +987,17 @@ TEST_F(AppCompositionTest, TheSinkTellsUnsolicitedAnswersByTheCompositionsDataPa
 }
 
 // The composition tells the user of a settings save the disk refused, once for the cause, and
-// stops telling when it goes.
+// stops telling when it goes. The core's running configuration meeting the same full disk first
+// is the same one message.
 TEST_F(AppCompositionTest, ASettingsSaveTheDiskRefusesIsToldOnceNamingTheFolder) {
   build();
   toasts.shown.clear();
   {
     test::FullDisk full(64);
+    const QString runningConfig =
+        QString::fromStdString((tempPath() / "running_config.yaml").string());
+    EXPECT_THROW(writeRunningConfig(runningConfig, Json{{"pad", std::string(4000, 'p')}}),
+                 RunningConfigRefused);
     EXPECT_FALSE(sharedPrefs->setString(QStringLiteral("big"), QString(4000, u'x')));
     EXPECT_FALSE(sharedPrefs->setString(QStringLiteral("big"), QString(5000, u'y')));
   }

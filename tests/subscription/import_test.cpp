@@ -9,23 +9,28 @@
 
 #include <yaml-cpp/yaml.h>
 #include <QCoreApplication>
+#include <QTcpServer>
 #include <QTimer>
+#include <optional>
 #include <set>
 
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/state/state_container.h"
+#include "foundation/user_messages.h"
 #include "net/download_backoff.h"
 #include "platform/credential_store.h"
 #include "run_fast.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
+#include "subscription/download_orchestration.h"
 #include "subscription/profile_files.h"
 #include "subscription/profile_import_service.h"
 #include "subscription/subscription_downloader.h"
 #include "subscription/subscription_origins.h"
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
+#include "support/full_disk.h"
 #include "support/log_capture.h"
 #include "support/temp_root.h"
 #include "testbed/panel/panel_server.h"
@@ -134,6 +139,21 @@ class Imports : public test::TempDirFixture {
     co_return p;
   }
   const Config& config() { return container.read(holders::configHolder); }
+  // The node list shows the groups of the current profile, as the core reported them.
+  void listNodes() {
+    Group g;
+    g.name = "Proxy";
+    setAppStateField(container, &AppState::groups, std::vector<Group>{g});
+  }
+  // The files of the profiles folder, by name.
+  std::set<std::string> profileFiles() {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(files.profilesDirectory(), ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+      names.insert(it->path().filename().string());
+    return names;
+  }
   std::size_t subscribeRequests() { return panel.log().count("/client/subscribe"); }
 
   testbed::PanelServer panel;
@@ -316,6 +336,7 @@ TEST_F(Imports, ARefusedUpdateKeepsTheOldNodesAndSaysWhy) {
   EXPECT_TRUE(toasts.texts().isEmpty()) << "no earlier nodes";
   panel.setSubscriptionYaml("a@example.com", "");
   ASSERT_TRUE(runFast(notifier->importSubscription(urlA, true), clock));
+  listNodes();
   const std::vector<Profile> kept = config().profiles;
   ASSERT_EQ(kept.size(), 1u);
   struct Case {
@@ -339,6 +360,88 @@ TEST_F(Imports, ARefusedUpdateKeepsTheOldNodesAndSaysWhy) {
         << toasts.texts()[0].toStdString();
     EXPECT_EQ(config().profiles.size(), 1u);
     EXPECT_EQ(config().profiles[0].id, kept[0].id);
+  }
+}
+
+// Update Nodes through the import's own download against each way it fails: the user hears the
+// true reason, "kept" only while earlier nodes are listed, and no failure leaves a new file.
+TEST_F(Imports, EachFailureIsToldByItsKind) {
+  DownloadOrchestrator orchestrator(clock, downloader, files, nullptr, ImportDownloadContext{});
+  ImportEnvironment env = environment();
+  env.downloadSubscription = [&orchestrator](QString url) {
+    return orchestrator.downloadSubscription(url);
+  };
+  service = std::make_unique<ProfileImportService>(clock, env);
+  notifier = std::make_unique<ProfileImportNotifier>(clock, *service, container);
+  ASSERT_TRUE(runFast(notifier->importSubscription(urlA), clock));
+  const std::vector<Profile> before = config().profiles;
+  const std::set<std::string> stored = profileFiles();
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const QString deadUrl = QStringLiteral("http://127.0.0.1:%1/s?token=x").arg(closed.serverPort());
+  closed.close();
+  const QString missingUrl = QString::fromStdString(base) + QStringLiteral("/nowhere?token=x");
+  std::string big = testbed::PanelServer::demoSubscriptionYaml();
+  big.append(8192, '#');
+
+  struct Case {
+    const char* name;
+    std::string body;  // what the panel serves (empty: its demo subscription)
+    QString url;       // empty: the account's own link
+    bool diskFull = false;
+    std::int64_t maxBody = 0;  // the size cap, when not the usual one
+    QString told;
+  };
+  const Case cases[] = {
+      {"no space for the profile", "", "", true, 0,
+       userMessage("impErrStorage", "Failed to save config, please check storage space")},
+      {"no answer at the address", "", deadUrl, false, 0,
+       userMessage("impErrNetwork",
+                   "Network connection failed, please check your network settings")},
+      {"the panel has no such link", "", missingUrl, false, 0,
+       userMessage("impErrDownload", "Config download failed, please check the subscription link")},
+      {"not a configuration", "proxies: [unclosed", "", false, 0,
+       userMessage("impErrValidation", "Config format error, please contact your provider")},
+      {"no usable nodes", "mixed-port: 7890\nproxies: []\nrules: []\n", "", false, 0,
+       userMessage("impErrNoNodes",
+                   "The subscription has no usable nodes. Please contact your provider.")},
+      {"larger than the cap", big, "", false, 4096,
+       userMessage("impErrTooLarge",
+                   "The subscription is larger than this app accepts. Please contact your "
+                   "provider.")},
+  };
+  test::ToastCapture toasts;
+  for (const bool listed : {true, false}) {
+    if (listed)
+      listNodes();
+    else
+      setAppStateField(container, &AppState::groups, std::vector<Group>{});
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (listed ? ", nodes listed" : ", no node listed"));
+      toasts.toasts.clear();
+      panel.setSubscriptionYaml("a@example.com", c.body);
+      SubscriptionSettings settings;
+      if (c.maxBody > 0) settings.maxBodyBytes = c.maxBody;
+      installSubscriptionSettings(settings);
+      bool imported = true;
+      {
+        std::optional<test::FullDisk> full;
+        if (c.diskFull) full.emplace(64);
+        imported =
+            runFast(notifier->importSubscription(c.url.isEmpty() ? urlA : c.url, true), clock);
+      }
+      installSubscriptionSettings({});
+      EXPECT_FALSE(imported);
+      EXPECT_EQ(notifier->state().message, c.told);
+      const QString expected =
+          listed ? userMessage("nodesNotUpdatedKept",
+                               "The nodes could not be updated; the previous nodes are kept. {1}",
+                               c.told)
+                 : c.told;
+      EXPECT_EQ(toasts.texts(), QStringList{expected});
+      EXPECT_EQ(config().profiles, before);
+      EXPECT_EQ(profileFiles(), stored);
+    }
   }
 }
 
