@@ -391,7 +391,9 @@ TEST(AccountStartupCacheRead, EachRecordIsReadWithinThreeSecondsOrReadsAsNone) {
     EXPECT_EQ(result, c.want) << c.name;
     const int warnings = logs.count(QStringLiteral("读取 userEmail 缓存失败: "));
     EXPECT_EQ(warnings, c.warning ? 1 : 0) << c.name;
-    if (c.warning) EXPECT_EQ(logs.count(QString::fromUtf8(c.warning)), 1) << c.name;
+    if (c.warning) {
+      EXPECT_EQ(logs.count(QString::fromUtf8(c.warning)), 1) << c.name;
+    }
     gate->open();
   }
 }
