@@ -2155,7 +2155,7 @@ Journey signedInDevices() {
 
 Journey fullDataDisk();
 Journey docsArticleReadsDark();  // stories_pages_fit.cpp
-Journey signInGreeting();  // stories_account_screens.cpp
+Journey signInGreeting();        // stories_account_screens.cpp
 Journey signInGreetingUnset();
 Journey signInGreetingBlank();
 Journey signInGreetingNotBase64();
