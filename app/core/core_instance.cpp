@@ -26,49 +26,16 @@ const TaggedLogger& log() {
   return logger;
 }
 
-bool isRemoved(const TopLevelChanges& changes, const std::string& key) {
-  return std::find(changes.removed.begin(), changes.removed.end(), key) != changes.removed.end();
-}
-
-// The value the changed configuration holds under a top-level key; null when none.
-const Json* changedValue(const Json& config, const TopLevelChanges& changes,
-                         const std::string& key) {
-  if (const auto set = changes.set.find(key); set != changes.set.end()) return &*set;
-  if (!config.is_object() || isRemoved(changes, key)) return nullptr;
-  const auto own = config.find(key);
-  return own == config.end() ? nullptr : &*own;
-}
 
 }  // namespace
 
-Json withTopLevelChanges(const Json& config, const TopLevelChanges& changes) {
-  Json out = config.is_object() ? config : Json::object();
-  for (const auto& key : changes.removed) out.erase(key);
-  for (auto it = changes.set.begin(); it != changes.set.end(); ++it) out[it.key()] = it.value();
-  return out;
-}
-
-TopLevelChanges basicCoreStartPatch(const Json& config, const CoreStartPatchInputs& in) {
-  TopLevelChanges out;
-  out.set["external-controller"] = "127.0.0.1:" + std::to_string(in.controllerPort);
-  out.set["secret"] = in.secret.toStdString();
-  if (in.pipeName) {
-    out.set["external-controller-pipe"] = in.pipeName->toStdString();
-    if (in.pipeSddl)
-      out.set["external-controller-pipe-sddl"] = in.pipeSddl->toStdString();
-    else
-      out.removed.push_back("external-controller-pipe-sddl");
-  } else {
-    out.removed = {"external-controller-pipe", "external-controller-pipe-sddl"};
-  }
-  const auto tun = config.is_object() ? config.find("tun") : config.end();
-  const bool hasTun = config.is_object() && tun != config.end();
-  if (in.tunEnabled || in.viaHelper || hasTun) {
-    Json t = hasTun && tun->is_object() ? *tun : Json::object();
-    t["enable"] = in.tunEnabled;
-    out.set["tun"] = std::move(t);
-  }
-  return out;
+TopLevelChanges coreStartPatch(const Json& config, const CoreStartPatchInputs& in) {
+  auto text = [](const std::optional<QString>& v) {
+    return v ? std::optional<std::string>(v->toStdString()) : std::nullopt;
+  };
+  return coreStartChanges(config,
+                          CoreStartInputs{text(in.pipeName), text(in.pipeSddl), in.controllerPort,
+                                          in.secret.toStdString(), in.tunEnabled, in.viaHelper});
 }
 
 bool ensureDataDirPrivate(const QString& dir) {
@@ -95,11 +62,11 @@ std::string runningConfigText(const Json& config, const TopLevelChanges& changes
   };
   // As withTopLevelChanges orders them: the stored keys that stay, in place, then the new ones.
   auto stays = [&](const std::string& key) {
-    return config.is_object() && config.contains(key) && !isRemoved(changes, key);
+    return config.is_object() && config.contains(key) && !changes.removes(key);
   };
   if (config.is_object()) {
     for (auto it = config.begin(); it != config.end(); ++it) {
-      if (stays(it.key())) entry(it.key(), *changedValue(config, changes, it.key()));
+      if (stays(it.key())) entry(it.key(), *changes.valueIn(config, it.key()));
     }
   }
   for (auto it = changes.set.begin(); it != changes.set.end(); ++it) {
@@ -339,7 +306,7 @@ QCoro::Task<bool> CoreInstance::launchCoreInstance() {
       if (!kept) throw *refused;
       changes = std::move(*kept);
     }
-    const Json* tun = changedValue(*config_, changes, "tun");
+    const Json* tun = changes.valueIn(*config_, "tun");
     writtenTun_ = tun != nullptr && tun->is_object() ? *tun : Json();
   }
 

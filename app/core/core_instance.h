@@ -15,6 +15,7 @@
 #include "core/controller_client.h"
 #include "core/core_launcher.h"
 #include "core/self_heal_pause.h"
+#include "core_config/core_start_patch.h"
 #include "foundation/clock.h"
 #include "models/record.h"
 #include "net/async_slot.h"
@@ -31,23 +32,14 @@ struct CoreStartPatchInputs {
   bool tunEnabled = false;
   bool viaHelper = false;
 };
-// The top-level keys one start writes otherwise than the stored configuration holds them: each
-// key of `set` stands where the stored one stood (after the stored keys when it is new), each
-// key of `removed` is left out. They are applied as the file is written, so a start does not
-// copy a large configuration to change a few keys of it.
-struct TopLevelChanges {
-  Json set = Json::object();
-  std::vector<std::string> removed;
-};
-// The configuration with the changes made, as a map of its own.
-Json withTopLevelChanges(const Json& config, const TopLevelChanges& changes);
 // The changes of one start to the stored configuration; never changes its input.
 using CoreStartPatch =
     std::function<TopLevelChanges(const Json& config, const CoreStartPatchInputs& in)>;
-// The controller keys of a start: "external-controller" (127.0.0.1:<port>), "secret", the pipe
-// keys set or removed, and "tun"."enable" for this start. The configuration builder's full
-// patch takes its place once wired.
-TopLevelChanges basicCoreStartPatch(const Json& config, const CoreStartPatchInputs& in);
+// The configuration builder's start patch for these inputs: the controller where the client
+// looks for it with this start's secret, the pipe keys set or removed, node names that shadow
+// no built-in target or group and are unique, the TUN, DNS and sniffer minimums when TUN is on
+// or the core runs through the helper, and the DNS bootstrap resolvers.
+TopLevelChanges coreStartPatch(const Json& config, const CoreStartPatchInputs& in);
 
 // Restricts the core's home (the app data folder) to its owner: created 0700 when missing,
 // re-secured when present. False (logged) when that fails.
@@ -106,7 +98,7 @@ class CoreInstance : public QObject {
   struct Options {
     int presetControllerPort = 9090;
     bool pipeAllowed = false;
-    CoreStartPatch patch = basicCoreStartPatch;
+    CoreStartPatch patch = coreStartPatch;
   };
   static constexpr Millis kStableRun{60000};
   static constexpr int kMaxRestarts = 3;
@@ -212,6 +204,6 @@ class CoreInstance : public QObject {
 std::unique_ptr<CoreInstance> newUserCoreInstance(
     Clock& clock, SelfHealPause& pause, QString coreExecutable, QString homeDir,
     std::function<std::optional<Millis>()> startBudget, int presetControllerPort,
-    CoreStartPatch patch = basicCoreStartPatch);
+    CoreStartPatch patch = coreStartPatch);
 
 }  // namespace vusk

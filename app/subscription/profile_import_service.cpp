@@ -3,11 +3,14 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
 
+#include "core/connect_errors.h"
+#include "core/start_failure.h"
 #include "core_config/conversions.h"
 #include "core_config/yaml_reader.h"
 #include "foundation/error_text.h"
@@ -95,6 +98,41 @@ std::optional<QString> describeErrorClass(const QString& errorText) {
   return cls;
 }
 
+QString applyFailureText(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const CoreStartError& e) {
+    if (e.errClass()) return coreErrorJson(e.message(), *e.errClass());
+  } catch (...) {
+  }
+  return downloadErrorText(error);
+}
+
+std::optional<QString> coreContentRefusalReason(const QString& errorText) {
+  if (!isCoreConfigErrorClass(describeErrorClass(errorText))) return std::nullopt;
+  const qsizetype brace = errorText.indexOf(QLatin1Char('{'));
+  const QJsonObject o = QJsonDocument::fromJson(errorText.mid(brace).toUtf8()).object();
+  QString reason = o.value(QStringLiteral("message")).toString();
+  // The start's message is its advice, "内核启动失败:" and the core's decisive line.
+  const QString started = QStringLiteral("内核启动失败:");
+  if (const qsizetype at = reason.indexOf(started); at >= 0)
+    reason = reason.mid(at + started.size());
+  // A structured log line: its message alone.
+  static const QRegularExpression logMessage(QStringLiteral(R"(\bmsg=("(?:[^"\\]|\\.)*"|\S+))"));
+  if (const QRegularExpressionMatch m = logMessage.match(reason); m.hasMatch()) {
+    QString text = m.captured(1);
+    if (text.startsWith(QLatin1Char('"'))) {
+      text = text.mid(1, text.size() - 2);
+      text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+      text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    }
+    reason = text;
+  }
+  reason = reason.trimmed();
+  if (reason.isEmpty()) return std::nullopt;
+  return reason;
+}
+
 ProfileImportService::ProfileImportService(Clock& clock, ImportEnvironment env)
     : clock_(&clock), env_(std::move(env)) {}
 
@@ -149,9 +187,10 @@ QCoro::Task<void> ProfileImportService::finishProfileImport(Profile profile) {
       applyFailure = std::current_exception();
     }
     if (applyFailure) {
-      const QString text = downloadErrorText(applyFailure);
+      const QString text = applyFailureText(applyFailure);
       log().error(QStringLiteral("❌ applyProfile 失败"), LoggedError(text));
       if (isCoreConfigErrorClass(describeErrorClass(text))) {
+        bool rolledBack = false;
         try {
           setCurrentProfileId(c, previous);
           removeProfileFromConfig(c, profile.id);
@@ -159,9 +198,27 @@ QCoro::Task<void> ProfileImportService::finishProfileImport(Profile profile) {
           log().info(QStringLiteral("↩️ 已回滚 currentProfileId → ") +
                      (previous ? QString::fromStdString(*previous) : QStringLiteral("null")) +
                      QStringLiteral(",并移除坏 profile ") + QString::fromStdString(profile.id));
+          rolledBack = true;
         } catch (const std::exception& e) {
           log().warn(QStringLiteral("回滚导入失败态时出错(忽略,不掩盖原始错误)"),
                      LoggedError::fromException(e));
+        }
+        if (previous && rolledBack) {
+          // The core refused the new configuration and stopped with it: the earlier profile
+          // runs again.
+          std::exception_ptr reapplyFailure;
+          try {
+            QCoro::Task<bool> reapply = asBool(reapplyCurrentProfile(true));
+            const DownloadError limitError =
+                DownloadError::timeout(QStringLiteral("applyProfile 超时"), kApplyLimit);
+            co_await subscription_detail::withTimeLimit<bool>(std::move(reapply), *clock_,
+                                                              kApplyLimit, limitError);
+          } catch (...) {
+            reapplyFailure = std::current_exception();
+          }
+          if (reapplyFailure)
+            log().warn(QStringLiteral("回滚后重新应用原配置失败"),
+                       LoggedError(downloadErrorText(reapplyFailure)));
         }
       } else {
         log().warn(QStringLiteral(
@@ -388,7 +445,13 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
     const QString text = downloadErrorText(failure);
     log().error(QStringLiteral("订阅配置导入失败"), LoggedError(text));
     const ImportErrorType kind = importFailureKind(failure);
-    const QString message = importFailureMessage(text, kind);
+    // The core refused the subscription's content: the user hears the core's own reason.
+    const std::optional<QString> refusal = coreContentRefusalReason(text);
+    const QString message =
+        refusal
+            ? userMessage("impErrValidation", "Config format error, please contact your provider") +
+                  QStringLiteral(" (") + *refusal + u')'
+            : importFailureMessage(text, kind);
     onProgress(ImportStatus::failed, message);
     const bool transition = core->dataPathEpoch() != epoch;
     const bool networkish =
@@ -431,6 +494,7 @@ ProfileImportNotifier::~ProfileImportNotifier() { *alive_ = false; }
 
 void ProfileImportNotifier::setState(ImportProgress next) {
   state_ = std::move(next);
+  if (importing_) importing_(state_.isImporting);
   if (listener_) listener_(state_);
 }
 

@@ -248,7 +248,7 @@ QCoro::Task<void> ProfileUpdater::updateProfileFromDownload(Profile profile,
       applyFailure = std::current_exception();
     }
     if (applyFailure) {
-      const QString text = downloadErrorText(applyFailure);
+      const QString text = applyFailureText(applyFailure);
       const std::optional<QString> cls = describeErrorClass(text);
       if (isCoreConfigErrorClass(cls) && haveBackup) {
         appLog(QStringLiteral("[updateProfile] 新订阅被内核拒绝,换回更新前的版本: ") + text);

@@ -471,7 +471,7 @@ TEST(CoreStartPatch, SetsControllerSecretPipeAndTun) {
   CoreStartPatchInputs in;
   in.controllerPort = 4321;
   in.secret = "s";
-  Json out = withTopLevelChanges(config, basicCoreStartPatch(config, in));
+  Json out = withTopLevelChanges(config, coreStartPatch(config, in));
   EXPECT_EQ(out["external-controller"], "127.0.0.1:4321");
   EXPECT_EQ(out["secret"], "s");
   EXPECT_FALSE(out.contains("external-controller-pipe"));
@@ -482,10 +482,52 @@ TEST(CoreStartPatch, SetsControllerSecretPipeAndTun) {
   in.pipeSddl = "D:P(A;;GA;;;SY)";
   in.tunEnabled = true;
   const Json small = {{"mixed-port", 1}};
-  out = withTopLevelChanges(small, basicCoreStartPatch(small, in));
+  out = withTopLevelChanges(small, coreStartPatch(small, in));
   EXPECT_EQ(out["external-controller-pipe"], "\\\\.\\pipe\\vuskcore-1-00000000");
   EXPECT_EQ(out["external-controller-pipe-sddl"], "D:P(A;;GA;;;SY)");
   EXPECT_EQ(out["tun"]["enable"], true);
+}
+
+// Every launch, the first and each restart, writes the configuration builder's whole patch
+// from the stored configuration: repeated and reserved node names renamed with the groups
+// listing every form, and the TUN, DNS and sniffer minimums of a TUN start.
+TEST_F(CoreInstanceBackoff, EveryLaunchWritesTheBuildersWholeStartPatch) {
+  Json config = test::standInConfig(7890);
+  config["proxies"] = Json::array({{{"name", "HK 01"}, {"type", "socks5"}, {"port", 1}},
+                                   {{"name", "HK 01"}, {"type", "socks5"}, {"port", 2}},
+                                   {{"name", "DIRECT"}, {"type", "socks5"}, {"port", 3}}});
+  config["proxy-groups"] =
+      Json::array({{{"name", "Proxy"}, {"type", "select"}, {"proxies", {"HK 01", "DIRECT"}}}});
+  config.erase("tun");
+  config.erase("dns");
+  config.erase("sniffer");
+  ASSERT_TRUE(test::awaitTask(
+      instance_->prepareCoreInstance(config, home_ + "/running_config.yaml", true, false), clock_,
+      10s, 10ms));
+  auto checkWritten = [&](const char* when) {
+    const Json written = readJson(instance_->configPath());
+    std::vector<std::string> nodes;
+    for (const Json& p : written["proxies"]) nodes.push_back(p["name"]);
+    EXPECT_EQ(nodes, (std::vector<std::string>{"HK 01", "HK 01 (2)", "DIRECT (2)"})) << when;
+    EXPECT_EQ(written["proxy-groups"][0]["proxies"], Json({"HK 01", "HK 01 (2)", "DIRECT"}))
+        << when;
+    EXPECT_EQ(written["tun"]["enable"], true) << when;
+    EXPECT_EQ(written["tun"]["stack"], "gvisor") << when;
+    EXPECT_EQ(written["tun"]["dns-hijack"], Json({"any:53"})) << when;
+    EXPECT_EQ(written["tun"]["auto-detect-interface"], true) << when;
+    EXPECT_EQ(written["dns"]["enhanced-mode"], "fake-ip") << when;
+    EXPECT_TRUE(written["dns"]["default-nameserver"].is_array()) << when;
+    EXPECT_EQ(written["sniffer"]["enable"], true) << when;
+    EXPECT_EQ(instance_->writtenTunBlock(), written["tun"]) << when;
+  };
+  checkWritten("first launch");
+  crash();
+  run(2s);
+  ASSERT_EQ(script_.startedAt.size(), 2u);
+  checkWritten("restart");
+  // The stored configuration keeps the subscription's own names.
+  EXPECT_EQ(instance_->config()["proxies"][1]["name"], "HK 01");
+  EXPECT_FALSE(instance_->config().contains("sniffer"));
 }
 
 // The running configuration's text is written from the stored map with the start's changes

@@ -14,6 +14,8 @@
 #include "journey.h"
 #include "l10n/message_catalogue.h"
 #include "platform/launch_at_login.h"
+#include "stories_core_start.h"
+#include "story_steps.h"
 #include "testbed/chat/chat_services.h"
 #include "testbed/geoip/geoip_server.h"
 #include "testbed/image_host/image_host_server.h"
@@ -26,6 +28,8 @@ namespace {
 const QString kEmail = QString::fromLatin1(kDemoEmail);
 const QString kPassword = QString::fromLatin1(kDemoPassword);
 
+}  // namespace
+
 // Appends `more` to `steps`.
 std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& more) {
   steps.insert(steps.end(), more.begin(), more.end());
@@ -34,6 +38,8 @@ std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& mo
 
 // The first start and the demo account's sign-in, up to home.
 std::vector<Step> signedIn() { return signedInSteps(); }
+
+namespace {
 
 // The port of the proxy the client set on the desktop ("http://127.0.0.1 <port>"), 0 when it
 // set none.
@@ -45,12 +51,16 @@ int desktopProxyPort(World& w) {
   return std::stoi(m[1]);
 }
 
+}  // namespace
+
 // The stand-in core's controller answer to GET `path` as JSON; null when there is none.
 nlohmann::json coreJson(World& w, const std::string& path) {
   bool ok = false;
   const std::string body = w.coreGet(path, &ok);
   return ok ? nlohmann::json::parse(body, nullptr, false) : nlohmann::json();
 }
+
+namespace {
 
 // The stand-in core's current node of `group` ("now"); empty when the core does not answer.
 std::string coreNow(World& w, const std::string& group) {
@@ -1732,6 +1742,28 @@ Journey dnsConflict() {
   return j;
 }
 
+}  // namespace
+
+std::vector<Step> logCaptureOn() {
+  std::vector<Step> steps = {
+      click("user-centre", t("userCenter")),
+      click("settings", t("mineToolSettings")),
+      // The About row, by its version line (the section above it bears the same title).
+      click("about", matching(QStringLiteral(R"(\S+ v\d\S*)"))),
+  };
+  // Seven taps on the about header turn the developer mode on.
+  for (int i = 1; i <= 7; ++i)
+    steps.push_back(
+        click("header-tap-" + std::to_string(i), matching(QStringLiteral(R"(v\d[^ ]* \(.*\))"))));
+  return steps + std::vector<Step>{
+                     see("developer-mode", t("devModeEnabled")),
+                     press("about-closed", Qt::Key_Escape),
+                     click("log-capture", t("logCapture")),
+                 };
+}
+
+namespace {
+
 // While the logs page searches, Ctrl+W leaves the window where it is; once search is closed it
 // closes the window, which with no tray to come back from (the journeys have none) quits.
 Journey heldClose() {
@@ -1740,33 +1772,19 @@ Journey heldClose() {
   j.story =
       "the logs page in search: Ctrl+W does nothing; with search closed Ctrl+W closes the "
       "window (with no tray, the client ends)";
-  std::vector<Step> steps = signedIn() + std::vector<Step>{
-                                             click("user-centre", t("userCenter")),
-                                             click("settings", t("mineToolSettings")),
-                                             // The About row, by its version line (the section
-                                             // above it bears the same title).
-                                             click("about", matching(QStringLiteral(R"(\S+ v\d\S*)"))),
-                                         };
-  // Seven taps on the about header turn the developer mode on.
-  for (int i = 1; i <= 7; ++i)
-    steps.push_back(
-        click("header-tap-" + std::to_string(i), matching(QStringLiteral(R"(v\d[^ ]* \(.*\))"))));
-  steps = steps + std::vector<Step>{
-                      see("developer-mode", t("devModeEnabled")),
-                      press("about-closed", Qt::Key_Escape),
-                      click("log-capture", t("logCapture")),
-                      press("settings-closed", Qt::Key_Escape),
-                      click("logs-tab", t("logs")),
-                      click("search", t("search")),
-                      see("searching", t("back")),
-                      press("ctrl-w-held", (Qt::CTRL | Qt::Key_W).toCombined()),
-                      windowStays("window-stays", 2s),
-                      click("search-left", t("back")),
-                      gone("search-closed", t("back")),
-                      press("ctrl-w", (Qt::CTRL | Qt::Key_W).toCombined()),
-                      clientEnds("client-ended"),
-                  };
-  j.steps = std::move(steps);
+  j.steps = signedIn() + logCaptureOn() +
+            std::vector<Step>{
+                press("settings-closed", Qt::Key_Escape),
+                click("logs-tab", t("logs")),
+                click("search", t("search")),
+                see("searching", t("back")),
+                press("ctrl-w-held", (Qt::CTRL | Qt::Key_W).toCombined()),
+                windowStays("window-stays", 2s),
+                click("search-left", t("back")),
+                gone("search-closed", t("back")),
+                press("ctrl-w", (Qt::CTRL | Qt::Key_W).toCombined()),
+                clientEnds("client-ended"),
+            };
   return j;
 }
 
@@ -2229,6 +2247,9 @@ const std::vector<Journey>& allJourneys() {
       signInGreetingNotBase64(),
       remindersFollowTheAccount(),
       entryPagesOnTheBackdrop(),
+      clashingNodeNames(),
+      debugCoreLogs(),
+      updateNodesCoreRefuses(),
   };
   // clang-format on
   return all;

@@ -26,6 +26,7 @@
 #include "subscription/download_orchestration.h"
 #include "subscription/profile_files.h"
 #include "subscription/profile_import_service.h"
+#include "core/connect_errors.h"
 #include "subscription/subscription_downloader.h"
 #include "subscription/subscription_origins.h"
 #include "subscription/subscription_settings.h"
@@ -48,13 +49,15 @@ QCoro::Task<std::pair<A, B>> both(QCoro::Task<A> a, QCoro::Task<B> b) {
 }
 
 // The core as far as an import sees it: it reads the current profile's file and refuses a
-// configuration with two proxies of one name, as the real core does.
+// configuration with two proxies of one name as the controller tells a failed start: the start's
+// error class and its message, the core's fatal line behind the start's own words.
 class StandInCore : public CoreApplyHook {
  public:
   StandInCore(state::Container& c, ProfileFileStore& f) : container(c), files(f) {}
   QCoro::Task<void> applyProfileNow(bool) override {
     ++applies;
     const auto profile = currentProfile(container.read(holders::configHolder));
+    appliedIds.push_back(profile ? profile->id : std::string());
     if (!profile) co_return;
     const QString text =
         files.readProfileFileText(files.profileFilePath(QString::fromStdString(profile->id)));
@@ -63,7 +66,11 @@ class StandInCore : public CoreApplyHook {
     groups = 0;
     for (const auto& p : root["proxies"]) {
       if (!names.insert(p["name"].as<std::string>()).second) {
-        throw std::runtime_error(R"({"type":"error","errClass":"duplicate_proxy_name"})");
+        throw CoreStartError(
+            QStringLiteral("duplicate_proxy_name"),
+            QStringLiteral(R"(内核启动失败:time="2025-01-01T00:00:00Z" level=fatal )"
+                           R"(msg="Parse config error: proxy %1 is the duplicate name")")
+                .arg(QString::fromStdString(p["name"].as<std::string>())));
       }
     }
     groups = int(root["proxy-groups"].size());
@@ -81,6 +88,8 @@ class StandInCore : public CoreApplyHook {
   state::Container& container;
   ProfileFileStore& files;
   int applies = 0;
+  // The current profile at each apply.
+  std::vector<std::string> appliedIds;
   int groups = 0;
   int bootstraps = 0;
   std::vector<std::string> deleted;
@@ -240,7 +249,10 @@ TEST_F(Imports, LogoutCancelsWithNoProfileLeft) {
   EXPECT_EQ(config().profiles.size(), 1u);
 }
 
+// The core refuses the new subscription's content: the import is undone, the core runs the
+// earlier profile again, and the user hears the core's reason.
 TEST_F(Imports, CoreRefusingTheContentRollsTheImportBack) {
+  test::ToastCapture toasts;
   EXPECT_TRUE(runFast(notifier->importSubscription(urlA), clock));
   const std::string previous = *config().currentProfileId;
   std::string yaml = testbed::PanelServer::demoSubscriptionYaml();
@@ -255,9 +267,17 @@ TEST_F(Imports, CoreRefusingTheContentRollsTheImportBack) {
   EXPECT_EQ(config().profiles[0].id, previous);
   EXPECT_EQ(core.deleted.size(), 1u);  // the refused profile's files
   EXPECT_FALSE(core.importApplying);
+  ASSERT_GE(core.appliedIds.size(), 3u);
+  EXPECT_NE(core.appliedIds[core.appliedIds.size() - 2], previous);  // the refused one
+  EXPECT_EQ(core.appliedIds.back(), previous);                       // the earlier one again
   EXPECT_EQ(notifier->state().status, ImportStatus::failed);
   ASSERT_TRUE(notifier->state().result.has_value());
   EXPECT_FALSE(notifier->state().result->success);
+  ASSERT_EQ(toasts.texts().size(), 1) << toasts.texts().join(u'|').toStdString();
+  EXPECT_EQ(toasts.texts()[0],
+            QStringLiteral("The nodes could not be updated; the previous nodes are kept. Config "
+                           "format error, please contact your provider (Parse config error: "
+                           "proxy Demo HK 01 is the duplicate name)"));
 }
 
 TEST_F(Imports, CleanupKeepsLocalProfilesAndDropsOlderUrls) {
@@ -442,6 +462,57 @@ TEST_F(Imports, EachFailureIsToldByItsKind) {
       EXPECT_EQ(config().profiles, before);
       EXPECT_EQ(profileFiles(), stored);
     }
+  }
+}
+
+// A failed core start keeps its class on the way to the import, behind whatever the failure
+// gathers, and the core's own reason is read back from it without its log line's decoration.
+TEST(ImportPieces, ACoreStartsRefusalKeepsItsClassAndReason) {
+  struct Case {
+    const char* what;
+    std::exception_ptr failure;
+    std::optional<QString> errClass;
+    std::optional<QString> reason;
+  };
+  const QString logLine = QStringLiteral(
+      R"(内核启动失败:time="2025-01-01T00:00:00Z" level=fatal msg="Parse config error: )"
+      R"(rules[2] [DOMAIN-SUFFIX,example.com,Nowhere] error: proxy [Nowhere] not found")");
+  const Case cases[] = {
+      {"a content class",
+       std::make_exception_ptr(CoreStartError(QStringLiteral("config_parse_error"), logLine)),
+       QStringLiteral("config_parse_error"),
+       QStringLiteral("Parse config error: rules[2] [DOMAIN-SUFFIX,example.com,Nowhere] error: "
+                      "proxy [Nowhere] not found")},
+      {"a plain line",
+       std::make_exception_ptr(
+           CoreStartError(QStringLiteral("duplicate_proxy_name"),
+                          QStringLiteral("内核启动失败:proxy A is the duplicate name"))),
+       QStringLiteral("duplicate_proxy_name"), QStringLiteral("proxy A is the duplicate name")},
+      {"a quoted quote",
+       std::make_exception_ptr(CoreStartError(
+           QStringLiteral("unsupported_proxy_type"),
+           QStringLiteral(R"(level=fatal msg="proxy \"x\" type y is not supported")"))),
+       QStringLiteral("unsupported_proxy_type"),
+       QStringLiteral(R"(proxy "x" type y is not supported)")},
+      {"the core's own failure",
+       std::make_exception_ptr(
+           CoreStartError(QStringLiteral("port_bind_failed"),
+                          QStringLiteral("内核启动失败:bind: address already in use"))),
+       QStringLiteral("port_bind_failed"), std::nullopt},
+      {"no class", std::make_exception_ptr(CoreStartError(std::nullopt, QStringLiteral("x"))),
+       std::nullopt, std::nullopt},
+      {"another failure", std::make_exception_ptr(std::runtime_error("boom")), std::nullopt,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString text = applyFailureText(c.failure);
+    EXPECT_EQ(describeErrorClass(text), c.errClass);
+    // The class and the reason survive the prefixes the import puts before the text.
+    const QString wrapped =
+        QStringLiteral("Exception: 添加配置失败: Exception: applyProfile 失败: ") + text;
+    EXPECT_EQ(describeErrorClass(wrapped), c.errClass);
+    EXPECT_EQ(coreContentRefusalReason(wrapped), c.reason);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "core/connect_errors.h"
 #include "foundation/state/state_container.h"
 #include "platform/credential_store.h"
 #include "state/app_holders.h"
@@ -44,7 +45,10 @@ class CheckingCore : public CoreApplyHook {
     std::set<std::string> names;
     for (const auto& p : YAML::Load(text.toStdString())["proxies"]) {
       if (!names.insert(p["name"].as<std::string>()).second) {
-        throw std::runtime_error(R"({"type":"error","errClass":"duplicate_proxy_name"})");
+        // As the controller tells a failed start: its class, and its message.
+        throw CoreStartError(QStringLiteral("duplicate_proxy_name"),
+                             QStringLiteral("内核启动失败:proxy %1 is the duplicate name")
+                                 .arg(QString::fromStdString(p["name"].as<std::string>())));
       }
     }
     co_return;
