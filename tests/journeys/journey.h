@@ -270,6 +270,9 @@ struct Journey {
   // steps can fill to the last byte and free again (World::fillDataDisk). Where the machine
   // lets the run mount none, the journey is skipped with the reason.
   bool smallDataDisk = false;
+  // Variables the client starts with besides the run's own (a build's settings given at run
+  // time, as VUSK_LOGIN_SUBTITLE); an empty value is set empty.
+  std::vector<std::pair<std::string, std::string>> environment;
   std::vector<Step> steps;
 };
 

@@ -191,6 +191,7 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
     ::unsetenv("VUSK_NETWORK_ADAPTERS");
   else
     setEnv("VUSK_NETWORK_ADAPTERS", journey.networkAdapters);
+  for (const auto& [name, value] : journey.environment) setEnv(name.c_str(), value);
   // The user is online: every peer answers on loopback. Stated, so that a machine whose only
   // network is loopback (the platform reports it offline) runs the journeys as any other does.
   setEnv("VUSK_NETWORK_REACHABILITY", "online");

@@ -2177,6 +2177,12 @@ Journey docsArticleReadsDark();  // stories_pages_fit.cpp
 Journey tunThroughHelper();
 Journey coreAsTheUser();
 Journey tunInstallCancelled();
+Journey signInGreeting();        // stories_account_screens.cpp
+Journey signInGreetingUnset();
+Journey signInGreetingBlank();
+Journey signInGreetingNotBase64();
+Journey remindersFollowTheAccount();
+Journey entryPagesOnTheBackdrop();
 
 const std::vector<Journey>& allJourneys() {
   // One journey a line, so that journeys added side by side merge cleanly.
@@ -2239,6 +2245,12 @@ const std::vector<Journey>& allJourneys() {
       ticketPicture(),
       fullDataDisk(),
       docsArticleReadsDark(),
+      signInGreeting(),
+      signInGreetingUnset(),
+      signInGreetingBlank(),
+      signInGreetingNotBase64(),
+      remindersFollowTheAccount(),
+      entryPagesOnTheBackdrop(),
       clashingNodeNames(),
       debugCoreLogs(),
       updateNodesCoreRefuses(),

@@ -708,6 +708,7 @@ TEST_F(RootAppViewTest, EveryHookBagTheAssemblyFillsHasEverySeamBound) {
       emptyOnPurpose("systemDnsStep",
                      "the automatic system-DNS switch changes nothing on this platform"),
       bound("destroyWindow"),
+      bound("disposeApplicationRoot"),
       bound("clearLookupCaches"),
       emptyOnPurpose("interfaces",
                      "the machine's own interfaces unless the runner states its adapters"),

@@ -247,8 +247,7 @@ TEST_F(HomeControlsTest, OneRecommendedAppGivesNoStripAndTwoGiveTwoTilesSpacedTw
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->name(), QStringLiteral("Notes"));
   EXPECT_EQ(strip.tileAt(2), nullptr);
-  EXPECT_EQ(strip.gapAfter(0), 12);
-  EXPECT_EQ(strip.gapAfter(1), 0) << "no gap after the last tile";
+  EXPECT_EQ(strip.gap(), 12) << "between two tiles";
   EXPECT_EQ(strip.stripHeight(), 96);
 
   // A readiness change with the same apps keeps the tiles.
