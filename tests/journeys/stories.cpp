@@ -2175,6 +2175,16 @@ Journey signedInDevices() {
 
 Journey fullDataDisk();
 Journey docsArticleReadsDark();  // stories_pages_fit.cpp
+// The helper service's road (stories_helper.cpp).
+Journey tunThroughHelper();
+Journey coreAsTheUser();
+Journey tunInstallCancelled();
+Journey signInGreeting();        // stories_account_screens.cpp
+Journey signInGreetingUnset();
+Journey signInGreetingBlank();
+Journey signInGreetingNotBase64();
+Journey remindersFollowTheAccount();
+Journey entryPagesOnTheBackdrop();
 // stories_tray.cpp
 Journey trayIconMenuExit();
 Journey trayCloseHides();
@@ -2244,9 +2254,18 @@ const std::vector<Journey>& allJourneys() {
       ticketPicture(),
       fullDataDisk(),
       docsArticleReadsDark(),
+      signInGreeting(),
+      signInGreetingUnset(),
+      signInGreetingBlank(),
+      signInGreetingNotBase64(),
+      remindersFollowTheAccount(),
+      entryPagesOnTheBackdrop(),
       clashingNodeNames(),
       debugCoreLogs(),
       updateNodesCoreRefuses(),
+      tunThroughHelper(),
+      coreAsTheUser(),
+      tunInstallCancelled(),
       trayIconMenuExit(),
       trayCloseHides(),
       chainSheetCloses(),
