@@ -1956,7 +1956,8 @@ Journey ticketPicture() {
                            return std::to_string(uploads.size()) + " uploads";
                          w.notes["link"] = w.imageHost().pictureUrl("http", 0);
                          return {};
-                       }).within(30s),
+                       })
+                    .within(30s),
                 click("send", t("sendReply")),
                 expect("link-at-panel", "the ticket at the panel holds the picture's link",
                        [](World& w) -> std::string {
