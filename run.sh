@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds, starts the local stand-in peers (core, chat services,
-# image host, geo-IP service, panel, object storage) on loopback and then the client. Under
-# Xvfb when there is no display.
+# image host, geo-IP service, panel, object storage, and a notification area where the desktop
+# has none) on loopback and then the client. On a virtual X display of its own (Xvfb) when
+# there is no display.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -18,6 +19,25 @@ PIDS=()
 cleanup() { for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
+# No display: a virtual one for the client and the stand-in tray's panel (DISPLAY tells it, for
+# a picture of the screen: DISPLAY=:N import -window root shot.png).
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  rm -f "$VUSK_RUN_ROOT/display"
+  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$VUSK_RUN_ROOT/display" \
+    2>"$VUSK_RUN_ROOT/xvfb.log" &
+  PIDS+=("$!")
+  for ((i = 0; i < 100; i++)); do
+    [[ -s "$VUSK_RUN_ROOT/display" ]] && break
+    sleep 0.1
+  done
+  if [[ ! -s "$VUSK_RUN_ROOT/display" ]]; then
+    echo "run: Xvfb did not start; see $VUSK_RUN_ROOT/xvfb.log" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(head -1 "$VUSK_RUN_ROOT/display")"
+  echo "run: virtual display $DISPLAY"
+fi
+
 # Local peers: each script in scripts/run.d/ starts one and exports what the client needs.
 if [[ -d scripts/run.d ]]; then
   for hook in scripts/run.d/*.sh; do
@@ -27,13 +47,8 @@ if [[ -d scripts/run.d ]]; then
   done
 fi
 
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  exec_prefix=(xvfb-run -a -s "-screen 0 1280x900x24")
-else
-  exec_prefix=()
-fi
 set +e
-"${exec_prefix[@]}" "$BIN/Vusk" "$@"
+"$BIN/Vusk" "$@"
 code=$?
 set -e
 exit $code

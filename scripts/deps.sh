@@ -17,6 +17,7 @@ PACKAGES=(
   unicode-data fonts-noto-color-emoji
   fonts-wqy-microhei fonts-droid-fallback fonts-noto-cjk fonts-noto-cjk-extra
   xvfb xauth libgl1-mesa-dri
+  dbus-daemon qt6-translations-l10n
   "$@"
 )
 

@@ -1,8 +1,9 @@
 #include "backends/tray_backend.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QImageReader>
-#include <QPixmap>
+#include <QStyle>
 #include <QTimer>
 
 namespace vusk::runner {
@@ -17,6 +18,9 @@ void later(const std::shared_ptr<bool>& alive, std::function<void()> fn) {
 }  // namespace
 
 QtTrayIcon::QtTrayIcon() : icon_(std::make_unique<QSystemTrayIcon>()) {
+  // Until the client's own image is set (or when it never loads) the slot shows the desktop
+  // style's computer glyph rather than nothing, so there is always an icon to click.
+  icon_->setIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
   QObject::connect(
       icon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
@@ -36,9 +40,12 @@ QtTrayIcon::~QtTrayIcon() {
 void QtTrayIcon::setVisible(bool visible) { icon_->setVisible(visible); }
 
 bool QtTrayIcon::setIconFromFile(const QString& path) {
-  const QPixmap pixmap(path);
-  if (pixmap.isNull()) return false;
-  icon_->setIcon(QIcon(pixmap));
+  // Every size the file holds (an .ico carries one per size), so that the desktop picks the
+  // one drawn for its slot instead of scaling a single picture.
+  if (!QImageReader(path).canRead()) return false;
+  const QIcon icon(path);
+  if (icon.availableSizes().isEmpty()) return false;
+  icon_->setIcon(icon);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "foundation/gate.h"
+#include "qt_translations.h"
 
 namespace vusk::runner {
 
@@ -23,8 +24,12 @@ void writeExportFile(const QString& path, const QByteArray& bytes) {
 QCoro::Task<std::optional<QString>> DesktopFileSaveDialog::saveFile(QString suggestedName,
                                                                     QString startFolder,
                                                                     QByteArray bytes) {
+  if (texts_) texts_->follow();
   auto* dialog = new QFileDialog(nullptr, QString(), QDir(startFolder).filePath(suggestedName));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // Qt's own dialog, whose words follow the client's language, rather than a desktop's native
+  // one, which speaks the session's.
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   if (suggestedName.endsWith(QStringLiteral(".zip")))

@@ -27,15 +27,16 @@
 #include "foundation/clock.h"
 #include "network_adapters.h"
 #include "platform/single_instance.h"
+#include "qt_translations.h"
 #include "runtime_check.h"
 #include "session_end.h"
-#include "ticket_image_picker.h"
 #include "shell/boot/application_assembly.h"
 #include "shell/boot/boot_log.h"
 #include "shell/boot/root_view.h"
 #include "shell/boot/startup.h"
 #include "shell/boot/window_setup.h"
 #include "shell/router/app_links.h"
+#include "ticket_image_picker.h"
 
 #ifdef VUSK_RUNNER_WEBENGINE
 #include "screens/support/docs/doc_page_scheme.h"
@@ -244,11 +245,13 @@ int runnerMain(int argc, char** argv, RunnerParts parts) {
     shell::setDesktopTrayPlatform(&backends->tray());
     backends->window().setQuitOnClose(true);
   }
+  // The desktop dialogs below are Qt's: their words follow the client's language.
+  QtTranslations qtTexts;
   // The diagnostic export asks where to save through the desktop's dialog.
-  DesktopFileSaveDialog saveDialog;
+  DesktopFileSaveDialog saveDialog(&qtTexts);
   shell::setDesktopFileSaveDialog(&saveDialog);
   // The ticket pages' pictures are picked in the desktop's open dialog.
-  DesktopTicketImagePicker imagePicker;
+  DesktopTicketImagePicker imagePicker(&qtTexts);
   screens::support::setDesktopTicketImagePicker(&imagePicker);
   // The exit line's and the egress probe's lookups ask the geo-IP service the environment
   // names, when it names one.

@@ -5,16 +5,25 @@
 #include <memory>
 
 #include "foundation/gate.h"
+#include "foundation/user_messages.h"
+#include "qt_translations.h"
 
 namespace vusk::runner {
 
 QCoro::Task<std::optional<QString>> DesktopTicketImagePicker::pickImageFile() {
-  auto* dialog = new QFileDialog(
-      nullptr, QString(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+  if (texts_) texts_->follow();
+  // Every word of the dialog in the client's language: its title is the picture button's, its
+  // filter names only the kinds of file, and the rest is Qt's own, translated.
+  auto* dialog =
+      new QFileDialog(nullptr, userMessage("uploadImage", "Upload image"),
+                      QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // Qt's own dialog, whose words follow the client's language, rather than a desktop's native
+  // one, which speaks the session's.
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"));
+  dialog->setNameFilter(QStringLiteral("*.png *.jpg *.jpeg *.webp *.gif *.bmp"));
   // The answer is taken when the dialog finishes, before it deletes itself.
   auto closed = std::make_shared<Gate>();
   auto chosen = std::make_shared<QStringList>();

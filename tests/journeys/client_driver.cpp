@@ -5,24 +5,25 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QJSEngine>
 #include <QJSValue>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSocketNotifier>
@@ -39,8 +40,10 @@
 #include <utility>
 
 #include "channel.h"
+#include "l10n/message_lookup.h"
 #include "runner_start.h"
 #include "shell/boot/root_view.h"
+#include "ui_kit/glass/segmented_layout.h"
 #include "ui_kit/theme/skin.h"
 
 namespace vusk::journeys {
@@ -469,6 +472,18 @@ class Driver : public QObject {
       QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
       return std::string();
     }
+    if (op == "resize") {
+      // The user drags the window's corner until it has that size (the smallest it takes).
+      const QSize size(c.value("width", 0), c.value("height", 0));
+      if (window->size() == size) return std::string();
+      if (started_.elapsed() > 3000)
+        return "the window keeps " + std::to_string(window->width()) + "x" +
+               std::to_string(window->height());
+      window->resize(size);
+      return std::nullopt;
+    }
+    if (op == "clickUnderBarEdge") return clickUnderBarEdge(window, c);
+    if (op == "barVeil") return barVeil(window, c);
     if (op == "window") {
       const bool back = window->isVisible() && !(window->windowStates() & Qt::WindowMinimized);
       return back ? std::optional<std::string>(std::string()) : std::nullopt;
@@ -492,6 +507,21 @@ class Driver : public QObject {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
       if (!dialog) return std::nullopt;
+      // Its words are the client's: the title the step names, and none of Qt's own labels left
+      // in English inside a client of another language.
+      const QString title = QString::fromStdString(c.value("title", ""));
+      if (!title.isEmpty() && dialog->windowTitle() != title)
+        return "the open dialog is titled \"" + dialog->windowTitle().toStdString() + "\", not \"" +
+               title.toStdString() + "\"";
+      if (!defaultLocale().startsWith(QStringLiteral("en"))) {
+        const std::pair<const char*, const char*> english[] = {{"lookInLabel", "Look in:"},
+                                                               {"fileNameLabel", "File &name:"},
+                                                               {"fileTypeLabel", "Files of type:"}};
+        for (const auto& [name, text] : english)
+          if (auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+              label && label->text() == QString::fromLatin1(text))
+            return "the open dialog says \"" + std::string(text) + "\" in English";
+      }
       auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       if (!field || !field->isVisible()) return std::string("the open dialog shows no file-name field");
       QTest::mouseClick(field, Qt::LeftButton);
@@ -653,16 +683,189 @@ class Driver : public QObject {
     return true;
   }
 
-  // The topmost item at `at` that takes a press (Text takes one only on a link), or null.
+  // The topmost item at `at` that takes a press (Text takes one only on a link), or null. An
+  // item whose shape is not its box (the glass bar's stadium) takes it only inside its shape,
+  // as the press's delivery asks it.
   static QQuickItem* takerAt(QQuickWindow* window, QPointF at) {
     QQuickItem* taker = nullptr;
     walk(window->contentItem(), QRectF(0, 0, window->width(), window->height()),
          [&](QQuickItem* item, QRectF shownRect) {
            if (shownRect.contains(at) && (item->acceptedMouseButtons() & Qt::LeftButton) &&
-               !item->inherits("QQuickText"))
+               !item->inherits("QQuickText") && item->contains(item->mapFromScene(at)))
              taker = item;
          });
     return taker;
+  }
+
+  // The first item on screen of that object name, or null.
+  static QQuickItem* shownNamed(QQuickWindow* window, const QString& name) {
+    QQuickItem* named = nullptr;
+    walk(window->contentItem(), QRectF(0, 0, window->width(), window->height()),
+         [&](QQuickItem* item, QRectF) {
+           if (!named && item->objectName() == name) named = item;
+         });
+    return named;
+  }
+
+  // The user drags the content of the largest scrolling area by `dy` (down when positive),
+  // slowly enough that it does not fly on.
+  bool nudge(QQuickWindow* window, double dy) {
+    QRectF area;
+    walk(window->contentItem(), QRectF(0, 0, window->width(), window->height()),
+         [&](QQuickItem* item, QRectF shownRect) {
+           if (item->inherits("QQuickFlickable") &&
+               item->property("contentHeight").toReal() > item->height() + 1 &&
+               shownRect.width() * shownRect.height() > area.width() * area.height())
+             area = shownRect;
+         });
+    if (area.isEmpty()) return false;
+    const QPointF from(area.center().x(), area.center().y() - dy / 2);
+    const QPointF to(from.x(), from.y() + dy);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    for (int i = 1; i <= 12; ++i)
+      QTest::mouseMove(window, (from + (to - from) * (i / 12.0)).toPoint(), 16);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to.toPoint(), 400);
+    return true;
+  }
+
+  // A click on the row of the text where the glass bar's box lies over it, beside the bar's
+  // round ends (the row shows there): the page is dragged until the row lies there.
+  std::optional<std::string> clickUnderBarEdge(QQuickWindow* window, const nlohmann::json& c) {
+    const std::vector<Found> found = findShown(window, wantedOf(c));
+    if (found.empty()) return std::nullopt;
+    QQuickItem* bar = shownNamed(window, QStringLiteral("segmentedMotion"));
+    if (!bar) return std::string("no glass bar on screen");
+    const Found& text = found.back();
+    // The row: the smallest item under the text's centre that takes presses, the bar left out
+    // (the centre of a row's text may lie under the bar itself).
+    QQuickItem* row = nullptr;
+    QRectF rowShown;
+    walk(window->contentItem(), QRectF(0, 0, window->width(), window->height()),
+         [&](QQuickItem* item, QRectF shownRect) {
+           if (item == bar || !shownRect.contains(text.shownRect.center()) ||
+               !(item->acceptedMouseButtons() & Qt::LeftButton) || item->inherits("QQuickText"))
+             return;
+           if (!row ||
+               shownRect.width() * shownRect.height() < rowShown.width() * rowShown.height()) {
+             row = item;
+             rowShown = shownRect;
+           }
+         });
+    if (!row) return std::nullopt;
+    if (!settledAt(window, text)) return std::nullopt;
+    const QRectF rowRect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+    const QRectF box = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+    for (const QPointF at : {box.topLeft() + QPointF(3, 3), box.topRight() + QPointF(-3, 3)}) {
+      if (!rowRect.contains(at)) continue;
+      std::fprintf(stderr,
+                   "[journey] click under the bar's edge at %.0f,%.0f (bar %s) reaches %s\n",
+                   at.x(), at.y(),
+                   qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                  .arg(box.x())
+                                  .arg(box.y())
+                                  .arg(box.width())
+                                  .arg(box.height())),
+                   qPrintable(takerAt(window, at) ? takerAt(window, at)->objectName()
+                                                  : QStringLiteral("nothing")));
+      QTest::mouseMove(window, at.toPoint());
+      QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+      return std::string();
+    }
+    // The row is elsewhere: the page is moved so that its middle comes to the bar's top edge.
+    if (!nudge(window, box.top() + 3 - rowRect.center().y()))
+      return std::string("the row does not reach the glass bar and nothing scrolls");
+    return std::nullopt;
+  }
+
+  // How much of the page shows through the glass bar: the window is pictured as it is, then
+  // with the page taken from under the bar (the pages' area hidden, the bar and the backdrop
+  // left), each time once it has come to rest; in each tile (under the selection pill too) the
+  // share of the pixels whose lightness the page moves by more than 20 of 255, the bar's rim and
+  // the pill's edge left out. What the bar draws of its own (icons, labels) is the same in both
+  // pictures. Fails above `most`.
+  std::optional<std::string> barVeil(QQuickWindow* window, const nlohmann::json& c) {
+    const qint64 now = started_.elapsed();
+    // The pointer leaves the bar first (its hover light is no page), and a frame is drawn.
+    if (veilStage_ == 0) {
+      QTest::mouseMove(window, QPoint(window->width() / 2, 2));
+      window->update();
+      veilStage_ = 1;
+      veilAt_ = now;
+      return std::nullopt;
+    }
+    QQuickItem* motion = shownNamed(window, QStringLiteral("segmentedMotion"));
+    if (!motion) return std::nullopt;
+    // Each picture is taken once the window has come to rest: two in a row alike.
+    if (now - veilAt_ < 250) return std::nullopt;
+    veilAt_ = now;
+    grabbing_ = true;
+    const QImage shot = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    grabbing_ = false;
+    const bool still = shot == veilLast_;
+    veilLast_ = shot;
+    window->update();
+    if (!still) return std::nullopt;
+    if (veilStage_ == 1) {
+      QQuickItem* body = shownNamed(window, QStringLiteral("shellBody"));
+      if (!body) return std::string("no pages' area under the glass bar");
+      veilWith_ = shot;
+      veilLast_ = QImage();
+      veilBody_ = body;
+      body->setVisible(false);
+      window->update();
+      veilStage_ = 2;
+      return std::nullopt;
+    }
+    const QImage without = shot;
+    if (veilBody_) veilBody_->setVisible(true);
+    if (without.size() != veilWith_.size()) return std::string("the window changed its size");
+    const double most = c.value("most", 0.01);
+    std::vector<QQuickItem*> tiles;
+    walk(
+        window->contentItem(), QRectF(0, 0, window->width(), window->height()),
+        [&](QQuickItem* item, QRectF) {
+          if (QString::fromUtf8(item->metaObject()->className()).startsWith("NavDestinationTile") &&
+              item->property("placement").toInt() != 0)
+            tiles.push_back(item);
+        });
+    // The bar's own edges are left out: its rim (the track inset by 6) and the selection pill's
+    // edge (from 3 outside it to 5 inside).
+    const QRectF track = motion->property("trackRect").toRectF().adjusted(6, 6, -6, -6);
+    const QRectF pill =
+        motion->mapRectToScene(motion->property("pillRect").toRectF().translated(4, 4));
+    const QRectF pillOuter = pill.adjusted(-3, -3, 3, 3), pillInner = pill.adjusted(5, 5, -5, -5);
+    const auto barsOwn = [&](QPointF at) {
+      return (pillOuter.contains(at) && !ui::segmentedTrackContains(pillInner, at)) ||
+             !ui::segmentedTrackContains(track, motion->mapFromScene(at));
+    };
+    const auto lightness = [](QRgb p) {
+      return int(0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p));
+    };
+    const double ratio = without.width() / double(window->width());
+    std::string report;
+    std::string worst;
+    for (QQuickItem* tile : tiles) {
+      const QRectF slot = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+      long counted = 0, moved = 0;
+      for (int y = int(slot.top()); y < int(slot.bottom()); ++y)
+        for (int x = int(slot.left()); x < int(slot.right()); ++x) {
+          if (barsOwn(QPointF(x + 0.5, y + 0.5))) continue;
+          const int px = int(x * ratio), py = int(y * ratio);
+          if (!without.rect().contains(px, py)) continue;
+          ++counted;
+          if (std::abs(lightness(veilWith_.pixel(px, py)) - lightness(without.pixel(px, py))) > 20)
+            ++moved;
+        }
+      if (counted == 0) continue;
+      const double share = double(moved) / counted;
+      const std::string name = tile->property("label").toString().toStdString();
+      report += " \"" + name + "\" " + std::to_string(int(share * 1000) / 10.0).substr(0, 4) + "%";
+      if (share > most) worst = name;
+    }
+    if (!worst.empty())
+      return "the page shows through the glass bar at \"" + worst + "\":" + report;
+    std::fprintf(stderr, "[journey] through the glass bar:%s\n", report.c_str());
+    return std::string();
   }
 
   // Whether a found item would take a press at its centre: still there, enabled, and not
@@ -746,6 +949,11 @@ class Driver : public QObject {
         reply["shotError"] = "the window could not be pictured";
     }
     current_.reset();
+    if (veilBody_) veilBody_->setVisible(true);
+    veilStage_ = 0;
+    veilWith_ = QImage();
+    veilLast_ = QImage();
+    veilBody_ = nullptr;
     settleItem_ = nullptr;
     hoverItem_ = nullptr;
     typeProblem_.clear();
@@ -774,6 +982,11 @@ class Driver : public QObject {
   QPoint hoverAt_;
   std::optional<long> frameReply_;
   std::optional<nlohmann::json> placeReply_;  // where a "place" command found its item
+  // The glass bar's measure: its stage, when it began, the first picture, the hidden pages.
+  int veilStage_ = 0;
+  qint64 veilAt_ = 0;
+  QImage veilWith_, veilLast_;
+  QPointer<QQuickItem> veilBody_;
   std::string placeSeen_;                      // where the current one last saw it
 };
 

@@ -12,6 +12,12 @@ Text t(const char* key, QStringList args) {
   return text;
 }
 
+Text tOf(const char* key, QStringList argKeys) {
+  Text text = t(key);
+  text.argKeys = std::move(argKeys);
+  return text;
+}
+
 Text literal(const QString& value) {
   Text text;
   text.literal = value;
@@ -136,9 +142,10 @@ Step secondStart(std::string name) { return make(std::move(name), Op::secondStar
 Step minimise(std::string name) { return make(std::move(name), Op::minimise); }
 Step windowBack(std::string name) { return make(std::move(name), Op::window); }
 Step windowAway(std::string name) { return make(std::move(name), Op::windowAway); }
-Step openFile(std::string name, QString path) {
+Step openFile(std::string name, QString path, std::optional<Text> title) {
   Step s = make(std::move(name), Op::openFile);
   s.value = std::move(path);
+  s.title = std::move(title);
   return s;
 }
 Step clickAt(std::string name, double fx, double fy) {
@@ -152,6 +159,27 @@ Step placeOf(std::string name, Text text, std::string note) {
   return s;
 }
 Step clientEnds(std::string name) { return make(std::move(name), Op::ends).within(30s); }
+Step trayIconShown(std::string name) { return make(std::move(name), Op::trayIcon).within(20s); }
+Step trayMenuLists(std::string name, std::vector<Text> texts) {
+  return make(std::move(name), Op::trayMenu, std::move(texts));
+}
+Step trayMenuClick(std::string name, Text text) {
+  return make(std::move(name), Op::trayClick, {std::move(text)});
+}
+Step trayIconClick(std::string name) { return make(std::move(name), Op::trayActivate); }
+Step resizeWindow(std::string name, int width, int height) {
+  Step s = make(std::move(name), Op::resize);
+  s.at = {width, height};
+  return s;
+}
+Step clickUnderBarEdge(std::string name, Text text) {
+  return make(std::move(name), Op::clickUnderBarEdge, {std::move(text)}).within(20s);
+}
+Step barHidesThePage(std::string name, double most) {
+  Step s = make(std::move(name), Op::barVeil);
+  s.at = {most, 0};
+  return s;
+}
 
 QColor pixelAt(const QImage& picture, double fx, double fy) {
   if (picture.isNull()) return QColor(Qt::transparent);

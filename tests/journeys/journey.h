@@ -43,6 +43,8 @@ struct Text {
   QString key;      // catalogue key; empty for a literal
   QString literal;  // the text itself when there is no key
   QStringList args;
+  // Arguments that are catalogue keys themselves, looked up in the same language (after `args`).
+  QStringList argKeys;
   // Matches a shown text that contains this one instead of equalling it (a long message).
   bool partial = false;
   // A regular expression the whole shown text must match (a delay "42 ms", a clock).
@@ -63,6 +65,9 @@ struct Text {
   QString control;
 };
 Text t(const char* key, QStringList args = {});
+// A catalogue text whose arguments are catalogue texts of the same language ("Tap to select
+// {1} node" with the word for "Entry").
+Text tOf(const char* key, QStringList argKeys);
 Text literal(const QString& text);
 // The same text matched as a part of a longer one.
 Text partOf(Text text);
@@ -149,32 +154,42 @@ class World {
 using Check = std::function<std::string(World&)>;
 
 enum class Op {
-  launch,           // the user starts the client (a fresh process, as from the desktop)
-  see,              // waits until one of the texts is on screen
-  gone,             // waits until none of the texts is on screen
-  click,            // clicks the text (or the item of that accessible name) once it is clickable
-  secondaryClick,   // the same with the secondary (right) button, as for a context menu
-  type,             // clicks the field shown by the text and types `value` into it
-  press,            // presses a key (`key`, a Qt key code) in the focused item
-  expect,           // a check of a peer, tried until it holds
-  terminate,        // the session ends (SIGTERM); waits until the client has ended
-  secondStart,      // the user starts Vusk again while it runs: it must end with 0 at once
-  minimise,         // the window goes to the task bar (as the window manager would)
-  window,           // waits until the window is shown, not minimised, and active
-  windowAway,       // waits until the window is off screen: hidden or minimised
-  hidden,           // waits until the window is hidden (gone to the background)
-  stays,            // the window stays shown for the step's `hold`; it fails once it is hidden
-  oldLanguageGone,  // waits until no text on screen is one of the journey's own language that
-                    // the language it switched to says otherwise
-  startError,       // the user starts the client and it says in its error box why it cannot
-                    // start (the box's text matches the text); closed, the client ends with a
-                    // code other than 0
-  openFile,         // waits for the desktop's open dialog, types `value` (a path under the run's
-                    // data root) into its file-name field and presses Enter
-  ends,             // waits until the client has ended on its own, with 0
-  clickAt,          // clicks the point (`at`, fractions of the window's width and height)
-  place,            // waits until the text is on screen and notes where (`note`); when the note
-                    // holds a place already, waits until the text is at that place again
+  launch,             // the user starts the client (a fresh process, as from the desktop)
+  see,                // waits until one of the texts is on screen
+  gone,               // waits until none of the texts is on screen
+  click,              // clicks the text (or the item of that accessible name) once it is clickable
+  secondaryClick,     // the same with the secondary (right) button, as for a context menu
+  type,               // clicks the field shown by the text and types `value` into it
+  press,              // presses a key (`key`, a Qt key code) in the focused item
+  expect,             // a check of a peer, tried until it holds
+  terminate,          // the session ends (SIGTERM); waits until the client has ended
+  secondStart,        // the user starts Vusk again while it runs: it must end with 0 at once
+  minimise,           // the window goes to the task bar (as the window manager would)
+  window,             // waits until the window is shown, not minimised, and active
+  windowAway,         // waits until the window is off screen: hidden or minimised
+  hidden,             // waits until the window is hidden (gone to the background)
+  stays,              // the window stays shown for the step's `hold`; it fails once it is hidden
+  oldLanguageGone,    // waits until no text on screen is one of the journey's own language that
+                      // the language it switched to says otherwise
+  startError,         // the user starts the client and it says in its error box why it cannot
+                      // start (the box's text matches the text); closed, the client ends with a
+                      // code other than 0
+  openFile,           // waits for the desktop's open dialog, types `value` (a path under the run's
+                      // data root) into its file-name field and presses Enter
+  ends,               // waits until the client has ended on its own, with 0
+  clickAt,            // clicks the point (`at`, fractions of the window's width and height)
+  place,              // waits until the text is on screen and notes where (`note`); when the note
+                      // holds a place already, waits until the text is at that place again
+  trayIcon,           // waits until the desktop's notification area shows the client's own icon,
+                      // drawn (its picture is the step's picture)
+  trayMenu,           // opens the tray icon's menu and waits until it lists every text
+  trayClick,          // opens the tray icon's menu and clicks the entry of the text
+  trayActivate,       // the primary click on the tray icon
+  resize,             // the user gives the window a size (`at`: width, height in pixels)
+  clickUnderBarEdge,  // clicks the row of the text where the glass bar's box lies over it
+                      // beside the bar's round ends, the page dragged until the row lies there
+  barVeil,            // at most the share `at.first` of the glass bar's tiles changes when the
+                      // page under the bar is taken away
 };
 
 struct Step {
@@ -187,6 +202,7 @@ struct Step {
   std::chrono::milliseconds hold{0};  // how long the window must stay shown
   std::pair<double, double> at{0, 0};  // clickAt's point, as fractions of the window
   std::string note;                    // the note a place step writes or compares with
+  std::optional<Text> title;           // the title an openFile step's dialog shows
   Check check;
   std::string what;  // a check's description
   int count = 1;     // how many matching items "see" waits for
@@ -220,14 +236,29 @@ Step secondStart(std::string name = "second-start");
 Step minimise(std::string name = "minimise");
 Step windowBack(std::string name = "window-back");
 // In the desktop's open dialog the user types the file's path (`path`, under the run's data
-// root) and presses Enter.
-Step openFile(std::string name, QString path);
+// root) and presses Enter. The dialog speaks the client's language: it is titled `title` (when
+// given) and none of Qt's own labels is left in English in a client of another language.
+Step openFile(std::string name, QString path, std::optional<Text> title = std::nullopt);
 Step windowAway(std::string name = "window-away");
 // Where the text is on screen, noted as `note`; a later step with the same note waits until the
 // text is back at that place (a row that has not moved).
 Step placeOf(std::string name, Text text, std::string note);
 // The client ends by itself (the user quit it), with 0, within the step's limit.
 Step clientEnds(std::string name = "client-ends");
+// The desktop's notification area (a journey with `tray`): the client's icon shows, drawn; its
+// menu opens listing the texts; an entry of the menu is clicked; the icon is clicked.
+Step trayIconShown(std::string name);
+Step trayMenuLists(std::string name, std::vector<Text> texts);
+Step trayMenuClick(std::string name, Text text);
+Step trayIconClick(std::string name);
+// The window dragged to `width` x `height`.
+Step resizeWindow(std::string name, int width, int height);
+// A click on the row of the text where it shows beside the glass bar's round ends, in the
+// bar's box.
+Step clickUnderBarEdge(std::string name, Text text);
+// At most `most` of the pixels of the glass bar's tiles (the selected one's under the pill too)
+// change when the page under the bar is taken away: the page does not read through the bar.
+Step barHidesThePage(std::string name, double most = 0.01);
 // The first start and the demo account's sign-in, up to home.
 std::vector<Step> signedInSteps();
 
@@ -262,6 +293,9 @@ struct Journey {
   // The client honours file permissions even when the journeys run as the superuser (it runs
   // without the rights that override them), as a user's own client does.
   bool filePermissionsHold = false;
+  // The desktop has a notification area: a status-notifier host on a session bus of the run's
+  // own, with the client on the run's X display. Without it the client finds no session bus.
+  bool tray = false;
   // The client runs from an install folder of the run's own, with the core and the helper
   // service beside it, as an installed client does: the helper service it installs then serves
   // this run alone, and its sweep of stray cores reaches only this run's core program.

@@ -35,6 +35,8 @@
 #include "testbed/image_host/image_host_server.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/storage/storage_server.h"
+#include "testbed/tray/session_bus.h"
+#include "testbed/tray/tray_host.h"
 #include "x_display.h"
 
 namespace vusk::journeys {
@@ -111,7 +113,8 @@ std::vector<pid_t> coresUnder(const std::string& needle) {
 }  // namespace
 
 Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmail) {
-  if (journey.renderer == "opengl") {
+  // A tray lives on a desktop: the client of such a journey runs on an X display too.
+  if (journey.renderer == "opengl" || journey.tray) {
     display_ = std::make_unique<XDisplay>();
     if (display_->name().empty()) throw std::runtime_error(display_->error());
   }
@@ -150,6 +153,16 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
     useOpenGl(*display_);
   else
     useSoftwareScene();
+  // The session bus is the run's own: with the desktop's notification area on it for a journey
+  // with a tray, else one that is not there, so that nothing of the machine's session (its tray
+  // among it) reaches the client.
+  if (journey.tray) {
+    bus_ = std::make_unique<testbed::SessionBus>((root_ / "tmp").string());
+    setEnv("DBUS_SESSION_BUS_ADDRESS", bus_->address());
+    tray_ = std::make_unique<testbed::TrayHostServer>(QString::fromStdString(bus_->address()));
+  } else {
+    setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root_ / "tmp/no-session-bus").string());
+  }
   ::unsetenv("http_proxy");
   ::unsetenv("https_proxy");
   ::unsetenv("all_proxy");
@@ -248,6 +261,8 @@ Peers::~Peers() {
   if (geo_) geo_->stop();
   if (target_) target_->stop();
   if (collector_) collector_->stop();
+  tray_.reset();
+  bus_.reset();
   vusk::test::removePipeFoldersOutside(root_ / "platform");
   if (!dataDisk_.empty()) ::umount2(dataDisk_.c_str(), MNT_DETACH);
   std::error_code ec;

@@ -26,6 +26,8 @@ class ChatServices;
 class ImageHostServer;
 class GeoIpServer;
 class CollectorServer;
+class SessionBus;
+class TrayHostServer;
 }  // namespace vusk::testbed
 
 namespace vusk::journeys {
@@ -48,6 +50,8 @@ class Peers {
   testbed::PanelServer& panel() { return *panel_; }
   testbed::GeoIpServer& geoIp() { return *geo_; }
   testbed::ImageHostServer& imageHost() { return *images_; }
+  // The desktop's notification area of a journey with a tray; null without.
+  testbed::TrayHostServer* tray() { return tray_.get(); }
   const std::string& email() const { return email_; }
   const std::filesystem::path& root() const { return root_; }
 
@@ -89,6 +93,8 @@ class Peers {
   std::unique_ptr<TargetServer> target_;
   std::unique_ptr<testbed::CollectorServer> collector_;
   std::unique_ptr<XDisplay> display_;  // the OpenGL client's X server
+  std::unique_ptr<testbed::SessionBus> bus_;  // the session bus of a journey with a tray
+  std::unique_ptr<testbed::TrayHostServer> tray_;
 };
 
 }  // namespace vusk::journeys

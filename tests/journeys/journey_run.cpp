@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -24,7 +26,9 @@
 #include "l10n/message_catalogue.h"
 #include "platform/credential_store.h"
 #include "screens/settings/general/general_tiles.h"
+#include "shell/tray/tray_manager.h"
 #include "testbed/image_host/image_host_server.h"
+#include "testbed/tray/tray_host.h"
 
 extern char** environ;
 
@@ -141,6 +145,34 @@ bool failsTheRun(const nlohmann::json& m) {
          endsWith(file, ".qml") || text.find(".qml:") != std::string::npos ||
          text.find("<Unknown File>") != std::string::npos || text.find("QQmlComponent") == 0 ||
          text.find("QQmlApplicationEngine") == 0;
+}
+
+// The client's own tray icon as the build ships it, the picture of `size`; null when the file
+// holds none of that size.
+QImage shippedTrayIcon(const QSize& size) {
+  QImageReader reader(QDir(QString::fromLatin1(shell::kClientAssetFolder))
+                          .filePath(QString::fromLatin1(shell::kTrayIconAsset)));
+  for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i) {
+    const QImage image = reader.read();
+    if (image.size() == size) return image.convertToFormat(QImage::Format_ARGB32);
+  }
+  return {};
+}
+
+// Whether two pictures show the same: equal sizes, each channel of each pixel close (what the
+// desktop receives went through the icon engine and the bus's byte order).
+bool samePicture(const QImage& a, const QImage& b) {
+  if (a.isNull() || a.size() != b.size()) return false;
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+  const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+  long long off = 0;
+  for (int row = 0; row < x.height(); ++row)
+    for (int col = 0; col < x.width(); ++col) {
+      const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+      off += std::abs(qAlpha(p) - qAlpha(q)) + std::abs(qRed(p) - qRed(q)) +
+             std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return off <= 4LL * x.width() * x.height() * 4;
 }
 
 class Run final : public World {
@@ -267,6 +299,9 @@ class Run final : public World {
   std::vector<ErrorBox> errorBoxes_;
   std::string spawnClient();
   std::string startError(const Step& step, const nlohmann::json& text, const fs::path& shot);
+  // The tray steps: the client's icon as the notification area holds it now, or why not.
+  std::optional<testbed::TrayItemView> trayItem(std::string* error);
+  std::string trayStep(const Step& step, const nlohmann::json& texts, const fs::path& shot);
 };
 
 std::string Run::resolve(const Text& text, nlohmann::json& out) {
@@ -288,7 +323,14 @@ std::string Run::resolve(const Text& text, nlohmann::json& out) {
     if (!message)
       return "the " + language.toStdString() + " catalogue has no \"" + text.key.toStdString() +
              "\"";
-    shown = message->apply(text.args);
+    QStringList args = text.args;
+    for (const QString& key : text.argKeys) {
+      const CatalogueMessage* arg = catalogue->find(key);
+      if (!arg)
+        return "the " + language.toStdString() + " catalogue has no \"" + key.toStdString() + "\"";
+      args << arg->apply({});
+    }
+    shown = message->apply(args);
   }
   out = {{"text", shown.simplified().toStdString()},
          {"partial", text.partial},
@@ -395,6 +437,98 @@ std::string Run::startError(const Step& step, const nlohmann::json& text, const 
   }
   if (client_.exitCode == 0) return "the client ended with code 0 after its error box";
   return {};
+}
+
+std::optional<testbed::TrayItemView> Run::trayItem(std::string* error) {
+  testbed::TrayHostServer* tray = peers_->tray();
+  if (!tray) {
+    *error = "the journey has no tray (Journey::tray)";
+    return std::nullopt;
+  }
+  const QStringList items = tray->items();
+  if (items.isEmpty()) {
+    *error = "no icon is registered in the notification area";
+    return std::nullopt;
+  }
+  // The newest registration is the running client's (an ended one's goes with its process).
+  QString why;
+  auto item = testbed::readTrayItem(tray->bus(), items.last(), &why);
+  if (!item) *error = "the tray icon does not answer: " + why.toStdString();
+  return item;
+}
+
+std::string Run::trayStep(const Step& step, const nlohmann::json& texts, const fs::path& shot) {
+  const auto until = Clock::now() + step.limit;
+  std::string verdict;
+  for (;;) {
+    verdict.clear();
+    drainEvents(milliseconds(0));
+    std::optional<testbed::TrayItemView> item = trayItem(&verdict);
+    if (item && step.op == Op::trayIcon) {
+      if (!testbed::trayIconDrawn(item->icon)) {
+        verdict = item->icon.isNull() ? "the tray icon has no picture (a blank slot)"
+                                      : "the tray icon's picture is blank";
+      } else if (!samePicture(item->icon, shippedTrayIcon(item->icon.size()))) {
+        verdict = "the tray shows another picture than the client's icon";
+      } else {
+        // The step's picture is the icon as the notification area shows it, enlarged.
+        item->icon.scaled(item->icon.size() * 4).save(QString::fromStdString(shot.string()));
+        return {};
+      }
+    } else if (item && step.op == Op::trayActivate) {
+      QString why;
+      if (testbed::activateTrayItem(peers_->tray()->bus(), *item, 0, 0, &why)) return {};
+      verdict = "the icon's click was not taken: " + why.toStdString();
+    } else if (item) {
+      QString why;
+      const auto menu = testbed::openTrayMenu(peers_->tray()->bus(), *item, &why);
+      if (!menu) {
+        verdict = "the tray menu does not open: " + why.toStdString();
+      } else {
+        // What the menu lists, kept beside the pictures.
+        std::ofstream listing(fs::path(shot).replace_extension(".txt"));
+        std::vector<std::string> shown;
+        for (const testbed::TrayMenuItemView& e : *menu) {
+          if (!e.visible) continue;
+          const std::string line = e.separator ? std::string("--") : e.label.toStdString();
+          listing << line << (e.checked ? " [x]" : "") << (e.enabled ? "" : " (disabled)") << "\n";
+          if (!e.separator) shown.push_back(line);
+        }
+        std::vector<std::string> missing;
+        const testbed::TrayMenuItemView* target = nullptr;
+        for (const auto& text : texts) {
+          const auto found = std::find_if(menu->begin(), menu->end(), [&](const auto& e) {
+            return !e.separator && e.visible && shownAs(e.label.toStdString(), text);
+          });
+          if (found == menu->end())
+            missing.push_back(text.value("text", ""));
+          else
+            target = &*found;
+        }
+        if (!missing.empty()) {
+          verdict = "the tray menu lacks \"" + missing.front() + "\"; it lists:";
+          for (const auto& line : shown) verdict += " \"" + line + "\"";
+          testbed::closeTrayMenu(peers_->tray()->bus(), *item, &why);
+        } else if (step.op == Op::trayMenu) {
+          testbed::closeTrayMenu(peers_->tray()->bus(), *item, &why);
+          picture(shot);
+          return {};
+        } else if (!target || !target->enabled) {
+          verdict = "the tray menu's entry cannot be clicked";
+        } else {
+          picture(shot);
+          if (testbed::clickTrayMenuEntry(peers_->tray()->bus(), *item, target->id, &why))
+            return {};
+          verdict = "the tray menu's click was not taken: " + why.toStdString();
+        }
+      }
+    }
+    if (Clock::now() > until) return verdict;
+    if (!client_.running())
+      return verdict + " (the client ended with code " +
+             std::to_string(client_.exitCode.value_or(-1)) + ")";
+    std::this_thread::sleep_for(milliseconds(200));
+  }
 }
 
 std::string Run::spawnClient() {
@@ -558,9 +692,15 @@ std::string Run::stepOnce(size_t index, const Step& step) {
       return command("hidden", nlohmann::json::object(), step.limit, shot);
     case Op::stays:
       return command("stays", {{"hold", step.hold.count()}}, step.limit, shot);
-    case Op::openFile:
-      return command("openFile", {{"path", (dataRoot() / step.value.toStdString()).string()}},
-                     step.limit, shot);
+    case Op::openFile: {
+      nlohmann::json args = {{"path", (dataRoot() / step.value.toStdString()).string()}};
+      if (step.title) {
+        nlohmann::json title;
+        if (std::string e = resolve(*step.title, title); !e.empty()) return e;
+        args["title"] = title.value("text", "");
+      }
+      return command("openFile", args, step.limit, shot);
+    }
     case Op::oldLanguageGone: {
       nlohmann::json unwanted = nlohmann::json::array();
       for (const auto& text : oldLanguageTexts()) {
@@ -585,6 +725,18 @@ std::string Run::stepOnce(size_t index, const Step& step) {
       picture(shot);
       return verdict.empty() ? std::string() : step.what + ": " + verdict;
     }
+    case Op::resize:
+      return command("resize", {{"width", int(step.at.first)}, {"height", int(step.at.second)}},
+                     step.limit, shot);
+    case Op::clickUnderBarEdge:
+      return command("clickUnderBarEdge", {{"texts", texts}}, step.limit, shot);
+    case Op::barVeil:
+      return command("barVeil", {{"most", step.at.first}}, step.limit, shot);
+    case Op::trayIcon:
+    case Op::trayMenu:
+    case Op::trayClick:
+    case Op::trayActivate:
+      return trayStep(step, texts, shot);
     case Op::startError:
       if (texts.empty()) return "a start error step needs the box's text";
       return startError(step, texts[0], shot);

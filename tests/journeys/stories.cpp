@@ -1924,8 +1924,10 @@ Journey pasteEmptyHostLink() {
 Journey ticketPicture() {
   Journey j;
   j.id = "ticket-picture";
-  j.story = "a ticket reply takes a picture picked in the open dialog: the image host gets it and "
-            "the ticket its link";
+  j.story =
+      "a ticket reply takes a picture picked in the open dialog, which speaks the client's "
+      "language: the image host gets it and the ticket its link";
+  j.languages = {QStringLiteral("en"), QStringLiteral("zh_CN")};
   const QString picture = QStringLiteral("screenshot.png");
   j.steps = signedIn() +
             std::vector<Step>{
@@ -1946,7 +1948,7 @@ Journey ticketPicture() {
                 click("open", literal("Speed test result")),
                 see("conversation", literal("The speed drops at night.")),
                 click("pick-picture", t("uploadImage")),
-                openFile("open-dialog", picture).within(20s),
+                openFile("open-dialog", picture, t("uploadImage")).within(20s),
                 expect("at-image-host", "the image host received the picture",
                        [](World& w) -> std::string {
                          const auto uploads = w.imageHost().uploads();
@@ -1954,7 +1956,8 @@ Journey ticketPicture() {
                            return std::to_string(uploads.size()) + " uploads";
                          w.notes["link"] = w.imageHost().pictureUrl("http", 0);
                          return {};
-                       }).within(30s),
+                       })
+                    .within(30s),
                 click("send", t("sendReply")),
                 expect("link-at-panel", "the ticket at the panel holds the picture's link",
                        [](World& w) -> std::string {
@@ -2183,6 +2186,13 @@ Journey signInGreetingBlank();
 Journey signInGreetingNotBase64();
 Journey remindersFollowTheAccount();
 Journey entryPagesOnTheBackdrop();
+// stories_tray.cpp
+Journey trayIconMenuExit();
+Journey trayCloseHides();
+// stories_sheets_bar.cpp
+Journey chainSheetCloses();
+Journey glassBarEdgeClick();
+std::vector<Journey> glassBarHidesThePage();
 
 const std::vector<Journey>& allJourneys() {
   // One journey a line, so that journeys added side by side merge cleanly.
@@ -2257,9 +2267,19 @@ const std::vector<Journey>& allJourneys() {
       tunThroughHelper(),
       coreAsTheUser(),
       tunInstallCancelled(),
+      trayIconMenuExit(),
+      trayCloseHides(),
+      chainSheetCloses(),
+      glassBarEdgeClick(),
   };
   // clang-format on
-  return all;
+  // Journeys made from a table (one per skin), after the others.
+  static const std::vector<Journey> everyOne = [] {
+    std::vector<Journey> list = all;
+    for (Journey& j : glassBarHidesThePage()) list.push_back(std::move(j));
+    return list;
+  }();
+  return everyOne;
 }
 
 }  // namespace vusk::journeys

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QImage>
 #include <QMenu>
+#include <QSet>
 
 #include "backends/tray_backend.h"
+#include "shell/tray/tray_manager.h"
 #include "support/temp_root.h"
 
 namespace vusk::runner {
@@ -86,6 +89,38 @@ TEST_F(TrayBackendTest, AnImageThatDoesNotLoadKeepsTheOldOne) {
   EXPECT_EQ(icon.native().icon().cacheKey(), key);
   icon.setToolTip(QStringLiteral("Tolvi Tolvi"));
   EXPECT_EQ(icon.native().toolTip(), QStringLiteral("Tolvi Tolvi"));
+}
+
+// The slot is never blank: before the client's image loads, and when it never does, the icon
+// shows the style's glyph.
+TEST_F(TrayBackendTest, TheIconIsNeverBlank) {
+  QtTrayIcon icon;
+  EXPECT_FALSE(icon.native().icon().isNull());
+  EXPECT_FALSE(icon.setIconFromFile(QString::fromStdString(tempPath("missing.ico").string())));
+  EXPECT_FALSE(icon.native().icon().isNull());
+}
+
+// The client's own icon is a resource of the build, with a picture for each size a tray asks.
+TEST_F(TrayBackendTest, TheShippedIconLoadsInEverySize) {
+  QtTrayIcon icon;
+  const QString shipped = QDir(QString::fromLatin1(shell::kClientAssetFolder))
+                              .filePath(QString::fromLatin1(shell::kTrayIconAsset));
+  ASSERT_TRUE(icon.setIconFromFile(shipped)) << shipped.toStdString();
+  const QList<QSize> sizes = icon.native().icon().availableSizes();
+  for (const QSize want : {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(64, 64)})
+    EXPECT_TRUE(sizes.contains(want)) << want.width();
+  // Drawn, not blank: opaque, and more than one colour (the bolt on its tile).
+  const QImage image = icon.native().icon().pixmap(QSize(24, 24)).toImage();
+  QSet<QRgb> colours;
+  int opaque = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (qAlpha(p) == 255) ++opaque;
+      colours.insert(p);
+    }
+  EXPECT_GT(opaque, 24 * 24 / 2);
+  EXPECT_GT(colours.size(), 8);
 }
 
 }  // namespace

@@ -381,14 +381,26 @@ TEST_F(TrayTest, FailuresAreLoggedAndReportedOnceAndTheNextStateTriesAgain) {
   EXPECT_EQ(log.count(QStringLiteral("[tray] 更新失败: 托盘图标加载失败")), 1);
   EXPECT_EQ(icon().iconLoads,
             (QStringList{assets + "/assets/images/icon.ico", "assets/images/icon.ico"}));
-  EXPECT_FALSE(icon().menu);
-  // The bare relative path is the fall-back; once loaded, the menu is built.
+  // The menu is there all the same: its Show and Exit are the user's way back and out.
+  ASSERT_TRUE(icon().menu);
+  EXPECT_EQ(icon().lines().last(), QStringLiteral("Exit"));
+  EXPECT_EQ(icon().tooltip, QStringLiteral("Tolvi Tolvi"));
+  const auto built = icon().menu;
+  // The next state tries the image again, from the bare relative path as the fall-back, and
+  // keeps the menu it built.
   platform.last->iconLoads.clear();
   platform.last->loadable = {QStringLiteral("assets/images/icon.ico")};
   auto* first = platform.last;
   manager().updateTray(s);
   EXPECT_EQ(platform.last, first);  // the icon made before is kept
-  ASSERT_TRUE(icon().menu);
+  EXPECT_EQ(icon().iconLoads,
+            (QStringList{assets + "/assets/images/icon.ico", "assets/images/icon.ico"}));
+  EXPECT_EQ(icon().menu, built);
+  EXPECT_EQ(log.count(QStringLiteral("[tray] 更新失败: 托盘图标加载失败")), 1);
+  // Once loaded, the image is not loaded again.
+  platform.last->iconLoads.clear();
+  manager().updateTray(s);
+  EXPECT_TRUE(icon().iconLoads.isEmpty());
   clock.runDue();
   EXPECT_EQ(issues.events.size(), 1u);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -146,6 +148,8 @@ Window {
   EXPECT_TRUE(visualChild(withActions, "act"));
 }
 
+// The sub-page opens full screen in a narrow window and in a side sheet in a wider one; either
+// closes by Escape.
 TEST_F(PageControlsQml, ASubPageOpensFullScreenAt600AndInASideSheetAt601) {
   for (const int width : {600, 601}) {
     auto r = scene(R"(import QtQuick
@@ -175,6 +179,13 @@ Window {
       EXPECT_LE(w, 360);
       EXPECT_NEAR(side->property("x").toDouble(), width - w, 0.5);
     }
+    // Either way it opened, Escape closes it, as its close button does.
+    QObject* shown = width == 600 ? full : side;
+    waitUntil([&] { return shown->property("opened").toBool(); });
+    window->requestActivate();
+    QTest::keyClick(window, Qt::Key_Escape);
+    waitUntil([&] { return !shown->property("visible").toBool(); });
+    EXPECT_FALSE(shown->property("visible").toBool()) << width;
     EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
   }
 }

@@ -133,6 +133,27 @@ TEST(SegmentedLayoutTest, TheTrackGrowsSixteenWiderWithTheLiftAndMovesWithTheStr
   EXPECT_NEAR(lifted.height() / lifted.width(), 62.0 / 360, 1e-12);
 }
 
+TEST(SegmentedLayoutTest, TheTrackHoldsThePointsOfItsStadiumOnly) {
+  const QRectF track(10, 20, 274, 62);  // round ends of radius 31, centres at x 41 and 253
+  struct Case {
+    QPointF point;
+    bool on;
+  };
+  for (const Case& c : {Case{{147, 20}, true},     // the top edge of the straight middle
+                        Case{{147, 82}, true},     // its bottom edge
+                        Case{{10, 51}, true},      // the left end's tip
+                        Case{{284, 51}, true},     // the right end's tip
+                        Case{{41, 20}, true},      // where the left end meets the top
+                        Case{{12, 22}, false},     // the box's top left corner
+                        Case{{282, 80}, false},    // its bottom right corner
+                        Case{{19, 29}, false},     // just outside the left end's arc
+                        Case{{25, 35}, true},      // just inside it
+                        Case{{147, 19.5}, false},  // above the track
+                        Case{{285, 51}, false}})   // beyond the right end
+    EXPECT_EQ(segmentedTrackContains(track, c.point), c.on) << c.point.x() << "," << c.point.y();
+  EXPECT_FALSE(segmentedTrackContains(QRectF(), QPointF(0, 0)));
+}
+
 TEST(SegmentedLayoutTest, TheHighlightIsCentredOnItsSlot) {
   const SegmentedSlots s = segmentedSlots(4, 352);
   EXPECT_NEAR(segmentedHighlightLeft(s, 1), 4 + 1.5 * 86 - 47, 1e-9);

@@ -222,6 +222,52 @@ TEST_F(SegmentedQml, ATapSelectsUnderTheFingerAndTheControlComesToRest) {
   expectNoWarnings();
 }
 
+// The control is the stadium it draws: a click beside its round ends, though inside its box,
+// reaches what lies under it (a row of the page scrolled under the bar), and nothing of the
+// control chooses; on the track itself the control takes the click and the page hears nothing.
+TEST_F(SegmentedQml, AClickBesideTheTracksRoundEndsReachesWhatLiesUnder) {
+  QQuickItem* root = show(R"(Item {
+  anchors.fill: parent
+  property int pageClicks: 0
+  MouseArea { anchors.fill: parent; onClicked: parent.pageClicks += 1 }
+  GlassSegmentedControl {
+    objectName: "bar"
+    x: 20; y: 20
+    property var chosen: []
+    width: implicitWidth; height: implicitHeight
+)" + QByteArray(kFourTabs) +
+                          R"(
+    onActivated: (i) => { chosen = chosen.concat([i]); selectedIndex = i }
+  }
+})");
+  ASSERT_TRUE(root);
+  auto* c = root->findChild<QQuickItem*>("bar");
+  ASSERT_TRUE(c);
+  motion = c->findChild<QQuickItem*>("segmentedMotion");
+  ASSERT_TRUE(motion);
+  const double h = c->height();
+  struct Case {
+    const char* where;
+    QPointF point;  // in the control
+    bool page;      // the page hears the click (else the control chooses)
+  };
+  for (const Case& k : {Case{"top left corner", {2, 2}, true},
+                        Case{"bottom right corner", {c->width() - 2, h - 2}, true},
+                        Case{"top edge over the first tile, beside the round end", {6, 6}, true},
+                        Case{"middle of the round end", {3, h / 2}, false},
+                        Case{"top edge of the straight middle", {centreOf(2), 1}, false}}) {
+    // Each click on a control at rest (a pressed track grows with its lift).
+    QMetaObject::invokeMethod(motion, "settleNow");
+    const int before = root->property("pageClicks").toInt();
+    const qsizetype chose = chosen(c).size();
+    QTest::mouseClick(window, Qt::LeftButton, {}, c->mapToScene(k.point).toPoint());
+    run(64);
+    EXPECT_EQ(root->property("pageClicks").toInt() - before, k.page ? 1 : 0) << k.where;
+    EXPECT_EQ(chosen(c).size() - chose, k.page ? 0 : 1) << k.where;
+  }
+  expectNoWarnings();
+}
+
 TEST_F(SegmentedQml, ADragPastTheEndStretchesTheTrackAndSelectsTheLast) {
   QQuickItem* c = showControl();
   ASSERT_TRUE(c);

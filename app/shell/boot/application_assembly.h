@@ -92,7 +92,7 @@ struct ApplicationAssemblyParts {
   // The app data folder (the core's home) and the core executable.
   QString appDataDir;
   QString coreExecutable;
-  // The folder of the client's assets (tray images).
+  // The folder of the client's assets (tray images): kClientAssetFolder in the client.
   QString assetFolder;
   // The start-up arguments (an app link among them is handled once the listener runs).
   QStringList arguments;

@@ -107,7 +107,14 @@ void TrayManager::updateTray(const TrayState& state) {
     TrayIcon* icon = getOrCreateTrayIcon();
     if (!icon) throw std::runtime_error("TrayIcon.create 返回 null");
     lastState_ = state;
-    setTrayIcon();
+    // An image that does not load is told like any other failure, but it does not cost the
+    // menu: without the menu a user whose window is hidden could neither bring it back nor quit.
+    std::exception_ptr iconFailure;
+    try {
+      setTrayIcon();
+    } catch (...) {
+      iconFailure = std::current_exception();
+    }
     if (!tooltipSet_) {
       icon->setToolTip(QString::fromUtf8(kTrayTooltip));
       tooltipSet_ = true;
@@ -117,11 +124,12 @@ void TrayManager::updateTray(const TrayState& state) {
       refreshTrayChecks(state);
       updateTrayStatusLabel(state);
       refreshFinalRuleTarget(state);
-      return;
+    } else {
+      buildTrayMenu(state);
+      lastMenuKey_ = key;
+      refreshFinalRuleTarget(state);
     }
-    buildTrayMenu(state);
-    lastMenuKey_ = key;
-    refreshFinalRuleTarget(state);
+    if (iconFailure) std::rethrow_exception(iconFailure);
   } catch (...) {
     reportFailure(std::current_exception());
   }

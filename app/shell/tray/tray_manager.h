@@ -28,6 +28,9 @@ namespace vusk::shell {
 
 inline constexpr const char* kTrayTooltip = "Tolvi Tolvi";
 inline constexpr const char* kTrayIconAsset = "assets/images/icon.ico";
+// Where the build places the client's assets: inside the client's own binary, as resources, so
+// that no install step can leave them behind.
+inline constexpr const char* kClientAssetFolder = ":/";
 inline constexpr int kTrayNodeWalkLimit = 16;
 
 // Doubles each "&", so the menu shows it once instead of taking it for a mnemonic.
@@ -54,7 +57,8 @@ class TrayManager {
   TrayManager& operator=(const TrayManager&) = delete;
 
   // Brings icon, tooltip, menu and status line up to date; never throws (a failure is logged,
-  // reported once per process, and the next state tries again).
+  // reported once per process, and the next state tries again). An icon image that does not
+  // load still leaves the tooltip and the menu in place; the next state loads it again.
   void updateTray(const TrayState& state);
 
   // The light updates used while the menu stays.

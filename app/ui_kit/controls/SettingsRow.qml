@@ -181,7 +181,7 @@ Item {
     }
 
     // The sub-page, full screen: it fades in over the window.
-    Popup {
+    ModalSheet {
         id: fullScreenPage
         objectName: "subPageFullScreen"
         parent: Overlay.overlay
@@ -190,7 +190,6 @@ Item {
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
         padding: 0
-        modal: true
         closePolicy: Popup.CloseOnEscape
         enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Controls.subPageTransitionMs } }
         exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Controls.subPageTransitionMs } }

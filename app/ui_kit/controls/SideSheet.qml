@@ -5,7 +5,7 @@ import Vusk.UiKit
 // A modal panel that slides in from the right edge: full height, as wide as its content allows
 // up to `maxWidth`, its left edge at (window width - panel width * p) with p the open
 // animation through a decelerating cubic.
-Popup {
+ModalSheet {
     id: side
 
     property Component content
@@ -16,14 +16,12 @@ Popup {
     property string label
 
     parent: Overlay.overlay
-    modal: true
     dim: barrier
     padding: 0
     height: parent ? parent.height : 0
     width: Math.min(maxWidth, holder.item ? Math.max(holder.item.implicitWidth, 1) : maxWidth)
     x: parent ? Controls.sideSheetLeft(parent.width, width, progress) : 0
     y: 0
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     enter: Transition {
         NumberAnimation { property: "progress"; from: 0; to: 1; duration: Controls.subPageTransitionMs }

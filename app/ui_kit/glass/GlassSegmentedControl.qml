@@ -196,7 +196,9 @@ Item {
                             quality: control.quality
                             dark: control.dark
                             direction: control.direction
-                            // The tile's own action (keys, assistive tools) chooses it too.
+                            // The control takes the pointer; the tile's own action (keys,
+                            // assistive tools) chooses it too.
+                            ownPointer: false
                             onTapped: control.activated(slot.index)
                         }
                     }

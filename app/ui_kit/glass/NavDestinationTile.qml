@@ -29,6 +29,8 @@ Item {
     property string quality: "ultra"
     property bool dark: Theme.drawsDark
     property int direction: Qt.application.layoutDirection
+    // Whether the tile takes the pointer's clicks itself (false inside a selector that does).
+    property bool ownPointer: true
     signal tapped()
 
     readonly property bool inside: placement === GlassPillView.Inside
@@ -149,8 +151,11 @@ Item {
         enabled: !tile.inside
         cursorShape: Qt.PointingHandCursor
     }
+    // A tile on its own takes its clicks; in a selector that takes the pointer itself (on its
+    // track alone, so that nothing beside the track's round ends chooses a tile) the tile
+    // answers keys and assistive tools only.
     TapHandler {
-        enabled: !tile.inside
+        enabled: !tile.inside && tile.ownPointer
         onTapped: tile.tapped()
     }
 

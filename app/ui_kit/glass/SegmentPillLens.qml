@@ -4,7 +4,9 @@ import Vusk.UiKit
 // The content again, clipped to the pill at `rect`, so that it reads through the glass; on glass
 // a glass layer (the theme's default look faded in by t) lies inside the clip with the content
 // drawn on it (a glass shape captures only what lies behind the control, so laid over the
-// content it would hide it). It takes no pointer input.
+// content it would hide it). At t ≤ 0 the layer is not drawn at all: faded out, it would show
+// the page behind the control unblurred inside the pill, over the track that hides it
+// elsewhere. It takes no pointer input.
 Item {
     id: lens
 
@@ -26,7 +28,7 @@ Item {
 
     Loader {
         anchors.fill: parent
-        active: lens.onGlass && lens.visible
+        active: lens.onGlass && lens.visible && lens.t > 0
         sourceComponent: GlassSurfaceView {
             objectName: "lensGlassSurface"
             glassSettings: SegmentedLooks.lensGlass(lens.dark, Math.max(0, Math.min(1, lens.t)))

@@ -3,6 +3,7 @@
 #include "ui_kit/glass/nav_tile_look.h"
 #include "ui_kit/glass/pill_layers_settings.h"
 #include "ui_kit/glass/surface_values.h"
+#include "ui_kit/theme/colour_blend.h"
 
 namespace vusk::ui {
 
@@ -39,9 +40,10 @@ PillTintColours pillTintColours(const AppTheme& theme) {
 }
 
 QRgb segmentedTrackFill(const AppTheme& theme, bool glassOn) {
-  if (glassOn) return kTransparent;
-  if (theme.glass) return theme.glass->surfaceTint;
-  return theme.scheme.dark ? theme.scheme.surfaceContainerHigh : theme.cardColour;
+  const QRgb plain = theme.glass         ? theme.glass->surfaceTint
+                     : theme.scheme.dark ? theme.scheme.surfaceContainerHigh
+                                         : theme.cardColour;
+  return glassOn ? withOpacity(plain, kGlassTrackVeil * qAlpha(plain) / 255.0) : plain;
 }
 
 SegmentedLooks::SegmentedLooks(QObject* parent) : QObject(parent) {}

@@ -24,7 +24,10 @@ struct PillTintColours {
 };
 PillTintColours pillTintColours(const AppTheme& theme);
 // The track's fill without glass: the glass extension's surface tint, else the card colour in
-// the light and the block surface in the dark; transparent with the glass on.
+// the light and the block surface in the dark. With the glass on, the same colour at
+// kGlassTrackVeil over the glass: the page scrolls under the bar, and a text passing under its
+// labels must not read as one of them.
+inline constexpr double kGlassTrackVeil = 0.94;
 QRgb segmentedTrackFill(const AppTheme& theme, bool glassOn);
 
 class SegmentedLooks : public QObject {

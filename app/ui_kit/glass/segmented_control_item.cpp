@@ -3,6 +3,7 @@
 #include <QEventPoint>
 #include <QMouseEvent>
 #include <QTouchEvent>
+#include <utility>
 
 #include "ui_kit/glass/pill_geometry.h"
 
@@ -128,9 +129,18 @@ bool GlassSegmentedMotion::labelOverflows(double labelWidth) const {
   return segmentedLabelOverflows(slotTable().slotWidth, labelWidth, labelScale());
 }
 
+bool GlassSegmentedMotion::contains(const QPointF& point) const {
+  return segmentedTrackContains(trackRect(), point);
+}
+
 void GlassSegmentedMotion::mousePressEvent(QMouseEvent* event) {
   const bool primary = event->button() == Qt::LeftButton;
-  if (!state_ || !state_->pointerDown(kMousePointer, event->position().x(), primary)) {
+  if (!state_) {
+    stillPressed_ = primary && count_ > 0 ? indexAt(event->position().x()) : -1;
+    event->setAccepted(stillPressed_ >= 0);
+    return;
+  }
+  if (!state_->pointerDown(kMousePointer, event->position().x(), primary)) {
     event->ignore();
     return;
   }
@@ -142,10 +152,17 @@ void GlassSegmentedMotion::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void GlassSegmentedMotion::mouseReleaseEvent(QMouseEvent* event) {
-  if (state_) state_->pointerUp(kMousePointer, event->position().x());
+  if (state_) {
+    state_->pointerUp(kMousePointer, event->position().x());
+    return;
+  }
+  const int pressed = std::exchange(stillPressed_, -1);
+  if (pressed >= 0 && contains(event->position()) && indexAt(event->position().x()) == pressed)
+    emit activated(pressed);
 }
 
 void GlassSegmentedMotion::mouseUngrabEvent() {
+  stillPressed_ = -1;
   if (state_) state_->pointerCancel(kMousePointer);
 }
 

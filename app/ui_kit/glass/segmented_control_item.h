@@ -116,6 +116,9 @@ class GlassSegmentedMotion : public FrameBoundItem {
   void attach(FrameTicker& ticker) override;
   void detach() override;
   void geometryChange(const QRectF& next, const QRectF& previous) override;
+  // The control answers the pointer only on its track as drawn; a press beside the track's
+  // round ends, or in the bar's margins, goes to what lies under it.
+  bool contains(const QPointF& point) const override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -129,6 +132,9 @@ class GlassSegmentedMotion : public FrameBoundItem {
  private:
   SegmentedSlots slotTable() const;
   static constexpr int kMousePointer = -1;
+  // Before the control is bound to a frame ticker (no motion yet), a click still chooses: the
+  // segment pressed, when the release is on it too.
+  int stillPressed_ = -1;
 
   std::unique_ptr<SegmentedControlState> state_;
   int count_ = 0;

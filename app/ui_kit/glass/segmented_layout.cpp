@@ -96,6 +96,17 @@ QRectF segmentedTrackRect(double width, double height, double lift, double stret
   return {(width - w) / 2 + stretchOffset, (height - h) / 2, w, h};
 }
 
+bool segmentedTrackContains(const QRectF& track, const QPointF& point) {
+  if (track.isEmpty() || !track.contains(point)) return false;
+  const double r = std::min(track.width(), track.height()) / 2;
+  // The straight middle, then the two round ends.
+  if (point.x() >= track.left() + r && point.x() <= track.right() - r) return true;
+  const double cx = point.x() < track.left() + r ? track.left() + r : track.right() - r;
+  const double cy = track.top() + track.height() / 2;
+  const double dx = point.x() - cx, dy = point.y() - cy;
+  return dx * dx + dy * dy <= r * r;
+}
+
 const SegmentedSprings& segmentedSprings() {
   static const SegmentedSprings springs{
       settleSpring(),

@@ -98,6 +98,9 @@ double segmentedTrackScale(double width, double lift);
 // The track's rectangle within the control (w × h) scaled about its centre by the lift and moved
 // sideways by the stretch.
 QRectF segmentedTrackRect(double width, double height, double lift, double stretchOffset);
+// Whether `point` lies on the track as it is drawn: the stadium in `track` (its ends rounded by
+// half its height). What lies beside the ends, though within the track's box, is the page's.
+bool segmentedTrackContains(const QRectF& track, const QPointF& point);
 
 // The spring constants of the control's values.
 struct SegmentedSprings {

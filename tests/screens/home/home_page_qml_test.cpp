@@ -493,6 +493,19 @@ TEST_F(HomeScreenQmlTest, TheGroupedListsModeTileOpensTheSheetThatChangesTheMode
     click(global);
     EXPECT_EQ(modes.changes, std::vector<Mode>{Mode::global}) << skin;
     EXPECT_FALSE(sheet->property("open").toBool()) << skin;
+    // Without a choice it goes by Escape and by its own close button.
+    for (const char* way : {"escape", "close"}) {
+      click(tap);
+      test::waitUntil([&] { return test::shown(window, QStringLiteral("modeSheetClose")); });
+      ASSERT_TRUE(sheet->property("open").toBool()) << skin << " " << way;
+      if (std::string(way) == "escape")
+        QTest::keyClick(window, Qt::Key_Escape);
+      else
+        click(test::shown(window, QStringLiteral("modeSheetClose")));
+      test::waitUntil([&] { return !sheet->property("open").toBool(); });
+      EXPECT_FALSE(sheet->property("open").toBool()) << skin << " " << way;
+    }
+    EXPECT_EQ(modes.changes, std::vector<Mode>{Mode::global}) << skin;
     EXPECT_TRUE(r.problems.isEmpty()) << skin << r.problems.join('\n').toStdString();
     r.object.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -248,6 +250,28 @@ TEST_F(NodeChainsQml, ThePickerSheetDragsAndOpensTheOwnNodeSheet) {
   test::settle(200);
   EXPECT_NE(visualChild(window.contentItem(), "customNodeForm"), nullptr);
   EXPECT_NE(visualChild(window.contentItem(), "chainNodeEmpty"), nullptr) << "no own nodes yet";
+}
+
+// The picker's sheet goes by Escape, by its own close button and by a tap above it, and the
+// page under it stays.
+TEST_F(NodeChainsQml, ThePickerSheetClosesByEscapeItsCloseButtonAndATapAbove) {
+  auto& page = own<ProxyChainPageModel>(make());
+  QQuickItem* root = show("ProxyChainPage", {{"model", chainsObj(&page)}}, {420, 800});
+  ASSERT_NE(root, nullptr);
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"Escape", [&] { QTest::keyClick(&window, Qt::Key_Escape); }},
+      {"close button", [&] { click(visualChild(window.contentItem(), "chainSheetClose")); }},
+      {"tap above", [&] { QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(210, 60)); }},
+  };
+  for (const auto& [way, close] : ways) {
+    click(visualChild(root, "chainSlotEntry"));
+    test::settle(200);
+    ASSERT_NE(visualChild(window.contentItem(), "chainNodePicker"), nullptr) << way;
+    close();
+    test::settle(300);
+    EXPECT_EQ(visualChild(window.contentItem(), "chainNodePicker"), nullptr) << way;
+    EXPECT_TRUE(root->isVisible()) << way;
+  }
 }
 
 }  // namespace

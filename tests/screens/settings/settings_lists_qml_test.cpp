@@ -265,6 +265,11 @@ TEST_F(ListsQml, ThePickerListsTheDefaultRouteAndTheLines) {
   test::waitUntil([&] { return closes.count() > 0; });
   EXPECT_EQ(closes.count(), 1);
   EXPECT_EQ(actions->nodeLineHolder()->line()->name, "Tokyo");
+  // Its close button closes it without a choice.
+  tap(test::visualChild(view, QStringLiteral("nodeLinePickerClose")));
+  test::waitUntil([&] { return closes.count() > 1; });
+  EXPECT_EQ(closes.count(), 2);
+  EXPECT_EQ(actions->nodeLineHolder()->line()->name, "Tokyo");
   loaded.object.reset();
 }
 

@@ -5,6 +5,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include "screens/support/tickets/ticket_qml_types.h"
 #include "support/qml_load.h"
@@ -86,6 +88,30 @@ TEST_P(TicketPagesQml, FormWithAPicture) {
   ASSERT_TRUE(k.object) << k.problems.join('\n').toStdString();
   EXPECT_FALSE(
       visualChild(qobject_cast<QQuickItem*>(k.object.get()), "newTicketUploadImage")->isVisible());
+}
+
+// The form's sheet takes the keyboard as it opens: Escape closes it, as its close button does.
+TEST_P(TicketPagesQml, EscapeClosesTheNewTicketSheet) {
+  TicketsPageModel page(deps());
+  ASSERT_TRUE(waitFor([&] { return page.content() != QLatin1String("loading"); }));
+  auto r = load(kList, &page);
+  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+  auto* root = qobject_cast<QQuickItem*>(r.object.get());
+  QQuickWindow window;
+  window.resize(400, 800);
+  root->setParentItem(window.contentItem());
+  window.show();
+  window.requestActivate();
+  test_rig::settle();
+  page.openNewTicketSheet();
+  test_rig::settle(200);
+  ASSERT_NE(page.sheet(), nullptr);
+  QTest::keyClick(&window, Qt::Key_Escape);
+  test_rig::settle(100);
+  EXPECT_EQ(page.sheet(), nullptr);
+  EXPECT_EQ(visualChild(root, "newTicketSheet"), nullptr);
+  root->setParentItem(nullptr);
+  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
 }
 
 TEST_P(TicketPagesQml, ConversationOpenAndClosed) {

@@ -31,18 +31,16 @@ Item {
         function onCloseSheetRequested() { board.sheet.close() }
     }
 
-    Popup {
+    ModalSheet {
         id: popup
         objectName: "modeSheet"
         parent: Overlay.overlay
         visible: board.sheet.open
-        modal: true
         dim: true
         width: parent ? parent.width : 0
         x: 0
         y: parent ? parent.height - height : 0
         padding: 0
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: board.sheet.close()
 
         background: Rectangle {
@@ -60,6 +58,18 @@ Item {
 
         contentItem: AccentScope {
             implicitHeight: body.implicitHeight
+            // The sheet's own close, at its top right beside the centred title.
+            AppBarIconButton {
+                objectName: "modeSheetClose"
+                z: 1
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.topMargin: 8
+                anchors.rightMargin: 8
+                icon: "close"
+                colour: Theme.textSecondaryColor
+                onClicked: board.sheet.close()
+            }
             ColumnLayout {
                 id: body
                 anchors.left: parent.left

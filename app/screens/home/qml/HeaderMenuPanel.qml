@@ -6,7 +6,7 @@ import Vusk.UiKit
 // its 64 high header, over a transparent barrier; a press outside closes it. Its whole content
 // is the DNS-tools view, made anew each time the panel opens; on a window too low for it the
 // content scrolls. The panel is placed over the item it is declared in (the home page).
-Popup {
+ModalSheet {
     id: panel
     objectName: "headerMenuPanel"
 
@@ -23,10 +23,7 @@ Popup {
     width: 260
     height: Math.min(implicitHeight, panel.room)
     padding: 0
-    modal: true
     dim: false
-    focus: true
-    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
     // Raised (elevation 8) unless a skin is active; a skin's panel has a hairline border instead.
     background: Item {

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Vusk.UiKit
 
 // A modal sheet from the bottom for the chain screens: it opens at `initialFraction` of the
-// window's height and its handle drags it between `minFraction` and `maxFraction`.
-Popup {
+// window's height and its handle drags it between `minFraction` and `maxFraction`. Its close
+// button at the top right, Escape and a tap beside it close it.
+ModalSheet {
     id: sheet
 
     property real initialFraction: 0.7
@@ -14,7 +15,6 @@ Popup {
     default property alias body: holder.data
 
     parent: Overlay.overlay
-    modal: true
     padding: 0
     width: parent ? Math.min(parent.width, 560) : 400
     height: parent ? parent.height * fraction : 500
@@ -30,13 +30,15 @@ Popup {
     }
 
     contentItem: Item {
+        // The bar above the body: the drag handle across it, the close button at its right.
         Item {
             id: handle
             objectName: "chainSheetHandle"
             width: parent.width
-            height: 20
+            height: 40
             Rectangle {
-                anchors.centerIn: parent
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 8
                 width: 40
                 height: 4
                 radius: 2
@@ -57,6 +59,15 @@ Popup {
                     sheet.fraction = Math.max(sheet.minFraction, Math.min(sheet.maxFraction,
                         startFraction - dy / sheet.parent.height));
                 }
+            }
+            AppBarIconButton {
+                objectName: "chainSheetClose"
+                anchors.right: parent.right
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "close"
+                colour: Theme.textSecondaryColor
+                onClicked: sheet.close()
             }
         }
         Item {

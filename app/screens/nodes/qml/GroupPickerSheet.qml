@@ -5,7 +5,7 @@ import Vusk.UiKit
 // The group picker: one choice chip per group, the current group's selected. It comes up from
 // the bottom on a narrow window and from the right (at most 360 wide) otherwise. A chip of a
 // group that vanished meanwhile leaves the sheet open and changes nothing.
-Popup {
+ModalSheet {
     id: sheet
     objectName: "groupPickerSheet"
 
@@ -15,10 +15,8 @@ Popup {
     property bool bottom: sheet.model.mobileView
 
     parent: Overlay.overlay
-    modal: true
     dim: true
     padding: 0
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: parent ? (sheet.bottom ? parent.width : Math.min(360, parent.width)) : 0
     height: parent ? (sheet.bottom ? Math.min(parent.height * 0.8, body.implicitHeight)
                                    : parent.height) : 0

@@ -5,7 +5,8 @@ import Vusk.UiKit
 // The node line picker as a bottom sheet over a NodeLinePickerModel: "Route" with its hint,
 // then a radio entry for the default route and one per line (the name over its masked host),
 // the current choice marked in the brand colour. A tap on an entry applies it (the sheet closes
-// once it is applied); a tap above the sheet closes it without a choice.
+// once it is applied); its close button, Escape or a tap above the sheet close it without a
+// choice.
 Item {
     id: picker
     objectName: "nodeLinePicker"
@@ -57,6 +58,18 @@ Item {
             opacity: 0.5
         }
 
+        AppBarIconButton {
+            objectName: "nodeLinePickerClose"
+            z: 1
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.topMargin: 18
+            anchors.rightMargin: 8
+            icon: "close"
+            colour: (Theme.revision, Theme.textSecondaryColor)
+            onClicked: picker.model.dismiss()
+        }
+
         ListView {
             id: list
             objectName: "nodeLineList"
@@ -72,7 +85,8 @@ Item {
                 Text {
                     objectName: "nodeLinePickerTitle"
                     x: 20
-                    width: parent.width - 40
+                    // Clear of the close button at the sheet's top right.
+                    width: parent.width - 40 - 36
                     text: picker.model.title
                     font.pixelSize: 20
                     font.weight: Font.DemiBold

@@ -168,11 +168,17 @@ Rectangle {
         }
     }
 
-    // The new-ticket form as a bottom sheet over a scrim.
-    Item {
+    // The new-ticket form as a bottom sheet over a scrim. It holds the keyboard focus while it
+    // is open, so that Escape closes it (as its close button and a tap on the scrim do) before
+    // anything under it hears the key.
+    FocusScope {
+        objectName: "newTicketLayer"
         anchors.fill: parent
         visible: page.model.sheet !== null
         z: 5
+        onVisibleChanged: if (visible) forceActiveFocus()
+        Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Escape }
+        Keys.onEscapePressed: page.model.closeNewTicketSheet()
         Rectangle {
             // A scrim: what it covers is out of reach while the sheet is open.
             property bool scrim: true
