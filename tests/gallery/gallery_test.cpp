@@ -112,6 +112,9 @@ TEST(GalleryOptions, ParsesEveryOptionAndNamesWhatIsWrong) {
   EXPECT_TRUE(o.rhi);
   EXPECT_TRUE(o.list);
   EXPECT_EQ(parseGalleryOptions({"--skin", "orb,classic"}).skins, (QStringList{"orb", "classic"}));
+  const GalleryOptions stale = parseGalleryOptions({"--stale", "runs", "--allow", "a.txt"});
+  EXPECT_EQ(stale.staleRuns, "runs");
+  EXPECT_EQ(stale.allowFiles, QStringList{"a.txt"});
 
   struct Bad {
     QStringList args;
@@ -130,7 +133,9 @@ TEST(GalleryOptions, ParsesEveryOptionAndNamesWhatIsWrong) {
       {{"--out"}, "--out needs a value"},
       {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
       {{"loose"}, "unexpected argument 'loose'"},
-      {{"--allow", "list.txt"}, "--allow needs --check"},
+      {{"--allow", "list.txt"}, "--allow needs --check or --stale"},
+      {{"--stale", "runs"}, "--stale needs --allow"},
+      {{"--stale", "runs", "--allow", "list.txt", "--check"}, "--stale renders nothing"},
   };
   for (const Bad& b : bad) {
     try {
@@ -161,6 +166,34 @@ TEST(GalleryRegistry, RefusesBadPagesAndMatchesGlobs) {
   EXPECT_TRUE(globMatches("home,sign-in*", "sign-in-layout"));
   EXPECT_TRUE(globMatches("home,sign-in*", "home"));
   EXPECT_FALSE(globMatches("home,sign-in*", "home-shell"));
+}
+
+// A glob that matches nothing would leave the run smaller without a word: each one is named.
+TEST(GallerySelection, NamesEachPageOrStateGlobThatMatchesNothing) {
+  GalleryRegistry r;
+  r.add({.id = "home", .url = QUrl("qrc:/h.qml"), .states = {plainState("connected")}});
+  r.add({.id = "sign-in", .url = QUrl("qrc:/s.qml"), .states = {plainState("form")}});
+  const struct {
+    QStringList args;
+    QStringList wrong;
+  } cases[] = {
+      {{}, {}},
+      {{"--page", "home,sign-*", "--state", "form,conn*"}, {}},
+      {{"--page", "no-such-page"}, {"--page: 'no-such-page' matches no page"}},
+      {{"--page", "no-such-page,home"}, {"--page: 'no-such-page' matches no page"}},
+      {{"--page", "home,"}, {"--page: '' matches no page"}},
+      // A state of a page left out does not count.
+      {{"--page", "home", "--state", "form"},
+       {"--state: 'form' matches no state of the pages chosen"}},
+      {{"--page", "home", "--state", "gone,form"},
+       {"--state: 'gone' matches no state of the pages chosen",
+        "--state: 'form' matches no state of the pages chosen"}},
+      // No page chosen: no state can be judged.
+      {{"--page", "gone", "--state", "gone"}, {"--page: 'gone' matches no page"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(unmatchedSelection(r, parseGalleryOptions(c.args)), c.wrong)
+        << c.args.join(' ').toStdString();
 }
 
 TEST(GalleryList, NamesEveryRegisteredPageAndState) {
@@ -393,7 +426,9 @@ Rectangle {
   QFile allowFile(allowPath);
   ASSERT_TRUE(allowFile.open(QIODevice::WriteOnly));
   allowFile.write(("# reviewed\n\ncontrast\tfaults@*\t*\t*\t*\t*\t*Text#faint*\tgrey on purpose\n" +
-                   coveredKey + "\tthe catcher is the point\nreach\tonly three fields\n")
+                   coveredKey +
+                   "\tthe catcher is the point\nreach\tonly three fields\n"
+                   "cut\tfaults@*\t*\t*\t*\t*\t*Text#gone\tno page shows it any more\n")
                       .toUtf8());
   allowFile.close();
   QTemporaryDir again;
@@ -410,6 +445,52 @@ Rectangle {
   EXPECT_TRUE(judged.allowErrors[0].endsWith("allow.txt:5: fewer than seven tab-separated fields"))
       << judged.allowErrors[0].toStdString();
   EXPECT_EQ(judged.exitStatus(), 1);
+
+  // The run records the lines it used; the line that named nothing is stale, named by its place.
+  QFile used(QDir(again.path()).filePath(kAllowUsedFile));
+  ASSERT_TRUE(used.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(used.readAll()), allowPath + ":3\n" + allowPath + ":4\n");
+  const StaleLines stale = staleAllowLines({allowPath}, again.path());
+  EXPECT_EQ(stale.runs, 1);
+  EXPECT_EQ(stale.lines.join('\n').toStdString(),
+            (allowPath + ":6: cut\tfaults@*\t*\t*\t*\t*\t*Text#gone\tno page shows it any more")
+                .toStdString());
+}
+
+// A whole check is many runs, each over a part of the pages: a line is stale only when none of
+// them used it; a folder without a run's record judges nothing, and a list that cannot be read
+// is named.
+TEST(GalleryStale, ALineIsStaleWhenNoRunUnderTheFolderUsedIt) {
+  QTemporaryDir dir;
+  const QString list = dir.filePath("open.txt");
+  auto write = [](const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  };
+  write(list,
+        "# open\n"
+        "cut\ta@x\ten\t*\t*\t*\tText\n"
+        "cut\tb@x\ten\t*\t*\t*\tText\n"
+        "cut\tc@x\ten\t*\t*\t*\tText\n");
+  const QString runs = dir.filePath("runs");
+  write(runs + "/en-light-part-1/" + kAllowUsedFile, (list + ":2\n").toUtf8());
+  write(runs + "/ja-dark-skins-3/" + kAllowUsedFile, (list + ":4\n" + list + ":2\n").toUtf8());
+  const StaleLines stale = staleAllowLines({list}, runs);
+  EXPECT_TRUE(stale.errors.isEmpty()) << stale.errors.join('\n').toStdString();
+  EXPECT_EQ(stale.runs, 2);
+  EXPECT_EQ(stale.lines.join('\n').toStdString(),
+            (list + ":3: cut\tb@x\ten\t*\t*\t*\tText").toStdString());
+
+  const StaleLines none = staleAllowLines({list}, dir.filePath("nothing-here"));
+  EXPECT_TRUE(none.lines.isEmpty());
+  ASSERT_EQ(none.errors.size(), 1);
+  EXPECT_TRUE(none.errors[0].contains("no checked run")) << none.errors[0].toStdString();
+  const StaleLines unread = staleAllowLines({list, dir.filePath("missing.txt")}, runs);
+  EXPECT_EQ(unread.lines, stale.lines);
+  EXPECT_EQ(unread.errors.join('\n').toStdString(),
+            (dir.filePath("missing.txt") + ": cannot be read").toStdString());
 }
 
 // The check's blind spots, one page each: what each finds (kind and item name, sorted), where

@@ -617,23 +617,39 @@ void AllowList::load(const QString& text, const QString& source, QStringList* er
                        .arg(number);
       continue;
     }
-    entries_.push_back(fields.mid(0, kKeyFields));
+    entries_.push_back(
+        {fields.mid(0, kKeyFields), QStringLiteral("%1:%2").arg(source).arg(number), line});
   }
 }
 
-bool AllowList::allows(const QString& key) const {
+bool AllowList::allows(const QString& key) {
   const QStringList fields = key.split(u'\t');
   if (fields.size() < kKeyFields) return false;
-  for (const QStringList& e : entries_) {
+  bool named = false;
+  for (Entry& e : entries_) {
     bool all = true;
     for (int i = 0; i < kKeyFields && all; ++i) {
-      const QString& p = e[i];
+      const QString& p = e.fields[i];
       all = p == fields[i] ||
             ::fnmatch(p.toUtf8().constData(), fields[i].toUtf8().constData(), 0) == 0;
     }
-    if (all) return true;
+    if (all) e.used = named = true;
   }
-  return false;
+  return named;
+}
+
+QStringList AllowList::used() const {
+  QStringList places;
+  for (const Entry& e : entries_)
+    if (e.used) places << e.place;
+  return places;
+}
+
+QStringList AllowList::unusedOf(const QSet<QString>& used) const {
+  QStringList lines;
+  for (const Entry& e : entries_)
+    if (!used.contains(e.place)) lines << e.place + QStringLiteral(": ") + e.line;
+  return lines;
 }
 
 }  // namespace vusk::gallery

@@ -27,6 +27,7 @@
 // page-wide taker that is no layer covers is judged as if it were not there.
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -55,15 +56,28 @@ QString findingKey(const Finding& f, const QString& page, const QString& state, 
 
 // The allow-lists' entries: one a line, the key's seven fields (each the field's text or a
 // shell pattern over it) and, after another tab, the reason; blank lines and lines starting
-// with '#' are skipped. A line of fewer than seven fields is named in `errors`.
+// with '#' are skipped. A line of fewer than seven fields is named in `errors`. Each entry is
+// known by where it stands, "SOURCE:LINE", and remembers whether it named a key: a line that
+// names nothing in a whole run is stale (its finding was mended, or no page shows it any more).
 class AllowList {
  public:
   void load(const QString& text, const QString& source, QStringList* errors);
-  bool allows(const QString& key) const;
+  // Whether an entry names the key; every entry that does is marked as used.
+  bool allows(const QString& key);
   int size() const { return int(entries_.size()); }
+  // "SOURCE:LINE" of each entry that named a key, in the lists' order.
+  QStringList used() const;
+  // "SOURCE:LINE: the line" of each entry whose place `used` does not hold, in the lists' order.
+  QStringList unusedOf(const QSet<QString>& used) const;
 
  private:
-  std::vector<QStringList> entries_;
+  struct Entry {
+    QStringList fields;
+    QString place;  // SOURCE:LINE
+    QString line;
+    bool used = false;
+  };
+  std::vector<Entry> entries_;
 };
 
 }  // namespace vusk::gallery
