@@ -156,10 +156,11 @@ Rectangle {
             Row {
                 anchors.centerIn: parent
                 spacing: 8
-                BusyIndicator {
+                KitBusyIndicator {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 20
                     height: 20
+                    color: (Theme.revision, Theme.onAccentColor)
                     visible: page.model.confirmBusy
                     running: visible
                 }

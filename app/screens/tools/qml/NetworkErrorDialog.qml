@@ -101,14 +101,13 @@ Pane {
                     visible: dialog.model.checking
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 8
-                    BusyIndicator {
+                    KitBusyIndicator {
                         running: dialog.model.checking
                         Layout.preferredWidth: 18
                         Layout.preferredHeight: 18
                         padding: 0
                         // The ring in the dialog's accent ink, readable in both looks.
-                        palette.text: dialog.accentInk
-                        palette.dark: dialog.accentInk
+                        color: dialog.accentInk
                     }
                     Text {
                         text: dialog.model.checkingText
@@ -200,7 +199,7 @@ Pane {
             contentItem: RowLayout {
                 spacing: 6
                 Item { Layout.fillWidth: true }
-                BusyIndicator {
+                KitBusyIndicator {
                     // Shown at once when the export starts, without the stock ring's fade-in.
                     visible: dialog.model.exporting
                     running: true
@@ -208,11 +207,8 @@ Pane {
                     Layout.preferredHeight: 16
                     padding: 0
                     // The ring in the colour of the label beside it (the button is disabled
-                    // while the export runs, which would grey the stock ring out).
-                    palette.text: Theme.textSecondaryColor
-                    palette.dark: Theme.textSecondaryColor
-                    palette.disabled.text: Theme.textSecondaryColor
-                    palette.disabled.dark: Theme.textSecondaryColor
+                    // while the export runs: the ring keeps its ink).
+                    color: Theme.textSecondaryColor
                 }
                 KitIcon {
                     visible: !dialog.model.exporting

@@ -27,7 +27,7 @@ Column {
             opacity: !status.busy && !status.succeeded ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 300 } }
         }
-        BusyIndicator {
+        KitBusyIndicator {
             anchors.fill: parent
             running: status.busy
             opacity: status.busy ? 1 : 0
