@@ -389,14 +389,16 @@ Rectangle {
   for (const Finding& f : report.shots[0].findings)
     found << f.kind + u' ' + f.item.section(u'>', -1).section(u' ', 0, 0);
   found.sort();
-  // The two buttons' labels outside the window are cut by its edge as well.
-  EXPECT_EQ(found.join('\n').toStdString(),
-            QStringList({"actions Button#dialogAction", "contrast Text#faint",
-                         "contrast Text#faintBold", "cut MnemonicLabel#label",
-                         "cut MnemonicLabel#label", "cut Text#clipped", "cut Text#elided",
-                         "reach Button#below", "reach Button#covered", "reach Button#dialogAction"})
-                .join('\n')
-                .toStdString());
+  // The two buttons' labels outside the window are cut by its edge as well, and the stray click
+  // area over part of a button overlaps it.
+  EXPECT_EQ(
+      found.join('\n').toStdString(),
+      QStringList({"actions Button#dialogAction", "contrast Text#faint", "contrast Text#faintBold",
+                   "cut MnemonicLabel#label", "cut MnemonicLabel#label", "cut Text#clipped",
+                   "cut Text#elided", "overlap Button#covered", "reach Button#below",
+                   "reach Button#covered", "reach Button#dialogAction"})
+          .join('\n')
+          .toStdString());
   for (const Finding& f : report.shots[0].findings) {
     if (f.item.contains("#faintBold")) {
       EXPECT_TRUE(f.detail.endsWith("needs 3.0:1")) << f.detail.toStdString();
@@ -414,10 +416,10 @@ Rectangle {
   QFile lines(QDir(out.path()).filePath("findings.txt"));
   ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
   const QStringList written = QString::fromUtf8(lines.readAll()).split('\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(written.size(), 10);
+  ASSERT_EQ(written.size(), 11);
   const QString coveredKey = [&] {
     for (const QString& l : written)
-      if (l.contains("#covered")) return l.section('\t', 0, 6);
+      if (l.startsWith("reach\t") && l.contains("#covered")) return l.section('\t', 0, 6);
     return QString();
   }();
   ASSERT_TRUE(coveredKey.startsWith("reach\tfaults@default\ten\t300x200\tclassic\tlight\t"))
@@ -436,10 +438,10 @@ Rectangle {
       r, optionsFor(again.path(), {"--size", "300x200", "--check", "--allow", allowPath}), fixture,
       wall);
   EXPECT_TRUE(judged.judged);
-  EXPECT_EQ(judged.newFindings.size(), 7) << judged.newFindings.join('\n').toStdString();
+  EXPECT_EQ(judged.newFindings.size(), 8) << judged.newFindings.join('\n').toStdString();
   for (const QString& n : judged.newFindings) {
     EXPECT_FALSE(n.contains("#faint")) << n.toStdString();
-    EXPECT_FALSE(n.contains("#covered")) << n.toStdString();
+    EXPECT_FALSE(n.startsWith("reach") && n.contains("#covered")) << n.toStdString();
   }
   ASSERT_EQ(judged.allowErrors.size(), 1);
   EXPECT_TRUE(judged.allowErrors[0].endsWith("allow.txt:5: fewer than seven tab-separated fields"))
@@ -527,7 +529,8 @@ TEST_F(GalleryRunTest, TheCheckJudgesLayersTakersDrawnSizesGraphicsAndFaces) {
          MouseArea { x: 190; y: 15; width: 20; height: 20 }
          Button { objectName: "centreHandler"; x: 10; y: 60; width: 100; height: 30
            MouseArea { anchors.centerIn: parent; width: 20; height: 20 } } })",
-       {"reach Button#besideStray", "reach Button#centreHandler", "reach Button#overStray"}},
+       {"overlap Button#besideStray", "reach Button#besideStray", "reach Button#centreHandler",
+        "reach Button#overStray"}},
       // Bold text is large from 18.66 px only; a text fitted to its box is judged at the size
       // it is drawn at, and under 10 px it is too small to read.
       {"sizes",
@@ -570,6 +573,51 @@ TEST_F(GalleryRunTest, TheCheckJudgesLayersTakersDrawnSizesGraphicsAndFaces) {
          Text { objectName: "twoFaces"; x: 10; y: 10; text: "Speed 速度"; color: "black"
                 font.family: "DejaVu Sans"; font.pixelSize: 14 } })",
        {"face Text#twoFaces"}},
+      // Sibling controls whose boxes meet: a field grown out of its slot over the one below. A
+      // clear button inside its field, a catcher under a row's button and a layer over the page
+      // lie over what they cover on purpose.
+      {"overlap",
+       R"(Rectangle { color: "white"
+         Column { x: 10; y: 10; spacing: 4
+           Item { objectName: "grownField"; width: 120; height: 30
+             Rectangle { width: 120; height: 44; color: "#dddddd"
+                         MouseArea { anchors.fill: parent } } }
+           Button { objectName: "fieldBelow"; width: 120; height: 30 } }
+         TextField { x: 150; y: 10; width: 120; height: 30 }
+         Button { x: 250; y: 14; width: 18; height: 22 }
+         Item { x: 150; y: 60; width: 120; height: 40
+           MouseArea { anchors.fill: parent }
+           Button { x: 80; y: 5; width: 30; height: 30 } }
+         Button { x: 10; y: 150; width: 100; height: 30 }
+         Rectangle { property bool scrim: true; x: 0; y: 140; width: 300; height: 60
+                     color: "#80000000"; MouseArea { anchors.fill: parent } } })",
+       {"overlap Item#grownField"}},
+      // A scrolled body as it first shows: the end of one that nearly fits is cut (a total that
+      // could be pinned); a body of many rows is cut at its fold as a list is.
+      {"edge",
+       R"(Rectangle { color: "white"
+         Flickable { x: 0; y: 0; width: 140; height: 100; contentHeight: 120; clip: true
+           Text { y: 4; text: "Whole"; font.pixelSize: 14 }
+           Text { objectName: "totalDue"; y: 90; text: "Total due"; font.pixelSize: 14 }
+           Text { y: 104; text: "Below"; font.pixelSize: 14 } }
+         Flickable { x: 150; y: 0; width: 140; height: 100; contentHeight: 600; clip: true
+           Text { objectName: "atTheFold"; y: 90; text: "Row"; font.pixelSize: 14 } }
+         ListView { x: 0; y: 110; width: 140; height: 90; model: 10; clip: true
+           delegate: Text { height: 40; text: "Row " + index; font.pixelSize: 14 } } })",
+       {"edge Text#totalDue"}},
+      // A layer whose scrolled body has under half its height shows one line of a body half of
+      // it would hold: the first text not shown whole is named, once.
+      {"starved",
+       R"(Rectangle { color: "white"
+         Rectangle { objectName: "dialogCard"; x: 10; y: 10; width: 280; height: 180
+                     color: "#eeeeee"
+           Text { x: 10; y: 10; text: "A title"; font.pixelSize: 20 }
+           Item { x: 10; y: 44; width: 260; height: 80 }
+           Flickable { x: 10; y: 130; width: 260; height: 22; contentHeight: 200; clip: true
+             Text { objectName: "starvedBody"; width: 250; wrapMode: Text.Wrap
+                    font.pixelSize: 14; text: "A body of two lines that the card gives one" }
+             Text { y: 60; text: "More"; font.pixelSize: 14 } } } })",
+       {"edge Text#starvedBody"}},
       // An overlay's buttons (a click area drawn as one too), its scrolled body's as well, are
       // in the window as it opens; a list's rows may scroll into sight, and a catcher over the
       // whole layer is no button.

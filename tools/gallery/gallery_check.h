@@ -21,7 +21,19 @@
 //   size      a text drawn under 10 px (a text fitted to its box shrinks, a scale shrinks);
 //   face      a text whose glyphs come from two families (icon and emoji faces aside);
 //   actions   a layer with a button (or a click area drawn as one) not wholly inside the
-//             window as the layer opens, its scrolled body's included (a list's rows aside).
+//             window as the layer opens, its scrolled body's included (a list's rows aside);
+//   overlap   sibling items whose controls' boxes (each as far as it is in sight) meet, one
+//             not wholly inside the other (a clear button in its field, a catcher under a
+//             row's button lie inside on purpose); a layer or the toasts over a page is no
+//             sibling of it;
+//   edge      a text of a page's or a layer's scrolled body (a list's rows aside) not shown
+//             whole as the body first shows, where a layout a user would expect shows it: the
+//             body nearly fits (it scrolls less than a quarter of its viewport further) and its
+//             viewport's edge cuts a text the viewport could hold, which a pinned end or a
+//             tighter layout would show whole; or the body is starved (its viewport has less
+//             than half the height of its page or layer) and the first text not shown whole
+//             would fit in half of that height, were the body given room before the parts
+//             around it.
 // What a scroller holds is otherwise judged against the scroller's own viewport (it may scroll
 // out of sight), and what a layer covers is left out (it is meant to be out of reach); what a
 // page-wide taker that is no layer covers is judged as if it were not there.
@@ -37,7 +49,7 @@ class QQuickWindow;
 namespace vusk::gallery {
 
 struct Finding {
-  QString kind;    // reach, taker, cut, contrast, size, face, actions
+  QString kind;    // reach, taker, cut, contrast, size, face, actions, overlap, edge
   QString item;    // the item, by its types, name and text
   QString detail;  // what is wrong, with the measure
   bool operator==(const Finding&) const = default;
