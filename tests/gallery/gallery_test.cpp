@@ -661,6 +661,32 @@ TEST_F(GalleryRunTest, TheCheckJudgesLayersTakersDrawnSizesGraphicsAndFaces) {
   }
 }
 
+// The register page's fields stand apart in every language and at both sizes: a password hint
+// that takes a second line grows its field and the column makes room for it, and one that
+// keeps to one line leaves its field at the height of the others.
+TEST_F(GalleryRunTest, TheRegisterPagesFieldsStandApartInEveryLanguage) {
+  GalleryRegistry r;
+  registerAllPages(r);
+  JumpingClock wall;
+  for (const char* lang : {"zh_CN", "ja", "ru", "en"}) {
+    QTemporaryDir dir;
+    const GalleryReport report =
+        runGallery(r,
+                   parseGalleryOptions({"--out", dir.path(), "--lang", lang, "--page", "register",
+                                        "--state", "without-configuration,field-errors", "--size",
+                                        "900x680,380x400", "--check"}),
+                   fixture, wall);
+    ASSERT_EQ(report.shots.size(), 4u) << lang;
+    for (const ShotResult& s : report.shots) {
+      EXPECT_TRUE(s.problems.isEmpty()) << lang << " " << s.problems.join('\n').toStdString();
+      for (const Finding& f : s.findings)
+        EXPECT_NE(f.kind.toStdString(), "overlap")
+            << lang << " " << s.state.toStdString() << " " << s.size.width() << ": "
+            << f.item.toStdString() << ": " << f.detail.toStdString();
+    }
+  }
+}
+
 TEST(GalleryCheck, ContrastRatioFollowsTheRelativeLuminance) {
   EXPECT_NEAR(contrastRatio(qRgb(0, 0, 0), qRgb(255, 255, 255)), 21.0, 1e-6);
   EXPECT_NEAR(contrastRatio(qRgb(255, 255, 255), qRgb(255, 255, 255)), 1.0, 1e-6);
