@@ -94,7 +94,7 @@ for name in "${runs[@]}"; do
 done
 if [ "$recorded" -eq 1 ]; then
   "$GALLERY" --stale "$OUT" "${LISTS[@]}" >"$OUT/stale.log" 2>&1 || status=1
-  sed 's/^vusk-gallery: stale: /== stale: /' "$OUT/stale.log" | grep -a -E '^(== stale|STALE|ALLOW) ' >&2
+  sed 's/^vusk-gallery: stale: /== stale: /' "$OUT/stale.log" | grep -a -E '^(== stale:|STALE |ALLOW )' >&2
 else
   status=1
 fi

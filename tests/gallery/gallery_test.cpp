@@ -574,8 +574,8 @@ TEST_F(GalleryRunTest, TheCheckJudgesLayersTakersDrawnSizesGraphicsAndFaces) {
                 font.family: "DejaVu Sans"; font.pixelSize: 14 } })",
        {"face Text#twoFaces"}},
       // Sibling controls whose boxes meet: a field grown out of its slot over the one below. A
-      // clear button inside its field, a catcher under a row's button and a layer over the page
-      // lie over what they cover on purpose.
+      // clear button inside its field, a catcher under a row's button, a floating button over
+      // the rows of a list and a layer over the page lie over what they cover on purpose.
       {"overlap",
        R"(Rectangle { color: "white"
          Column { x: 10; y: 10; spacing: 4
@@ -588,35 +588,47 @@ TEST_F(GalleryRunTest, TheCheckJudgesLayersTakersDrawnSizesGraphicsAndFaces) {
          Item { x: 150; y: 60; width: 120; height: 40
            MouseArea { anchors.fill: parent }
            Button { x: 80; y: 5; width: 30; height: 30 } }
+         ListView { x: 150; y: 110; width: 140; height: 60; model: 2; clip: true
+           delegate: Button { width: 140; height: 24 } }
+         Button { x: 262; y: 150; width: 26; height: 26 }
          Button { x: 10; y: 150; width: 100; height: 30 }
          Rectangle { property bool scrim: true; x: 0; y: 140; width: 300; height: 60
                      color: "#80000000"; MouseArea { anchors.fill: parent } } })",
        {"overlap Item#grownField"}},
-      // A scrolled body as it first shows: the end of one that nearly fits is cut (a total that
-      // could be pinned); a body of many rows is cut at its fold as a list is.
+      // A scrolled body as it first shows: the end of one that nearly fits above its pinned
+      // action is cut (a total that could be pinned beside it); one that nearly fits at the
+      // window's edge, and a body of many rows, are cut at their fold as a list is.
       {"edge",
        R"(Rectangle { color: "white"
          Flickable { x: 0; y: 0; width: 140; height: 100; contentHeight: 120; clip: true
            Text { y: 4; text: "Whole"; font.pixelSize: 14 }
            Text { objectName: "totalDue"; y: 90; text: "Total due"; font.pixelSize: 14 }
            Text { y: 104; text: "Below"; font.pixelSize: 14 } }
+         Button { x: 0; y: 104; width: 140; height: 28; text: "Confirm" }
          Flickable { x: 150; y: 0; width: 140; height: 100; contentHeight: 600; clip: true
            Text { objectName: "atTheFold"; y: 90; text: "Row"; font.pixelSize: 14 } }
-         ListView { x: 0; y: 110; width: 140; height: 90; model: 10; clip: true
+         Flickable { x: 150; y: 100; width: 140; height: 100; contentHeight: 110; clip: true
+           Text { objectName: "atTheEdge"; y: 90; text: "Last line"; font.pixelSize: 14 } }
+         ListView { x: 0; y: 140; width: 140; height: 60; model: 10; clip: true
            delegate: Text { height: 40; text: "Row " + index; font.pixelSize: 14 } } })",
        {"edge Text#totalDue"}},
-      // A layer whose scrolled body has under half its height shows one line of a body half of
-      // it would hold: the first text not shown whole is named, once.
+      // A layer whose scrolled body has under half its height shows one line of its text: the
+      // first text not shown whole is named, once. One that shows three lines of it reads.
       {"starved",
        R"(Rectangle { color: "white"
-         Rectangle { objectName: "dialogCard"; x: 10; y: 10; width: 280; height: 180
+         Rectangle { objectName: "dialogCard"; x: 10; y: 10; width: 135; height: 180
                      color: "#eeeeee"
            Text { x: 10; y: 10; text: "A title"; font.pixelSize: 20 }
-           Item { x: 10; y: 44; width: 260; height: 80 }
-           Flickable { x: 10; y: 130; width: 260; height: 22; contentHeight: 200; clip: true
-             Text { objectName: "starvedBody"; width: 250; wrapMode: Text.Wrap
-                    font.pixelSize: 14; text: "A body of two lines that the card gives one" }
-             Text { y: 60; text: "More"; font.pixelSize: 14 } } } })",
+           Flickable { x: 10; y: 130; width: 120; height: 22; contentHeight: 200; clip: true
+             Text { objectName: "starvedBody"; width: 115; wrapMode: Text.Wrap
+                    font.pixelSize: 14; text: "A body the card gives a line" }
+             Text { y: 60; text: "More"; font.pixelSize: 14 } } }
+         Rectangle { objectName: "dialogCard"; x: 155; y: 10; width: 135; height: 180
+                     color: "#eeeeee"
+           Flickable { x: 10; y: 100; width: 120; height: 58; contentHeight: 200; clip: true
+             Text { objectName: "threeLines"; width: 115; wrapMode: Text.Wrap
+                    font.pixelSize: 14
+                    text: "A body of five lines or so, three of which the card shows" } } } })",
        {"edge Text#starvedBody"}},
       // An overlay's buttons (a click area drawn as one too), its scrolled body's as well, are
       // in the window as it opens; a list's rows may scroll into sight, and a catcher over the

@@ -30,6 +30,10 @@ constexpr double kLargeBold = 18.66;
 // What share of the window an item must cover to count as one taking the whole page.
 constexpr double kPageWide = 0.9;
 constexpr int kKeyFields = 7;  // a finding's key: kind, page@state, lang, size, skin, theme, item
+// The lines of its next text a starved scrolled body shows at least.
+constexpr int kBodyLines = 3;
+// How far under a scrolled body a control counts as the action pinned below it.
+constexpr double kActionGap = 24.0;
 
 bool is(const QObject* o, const char* cls) { return o && o->inherits(cls); }
 
@@ -512,12 +516,13 @@ struct Walk {
   }
 
   // The scrolled body of a page or a layer (a list's rows aside) as it first shows. While it
-  // scrolls less than a quarter of its viewport further, the body nearly fits: a text its
-  // viewport's edge cuts, and that the viewport could show whole, would be whole were the end
-  // pinned (a total beside its action) or the layout a little tighter. While the viewport has
-  // less than half the height of its page or layer, the body is starved: the first text not
-  // shown whole, that half of that height would hold, would show were the body given room
-  // before the parts around it.
+  // scrolls less than a quarter of its viewport further above a pinned action (a dialog's
+  // buttons, a page's confirm bar right under it), the body nearly fits: a text its viewport's
+  // edge cuts there, and that the viewport could show whole, leads to the action (a total, the
+  // end of a message) and would be whole were it pinned beside the action or the body given a
+  // little more room. While the viewport has less than half the height of its page or layer,
+  // the body is starved: the first text it does not show whole must show three of its lines
+  // (all, when it has fewer), as it would were the body given room before the parts around it.
   void checkScrollBody(QQuickItem* scroller) {
     if (!atFirstPosition(scroller)) return;
     auto* content = scroller->property("contentItem").value<QQuickItem*>();
@@ -530,7 +535,7 @@ struct Walk {
     if (overflow <= kEdge) return;
     QQuickItem* layer = layerOf(scroller);
     const double room = layer ? (sceneRect(layer) & windowRect).height() : windowRect.height();
-    const bool nearFit = overflow <= viewport.height() / 4;
+    const bool nearFit = overflow <= viewport.height() / 4 && actionBelow(scroller, viewport);
     const bool starved = viewport.height() < room / 2;
     if (!nearFit && !starved) return;
     std::vector<std::pair<QQuickItem*, QRectF>> texts;
@@ -551,17 +556,41 @@ struct Walk {
                 .arg(int(shown))
                 .arg(int(drawn.height()))
                 .arg(int(overflow)));
-      } else if (starved && drawn.height() <= room / 2) {
-        add(QStringLiteral("edge"), text,
-            QStringLiteral("%1 of %2 px high shown where its body has %3 of the %4 px of its %5")
-                .arg(int(shown))
-                .arg(int(drawn.height()))
-                .arg(int(viewport.height()))
-                .arg(int(room))
-                .arg(layer ? QStringLiteral("layer") : QStringLiteral("window")));
+      } else if (starved) {
+        // The lines of the text the body shows (a text's lines are of one height).
+        const int lines = std::max(1, text->property("lineCount").toInt());
+        const double lineHeight = std::max(1.0, text->property("contentHeight").toDouble() / lines);
+        const int shownLines = int(std::floor((shown + kEdge) / lineHeight));
+        if (shownLines < std::min(kBodyLines, lines))
+          add(QStringLiteral("edge"), text,
+              QStringLiteral("%1 of %2 lines shown where its body has %3 of the %4 px of its %5")
+                  .arg(shownLines)
+                  .arg(lines)
+                  .arg(int(viewport.height()))
+                  .arg(int(room))
+                  .arg(layer ? QStringLiteral("layer") : QStringLiteral("window")));
         return;
       }
     }
+  }
+
+  // Whether a control outside the scroller lies right under its viewport (within kActionGap,
+  // across part of its width): the pinned action a body leads to (a dialog's buttons, a page's
+  // confirm bar), not the window's edge or more of the page.
+  bool actionBelow(const QQuickItem* scroller, const QRectF& viewport) {
+    for (auto it = paintOrder.cbegin(); it != paintOrder.cend(); ++it) {
+      const QQuickItem* item = it.key();
+      if (scroller->isAncestorOf(item) || !isInteractive(item) || !item->isVisible()) continue;
+      const QRectF box = sceneRect(item);
+      if (box.width() <= 0 || box.height() <= 0 || !windowRect.intersects(box)) continue;
+      if (box.top() < viewport.bottom() - 1 || box.top() > viewport.bottom() + kActionGap) continue;
+      if (box.right() <= viewport.left() || box.left() >= viewport.right()) continue;
+      bool shown = true;
+      for (const QQuickItem* a = item; a && shown; a = a->parentItem())
+        shown = a->isVisible() && a->opacity() > 0.01;
+      if (shown) return true;
+    }
+    return false;
   }
 
   static bool atFirstPosition(const QQuickItem* scroller) {
@@ -599,7 +628,8 @@ struct Walk {
 
   // Sibling controls whose boxes meet: one draws over part of the other, and a press there
   // reaches only one of them. A sibling wholly inside the other (a catcher under a row's
-  // button, a clear button in its field) is laid over it on purpose.
+  // button, a clear button in its field) is laid over it on purpose, as is one over a scroller
+  // (a floating button or a bar the rows scroll under).
   void checkOverlap(QQuickItem* parent) {
     std::vector<std::pair<QQuickItem*, QRectF>> boxes;
     for (QQuickItem* c : parent->childItems()) {
@@ -610,6 +640,8 @@ struct Walk {
       for (std::size_t j = i + 1; j < boxes.size(); ++j) {
         const QRectF& a = boxes[i].second;
         const QRectF& b = boxes[j].second;
+        if (is(boxes[i].first, "QQuickFlickable") || is(boxes[j].first, "QQuickFlickable"))
+          continue;
         const QRectF meet = a & b;
         if (meet.width() <= 1 || meet.height() <= 1) continue;
         if (within(a, b, 1) || within(b, a, 1)) continue;

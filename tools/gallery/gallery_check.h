@@ -24,16 +24,17 @@
 //             window as the layer opens, its scrolled body's included (a list's rows aside);
 //   overlap   sibling items whose controls' boxes (each as far as it is in sight) meet, one
 //             not wholly inside the other (a clear button in its field, a catcher under a
-//             row's button lie inside on purpose); a layer or the toasts over a page is no
-//             sibling of it;
+//             row's button lie inside on purpose, a floating button over a list's rows over
+//             them); a layer or the toasts over a page is no sibling of it;
 //   edge      a text of a page's or a layer's scrolled body (a list's rows aside) not shown
 //             whole as the body first shows, where a layout a user would expect shows it: the
-//             body nearly fits (it scrolls less than a quarter of its viewport further) and its
-//             viewport's edge cuts a text the viewport could hold, which a pinned end or a
-//             tighter layout would show whole; or the body is starved (its viewport has less
-//             than half the height of its page or layer) and the first text not shown whole
-//             would fit in half of that height, were the body given room before the parts
-//             around it.
+//             body nearly fits above a pinned action (it scrolls less than a quarter of its
+//             viewport further, a dialog's buttons or a confirm bar right under it) and its
+//             viewport's edge cuts a text the viewport could hold, which pinned beside the
+//             action or given a little more room would show whole; or the body is starved (its
+//             viewport has less than half the height of its page or layer) and shows fewer than
+//             three lines (all, when it has fewer) of the first text it does not show whole: given
+//             room before the parts around it, a body shows more than a line or none.
 // What a scroller holds is otherwise judged against the scroller's own viewport (it may scroll
 // out of sight), and what a layer covers is left out (it is meant to be out of reach); what a
 // page-wide taker that is no layer covers is judged as if it were not there.
