@@ -14,13 +14,16 @@ Pane {
     // The accent for the link-like texts and icons on the card.
     readonly property color accentInk: (Theme.revision,
                                         Styling.accentInk(Theme.accentColor, Theme.drawsDark))
+    // In a low window (the smallest is 400) the badge is left out and the margins, the gaps and
+    // the message's lines draw tighter, so that the message and its details take the room first.
+    readonly property bool compact: Window.height > 0 && Window.height < 480
 
     // As wide as it asks, within the window less 24 px a side (the navigator sets the same), and
     // as high as its content within the window less 24 px at the top and the bottom: the badge,
     // the texts and the details then scroll above the two buttons, which always show.
     width: Window.width > 0 ? Math.min(dialogWidth, Window.width - 48) : dialogWidth
     height: Math.min(implicitHeight, (Window.height > 0 ? Window.height : 680) - 48)
-    padding: 24
+    padding: dialog.compact ? 18 : 24
     background: Rectangle {
         color: Theme.cardColor
         border.width: 1
@@ -30,7 +33,7 @@ Pane {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 14
+        spacing: dialog.compact ? 10 : 14
 
         Flickable {
             id: bodyScroll
@@ -48,11 +51,12 @@ Pane {
             ColumnLayout {
                 id: bodyColumn
                 width: bodyScroll.width
-                spacing: 14
+                spacing: dialog.compact ? 8 : 14
 
                 Rectangle {
                     objectName: "badge"
                     Layout.alignment: Qt.AlignHCenter
+                    visible: !dialog.compact
                     width: 58
                     height: 58
                     radius: 29
@@ -91,7 +95,7 @@ Pane {
                         wrapMode: Text.Wrap
                         text: dialog.model.message
                         font.pixelSize: 14
-                        lineHeight: 1.5
+                        lineHeight: dialog.compact ? 1.35 : 1.5
                         color: Theme.textSecondaryColor
                     }
                 }
@@ -161,7 +165,7 @@ Pane {
                             wrapMode: Text.Wrap
                             text: dialog.model.detailsText
                             font.pixelSize: 12
-                            lineHeight: 1.5
+                            lineHeight: dialog.compact ? 1.3 : 1.5
                             color: Theme.textSecondaryColor
                         }
                     }
