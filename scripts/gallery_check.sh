@@ -10,9 +10,11 @@
 # signed-in shot, so by default three run per core, as many as half the free memory holds (a run
 # takes under 400 MB). A finding fails the run unless tools/gallery/check/allowed.txt (right by
 # design, each with its reason) or tools/gallery/check/open.txt (known faults still to mend, one a
-# line) names it.
+# line) names it; a line of either list that no finding of the whole run matched is stale and
+# fails it too (a run of some pages alone cannot tell, so the lists are judged here), as does a
+# --page name that matches no page.
 #   [GALLERY_JOBS=N] scripts/gallery_check.sh [build folder] [output folder]
-# Prints the findings' counts per kind and run; the new ones go to stderr.
+# Prints the findings' counts per kind and run; the new ones and the stale lines go to stderr.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -33,6 +35,7 @@ SKIN_PAGES+=',sign-in,sign-in-layout,register,reset-password,mail-link'
 SKIN_PAGES+=',dialog,notice-popup-single,network-error'
 SKIN_PAGES+=',logs,dns-query,rule-test,network-diagnostics,devices'
 runs=()
+LISTS=(--allow tools/gallery/check/allowed.txt --allow tools/gallery/check/open.txt)
 # Each run writes its own exit status: `wait -n` reaps the runs it waits for, and a reaped run's
 # status is no longer there for `wait PID`.
 run() {  # run NAME ARGS...: one gallery check into $OUT/NAME, its exit status into $OUT/NAME.rc
@@ -41,8 +44,7 @@ run() {  # run NAME ARGS...: one gallery check into $OUT/NAME, its exit status i
   while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n; done
   rm -f "$OUT/$name.rc"
   (
-    "$GALLERY" --check --size 900x680,380x400 --out "$OUT/$name" \
-      --allow tools/gallery/check/allowed.txt --allow tools/gallery/check/open.txt "$@" \
+    "$GALLERY" --check --size 900x680,380x400 --out "$OUT/$name" "${LISTS[@]}" "$@" \
       >"$OUT/$name.log" 2>&1
     echo $? >"$OUT/$name.rc"
   ) &
@@ -79,10 +81,25 @@ status=0
 for name in "${runs[@]}"; do
   if [ "$(cat "$OUT/$name.rc" 2>/dev/null)" != 0 ]; then status=1; fi
   echo "== $name: $(grep -a -E 'vusk-gallery: check: ([a-z]* [0-9]|no findings)' "$OUT/$name.log" | head -1 | sed 's/^vusk-gallery: check: //')"
-  grep -a -E '^(NEW|ALLOW|FAIL) |^  [^ *]' "$OUT/$name.log" >&2
+  grep -a -E '^(NEW|ALLOW|FAIL) |^  [^ *]|^vusk-gallery: --' "$OUT/$name.log" >&2
 done
 cat "$OUT"/*/findings.txt 2>/dev/null | cut -f1 | sort | uniq -c | sed 's/^/== all runs: /'
+# Every run's record of the lines it used, then the lines none of them used.
+recorded=1
+for name in "${runs[@]}"; do
+  if [ ! -f "$OUT/$name/allow-used.txt" ]; then
+    echo "== $name recorded no list lines it used: the lists' stale lines are not judged" >&2
+    recorded=0
+  fi
+done
+if [ "$recorded" -eq 1 ]; then
+  "$GALLERY" --stale "$OUT" "${LISTS[@]}" >"$OUT/stale.log" 2>&1 || status=1
+  sed 's/^vusk-gallery: stale: /== stale: /' "$OUT/stale.log" | grep -a -E '^(== stale:|STALE |ALLOW )' >&2
+else
+  status=1
+fi
 if [ "$status" -ne 0 ]; then
-  echo "== gallery check failed: a page failed or a finding no list names (above; all in $OUT)" >&2
+  echo "== gallery check failed: a page failed, a finding no list names or a list line no" \
+    "finding matched (above; all in $OUT)" >&2
 fi
 exit "$status"

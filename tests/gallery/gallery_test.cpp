@@ -112,6 +112,9 @@ TEST(GalleryOptions, ParsesEveryOptionAndNamesWhatIsWrong) {
   EXPECT_TRUE(o.rhi);
   EXPECT_TRUE(o.list);
   EXPECT_EQ(parseGalleryOptions({"--skin", "orb,classic"}).skins, (QStringList{"orb", "classic"}));
+  const GalleryOptions stale = parseGalleryOptions({"--stale", "runs", "--allow", "a.txt"});
+  EXPECT_EQ(stale.staleRuns, "runs");
+  EXPECT_EQ(stale.allowFiles, QStringList{"a.txt"});
 
   struct Bad {
     QStringList args;
@@ -130,7 +133,9 @@ TEST(GalleryOptions, ParsesEveryOptionAndNamesWhatIsWrong) {
       {{"--out"}, "--out needs a value"},
       {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
       {{"loose"}, "unexpected argument 'loose'"},
-      {{"--allow", "list.txt"}, "--allow needs --check"},
+      {{"--allow", "list.txt"}, "--allow needs --check or --stale"},
+      {{"--stale", "runs"}, "--stale needs --allow"},
+      {{"--stale", "runs", "--allow", "list.txt", "--check"}, "--stale renders nothing"},
   };
   for (const Bad& b : bad) {
     try {
@@ -161,6 +166,34 @@ TEST(GalleryRegistry, RefusesBadPagesAndMatchesGlobs) {
   EXPECT_TRUE(globMatches("home,sign-in*", "sign-in-layout"));
   EXPECT_TRUE(globMatches("home,sign-in*", "home"));
   EXPECT_FALSE(globMatches("home,sign-in*", "home-shell"));
+}
+
+// A glob that matches nothing would leave the run smaller without a word: each one is named.
+TEST(GallerySelection, NamesEachPageOrStateGlobThatMatchesNothing) {
+  GalleryRegistry r;
+  r.add({.id = "home", .url = QUrl("qrc:/h.qml"), .states = {plainState("connected")}});
+  r.add({.id = "sign-in", .url = QUrl("qrc:/s.qml"), .states = {plainState("form")}});
+  const struct {
+    QStringList args;
+    QStringList wrong;
+  } cases[] = {
+      {{}, {}},
+      {{"--page", "home,sign-*", "--state", "form,conn*"}, {}},
+      {{"--page", "no-such-page"}, {"--page: 'no-such-page' matches no page"}},
+      {{"--page", "no-such-page,home"}, {"--page: 'no-such-page' matches no page"}},
+      {{"--page", "home,"}, {"--page: '' matches no page"}},
+      // A state of a page left out does not count.
+      {{"--page", "home", "--state", "form"},
+       {"--state: 'form' matches no state of the pages chosen"}},
+      {{"--page", "home", "--state", "gone,form"},
+       {"--state: 'gone' matches no state of the pages chosen",
+        "--state: 'form' matches no state of the pages chosen"}},
+      // No page chosen: no state can be judged.
+      {{"--page", "gone", "--state", "gone"}, {"--page: 'gone' matches no page"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(unmatchedSelection(r, parseGalleryOptions(c.args)), c.wrong)
+        << c.args.join(' ').toStdString();
 }
 
 TEST(GalleryList, NamesEveryRegisteredPageAndState) {
@@ -356,14 +389,16 @@ Rectangle {
   for (const Finding& f : report.shots[0].findings)
     found << f.kind + u' ' + f.item.section(u'>', -1).section(u' ', 0, 0);
   found.sort();
-  // The two buttons' labels outside the window are cut by its edge as well.
-  EXPECT_EQ(found.join('\n').toStdString(),
-            QStringList({"actions Button#dialogAction", "contrast Text#faint",
-                         "contrast Text#faintBold", "cut MnemonicLabel#label",
-                         "cut MnemonicLabel#label", "cut Text#clipped", "cut Text#elided",
-                         "reach Button#below", "reach Button#covered", "reach Button#dialogAction"})
-                .join('\n')
-                .toStdString());
+  // The two buttons' labels outside the window are cut by its edge as well, and the stray click
+  // area over part of a button overlaps it.
+  EXPECT_EQ(
+      found.join('\n').toStdString(),
+      QStringList({"actions Button#dialogAction", "contrast Text#faint", "contrast Text#faintBold",
+                   "cut MnemonicLabel#label", "cut MnemonicLabel#label", "cut Text#clipped",
+                   "cut Text#elided", "overlap Button#covered", "reach Button#below",
+                   "reach Button#covered", "reach Button#dialogAction"})
+          .join('\n')
+          .toStdString());
   for (const Finding& f : report.shots[0].findings) {
     if (f.item.contains("#faintBold")) {
       EXPECT_TRUE(f.detail.endsWith("needs 3.0:1")) << f.detail.toStdString();
@@ -381,10 +416,10 @@ Rectangle {
   QFile lines(QDir(out.path()).filePath("findings.txt"));
   ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
   const QStringList written = QString::fromUtf8(lines.readAll()).split('\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(written.size(), 10);
+  ASSERT_EQ(written.size(), 11);
   const QString coveredKey = [&] {
     for (const QString& l : written)
-      if (l.contains("#covered")) return l.section('\t', 0, 6);
+      if (l.startsWith("reach\t") && l.contains("#covered")) return l.section('\t', 0, 6);
     return QString();
   }();
   ASSERT_TRUE(coveredKey.startsWith("reach\tfaults@default\ten\t300x200\tclassic\tlight\t"))
@@ -393,7 +428,9 @@ Rectangle {
   QFile allowFile(allowPath);
   ASSERT_TRUE(allowFile.open(QIODevice::WriteOnly));
   allowFile.write(("# reviewed\n\ncontrast\tfaults@*\t*\t*\t*\t*\t*Text#faint*\tgrey on purpose\n" +
-                   coveredKey + "\tthe catcher is the point\nreach\tonly three fields\n")
+                   coveredKey +
+                   "\tthe catcher is the point\nreach\tonly three fields\n"
+                   "cut\tfaults@*\t*\t*\t*\t*\t*Text#gone\tno page shows it any more\n")
                       .toUtf8());
   allowFile.close();
   QTemporaryDir again;
@@ -401,15 +438,61 @@ Rectangle {
       r, optionsFor(again.path(), {"--size", "300x200", "--check", "--allow", allowPath}), fixture,
       wall);
   EXPECT_TRUE(judged.judged);
-  EXPECT_EQ(judged.newFindings.size(), 7) << judged.newFindings.join('\n').toStdString();
+  EXPECT_EQ(judged.newFindings.size(), 8) << judged.newFindings.join('\n').toStdString();
   for (const QString& n : judged.newFindings) {
     EXPECT_FALSE(n.contains("#faint")) << n.toStdString();
-    EXPECT_FALSE(n.contains("#covered")) << n.toStdString();
+    EXPECT_FALSE(n.startsWith("reach") && n.contains("#covered")) << n.toStdString();
   }
   ASSERT_EQ(judged.allowErrors.size(), 1);
   EXPECT_TRUE(judged.allowErrors[0].endsWith("allow.txt:5: fewer than seven tab-separated fields"))
       << judged.allowErrors[0].toStdString();
   EXPECT_EQ(judged.exitStatus(), 1);
+
+  // The run records the lines it used; the line that named nothing is stale, named by its place.
+  QFile used(QDir(again.path()).filePath(kAllowUsedFile));
+  ASSERT_TRUE(used.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(used.readAll()), allowPath + ":3\n" + allowPath + ":4\n");
+  const StaleLines stale = staleAllowLines({allowPath}, again.path());
+  EXPECT_EQ(stale.runs, 1);
+  EXPECT_EQ(stale.lines.join('\n').toStdString(),
+            (allowPath + ":6: cut\tfaults@*\t*\t*\t*\t*\t*Text#gone\tno page shows it any more")
+                .toStdString());
+}
+
+// A whole check is many runs, each over a part of the pages: a line is stale only when none of
+// them used it; a folder without a run's record judges nothing, and a list that cannot be read
+// is named.
+TEST(GalleryStale, ALineIsStaleWhenNoRunUnderTheFolderUsedIt) {
+  QTemporaryDir dir;
+  const QString list = dir.filePath("open.txt");
+  auto write = [](const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  };
+  write(list,
+        "# open\n"
+        "cut\ta@x\ten\t*\t*\t*\tText\n"
+        "cut\tb@x\ten\t*\t*\t*\tText\n"
+        "cut\tc@x\ten\t*\t*\t*\tText\n");
+  const QString runs = dir.filePath("runs");
+  write(runs + "/en-light-part-1/" + kAllowUsedFile, (list + ":2\n").toUtf8());
+  write(runs + "/ja-dark-skins-3/" + kAllowUsedFile, (list + ":4\n" + list + ":2\n").toUtf8());
+  const StaleLines stale = staleAllowLines({list}, runs);
+  EXPECT_TRUE(stale.errors.isEmpty()) << stale.errors.join('\n').toStdString();
+  EXPECT_EQ(stale.runs, 2);
+  EXPECT_EQ(stale.lines.join('\n').toStdString(),
+            (list + ":3: cut\tb@x\ten\t*\t*\t*\tText").toStdString());
+
+  const StaleLines none = staleAllowLines({list}, dir.filePath("nothing-here"));
+  EXPECT_TRUE(none.lines.isEmpty());
+  ASSERT_EQ(none.errors.size(), 1);
+  EXPECT_TRUE(none.errors[0].contains("no checked run")) << none.errors[0].toStdString();
+  const StaleLines unread = staleAllowLines({list, dir.filePath("missing.txt")}, runs);
+  EXPECT_EQ(unread.lines, stale.lines);
+  EXPECT_EQ(unread.errors.join('\n').toStdString(),
+            (dir.filePath("missing.txt") + ": cannot be read").toStdString());
 }
 
 // The check's blind spots, one page each: what each finds (kind and item name, sorted), where
@@ -446,7 +529,8 @@ TEST_F(GalleryRunTest, TheCheckJudgesLayersTakersDrawnSizesGraphicsAndFaces) {
          MouseArea { x: 190; y: 15; width: 20; height: 20 }
          Button { objectName: "centreHandler"; x: 10; y: 60; width: 100; height: 30
            MouseArea { anchors.centerIn: parent; width: 20; height: 20 } } })",
-       {"reach Button#besideStray", "reach Button#centreHandler", "reach Button#overStray"}},
+       {"overlap Button#besideStray", "reach Button#besideStray", "reach Button#centreHandler",
+        "reach Button#overStray"}},
       // Bold text is large from 18.66 px only; a text fitted to its box is judged at the size
       // it is drawn at, and under 10 px it is too small to read.
       {"sizes",
@@ -489,6 +573,63 @@ TEST_F(GalleryRunTest, TheCheckJudgesLayersTakersDrawnSizesGraphicsAndFaces) {
          Text { objectName: "twoFaces"; x: 10; y: 10; text: "Speed 速度"; color: "black"
                 font.family: "DejaVu Sans"; font.pixelSize: 14 } })",
        {"face Text#twoFaces"}},
+      // Sibling controls whose boxes meet: a field grown out of its slot over the one below. A
+      // clear button inside its field, a catcher under a row's button, a floating button over
+      // the rows of a list and a layer over the page lie over what they cover on purpose.
+      {"overlap",
+       R"(Rectangle { color: "white"
+         Column { x: 10; y: 10; spacing: 4
+           Item { objectName: "grownField"; width: 120; height: 30
+             Rectangle { width: 120; height: 44; color: "#dddddd"
+                         MouseArea { anchors.fill: parent } } }
+           Button { objectName: "fieldBelow"; width: 120; height: 30 } }
+         TextField { x: 150; y: 10; width: 120; height: 30 }
+         Button { x: 250; y: 14; width: 18; height: 22 }
+         Item { x: 150; y: 60; width: 120; height: 40
+           MouseArea { anchors.fill: parent }
+           Button { x: 80; y: 5; width: 30; height: 30 } }
+         ListView { x: 150; y: 110; width: 140; height: 60; model: 2; clip: true
+           delegate: Button { width: 140; height: 24 } }
+         Button { x: 262; y: 150; width: 26; height: 26 }
+         Button { x: 10; y: 150; width: 100; height: 30 }
+         Rectangle { property bool scrim: true; x: 0; y: 140; width: 300; height: 60
+                     color: "#80000000"; MouseArea { anchors.fill: parent } } })",
+       {"overlap Item#grownField"}},
+      // A scrolled body as it first shows: the end of one that nearly fits above its pinned
+      // action is cut (a total that could be pinned beside it); one that nearly fits at the
+      // window's edge, and a body of many rows, are cut at their fold as a list is.
+      {"edge",
+       R"(Rectangle { color: "white"
+         Flickable { x: 0; y: 0; width: 140; height: 100; contentHeight: 120; clip: true
+           Text { y: 4; text: "Whole"; font.pixelSize: 14 }
+           Text { objectName: "totalDue"; y: 90; text: "Total due"; font.pixelSize: 14 }
+           Text { y: 104; text: "Below"; font.pixelSize: 14 } }
+         Button { x: 0; y: 104; width: 140; height: 28; text: "Confirm" }
+         Flickable { x: 150; y: 0; width: 140; height: 100; contentHeight: 600; clip: true
+           Text { objectName: "atTheFold"; y: 90; text: "Row"; font.pixelSize: 14 } }
+         Flickable { x: 150; y: 100; width: 140; height: 100; contentHeight: 110; clip: true
+           Text { objectName: "atTheEdge"; y: 90; text: "Last line"; font.pixelSize: 14 } }
+         ListView { x: 0; y: 140; width: 140; height: 60; model: 10; clip: true
+           delegate: Text { height: 40; text: "Row " + index; font.pixelSize: 14 } } })",
+       {"edge Text#totalDue"}},
+      // A layer whose scrolled body has under half its height shows one line of its text: the
+      // first text not shown whole is named, once. One that shows three lines of it reads.
+      {"starved",
+       R"(Rectangle { color: "white"
+         Rectangle { objectName: "dialogCard"; x: 10; y: 10; width: 135; height: 180
+                     color: "#eeeeee"
+           Text { x: 10; y: 10; text: "A title"; font.pixelSize: 20 }
+           Flickable { x: 10; y: 130; width: 120; height: 22; contentHeight: 200; clip: true
+             Text { objectName: "starvedBody"; width: 115; wrapMode: Text.Wrap
+                    font.pixelSize: 14; text: "A body the card gives a line" }
+             Text { y: 60; text: "More"; font.pixelSize: 14 } } }
+         Rectangle { objectName: "dialogCard"; x: 155; y: 10; width: 135; height: 180
+                     color: "#eeeeee"
+           Flickable { x: 10; y: 100; width: 120; height: 58; contentHeight: 200; clip: true
+             Text { objectName: "threeLines"; width: 115; wrapMode: Text.Wrap
+                    font.pixelSize: 14
+                    text: "A body of five lines or so, three of which the card shows" } } } })",
+       {"edge Text#starvedBody"}},
       // An overlay's buttons (a click area drawn as one too), its scrolled body's as well, are
       // in the window as it opens; a list's rows may scroll into sight, and a catcher over the
       // whole layer is no button.
@@ -529,6 +670,32 @@ TEST_F(GalleryRunTest, TheCheckJudgesLayersTakersDrawnSizesGraphicsAndFaces) {
     EXPECT_EQ(found.join('\n').toStdString(), c.found.join('\n').toStdString())
         << c.page << "\n"
         << details.join('\n').toStdString();
+  }
+}
+
+// The register page's fields stand apart in every language and at both sizes: a password hint
+// that takes a second line grows its field and the column makes room for it, and one that
+// keeps to one line leaves its field at the height of the others.
+TEST_F(GalleryRunTest, TheRegisterPagesFieldsStandApartInEveryLanguage) {
+  GalleryRegistry r;
+  registerAllPages(r);
+  JumpingClock wall;
+  for (const char* lang : {"zh_CN", "ja", "ru", "en"}) {
+    QTemporaryDir dir;
+    const GalleryReport report =
+        runGallery(r,
+                   parseGalleryOptions({"--out", dir.path(), "--lang", lang, "--page", "register",
+                                        "--state", "without-configuration,field-errors", "--size",
+                                        "900x680,380x400", "--check"}),
+                   fixture, wall);
+    ASSERT_EQ(report.shots.size(), 4u) << lang;
+    for (const ShotResult& s : report.shots) {
+      EXPECT_TRUE(s.problems.isEmpty()) << lang << " " << s.problems.join('\n').toStdString();
+      for (const Finding& f : s.findings)
+        EXPECT_NE(f.kind.toStdString(), "overlap")
+            << lang << " " << s.state.toStdString() << " " << s.size.width() << ": "
+            << f.item.toStdString() << ": " << f.detail.toStdString();
+    }
   }
 }
 

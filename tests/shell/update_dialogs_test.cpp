@@ -116,8 +116,9 @@ TEST_F(UpdateDialogs, TheDialogLaysOutItsHeaderNotesChecksumAndActions) {
     EXPECT_DOUBLE_EQ(notes->property("height").toDouble(), 160);
     EXPECT_TRUE(notes->property("interactive").toBool()) << "long notes scroll";
   }
-  // In the shortest window the dialog keeps 24 clear of the top and bottom: the header drops its
-  // emblem and the notes scroll in what is left, the buttons stay whole.
+  // In the shortest window the dialog keeps 24 clear of the top and bottom: the header keeps
+  // only the title's band and the notes scroll in what is left, three lines of them in sight
+  // before they do; the buttons stay whole.
   auto model = makeUpdateDialog(container, stateWith(false, digest64, longNotes));
   auto view = load("UpdateDialog.qml", model.get());
   ASSERT_TRUE(view);
@@ -137,6 +138,17 @@ TEST_F(UpdateDialogs, TheDialogLaysOutItsHeaderNotesChecksumAndActions) {
     EXPECT_LE(box.bottom(), dialogItem->height() + 0.5) << name;
   }
   EXPECT_TRUE(child(view.get(), "notesArea")->property("interactive").toBool());
+  QObject* notesText = child(view.get(), "releaseNotes");
+  const double line = notesText->property("contentHeight").toDouble() /
+                      std::max(1, notesText->property("lineCount").toInt());
+  EXPECT_GE(child(view.get(), "notesArea")->property("height").toDouble(), 3 * line - 0.5)
+      << "a line is " << line;
+  auto* title = qobject_cast<QQuickItem*>(child(view.get(), "title"));
+  auto* header = qobject_cast<QQuickItem*>(child(view.get(), "updateHeader"));
+  const QRectF titleBox =
+      title->mapRectToItem(header, QRectF(0, 0, title->width(), title->height()));
+  EXPECT_LE(titleBox.bottom(), header->height() - 13 + 0.5) << "the title above the body's edge";
+  EXPECT_GE(titleBox.top(), 0);
   dialogItem->setParentItem(nullptr);
 
   UpdateCheckState noVersion = stateWith(false, QString(), QString());

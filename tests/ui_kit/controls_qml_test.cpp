@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QDirIterator>
+#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "fake_title_bar_window.h"
@@ -23,6 +26,7 @@
 #include "ui_kit/controls/root_navigator.h"
 #include "ui_kit/controls/title_bar.h"
 #include "ui_kit/controls/toast_host.h"
+#include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/theme_singleton.h"
 
@@ -165,6 +169,101 @@ TEST(ControlsQml, ADarkSkinGivesTheControlsTheDarkLookAndTheFieldReadableText) {
   setBuildTimeSkinId(before);
   setDarkActive(dark);
   ThemeSingleton::refreshAll();
+}
+
+// The strongest contrast a pixel of the item's box reaches against the box's corner (what the
+// item lies on).
+double strongestInk(const QImage& picture, const QQuickItem* item) {
+  const QRect box =
+      item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect() &
+      picture.rect();
+  const QRgb ground = picture.pixel(box.topLeft());
+  double best = 1;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x)
+      best = std::max(best, contrastRatio(picture.pixel(x, y) | 0xFF000000u, ground | 0xFF000000u));
+  return best;
+}
+
+// Every spinner of the client is the kit's ring. Under a skin whose controls keep the stock
+// palette it draws in the theme's text colour, which reads on the page in both themes (the
+// stock ring's dark ink vanishes on the dark page); a ring given a fill's ink draws in that,
+// and one inside a disabled control keeps its ink.
+TEST(ControlsQml, TheBusyRingDrawsInTheThemesInkOnEitherPage) {
+  test::useSoftwareScene();
+  const std::string before(buildTimeSkinId());
+  const bool dark = isDarkActive();
+  setBuildTimeSkinId("classic");
+  for (const bool darkTheme : {false, true}) {
+    setDarkActive(darkTheme);
+    ThemeSingleton::refreshAll();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    auto r = test::loadQmlText(engine, R"(import QtQuick
+import QtQuick.Window
+import Vusk.UiKit
+Window {
+  width: 300
+  height: 100
+  visible: true
+  color: (Theme.revision, Theme.pageBackgroundColor)
+  KitBusyIndicator { objectName: "onPage"; x: 10; y: 10; width: 60; height: 60; running: true }
+  Rectangle {
+    x: 110; y: 10; width: 60; height: 60; color: "#1E3A8A"
+    KitBusyIndicator {
+      objectName: "onFill"; anchors.fill: parent; running: true; color: "white"
+    }
+  }
+  Item {
+    enabled: false; x: 210; y: 10; width: 60; height: 60
+    KitBusyIndicator { objectName: "disabled"; anchors.fill: parent; running: true }
+  }
+})");
+    ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
+    EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    settle(400);  // the stock ring fades in
+    const QImage picture = window->grabWindow();
+    const struct {
+      const char* ring;
+      QRgb ink;
+    } rings[] = {{"onPage", skinTextPrimaryColor()},
+                 {"onFill", 0xFFFFFFFFu},
+                 {"disabled", skinTextPrimaryColor()}};
+    for (const auto& ring : rings) {
+      QQuickItem* item = visualChild(window->contentItem(), QString::fromLatin1(ring.ring));
+      ASSERT_TRUE(item) << ring.ring;
+      auto* palette = item->property("palette").value<QObject*>();
+      ASSERT_TRUE(palette) << ring.ring;
+      EXPECT_EQ(palette->property("text").value<QColor>().rgba(), ring.ink) << ring.ring;
+      EXPECT_GE(strongestInk(picture, item), 3.0) << ring.ring << " dark " << darkTheme;
+    }
+  }
+  setBuildTimeSkinId(before);
+  setDarkActive(dark);
+  ThemeSingleton::refreshAll();
+}
+
+// The ring's colour is set in the kit alone: no view of the client draws the stock indicator.
+TEST(ControlsQml, NoViewDrawsTheStockBusyIndicator) {
+  static const QRegularExpression stock(QStringLiteral("(^|[^A-Za-z.])BusyIndicator\\s*\\{"),
+                                        QRegularExpression::MultilineOption);
+  QStringList found;
+  int views = 0;
+  QDirIterator it(QStringLiteral(VUSK_APP_SOURCES), {QStringLiteral("*.qml")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path.endsWith(QLatin1String("/KitBusyIndicator.qml"))) continue;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    ++views;
+    if (stock.match(QString::fromUtf8(f.readAll())).hasMatch()) found << path;
+  }
+  EXPECT_GT(views, 100);
+  EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
 }
 
 // The navigator's layer and the toast host over a page, in a window of their own.

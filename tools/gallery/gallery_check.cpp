@@ -30,6 +30,10 @@ constexpr double kLargeBold = 18.66;
 // What share of the window an item must cover to count as one taking the whole page.
 constexpr double kPageWide = 0.9;
 constexpr int kKeyFields = 7;  // a finding's key: kind, page@state, lang, size, skin, theme, item
+// The lines of its next text a starved scrolled body shows at least.
+constexpr int kBodyLines = 3;
+// How far under a scrolled body a control counts as the action pinned below it.
+constexpr double kActionGap = 24.0;
 
 bool is(const QObject* o, const char* cls) { return o && o->inherits(cls); }
 
@@ -338,6 +342,7 @@ struct Walk {
   QSet<QString> seen;
 
   QHash<const QQuickItem*, int> paintOrder;  // each shown item's place in the drawing order
+  QHash<const QQuickItem*, QRectF> controlBoxes;  // what answers presses in each item, in sight
 
   void numberInPaintOrder(QQuickItem* item) {
     paintOrder.insert(item, int(paintOrder.size()));
@@ -493,6 +498,162 @@ struct Walk {
           QStringLiteral("%1:1, needs %2:1").arg(*ratio, 0, 'f', 2).arg(need, 0, 'f', 1));
   }
 
+  // The texts of a scrolled body, each as far as the clips inside the body leave it, with a
+  // nested scroller's left to that one.
+  void bodyTexts(QQuickItem* item, QRectF clips, std::vector<std::pair<QQuickItem*, QRectF>>& out) {
+    for (QQuickItem* c : item->childItems()) {
+      if (!c->isVisible() || c->opacity() <= 0.01 || is(c, "QQuickFlickable")) continue;
+      QRectF inner = clips;
+      if (c->clip() && !c->property("cutCopy").toBool()) inner &= sceneRect(c);
+      if (is(c, "QQuickText") && !c->property("text").toString().trimmed().isEmpty() &&
+          !isIconFont(c->property("font").value<QFont>()) &&
+          typeName(c) != QLatin1String("KitIcon")) {
+        const QRectF drawn = paintedRect(c) & inner;
+        if (drawn.width() >= 1 && drawn.height() >= 1) out.emplace_back(c, drawn);
+      }
+      bodyTexts(c, inner, out);
+    }
+  }
+
+  // The scrolled body of a page or a layer (a list's rows aside) as it first shows. While it
+  // scrolls less than a quarter of its viewport further above a pinned action (a dialog's
+  // buttons, a page's confirm bar right under it), the body nearly fits: a text its viewport's
+  // edge cuts there, and that the viewport could show whole, leads to the action (a total, the
+  // end of a message) and would be whole were it pinned beside the action or the body given a
+  // little more room. While the viewport has less than half the height of its page or layer,
+  // the body is starved: the first text it does not show whole must show three of its lines
+  // (all, when it has fewer), as it would were the body given room before the parts around it.
+  void checkScrollBody(QQuickItem* scroller) {
+    if (!atFirstPosition(scroller)) return;
+    auto* content = scroller->property("contentItem").value<QQuickItem*>();
+    if (!content) return;
+    const QRectF viewport = sceneRect(scroller) & sightOf(scroller, windowRect).all & windowRect;
+    if (viewport.width() < 1 || viewport.height() < 1) return;
+    const double overflow = scroller->property("contentHeight").toDouble() +
+                            scroller->property("topMargin").toDouble() +
+                            scroller->property("bottomMargin").toDouble() - scroller->height();
+    if (overflow <= kEdge) return;
+    QQuickItem* layer = layerOf(scroller);
+    const double room = layer ? (sceneRect(layer) & windowRect).height() : windowRect.height();
+    const bool nearFit = overflow <= viewport.height() / 4 && actionBelow(scroller, viewport);
+    const bool starved = viewport.height() < room / 2;
+    if (!nearFit && !starved) return;
+    std::vector<std::pair<QQuickItem*, QRectF>> texts;
+    bodyTexts(content, QRectF(-1e7, -1e7, 2e7, 2e7), texts);
+    std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) {
+      return a.second.top() < b.second.top() ||
+             (a.second.top() == b.second.top() && a.second.left() < b.second.left());
+    });
+    for (const auto& [text, drawn] : texts) {
+      if (drawn.bottom() <= viewport.top() + kEdge) continue;
+      if (drawn.top() >= viewport.top() - kEdge && drawn.bottom() <= viewport.bottom() + kEdge)
+        continue;
+      const double shown = std::max(
+          0.0, std::min(drawn.bottom(), viewport.bottom()) - std::max(drawn.top(), viewport.top()));
+      if (nearFit && shown > 0 && drawn.height() <= viewport.height() + kEdge) {
+        add(QStringLiteral("edge"), text,
+            QStringLiteral("%1 of %2 px high shown where its body scrolls only %3 px further")
+                .arg(int(shown))
+                .arg(int(drawn.height()))
+                .arg(int(overflow)));
+      } else if (starved) {
+        // The lines of the text the body shows (a text's lines are of one height).
+        const int lines = std::max(1, text->property("lineCount").toInt());
+        const double lineHeight = std::max(1.0, text->property("contentHeight").toDouble() / lines);
+        const int shownLines = int(std::floor((shown + kEdge) / lineHeight));
+        if (shownLines < std::min(kBodyLines, lines))
+          add(QStringLiteral("edge"), text,
+              QStringLiteral("%1 of %2 lines shown where its body has %3 of the %4 px of its %5")
+                  .arg(shownLines)
+                  .arg(lines)
+                  .arg(int(viewport.height()))
+                  .arg(int(room))
+                  .arg(layer ? QStringLiteral("layer") : QStringLiteral("window")));
+        return;
+      }
+    }
+  }
+
+  // Whether a control outside the scroller lies right under its viewport (within kActionGap,
+  // across part of its width): the pinned action a body leads to (a dialog's buttons, a page's
+  // confirm bar), not the window's edge or more of the page.
+  bool actionBelow(const QQuickItem* scroller, const QRectF& viewport) {
+    for (auto it = paintOrder.cbegin(); it != paintOrder.cend(); ++it) {
+      const QQuickItem* item = it.key();
+      if (scroller->isAncestorOf(item) || !isInteractive(item) || !item->isVisible()) continue;
+      const QRectF box = sceneRect(item);
+      if (box.width() <= 0 || box.height() <= 0 || !windowRect.intersects(box)) continue;
+      if (box.top() < viewport.bottom() - 1 || box.top() > viewport.bottom() + kActionGap) continue;
+      if (box.right() <= viewport.left() || box.left() >= viewport.right()) continue;
+      bool shown = true;
+      for (const QQuickItem* a = item; a && shown; a = a->parentItem())
+        shown = a->isVisible() && a->opacity() > 0.01;
+      if (shown) return true;
+    }
+    return false;
+  }
+
+  static bool atFirstPosition(const QQuickItem* scroller) {
+    const double x = scroller->property("contentX").toDouble();
+    const double y = scroller->property("contentY").toDouble();
+    const double ox = scroller->property("originX").toDouble();
+    const double oy = scroller->property("originY").toDouble();
+    const double lm = scroller->property("leftMargin").toDouble();
+    const double tm = scroller->property("topMargin").toDouble();
+    return std::abs(x - (ox - lm)) < 0.5 && std::abs(y - (oy - tm)) < 0.5;
+  }
+
+  // A layer, or the toasts' host: what floats over a page is no sibling of what it covers.
+  bool floatsOver(const QQuickItem* item) const {
+    return isLayer(item) || (isQmlType(item) && typeName(item).startsWith(QLatin1String("Toast")));
+  }
+
+  // The box of what answers presses in a sibling: the interactive items it holds, each as far
+  // as it is in sight, those of a layer or the toasts it holds left out.
+  QRectF controlBox(QQuickItem* item) {
+    if (const auto known = controlBoxes.constFind(item); known != controlBoxes.cend())
+      return *known;
+    QRectF box;
+    if (item->isVisible() && item->opacity() > 0.01 && !floatsOver(item)) {
+      if (isInteractive(item) && item->width() > 0 && item->height() > 0)
+        box = sceneRect(item) & sightOf(item, windowRect).all & windowRect;
+      for (QQuickItem* c : item->childItems()) {
+        const QRectF inner = controlBox(c);
+        if (!inner.isEmpty()) box = box.isEmpty() ? inner : box.united(inner);
+      }
+    }
+    controlBoxes.insert(item, box);
+    return box;
+  }
+
+  // Sibling controls whose boxes meet: one draws over part of the other, and a press there
+  // reaches only one of them. A sibling wholly inside the other (a catcher under a row's
+  // button, a clear button in its field) is laid over it on purpose, as is one over a scroller
+  // (a floating button or a bar the rows scroll under).
+  void checkOverlap(QQuickItem* parent) {
+    std::vector<std::pair<QQuickItem*, QRectF>> boxes;
+    for (QQuickItem* c : parent->childItems()) {
+      const QRectF box = controlBox(c);
+      if (box.width() > 0 && box.height() > 0) boxes.emplace_back(c, box);
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const QRectF& a = boxes[i].second;
+        const QRectF& b = boxes[j].second;
+        if (is(boxes[i].first, "QQuickFlickable") || is(boxes[j].first, "QQuickFlickable"))
+          continue;
+        const QRectF meet = a & b;
+        if (meet.width() <= 1 || meet.height() <= 1) continue;
+        if (within(a, b, 1) || within(b, a, 1)) continue;
+        add(QStringLiteral("overlap"), boxes[i].first,
+            QStringLiteral("%1x%2 px of it lie over %3")
+                .arg(int(meet.width()))
+                .arg(int(meet.height()))
+                .arg(describe(boxes[j].first)));
+      }
+    }
+  }
+
   // A spinner or another graphic: its strokes against what lies behind them, at 3:1.
   void checkGraphic(QQuickItem* item) {
     if (is(item, "QQuickBusyIndicator") && !item->property("running").toBool()) return;
@@ -561,6 +722,8 @@ struct Walk {
       if (isInteractive(item) && item->width() > 0 && item->height() > 0) checkReach(item);
       if (is(item, "QQuickText")) checkText(item);
       if (isGraphic(item)) checkGraphic(item);
+      if (is(item, "QQuickFlickable") && !is(item, "QQuickItemView")) checkScrollBody(item);
+      checkOverlap(item);
       if (!insideDialog && isLayer(item) && !item->property("scrim").toBool()) {
         checkActions(item);
         insideDialog = true;
@@ -617,23 +780,39 @@ void AllowList::load(const QString& text, const QString& source, QStringList* er
                        .arg(number);
       continue;
     }
-    entries_.push_back(fields.mid(0, kKeyFields));
+    entries_.push_back(
+        {fields.mid(0, kKeyFields), QStringLiteral("%1:%2").arg(source).arg(number), line});
   }
 }
 
-bool AllowList::allows(const QString& key) const {
+bool AllowList::allows(const QString& key) {
   const QStringList fields = key.split(u'\t');
   if (fields.size() < kKeyFields) return false;
-  for (const QStringList& e : entries_) {
+  bool named = false;
+  for (Entry& e : entries_) {
     bool all = true;
     for (int i = 0; i < kKeyFields && all; ++i) {
-      const QString& p = e[i];
+      const QString& p = e.fields[i];
       all = p == fields[i] ||
             ::fnmatch(p.toUtf8().constData(), fields[i].toUtf8().constData(), 0) == 0;
     }
-    if (all) return true;
+    if (all) e.used = named = true;
   }
-  return false;
+  return named;
+}
+
+QStringList AllowList::used() const {
+  QStringList places;
+  for (const Entry& e : entries_)
+    if (e.used) places << e.place;
+  return places;
+}
+
+QStringList AllowList::unusedOf(const QSet<QString>& used) const {
+  QStringList lines;
+  for (const Entry& e : entries_)
+    if (!used.contains(e.place)) lines << e.place + QStringLiteral(": ") + e.line;
+  return lines;
 }
 
 }  // namespace vusk::gallery

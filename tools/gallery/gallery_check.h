@@ -21,12 +21,26 @@
 //   size      a text drawn under 10 px (a text fitted to its box shrinks, a scale shrinks);
 //   face      a text whose glyphs come from two families (icon and emoji faces aside);
 //   actions   a layer with a button (or a click area drawn as one) not wholly inside the
-//             window as the layer opens, its scrolled body's included (a list's rows aside).
+//             window as the layer opens, its scrolled body's included (a list's rows aside);
+//   overlap   sibling items whose controls' boxes (each as far as it is in sight) meet, one
+//             not wholly inside the other (a clear button in its field, a catcher under a
+//             row's button lie inside on purpose, a floating button over a list's rows over
+//             them); a layer or the toasts over a page is no sibling of it;
+//   edge      a text of a page's or a layer's scrolled body (a list's rows aside) not shown
+//             whole as the body first shows, where a layout a user would expect shows it: the
+//             body nearly fits above a pinned action (it scrolls less than a quarter of its
+//             viewport further, a dialog's buttons or a confirm bar right under it) and its
+//             viewport's edge cuts a text the viewport could hold, which pinned beside the
+//             action or given a little more room would show whole; or the body is starved (its
+//             viewport has less than half the height of its page or layer) and shows fewer than
+//             three lines (all, when it has fewer) of the first text it does not show whole: given
+//             room before the parts around it, a body shows more than a line or none.
 // What a scroller holds is otherwise judged against the scroller's own viewport (it may scroll
 // out of sight), and what a layer covers is left out (it is meant to be out of reach); what a
 // page-wide taker that is no layer covers is judged as if it were not there.
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -36,7 +50,7 @@ class QQuickWindow;
 namespace vusk::gallery {
 
 struct Finding {
-  QString kind;    // reach, taker, cut, contrast, size, face, actions
+  QString kind;    // reach, taker, cut, contrast, size, face, actions, overlap, edge
   QString item;    // the item, by its types, name and text
   QString detail;  // what is wrong, with the measure
   bool operator==(const Finding&) const = default;
@@ -55,15 +69,28 @@ QString findingKey(const Finding& f, const QString& page, const QString& state, 
 
 // The allow-lists' entries: one a line, the key's seven fields (each the field's text or a
 // shell pattern over it) and, after another tab, the reason; blank lines and lines starting
-// with '#' are skipped. A line of fewer than seven fields is named in `errors`.
+// with '#' are skipped. A line of fewer than seven fields is named in `errors`. Each entry is
+// known by where it stands, "SOURCE:LINE", and remembers whether it named a key: a line that
+// names nothing in a whole run is stale (its finding was mended, or no page shows it any more).
 class AllowList {
  public:
   void load(const QString& text, const QString& source, QStringList* errors);
-  bool allows(const QString& key) const;
+  // Whether an entry names the key; every entry that does is marked as used.
+  bool allows(const QString& key);
   int size() const { return int(entries_.size()); }
+  // "SOURCE:LINE" of each entry that named a key, in the lists' order.
+  QStringList used() const;
+  // "SOURCE:LINE: the line" of each entry whose place `used` does not hold, in the lists' order.
+  QStringList unusedOf(const QSet<QString>& used) const;
 
  private:
-  std::vector<QStringList> entries_;
+  struct Entry {
+    QStringList fields;
+    QString place;  // SOURCE:LINE
+    QString line;
+    bool used = false;
+  };
+  std::vector<Entry> entries_;
 };
 
 }  // namespace vusk::gallery

@@ -37,7 +37,8 @@ QString galleryUsage() {
       "                    [--theme light|dark] [--size WxH[,WxH]] [--page GLOB[,GLOB]]\n"
       "                    [--state GLOB[,GLOB]] [--backend software|rhi]\n"
       "                    [--flavour xboard|v2board] [--list]\n"
-      "                    [--check [--allow FILE]...]\n");
+      "                    [--check [--allow FILE]...]\n"
+      "       vusk-gallery --stale DIR --allow FILE [--allow FILE]...\n");
 }
 
 GalleryOptions parseGalleryOptions(const QStringList& args) {
@@ -87,6 +88,9 @@ GalleryOptions parseGalleryOptions(const QStringList& args) {
       o.rhi = v == QLatin1String("rhi");
     } else if (a == QLatin1String("--allow")) {
       o.allowFiles << v;
+    } else if (a == QLatin1String("--stale")) {
+      if (v.isEmpty()) fail(QStringLiteral("--stale: empty folder"));
+      o.staleRuns = v;
     } else if (a == QLatin1String("--flavour")) {
       if (v != QLatin1String("xboard") && v != QLatin1String("v2board"))
         fail(QStringLiteral("--flavour: '%1' is not xboard or v2board").arg(v));
@@ -95,7 +99,12 @@ GalleryOptions parseGalleryOptions(const QStringList& args) {
       fail(QStringLiteral("unknown option '%1'").arg(a));
     }
   }
-  if (!o.allowFiles.isEmpty() && !o.check) fail(QStringLiteral("--allow needs --check"));
+  if (!o.staleRuns.isEmpty()) {
+    if (o.allowFiles.isEmpty()) fail(QStringLiteral("--stale needs --allow"));
+    if (o.check || o.list) fail(QStringLiteral("--stale renders nothing: no --check or --list"));
+  }
+  if (!o.allowFiles.isEmpty() && !o.check && o.staleRuns.isEmpty())
+    fail(QStringLiteral("--allow needs --check or --stale"));
   o.skins = skin == QLatin1String("all") ? allSkinIds() : skin.split(QLatin1Char(','));
   return o;
 }

@@ -6,12 +6,15 @@
 //   --skin ID[,ID]|all   skin ids, or every built-in skin
 //   --theme light|dark
 //   --size WxH[,WxH]     default 900x680,400x820
-//   --page GLOB[,GLOB] --state GLOB[,GLOB]   an id matching any of the globs
+//   --page GLOB[,GLOB] --state GLOB[,GLOB]   an id matching any of the globs; a glob that
+//                        matches no page (no state of the chosen pages) is an error
 //   --backend software|rhi   rhi: OpenGL (under xvfb-run), real shaders and glass
 //   --flavour xboard|v2board the stand-in panel's answers
 //   --list               names the pages and their states, renders nothing
 //   --check              walks every shot for layout faults (gallery_check.h) into findings.txt
 //   --allow FILE         (repeatable, with --check) findings the file lists do not fail the run
+//   --stale DIR          (with --allow) renders nothing: names each line of the allow-lists that
+//                        no checked run under DIR matched (a whole run's lines that name nothing)
 
 #include <QSize>
 #include <QString>
@@ -34,6 +37,7 @@ struct GalleryOptions {
   bool list = false;
   bool check = false;
   QStringList allowFiles;
+  QString staleRuns;  // --stale: the folder holding the runs whose matches are judged
 };
 
 struct OptionsError : std::runtime_error {

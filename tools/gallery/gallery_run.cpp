@@ -5,6 +5,7 @@
 #include <QAnimationDriver>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,7 @@
 #include <QSGRendererInterface>
 #include <QSaveFile>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -352,17 +354,30 @@ QJsonArray findingsJson(const std::vector<Finding>& findings) {
   return a;
 }
 
-// findings.txt: one line a finding, its key and what is wrong; and the report's judgement.
-void writeFindings(const GalleryOptions& o, GalleryReport& report) {
+AllowList loadAllowLists(const QStringList& files, QStringList* errors) {
   AllowList allow;
-  for (const QString& path : o.allowFiles) {
+  for (const QString& path : files) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-      report.allowErrors << QStringLiteral("%1: cannot be read").arg(path);
+      *errors << QStringLiteral("%1: cannot be read").arg(path);
       continue;
     }
-    allow.load(QString::fromUtf8(f.readAll()), path, &report.allowErrors);
+    allow.load(QString::fromUtf8(f.readAll()), path, errors);
   }
+  return allow;
+}
+
+void writeText(const QString& path, const QByteArray& text) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(text);
+  file.commit();
+}
+
+// findings.txt: one line a finding, its key and what is wrong; and the report's judgement,
+// with the allow-list entries it used in kAllowUsedFile.
+void writeFindings(const GalleryOptions& o, GalleryReport& report) {
+  AllowList allow = loadAllowLists(o.allowFiles, &report.allowErrors);
   report.judged = !o.allowFiles.isEmpty();
   QByteArray text;
   for (const ShotResult& s : report.shots) {
@@ -374,10 +389,11 @@ void writeFindings(const GalleryOptions& o, GalleryReport& report) {
     }
   }
   QDir().mkpath(o.out);
-  QSaveFile file(QDir(o.out).filePath(QStringLiteral("findings.txt")));
-  if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(text);
-  file.commit();
+  writeText(QDir(o.out).filePath(QStringLiteral("findings.txt")), text);
+  if (!report.judged) return;
+  QByteArray used;
+  for (const QString& place : allow.used()) used += (place + u'\n').toUtf8();
+  writeText(QDir(o.out).filePath(QString::fromLatin1(kAllowUsedFile)), used);
 }
 
 void writeIndex(const GalleryOptions& o, const GalleryReport& report) {
@@ -428,6 +444,52 @@ bool isFlatImage(const QImage& image) {
       if (line[x] != first) return false;
   }
   return true;
+}
+
+QStringList unmatchedSelection(const GalleryRegistry& registry, const GalleryOptions& o) {
+  QStringList wrong;
+  std::vector<const GalleryPage*> chosen;
+  for (const GalleryPage& p : registry.pages())
+    if (globMatches(o.pageGlob, p.id)) chosen.push_back(&p);
+  for (const QString& glob : o.pageGlob.split(u',')) {
+    const bool any = std::any_of(registry.pages().begin(), registry.pages().end(),
+                                 [&](const GalleryPage& p) { return globMatches(glob, p.id); });
+    if (glob.isEmpty() || !any) wrong << QStringLiteral("--page: '%1' matches no page").arg(glob);
+  }
+  // With no page chosen, no state glob can be judged.
+  if (chosen.empty()) return wrong;
+  for (const QString& glob : o.stateGlob.split(u',')) {
+    const bool any = std::any_of(chosen.begin(), chosen.end(), [&](const GalleryPage* p) {
+      return std::any_of(p->states.begin(), p->states.end(),
+                         [&](const GalleryState& s) { return globMatches(glob, s.name); });
+    });
+    if (glob.isEmpty() || !any)
+      wrong << QStringLiteral("--state: '%1' matches no state of the pages chosen").arg(glob);
+  }
+  return wrong;
+}
+
+StaleLines staleAllowLines(const QStringList& allowFiles, const QString& runs) {
+  StaleLines stale;
+  const AllowList allow = loadAllowLists(allowFiles, &stale.errors);
+  QSet<QString> used;
+  QDirIterator it(runs, {QString::fromLatin1(kAllowUsedFile)}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    if (!f.open(QIODevice::ReadOnly)) {
+      stale.errors << QStringLiteral("%1: cannot be read").arg(f.fileName());
+      continue;
+    }
+    ++stale.runs;
+    for (const QString& place : QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts))
+      used.insert(place);
+  }
+  if (stale.runs == 0)
+    stale.errors << QStringLiteral("%1: no checked run wrote its %2 there")
+                        .arg(runs, QString::fromLatin1(kAllowUsedFile));
+  if (stale.runs > 0) stale.lines = allow.unusedOf(used);
+  return stale;
 }
 
 QStringList listPages(const GalleryRegistry& registry, const GalleryOptions& o) {

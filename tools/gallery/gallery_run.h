@@ -59,6 +59,25 @@ struct GalleryReport {
 // True when every pixel of the image has the same colour (or there is none).
 bool isFlatImage(const QImage& image);
 
+// What the selection names that is not there: a --page glob that matches no page, a --state
+// glob that matches no state of the pages chosen, one line each (empty: every glob matches).
+// A renamed page then stops the run instead of leaving it smaller without a word.
+QStringList unmatchedSelection(const GalleryRegistry& registry, const GalleryOptions& options);
+
+// The file a checked run with allow-lists writes beside findings.txt: "SOURCE:LINE" of each
+// allow-list entry that named one of its findings.
+inline constexpr const char* kAllowUsedFile = "allow-used.txt";
+
+struct StaleLines {
+  QStringList lines;   // "SOURCE:LINE: the line" of each entry no run used
+  QStringList errors;  // a list that cannot be read, no run's record under the folder
+  int runs = 0;        // the records read
+};
+// The allow-lists' entries that no checked run under `runs` (any folder below it holding a
+// kAllowUsedFile) used; none without a run's record. Only the runs of a whole check together
+// see every finding.
+StaleLines staleAllowLines(const QStringList& allowFiles, const QString& runs);
+
 // The lines of --list: "<page> [glass]" then "  @<state> (needs ...)" per state.
 QStringList listPages(const GalleryRegistry& registry, const GalleryOptions& options);
 

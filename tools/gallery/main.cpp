@@ -1,6 +1,7 @@
 // vusk-gallery: renders every registered page in its named states to PNG (see
 // gallery_options.h for the command line). Exit status 0 when every shot is good, 1 when any
-// page failed, 2 on a bad command line.
+// page failed, 2 on a bad command line (a page or state glob that matches nothing among them).
+// With --stale, 0 when every allow-list line matched a finding of the runs, else 1.
 //
 // vusk-gallery --near A.png B.png: exit status 0 when the two pictures are the same but for
 // edge shading (see nearlySame), 1 when they differ, 2 when either cannot be read.
@@ -76,6 +77,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vusk-gallery: %s\n%s", e.what(), qPrintable(galleryUsage()));
     return 2;
   }
+  if (!options.staleRuns.isEmpty()) {
+    const StaleLines stale = staleAllowLines(options.allowFiles, options.staleRuns);
+    for (const QString& e : stale.errors) std::fprintf(stderr, "ALLOW %s\n", qPrintable(e));
+    for (const QString& l : stale.lines) std::fprintf(stderr, "STALE %s\n", qPrintable(l));
+    std::printf("vusk-gallery: stale: %d allow-list lines no finding of the %d runs matched\n",
+                int(stale.lines.size()), stale.runs);
+    return stale.lines.isEmpty() && stale.errors.isEmpty() ? 0 : 1;
+  }
   // The same picture on every machine: one pixel per logical pixel, frames drawn on the GUI
   // thread only when asked for, and the software scene graph unless rhi was chosen (which
   // then runs on the display xvfb-run provides).
@@ -99,6 +108,10 @@ int main(int argc, char** argv) {
 
   GalleryRegistry registry;
   registerAllPages(registry);
+  if (const QStringList wrong = unmatchedSelection(registry, options); !wrong.isEmpty()) {
+    for (const QString& w : wrong) std::fprintf(stderr, "vusk-gallery: %s\n", qPrintable(w));
+    return 2;
+  }
   if (options.list) {
     for (const QString& line : listPages(registry, options)) std::printf("%s\n", qPrintable(line));
     return 0;

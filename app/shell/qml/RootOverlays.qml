@@ -31,7 +31,7 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
         }
-        BusyIndicator {
+        KitBusyIndicator {
             anchors.centerIn: parent
             running: busyLayer.visible
         }

@@ -25,11 +25,14 @@ Pane {
     readonly property color digestFill: darkCard ? Theme.surfaceVariantColor : "#F3F4F6"
 
     // At most 380 wide, 28 clear of the window's sides and 24 of its top and bottom: in a short
-    // window the header drops its emblem and the notes give up height first (they scroll).
+    // window the header drops its emblem, and in a low one (the smallest is 400) it keeps only
+    // the title's band and the notes' lines draw closer, so that the notes show a few lines
+    // before they scroll.
     width: Window.window ? Math.min(380, Window.window.width - 56) : 380
     readonly property real maxHeight: Window.window ? Window.window.height - 48 : 100000
     readonly property bool compact: maxHeight < 600
-    readonly property real headerHeight: compact ? 110 : 180
+    readonly property bool low: maxHeight < 420
+    readonly property real headerHeight: low ? 60 : compact ? 110 : 180
     readonly property real notesRoom: maxHeight - headerHeight - 8 - titleRow.implicitHeight - 10
                                       - (digestRow.visible ? digestRow.implicitHeight + 10 : 0)
                                       - actions.implicitHeight - 16 - 12
@@ -109,7 +112,7 @@ Pane {
             }
             Column {
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: dialog.compact ? 28 : 16
+                y: dialog.low ? 8 : dialog.compact ? 28 : 16
                 spacing: 10
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -194,7 +197,7 @@ Pane {
                     width: dialog.width - 40
                     text: dialog.model.releaseNotes
                     wrapMode: Text.Wrap
-                    lineHeight: 1.6
+                    lineHeight: dialog.low ? 1.35 : 1.6
                     font.pixelSize: 14
                     color: dialog.notesColor
                 }

@@ -42,12 +42,9 @@ Item {
         }
     }
 
-    // The spinners take the theme's text colour, as the client's palette gives them, wherever
-    // the section is shown.
-    BusyIndicator {
+    KitBusyIndicator {
         objectName: "commissionProgress"
         anchors.centerIn: parent
-        palette.text: (Theme.revision, Theme.textPrimaryColor)
         visible: section.model.body === "progress"
         running: visible
     }
@@ -100,9 +97,8 @@ Item {
                       + section.model.loadMoreText
                 onClicked: section.model.loadMore()
             }
-            BusyIndicator {
+            KitBusyIndicator {
                 objectName: "commissionMoreProgress"
-                palette.text: (Theme.revision, Theme.textPrimaryColor)
                 visible: section.model.footer === "progress"
                 running: visible
                 anchors.horizontalCenter: parent.horizontalCenter

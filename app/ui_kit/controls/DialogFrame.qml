@@ -6,8 +6,9 @@ import Vusk.UiKit
 // The standard dialog frame: the title, the content (this item's children) and the action row.
 // The content is at most 300 wide (the window less 40) and at most 500 high (the window less
 // 40); the whole card stays within the window less 24 px at the top and the bottom, the content
-// scrolling, so that the title and the action row always show. It follows the window's size
-// while it is open.
+// scrolling, so that the title and the action row always show. In a low window (the smallest
+// is 400) its padding and gaps draw tighter, so that the content takes the room first. It
+// follows the window's size while it is open.
 Pane {
     id: frame
     objectName: "dialogCard"
@@ -16,6 +17,7 @@ Pane {
     readonly property real viewWidth: Window.window ? Window.window.width : 360
     readonly property real viewHeight: Window.window ? Window.window.height : 640
     readonly property size extent: Controls.dialogContentExtent(viewWidth, viewHeight)
+    readonly property bool low: viewHeight < 480
     // The card's width; the navigator's layer narrows it to the window, less 24 px a side.
     property real dialogWidth: extent.width + leftPadding + rightPadding
     // The buttons, right-aligned in their order.
@@ -31,7 +33,7 @@ Pane {
                      - (actionRow.visible ? actionRow.implicitHeight + column.spacing : 0)))
 
     implicitWidth: dialogWidth
-    padding: 20
+    padding: low ? 16 : 20
     // The stock controls inside (the text field, the options' radios) take the card's colours,
     // so their text stays readable in the dark theme and under a dark skin.
     palette.windowText: Theme.textPrimaryColor
@@ -50,7 +52,7 @@ Pane {
     ColumnLayout {
         id: column
         width: parent.width
-        spacing: 14
+        spacing: frame.low ? 10 : 14
 
         Label {
             id: titleLabel

@@ -15,9 +15,13 @@ QtObject {
     // The field's placeholder, once found.
     property Item placeholder: null
     // The hint would not fit one line above the least size (shrunk to the least size itself,
-    // the fitting may round it just under).
+    // the fitting may round it just under). A hint narrower than four letters of its size is
+    // not laid out yet: the layouts pass it through a width of nothing and of the icon beside
+    // it before its own, and a hint that took a second line there and gave it back within one
+    // pass would leave the field at the height of the first.
     readonly property bool wraps: fit.secondLine && fit.placeholder !== null
                                   && fit.field.font.pixelSize > 0
+                                  && fit.placeholder.width >= 4 * fit.field.font.pixelSize
                                   && fit.natural.advanceWidth * (fit.minimumPixelSize + 1)
                                      / fit.field.font.pixelSize > fit.placeholder.width
     readonly property TextMetrics natural: TextMetrics {

@@ -97,7 +97,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                BusyIndicator {
+                KitBusyIndicator {
                     objectName: "loadFailedProgress"
                     anchors.centerIn: parent
                     width: 20

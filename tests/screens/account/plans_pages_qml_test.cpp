@@ -217,11 +217,22 @@ TEST_F(PlansPagesQmlTest, PurchasePageAtBothSizesWithACouponAndTheBarRule) {
     for (const QSize size : test::kWindowSizes) {
       window->resize(size);
       test::settle(100);
-      EXPECT_EQ(visualChild(root, "confirmBar")->isVisible(), size.height() - 56 >= 460);
+      const bool bar = size.height() - 56 >= 460;
+      EXPECT_EQ(visualChild(root, "confirmBar")->isVisible(), bar);
       ASSERT_TRUE(visualChild(root, "periodOriginalPrice"));
       EXPECT_TRUE(visualChild(root, "couponDiscountBadge")->isVisible());
-      EXPECT_EQ(visualChild(root, "amountDue")->property("text").toString(),
-                QStringLiteral("¥13.50"));
+      // The amount due shows once: with the bar, pinned in it above Confirm and whole in the
+      // window whatever the breakdown above it reaches; else at the breakdown's end.
+      EXPECT_EQ(test::shownCount(root, "amountDue"), 1) << size.width();
+      QQuickItem* due = test::shown(root, "amountDue");
+      ASSERT_TRUE(due);
+      EXPECT_EQ(due->property("text").toString(), QStringLiteral("¥13.50"));
+      EXPECT_EQ(visualChild(root, "confirmBar")->isAncestorOf(due), bar) << size.width();
+      if (bar) {
+        const QRectF box = due->mapRectToScene(QRectF(0, 0, due->width(), due->height()));
+        EXPECT_LE(box.bottom(),
+                  visualChild(root, "confirmPurchase")->mapToScene(QPointF(0, 0)).y());
+      }
     }
     window->resize(QSize(400, 500));
     test::settle(100);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -139,8 +140,10 @@ TEST(NoticeScreensQml, OneNoticeHasNoPagerAndALowScreenScrollsTheWholeDialog) {
 }
 
 // On the smallest window the pop-up that opened on its own stays within the window less its
-// margins: the notice area gives way, and the check boxes and "I Understand" stay in view.
-TEST(NoticeScreensQml, TheFooterStaysInViewOnTheSmallestWindow) {
+// margins and gives its notice the room first: the notice area keeps its 220 (the pager's
+// included) and the check boxes and "I Understand" follow it in the scrolled content, in view
+// once it is scrolled to its end.
+TEST(NoticeScreensQml, OnTheSmallestWindowTheNoticeKeepsItsRoomAndTheFooterScrollsUnderIt) {
   FixedFeed feed;
   for (const bool paged : {false, true}) {
     std::string text;
@@ -154,6 +157,15 @@ TEST(NoticeScreensQml, TheFooterStaysInViewOnTheSmallestWindow) {
     EXPECT_TRUE(s.problems.isEmpty()) << s.problems.join('\n').toStdString();
     auto* root = qobject_cast<QQuickItem*>(s.popup.get());
     EXPECT_LE(root->height(), 400 - 48) << "paged " << paged;
+    QQuickItem* area = visualChild(root, paged ? "noticePopupPages" : "noticePopupSingle");
+    ASSERT_TRUE(area);
+    EXPECT_DOUBLE_EQ(area->height(), paged ? 220 - 44 : 220) << "paged " << paged;
+    QQuickItem* scroll = visualChild(root, "noticePopupScroll");
+    ASSERT_TRUE(scroll);
+    const double end = scroll->property("contentHeight").toDouble() - scroll->height();
+    ASSERT_GT(end, 0) << "the content scrolls, paged " << paged;
+    scroll->setProperty("contentY", end);
+    QCoreApplication::processEvents();
     QQuickItem* understand = visualChild(root, "noticeUnderstand");
     ASSERT_TRUE(understand);
     const QRectF button =

@@ -254,6 +254,31 @@ TEST(NetworkErrorDialogViewTest, LoadsCleanInEveryState) {
   drain();
 }
 
+// The dialog over `model` in a window of that size, shown and laid out; null with the load's
+// problems when it did not load.
+struct ShownDialog {
+  ShownDialog(NetworkErrorDialogModel& model, QSize size) {
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    window.resize(size);
+    loaded = test::loadQml(engine, QUrl("qrc:/Vusk/Screens/Tools/qml/NetworkErrorDialog.qml"),
+                           {{"model", QVariant::fromValue<QObject*>(&model)}});
+    problems = loaded.problems;
+    dialog = qobject_cast<QQuickItem*>(loaded.object.get());
+    if (!dialog) return;
+    dialog->setParentItem(window.contentItem());
+    window.show();
+    test::settle(100);
+  }
+  ~ShownDialog() {
+    if (dialog) dialog->setParentItem(nullptr);
+  }
+  QQmlEngine engine;
+  QQuickWindow window;
+  test::QmlLoadResult loaded;
+  QStringList problems;
+  QQuickItem* dialog = nullptr;
+};
+
 // On the smallest window, with a long message and the details open, the dialog stays within
 // the window less 24 px at the top and the bottom: its middle scrolls, and "I Understand" and
 // "Export logs" stay inside it.
@@ -264,19 +289,10 @@ TEST(NetworkErrorDialogViewTest, TheButtonsStayInViewOnTheSmallestWindow) {
   in.detailText = QString("connect: refused\n").repeated(12);
   NetworkErrorDialogModel model(in, hint, exporter);
   model.toggleDetails();
-  QQmlEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/"));
-  QQuickWindow window;
-  window.resize(380, 400);
-  auto r = test::loadQml(engine, QUrl("qrc:/Vusk/Screens/Tools/qml/NetworkErrorDialog.qml"),
-                         {{"model", QVariant::fromValue<QObject*>(&model)}});
-  ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
-  auto* dialog = qobject_cast<QQuickItem*>(r.object.get());
-  ASSERT_TRUE(dialog);
-  dialog->setParentItem(window.contentItem());
-  window.show();
-  test::settle(100);
-  EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('\n').toStdString();
+  ShownDialog shown(model, QSize(380, 400));
+  QQuickItem* dialog = shown.dialog;
+  ASSERT_TRUE(dialog) << shown.problems.join('\n').toStdString();
+  EXPECT_TRUE(shown.problems.isEmpty()) << shown.problems.join('\n').toStdString();
   EXPECT_LE(dialog->height(), 400 - 48);
   EXPECT_TRUE(test::visualChild(dialog, "bodyScroll")->property("interactive").toBool());
   for (const char* name : {"understand", "exportLogs"}) {
@@ -286,6 +302,28 @@ TEST(NetworkErrorDialogViewTest, TheButtonsStayInViewOnTheSmallestWindow) {
         button->mapRectToItem(dialog, QRectF(0, 0, button->width(), button->height()));
     EXPECT_GE(box.top(), 0) << name;
     EXPECT_LE(box.bottom(), dialog->height() + 0.5) << name;
+  }
+}
+
+// On the smallest window the message comes first: the badge is left out and a usual message
+// with the way to its details shows whole above the buttons, without scrolling; a window of 480
+// keeps the badge.
+TEST(NetworkErrorDialogViewTest, OnTheSmallestWindowTheMessageHasTheRoomFirst) {
+  GatedExporter exporter;
+  NetworkErrorDialogInputs in;
+  in.message = QStringLiteral("No network connection. Check your network settings.");
+  in.detailText = QStringLiteral("connect: refused");
+  NetworkErrorDialogModel model(in, hint, exporter);
+  for (const int height : {400, 480}) {
+    ShownDialog shown(model, QSize(380, height));
+    QQuickItem* dialog = shown.dialog;
+    ASSERT_TRUE(dialog) << shown.problems.join('\n').toStdString();
+    EXPECT_TRUE(shown.problems.isEmpty()) << shown.problems.join('\n').toStdString();
+    EXPECT_EQ(test::visualChild(dialog, "badge")->isVisible(), height >= 480) << height;
+    if (height < 480) {
+      EXPECT_FALSE(test::visualChild(dialog, "bodyScroll")->property("interactive").toBool())
+          << "the message and its details link show whole";
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // The about page; the real-time monitor with the running core's memory, connections and today's
 // totals around a minute of recorded rates (the stand-in core moves no traffic of its own), and
 // without a core; the connections page with the running core's connections, filtered, and the
-// recent tab.
+// recent tab, without a core and before the core's first answer (the spinner).
 
 #include <QClipboard>
 #include <QDir>
@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include "core/app_controller.h"
@@ -221,8 +222,34 @@ class OwnedConnections : private SignedOutContainer, public ShownConnections {
       : ShownConnections(clock, nullptr, ownContainer, QString()) {}
 };
 
+// Answers once `gate` goes, with no connections.
+QCoro::Task<QString> answerWhenGone(QObject* gate) {
+  co_await qCoro(gate, &QObject::destroyed);
+  co_return QString::fromLatin1(kEmptyConnectionsText);
+}
+
+// The page before the core's first answer: its read is answered only as the page goes (the
+// gate goes after the page, whose reload then ends without calling back).
+struct UnansweredRead : OwnContainer {
+  QObject gate;
+};
+class ConnectionsBeforeAnswer : private UnansweredRead, public ConnectionsPage {
+ public:
+  explicit ConnectionsBeforeAnswer(Clock& clock) : ConnectionsPage(sourcesFor(clock, *this)) {}
+
+ private:
+  static screens::tools::ConnectionsSources sourcesFor(Clock& clock, UnansweredRead& parts) {
+    ConnectionsPageHooks h;
+    QObject* gate = &parts.gate;
+    h.fetchConnections = [gate] { return answerWhenGone(gate); };
+    return {clock, parts.ownContainer, h};
+  }
+};
+
 ModelFactory connectionsPage() {
   return [](ShotContext& c) -> std::unique_ptr<QObject> {
+    if (c.state == QStringLiteral("loading"))
+      return std::make_unique<ConnectionsBeforeAnswer>(c.clock);
     CompositionClient* client = c.fixture.ownClient();
     if (!client) return std::make_unique<OwnedConnections>(c.clock);
     return std::make_unique<ShownConnections>(
@@ -298,7 +325,7 @@ void registerToolsMonitorPages(GalleryRegistry& registry) {
       .id = QStringLiteral("connections"),
       .url = QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/ConnectionsPage.qml")),
       .factory = connectionsPage(),
-      .states = {plainState(QStringLiteral("no-core")),
+      .states = {plainState(QStringLiteral("no-core")), plainState(QStringLiteral("loading")),
                  connectionsState(QStringLiteral("active"), QString(), 0),
                  connectionsState(QStringLiteral("filtered"), QStringLiteral("  CHROME "), 0)},
   });

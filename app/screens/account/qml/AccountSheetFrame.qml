@@ -15,6 +15,9 @@ Rectangle {
     signal closeRequested()
 
     readonly property bool darkTheme: (Theme.revision, Theme.drawsDark)
+    // In a low window (the smallest is 400) the header and the gaps around the action row draw
+    // tighter, so that the sheet's content takes the room first.
+    readonly property bool low: frame.height > 0 && frame.height < 480
 
     // Where the skin's backdrop lies behind pages, the frame lets it show around the card.
     color: (Theme.revision, Theme.pageColor(darkTheme ? Theme.pageBackgroundColor
@@ -22,8 +25,10 @@ Rectangle {
 
     Rectangle {
         id: card
-        readonly property real wanted: header.height + body.childrenRect.height + 24 + 24
-                                       + (footerSlot.height > 0 ? footerSlot.height + 16 : 0)
+        readonly property real wanted: header.height + body.childrenRect.height + 24
+                                       + footerSlot.anchors.bottomMargin
+                                       + (footerSlot.height > 0
+                                          ? footerSlot.height + scroller.anchors.bottomMargin : 0)
         width: Math.min(frame.width - 24, 520)
         height: Math.min(wanted, frame.height - 24 - frame.bottomInset)
         anchors.horizontalCenter: parent.horizontalCenter
@@ -40,7 +45,7 @@ Rectangle {
             id: header
             width: card.width
             // A title too long for one line takes a second one rather than being cut.
-            height: Math.max(56, sheetTitle.implicitHeight + 20)
+            height: Math.max(frame.low ? 48 : 56, sheetTitle.implicitHeight + (frame.low ? 12 : 20))
             Text {
                 id: sheetTitle
                 objectName: "sheetTitle"
@@ -70,7 +75,7 @@ Rectangle {
             id: scroller
             anchors.top: header.bottom
             anchors.bottom: footerSlot.top
-            anchors.bottomMargin: footerSlot.height > 0 ? 16 : 0
+            anchors.bottomMargin: footerSlot.height > 0 ? (frame.low ? 12 : 16) : 0
             width: card.width
             clip: true
             contentWidth: width
@@ -90,7 +95,7 @@ Rectangle {
             width: card.width - 40
             height: childrenRect.height
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: 24
+            anchors.bottomMargin: frame.low ? 16 : 24
         }
     }
 }

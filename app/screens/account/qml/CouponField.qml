@@ -160,11 +160,12 @@ Column {
                 font.bold: true
                 color: (Theme.revision, Theme.onAccentColor)
             }
-            BusyIndicator {
+            KitBusyIndicator {
                 objectName: "couponChecking"
                 anchors.centerIn: parent
                 width: 22
                 height: 22
+                color: (Theme.revision, Theme.onAccentColor)
                 visible: field.checking
                 running: visible
             }

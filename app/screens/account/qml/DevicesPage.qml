@@ -60,7 +60,7 @@ Rectangle {
         anchors.bottom: page.bottom
         width: page.width
 
-        BusyIndicator {
+        KitBusyIndicator {
             objectName: "devicesLoading"
             anchors.centerIn: parent
             visible: page.model.content === "loading"

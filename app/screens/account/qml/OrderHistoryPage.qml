@@ -76,7 +76,7 @@ Rectangle {
         Item {
             anchors.fill: parent
 
-            BusyIndicator {
+            KitBusyIndicator {
                 objectName: "ordersLoading"
                 anchors.centerIn: parent
                 visible: page.model.content === "loading"

@@ -27,7 +27,8 @@ AccountSheetFrame {
 
     ColumnLayout {
         width: parent.width
-        spacing: 16
+        // Closer in a low window, as the sheet's own gaps are.
+        spacing: sheet.low ? 10 : 16
         AuthTextField {
             objectName: "passwordCurrent"
             Layout.fillWidth: true

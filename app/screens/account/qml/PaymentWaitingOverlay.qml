@@ -19,6 +19,9 @@ FocusScope {
         model.accentStep ? Theme.accentColor : model.stepColor,
         Theme.drawsDark ? Theme.cardColor : "white"))
     readonly property var easing: [0.42, 0, 0.58, 1, 1, 1]
+    // In a low window (the smallest is 400) the badge, the card's margins and the gaps draw
+    // smaller, so that the step's title and description take the room first.
+    readonly property bool low: overlay.height > 0 && overlay.height < 480
     // Where the toasts end: their slot lies 64 px below the content area (below the window's
     // own title bar, when it has one), a toast of two lines is up to 62 high, then a gap.
     readonly property real toastClearance: (Window.window && Window.window.frameModel ? 40 : 0)
@@ -99,7 +102,9 @@ FocusScope {
         y: Math.max(24, (overlay.height - height) / 2,
                     Math.min(overlay.toastClearance, overlay.height - height - 24))
         width: Math.min(360, overlay.width - 48)
-        implicitHeight: 28 + column.implicitHeight + 16 + actions.implicitHeight + 28
+        implicitHeight: cardArea.anchors.topMargin + 12 + column.implicitHeight
+                        + cardArea.anchors.bottomMargin + actions.implicitHeight
+                        + actions.anchors.bottomMargin
         height: Math.min(implicitHeight, overlay.height - 48)
         radius: Theme.remapRadius(16)
         color: Theme.drawsDark ? Theme.cardColor : "white"
@@ -123,8 +128,8 @@ FocusScope {
             anchors.leftMargin: 28
             anchors.rightMargin: 28
             // The pulsing badge grows past its box: the body's clip leaves it room.
-            anchors.topMargin: 16
-            anchors.bottomMargin: 16
+            anchors.topMargin: overlay.low ? 8 : 16
+            anchors.bottomMargin: overlay.low ? 10 : 16
             contentWidth: width
             contentHeight: column.implicitHeight + 12
             boundsBehavior: Flickable.StopAtBounds
@@ -137,15 +142,15 @@ FocusScope {
                 id: column
                 y: 12
                 width: cardArea.width
-                spacing: 16
+                spacing: overlay.low ? 8 : 16
 
                 Rectangle {
                     id: badge
                     objectName: "stepBadge"
                     Layout.alignment: Qt.AlignHCenter
-                    implicitWidth: 80
-                    implicitHeight: 80
-                    radius: 40
+                    implicitWidth: overlay.low ? 40 : 80
+                    implicitHeight: implicitWidth
+                    radius: implicitWidth / 2
                     antialiasing: true
                     color: Qt.rgba(overlay.stepColor.r, overlay.stepColor.g, overlay.stepColor.b, 0.1)
                     border.width: 2
@@ -173,7 +178,7 @@ FocusScope {
                         objectName: "stepIcon"
                         anchors.centerIn: parent
                         icon: overlay.model.icon
-                        size: 40
+                        size: overlay.low ? 20 : 40
                         color: overlay.stepColor
                     }
                 }
@@ -181,11 +186,11 @@ FocusScope {
                 Text {
                     objectName: "stepTitle"
                     Layout.fillWidth: true
-                    Layout.topMargin: 8
+                    Layout.topMargin: overlay.low ? 2 : 8
                     horizontalAlignment: Text.AlignHCenter
                     text: overlay.model.title
                     wrapMode: Text.Wrap
-                    font.pixelSize: 20
+                    font.pixelSize: overlay.low ? 18 : 20
                     font.weight: 700
                     color: Theme.textPrimaryColor
                 }
@@ -197,7 +202,7 @@ FocusScope {
                     text: overlay.model.description
                     wrapMode: Text.Wrap
                     font.pixelSize: 14
-                    lineHeight: 1.5
+                    lineHeight: overlay.low ? 1.3 : 1.5
                     color: Qt.rgba(Theme.textPrimaryColor.r, Theme.textPrimaryColor.g,
                                    Theme.textPrimaryColor.b, 0.7)
                 }
@@ -231,8 +236,8 @@ FocusScope {
             anchors.bottom: parent.bottom
             anchors.leftMargin: 28
             anchors.rightMargin: 28
-            anchors.bottomMargin: 28
-            spacing: 16
+            anchors.bottomMargin: overlay.low ? 18 : 28
+            spacing: overlay.low ? 10 : 16
 
             // The payment page once more: in the browser, or onto the clipboard (one under
             // the other when they do not fit side by side).

@@ -5,7 +5,8 @@ import Vusk.UiKit
 // The plan purchase page: under the title bar a centred column at most 700 wide (the plan
 // summary, the periods, the coupon section when the panel offers coupons, the price breakdown
 // once a period is chosen) and Confirm, in a bar below when there is room (460 free), else at
-// the end of the scrolled content.
+// the end of the scrolled content. The bar holds the amount due above Confirm, so that the total
+// stays in sight however far the breakdown reaches.
 Rectangle {
     id: page
     objectName: "planPurchasePage"
@@ -117,6 +118,7 @@ Rectangle {
                 balanceNote: page.model.balanceNote
                 planChangeNote: page.model.planChangeNote
                 dark: page.darkTheme
+                dueShown: !page.barBelow
             }
             Loader {
                 width: column.width
@@ -134,14 +136,28 @@ Rectangle {
         anchors.bottom: page.bottom
         anchors.bottomMargin: page.bottomInset
         width: page.width
-        height: (page.barBelow) ? 54 + 24 : 0
+        height: page.barBelow ? barColumn.implicitHeight + 24 : 0
         color: page.color
-        Loader {
+        Column {
+            id: barColumn
             x: (page.width - width) / 2
             y: 12
             width: page.contentWidth
-            active: page.barBelow
-            sourceComponent: confirmButton
+            spacing: 10
+            AmountDueRow {
+                objectName: "pinnedAmountDue"
+                visible: page.barBelow && page.model.breakdownShown
+                x: 16
+                width: parent.width - 32
+                label: page.model.amountDueLabel
+                amount: page.model.amountDueText
+                balanceNote: page.model.balanceNote
+            }
+            Loader {
+                width: parent.width
+                active: page.barBelow
+                sourceComponent: confirmButton
+            }
         }
     }
 
@@ -156,10 +172,11 @@ Rectangle {
             Row {
                 anchors.centerIn: parent
                 spacing: 8
-                BusyIndicator {
+                KitBusyIndicator {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 20
                     height: 20
+                    color: (Theme.revision, Theme.onAccentColor)
                     visible: page.model.confirmBusy
                     running: visible
                 }

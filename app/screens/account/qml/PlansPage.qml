@@ -69,7 +69,7 @@ Rectangle {
             id: area
             anchors.fill: parent
 
-            BusyIndicator {
+            KitBusyIndicator {
                 objectName: "plansLoading"
                 anchors.centerIn: parent
                 visible: page.model.content === "loading"
@@ -143,7 +143,7 @@ Rectangle {
                 }
             }
 
-            BusyIndicator {
+            KitBusyIndicator {
                 objectName: "plansRefreshing"
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 8

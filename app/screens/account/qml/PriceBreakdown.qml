@@ -2,7 +2,8 @@ import QtQuick
 import Vusk.UiKit
 
 // The purchase page's price breakdown: the discount rows (struck original, discounts, after
-// discount and a divider), the amount due with the balance note, and the plan-change note.
+// discount and a divider), the amount due with the balance note (unless the page pins it beside
+// its Confirm), and the plan-change note.
 Rectangle {
     id: box
 
@@ -13,6 +14,7 @@ Rectangle {
     property string balanceNote
     property string planChangeNote
     property bool dark: false
+    property bool dueShown: true
 
     readonly property color accent: (Theme.revision, Theme.accentColor)
 
@@ -87,41 +89,14 @@ Rectangle {
             }
         }
 
-        Item {
+        AmountDueRow {
+            visible: box.dueShown
             width: column.width
-            height: Math.max(dueLabelText.implicitHeight, dueColumn.implicitHeight)
-            Text {
-                id: dueLabelText
-                anchors.verticalCenter: parent.verticalCenter
-                text: box.dueLabel
-                font.pixelSize: 13
-                font.bold: true
-                color: (Theme.revision, Theme.textPrimaryColor)
-            }
-            Column {
-                id: dueColumn
-                anchors.right: parent.right
-                width: parent.width - dueLabelText.implicitWidth - 12
-                Text {
-                    objectName: "amountDue"
-                    anchors.right: parent.right
-                    text: box.dueText
-                    font.pixelSize: 20
-                    font.bold: true
-                    color: box.accent
-                }
-                Text {
-                    objectName: "balanceNote"
-                    anchors.right: parent.right
-                    width: dueColumn.width
-                    visible: box.balanceNote.length > 0
-                    text: box.balanceNote
-                    horizontalAlignment: Text.AlignRight
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 10
-                    color: (Theme.revision, Theme.textSecondaryColor)
-                }
-            }
+            height: implicitHeight
+            label: box.dueLabel
+            amount: box.dueText
+            balanceNote: box.balanceNote
+            accent: box.accent
         }
 
         Text {

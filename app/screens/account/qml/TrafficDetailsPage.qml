@@ -74,7 +74,7 @@ Rectangle {
         Item {
             anchors.fill: parent
 
-            BusyIndicator {
+            KitBusyIndicator {
                 objectName: "trafficLoading"
                 anchors.centerIn: parent
                 visible: page.model.content === "loading"

@@ -101,15 +101,14 @@ Item {
                 size: 17
                 color: tile.shownIconColor
             }
-            BusyIndicator {
+            KitBusyIndicator {
                 objectName: "actionTileProgress"
                 anchors.fill: parent
                 anchors.margins: 7
                 visible: tile.loading
                 running: tile.loading
                 // The ring in the icon's ink, readable on the tile in both looks.
-                palette.text: tile.shownIconColor
-                palette.dark: tile.shownIconColor
+                color: tile.shownIconColor
             }
         }
 

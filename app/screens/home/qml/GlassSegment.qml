@@ -23,19 +23,18 @@ Item {
     readonly property bool pressed: tap.pressed
     readonly property bool hovered: hover.hovered
 
-    Rectangle {
+    // Plates, whole when the bar is drawn scaled (see RoundedPlate).
+    RoundedPlate {
         objectName: "segmentFill"
         anchors.fill: parent
         radius: segment.shapeRadius
-        antialiasing: true
         color: segment.selected ? segment.activeColor : "transparent"
         Behavior on color { ColorAnimation { duration: 180 } }
     }
-    Rectangle {
+    RoundedPlate {
         objectName: "segmentFeedback"
         anchors.fill: parent
         radius: segment.shapeRadius
-        antialiasing: true
         color: segment.pressed ? segment.tint
                                : segment.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
         Behavior on color { ColorAnimation { duration: 200 } }

@@ -39,14 +39,15 @@ Item {
     implicitWidth: 320
     implicitHeight: column.implicitHeight + 36
 
-    Rectangle {
+    // A plate, whole when the home's column is drawn scaled (see RoundedPlate).
+    RoundedPlate {
         objectName: "myPlanInfoSurface"
         anchors.fill: parent
         radius: card.radius
         color: card.dark ? card.darkFill : card.lightFill
-        border.width: 1
-        border.color: card.faintFill ? Qt.rgba(1, 1, 1, 0.08)
-                                     : (Theme.revision, Theme.dividerOrColor("#E0E5EC"))
+        borderWidth: 1
+        borderColor: card.faintFill ? Qt.rgba(1, 1, 1, 0.08)
+                                    : (Theme.revision, Theme.dividerOrColor("#E0E5EC"))
     }
 
     ColumnLayout {

@@ -26,7 +26,7 @@ Item {
             size: 40
             color: view.model.state === "direct" ? Theme.accentColor : Theme.dangerColor
         }
-        BusyIndicator {
+        KitBusyIndicator {
             objectName: "nodesLoading"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: view.model.state === "loading"

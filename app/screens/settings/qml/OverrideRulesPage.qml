@@ -15,7 +15,7 @@ Item {
     // OverrideRulesPageModel
     required property QtObject page
 
-    BusyIndicator {
+    KitBusyIndicator {
         objectName: "overrideLoading"
         anchors.centerIn: parent
         visible: !root.page.loaded

@@ -30,7 +30,8 @@ DialogFrame {
     Flickable {
         id: scroller
         Layout.fillWidth: true
-        Layout.preferredHeight: Math.min(form.implicitHeight, dialog.extent.height - 120)
+        Layout.preferredHeight: Math.min(form.implicitHeight, dialog.extent.height - 120,
+                                         dialog.bodyLimit)
         contentWidth: width
         contentHeight: form.implicitHeight
         clip: true
@@ -40,7 +41,8 @@ DialogFrame {
         ColumnLayout {
             id: form
             width: scroller.width
-            spacing: 12
+            // Closer in a low window, as the frame's own gaps are.
+            spacing: dialog.low ? 8 : 12
 
             OverrideCompactButton {
                 objectName: "ruleTypeButton"
@@ -124,7 +126,8 @@ DialogFrame {
                         objectName: "ruleOption_" + modelData.key
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
-                        implicitHeight: Math.max(44, optionLabel.implicitHeight + 20)
+                        implicitHeight: Math.max(dialog.low ? 36 : 44,
+                                                 optionLabel.implicitHeight + (dialog.low ? 12 : 20))
                         type: "plain"
                         selected: modelData.on
                         tappable: true
@@ -133,7 +136,7 @@ DialogFrame {
                         Label {
                             id: optionLabel
                             anchors.fill: parent
-                            anchors.margins: 8
+                            anchors.margins: dialog.low ? 6 : 8
                             text: modelData.label
                             wrapMode: Text.Wrap
                             horizontalAlignment: Text.AlignHCenter

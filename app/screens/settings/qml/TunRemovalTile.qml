@@ -24,15 +24,14 @@ SettingsRow {
 
     Component {
         id: busyRing
-        BusyIndicator {
+        KitBusyIndicator {
             objectName: "tunRemovalBusy"
             implicitWidth: 18
             implicitHeight: 18
             padding: 0
             running: true
             // The ring in the page's accent, readable on light and dark rows alike.
-            palette.text: (Theme.revision, Theme.accentColor)
-            palette.dark: (Theme.revision, Theme.accentColor)
+            color: (Theme.revision, Theme.accentColor)
         }
     }
 }

@@ -129,7 +129,7 @@ Rectangle {
         anchors.bottomMargin: page.bottomInset
         width: page.width
 
-        BusyIndicator {
+        KitBusyIndicator {
             objectName: "docLoading"
             anchors.centerIn: parent
             visible: page.model.body === "loading"

@@ -117,7 +117,7 @@ Rectangle {
         anchors.bottomMargin: page.bottomInset
         width: page.width
 
-        BusyIndicator {
+        KitBusyIndicator {
             objectName: "docsLoading"
             anchors.centerIn: parent
             visible: page.model.content === "loading"

@@ -22,8 +22,6 @@ Pane {
     readonly property real chromeHeight: 64 + (popup.paged ? pager.implicitHeight + 4 : 0)
                                          + (popup.model.showActions ? footer.implicitHeight + 24 : 16)
     readonly property real areaRoom: Math.max(120, popup.layout.maxHeight - popup.chromeHeight)
-    // On a low window the notice area gives way first, so that the footer stays in view.
-    readonly property real compactRoom: Math.max(60, popup.layout.maxHeight - popup.chromeHeight)
 
     width: dialogWidth
     implicitHeight: frameColumn.implicitHeight
@@ -52,8 +50,9 @@ Pane {
         anchors.fill: parent
         surfaceColor: Theme.cardColor
 
-        // The header and the footer stay; what lies between them scrolls when the window is
-        // too low for it.
+        // The header stays; the notice area and the footer under it scroll when the window is
+        // too low for them: in a low window the notice area keeps its height (220, the pager
+        // included) and the footer follows it, so that a notice shows more than its heading.
         ColumnLayout {
             id: frameColumn
             anchors.fill: parent
@@ -147,7 +146,7 @@ Pane {
                         Layout.leftMargin: 20
                         Layout.rightMargin: 20
                         Layout.preferredHeight: popup.compact
-                            ? Math.min(popup.layout.noticeAreaHeight, popup.compactRoom)
+                            ? popup.layout.noticeAreaHeight
                             : Math.min(singlePage.implicitHeight, popup.areaRoom)
                         contentHeight: singlePage.implicitHeight
                         clip: true
@@ -165,7 +164,7 @@ Pane {
                         objectName: "noticePopupPages"
                         visible: popup.paged
                         Layout.fillWidth: true
-                        Layout.preferredHeight: popup.compact ? Math.min(popup.layout.noticeAreaHeight - 44, popup.compactRoom)
+                        Layout.preferredHeight: popup.compact ? popup.layout.noticeAreaHeight - 44
                                                               : Math.min(280, popup.areaRoom)
                         clip: true
                         currentIndex: popup.model.currentIndex
@@ -247,59 +246,59 @@ Pane {
                             }
                         }
                     }
+                    // ---- footer: under the notice area, scrolled with it in a low window ----
+                    ColumnLayout {
+                        id: footer
+                        objectName: "noticePopupFooter"
+                        visible: popup.model.showActions
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+                        Layout.topMargin: 8
+                        Layout.bottomMargin: 16
+                        spacing: 2
+                        KitCheckBox {
+                            id: noticeDontShowAgainBox
+                            objectName: "noticeDontShowAgain"
+                            Layout.fillWidth: true
+                            text: popup.model.dontShowAgainText
+                            checked: popup.model.dontShowAgain
+                            onToggled: popup.model.dontShowAgain = checked
+                        }
+                        KitCheckBox {
+                            id: noticeSuppressTodayBox
+                            objectName: "noticeSuppressToday"
+                            Layout.fillWidth: true
+                            text: popup.model.suppressTodayText
+                            checked: popup.model.suppressToday
+                            onToggled: popup.model.suppressToday = checked
+                        }
+                        Button {
+                            objectName: "noticeUnderstand"
+                            Layout.fillWidth: true
+                            Layout.topMargin: 8
+                            Layout.preferredHeight: 46
+                            text: popup.model.understandText
+                            font.pixelSize: 15
+                            font.weight: Font.DemiBold
+                            onClicked: popup.model.acknowledge()
+                            background: Rectangle {
+                                radius: Theme.remapRadius(12)
+                                color: Theme.accentColor
+                                opacity: parent.down ? 0.85 : 1
+                            }
+                            contentItem: Text {
+                                text: parent.text
+                                font: parent.font
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                                color: Theme.onAccentColor
+                            }
+                        }
+                    }
                 }
             }
 
-            // ---- footer ----
-            ColumnLayout {
-                id: footer
-                objectName: "noticePopupFooter"
-                visible: popup.model.showActions
-                Layout.fillWidth: true
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
-                Layout.topMargin: 8
-                Layout.bottomMargin: 16
-                spacing: 2
-                KitCheckBox {
-                    id: noticeDontShowAgainBox
-                    objectName: "noticeDontShowAgain"
-                    Layout.fillWidth: true
-                    text: popup.model.dontShowAgainText
-                    checked: popup.model.dontShowAgain
-                    onToggled: popup.model.dontShowAgain = checked
-                }
-                KitCheckBox {
-                    id: noticeSuppressTodayBox
-                    objectName: "noticeSuppressToday"
-                    Layout.fillWidth: true
-                    text: popup.model.suppressTodayText
-                    checked: popup.model.suppressToday
-                    onToggled: popup.model.suppressToday = checked
-                }
-                Button {
-                    objectName: "noticeUnderstand"
-                    Layout.fillWidth: true
-                    Layout.topMargin: 8
-                    Layout.preferredHeight: 46
-                    text: popup.model.understandText
-                    font.pixelSize: 15
-                    font.weight: Font.DemiBold
-                    onClicked: popup.model.acknowledge()
-                    background: Rectangle {
-                        radius: Theme.remapRadius(12)
-                        color: Theme.accentColor
-                        opacity: parent.down ? 0.85 : 1
-                    }
-                    contentItem: Text {
-                        text: parent.text
-                        font: parent.font
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        color: Theme.onAccentColor
-                    }
-                }
-            }
             Item {
                 visible: !popup.model.showActions
                 Layout.preferredHeight: 16

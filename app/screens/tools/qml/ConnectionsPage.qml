@@ -24,7 +24,7 @@ Item {
         restoreMode: Binding.RestoreNone
     }
 
-    BusyIndicator {
+    KitBusyIndicator {
         objectName: "connectionsLoading"
         anchors.centerIn: parent
         visible: root.model.loading

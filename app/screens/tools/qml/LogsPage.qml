@@ -37,7 +37,7 @@ Item {
         })
     }
 
-    BusyIndicator {
+    KitBusyIndicator {
         objectName: "logsLoading"
         anchors.centerIn: parent
         visible: root.model.loading

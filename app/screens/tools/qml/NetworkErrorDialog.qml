@@ -14,13 +14,16 @@ Pane {
     // The accent for the link-like texts and icons on the card.
     readonly property color accentInk: (Theme.revision,
                                         Styling.accentInk(Theme.accentColor, Theme.drawsDark))
+    // In a low window (the smallest is 400) the badge is left out and the margins, the gaps and
+    // the message's lines draw tighter, so that the message and its details take the room first.
+    readonly property bool compact: Window.height > 0 && Window.height < 480
 
     // As wide as it asks, within the window less 24 px a side (the navigator sets the same), and
     // as high as its content within the window less 24 px at the top and the bottom: the badge,
     // the texts and the details then scroll above the two buttons, which always show.
     width: Window.width > 0 ? Math.min(dialogWidth, Window.width - 48) : dialogWidth
     height: Math.min(implicitHeight, (Window.height > 0 ? Window.height : 680) - 48)
-    padding: 24
+    padding: dialog.compact ? 18 : 24
     background: Rectangle {
         color: Theme.cardColor
         border.width: 1
@@ -30,7 +33,7 @@ Pane {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 14
+        spacing: dialog.compact ? 10 : 14
 
         Flickable {
             id: bodyScroll
@@ -48,11 +51,12 @@ Pane {
             ColumnLayout {
                 id: bodyColumn
                 width: bodyScroll.width
-                spacing: 14
+                spacing: dialog.compact ? 8 : 14
 
                 Rectangle {
                     objectName: "badge"
                     Layout.alignment: Qt.AlignHCenter
+                    visible: !dialog.compact
                     width: 58
                     height: 58
                     radius: 29
@@ -91,7 +95,7 @@ Pane {
                         wrapMode: Text.Wrap
                         text: dialog.model.message
                         font.pixelSize: 14
-                        lineHeight: 1.5
+                        lineHeight: dialog.compact ? 1.35 : 1.5
                         color: Theme.textSecondaryColor
                     }
                 }
@@ -101,14 +105,13 @@ Pane {
                     visible: dialog.model.checking
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 8
-                    BusyIndicator {
+                    KitBusyIndicator {
                         running: dialog.model.checking
                         Layout.preferredWidth: 18
                         Layout.preferredHeight: 18
                         padding: 0
                         // The ring in the dialog's accent ink, readable in both looks.
-                        palette.text: dialog.accentInk
-                        palette.dark: dialog.accentInk
+                        color: dialog.accentInk
                     }
                     Text {
                         text: dialog.model.checkingText
@@ -162,7 +165,7 @@ Pane {
                             wrapMode: Text.Wrap
                             text: dialog.model.detailsText
                             font.pixelSize: 12
-                            lineHeight: 1.5
+                            lineHeight: dialog.compact ? 1.3 : 1.5
                             color: Theme.textSecondaryColor
                         }
                     }
@@ -200,7 +203,7 @@ Pane {
             contentItem: RowLayout {
                 spacing: 6
                 Item { Layout.fillWidth: true }
-                BusyIndicator {
+                KitBusyIndicator {
                     // Shown at once when the export starts, without the stock ring's fade-in.
                     visible: dialog.model.exporting
                     running: true
@@ -208,11 +211,8 @@ Pane {
                     Layout.preferredHeight: 16
                     padding: 0
                     // The ring in the colour of the label beside it (the button is disabled
-                    // while the export runs, which would grey the stock ring out).
-                    palette.text: Theme.textSecondaryColor
-                    palette.dark: Theme.textSecondaryColor
-                    palette.disabled.text: Theme.textSecondaryColor
-                    palette.disabled.dark: Theme.textSecondaryColor
+                    // while the export runs: the ring keeps its ink).
+                    color: Theme.textSecondaryColor
                 }
                 KitIcon {
                     visible: !dialog.model.exporting

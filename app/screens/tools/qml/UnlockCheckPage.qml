@@ -132,7 +132,7 @@ Item {
                             font.pixelSize: 13
                             font.weight: Font.Medium
                         }
-                        BusyIndicator {
+                        KitBusyIndicator {
                             objectName: "unlockRowProgress"
                             visible: row.modelData.status === "checking"
                             running: visible

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Vusk.UiKit
 
 // The top of both commission dialogs: the wallet, a spinner or the check, and the status line,
-// cross-fading between idle, submitting and succeeded.
+// cross-fading between idle, submitting and succeeded. In a low window (the smallest is 400) the
+// idle wallet is left out, so that the dialog's field and note take the room first.
 Column {
     id: status
 
@@ -13,10 +14,14 @@ Column {
     property string busyText
     property string successText
 
+    readonly property bool low: Window.height > 0 && Window.height < 480
+
     spacing: 16
 
     Item {
+        objectName: "dialogStatusMark"
         anchors.horizontalCenter: parent.horizontalCenter
+        visible: !status.low || status.busy || status.succeeded
         width: 48
         height: 48
         KitIcon {
@@ -27,7 +32,7 @@ Column {
             opacity: !status.busy && !status.succeeded ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 300 } }
         }
-        BusyIndicator {
+        KitBusyIndicator {
             anchors.fill: parent
             running: status.busy
             opacity: status.busy ? 1 : 0

@@ -77,7 +77,7 @@ Rectangle {
         anchors.bottom: page.bottom
         width: page.width
 
-        BusyIndicator {
+        KitBusyIndicator {
             objectName: "inviteLoading"
             anchors.centerIn: parent
             visible: page.model.body === "progress"
@@ -171,7 +171,7 @@ Rectangle {
                     id: footerColumn
                     width: list.width
                     bottomPadding: 16
-                    BusyIndicator {
+                    KitBusyIndicator {
                         objectName: "inviteSectionProgress"
                         anchors.horizontalCenter: parent.horizontalCenter
                         visible: page.model.tabIndex === 0 ? page.model.codesBody === "progress"

@@ -100,7 +100,7 @@ Rectangle {
         Item {
             anchors.fill: parent
 
-            BusyIndicator {
+            KitBusyIndicator {
                 anchors.centerIn: parent
                 visible: page.model.content === "loading"
                 running: visible

@@ -80,7 +80,7 @@ Rectangle {
         Item {
             anchors.fill: parent
 
-            BusyIndicator {
+            KitBusyIndicator {
                 objectName: "ticketsLoading"
                 anchors.centerIn: parent
                 visible: page.model.content === "loading"
