@@ -90,7 +90,8 @@ finish() {
 }
 trap finish EXIT
 
-# CI (CI=true, as hosted runners set it) treats a compiler warning of the dev build as an error.
+# CI (CI=true, as hosted runners set it) treats a compiler warning as an error in the dev build
+# and in the sanitiser build, which is optimised (-O1) and so shows the optimiser's warnings.
 WERROR=OFF
 [[ ${CI:-} == true ]] && WERROR=ON
 
@@ -174,7 +175,8 @@ build_behind() {
   { cmake --preset fuzz >/dev/null && "${idle[@]}" cmake --build --preset fuzz -j "$jobs"; } || rc=$?
   echo "$rc" >build/.fuzz_built
   rc=0
-  { cmake --preset asan >/dev/null && "${idle[@]}" cmake --build --preset asan -j "$jobs"; } || rc=$?
+  { cmake --preset asan -DVUSK_WERROR="$WERROR" >/dev/null &&
+    "${idle[@]}" cmake --build --preset asan -j "$jobs"; } || rc=$?
   echo "$rc" >build/.asan_built
 }
 wait_behind() { # <tree>: waits for its build behind and fails when it failed
@@ -232,7 +234,7 @@ if [[ -n $BEHIND_PID ]]; then
   wait_behind asan
   wait "$BEHIND_PID"
 else
-  cmake --preset asan
+  cmake --preset asan -DVUSK_WERROR="$WERROR"
   cmake --build --preset asan -j "$JOBS"
 fi
 # Every program but the journeys, the gallery's and the OpenGL ones, per case: the shell, the
