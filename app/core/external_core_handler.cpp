@@ -280,6 +280,7 @@ QCoro::Task<QString> ExternalCoreHandler::runSetupConfig(SetupParams params) {
     QString unchanged = co_await reapplySelectionsOnly(std::move(params));
     co_return unchanged;
   }
+  auto alive = alive_;
   dataPath_.enter();
   QString result;
   std::exception_ptr failed;
@@ -288,6 +289,7 @@ QCoro::Task<QString> ExternalCoreHandler::runSetupConfig(SetupParams params) {
   } catch (...) {
     failed = std::current_exception();
   }
+  if (!*alive) co_return QString();
   dataPath_.leave();
   if (failed) std::rethrow_exception(failed);
   if (result.isEmpty() && isCoreRunning()) {
@@ -394,7 +396,9 @@ QCoro::Task<bool> ExternalCoreHandler::reloadFullConfig() {
   if (v) loadedIpv6_ = v;
   publishRunState();
   co_await reapplyMode();
+  if (!*alive) co_return false;
   co_await reapplyIpv6();
+  if (!*alive) co_return false;
   co_await selection_.applySelections();
   if (!*alive) co_return false;
   selection_.resetGlobalSeed();
@@ -428,9 +432,11 @@ QCoro::Task<void> ExternalCoreHandler::reapplyMode() {
 QCoro::Task<void> ExternalCoreHandler::reapplyIpv6() {
   if (!ipv6Intent_ || !isCoreRunning()) co_return;
   const bool v = *ipv6Intent_ && machineHasIpv6();
+  auto alive = alive_;
   try {
     decideIpv6Rebuild(v, QString::fromUtf8("重判"));
     co_await core_->controllerClient()->patchConfigs(oneKey(QStringLiteral("ipv6"), v));
+    if (!*alive) co_return;
     co_await patchCoreConfig(oneKeyJson("ipv6", v));
   } catch (...) {
     appLog(QString::fromUtf8("[reapplyIpv6] 重放 ipv6 失败(忽略,下轮再试): ") +
