@@ -707,7 +707,9 @@ QCoro::Task<Profile> AppComposition::refreshThroughPool(Profile profile) {
   }
   QCoro::Task<std::optional<QString>> asking =
       inboundProxyUrlOf(apiInbound_.get(), parts_.boardConfig);
+  const std::shared_ptr<bool> alive = alive_;
   const std::optional<QString> proxyUrl = co_await std::move(asking);
+  if (!*alive) throw OwnerGoneError();
   QCoro::Task<Profile> refreshing =
       urlPool_->refreshViaUrlPool(std::move(profile), *files_, proxyUrl);
   co_return co_await std::move(refreshing);
