@@ -430,9 +430,11 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
     // privileged helper; the disclaimer counts as accepted unless a test says otherwise.
     p.assemble = [this](RootView& view, const QStringList& args) {
       const bool accepted = acceptDisclaimer;
-      updateAppConfig(view.container(), [accepted](const Config& c) {
+      const int port = mixedPort;
+      updateAppConfig(view.container(), [accepted, port](const Config& c) {
         Config next = c;
         next.appSetting.disclaimerAccepted = accepted;
+        if (port > 0) next.patchClashConfig.mixedPort = port;
         return next;
       });
       ApplicationAssemblyParts a{
@@ -547,6 +549,9 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
   testbed::ListenerInfo panelHttp, storageHttp;
   std::unique_ptr<QmlMessages> qml;
   bool acceptDisclaimer = true;
+  // A test that needs its core to start gives it a port of its own: the profile's fixed one
+  // may be taken by another program on the machine.
+  int mixedPort = 0;
 };
 
 TEST_F(RootAppViewTest, WithoutATokenTheSignInPageShows) {
@@ -1091,6 +1096,7 @@ TEST_F(RootAppViewTest, TheDefaultAssemblyLooksTheExitUpAtTheHandedOverSources) 
 // core's connection breaks) and touches nothing of what went: the address checks watch it.
 TEST_F(RootAppViewTest, ReleasingTheClientWithWorkStillOutLeavesThatWorkTouchingNothingOfIt) {
   credentials.write("xboard_token", panel.issueAuth(demo.email));
+  mixedPort = vusk::test::freePort();
   RootView* view = startToApplicationView();
   ASSERT_TRUE(view);
   ApplicationAssembly& app = *applicationAssembly();
