@@ -22,13 +22,14 @@ function(vusk_app_module folder)
 endfunction()
 
 # vusk_add_test(<name> [PLAIN] [SCENES] [TIMEOUT <seconds>] LABELS <labels...>
-#               SOURCES <files...> DEPS <targets...>)
+#               SOURCES <files...> DEPS <targets...> [ENV <NAME=value...>])
 # PLAIN: a plain GoogleTest main without Qt (helper service, platform layer). SCENES: a program
 # without the ui label whose cases still draw Qt Quick windows (the shell's root view), unwound
 # under the sanitisers like the ui programs. TIMEOUT: each case's limit (120 s unless given).
+# ENV: more of the cases' environment.
 # One GoogleTest executable; each test case becomes one CTest entry carrying the labels.
 function(vusk_add_test name)
-  cmake_parse_arguments(ARG "PLAIN;SCENES" "TIMEOUT" "LABELS;SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PLAIN;SCENES" "TIMEOUT" "LABELS;SOURCES;DEPS;ENV" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -64,7 +65,7 @@ function(vusk_add_test name)
       "ASAN_OPTIONS=${_asan}"
       "LSAN_OPTIONS=suppressions=${VUSK_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
-      "VUSK_TESTBED_BIN=${CMAKE_BINARY_DIR}/bin")
+      "VUSK_TESTBED_BIN=${CMAKE_BINARY_DIR}/bin" ${ARG_ENV})
   # The programs the sanitiser stage of ./test.sh also runs whole, in one process each.
   if(NOT "ui" IN_LIST ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY VUSK_WHOLE_RUN_TESTS ${name})

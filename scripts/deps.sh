@@ -10,7 +10,7 @@ PACKAGES=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-dialogs qml6-module-qt5compat-graphicaleffects qt6-5compat-dev
   qt6-webengine-dev qml6-module-qtwebengine qt6-shadertools-dev qml6-module-qtquick-shapes
-  libqrencode-dev libyaml-cpp-dev libssl-dev libquazip1-qt6-dev libcpp-httplib-dev libgumbo-dev
+  libfontconfig-dev libqrencode-dev libyaml-cpp-dev libssl-dev libquazip1-qt6-dev libcpp-httplib-dev libgumbo-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   curl
   fonts-material-design-icons-iconfont fonts-materialdesignicons-webfont fonts-fork-awesome
@@ -30,23 +30,23 @@ done
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 
-# The fontconfig preference for the CJK face with all its weights (scripts/fontconfig/).
-install_font_preference() {
-  local conf=scripts/fontconfig/64-vusk-cjk.conf
-  local here
-  here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-  if ! cmp -s "$here/$conf" /etc/fonts/conf.d/64-vusk-cjk.conf; then
-    $SUDO install -m 644 "$here/$conf" /etc/fonts/conf.d/64-vusk-cjk.conf
+# Nothing of the project lives under /etc: the client carries its own font rules. An earlier
+# version of this script installed a fontconfig file there, and fontconfig's caches were made
+# with it: both go.
+remove_old_font_preference() {
+  local old=/etc/fonts/conf.d/64-vusk-cjk.conf
+  if [[ -e $old ]]; then
+    $SUDO rm -f "$old"
     command -v fc-cache >/dev/null && $SUDO fc-cache -f >/dev/null || true
   fi
 }
 
 if [[ ${#missing[@]} -eq 0 ]]; then
-  install_font_preference
+  remove_old_font_preference
   exit 0
 fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-install_font_preference
+remove_old_font_preference

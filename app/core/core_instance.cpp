@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <stdexcept>
 
@@ -15,7 +14,8 @@
 #include "core/core_ports.h"
 #include "core/user_core_launcher.h"
 #include "foundation/logger.h"
-#include "foundation/save_file.h"
+#include "foundation/shared_preferences.h"
+#include "platform/files.h"
 
 namespace vusk {
 
@@ -26,68 +26,16 @@ const TaggedLogger& log() {
   return logger;
 }
 
-// `opened` tells a file that could not even be opened (a read-only file in the way) from a
-// write the disk refused.
-bool writeOnce(const QString& path, const QByteArray& bytes, QString* error, bool* opened) {
-  QSaveFile f(path);
-  *opened = f.open(QIODevice::WriteOnly);
-  if (!*opened) {
-    *error = f.errorString();
-    return false;
-  }
-  // The file holds the controller secret and node passwords: owner only, from the start.
-  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  if (f.write(bytes) != bytes.size()) {
-    *error = f.errorString();
-    f.cancelWriting();
-    return false;
-  }
-  return commitSaveFile(f, error);
-}
-
-bool isRemoved(const TopLevelChanges& changes, const std::string& key) {
-  return std::find(changes.removed.begin(), changes.removed.end(), key) != changes.removed.end();
-}
-
-// The value the changed configuration holds under a top-level key; null when none.
-const Json* changedValue(const Json& config, const TopLevelChanges& changes,
-                         const std::string& key) {
-  if (const auto set = changes.set.find(key); set != changes.set.end()) return &*set;
-  if (!config.is_object() || isRemoved(changes, key)) return nullptr;
-  const auto own = config.find(key);
-  return own == config.end() ? nullptr : &*own;
-}
 
 }  // namespace
 
-Json withTopLevelChanges(const Json& config, const TopLevelChanges& changes) {
-  Json out = config.is_object() ? config : Json::object();
-  for (const auto& key : changes.removed) out.erase(key);
-  for (auto it = changes.set.begin(); it != changes.set.end(); ++it) out[it.key()] = it.value();
-  return out;
-}
-
-TopLevelChanges basicCoreStartPatch(const Json& config, const CoreStartPatchInputs& in) {
-  TopLevelChanges out;
-  out.set["external-controller"] = "127.0.0.1:" + std::to_string(in.controllerPort);
-  out.set["secret"] = in.secret.toStdString();
-  if (in.pipeName) {
-    out.set["external-controller-pipe"] = in.pipeName->toStdString();
-    if (in.pipeSddl)
-      out.set["external-controller-pipe-sddl"] = in.pipeSddl->toStdString();
-    else
-      out.removed.push_back("external-controller-pipe-sddl");
-  } else {
-    out.removed = {"external-controller-pipe", "external-controller-pipe-sddl"};
-  }
-  const auto tun = config.is_object() ? config.find("tun") : config.end();
-  const bool hasTun = config.is_object() && tun != config.end();
-  if (in.tunEnabled || in.viaHelper || hasTun) {
-    Json t = hasTun && tun->is_object() ? *tun : Json::object();
-    t["enable"] = in.tunEnabled;
-    out.set["tun"] = std::move(t);
-  }
-  return out;
+TopLevelChanges coreStartPatch(const Json& config, const CoreStartPatchInputs& in) {
+  auto text = [](const std::optional<QString>& v) {
+    return v ? std::optional<std::string>(v->toStdString()) : std::nullopt;
+  };
+  return coreStartChanges(config,
+                          CoreStartInputs{text(in.pipeName), text(in.pipeSddl), in.controllerPort,
+                                          in.secret.toStdString(), in.tunEnabled, in.viaHelper});
 }
 
 bool ensureDataDirPrivate(const QString& dir) {
@@ -114,11 +62,11 @@ std::string runningConfigText(const Json& config, const TopLevelChanges& changes
   };
   // As withTopLevelChanges orders them: the stored keys that stay, in place, then the new ones.
   auto stays = [&](const std::string& key) {
-    return config.is_object() && config.contains(key) && !isRemoved(changes, key);
+    return config.is_object() && config.contains(key) && !changes.removes(key);
   };
   if (config.is_object()) {
     for (auto it = config.begin(); it != config.end(); ++it) {
-      if (stays(it.key())) entry(it.key(), *changedValue(config, changes, it.key()));
+      if (stays(it.key())) entry(it.key(), *changes.valueIn(config, it.key()));
     }
   }
   for (auto it = changes.set.begin(); it != changes.set.end(); ++it) {
@@ -128,23 +76,57 @@ std::string runningConfigText(const Json& config, const TopLevelChanges& changes
   return text;
 }
 
+std::string runningConfigBytes(const Json& config, const TopLevelChanges& changes) {
+  std::string text = runningConfigText(config, changes);
+  // Escapes are ASCII: a text without "\\ud" has no lone surrogate to mend and is taken as it
+  // is, without two more copies of a large configuration's text.
+  if (text.find("\\ud") == std::string::npos) return text;
+  return escapeLoneSurrogates(QString::fromStdString(text)).toUtf8().toStdString();
+}
+
+std::optional<KeptStart> keptStartOf(const std::string& runningConfig) {
+  const Json kept = Json::parse(runningConfig, nullptr, false);
+  if (!kept.is_object()) return std::nullopt;
+  const auto text = [&kept](const char* key) -> std::optional<std::string> {
+    const auto it = kept.find(key);
+    if (it == kept.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  const std::optional<std::string> secret = text("secret");
+  const std::optional<std::string> controller = text("external-controller");
+  if (!secret || secret->empty() || !controller) return std::nullopt;
+  const std::string prefix = "127.0.0.1:";
+  if (controller->rfind(prefix, 0) != 0) return std::nullopt;
+  bool ok = false;
+  const int port = QString::fromStdString(controller->substr(prefix.size())).toInt(&ok);
+  if (!ok || port < 1 || port > 65535) return std::nullopt;
+  KeptStart start;
+  start.secret = QString::fromStdString(*secret);
+  start.controllerPort = port;
+  if (const auto pipe = text("external-controller-pipe"))
+    start.pipeName = QString::fromStdString(*pipe);
+  return start;
+}
+
+RunningConfigRefused::RunningConfigRefused(platform::Status why)
+    : std::runtime_error("写入 running_config.yaml 失败: " + why.message), why_(std::move(why)) {}
+
 void writeRunningConfig(const QString& path, const Json& config, const TopLevelChanges& changes) {
-  const std::string dumped = runningConfigText(config, changes);
-  // Escapes are ASCII: a text without "\\ud" has no lone surrogate to mend and is written as
-  // it is, without two more copies of a large configuration's text.
-  const QByteArray bytes = dumped.find("\\ud") == std::string::npos
-                               ? QByteArray::fromRawData(dumped.data(), qsizetype(dumped.size()))
-                               : escapeLoneSurrogates(QString::fromStdString(dumped)).toUtf8();
-  QString error;
-  bool opened = false;
-  if (writeOnce(path, bytes, &error, &opened)) return;
-  // Only a file that refuses to be replaced is removed for a second try; a write the disk
-  // refused keeps the earlier configuration whole.
-  if (opened)
-    throw std::runtime_error(("写入 running_config.yaml 失败: " + error).toStdString());
-  if (QFileInfo::exists(path)) QFile::remove(path);
-  if (!writeOnce(path, bytes, &error, &opened))
-    throw std::runtime_error(("写入 running_config.yaml 失败: " + error).toStdString());
+  const std::string bytes = runningConfigBytes(config, changes);
+  const std::filesystem::path file = path.toStdString();
+  // Owner only from the moment it exists: it holds the controller secret and node passwords.
+  const auto write = [&] { return platform::writeFileAtomically(file, bytes, 0600); };
+  platform::Status st = write();
+  if (st.ok()) return;
+  // A full disk keeps the earlier configuration whole: it is not removed for a second try.
+  if (st.code != platform::win32::kDiskFull) {
+    if (QFileInfo::exists(path)) QFile::remove(path);
+    st = write();
+    if (st.ok()) return;
+  }
+  // Said once to the user with the folder, as a refused settings save is.
+  SharedPreferences::reportRefusedWrite(file, st);
+  throw RunningConfigRefused(std::move(st));
 }
 
 std::optional<Millis> StartBudget::remaining() const {
@@ -307,6 +289,28 @@ QCoro::Task<bool> CoreInstance::launchCoreInstance() {
   }
 
   if (stopped_) co_return false;
+  {
+    // Only the changed keys are made anew; the stored map is written as it is around them.
+    // Written before the controller client is made: a start the disk refuses may go on with the
+    // file of the last start, whose secret, port and pipe the client then uses.
+    TopLevelChanges changes = options_.patch(*config_, startInputs());
+    std::optional<RunningConfigRefused> refused;
+    try {
+      writeRunningConfig(configPath_, *config_, changes);
+    } catch (const RunningConfigRefused& e) {
+      refused = e;
+    }
+    if (refused) {
+      std::optional<TopLevelChanges> kept = co_await adoptKeptRunningConfig();
+      if (!*alive) co_return false;
+      if (!kept) throw *refused;
+      changes = std::move(*kept);
+    }
+    const Json* tun = changes.valueIn(*config_, "tun");
+    writtenTun_ = tun != nullptr && tun->is_object() ? *tun : Json();
+  }
+
+  if (stopped_) co_return false;
   ControllerClientOptions co;
   co.host = host_;
   co.port = controllerPort_;
@@ -322,21 +326,6 @@ QCoro::Task<bool> CoreInstance::launchCoreInstance() {
   launcher_ = launcherFactory_(client_.get());
   stateForwarding_ = connect(launcher_.get(), &CoreLauncher::stateChanged, this,
                              [this](MihomoState s) { emitState(s); });
-
-  CoreStartPatchInputs in;
-  in.pipeName = pipeName_;
-  in.pipeSddl = cachedControllerPipeSddl();
-  in.controllerPort = controllerPort_;
-  in.secret = *secret_;
-  in.tunEnabled = tunEnabled_;
-  in.viaHelper = viaHelper_;
-  {
-    // Only the changed keys are made anew; the stored map is written as it is around them.
-    const TopLevelChanges changes = options_.patch(*config_, in);
-    writeRunningConfig(configPath_, *config_, changes);
-    const Json* tun = changedValue(*config_, changes, "tun");
-    writtenTun_ = tun != nullptr && tun->is_object() ? *tun : Json();
-  }
 
   if (stopped_) co_return false;
   CoreLauncher* launcher = launcher_.get();
@@ -356,6 +345,49 @@ QCoro::Task<bool> CoreInstance::launchCoreInstance() {
           QStringLiteral("启动器(") + launcher->kind() + QStringLiteral(")返回失败但未给出原因");
   }
   co_return started;
+}
+
+CoreStartPatchInputs CoreInstance::startInputs() const {
+  CoreStartPatchInputs in;
+  in.pipeName = pipeName_;
+  in.pipeSddl = cachedControllerPipeSddl();
+  in.controllerPort = controllerPort_;
+  in.secret = secret_.value_or(QString());
+  in.tunEnabled = tunEnabled_;
+  in.viaHelper = viaHelper_;
+  return in;
+}
+
+QCoro::Task<std::optional<TopLevelChanges>> CoreInstance::adoptKeptRunningConfig() {
+  auto alive = alive_;
+  const std::optional<std::string> bytes = platform::readWholeFile(configPath_.toStdString());
+  if (!bytes) co_return std::nullopt;
+  const std::optional<KeptStart> start = keptStartOf(*bytes);
+  if (!start) co_return std::nullopt;
+  CoreStartPatchInputs in = startInputs();
+  in.secret = start->secret;
+  in.controllerPort = start->controllerPort;
+  in.pipeName = start->pipeName;
+  TopLevelChanges changes = options_.patch(*config_, in);
+  // Byte for byte what this start writes, but for what the last start chose for itself.
+  if (runningConfigBytes(*config_, changes) != *bytes) {
+    log().warn(QStringLiteral("盘上的 running_config.yaml 与本次要写的不同,不能沿用"));
+    co_return std::nullopt;
+  }
+  const bool free = co_await isPortFree(clock_, start->controllerPort, false);
+  if (!*alive) co_return std::nullopt;
+  if (!free) {
+    log().warn(QStringLiteral("盘上 running_config.yaml 的控制端口 ") +
+               QString::number(start->controllerPort) + QStringLiteral(" 已被占用,不能沿用"));
+    co_return std::nullopt;
+  }
+  secret_ = start->secret;
+  controllerPort_ = start->controllerPort;
+  pipeName_ = start->pipeName;
+  log().warn(
+      QStringLiteral("running_config.yaml 写不进(磁盘已满),盘上上次那份与本次要写的一致 → "
+                     "沿用它起核"));
+  co_return changes;
 }
 
 bool CoreInstance::controllerPortTaken() const {
@@ -391,6 +423,16 @@ void CoreInstance::onCoreInstanceState(MihomoState s) {
 
 QCoro::Task<void> CoreInstance::restartCoreWithBackoff() {
   auto alive = alive_;
+  const bool exhausted = co_await runRestarts();
+  if (!*alive || !exhausted || stopped_) co_return;
+  // No restart is coming any more: said at once, so the owner does not wait for a timer to
+  // find the core dead.
+  appLog(QStringLiteral("[core] 自愈重启次数已用完,核未能拉起"));
+  emit selfHealExhausted();
+}
+
+QCoro::Task<bool> CoreInstance::runRestarts() {
+  auto alive = alive_;
   restarting_ = true;
   struct Reset {
     CoreInstance* self;
@@ -400,15 +442,15 @@ QCoro::Task<void> CoreInstance::restartCoreWithBackoff() {
     }
   } reset{this, alive};
   for (;;) {
-    if (stopped_) co_return;
-    if (restartAttempts_ >= kMaxRestarts) co_return;
+    if (stopped_) co_return false;
+    if (restartAttempts_ >= kMaxRestarts) co_return true;
     const int n = restartAttempts_;
     restartAttempts_ = n + 1;
     co_await clock_.sleep(Millis(500 * n + 500));
-    if (!*alive || stopped_) co_return;
+    if (!*alive || stopped_) co_return false;
     const bool started = co_await startCoreInstanceOnce();
-    if (!*alive) co_return;
-    if (started) co_return;
+    if (!*alive) co_return false;
+    if (started) co_return false;
   }
 }
 

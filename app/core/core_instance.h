@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@
 #include "core/controller_client.h"
 #include "core/core_launcher.h"
 #include "core/self_heal_pause.h"
+#include "core_config/core_start_patch.h"
 #include "foundation/clock.h"
 #include "models/record.h"
 #include "net/async_slot.h"
+#include "platform/error.h"
 
 namespace vusk {
 
@@ -29,23 +32,14 @@ struct CoreStartPatchInputs {
   bool tunEnabled = false;
   bool viaHelper = false;
 };
-// The top-level keys one start writes otherwise than the stored configuration holds them: each
-// key of `set` stands where the stored one stood (after the stored keys when it is new), each
-// key of `removed` is left out. They are applied as the file is written, so a start does not
-// copy a large configuration to change a few keys of it.
-struct TopLevelChanges {
-  Json set = Json::object();
-  std::vector<std::string> removed;
-};
-// The configuration with the changes made, as a map of its own.
-Json withTopLevelChanges(const Json& config, const TopLevelChanges& changes);
 // The changes of one start to the stored configuration; never changes its input.
 using CoreStartPatch =
     std::function<TopLevelChanges(const Json& config, const CoreStartPatchInputs& in)>;
-// The controller keys of a start: "external-controller" (127.0.0.1:<port>), "secret", the pipe
-// keys set or removed, and "tun"."enable" for this start. The configuration builder's full
-// patch takes its place once wired.
-TopLevelChanges basicCoreStartPatch(const Json& config, const CoreStartPatchInputs& in);
+// The configuration builder's start patch for these inputs: the controller where the client
+// looks for it with this start's secret, the pipe keys set or removed, node names that shadow
+// no built-in target or group and are unique, the TUN, DNS and sniffer minimums when TUN is on
+// or the core runs through the helper, and the DNS bootstrap resolvers.
+TopLevelChanges coreStartPatch(const Json& config, const CoreStartPatchInputs& in);
 
 // Restricts the core's home (the app data folder) to its owner: created 0700 when missing,
 // re-secured when present. False (logged) when that fails.
@@ -53,11 +47,32 @@ bool ensureDataDirPrivate(const QString& dir);
 // The configuration with the changes made as compact JSON text (invalid UTF-8 replaced),
 // written straight from the stored map.
 std::string runningConfigText(const Json& config, const TopLevelChanges& changes = {});
-// Writes the running configuration (the changes made) as JSON text (lone surrogate escapes
-// replaced), readable and writable by the owner only from the moment it exists. A failed write
-// deletes the file and writes once more; a second failure throws std::runtime_error.
+// The bytes of the running configuration: that text with lone surrogate escapes replaced.
+std::string runningConfigBytes(const Json& config, const TopLevelChanges& changes = {});
+// A running configuration that could not be written; why, as the system said it.
+class RunningConfigRefused : public std::runtime_error {
+ public:
+  explicit RunningConfigRefused(platform::Status why);
+  const platform::Status& why() const { return why_; }
+
+ private:
+  platform::Status why_;
+};
+// Writes the running configuration (the changes made), readable and writable by the owner only
+// from the moment it exists, whole or not at all. A failed write deletes the file and writes
+// once more, except on a full disk, which keeps the earlier file as it was. A refusal is told
+// to the settings' write listener (the user hears of it once) and throws RunningConfigRefused.
 void writeRunningConfig(const QString& path, const Json& config,
                         const TopLevelChanges& changes = {});
+// What a start chose for itself, as its running configuration holds it.
+struct KeptStart {
+  QString secret;
+  int controllerPort = 0;
+  std::optional<QString> pipeName;
+};
+// None for a text that is no running configuration of a start (no secret, no loopback
+// controller address).
+std::optional<KeptStart> keptStartOf(const std::string& runningConfig);
 
 // The time budget of one owner's core start: 40 s from its beginning, shared by its attempts.
 class StartBudget {
@@ -83,7 +98,7 @@ class CoreInstance : public QObject {
   struct Options {
     int presetControllerPort = 9090;
     bool pipeAllowed = false;
-    CoreStartPatch patch = basicCoreStartPatch;
+    CoreStartPatch patch = coreStartPatch;
   };
   static constexpr Millis kStableRun{60000};
   static constexpr int kMaxRestarts = 3;
@@ -101,7 +116,8 @@ class CoreInstance : public QObject {
   QCoro::Task<bool> prepareCoreInstance(Json config, QString configPath, bool tunEnabled,
                                         bool viaHelper);
   QCoro::Task<bool> startCoreInstanceOnce();
-  // Up to three restarts, 0.5 s, 1.0 s and 1.5 s after the crash, until one succeeds.
+  // Up to three restarts, 0.5 s, 1.0 s and 1.5 s after the crash, until one succeeds. When
+  // none is left (the last one failed, or a crash comes after the last), selfHealExhausted.
   QCoro::Task<void> restartCoreWithBackoff();
   QCoro::Task<void> stopCoreInstance();
   void mergeIntoInstanceConfig(const Json& patch);
@@ -130,12 +146,21 @@ class CoreInstance : public QObject {
  signals:
   // Every launcher state, plus crashed when a start throws; nothing after the stop.
   void stateChanged(vusk::MihomoState state);
+  // The core is down and the restarts have run out: it stays down until a new start.
+  void selfHealExhausted();
 
  private:
   QCoro::Task<bool> startCoreInstanceGuarded();
   // The last launch failed because the controller's TCP port was taken.
   bool controllerPortTaken() const;
   QCoro::Task<bool> launchCoreInstance();
+  CoreStartPatchInputs startInputs() const;
+  // After a write the disk refused: the file of the last start, when it is exactly what this
+  // start would write with that start's secret, controller port (still free) and pipe. Those are
+  // then taken over and the changes given; none leaves this start's own.
+  QCoro::Task<std::optional<TopLevelChanges>> adoptKeptRunningConfig();
+  // The restart loop; true when the attempts ran out without a core that runs.
+  QCoro::Task<bool> runRestarts();
   void runShared(AsyncSlot<bool> slot);
   void onCoreInstanceState(MihomoState state);
   void armStableRunTimer();
@@ -179,6 +204,6 @@ class CoreInstance : public QObject {
 std::unique_ptr<CoreInstance> newUserCoreInstance(
     Clock& clock, SelfHealPause& pause, QString coreExecutable, QString homeDir,
     std::function<std::optional<Millis>()> startBudget, int presetControllerPort,
-    CoreStartPatch patch = basicCoreStartPatch);
+    CoreStartPatch patch = coreStartPatch);
 
 }  // namespace vusk

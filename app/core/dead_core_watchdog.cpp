@@ -41,6 +41,15 @@ void DeadCoreWatchdog::onCrash(MihomoState previous) {
   arm(kFirstCheck);
 }
 
+void DeadCoreWatchdog::onSelfHealExhausted() {
+  // A check already under way reaches the same end.
+  if (watchdogRun_ && !watchdogRun_->isReady()) return;
+  if (!hooks_.sessionConnected()) return;
+  cancel();
+  watchdogRun_.emplace(runDeadCoreWatchdog(hooks_.currentInstance()));
+  hooks_.changed();
+}
+
 void DeadCoreWatchdog::cancel() {
   if (timer_) clock_.cancel(*timer_);
   timer_.reset();

@@ -3,7 +3,8 @@
 // The owner's watch over a core that died while connected. The instance restarts itself (a few
 // times); the watchdog checks 10 s after the first crash and then every 5 s while self-heal or
 // a sleep/wake pause holds it, and at the latest 60 s after the first crash it gives up on a
-// core that still does not answer: the UI goes quietly back to the disconnected state. A core
+// core that still does not answer: the UI goes quietly back to the disconnected state. Once the
+// instance says its restarts have run out the check comes at once. A core
 // that runs again gets the self-heal follow-ups: streams reopened, TUN switched off when the
 // user disconnected meanwhile, then mode, IPv6, selections and GLOBAL applied anew.
 
@@ -61,6 +62,8 @@ class DeadCoreWatchdog {
   // Every state of the current instance: a crash arms the watchdog, running disarms it and
   // starts the follow-ups.
   void onCoreStateChange(MihomoState state);
+  // The current instance has no restart left: the check runs now, not at its armed time.
+  void onSelfHealExhausted();
   // The core is torn down: no check comes.
   void cancel();
 

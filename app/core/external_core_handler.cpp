@@ -62,6 +62,7 @@ ExternalCoreHandler::~ExternalCoreHandler() {
   *alive_ = false;
   watchdog_.cancel();
   QObject::disconnect(stateSubscription_);
+  QObject::disconnect(exhaustedSubscription_);
   selection_.stopSelectionWatch();
   streams_.cancelAll();
 }
@@ -215,8 +216,15 @@ QCoro::Task<void> ExternalCoreHandler::disconnectQuietly() {
   if (hooks_.disconnectQuietly) co_await hooks_.disconnectQuietly();
 }
 
-bool ExternalCoreHandler::machineHasIpv6() const {
-  return hooks_.machineHasIpv6 ? hooks_.machineHasIpv6() : false;
+QCoro::Task<bool> ExternalCoreHandler::effectiveIpv6() {
+  if (!ipv6Intent_ || !*ipv6Intent_ || !hooks_.machineHasIpv6) co_return false;
+  try {
+    QCoro::Task<bool> detecting = hooks_.machineHasIpv6();
+    const bool has = co_await std::move(detecting);
+    co_return has;
+  } catch (...) {
+    co_return false;
+  }
 }
 
 // ---------------------------------------------------------------- setup
@@ -322,6 +330,7 @@ QCoro::Task<QString> ExternalCoreHandler::reapplySelectionsOnly(SetupParams para
 
 void ExternalCoreHandler::detachCore() {
   QObject::disconnect(stateSubscription_);
+  QObject::disconnect(exhaustedSubscription_);
   selection_.stopSelectionWatch();
   streams_.cancelAll();
   watchdog_.cancel();
@@ -431,8 +440,9 @@ QCoro::Task<void> ExternalCoreHandler::reapplyMode() {
 
 QCoro::Task<void> ExternalCoreHandler::reapplyIpv6() {
   if (!ipv6Intent_ || !isCoreRunning()) co_return;
-  const bool v = *ipv6Intent_ && machineHasIpv6();
   auto alive = alive_;
+  const bool v = co_await effectiveIpv6();
+  if (!*alive || !isCoreRunning()) co_return;
   try {
     decideIpv6Rebuild(v, QString::fromUtf8("重判"));
     co_await core_->controllerClient()->patchConfigs(oneKey(QStringLiteral("ipv6"), v));

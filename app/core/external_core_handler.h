@@ -65,8 +65,9 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   struct Hooks {
     // The helper service answers its handshake (ping, auth, version).
     std::function<QCoro::Task<bool>()> probeHelper;
-    // The machine has usable IPv6 (for the effective IPv6 value).
-    std::function<bool()> machineHasIpv6;
+    // The machine can reach the IPv6 internet (the route detection; for the effective IPv6
+    // value, asked only while the user wants IPv6).
+    std::function<QCoro::Task<bool>()> machineHasIpv6;
     // Asks the app controller for a silent re-application of the current profile.
     std::function<void()> applyProfileSilently;
     // The session is connected (VpnSession.connectedSince set).
@@ -196,7 +197,9 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   void publishRunState();
   bool isCoreRunning() const;
   std::optional<int> mixedPortInUse() const;
-  bool machineHasIpv6() const;
+  // False while the user does not want IPv6 (without asking the machine), else whether the
+  // machine can reach the IPv6 internet; false when that cannot be told.
+  QCoro::Task<bool> effectiveIpv6();
   QCoro::Task<void> disconnectQuietly();
 
   // --- wiring of the parts ---
@@ -301,6 +304,7 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
   DeadCoreWatchdog watchdog_;
   std::optional<CorrelatedTask<void>> followUp_;
   QMetaObject::Connection stateSubscription_;
+  QMetaObject::Connection exhaustedSubscription_;
   std::uint64_t cancellationCounter_ = 0;
   ControllerSinks sinks_;
   std::vector<CorrelatedTask<void>> followUps_;

@@ -343,6 +343,10 @@ void ExternalCoreHandler::attachStartedCore() {
         watchdog_.onCoreStateChange(s);
         publishRunState();
       });
+  exhaustedSubscription_ =
+      connect(core_.get(), &CoreInstance::selfHealExhausted, this, [this, started] {
+        if (core_.get() == started) watchdog_.onSelfHealExhausted();
+      });
 }
 
 QCoro::Task<void> ExternalCoreHandler::applyStartSelections(const SetupParams& params) {

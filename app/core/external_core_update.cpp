@@ -48,6 +48,12 @@ QCoro::Task<QString> ExternalCoreHandler::updateConfig(Json m) {
   auto alive = alive_;
   if (tunMap) co_await persistTunEnabled(tunWanted_ && listenerActive_);
   if (!*alive) co_return QString();
+  if (p.contains("ipv6") && p["ipv6"].is_boolean()) {
+    // The intent was taken from the update: IPv6 goes on only where the machine has it.
+    const bool ipv6 = co_await effectiveIpv6();
+    if (!*alive || !isCoreRunning()) co_return QString();
+    p["ipv6"] = ipv6;
+  }
   adaptHotPatch(p);
   if (p.empty()) co_return QString();
   co_await sendHotPatch(std::move(p), tunMap);
@@ -82,8 +88,6 @@ bool ExternalCoreHandler::takeHotTun(Json& p) {
 }
 
 void ExternalCoreHandler::adaptHotPatch(Json& p) {
-  if (p.contains("ipv6") && p["ipv6"].is_boolean())
-    p["ipv6"] = p["ipv6"].get<bool>() && machineHasIpv6();
   if (usedMixedPort_ && configuredMixedPort_ && p.contains("mixed-port") &&
       p["mixed-port"].is_number_integer()) {
     if (p["mixed-port"].get<int>() == *configuredMixedPort_) {

@@ -74,6 +74,11 @@ QString classifyStartFailure(const std::optional<QString>& reason) {
     return QStringLiteral("unsupported_proxy_type");
   if (any({"there is no proxy or group named", "is not one of"}))
     return QStringLiteral("config_parse_error");
+  // A rule that names a target, sub-rule list or rule set the configuration does not have:
+  // "rules[3] [MATCH,Foo] error: proxy [Foo] not found", "... error: rule set [x] not found".
+  static const QRegularExpression missingRuleTarget(QStringLiteral(
+      R"(rules(\[[^\]]*\])+ \[.*\] error: (proxy|sub-rule|rule set) \[.*\] not found)"));
+  if (missingRuleTarget.match(t).hasMatch()) return QStringLiteral("config_parse_error");
   if (any({"no such host", "lookup"})) return QStringLiteral("dns_lookup_failed");
   if (has("missing interface")) return QStringLiteral("tun_missing_interface");
   if (any({"address already in use", "bind"})) return QStringLiteral("port_bind_failed");

@@ -1,5 +1,6 @@
 #include "core_config/core_start_patch.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -67,60 +68,31 @@ ConfigValue defaultCoreStartSniffer() {
   return sniffer;
 }
 
-void renameClashingNodes(ConfigValue& config) {
-  ConfigValue* proxies = cfg::get(config, "proxies");
-  if (!cfg::isList(proxies)) return;
-  const ConfigValue* groups = cfg::get(config, "proxy-groups");
-  std::set<std::string> taken;
-  std::set<std::string> reserved(builtInTargetNames().begin(), builtInTargetNames().end());
-  for (const auto& p : *proxies) {
-    if (auto n = cfg::entryName(p)) taken.insert(*n);
-  }
-  if (cfg::isList(groups)) {
-    for (const auto& g : *groups) {
-      if (auto n = cfg::entryName(g)) {
-        taken.insert(*n);
-        reserved.insert(*n);
-      }
-    }
-  }
-  std::map<std::string, std::vector<std::string>> renames;
-  bool duplicates = false;
-  ConfigValue out = ConfigValue::array();
-  for (const auto& p : *proxies) {
+namespace {
+
+// The node list with clashing names changed, and the groups rewritten for repeated names; none
+// for a list that stays as it is.
+struct NodeRenames {
+  std::optional<ConfigValue> proxies;
+  std::optional<ConfigValue> groups;
+};
+
+bool anyNodeNameClashes(const ConfigValue& proxies, const std::set<std::string>& reserved) {
+  std::set<std::string> seen;
+  for (const auto& p : proxies) {
     auto name = cfg::entryName(p);
-    if (!name) {
-      out.push_back(p);
-      continue;
-    }
-    if (reserved.count(*name) != 0) {
-      ConfigValue copy = p;
-      copy["name"] = freeName(*name, taken);
-      out.push_back(std::move(copy));
-      continue;
-    }
-    auto it = renames.find(*name);
-    if (it == renames.end()) {
-      renames.emplace(*name, std::vector<std::string>{*name});
-      out.push_back(p);
-      continue;
-    }
-    ConfigValue copy = p;
-    std::string fresh = freeName(*name, taken);
-    it->second.push_back(fresh);
-    copy["name"] = std::move(fresh);
-    out.push_back(std::move(copy));
-    duplicates = true;
+    if (name && (reserved.count(*name) != 0 || !seen.insert(*name).second)) return true;
   }
-  config["proxies"] = std::move(out);
-  if (!duplicates) return;
-  ConfigValue* groupList = cfg::get(config, "proxy-groups");
-  if (!cfg::isList(groupList)) return;
-  ConfigValue newGroups = ConfigValue::array();
-  for (const auto& g : *groupList) {
+  return false;
+}
+
+ConfigValue groupsListingEveryForm(const ConfigValue& groups,
+                                   const std::map<std::string, std::vector<std::string>>& renames) {
+  ConfigValue rebuiltGroups = ConfigValue::array();
+  for (const auto& g : groups) {
     const ConfigValue* members = g.is_object() ? cfg::get(g, "proxies") : nullptr;
     if (!cfg::isList(members)) {
-      newGroups.push_back(g);
+      rebuiltGroups.push_back(g);
       continue;
     }
     std::set<std::string> seen;
@@ -142,35 +114,117 @@ void renameClashingNodes(ConfigValue& config) {
     }
     ConfigValue copy = g;
     copy["proxies"] = std::move(rebuilt);
-    newGroups.push_back(std::move(copy));
+    rebuiltGroups.push_back(std::move(copy));
   }
-  config["proxy-groups"] = std::move(newGroups);
+  return rebuiltGroups;
 }
 
-ConfigValue patchConfigForCoreStart(const ConfigValue& config, const CoreStartInputs& in,
-                                    const CoreStartDefaults& defaults) {
-  // A deep copy: the caller's map (the instance's stored configuration) stays as it was.
-  ConfigValue m = config.is_object() ? config : ConfigValue::object();
-  renameClashingNodes(m);
-  m["external-controller"] = "127.0.0.1:" + std::to_string(in.controllerPort);
-  if (in.pipeName && !in.pipeName->empty()) {
-    m["external-controller-pipe"] = *in.pipeName;
-    if (in.pipeSddl && !in.pipeSddl->empty()) {
-      m["external-controller-pipe-sddl"] = *in.pipeSddl;
-    } else {
-      cfg::erase(m, "external-controller-pipe-sddl");
+NodeRenames clashingNodeRenames(const ConfigValue& config) {
+  NodeRenames out;
+  const ConfigValue* proxies = cfg::get(config, "proxies");
+  if (!cfg::isList(proxies)) return out;
+  const ConfigValue* groups = cfg::get(config, "proxy-groups");
+  std::set<std::string> reserved(builtInTargetNames().begin(), builtInTargetNames().end());
+  std::set<std::string> taken;
+  if (cfg::isList(groups)) {
+    for (const auto& g : *groups) {
+      if (auto n = cfg::entryName(g)) {
+        taken.insert(*n);
+        reserved.insert(*n);
+      }
     }
-  } else {
-    cfg::erase(m, "external-controller-pipe");
-    cfg::erase(m, "external-controller-pipe-sddl");
   }
-  m["secret"] = in.secret;
-  if (!in.tunEnabled) {
-    if (ConfigValue* tun = cfg::get(m, "tun"); cfg::isMap(tun)) (*tun)["enable"] = false;
+  // Most subscriptions have no clash: their lists are not copied.
+  if (!anyNodeNameClashes(*proxies, reserved)) return out;
+  for (const auto& p : *proxies) {
+    if (auto n = cfg::entryName(p)) taken.insert(*n);
+  }
+  std::map<std::string, std::vector<std::string>> renames;
+  bool duplicates = false;
+  ConfigValue list = ConfigValue::array();
+  for (const auto& p : *proxies) {
+    auto name = cfg::entryName(p);
+    if (!name) {
+      list.push_back(p);
+      continue;
+    }
+    if (reserved.count(*name) != 0) {
+      // References to the name keep meaning the group or the built-in target.
+      ConfigValue copy = p;
+      copy["name"] = freeName(*name, taken);
+      list.push_back(std::move(copy));
+      continue;
+    }
+    auto it = renames.find(*name);
+    if (it == renames.end()) {
+      renames.emplace(*name, std::vector<std::string>{*name});
+      list.push_back(p);
+      continue;
+    }
+    ConfigValue copy = p;
+    std::string fresh = freeName(*name, taken);
+    it->second.push_back(fresh);
+    copy["name"] = std::move(fresh);
+    list.push_back(std::move(copy));
+    duplicates = true;
+  }
+  out.proxies = std::move(list);
+  if (duplicates && cfg::isList(groups)) out.groups = groupsListingEveryForm(*groups, renames);
+  return out;
+}
+
+}  // namespace
+
+bool TopLevelChanges::removes(std::string_view key) const {
+  return std::find(removed.begin(), removed.end(), key) != removed.end();
+}
+
+const ConfigValue* TopLevelChanges::valueIn(const ConfigValue& config, std::string_view key) const {
+  if (const ConfigValue* value = cfg::get(set, key)) return value;
+  if (removes(key)) return nullptr;
+  return cfg::get(config, key);
+}
+
+void renameClashingNodes(ConfigValue& config) {
+  NodeRenames r = clashingNodeRenames(config);
+  if (r.proxies) config["proxies"] = std::move(*r.proxies);
+  if (r.groups) config["proxy-groups"] = std::move(*r.groups);
+}
+
+ConfigValue withTopLevelChanges(const ConfigValue& config, const TopLevelChanges& changes) {
+  ConfigValue out = config.is_object() ? config : ConfigValue::object();
+  for (const auto& key : changes.removed) out.erase(key);
+  for (auto it = changes.set.begin(); it != changes.set.end(); ++it) out[it.key()] = it.value();
+  return out;
+}
+
+TopLevelChanges coreStartChanges(const ConfigValue& config, const CoreStartInputs& in,
+                                 const CoreStartDefaults& defaults) {
+  static const ConfigValue kEmpty = ConfigValue::object();
+  const ConfigValue& c = config.is_object() ? config : kEmpty;
+  TopLevelChanges out;
+  NodeRenames renamed = clashingNodeRenames(c);
+  if (renamed.proxies) out.set["proxies"] = std::move(*renamed.proxies);
+  if (renamed.groups) out.set["proxy-groups"] = std::move(*renamed.groups);
+  out.set["external-controller"] = "127.0.0.1:" + std::to_string(in.controllerPort);
+  if (in.pipeName && !in.pipeName->empty()) {
+    out.set["external-controller-pipe"] = *in.pipeName;
+    if (in.pipeSddl && !in.pipeSddl->empty())
+      out.set["external-controller-pipe-sddl"] = *in.pipeSddl;
+    else
+      out.removed.push_back("external-controller-pipe-sddl");
+  } else {
+    out.removed = {"external-controller-pipe", "external-controller-pipe-sddl"};
+  }
+  out.set["secret"] = in.secret;
+  const ConfigValue* tun = cfg::get(c, "tun");
+  if (!in.tunEnabled && cfg::isMap(tun)) {
+    ConfigValue t = *tun;
+    t["enable"] = false;
+    out.set["tun"] = std::move(t);
   }
   if (in.tunEnabled || in.viaHelper) {
-    const ConfigValue* old = cfg::get(m, "tun");
-    ConfigValue t = cfg::isMap(old) ? *old : ConfigValue::object();
+    ConfigValue t = cfg::isMap(tun) ? *tun : ConfigValue::object();
     t["enable"] = in.tunEnabled;
     if (cfg::isNone(cfg::get(t, "stack"))) t["stack"] = "gvisor";
     if (cfg::isNone(cfg::get(t, "auto-route"))) t["auto-route"] = true;
@@ -180,18 +234,27 @@ ConfigValue patchConfigForCoreStart(const ConfigValue& config, const CoreStartIn
     }
     t["auto-detect-interface"] = true;
     if (cfg::isNone(cfg::get(t, "dns-hijack"))) t["dns-hijack"] = ConfigValue::array({"any:53"});
-    m["tun"] = std::move(t);
-    if (cfg::isNone(cfg::get(m, "dns"))) m["dns"] = defaultCoreStartDns(defaults);
-    if (cfg::isNone(cfg::get(m, "sniffer"))) m["sniffer"] = defaultCoreStartSniffer();
+    out.set["tun"] = std::move(t);
+    if (cfg::isNone(cfg::get(c, "dns"))) out.set["dns"] = defaultCoreStartDns(defaults);
+    if (cfg::isNone(cfg::get(c, "sniffer"))) out.set["sniffer"] = defaultCoreStartSniffer();
   }
-  if (ConfigValue* dns = cfg::get(m, "dns"); cfg::isMap(dns)) {
+  if (const ConfigValue* dns = out.valueIn(c, "dns"); cfg::isMap(dns)) {
     // A text or any other non-list value counts as given and is kept.
-    if (isMissingOrEmptyList(cfg::get(*dns, "default-nameserver")))
-      (*dns)["default-nameserver"] = textList(domesticFallbackPair());
-    if (isMissingOrEmptyList(cfg::get(*dns, "proxy-server-nameserver")))
-      (*dns)["proxy-server-nameserver"] = textList(domesticFallbackPair());
+    const bool fillDefault = isMissingOrEmptyList(cfg::get(*dns, "default-nameserver"));
+    const bool fillProxy = isMissingOrEmptyList(cfg::get(*dns, "proxy-server-nameserver"));
+    if (fillDefault || fillProxy) {
+      ConfigValue d = *dns;
+      if (fillDefault) d["default-nameserver"] = textList(domesticFallbackPair());
+      if (fillProxy) d["proxy-server-nameserver"] = textList(domesticFallbackPair());
+      out.set["dns"] = std::move(d);
+    }
   }
-  return m;
+  return out;
+}
+
+ConfigValue patchConfigForCoreStart(const ConfigValue& config, const CoreStartInputs& in,
+                                    const CoreStartDefaults& defaults) {
+  return withTopLevelChanges(config, coreStartChanges(config, in, defaults));
 }
 
 std::filesystem::path writeRunningConfig(const std::filesystem::path& coreHome,

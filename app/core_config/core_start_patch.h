@@ -38,7 +38,26 @@ struct CoreStartInputs {
   bool viaHelper = false;
 };
 
-// A new map; the input is never modified. Never throws for odd shapes of the map.
+// The top-level keys a launch writes otherwise than the configuration holds them: each key of
+// `set` stands where the configuration's own stood (after its keys when it is new), each key
+// of `removed` is left out. A launch writes them as it writes the file, so a large
+// configuration is not copied to change a few of its keys.
+struct TopLevelChanges {
+  ConfigValue set = ConfigValue::object();
+  std::vector<std::string> removed;
+
+  bool removes(std::string_view key) const;
+  // The value the changed configuration holds under a top-level key; null when none.
+  const ConfigValue* valueIn(const ConfigValue& config, std::string_view key) const;
+};
+// The configuration with the changes made, as a map of its own.
+ConfigValue withTopLevelChanges(const ConfigValue& config, const TopLevelChanges& changes);
+
+// The patch of one launch as the top-level keys it changes; the input is never modified and
+// only the entries the patch changes are made anew. Never throws for odd shapes of the map.
+TopLevelChanges coreStartChanges(const ConfigValue& config, const CoreStartInputs& in,
+                                 const CoreStartDefaults& defaults = coreStartDefaults());
+// The patched configuration as a new map: the configuration with coreStartChanges made.
 ConfigValue patchConfigForCoreStart(const ConfigValue& config, const CoreStartInputs& in,
                                     const CoreStartDefaults& defaults = coreStartDefaults());
 inline ConfigValue patchConfigForCoreStart(const ConfigValue& config,

@@ -204,6 +204,11 @@ ListenerSlot& listenerSlot() {
   static ListenerSlot slot;
   return slot;
 }
+SharedPreferences::WriteOutcomeListener currentListener() {
+  ListenerSlot& slot = listenerSlot();
+  std::lock_guard lock(slot.mutex);
+  return slot.listener;
+}
 }  // namespace
 
 void SharedPreferences::setWriteOutcomeListener(WriteOutcomeListener listener) {
@@ -212,14 +217,14 @@ void SharedPreferences::setWriteOutcomeListener(WriteOutcomeListener listener) {
   slot.listener = std::move(listener);
 }
 
+void SharedPreferences::reportRefusedWrite(const std::filesystem::path& file,
+                                           const platform::Status& why) {
+  if (const WriteOutcomeListener listener = currentListener()) listener(file, why);
+}
+
 void SharedPreferences::report(bool written, bool failedBefore) const {
   if (written && !failedBefore) return;
-  WriteOutcomeListener listener;
-  {
-    ListenerSlot& slot = listenerSlot();
-    std::lock_guard lock(slot.mutex);
-    listener = slot.listener;
-  }
+  const WriteOutcomeListener listener = currentListener();
   if (!listener) return;
   if (written) {
     listener(file_, std::nullopt);

@@ -54,6 +54,10 @@ class SharedPreferences {
   using WriteOutcomeListener =
       std::function<void(const std::filesystem::path& file, const std::optional<platform::Status>&)>;
   static void setWriteOutcomeListener(WriteOutcomeListener listener);
+  // Another file of the data folder whose write the disk refused (the core's running
+  // configuration): told to the same listener, so that a full disk is said to the user once,
+  // whichever write met it first.
+  static void reportRefusedWrite(const std::filesystem::path& file, const platform::Status& why);
 
   const std::filesystem::path& file() const { return file_; }
 

@@ -44,6 +44,7 @@ class AppLinkProfiles {
   QCoro::Task<void> addProfileFromLink(QString url);
   QCoro::Task<void> importProfileFromLink(QString url);
   void addDownloadedProfile(const Profile& profile);
+  const AppLinkHooks& hooks() const { return hooks_; }
 
  private:
   Clock* clock_;

@@ -304,6 +304,9 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadSubscription(QString url) {
   if (watcher) watcher->dropPendingNodesFingerprint();
   try {
     std::rethrow_exception(failure);
+  } catch (const ProfileFileSystemError&) {
+    // The body came; the disk or the folder refused to keep it. That is no download failure.
+    throw;
   } catch (const DownloadError& e) {
     if (std::optional<DownloadError> network = prefixedNetworkFailure(e)) throw *network;
     // The plain download already gave its failure one of these forms: keep it, so the

@@ -576,6 +576,13 @@ QCoro::Task<Profile> EncryptedSubscriptionService::downloadEncryptedSubscription
   if (failure) {
     const QString text = downloadErrorText(failure);
     importLog().error(QStringLiteral("💥 加密配置下载失败"), LoggedError(text));
+    // A refused write of the profile's file stays what it is: the content did arrive.
+    try {
+      std::rethrow_exception(failure);
+    } catch (const ProfileFileSystemError&) {
+      throw;
+    } catch (...) {
+    }
     importLog().debug(QStringLiteral("❌ 加密订阅处理流程异常终止"));
     throw DownloadError::general(QStringLiteral("加密订阅处理失败: ") + text);
   }

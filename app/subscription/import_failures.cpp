@@ -3,6 +3,7 @@
 #include "l10n/app_locale.h"
 #include "l10n/app_messages.h"
 #include "subscription/download_error.h"
+#include "subscription/profile_files.h"
 
 namespace vusk {
 namespace {
@@ -28,6 +29,16 @@ ImportErrorType importErrorKind(const std::exception& error) {
   return importErrorKind(downloadErrorText(error));
 }
 
+ImportErrorType importFailureKind(std::exception_ptr failure) {
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const ProfileFileSystemError&) {
+    return ImportErrorType::storageError;
+  } catch (...) {
+  }
+  return importErrorKind(downloadErrorText(failure));
+}
+
 std::optional<QString> classifyImportFailure(const QString& text) {
   const auto& m = sharedAppMessages();
   if (text.contains(m.subDecryptKeyMismatch())) return QStringLiteral("key_mismatch");
@@ -36,6 +47,8 @@ std::optional<QString> classifyImportFailure(const QString& text) {
   if (text.contains(QStringLiteral("订阅返回的配置无有效节点")))
     return QStringLiteral("no_real_nodes");
   if (text.contains(QStringLiteral("下载配置超时"))) return QStringLiteral("download_deadline");
+  // The body passed the size cap: no other link or route would bring a smaller one.
+  if (text.contains(QLatin1String("SizeLimitException"))) return QStringLiteral("too_large");
   return std::nullopt;
 }
 
@@ -47,6 +60,7 @@ QString importFailureMessage(const QString& text, ImportErrorType kind) {
     return m.subMismatchUser();
   if (category == QLatin1String("no_real_nodes")) return m.impErrNoNodes();
   if (category == QLatin1String("download_deadline")) return m.impErrNetwork();
+  if (category == QLatin1String("too_large")) return m.impErrTooLarge();
   const bool requestFault = text.contains(QLatin1String("Invalid HTTP header field value")) ||
                             text.contains(QLatin1String("FormatException"));
   switch (kind) {

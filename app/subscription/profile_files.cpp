@@ -239,8 +239,10 @@ QByteArray ProfileFileStore::loadProfileFileKey() {
 
 std::filesystem::path ProfileFileStore::profileFileFor(const Profile& profile) {
   const auto path = profileFilePath(QString::fromStdString(profile.id));
+  // Only the folder is made here: the file itself comes with its content in one replace, so a
+  // write the disk refuses leaves no empty profile behind.
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) writeFileAtomically(path, QByteArray());
+  std::filesystem::create_directories(path.parent_path(), ec);
   return path;
 }
 

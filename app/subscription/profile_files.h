@@ -89,7 +89,8 @@ class ProfileFileStore {
   std::filesystem::path profileFilePath(const QString& profileId) const;
   std::filesystem::path providersDirectory(const QString& profileId) const;
   std::filesystem::path fallbackKeyPath() const;
-  // The profile's file, created empty (0600, parents included) when missing.
+  // The path of the profile's file, its folder made when missing. The file is not created:
+  // it appears only whole, with its content.
   std::filesystem::path profileFileFor(const Profile& profile);
   bool profileFileExists(const Profile& profile) const;
 

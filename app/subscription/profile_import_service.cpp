@@ -3,12 +3,16 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
 
+#include "core/connect_errors.h"
+#include "core/start_failure.h"
 #include "core_config/conversions.h"
+#include "core_config/yaml_reader.h"
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
@@ -16,6 +20,7 @@
 #include "foundation/toasts.h"
 #include "foundation/user_messages.h"
 #include "state/app_holders.h"
+#include "subscription/content_checks.h"
 #include "subscription/download_error.h"
 #include "subscription/import_failures.h"
 #include "subscription/node_favorites_store.h"
@@ -64,6 +69,18 @@ QCoro::Task<bool> asBool(QCoro::Task<void> t) {
   co_return true;
 }
 
+// Whether the text is a YAML mapping (parsed off the UI thread); false when it does not parse.
+QCoro::Task<bool> isYamlMapping(std::string text) {
+  bool mapping = false;
+  try {
+    ParsedProfileYaml parsed = co_await parseProfileYamlTask(std::move(text));
+    mapping = parsed.map.has_value();
+  } catch (const std::exception&) {
+    mapping = false;
+  }
+  co_return mapping;
+}
+
 }  // namespace
 
 std::optional<QString> describeErrorClass(const QString& errorText) {
@@ -79,6 +96,41 @@ std::optional<QString> describeErrorClass(const QString& errorText) {
   const QString cls = o.value(QStringLiteral("errClass")).toString();
   if (cls.isEmpty()) return std::nullopt;
   return cls;
+}
+
+QString applyFailureText(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const CoreStartError& e) {
+    if (e.errClass()) return coreErrorJson(e.message(), *e.errClass());
+  } catch (...) {
+  }
+  return downloadErrorText(error);
+}
+
+std::optional<QString> coreContentRefusalReason(const QString& errorText) {
+  if (!isCoreConfigErrorClass(describeErrorClass(errorText))) return std::nullopt;
+  const qsizetype brace = errorText.indexOf(QLatin1Char('{'));
+  const QJsonObject o = QJsonDocument::fromJson(errorText.mid(brace).toUtf8()).object();
+  QString reason = o.value(QStringLiteral("message")).toString();
+  // The start's message is its advice, "内核启动失败:" and the core's decisive line.
+  const QString started = QStringLiteral("内核启动失败:");
+  if (const qsizetype at = reason.indexOf(started); at >= 0)
+    reason = reason.mid(at + started.size());
+  // A structured log line: its message alone.
+  static const QRegularExpression logMessage(QStringLiteral(R"(\bmsg=("(?:[^"\\]|\\.)*"|\S+))"));
+  if (const QRegularExpressionMatch m = logMessage.match(reason); m.hasMatch()) {
+    QString text = m.captured(1);
+    if (text.startsWith(QLatin1Char('"'))) {
+      text = text.mid(1, text.size() - 2);
+      text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+      text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    }
+    reason = text;
+  }
+  reason = reason.trimmed();
+  if (reason.isEmpty()) return std::nullopt;
+  return reason;
 }
 
 ProfileImportService::ProfileImportService(Clock& clock, ImportEnvironment env)
@@ -140,9 +192,10 @@ QCoro::Task<void> ProfileImportService::finishProfileImport(Profile profile) {
     }
     if (!life) throw DownloadError::cancelled();
     if (applyFailure) {
-      const QString text = downloadErrorText(applyFailure);
+      const QString text = applyFailureText(applyFailure);
       log().error(QStringLiteral("❌ applyProfile 失败"), LoggedError(text));
       if (isCoreConfigErrorClass(describeErrorClass(text))) {
+        bool rolledBack = false;
         try {
           setCurrentProfileId(c, previous);
           removeProfileFromConfig(c, profile.id);
@@ -150,9 +203,28 @@ QCoro::Task<void> ProfileImportService::finishProfileImport(Profile profile) {
           log().info(QStringLiteral("↩️ 已回滚 currentProfileId → ") +
                      (previous ? QString::fromStdString(*previous) : QStringLiteral("null")) +
                      QStringLiteral(",并移除坏 profile ") + QString::fromStdString(profile.id));
+          rolledBack = true;
         } catch (const std::exception& e) {
           log().warn(QStringLiteral("回滚导入失败态时出错(忽略,不掩盖原始错误)"),
                      LoggedError::fromException(e));
+        }
+        if (previous && rolledBack) {
+          // The core refused the new configuration and stopped with it: the earlier profile
+          // runs again.
+          std::exception_ptr reapplyFailure;
+          try {
+            QCoro::Task<bool> reapply = asBool(reapplyCurrentProfile(true));
+            const DownloadError limitError =
+                DownloadError::timeout(QStringLiteral("applyProfile 超时"), kApplyLimit);
+            co_await subscription_detail::withTimeLimit<bool>(std::move(reapply), *clock_,
+                                                              kApplyLimit, limitError);
+          } catch (...) {
+            reapplyFailure = std::current_exception();
+          }
+          if (!life) throw DownloadError::cancelled();
+          if (reapplyFailure)
+            log().warn(QStringLiteral("回滚后重新应用原配置失败"),
+                       LoggedError(downloadErrorText(reapplyFailure)));
         }
       } else {
         log().warn(QStringLiteral(
@@ -331,6 +403,15 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
         if (!life) co_return importFailure(userMessage("impCanceled", "Canceled"));
         if (!hasNodes) {
           discardImportFile(profile);
+          // Only a configuration can lack nodes: a body that is no YAML mapping at all is told
+          // as what it is.
+          const bool mapping = co_await isYamlMapping(text->toStdString());
+          if (!mapping) {
+            log().warn(QStringLiteral("订阅内容不是 YAML 配置: ") +
+                       validateSubscriptionBody(*text));
+            fail(QStringLiteral("配置文件格式错误: 订阅返回的内容不是 YAML 配置(") +
+                 QString::number(text->size()) + QStringLiteral(" 字符),已保留原有配置"));
+          }
           fail(QStringLiteral(
               "订阅返回的配置无有效节点(proxies/proxy-providers 均空或仅剩兜底),已保留原有配置"));
         }
@@ -363,7 +444,7 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
         log().info(QStringLiteral("import 被取消 (logout),撤掉刚加进去的配置"));
         try {
           co_await core->clearSubscriptionOnLogout(profile.id);
-          co_await core->clearCoreAfterCancelledImport();
+          if (life) co_await core->clearCoreAfterCancelledImport();
         } catch (const std::exception&) {
         }
         co_return importFailure(userMessage("impCanceled", "Canceled"));
@@ -380,8 +461,14 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
     if (!life) co_return importFailure(userMessage("impCanceled", "Canceled"));
     const QString text = downloadErrorText(failure);
     log().error(QStringLiteral("订阅配置导入失败"), LoggedError(text));
-    const ImportErrorType kind = importErrorKind(text);
-    const QString message = importFailureMessage(text, kind);
+    const ImportErrorType kind = importFailureKind(failure);
+    // The core refused the subscription's content: the user hears the core's own reason.
+    const std::optional<QString> refusal = coreContentRefusalReason(text);
+    const QString message =
+        refusal
+            ? userMessage("impErrValidation", "Config format error, please contact your provider") +
+                  QStringLiteral(" (") + *refusal + u')'
+            : importFailureMessage(text, kind);
     onProgress(ImportStatus::failed, message);
     const bool transition = core->dataPathEpoch() != epoch;
     const bool networkish =
@@ -425,6 +512,7 @@ ProfileImportNotifier::~ProfileImportNotifier() { *alive_ = false; }
 
 void ProfileImportNotifier::setState(ImportProgress next) {
   state_ = std::move(next);
+  if (importing_) importing_(state_.isImporting);
   if (listener_) listener_(state_);
 }
 
@@ -500,12 +588,19 @@ QCoro::Task<bool> ProfileImportNotifier::awaitOutcome(
 
 namespace {
 // A refused subscription leaves the nodes the user had: say so, with the reason, rather than
-// nothing at all (Update Nodes, a refresh).
-void tellNodesKept(const QString& reason) {
+// nothing at all (Update Nodes, a refresh). Only nodes the list shows are kept for the user:
+// with none listed (a stored profile the core could not take) the reason stands alone.
+void tellImportFailed(const QString& reason, bool nodesListed) {
+  if (!nodesListed) {
+    if (!reason.isEmpty()) showErrorToast(reason);
+    return;
+  }
   showErrorToast(userMessage("nodesNotUpdatedKept",
                              "The nodes could not be updated; the previous nodes are kept. {1}",
                              reason));
 }
+
+bool nodesListed(state::Container& c) { return !c.read(holders::groupsProvider).empty(); }
 }  // namespace
 
 QCoro::Task<bool> ProfileImportNotifier::importSubscription(QString url, bool forceRefresh) {
@@ -525,7 +620,7 @@ QCoro::Task<bool> ProfileImportNotifier::importSubscription(QString url, bool fo
   auto completion = subscription_detail::makeCompletion<bool>();
   inFlight_ = completion;
   inFlightUrl_ = url;
-  const bool hadNodes = currentProfile(container_->read(holders::configHolder)).has_value();
+  const bool hadProfile = currentProfile(container_->read(holders::configHolder)).has_value();
   setState(importProgressCopyWith(state_, ImportStatus::downloading, QStringLiteral("开始导入订阅"),
                                   url, std::nullopt, true));
   auto token = std::make_shared<Token>();
@@ -565,7 +660,7 @@ QCoro::Task<bool> ProfileImportNotifier::importSubscription(QString url, bool fo
     const QString text = userMessage("impFailed", "Import failed") + QStringLiteral(": ") + reason;
     setState(importProgressCopyWith(state_, ImportStatus::failed, text, std::nullopt,
                                     importFailure(text), false));
-    if (hadNodes) tellNodesKept(reason);
+    if (hadProfile) tellImportFailed(reason, nodesListed(*container_));
     clearInFlight();
     completion->complete(false);
     co_return false;
@@ -576,7 +671,8 @@ QCoro::Task<bool> ProfileImportNotifier::importSubscription(QString url, bool fo
       ok ? userMessage("impSuccess", "Import succeeded")
          : result->message.value_or(userMessage("impFailed", "Import failed")),
       std::nullopt, *result, false, ok ? std::optional<QDateTime>(clock_->now()) : std::nullopt));
-  if (!ok && hadNodes) tellNodesKept(result->message.value_or(QString()));
+  if (!ok && hadProfile)
+    tellImportFailed(result->message.value_or(QString()), nodesListed(*container_));
   // Cleared before the waiters resume (they run inside complete()).
   clearInFlight();
   completion->complete(ok);

@@ -85,6 +85,14 @@ struct ImportEnvironment {
 
 // The error class of a core refusal: the "errClass" of {"type":"error","errClass":...}.
 std::optional<QString> describeErrorClass(const QString& errorText);
+// The text of a failed apply: a core start that failed with an error class as its error JSON
+// text (so the class is read back behind any prefixes the failure gathers on its way), any
+// other failure in its text form.
+QString applyFailureText(std::exception_ptr error);
+// The core's own reason behind a refusal of the configuration's content (a text holding the
+// core's error JSON with one of the content classes): its decisive line without the log
+// line's time and level; none for any other failure.
+std::optional<QString> coreContentRefusalReason(const QString& errorText);
 
 // Also the controller's re-application of the current profile (ProfileReapplier).
 class ProfileImportService : public ProfileReapplier {
@@ -134,6 +142,8 @@ class ProfileImportNotifier : public SubscriptionImporter {
 
   const ImportProgress& state() const { return state_; }
   void setListener(std::function<void(const ImportProgress&)> fn) { listener_ = std::move(fn); }
+  // Told whether an import runs, at each change of the state (beside the listener).
+  void watchImporting(std::function<void(bool importing)> fn) { importing_ = std::move(fn); }
 
   // True when the import succeeded or was skipped as a repeat. Never fails.
   QCoro::Task<bool> importSubscription(QString url, bool forceRefresh = false) override;
@@ -160,6 +170,7 @@ class ProfileImportNotifier : public SubscriptionImporter {
   state::Container* container_;
   ImportProgress state_;
   std::function<void(const ImportProgress&)> listener_;
+  std::function<void(bool)> importing_;
   std::shared_ptr<subscription_detail::SharedCompletion<bool>> inFlight_;
   std::optional<QString> inFlightUrl_;
   std::shared_ptr<Token> token_;

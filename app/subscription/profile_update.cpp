@@ -11,6 +11,7 @@
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
 #include "foundation/state/state_container.h"
+#include "platform/files.h"
 #include "state/app_holders.h"
 #include "subscription/download_error.h"
 #include "subscription/node_change_watcher.h"
@@ -51,6 +52,19 @@ bool hiddenApiName(const std::string& name) {
 void removeQuietly(const std::filesystem::path& p) {
   std::error_code ec;
   std::filesystem::remove(p, ec);
+}
+
+// The copy an update falls back to, whole or not at all. A second name for the file as it is:
+// every write replaces the profile's file by a new one, so the old content stays under the
+// backup's name, and a full disk has room for a name. Where the file system has no links, a
+// copy through the atomic write. False (and no backup) when neither works.
+bool keepBackup(const std::filesystem::path& file, const std::filesystem::path& backup) {
+  removeQuietly(backup);
+  std::error_code ec;
+  std::filesystem::create_hard_link(file, backup, ec);
+  if (!ec) return true;
+  const std::optional<std::string> bytes = platform::readWholeFile(file);
+  return bytes && platform::writeFileAtomically(backup, *bytes, 0600).ok();
 }
 
 }  // namespace
@@ -190,12 +204,7 @@ QCoro::Task<void> ProfileUpdater::updateProfileFromDownload(Profile profile,
   bool haveBackup = false;
   {
     std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-      std::filesystem::copy_file(file, backup, std::filesystem::copy_options::overwrite_existing,
-                                 ec);
-      haveBackup = !ec;
-      if (ec) removeQuietly(backup);
-    }
+    if (std::filesystem::exists(file, ec)) haveBackup = keepBackup(file, backup);
   }
   Downloader run = downloader ? downloader : defaultDownloader_;
   NodeChangeWatcher* watcher = watcher_;
@@ -245,7 +254,7 @@ QCoro::Task<void> ProfileUpdater::updateProfileFromDownload(Profile profile,
     }
     if (!*alive) co_return;
     if (applyFailure) {
-      const QString text = downloadErrorText(applyFailure);
+      const QString text = applyFailureText(applyFailure);
       const std::optional<QString> cls = describeErrorClass(text);
       if (isCoreConfigErrorClass(cls) && haveBackup) {
         appLog(QStringLiteral("[updateProfile] 新订阅被内核拒绝,换回更新前的版本: ") + text);

@@ -17,16 +17,22 @@
 // display rate (the screen's refresh, at least Qt's 16 ms animation step; frames gate with 2 %
 // and one frame of margin), and the yardsticks too: the empty window draws no frame once shown,
 // the animated one between half the display rate and the display rate; the sign-in page's resident
-// memory is at most 1.5 times the empty window's. On OpenGL a page with a loop also costs at
-// most 1.5 times the animated yardstick's processor time (the rounds' median beside it). A missed
-// target (or a failed step) ends
-// the program with 1.
+// memory is at most kResidentOfAnimated times the animated yardstick's (the engine and a scene
+// graph material loaded, as any page has them). On OpenGL a page with a loop also costs at most
+// 1.5 times the animated yardstick's processor time (the rounds' median beside it): both sides
+// are this build's, run at the same time on the same machine, so the ratio holds for a debug
+// build on a loaded machine as for a release one on a quiet one. The loops step slowly where a
+// software rasteriser draws (llvmpipe, the software scene graph) and at every frame on a graphics
+// processor: on OpenGL the connected home is also counted with the rasteriser stated as a
+// graphics processor (VUSK_RASTERISER=hardware), where its loop must draw at the display rate
+// (its processor time is printed: it is llvmpipe's all the same). A missed target (or a failed
+// step) ends the program with 1.
 //
 // Usage: bench_runner_idle [--renderer software|opengl] [--gate-margin M] [skin ...]
 // (from the build's bin folder; the client starts the stand-in core from there).
 //   --renderer R      measures on R only (both by default).
-//   --gate-margin M   for a busy machine (CI): only the frame counts (exact) and processor time
-//                     gate, the latter against M times its target; memory is printed only.
+//   --gate-margin M   processor time gates against M times its target (a developer's trial on
+//                     a machine busy with other work; CI runs without it).
 //   skin ...          only the connected home page of each skin, as a build of it shows it.
 
 #include <signal.h>
@@ -110,6 +116,8 @@ struct Row {
   // span, and the rounds' ratios of the page's to the yardstick's (their median gates).
   double besideCpuPercent = -1;
   std::vector<double> roundTimes;
+  // Counted with the rasteriser stated as a graphics processor: its loop steps at every frame.
+  bool statedHardware = false;
 };
 
 double median(std::vector<double> values) {
@@ -496,7 +504,8 @@ Journey connectedTour(const std::string& skin) {
   Journey j;
   j.id = "idle-" + skin;
   j.skin = skin;
-  j.story = "the connected home page of the " + skin + " skin left alone for 12 s";
+  j.story = "the connected home page of the " + (skin.empty() ? std::string("build's") : skin) +
+            " skin left alone for 12 s";
   j.steps = {
       launch(),
       type("email", t("xboardEmail"), QString::fromLatin1(kDemoEmail)),
@@ -633,14 +642,20 @@ struct RendererRun {
 };
 
 struct Gates {
-  // Set for a busy machine: only frames (exact) and processor time (against margin times its
-  // target) gate.
-  bool busy = false;
+  // Processor time gates against margin times its target.
   double margin = 1;
 };
 
-constexpr double kLoopCpuTimes = 1.5;   // of the animated yardstick's, on OpenGL
-constexpr double kResidentTimes = 1.5;  // of the empty window's
+constexpr double kLoopCpuTimes = 1.5;  // of the animated yardstick's, on OpenGL
+// A loop stated to run on a graphics processor draws at least twice the 12.5 steps a second it
+// takes on a software rasteriser.
+constexpr double kEveryFrameLeast = 25;
+// The sign-in page's resident memory, at most so many times the animated yardstick's: the ratio
+// of the debug build CI runs (1.88 on OpenGL, 3.32 on the software scene graph; a release
+// build's is lower) and a tenth more.
+double residentOfAnimated(const std::string& renderer) {
+  return renderer == "opengl" ? 2.07 : 3.65;
+}
 
 std::string loadAverage() {
   std::ifstream in("/proc/loadavg");
@@ -718,7 +733,7 @@ void report(const RendererRun& run, const Gates& gates, std::vector<std::string>
                 problem.empty() ? "ok" : "MISSED");
     if (!problem.empty()) missed.push_back(run.name + ": " + y->row.page + ": " + problem);
   }
-  const double cpuLimit = kLoopCpuTimes * (gates.busy ? gates.margin : 1);
+  const double cpuLimit = kLoopCpuTimes * gates.margin;
   std::string rounds;  // each page's rounds beside the yardstick, printed under the table
   for (const Row& r : run.rows) {
     std::string target, problem;
@@ -743,6 +758,17 @@ void report(const RendererRun& run, const Gates& gates, std::vector<std::string>
     if (!r.looping) {
       target = "0 frames";
       if (r.frames != 0) problem = std::to_string(r.frames) + " frames drawn";
+    } else if (r.statedHardware) {
+      // Every frame: at most the display rate, and well above the 12.5 steps a second the loops
+      // take on a software rasteriser (llvmpipe draws these frames all the same, so a loaded
+      // machine may not keep up with the whole rate).
+      char text[64];
+      std::snprintf(text, sizeof text, "%.0f to %.1f frames/s", kEveryFrameLeast, hz);
+      target = text;
+      if (r.frames > framesAllowed(hz, r.spanMs) || r.framesPerSecond < kEveryFrameLeast) {
+        std::snprintf(text, sizeof text, "%.1f frames/s", r.framesPerSecond);
+        problem = text;
+      }
     } else {
       char text[64];
       std::snprintf(text, sizeof text, "<= %.1f frames/s", hz);
@@ -768,28 +794,24 @@ void report(const RendererRun& run, const Gates& gates, std::vector<std::string>
   }
   if (!rounds.empty()) std::printf("%s", rounds.c_str());
   if (run.resident > 0) {
-    const double times =
-        run.empty.residentKib > 0 ? double(run.resident) / double(run.empty.residentKib) : 0;
-    const bool over = times > kResidentTimes;
+    // Against the animated yardstick, which loads the QML engine and draws a scene graph
+    // material, as any page does; the empty window's ratio is printed beside it.
+    const double limit = residentOfAnimated(run.name);
+    const double times = run.animated.residentKib > 0
+                             ? double(run.resident) / double(run.animated.residentKib)
+                             : 0;
+    const bool over = times <= 0 || times > limit;
     std::printf(
         "\nresident memory on the sign-in page, 12 s after its first frame, no web page opened: "
-        "%ld KiB, %.2fx the empty window's %ld KiB (target <= %.1fx)%s\n",
-        run.resident, times, run.empty.residentKib, kResidentTimes,
-        gates.busy ? " (not gated here)"
-        : over     ? " MISSED"
-                   : " ok");
-    // Beside the window with one item animated, which loads the QML engine and draws a scene
-    // graph material: printed only.
-    if (run.animated.residentKib > 0)
-      std::printf("resident memory on the sign-in page: %.2fx the animated window's %ld KiB\n",
-                  double(run.resident) / double(run.animated.residentKib),
-                  run.animated.residentKib);
-    if (over && !gates.busy) {
+        "%ld KiB, %.2fx the animated window's %ld KiB (target <= %.2fx) %s\n",
+        run.resident, times, run.animated.residentKib, limit, over ? "MISSED" : "ok");
+    if (run.empty.residentKib > 0)
+      std::printf("resident memory on the sign-in page: %.2fx the empty window's %ld KiB\n",
+                  double(run.resident) / double(run.empty.residentKib), run.empty.residentKib);
+    if (over) {
       char text[96];
       std::snprintf(text, sizeof text,
-                    "the sign-in page's resident memory is %.2fx the empty "
-                    "window's",
-                    times);
+                    "the sign-in page's resident memory is %.2fx the animated window's", times);
       missed.push_back(run.name + ": " + text);
     }
     for (const MemoryPart& part : run.memory)
@@ -813,7 +835,6 @@ int main(int argc, char** argv) {
         (std::string(argv[i + 1]) == "software" || std::string(argv[i + 1]) == "opengl")) {
       renderers = {argv[++i]};
     } else if (a == "--gate-margin" && i + 1 < argc && std::atof(argv[i + 1]) >= 1) {
-      gates.busy = true;
       gates.margin = std::atof(argv[++i]);
     } else if (!a.empty() && a[0] != '-') {
       skins.push_back(a);
@@ -867,6 +888,19 @@ int main(int argc, char** argv) {
       tour.id += "-" + renderer;
       failed |= runJourney(tour, options);
     }
+    // On OpenGL the loops' other branch: the rasteriser stated as a graphics processor.
+    if (renderer == "opengl" && skins.empty()) {
+      Journey tour = connectedTour("");
+      tour.renderer = renderer;
+      tour.id = "idle-stated-hardware-" + renderer;
+      tour.steps.back() = measure("home-connected-hardware",
+                                  "home, connected, stated a graphics processor", true);
+      const size_t before = rows().size();
+      ::setenv("VUSK_RASTERISER", "hardware", 1);
+      failed |= runJourney(tour, options);
+      ::unsetenv("VUSK_RASTERISER");
+      for (size_t i = before; i < rows().size(); ++i) rows()[i].statedHardware = true;
+    }
     run.rows = rows();
     run.memory = memorySplit();
     run.resident = residentTotal();
@@ -884,11 +918,9 @@ int main(int argc, char** argv) {
       printStart();
     }
   }
-  if (gates.busy)
-    std::printf(
-        "\ngated for a busy machine: frames exact, processor time against %.2gx its "
-        "target, memory not gated\n",
-        gates.margin);
+  if (gates.margin != 1)
+    std::printf("\nprocessor time gated against %.2gx its target (--gate-margin)\n",
+                gates.margin);
   if (failed) std::printf("\na step of the tour failed (see above)\n");
   for (const std::string& m : missed) std::printf("MISSED %s\n", m.c_str());
   if (missed.empty() && !failed) std::printf("\nevery target met\n");

@@ -105,6 +105,7 @@ class RoadTest : public test::ScriptedCoreRig {
     return n;
   }
   std::optional<std::int64_t> runTime() { return container.read(holders::runTimeProvider); }
+  void restartsRunOutWhileConnected(bool restartsStart);
 
   RoadScript script;
   QStringList logs;
@@ -264,28 +265,49 @@ TEST_F(RoadTest, ThreeQuickSetupsDropTheMiddleOneAndSameParametersDoNotRestart) 
   EXPECT_EQ(capture.count(QString::fromUtf8("配置未变化,跳过内核重载")), 1);
 }
 
-TEST_F(RoadTest, DeadCoreWhileConnectedGivesUpWithOneMessageWithinSixtySeconds) {
+// Connected, the core dies and no restart brings it back: the moment the last one has failed
+// the session ends (no run time, so the desktop's proxy goes back with it) and one message says
+// why; the recorded intent stays.
+void RoadTest::restartsRunOutWhileConnected(bool restartsStart) {
   test::awaitTask(controller->updateStatus(true), clock, 30s);
   ASSERT_TRUE(session->connected());
   const auto counter = intent.intentCounter;
-  script.results = {true, false, false, false};  // every restart fails
+  const int startsBefore = script.starts;
+  script.results.assign(startsBefore, true);
+  for (int i = 0; i < 3; ++i) script.results.push_back(restartsStart);
   script.current->set(MihomoState::crashed);
-  pump(9s, 100ms);
-  EXPECT_TRUE(session->connected());
-  EXPECT_TRUE(handler->runState().deadCoreWatchdogArmed);
-  pump(2s, 100ms);  // first check at 10 s: self-heal is over, the core does not answer
-  pump(5s, 100ms);
+  // The three restarts, 0.5 s, 1.0 s and 1.5 s apart.
+  for (int restart = 1; restart <= 3; ++restart) {
+    for (int n = 0; script.starts < startsBefore + restart && n < 50; ++n) pump(100ms);
+    ASSERT_EQ(script.starts, startsBefore + restart);
+    // Still connected while a restart may yet bring the core back; a last restart that does
+    // not start ends the session in the same moment.
+    if (restart < 3 || restartsStart) {
+      EXPECT_TRUE(session->connected()) << "restart " << restart;
+    }
+    if (restartsStart) {
+      pump(100ms);
+      script.current->set(MihomoState::crashed);
+    }
+  }
+  pump(100ms);
   EXPECT_FALSE(session->connected());
+  EXPECT_FALSE(runTime());
+  EXPECT_EQ(errorToasts(), 1);
   EXPECT_TRUE(logged(QString::fromUtf8("自愈耗尽核仍死,回退 UI 到断开态")));
-  EXPECT_EQ(intent.intentCounter, counter);  // the recorded intent stays
+  EXPECT_EQ(intent.intentCounter, counter);
   EXPECT_TRUE(intent.wantConnected);
-  // One message says why the proxy is gone, and only one, however long the core stays dead.
+  // One message, however long the core stays dead.
   pump(30s, 100ms);
   ASSERT_EQ(errorToasts(), 1);
   EXPECT_EQ(toasts.shown.back().text,
             userMessage("coreStoppedConnectionEnded",
                         "The core stopped and could not be restarted, so the connection ended"));
 }
+
+TEST_F(RoadTest, NoRestartStartsWhileConnected) { restartsRunOutWhileConnected(false); }
+
+TEST_F(RoadTest, EveryRestartDiesAgainWhileConnected) { restartsRunOutWhileConnected(true); }
 
 TEST_F(RoadTest, DeadCoreWhileDisconnectedDoesNothing) {
   test::awaitTask(controller->updateStatus(true), clock, 30s);

@@ -17,6 +17,7 @@
 #include "core/user_core_launcher.h"
 #include "core_test_support.h"
 #include "foundation/logger.h"
+#include "foundation/shared_preferences.h"
 #include "support/await.h"
 #include "support/full_disk.h"
 #include "support/qml_scene.h"
@@ -178,6 +179,72 @@ TEST_F(CoreInstanceBackoff, CrashRestartsAtHalfOneAndOneAndAHalfSecondsThenStays
   EXPECT_EQ(instance_->failureReason(), QString::fromUtf8("启动器(scripted)返回失败但未给出原因"));
 }
 
+// The end of self-heal is said once, the moment no restart is left: after the last restart that
+// did not start, or at the crash that comes after the last one that did; never while a restart
+// may still bring the core back.
+TEST_F(CoreInstanceBackoff, TheEndOfSelfHealIsSaidOnceWhenNoRestartIsLeft) {
+  std::vector<Millis> saidAt;
+  QObject::connect(instance_.get(), &CoreInstance::selfHealExhausted, instance_.get(),
+                   [this, &saidAt] { saidAt.push_back(clock_.monotonic() - crashAt_); });
+  struct Case {
+    const char* name;
+    std::vector<bool> results;   // the first start, then the restarts
+    bool restartsDieToo;         // each restart that starts dies again at once
+    std::optional<Millis> said;  // after the last crash; none: never said
+  };
+  const Case cases[] = {
+      {"no restart starts", {true, false, false, false}, false, 3000ms},
+      {"each restart starts and dies", {true, true, true, true}, true, 0ms},
+      {"the second restart holds", {true, false, true}, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    saidAt.clear();
+    script_ = Script{};
+    script_.results = c.results;
+    ASSERT_TRUE(prepare());
+    crash();
+    for (int i = 0; i < 4; ++i) {
+      run(2s);
+      if (!c.restartsDieToo || script_.startedAt.size() > 4) break;
+      if (saidAt.empty()) {
+        EXPECT_EQ(instance_->state(), MihomoState::running);
+      }
+      if (i < 3) crash();
+    }
+    run(10s);
+    if (c.said) {
+      ASSERT_EQ(saidAt.size(), 1u);
+      EXPECT_EQ(saidAt[0], *c.said);
+      EXPECT_FALSE(instance_->restarting());
+      EXPECT_EQ(instance_->state(), MihomoState::crashed);
+    } else {
+      EXPECT_TRUE(saidAt.empty());
+      EXPECT_EQ(instance_->state(), MihomoState::running);
+    }
+    EXPECT_EQ(script_.startedAt.size(), 4u - (c.said ? 0 : 1));
+    test::awaitTask(instance_->stopCoreInstance(), clock_, 5s, 10ms);
+  }
+}
+
+// Stopped or held by a sleep/wake pause, a crashed core is not given up on.
+TEST_F(CoreInstanceBackoff, ADeferredOrStoppedHealIsNotOver) {
+  int said = 0;
+  QObject::connect(instance_.get(), &CoreInstance::selfHealExhausted, instance_.get(),
+                   [&said] { ++said; });
+  script_.results = {true, false, false, false};
+  ASSERT_TRUE(prepare());
+  pause_.pause("sleep", 30s);
+  crash();
+  run(20s);
+  EXPECT_EQ(said, 0);
+  EXPECT_TRUE(instance_->selfHealDeferred());
+  run(3s);
+  test::awaitTask(instance_->stopCoreInstance(), clock_, 5s, 10ms);
+  run(20s);
+  EXPECT_EQ(said, 0);
+}
+
 TEST_F(CoreInstanceBackoff, SixtySecondsOfStableRunningResetTheCount) {
   ASSERT_TRUE(prepare());
   crash();
@@ -269,6 +336,75 @@ TEST_F(CoreInstanceBackoff, UnwritableConfigurationIsAStartErrorAndACrash) {
   EXPECT_TRUE(script_.startedAt.empty());
 }
 
+// A start the disk refuses goes on with the running configuration of the last start when that
+// file is exactly what this start would write, taking over the last start's secret and port;
+// anything else stays a failed start. The file is never touched, and the refusal is told.
+TEST_F(CoreInstanceBackoff, AStartOnAFullDiskGoesOnWithTheLastStartsFile) {
+  struct Case {
+    const char* name;
+    int mixedPort;   // of the configuration this start is given
+    bool portTaken;  // the last start's controller port is held by another program
+    bool goesOn;
+  };
+  const Case cases[] = {
+      {"the same configuration", 7890, false, true},
+      {"another configuration", 7891, false, false},
+      {"the last start's port taken", 7890, true, false},
+  };
+  std::vector<std::pair<std::filesystem::path, int>> told;
+  SharedPreferences::setWriteOutcomeListener(
+      [&told](const std::filesystem::path& file, const std::optional<platform::Status>& why) {
+        told.emplace_back(file, why ? why->code : 0);
+      });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    script_ = Script{};
+    told.clear();
+    ASSERT_TRUE(prepare());
+    const QString lastSecret = *instance_->controllerSecret();
+    const int lastPort = instance_->controllerPort();
+    test::awaitTask(instance_->stopCoreInstance(), clock_, 5s, 10ms);
+    const QByteArray before = [&] {
+      QFile f(home_ + "/running_config.yaml");
+      f.open(QIODevice::ReadOnly);
+      return f.readAll();
+    }();
+    QTcpServer holder;
+    if (c.portTaken) {
+      ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, quint16(lastPort)));
+    }
+    bool started = false;
+    {
+      test::FullDisk full(64);
+      started = test::awaitTask(
+          instance_->prepareCoreInstance(test::standInConfig(c.mixedPort),
+                                         home_ + "/running_config.yaml", false, false),
+          clock_, 10s, 10ms);
+    }
+    EXPECT_EQ(started, c.goesOn);
+    QFile after(home_ + "/running_config.yaml");
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_EQ(QDir(home_).entryList(QDir::Files).size(), 1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first.filename(), "running_config.yaml");
+    EXPECT_EQ(told[0].second, platform::win32::kDiskFull);
+    if (c.goesOn) {
+      EXPECT_EQ(instance_->controllerSecret(), lastSecret);
+      EXPECT_EQ(instance_->controllerPort(), lastPort);
+      EXPECT_EQ(instance_->controllerClient()->port(), lastPort);
+      EXPECT_EQ(QString::fromStdString(script_.secrets.back()), lastSecret);
+    } else {
+      EXPECT_TRUE(script_.startedAt.size() == 1u);  // only the start before the full disk
+      ASSERT_TRUE(instance_->failureReason());
+      EXPECT_TRUE(instance_->failureReason()->contains(QStringLiteral("os error 112")))
+          << instance_->failureReason()->toStdString();
+    }
+    test::awaitTask(instance_->stopCoreInstance(), clock_, 5s, 10ms);
+  }
+  SharedPreferences::setWriteOutcomeListener({});
+}
+
 TEST_F(CoreInstanceBackoff, LaunchersReasonBecomesTheFailureReason) {
   script_.results = {false};
   script_.reason = QStringLiteral("内核 5s 内控制面未就绪");
@@ -335,7 +471,7 @@ TEST(CoreStartPatch, SetsControllerSecretPipeAndTun) {
   CoreStartPatchInputs in;
   in.controllerPort = 4321;
   in.secret = "s";
-  Json out = withTopLevelChanges(config, basicCoreStartPatch(config, in));
+  Json out = withTopLevelChanges(config, coreStartPatch(config, in));
   EXPECT_EQ(out["external-controller"], "127.0.0.1:4321");
   EXPECT_EQ(out["secret"], "s");
   EXPECT_FALSE(out.contains("external-controller-pipe"));
@@ -346,10 +482,52 @@ TEST(CoreStartPatch, SetsControllerSecretPipeAndTun) {
   in.pipeSddl = "D:P(A;;GA;;;SY)";
   in.tunEnabled = true;
   const Json small = {{"mixed-port", 1}};
-  out = withTopLevelChanges(small, basicCoreStartPatch(small, in));
+  out = withTopLevelChanges(small, coreStartPatch(small, in));
   EXPECT_EQ(out["external-controller-pipe"], "\\\\.\\pipe\\vuskcore-1-00000000");
   EXPECT_EQ(out["external-controller-pipe-sddl"], "D:P(A;;GA;;;SY)");
   EXPECT_EQ(out["tun"]["enable"], true);
+}
+
+// Every launch, the first and each restart, writes the configuration builder's whole patch
+// from the stored configuration: repeated and reserved node names renamed with the groups
+// listing every form, and the TUN, DNS and sniffer minimums of a TUN start.
+TEST_F(CoreInstanceBackoff, EveryLaunchWritesTheBuildersWholeStartPatch) {
+  Json config = test::standInConfig(7890);
+  config["proxies"] = Json::array({{{"name", "HK 01"}, {"type", "socks5"}, {"port", 1}},
+                                   {{"name", "HK 01"}, {"type", "socks5"}, {"port", 2}},
+                                   {{"name", "DIRECT"}, {"type", "socks5"}, {"port", 3}}});
+  config["proxy-groups"] =
+      Json::array({{{"name", "Proxy"}, {"type", "select"}, {"proxies", {"HK 01", "DIRECT"}}}});
+  config.erase("tun");
+  config.erase("dns");
+  config.erase("sniffer");
+  ASSERT_TRUE(test::awaitTask(
+      instance_->prepareCoreInstance(config, home_ + "/running_config.yaml", true, false), clock_,
+      10s, 10ms));
+  auto checkWritten = [&](const char* when) {
+    const Json written = readJson(instance_->configPath());
+    std::vector<std::string> nodes;
+    for (const Json& p : written["proxies"]) nodes.push_back(p["name"]);
+    EXPECT_EQ(nodes, (std::vector<std::string>{"HK 01", "HK 01 (2)", "DIRECT (2)"})) << when;
+    EXPECT_EQ(written["proxy-groups"][0]["proxies"], Json({"HK 01", "HK 01 (2)", "DIRECT"}))
+        << when;
+    EXPECT_EQ(written["tun"]["enable"], true) << when;
+    EXPECT_EQ(written["tun"]["stack"], "gvisor") << when;
+    EXPECT_EQ(written["tun"]["dns-hijack"], Json({"any:53"})) << when;
+    EXPECT_EQ(written["tun"]["auto-detect-interface"], true) << when;
+    EXPECT_EQ(written["dns"]["enhanced-mode"], "fake-ip") << when;
+    EXPECT_TRUE(written["dns"]["default-nameserver"].is_array()) << when;
+    EXPECT_EQ(written["sniffer"]["enable"], true) << when;
+    EXPECT_EQ(instance_->writtenTunBlock(), written["tun"]) << when;
+  };
+  checkWritten("first launch");
+  crash();
+  run(2s);
+  ASSERT_EQ(script_.startedAt.size(), 2u);
+  checkWritten("restart");
+  // The stored configuration keeps the subscription's own names.
+  EXPECT_EQ(instance_->config()["proxies"][1]["name"], "HK 01");
+  EXPECT_FALSE(instance_->config().contains("sniffer"));
 }
 
 // The running configuration's text is written from the stored map with the start's changes

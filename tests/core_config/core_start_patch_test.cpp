@@ -143,6 +143,26 @@ TEST(CoreStartPatch, OddShapesNeverThrow) {
   }
 }
 
+// A launch changes only the keys it must: a subscription without a clash keeps its node list
+// and groups as they are, and the patched map is the configuration with those changes made.
+TEST(CoreStartPatch, ALaunchChangesOnlyTheKeysItMust) {
+  const ConfigValue clean =
+      Y(R"({mode: rule, proxies: [{name: A}, {name: B}], proxy-groups: [{name: G, proxies: [A]}],
+    external-controller-pipe: old})");
+  const TopLevelChanges changes = coreStartChanges(clean, launch());
+  EXPECT_EQ(cfg::get(changes.set, "proxies"), nullptr);
+  EXPECT_EQ(cfg::get(changes.set, "proxy-groups"), nullptr);
+  EXPECT_EQ(cfg::get(changes.set, "tun"), nullptr);
+  EXPECT_TRUE(changes.removes("external-controller-pipe"));
+  EXPECT_EQ(withTopLevelChanges(clean, changes), patchConfigForCoreStart(clean, launch()));
+  const ConfigValue clash =
+      Y("{proxies: [{name: A}, {name: A}], proxy-groups: [{name: G, proxies: [A]}]}");
+  const TopLevelChanges renamed = coreStartChanges(clash, launch());
+  EXPECT_EQ(names(renamed.set["proxies"]), (std::vector<std::string>{"A", "A (2)"}));
+  EXPECT_EQ(names(renamed.set["proxy-groups"][0]["proxies"]),
+            (std::vector<std::string>{"A", "A (2)"}));
+}
+
 class RunningConfigFile : public test::TempDirFixture {};
 
 TEST_F(RunningConfigFile, WrittenWholeAndOwnerOnly) {

@@ -194,6 +194,11 @@ TEST(HelperProtocol, StartBodies) {
       {"array form", json, R"(["p","a",["-d","x"],null,true])", 200},
       {"array too long", json, R"(["p","a",null,null,null,1])", 400},
       {"trailing bytes", json, R"({"path":"p"} x)", 400},
+      // A NUL inside the core's path, escaped or raw, in either form: the system would read a
+      // different, shorter path.
+      {"path with an escaped NUL", json, R"({"path":"/opt/vusk/VuskCore\u0000.evil"})", 400},
+      {"path with a raw NUL", json, std::string(R"({"path":"p)") + '\0' + R"(x"})", 400},
+      {"array path with a NUL", json, R"(["p\u0000x","a"])", 400},
   };
   for (const auto& c : cases)
     EXPECT_EQ(serveHelperRequest(request("/start", c.headers, c.body), routes).status, c.status)

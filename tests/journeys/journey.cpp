@@ -79,6 +79,16 @@ Step make(std::string name, Op op, std::vector<Text> texts = {}) {
 }  // namespace
 
 Step launch(std::string name) { return make(std::move(name), Op::launch).within(60s); }
+
+std::vector<Step> signedInSteps() {
+  return {
+      launch(),
+      type("email", t("xboardEmail"), QString::fromLatin1(kDemoEmail)),
+      type("password", t("xboardPassword"), QString::fromLatin1(kDemoPassword)),
+      click("log-in", t("xboardLogin")),
+      see("home", t("uiConnect")).within(30s),
+  };
+}
 Step see(std::string name, Text text) { return make(std::move(name), Op::see, {std::move(text)}); }
 Step seeAny(std::string name, std::vector<Text> texts) {
   return make(std::move(name), Op::see, std::move(texts));

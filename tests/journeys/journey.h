@@ -132,6 +132,10 @@ class World {
   virtual int killCores() = 0;
   // Ends the client at once (SIGKILL), as a crash or the task manager would, and waits for it.
   virtual std::string killClient() = 0;
+  // For a journey on a small data disk: fills the disk until it refuses the next byte, or frees
+  // what that filled again. Empty when done, else what went wrong.
+  virtual std::string fillDataDisk() = 0;
+  virtual std::string freeDataDisk() = 0;
   // Values one step remembers for a later one (an order's number).
   std::map<std::string, std::string> notes;
 };
@@ -220,6 +224,8 @@ Step windowAway(std::string name = "window-away");
 Step placeOf(std::string name, Text text, std::string note);
 // The client ends by itself (the user quit it), with 0, within the step's limit.
 Step clientEnds(std::string name = "client-ends");
+// The first start and the demo account's sign-in, up to home.
+std::vector<Step> signedInSteps();
 
 // The colour of the picture at the point (fx, fy), given as fractions of its width and height
 // (1 is the last pixel); transparent for a null picture.
@@ -252,6 +258,10 @@ struct Journey {
   // The client honours file permissions even when the journeys run as the superuser (it runs
   // without the rights that override them), as a user's own client does.
   bool filePermissionsHold = false;
+  // The client's data folder lies on a small file system of its own (a few megabytes), which
+  // steps can fill to the last byte and free again (World::fillDataDisk). Where the machine
+  // lets the run mount none, the journey is skipped with the reason.
+  bool smallDataDisk = false;
   std::vector<Step> steps;
 };
 

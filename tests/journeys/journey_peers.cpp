@@ -1,14 +1,20 @@
 #include "journey_peers.h"
 
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <httplib.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -110,6 +116,7 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
   fs::create_directories(root_ / "tmp");
   fs::permissions(root_ / "tmp", fs::perms::owner_all);  // also the session's runtime folder
   fs::create_directories(root_ / "platform");
+  if (journey.smallDataDisk) mountDataDisk();
   setEnv("HOME", home.string());
   setEnv("TEMP", (root_ / "tmp").string());
   setEnv("TMP", (root_ / "tmp").string());
@@ -120,6 +127,9 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
   setEnv("XDG_RUNTIME_DIR", (root_ / "tmp").string());
   setEnv("VUSK_PLATFORM_ROOT", (root_ / "platform").string());
   setEnv("VUSK_RUN_ROOT", root_.string());
+  // The core's inbound for the panel's requests takes its port from a range of the run's own:
+  // journeys side by side would otherwise move each other's between two starts.
+  setEnv("VUSK_API_INBOUND_PORT_BASE", std::to_string(test::freePortRun(10)));
   // The web engine's shared memory in the run's own temporary folder, which goes with it: a
   // client the journey ends leaves nothing in /dev/shm.
   setEnv("QTWEBENGINE_CHROMIUM_FLAGS",
@@ -230,8 +240,63 @@ Peers::~Peers() {
   if (target_) target_->stop();
   if (collector_) collector_->stop();
   vusk::test::removePipeFoldersOutside(root_ / "platform");
+  if (!dataDisk_.empty()) ::umount2(dataDisk_.c_str(), MNT_DETACH);
   std::error_code ec;
   fs::remove_all(root_, ec);
+}
+
+// A tmpfs of its own: the data folder holds a few dozen kilobytes, so a few megabytes fill
+// quickly and leave the rest of the machine alone.
+void Peers::mountDataDisk() {
+  const fs::path folder = root_ / "platform/AppData";
+  fs::create_directories(folder);
+  const auto skip = [&](const std::string& what) {
+    const std::string reason = what + ": " + std::strerror(errno);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+    throw JourneySkipped("no small data disk can be mounted here (" + reason + ")");
+  };
+  if (::unshare(CLONE_NEWNS) != 0) skip("no mount namespace of the run's own");
+  // Nothing mounted here travels back to the machine's own namespace.
+  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    skip("mounts cannot be made private");
+  if (::mount("vusk-journey-disk", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+              "size=4m,mode=0700") != 0)
+    skip("tmpfs refused");
+  dataDisk_ = folder;
+}
+
+namespace {
+constexpr const char* kFillerName = ".journey-disk-filler";
+}
+
+std::string Peers::fillDataDisk() const {
+  if (dataDisk_.empty()) return "the journey has no small data disk";
+  const fs::path filler = dataDisk_ / kFillerName;
+  const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return std::string("no filler file: ") + std::strerror(errno);
+  // Big blocks first, then single bytes: the disk is full when not one more byte fits.
+  const std::string block(64 * 1024, 'x');
+  int error = 0;
+  for (size_t size : {block.size(), size_t(4096), size_t(1)}) {
+    for (;;) {
+      const ssize_t n = ::write(fd, block.data(), size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == static_cast<ssize_t>(size)) continue;
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    if (error != ENOSPC) break;
+  }
+  ::close(fd);
+  return error == ENOSPC ? std::string() : std::string("filling stopped: ") + std::strerror(error);
+}
+
+std::string Peers::freeDataDisk() const {
+  if (dataDisk_.empty()) return "the journey has no small data disk";
+  std::error_code ec;
+  fs::remove(dataDisk_ / kFillerName, ec);
+  return ec ? "the filler stays: " + ec.message() : std::string();
 }
 
 // The settings an earlier run would have left: the run's language, and a proxy port of the

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ namespace vusk::journeys {
 
 class TargetServer;
 class XDisplay;
+
+// The run cannot take place on this machine (it lacks what the journey needs); the reason.
+class JourneySkipped : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class Peers {
  public:
@@ -58,11 +65,19 @@ class Peers {
   std::vector<int> corePids() const;
   // The folder of the newest running configuration under the data root; empty when none.
   std::filesystem::path coreHome() const;
+  // The small data disk of a journey that asked for one: filled to the last byte, or freed.
+  std::string fillDataDisk() const;
+  std::string freeDataDisk() const;
 
  private:
   void seedSettings(const QString& language);
+  // Mounts the small data disk over the data folder, in a mount namespace of this process's
+  // own (what it starts shares it; nobody else sees it, and it goes with them). Throws
+  // JourneySkipped where that is not allowed.
+  void mountDataDisk();
 
   std::filesystem::path root_;
+  std::filesystem::path dataDisk_;  // the mounted data folder; empty without one
   std::string email_;
   std::unique_ptr<testbed::PanelServer> panel_;
   std::unique_ptr<testbed::StorageServer> storage_;

@@ -179,6 +179,8 @@ class Run final : public World {
     for (int pid : peers_->corePids()) n += ::kill(pid, SIGKILL) == 0;
     return n;
   }
+  std::string fillDataDisk() override { return peers_->fillDataDisk(); }
+  std::string freeDataDisk() override { return peers_->freeDataDisk(); }
   std::string killClient() override {
     if (!client_.running()) return "the client is not running";
     ::kill(client_.pid, SIGKILL);
@@ -577,6 +579,9 @@ int Run::execute() {
             << "): " << journey_.story << "\n  pictures: " << folder_.string() << std::endl;
   try {
     peers_ = std::make_unique<Peers>(journey_, options_.language);
+  } catch (const JourneySkipped& e) {
+    std::cout << "SKIP: " << e.what() << std::endl;
+    return kJourneySkipped;
   } catch (const std::exception& e) {
     std::cout << "FAIL: the stand-in peers did not start: " << e.what() << std::endl;
     return 1;

@@ -16,7 +16,11 @@ struct RunOptions {
   std::filesystem::path out;
 };
 
-// 0 when every step passed, 1 otherwise (what failed is printed).
+// What a run gives when the machine lacks what the journey needs (ctest counts it skipped).
+inline constexpr int kJourneySkipped = 77;
+
+// 0 when every step passed, 1 otherwise (what failed is printed), kJourneySkipped when the run
+// could not take place here (the reason is printed).
 int runJourney(const Journey& journey, const RunOptions& options);
 
 }  // namespace vusk::journeys

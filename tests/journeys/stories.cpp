@@ -14,6 +14,8 @@
 #include "journey.h"
 #include "l10n/message_catalogue.h"
 #include "platform/launch_at_login.h"
+#include "stories_core_start.h"
+#include "story_steps.h"
 #include "testbed/chat/chat_services.h"
 #include "testbed/geoip/geoip_server.h"
 #include "testbed/image_host/image_host_server.h"
@@ -26,6 +28,8 @@ namespace {
 const QString kEmail = QString::fromLatin1(kDemoEmail);
 const QString kPassword = QString::fromLatin1(kDemoPassword);
 
+}  // namespace
+
 // Appends `more` to `steps`.
 std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& more) {
   steps.insert(steps.end(), more.begin(), more.end());
@@ -33,15 +37,9 @@ std::vector<Step> operator+(std::vector<Step> steps, const std::vector<Step>& mo
 }
 
 // The first start and the demo account's sign-in, up to home.
-std::vector<Step> signedIn() {
-  return {
-      launch(),
-      type("email", t("xboardEmail"), kEmail),
-      type("password", t("xboardPassword"), kPassword),
-      click("log-in", t("xboardLogin")),
-      see("home", t("uiConnect")).within(30s),
-  };
-}
+std::vector<Step> signedIn() { return signedInSteps(); }
+
+namespace {
 
 // The port of the proxy the client set on the desktop ("http://127.0.0.1 <port>"), 0 when it
 // set none.
@@ -53,12 +51,16 @@ int desktopProxyPort(World& w) {
   return std::stoi(m[1]);
 }
 
+}  // namespace
+
 // The stand-in core's controller answer to GET `path` as JSON; null when there is none.
 nlohmann::json coreJson(World& w, const std::string& path) {
   bool ok = false;
   const std::string body = w.coreGet(path, &ok);
   return ok ? nlohmann::json::parse(body, nullptr, false) : nlohmann::json();
 }
+
+namespace {
 
 // The stand-in core's current node of `group` ("now"); empty when the core does not answer.
 std::string coreNow(World& w, const std::string& group) {
@@ -1494,8 +1496,9 @@ Journey coreKeepsDying() {
   Journey j;
   j.id = "core-keeps-dying";
   j.story =
-      "connected, the core dies and dies again at every restart: the client ends the connection "
-      "with one message, and connecting again works";
+      "connected, the core dies and dies again at every restart: once the last restart has "
+      "died the client ends the connection at once, with one message, and puts the desktop's "
+      "proxy back; connecting again works";
   j.steps =
       signedIn() + connectedAndNoted() +
       std::vector<Step>{
@@ -1503,17 +1506,35 @@ Journey coreKeepsDying() {
                  [](World& w) {
                    const std::filesystem::path home = w.coreHome();
                    if (home.empty()) return std::string("no core home");
-                   std::ofstream(home / "testbed-core-faults.json") << R"({"exitAfterMs": 300})";
+                   std::ofstream(home / "testbed-core-faults.json")
+                       << R"({"exitAfterMs": 300, "recordInvocation": true})";
                    return w.killCores() == 1 ? std::string() : std::string("no core to kill");
                  }),
-          see("one-message", t("coreStoppedConnectionEnded")).within(40s),
-          see("disconnected", t("uiConnect")),
+          // Each start records its process: three restarts, and the last one is gone too.
+          expect("restarts-run-out", "three restarts have run and died",
+                 [](World& w) {
+                   std::ifstream in(w.coreHome() / "testbed-core-invocation.json");
+                   const nlohmann::json started = nlohmann::json::parse(in, nullptr, false);
+                   const std::string pid =
+                       started.is_object() ? std::to_string(started.value("pid", 0)) : "";
+                   std::string& seen = w.notes["restartPids"];
+                   if (!pid.empty() && pid != w.notes["corePid"] &&
+                       (" " + seen + " ").find(" " + pid + " ") == std::string::npos)
+                     seen += (seen.empty() ? "" : " ") + pid;
+                   const size_t restarts =
+                       seen.empty() ? 0 : std::count(seen.begin(), seen.end(), ' ') + 1;
+                   if (restarts < 3) return "restarts seen: " + std::to_string(restarts);
+                   return w.corePids().empty() ? std::string() : std::string("a core runs");
+                 })
+              .within(40s),
+          see("one-message", t("coreStoppedConnectionEnded")).within(2s),
+          see("disconnected", t("uiConnect")).within(2s),
           expect("proxy-restored", "the desktop's proxy is the user's own again",
                  [](World& w) {
                    return w.desktopProxy("ProxyType") == "0" ? std::string()
                                                              : std::string("still set");
                  })
-              .within(20s),
+              .within(2s),
           expect("core-healthy-again", "the core no longer dies at its start",
                  [](World& w) {
                    std::error_code ec;
@@ -1721,6 +1742,28 @@ Journey dnsConflict() {
   return j;
 }
 
+}  // namespace
+
+std::vector<Step> logCaptureOn() {
+  std::vector<Step> steps = {
+      click("user-centre", t("userCenter")),
+      click("settings", t("mineToolSettings")),
+      // The About row, by its version line (the section above it bears the same title).
+      click("about", matching(QStringLiteral(R"(\S+ v\d\S*)"))),
+  };
+  // Seven taps on the about header turn the developer mode on.
+  for (int i = 1; i <= 7; ++i)
+    steps.push_back(
+        click("header-tap-" + std::to_string(i), matching(QStringLiteral(R"(v\d[^ ]* \(.*\))"))));
+  return steps + std::vector<Step>{
+                     see("developer-mode", t("devModeEnabled")),
+                     press("about-closed", Qt::Key_Escape),
+                     click("log-capture", t("logCapture")),
+                 };
+}
+
+namespace {
+
 // While the logs page searches, Ctrl+W leaves the window where it is; once search is closed it
 // closes the window, which with no tray to come back from (the journeys have none) quits.
 Journey heldClose() {
@@ -1729,33 +1772,19 @@ Journey heldClose() {
   j.story =
       "the logs page in search: Ctrl+W does nothing; with search closed Ctrl+W closes the "
       "window (with no tray, the client ends)";
-  std::vector<Step> steps = signedIn() + std::vector<Step>{
-                                             click("user-centre", t("userCenter")),
-                                             click("settings", t("mineToolSettings")),
-                                             // The About row, by its version line (the section
-                                             // above it bears the same title).
-                                             click("about", matching(QStringLiteral(R"(\S+ v\d\S*)"))),
-                                         };
-  // Seven taps on the about header turn the developer mode on.
-  for (int i = 1; i <= 7; ++i)
-    steps.push_back(
-        click("header-tap-" + std::to_string(i), matching(QStringLiteral(R"(v\d[^ ]* \(.*\))"))));
-  steps = steps + std::vector<Step>{
-                      see("developer-mode", t("devModeEnabled")),
-                      press("about-closed", Qt::Key_Escape),
-                      click("log-capture", t("logCapture")),
-                      press("settings-closed", Qt::Key_Escape),
-                      click("logs-tab", t("logs")),
-                      click("search", t("search")),
-                      see("searching", t("back")),
-                      press("ctrl-w-held", (Qt::CTRL | Qt::Key_W).toCombined()),
-                      windowStays("window-stays", 2s),
-                      click("search-left", t("back")),
-                      gone("search-closed", t("back")),
-                      press("ctrl-w", (Qt::CTRL | Qt::Key_W).toCombined()),
-                      clientEnds("client-ended"),
-                  };
-  j.steps = std::move(steps);
+  j.steps = signedIn() + logCaptureOn() +
+            std::vector<Step>{
+                press("settings-closed", Qt::Key_Escape),
+                click("logs-tab", t("logs")),
+                click("search", t("search")),
+                see("searching", t("back")),
+                press("ctrl-w-held", (Qt::CTRL | Qt::Key_W).toCombined()),
+                windowStays("window-stays", 2s),
+                click("search-left", t("back")),
+                gone("search-closed", t("back")),
+                press("ctrl-w", (Qt::CTRL | Qt::Key_W).toCombined()),
+                clientEnds("client-ended"),
+            };
   return j;
 }
 
@@ -2142,6 +2171,9 @@ Journey signedInDevices() {
   return j;
 }
 
+Journey fullDataDisk();
+Journey docsArticleReadsDark();  // stories_pages_fit.cpp
+
 const std::vector<Journey>& allJourneys() {
   // One journey a line, so that journeys added side by side merge cleanly.
   // clang-format off
@@ -2201,6 +2233,11 @@ const std::vector<Journey>& allJourneys() {
       pasteEmptyHostLink(),
       compactWindow(),
       ticketPicture(),
+      fullDataDisk(),
+      docsArticleReadsDark(),
+      clashingNodeNames(),
+      debugCoreLogs(),
+      updateNodesCoreRefuses(),
   };
   // clang-format on
   return all;

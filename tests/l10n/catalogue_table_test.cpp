@@ -55,11 +55,11 @@ std::map<QString, int> listedArities() {
 
 TEST(CatalogueTable, EveryCatalogueHoldsExactlyTheListedKeys) {
   const QSet<QString> expected = listedKeys();
-  ASSERT_EQ(expected.size(), 1281);
+  ASSERT_EQ(expected.size(), 1282);
   for (const QString& locale : kLocales) {
     const MessageCatalogue* catalogue = catalogueForLocale(locale);
     ASSERT_NE(catalogue, nullptr) << locale.toStdString();
-    EXPECT_EQ(catalogue->size(), 1281) << locale.toStdString();
+    EXPECT_EQ(catalogue->size(), 1282) << locale.toStdString();
     const QSet<QString> keys(catalogue->keys().begin(), catalogue->keys().end());
     EXPECT_EQ(keys, expected) << locale.toStdString();
     EXPECT_EQ(catalogue->localeName(), locale);
@@ -69,7 +69,7 @@ TEST(CatalogueTable, EveryCatalogueHoldsExactlyTheListedKeys) {
 
 TEST(CatalogueTable, GeneratedKeyTableMatchesTheCatalogues) {
   const auto keys = detail::messageKeys();
-  ASSERT_EQ(keys.size(), 1281u);
+  ASSERT_EQ(keys.size(), 1282u);
   QSet<QString> generated;
   for (const auto& info : keys) {
     generated.insert(detail::toQString(info.key));
@@ -188,7 +188,7 @@ TEST(CatalogueTable, RepositoryTableIsTheCompiledOne) {
   QStringList header;
   const auto rows = readTsv(QStringLiteral(VUSK_L10N_TABLE), &header);
   ASSERT_EQ(header, (QStringList{"key", "args", "kinds", "en", "zh_CN", "ru", "ja"}));
-  ASSERT_EQ(rows.size(), 1281);
+  ASSERT_EQ(rows.size(), 1282);
   for (const auto& row : rows) {
     for (int column = 3; column < 7; ++column) {
       const CatalogueMessage* message = catalogueForLocale(header[column])->find(row[0]);

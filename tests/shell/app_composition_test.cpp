@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <QQuickWindow>
@@ -19,7 +20,10 @@
 #include "support/full_disk.h"
 #include "support/issue_capture.h"
 
+#include "core/core_instance.h"
+
 #include "core/controller_seam_sources.h"
+#include "core/ipv6_route.h"
 #include "core_test_support.h"
 #include "foundation/logger.h"
 #include "foundation/config_persistence.h"
@@ -77,6 +81,7 @@
 #include "support/await.h"
 #include "support/log_capture.h"
 #include "support/free_port.h"
+#include "support/hook_fields.h"
 #include "support/temp_root.h"
 #include "testbed/http/cipher.h"
 #include "testbed/panel/panel_server.h"
@@ -240,7 +245,24 @@ TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt)
   ASSERT_NE(composition->tunGate(), nullptr);
   EXPECT_EQ(s.tun, static_cast<TunReadiness*>(composition->tunGate()));
   EXPECT_NE(composition->helperClient(), nullptr);
-  EXPECT_NE(composition->tunHelperFlow(), nullptr);
+  ASSERT_NE(composition->tunHelperFlow(), nullptr);
+  // The helper's TUN flow reaches every step it takes of the controller and the settings.
+  using test::bound;
+  const test::HookField tunFlow[] = {
+      bound("realTunEnable"),
+      bound("setRealTunEnable"),
+      bound("tunSetting"),
+      bound("setTunFallback"),
+      bound("showMainWindow"),
+      bound("invalidateCoreConfigCache"),
+      bound("clearTunPending"),
+      bound("scheduleCoreSetup"),
+      bound("beforeRemoval"),
+      bound("afterRemoval"),
+      bound("text"),
+      bound("reportIssue"),
+  };
+  test::expectHookFields("TunFlowHooks", composition->tunHelperFlow()->hooks(), tunFlow);
   const ExternalCoreHandler::Hooks& h = graph.handler().hooks();
   EXPECT_TRUE(h.sessionConnected && h.disconnectQuietly && h.applyProfileSilently);
   // The node-change watcher's DNS flush goes to the controller: no core runs, nothing flushed.
@@ -312,6 +334,108 @@ TEST_F(AppCompositionTest, AConnectBuildsTheStoredProfileAndBringsTheStandInCore
         return false;
       },
       10000));
+}
+
+// The machine has IPv6 (the route probe finds it) and the user wants it: the core starts with
+// IPv6, and a setting changed while connected reaches the running core in one hot patch that
+// keeps ipv6 true, with no rebuild of the configuration.
+TEST_F(AppCompositionTest, ASettingChangedWhileConnectedPatchesTheMachinesIpv6) {
+  Ipv6ProbeHooks& probes = ipv6ProbeHooks();
+  probes.listInterfaces = [] {
+    return std::optional<std::vector<Ipv6Interface>>(
+        {Ipv6Interface{QStringLiteral("eth0"), {QHostAddress(QStringLiteral("2001:db8::7"))}}});
+  };
+  probes.probeRoute = []() -> QCoro::Task<bool> { co_return true; };
+  struct RestoreProbes {
+    ~RestoreProbes() { resetIpv6ProbeHooks(); }
+  } restore;
+  build();
+  HeldFrames frames;
+  composition->start(frames);
+  useProfile(
+      "proxies:\n"
+      "  - {name: HK 01, type: socks5, server: 127.0.0.1, port: 1080}\n"
+      "proxy-groups:\n"
+      "  - {name: Proxy, type: select, proxies: [HK 01]}\n");
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.ipv6 = true;
+    return next;
+  });
+  test::awaitTask(composition->controller().updateStatus(true, false), 40s);
+  ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
+      << toasts.firstText();
+  ExternalCoreHandler& handler = composition->graph().handler();
+  auto coreConfigs = [&] {
+    ControllerClient* client = handler.runningClient();
+    if (client == nullptr) return QJsonObject();
+    return test::awaitTask(client->send({QStringLiteral("GET"), QStringLiteral("/configs")}), 10s)
+        .object();
+  };
+  EXPECT_EQ(coreConfigs().value(QStringLiteral("ipv6")), QJsonValue(true));
+  const int starts = handler.runState().coreStarts;
+
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.logLevel = LogLevel::warning;
+    return next;
+  });
+  QJsonObject patched;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        patched = coreConfigs();
+        return patched.value(QStringLiteral("log-level")) == QJsonValue(QStringLiteral("warning"));
+      },
+      10000))
+      << "the setting never reached the running core";
+  EXPECT_EQ(patched.value(QStringLiteral("ipv6")), QJsonValue(true));
+  // The running configuration keeps what the patch said.
+  QFile running(handler.runState().runningConfigPath);
+  ASSERT_TRUE(running.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QJsonDocument::fromJson(running.readAll()).object().value(QStringLiteral("ipv6")),
+            QJsonValue(true));
+  // A patch that agrees with the loaded configuration rebuilds nothing.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(handler.runState().coreStarts, starts);
+}
+
+// A subscription that sends part of its traffic through named lists of sub-rules, as the core's
+// own sample configuration does, connects: the core takes the lists and its rules name them.
+TEST_F(AppCompositionTest, ASubscriptionWithSubRulesConnects) {
+  build();
+  useProfile(
+      "proxies:\n"
+      "  - {name: HK 01, type: socks5, server: 127.0.0.1, port: 1080}\n"
+      "proxy-groups:\n"
+      "  - {name: Proxy, type: select, proxies: [HK 01]}\n"
+      "rules:\n"
+      "  - SUB-RULE,(OR,((NETWORK,TCP),(NETWORK,UDP))),web\n"
+      "  - MATCH,Proxy\n"
+      "sub-rules:\n"
+      "  web:\n"
+      "    - DOMAIN,google.com,Proxy\n"
+      "    - SUB-RULE,(NETWORK,udp),udp\n"
+      "    - MATCH,DIRECT\n"
+      "  udp:\n"
+      "    - IP-CIDR,192.0.2.1/32,REJECT\n"
+      "    - MATCH,HK 01\n");
+  test::awaitTask(composition->controller().updateStatus(true, false), 40s);
+  ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
+      << toasts.firstText();
+  ControllerClient* client = composition->graph().handler().runningClient();
+  ASSERT_NE(client, nullptr);
+  const QJsonArray rules =
+      test::awaitTask(client->send({QStringLiteral("GET"), QStringLiteral("/rules")}), 10s)
+          .object()
+          .value(QStringLiteral("rules"))
+          .toArray();
+  bool subRule = false;
+  for (const QJsonValue& r : rules)
+    subRule = subRule || (r[QStringLiteral("type")] == QStringLiteral("SubRules") &&
+                          r[QStringLiteral("proxy")] == QStringLiteral("web"));
+  EXPECT_TRUE(subRule) << QJsonDocument(rules).toJson().toStdString();
 }
 
 TEST_F(AppCompositionTest, NoHelperMeansNoTunGateAndNoHelperCore) {
@@ -871,12 +995,17 @@ TEST_F(AppCompositionTest, TheSinkTellsUnsolicitedAnswersByTheCompositionsDataPa
 }
 
 // The composition tells the user of a settings save the disk refused, once for the cause, and
-// stops telling when it goes.
+// stops telling when it goes. The core's running configuration meeting the same full disk first
+// is the same one message.
 TEST_F(AppCompositionTest, ASettingsSaveTheDiskRefusesIsToldOnceNamingTheFolder) {
   build();
   toasts.shown.clear();
   {
     test::FullDisk full(64);
+    const QString runningConfig =
+        QString::fromStdString((tempPath() / "running_config.yaml").string());
+    EXPECT_THROW(writeRunningConfig(runningConfig, Json{{"pad", std::string(4000, 'p')}}),
+                 RunningConfigRefused);
     EXPECT_FALSE(sharedPrefs->setString(QStringLiteral("big"), QString(4000, u'x')));
     EXPECT_FALSE(sharedPrefs->setString(QStringLiteral("big"), QString(5000, u'y')));
   }

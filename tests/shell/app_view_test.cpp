@@ -41,6 +41,7 @@
 #include "settings_actions/settings_holders.h"
 #include "shell/app/application_state.h"
 #include "shell/boot/application_assembly.h"
+#include "shell/boot/crash_reporting.h"
 #include "shell/boot/root_view.h"
 #include "shell/boot/startup.h"
 #include "shell/composition/account_pages_binding.h"
@@ -59,11 +60,16 @@
 #include "shell/view/app_view.h"
 #include "shell/view/shell_pages.h"
 #include "startup_fixture.h"
+#include "subscription/subscription_guard_service.h"
+#include "subscription/profile_import_service.h"
+#include "subscription/logged_out_bootstrap.h"
+#include "subscription/app_link_profile.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
 #include "support/await.h"
 #include "support/fake_window_manager.h"
 #include "support/free_port.h"
+#include "support/hook_fields.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "testbed/geoip/geoip_server.h"
@@ -655,6 +661,155 @@ TEST_F(RootAppViewTest, WithTheDemoAccountsStoredTokenTheHomeBranchShows) {
   EXPECT_NE(after.front(), before.front());
   EXPECT_TRUE(shownPlaceholder(view->root(), "home"));
   checkBothSizes(*view, QStringLiteral("home"));
+}
+
+// The runner's assembly leaves no seam of the hook bags it fills unwired, once its post-frame
+// start has run: each field of each bag is named with what it expects, and one left empty is
+// named with the reason it stays so.
+TEST_F(RootAppViewTest, EveryHookBagTheAssemblyFillsHasEverySeamBound) {
+  using vusk::test::bound;
+  using vusk::test::data;
+  using vusk::test::emptyOnPurpose;
+  using vusk::test::HookField;
+  using vusk::test::pending;
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  for (int i = 0; i < 3000 && !view->container().read(holders::appStateHolder).isInit; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    clock.advance(10ms);
+  }
+  ASSERT_TRUE(view->container().read(holders::appStateHolder).isInit);
+  AppComposition& c = applicationAssembly()->composition();
+  constexpr const char* kHelperRoad = "bound by the helper road";
+
+  const HookField core[] = {
+      pending("probeHelper", kHelperRoad),
+      bound("machineHasIpv6"),
+      bound("applyProfileSilently"),
+      bound("sessionConnected"),
+      bound("disconnectQuietly"),
+      bound("mixedPortHook"),
+      bound("tunFallbackHook"),
+      bound("killStrayCores"),
+      pending("helperVersionMismatch", kHelperRoad),
+      pending("stopHelperCore", kHelperRoad),
+      bound("appLogLevelIsDebug"),
+      bound("postControllerEvent"),
+  };
+  vusk::test::expectHookFields("ExternalCoreHandler::Hooks", c.graph().handler().hooks(), core);
+  // The instance factory: the core owner's own user launcher until the helper road gives the
+  // helper's launcher for the starts that want it.
+  vusk::test::expectHookField("ControllerGraphParts", c.graph().parts().coreInstances,
+                              pending("coreInstances", kHelperRoad));
+
+  const HookField lifecycle[] = {
+      bound("askQuitChoice"),
+      bound("savePreferences"),
+      emptyOnPurpose("applyAutoSystemDns",
+                     "replaces the lifecycle's own serialised switch, which is the one in force"),
+      emptyOnPurpose("systemDnsStep",
+                     "the automatic system-DNS switch changes nothing on this platform"),
+      bound("destroyWindow"),
+      bound("clearLookupCaches"),
+      emptyOnPurpose("interfaces",
+                     "the machine's own interfaces unless the runner states its adapters"),
+      // Issue tags go to the crash reports the boot started; this process started none.
+      crashReportClient() != nullptr
+          ? bound("setIssueTag")
+          : emptyOnPurpose("setIssueTag", "no crash reporting runs to take the tags"),
+      bound("toast"),
+      emptyOnPurpose("runningInServiceMode", "the app-wide holder's flag tells it"),
+      emptyOnPurpose("setCoreIpv6", "the native method channel \"vpn\" answers it"),
+  };
+  vusk::test::expectHookFields("ControllerLifecycle::Hooks", c.graph().lifecycle().hooks(),
+                               lifecycle);
+
+  const GeneratorEnv& generator = c.generatorEnv();
+  const HookField builder[] = {
+      bound("getProfileConfig"),
+      bound("detectIpv6Route"),
+      data("ipv6"),
+      bound("quicMode"),
+      bound("fakeIpExclusions"),
+      bound("useLocalDns"),
+      bound("dnsUpstream"),
+      bound("readStoredNodeLine"),
+      bound("remote"),
+      bound("ensureUniqueApiInboundPort"),
+      bound("apiInboundCredentials"),
+      bound("loadProxyChainForBuild"),
+      data("profilesDirectory"),
+      data("coreHome"),
+      bound("publishRulesSummary"),
+      data("ownExecutableName"),
+      bound("log"),
+  };
+  vusk::test::expectHookFields("GeneratorEnv", generator, builder);
+  const HookField ipv6[] = {
+      bound("prefs"),
+      emptyOnPurpose("switchOn", "registered by the app controller when it is built"),
+      bound("isSessionConnected"),
+      bound("lookupHasFamily"),
+      bound("setUserChoiceState"),
+      bound("log"),
+  };
+  vusk::test::expectHookFields("GeneratorEnv::ipv6", generator.ipv6, ipv6);
+
+  const HookField import[] = {
+      bound("container"),
+      bound("files"),
+      bound("core"),
+      bound("favorites"),
+      bound("downloadSubscription"),
+      bound("customOrigins"),
+      bound("prefs"),
+      bound("fetchSubscribeUrl"),
+      bound("guardBlocks"),
+      bound("reportIssue"),
+  };
+  vusk::test::expectHookFields("ImportEnvironment", c.importService().environment(), import);
+
+  const HookField guard[] = {
+      bound("isConnected"),
+      bound("disconnect"),
+      bound("showBlockedDialog"),
+      emptyOnPurpose("showErrorToast", "the app's toast host shows the guard's errors"),
+      bound("refreshViaPool"),
+      bound("panelClockOffset"),
+      bound("repullOnNodeFailure"),
+  };
+  vusk::test::expectHookFields("GuardHooks", c.guard().hooks(), guard);
+
+  const HookField bootstrap[] = {
+      bound("hasCurrentProfile"),
+      bound("isConnected"),
+      bound("lastStartHadUserNodes"),
+      bound("remoteConfigReady"),
+      emptyOnPurpose("haveLoggedOutConfig",
+                     "no signed-out configuration with the built-in proxy is composed: signed "
+                     "out, the account's core stops"),
+      bound("setupCore"),
+      bound("requestApplyProfile"),
+      bound("disconnect"),
+      bound("deleteRunningConfig"),
+  };
+  vusk::test::expectHookFields("BootstrapHooks", c.loggedOutBootstrap().hooks(), bootstrap);
+
+  const HookField appLifecycle[] = {
+      bound("savePreferences"),
+      bound("resumeRendering"),
+      bound("reprobeProvidersAfterWake"),
+      bound("autoRefreshRemoteConfig"),
+      bound("log"),
+  };
+  vusk::test::expectHookFields("AppLifecycleObserver::Hooks", c.appLifecycle().hooks(),
+                               appLifecycle);
+
+  const HookField links[] = {
+      bound("isOwnPanelHost"),  bound("confirm"),   bound("hasScreenContext"),
+      bound("downloadProfile"), bound("showError"),
+  };
+  vusk::test::expectHookFields("AppLinkHooks", c.appLinkProfiles().hooks(), links);
 }
 
 // In the running app the home header's TUN panel shows the DNS-tools view, over a model made

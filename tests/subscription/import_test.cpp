@@ -9,23 +9,29 @@
 
 #include <yaml-cpp/yaml.h>
 #include <QCoreApplication>
+#include <QTcpServer>
 #include <QTimer>
+#include <optional>
 #include <set>
 
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/state/state_container.h"
+#include "foundation/user_messages.h"
 #include "net/download_backoff.h"
 #include "platform/credential_store.h"
 #include "run_fast.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
+#include "subscription/download_orchestration.h"
 #include "subscription/profile_files.h"
 #include "subscription/profile_import_service.h"
+#include "core/connect_errors.h"
 #include "subscription/subscription_downloader.h"
 #include "subscription/subscription_origins.h"
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
+#include "support/full_disk.h"
 #include "support/log_capture.h"
 #include "support/temp_root.h"
 #include "testbed/panel/panel_server.h"
@@ -43,13 +49,15 @@ QCoro::Task<std::pair<A, B>> both(QCoro::Task<A> a, QCoro::Task<B> b) {
 }
 
 // The core as far as an import sees it: it reads the current profile's file and refuses a
-// configuration with two proxies of one name, as the real core does.
+// configuration with two proxies of one name as the controller tells a failed start: the start's
+// error class and its message, the core's fatal line behind the start's own words.
 class StandInCore : public CoreApplyHook {
  public:
   StandInCore(state::Container& c, ProfileFileStore& f) : container(c), files(f) {}
   QCoro::Task<void> applyProfileNow(bool) override {
     ++applies;
     const auto profile = currentProfile(container.read(holders::configHolder));
+    appliedIds.push_back(profile ? profile->id : std::string());
     if (!profile) co_return;
     const QString text =
         files.readProfileFileText(files.profileFilePath(QString::fromStdString(profile->id)));
@@ -58,7 +66,11 @@ class StandInCore : public CoreApplyHook {
     groups = 0;
     for (const auto& p : root["proxies"]) {
       if (!names.insert(p["name"].as<std::string>()).second) {
-        throw std::runtime_error(R"({"type":"error","errClass":"duplicate_proxy_name"})");
+        throw CoreStartError(
+            QStringLiteral("duplicate_proxy_name"),
+            QStringLiteral(R"(内核启动失败:time="2025-01-01T00:00:00Z" level=fatal )"
+                           R"(msg="Parse config error: proxy %1 is the duplicate name")")
+                .arg(QString::fromStdString(p["name"].as<std::string>())));
       }
     }
     groups = int(root["proxy-groups"].size());
@@ -76,6 +88,8 @@ class StandInCore : public CoreApplyHook {
   state::Container& container;
   ProfileFileStore& files;
   int applies = 0;
+  // The current profile at each apply.
+  std::vector<std::string> appliedIds;
   int groups = 0;
   int bootstraps = 0;
   std::vector<std::string> deleted;
@@ -134,6 +148,21 @@ class Imports : public test::TempDirFixture {
     co_return p;
   }
   const Config& config() { return container.read(holders::configHolder); }
+  // The node list shows the groups of the current profile, as the core reported them.
+  void listNodes() {
+    Group g;
+    g.name = "Proxy";
+    setAppStateField(container, &AppState::groups, std::vector<Group>{g});
+  }
+  // The files of the profiles folder, by name.
+  std::set<std::string> profileFiles() {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(files.profilesDirectory(), ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+      names.insert(it->path().filename().string());
+    return names;
+  }
   std::size_t subscribeRequests() { return panel.log().count("/client/subscribe"); }
 
   testbed::PanelServer panel;
@@ -220,7 +249,10 @@ TEST_F(Imports, LogoutCancelsWithNoProfileLeft) {
   EXPECT_EQ(config().profiles.size(), 1u);
 }
 
+// The core refuses the new subscription's content: the import is undone, the core runs the
+// earlier profile again, and the user hears the core's reason.
 TEST_F(Imports, CoreRefusingTheContentRollsTheImportBack) {
+  test::ToastCapture toasts;
   EXPECT_TRUE(runFast(notifier->importSubscription(urlA), clock));
   const std::string previous = *config().currentProfileId;
   std::string yaml = testbed::PanelServer::demoSubscriptionYaml();
@@ -235,9 +267,17 @@ TEST_F(Imports, CoreRefusingTheContentRollsTheImportBack) {
   EXPECT_EQ(config().profiles[0].id, previous);
   EXPECT_EQ(core.deleted.size(), 1u);  // the refused profile's files
   EXPECT_FALSE(core.importApplying);
+  ASSERT_GE(core.appliedIds.size(), 3u);
+  EXPECT_NE(core.appliedIds[core.appliedIds.size() - 2], previous);  // the refused one
+  EXPECT_EQ(core.appliedIds.back(), previous);                       // the earlier one again
   EXPECT_EQ(notifier->state().status, ImportStatus::failed);
   ASSERT_TRUE(notifier->state().result.has_value());
   EXPECT_FALSE(notifier->state().result->success);
+  ASSERT_EQ(toasts.texts().size(), 1) << toasts.texts().join(u'|').toStdString();
+  EXPECT_EQ(toasts.texts()[0],
+            QStringLiteral("The nodes could not be updated; the previous nodes are kept. Config "
+                           "format error, please contact your provider (Parse config error: "
+                           "proxy Demo HK 01 is the duplicate name)"));
 }
 
 TEST_F(Imports, CleanupKeepsLocalProfilesAndDropsOlderUrls) {
@@ -316,6 +356,7 @@ TEST_F(Imports, ARefusedUpdateKeepsTheOldNodesAndSaysWhy) {
   EXPECT_TRUE(toasts.texts().isEmpty()) << "no earlier nodes";
   panel.setSubscriptionYaml("a@example.com", "");
   ASSERT_TRUE(runFast(notifier->importSubscription(urlA, true), clock));
+  listNodes();
   const std::vector<Profile> kept = config().profiles;
   ASSERT_EQ(kept.size(), 1u);
   struct Case {
@@ -339,6 +380,139 @@ TEST_F(Imports, ARefusedUpdateKeepsTheOldNodesAndSaysWhy) {
         << toasts.texts()[0].toStdString();
     EXPECT_EQ(config().profiles.size(), 1u);
     EXPECT_EQ(config().profiles[0].id, kept[0].id);
+  }
+}
+
+// Update Nodes through the import's own download against each way it fails: the user hears the
+// true reason, "kept" only while earlier nodes are listed, and no failure leaves a new file.
+TEST_F(Imports, EachFailureIsToldByItsKind) {
+  DownloadOrchestrator orchestrator(clock, downloader, files, nullptr, ImportDownloadContext{});
+  ImportEnvironment env = environment();
+  env.downloadSubscription = [&orchestrator](QString url) {
+    return orchestrator.downloadSubscription(url);
+  };
+  service = std::make_unique<ProfileImportService>(clock, env);
+  notifier = std::make_unique<ProfileImportNotifier>(clock, *service, container);
+  ASSERT_TRUE(runFast(notifier->importSubscription(urlA), clock));
+  const std::vector<Profile> before = config().profiles;
+  const std::set<std::string> stored = profileFiles();
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const QString deadUrl = QStringLiteral("http://127.0.0.1:%1/s?token=x").arg(closed.serverPort());
+  closed.close();
+  const QString missingUrl = QString::fromStdString(base) + QStringLiteral("/nowhere?token=x");
+  std::string big = testbed::PanelServer::demoSubscriptionYaml();
+  big.append(8192, '#');
+
+  struct Case {
+    const char* name;
+    std::string body;  // what the panel serves (empty: its demo subscription)
+    QString url;       // empty: the account's own link
+    bool diskFull = false;
+    std::int64_t maxBody = 0;  // the size cap, when not the usual one
+    QString told;
+  };
+  const Case cases[] = {
+      {"no space for the profile", "", "", true, 0,
+       userMessage("impErrStorage", "Failed to save config, please check storage space")},
+      {"no answer at the address", "", deadUrl, false, 0,
+       userMessage("impErrNetwork",
+                   "Network connection failed, please check your network settings")},
+      {"the panel has no such link", "", missingUrl, false, 0,
+       userMessage("impErrDownload", "Config download failed, please check the subscription link")},
+      {"not a configuration", "proxies: [unclosed", "", false, 0,
+       userMessage("impErrValidation", "Config format error, please contact your provider")},
+      {"no usable nodes", "mixed-port: 7890\nproxies: []\nrules: []\n", "", false, 0,
+       userMessage("impErrNoNodes",
+                   "The subscription has no usable nodes. Please contact your provider.")},
+      {"larger than the cap", big, "", false, 4096,
+       userMessage("impErrTooLarge",
+                   "The subscription is larger than this app accepts. Please contact your "
+                   "provider.")},
+  };
+  test::ToastCapture toasts;
+  for (const bool listed : {true, false}) {
+    if (listed)
+      listNodes();
+    else
+      setAppStateField(container, &AppState::groups, std::vector<Group>{});
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (listed ? ", nodes listed" : ", no node listed"));
+      toasts.toasts.clear();
+      panel.setSubscriptionYaml("a@example.com", c.body);
+      SubscriptionSettings settings;
+      if (c.maxBody > 0) settings.maxBodyBytes = c.maxBody;
+      installSubscriptionSettings(settings);
+      bool imported = true;
+      {
+        std::optional<test::FullDisk> full;
+        if (c.diskFull) full.emplace(64);
+        imported =
+            runFast(notifier->importSubscription(c.url.isEmpty() ? urlA : c.url, true), clock);
+      }
+      installSubscriptionSettings({});
+      EXPECT_FALSE(imported);
+      EXPECT_EQ(notifier->state().message, c.told);
+      const QString expected =
+          listed ? userMessage("nodesNotUpdatedKept",
+                               "The nodes could not be updated; the previous nodes are kept. {1}",
+                               c.told)
+                 : c.told;
+      EXPECT_EQ(toasts.texts(), QStringList{expected});
+      EXPECT_EQ(config().profiles, before);
+      EXPECT_EQ(profileFiles(), stored);
+    }
+  }
+}
+
+// A failed core start keeps its class on the way to the import, behind whatever the failure
+// gathers, and the core's own reason is read back from it without its log line's decoration.
+TEST(ImportPieces, ACoreStartsRefusalKeepsItsClassAndReason) {
+  struct Case {
+    const char* what;
+    std::exception_ptr failure;
+    std::optional<QString> errClass;
+    std::optional<QString> reason;
+  };
+  const QString logLine = QStringLiteral(
+      R"(内核启动失败:time="2025-01-01T00:00:00Z" level=fatal msg="Parse config error: )"
+      R"(rules[2] [DOMAIN-SUFFIX,example.com,Nowhere] error: proxy [Nowhere] not found")");
+  const Case cases[] = {
+      {"a content class",
+       std::make_exception_ptr(CoreStartError(QStringLiteral("config_parse_error"), logLine)),
+       QStringLiteral("config_parse_error"),
+       QStringLiteral("Parse config error: rules[2] [DOMAIN-SUFFIX,example.com,Nowhere] error: "
+                      "proxy [Nowhere] not found")},
+      {"a plain line",
+       std::make_exception_ptr(
+           CoreStartError(QStringLiteral("duplicate_proxy_name"),
+                          QStringLiteral("内核启动失败:proxy A is the duplicate name"))),
+       QStringLiteral("duplicate_proxy_name"), QStringLiteral("proxy A is the duplicate name")},
+      {"a quoted quote",
+       std::make_exception_ptr(CoreStartError(
+           QStringLiteral("unsupported_proxy_type"),
+           QStringLiteral(R"(level=fatal msg="proxy \"x\" type y is not supported")"))),
+       QStringLiteral("unsupported_proxy_type"),
+       QStringLiteral(R"(proxy "x" type y is not supported)")},
+      {"the core's own failure",
+       std::make_exception_ptr(
+           CoreStartError(QStringLiteral("port_bind_failed"),
+                          QStringLiteral("内核启动失败:bind: address already in use"))),
+       QStringLiteral("port_bind_failed"), std::nullopt},
+      {"no class", std::make_exception_ptr(CoreStartError(std::nullopt, QStringLiteral("x"))),
+       std::nullopt, std::nullopt},
+      {"another failure", std::make_exception_ptr(std::runtime_error("boom")), std::nullopt,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString text = applyFailureText(c.failure);
+    EXPECT_EQ(describeErrorClass(text), c.errClass);
+    // The class and the reason survive the prefixes the import puts before the text.
+    const QString wrapped =
+        QStringLiteral("Exception: 添加配置失败: Exception: applyProfile 失败: ") + text;
+    EXPECT_EQ(describeErrorClass(wrapped), c.errClass);
+    EXPECT_EQ(coreContentRefusalReason(wrapped), c.reason);
   }
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <yaml-cpp/yaml.h>
+#include <optional>
 #include <set>
 
+#include "core/connect_errors.h"
 #include "foundation/state/state_container.h"
 #include "platform/credential_store.h"
 #include "state/app_holders.h"
@@ -16,6 +18,7 @@
 #include "subscription/profile_import_service.h"
 #include "subscription/profile_update.h"
 #include "support/await.h"
+#include "support/full_disk.h"
 #include "support/temp_root.h"
 
 namespace vusk {
@@ -42,7 +45,10 @@ class CheckingCore : public CoreApplyHook {
     std::set<std::string> names;
     for (const auto& p : YAML::Load(text.toStdString())["proxies"]) {
       if (!names.insert(p["name"].as<std::string>()).second) {
-        throw std::runtime_error(R"({"type":"error","errClass":"duplicate_proxy_name"})");
+        // As the controller tells a failed start: its class, and its message.
+        throw CoreStartError(QStringLiteral("duplicate_proxy_name"),
+                             QStringLiteral("内核启动失败:proxy %1 is the duplicate name")
+                                 .arg(QString::fromStdString(p["name"].as<std::string>())));
       }
     }
     co_return;
@@ -112,6 +118,7 @@ class Updates : public test::TempDirFixture {
   }
   QCoro::Task<Profile> download(Profile p) {
     ++downloads;
+    full.reset();  // a disk that was full while the update began has room again
     if (failDownload) throw std::runtime_error("network down");
     co_await files.writeProfileFileText(files.profileFileFor(p), next);
     p.lastUpdateDate = clock.now();
@@ -119,6 +126,16 @@ class Updates : public test::TempDirFixture {
     co_return p;
   }
   QString fileText() { return files.readProfileFileText(files.profileFilePath("p1")); }
+  // A subscription the core refuses: two nodes of one name.
+  static QString refusedByTheCore() {
+    QString text =
+        QString::fromLatin1(kUpdateYaml) +
+        QStringLiteral(
+            "  - {name: A, type: ss, server: 9.9.9.9, port: 9, cipher: x, password: y}\n");
+    text.replace(QStringLiteral("proxy-groups:\n  - {name: P, type: select, proxies: [A, B]}\n"),
+                 QString());
+    return text + QStringLiteral("proxy-groups: []\n");
+  }
   std::filesystem::path backup() {
     auto b = files.profileFilePath("p1");
     b += ".bak";
@@ -133,24 +150,32 @@ class Updates : public test::TempDirFixture {
   Profile profile;
   QString next;
   bool failDownload = false;
+  std::optional<test::FullDisk> full;
   int downloads = 0;
   std::vector<QString> issues;
   std::unique_ptr<ProfileUpdater> updater;
 };
 
 TEST_F(Updates, RejectedUpdateRestoresTheOldFile) {
-  next =
-      QString::fromLatin1(kUpdateYaml) +
-      QStringLiteral("  - {name: A, type: ss, server: 9.9.9.9, port: 9, cipher: x, password: y}\n");
-  next.replace(QStringLiteral("proxy-groups:\n  - {name: P, type: select, proxies: [A, B]}\n"),
-               QString());
-  next += QStringLiteral("proxy-groups: []\n");
+  next = refusedByTheCore();
   awaitTask(updater->updateProfile(profile));
   EXPECT_EQ(fileText(), QString::fromLatin1(kUpdateYaml));
   EXPECT_FALSE(std::filesystem::exists(backup()));
   EXPECT_EQ(core.applies, 2);  // refused, then the old version again
   ASSERT_EQ(issues.size(), 1u);
   EXPECT_EQ(issues[0], QStringLiteral("profile_update_rejected_restored:duplicate_proxy_name"));
+}
+
+// The backup is whole even where the disk has no room for a copy of the profile: it is the
+// file's second name, so a refused update still goes back to it.
+TEST_F(Updates, ABackupNeedsNoRoomOnTheDisk) {
+  next = refusedByTheCore();
+  full.emplace(64);
+  awaitTask(updater->updateProfile(profile));
+  EXPECT_FALSE(full.has_value());
+  EXPECT_EQ(fileText(), QString::fromLatin1(kUpdateYaml));
+  EXPECT_FALSE(std::filesystem::exists(backup()));
+  EXPECT_EQ(core.applies, 2);
 }
 
 TEST_F(Updates, UnchangedContentLeavesTheCoreAlone) {

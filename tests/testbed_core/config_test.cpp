@@ -48,6 +48,16 @@ std::vector<BadCase> badCases() {
   unknownStack["tun"] = {{"enable", false}, {"stack", "mips"}};
   Json stackNotText = baseConfig();
   stackNotText["tun"] = {{"enable", true}, {"stack", 1}};
+  Json subRuleMissing = baseConfig();
+  subRuleMissing["rules"].insert(subRuleMissing["rules"].begin(),
+                                 "SUB-RULE,(NETWORK,tcp),nowhere-list");
+  Json subRuleTargetMissing = baseConfig();
+  subRuleTargetMissing["sub-rules"] = {{"web", {"DOMAIN,example.org,Nowhere", "MATCH,DIRECT"}}};
+  Json subRuleLoop = baseConfig();
+  subRuleLoop["sub-rules"] = {{"a", {"SUB-RULE,(NETWORK,udp),b"}},
+                              {"b", {"SUB-RULE,(NETWORK,tcp),a"}}};
+  Json subRulesNotAMap = baseConfig();
+  subRulesNotAMap["sub-rules"] = Json::array({"MATCH,DIRECT"});
   return {
       {"not parsable", "{\"mode\": \"rule\",", "invalid JSON"},
       {"yaml syntax", "mode: rule\nproxies: [\n  - {name: a", "yaml"},
@@ -66,6 +76,10 @@ std::vector<BadCase> badCases() {
       {"group uses a missing provider", unknownProvider.dump(), "provider nobody not found"},
       {"unknown tun stack with tun off", unknownStack.dump(), "invalid tun stack"},
       {"tun stack not a text", stackNotText.dump(), "invalid tun stack"},
+      {"sub-rule list missing", subRuleMissing.dump(), "sub-rule [nowhere-list] not found"},
+      {"sub-rule target missing", subRuleTargetMissing.dump(), "proxy [Nowhere] not found"},
+      {"sub-rule loop", subRuleLoop.dump(), "loop detected in sub-rules"},
+      {"sub-rules not a map", subRulesNotAMap.dump(), "sub-rules: must be a map"},
   };
 }
 
@@ -124,6 +138,13 @@ unknown-key: {whatever: [1, 2]}
       "tolerance": 100, "lazy": false})"));
   full["rules"].insert(full["rules"].begin(), "RULE-SET,ads,REJECT");
   full["rules"].insert(full["rules"].begin(), "AND,((DOMAIN,baidu.com),(NETWORK,UDP)),DIRECT");
+  // Rules that send what they match through a named list of sub-rules, which may go on to
+  // another.
+  full["rules"].insert(full["rules"].begin(), "SUB-RULE,(OR,((NETWORK,TCP),(NETWORK,UDP))),web");
+  full["sub-rules"] =
+      Json::parse(R"({"web": ["DOMAIN,google.com,Proxy", "SUB-RULE,(NETWORK,udp),udp",
+                                              "MATCH,DIRECT"],
+                                      "udp": ["IP-CIDR,192.0.2.1/32,REJECT", "MATCH,Proxy"]})");
   for (const std::string& text : {baseConfig().dump(), full.dump(2), std::string(yaml)}) {
     std::ofstream(configPath(), std::ios::trunc) << text;
     auto r = runExe({"-t", "-d", QString::fromStdString(home().string()), "-f",

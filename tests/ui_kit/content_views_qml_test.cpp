@@ -1,7 +1,8 @@
 // The kit's HTML and markdown content views: they load clean in both brightnesses, show
 // pictures only from the notice image cache (a loopback picture host here), leave a failed one
 // out, never load a local file or apply a style element that a markdown text carries, style
-// tables and code from the markdown style sheet and send link taps to their handler.
+// tables and code from the markdown style sheet and send link taps to their handler; a text
+// written for a light page is suited to a dark sheet (dark fills, inks that read on them).
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "support/temp_root.h"
 #include "testbed/storage/storage_server.h"
 #include "ui_kit/content/content_document.h"
+#include "ui_kit/theme/colour_math.h"
 #include "ui_kit/theme/skin.h"
 #include "ui_kit/theme/theme_singleton.h"
 
@@ -177,6 +179,73 @@ TEST_F(ContentViewsQml, LinkTapsGoToTheHandler) {
                               Q_ARG(QString, QStringLiteral("https://example.com/a")));
     EXPECT_EQ(tapped, QStringList{QStringLiteral("https://example.com/a")}) << file;
   }
+}
+
+// The inks and fills of a text, each ink with the fill under it (span, block, cell or sheet).
+struct Painted {
+  std::vector<std::pair<QString, std::pair<QRgb, QRgb>>> inks;  // text -> (ink, fill under)
+  std::vector<QRgb> fills;
+};
+Painted paintedColours(QTextDocument& doc, QRgb sheet) {
+  Painted p;
+  const auto brushed = [](const QBrush& b) { return b.style() != Qt::NoBrush; };
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    QRgb under = sheet;
+    QTextCursor at(b);
+    if (QTextTable* t = at.currentTable()) {
+      const QTextCharFormat cell = t->cellAt(at).format();
+      if (brushed(cell.background())) under = cell.background().color().rgba();
+      const QTextTableCellFormat f = cell.toTableCellFormat();
+      if (brushed(f.leftBorderBrush())) p.fills.push_back(f.leftBorderBrush().color().rgba());
+    }
+    if (brushed(b.blockFormat().background())) {
+      under = b.blockFormat().background().color().rgba();
+      p.fills.push_back(under);
+    }
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat cf = it.fragment().charFormat();
+      QRgb here = under;
+      if (brushed(cf.background())) {
+        here = cf.background().color().rgba();
+        p.fills.push_back(here);
+      }
+      if (brushed(cf.foreground()))
+        p.inks.push_back({it.fragment().text(), {cf.foreground().color().rgba(), here}});
+    }
+  }
+  return p;
+}
+
+TEST(SuitDarkSheet, PaleFillsTurnDarkAndEveryInkReadsOnWhatLiesUnderIt) {
+  const QRgb sheet = 0xFF1E1E1E;
+  QTextDocument doc;
+  doc.setHtml(QStringLiteral(
+      "<pre style=\"background:#f4f4f4\"><code>let x = 1;</code></pre>"
+      "<blockquote style=\"color:#555\">quoted</blockquote>"
+      "<div style=\"background:#e8f5e9\"><strong style=\"color:#2e7d32\">TIP</strong></div>"
+      "<p><code style=\"background:#f4f4f4\">code</code> <a style=\"color:#1976D2\" "
+      "href=\"https://example.com\">link</a> <span style=\"color:#e0e0e0\">light</span> "
+      "<span style=\"color:#333\">dark ink</span></p>"
+      "<p style=\"background:#2d2d2d\"><span style=\"color:#ffffff\">kept</span></p>"
+      "<table><tr><th style=\"border:1px solid #ddd;background:#f4f4f4\">head</th></tr></table>"));
+  suitDarkSheet(doc, sheet);
+  const Painted p = paintedColours(doc, sheet);
+  ASSERT_GE(p.fills.size(), 4u);
+  for (QRgb fill : p.fills) EXPECT_LT(relativeLuminance(fill), 0.1) << std::hex << fill;
+  ASSERT_GE(p.inks.size(), 5u);
+  for (const auto& [text, colours] : p.inks)
+    EXPECT_GE(contrastRatio(colours.first, colours.second), 4.5) << text.toStdString();
+  for (const auto& [text, colours] : p.inks) {
+    // Inks that already read are left as they were.
+    if (text == QStringLiteral("light")) EXPECT_EQ(colours.first, 0xFFE0E0E0u);
+    if (text == QStringLiteral("kept")) EXPECT_EQ(colours.first, 0xFFFFFFFFu);
+  }
+  // A fill that is already dark keeps its colour.
+  bool keptFill = false;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+    keptFill |= b.text() == QStringLiteral("kept") &&
+                b.blockFormat().background().color().rgba() == 0xFF2D2D2Du;
+  EXPECT_TRUE(keptFill);
 }
 
 TEST_F(ContentViewsQml, BothLoadCleanInEitherBrightness) {

@@ -258,6 +258,29 @@ TEST_F(OverlayScene, AConfirmReturnsThePressedValueAndTheBarrierDarkensThePage) 
   EXPECT_FALSE(find("dialogCard"));
 }
 
+// The confirmation's text lies in an area 300 wide (the card adds its padding around it) and at
+// most 200 high, scrolling beyond; in the smallest window the card keeps 24 px from each side.
+TEST_F(OverlayScene, AConfirmationsTextIs300WideAndAtMost200High) {
+  QString longText;
+  for (int i = 0; i < 40; ++i) longText += QStringLiteral("This line repeats to fill. ");
+  auto asking = showConfirmDialog(DialogText{longText}, QStringLiteral("Tip"));
+  for (const QSize size : {QSize(900, 680), QSize(380, 400)}) {
+    window->resize(size);
+    settle(80);
+    QQuickItem* card = find("dialogCard");
+    QQuickItem* body = find("dialogBody");
+    ASSERT_TRUE(card && body) << size.width();
+    EXPECT_NEAR(body->width(), std::min(300.0, size.width() - 48.0 - 40.0), 0.5) << size.width();
+    EXPECT_LE(body->height(), 200.5) << size.width();
+    EXPECT_TRUE(body->property("interactive").toBool()) << "the long text scrolls";
+    EXPECT_LE(card->width(), size.width() - 48 + 0.5) << size.width();
+  }
+  window->resize(test::kWindowSizes[0]);
+  settle(50);
+  click("dialogAction0");
+  EXPECT_EQ(test::awaitTask(std::move(asking)), std::optional<bool>(false));
+}
+
 // A link tapped in a styled confirm text goes to the system only through the link rule: a web
 // link without a host and a script link never reach the opener; a web link does.
 TEST_F(OverlayScene, AConfirmsStyledLinksReachTheOpenerOnlyThroughTheLinkRule) {

@@ -15,6 +15,7 @@
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/window_still.h"
+#include "ui_kit/motion/rasteriser_probe.h"
 #include "ui_kit/motion/window_frames.h"
 
 #include "support/kit_plugin_import.h"
@@ -142,8 +143,10 @@ TEST_F(MotionQml, TheOrbsLoopsFollowItsStatus) {
   EXPECT_EQ(test::whyNotStill(*window), "");
 }
 
-// A loop given a span draws a frame only when it steps: far fewer than one stepping every frame.
-TEST_F(MotionQml, ALoopWithASpanDrawsOnlyTheFramesItStepsIn) {
+// A loop given a span draws a frame only when it steps, where a software rasteriser draws the
+// frames: far fewer than one stepping every frame. On a graphics processor it steps at every
+// frame, as a loop without a span does.
+TEST_F(MotionQml, ALoopWithASpanStepsSlowlyOnlyOnASoftwareRasteriser) {
   struct Case {
     const char* everyFrame;
     const char* slow;
@@ -153,18 +156,48 @@ TEST_F(MotionQml, ALoopWithASpanDrawsOnlyTheFramesItStepsIn) {
        "MotionLoop { period: 2000; running: true; frameSpan: 64 }"},
       {"OrbLoops { on: true }", "OrbLoops { on: true; breathingSpan: 64 }"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.slow);
-    ASSERT_TRUE(show(c.everyFrame));
-    const int fast = framesOver(480);
-    loaded.object.reset();
-    ASSERT_TRUE(show(c.slow));
-    const int slow = framesOver(480);
-    loaded.object.reset();
-    EXPECT_GT(fast, 12);
-    EXPECT_GT(slow, 2) << "it still moves";
-    EXPECT_LT(slow, fast / 2);
+  for (const Rasteriser kind : {Rasteriser::Software, Rasteriser::Hardware}) {
+    setRasteriser(kind);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.slow) + (kind == Rasteriser::Software ? " (software)" : " (hardware)"));
+      ASSERT_TRUE(show(c.everyFrame));
+      const int fast = framesOver(480);
+      loaded.object.reset();
+      ASSERT_TRUE(show(c.slow));
+      const int slow = framesOver(480);
+      loaded.object.reset();
+      EXPECT_GT(fast, 12);
+      if (kind == Rasteriser::Software) {
+        EXPECT_GT(slow, 2) << "it still moves";
+        EXPECT_LT(slow, fast / 2);
+      } else {
+        EXPECT_GE(slow, fast * 3 / 4) << "every frame on a graphics processor";
+      }
+    }
   }
+  setRasteriser(Rasteriser::Unknown);
+}
+
+// What draws the frames: the name an OpenGL driver gives, or what the bench or a test states.
+TEST(Rasteriser, IsReadFromTheDriversNameOrStated) {
+  const struct {
+    const char* renderer;
+    Rasteriser kind;
+  } drivers[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", Rasteriser::Software},
+      {"softpipe", Rasteriser::Software},
+      {"Google SwiftShader", Rasteriser::Software},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", Rasteriser::Hardware},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", Rasteriser::Hardware},
+      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)",
+       Rasteriser::Hardware},
+      {"", Rasteriser::Unknown},
+  };
+  for (const auto& d : drivers)
+    EXPECT_EQ(rasteriserOfGlRenderer(d.renderer), d.kind) << d.renderer;
+  EXPECT_EQ(statedRasteriser("software"), Rasteriser::Software);
+  EXPECT_EQ(statedRasteriser("hardware"), Rasteriser::Hardware);
+  EXPECT_EQ(statedRasteriser("gpu"), Rasteriser::Unknown);
 }
 
 // However many cadences ask for frames (a Qt Quick animation stepped on real time beside the

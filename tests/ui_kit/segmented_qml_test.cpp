@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <utility>
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -137,6 +139,41 @@ TEST_F(SegmentedQml, LabelsKeepTenPixelsInNarrowSlotsAndOnlyTheOneStillCutIsMark
   };
   walk(c);
   EXPECT_EQ(cut, (std::vector<bool>{false, true, false}));
+  expectNoWarnings();
+}
+
+TEST_F(SegmentedQml, ALabelALittleTooWideIsNarrowedToReadWholeAndAMuchLongerOneElides) {
+  // Three tabs in the bar's widest control (86 per tab and 16): the Russian user centre's label
+  // is a few pixels wider than its slot at 10 px, in the idle and in the bold selected style.
+  for (int selected : {0, 1}) {
+    QQuickItem* c = show("GlassSegmentedControl {\n  width: 274; height: 62; selectedIndex: " +
+                         QByteArray::number(selected) + R"(
+    tabs: [{icon: "home", label: "Главная"}, {icon: "person", label: "Личный кабинет"},
+           {icon: "article", label: "A label far too long for any slot"}]
+  })");
+    ASSERT_TRUE(c);
+    std::map<QString, QQuickItem*> labels;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+      if (i->objectName() == "tileLabel" && i->isVisible())
+        labels[i->property("text").toString()] = i;
+      for (QQuickItem* child : i->childItems()) walk(child);
+    };
+    walk(c);
+    const double slot = 86;
+    ASSERT_TRUE(labels.count("Личный кабинет")) << selected;
+    QQuickItem* long1 = labels["Личный кабинет"];
+    EXPECT_FALSE(long1->property("truncated").toBool()) << "selected " << selected;
+    EXPECT_GE(long1->property("font").value<QFont>().pixelSize(), 10);
+    const QRectF drawn = long1->mapRectToScene(
+        QRectF(0, 0, long1->property("contentWidth").toDouble(), long1->height()));
+    EXPECT_LE(drawn.width(), slot - 4) << "selected " << selected;
+    const QRectF slotBox = c->mapRectToScene(QRectF(4 + 4 + slot, 0, slot, c->height()));
+    EXPECT_GE(drawn.left(), slotBox.left() - 0.5);
+    EXPECT_LE(drawn.right(), slotBox.right() + 0.5);
+    EXPECT_TRUE(labels["A label far too long for any slot"]->property("truncated").toBool());
+    EXPECT_FALSE(labels["Главная"]->property("truncated").toBool());
+    loaded.object.reset();
+  }
   expectNoWarnings();
 }
 

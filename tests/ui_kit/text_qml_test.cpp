@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <QtQml/qqmlextensionplugin.h>
 #include <QColor>
 #include <QFontInfo>
@@ -24,6 +26,7 @@
 #include "l10n/app_locale.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
+#include "ui_kit/text/cjk_weights.h"
 #include "ui_kit/text/emoji_runs.h"
 #include "ui_kit/text/emoji_text.h"
 #include "ui_kit/text/language_fonts.h"
@@ -55,11 +58,36 @@ double inkOf(const QString& word, const QFont& font) {
   return ink / 255;
 }
 
+// The weight the machine's own font configuration gives the medium cut of `family`, read through
+// a configuration of its own (not the process's); -1 where it lists none.
+int machineMediumWeight(const char* family) {
+  FcConfig* machine = FcInitLoadConfigAndFonts();
+  FcPattern* wanted = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, FC_STYLE,
+                                     FcTypeString, "Medium", static_cast<char*>(nullptr));
+  FcObjectSet* fields = FcObjectSetBuild(FC_WEIGHT, static_cast<char*>(nullptr));
+  FcFontSet* found = FcFontList(machine, wanted, fields);
+  int weight = -1;
+  if (found && found->nfont > 0) FcPatternGetInteger(found->fonts[0], FC_WEIGHT, 0, &weight);
+  if (found) FcFontSetDestroy(found);
+  FcObjectSetDestroy(fields);
+  FcPatternDestroy(wanted);
+  FcConfigDestroy(machine);
+  return weight;
+}
+
 // Chinese and Japanese draw a word's kana, Han and Latin from one CJK face, from the cut of the
 // weight asked for: a medium (500) from the medium cut, a semibold (600) and a bold from the
 // bold one (the face has no semibold; its medium beside the regular reads as no emphasis),
-// each darker than the last. English and Russian keep the system face.
+// each darker than the last. English and Russian keep the system face. The program runs under
+// the distribution's stock font configuration (the test's environment names it), which lists
+// the medium cut at fontconfig's medium: the cut a 600 draws from is the client's own rule.
 TEST(LanguageFonts, ChineseAndJapaneseDrawAWordFromOneCjkFaceAtItsWeight) {
+  for (const char* family : {"Noto Sans CJK SC", "Noto Sans CJK JP"})
+    ASSERT_EQ(machineMediumWeight(family), FC_WEIGHT_MEDIUM)
+        << family << ": the machine's own font configuration moves the medium cut (a rule "
+        << "under /etc/fonts or a cache made with one: fc-cache -f), so this test would not "
+        << "show the client's rule";
+  EXPECT_FALSE(applyCjkWeightRule().isEmpty());
   const struct {
     const char* locale;
     QStringList families;
@@ -99,8 +127,7 @@ TEST(LanguageFonts, ChineseAndJapaneseDrawAWordFromOneCjkFaceAtItsWeight) {
       QSet<QString> faces;
       for (const QGlyphRun& run : layout.glyphRuns()) {
         faces.insert(run.rawFont().familyName());
-        // The raw font's weight() answers the weight asked for; its style names the cut. The
-        // cut a 600 draws from is set by scripts/fontconfig (scripts/deps.sh installs it).
+        // The raw font's weight() answers the weight asked for; its style names the cut.
         EXPECT_EQ(run.rawFont().styleName(), QLatin1String(w.cut))
             << c.locale << " at " << int(w.weight);
       }

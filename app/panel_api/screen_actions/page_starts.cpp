@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/controller_seams.h"
+#include "foundation/rasteriser.h"
 #include "panel/account_holders.h"
 #include "panel_api/screen_actions/screen_tasks.h"
 #include "state/app_holders.h"
@@ -75,7 +76,7 @@ void FrameAnimation::run(double target, bool repeating) {
   repeating_ = repeating;
   if (progress_ == target_ && !repeating_) return;
   lastTick_ = clock_.monotonic();
-  timer_ = clock_.schedule(step_, [this] { tick(); });
+  timer_ = clock_.schedule(loopStep(step_, kAnimationFrame), [this] { tick(); });
 }
 
 void FrameAnimation::tick() {
@@ -91,7 +92,7 @@ void FrameAnimation::tick() {
     done = false;
   }
   setProgress(done ? target_ : next);
-  if (!done) timer_ = clock_.schedule(step_, [this] { tick(); });
+  if (!done) timer_ = clock_.schedule(loopStep(step_, kAnimationFrame), [this] { tick(); });
 }
 
 // --- RunningIndicatorState ---

@@ -34,8 +34,9 @@ void restartPulse(RefreshPulse& pulse);
 double cubicBezierEase(double x1, double y1, double x2, double y2, double t);
 
 // A value driven between 0 and 1 over `span` on the clock, one step per frame (or per `step`, for
-// a motion slow enough to look the same with fewer); `curve` maps the linear progress. Runs
-// forward (towards 1) or backward (towards 0) from where it is.
+// a motion slow enough to look the same with fewer, where a software rasteriser draws the frames:
+// foundation/rasteriser.h); `curve` maps the linear progress. Runs forward (towards 1) or
+// backward (towards 0) from where it is.
 class FrameAnimation {
  public:
   FrameAnimation(Clock& clock, Millis span, std::function<double(double)> curve,

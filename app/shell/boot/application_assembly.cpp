@@ -7,6 +7,7 @@
 #include "core/app_controller.h"
 #include "core/controller_actions.h"
 #include "core/controller_lifecycle.h"
+#include "shell/boot/crash_reporting.h"
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
 #include "foundation/preferences_store.h"
@@ -185,9 +186,12 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   diagnostics_ = std::make_unique<DiagnosticBundleBinding>(parts_.clock, container,
                                                            parts_.saveDialog, std::move(checks));
 
+  // The lifecycle's issue tags go to the crash reports the boot started, when it started any.
+  CrashReportClient* crashReports = crashReportClient();
   wiring_ = std::make_unique<ShellWiring>(ShellWiringParts{
       parts_.clock, *view.root(), parts_.windows, parts_.prefs, container, controller, lifecycle,
-      diagnostics_->exporter(), controller.latency(), parts_.appDataDir});
+      diagnostics_->exporter(), controller.latency(), parts_.appDataDir,
+      crashReports != nullptr ? &crashReports->scope() : nullptr});
   // The account pages' connection failures open the network error dialog with its log export.
   RootOverlays& overlays = wiring_->overlays();
   overlays.navigator().setDialogView(screens::tools::kNetworkErrorDialogKind,

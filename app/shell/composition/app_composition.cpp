@@ -12,6 +12,7 @@
 #include <platform/method_channel.h>
 
 #include "core/controller_client.h"
+#include "core/core_settings_watcher.h"
 #include "core/ipv6_route.h"
 #include "core/rule_pages.h"
 #include "core_config/api_proxy.h"
@@ -509,6 +510,7 @@ void AppComposition::bindSaveNotice() {
 
 AppComposition::~AppComposition() {
   *alive_ = false;
+  coreSettings_.reset();
   SharedPreferences::setWriteOutcomeListener({});
   QObject::disconnect(appLifecycleChanges_);
   // What still waits on the helper (core launcher, TUN flow, installer, settings tiles) is
@@ -792,6 +794,10 @@ void AppComposition::buildGenerator() {
   e.ipv6.prefs = &parts_.prefs;
   e.ipv6.isSessionConnected = [this] { return sessionConnected(graph_.get()); };
   e.ipv6.setUserChoiceState = [](bool chose) { ipv6UserChoiceSetting().set(chose); };
+  // The node domains' address lookups of the IPv6 intent ask the system's resolver.
+  e.ipv6.lookupHasFamily = [clock = &parts_.clock](std::string domain, HostFamily family) {
+    return systemLookupHasFamily(std::move(domain), family, *clock);
+  };
   e.publishRulesSummary = parts_.publishRulesSummary;
   e.quicMode = [] { return quicModeSetting().value(); };
   e.fakeIpExclusions = [] {
@@ -846,6 +852,12 @@ void AppComposition::buildGraph() {
       .networkReachable = parts_.networkReachable,
   });
   seams_->link(*graph_);
+  // The controller knows an import runs: the settings watcher and the apply recovery leave the
+  // profile it changes to the import.
+  seams_->importer().watchImporting(
+      [controller = std::weak_ptr<AppController>(graph_->sharedController())](bool importing) {
+        if (const auto c = controller.lock()) c->importInProgress = importing;
+      });
   board::setCoreDnsFlush(
       [core = graph_->controller().coreSource()] { return flushRunningCoreDns(core); });
   proxyState_ = parts_.container.holder(holders::proxyStateProvider)
@@ -1117,6 +1129,9 @@ void AppComposition::start(PostFrameScheduler& frames, const QString& defaultRou
       .initialization = initialization_,
       .defaultRoute = defaultRoute,
   });
+  coreSettings_ = std::make_unique<CoreSettingsWatcher>(parts_.container, graph_->controller(),
+                                                        graph_->handler(), graph_->logForwarding());
+  coreSettings_->start();
 }
 
 void AppComposition::stopOwnTimers() {
@@ -1127,6 +1142,8 @@ QCoro::Task<void> AppComposition::stop() {
   // The app's own timers (the notices' refresh after start, the update check) start nothing new
   // while the composition winds down: a read begun now would still wait when its state goes.
   stopOwnTimers();
+  // Nor does a setting changed on the way out.
+  if (coreSettings_) coreSettings_->stop();
   // A stop the composition's end cuts short reads nothing of it after that.
   const std::shared_ptr<bool> alive = alive_;
   // The downloads in flight end as cancelled, and nothing downloads any more: a download that

@@ -24,6 +24,7 @@ class QQuickWindow;
 
 namespace vusk {
 class AppLinkProfiles;
+class CoreSettingsWatcher;
 class DownloadOrchestrator;
 class ExitProxyRelease;
 class HelperClient;
@@ -321,6 +322,9 @@ class AppComposition {
   // Gone with the composition: what outlives it (the panel SDK's fallback probe) checks it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<SettingsSaveNotice> saveNotice_;
+  // From the start on: the settings the user changes reach the core (a hot patch of the running
+  // one, or a setup again).
+  std::unique_ptr<CoreSettingsWatcher> coreSettings_;
 };
 
 }  // namespace vusk::shell

@@ -75,6 +75,10 @@ ControllerGraph::ControllerGraph(ControllerGraphParts parts)
   h.sessionConnected = [this] { return session_->connected(); };
   h.disconnectQuietly = [this] { return controller_->updateStatus(false, true, false); };
   h.applyProfileSilently = [this] { controller_->applyProfile(true); };
+  // The same route detection the configuration builder asks at each start.
+  h.machineHasIpv6 = parts_.generator.detectIpv6Route;
+  // The log stream opens at debug when the user chose the core's debug log level.
+  h.appLogLevelIsDebug = [this] { return preferences_.userCoreLogLevelIsDebug(); };
   // A core an earlier run left behind (the client was killed) would keep the mixed port and
   // the account's nodes; it goes before every start, and so do the sockets dead cores left.
   h.killStrayCores = [exe = parts_.coreExecutable.toStdString(),

@@ -141,6 +141,8 @@ class ControllerGraph {
   screens::tools::ConnectionSelfCheck& selfCheck() { return *selfCheck_; }
   // The seams as bound to the controller.
   const AppController::Seams& seams() const { return seams_; }
+  // What the graph was built from.
+  const ControllerGraphParts& parts() const { return parts_; }
 
   // Stops the core (the process exits with the app); awaited before the graph goes.
   QCoro::Task<void> stopCore();

@@ -134,6 +134,7 @@ class AppLifecycleObserver {
 
   void handleAppLifecycleChange(AppLifecycleState state);
   std::optional<Millis> backgroundSince() const { return backgroundSince_; }
+  const Hooks& hooks() const { return hooks_; }
 
  private:
   Clock& clock_;

@@ -150,6 +150,11 @@ std::optional<QUrl> resolveRedirect(const QUrl& current, int status, const QByte
 
 }  // namespace
 
+QString checksumMismatchText() {
+  return userMessage("updChecksumMismatch",
+                     "Package checksum mismatch (SHA-256), installation cancelled for your safety");
+}
+
 fs::path updateDownloadDirectory(const fs::path& tempDir) {
   const fs::path dir = tempDir / "vusk-update";
   std::error_code ec;
@@ -287,9 +292,7 @@ QCoro::Task<fs::path> downloadUpdate(DownloadRequest r) {
   const std::optional<QString> actual = fileSha256(path);
   if (!actual || *actual != digest) {
     removeQuietly(path);
-    throw UpdateInstallError(
-        userMessage("updChecksumMismatch",
-                    "Package checksum mismatch (SHA-256), installation cancelled for your safety"));
+    throw UpdateInstallError(checksumMismatchText());
   }
   const QString versionAndBuild =
       r.appVersion.isEmpty() ? QString() : r.appVersion + u'+' + r.buildNumber;

@@ -46,6 +46,9 @@ inline constexpr int kMaxUpdateRedirects = 5;
 inline constexpr Millis kUpdateDownloadLimit{600000};
 inline constexpr Millis kProbeRequestLimit{6000};
 
+// Why an installer whose SHA-256 differs from the announced one is not started.
+QString checksumMismatchText();
+
 // The private folder the installers are downloaded into: "vusk-update" inside the shared
 // temporary folder, 0700. Only files in it are ever cleaned. Throws UpdateInstallError when it
 // cannot be made private (a link or a non-folder in its place).

@@ -12,6 +12,7 @@
 #include "foundation/started_task.h"
 #include "panel_content/notice_body.h"
 #include "panel_content/notice_images.h"
+#include "ui_kit/theme/colour_math.h"
 
 namespace vusk::ui {
 
@@ -33,6 +34,59 @@ class RefusingDocument final : public QTextDocument {
  private:
   QList<QUrl>& refused_;
 };
+
+// A pale fill turned into a dark one of its hue, a little lighter than the sheet the more it
+// stood out on white; a fill no lighter than mid-grey is kept.
+QRgb darkFill(QRgb fill, QRgb sheet) {
+  Hsl h = toHsl(fill);
+  if (h.lightness <= 0.5) return fill;
+  h.lightness = std::min(0.4, toHsl(sheet).lightness + 0.06 + (1 - h.lightness) * 0.5);
+  h.saturation = std::min(h.saturation, 0.5);
+  return fromHsl(h);
+}
+
+QBrush darkBrush(const QBrush& brush, QRgb sheet) {
+  if (brush.style() == Qt::NoBrush) return brush;
+  QBrush next = brush;
+  next.setColor(QColor::fromRgba(darkFill(brush.color().rgba(), opaqueOver(sheet, kWhite))));
+  return next;
+}
+
+// The fill under a position: its span's, else its block's, else its table cell's, else the sheet.
+QRgb fillUnder(const QTextCharFormat& span, const QTextBlock& block, QRgb sheet) {
+  if (span.background().style() != Qt::NoBrush) return span.background().color().rgba();
+  if (block.blockFormat().background().style() != Qt::NoBrush)
+    return block.blockFormat().background().color().rgba();
+  QTextCursor at(block);
+  if (QTextTable* table = at.currentTable()) {
+    const QTextCharFormat cell = table->cellAt(at).format();
+    if (cell.background().style() != Qt::NoBrush) return cell.background().color().rgba();
+  }
+  return sheet;
+}
+
+void darkenCells(QTextFrame* frame, QRgb sheet) {
+  for (QTextFrame* child : frame->childFrames()) {
+    if (auto* table = qobject_cast<QTextTable*>(child)) {
+      QTextTableFormat tf = table->format();
+      tf.setBorderBrush(darkBrush(tf.borderBrush(), sheet));
+      table->setFormat(tf);
+      for (int r = 0; r < table->rows(); ++r)
+        for (int c = 0; c < table->columns(); ++c) {
+          QTextTableCell cell = table->cellAt(r, c);
+          if (cell.row() != r || cell.column() != c) continue;  // spanned
+          QTextTableCellFormat f = cell.format().toTableCellFormat();
+          f.setBackground(darkBrush(f.background(), sheet));
+          f.setLeftBorderBrush(darkBrush(f.leftBorderBrush(), sheet));
+          f.setRightBorderBrush(darkBrush(f.rightBorderBrush(), sheet));
+          f.setTopBorderBrush(darkBrush(f.topBorderBrush(), sheet));
+          f.setBottomBorderBrush(darkBrush(f.bottomBorderBrush(), sheet));
+          cell.setFormat(f);
+        }
+    }
+    darkenCells(child, sheet);
+  }
+}
 
 void setLineHeight(QTextBlockFormat& f, double factor) {
   f.setLineHeight(factor * 100, QTextBlockFormat::ProportionalHeight);
@@ -75,6 +129,52 @@ void styleTables(QTextFrame* frame, const content::NoticeMarkdownStyleSheet& s) 
 }
 
 }  // namespace
+
+void suitDarkSheet(QTextDocument& document, QRgb sheet) {
+  sheet = opaqueOver(sheet, kWhite);
+  darkenCells(document.rootFrame(), sheet);
+  for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+    QTextBlockFormat bf = b.blockFormat();
+    if (bf.background().style() != Qt::NoBrush) {
+      bf.setBackground(darkBrush(bf.background(), sheet));
+      QTextCursor(b).setBlockFormat(bf);
+    }
+    // The spans' changes, gathered first: a format set while walking would split the run.
+    struct Span {
+      int from;
+      int length;
+      QTextCharFormat format;
+    };
+    std::vector<Span> spans;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      QTextCharFormat cf = f.charFormat();
+      if (cf.isImageFormat()) continue;
+      bool changed = false;
+      if (cf.background().style() != Qt::NoBrush) {
+        cf.setBackground(darkBrush(cf.background(), sheet));
+        changed = true;
+      }
+      if (cf.foreground().style() != Qt::NoBrush) {
+        const QRgb under = opaqueOver(fillUnder(cf, b, sheet), sheet);
+        const QRgb ink = cf.foreground().color().rgba();
+        if (contrastRatio(opaqueOver(ink, under), under) < 4.5) {
+          QBrush lit = cf.foreground();
+          lit.setColor(QColor::fromRgba(lightenForContrast(ink, 4.5, under)));
+          cf.setForeground(lit);
+          changed = true;
+        }
+      }
+      if (changed) spans.push_back({f.position(), f.length(), cf});
+    }
+    for (const Span& span : spans) {
+      QTextCursor c(&document);
+      c.setPosition(span.from);
+      c.setPosition(span.from + span.length, QTextCursor::KeepAnchor);
+      c.setCharFormat(span.format);
+    }
+  }
+}
 
 void applyMarkdownStyleSheet(QTextDocument& document, const content::NoticeMarkdownStyleSheet& s) {
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -173,6 +273,11 @@ void ContentDocument::setCodeSurfaceColor(const QColor& c) {
 void ContentDocument::setBodySize(double s) {
   if (qFuzzyCompare(bodySize_, s)) return;
   bodySize_ = s;
+  emit inputsChanged();
+}
+void ContentDocument::setDarkSheet(const QColor& c) {
+  if (darkSheet_ == c) return;
+  darkSheet_ = c;
   emit inputsChanged();
 }
 
@@ -327,6 +432,8 @@ void ContentDocument::render() {
     f.setLineHeight(100, QTextBlockFormat::SingleHeight);
     QTextCursor(b).setBlockFormat(f);
   }
+
+  if (darkSheet_.isValid()) suitDarkSheet(building, darkSheet_.rgba());
 
   target->clear();
   // Each picture is in place before the text that names it: the view's document never goes

@@ -38,6 +38,12 @@ namespace vusk::ui {
 void applyMarkdownStyleSheet(QTextDocument& document,
                              const content::NoticeMarkdownStyleSheet& styles);
 
+// Suits a text written for a light page to a dark sheet of colour `sheet`: every pale fill
+// (blocks, spans, table cells, cell borders) becomes a dark one of its own hue a little above
+// the sheet, and every ink that does not read 4.5:1 on what lies under it is lightened until it
+// does. Inks and fills that already suit the sheet are kept.
+void suitDarkSheet(QTextDocument& document, QRgb sheet);
+
 class ContentDocument : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -53,6 +59,9 @@ class ContentDocument : public QObject {
   Q_PROPERTY(
       QColor codeSurfaceColor READ codeSurfaceColor WRITE setCodeSurfaceColor NOTIFY inputsChanged)
   Q_PROPERTY(double bodySize READ bodySize WRITE setBodySize NOTIFY inputsChanged)
+  // The dark sheet the text lies on, for a text whose own colours are those of a light page
+  // (see suitDarkSheet); none (the default): the text's colours are kept.
+  Q_PROPERTY(QColor darkSheet READ darkSheet WRITE setDarkSheet NOTIFY inputsChanged)
   // Pictures still downloading.
   Q_PROPERTY(int pendingImages READ pendingImages NOTIFY rendered)
  public:
@@ -77,6 +86,8 @@ class ContentDocument : public QObject {
   void setCodeSurfaceColor(const QColor& c);
   double bodySize() const { return bodySize_; }
   void setBodySize(double s);
+  QColor darkSheet() const { return darkSheet_; }
+  void setDarkSheet(const QColor& c);
   int pendingImages() const { return static_cast<int>(pending_.size()); }
 
   // A tapped link: the handler when one is set, else the notice link opener.
@@ -110,6 +121,7 @@ class ContentDocument : public QObject {
   QColor outlineColor_ = Qt::gray;
   QColor codeSurfaceColor_ = Qt::lightGray;
   double bodySize_ = 14;
+  QColor darkSheet_;
   bool scheduled_ = false;
   LinkHandler linkHandler_;
   content::NoticeImageCache* cache_ = nullptr;

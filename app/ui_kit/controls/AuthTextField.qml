@@ -31,6 +31,8 @@ ColumnLayout {
     readonly property var outline: (Theme.revision,
         FormLooks.authFieldOutline(input.activeFocus, root.errorText.length > 0))
     readonly property alias input: input
+    // Above and below the label and the text: the skins' text fields' 13.
+    readonly property real verticalPadding: 13
     // The label over the text once there is text or the caret; else in the text's place.
     readonly property bool labelFloats: input.activeFocus || input.text.length > 0
 
@@ -43,7 +45,8 @@ ColumnLayout {
         Layout.fillWidth: true
         // The same height whether the label floats or not.
         implicitHeight: Math.max(row.implicitHeight, (root.label.length > 0
-                                 ? label.implicitHeight + 2 : 0) + input.implicitHeight) + 32
+                                 ? label.implicitHeight + 2 : 0) + input.implicitHeight)
+                        + 2 * root.verticalPadding
         color: (Theme.revision, Theme.surfaceVariantColor)
         radius: (Theme.revision, FormLooks.cardRadius())
         border.width: root.outline.width
@@ -58,7 +61,10 @@ ColumnLayout {
         RowLayout {
             id: row
             anchors.fill: parent
-            anchors.margins: 16
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            anchors.topMargin: root.verticalPadding
+            anchors.bottomMargin: root.verticalPadding
             spacing: 12
 
             KitIcon {

@@ -20,8 +20,9 @@ DialogFrame {
     readonly property var actionList: prop("actions", [])
 
     title: prop("title", "")
-    // A width the caller asks for, else the frame's own.
-    dialogWidth: prop("width", extent.width + leftPadding + rightPadding)
+    // The content's width the caller asks for (the confirmation's 300), else the frame's own;
+    // the card adds its padding around it.
+    dialogWidth: prop("width", extent.width) + leftPadding + rightPadding
 
     // The frame scrolls a long text, here within the height the caller gives.
     contentMaxHeight: prop("maxHeight", extent.height)

@@ -99,27 +99,40 @@ Item {
                         color: face.contentColor
                     }
                     Item {
+                        id: labelSlot
                         width: parent.width
                         height: tile.labelSlotHeight
-                        // A label a little too wide for its tile is set smaller (down to
-                        // 80 % of its size, never below 10 px) so that it reads whole.
+                        // A label a little too wide for its tile is set smaller (down to 80 %
+                        // of its size, never below 10 px); one still too wide is narrowed (down
+                        // to 80 % of its width, its height kept) so that it reads whole.
                         TextMetrics {
                             id: labelWidth
                             font: tile.labelFont
                             text: tile.label
                         }
+                        readonly property real room: width - 1
+                        readonly property real sizeFit: labelWidth.advanceWidth <= 0 ? 1
+                            : Math.max(Math.min(1, Math.max(0.8, 10 / tile.labelFont.pixelSize)),
+                                       Math.min(1, room / labelWidth.advanceWidth))
+                        readonly property real sized: labelWidth.advanceWidth * sizeFit
+                        readonly property real narrowing: sized <= room ? 1
+                                                                        : Math.max(0.8, room / sized)
                         Text {
-                            readonly property real fit: labelWidth.advanceWidth <= 0 ? 1
-                                : Math.max(Math.min(1, Math.max(0.8, 10 / tile.labelFont.pixelSize)),
-                                           Math.min(1, (parent.width - 1) / labelWidth.advanceWidth))
+                            id: labelText
+                            objectName: "tileLabel"
                             anchors.centerIn: parent
-                            width: Math.min(implicitWidth, parent.width)
+                            width: Math.min(implicitWidth, labelSlot.room / labelSlot.narrowing)
+                            transform: Scale {
+                                origin.x: labelText.width / 2
+                                origin.y: labelText.height / 2
+                                xScale: labelSlot.narrowing
+                            }
                             // A label too long for its tile even so ends in an ellipsis and
                             // shows whole in the tile's tooltip.
                             property bool mayElide: true
                             text: tile.label
                             font.weight: tile.labelFont.weight
-                            font.pixelSize: tile.labelFont.pixelSize * fit
+                            font.pixelSize: tile.labelFont.pixelSize * labelSlot.sizeFit
                             color: face.contentColor
                             elide: Text.ElideRight
                             wrapMode: Text.NoWrap

@@ -3,7 +3,15 @@
 #include <QQuickWindow>
 #include <algorithm>
 
+#include "foundation/rasteriser.h"
+
 namespace vusk::ui {
+
+namespace {
+// A loop's least span between two steps where the frames are drawn: every frame (0) on a
+// graphics processor.
+Millis stepSpan(int ms) { return loopStep(Millis(std::max(ms, 0)), Millis(0)); }
+}  // namespace
 
 FrameBoundItem::FrameBoundItem(QQuickItem* parent) : QQuickItem(parent) {
   setFlag(ItemHasContents, false);
@@ -52,7 +60,7 @@ void MotionLoop::setPeriod(int ms) {
 void MotionLoop::setFrameSpan(int ms) {
   if (ms == frameSpan_) return;
   frameSpan_ = ms;
-  if (loop_) loop_->setSpan(Millis(std::max(ms, 0)));
+  if (loop_) loop_->setSpan(stepSpan(ms));
   emit periodChanged();
 }
 
@@ -92,7 +100,7 @@ void MotionLoop::rebuild() {
   if (!ticker_) return;
   const double was = value();
   loop_ = std::make_unique<PulseLoop>(*ticker_, Millis(std::max(period_, 1)), forthAndBack_);
-  loop_->setSpan(Millis(std::max(frameSpan_, 0)));
+  loop_->setSpan(stepSpan(frameSpan_));
   loop_->addListener([this] { emit valueChanged(); });
   if (was != 0 && !running_ && !holdOnStop_) emit valueChanged();
   apply();
@@ -141,7 +149,7 @@ void OrbLoops::setBusy(bool v) {
 void OrbLoops::setBreathingSpan(int ms) {
   if (ms == breathingSpan_) return;
   breathingSpan_ = ms;
-  if (breathing_) breathing_->setSpan(Millis(std::max(ms, 0)));
+  if (breathing_) breathing_->setSpan(stepSpan(ms));
   emit inputsChanged();
 }
 
@@ -156,7 +164,7 @@ void OrbLoops::update(LoopStatus next) {
 void OrbLoops::attach(FrameTicker& ticker) {
   breathing_ = std::make_unique<PulseLoop>(ticker, kOrbBreathingPeriod);
   activity_ = std::make_unique<PulseLoop>(ticker, kOrbActivityPeriod);
-  breathing_->setSpan(Millis(std::max(breathingSpan_, 0)));
+  breathing_->setSpan(stepSpan(breathingSpan_));
   breathing_->addListener([this] { emit valuesChanged(); });
   activity_->addListener([this] { emit valuesChanged(); });
   updateSpringTickers(*breathing_, *activity_, status_);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui_kit/motion/rasteriser_probe.h"
+
 namespace vusk::ui {
 
 namespace {
@@ -20,6 +22,8 @@ WindowFrames* WindowFrames::of(QQuickWindow* window) {
   if (!window) return nullptr;
   if (auto* own = window->findChild<WindowFrames*>(QString(), Qt::FindDirectChildrenOnly))
     return own;
+  // The first motion of the process finds what draws its frames, before its loops take a step.
+  noteRasteriser();
   return new WindowFrames(window);
 }
 

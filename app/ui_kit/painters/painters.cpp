@@ -232,11 +232,14 @@ bool PointerTrianglePainter::shouldRepaint(const PointerTrianglePainter& previou
 
 // --- SparklinePainter
 
+bool sparklineDraws(const std::vector<double>& values) {
+  return values.size() >= 2 && *std::max_element(values.begin(), values.end()) > 0;
+}
+
 void SparklinePainter::paint(QPainter& painter, QSizeF size) const {
-  if (!values || values->size() < 2) return;
+  if (!values || !sparklineDraws(*values)) return;
   const std::vector<double>& v = *values;
   const double m = *std::max_element(v.begin(), v.end());
-  if (!(m > 0)) return;
   const double w = size.width(), h = size.height();
   const std::size_t n = v.size();
   QPainterPath line;

@@ -53,6 +53,9 @@ struct PointerTrianglePainter {
   bool shouldRepaint(const PointerTrianglePainter& previous) const;
 };
 
+// Whether a sparkline of these values draws anything: two values or more, one of them above 0.
+bool sparklineDraws(const std::vector<double>& values);
+
 struct SparklinePainter {
   // Oldest first; compared by identity, so an owner hands over a new list for new samples.
   std::shared_ptr<const std::vector<double>> values;

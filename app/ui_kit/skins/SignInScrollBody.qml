@@ -5,8 +5,9 @@ import Vusk.UiKit
 // The sign-in page's body: scrolls vertically, clipped to its bounds, inside horizontal
 // padding `hPadding` and vertical padding 16, its column centred and at most 400 wide (or the
 // full width with `fullWidth`). On a window too low for the whole page the layout's spacers
-// shrink first, then its logo block (its item named "signInLogo" and the spacer just above it)
-// gives way, so that the form, its button and the register row come first. Where even that is
+// shrink first, then its logo (its item named "signInLogo") is drawn smaller, and only then does
+// the logo block (with the spacer just above it) give way, so that the form, its button and
+// the register row come first. Where even that is
 // not enough (a failure card over the button in the smallest window), the body opens scrolled
 // just far enough down that the login control (the item named "primaryButtonSlot") lies in
 // the first screen, with what is above it right over it, and the register row below it (named
@@ -30,8 +31,13 @@ Flickable {
     property bool logoShown: true
     // The share of their own height the layout's spacers keep (1: all of it).
     property real spacerScale: 1
-    // Below this share the spacers shrink no further and the logo block gives way instead.
+    // Below this share the spacers shrink no further and the logo shrinks instead.
     readonly property real minSpacerScale: 0.25
+    // The logo's share of its own size (1: all of it); below the least the logo block gives way.
+    property real logoScale: 1
+    readonly property real minLogoScale: 0.4
+    // The logo block's own height.
+    property real logoOwn: 0
     // The spacers (empty items one pixel wide) with their own heights, found once.
     property var spacers: null
 
@@ -65,10 +71,23 @@ Flickable {
         }
         return found;
     }
+    // Lays out the positioners of the column's blocks (a few levels down, inner ones first), so
+    // that every block's height is the one it will draw at: a block whose fields or rows have
+    // just changed size would otherwise still report its old height until the next frame.
+    function settleBlocks(item, depth) {
+        const kids = item.children;
+        for (let i = 0; i < kids.length; ++i) {
+            if (depth > 0)
+                body.settleBlocks(kids[i], depth - 1);
+        }
+        if (typeof item.forceLayout === "function")
+            item.forceLayout();
+    }
     // On a window too low for the whole page the spacers shrink first (down to a quarter of
-    // their height); only when that is not enough does the logo block go, the spacers then
-    // taking what room is left.
+    // their height), then the logo (down to 40 % of its size, from its top edge); only when that
+    // is not enough does the logo block go, the spacers then taking what room is left.
     function placeLogo() {
+        body.settleBlocks(column, 4);
         // Looked for until the layout's column holds them (it may still be empty at first).
         if (body.spacers === null || body.spacers.length === 0)
             body.spacers = body.findSpacers();
@@ -92,26 +111,40 @@ Flickable {
             if (s.item === logoSpacer)
                 ownLogoSpacer = s.own;
         }
-        let logoHeight = logo ? logo.height : 0;
+        // The logo block's own height, followed while it is drawn at its own size.
+        const logoNow = logo ? logo.height : 0;
+        if (logo && body.logoScale === 1)
+            body.logoOwn = logoNow;
+        const logoOwn = logo ? body.logoOwn : 0;
+        let logoExtra = 0;
         // A logo inside a block of the column (with its spacer there): that block's height
         // holds it while it shows; the two go together.
         if (logo && logo.parent !== column) {
-            const nestedSpacer = logoSpacer ? logoSpacer.height : 0;
+            logoExtra = logoSpacer ? logoSpacer.height : 0;
             if (body.logoShown)
-                fixed -= logoHeight + nestedSpacer;
-            logoHeight += nestedSpacer;
+                fixed -= logoNow + logoExtra;
         }
         const room = body.height - (body.fullWidth ? 0 : 32) - fixed;
         const fit = (left, own) => own <= 0 ? 1 : Math.max(body.minSpacerScale,
                                                            Math.min(1, left / own));
+        // The least the spacers take.
+        const least = ownSpacers * body.minSpacerScale;
         let show = true;
         let scale = 1;
-        if (body.height > 0) {
-            show = logo === null || ownSpacers <= 0
-                   ? room >= logoHeight
-                   : (room - logoHeight) / ownSpacers >= body.minSpacerScale;
-            scale = show ? fit(room - logoHeight, ownSpacers)
-                         : fit(room, ownSpacers - ownLogoSpacer);
+        let logoScale = 1;
+        if (body.height > 0 && logo === null) {
+            scale = fit(room, ownSpacers);
+        } else if (body.height > 0) {
+            const whole = logoOwn + logoExtra;
+            if (room - whole >= least) {
+                scale = fit(room - whole, ownSpacers);
+            } else if (room - least - logoExtra >= logoOwn * body.minLogoScale) {
+                scale = body.minSpacerScale;
+                logoScale = (room - least - logoExtra) / logoOwn;
+            } else {
+                show = false;
+                scale = fit(room, ownSpacers - ownLogoSpacer);
+            }
         }
         for (const s of body.spacers) {
             const h = Math.floor(s.own * scale);
@@ -119,11 +152,19 @@ Flickable {
                 s.item.height = h;
         }
         body.spacerScale = scale;
-        if (show === body.logoShown)
-            return;
-        body.logoShown = show;
-        for (const p of parts)
-            p.visible = show;
+        if (logo && (logoScale < 1 || body.logoScale < 1)) {
+            logo.transformOrigin = Item.Top;
+            logo.scale = logoScale;
+            logo.height = logoScale < 1 ? Math.floor(logoOwn * logoScale) : logoOwn;
+        }
+        body.logoScale = logoScale;
+        if (show !== body.logoShown) {
+            body.logoShown = show;
+            for (const p of parts)
+                p.visible = show;
+        }
+        // The new heights take their places now, so that the scroll range is the page's own.
+        body.settleBlocks(column, 4);
     }
     // Once the user has scrolled (or while the caret is in the form), the body stays where it is.
     property bool userScrolled: false
@@ -155,7 +196,9 @@ Flickable {
     // register row under it then shows whole or not at all, a sliver of it at the edge reading
     // as cut.
     function keepButtonInView() {
-        if (body.userScrolled || body.height <= 0 || body.focusInForm())
+        // Not before the first arrangement: until the spacers and the logo have their sizes
+        // the page is taller than it will be, and a scroll for it would only flash past.
+        if (!body.arranged || body.userScrolled || body.height <= 0 || body.focusInForm())
             return;
         const button = body.namedItem(column, "primaryButtonSlot", 3);
         if (!button || !button.visible)
@@ -174,8 +217,10 @@ Flickable {
         if (Math.abs(body.contentY - wanted) > 0.5)
             body.contentY = wanted;
     }
+    property bool arranged: false
     function arrange() {
         body.placeLogo();
+        body.arranged = true;
         body.keepButtonInView();
     }
     onHeightChanged: Qt.callLater(body.arrange)

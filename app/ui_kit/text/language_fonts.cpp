@@ -1,5 +1,7 @@
 #include "ui_kit/text/language_fonts.h"
 
+#include "ui_kit/text/cjk_weights.h"
+
 #include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
@@ -31,6 +33,9 @@ void applyLanguageFonts() {
 }  // namespace
 
 void followLanguageFonts() {
+  // Made as the application object started; named here so that every program drawing the kit's
+  // texts carries it.
+  applyCjkWeightRule();
   static const bool connected = [] {
     QObject::connect(&LanguageChange::instance(), &LanguageChange::changed, &applyLanguageFonts);
     return true;

@@ -141,6 +141,7 @@ std::string ruleTypeName(const std::string& t) {
       {"AND", "AND"},
       {"OR", "OR"},
       {"NOT", "NOT"},
+      {"SUB-RULE", "SubRules"},
   };
   std::string up = t;
   std::transform(up.begin(), up.end(), up.begin(),
@@ -423,40 +424,83 @@ std::set<std::string> readRuleProviders(const CoreConfig& cfg, const fs::path& h
   return names;
 }
 
+// One rule line; `where` names it in the error. A SUB-RULE sends what its condition matches
+// through a named list of "sub-rules:" instead of a proxy.
+RuleSpec readRuleLine(const Json& r, const std::string& where, const std::set<std::string>& targets,
+                      const std::set<std::string>& ruleProviders,
+                      const std::set<std::string>& subRules) {
+  if (!r.is_string()) throw ConfigError(where + ": not a text");
+  const std::string line = r.get<std::string>();
+  auto parts = splitRule(line);
+  RuleSpec spec;
+  if (parts.empty() || parts[0].empty()) throw ConfigError(where + " [" + line + "]: empty rule");
+  spec.type = ruleTypeName(parts[0]);
+  if (spec.type == "Match") {
+    if (parts.size() < 2) throw ConfigError(where + " [" + line + "]: missing target");
+    spec.target = parts[1];
+  } else {
+    if (parts.size() < 3) throw ConfigError(where + " [" + line + "]: format invalid");
+    spec.payload = parts[1];
+    spec.target = parts[2];
+    for (size_t k = 3; k < parts.size(); ++k)
+      if (lowerAscii(parts[k]) == "no-resolve") spec.noResolve = true;
+  }
+  if (spec.type == "SubRules") {
+    if (spec.payload.size() < 2 || spec.payload.front() != '(' || spec.payload.back() != ')')
+      throw ConfigError(where + " [" + line + "] error: sub-rule condition must be in brackets");
+    if (!subRules.count(spec.target))
+      throw ConfigError(where + " [" + line + "] error: sub-rule [" + spec.target + "] not found");
+    return spec;
+  }
+  if (!targets.count(spec.target))
+    throw ConfigError(where + " [" + line + "] error: proxy [" + spec.target + "] not found");
+  if (spec.type == "RuleSet" && !ruleProviders.count(spec.payload))
+    throw ConfigError(where + " [" + line + "] error: rule set [" + spec.payload + "] not found");
+  return spec;
+}
+
 void readRules(CoreConfig& cfg, const std::set<std::string>& ruleProviders) {
   const Json& raw = cfg.raw;
-  if (!raw.contains("rules") || raw["rules"].is_null()) return;
-  if (!raw["rules"].is_array()) throw ConfigError("rules: must be a list");
   std::set<std::string> targets;
   for (const auto& p : cfg.proxies) targets.insert(p.name);
   for (const auto& g : cfg.groups) targets.insert(g.name);
   for (const auto& b : builtinProxyNames()) targets.insert(b);
   targets.insert("GLOBAL");
-  int i = 0;
-  for (const auto& r : raw["rules"]) {
-    const std::string where = "rules[" + std::to_string(i++) + "]";
-    if (!r.is_string()) throw ConfigError(where + ": not a text");
-    const std::string line = r.get<std::string>();
-    auto parts = splitRule(line);
-    RuleSpec spec;
-    if (parts.empty() || parts[0].empty()) throw ConfigError(where + " [" + line + "]: empty rule");
-    spec.type = ruleTypeName(parts[0]);
-    if (spec.type == "Match") {
-      if (parts.size() < 2) throw ConfigError(where + " [" + line + "]: missing target");
-      spec.target = parts[1];
-    } else {
-      if (parts.size() < 3) throw ConfigError(where + " [" + line + "]: format invalid");
-      spec.payload = parts[1];
-      spec.target = parts[2];
-      for (size_t k = 3; k < parts.size(); ++k)
-        if (lowerAscii(parts[k]) == "no-resolve") spec.noResolve = true;
-    }
-    if (!targets.count(spec.target))
-      throw ConfigError(where + " [" + line + "] error: proxy [" + spec.target + "] not found");
-    if (spec.type == "RuleSet" && !ruleProviders.count(spec.payload))
-      throw ConfigError(where + " [" + line + "] error: rule set [" + spec.payload + "] not found");
-    cfg.rules.push_back(std::move(spec));
+  std::set<std::string> subRuleNames;
+  const bool hasSubRules = raw.contains("sub-rules") && !raw["sub-rules"].is_null();
+  if (hasSubRules) {
+    if (!raw["sub-rules"].is_object()) throw ConfigError("sub-rules: must be a map");
+    for (auto it = raw["sub-rules"].begin(); it != raw["sub-rules"].end(); ++it)
+      subRuleNames.insert(it.key());
   }
+  if (hasSubRules) {
+    for (auto it = raw["sub-rules"].begin(); it != raw["sub-rules"].end(); ++it) {
+      const std::string where = "sub-rules[" + it.key() + "]";
+      if (!it.value().is_array()) throw ConfigError(where + ": must be a list");
+      std::vector<RuleSpec>& list = cfg.subRules[it.key()];
+      int i = 0;
+      for (const auto& r : it.value())
+        list.push_back(readRuleLine(r, where + "[" + std::to_string(i++) + "]", targets,
+                                    ruleProviders, subRuleNames));
+    }
+    // A sub-rule that reaches itself again would send a connection round for ever.
+    std::map<std::string, int> state;  // 1 visiting, 2 done
+    std::function<void(const std::string&)> visit = [&](const std::string& n) {
+      if (state[n] == 1) throw ConfigError("sub-rules[" + n + "]: loop detected in sub-rules");
+      if (state[n] == 2) return;
+      state[n] = 1;
+      for (const auto& rule : cfg.subRules[n])
+        if (rule.type == "SubRules") visit(rule.target);
+      state[n] = 2;
+    };
+    for (const auto& name : subRuleNames) visit(name);
+  }
+  if (!raw.contains("rules") || raw["rules"].is_null()) return;
+  if (!raw["rules"].is_array()) throw ConfigError("rules: must be a list");
+  int i = 0;
+  for (const auto& r : raw["rules"])
+    cfg.rules.push_back(readRuleLine(r, "rules[" + std::to_string(i++) + "]", targets,
+                                     ruleProviders, subRuleNames));
 }
 
 void readHosts(CoreConfig& cfg) {

@@ -77,6 +77,8 @@ struct CoreConfig {
   std::vector<GroupSpec> groups;
   std::vector<ProviderSpec> providers;
   std::vector<RuleSpec> rules;
+  // "sub-rules:": named rule lists a SUB-RULE rule sends the connections it matches through.
+  std::map<std::string, std::vector<RuleSpec>> subRules;
   std::vector<InboundSpec> listeners;
   // "hosts:": names (lower-case) the inbound ports dial at a fixed address instead of looking
   // them up, as the real core's static hosts do.

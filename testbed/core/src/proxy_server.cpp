@@ -419,6 +419,8 @@ void ProxySession::startUpstream(const std::string& host, int port) {
     finish();
   });
   connectTimer_.start(kConnectTimeoutMs);
+  listener_->log("debug", "[TCP] dial DIRECT to " + hostPortText(host, port) + " (inbound " +
+                              listener_->name() + ")");
   upstream_->connectToHost(QString::fromStdString(listener_->dialAddress(host)),
                            static_cast<quint16>(port));
 }

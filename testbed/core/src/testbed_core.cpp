@@ -160,8 +160,10 @@ int runCoreMain(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(faults.testHangMs));
     auto err = checkConfigFile(home, file);
     if (err) {
-      std::fprintf(stderr, "configuration file %s test failed: %s\n", file.string().c_str(),
-                   err->c_str());
+      // The reason as an error line of the log, then the verdict on a line of its own.
+      std::fprintf(stderr, "time=\"%s\" level=error msg=%s\n", nowRfc3339Nano().c_str(),
+                   quoteLogText(*err).c_str());
+      std::fprintf(stderr, "configuration file %s test failed\n", file.string().c_str());
       return 1;
     }
     std::printf("configuration file %s test is successful\n", file.string().c_str());

@@ -2,8 +2,9 @@
 // sizes: loads without a QML warning while the configuration loads, with the failure card and
 // ready with the mail-link entry; the card carries its text's key, the login control has no
 // action while loading. At the smallest window, below the title bar, a failure card and the
-// login control share the first screen in every skin, theme and language. Also the account
-// backdrop and the logo badge with and without a skin.
+// login control share the first screen in every skin, theme and language; in the default window
+// the logo and the whole form show without a scroll. Also the account backdrop and the logo
+// badge with and without a skin.
 
 #include <gtest/gtest.h>
 
@@ -287,6 +288,48 @@ TEST_F(SignInQmlTest, AtTheSmallestWindowTheFailureCardAndTheLoginControlAreInTh
           QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
       }
+    }
+  }
+}
+
+// In the default window (900 x 680, the page below the title bar) every skin shows the whole
+// form with the register row, in every language, without a scroll, and its logo: the spacers
+// and then the logo give way as far as it takes. Only where the Japanese form alone fills the
+// page (the classic and brand layouts, whose gaps sit inside their own blocks) does the logo go.
+TEST_F(SignInQmlTest, AtTheDefaultWindowTheLogoAndTheWholeFormShowWithoutAScroll) {
+  SignInPageFacts ready;
+  ready.startup = SignInStartup::ready;
+  ready.mailLoginEnabled = true;
+  ready.supportAvailable = true;
+  credentials.remembered = {QStringLiteral("ada@example.com"), QStringLiteral("correct horse"),
+                            true};
+  const auto box = [](QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+  };
+  for (const char* language : {"en", "zh_CN", "ru", "ja"}) {
+    test::useTestLanguage(language);
+    for (const char* skin : kSkins) {
+      SCOPED_TRACE(std::string(language) + " " + skin);
+      model.reset();
+      sources.current = ready;
+      SignInPageModel& m = build();
+      QQuickItem* root = show(kFramedScene, skin, false, {900, 680},
+                              {{"page", QVariant::fromValue<QObject*>(&m)}});
+      ASSERT_TRUE(root);
+      test::settle(50);
+      QQuickItem* body = visualChild(root, "signInBody");
+      QQuickItem* logo = visualChild(root, "signInLogo");
+      QQuickItem* footer = visualChild(root, "footerSlot");
+      ASSERT_TRUE(body && logo && footer);
+      const bool formFillsPage = std::string(language) == "ja" &&
+                                 (std::string(skin) == "classic" || std::string(skin) == "brand");
+      EXPECT_EQ(logo->isVisible(), !formFillsPage);
+      EXPECT_LE(body->property("contentHeight").toDouble(), body->height() + 0.5);
+      const QRectF view = box(body);
+      EXPECT_TRUE(view.contains(box(footer))) << "register row at y " << box(footer).y();
+      EXPECT_GE(box(logo).top(), view.top() - 0.5);
+      loaded.object.reset();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
   }
 }

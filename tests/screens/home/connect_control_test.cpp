@@ -14,6 +14,7 @@
 #include "connect_rig.h"
 #include "controller_import_rig.h"
 #include "foundation/gate.h"
+#include "foundation/rasteriser.h"
 #include "foundation/shared_preferences.h"
 #include "panel/panel_startup.h"
 #include "panel_api/account/account_plan_source.h"
@@ -404,6 +405,31 @@ class FirstConnectHintTest : public test::TempDirFixture {
   state::Container container;
   std::unique_ptr<PreferencesStore> prefs;
 };
+
+// The bob steps 12.5 times a second where a software rasteriser draws the frames (and before the
+// renderer is known), and at every frame on a graphics processor, where a user would see steps.
+TEST_F(FirstConnectHintTest, StepsSlowlyOnlyOnASoftwareRasteriser) {
+  const struct {
+    Rasteriser kind;
+    int least, most;  // steps over the 1.4 s rise
+  } cases[] = {
+      {Rasteriser::Unknown, 15, 18},
+      {Rasteriser::Software, 15, 18},
+      {Rasteriser::Hardware, 80, 90},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    setRasteriser(c.kind);
+    FirstConnectHintState hint(clock, *prefs, container);
+    int steps = 0;
+    QObject::connect(&hint, &FirstConnectHintState::bobChanged, [&] { ++steps; });
+    clock.advance(1400ms);
+    EXPECT_NEAR(hint.bob(), 1.0, 0.05);
+    EXPECT_GE(steps, c.least);
+    EXPECT_LE(steps, c.most);
+  }
+  setRasteriser(Rasteriser::Unknown);
+}
 
 TEST_F(FirstConnectHintTest, ShowsBobsAndEndsOnTap) {
   FirstConnectHintState hint(clock, *prefs, container);

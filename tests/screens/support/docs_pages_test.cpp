@@ -54,6 +54,27 @@ TEST(DocNavigation, InlineLimit) {
   EXPECT_FALSE(fitsInlineLoad(QString(1600 * 1024, u'a'))) << "Base64 grows it past 2 MB";
 }
 
+TEST(DocBody, AFirstHeadingThatOnlyRepeatsTheTitleGoes) {
+  struct Case {
+    const char* markdown;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {"# How to connect\n\n1. Sign in.", "1. Sign in."},
+      {"\n  ## how TO  connect ##\nPress **Connect**.", "Press **Connect**."},
+      {"# How to connect, step by step\n\nText", "# How to connect, step by step\n\nText"},
+      {"Intro\n\n# How to connect\n\nText", "Intro\n\n# How to connect\n\nText"},
+      {"#How to connect\n\nText", "#How to connect\n\nText"},
+      // A body that is the title alone keeps it: the page shows no empty body for it.
+      {"# How to connect\n", "# How to connect\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(withoutRepeatedTitle(QString::fromUtf8(c.markdown), QStringLiteral("How to connect")),
+              QString::fromUtf8(c.shown))
+        << c.markdown;
+  EXPECT_EQ(withoutRepeatedTitle(QStringLiteral("# x\n\ny"), QString()), "# x\n\ny");
+}
+
 class DocsPageTest : public panel_api::DocsPanelRig {
  protected:
   void SetUp() override {
@@ -153,6 +174,19 @@ TEST_F(DocsPageTest, OnlyTheFirstDocumentIsTaken) {
   EXPECT_TRUE(logs.contains(QStringLiteral("blocked navigation, scheme=javascript")));
   EXPECT_TRUE(logs.contains(QStringLiteral("blocked navigation, scheme=data")));
   EXPECT_FALSE(logs.contains(QStringLiteral("alert"))) << logs.joined().toStdString();
+}
+
+TEST_F(DocsPageTest, TheTitleIsNotRepeatedByTheBodysFirstHeadingInEitherForm) {
+  const QString body = QStringLiteral("# Article 7\n\nPick a **node**.");
+  DocDetailPageModel web(container, clock, article(7, body), webHooks(true));
+  EXPECT_FALSE(web.pageHtml().contains("<h1")) << web.pageHtml().toStdString();
+  EXPECT_TRUE(web.pageHtml().contains("node"));
+  EXPECT_EQ(*web.content(), body) << "the article's own text is kept";
+  web.loadFailed(true);
+  EXPECT_FALSE(web.styledHtml().contains("<h1")) << web.styledHtml().toStdString();
+  DocDetailPageModel styled(container, clock, article(7, body), webHooks(false));
+  EXPECT_FALSE(styled.styledHtml().contains("<h1"));
+  EXPECT_TRUE(styled.styledHtml().contains("node"));
 }
 
 TEST_F(DocsPageTest, AMainFrameLoadErrorSwitchesToTheFragment) {

@@ -12,6 +12,7 @@
 #include "pages/all.h"
 #include "pages/page_support.h"
 #include "screens/settings/general/color_picker.h"
+#include "screens/settings/general/general_tiles.h"
 #include "screens/settings/general/language_menu.h"
 #include "screens/settings/general/settings_page.h"
 #include "screens/settings/settings_qml_types.h"
@@ -61,9 +62,15 @@ class GallerySettingsPage : private SettingsShotParts, public SettingsPageModel 
                                             SettingsActionHooks{},
                                             {},
                                             QStringLiteral("1.4.0")}) {
-    // The language row names the catalogue the shot is drawn in.
+    // The language row names the catalogue the shot is drawn in, the theme row its theme.
     const std::string lang = ctx.lang.toStdString();
     updateAppSettings(ownContainer, [&lang](AppSettingProps& s) { s.locale = lang; });
+    const ThemeMode mode = ctx.dark ? ThemeMode::dark : ThemeMode::light;
+    screens::settings::updateThemeSettings(ownContainer, [mode](const ThemeProps& p) {
+      ThemeProps next = p;
+      next.themeMode = mode;
+      return std::optional<ThemeProps>(next);
+    });
     if (ctx.state != QLatin1String("developer")) return;
     updateAppSettings(ownContainer, [](AppSettingProps& s) {
       s.autoLaunch = true;

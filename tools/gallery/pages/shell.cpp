@@ -13,6 +13,7 @@
 #include "shell/listeners/token_expired_dialog.h"
 #include "shell/update/update_check.h"
 #include "shell/update/update_dialogs.h"
+#include "shell/update/update_install.h"
 #include "ui_kit/controls/root_navigator.h"
 
 namespace vusk::gallery {
@@ -123,9 +124,10 @@ void registerShellPages(GalleryRegistry& registry) {
       .id = QStringLiteral("update-failed"),
       .url = shellView("UpdateFailureDialog"),
       .factory = [](ShotContext&) -> std::unique_ptr<QObject> {
+        // The reason the install gives for a package whose digest differs, in the shot's
+        // language as the client gives it.
         return std::make_unique<update::UpdateFailureModel>(
-            QStringLiteral("Package checksum mismatch (SHA-256), installation stopped"),
-            QStringLiteral("https://dl.example/setup.exe"));
+            update::checksumMismatchText(), QStringLiteral("https://dl.example/setup.exe"));
       },
       .states = {plainState()},
       .placement = Placement::centre,

@@ -84,14 +84,15 @@ class GalleryCentre : private CentreParts, public DocsCentrePageModel {
 
 GalleryCentre& centreOf(ShotContext& c) { return *static_cast<GalleryCentre*>(c.model); }
 
-// The demo article of the "Clients" category, as the list would carry it with its body.
+// The demo article of the "Clients" category, as the list would carry it with its body, which
+// opens with the title again as a panel's articles often do.
 panel_api::KnowledgeArticle demoArticle() {
   panel_api::KnowledgeArticle a;
   a.id = 904;
   a.category = QStringLiteral("Clients");
   a.title = QStringLiteral("Which devices are supported");
   a.body = QStringLiteral(
-      "# Supported devices\n\nWindows 10 and later, macOS 12 and later.\n\n"
+      "# Which devices are supported\n\nWindows 10 and later, macOS 12 and later.\n\n"
       "## Download\n\n- [Windows](https://example.com/win)\n- [macOS](https://example.com/mac)\n\n"
       "> Tip: keep the client up to date for the newest lines.\n\n"
       "Run `ipconfig /flushdns` if pages stop loading after a switch.");

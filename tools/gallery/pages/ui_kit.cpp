@@ -14,6 +14,7 @@
 #include "pages/all.h"
 #include "pages/page_support.h"
 #include "panel_api/invite/invite_state.h"
+#include "state/app_holders.h"
 #include "ui_kit/controls/commission_records.h"
 #include "ui_kit/controls/dialogs.h"
 #include "ui_kit/controls/list_editor_model.h"
@@ -38,10 +39,20 @@ QUrl scene(const char* file) {
   return QUrl(QStringLiteral("qrc:/Vusk/Gallery/qml/%1.qml").arg(QLatin1String(file)));
 }
 
-// The tab's model over a container of its own, which it reads for the window layout.
-class OwnedCompactTab : private OwnContainer, public ui::CompactToggleTabModel {
+// The tab's model over a container of its own, which holds the shot's window size: the tab
+// reads the layout (narrow or wide) from it, as it does from the window's in the client.
+struct ShotSizedContainer {
+  explicit ShotSizedContainer(QSize size) {
+    setAppStateField(ownContainer, &AppState::viewSize,
+                     ViewSize{.width = double(size.width()), .height = double(size.height())});
+  }
+  state::Container ownContainer;
+};
+
+class OwnedCompactTab : private ShotSizedContainer, public ui::CompactToggleTabModel {
  public:
-  OwnedCompactTab() : CompactToggleTabModel(ownContainer, nullptr) {}
+  explicit OwnedCompactTab(QSize size)
+      : ShotSizedContainer(size), CompactToggleTabModel(ownContainer, nullptr) {}
 };
 
 QVariantMap darkOf(const ShotContext& c) { return {{QStringLiteral("dark"), c.dark}}; }
@@ -80,8 +91,8 @@ void registerUiKitPages(GalleryRegistry& registry) {
   registry.add({
       .id = QStringLiteral("compact-tab"),
       .url = scene("CompactTabScene"),
-      .factory = [](ShotContext&) -> std::unique_ptr<QObject> {
-        return std::make_unique<OwnedCompactTab>();
+      .factory = [](ShotContext& c) -> std::unique_ptr<QObject> {
+        return std::make_unique<OwnedCompactTab>(c.size);
       },
       .states = {plainState(), hovered},
       .properties = darkOf,

@@ -3,7 +3,8 @@ import Vusk.UiKit
 import Vusk.Screens.Home
 
 // The home cards the way a home shell's card column places them: for `view` "fastest" the
-// fastest-node panel, the quick actions row and the panel filling a column's remaining height;
+// fastest-node panel, the quick actions row and the panel in its tall form, at the height its
+// content takes, as the classic shell's card column gives it;
 // for "node" the node selection card in its own look and in the tile look; for "page" the
 // node selection page the card pushes, filling the window.
 Rectangle {
@@ -35,7 +36,6 @@ Rectangle {
                 }
                 FastestNodePanel {
                     width: parent.width
-                    height: 190
                     tall: true
                     model: scene.screen.panel
                 }

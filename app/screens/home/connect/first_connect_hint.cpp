@@ -12,7 +12,7 @@ namespace {
 // Slow at both ends, so the bubble turns gently at the top and the bottom.
 double bobCurve(double t) { return 0.5 - 0.5 * std::cos(std::numbers::pi * t); }
 // The bubble rises 3 px in 1.4 s, at most 3.4 px a second: stepped 12.5 times a second (under
-// 0.3 px a step) it looks the same as at every frame.
+// 0.3 px a step) it looks the same as at every frame, where a software rasteriser draws them.
 constexpr Millis kBobStep{80};
 }  // namespace
 

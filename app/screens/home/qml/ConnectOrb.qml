@@ -37,8 +37,9 @@ Item {
     height: size
 
     // The loops run only while the orb is on screen (not on a page hidden under another). The
-    // ripples step 12.5 times a second, as the first-connect bubble bobs: on a renderer without
-    // a GPU every frame draws the whole window again, whatever changed (on llvmpipe a frame of
+    // ripples step 12.5 times a second where a software rasteriser draws, as the first-connect
+    // bubble bobs (at every frame on a graphics processor): there every frame draws the whole
+    // window again, whatever changed (on llvmpipe a frame of
     // the page costs about five of a window with one small item), and a ripple's edge moves
     // about two pixels in 80 ms, fading as it goes (the textures are filtered, so a step lands
     // between pixels).

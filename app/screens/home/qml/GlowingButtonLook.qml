@@ -43,7 +43,7 @@ Item {
     Accessible.name: label
 
     // The rings widen by a few pixels a second and fade slowly: 12.5 steps a second (under half
-    // a pixel each) look the same.
+    // a pixel each) look the same, and where a software rasteriser draws they are all it takes.
     MotionLoop {
         id: pulse
         period: 2600

@@ -33,7 +33,8 @@ Item {
     Accessible.name: label
 
     // The glow breathes slowly enough to step 12.5 times a second (its edge moves under a pixel
-    // a step): on a renderer without a GPU every step draws the whole window again.
+    // a step): where a software rasteriser draws, every step draws the whole window again (on a
+    // graphics processor it steps at every frame).
     MotionLoop {
         id: breath
         period: 2400

@@ -37,7 +37,8 @@ Item {
     Accessible.name: label
 
     // The glow breathes slowly enough to step 12.5 times a second (it only fades): on a renderer
-    // without a GPU every step draws the whole window again.
+    // that rasterises in software every step draws the whole window again (on a graphics
+    // processor it steps at every frame).
     MotionLoop {
         id: breath
         period: 2600

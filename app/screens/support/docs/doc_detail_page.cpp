@@ -1,6 +1,7 @@
 #include "screens/support/docs/doc_detail_page.h"
 
 #include <QMetaObject>
+#include <QRegularExpression>
 
 #include "foundation/logger.h"
 #include "foundation/started_task.h"
@@ -36,6 +37,18 @@ DocsPageHooks withDefaults(DocsPageHooks hooks) {
       }(link));
     };
   return hooks;
+}
+
+QString withoutRepeatedTitle(const QString& markdown, const QString& title) {
+  static const QRegularExpression heading(
+      QStringLiteral(R"(^\s*#{1,6}[ \t]+([^\n]*?)[ \t#]*(?:\n|$))"));
+  const QRegularExpressionMatch m = heading.match(markdown);
+  const QString wanted = title.simplified();
+  if (!m.hasMatch() || wanted.isEmpty() ||
+      m.captured(1).simplified().compare(wanted, Qt::CaseInsensitive) != 0)
+    return markdown;
+  const QString rest = markdown.mid(m.capturedEnd()).trimmed();
+  return rest.isEmpty() ? markdown : rest;
 }
 
 DocDetailPageModel::DocDetailPageModel(state::Container& container, Clock& clock,
@@ -85,7 +98,8 @@ QString DocDetailPageModel::pageHtml() const {
 
 QObject* DocDetailPageModel::failure() const { return failure_.view(); }
 
-void DocDetailPageModel::prepareArticle(const QString& body) {
+void DocDetailPageModel::prepareArticle(const QString& content) {
+  const QString body = withoutRepeatedTitle(content, article_.title);
   const QString page = content::markdownToHtmlPage(body, hooks_.isDark());
   // The engine's library loads before the page's web view is made: the app's scheme must be
   // known to the engine before it starts, whichever article comes first.
@@ -187,7 +201,8 @@ void DocDetailPageModel::newWindowRequested(const QUrl& url) {
 void DocDetailPageModel::loadFailed(bool mainFrame) {
   if (!mainFrame || webViewFailed_ || !content_) return;
   webViewFailed_ = true;
-  if (!styledHtml_) styledHtml_ = content::markdownToStyledHtml(*content_);
+  if (!styledHtml_)
+    styledHtml_ = content::markdownToStyledHtml(withoutRepeatedTitle(*content_, article_.title));
   rebuild();
 }
 

@@ -44,6 +44,11 @@ struct DocsPageHooks {
 };
 DocsPageHooks withDefaults(DocsPageHooks hooks);
 
+// The article's markdown without a first heading that only repeats the article's title (the
+// page already shows the title in its bar and its header); anything else, or a body that would
+// be left empty, comes back as it is.
+QString withoutRepeatedTitle(const QString& markdown, const QString& title);
+
 class DocDetailPageModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString title READ title CONSTANT)

@@ -19,6 +19,10 @@ Rectangle {
     readonly property bool darkTheme: (Theme.revision, Theme.drawsDark)
     readonly property color textPrimary: (Theme.revision, Theme.textPrimaryColor)
     readonly property color textSecondary: (Theme.revision, Theme.textSecondaryColor)
+    // The styled body's sheet in the dark theme (the dark background of the web view's page)
+    // and its ink.
+    readonly property color sheetColor: "#1E1E1E"
+    readonly property color styledInk: darkTheme ? "#E0E0E0" : "#1F2937"
 
     color: (Theme.revision, Theme.pageColor(darkTheme ? Theme.pageBackgroundColor : Theme.remapColor("#FAFBFD")))
 
@@ -192,17 +196,19 @@ Rectangle {
                 contentHeight: paper.height + 32
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: KitScrollBar {}
-                // The fragment's inline styles are the light ones (code and quote shades), so it
-                // sits on a light sheet in either theme.
+                // The fragment's inline styles are those of a light page (code and quote
+                // shades): it sits on a white sheet in the light theme; in the dark one on a
+                // dark sheet, its pale fills turned dark and its inks lightened to read there.
                 Rectangle {
                     id: paper
+                    objectName: "docStyledSheet"
                     x: 16
                     y: 16
                     width: scroller.width - 32
                     height: styled.implicitHeight + 32
                     radius: 12
-                    color: "#FFFFFF"
-                    border.width: page.darkTheme ? 0 : 1
+                    color: page.darkTheme ? page.sheetColor : "#FFFFFF"
+                    border.width: 1
                     border.color: (Theme.revision, Theme.borderColor)
                     HtmlContentView {
                         id: styled
@@ -211,12 +217,23 @@ Rectangle {
                         y: 16
                         width: paper.width - 32
                         html: page.model.styledHtml
-                        color: "#1F2937"
+                        color: page.styledInk
+                        Binding {
+                            target: styled.contentDocument
+                            property: "textColor"
+                            value: page.styledInk
+                        }
+                        Binding {
+                            target: styled.contentDocument
+                            property: "darkSheet"
+                            value: paper.color
+                            when: page.darkTheme
+                        }
                         Component.onCompleted: {
-                            contentDocument.textColor = "#1F2937"
-                            contentDocument.accentColor = "#1976D2"
-                            contentDocument.outlineColor = "#E0E0E0"
-                            contentDocument.codeSurfaceColor = "#F4F4F4"
+                            contentDocument.accentColor = page.darkTheme ? "#64B5F6" : "#1976D2"
+                            contentDocument.outlineColor = page.darkTheme ? "#444444" : "#E0E0E0"
+                            contentDocument.codeSurfaceColor = page.darkTheme ? "#2D2D2D"
+                                                                              : "#F4F4F4"
                             page.model.attachContent(contentDocument)
                         }
                     }

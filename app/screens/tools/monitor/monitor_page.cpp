@@ -4,6 +4,7 @@
 #include "foundation/formatting.h"
 #include "foundation/user_messages.h"
 #include "state/app_holders.h"
+#include "ui_kit/painters/painters.h"
 
 namespace vusk::screens::tools {
 
@@ -103,8 +104,13 @@ QVariantList RealtimeMonitorPage::curve() const {
   return out;
 }
 
+bool RealtimeMonitorPage::curveShown() const {
+  return ui::sparklineDraws(rateCurveValues(samples_));
+}
+
 QVariantMap RealtimeMonitorPage::texts() const {
-  return {{QStringLiteral("curveTitle"), userMessage("downloadRateCurve", "Download Rate Curve")}};
+  return {{QStringLiteral("curveTitle"), userMessage("downloadRateCurve", "Download Rate Curve")},
+          {QStringLiteral("noData"), userMessage("noData", "No data")}};
 }
 
 QCoro::Task<void> RealtimeMonitorPage::refresh() {

@@ -72,7 +72,10 @@ class RealtimeMonitorPage : public QObject {
   Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
   // The download rates, oldest first.
   Q_PROPERTY(QVariantList curve READ curve NOTIFY changed)
-  // curveTitle.
+  // Whether the curve draws anything (two samples or more, not all at zero); otherwise its
+  // area says there is no data yet.
+  Q_PROPERTY(bool curveShown READ curveShown NOTIFY changed)
+  // curveTitle, noData.
   Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
  public:
   // Starts the first refresh at once.
@@ -81,6 +84,7 @@ class RealtimeMonitorPage : public QObject {
 
   QVariantList cards() const;
   QVariantList curve() const;
+  bool curveShown() const;
   QVariantMap texts() const;
   const RealtimeMonitorPageState& figures() const { return *figures_; }
   std::vector<StatCard> statCards() const;

@@ -81,6 +81,19 @@ Item {
                         height: 80
                         values: root.model.curve
                         color: Theme.accentColor
+                        // Before there is anything to draw (no core, or no traffic yet) the
+                        // area says so rather than standing empty.
+                        Text {
+                            objectName: "monitorCurveEmpty"
+                            anchors.centerIn: parent
+                            width: parent.width
+                            visible: !root.model.curveShown
+                            horizontalAlignment: Text.AlignHCenter
+                            text: root.model.texts.noData
+                            color: Theme.textSecondaryColor
+                            font.pixelSize: 13
+                            wrapMode: Text.Wrap
+                        }
                     }
                 }
             }

@@ -65,6 +65,10 @@ bool readOptionalBool(const json& value, std::optional<bool>& out) {
   return true;
 }
 
+// The core's path names a file to the system, which reads it only up to a NUL: a path that
+// holds one is no path at all.
+bool isUsablePath(const std::string& path) { return path.find('\0') == std::string::npos; }
+
 // The first segment of the request path: between the leading slash and the next slash (or
 // the query string).
 std::string firstSegment(const std::string& target) {
@@ -86,6 +90,7 @@ std::optional<StartParams> parseStartParams(std::string_view body) {
     const auto path = value->find("path");
     if (path == value->end() || !path->is_string()) return std::nullopt;
     params.path = path->get<std::string>();
+    if (!isUsablePath(params.path)) return std::nullopt;
     if (const auto arg = value->find("arg"); arg != value->end()) {
       if (!arg->is_string()) return std::nullopt;
       params.arg = arg->get<std::string>();
@@ -105,6 +110,7 @@ std::optional<StartParams> parseStartParams(std::string_view body) {
     const auto& items = *value;
     if (items.empty() || items.size() > 5 || !items[0].is_string()) return std::nullopt;
     params.path = items[0].get<std::string>();
+    if (!isUsablePath(params.path)) return std::nullopt;
     if (items.size() > 1) {
       if (!items[1].is_string()) return std::nullopt;
       params.arg = items[1].get<std::string>();
