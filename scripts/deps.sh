@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-webengine-dev qml6-module-qtwebengine qt6-shadertools-dev qml6-module-qtquick-shapes
   libfontconfig-dev libqrencode-dev libyaml-cpp-dev libssl-dev libquazip1-qt6-dev libcpp-httplib-dev libgumbo-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
-  curl
+  curl universal-ctags
   fonts-material-design-icons-iconfont fonts-materialdesignicons-webfont fonts-fork-awesome
   unicode-data fonts-noto-color-emoji
   fonts-wqy-microhei fonts-droid-fallback fonts-noto-cjk fonts-noto-cjk-extra

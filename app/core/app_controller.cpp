@@ -618,7 +618,8 @@ QCoro::Task<void> AppController::updateCoreWithParams() {
   }
   const bool realTun = container_.read(holders::realTunEnableProvider);
   const CoreRunState run = handler_.runState();
-  if (realTun != run.tunWanted && !run.coreRunning) {
+  // A core run as the user cannot take TUN live: it starts again, through the helper.
+  if (realTun != run.tunWanted && (!run.coreRunning || (realTun && !run.useHelper))) {
     co_await setup();
     co_return;
   }

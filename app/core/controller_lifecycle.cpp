@@ -129,21 +129,24 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, ExitProxySteps& systemProx
                                if (hooks_.destroyWindow) hooks_.destroyWindow();
                              },
                              [](const QString& line) { appLog(line); }}),
-      quit_(
-          parts.clock,
-          QuitCoordinator::Hooks{
-              makeRecordQuitIntent(QuitIntentParts{
-                  &parts.intent, [this] { parts_.controller.bumpGeneration(); },
-                  [this] { parts_.controller.cancelVpnSessionAttempts(); }, &wake_, &markers_}),
-              [this] { return parts_.session.connected(); },
-              [this] { return parts_.controller.updateStatus(false); },
-              [this](QuitSource source) -> QCoro::Task<QuitChoice> {
-                if (!hooks_.askQuitChoice) co_return QuitChoice::quitAnyway;
-                const QuitChoice choice = co_await hooks_.askQuitChoice(source);
-                co_return choice;
-              },
-              [this] { return exit_.handleExit(); }, [this] { return wake_.pendingCoreRestart(); },
-              [](const QString& line) { appLog(line); }}),
+      quit_(parts.clock,
+            QuitCoordinator::Hooks{
+                makeRecordQuitIntent(QuitIntentParts{
+                    &parts.intent, [this] { parts_.controller.bumpGeneration(); },
+                    [this] { parts_.controller.cancelVpnSessionAttempts(); }, &wake_, &markers_}),
+                [this] { return parts_.session.connected(); },
+                [this] { return parts_.controller.updateStatus(false); },
+                [this](QuitSource source) -> QCoro::Task<QuitChoice> {
+                  if (!hooks_.askQuitChoice) co_return QuitChoice::quitAnyway;
+                  const QuitChoice choice = co_await hooks_.askQuitChoice(source);
+                  co_return choice;
+                },
+                [this] {
+                  return hooks_.disposeApplicationRoot ? hooks_.disposeApplicationRoot()
+                                                       : exit_.handleExit();
+                },
+                [this] { return wake_.pendingCoreRestart(); },
+                [](const QString& line) { appLog(line); }}),
       network_(NetworkChangeHandler::Hooks{
           [this] { return hooks_.interfaces ? hooks_.interfaces() : systemNetworkInterfaces(); },
           [this] {

@@ -69,6 +69,9 @@ class ControllerLifecycle : public QuitRequests {
     // The platform step of that switch (it gets whether to restore the system's DNS).
     AutoSystemDnsSwitch::Step systemDnsStep;
     std::function<void()> destroyWindow;
+    // The application root's disposal the quit road ends with (its last step joins the exit
+    // order); none: the exit order alone.
+    std::function<QCoro::Task<void>()> disposeApplicationRoot;
     // The app's per-network caches (exit-IP lookups and the like).
     std::function<void()> clearLookupCaches;
     // The machine's interfaces; default: the system's.

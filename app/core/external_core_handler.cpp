@@ -3,7 +3,6 @@
 #include <QFile>
 
 #include "core/handler_support.h"
-#include "net/controller_error.h"
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"
 #include "net/controller_error.h"
@@ -50,7 +49,7 @@ ExternalCoreHandler::ExternalCoreHandler(Clock& clock, SelfHealPause& pause,
       streams_(clock, streamHooks(), &tunSelfHeal_) {
   selection_.setSeedHooks(seedHooks());
   if (!factory_) {
-    factory_ = [this](bool, int port, StartBudgetFn budget) {
+    factory_ = [this](bool /*useHelper*/, int port, StartBudgetFn budget) {
       return newUserCoreInstance(clock_, pause_, coreExecutable_, homeDir_, std::move(budget),
                                  port);
     };

@@ -60,6 +60,8 @@ class ExternalCoreHandler final : public QObject, public SessionListener {
  public:
   using StartBudgetFn = std::function<std::optional<Millis>()>;
   // Makes the instance of one start: through the helper service (useHelper) or as the user.
+  // Without one every start runs as the user (this module knows no helper service); the
+  // composition gives the factory that has both kinds.
   using InstanceFactory = std::function<std::unique_ptr<CoreInstance>(
       bool useHelper, int controllerPort, StartBudgetFn budget)>;
   struct Hooks {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "foundation/app_directories.h"
 #include "foundation/logger.h"
 #include "foundation/serial_chain.h"
 #include "state/app_holders.h"
@@ -105,18 +106,9 @@ QCoro::Task<void> deleteProfileData(QString profilesDir, QString profileId,
   if (removeFavorites) removeFavorites(profileId);
   const QString file = QDir(profilesDir).filePath(profileId + QStringLiteral(".yaml"));
   const QString providers = QDir(profilesDir).filePath(QStringLiteral("providers/") + profileId);
-  SharedResult<void> done;
-  std::thread([file, providers, done] {
-    try {
-      if (QFile::exists(file)) QFile::remove(file);
-      QDir dir(providers);
-      if (dir.exists()) dir.removeRecursively();
-    } catch (...) {
-    }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [done] { done.complete(); }, Qt::QueuedConnection);
-  }).detach();
-  co_await done;
+  QCoro::Task<void> deleting = deleteProfileFiles(std::filesystem::path(file.toStdString()),
+                                                  std::filesystem::path(providers.toStdString()));
+  co_await std::move(deleting);
 }
 
 }  // namespace vusk

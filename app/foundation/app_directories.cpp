@@ -1,8 +1,12 @@
 #include "foundation/app_directories.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 
+#include "foundation/serial_chain.h"
 #include "platform/folders.h"
 
 namespace vusk {
@@ -82,10 +86,26 @@ AppDirectories& appDirectories() {
 }
 
 QCoro::Task<void> deleteProfileFiles(fs::path profileFile, fs::path providersDir) {
-  std::error_code ec;
-  if (fs::is_regular_file(profileFile, ec)) fs::remove(profileFile, ec);
-  if (fs::is_directory(providersDir, ec)) fs::remove_all(providersDir, ec);
-  co_return;
+  const auto remove = [](const fs::path& file, const fs::path& folder) {
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec)) fs::remove(file, ec);
+    if (fs::is_directory(folder, ec)) fs::remove_all(folder, ec);
+  };
+  if (!QCoreApplication::instance()) {
+    remove(profileFile, providersDir);
+    co_return;
+  }
+  // A providers folder may be large: the removal runs beside the event loop, and the task ends
+  // back on it.
+  SharedResult<void> done;
+  std::thread([remove, profileFile = std::move(profileFile), providersDir = std::move(providersDir),
+               done] {
+    remove(profileFile, providersDir);
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(
+          app, [done] { done.complete(); }, Qt::QueuedConnection);
+  }).detach();
+  co_await done;
 }
 
 }  // namespace vusk

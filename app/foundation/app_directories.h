@@ -51,8 +51,8 @@ class AppDirectories {
 
 AppDirectories& appDirectories();
 
-// Deletes a profile's file and then its providers folder with everything inside; every
-// failure is ignored.
+// Deletes a profile's file and then its providers folder with everything inside, beside the
+// event loop (the task completes on it); every failure is ignored.
 QCoro::Task<void> deleteProfileFiles(std::filesystem::path profileFile,
                                      std::filesystem::path providersDir);
 

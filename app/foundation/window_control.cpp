@@ -83,9 +83,4 @@ QCoro::Task<void> WindowController::destroyWindow() { co_await manager_.destroy(
 WindowController* windowController() { return controllerSlot(); }
 void setWindowController(WindowController* controller) { controllerSlot() = controller; }
 
-QCoro::Task<void> hideWindow() {
-  WindowController* c = windowController();
-  if (c) co_await c->hideMainWindow();
-}
-
 }  // namespace vusk

@@ -208,7 +208,5 @@ class WindowController {
 // The process-wide controller, set by the shell once the window exists (null before).
 WindowController* windowController();
 void setWindowController(WindowController* controller);
-// hideMainWindow of the process-wide controller, when there is one.
-QCoro::Task<void> hideWindow();
 
 }  // namespace vusk

@@ -8,9 +8,10 @@
 
 #include "foundation/logger.h"
 #include "platform/service_manager.h"
+#include "vusk_core_digest.h"
 
 #ifndef VUSK_EXPECTED_HELPER_DIGEST
-#define VUSK_EXPECTED_HELPER_DIGEST ""
+#define VUSK_EXPECTED_HELPER_DIGEST VUSK_SHIPPED_CORE_SHA256
 #endif
 
 namespace vusk {

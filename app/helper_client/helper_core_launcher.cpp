@@ -212,4 +212,21 @@ QCoro::Task<void> HelperCoreLauncher::stop() {
   streamClosed_ = true;
 }
 
+std::unique_ptr<CoreInstance> newHelperCoreInstance(
+    Clock& clock, SelfHealPause& pause, HelperClient& helper, QString homeDir,
+    std::function<std::optional<Millis>()> startBudget, int presetControllerPort,
+    std::function<QString(const QString&)> fixDataFolderOwner, CoreStartPatch patch) {
+  CoreInstance::Options options;
+  options.presetControllerPort = presetControllerPort;
+  options.pipeAllowed = false;
+  options.patch = std::move(patch);
+  return std::make_unique<CoreInstance>(
+      clock,
+      [&clock, &helper, homeDir, startBudget, fixDataFolderOwner](ControllerClient* client) {
+        return std::make_unique<HelperCoreLauncher>(homeDir, helper, *client, clock, startBudget,
+                                                    fixDataFolderOwner);
+      },
+      pause, std::move(options));
+}
+
 }  // namespace vusk

@@ -8,7 +8,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/controller_client.h"
+#include "core/core_instance.h"
 #include "core/core_launcher.h"
+#include "core/self_heal_pause.h"
 #include "foundation/clock.h"
 #include "helper_client/helper_client.h"
 #include "models/enums.h"
@@ -76,5 +78,14 @@ class HelperCoreLauncher final : public CoreLauncher {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::vector<std::unique_ptr<QCoro::Task<void>>> ticks_;
 };
+
+// An instance for a start through the helper service: no controller pipe (the helper confines
+// the configuration to its loopback controller), each start a HelperCoreLauncher over `helper`
+// with the owner's remaining start budget as its readiness window.
+std::unique_ptr<CoreInstance> newHelperCoreInstance(
+    Clock& clock, SelfHealPause& pause, HelperClient& helper, QString homeDir,
+    std::function<std::optional<Millis>()> startBudget, int presetControllerPort,
+    std::function<QString(const QString&)> fixDataFolderOwner = {},
+    CoreStartPatch patch = coreStartPatch);
 
 }  // namespace vusk

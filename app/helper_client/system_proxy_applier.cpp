@@ -1,5 +1,7 @@
 #include "helper_client/system_proxy_applier.h"
 
+#include "helper_client/system_proxy_cleanup.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -198,16 +200,19 @@ QCoro::Task<std::optional<bool>> SystemProxyApplier::applySystemProxy(int port,
 
 QCoro::Task<bool> SystemProxyApplier::releaseOwnSystemProxy(std::optional<Millis> timeout) {
   const auto marker = marker_->read();
-  if (!marker) {
-    logInfo(QStringLiteral("[sysproxy] 没有本 App 设过系统代理的标记,不动用户的代理设置"));
-    co_return false;
-  }
-  const auto setting = readSystemProxySetting(*registry_);
-  if (proxyChangedByOthers(setting, *marker)) {
-    logInfo(QStringLiteral("[sysproxy] 系统代理已被别的程序改成 ") + setting->server +
-            QStringLiteral(",不清除"));
-    marker_->remove();
-    co_return false;
+  const auto setting =
+      marker ? readSystemProxySetting(*registry_) : std::optional<SystemProxySetting>();
+  switch (decideSystemProxyCleanup(marker, setting)) {
+    case SysProxyRelease::noMarker:
+      logInfo(QStringLiteral("[sysproxy] 没有本 App 设过系统代理的标记,不动用户的代理设置"));
+      co_return false;
+    case SysProxyRelease::takenOver:
+      logInfo(QStringLiteral("[sysproxy] 系统代理已被别的程序改成 ") + setting->server +
+              QStringLiteral(",不清除"));
+      marker_->remove();
+      co_return false;
+    case SysProxyRelease::stop:
+      break;
   }
   const LifeWatch life = life_.watch();
   co_await facade_->stopProxy(timeout);

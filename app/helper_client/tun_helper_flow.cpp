@@ -6,6 +6,7 @@
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
+#include "foundation/user_messages.h"
 
 namespace vusk {
 
@@ -54,8 +55,15 @@ QString tunFlowDefaultText(const QString& key) {
       {"tunUpgradeMessageWindows",
        "The TUN service on this computer needs to be updated along with the app, which requires "
        "authorizing it once more."},
-      {"tunUpgradeConfirm", "Update now"}};
+      {"tunUpgradeConfirm", "Update now"},
+      {"impCanceled", "Canceled"}};
   return texts.value(key, key);
+}
+
+QString tunFlowCatalogueText(const QString& key) {
+  const QByteArray name = key.toLatin1();
+  const QByteArray english = tunFlowDefaultText(key).toUtf8();
+  return detail::userMessageText(name.constData(), english.constData(), {});
 }
 
 TunHelperFlow::TunHelperFlow(HelperClient& client, HelperInstaller& installer, Clock& clock,
@@ -70,6 +78,7 @@ TunHelperFlow::TunHelperFlow(HelperClient& client, HelperInstaller& installer, C
   if (!hooks_.clearTunPending) hooks_.clearTunPending = [] {};
   if (!hooks_.scheduleCoreSetup) hooks_.scheduleCoreSetup = [] {};
   if (!hooks_.beforeRemoval) hooks_.beforeRemoval = [] {};
+  if (!hooks_.storeTunOff) hooks_.storeTunOff = [] {};
   if (!hooks_.text) hooks_.text = tunFlowDefaultText;
   if (!hooks_.reportIssue)
     hooks_.reportIssue = [](const QString& type, const std::optional<QString>& message) {
@@ -78,6 +87,10 @@ TunHelperFlow::TunHelperFlow(HelperClient& client, HelperInstaller& installer, C
 }
 
 QString TunHelperFlow::text(const char* key) const { return hooks_.text(QString::fromLatin1(key)); }
+
+QString TunHelperFlow::installCancelledText() const {
+  return text("tunInstallTitle") + QStringLiteral(": ") + text("impCanceled");
+}
 
 QString TunHelperFlow::reasonOr(const char* fallback) const {
   const auto& reason = client_->lastHandshakeReason();
@@ -166,8 +179,15 @@ QCoro::Task<bool> TunHelperFlow::enableTunOnWindows(bool wanted) {
       if (confirmed) {
         outcome = co_await installHelperOnce();
         if (!life) co_return false;
+      } else if (!session0) {
+        // The user said no to our own dialog: a cancel, not a refused authorisation. TUN is
+        // stored off, so no start asks again on its own; turning TUN on again asks again.
+        hooks_.storeTunOff();
+        showToast(installCancelledText());
+        outcome = HelperInstallOutcome::none;
+        result = false;
       } else {
-        outcome = session0 ? HelperInstallOutcome::none : HelperInstallOutcome::cancelled;
+        outcome = HelperInstallOutcome::none;
       }
       switch (*outcome) {
         case HelperInstallOutcome::error: {
@@ -184,7 +204,10 @@ QCoro::Task<bool> TunHelperFlow::enableTunOnWindows(bool wanted) {
           break;
         }
         case HelperInstallOutcome::cancelled:
+          // The administrator prompt was refused: no further prompts in this run, and TUN is
+          // stored off so that the next start does not ask either.
           installFailedThisRun_ = true;
+          hooks_.storeTunOff();
           showErrorToast(text("tunAuthDenied"));
           result = false;
           break;

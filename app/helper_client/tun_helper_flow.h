@@ -28,6 +28,9 @@ struct TunFlowHooks {
   // "setupClashConfig"/"updateClashConfig" cancelled; afterwards the core set up again.
   std::function<void()> beforeRemoval;
   std::function<QCoro::Task<void>()> afterRemoval;
+  // Stores the user's `tun.enable` off (and saves it): the user said no to the install, so
+  // no start asks again until the user turns TUN on once more.
+  std::function<void()> storeTunOff;
   // The catalogue text of a key (English defaults otherwise).
   std::function<QString(const QString& key)> text;
   std::function<void(const QString& type, const std::optional<QString>& message)> reportIssue;
@@ -35,6 +38,9 @@ struct TunFlowHooks {
 
 // The English defaults of the texts these flows show.
 QString tunFlowDefaultText(const QString& key);
+// The text of a key in the user's language from the message catalogue (its English default
+// without one).
+QString tunFlowCatalogueText(const QString& key);
 
 // The user-facing side of the helper: switching TUN on when the helper is missing (one
 // confirmation, one elevation, or the system proxy instead), offering an update when the
@@ -44,8 +50,11 @@ class TunHelperFlow {
   TunHelperFlow(HelperClient& client, HelperInstaller& installer, Clock& clock, TunFlowHooks hooks);
 
   const TunFlowHooks& hooks() const { return hooks_; }
-  // Gives the TUN state actually set.
+  // Gives the TUN state actually set. A "no" to the install dialog is told as a cancel and
+  // stores TUN off; the next time the user turns TUN on the dialog comes again.
   QCoro::Task<bool> enableTunOnWindows(bool wanted);
+  // The text that tells a declined install: "<install title>: <cancelled>".
+  QString installCancelledText() const;
   // Callers share one running install.
   QCoro::Task<HelperInstallOutcome> installHelperOnce();
   void showSession0Dialog();

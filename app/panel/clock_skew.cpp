@@ -57,6 +57,10 @@ void showWarning(std::chrono::milliseconds offset) {
 
 void installClockSkewHooks(ClockSkewHooks hooks) { state().hooks = std::move(hooks); }
 
+void removeClockSkewHooks(const Clock& clock) {
+  if (state().hooks.clock == &clock) state().hooks = {};
+}
+
 void resetClockSkewStateForTest() {
   const ClockSkewHooks hooks = state().hooks;
   state() = SkewState{};

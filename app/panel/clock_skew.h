@@ -21,6 +21,8 @@ struct ClockSkewHooks {
 };
 // Installed by the application at start (tests install their virtual clock).
 void installClockSkewHooks(ClockSkewHooks hooks);
+// The application going: its hooks go when they read `clock` (a clock that went is never read).
+void removeClockSkewHooks(const Clock& clock);
 void resetClockSkewStateForTest();
 
 void observeServerDate(const std::optional<QString>& dateHeader);

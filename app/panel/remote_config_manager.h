@@ -67,6 +67,10 @@ class RemoteConfigKeyMismatch : public QObject {
   bool value_ = false;
 };
 RemoteConfigKeyMismatch& remoteConfigKeyMismatch();
+// The same process-wide flag as the pages watch it: raised by the fetch when every source failed
+// and the failures show the configuration could not be read, lowered by a fetch that found one.
+// The sign-in page rebuilds on each change while it is shown.
+inline RemoteConfigKeyMismatch& remoteConfigFailedNotifier() { return remoteConfigKeyMismatch(); }
 
 // Plain JSON is returned trimmed; otherwise Base64 + XOR with the key's UTF-8 bytes. A text that
 // opens to no JSON is returned unchanged, so the caller's reading fails as a format error.

@@ -622,6 +622,11 @@ void SettingsActions::setAppRoutingTarget(const std::string& process,
 
 // ---- override rules ----
 
+void storeEditedOverrideRule(state::Container& container, const Rule& rule) {
+  auto& holder = container.holder(holders::profileOverrideStateProvider);
+  holder.set(withEditedOverrideRule(holder.get(), rule));
+}
+
 QCoro::Task<void> editOverrideRule(state::Container& container, std::optional<Rule> rule) {
   const ProfileOverrideStateModel state = container.read(holders::profileOverrideStateProvider);
   DialogContent content;
@@ -642,9 +647,7 @@ QCoro::Task<void> editOverrideRule(state::Container& container, std::optional<Ru
                             LoggedError::fromException(e));
     co_return;
   }
-  const ProfileOverrideStateModel current = container.read(holders::profileOverrideStateProvider);
-  container.holder(holders::profileOverrideStateProvider)
-      .set(withEditedOverrideRule(current, edited));
+  storeEditedOverrideRule(container, edited);
 }
 
 QCoro::Task<void> SettingsActions::editOverrideRule(std::optional<Rule> rule) {

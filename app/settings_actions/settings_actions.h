@@ -56,8 +56,11 @@ std::vector<Rule> withEditedRule(std::vector<Rule> rules, const Rule& rule);
 // override type is `added`, else the override rules).
 ProfileOverrideStateModel withEditedOverrideRule(const ProfileOverrideStateModel& state,
                                                  const Rule& rule);
+// The rule from the dialog into the editor state's active list of `container`: the one with its
+// id replaced in place, else put first.
+void storeEditedOverrideRule(state::Container& container, const Rule& rule);
 // Opens the rule editor over the editor state of `container` (an editor page's own scope); a
-// yielded rule lands in that state's active list.
+// yielded rule lands in that state's active list (storeEditedOverrideRule).
 QCoro::Task<void> editOverrideRule(state::Container& container, std::optional<Rule> rule);
 
 // The running core's cache and connection calls: false when no core runs or the request fails.

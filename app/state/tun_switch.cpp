@@ -10,19 +10,35 @@ bool tunSwitchOn(bool patchTunEnabled, bool fellBackToSystemProxy, bool connecte
   return coreRunsTun;
 }
 
+bool tunSwitchWorking(bool patchTunEnabled, bool fellBackToSystemProxy, bool connected,
+                      bool coreRunsTun) {
+  return patchTunEnabled && !fellBackToSystemProxy && connected && !coreRunsTun;
+}
+
 namespace holders {
+
+namespace {
+// Calls `rule` with the four facts both switch holders are made of.
+template <typename Rule>
+bool fromSwitchFacts(state::Ref& ref, Rule rule) {
+  const bool wanted =
+      ref.select(patchClashConfigProvider, [](const ClashConfig& c) { return c.tun.enable; });
+  const bool fellBack = ref.watch(tunFallbackFlagHolder);
+  const bool connected = ref.select(
+      runTimeProvider, [](const std::optional<std::int64_t>& t) { return t.has_value(); });
+  const bool real = ref.watch(realTunEnableProvider);
+  return rule(wanted, fellBack, connected, real);
+}
+}  // namespace
 
 const HolderDef<bool> tunSwitchOnProvider{
     QStringLiteral("tunSwitchOnProvider"),
-    [](state::Ref& ref) {
-      const bool wanted =
-          ref.select(patchClashConfigProvider, [](const ClashConfig& c) { return c.tun.enable; });
-      const bool fellBack = ref.watch(tunFallbackFlagHolder);
-      const bool connected = ref.select(
-          runTimeProvider, [](const std::optional<std::int64_t>& t) { return t.has_value(); });
-      const bool real = ref.watch(realTunEnableProvider);
-      return tunSwitchOn(wanted, fellBack, connected, real);
-    },
+    [](state::Ref& ref) { return fromSwitchFacts(ref, tunSwitchOn); },
+    /*computed=*/true};
+
+const HolderDef<bool> tunSwitchWorkingProvider{
+    QStringLiteral("tunSwitchWorkingProvider"),
+    [](state::Ref& ref) { return fromSwitchFacts(ref, tunSwitchWorking); },
     /*computed=*/true};
 
 }  // namespace holders

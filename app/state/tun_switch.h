@@ -14,6 +14,12 @@ namespace vusk {
 bool tunSwitchOn(bool patchTunEnabled, bool fellBackToSystemProxy, bool connected,
                  bool coreRunsTun);
 
+// The TUN switch between the user's wish and what runs: TUN asked for (and not fallen back to
+// the system proxy) while connected, and the core does not run with it yet (the helper's install
+// or the core's restart under way). The switch shows it as working.
+bool tunSwitchWorking(bool patchTunEnabled, bool fellBackToSystemProxy, bool connected,
+                      bool coreRunsTun);
+
 namespace holders {
 
 // The rule above over the patch's TUN flag, the fallback flag, the run time and the core's real
@@ -21,6 +27,8 @@ namespace holders {
 extern const HolderDef<bool> tunSwitchOnProvider;
 // The nodes and settings screens' name for the same holder (one instance per container).
 inline const HolderDef<bool>& tunSwitchValueProvider = tunSwitchOnProvider;
+// tunSwitchWorking over the same holders.
+extern const HolderDef<bool> tunSwitchWorkingProvider;
 
 }  // namespace holders
 

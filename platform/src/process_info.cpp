@@ -130,8 +130,11 @@ std::optional<uint32_t> auditSessionFromText(std::string_view text) {
   return id;
 }
 
-std::optional<uint32_t> sessionScopeFromCgroup(std::string_view text) {
-  constexpr std::string_view kUserSlice = "/user.slice/";
+namespace {
+// Calls `take` with the path of each line of the unified hierarchy or of the v1 "name=systemd"
+// one, until it answers true.
+template <typename F>
+bool anySystemdPath(std::string_view text, F take) {
   while (!text.empty()) {
     const auto eol = text.find('\n');
     const std::string_view line = text.substr(0, eol);
@@ -142,15 +145,66 @@ std::optional<uint32_t> sessionScopeFromCgroup(std::string_view text) {
     if (second == std::string_view::npos) continue;
     const auto controllers = line.substr(first + 1, second - first - 1);
     if (!controllers.empty() && controllers != "name=systemd") continue;
-    std::string_view path = line.substr(second + 1);
-    if (path.substr(0, kUserSlice.size()) != kUserSlice) continue;
-    path.remove_prefix(kUserSlice.size());
-    const auto slash = path.find('/');
-    if (slash == std::string_view::npos || !numberBetween(path.substr(0, slash), "user-", ".slice"))
-      continue;
-    const auto scope = path.substr(slash + 1);
-    if (scope.find('/') != std::string_view::npos) continue;
-    if (auto n = numberBetween(scope, "session-", ".scope")) return n;
+    if (take(line.substr(second + 1))) return true;
+  }
+  return false;
+}
+
+constexpr std::string_view kUserSlice = "/user.slice/";
+
+// "/user.slice/user-<uid>.slice/<rest>": the uid and the rest; none otherwise.
+std::optional<std::pair<uint32_t, std::string_view>> userSlicePath(std::string_view path) {
+  if (path.substr(0, kUserSlice.size()) != kUserSlice) return std::nullopt;
+  path.remove_prefix(kUserSlice.size());
+  const auto slash = path.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const auto uid = numberBetween(path.substr(0, slash), "user-", ".slice");
+  if (!uid) return std::nullopt;
+  return std::pair{*uid, path.substr(slash + 1)};
+}
+}  // namespace
+
+std::optional<uint32_t> sessionScopeFromCgroup(std::string_view text) {
+  std::optional<uint32_t> found;
+  anySystemdPath(text, [&](std::string_view path) {
+    const auto slice = userSlicePath(path);
+    if (!slice || slice->second.find('/') != std::string_view::npos) return false;
+    found = numberBetween(slice->second, "session-", ".scope");
+    return found.has_value();
+  });
+  return found;
+}
+
+std::optional<uint32_t> userManagerFromCgroup(std::string_view text) {
+  std::optional<uint32_t> found;
+  anySystemdPath(text, [&](std::string_view path) {
+    const auto slice = userSlicePath(path);
+    if (!slice) return false;
+    const std::string manager = "user@" + std::to_string(slice->first) + ".service";
+    const std::string_view rest = slice->second;
+    if (rest.substr(0, manager.size()) != manager ||
+        (rest.size() > manager.size() && rest[manager.size()] != '/'))
+      return false;
+    found = slice->first;
+    return true;
+  });
+  return found;
+}
+
+bool systemServiceFromCgroup(std::string_view text) {
+  return anySystemdPath(text, [](std::string_view path) {
+    return path == "/init.scope" || path == "/system.slice" ||
+           path.substr(0, std::string_view("/system.slice/").size()) == "/system.slice/";
+  });
+}
+
+std::optional<uint32_t> displaySessionFromUserRecord(std::string_view text) {
+  constexpr std::string_view kKey = "DISPLAY=";
+  while (!text.empty()) {
+    const auto eol = text.find('\n');
+    const std::string_view line = text.substr(0, eol);
+    text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+    if (line.substr(0, kKey.size()) == kKey) return parseSessionNumber(line.substr(kKey.size()));
   }
   return std::nullopt;
 }
@@ -165,6 +219,39 @@ std::optional<uint32_t> loginSessionFrom(const std::optional<std::string>& sessi
   return 0u;
 }
 
+std::optional<uint32_t> loginSessionOf(const LoginFacts& facts) {
+  const auto session = loginSessionFrom(facts.sessionIdText, facts.cgroupText);
+  if (!session || *session != 0) return session;
+  const std::string_view cgroup = facts.cgroupText ? *facts.cgroupText : std::string_view();
+  if (const auto uid = userManagerFromCgroup(cgroup)) {
+    const auto record = facts.userRecord ? facts.userRecord(*uid) : std::nullopt;
+    if (const auto display = record ? displaySessionFromUserRecord(*record) : std::nullopt)
+      return display;
+    return 0u;
+  }
+  if (!facts.machineKeepsLogins && !systemServiceFromCgroup(cgroup))
+    return kDesktopWithoutLoginSession;
+  return 0u;
+}
+
+LoginFacts processLoginFacts(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  LoginFacts facts;
+  facts.sessionIdText = readWholeFile(proc + "/sessionid");
+  facts.cgroupText = readWholeFile(proc + "/cgroup");
+  facts.userRecord = [](uint32_t uid) {
+    return readWholeFile("/run/systemd/users/" + std::to_string(uid));
+  };
+  // logind keeps the machine's seats from its start (seat0 always) and its sessions there; an
+  // image may carry the empty folders without logind running.
+  std::error_code ec;
+  facts.machineKeepsLogins =
+      fs::exists("/run/systemd/seats/seat0", ec) ||
+      (fs::is_directory("/run/systemd/sessions", ec) &&
+       fs::directory_iterator("/run/systemd/sessions", ec) != fs::directory_iterator());
+  return facts;
+}
+
 std::optional<uint32_t> processSessionId(pid_t pid) {
   {
     std::function<std::optional<uint32_t>(pid_t)> r;
@@ -175,8 +262,7 @@ std::optional<uint32_t> processSessionId(pid_t pid) {
     if (r) return r(pid);
   }
   if (pid <= 0) return std::nullopt;
-  const std::string proc = "/proc/" + std::to_string(pid);
-  return loginSessionFrom(readWholeFile(proc + "/sessionid"), readWholeFile(proc + "/cgroup"));
+  return loginSessionOf(processLoginFacts(pid));
 }
 
 void setSessionResolver(std::function<std::optional<uint32_t>(pid_t)> resolver) {

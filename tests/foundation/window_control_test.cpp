@@ -118,10 +118,7 @@ TEST_F(RenderPause, ShowRestoresAMinimisedWindowBeforeShowingAndResumes) {
 TEST_F(RenderPause, HideTakesTheWindowOffScreenAndTaskbarAndPausesLater) {
   FakeWindowManager wm;
   WindowController controller(wm, pauser);
-  setWindowController(&controller);
-  test::awaitTask(hideWindow());
-  setWindowController(nullptr);
-  test::awaitTask(hideWindow());  // no controller: nothing
+  test::awaitTask(controller.hideMainWindow());
   EXPECT_EQ(wm.calls, (QStringList{"hide", "skipTaskbar:true"}));
   EXPECT_FALSE(pauser.paused());
   clock.advance(5s);

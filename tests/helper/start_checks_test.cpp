@@ -195,9 +195,9 @@ TEST_F(StartChecks, CoreExecutableTable) {
 }
 
 TEST_F(StartChecks, AnUnhashableCoreNeverPassesNotEvenWithoutADigest) {
-  // A build that fixed no digest and no TOKEN: the allowed digest is empty.
+  // Without TOKEN the allowed digest is the one the build fixed, which would be empty for a
+  // build that fixed none: an unhashable core's empty digest must not pass either way.
   ::unsetenv("TOKEN");
-  if (!allowedCoreDigest().empty()) GTEST_SKIP() << "this build fixes a core digest";
   // A socket beside the helper cannot be opened for reading, so it has no digest at all.
   const auto socketPath = installDir / "VuskCore";
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);

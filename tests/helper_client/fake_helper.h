@@ -51,7 +51,10 @@ struct SeenRequest {
 class ScriptedPipeServer {
  public:
   using Script = std::function<std::string(const SeenRequest&)>;
-  ScriptedPipeServer(const std::string& pipeName, Script script) : script_(std::move(script)) {
+  // `concurrent`: each connection is answered on a thread of its own, so a request the script
+  // holds (a reply that never comes in time) does not keep the next one waiting.
+  ScriptedPipeServer(const std::string& pipeName, Script script, bool concurrent = false)
+      : script_(std::move(script)), concurrent_(concurrent) {
     platform::PipeServerOptions options;
     options.access.everyone = true;
     auto server = platform::PipeServer::create(pipeName, options);
@@ -65,6 +68,7 @@ class ScriptedPipeServer {
   ~ScriptedPipeServer() {
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
+    for (std::thread& t : handlers_) t.join();
   }
   bool ok() const { return server_ != nullptr; }
   std::vector<SeenRequest> requests() {
@@ -81,44 +85,52 @@ class ScriptedPipeServer {
         if (conn.code() == platform::win32::kOperationAborted) return;
         continue;
       }
-      auto stream = std::move(*conn);
-      std::string data;
-      char buf[4096];
-      size_t headEnd = std::string::npos;
-      size_t need = 0;
-      while (true) {
-        if (headEnd == std::string::npos) {
-          headEnd = data.find("\r\n\r\n");
-          if (headEnd != std::string::npos) {
-            SeenRequest probe;
-            probe.head = data.substr(0, headEnd + 2);
-            const std::string length = probe.header("content-length");
-            need = headEnd + 4 + (length == "\x01" ? 0 : std::stoul(length));
-          }
-        }
-        if (headEnd != std::string::npos && data.size() >= need) break;
-        const long got = stream->read(buf, sizeof buf);
-        if (got <= 0) break;
-        data.append(buf, static_cast<size_t>(got));
-      }
-      SeenRequest req;
-      if (headEnd != std::string::npos) {
-        req.head = data.substr(0, headEnd + 2);
-        req.body = data.substr(headEnd + 4);
-        const auto sp1 = req.head.find(' ');
-        const auto sp2 = req.head.find(' ', sp1 + 1);
-        req.method = req.head.substr(0, sp1);
-        req.target = req.head.substr(sp1 + 1, sp2 - sp1 - 1);
-      }
-      {
-        std::lock_guard lock(mutex_);
-        seen_.push_back(req);
-      }
-      const std::string reply = script_(req);
-      if (!reply.empty()) stream->writeAll(reply);
+      std::shared_ptr<platform::PipeStream> stream(std::move(*conn));
+      if (concurrent_)
+        handlers_.emplace_back([this, stream] { answer(*stream); });
+      else
+        answer(*stream);
     }
   }
+  void answer(platform::PipeStream& stream) {
+    std::string data;
+    char buf[4096];
+    size_t headEnd = std::string::npos;
+    size_t need = 0;
+    while (true) {
+      if (headEnd == std::string::npos) {
+        headEnd = data.find("\r\n\r\n");
+        if (headEnd != std::string::npos) {
+          SeenRequest probe;
+          probe.head = data.substr(0, headEnd + 2);
+          const std::string length = probe.header("content-length");
+          need = headEnd + 4 + (length == "\x01" ? 0 : std::stoul(length));
+        }
+      }
+      if (headEnd != std::string::npos && data.size() >= need) break;
+      const long got = stream.read(buf, sizeof buf);
+      if (got <= 0) break;
+      data.append(buf, static_cast<size_t>(got));
+    }
+    SeenRequest req;
+    if (headEnd != std::string::npos) {
+      req.head = data.substr(0, headEnd + 2);
+      req.body = data.substr(headEnd + 4);
+      const auto sp1 = req.head.find(' ');
+      const auto sp2 = req.head.find(' ', sp1 + 1);
+      req.method = req.head.substr(0, sp1);
+      req.target = req.head.substr(sp1 + 1, sp2 - sp1 - 1);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      seen_.push_back(req);
+    }
+    const std::string reply = script_(req);
+    if (!reply.empty()) stream.writeAll(reply);
+  }
   Script script_;
+  bool concurrent_ = false;
+  std::vector<std::thread> handlers_;
   std::unique_ptr<platform::PipeServer> server_;
   std::thread thread_;
   std::mutex mutex_;

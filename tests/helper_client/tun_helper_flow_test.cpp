@@ -90,6 +90,10 @@ class TunFlowTest : public test::TempDirFixture {
     hooks.tunSetting = [this] { return tunSetting; };
     hooks.setTunFallback = [this](bool on) { fallback = on; };
     hooks.scheduleCoreSetup = [this] { ++setups; };
+    hooks.storeTunOff = [this] {
+      tunSetting = false;
+      ++storedOff;
+    };
     hooks.reportIssue = [this](const QString& type, const std::optional<QString>& message) {
       reports.push_back(type + u'|' + message.value_or(QString()));
     };
@@ -126,6 +130,7 @@ class TunFlowTest : public test::TempDirFixture {
   std::unique_ptr<test::ScriptedPipeServer> server;
   bool realTun = false, tunSetting = true, fallback = false;
   int setups = 0;
+  int storedOff = 0;
   std::vector<QString> reports;
 };
 
@@ -194,18 +199,59 @@ TEST_F(TunFlowTest, RefusedPromptKeepsTunOffForTheRun) {
   EXPECT_TRUE(flow->installFailedThisRun());
   ASSERT_EQ(ui.toasts.size(), 2u);
   EXPECT_EQ(ui.toasts[1].kind, ToastKind::error);
+  EXPECT_EQ(ui.toasts[1].text,
+            "TUN mode requires administrator authorization, which was denied, so TUN is off.");
   EXPECT_TRUE(fallback);
+  // The refusal is kept: the next start does not ask again.
+  EXPECT_EQ(storedOff, 1);
+  EXPECT_FALSE(tunSetting);
   // Again in the same run: nothing shown, nothing installed, still off.
   const size_t dialogs = ui.dialogs.size(), toasts = ui.toasts.size();
   EXPECT_FALSE(drive(flow->enableTunOnWindows(true)));
   EXPECT_EQ(ui.dialogs.size(), dialogs);
   EXPECT_EQ(ui.toasts.size(), toasts);
   EXPECT_EQ(backend.installs, 1);
-  // Declining the dialog counts as a refusal too.
-  TunHelperFlow fresh(*client, *installer, clock, {});
+}
+
+// A "no" to the install dialog is the user's cancel: told as one (not as a refused
+// authorisation), TUN stored off so that no start asks on its own, and the next time the user
+// turns TUN on the dialog comes again.
+TEST_F(TunFlowTest, DecliningTheDialogIsACancelThatAsksAgainNextTime) {
   ui.answers = {QVariant(false)};
-  EXPECT_FALSE(drive(fresh.enableTunOnWindows(true)));
+  EXPECT_FALSE(drive(flow->enableTunOnWindows(true)));
+  EXPECT_EQ(backend.installs, 0);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  ASSERT_EQ(ui.toasts.size(), 1u);
+  EXPECT_EQ(ui.toasts[0].text, "Install TUN component: Canceled");
+  EXPECT_NE(ui.toasts[0].kind, ToastKind::error);
+  EXPECT_EQ(storedOff, 1);
+  EXPECT_FALSE(tunSetting);
+  EXPECT_FALSE(realTun);
+  EXPECT_FALSE(flow->installFailedThisRun());
+  // Turned on again: asked again, and this time installed.
+  backend.onInstall = [this] {
+    queries->running = true;
+    serve(helperAnswer);
+  };
+  ui.answers = {QVariant(true)};
+  EXPECT_TRUE(drive(flow->enableTunOnWindows(true)));
+  EXPECT_EQ(ui.dialogs.size(), 2u);
   EXPECT_EQ(backend.installs, 1);
+  EXPECT_EQ(storedOff, 1);
+}
+
+// The texts come from the hook in the user's language, the cancel's too.
+TEST_F(TunFlowTest, EveryTextOfTheRoadComesFromTheTextHook) {
+  TunFlowHooks hooks;
+  hooks.text = [](const QString& key) { return QStringLiteral("[") + key + u']'; };
+  TunHelperFlow translated(*client, *installer, clock, hooks);
+  ui.answers = {QVariant(false)};
+  EXPECT_FALSE(drive(translated.enableTunOnWindows(true)));
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].properties.value("title").toString(), "[tunInstallTitle]");
+  EXPECT_EQ(ui.dialogText(0), "[tunInstallMessageWindows]");
+  ASSERT_EQ(ui.toasts.size(), 1u);
+  EXPECT_EQ(ui.toasts[0].text, "[tunInstallTitle]: [impCanceled]");
 }
 
 TEST_F(TunFlowTest, PeerReasonsChangeTheRoad) {

@@ -128,6 +128,10 @@ class World {
   virtual std::filesystem::path coreHome() = 0;
   // The process ids of the stand-in cores of this journey that run now.
   virtual std::vector<int> corePids() = 0;
+  // The program a process runs (the file name of its image), empty when it cannot be read.
+  virtual std::string programOf(int pid) = 0;
+  // The parent of a process, -1 when it cannot be read.
+  virtual int parentOf(int pid) = 0;
   // Ends every stand-in core of this journey at once (SIGKILL), as a crash would; how many.
   virtual int killCores() = 0;
   // Ends the client at once (SIGKILL), as a crash or the task manager would, and waits for it.
@@ -258,10 +262,17 @@ struct Journey {
   // The client honours file permissions even when the journeys run as the superuser (it runs
   // without the rights that override them), as a user's own client does.
   bool filePermissionsHold = false;
+  // The client runs from an install folder of the run's own, with the core and the helper
+  // service beside it, as an installed client does: the helper service it installs then serves
+  // this run alone, and its sweep of stray cores reaches only this run's core program.
+  bool ownInstallFolder = false;
   // The client's data folder lies on a small file system of its own (a few megabytes), which
   // steps can fill to the last byte and free again (World::fillDataDisk). Where the machine
   // lets the run mount none, the journey is skipped with the reason.
   bool smallDataDisk = false;
+  // Variables the client starts with besides the run's own (a build's settings given at run
+  // time, as VUSK_LOGIN_SUBTITLE); an empty value is set empty.
+  std::vector<std::pair<std::string, std::string>> environment;
   std::vector<Step> steps;
 };
 

@@ -24,7 +24,9 @@
 #include "channel.h"
 #include "foundation/web_engine_env.h"
 #include "journey.h"
+#include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/service_manager.h"
 #include "support/free_port.h"
 #include "support/pipe_folders.h"
 #include "testbed/chat/chat_services.h"
@@ -85,7 +87,9 @@ std::string randomHex() {
   return s.str();
 }
 
-// The command lines of this machine's processes that name `needle` and "VuskCore".
+// This machine's processes of the core program (by their command line, or by their image: the
+// helper service starts the core through the file it checked, so its command line names the
+// descriptor instead) whose command lines name `needle`.
 std::vector<pid_t> coresUnder(const std::string& needle) {
   std::vector<pid_t> found;
   std::error_code ec;
@@ -95,8 +99,11 @@ std::vector<pid_t> coresUnder(const std::string& needle) {
     std::string cmd = readFile(entry.path() / "cmdline");
     for (char& c : cmd)
       if (c == '\0') c = ' ';
-    if (cmd.find("VuskCore") != std::string::npos && cmd.find(needle) != std::string::npos)
-      found.push_back(static_cast<pid_t>(std::stol(name)));
+    if (cmd.find(needle) == std::string::npos) continue;
+    std::error_code noImage;
+    const bool core = cmd.find("VuskCore") != std::string::npos ||
+                      fs::read_symlink(entry.path() / "exe", noImage).filename() == "VuskCore";
+    if (core) found.push_back(static_cast<pid_t>(std::stol(name)));
   }
   return found;
 }
@@ -184,6 +191,7 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
     ::unsetenv("VUSK_NETWORK_ADAPTERS");
   else
     setEnv("VUSK_NETWORK_ADAPTERS", journey.networkAdapters);
+  for (const auto& [name, value] : journey.environment) setEnv(name.c_str(), value);
   // The user is online: every peer answers on loopback. Stated, so that a machine whose only
   // network is loopback (the platform reports it offline) runs the journeys as any other does.
   setEnv("VUSK_NETWORK_REACHABILITY", "online");
@@ -232,6 +240,7 @@ Peers::Peers(const Journey& journey, const QString& language) : email_(kDemoEmai
 }
 
 Peers::~Peers() {
+  stopInstalledServices();
   if (storage_) storage_->stop();
   if (panel_) panel_->stop();
   if (chat_) chat_->stop();
@@ -392,6 +401,20 @@ std::vector<int> Peers::corePids() const {
   std::vector<int> pids;
   for (pid_t pid : coresUnder(root_.string())) pids.push_back(static_cast<int>(pid));
   return pids;
+}
+
+// The services the run's client installed (the helper service) keep running after the client,
+// as installed services do; they go with the run, and so do the processes of its programs.
+void Peers::stopInstalledServices() const {
+  platform::ServiceManager services(root_ / "platform" / "Services");
+  for (const std::string& name : services.serviceNames()) {
+    services.controlService(name, platform::service::kControlStop);
+    services.waitForState(name, platform::service::kStopped, std::chrono::seconds(10));
+    services.deleteService(name);
+  }
+  for (const char* program : {"VuskHelperService", "VuskCore"})
+    for (pid_t pid : platform::findProcessesByExecutable(root_ / "install" / program))
+      ::kill(pid, SIGKILL);
 }
 
 void Peers::stopStrayCores() const {

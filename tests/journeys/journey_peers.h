@@ -61,6 +61,8 @@ class Peers {
   std::vector<std::string> reportedErrors() const;
   // Ends any stand-in core of this run that is still running (after the client ended).
   void stopStrayCores() const;
+  // Stops and removes the services the run's client installed.
+  void stopInstalledServices() const;
   // The stand-in cores of this run that run now.
   std::vector<int> corePids() const;
   // The folder of the newest running configuration under the data root; empty when none.

@@ -40,6 +40,33 @@ std::string selfExecutable() {
   return fs::read_symlink("/proc/self/exe", ec).string();
 }
 
+// The install folder of a run whose client runs from a folder of its own: the client (this
+// program, linked: the helper knows its client by the file), and copies of the core and the
+// helper service (their processes are found by their file). Empty when it cannot be laid out.
+std::string layInstallFolder(const fs::path& root, std::string* error) {
+  const fs::path bin = fs::path(selfExecutable()).parent_path();
+  const fs::path install = root / "install";
+  std::error_code ec;
+  fs::create_directories(install, ec);
+  fs::permissions(install,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  ec);
+  fs::create_hard_link(selfExecutable(), install / "Vusk", ec);
+  if (ec) {
+    *error = "the client could not be linked into " + install.string() + ": " + ec.message();
+    return {};
+  }
+  for (const char* program : {"VuskCore", "VuskHelperService"}) {
+    fs::copy_file(bin / program, install / program, ec);
+    if (ec) {
+      *error = std::string(program) + " could not be copied: " + ec.message();
+      return {};
+    }
+  }
+  return (install / "Vusk").string();
+}
+
 // A process of the run: the client, or a second start of Vusk.
 struct Child {
   pid_t pid = -1;
@@ -174,6 +201,22 @@ class Run final : public World {
   fs::path dataRoot() const override { return peers_->root(); }
   fs::path coreHome() override { return peers_->coreHome(); }
   std::vector<int> corePids() override { return peers_->corePids(); }
+  std::string programOf(int pid) override {
+    std::error_code ec;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename().string();
+  }
+  int parentOf(int pid) override {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    // After the command's closing parenthesis: the state, then the parent's id.
+    std::istringstream fields(stat.substr(close + 2));
+    std::string state;
+    int parent = -1;
+    fields >> state >> parent;
+    return parent;
+  }
   int killCores() override {
     int n = 0;
     for (int pid : peers_->corePids()) n += ::kill(pid, SIGKILL) == 0;
@@ -210,6 +253,8 @@ class Run final : public World {
   Child client_;
   int channel_ = -1;
   std::unique_ptr<LineReader> reader_;
+  // The client's program: this one, or its link in the run's install folder.
+  std::string clientProgram_;
   int launches_ = 0;
   int nextId_ = 1;
   bool ready_ = false;
@@ -368,7 +413,7 @@ std::string Run::spawnClient() {
     std::istringstream words(wrap);
     for (std::string w; words >> w;) command.push_back(w);
   }
-  command.push_back(selfExecutable());
+  command.push_back(clientProgram_);
   client_ = Child{spawn(command, log, childEnd), std::nullopt};
   ::close(childEnd);
   if (channel_ >= 0) ::close(channel_);
@@ -585,6 +630,15 @@ int Run::execute() {
   } catch (const std::exception& e) {
     std::cout << "FAIL: the stand-in peers did not start: " << e.what() << std::endl;
     return 1;
+  }
+  clientProgram_ = selfExecutable();
+  if (journey_.ownInstallFolder) {
+    std::string error;
+    clientProgram_ = layInstallFolder(peers_->root(), &error);
+    if (clientProgram_.empty()) {
+      std::cout << "FAIL: " << error << std::endl;
+      return 1;
+    }
   }
   int failed = 0;
   size_t index = 0;

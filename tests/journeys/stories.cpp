@@ -2173,6 +2173,16 @@ Journey signedInDevices() {
 
 Journey fullDataDisk();
 Journey docsArticleReadsDark();  // stories_pages_fit.cpp
+// The helper service's road (stories_helper.cpp).
+Journey tunThroughHelper();
+Journey coreAsTheUser();
+Journey tunInstallCancelled();
+Journey signInGreeting();  // stories_account_screens.cpp
+Journey signInGreetingUnset();
+Journey signInGreetingBlank();
+Journey signInGreetingNotBase64();
+Journey remindersFollowTheAccount();
+Journey entryPagesOnTheBackdrop();
 
 const std::vector<Journey>& allJourneys() {
   // One journey a line, so that journeys added side by side merge cleanly.
@@ -2235,9 +2245,18 @@ const std::vector<Journey>& allJourneys() {
       ticketPicture(),
       fullDataDisk(),
       docsArticleReadsDark(),
+      signInGreeting(),
+      signInGreetingUnset(),
+      signInGreetingBlank(),
+      signInGreetingNotBase64(),
+      remindersFollowTheAccount(),
+      entryPagesOnTheBackdrop(),
       clashingNodeNames(),
       debugCoreLogs(),
       updateNodesCoreRefuses(),
+      tunThroughHelper(),
+      coreAsTheUser(),
+      tunInstallCancelled(),
   };
   // clang-format on
   return all;

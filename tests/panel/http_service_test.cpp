@@ -813,6 +813,27 @@ TEST(ClockSkew, OffsetIsMeasuredAgainstTheInstalledClock) {
   resetClockSkewStateForTest();
 }
 
+// The hooks go with the application whose clock they read: another clock leaves them, its own
+// removes them, and a large offset then schedules nothing on it.
+TEST(ClockSkew, TheHooksGoWithTheirClock) {
+  auto httpDate = [](const QDateTime& t) {
+    return QLocale::c().toString(t.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+  };
+  VirtualClock clock(QDateTime(QDate(2031, 3, 4), QTime(5, 6, 7), Qt::UTC));
+  VirtualClock other;
+  resetClockSkewStateForTest();
+  installClockSkewHooks({&clock, {}});
+  removeClockSkewHooks(other);
+  observeServerDate(httpDate(clock.now().addSecs(150)));
+  EXPECT_EQ(clock.pendingTimers(), 1u) << "still installed: the warning is scheduled";
+  clock.advance(Millis(5000));
+  resetClockSkewStateForTest();
+  removeClockSkewHooks(clock);
+  observeServerDate(httpDate(clock.now().addSecs(150)));
+  EXPECT_EQ(clock.pendingTimers(), 0u) << "removed: nothing is scheduled on the clock";
+  resetClockSkewStateForTest();
+}
+
 TEST_F(HttpServiceTest, ClockSkewWarnsOnceAfterThreeSeconds) {
   RecordingToasts toasts;
   setToastHost(&toasts);
@@ -841,6 +862,48 @@ TEST_F(HttpServiceTest, ClockSkewWarnsOnceAfterThreeSeconds) {
   EXPECT_EQ(toasts.shown.size(), 1u);
   setToastHost(nullptr);
   installClockSkewHooks({});
+}
+
+// Once shown, the warning comes again only after an answer whose offset is under 45 s: one
+// between 45 s and 90 s neither warns nor re-arms it.
+TEST_F(HttpServiceTest, ClockSkewWarnsAgainOnlyAfterAnOffsetUnderFortyFiveSeconds) {
+  RecordingToasts toasts;
+  setToastHost(&toasts);
+  installClockSkewHooks({&clock, {}});
+  resetClockSkewStateForTest();
+  auto svc = service(q(a.baseUrl()));
+  // An answer from a panel whose clock is `seconds` ahead, measured against the real time now.
+  const auto answerWith = [&](int seconds) {
+    clock.setNow(QDateTime::currentDateTimeUtc());
+    panel.setDateOffset(std::chrono::seconds(seconds));
+    vusk::test::awaitTask(svc->sendPanelGet(QStringLiteral("/guest/comm/config")));
+    clock.advance(Millis(3500));
+  };
+  struct Step {
+    int seconds;
+    std::size_t toasts;
+    bool shown;
+    const char* what;
+  } steps[] = {
+      {150, 1, true, "the first large offset warns"},
+      {150, 1, true, "the same offset again shows nothing"},
+      {60, 1, true, "between 45 s and 90 s: no warning, nothing re-armed"},
+      {150, 1, true, "still nothing"},
+      {44, 1, false, "under 45 s re-arms the warning"},
+      {60, 1, false, "between 45 s and 90 s warns nothing"},
+      {-120, 2, true, "a large offset warns again"},
+  };
+  for (const Step& step : steps) {
+    answerWith(step.seconds);
+    EXPECT_EQ(toasts.shown.size(), step.toasts) << step.what;
+    EXPECT_EQ(clockWarningShown(), step.shown) << step.what;
+  }
+  ASSERT_EQ(toasts.shown.size(), 2u);
+  EXPECT_TRUE(toasts.shown[1].text.contains(QStringLiteral("about 2 minutes")))
+      << toasts.shown[1].text.toStdString();
+  setToastHost(nullptr);
+  installClockSkewHooks({});
+  resetClockSkewStateForTest();
 }
 
 }  // namespace

@@ -10,6 +10,11 @@
 #include "state/group_views.h"
 #include "support/log_capture.h"
 
+#include <QCoreApplication>
+
+#include "foundation/gate.h"
+#include "foundation/started_task.h"
+
 namespace vusk::panel_api {
 namespace {
 
@@ -325,6 +330,72 @@ TEST_P(AccountStartupTest, TheSilentRefreshAfterTheValidation) {
     EXPECT_FALSE(account().subscription) << "the refresh after the validation fills the holder";
   }
   dataPathRebuilding = false;
+}
+
+// A cached record is read within 3 s of the start-up's clock: a read still waiting then gives
+// none with its warning (and is not waited for any longer), as do a failing read and a store
+// failure; a read that answers in time gives its value.
+TEST(AccountStartupCacheRead, EachRecordIsReadWithinThreeSecondsOrReadsAsNone) {
+  using Read = StoreResult<std::optional<QString>>;
+  VirtualClock clock;
+  const auto gated = [](std::shared_ptr<Gate> gate, Read answer) -> QCoro::Task<Read> {
+    co_await Gate::wait(gate);
+    co_return answer;
+  };
+  const auto failing = []() -> QCoro::Task<Read> {
+    throw std::runtime_error("disk gone");
+    co_return Read(StoreSuccess<std::optional<QString>>{std::nullopt});
+  };
+  const Read stored(StoreSuccess<std::optional<QString>>{QStringLiteral("ada@example.com")});
+  const Read refused(StoreFailure{
+      BoardStorageException("STORAGE_ERROR", "读取字符串失败", "read", "xboard_user_email")});
+
+  struct Case {
+    const char* name;
+    std::function<QCoro::Task<Read>(std::shared_ptr<Gate>)> read;
+    Millis answersAfter;  // when the gate opens (none: never)
+    std::optional<QString> want;
+    const char* warning;  // part of the warning line; none: no warning
+  };
+  const std::vector<Case> cases = {
+      {"answers just in time", [&](auto g) { return gated(g, stored); }, Millis(2999),
+       QStringLiteral("ada@example.com"), nullptr},
+      {"never answers", [&](auto g) { return gated(g, stored); }, Millis(-1), std::nullopt,
+       "超时 (3000 ms)"},
+      {"answers too late", [&](auto g) { return gated(g, stored); }, Millis(3001), std::nullopt,
+       "超时 (3000 ms)"},
+      {"fails", [&](auto) { return failing(); }, Millis(0), std::nullopt, "disk gone"},
+      {"a store failure", [&](auto g) { return gated(g, refused); }, Millis(0), std::nullopt,
+       "读取字符串失败"},
+  };
+  for (const Case& c : cases) {
+    test::LogCapture logs;
+    auto gate = std::make_shared<Gate>();
+    if (c.answersAfter == Millis(0)) gate->open();
+    std::optional<QString> result;
+    bool done = false;
+    startDetached([](QCoro::Task<std::optional<QString>> reading, std::optional<QString>& out,
+                     bool& finished) -> QCoro::Task<void> {
+      out = co_await std::move(reading);
+      finished = true;
+    }(readCachedRecord<QString>(c.read(gate), clock, QStringLiteral("userEmail")), result, done));
+    if (c.answersAfter > Millis(0)) {
+      clock.advance(c.answersAfter);
+      gate->open();
+    }
+    clock.advance(Millis(2999));
+    EXPECT_FALSE(done && c.answersAfter < Millis(0)) << c.name << ": not before the 3 s";
+    clock.advance(Millis(1));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(done) << c.name;
+    EXPECT_EQ(result, c.want) << c.name;
+    const int warnings = logs.count(QStringLiteral("读取 userEmail 缓存失败: "));
+    EXPECT_EQ(warnings, c.warning ? 1 : 0) << c.name;
+    if (c.warning) {
+      EXPECT_EQ(logs.count(QString::fromUtf8(c.warning)), 1) << c.name;
+    }
+    gate->open();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, AccountStartupTest,

@@ -12,6 +12,7 @@
 
 #include "account_session_fixture.h"
 #include "foundation/stored_value_protection.h"
+#include "panel/remote_config_manager.h"
 #include "panel/token_manager.h"
 #include "panel_api/account/credentials.h"
 #include "panel_api/account/sign_in_page_actions.h"
@@ -63,12 +64,6 @@ class NoProbe final : public ConnectivityProbe {
   QCoro::Task<NetVerdict> probeConnectivity() override { co_return NetVerdict::serverUnreachable; }
 };
 
-class QuietBusy final : public PanelBusyFlag {
- public:
-  int listenBusy(std::function<void(bool)>) override { return 1; }
-  void unlistenBusy(int) override {}
-};
-
 class CredentialsTest : public AccountSessionTest {
  protected:
   void SetUp() override {
@@ -110,10 +105,12 @@ class CredentialsTest : public AccountSessionTest {
     d.credentials = &credentials;
     d.page = &page;
     d.probe = &probe;
-    d.busy = &busy;
+    d.remoteConfigFailed = &remoteConfigFailed;
     d.navigator = &navigator;
     pages.push_back(std::make_unique<SignInPageActions>(d));
-    awaitTask(pages.back()->start());
+    pages.back()->start();
+    // The start's own load runs on by itself; the form is read once a load has ended.
+    awaitTask(pages.back()->loadRememberedCredentials());
     return *pages.back();
   }
   void signInOnPage(bool remember) {
@@ -138,7 +135,7 @@ class CredentialsTest : public AccountSessionTest {
   std::unique_ptr<PanelSignIn> login;
   ShownPage page;
   NoProbe probe;
-  QuietBusy busy;
+  board::RemoteConfigKeyMismatch remoteConfigFailed;
   GlobalNavigator navigator;
   std::vector<std::unique_ptr<SignInPageActions>> pages;
 

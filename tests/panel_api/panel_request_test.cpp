@@ -12,7 +12,6 @@
 #include "panel_api/account/friendly_error.h"
 #include "panel_api/client/panel_readers.h"
 #include "panel_api/client/panel_request.h"
-#include "panel_api/user_centre/plan_json.h"
 
 #include <cmath>
 #include "support/await.h"
@@ -349,49 +348,6 @@ TEST(FriendlyError, BusyFlagClearedAndNoneOnFailure) {
   };
   EXPECT_FALSE(vusk::test::awaitTask(runWithBusyFlag<int>(setBusy, bad)).has_value());
   EXPECT_EQ(flags, (std::vector<bool>{true, false, true, false}));
-}
-
-}  // namespace
-}  // namespace vusk::panel_api
-
-namespace vusk::panel_api {
-namespace {
-
-TEST(PlanJson, CentsSwitchesAndNulls) {
-  panel::PlanModel plan;
-  plan.id = 3;
-  plan.name = "Pro";
-  plan.show = true;
-  plan.monthPrice = 12.5;
-  plan.yearPrice = 0.294;
-  plan.sell = std::nullopt;
-  plan.quarterPrice = std::nan("");
-  const Json j = planModelToJson(plan);
-  EXPECT_EQ(j.at("month_price"), Json(1250));
-  EXPECT_EQ(j.at("year_price"), Json(29));
-  EXPECT_TRUE(j.at("quarter_price").is_null());
-  EXPECT_TRUE(j.at("onetime_price").is_null());
-  EXPECT_EQ(j.at("show"), Json(1));
-  EXPECT_EQ(j.at("renew"), Json(0));
-  EXPECT_TRUE(j.at("sell").is_null());
-  plan.sell = false;
-  EXPECT_EQ(planModelToJson(plan).at("sell"), Json(0));
-  EXPECT_EQ(j.begin().key(), "id");
-  EXPECT_EQ((--j.end()).key(), "updated_at");
-  EXPECT_EQ(j.size(), 24u);
-}
-
-TEST(LinkText, NormaliserTable) {
-  const std::pair<QString, QString> cases[] = {
-      {QStringLiteral("a?x=1&amp;y=2"), QStringLiteral("a?x=1&y=2")},
-      {QStringLiteral("token%3Dabc"), QStringLiteral("token=abc")},
-      {QStringLiteral("token%253Dabc"), QStringLiteral("token=abc")},
-      {QStringLiteral("t%25252525"), QStringLiteral("t%25")},  // three rounds at most
-      {QStringLiteral("100% sure&amp;ok"), QStringLiteral("100% sure&ok")},
-      {QStringLiteral("a+b%20c"), QStringLiteral("a+b c")},
-      {QStringLiteral("bad%ff"), QStringLiteral("bad%ff")},  // not UTF-8 once decoded
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(normaliseLinkText(in), out) << in.toStdString();
 }
 
 }  // namespace

@@ -418,12 +418,16 @@ TEST_P(PlansTest, ThePlansPageRecordsThePlanItsLinkNames) {
 TEST_P(PlansTest, TheGuardsCombinedExpiryComesFromThePanelSubscription) {
   NoImports importer;
   SubscriptionGuardService guard(clock, importer);
-  EXPECT_EQ(currentExpiryEpochSeconds(guard), 0) << "no source";
+  // The expiry the guard's timer reads.
+  const auto expiry = [&]() -> std::int64_t {
+    const std::optional<SubscriptionInfo> info = guard.effectiveSubscriptionInfo();
+    return info ? info->expire : 0;
+  };
+  EXPECT_EQ(expiry(), 0) << "no source";
   loadAccount();
   guard.setSource(std::make_shared<AccountPlanSource>(*container, *refresh));
   ASSERT_TRUE(account().subscription->expiredAt);
-  EXPECT_EQ(currentExpiryEpochSeconds(guard),
-            account().subscription->expiredAt->toSecsSinceEpoch());
+  EXPECT_EQ(expiry(), account().subscription->expiredAt->toSecsSinceEpoch());
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, PlansTest,

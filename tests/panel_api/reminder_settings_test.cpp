@@ -1,7 +1,8 @@
-// The reminders page's switches against the stand-in panel in both flavours: a switch moves at
-// once and is busy while the panel is asked, the panel gets the one field with 1 or 0, the
-// current user's copy follows an accepted change, and a refused or unreachable panel puts the
-// switch back with the retry toast.
+// The reminders page's switches against the stand-in panel in both flavours: the switches follow
+// the current user as it loads, reloads, signs out and another signs in; a switch moves at once
+// and is busy while the panel is asked (a reload meanwhile leaves it as chosen), the panel gets
+// the one field with 1 or 0, the current user's copy follows an accepted change, and a refused
+// or unreachable panel puts the switch back with the retry toast.
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,58 @@ TEST_P(ReminderSettingsTest, AnAcceptedSwitchReachesThePanelAndTheCurrentUser) {
   EXPECT_EQ(requests("/user/update"), 2u);
 }
 
+TEST_P(ReminderSettingsTest, TheSwitchesFollowTheCurrentUserUnlessAChangeIsSaving) {
+  auto& holder = container->holder(board::domainUserProvider);
+  const auto shown = [&] {
+    return std::pair(settings->reminderSwitch(Reminder::expiry).on,
+                     settings->reminderSwitch(Reminder::traffic).on);
+  };
+  const auto userWith = [](const char* email, bool expire, bool traffic) {
+    DomainUser u;
+    u.email = email;
+    u.remindExpire = expire;
+    u.remindTraffic = traffic;
+    return u;
+  };
+  struct Step {
+    const char* what;
+    std::optional<DomainUser> user;
+    std::pair<bool, bool> want;
+  } steps[] = {
+      {"the account loads", userWith(kAccountEmail, false, true), {false, true}},
+      {"a reload with other flags", userWith(kAccountEmail, true, false), {true, false}},
+      {"signed out again", std::nullopt, {true, true}},
+      {"another account signs in", userWith("second@vusk.test", false, false), {false, false}},
+  };
+  // Built before the account loads, as a user centre opened early is.
+  holder.set(std::nullopt);
+  settings = std::make_unique<ReminderSettings>(*container, page);
+  page.settings = settings.get();
+  EXPECT_EQ(shown(), (std::pair(true, true))) << "no account yet: both on";
+  for (const Step& step : steps) {
+    page.seen.clear();
+    holder.set(step.user);
+    EXPECT_EQ(shown(), step.want) << step.what;
+    EXPECT_FALSE(page.seen.empty()) << step.what << ": the page shows it again";
+  }
+
+  // A change that is being saved stands against a reload meanwhile; the other row follows.
+  holder.set(userWith(kAccountEmail, true, true));
+  panel.setFault("/user/update", Fault::delayed(std::chrono::milliseconds(300)));
+  QCoro::Task<void> saving = settings->setReminder(Reminder::expiry, false);
+  ASSERT_TRUE(settings->reminderSwitch(Reminder::expiry).busy);
+  holder.set(userWith(kAccountEmail, true, false));
+  EXPECT_EQ(settings->reminderSwitch(Reminder::expiry), (ReminderSwitch{false, true}));
+  EXPECT_FALSE(settings->reminderSwitch(Reminder::traffic).on);
+  awaitTask(std::move(saving));
+  panel.clearFaults();
+  EXPECT_EQ(settings->reminderSwitch(Reminder::expiry), (ReminderSwitch{false, false}));
+  EXPECT_FALSE(user().remindExpire) << "the accepted change is the user's now";
+  // After the save, the next account is shown as it is.
+  holder.set(userWith("second@vusk.test", true, true));
+  EXPECT_EQ(shown(), (std::pair(true, true)));
+}
+
 TEST_P(ReminderSettingsTest, ARefusedOrUnreachablePanelPutsTheSwitchBack) {
   struct Case {
     const char* name;
@@ -120,6 +173,8 @@ TEST_P(ReminderSettingsTest, APageClosedMeanwhileIsLeftAlone) {
   panel.clearFaults();
   EXPECT_EQ(page.seen.size(), 1u);
   EXPECT_TRUE(toasts.toasts.empty());
+  // Shown again, the row is no longer busy and shows the account.
+  EXPECT_EQ(settings->reminderSwitch(Reminder::expiry), (ReminderSwitch{true, false}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, ReminderSettingsTest,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "foundation/toasts.h"
 #include "panel/account_holders.h"
 #include "panel/panel_http.h"
+#include "panel/remote_config_manager.h"
 #include "panel_api/account/account_action_error.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/login_diagnostics.h"
@@ -61,13 +63,17 @@ class FakeCredentials : public CredentialMemory {
   }
   QCoro::Task<RememberedCredentials> loadRememberedCredentials() override {
     ++loads;
+    if (loadGate) co_await Gate::wait(loadGate);
+    ++loadsEnded;
     if (failLoad) throw std::runtime_error("store unreadable");
     co_return remembered;
   }
   std::vector<RememberedCredentials> saved;
   RememberedCredentials remembered;
   bool failLoad = false;
+  std::shared_ptr<Gate> loadGate;
   int loads = 0;
+  int loadsEnded = 0;
 };
 
 class FakePage : public SignInPageNavigation {
@@ -92,21 +98,6 @@ class FakePage : public SignInPageNavigation {
   int initsScheduled = 0;
   int inputsFinished = 0;
   int rebuilds = 0;
-};
-
-class FakeBusy : public PanelBusyFlag {
- public:
-  int listenBusy(std::function<void(bool)> onChange) override {
-    listeners[++next] = std::move(onChange);
-    return next;
-  }
-  void unlistenBusy(int id) override { listeners.erase(id); }
-  void change(bool busy) {
-    auto copy = listeners;
-    for (auto& [id, fn] : copy) fn(busy);
-  }
-  std::map<int, std::function<void(bool)>> listeners;
-  int next = 0;
 };
 
 std::exception_ptr networkError() {
@@ -139,7 +130,7 @@ class SignInPageTest : public vusk::test::TempDirFixture {
     d.credentials = &credentials;
     d.page = &page;
     d.probe = &probe;
-    d.busy = &busy;
+    d.remoteConfigFailed = &remoteConfigFailed;
     d.navigator = &navigator;
     actions = std::make_unique<SignInPageActions>(d);
   }
@@ -155,7 +146,7 @@ class SignInPageTest : public vusk::test::TempDirFixture {
   FakeCredentials credentials;
   FakePage page;
   FakeProbe probe;
-  FakeBusy busy;
+  board::RemoteConfigKeyMismatch remoteConfigFailed;
   FakeNavigator root;
   GlobalNavigator navigator;
   vusk::test::ToastCapture toasts;
@@ -330,7 +321,10 @@ TEST_F(SignInPageTest, TheLinksOpenTheirPagesAndWhatFollowsWaitsForTheirClosing)
   EXPECT_EQ(page.mailSheets, QStringList{QStringLiteral("ada@example.com")});
 }
 
-TEST_F(SignInPageTest, TheStartFillsTheFormAndFollowsTheBusyFlagWhileShown) {
+// The start runs its steps without waiting between them: the panel start-up is scheduled while
+// the remembered credentials still load, and the remote configuration's failure flag rebuilds
+// the page on each change while it is shown, and nothing once it closed.
+TEST_F(SignInPageTest, TheStartSchedulesWithoutWaitingAndFollowsTheFailureFlagWhileShown) {
   struct Case {
     const char* name;
     RememberedCredentials stored;
@@ -348,23 +342,37 @@ TEST_F(SignInPageTest, TheStartFillsTheFormAndFollowsTheBusyFlagWhileShown) {
     page.initsScheduled = 0;
     credentials.remembered = c.stored;
     credentials.failLoad = c.fail;
-    SignInPageDeps d{&clock, &container, &login, &credentials, &page, &probe, &busy, &navigator};
+    credentials.loadGate = std::make_shared<Gate>();
+    SignInPageDeps d{&clock, &container,          &login,    &credentials, &page,
+                     &probe, &remoteConfigFailed, &navigator};
     actions = std::make_unique<SignInPageActions>(d);
-    awaitTask(actions->start());
+    actions->start();
+    EXPECT_EQ(page.initsScheduled, 1) << c.name << ": scheduled while the load still waits";
+    EXPECT_EQ(actions->form().email, QString()) << c.name;
+    actions->start();
+    EXPECT_EQ(credentials.loads, 1) << c.name << ": a second start does nothing";
+    credentials.loadGate->open();
+    for (int i = 0; i < 50 && credentials.loadsEnded == 0; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(credentials.loadsEnded, 1) << c.name;
     EXPECT_EQ(actions->form().email, c.email) << c.name;
     EXPECT_EQ(actions->form().password, c.password) << c.name;
     EXPECT_EQ(actions->form().rememberPassword, c.remember) << c.name;
     EXPECT_EQ(page.initsScheduled, 1) << c.name;
+    credentials.loads = credentials.loadsEnded = 0;
   }
-  EXPECT_EQ(busy.listeners.size(), 1u);
+  credentials.loadGate.reset();
   const int before = page.rebuilds;
-  busy.change(true);
+  remoteConfigFailed.set(true);
   EXPECT_EQ(page.rebuilds, before + 1);
+  remoteConfigFailed.set(true);
+  EXPECT_EQ(page.rebuilds, before + 1) << "no change, no rebuild";
   page.shown = false;
-  busy.change(false);
+  remoteConfigFailed.set(false);
   EXPECT_EQ(page.rebuilds, before + 1) << "a closed page is not rebuilt";
+  page.shown = true;
   actions.reset();
-  EXPECT_TRUE(busy.listeners.empty()) << "the listener goes with the page";
+  remoteConfigFailed.set(true);
+  EXPECT_EQ(page.rebuilds, before + 1) << "the watch goes with the page";
 }
 
 TEST_F(SignInPageTest, TheAccountErrorNoticeChoosesDialogOrToast) {

@@ -36,6 +36,9 @@ TEST(SubscriptionLinks, UnescapeAmpDecodesTwice) {
             QStringLiteral("%2525%E4"));  // half a character
   EXPECT_EQ(unescapeAmp(QStringLiteral("%2525%25E4")), QStringLiteral("%25%E4"));
   EXPECT_EQ(unescapeAmp(QStringLiteral("100%")), QStringLiteral("100%"));
+  EXPECT_EQ(unescapeAmp(QStringLiteral("100% sure&amp;ok")), QStringLiteral("100% sure&ok"));
+  EXPECT_EQ(unescapeAmp(QStringLiteral("bad%ff")), QStringLiteral("bad%ff"));  // not UTF-8
+  EXPECT_EQ(unescapeAmp(QStringLiteral("token%253Dabc")), QStringLiteral("token=abc"));
 }
 
 TEST(SubscriptionLinks, SecretsCoverEveryEncodingLongestFirst) {

@@ -137,7 +137,62 @@ TEST(LoginSessionTest, AuditSessionFirstThenScopeElseSessionZero) {
     EXPECT_EQ(loginSessionFrom(c.sessionId, c.cgroup), c.session) << c.name;
 }
 
-// A started child, once it runs `image` (until then /proc shows this process's copy).
+// The desktop's login session where the kernel's files alone do not tell it: an app the
+// desktop started through the user's service manager belongs to the user's graphical session,
+// and on a machine that keeps no login sessions a process that is not a system service is on
+// the one desktop there.
+TEST(LoginSessionTest, TheDesktopsSessionWhereTheKernelKeepsNone) {
+  const std::string app =
+      "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-vusk-42.scope\n";
+  const std::string service = "0::/system.slice/cron.service\n";
+  const std::string init = "0::/init.scope\n";
+  const std::string container = "9:name=systemd:/\n4:memory:/x\n0::/\n";
+  const std::string records = "UID=1000\nSESSIONS=4 7\nDISPLAY=7\n";
+  struct Case {
+    const char* name;
+    std::optional<std::string> sessionId, cgroup;
+    std::optional<std::string> userRecord;
+    bool keepsLogins;
+    std::optional<uint32_t> session;
+  } cases[] = {
+      {"the audit session still comes first", "3", app, records, true, 3u},
+      {"an app of the user's service manager: the user's display session", "4294967295", app,
+       records, true, 7u},
+      {"the same without the record: session 0", "4294967295", app, std::nullopt, true, 0u},
+      {"a display session that is no number: session 0", "4294967295", app, "DISPLAY=c1\n", true,
+       0u},
+      {"a service where logins are kept: session 0", "4294967295", service, records, true, 0u},
+      {"outside every login where logins are kept: session 0", "4294967295", container, records,
+       true, 0u},
+      {"no logins kept: the desktop's session", "4294967295", container, std::nullopt, false,
+       kDesktopWithoutLoginSession},
+      {"no logins kept, no audit in the kernel", std::nullopt, container, std::nullopt, false,
+       kDesktopWithoutLoginSession},
+      {"no logins kept, yet a system service: session 0", "4294967295", service, std::nullopt,
+       false, 0u},
+      {"no logins kept, the init scope: session 0", "4294967295", init, std::nullopt, false, 0u},
+      {"nothing readable: no answer", std::nullopt, std::nullopt, std::nullopt, false, {}},
+  };
+  for (const auto& c : cases) {
+    LoginFacts facts;
+    facts.sessionIdText = c.sessionId;
+    facts.cgroupText = c.cgroup;
+    facts.userRecord = [&c](uint32_t uid) {
+      return uid == 1000 ? c.userRecord : std::optional<std::string>();
+    };
+    facts.machineKeepsLogins = c.keepsLogins;
+    EXPECT_EQ(loginSessionOf(facts), c.session) << c.name;
+  }
+  // A tree that only looks like the manager's: another user's name, or a sibling unit.
+  EXPECT_FALSE(userManagerFromCgroup("0::/user.slice/user-1000.slice/user@1001.service/a\n"));
+  EXPECT_FALSE(userManagerFromCgroup("0::/user.slice/user-1000.slice/user@1000.services\n"));
+  EXPECT_EQ(userManagerFromCgroup("1:name=systemd:/user.slice/user-5.slice/user@5.service\n"), 5u);
+  EXPECT_FALSE(systemServiceFromCgroup("0::/system.slicex/a.service\n"));
+}
+
+// A started child, once it runs `image` (until then /proc shows this process's copy) with its
+// environment in place (the kernel names the new image a moment before it lays out its
+// environment).
 std::unique_ptr<Process> startAndWaitForImage(ProcessOptions options, const std::string& image) {
   auto p = Process::start(std::move(options));
   if (!p) {
@@ -146,7 +201,8 @@ std::unique_ptr<Process> startAndWaitForImage(ProcessOptions options, const std:
   }
   for (int i = 0; i < 2000 && (*p)->running(); ++i) {
     const auto exe = processImagePath((*p)->pid());
-    if (exe && exe->filename() == image) return std::move(*p);
+    const auto environ = readWholeFile("/proc/" + std::to_string((*p)->pid()) + "/environ");
+    if (exe && exe->filename() == image && environ && !environ->empty()) return std::move(*p);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return nullptr;
@@ -174,13 +230,10 @@ TEST_F(SessionOfAProcess, AClaimInItsEnvironmentIsNotBelieved) {
             std::string::npos);
   // ...and the answer is the kernel's: our own session, which the child inherited.
   EXPECT_EQ(processSessionId(child->pid()), own);
-  EXPECT_EQ(processSessionId(child->pid()),
-            loginSessionFrom(readWholeFile("/proc/" + std::to_string(child->pid()) + "/sessionid"),
-                             readWholeFile("/proc/" + std::to_string(child->pid()) + "/cgroup")));
+  EXPECT_EQ(processSessionId(child->pid()), loginSessionOf(processLoginFacts(child->pid())));
 }
 
 TEST_F(SessionOfAProcess, ALoginGivesTheSessionTheKernelAssigned) {
-  const auto own = processSessionId(::getpid());
   // What a login does: the kernel starts a new audit session for the process. The claim in
   // its environment names 0, the refused session.
   ProcessOptions o;
@@ -194,7 +247,7 @@ TEST_F(SessionOfAProcess, ALoginGivesTheSessionTheKernelAssigned) {
       readWholeFile("/proc/" + std::to_string(child->pid()) + "/sessionid").value_or(""));
   ASSERT_TRUE(assigned.has_value());
   EXPECT_NE(*assigned, 0u);
-  EXPECT_NE(assigned, own);
+  EXPECT_NE(assigned, auditSessionFromText(readWholeFile("/proc/self/sessionid").value_or("")));
   EXPECT_EQ(processSessionId(child->pid()), assigned);
 }
 
@@ -205,8 +258,7 @@ TEST_F(SessionOfAProcess, TheTestResolverReplacesTheKernelsAnswer) {
   EXPECT_EQ(processSessionId(0x7ffffff0), 9u);
   EXPECT_EQ(processSessionId(::getpid()), 0u);
   setSessionResolver({});
-  EXPECT_EQ(processSessionId(::getpid()), loginSessionFrom(readWholeFile("/proc/self/sessionid"),
-                                                           readWholeFile("/proc/self/cgroup")));
+  EXPECT_EQ(processSessionId(::getpid()), loginSessionOf(processLoginFacts(::getpid())));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTimer>
@@ -39,6 +40,7 @@
 #include "support/qml_warnings.h"
 #include "support/test_language.h"
 #include "ui_kit/controls/root_navigator.h"
+#include "ui_kit/views/load_failed_view.h"
 
 namespace vusk::shell {
 namespace {
@@ -442,6 +444,60 @@ TEST_P(AccountPagesTest, TheDocsRouteShowsTheCentreAndAnArticleOpensAboveTheRout
   settle();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   expectNoWarnings();
+}
+
+// The knowledge list's retry ends on the reload's result: against a panel that answers in 2 s
+// the failure view stays busy for those 2 s (no loading view in between), and a reload that
+// fails again brings the failure view back.
+TEST_P(AccountPagesTest, TheDocsRetryHoldsUntilTheReloadEndsAndAFailedReloadShowsTheFailureAgain) {
+  panel.addDemoKnowledge();
+  DocsPagesBinding docs(DocsPagesBindingParts{
+      .clock = clock, .container = *container, .pages = pages->pages(), .isWebViewInstalled = [] {
+        return false;
+      }});
+  screens::support::DocsCentrePageModel& centre = docs.centrePage();
+  const auto failureView = [&] { return qobject_cast<ui::LoadFailedViewModel*>(centre.failure()); };
+  panel.setFault("/user/knowledge/fetch", testbed::Fault::json(500, "knowledge down"));
+  centre.start();
+  ASSERT_TRUE(waitFor([&] { return centre.content() == QStringLiteral("failed"); }));
+  ASSERT_TRUE(failureView());
+
+  struct Case {
+    const char* name;
+    testbed::Fault fault;
+    QString after;
+  };
+  testbed::Fault slowFailure = testbed::Fault::json(500, "knowledge down");
+  slowFailure.delay = std::chrono::milliseconds(2000);
+  const Case cases[] = {
+      {"a reload that fails again", slowFailure, QStringLiteral("failed")},
+      {"a reload that answers", testbed::Fault::delayed(std::chrono::milliseconds(2000)),
+       QStringLiteral("list")},
+  };
+  for (const Case& c : cases) {
+    panel.setFault("/user/knowledge/fetch", c.fault);
+    ui::LoadFailedViewModel* view = failureView();
+    ASSERT_TRUE(view) << c.name;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCoro::Task<void> retrying = view->retryLoad();
+    bool heldThroughout = true;
+    while (!retrying.isReady()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      if (retrying.isReady()) break;
+      if (centre.content() != QStringLiteral("failed") || failureView() != view || !view->busy())
+        heldThroughout = false;
+      ASSERT_LT(elapsed.elapsed(), 10000) << c.name;
+    }
+    EXPECT_GE(elapsed.elapsed(), 1900) << c.name << ": the retry ended before the reload";
+    EXPECT_TRUE(heldThroughout) << c.name << ": the retrying state gave way before its end";
+    EXPECT_EQ(centre.content(), c.after) << c.name;
+    if (c.after == QStringLiteral("failed")) {
+      ASSERT_TRUE(failureView()) << c.name;
+      EXPECT_FALSE(failureView()->busy()) << c.name;
+    }
+  }
+  panel.clearFaults();
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, AccountPagesTest,

@@ -23,13 +23,11 @@
 #include "core/core_instance.h"
 
 #include "core/controller_seam_sources.h"
+#include "core/external_core_handler.h"
 #include "core/ipv6_route.h"
 #include "core_test_support.h"
-#include "foundation/logger.h"
 #include "foundation/config_persistence.h"
-#include "models/config_document.h"
-#include "net/http_exchange.h"
-#include "shell/power/power_events.h"
+#include "foundation/logger.h"
 #include "foundation/preferences_store.h"
 #include "foundation/redaction.h"
 #include "foundation/shared_preferences.h"
@@ -38,6 +36,8 @@
 #include "foundation/toasts.h"
 #include "helper_client/helper_tun_gate.h"
 #include "helper_client/tun_helper_flow.h"
+#include "models/config_document.h"
+#include "net/http_exchange.h"
 #include "panel/account_holders.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
@@ -52,12 +52,15 @@
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_startup.h"
 #include "panel_api/account/account_store.h"
+#include "panel_api/account/sign_in.h"
 #include "panel_api/commerce/plan_list.h"
 #include "panel_api/user_centre/user_centre_deps.h"
 #include "platform/credential_store.h"
 #include "platform/launch_at_login.h"
 #include "real_core_rig.h"
 #include "recording_tray.h"
+#include "screens/account/sign_in/sign_in_page.h"
+#include "screens/tools/diagnostics/connectivity_probe.h"
 #include "shell/app/application_init.h"
 #include "shell/app/application_state.h"
 #include "shell/app/geo_install.h"
@@ -65,24 +68,28 @@
 #include "shell/app/shell_start_steps.h"
 #include "shell/composition/app_composition.h"
 #include "shell/composition/guard_block_dialog.h"
+#include "shell/composition/sign_in_page_binding.h"
+#include "shell/power/power_events.h"
 #include "shell/router/app_router.h"
 #include "shell/tray/tray_manager.h"
 #include "shell/update/update_deps.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
+#include "subscription/download_support.h"
 #include "subscription/logged_out_bootstrap.h"
 #include "subscription/node_change_watcher.h"
+#include "subscription/panel_codec.h"
 #include "subscription/profile_files.h"
 #include "subscription/profile_import_service.h"
-#include "subscription/download_support.h"
-#include "subscription/panel_codec.h"
 #include "subscription/subscription_guard_service.h"
 #include "subscription/subscription_settings.h"
 #include "support/await.h"
-#include "support/log_capture.h"
 #include "support/free_port.h"
 #include "support/hook_fields.h"
+#include "support/log_capture.h"
+#include "support/screen_teardown.h"
 #include "support/temp_root.h"
+#include "support/test_language.h"
 #include "testbed/http/cipher.h"
 #include "testbed/panel/panel_server.h"
 #include "testbed/storage/storage_server.h"
@@ -92,13 +99,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A profile of one node in one group.
+constexpr const char* kOneNodeProfile =
+    "proxies:\n"
+    "  - {name: HK 01, type: socks5, server: 127.0.0.1, port: 1080}\n"
+    "proxy-groups:\n"
+    "  - {name: Proxy, type: select, proxies: [HK 01]}\n";
+
 class RecordingLinks final : public AppLinkListener {
  public:
   void listenAppLinks(std::function<void(const QString&)> handler) override {
     ++listens;
     this->handler = std::move(handler);
   }
+  void cancelAppLinks() override {
+    ++cancels;
+    handler = nullptr;
+  }
   int listens = 0;
+  int cancels = 0;
   std::function<void(const QString&)> handler;
 };
 
@@ -112,6 +131,8 @@ class AppCompositionTest : public test::TempDirFixture {
  protected:
   void SetUp() override {
     TempDirFixture::SetUp();
+    // The tray's and the toasts' texts are read in English, whatever an earlier test left.
+    test::useTestLanguage("en");
     globalAppState() = GlobalAppState{};
     detail::resetApplicationInitForTest();
     setToastHost(&toasts);
@@ -151,6 +172,7 @@ class AppCompositionTest : public test::TempDirFixture {
     setProcessLogger(std::make_unique<ConsoleLogger>());
     setToastHost(nullptr);
     globalAppState() = GlobalAppState{};
+    test::resetTestLanguage();
     TempDirFixture::TearDown();
   }
 
@@ -249,22 +271,19 @@ TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt)
   // The helper's TUN flow reaches every step it takes of the controller and the settings.
   using test::bound;
   const test::HookField tunFlow[] = {
-      bound("realTunEnable"),
-      bound("setRealTunEnable"),
-      bound("tunSetting"),
-      bound("setTunFallback"),
-      bound("showMainWindow"),
-      bound("invalidateCoreConfigCache"),
-      bound("clearTunPending"),
-      bound("scheduleCoreSetup"),
-      bound("beforeRemoval"),
-      bound("afterRemoval"),
-      bound("text"),
+      bound("realTunEnable"),   bound("setRealTunEnable"),  bound("tunSetting"),
+      bound("setTunFallback"),  bound("showMainWindow"),    bound("invalidateCoreConfigCache"),
+      bound("clearTunPending"), bound("scheduleCoreSetup"), bound("beforeRemoval"),
+      bound("afterRemoval"),    bound("storeTunOff"),       bound("text"),
       bound("reportIssue"),
   };
   test::expectHookFields("TunFlowHooks", composition->tunHelperFlow()->hooks(), tunFlow);
   const ExternalCoreHandler::Hooks& h = graph.handler().hooks();
   EXPECT_TRUE(h.sessionConnected && h.disconnectQuietly && h.applyProfileSilently);
+  // The helper's handshake decides who runs the core; a helper of another version has its core
+  // stopped first.
+  EXPECT_TRUE(h.probeHelper && h.helperVersionMismatch && h.stopHelperCore);
+  EXPECT_FALSE(h.helperVersionMismatch());
   // The node-change watcher's DNS flush goes to the controller: no core runs, nothing flushed.
   EXPECT_FALSE(test::awaitTask(board::flushDnsFunction()()));
   // The panel side's import holder runs over the same import service.
@@ -315,11 +334,7 @@ TEST_F(AppCompositionTest, TheConfigurationBuilderHasEveryStepBound) {
 
 TEST_F(AppCompositionTest, AConnectBuildsTheStoredProfileAndBringsTheStandInCoreUp) {
   build();
-  useProfile(
-      "proxies:\n"
-      "  - {name: HK 01, type: socks5, server: 127.0.0.1, port: 1080}\n"
-      "proxy-groups:\n"
-      "  - {name: Proxy, type: select, proxies: [HK 01]}\n");
+  useProfile(kOneNodeProfile);
   test::awaitTask(composition->controller().updateStatus(true, false), 40s);
   ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
       << toasts.firstText();
@@ -545,6 +560,7 @@ class CompositionPanelStartTest : public AppCompositionTest {
     composition.reset();
     config.reset();
     manager.reset();
+    board::remoteConfigFailedNotifier().set(false);
     board::setBuildSettingsForTest(board::BuildSettings::compiledDefaults());
     AppCompositionTest::TearDown();
   }
@@ -646,6 +662,63 @@ TEST_F(CompositionPanelStartTest, AGivenPanelStartIsTheOneTheViewWarmsUp) {
   composition.reset();
 }
 
+// Every source of the remote configuration failing in a way that shows it cannot be read
+// raises the failure flag: a sign-in page on screen rebuilds once and shows the unreadable
+// configuration's card, a page already closed rebuilds nothing, and a second fetch that fails
+// the same way changes nothing more.
+TEST_F(CompositionPanelStartTest, EverySourceFailingRebuildsAShownSignInPageOnceAndAClosedOneNot) {
+  storage.putRaw("/a.json", "not a configuration at all");
+  storage.putRaw("/b.json", "%%% neither %%%");
+  manager = std::make_unique<board::RemoteConfigManager>(
+      systemClock(),
+      std::vector<board::RemoteConfigSourceEntry>{
+          {storageUrl("/a.json"), QStringLiteral("oss-a"), Millis(5000)},
+          {storageUrl("/b.json"), QStringLiteral("oss-b"), Millis(5000)}},
+      0, Millis(0));
+  config = std::make_unique<board::BoardConfig>(
+      manager.get(), systemClock(), QStringLiteral("xboard"), QStringLiteral("/api/v1"));
+  build(std::nullopt, [this] { return config.get(); });
+  test::ManualAfterFrame frames;
+  SignInPageBinding signInPages(SignInPageBindingParts{
+      .clock = systemClock(),
+      .container = container,
+      .frames = frames,
+      .prefs = *prefs,
+      .initialization = composition->initialization(),
+      .provider = composition->sdkProvider(),
+      .login = composition->accountSignIn(),
+      .secureStore = creds,
+      .probe = composition->connectivityProbe(),
+      .config = config.get(),
+  });
+  QObject route;
+  auto* shownPage = qobject_cast<screens::account::SignInPageModel*>(signInPages.newPage(&route));
+  auto* closedPage = qobject_cast<screens::account::SignInPageModel*>(signInPages.newPage(&route));
+  ASSERT_TRUE(shownPage && closedPage);
+  closedPage->close();
+  // The remembered credentials fill the forms first.
+  QCoreApplication::processEvents();
+  int shownRebuilds = 0;
+  int closedRebuilds = 0;
+  QObject::connect(shownPage, &screens::account::SignInPageModel::changed, &route,
+                   [&] { ++shownRebuilds; });
+  QObject::connect(closedPage, &screens::account::SignInPageModel::changed, &route,
+                   [&] { ++closedRebuilds; });
+  EXPECT_FALSE(shownPage->failureShown());
+
+  for (int fetch = 1; fetch <= 2; ++fetch) {
+    const board::RemoteConfigFetchOutcome outcome =
+        test::awaitTask(manager->fetchRemoteConfig(), 30s);
+    EXPECT_FALSE(outcome.primary.success) << "fetch " << fetch << ": no source gave one";
+    EXPECT_TRUE(board::remoteConfigFailedNotifier().value()) << "fetch " << fetch;
+    EXPECT_EQ(shownRebuilds, 1) << "fetch " << fetch;
+    EXPECT_EQ(closedRebuilds, 0) << "fetch " << fetch;
+  }
+  EXPECT_TRUE(shownPage->failureShown());
+  EXPECT_EQ(shownPage->failureKey(), QStringLiteral("config-unreadable-text"));
+  EXPECT_EQ(frames.pending(), 2u) << "each page queued its panel start-up, nothing ran it";
+}
+
 // The subscription side's and the helper's hooks reach the modules that own them.
 TEST_F(AppCompositionTest, TheSubscriptionAndHelperHooksReachTheirOwners) {
   HelperLocations helper;
@@ -694,6 +767,17 @@ TEST_F(AppCompositionTest, TheSubscriptionAndHelperHooksReachTheirOwners) {
   });
   tun.beforeRemoval();
   EXPECT_FALSE(container.read(holders::configHolder).patchClashConfig.tun.enable);
+  // So does a "no" to the install dialog; the road's texts come from the catalogue.
+  ASSERT_TRUE(tun.storeTunOff && tun.text);
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.tun.enable = true;
+    return next;
+  });
+  tun.storeTunOff();
+  EXPECT_FALSE(container.read(holders::configHolder).patchClashConfig.tun.enable);
+  EXPECT_EQ(tun.text(QStringLiteral("tunInstallTitle")),
+            userMessage("tunInstallTitle", "Install TUN component"));
 
   // The IPv6 step's remembered choice is the process's setting.
   const GeneratorEnv& e = composition->generatorEnv();
@@ -882,6 +966,44 @@ TEST_F(AppCompositionTest, AReturnAfterThirtySecondsAwayReprobesTheRunningCoresP
   // The core stops on the clock it runs on.
   test::awaitTask(composition->stop(), clock, 60s, 50ms, 30s);
   composition.reset();
+}
+
+// A quit ends with the application root's disposal: the root's links, timers and subscriptions
+// end, the panel SDK is released while the core still runs, then the core stops and the exit
+// order (already begun by nobody) runs to its end.
+TEST_F(AppCompositionTest, AQuitReleasesThePanelSdkBeforeTheCoreStops) {
+  build();
+  useProfile(kOneNodeProfile);
+  HeldFrames frames;
+  composition->start(frames);
+  ASSERT_EQ(frames.queued.size(), 1u);
+  frames.queued[0]();
+  ASSERT_TRUE(waitFor([&] { return container.read(holders::appStateHolder).isInit; }, 20000));
+  ASSERT_TRUE(waitFor([&] { return links.listens == 1; }, 5000));
+  test::awaitTask(composition->controller().updateStatus(true, false), 40s);
+  ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
+      << toasts.firstText();
+  ASSERT_TRUE(composition->graph().handler().runState().coreRunning);
+  ASSERT_TRUE(board::boardSdk().isInitialized());
+  EXPECT_TRUE(composition->applicationState().appTimerArmed());
+
+  // Whether the SDK was still there when the core was seen to stop.
+  std::optional<bool> sdkAtCoreStop;
+  QObject watch;
+  QObject::connect(&composition->graph().handler(), &ExternalCoreHandler::runStateChanged, &watch,
+                   [&](const CoreRunState& state) {
+                     if (!state.coreRunning && !sdkAtCoreStop)
+                       sdkAtCoreStop = board::boardSdk().isInitialized();
+                   });
+  test::awaitTask(composition->graph().lifecycle().requestQuit(QuitSource::tray), 60s);
+  ASSERT_TRUE(sdkAtCoreStop) << "the core stopped";
+  EXPECT_FALSE(*sdkAtCoreStop) << "the SDK goes before the core";
+  EXPECT_FALSE(board::boardSdk().isInitialized());
+  EXPECT_FALSE(composition->graph().handler().runState().coreRunning);
+  EXPECT_TRUE(composition->graph().lifecycle().exitHandler().inProgress()) << "the exit order ran";
+  EXPECT_FALSE(composition->applicationState().appTimerArmed());
+  EXPECT_EQ(links.cancels, 1);
+  EXPECT_FALSE(links.handler) << "links go nowhere now";
 }
 
 // The login item follows the auto-launch switch while the client runs, from the settings and

@@ -671,7 +671,6 @@ TEST_F(RootAppViewTest, EveryHookBagTheAssemblyFillsHasEverySeamBound) {
   using vusk::test::data;
   using vusk::test::emptyOnPurpose;
   using vusk::test::HookField;
-  using vusk::test::pending;
   RootView* view = startToApplicationView();
   ASSERT_TRUE(view);
   for (int i = 0; i < 3000 && !view->container().read(holders::appStateHolder).isInit; ++i) {
@@ -680,10 +679,15 @@ TEST_F(RootAppViewTest, EveryHookBagTheAssemblyFillsHasEverySeamBound) {
   }
   ASSERT_TRUE(view->container().read(holders::appStateHolder).isInit);
   AppComposition& c = applicationAssembly()->composition();
-  constexpr const char* kHelperRoad = "bound by the helper road";
+  // The helper's seams are bound where the assembly was given the helper's places.
+  const auto helperSeam = [&c](const char* name) {
+    return c.helperClient() != nullptr
+               ? bound(name)
+               : emptyOnPurpose(name, "no privileged helper here: every core runs as the user");
+  };
 
   const HookField core[] = {
-      pending("probeHelper", kHelperRoad),
+      helperSeam("probeHelper"),
       bound("machineHasIpv6"),
       bound("applyProfileSilently"),
       bound("sessionConnected"),
@@ -691,16 +695,17 @@ TEST_F(RootAppViewTest, EveryHookBagTheAssemblyFillsHasEverySeamBound) {
       bound("mixedPortHook"),
       bound("tunFallbackHook"),
       bound("killStrayCores"),
-      pending("helperVersionMismatch", kHelperRoad),
-      pending("stopHelperCore", kHelperRoad),
+      helperSeam("helperVersionMismatch"),
+      helperSeam("stopHelperCore"),
       bound("appLogLevelIsDebug"),
       bound("postControllerEvent"),
   };
   vusk::test::expectHookFields("ExternalCoreHandler::Hooks", c.graph().handler().hooks(), core);
-  // The instance factory: the core owner's own user launcher until the helper road gives the
-  // helper's launcher for the starts that want it.
-  vusk::test::expectHookField("ControllerGraphParts", c.graph().parts().coreInstances,
-                              pending("coreInstances", kHelperRoad));
+  // The instance factory: left to the graph, which makes each start's instance over its own
+  // parts (the helper's launcher for the starts that want it, else the user's).
+  vusk::test::expectHookField(
+      "ControllerGraphParts", c.graph().parts().coreInstances,
+      emptyOnPurpose("coreInstances", "the graph's coreInstanceFactory over its own parts"));
 
   const HookField lifecycle[] = {
       bound("askQuitChoice"),
@@ -710,6 +715,7 @@ TEST_F(RootAppViewTest, EveryHookBagTheAssemblyFillsHasEverySeamBound) {
       emptyOnPurpose("systemDnsStep",
                      "the automatic system-DNS switch changes nothing on this platform"),
       bound("destroyWindow"),
+      bound("disposeApplicationRoot"),
       bound("clearLookupCaches"),
       emptyOnPurpose("interfaces",
                      "the machine's own interfaces unless the runner states its adapters"),

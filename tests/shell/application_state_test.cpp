@@ -463,6 +463,7 @@ class StateRecordingLinks : public AppLinkListener {
     ++listens;
     handler = std::move(h);
   }
+  void cancelAppLinks() override { handler = nullptr; }
   std::function<void(const QString&)> handler;
   int listens = 0;
 };

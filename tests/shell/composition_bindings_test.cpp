@@ -359,7 +359,7 @@ TEST(MainWindowBindingTest, BindsTheControllerAndPauserToTheWindowAndGivesThemBa
     test::awaitTask(windowController()->showMainWindow());
     EXPECT_EQ(manager.calls, QStringList({"isMinimized", "show", "focus", "skipTaskbar:false"}));
     manager.calls.clear();
-    test::awaitTask(hideWindow());
+    test::awaitTask(windowController()->hideMainWindow());
     EXPECT_EQ(manager.calls, QStringList({"hide", "skipTaskbar:true"}));
 
     // The pause drops frame requests; the restore brings the callbacks back with one frame.

@@ -5,15 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <atomic>
+#include <mutex>
+
+#include "../helper_client/fake_helper.h"
 #include "controller_fakes.h"
 #include "core/controller_seam_sources.h"
 #include "core_config/ipv6_intent.h"
 #include "core_test_support.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
+#include "helper_client/helper_client.h"
 #include "net/download_backoff.h"
 #include "panel_api/account/controller_apply_hook.h"
 #include "platform/credential_store.h"
+#include "platform/process.h"
+#include "platform/process_info.h"
 #include "real_core_rig.h"
 #include "shell/app/geo_install.h"
 #include "shell/app/post_frame_start.h"
@@ -43,6 +53,10 @@ class ControllerGraphTest : public test::TempDirFixture {
     globalAppState().config = defaultConfig();
     setToastHost(&toasts);
     prefs = std::make_unique<PreferencesStore>(SharedPreferences::load(tempPath("prefs.json")));
+    build(nullptr);
+  }
+  // The graph over this fixture's parts; `helper`: the helper service that may run the core.
+  void build(HelperClient* helper) {
     GeneratorEnv env = test::standardGeneratorEnv(&profileText);
     env.profilesDirectory = files.profilesDirectory();
     env.coreHome = tempPath("appdata/vusk");
@@ -63,6 +77,7 @@ class ControllerGraphTest : public test::TempDirFixture {
         .tun = nullptr,
         .exitProxy = fakes.exitProxy,
         .helper = &fakes.helper,
+        .helperCores = helper,
         .account = [] { return std::shared_ptr<panel_api::AccountNotifier>(); },
         .savePreferences = []() -> QCoro::Task<void> { co_return; },
         .selfCheckTargets = loopbackTargets(),
@@ -74,6 +89,22 @@ class ControllerGraphTest : public test::TempDirFixture {
     graph.reset();
     subscription.reset();
     setToastHost(nullptr);
+    // A connect left its session's state in the process-wide mirror: a later test starts clean.
+    globalAppState().appState = AppState{};
+    globalAppState().config = defaultConfig();
+  }
+
+  // The current profile on this fixture's mixed port.
+  void useDemoProfile() {
+    updateAppConfig(container, [&](const Config& c) {
+      Config next = c;
+      Profile p;
+      p.id = "1700000000000";
+      next.patchClashConfig.mixedPort = mixedPort;
+      next.profiles = {p};
+      next.currentProfileId = p.id;
+      return next;
+    });
   }
 
   // A closed loopback port for every target: the check never leaves the machine.
@@ -154,15 +185,7 @@ TEST_F(ControllerGraphTest, TheSelfCheckRunsOverThisGraphsControllerAndTargets) 
 }
 
 TEST_F(ControllerGraphTest, AConnectBringsTheStandInCoreUp) {
-  updateAppConfig(container, [&](const Config& c) {
-    Config next = c;
-    Profile p;
-    p.id = "1700000000000";
-    next.patchClashConfig.mixedPort = mixedPort;
-    next.profiles = {p};
-    next.currentProfileId = p.id;
-    return next;
-  });
+  useDemoProfile();
   test::awaitTask(graph->controller().updateStatus(true, false), 40s);
   ASSERT_TRUE(test::waitFor([&] { return graph->session().connected(); }, 30000))
       << toasts.firstText();
@@ -312,6 +335,117 @@ TEST_F(ControllerGraphTest, TheControllerIsAttachedOnceANavigatorIsMounted) {
   GlobalNavigator::instance().unmount(&navigator);
   EXPECT_EQ(globalAppState().appController, &graph->controller());
   globalAppState().appController = nullptr;
+}
+
+// A helper service that passes the handshake and starts the core it is asked for, but whose
+// answer to /start never comes within the client's limit: the core comes up late. Its /stop ends
+// that core only when it obeys.
+class LateStartingHelper {
+ public:
+  LateStartingHelper(const HelperLocations& loc, bool obeysStop) : obeysStop_(obeysStop) {
+    server_ = std::make_unique<test::ScriptedPipeServer>(
+        loc.pipePath.toStdString(), [this](const test::SeenRequest& r) { return answer(r); },
+        /*concurrent=*/true);
+  }
+  ~LateStartingHelper() {
+    release_ = true;
+    server_.reset();
+  }
+  bool ok() const { return server_->ok(); }
+  // The core it started, 0 before it started one.
+  pid_t lateCore() {
+    std::lock_guard lock(mutex_);
+    return late_ ? late_->pid() : 0;
+  }
+  static constexpr const char* kDigest =
+      "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd";
+
+ private:
+  std::string answer(const test::SeenRequest& r) {
+    if (r.target == "/ping") return test::textReply(200, kDigest);
+    if (r.target == "/version") return test::textReply(200, "14");
+    if (r.target == "/start") {
+      startCore(r.body);
+      for (int i = 0; i < 150 && !release_; ++i) std::this_thread::sleep_for(100ms);
+      return {};
+    }
+    if (r.target == "/stop" && obeysStop_) {
+      std::lock_guard lock(mutex_);
+      if (late_) late_->stop(1000ms, 1000ms);
+    }
+    return test::textReply(200, "");
+  }
+  void startCore(const std::string& body) {
+    const QJsonObject request = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+    platform::ProcessOptions o;
+    o.program = request.value("path").toString().toStdString();
+    for (const QJsonValue& a : request.value("args").toArray())
+      o.arguments.push_back(a.toString().toStdString());
+    auto started = platform::Process::start(std::move(o));
+    std::lock_guard lock(mutex_);
+    if (started) late_ = std::move(*started);
+  }
+
+  bool obeysStop_;
+  std::atomic<bool> release_{false};
+  std::mutex mutex_;
+  std::unique_ptr<platform::Process> late_;
+  std::unique_ptr<test::ScriptedPipeServer> server_;
+};
+
+// A start through the helper that times out while the helper still brings its core up late
+// leaves one core, never two: when the late core cannot be stopped no core is started as the
+// user beside it; when it can, the start falls back to the user and that core is the only one.
+TEST_F(ControllerGraphTest, AHelperStartThatTimesOutWithALateCoreLeavesOneCore) {
+  struct Case {
+    const char* name;
+    bool helperObeysStop;
+  } cases[] = {{"the late core keeps running", false}, {"the late core is stopped", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (graph) test::awaitTask(graph->stopCore(), 20s);
+    graph.reset();
+    subscription.reset();
+    HelperLocations loc = test::testHelperLocations(
+        tempPath(c.name), QStringLiteral("vusklate") + (c.helperObeysStop ? "a" : "b") +
+                              QStringLiteral("HelperService"));
+    loc.clientDirectory =
+        std::filesystem::path(test::standInExecutable().toStdString()).parent_path();
+    loc.appDataDirectory = tempPath("appdata/vusk");
+    LateStartingHelper helper(loc, c.helperObeysStop);
+    ASSERT_TRUE(helper.ok());
+    HelperClient client(loc, systemClock(), QString::fromLatin1(LateStartingHelper::kDigest));
+    build(&client);
+    useDemoProfile();
+    try {
+      test::awaitTask(graph->controller().updateStatus(true, false), 60s);
+    } catch (const std::exception&) {
+      // A start the late core blocks fails; the test reads what runs.
+    }
+    const pid_t late = helper.lateCore();
+    ASSERT_NE(late, 0) << "the helper was never asked to start the core";
+    const std::string home = tempPath("appdata/vusk").string();
+    std::vector<pid_t> cores;
+    for (pid_t pid : platform::findProcessesByExecutable(test::standInExecutable().toStdString())) {
+      const auto args = platform::processArguments(pid);
+      if (args && std::find(args->begin(), args->end(), home) != args->end()) cores.push_back(pid);
+    }
+    ASSERT_EQ(cores.size(), 1u);
+    const CoreRunState run = graph->handler().runState();
+    if (c.helperObeysStop) {
+      EXPECT_NE(cores.front(), late);
+      EXPECT_TRUE(run.coreRunning);
+      EXPECT_FALSE(run.useHelper);
+    } else {
+      EXPECT_EQ(cores.front(), late);
+      EXPECT_FALSE(run.coreRunning);
+    }
+    test::awaitTask(graph->stopCore(), 20s);
+    graph.reset();
+    subscription.reset();
+    client.endPending();
+  }
+  build(nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
 #include "foundation/user_messages.h"
+#include "l10n/catalogue_message_source.h"
 #include "panel/account_holders.h"
 #include "panel/board_config.h"
 #include "panel_api/account/account_notifier.h"
@@ -23,10 +24,10 @@
 #include "shell/app/application_state.h"
 #include "shell/composition/home_page_binding.h"
 #include "shell/router/app_router.h"
-#include "l10n/catalogue_message_source.h"
 #include "shell/view/app_view.h"
 #include "startup_fixture.h"
 #include "state/app_holders.h"
+#include "state/global_app_state.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/screen_teardown.h"
@@ -74,6 +75,8 @@ struct PageOverSources {
 class HomeRouteTest : public vusk::test::TempDirFixture {
  protected:
   void SetUp() override {
+    // A session that ran earlier in the process (its run time, its settings) is not this one's.
+    globalAppState() = GlobalAppState{};
     // The page's texts come from the catalogue, whichever test ran before in the process.
     installCatalogueMessageSource();
     // A full start-up earlier in the process registered the skins' home shells: this page lays
@@ -88,6 +91,7 @@ class HomeRouteTest : public vusk::test::TempDirFixture {
     container.overrideValue(board::profileImportProvider, board::ProfileImportHandle{});
     router = makeAppRouter(signIn, QStringLiteral("/"));
   }
+  void TearDown() override { globalAppState() = GlobalAppState{}; }
 
   VirtualClock clock;
   vusk::test::ManualAfterFrame frames;

@@ -436,7 +436,7 @@ TEST_F(PostFrameStartTest, ATunFallbackTwiceInARowIsToldOnce) {
   test::awaitTask(start->runInitSteps());
   steps.tunFallbackHook(true);
   steps.tunFallbackHook(true);
-  EXPECT_EQ(toasts.toasts.size(), 1u);
+  EXPECT_EQ(toasts.toasts.size(), 1u) << toasts.texts().join(u'|').toStdString();
   EXPECT_TRUE(container.read(holders::tunFallbackFlagHolder));
   steps.tunFallbackHook(false);
   EXPECT_FALSE(container.read(holders::tunFallbackFlagHolder));

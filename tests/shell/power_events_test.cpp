@@ -251,11 +251,9 @@ TEST_F(LifecycleObserverTest, TheFirstBackgroundStateCountsAndBothSave) {
                    QStringLiteral("[lifecycle] resumed"), QStringLiteral("[lifecycle] resumed")}));
 }
 
-TEST_F(LifecycleObserverTest, HiddenResumesRenderingAndDetachedDoesNothing) {
+TEST_F(LifecycleObserverTest, HiddenResumesRenderingAndNothingElse) {
   AppLifecycleObserver observer = make();
   observer.handleAppLifecycleChange(AppLifecycleState::hidden);
-  EXPECT_EQ(resumes, 1);
-  observer.handleAppLifecycleChange(AppLifecycleState::detached);
   EXPECT_EQ(resumes, 1);
   EXPECT_EQ(saves, 0);
   EXPECT_TRUE(refreshes.empty());

@@ -144,6 +144,8 @@ class RootListenersTest : public AccountSessionTest {
     guard.reset();
     blockDialog.reset();
     AccountSessionTest::TearDown();
+    // The session these cases start (its run time) is not a later test's.
+    globalAppState() = GlobalAppState{};
   }
 
   // Signed in with the account's records loaded; `withCore`: the account's import ran, which

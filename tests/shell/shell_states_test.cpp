@@ -132,18 +132,5 @@ TEST(WindowShellAutoLaunch, ABurstOfChangesSyncsOnceWithTheLastValueAfter600ms) 
   EXPECT_EQ(syncs.size(), 1u);
 }
 
-TEST(ReleaseServicesOnDetach, OnlyDetachingReleasesThePanelServices) {
-  board::BoardSdk sdk;
-  test::LogCapture logs;
-  for (auto s : {panel_api::AppLifecycleState::resumed, panel_api::AppLifecycleState::paused,
-                 panel_api::AppLifecycleState::hidden, panel_api::AppLifecycleState::inactive})
-    releaseServicesOnDetach(s, sdk);
-  EXPECT_EQ(logs.count(QStringLiteral("所有服务资源已释放")), 0);
-  releaseServicesOnDetach(panel_api::AppLifecycleState::detached, sdk);
-  EXPECT_EQ(logs.count(QStringLiteral(
-                "应用生命周期状态改变: AppLifecycleState.detached, 所有服务资源已释放。")),
-            1);
-}
-
 }  // namespace
 }  // namespace vusk::shell

@@ -1,7 +1,7 @@
 // The "/login" route in the application view over the sign-in page's binding: a signed-out
 // user sees the sign-in page; the panel connection's start-up begins only after the page's
-// first frame, once per page; its failure shows the failure card; and the sources follow the
-// remote configuration's unreadable flag.
+// first frame, once per page; its failure shows the failure card; and the page follows the
+// remote configuration's unreadable flag while it is shown.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,12 @@
 #include "foundation/clock.h"
 #include "foundation/preferences_store.h"
 #include "foundation/shared_preferences.h"
+#include "foundation/user_messages.h"
 #include "l10n/catalogue_message_source.h"
 #include "panel/account_holders.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
+#include "panel/build_constants.h"
 #include "panel/domain_status.h"
 #include "panel/panel_errors.h"
 #include "panel/panel_startup.h"
@@ -24,6 +26,7 @@
 #include "panel_api/account/account_store.h"
 #include "platform/credential_store.h"
 #include "screens/account/account_qml_types.h"
+#include "screens/account/sign_in/sign_in_page.h"
 #include "shell/app/application_state.h"
 #include "shell/composition/sign_in_page_binding.h"
 #include "shell/router/app_router.h"
@@ -101,7 +104,7 @@ class SignInRouteTest : public vusk::test::TempDirFixture {
     router = makeAppRouter(signIn, QStringLiteral("/login"));
   }
   void TearDown() override {
-    board::remoteConfigKeyMismatch().set(false);
+    board::remoteConfigFailedNotifier().set(false);
     board::boardSdk().releaseBoardSdkResources(false);
   }
 
@@ -158,19 +161,63 @@ TEST_F(SignInRouteTest, TheLoginRouteShowsTheSignInPageAndStartsThePanelAfterIts
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TEST_F(SignInRouteTest, TheSourcesFollowTheUnreadableFlag) {
+// The sources read the remote configuration's failure flag; its changes reach the page through
+// the page's own start (once per change, and only while the page is shown).
+TEST_F(SignInRouteTest, TheSourcesReadTheUnreadableFlagAndThePageFollowsItWhileShown) {
   ServiceSignInSources sources(*init, &config);
-  int changes = 0;
-  state::Subscription watch = sources.watch([&] { ++changes; });
   EXPECT_EQ(sources.facts().startup, screens::account::SignInStartup::loading);
   EXPECT_FALSE(sources.facts().remoteConfigUnreadable);
   EXPECT_FALSE(sources.facts().mailLoginEnabled) << "no configuration loaded";
-  board::remoteConfigKeyMismatch().set(true);
+  board::remoteConfigFailedNotifier().set(true);
   EXPECT_TRUE(sources.facts().remoteConfigUnreadable);
-  EXPECT_EQ(changes, 1);
-  watch = {};
-  board::remoteConfigKeyMismatch().set(false);
-  EXPECT_EQ(changes, 1) << "a dropped watch hears nothing";
+  board::remoteConfigFailedNotifier().set(false);
+
+  QObject route;
+  auto* page = qobject_cast<screens::account::SignInPageModel*>(binding->newPage(&route));
+  ASSERT_TRUE(page);
+  QCoreApplication::processEvents();
+  int rebuilds = 0;
+  QObject::connect(page, &screens::account::SignInPageModel::changed, &route, [&] { ++rebuilds; });
+  board::remoteConfigFailedNotifier().set(true);
+  EXPECT_EQ(rebuilds, 1);
+  EXPECT_EQ(page->failureKey(), QStringLiteral("config-unreadable-text"));
+  page->close();
+  board::remoteConfigFailedNotifier().set(false);
+  EXPECT_EQ(rebuilds, 1) << "a closed page hears nothing";
+}
+
+// The build's greeting reaches the page the route opens: it replaces the title and the
+// subtitle with every "{app}" named; unset, blank or not Base64 the page greets as usual.
+TEST_F(SignInRouteTest, TheBuildsGreetingReplacesTitleAndSubtitleOnThePageTheRouteOpens) {
+  const auto b64 = [](const QString& text) {
+    return QString::fromLatin1(text.toUtf8().toBase64());
+  };
+  const QString welcome = userMessage("welcomeBack", "Welcome back");
+  const QString toContinue = userMessage(
+      "loginToContinueAccount", "Log in to your {1} account to continue", QStringLiteral("Tolvi"));
+  struct Case {
+    const char* name;
+    QString setting;
+    QString title, subtitle;
+  } cases[] = {
+      {"set", b64(QStringLiteral("Hi, {app} users of {app}\nsecond line")),
+       QStringLiteral("Hi, Tolvi users of Tolvi"), QString()},
+      {"unset", QString(), welcome, toContinue},
+      {"blank", b64(QStringLiteral("  \r\n ")), welcome, toContinue},
+      {"not Base64", QStringLiteral("*** not base64 ***"), welcome, toContinue},
+  };
+  for (const Case& c : cases) {
+    board::BuildSettings settings = board::BuildSettings::compiledDefaults();
+    settings.loginSubtitle = c.setting;
+    board::setBuildSettingsForTest(settings);
+    QObject route;
+    auto* page = qobject_cast<screens::account::SignInPageModel*>(binding->newPage(&route));
+    ASSERT_TRUE(page) << c.name;
+    EXPECT_EQ(page->title(), c.title) << c.name;
+    EXPECT_EQ(page->subtitle(), c.subtitle) << c.name;
+    page->close();
+  }
+  board::setBuildSettingsForTest(board::BuildSettings::compiledDefaults());
 }
 
 // The language button leads the sign-in page's app bar; a pick is stored as the app's locale

@@ -20,12 +20,14 @@
 #include "platform/credential_store.h"
 #include "shell/boot/boot_log.h"
 #include "shell/boot/crash_reporting.h"
+#include "shell/boot/preference_store_load.h"
 #include "shell/boot/root_view.h"
 #include "shell/boot/startup.h"
 #include "shell/boot/webview_environment.h"
 #include "state/global_app_state.h"
 #include "support/fake_window_manager.h"
 #include "support/temp_root.h"
+#include "support/test_language.h"
 
 namespace vusk::shell::test {
 
@@ -93,6 +95,12 @@ class StartupFixture : public vusk::test::TempDirFixture {
     // A start seeds its view's state from the process's mirror of it (initialised, runtime and
     // configuration): the next start begins from nothing, as a new process would.
     globalAppState() = GlobalAppState{};
+    // A start loads the catalogue of the language it finds (Chinese without preferences): a
+    // later test begins without one, as a new process does.
+    vusk::test::resetTestLanguage();
+    // A start that recovered damaged preferences leaves its notice for the application view,
+    // which these starts never build: it is not a later test's to show.
+    takePreferencesResetNotice();
   }
 
  protected:

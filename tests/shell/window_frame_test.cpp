@@ -3,16 +3,13 @@
 #include <QCoreApplication>
 #include <stdexcept>
 
-#include "foundation/user_messages.h"
 #include "frame_fakes.h"
 #include "shell/frame/application_root_disposal.h"
-#include "shell/frame/diagnostic_export.h"
 #include "shell/frame/resize_edges.h"
 #include "shell/frame/window_frame_actions.h"
 #include "state/app_holders.h"
 #include "support/await.h"
 #include "support/fake_window_manager.h"
-#include "support/log_capture.h"
 
 namespace vusk::shell {
 namespace {
@@ -111,45 +108,6 @@ TEST(ResizeEdgesTest, HandlesSitAtTheEdgesWithTheirCursors) {
   EXPECT_EQ(resizeEdgeFromName(QStringLiteral("middle")), std::nullopt);
 }
 
-class RecordingList : public ListenerList {
- public:
-  explicit RecordingList(QString name, QStringList& log) : name_(std::move(name)), log_(log) {}
-  void removeListener(int id) override { log_ << QStringLiteral("%1:%2").arg(name_).arg(id); }
-
- private:
-  QString name_;
-  QStringList& log_;
-};
-
-TEST(ListenerDisposalTest, EachListenerLeavesTheListsItJoined) {
-  QStringList log;
-  RecordingList manager(QStringLiteral("window_manager"), log);
-  RecordingList ext(QStringLiteral("window_ext"), log);
-  RecordingList bus(QStringLiteral("core_events"), log);
-  disposeWindowListener({&manager, 3}, {&ext, 7});
-  disposeCoreEventListener({&bus, 2});
-  EXPECT_EQ(log, (QStringList{"window_manager:3", "window_ext:7", "core_events:2"}));
-}
-
-TEST(NodeSearchTest, TheSearchTextIsEmptiedAfterTheCurrentTask) {
-  VirtualClock clock;
-  state::Container container;
-  setAppStateField(container, &AppState::proxiesQuery, std::string("hong kong"));
-  clearNodeSearchOnDispose(clock, container);
-  EXPECT_EQ(container.read(holders::proxiesQueryProvider), "hong kong");  // not yet
-  clock.runDue();
-  EXPECT_EQ(container.read(holders::proxiesQueryProvider), "");
-}
-
-TEST(NodeSearchTest, AContainerThatWentBeforeTheTaskIsLeftAlone) {
-  VirtualClock clock;
-  auto container = std::make_unique<state::Container>();
-  clearNodeSearchOnDispose(clock, *container);
-  container.reset();
-  clock.runDue();  // under the sanitisers a write into the freed container fails here
-  SUCCEED();
-}
-
 // The root's parts as a log of the steps taken; `failAt` makes that step throw.
 class RecordingRoot : public ApplicationRootParts {
  public:
@@ -214,76 +172,6 @@ TEST(ApplicationRootDisposalTest, AFailingSdkReleaseIsSkippedAnyOtherFailureEnds
   ApplicationRootDisposal second(coreFails);
   EXPECT_NO_THROW(test::awaitTask(second.disposeApplicationRoot()));
   EXPECT_EQ(coreFails.steps.last(), QStringLiteral("stopCore"));
-}
-
-// The export as the test drives it: it waits 1 s on the clock, then answers `saved` or throws.
-struct ExportRig {
-  VirtualClock clock;
-  int exports = 0;
-  bool saved = true;
-  bool throws = false;
-  SettingsActionHooks hooks;
-  test::ToastCapture toasts;
-  ExportRig() {
-    hooks.exportDiagnosticBundle = [this]() -> QCoro::Task<bool> { return run(this); };
-  }
-  static QCoro::Task<bool> run(ExportRig* rig) {
-    ++rig->exports;
-    co_await rig->clock.sleep(1s);
-    if (rig->throws) throw std::runtime_error("disk full");
-    co_return rig->saved;
-  }
-};
-
-TEST(DiagnosticExportTest, PressingTwiceQuicklyStartsOneExport) {
-  ExportRig rig;
-  DiagnosticExportButton button(rig.hooks);
-  button.press();
-  EXPECT_TRUE(button.exporting());
-  EXPECT_EQ(button.label(), userMessage("exportingLogs", "Exporting..."));
-  button.press();
-  rig.clock.advance(2s);
-  EXPECT_EQ(rig.exports, 1);
-  EXPECT_FALSE(button.exporting());
-  EXPECT_EQ(button.label(), userMessage("exportLogs", "Export logs"));
-  EXPECT_EQ(rig.toasts.texts(),
-            QStringList{userMessage("diagnosticLogsExported",
-                                    "Diagnostic logs exported, please share with support")});
-  EXPECT_EQ(rig.toasts.toasts[0].kind, ToastKind::success);
-}
-
-TEST(DiagnosticExportTest, ACancelledSaveAndAFailureEachShowTheirErrorToast) {
-  ExportRig rig;
-  DiagnosticExportButton button(rig.hooks);
-  rig.saved = false;
-  button.press();
-  rig.clock.advance(2s);
-  rig.throws = true;
-  button.press();
-  rig.clock.advance(2s);
-  ASSERT_EQ(rig.toasts.toasts.size(), 2u);
-  EXPECT_EQ(
-      rig.toasts.toasts[0].text,
-      userMessage("exportFailedMaybeCancelled", "Export failed (you may have cancelled the save)"));
-  EXPECT_EQ(rig.toasts.toasts[0].kind, ToastKind::error);
-  EXPECT_TRUE(rig.toasts.toasts[1].text.startsWith(userMessage("exportFailed", "Export failed") +
-                                                   QStringLiteral(": ")));
-  EXPECT_EQ(rig.toasts.toasts[1].kind, ToastKind::error);
-  EXPECT_FALSE(button.exporting());
-}
-
-TEST(DiagnosticExportTest, ADialogClosedMeanwhileGetsNoToast) {
-  ExportRig rig;
-  auto closed = std::make_unique<DiagnosticExportButton>(rig.hooks);
-  closed->press();
-  closed->closeDialog();
-  rig.clock.advance(2s);
-  auto destroyed = std::make_unique<DiagnosticExportButton>(rig.hooks);
-  destroyed->press();
-  destroyed.reset();
-  rig.clock.advance(2s);
-  EXPECT_EQ(rig.exports, 2);
-  EXPECT_TRUE(rig.toasts.toasts.empty());
 }
 
 }  // namespace

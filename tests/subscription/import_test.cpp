@@ -254,6 +254,8 @@ TEST_F(Imports, LogoutCancelsWithNoProfileLeft) {
 TEST_F(Imports, CoreRefusingTheContentRollsTheImportBack) {
   test::ToastCapture toasts;
   EXPECT_TRUE(runFast(notifier->importSubscription(urlA), clock));
+  // The earlier profile's nodes are listed, so the toast may say they are kept.
+  listNodes();
   const std::string previous = *config().currentProfileId;
   std::string yaml = testbed::PanelServer::demoSubscriptionYaml();
   const std::string dup =

@@ -237,8 +237,12 @@ TEST(SuitDarkSheet, PaleFillsTurnDarkAndEveryInkReadsOnWhatLiesUnderIt) {
     EXPECT_GE(contrastRatio(colours.first, colours.second), 4.5) << text.toStdString();
   for (const auto& [text, colours] : p.inks) {
     // Inks that already read are left as they were.
-    if (text == QStringLiteral("light")) EXPECT_EQ(colours.first, 0xFFE0E0E0u);
-    if (text == QStringLiteral("kept")) EXPECT_EQ(colours.first, 0xFFFFFFFFu);
+    if (text == QStringLiteral("light")) {
+      EXPECT_EQ(colours.first, 0xFFE0E0E0u);
+    }
+    if (text == QStringLiteral("kept")) {
+      EXPECT_EQ(colours.first, 0xFFFFFFFFu);
+    }
   }
   // A fill that is already dark keeps its colour.
   bool keptFill = false;

@@ -376,30 +376,6 @@ TEST_F(OverlayScene, LongActionsStandOneALineAcrossTheCard) {
   window->resize(test::kWindowSizes[0]);
 }
 
-TEST_F(OverlayScene, AnEmptyLabelledFieldIsRefusedAndATypedOneConfirmed) {
-  auto asking = showLabeledInputDialog(
-      QStringLiteral("Add domain"),
-      LabeledField{QString(), QString(),
-                   [](const QString&) -> std::optional<QString> { return std::nullopt; }});
-  settle(50);
-  QQuickItem* input = find("dialogInput");
-  ASSERT_TRUE(input);
-  EXPECT_EQ(find("dialogFieldLabel")->property("text").toString(), QStringLiteral("Value"));
-  EXPECT_EQ(find("dialogInputOk")->property("text").toString(), QStringLiteral("Confirm"));
-  EXPECT_FALSE(find("dialogInputReset")->isVisible());
-  click("dialogInputOk");
-  EXPECT_TRUE(navigator.open());
-  EXPECT_EQ(find("dialogInputError")->property("text").toString(),
-            QStringLiteral("Value cannot be empty"));
-  EXPECT_TRUE(input->property("invalid").toBool()) << "the refused field shows the error look";
-  settle(100);
-  shoot(QStringLiteral("dialog-text-input-error"));
-  input->setProperty("text", QStringLiteral("example.org"));
-  click("dialogInputOk");
-  EXPECT_EQ(test::awaitTask(std::move(asking)),
-            std::optional<QString>(QStringLiteral("example.org")));
-}
-
 // The list editor's dialog is the labelled one: an empty entry is refused like any labelled
 // field, a listed one by the editor's own check, and a new one is added.
 TEST_F(OverlayScene, TheListEditorsDialogRefusesAnEmptyEntryAndAddsANewOne) {
@@ -416,10 +392,14 @@ TEST_F(OverlayScene, TheListEditorsDialogRefusesAnEmptyEntryAndAddsANewOne) {
   ASSERT_TRUE(input);
   EXPECT_EQ(find("dialogFieldLabel")->property("text").toString(), QStringLiteral("Value"));
   EXPECT_EQ(find("dialogInputOk")->property("text").toString(), QStringLiteral("Confirm"));
+  EXPECT_FALSE(find("dialogInputReset")->isVisible());
   click("dialogInputOk");
   EXPECT_TRUE(navigator.open()) << "an empty entry closed the dialog";
   EXPECT_EQ(find("dialogInputError")->property("text").toString(),
             QStringLiteral("Value cannot be empty"));
+  EXPECT_TRUE(input->property("invalid").toBool()) << "the refused field shows the error look";
+  settle(100);
+  shoot(QStringLiteral("dialog-text-input-error"));
   input->setProperty("text", QStringLiteral("a.com"));
   click("dialogInputOk");
   EXPECT_TRUE(navigator.open());

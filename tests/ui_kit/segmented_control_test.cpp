@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+#include <vector>
+
 #include "foundation/clock.h"
 
 namespace vusk::ui {
@@ -183,6 +187,41 @@ TEST_F(SegmentedControlTest, RightToLeftMirrorsThePointer) {
   ASSERT_TRUE(state.pointerDown(1, centreOf(0)));
   state.pointerUp(1, centreOf(0));
   EXPECT_EQ(changes, std::vector<int>{3});
+}
+
+// While a drag runs, each segment leans towards the pointer: 0.1 of its distance to it within
+// half a segment, nothing beyond; halfway between two segments both lean. After the release
+// every segment comes to rest and nothing asks for frames.
+TEST_F(SegmentedControlTest, SegmentsLeanTowardsADragAndRestAfterIt) {
+  struct Case {
+    std::optional<double> drag;
+    std::array<double, 4> leans;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, {0, 0, 0, 0}}, {1.5, {0, 0.05, -0.05, 0}}, {1.51, {0, 0, -0.049, 0}},
+      {2.0, {0, 0, 0, 0}},          {2.3, {0, 0, 0.03, 0}},     {-0.2, {-0.02, 0, 0, 0}},
+  };
+  for (const Case& c : cases)
+    for (int j = 0; j < 4; ++j)
+      EXPECT_NEAR(SegmentedControlState::leanTarget(j, c.drag), c.leans[j], 1e-9)
+          << (c.drag ? *c.drag : -99) << " segment " << j;
+
+  ASSERT_TRUE(state.pointerDown(1, centreOf(1)));
+  slide(1, centreOf(1), centreOf(1) + 43, 6);  // half a segment to the right
+  ASSERT_TRUE(state.dragging());
+  run(1500);
+  EXPECT_NEAR(state.itemLean(1), 0.05, 2e-3);
+  EXPECT_NEAR(state.itemLean(2), -0.05, 2e-3);
+  EXPECT_NEAR(state.itemLean(0), 0, 1e-9);
+  EXPECT_NEAR(state.itemLean(3), 0, 1e-9);
+  state.pointerUp(1, centreOf(1) + 43);
+  run(2000);
+  for (int j = 0; j < 4; ++j) EXPECT_NEAR(state.itemLean(j), 0, 1e-3) << j;
+  EXPECT_FALSE(state.moving());
+  EXPECT_FALSE(frames.wantsFrames());
+  // The springs follow the segments: one fewer, and none outside them.
+  state.setCount(3);
+  EXPECT_EQ(state.itemLean(3), 0);
 }
 
 TEST_F(SegmentedControlTest, OneSegmentFillsTheTrack) {

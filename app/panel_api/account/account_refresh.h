@@ -105,7 +105,8 @@ class AccountRefresh final : public AccountRefresher {
 };
 
 // The app-lifecycle states the shell reports.
-enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
+// The application's states as the desktop toolkit reports them (it has no detached state).
+enum class AppLifecycleState { resumed, inactive, hidden, paused };
 
 // The resume trigger of the screen that watches the app's lifecycle: back in the foreground and
 // signed in, at most once per 5 minutes, a silent metadata-only refresh.

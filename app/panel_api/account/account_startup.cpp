@@ -51,11 +51,16 @@ bool isAuthorizationFailure(std::exception_ptr error) {
   }
 }
 
-// One cached record, within the read limit: a failure, a time-out or a store failure logs its
-// warning and gives none.
+QCoro::Task<void> runImport(std::shared_ptr<ProfileImportNotifier> importer, QString url,
+                            bool forceRefresh) {
+  co_await importer->importSubscription(std::move(url), forceRefresh);
+}
+
+}  // namespace
+
 template <class T>
-QCoro::Task<std::optional<T>> readCached(QCoro::Task<StoreResult<std::optional<T>>> read,
-                                         Clock& clock, QString label) {
+QCoro::Task<std::optional<T>> readCachedRecord(QCoro::Task<StoreResult<std::optional<T>>> read,
+                                               Clock& clock, QString label) {
   auto started = startTask<StoreResult<std::optional<T>>>(std::move(read));
   const bool done = co_await waitWithin<StoreResult<std::optional<T>>>(
       started, clock, AccountStartup::kCacheReadLimit);
@@ -79,12 +84,12 @@ QCoro::Task<std::optional<T>> readCached(QCoro::Task<StoreResult<std::optional<T
       [](const std::optional<T>& value) { return value; });
 }
 
-QCoro::Task<void> runImport(std::shared_ptr<ProfileImportNotifier> importer, QString url,
-                            bool forceRefresh) {
-  co_await importer->importSubscription(std::move(url), forceRefresh);
-}
-
-}  // namespace
+template QCoro::Task<std::optional<QString>> readCachedRecord<QString>(
+    QCoro::Task<StoreResult<std::optional<QString>>>, Clock&, QString);
+template QCoro::Task<std::optional<DomainUser>> readCachedRecord<DomainUser>(
+    QCoro::Task<StoreResult<std::optional<DomainUser>>>, Clock&, QString);
+template QCoro::Task<std::optional<DomainSubscription>> readCachedRecord<DomainSubscription>(
+    QCoro::Task<StoreResult<std::optional<DomainSubscription>>>, Clock&, QString);
 
 const std::vector<PreferenceKeySpec>& accountStartupKeys() {
   static const std::vector<PreferenceKeySpec> keys{
@@ -157,10 +162,10 @@ QCoro::Task<void> AccountStartup::backgroundCacheLoad(std::shared_ptr<AccountNot
   BoardUserStore& store = n->userStore();
   // The three reads run at once, each within its own limit.
   auto emailRead =
-      readCached<QString>(store.loadCachedUserEmail(), clock_, QStringLiteral("userEmail"));
-  auto userRead =
-      readCached<DomainUser>(store.loadCachedDomainUser(), clock_, QStringLiteral("domainUser"));
-  auto subscriptionRead = readCached<DomainSubscription>(
+      readCachedRecord<QString>(store.loadCachedUserEmail(), clock_, QStringLiteral("userEmail"));
+  auto userRead = readCachedRecord<DomainUser>(store.loadCachedDomainUser(), clock_,
+                                               QStringLiteral("domainUser"));
+  auto subscriptionRead = readCachedRecord<DomainSubscription>(
       store.loadCachedDomainSubscription(), clock_, QStringLiteral("domainSubscription"));
   const std::optional<QString> email = co_await std::move(emailRead);
   const std::optional<DomainUser> user = co_await std::move(userRead);

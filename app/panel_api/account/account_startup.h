@@ -14,6 +14,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -24,6 +25,7 @@
 #include "foundation/state/state_container.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_refresh.h"
+#include "panel_api/account/account_store.h"
 #include "panel_api/account/login_hooks.h"
 
 namespace vusk {
@@ -44,6 +46,14 @@ inline constexpr const char* kPendingUpgradeReimport = "vusk_pending_upgrade_rei
 
 // The table of the start-up's preference keys.
 const std::vector<PreferenceKeySpec>& accountStartupKeys();
+
+// One cached record as the start-up cache load reads it: within AccountStartup::kCacheReadLimit
+// on `clock`; a read that fails, runs out of time or gives a store failure logs the warning
+// "读取 <label> 缓存失败: " with the reason and gives none. Made for the records the load reads
+// (the e-mail text, the user and the subscription).
+template <class T>
+QCoro::Task<std::optional<T>> readCachedRecord(QCoro::Task<StoreResult<std::optional<T>>> read,
+                                               Clock& clock, QString label);
 
 // Its background tasks reach back into it: it must outlive them (the composition root keeps it
 // for the process; whoever ends it earlier awaits startedWork().settled() first).

@@ -7,6 +7,7 @@
 #include "foundation/user_messages.h"
 #include "models/domain_entities.h"
 #include "panel/account_holders.h"
+#include "panel_api/account/account_notifier.h"
 #include "panel_api/client/panel_services.h"
 #include "panel_api/user_centre/panel_holders.h"
 
@@ -28,26 +29,40 @@ const char* reminderField(Reminder reminder) {
 
 ReminderSettings::ReminderSettings(state::Container& container, ReminderPage& page)
     : container_(container), page_(page) {
-  const std::optional<DomainUser>& user = container_.read(board::domainUserProvider);
-  // Until the account is loaded both reminders read as on, the panel's default.
-  expiry_.on = traffic_.on = true;
-  if (user) {
-    expiry_.on = user->remindExpire;
-    traffic_.on = user->remindTraffic;
+  userWatch_ = container_.holder(board::domainUserProvider)
+                   .listen([this](const std::optional<DomainUser>&,
+                                  const std::optional<DomainUser>&) { userChanged(); });
+}
+
+ReminderSwitch ReminderSettings::reminderSwitch(Reminder reminder) const {
+  const Row& r = row(reminder);
+  bool on = true;  // until the account is loaded both read as on, the panel's default
+  if (r.chosen) {
+    on = *r.chosen;
+  } else if (const std::optional<DomainUser>& user = container_.read(board::domainUserProvider)) {
+    on = reminder == Reminder::expiry ? user->remindExpire : user->remindTraffic;
   }
+  return {on, r.saving};
 }
 
-const ReminderSwitch& ReminderSettings::reminderSwitch(Reminder reminder) const {
+ReminderSettings::Row& ReminderSettings::row(Reminder reminder) {
   return reminder == Reminder::expiry ? expiry_ : traffic_;
 }
 
-ReminderSwitch& ReminderSettings::slot(Reminder reminder) {
+const ReminderSettings::Row& ReminderSettings::row(Reminder reminder) const {
   return reminder == Reminder::expiry ? expiry_ : traffic_;
+}
+
+void ReminderSettings::userChanged() {
+  // A row whose save runs keeps what the user chose; the others show the account as it is now.
+  for (Row* r : {&expiry_, &traffic_})
+    if (!r->saving) r->chosen.reset();
+  // The write of an accepted change is shown by the save's own end.
+  if (!writingUser_ && page_.isShown()) page_.refresh();
 }
 
 QCoro::Task<void> ReminderSettings::setReminder(Reminder reminder, bool on) {
-  const bool previous = slot(reminder).on;
-  slot(reminder) = {on, true};
+  row(reminder) = {on, true};
   page_.refresh();
 
   bool accepted = false;
@@ -62,18 +77,31 @@ QCoro::Task<void> ReminderSettings::setReminder(Reminder reminder, bool on) {
                LoggedError::current());
   }
 
-  if (!page_.isShown()) co_return;
+  if (!page_.isShown()) {
+    // Nobody sees the row now: it shows the account again when it comes back.
+    row(reminder) = {};
+    co_return;
+  }
   if (accepted) {
     auto& holder = container_.holder(board::domainUserProvider);
     if (std::optional<DomainUser> user = holder.get()) {
       (reminder == Reminder::expiry ? user->remindExpire : user->remindTraffic) = on;
-      holder.set(std::move(user));
+      writingUser_ = true;
+      holder.set(user);
+      writingUser_ = false;
+      // The account state's copy of the user changes with it.
+      const std::shared_ptr<AccountNotifier> notifier = container_.read(accountProvider).notifier;
+      if (notifier && notifier->state().user) {
+        AccountStateChange change;
+        change.user = std::move(user);
+        notifier->publish(change);
+      }
     }
   } else {
-    slot(reminder).on = previous;
+    row(reminder).chosen = !on;
     showErrorToast(kSetFailed.text());
   }
-  slot(reminder).busy = false;
+  row(reminder).saving = false;
   page_.refresh();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 // The reminders page: the panel's e-mail reminders for plan expiry and for traffic, one switch
-// each. A switch moves at once and is busy while the panel is asked; when the panel refuses or
+// each. A switch shows the current account's flag (on while no account is loaded) and follows
+// it live: a load, a reload, a sign-out or another account's sign-in. A switch the user moves
+// shows the chosen value at once and is busy while the panel is asked; when the panel refuses or
 // cannot be reached it moves back and the user is told. The current user's copy follows a
 // change the panel accepted.
 
 #include <QString>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -34,23 +37,34 @@ struct ReminderSwitch {
 
 class ReminderSettings {
  public:
-  // The switches start from the current user's flags (on while there is none). `container`
-  // holds the panel SDK holder and the current user; both it and `page` must outlive this.
+  // `container` holds the panel SDK holder and the current user; both it and `page` must
+  // outlive this. Every change of the current user refreshes the page.
   ReminderSettings(state::Container& container, ReminderPage& page);
 
-  const ReminderSwitch& reminderSwitch(Reminder reminder) const;
+  // The value chosen here while it stands, else the current user's flag, else on.
+  ReminderSwitch reminderSwitch(Reminder reminder) const;
 
   // The switch shown at `on` and busy, the panel asked; refused or unreachable: the switch back
   // at its previous value and the error toast `setFailedRetry`.
   QCoro::Task<void> setReminder(Reminder reminder, bool on);
 
  private:
-  ReminderSwitch& slot(Reminder reminder);
+  // A row's own state: the value chosen here (none: the account's), and its save running. A
+  // chosen value stands while its save runs and until the current user changes after it.
+  struct Row {
+    std::optional<bool> chosen;
+    bool saving = false;
+  };
+  Row& row(Reminder reminder);
+  const Row& row(Reminder reminder) const;
+  void userChanged();
 
   state::Container& container_;
   ReminderPage& page_;
-  ReminderSwitch expiry_;
-  ReminderSwitch traffic_;
+  Row expiry_;
+  Row traffic_;
+  bool writingUser_ = false;
+  state::Subscription userWatch_;
 };
 
 }  // namespace vusk::panel_api

@@ -4,9 +4,12 @@
 #include <string>
 
 #include "foundation/logger.h"
+#include "foundation/started_task.h"
 #include "foundation/user_messages.h"
+#include "panel/remote_config_manager.h"
 #include "panel_api/account/account_action_error.h"
 #include "panel_api/account/account_notifier.h"
+#include "panel_api/account/account_store.h"
 #include "panel_api/account/login_diagnostics.h"
 
 namespace vusk::panel_api {
@@ -48,28 +51,27 @@ SignInPageActions::SignInPageActions(SignInPageDeps deps) : deps_(deps) {
                         : !deps_.credentials ? "credentials"
                         : !deps_.page        ? "page"
                         : !deps_.probe       ? "probe"
-                        : !deps_.busy        ? "busy"
                                              : nullptr;
   if (missing) throw std::invalid_argument(std::string("sign-in page built without ") + missing);
   if (!deps_.navigator) deps_.navigator = &GlobalNavigator::instance();
+  if (!deps_.remoteConfigFailed) deps_.remoteConfigFailed = &board::remoteConfigFailedNotifier();
 }
 
 SignInPageActions::~SignInPageActions() {
   *alive_ = false;
-  if (busyListener_) deps_.busy->unlistenBusy(*busyListener_);
+  QObject::disconnect(remoteConfigWatch_);
 }
 
-QCoro::Task<void> SignInPageActions::start() {
-  const std::shared_ptr<bool> alive = alive_;
-  if (!busyListener_) {
-    SignInPageNavigation* page = deps_.page;
-    busyListener_ = deps_.busy->listenBusy([page](bool) {
-      if (page->isShown()) page->rebuild();
-    });
-  }
-  auto loading = loadRememberedCredentials();
-  co_await std::move(loading);
-  if (!*alive) co_return;
+void SignInPageActions::start() {
+  if (started_) return;
+  started_ = true;
+  userStore_ = deps_.container->read(userStoreProvider);
+  SignInPageNavigation* page = deps_.page;
+  remoteConfigWatch_ = QObject::connect(
+      deps_.remoteConfigFailed, &board::RemoteConfigKeyMismatch::valueChanged, [page](bool) {
+        if (page->isShown()) page->rebuild();
+      });
+  startDetached(loadRememberedCredentials());
   deps_.page->scheduleInitializationAfterFrame();
 }
 

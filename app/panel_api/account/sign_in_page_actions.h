@@ -10,6 +10,7 @@
 // Results that arrive after the page was closed are dropped: no toast, no dialog, no change of
 // the form.
 
+#include <QMetaObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -23,7 +24,13 @@
 #include "panel_api/account/account_session_seams.h"
 #include "panel_api/account/login_hooks.h"
 
+namespace vusk::board {
+class RemoteConfigKeyMismatch;
+}
+
 namespace vusk::panel_api {
+
+class BoardUserStore;
 
 // The sign-in page and its navigation, as the actions use them.
 class SignInPageNavigation {
@@ -42,15 +49,6 @@ class SignInPageNavigation {
   virtual void finishCredentialInput() = 0;
   // The page builds itself again from the present state.
   virtual void rebuild() = 0;
-};
-
-// The panel connection's busy flag, as the page watches it.
-class PanelBusyFlag {
- public:
-  virtual ~PanelBusyFlag() = default;
-  // Calls `onChange` with the new value on every change; the id removes it again.
-  virtual int listenBusy(std::function<void(bool)> onChange) = 0;
-  virtual void unlistenBusy(int id) = 0;
 };
 
 // The form as typed.
@@ -73,7 +71,8 @@ struct SignInPageDeps {
   CredentialMemory* credentials = nullptr;
   SignInPageNavigation* page = nullptr;
   ConnectivityProbe* probe = nullptr;
-  PanelBusyFlag* busy = nullptr;
+  // The remote configuration's failure flag; none: the process's (remoteConfigFailedNotifier).
+  board::RemoteConfigKeyMismatch* remoteConfigFailed = nullptr;
   // None: the app's root navigator.
   GlobalNavigator* navigator = nullptr;
 };
@@ -82,7 +81,7 @@ class SignInPageActions {
  public:
   // Throws std::invalid_argument naming the first required dependency that is missing.
   explicit SignInPageActions(SignInPageDeps deps);
-  // Stops listening to the busy flag.
+  // Stops watching the remote configuration's failure flag.
   ~SignInPageActions();
   SignInPageActions(const SignInPageActions&) = delete;
   SignInPageActions& operator=(const SignInPageActions&) = delete;
@@ -90,9 +89,12 @@ class SignInPageActions {
   SignInForm& form() { return form_; }
   const SignInForm& form() const { return form_; }
 
-  // The page's start: listens to the busy flag (a change rebuilds the page while it is shown),
-  // fills the form from the remembered credentials and schedules the panel start-up.
-  QCoro::Task<void> start();
+  // The page's start, its steps in order without waiting between them: keeps the account store
+  // for the page's life, watches the remote configuration's failure flag (a change rebuilds the
+  // page while it is shown, nothing after it closed), starts filling the form from the
+  // remembered credentials and schedules the panel start-up after the next frame. A second
+  // call does nothing.
+  void start();
   // Checks the fields and sets their errors (`emailErrorFor`, `passwordErrorFor`). True when
   // both pass.
   bool validateForm();
@@ -119,7 +121,9 @@ class SignInPageActions {
  private:
   SignInPageDeps deps_;
   SignInForm form_;
-  std::optional<int> busyListener_;
+  bool started_ = false;
+  std::shared_ptr<BoardUserStore> userStore_;
+  QMetaObject::Connection remoteConfigWatch_;
   // False once the actions are gone: a running action checks it after each wait, since the page
   // (and these actions with it) may be destroyed while a sign-in or a dialog is under way.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -419,15 +419,4 @@ QCoro::Task<bool> AccountApi::removeActiveSession(std::string sessionId) {
   }
 }
 
-panel::PanelEndpoints makePanelEndpoints(std::shared_ptr<HttpService> http, Clock& clock,
-                                         vusk::PanelType type) {
-  panel::PanelEndpoints e;
-  e.xboardUser = std::make_shared<AccountApi>(Flavour::xboard, http, clock);
-  e.v2boardUser = std::make_shared<AccountApi>(Flavour::v2board, http, clock);
-  auto current = std::make_shared<AccountApi>(panel::flavourFor(type), http, clock);
-  e.mailLink = current;
-  e.checkIn = current;
-  return e;
-}
-
 }  // namespace vusk::panel_api

@@ -98,8 +98,4 @@ class AccountApi : public panel::UserApi,
 // Maps the failure in flight (call inside a catch block) by the common failure rule.
 [[noreturn]] void rethrowWithPrefix(const QString& prefix);
 
-// The endpoint objects of both flavours over one HTTP service, for the service facades.
-panel::PanelEndpoints makePanelEndpoints(std::shared_ptr<HttpService> http, Clock& clock,
-                                         vusk::PanelType type);
-
 }  // namespace vusk::panel_api

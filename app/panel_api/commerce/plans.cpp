@@ -91,13 +91,4 @@ QCoro::Task<void> refreshPlansPage(PlanListNotifier& notifier) {
   co_await notifier.forceReloadPlans();
 }
 
-std::int64_t currentExpiryEpochSeconds(SubscriptionGuardService& guard) {
-  try {
-    const std::optional<SubscriptionInfo> info = guard.effectiveSubscriptionInfo();
-    return info ? info->expire : 0;
-  } catch (const DisposedSourceError&) {
-    return 0;
-  }
-}
-
 }  // namespace vusk::panel_api

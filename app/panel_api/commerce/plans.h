@@ -74,7 +74,4 @@ void purchaseArgsFromRoute(PlansPage& page, const PlanListNotifier& notifier);
 // Pull to refresh.
 QCoro::Task<void> refreshPlansPage(PlanListNotifier& notifier);
 
-// The expiry (epoch seconds) of the current profile's effective usage figures; 0 without any.
-std::int64_t currentExpiryEpochSeconds(SubscriptionGuardService& guard);
-
 }  // namespace vusk::panel_api

@@ -153,8 +153,9 @@ void ApplicationState::listenRemoteConfigChanges(board::BoardConfig* config) {
            QStringLiteral("BoardConfig not initialized. Call initialize() first."));
     return;
   }
-  QObject::connect(config, &board::BoardConfig::remoteConfigChanges, &remoteConfigContext_,
-                   [this](const board::Json&) { onRemoteConfigChanged(); });
+  remoteConfigChanges_ =
+      QObject::connect(config, &board::BoardConfig::remoteConfigChanges, &remoteConfigContext_,
+                       [this](const board::Json&) { onRemoteConfigChanged(); });
 }
 
 void ApplicationState::onRemoteConfigChanged() {
@@ -350,6 +351,8 @@ QCoro::Task<void> ApplicationState::refreshForcedUpdatePopup(std::shared_ptr<Upd
 // ---- the app timer ----
 
 void ApplicationState::scheduleAppTimer() {
+  // A tick still running when the timer was cancelled arms nothing new.
+  if (appTimerCancelled_) return;
   restart(appTimer_, kAppTimerPeriod, [this] { startDetached(appTimerTick()); });
 }
 
@@ -435,9 +438,42 @@ QCoro::Task<void> ApplicationState::showNoticePopup(std::vector<DomainNotice> no
 // ---- app links ----
 
 void ApplicationState::startAppLinks(AppLinkListener& links, AppLinkProfiles& profiles) {
+  appLinks_ = &links;
   AppLinkProfiles* target = &profiles;
   links.listenAppLinks(
       [target](const QString& url) { startDetached(target->addProfileFromLink(url)); });
+}
+
+// ---- the root's end ----
+
+void ApplicationState::cancelAppLinks() {
+  if (appLinks_) appLinks_->cancelAppLinks();
+  appLinks_ = nullptr;
+}
+
+void ApplicationState::cancelRemoteConfigDebounces() {
+  for (auto* timer : {&updateCheckTimer_, &apiProxyTimer_}) {
+    if (*timer) parts_.clock.cancel(**timer);
+    timer->reset();
+  }
+}
+
+void ApplicationState::cancelRemoteConfigSubscription() {
+  QObject::disconnect(remoteConfigChanges_);
+  remoteConfigChanges_ = {};
+}
+
+void ApplicationState::cancelAppTimer() {
+  appTimerCancelled_ = true;
+  if (appTimer_) parts_.clock.cancel(*appTimer_);
+  appTimer_.reset();
+}
+
+void ApplicationState::closeStateSubscription() {
+  noticesHolder_ = {};
+  noticesContext_.reset();
+  if (noticeRefreshTimer_) parts_.clock.cancel(*noticeRefreshTimer_);
+  noticeRefreshTimer_.reset();
 }
 
 }  // namespace vusk::shell

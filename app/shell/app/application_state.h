@@ -153,6 +153,8 @@ class AppLinkListener {
  public:
   virtual ~AppLinkListener() = default;
   virtual void listenAppLinks(std::function<void(const QString& url)> handler) = 0;
+  // Forgets the handler: later links go nowhere.
+  virtual void cancelAppLinks() = 0;
 };
 
 class ApplicationState {
@@ -222,6 +224,16 @@ class ApplicationState {
   // ---- app links ----
   void startAppLinks(AppLinkListener& links, AppLinkProfiles& profiles);
 
+  // ---- the root's end (each does nothing when its subscription or timer was never set) ----
+  // Incoming app links are no longer followed.
+  void cancelAppLinks();
+  // The update check's and the API-proxy check's timers of the remote-configuration listener.
+  void cancelRemoteConfigDebounces();
+  void cancelRemoteConfigSubscription();
+  void cancelAppTimer();
+  // The notices holder's subscription (and the notifier it follows).
+  void closeStateSubscription();
+
  private:
   void endOfRun();
   void watchPopup(std::shared_ptr<UpdatePopup> popup);
@@ -243,11 +255,14 @@ class ApplicationState {
   bool noticePopupShowing_ = false;
   QSet<std::int64_t> noticesShownThisRun_;
   std::optional<Clock::TimerId> appTimer_;
+  bool appTimerCancelled_ = false;
   std::optional<Clock::TimerId> updateCheckTimer_;
   std::optional<Clock::TimerId> apiProxyTimer_;
   std::optional<Clock::TimerId> noticeRefreshTimer_;
+  AppLinkListener* appLinks_ = nullptr;
   // Connections to the remote configuration and the notices notifier live on this object.
   QObject remoteConfigContext_;
+  QMetaObject::Connection remoteConfigChanges_;
   std::unique_ptr<QObject> noticesContext_;
   state::Subscription noticesHolder_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

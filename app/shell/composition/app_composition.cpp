@@ -21,11 +21,11 @@
 #include "foundation/config_persistence.h"
 #include "foundation/gate.h"
 #include "foundation/issue_reports.h"
+#include "foundation/lifetime.h"
 #include "foundation/logger.h"
+#include "foundation/preferences_store.h"
 #include "foundation/settings_save_notice.h"
 #include "foundation/shared_preferences.h"
-#include "foundation/toasts.h"
-#include "foundation/preferences_store.h"
 #include "foundation/single_key_settings.h"
 #include "foundation/started_task.h"
 #include "foundation/task_registry.h"
@@ -41,7 +41,6 @@
 #include "panel/account_holders.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
-#include "panel/token_manager.h"
 #include "panel/board_subscription_origins.h"
 #include "panel/build_constants.h"
 #include "panel/built_in_proxy.h"
@@ -53,6 +52,7 @@
 #include "panel/panel_http.h"
 #include "panel/panel_startup.h"
 #include "panel/remote_config_refresh.h"
+#include "panel/token_manager.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/account_plan_source.h"
 #include "panel_api/account/account_refresh.h"
@@ -63,18 +63,17 @@
 #include "panel_api/account/session_end.h"
 #include "panel_api/account/sign_in.h"
 #include "panel_api/client/panel_services.h"
-#include "panel_api/user_centre/user_centre_deps.h"
 #include "panel_api/client/reachability.h"
 #include "panel_api/client/sdk_readiness.h"
 #include "panel_api/commerce/plan_list.h"
 #include "panel_api/user_centre/panel_holders.h"
+#include "panel_api/user_centre/user_centre_deps.h"
 #include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/diagnostics/panel_diagnostic_log.h"
 #include "screens/tools/diagnostics/uncaught_error_sink.h"
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/user_agent.h"
 #include "shell/app/app_state_parts.h"
-#include "shell/composition/support_chat_binding.h"
 #include "shell/app/application_state.h"
 #include "shell/app/geo_install.h"
 #include "shell/app/post_frame_start.h"
@@ -82,6 +81,8 @@
 #include "shell/composition/commerce_binding.h"
 #include "shell/composition/guard_block_dialog.h"
 #include "shell/composition/node_chains_binding.h"
+#include "shell/composition/support_chat_binding.h"
+#include "shell/frame/application_root_disposal.h"
 #include "shell/listeners/shell_states.h"
 #include "shell/power/power_events.h"
 #include "shell/router/app_links.h"
@@ -90,8 +91,8 @@
 #include "shell/services/autolaunch_service.h"
 #include "shell/tray/tray_actions.h"
 #include "shell/tray/tray_manager.h"
-#include "state/clash_patch.h"
 #include "state/app_holders.h"
+#include "state/clash_patch.h"
 #include "state/global_app_state.h"
 #include "state/views.h"
 #include "subscription/app_link_profile.h"
@@ -462,6 +463,58 @@ class ControllerTrayActions final : public TrayActions {
 
 }  // namespace
 
+// The application root as its disposal ends it at the end of the quit road: the root state's
+// subscriptions and timers, the panel SDK, the core, the preferences and the exit order. The core
+// stop and the save keep the exit order's limits, so nothing hung holds the quit.
+class RootDisposal final : public ApplicationRootParts {
+ public:
+  RootDisposal(Clock& clock, ApplicationState& application, ControllerLifecycle& lifecycle)
+      : clock_(clock), application_(application), lifecycle_(lifecycle), disposal_(*this) {}
+
+  QCoro::Task<void> dispose() { return disposal_.disposeApplicationRoot(); }
+
+  void cancelAppLinks() override { application_.cancelAppLinks(); }
+  void cancelRemoteConfigDebounces() override { application_.cancelRemoteConfigDebounces(); }
+  void cancelRemoteConfigSubscription() override { application_.cancelRemoteConfigSubscription(); }
+  void cancelAppTimer() override { application_.cancelAppTimer(); }
+  void closeStateSubscription() override { application_.closeStateSubscription(); }
+  QCoro::Task<void> releaseBoardSdk() override {
+    // The panel's requests end now, before the core that may carry them stops.
+    board::boardSdk().releaseBoardSdkResources(false);
+    co_return;
+  }
+  QCoro::Task<void> stopCoreForExit() override {
+    ExitHandler& exit = lifecycle_.exitHandler();
+    const LifeWatch life = life_.watch();
+    QCoro::Task<void> starting = exit.shutdownCoreForExit();
+    co_await std::move(starting);
+    if (!life) co_return;
+    QCoro::Task<void> stopping = exit.shutdownCoreAtExit();
+    co_await std::move(stopping);
+  }
+  QCoro::Task<void> savePreferences() override {
+    const auto& save = lifecycle_.hooks().savePreferences;
+    if (!save) co_return;
+    try {
+      QCoro::Task<void> saving = save();
+      co_await withTimeLimit<void>(clock_, ExitHandler::kPreferencesLimit, std::move(saving));
+    } catch (...) {
+      // The exit order saves once more.
+    }
+  }
+  QCoro::Task<void> handleExit() override {
+    QCoro::Task<void> exiting = lifecycle_.handleExit();
+    co_await std::move(exiting);
+  }
+
+ private:
+  Clock& clock_;
+  ApplicationState& application_;
+  ControllerLifecycle& lifecycle_;
+  ApplicationRootDisposal disposal_;
+  Lifetime life_;
+};
+
 namespace {
 AppCompositionParts checked(AppCompositionParts parts) {
   if (parts.appDataDir.isEmpty()) throw std::invalid_argument("AppComposition: no app data folder");
@@ -510,6 +563,9 @@ void AppComposition::bindSaveNotice() {
 
 AppComposition::~AppComposition() {
   *alive_ = false;
+  if (graph_) graph_->lifecycle().hooks().disposeApplicationRoot = {};
+  // The start gave the panel's clock-skew check this composition's clock: it goes with it.
+  board::removeClockSkewHooks(parts_.clock);
   coreSettings_.reset();
   SharedPreferences::setWriteOutcomeListener({});
   QObject::disconnect(appLifecycleChanges_);
@@ -745,24 +801,30 @@ void AppComposition::buildHelperSide() {
     hooks.invalidateCoreConfigCache = [this] { graph_->controller().invalidateCoreConfigCache(); };
     hooks.clearTunPending = [this] { graph_->controller().clearTunPending(); };
     hooks.scheduleCoreSetup = [this] { graph_->controller().scheduleCoreSetup(); };
+    // TUN off in the settings, saved.
+    const auto storeTunOff = [this] {
+      if (!parts_.container.read(holders::configHolder).patchClashConfig.tun.enable) return;
+      updateAppConfig(parts_.container, [](const Config& current) {
+        Config next = current;
+        next.patchClashConfig.tun.enable = false;
+        return next;
+      });
+      PreferencesStore* prefs = &parts_.prefs;
+      state::Container* container = &parts_.container;
+      vusk::scheduleSavePreferences(graph_->debouncer(), [prefs, container] {
+        startDetached(saveConfigDocument(prefs, container));
+      });
+    };
+    hooks.storeTunOff = storeTunOff;
     // Around the helper's removal: TUN off in the settings (saved), the pending configuration
     // work cancelled; afterwards the core set up again without the helper.
-    hooks.beforeRemoval = [this] {
-      if (parts_.container.read(holders::configHolder).patchClashConfig.tun.enable) {
-        updateAppConfig(parts_.container, [](const Config& current) {
-          Config next = current;
-          next.patchClashConfig.tun.enable = false;
-          return next;
-        });
-        PreferencesStore* prefs = &parts_.prefs;
-        state::Container* container = &parts_.container;
-        vusk::scheduleSavePreferences(graph_->debouncer(), [prefs, container] {
-          startDetached(saveConfigDocument(prefs, container));
-        });
-      }
+    hooks.beforeRemoval = [this, storeTunOff] {
+      storeTunOff();
       graph_->debouncer().cancelTask(FunctionTag::setupClashConfig);
       graph_->debouncer().cancelTask(FunctionTag::updateClashConfig);
     };
+    // Every text of the TUN road in the user's language.
+    hooks.text = &tunFlowCatalogueText;
     hooks.afterRemoval = [this] { return setupCoreAgain(&graph_->controller()); };
     tunFlow_ = std::make_unique<TunHelperFlow>(*helperClient_, *installer_, clock, hooks);
     tunGate_ = std::make_unique<HelperTunGate>(*tunFlow_);
@@ -845,6 +907,7 @@ void AppComposition::buildGraph() {
       .tun = tunGate_.get(),
       .exitProxy = *exitProxy_,
       .helper = helperClient_.get(),
+      .helperCores = helperClient_.get(),
       .account = [this] { return account(); },
       .savePreferences = save,
       .coreInstances = parts_.coreInstances,
@@ -1055,6 +1118,11 @@ void AppComposition::buildApplication() {
                                         *trayActions_, graph_->controller().coreSource(),
                                         parts_.assetFolder);
   if (trayManager() == nullptr) setTrayManager(tray_.get());
+  // The quit road ends with the root's disposal, whose last step joins the exit order.
+  rootDisposal_ = std::make_unique<RootDisposal>(parts_.clock, *application_, graph_->lifecycle());
+  graph_->lifecycle().hooks().disposeApplicationRoot = [disposal = rootDisposal_.get()] {
+    return disposal->dispose();
+  };
 }
 
 void AppComposition::buildAppLifecycle() {

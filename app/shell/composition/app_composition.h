@@ -95,6 +95,7 @@ class ControllerTimerSteps;
 class FolderGeoAssets;
 class ModuleUpdateRoad;
 class PostFrameStart;
+class RootDisposal;
 class ShellStartSteps;
 class TrayActions;
 class TrayManager;
@@ -303,6 +304,7 @@ class AppComposition {
   std::unique_ptr<ModuleUpdateRoad> updateRoad_;
   std::unique_ptr<ControllerTimerSteps> timerSteps_;
   std::unique_ptr<ApplicationState> application_;
+  std::unique_ptr<RootDisposal> rootDisposal_;
   std::unique_ptr<TrayActions> trayActions_;
   std::unique_ptr<TrayManager> tray_;
   std::unique_ptr<AppLifecycleObserver> appLifecycle_;

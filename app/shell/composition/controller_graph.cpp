@@ -8,12 +8,15 @@
 #include "core/runtime_state.h"
 #include "foundation/logger.h"
 #include "foundation/toasts.h"
+#include "helper_client/helper_client.h"
+#include "helper_client/helper_core_launcher.h"
 #include "helper_client/windows_probes.h"
 #include "panel/clock_skew.h"
 #include "panel_api/account/account_notifier.h"
 #include "panel_api/account/controller_apply_hook.h"
 #include "platform/pipe.h"
 #include "shell/app/app_controller_factory.h"
+#include "shell/boot/data_folder_repair.h"
 #include "state/global_app_state.h"
 #include "subscription/download_orchestration.h"
 #include "subscription/profile_update.h"
@@ -43,6 +46,17 @@ void BusCoreLogForwarding::startCoreLogForwarding() {
   handler_.streams().startCoreLogStream();
 }
 
+ExternalCoreHandler::InstanceFactory coreInstanceFactory(CoreInstanceSources sources) {
+  return [s = std::move(sources)](bool useHelper, int port,
+                                  ExternalCoreHandler::StartBudgetFn budget) {
+    if (useHelper && s.helper != nullptr)
+      return newHelperCoreInstance(s.clock, s.pause, *s.helper, s.homeDir, std::move(budget), port,
+                                   &fixDataFolderOwner, s.patch);
+    return newUserCoreInstance(s.clock, s.pause, s.coreExecutable, s.homeDir, std::move(budget),
+                               port, s.patch);
+  };
+}
+
 namespace {
 ControllerGraphParts checked(ControllerGraphParts parts) {
   if (parts.coreExecutable.isEmpty())
@@ -59,9 +73,12 @@ ControllerGraph::ControllerGraph(ControllerGraphParts parts)
       dataPath_(parts_.clock),
       debouncer_(parts_.clock),
       traffic_(parts_.clock, parts_.trafficPreferences),
-      handler_(std::make_unique<ExternalCoreHandler>(parts_.clock, pause_, dataPath_,
-                                                     parts_.homeDir, parts_.coreExecutable,
-                                                     parts_.coreInstances)),
+      handler_(std::make_unique<ExternalCoreHandler>(
+          parts_.clock, pause_, dataPath_, parts_.homeDir, parts_.coreExecutable,
+          parts_.coreInstances ? parts_.coreInstances
+                               : coreInstanceFactory(CoreInstanceSources{
+                                     parts_.clock, pause_, parts_.homeDir, parts_.coreExecutable,
+                                     parts_.helperCores}))),
       session_(std::make_unique<VpnSession>(parts_.clock, *handler_)),
       builder_(parts_.container, *handler_, parts_.generator),
       preferences_(parts_.container, debouncer_, parts_.savePreferences),
@@ -90,6 +107,18 @@ ControllerGraph::ControllerGraph(ControllerGraphParts parts)
                  .arg(stopped)
                  .arg(sockets));
   };
+  if (HelperClient* helper = parts_.helperCores) {
+    // The handshake decides whether a start without TUN goes through the helper too; a helper
+    // of another version may still run a core of its own, which goes before our start.
+    h.probeHelper = [helper] { return helper->probeHelper(); };
+    h.helperVersionMismatch = [helper] {
+      return helper->lastHandshakeReason() == QStringLiteral("version_mismatch");
+    };
+    h.stopHelperCore = [helper]() -> QCoro::Task<void> {
+      QCoro::Task<bool> stopping = helper->stopHelperCore();
+      co_await std::move(stopping);
+    };
+  }
   controller_ = createAppController(AppControllerParts{parts_.clock, parts_.container, *handler_,
                                                        *session_, dataPath_, intent_, debouncer_,
                                                        traffic_, seams_, parts_.savePreferences});

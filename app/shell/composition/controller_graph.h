@@ -26,6 +26,7 @@
 namespace vusk {
 class PreferencesStore;
 class ExitProxySteps;
+class HelperClient;
 class HelperCoreStopper;
 class DownloadOrchestrator;
 class LoggedOutBootstrap;
@@ -99,13 +100,16 @@ struct ControllerGraphParts {
   // The exit order's system-proxy release and helper core stop (helper_client).
   ExitProxySteps& exitProxy;
   HelperCoreStopper* helper = nullptr;
+  // The helper service that runs the core with rights (TUN, or whenever its handshake passes);
+  // none: every core runs as the user.
+  HelperClient* helperCores = nullptr;
   // The signed-in account (panel_api), asked at each use.
   std::function<std::shared_ptr<panel_api::AccountNotifier>()> account;
   // The settings document stored (the preferences save).
   std::function<QCoro::Task<void>()> savePreferences;
   // Where the traffic totals are kept (default: nowhere).
   TrafficStore::StoreSource trafficPreferences = {};
-  // How each start's core process is made (default: the core owner's own).
+  // How each start's core process is made (default: coreInstanceFactory over these parts).
   ExternalCoreHandler::InstanceFactory coreInstances = {};
   // The lifecycle's steps other modules own (the wiring binds them later as well).
   ControllerLifecycle::Hooks lifecycleHooks = {};
@@ -114,6 +118,18 @@ struct ControllerGraphParts {
   // Whether the machine's network is reachable, as stated by the runner; none: the platform's.
   std::optional<bool> networkReachable = std::nullopt;
 };
+
+// The instances of the core owner's starts: through the helper service when the start asks
+// for it and a helper is there, else as the user.
+struct CoreInstanceSources {
+  Clock& clock;
+  SelfHealPause& pause;
+  QString homeDir;
+  QString coreExecutable;
+  HelperClient* helper = nullptr;
+  CoreStartPatch patch = coreStartPatch;
+};
+ExternalCoreHandler::InstanceFactory coreInstanceFactory(CoreInstanceSources sources);
 
 class ControllerGraph {
  public:

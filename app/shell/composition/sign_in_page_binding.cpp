@@ -39,8 +39,7 @@ ServiceSignInSources::ServiceSignInSources(board::InitializationNotifier& init,
   init_.listen([alive = std::weak_ptr<bool>(alive_), this](const board::InitializationState&) {
     if (alive.lock()) fire();
   });
-  QObject::connect(&board::remoteConfigKeyMismatch(), &board::RemoteConfigKeyMismatch::valueChanged,
-                   context_.get(), [this](bool) { fire(); });
+  // The remote configuration's failure flag is the page's own watch (its start subscribes).
   if (config) {
     QObject::connect(config, &board::BoardConfig::remoteConfigChanges, context_.get(),
                      [this] { fire(); });
@@ -55,7 +54,7 @@ screens::account::SignInPageFacts ServiceSignInSources::facts() {
   const board::InitializationState& s = init_.state();
   f.startup = startupOf(s.status);
   f.startupError = s.errorMessage;
-  f.remoteConfigUnreadable = board::remoteConfigKeyMismatch().value();
+  f.remoteConfigUnreadable = board::remoteConfigFailedNotifier().value();
   f.mailLoginEnabled = config_ && config_->fields().mailLoginEnabled;
   f.supportAvailable = supportChatDesk() && supportChatDesk()->isCustomerServiceAvailable();
   return f;
@@ -99,6 +98,8 @@ QObject* SignInPageBinding::newPage(QObject* parent) {
   d.probe = &parts_.probe;
   d.sources = &sources_;
   d.host = this;
+  // The build's greeting, when it sets one, replaces the title and the subtitle.
+  d.greetingOverride = panel_api::signInSubtitleOverride();
   return new screens::account::SignInPageModel(d, parent);
 }
 

@@ -48,25 +48,4 @@ QCoro::Task<ui::TitleBarWindowState> readTitleBarState(WindowManager& manager) {
   co_return state;
 }
 
-void disposeWindowListener(ListenerRegistration windowManager, ListenerRegistration windowExt) {
-  if (windowManager.list) windowManager.list->removeListener(windowManager.id);
-  if (windowExt.list) windowExt.list->removeListener(windowExt.id);
-}
-
-void disposeCoreEventListener(ListenerRegistration coreEventBus) {
-  if (coreEventBus.list) coreEventBus.list->removeListener(coreEventBus.id);
-}
-
-void clearNodeSearchOnDispose(Clock& clock, state::Container& container) {
-  // The container may go with the page before the timer runs.
-  clock.schedule(Millis(0), [container = QPointer<state::Container>(&container)] {
-    if (!container) return;
-    try {
-      setAppStateField(*container, &AppState::proxiesQuery, std::string());
-    } catch (...) {
-      // The search text is a convenience; a failed reset leaves the old text.
-    }
-  });
-}
-
 }  // namespace vusk::shell

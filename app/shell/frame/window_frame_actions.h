@@ -30,24 +30,4 @@ QCoro::Task<void> windowResizeEdges(WindowManager& manager, ResizeEdge edge);
 // Reads maximised, then always-on-top, for the title bar.
 QCoro::Task<ui::TitleBarWindowState> readTitleBarState(WindowManager& manager);
 
-// A listener list that the shell joined at start-up, with the id it was given.
-class ListenerList {
- public:
-  virtual ~ListenerList() = default;
-  virtual void removeListener(int id) = 0;
-};
-struct ListenerRegistration {
-  ListenerList* list = nullptr;
-  int id = 0;
-};
-
-// The shell's window listener leaves the window manager's listeners and the "window_ext"
-// channel's; the core-event listener leaves the core event bus.
-void disposeWindowListener(ListenerRegistration windowManager, ListenerRegistration windowExt);
-void disposeCoreEventListener(ListenerRegistration coreEventBus);
-
-// When the page holding the node search is disposed, its text is emptied in a task that runs
-// after the current one.
-void clearNodeSearchOnDispose(Clock& clock, state::Container& container);
-
 }  // namespace vusk::shell

@@ -21,14 +21,6 @@ WindowShellAutoLaunch::WindowShellAutoLaunch(state::Container& container, Deboun
           });
 }
 
-// ---- detach ----
-
-void releaseServicesOnDetach(panel_api::AppLifecycleState state, board::BoardSdk& sdk) {
-  if (state != panel_api::AppLifecycleState::detached) return;
-  sdk.releaseBoardSdkResources(false);
-  logInfo(QStringLiteral("应用生命周期状态改变: AppLifecycleState.detached, 所有服务资源已释放。"));
-}
-
 // ---- refresh on visible ----
 
 RefreshOnVisibleState::RefreshOnVisibleState(Clock& clock, Hooks hooks, bool tickerEnabled)

@@ -1,8 +1,7 @@
 #pragma once
 
-// The smaller long-lived states of the shell: the window shell's launch-at-login sync, the
-// release of the panel services when the app detaches, and the wrapper that refreshes a page
-// shown again after a while.
+// The smaller long-lived states of the shell: the window shell's launch-at-login sync and the
+// wrapper that refreshes a page shown again after a while.
 
 #include <functional>
 
@@ -11,7 +10,6 @@
 #include "foundation/clock.h"
 #include "foundation/state/state_container.h"
 #include "foundation/task_registry.h"
-#include "panel/board_sdk.h"
 #include "panel_api/account/account_refresh.h"
 
 namespace vusk::shell {
@@ -30,9 +28,6 @@ class WindowShellAutoLaunch {
   Sync sync_;
   state::Subscription listener_;
 };
-
-// App-lifecycle callback: on detach the panel services are released. Other states do nothing.
-void releaseServicesOnDetach(panel_api::AppLifecycleState state, board::BoardSdk& sdk);
 
 // Refreshes a page when it shows again (its animations turn back on) at least 20 s after the
 // wrapper was made, one refresh at a time, after the next frame, while still mounted.

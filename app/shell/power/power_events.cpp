@@ -126,8 +126,6 @@ QString appLifecycleStateName(AppLifecycleState state) {
       return QStringLiteral("hidden");
     case AppLifecycleState::paused:
       return QStringLiteral("paused");
-    case AppLifecycleState::detached:
-      return QStringLiteral("detached");
   }
   return QString();
 }

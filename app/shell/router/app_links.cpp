@@ -61,6 +61,8 @@ void AppLinkService::listenAppLinks(std::function<void(const QString& url)> hand
   shell::listenAppLinks(*this, std::move(handler));
 }
 
+void AppLinkService::cancelAppLinks() { shell::cancelAppLinks(*this); }
+
 AppLinkChannel& appLinkChannel() {
   static AppLinkChannel channel;
   return channel;

@@ -57,6 +57,7 @@ class AppLinkService : public AppLinkListener {
   explicit AppLinkService(AppLinkSource& source) : source_(source) {}
   // The start step's entry: listenAppLinks on this service.
   void listenAppLinks(std::function<void(const QString& url)> handler) override;
+  void cancelAppLinks() override;
   bool listening() const { return subscription_ != nullptr; }
   AppLinkSource& source() { return source_; }
 

@@ -15,18 +15,22 @@ ListView {
     function maxOffset() {
         return Math.max(originY, originY + contentHeight - height);
     }
+    // The offset is remembered from the list's top, a header included.
+    function rememberOffset() {
+        extentModel.scrolled(contentY - originY, maxOffset() - originY)
+    }
 
     onContentYChanged: {
         if (moving || flicking || dragging)
-            extentModel.scrolled(contentY, maxOffset())
+            rememberOffset()
     }
-    onMovementEnded: extentModel.scrolled(contentY, maxOffset())
+    onMovementEnded: rememberOffset()
 
     Component.onCompleted: {
         const offset = extentModel.reopenOffset;
         if (offset < 0)
             positionViewAtEnd();
         else
-            contentY = Math.min(offset, maxOffset());
+            contentY = originY + Math.min(offset, maxOffset() - originY);
     }
 }

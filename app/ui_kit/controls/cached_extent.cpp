@@ -1,5 +1,7 @@
 #include "ui_kit/controls/cached_extent.h"
 
+#include <algorithm>
+
 namespace vusk::ui {
 
 std::optional<double> cachedRowExtent(GlobalAppState& state, std::size_t rowCount,
@@ -31,7 +33,13 @@ double reopenScrollOffset(const GlobalAppState& state, ListCacheKey key) {
 CachedExtentModel::CachedExtentModel(GlobalAppState& state, KeyOf keyOf, Measure measure,
                                      QObject* parent)
     : CachedExtentModel(state, ListCacheKey::rules, std::nullopt, std::move(keyOf),
-                        std::move(measure), parent) {}
+                        std::move(measure), parent) {
+  const auto it = state.scrollOffsets.find(ListCacheKey::rules);
+  if (it == state.scrollOffsets.end())
+    reopenOffset_ = 0;
+  else
+    reopenOffset_ = it->second == kScrollAtEnd ? kScrollAtEnd : std::max(it->second, 0.0);
+}
 
 CachedExtentModel::CachedExtentModel(GlobalAppState& state, ListCacheKey list,
                                      std::optional<std::size_t> capacity, KeyOf keyOf,

@@ -46,7 +46,8 @@ class CachedExtentModel : public QObject {
   using KeyOf = std::function<std::string(int index)>;
   using Measure = std::function<std::optional<double>(int index)>;
 
-  // The rules list.
+  // The rules list. It opens at its top until it has been scrolled; then where it was left, or
+  // at its end when it was left there.
   CachedExtentModel(GlobalAppState& state, KeyOf keyOf, Measure measure, QObject* parent = nullptr);
   // The list `list`; with a capacity its cache keeps that many heights, else as many as rows.
   CachedExtentModel(GlobalAppState& state, ListCacheKey list, std::optional<std::size_t> capacity,

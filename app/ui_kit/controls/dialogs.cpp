@@ -33,13 +33,6 @@ QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString t
   return askForText(std::move(content), std::move(validatorObject));
 }
 
-QCoro::Task<std::optional<QString>> showLabeledInputDialog(QString title, LabeledField field) {
-  auto validator = std::make_unique<TextValidatorObject>(std::move(field.validator));
-  DialogContent content =
-      labeledInputDialogContent(title, field.label, field.text, validator.get());
-  return askForText(std::move(content), std::move(validator));
-}
-
 void InputDialogForm::setValidator(QObject* v) {
   if (validator_ == v) return;
   validator_ = v;

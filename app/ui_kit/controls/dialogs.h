@@ -47,14 +47,7 @@ QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString t
                                                         std::optional<QString> defaultValue,
                                                         TextValidator validator);
 
-struct LabeledField {
-  QString label;  // empty: the catalogue's "Value"
-  QString text;
-  TextValidator validator;
-};
-// The labelled form's content is vusk::labeledInputDialogContent.
-// Yields the entered text; none when dismissed.
-QCoro::Task<std::optional<QString>> showLabeledInputDialog(QString title, LabeledField field);
+// The labelled form (the list editor's) is vusk::labeledInputDialogContent.
 
 // The form of the "textInput" view. Set its properties from the content, then call setUp once
 // (whether Reset shows is fixed then). Errors show only once the user has edited or submitted.

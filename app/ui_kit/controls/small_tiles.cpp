@@ -1,9 +1,6 @@
 #include "ui_kit/controls/small_tiles.h"
 
-#include "foundation/started_task.h"
 #include "foundation/user_messages.h"
-#include "panel_api/account/account_store.h"
-#include "ui_kit/controls/root_navigator.h"
 #include "ui_kit/theme/colour_math.h"
 
 namespace vusk::ui {
@@ -24,48 +21,6 @@ SwatchLook swatchLook(const QColor& colour, bool selected, const std::optional<Q
   look.showLabel = label.has_value();
   look.showCheck = !label && selected;
   return look;
-}
-
-void closeDialogWithFalse(RootNavigatorState& navigator) { navigator.finish(QVariant(false)); }
-
-// ---- sign-in start ----
-
-void SignInPageStart::start(state::Container& container, Steps steps) {
-  *live_ = true;
-  userStore_ = container.read(panel_api::userStoreProvider);
-  if (steps.watchRemoteConfigFailed) {
-    std::weak_ptr<bool> live = live_;
-    remoteConfigWatch_ =
-        steps.watchRemoteConfigFailed([live, isShown = steps.isShown, rebuild = steps.rebuild] {
-          const auto on = live.lock();
-          if (!on || !*on || (isShown && !isShown())) return;
-          if (rebuild) rebuild();
-        });
-  }
-  if (steps.loadRememberedCredentials) startDetached(steps.loadRememberedCredentials());
-  if (steps.scheduleInitializationAfterFrame) steps.scheduleInitializationAfterFrame();
-}
-
-void SignInPageStart::stop() {
-  *live_ = false;
-  remoteConfigWatch_.reset();
-}
-
-// ---- ticket start ----
-
-void TicketPageAnimation::start(FrameTicker& frames) {
-  if (ticker_) return;
-  ticker_ = std::make_unique<Ticker>(frames, [this](double elapsed) {
-    value_ = std::min(1.0, elapsed * 1000.0 / kDurationMs);
-    if (value_ >= 1.0) ticker_->stop();
-  });
-}
-
-void TicketPageAnimation::forward() {
-  if (!ticker_) return;
-  value_ = 0;
-  ticker_->stop();
-  ticker_->start();
 }
 
 // ---- QML ----
@@ -103,10 +58,6 @@ QString SmallTilesSingleton::routingEmptyText() const {
 
 QString SmallTilesSingleton::routingAddText() const {
   return userMessage("appRoutingAdd", "Add app");
-}
-
-void SmallTilesSingleton::closeWithFalse(QObject* navigator) const {
-  if (auto* nav = qobject_cast<RootNavigatorState*>(navigator)) closeDialogWithFalse(*nav);
 }
 
 }  // namespace vusk::ui

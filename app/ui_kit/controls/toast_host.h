@@ -51,7 +51,7 @@ class ToastHostState final : public QObject, public ToastHost {
   bool presentToast(const ToastRequest& request);
   bool showToastOnHost(const ToastRequest& request) override { return presentToast(request); }
   // Removes the current toast, if any.
-  Q_INVOKABLE void hideToast();
+  void hideToast();
   // A tap on the card shown for `serial`: hides it only while it is still the current one.
   Q_INVOKABLE void cardTapped(int serial);
 

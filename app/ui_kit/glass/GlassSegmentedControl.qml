@@ -170,7 +170,11 @@ Item {
                         height: box.height
 
                         NavDestinationTile {
-                            anchors.fill: parent
+                            // Leaning towards a drag: a share of a slot towards the pointer.
+                            x: (control.rightToLeft ? -1 : 1) * (motion.itemLeans[slot.index] ?? 0)
+                               * motion.slotWidth
+                            width: parent.width
+                            height: parent.height
                             index: slot.index
                             icon: slot.modelData.icon || ""
                             selectedIcon: slot.modelData.selectedIcon || ""

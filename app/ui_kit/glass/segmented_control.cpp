@@ -55,6 +55,31 @@ SegmentedControlState::SegmentedControlState(FrameTicker& frames, int count, int
   for (SpringItem* item : {&lift_, &trackStretch_, &speedStretch_, &hoverOpacity_, &hoverPosition_,
                            &pressGlow_, &releaseGlow_})
     item->addListener([this] { changed(); });
+  updateLeans();
+}
+
+double SegmentedControlState::leanTarget(int index, std::optional<double> dragPosition) {
+  const double a = dragPosition ? *dragPosition - index : 0;
+  return (a != 0 && std::abs(a) > 0.5) ? 0 : 0.1 * a;
+}
+
+double SegmentedControlState::itemLean(int index) const {
+  if (index < 0 || index >= static_cast<int>(leans_.size())) return 0;
+  return leans_[static_cast<std::size_t>(index)]->value();
+}
+
+void SegmentedControlState::updateLeans() {
+  const std::size_t n = static_cast<std::size_t>(count_);
+  while (leans_.size() > n) leans_.pop_back();
+  while (leans_.size() < n) {
+    leans_.push_back(std::make_unique<SpringItem>(*frames_, 0));
+    leans_.back()->addListener([this] { changed(); });
+  }
+  for (int j = 0; j < static_cast<int>(n); ++j) {
+    SpringItem& lean = *leans_[static_cast<std::size_t>(j)];
+    const double target = leanTarget(j, dragPosition_);
+    if (target != lean.currentTarget()) retargetSpringItem(lean, itemSpring(), target);
+  }
 }
 
 SpringSnapshot SegmentedControlState::snapshotOf(const SpringItem& item) {
@@ -67,6 +92,7 @@ void SegmentedControlState::changed() {
 
 void SegmentedControlState::setCount(int count) {
   count_ = std::max(count, 0);
+  updateLeans();
   setSelectedIndex(selected_);
 }
 
@@ -115,6 +141,8 @@ void SegmentedControlState::pointerMove(int pointerId, double x) {
   retargetSpringItem(trackStretch_, s.stretchDrag, segmentedTrackStretch(x, trackWidth_));
   const double p = positionAt(x);
   retargetSpringItem(position_, s.drag, p);
+  dragPosition_ = p;
+  updateLeans();
   const int index = segmentedIndexAt(p, count_);
   if (index != pressedIndex_) {
     pressedIndex_ = index;
@@ -151,6 +179,8 @@ void SegmentedControlState::endPress(bool report) {
   const int target = report ? pressedIndex_ : selected_;
   pointerId_.reset();
   dragging_ = false;
+  dragPosition_.reset();
+  updateLeans();
   retargetSpringItem(position_, s.settle, target);
   retargetSpringItem(pressGlow_, s.glowDown, 0);
   retargetSpringItem(releaseGlow_, s.glowDown, 1);
@@ -213,6 +243,8 @@ bool SegmentedControlState::moving() const {
   for (const SpringItem* item : {&position_, &press_, &lift_, &trackStretch_, &speedStretch_,
                                  &hoverOpacity_, &hoverPosition_, &pressGlow_, &releaseGlow_})
     if (item->isMoving()) return true;
+  for (const auto& lean : leans_)
+    if (lean->isMoving()) return true;
   return false;
 }
 
@@ -221,6 +253,7 @@ void SegmentedControlState::settleNow() {
   for (SpringItem* item : {&press_, &lift_, &trackStretch_, &speedStretch_, &hoverOpacity_,
                            &hoverPosition_, &pressGlow_, &releaseGlow_})
     jumpSpringItem(*item, item->currentTarget());
+  for (auto& lean : leans_) jumpSpringItem(*lean, lean->currentTarget());
   // A release waiting for the pill to come home lowers it now.
   if (settleArmed_ && !pointerActive()) jumpSpringItem(press_, 0);
   settleArmed_ = false;

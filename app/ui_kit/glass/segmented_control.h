@@ -10,12 +10,16 @@
 // The pill's own motion is the glass bar's (glass_bar_motion.h): `press` is the bar's lift (up
 // on a press, lowered by the settle check once the pill is home), and `speedStretch` its stretch
 // with speed, which widens the pill; the rubber band's `trackStretch` only moves the track.
+// While a drag runs, each segment leans a little towards the pointer on a small spring of its
+// own (0.1 of its distance to the pointer within half a segment of it), and rests otherwise.
 // Everything runs on the frame ticker, so a still control asks for no frames.
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "ui_kit/glass/segmented_layout.h"
 #include "ui_kit/motion/spring_item.h"
@@ -85,6 +89,11 @@ class SegmentedControlState {
   double hoverPosition() const { return hoverPosition_.value(); }
   double pressGlow() const { return pressGlow_.value(); }
   double releaseGlow() const { return releaseGlow_.value(); }
+  // The lean of the segment at `index` towards a drag, in segments (0 outside the range).
+  double itemLean(int index) const;
+  // The lean target of the segment at `index` for a drag at `dragPosition` (in segments; none:
+  // no drag): 0.1 of its distance to the drag within half a segment of it, else 0.
+  static double leanTarget(int index, std::optional<double> dragPosition);
   // A spring still moves (frames are wanted).
   bool moving() const;
 
@@ -97,6 +106,9 @@ class SegmentedControlState {
   void settleCheck();
   void stretchUpdate();
   void liftedUpdate();
+  // As many lean springs as segments (extra ones go, new ones rest at 0), each retargeted to
+  // the drag as it is now.
+  void updateLeans();
   void changed();
   static SpringSnapshot snapshotOf(const SpringItem& item);
 
@@ -124,6 +136,9 @@ class SegmentedControlState {
   SpringItem hoverPosition_;
   SpringItem pressGlow_;
   SpringItem releaseGlow_;
+  std::vector<std::unique_ptr<SpringItem>> leans_;
+  // Where a running drag is, in segments.
+  std::optional<double> dragPosition_;
 
   std::function<void(int)> onChanged_;
   std::function<void()> onFeedback_;

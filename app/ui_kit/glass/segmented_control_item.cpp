@@ -16,6 +16,12 @@ GlassSegmentedMotion::GlassSegmentedMotion(QQuickItem* parent) : FrameBoundItem(
 
 GlassSegmentedMotion::~GlassSegmentedMotion() = default;
 
+QVariantList GlassSegmentedMotion::itemLeans() const {
+  QVariantList leans;
+  for (int i = 0; i < count_; ++i) leans.append(state_ ? state_->itemLean(i) : 0.0);
+  return leans;
+}
+
 void GlassSegmentedMotion::attach(FrameTicker& ticker) {
   state_ = std::make_unique<SegmentedControlState>(ticker, count_, selected_);
   state_->setTrackWidth(width());

@@ -12,6 +12,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QRectF>
+#include <QVariantList>
 #include <memory>
 
 #include "ui_kit/glass/segmented_control.h"
@@ -53,6 +54,8 @@ class GlassSegmentedMotion : public FrameBoundItem {
   Q_PROPERTY(QRectF pillRect READ pillRect NOTIFY valuesChanged)
   // The hover highlight's left edge within the padding box.
   Q_PROPERTY(double highlightLeft READ highlightLeft NOTIFY valuesChanged)
+  // Each segment's lean towards a running drag, in segments (its tile moves by that many slots).
+  Q_PROPERTY(QVariantList itemLeans READ itemLeans NOTIFY valuesChanged)
   // A spring still moves (for tests: a still control asks for no frames).
   Q_PROPERTY(bool moving READ moving NOTIFY valuesChanged)
 
@@ -92,6 +95,7 @@ class GlassSegmentedMotion : public FrameBoundItem {
   QRectF pillRect() const;
   double highlightLeft() const;
   bool moving() const { return state_ && state_->moving(); }
+  QVariantList itemLeans() const;
 
   // Every value where it would come to rest (pictures of a still control).
   Q_INVOKABLE void settleNow();

@@ -12,10 +12,6 @@ Item {
     readonly property var look: (Theme.revision, SignInLooks.look(Theme.dark))
     readonly property string systemStyle: look.statusBar
 
-    function tint(c, a) {
-        return Qt.rgba(c.r, c.g, c.b, a);
-    }
-
     GradientBackdrop {
         objectName: "signInBackdrop"
         anchors.fill: parent
@@ -33,16 +29,13 @@ Item {
             objectName: "signInLogo"
             width: parent.width
             height: 120
-            ShieldPainter {
+            // The shield outline filled at 10 % and stroked at 70 % of the accent.
+            ShieldOutlinePainter {
                 objectName: "signInEmblem"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 100.8
                 height: 120
-                fillStops: [{ position: 0, color: page.tint(page.look.accent, 0.10) },
-                            { position: 1, color: page.tint(page.look.accent, 0.10) }]
-                borderColor: page.tint(page.look.accent, 0.70)
-                borderWidth: 1.6
-                shadowColor: "transparent"
+                color: page.look.accent
                 RoundLogo {
                     anchors.centerIn: parent
                     diameter: 64

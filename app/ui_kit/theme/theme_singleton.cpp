@@ -86,9 +86,6 @@ QColor ThemeSingleton::pageColor(const QColor& own) const {
 QColor ThemeSingleton::homeBackground(bool dark) const {
   return colourOf(skinHomeBackground(dark));
 }
-QColor ThemeSingleton::linkColor(bool dark) const {
-  return colourOf(skinLinkColor(activeSkin(), dark));
-}
 QVariantList ThemeSingleton::brandGradient(bool dark) const {
   const auto colours = brandGradientColors(dark);
   return {colourOf(colours[0]), colourOf(colours[1])};

@@ -121,7 +121,6 @@ class ThemeSingleton : public QObject {
   // A page's own background `own`, or transparent where the skin's backdrop lies behind pages.
   Q_INVOKABLE QColor pageColor(const QColor& own) const;
   Q_INVOKABLE QColor homeBackground(bool dark) const;
-  Q_INVOKABLE QColor linkColor(bool dark) const;
   Q_INVOKABLE QVariantList brandGradient(bool dark) const;
   // A stock Material icon by name through the active skin's icon style: {"glyph", "family",
   // "mirror"}; an empty map for a name the kit does not know.

@@ -67,17 +67,22 @@ class HomeControlsTest : public ::testing::Test {
 using RecordingControl = test::RecordingSettingsControl;
 
 TEST(HomeControlsTunRule, Table) {
+  // `working`: asked for while connected and not yet in force, the one case the switch would
+  // otherwise show off right after the user turned it on.
   struct Case {
-    bool patch, fellBack, connected, coreTun, shown;
+    bool patch, fellBack, connected, coreTun, shown, working;
   } cases[] = {
-      {false, false, false, false, false}, {false, false, true, true, false},
-      {true, true, false, false, false},   {true, true, true, true, false},
-      {true, false, false, false, true},   {true, false, true, false, false},
-      {true, false, true, true, true},
+      {false, false, false, false, false, false}, {false, false, true, true, false, false},
+      {true, true, false, false, false, false},   {true, true, true, true, false, false},
+      {true, false, false, false, true, false},   {true, false, true, false, false, true},
+      {true, false, true, true, true, false},     {true, true, true, false, false, false},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(tunSwitchOn(c.patch, c.fellBack, c.connected, c.coreTun), c.shown)
         << c.patch << c.fellBack << c.connected << c.coreTun;
+    EXPECT_EQ(tunSwitchWorking(c.patch, c.fellBack, c.connected, c.coreTun), c.working)
+        << c.patch << c.fellBack << c.connected << c.coreTun;
+  }
 }
 
 TEST_F(HomeControlsTest, TheShownTunStateFollowsEachSourceAndTheOtherNameIsTheSameHolder) {
@@ -107,11 +112,15 @@ TEST_F(HomeControlsTest, TunTileIsOffWhileConnectedWithoutTunAndATapAsksForTunAg
   tile.toggle();
   EXPECT_EQ(control.tunRequests, (std::vector<bool>{true}));
   EXPECT_FALSE(tile.on()) << "the tile waits for the holder";
+  EXPECT_TRUE(tile.working()) << "asked for and not yet in force";
 
   QSignalSpy changed(&tile, &TunTileModel::onChanged);
+  QSignalSpy workingChanged(&tile, &TunTileModel::workingChanged);
   setConnected(2000, true);  // the core took TUN
   EXPECT_TRUE(tile.on());
+  EXPECT_FALSE(tile.working());
   EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(workingChanged.count(), 1);
   setConnected(3000, true);  // a new run time alone changes nothing shown
   EXPECT_EQ(changed.count(), 1);
   tile.toggle();
@@ -238,8 +247,7 @@ TEST_F(HomeControlsTest, OneRecommendedAppGivesNoStripAndTwoGiveTwoTilesSpacedTw
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->name(), QStringLiteral("Notes"));
   EXPECT_EQ(strip.tileAt(2), nullptr);
-  EXPECT_EQ(strip.gapAfter(0), 12);
-  EXPECT_EQ(strip.gapAfter(1), 0) << "no gap after the last tile";
+  EXPECT_EQ(strip.gap(), 12) << "between two tiles";
   EXPECT_EQ(strip.stripHeight(), 96);
 
   // A readiness change with the same apps keeps the tiles.

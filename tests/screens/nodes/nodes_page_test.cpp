@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <memory>
 #include <string>
@@ -202,6 +203,24 @@ PanelSubscription plan(int planId, std::optional<std::int64_t> expiredAtMs, std:
   s.uploadedBytes = used;
   s.hasUsageData = true;
   return s;
+}
+
+// The page holding the node search empties it when it goes, in a task after the current one.
+TEST(NodeSearchTest, TheSearchTextIsEmptiedAfterTheCurrentTask) {
+  state::Container container;
+  setProxiesQuery(container, "hong kong");
+  clearNodeSearchOnDispose(container);
+  EXPECT_EQ(container.read(vusk::holders::proxiesQueryProvider), "hong kong");  // not yet
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(container.read(vusk::holders::proxiesQueryProvider), "");
+}
+
+TEST(NodeSearchTest, AContainerThatWentBeforeTheTaskIsLeftAlone) {
+  auto container = std::make_unique<state::Container>();
+  clearNodeSearchOnDispose(*container);
+  container.reset();
+  QCoreApplication::sendPostedEvents();  // under the sanitisers a write into the freed one fails
+  SUCCEED();
 }
 
 TEST(PlanCannotServe, NoPlanExpiredOrUsedUpAnswersTrue) {

@@ -7,6 +7,8 @@
 #include "platform/credential_store.h"
 #include "real_core_rig.h"
 #include "screens/settings/rules/override_rules_page.h"
+#include "settings_actions/settings_actions.h"
+#include "state/global_app_state.h"
 #include "subscription/profile_files.h"
 #include "support/test_language.h"
 
@@ -55,6 +57,8 @@ TEST_F(RulesOnCore, TheFirstRuleWhileOffIsOneSaveAndOneCoreSetup) {
   const int buildsBefore = builds;
 
   OverrideRulesPageParts parts{container, systemClock()};
+  GlobalAppState pageCaches;
+  parts.global = &pageCaches;
   parts.readConfig = [this](std::string id) -> QCoro::Task<Json> {
     co_return co_await files->getProfileConfig(QString::fromStdString(id));
   };

@@ -15,11 +15,13 @@
 #include "screens/settings/rules/rule_editor.h"
 #include "settings_actions/settings_actions.h"
 #include "state/app_holders.h"
+#include "state/global_app_state.h"
 #include "subscription/profile_files.h"
 #include "support/await.h"
 #include "support/qml_scene.h"
 #include "support/temp_root.h"
 #include "support/test_language.h"
+#include "ui_kit/controls/cached_extent.h"
 #include "ui_kit/controls/root_navigator.h"
 
 namespace vusk::screens::settings {
@@ -251,6 +253,7 @@ class OverridePage : public test::TempDirFixture {
   OverrideRulesPageModel& page(std::string id = "p1") {
     if (!page_) {
       OverrideRulesPageParts parts{container, clock};
+      parts.global = &pageCaches;
       parts.readConfig = [this](std::string profileId) -> QCoro::Task<Json> {
         ++reads;
         co_return co_await files->getProfileConfig(QString::fromStdString(profileId));
@@ -306,6 +309,8 @@ class OverridePage : public test::TempDirFixture {
   std::optional<bool> confirmAnswer = false;
   std::optional<Rule> dialogAnswer;
   std::vector<std::optional<Rule>> edited;
+  // The rule list's row heights and scroll offset (the process keeps them across openings).
+  GlobalAppState pageCaches;
   std::unique_ptr<OverrideRulesPageModel> page_;
 };
 
@@ -515,6 +520,58 @@ TEST_F(OverridePage, ScriptModeShowsTheTipAndLongRulesGetTallerRows) {
   EXPECT_LT(page().rowHeightFor(
                 "AND,((DOMAIN-SUFFIX,very-long-subdomain.example.com),(NETWORK,UDP),(DST-PORT,443)),Proxy"),
             longRow);
+}
+
+// The rows take their heights from the shared row-height cache, keyed by the text at the width
+// it is laid out at: a cached height is used as it is (no new measure), two rows with one text
+// share an entry, a shorter list trims the cache to its rows, and another width measures anew.
+// The list reopens where it was left, at its end when it was left there, at its top at first.
+TEST_F(OverridePage, RowHeightsComeFromTheSharedCacheAndTheListReopensWhereItWasLeft) {
+  Profile p;
+  p.id = "p1";
+  p.overrideData.enable = true;
+  p.overrideData.rule.addedRules = {Rule{"a", "DOMAIN,a.example,Proxy"},
+                                    Rule{"b", "DOMAIN,b.example,Proxy"},
+                                    Rule{"c", "DOMAIN,a.example,Proxy"}};
+  setConfigField(container, &Config::profiles, std::vector<Profile>{p});
+  page().setListWidth(400);
+  load();
+  ASSERT_EQ(shownIds(), (std::vector<std::string>{"a", "b", "c"}));
+  HeightCache* cache = rulesHeightCache(pageCaches);
+  ASSERT_TRUE(cache);
+  EXPECT_EQ(cache->size(), 2u) << "rows a and c share one height";
+  const std::string keyA = page().rowKeyFor("DOMAIN,a.example,Proxy");
+  ASSERT_TRUE(cache->get(keyA));
+  EXPECT_DOUBLE_EQ(page().ruleList().heightAt(0), *cache->get(keyA));
+
+  // A height the cache holds is the row's, as it is.
+  cache->put(keyA, 123.0);
+  page().toggleRule(QStringLiteral("b"));  // the rows are shown again
+  ASSERT_EQ(page().selectedCount(), 1);
+  EXPECT_DOUBLE_EQ(page().ruleList().heightAt(0), 123.0);
+  EXPECT_DOUBLE_EQ(page().ruleList().heightAt(2), 123.0);
+
+  // A shorter list trims the cache to its rows before the next lookup.
+  auto* extents = qobject_cast<ui::CachedExtentModel*>(page().extents());
+  ASSERT_TRUE(extents);
+  ProfileOverrideStateModel shorter = page().editorState();
+  shorter.overrideData->rule.addedRules.resize(1);
+  page().scope().holder(holders::profileOverrideStateProvider).set(shorter);
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"a"}));
+  EXPECT_LE(rulesHeightCache(pageCaches)->size(), 1u);
+
+  // The scroll memory: a fresh opening starts at the top, then where it was left.
+  EXPECT_EQ(extents->reopenOffset(), 0) << "never scrolled";
+  struct Case {
+    double offset, max, reopened;
+  } cases[] = {{120, 500, 120}, {500, 500, kScrollAtEnd}, {0, 500, 0}};
+  for (const Case& c : cases) {
+    extents->scrolled(c.offset, c.max);
+    page_.reset();
+    EXPECT_EQ(qobject_cast<ui::CachedExtentModel*>(page().extents())->reopenOffset(), c.reopened)
+        << c.offset << "/" << c.max;
+    extents = qobject_cast<ui::CachedExtentModel*>(page().extents());
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "screens/settings/rules/rule_editor.h"
 #include "screens/settings/settings_qml_types.h"
 #include "state/app_holders.h"
+#include "state/global_app_state.h"
 #include "support/qml_load.h"
 #include "support/qml_scene.h"
 #include "support/test_language.h"
@@ -42,6 +43,21 @@ class RulesQml : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     test::resetTestLanguage();
   }
+  // `type` (the page or the sheet around it) over `page` in a window 400 wide.
+  void show(OverrideRulesPageModel& page, const char* type, int height) {
+    const QByteArray scene = QByteArray(R"(import QtQuick
+import QtQuick.Window
+import Vusk.UiKit
+import Vusk.Screens.Settings
+Window {
+  id: win
+  required property QtObject page
+  width: 400; height: )") + QByteArray::number(height) +
+                             "; visible: true\n  " + type +
+                             " { anchors.fill: parent; page: win.page }\n}";
+    result = test::loadQmlText(engine, scene, {{"page", QVariant::fromValue<QObject*>(&page)}});
+  }
+
   QQmlEngine engine;
   test::QmlLoadResult result;
 };
@@ -58,21 +74,13 @@ TEST_F(RulesQml, ThePageLoadsItsRowsAndActionsFollowTheSelection) {
       Rule{"c", "AND,((DOMAIN-SUFFIX,very-long-name.example.org),(NETWORK,UDP),(DST-PORT,443)),Proxy"}};
   setConfigField(container, &Config::profiles, std::vector<Profile>{p});
   OverrideRulesPageParts parts{container, clock};
+  GlobalAppState pageCaches;
+  parts.global = &pageCaches;
   parts.readConfig = [](std::string) -> QCoro::Task<Json> {
     co_return Json::parse(R"({"proxy-groups": [{"name": "Proxy", "type": "select", "proxies": ["DIRECT"]}]})");
   };
   OverrideRulesPageModel page(std::move(parts), "p1");
-  const QByteArray scene = R"(import QtQuick
-import QtQuick.Window
-import Vusk.UiKit
-import Vusk.Screens.Settings
-Window {
-  id: win
-  required property QtObject page
-  width: 400; height: 820; visible: true
-  OverrideRulesSheet { anchors.fill: parent; page: win.page }
-})";
-  result = test::loadQmlText(engine, scene, {{"page", QVariant::fromValue<QObject*>(&page)}});
+  show(page, "OverrideRulesSheet", 820);
   ASSERT_TRUE(result.object) << result.problems.join('\n').toStdString();
   test::settle(50);
   QQuickItem* root = qobject_cast<QQuickWindow*>(result.object.get())->contentItem();
@@ -107,6 +115,58 @@ Window {
   test::settle(20);
   EXPECT_EQ(page.selectedCount(), 0);
   EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join('\n').toStdString();
+}
+
+// A long rule list opens where it was left: at the offset remembered from its top (its header
+// included), at its end when it was left there, at its top when it was never scrolled.
+TEST_F(RulesQml, ALongRuleListOpensWhereItWasLeft) {
+  std::vector<Rule> rules;
+  for (int i = 0; i < 60; ++i)
+    rules.push_back(
+        Rule{"r" + std::to_string(i), "DOMAIN,host-" + std::to_string(i) + ".example,Proxy"});
+  struct Case {
+    const char* name;
+    std::optional<double> remembered;
+  } cases[] = {
+      {"never scrolled", std::nullopt}, {"left at 600", 600.0}, {"left at the end", kScrollAtEnd}};
+  for (const Case& c : cases) {
+    VirtualClock clock;
+    state::Container container;
+    Profile p;
+    p.id = "p1";
+    p.overrideData.enable = true;
+    p.overrideData.rule.addedRules = rules;
+    setConfigField(container, &Config::profiles, std::vector<Profile>{p});
+    GlobalAppState pageCaches;
+    if (c.remembered) pageCaches.scrollOffsets[ListCacheKey::rules] = *c.remembered;
+    OverrideRulesPageParts parts{container, clock};
+    parts.global = &pageCaches;
+    parts.readConfig = [](std::string) -> QCoro::Task<Json> { co_return Json::object(); };
+    OverrideRulesPageModel page(std::move(parts), "p1");
+    show(page, "OverrideRulesPage", 600);
+    ASSERT_TRUE(result.object) << result.problems.join('\n').toStdString();
+    test::settle(50);
+    clock.advance(300ms);
+    test::waitUntil([&] { return page.loaded(); });
+    test::settle(50);
+    QQuickItem* root = qobject_cast<QQuickWindow*>(result.object.get())->contentItem();
+    QQuickItem* list = visualChild(root, "overrideRuleList");
+    ASSERT_TRUE(list) << c.name;
+    const double fromTop =
+        list->property("contentY").toDouble() - list->property("originY").toDouble();
+    if (!c.remembered) {
+      EXPECT_NEAR(fromTop, 0, 1) << c.name;
+    } else if (*c.remembered < 0) {
+      EXPECT_GT(fromTop, 600) << c.name << ": at the end of a list taller than the window";
+      EXPECT_TRUE(list->property("atYEnd").toBool()) << c.name;
+    } else {
+      EXPECT_NEAR(fromTop, *c.remembered, 1) << c.name;
+    }
+    EXPECT_TRUE(result.problems.isEmpty())
+        << c.name << ": " << result.problems.join('\n').toStdString();
+    result.object.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(RulesQml, TheDialogShowsTheOptionCardsAndTheEmptyContentMessage) {

@@ -89,16 +89,7 @@ TEST(FilterLogs, KeywordsQueryAndTheLevelThreshold) {
     EXPECT_EQ(payloads(filterLogs(kMixed, c.keywords, c.query, c.configured)), c.shown) << c.name;
 }
 
-TEST(LogLayout, ChunksOfTenAndAFillThatComputesOnlyWhatIsMissing) {
-  EXPECT_TRUE(chunkByTen(std::vector<int>{}).empty());
-  std::vector<int> items(25);
-  for (int i = 0; i < 25; ++i) items[static_cast<std::size_t>(i)] = i;
-  const auto chunks = chunkByTen(items);
-  ASSERT_EQ(chunks.size(), 3u);
-  EXPECT_EQ(chunks[0].size(), 10u);
-  EXPECT_EQ(chunks[2], (std::vector<int>{20, 21, 22, 23, 24}));
-  EXPECT_EQ(chunkByTen(std::vector<int>(10)).size(), 1u);
-
+TEST(LogLayout, AFillComputesOnlyWhatIsMissing) {
   std::map<std::string, std::optional<double>> map{{"none", std::nullopt}, {"set", 5.0}};
   int computed = 0;
   auto compute = [&] {

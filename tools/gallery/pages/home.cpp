@@ -99,6 +99,8 @@ void registerHomePages(GalleryRegistry& registry) {
       }));
   states.push_back(state(QStringLiteral("connected"), Needs::connected,
                          [](GalleryHome& h) -> QCoro::Task<void> { co_await connected(h); }));
+  states.push_back(state(QStringLiteral("tun-working"), Needs::connected,
+                         [](GalleryHome& h) { return tunOnItsWay(h); }));
   states.push_back(state(QStringLiteral("connected-line"), Needs::connected,
                          [](GalleryHome& h) -> QCoro::Task<void> {
                            co_await connected(h);

@@ -1,5 +1,8 @@
 #include "pages/home_fixture.h"
 
+#include "shell/composition/app_composition.h"
+#include "shell/composition/controller_graph.h"
+
 namespace vusk::gallery {
 
 GalleryHome& homeOf(ShotContext& c) { return *static_cast<GalleryHome*>(c.model); }
@@ -62,6 +65,15 @@ void patch(GalleryHome& home, const std::function<void(ClashConfig&)>& change) {
   change(next);
   setConfigField(c, &Config::patchClashConfig, next);
   home.undo([&c, before] { setConfigField(c, &Config::patchClashConfig, before); });
+}
+
+QCoro::Task<void> tunOnItsWay(GalleryHome& home) {
+  co_await connected(home);
+  patch(home, [](ClashConfig& c) { c.tun.enable = true; });
+  if (!home.client()) co_return;
+  Debouncer& debouncer = home.client()->composition().graph().debouncer();
+  debouncer.cancelTask(FunctionTag::updateClashConfig);
+  debouncer.cancelTask(FunctionTag::setupClashConfig);
 }
 
 }  // namespace vusk::gallery

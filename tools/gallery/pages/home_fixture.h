@@ -229,5 +229,8 @@ QCoro::Task<void> connected(GalleryHome& home);
 void hintDone(GalleryHome& home);
 // The core-configuration patch changed for the shot (put back after it).
 void patch(GalleryHome& home, const std::function<void(ClashConfig&)>& change);
+// Connected, and TUN asked for with the core's restart with it held back: the TUN switch shows
+// that it is on its way.
+QCoro::Task<void> tunOnItsWay(GalleryHome& home);
 
 }  // namespace vusk::gallery

@@ -68,6 +68,10 @@ panel_api::AccountState planAccount(const QString& state, Clock& clock, panel_ap
 
 // The shell's states all start disconnected with the hint dealt with, except the connected ones.
 QCoro::Task<void> prepare(GalleryHome& h, const QString& state, Clock& clock) {
+  if (state == QLatin1String("tun-working")) {
+    co_await tunOnItsWay(h);
+    co_return;
+  }
   if (state == QLatin1String("connected") || state == QLatin1String("direct")) {
     co_await connected(h);
     if (state == QLatin1String("direct")) patch(h, [](ClashConfig& c) { c.mode = Mode::direct; });
@@ -139,10 +143,11 @@ class ShellHome : public QObject {
 
 void registerHomeShellPages(GalleryRegistry& registry) {
   std::vector<GalleryState> states;
-  for (const char* name : {"disconnected", "connected", "direct", "plan-loading", "plan-failed",
-                           "plan-low-traffic", "plan-expiring", "no-subscription"}) {
+  for (const char* name : {"disconnected", "connected", "direct", "tun-working", "plan-loading",
+                           "plan-failed", "plan-low-traffic", "plan-expiring", "no-subscription"}) {
     const QString state = QString::fromLatin1(name);
-    const bool online = state == QLatin1String("connected") || state == QLatin1String("direct");
+    const bool online = state == QLatin1String("connected") || state == QLatin1String("direct") ||
+                        state == QLatin1String("tun-working");
     states.push_back({.name = state,
                       .needs = online ? Needs::connected : Needs::signedIn,
                       .prepare = [state](ShotContext& c) -> QCoro::Task<void> {

@@ -15,6 +15,7 @@
 #include "screens/settings/rules/rule_editor.h"
 #include "screens/settings/settings_qml_types.h"
 #include "state/app_holders.h"
+#include "state/global_app_state.h"
 #include "ui_kit/controls/root_navigator.h"
 
 namespace vusk::gallery {
@@ -50,6 +51,8 @@ struct RulesProfile : OwnContainer {
     p.overrideData.rule.addedRules = galleryRules();
     setConfigField(ownContainer, &Config::profiles, std::vector<Profile>{p});
   }
+  // The rule list's heights and scroll offset, the shot's own.
+  GlobalAppState pageCaches;
 };
 
 class GalleryOverrideRules : public QObject, private RulesProfile {
@@ -62,6 +65,7 @@ class GalleryOverrideRules : public QObject, private RulesProfile {
         page_(
             [this] {
               OverrideRulesPageParts parts{ownContainer, clock_};
+              parts.global = &pageCaches;
               parts.readConfig = [](std::string) -> QCoro::Task<Json> {
                 co_return galleryProfileConfig();
               };

@@ -51,6 +51,9 @@ Column {
             id: toggle
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
+            // Named by its row and telling whether it is on, for assistive technology.
+            Accessible.name: row.title
+            Accessible.checked: toggle.checked
             value: row.value
             enabled: !row.busy
             opacity: row.busy ? 0.6 : 1

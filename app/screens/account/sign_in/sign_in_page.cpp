@@ -132,18 +132,17 @@ SignInPageModel::SignInPageModel(SignInPageModelDeps deps, QObject* parent)
   a.credentials = deps_.credentials;
   a.page = this;
   a.probe = deps_.probe;
-  a.busy = this;
   a.navigator = deps_.navigator;
   actions_ = std::make_unique<panel_api::SignInPageActions>(a);
 
   facts_ = deps_.sources->facts();
   cardProbe_.update(facts_.startup == SignInStartup::failed);
-  sourcesWatch_ = deps_.sources->watch([this] { refresh(); });
+  sourcesWatch_ = deps_.sources->watch([this] { rebuild(); });
   accountWatch_ =
       deps_.container->holder(panel_api::accountProvider).listen([this](const auto&, const auto&) {
         rebuild();
       });
-  startDetached(actions_->start());
+  actions_->start();
 }
 
 SignInPageModel::~SignInPageModel() {
@@ -270,10 +269,6 @@ void SignInPageModel::scheduleInitializationAfterFrame() {
 }
 
 void SignInPageModel::rebuild() {
-  if (shown_) emit changed();
-}
-
-void SignInPageModel::refresh() {
   if (!shown_) return;
   facts_ = deps_.sources->facts();
   cardProbe_.update(facts_.startup == SignInStartup::failed);

@@ -116,9 +116,7 @@ struct SignInPageModelDeps {
   std::optional<QString> greetingOverride;
 };
 
-class SignInPageModel : public QObject,
-                        private panel_api::SignInPageNavigation,
-                        private panel_api::PanelBusyFlag {
+class SignInPageModel : public QObject, private panel_api::SignInPageNavigation {
   Q_OBJECT
   Q_PROPERTY(QString title READ title NOTIFY changed)
   Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
@@ -225,12 +223,8 @@ class SignInPageModel : public QObject,
   void openMailLoginSheet(QString email) override;
   void scheduleInitializationAfterFrame() override;
   void finishCredentialInput() override {}
+  // Reads the sources again and shows the present state (nothing once the page closed).
   void rebuild() override;
-  // PanelBusyFlag: the page rebuilds on every change of its sources already.
-  int listenBusy(std::function<void(bool)>) override { return 0; }
-  void unlistenBusy(int) override {}
-
-  void refresh();
 
   SignInPageModelDeps deps_;
   bool shown_ = true;

@@ -11,7 +11,10 @@ namespace vusk::screens::home {
 // ---- TUN tile ----
 
 TunTileModel::TunTileModel(state::Container& container, SettingsControl& control, QObject* parent)
-    : QObject(parent), control_(control), holder_(container.holder(holders::tunSwitchOnProvider)) {
+    : QObject(parent),
+      control_(control),
+      holder_(container.holder(holders::tunSwitchOnProvider)),
+      workingHolder_(container.holder(holders::tunSwitchWorkingProvider)) {
   watch_ = holder_.listen(
       [this](bool, bool next) {
         if (next == on_) return;
@@ -20,9 +23,20 @@ TunTileModel::TunTileModel(state::Container& container, SettingsControl& control
       },
       /*fireNow=*/false);
   on_ = holder_.get();
+  workingWatch_ = workingHolder_.listen(
+      [this](bool, bool next) {
+        if (next == working_) return;
+        working_ = next;
+        emit workingChanged();
+      },
+      /*fireNow=*/false);
+  working_ = workingHolder_.get();
 }
 
-TunTileModel::~TunTileModel() { watch_.reset(); }
+TunTileModel::~TunTileModel() {
+  watch_.reset();
+  workingWatch_.reset();
+}
 
 QString TunTileModel::label() const { return userMessage("tun", "TUN"); }
 

@@ -22,6 +22,8 @@ namespace vusk::screens::home {
 class TunTileModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool on READ on NOTIFY onChanged)
+  // TUN asked for while connected and not yet in force (tunSwitchWorkingProvider).
+  Q_PROPERTY(bool working READ working NOTIFY workingChanged)
   Q_PROPERTY(QString label READ label CONSTANT)
  public:
   // `control` outlives the model (the app controller).
@@ -29,6 +31,7 @@ class TunTileModel : public QObject {
   ~TunTileModel() override;
 
   bool on() const { return on_; }
+  bool working() const { return working_; }
   QString label() const;
   // The switch flipped or the row tapped.
   Q_INVOKABLE void toggle();
@@ -38,12 +41,16 @@ class TunTileModel : public QObject {
 
  signals:
   void onChanged();
+  void workingChanged();
 
  private:
   SettingsControl& control_;
   state::Holder<bool>& holder_;
+  state::Holder<bool>& workingHolder_;
   state::Subscription watch_;
+  state::Subscription workingWatch_;
   bool on_ = false;
+  bool working_ = false;
 };
 
 // The node lists' "Sort & filter" menu: two check items over the app settings.

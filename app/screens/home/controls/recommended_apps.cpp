@@ -157,8 +157,4 @@ QObject* RecommendedAppsStripModel::tileAt(int index) const {
   return tiles_[static_cast<std::size_t>(index)].get();
 }
 
-double RecommendedAppsStripModel::gapAfter(int index) const {
-  return index >= 0 && index + 1 < count() ? kStripGap : 0;
-}
-
 }  // namespace vusk::screens::home

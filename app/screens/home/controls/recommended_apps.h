@@ -144,8 +144,6 @@ class RecommendedAppsStripModel : public QObject {
 
   // The strip's item builder: the i-th tile (null out of range or while nothing is shown).
   Q_INVOKABLE QObject* tileAt(int index) const;
-  // The strip's gap builder: the width of the empty box between two tiles.
-  Q_INVOKABLE double gapAfter(int index) const;
 
  signals:
   void tilesChanged();

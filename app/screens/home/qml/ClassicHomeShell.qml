@@ -118,6 +118,7 @@ Item {
                     binding: shell.slots.modeBinding
                     segments: shell.slots.modeSegments
                     tunOn: shell.slots.tunTile ? shell.slots.tunTile.on : false
+                    tunWorking: shell.slots.tunTile ? shell.slots.tunTile.working : false
                 }
             }
         }

@@ -3,12 +3,14 @@ import Vusk.UiKit
 
 // One rounded bar of three equal segments: Rule, Global and TUN. The mode segments follow
 // `binding` (an OutboundModeBinding: the mode in force and its change); the TUN segment shows
-// `tunOn` (the shown TUN state) and hands its tap to `segments` (a HomeModeSegmentsModel).
+// `tunOn` (the shown TUN state), `tunWorking` (asked for, not yet in force: its switch stands
+// half-way on an accent track) and hands its tap to `segments` (a HomeModeSegmentsModel).
 Item {
     id: bar
 
     required property QtObject binding
     property bool tunOn: false
+    property bool tunWorking: false
     property QtObject segments: null
 
     readonly property bool dark: Theme.drawsDark
@@ -74,6 +76,7 @@ Item {
             required property var modelData
             readonly property bool isTun: modelData.mode === "tun"
             readonly property bool on: isTun ? bar.tunOn : bar.binding.mode === modelData.mode
+            readonly property bool working: isTun && bar.tunWorking && !on
 
             objectName: "homeModeSegment_" + modelData.mode
             width: row.segmentWidth
@@ -115,6 +118,7 @@ Item {
                     height: 20 * 0.8
                     radius: height / 2
                     color: checked ? Qt.rgba(bar.inkOnAccent.r, bar.inkOnAccent.g, bar.inkOnAccent.b, 0.9)
+                                   : seg.working ? Qt.rgba(bar.accent.r, bar.accent.g, bar.accent.b, 0.55)
                                    : Qt.rgba(Theme.textSecondaryColor.r, Theme.textSecondaryColor.g,
                                              Theme.textSecondaryColor.b, 0.35)
                     Rectangle {
@@ -122,7 +126,8 @@ Item {
                         height: width
                         radius: width / 2
                         y: 2
-                        x: tunSwitch.checked ? parent.width - width - 2 : 2
+                        x: tunSwitch.checked ? parent.width - width - 2
+                                             : seg.working ? (parent.width - width) / 2 : 2
                         color: tunSwitch.checked ? bar.accent : "white"
                         Behavior on x { NumberAnimation { duration: 180 } }
                     }

@@ -199,6 +199,7 @@ Item {
                 binding: page.model.modeBinding
                 segments: page.model.modeSegments
                 tunOn: page.model.tunTile ? page.model.tunTile.on : false
+                tunWorking: page.model.tunTile ? page.model.tunTile.working : false
             }
         }
     }

@@ -245,6 +245,7 @@ Flickable {
                 binding: body.slots.modeBinding
                 segments: body.slots.modeSegments
                 tunOn: body.slots.tunTile ? body.slots.tunTile.on : false
+                tunWorking: body.slots.tunTile ? body.slots.tunTile.working : false
             }
         }
     }

@@ -252,6 +252,7 @@ Flickable {
                 binding: shell.slots.modeBinding
                 segments: shell.slots.modeSegments
                 tunOn: shell.slots.tunTile ? shell.slots.tunTile.on : false
+                tunWorking: shell.slots.tunTile ? shell.slots.tunTile.working : false
             }
         }
     }

@@ -141,6 +141,7 @@ Item {
                 width: parent.width
                 mode: shell.slots.modeBinding ? shell.slots.modeBinding.mode : "rule"
                 tunOn: shell.slots.tunTile ? shell.slots.tunTile.on : false
+                tunWorking: shell.slots.tunTile ? shell.slots.tunTile.working : false
                 segments: shell.slots.modeSegments
                 onSelect: mode => shell.slots.modeBinding.change(mode)
             }

@@ -11,6 +11,7 @@ Item {
 
     property string mode: "rule"
     property bool tunOn: false
+    property bool tunWorking: false
     property var segments: null
 
     signal select(string mode)
@@ -92,6 +93,7 @@ Item {
             width: row.width / 3
             height: 38
             tunOn: bar.tunOn
+            tunWorking: bar.tunWorking
             segments: bar.segments
         }
     }

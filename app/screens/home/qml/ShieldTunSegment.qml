@@ -2,12 +2,14 @@ import QtQuick
 import Vusk.UiKit
 import Vusk.Screens.Home
 
-// The shield mode bar's TUN segment: the LAN icon and "TUN", selected while TUN is on; a tap
-// asks for the opposite of what it shows through `segments` (a HomeModeSegmentsModel).
+// The shield mode bar's TUN segment: the LAN icon and "TUN", selected while TUN is on, an
+// hourglass for the icon while TUN is asked for and not yet in force (`tunWorking`); a tap asks
+// for the opposite of what it shows through `segments` (a HomeModeSegmentsModel).
 GlassSegment {
     id: tun
 
     property bool tunOn: false
+    property bool tunWorking: false
     property var segments: null
 
     readonly property var look: (Theme.revision,
@@ -33,7 +35,7 @@ GlassSegment {
         spacing: 6
         KitIcon {
             anchors.verticalCenter: parent.verticalCenter
-            icon: "lan_outlined"
+            icon: tun.tunWorking && !tun.tunOn ? "hourglass_top_outlined" : "lan_outlined"
             size: 16
             color: tun.look.content
         }

@@ -121,8 +121,9 @@ class CustomNodeFormModel : public QObject {
 
   Q_INVOKABLE void setFieldText(const QString& key, const QString& text);
   Q_INVOKABLE void setFieldChoice(const QString& key, const QString& choice);
-  Q_INVOKABLE QString fieldText(const QString& key) const;
-  Q_INVOKABLE QString fieldChoice(const QString& key) const;
+  // What a field holds now (the fields list carries the same to QML).
+  QString fieldText(const QString& key) const;
+  QString fieldChoice(const QString& key) const;
 
   // The two buttons (ignored while busy); they run on their own to the end even when the sheet
   // closes meanwhile.

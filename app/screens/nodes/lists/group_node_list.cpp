@@ -69,19 +69,9 @@ void GroupNodeListModel::onSetUp() {
 
 void GroupNodeListModel::baseTearDown() {
   listWatch_.reset();
-  // On the next turn of the event loop, so that a search does not outlive the list; the state
-  // is gone by then, the container may be too.
-  QPointer<state::Container> c(&container());
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [c] {
-        if (!c) return;
-        try {
-          setProxiesQuery(*c, std::string());
-        } catch (...) {
-        }
-      },
-      Qt::QueuedConnection);
+  // A search does not outlive the list: emptied after this turn, when the state is gone (the
+  // container may be too).
+  clearNodeSearchOnDispose(container());
 }
 
 void GroupNodeListModel::pruneFavorites() {

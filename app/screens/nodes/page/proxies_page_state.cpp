@@ -1,5 +1,9 @@
 #include "screens/nodes/page/proxies_page_state.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
 #include "core/delay_tests.h"
 #include "foundation/user_messages.h"
 #include "state/app_holders.h"
@@ -46,6 +50,21 @@ namespace vusk::screens::nodes {
 void setProxiesQuery(state::Container& container, const std::string& text) {
   if (container.read(vusk::holders::proxiesQueryProvider) == text) return;
   setAppStateField(container, &AppState::proxiesQuery, text);
+}
+
+void clearNodeSearchOnDispose(state::Container& container) {
+  // The container may go with the page before the task runs.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [c = QPointer<state::Container>(&container)] {
+        if (!c) return;
+        try {
+          setProxiesQuery(*c, std::string());
+        } catch (...) {
+          // The search text is a convenience; a failed reset leaves the old text.
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void attachDelayServicePage(AutoLatencyService& service, const void* page,

@@ -29,6 +29,10 @@ namespace vusk::screens::nodes {
 
 // Replaces the app-wide search text of the node lists (the empty text clears it).
 void setProxiesQuery(state::Container& container, const std::string& text);
+// When the page holding the node search is disposed, its text is emptied in a task that runs
+// after the current one (the event loop's next turn); a container gone by then is left alone,
+// errors ignored.
+void clearNodeSearchOnDispose(state::Container& container);
 
 // The page on screen becomes the delay-test service's page, with the group it shows.
 void attachDelayServicePage(AutoLatencyService& service, const void* page,

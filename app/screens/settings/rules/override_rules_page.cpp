@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "foundation/started_task.h"
 #include "foundation/toasts.h"
@@ -39,10 +41,6 @@ QCoro::Task<void> editInScope(std::shared_ptr<state::Container> scope, std::opti
 
 }  // namespace
 
-QUrl overrideRulesPageView() {
-  return QUrl(QStringLiteral("qrc:/Vusk/Screens/Settings/qml/OverrideRulesPage.qml"));
-}
-
 QUrl overrideRulesSheetView() {
   return QUrl(QStringLiteral("qrc:/Vusk/Screens/Settings/qml/OverrideRulesSheet.qml"));
 }
@@ -54,11 +52,6 @@ OverrideRule updateActiveOverrideRules(
       rule.type == OverrideRuleType::override ? rule.overrideRules : rule.addedRules;
   if (std::optional<std::vector<Rule>> next = transform(active)) active = std::move(*next);
   return rule;
-}
-
-void storeEditedOverrideRule(state::Container& scope, const Rule& rule) {
-  auto& holder = scope.holder(holders::profileOverrideStateProvider);
-  holder.set(withEditedOverrideRule(holder.get(), rule));
 }
 
 std::vector<Rule> withRuleMoved(std::vector<Rule> rules, int from, int to) {
@@ -131,11 +124,11 @@ QHash<int, QByteArray> OverrideRuleListModel::roleNames() const {
 
 void OverrideRuleListModel::update(const std::vector<Rule>& rules,
                                    const std::set<std::string>& selected,
-                                   const std::function<double(const std::string&)>& heightOf,
+                                   const std::function<double(int row)>& heightOf,
                                    std::optional<std::pair<int, int>> move) {
   std::vector<double> heights;
   heights.reserve(rules.size());
-  for (const Rule& r : rules) heights.push_back(heightOf(r.value));
+  for (int i = 0; i < static_cast<int>(rules.size()); ++i) heights.push_back(heightOf(i));
   const int n = static_cast<int>(rules.size());
   // A drag keeps its rows (and the view's scroll position): moved, not rebuilt.
   if (move && n == rowCount() && move->first != move->second && move->first >= 0 &&
@@ -176,7 +169,16 @@ OverrideRulesPageModel::OverrideRulesPageModel(OverrideRulesPageParts parts, std
       profileId_(std::move(profileId)),
       // A fresh editor state for each opening.
       scope_(ui::openProfileOverrideScope(parts_.app)),
-      list_(this) {
+      list_(this),
+      extents_(
+          parts_.global ? *parts_.global : globalAppState(),
+          [this](int row) {
+            return rowKeyFor(measuredRows_.at(static_cast<std::size_t>(row)).value);
+          },
+          [this](int row) -> std::optional<double> {
+            return rowHeightFor(measuredRows_.at(static_cast<std::size_t>(row)).value);
+          },
+          this) {
   stateSub_ = scope_->holder(holders::profileOverrideStateProvider)
                   .listen([this](const ProfileOverrideStateModel& previous,
                                  const ProfileOverrideStateModel& next) {
@@ -272,11 +274,23 @@ double OverrideRulesPageModel::rowHeightFor(const std::string& value) const {
          kRuleRowExtraHeight;
 }
 
+std::string OverrideRulesPageModel::rowKeyFor(const std::string& value) const {
+  return std::to_string(std::lround(listWidth_)) + '\x1f' + value;
+}
+
 void OverrideRulesPageModel::refreshList(std::optional<std::pair<int, int>> move) {
   const ProfileOverrideStateModel& s = editorState();
+  measuredRows_ = activeRulesOf(s.overrideData);
+  // A shorter list trims the cache before its heights are looked up.
+  extents_.setRowCount(static_cast<int>(measuredRows_.size()));
   list_.update(
-      activeRulesOf(s.overrideData), s.selectedRules,
-      [this](const std::string& v) { return rowHeightFor(v); }, move);
+      measuredRows_, s.selectedRules,
+      [this](int row) {
+        const double cached = extents_.extent(row);
+        return cached > 0 ? cached
+                          : rowHeightFor(measuredRows_[static_cast<std::size_t>(row)].value);
+      },
+      move);
 }
 
 void OverrideRulesPageModel::setListWidth(double width) {

@@ -23,6 +23,7 @@
 #include "foundation/state/state_container.h"
 #include "models/profile.h"
 #include "models/screen_state.h"
+#include "ui_kit/controls/cached_extent.h"
 
 class QQuickItem;
 
@@ -37,9 +38,8 @@ inline constexpr Millis kOverrideLoadDelay{300};
 inline constexpr double kRuleRowTextInset = 96;
 inline constexpr double kRuleRowExtraHeight = 40;
 
-// The QML view of the page's body, and the page in its scaffold as the custom-rules tile opens
-// it (property "page": the OverrideRulesPageModel).
-QUrl overrideRulesPageView();
+// The page in its scaffold as the custom-rules tile opens it (property "page": the
+// OverrideRulesPageModel).
 QUrl overrideRulesSheetView();
 
 // The active list with `transform` applied (kept when it gives none); the type and the other
@@ -47,9 +47,6 @@ QUrl overrideRulesSheetView();
 OverrideRule updateActiveOverrideRules(
     OverrideRule rule,
     const std::function<std::optional<std::vector<Rule>>(const std::vector<Rule>&)>& transform);
-// The rule from the dialog into the state's active list: the one with its id replaced in
-// place, else put first.
-void storeEditedOverrideRule(state::Container& scope, const Rule& rule);
 // The rule at `from` moved so that it ends at `to` (clamped); the others keep their order.
 std::vector<Rule> withRuleMoved(std::vector<Rule> rules, int from, int to);
 
@@ -74,6 +71,8 @@ struct OverrideRulesPageParts {
   std::function<QCoro::Task<void>(std::shared_ptr<state::Container> scope, std::optional<Rule>)>
       editRule;
   double textScale = 1.0;
+  // Where the rule list keeps its row heights and scroll offset; none: the process's.
+  GlobalAppState* global = nullptr;
 };
 
 // The rows of the active list: "ruleId", "value", "selected", "rowHeight".
@@ -86,8 +85,9 @@ class OverrideRuleListModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;
 
+  // `heightOf` gives the height of the row at an index of `rules`.
   void update(const std::vector<Rule>& rules, const std::set<std::string>& selected,
-              const std::function<double(const std::string&)>& heightOf,
+              const std::function<double(int row)>& heightOf,
               std::optional<std::pair<int, int>> move);
   const std::vector<Rule>& rules() const { return rules_; }
   double heightAt(int row) const { return heights_.at(static_cast<std::size_t>(row)); }
@@ -120,6 +120,8 @@ class OverrideRulesPageModel : public QObject {
   Q_PROPERTY(QString editText READ editText CONSTANT)
   Q_PROPERTY(QString deleteText READ deleteText CONSTANT)
   Q_PROPERTY(QObject* rules READ rules CONSTANT)
+  // The rule list's row heights from the app-wide cache and its scroll memory.
+  Q_PROPERTY(QObject* extents READ extents CONSTANT)
  public:
   OverrideRulesPageModel(OverrideRulesPageParts parts, std::string profileId,
                          QObject* parent = nullptr);
@@ -150,6 +152,7 @@ class OverrideRulesPageModel : public QObject {
   QString deleteText() const;
   QObject* rules() { return &list_; }
   OverrideRuleListModel& ruleList() { return list_; }
+  QObject* extents() { return &extents_; }
 
   // After the page's first frame: the editor state loads 300 ms later.
   Q_INVOKABLE void afterFrame();
@@ -175,6 +178,8 @@ class OverrideRulesPageModel : public QObject {
   QCoro::Task<void> deleteSelectedAndWait();
 
   double rowHeightFor(const std::string& value) const;
+  // The cache's key of a row: its text at the width it is laid out at.
+  std::string rowKeyFor(const std::string& value) const;
 
  signals:
   void changed();
@@ -198,6 +203,9 @@ class OverrideRulesPageModel : public QObject {
   state::Subscription scriptSub_;
   std::optional<Clock::TimerId> loadTimer_;
   OverrideRuleListModel list_;
+  // The rows whose heights are being looked up (the list's next rows).
+  std::vector<Rule> measuredRows_;
+  ui::CachedExtentModel extents_;
   double listWidth_ = 0;
   std::optional<std::pair<int, int>> pendingMove_;
   QPointer<ui::PageScaffoldState> scaffold_;

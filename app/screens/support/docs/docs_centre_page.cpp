@@ -114,10 +114,18 @@ void DocsCentrePageModel::follow() {
   rebuild();
 }
 
+bool DocsCentrePageModel::showsFailure() const {
+  if (!container_ || !started_) return false;
+  const auto& value = knowledgeListByLanguage.in(*container_, code_).get();
+  // A retry keeps the failure view (busy) until its reload has ended.
+  return !value.data && (value.hasError() || (retrying_ && value.isLoading()));
+}
+
 QString DocsCentrePageModel::content() const {
   if (!container_ || !started_) return QStringLiteral("loading");
   const auto& value = knowledgeListByLanguage.in(*container_, code_).get();
-  if (!value.data) return value.hasError() ? QStringLiteral("failed") : QStringLiteral("loading");
+  if (showsFailure()) return QStringLiteral("failed");
+  if (!value.data) return QStringLiteral("loading");
   if (articles_.empty()) return QStringLiteral("empty");
   return rows_->rows().empty() ? QStringLiteral("noMatch") : QStringLiteral("list");
 }
@@ -141,9 +149,10 @@ void DocsCentrePageModel::rebuild() {
     groups_.clear();
   }
   rows_->reset(docsRowsFor(groups_, query_));
-  const bool failed = !value.data && value.hasError();
+  const bool failed = showsFailure();
+  if (!value.data && value.hasError()) failureText_ = panel_api::friendlyErrorText(value.error);
   failure_.update(failed, userMessage("mineDocsLoadFailed", "Load failed"),
-                  failed ? panel_api::friendlyErrorText(value.error) : QString());
+                  failed ? failureText_ : QString());
   emit changed();
 }
 
@@ -160,8 +169,20 @@ void DocsCentrePageModel::refresh() {
 }
 
 QCoro::Task<void> DocsCentrePageModel::reloadNow() {
-  refresh();
-  co_return;
+  if (!container_ || !started_) co_return;
+  const std::shared_ptr<bool> alive = alive_;
+  QPointer<state::Container> container = container_;
+  const QString code = code_;
+  retrying_ = true;
+  state::invalidate(*container, knowledgeListByLanguage, code);
+  try {
+    // Ends with the reload: its list, or its failure (then shown again).
+    co_await state::readAsync(*container, knowledgeListByLanguage, code);
+  } catch (...) {
+  }
+  if (!*alive) co_return;
+  retrying_ = false;
+  rebuild();
 }
 
 void DocsCentrePageModel::open(int row) {

@@ -103,11 +103,16 @@ class DocsCentrePageModel : public QObject {
  private:
   void follow();
   void rebuild();
+  bool showsFailure() const;
+  // The failure view's retry: a new fetch of the list; ends when it has loaded or failed.
   QCoro::Task<void> reloadNow();
 
   QPointer<state::Container> container_;
   DocsCentreHost& host_;
   bool started_ = false;
+  bool retrying_ = false;
+  // The failure view's text: the last failure's, kept while its retry runs.
+  QString failureText_;
   QString code_;
   QString query_;
   std::vector<panel_api::KnowledgeArticle> articles_;

@@ -89,15 +89,4 @@ V cachePutIfAbsent(BoundedCache<K, V>& cache, const K& key, Compute&& compute) {
   return *cache.putIfAbsent(key, [&] { return std::optional<V>(compute()); });
 }
 
-// Consecutive runs of ten items, the last one shorter; none for an empty list.
-template <typename T>
-std::vector<std::vector<T>> chunkByTen(const std::vector<T>& items) {
-  std::vector<std::vector<T>> out;
-  for (std::size_t start = 0; start < items.size(); start += 10)
-    out.emplace_back(
-        items.begin() + static_cast<std::ptrdiff_t>(start),
-        items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), start + 10)));
-  return out;
-}
-
 }  // namespace vusk::screens::tools

@@ -12,9 +12,10 @@
 #include <system_error>
 
 #include "service/hub/text.h"
+#include "vusk_core_digest.h"
 
 #ifndef VUSK_ALLOWED_CORE_DIGEST
-#define VUSK_ALLOWED_CORE_DIGEST ""
+#define VUSK_ALLOWED_CORE_DIGEST VUSK_SHIPPED_CORE_SHA256
 #endif
 #ifndef VUSK_HELPER_HONOUR_TOKEN
 #define VUSK_HELPER_HONOUR_TOKEN 0

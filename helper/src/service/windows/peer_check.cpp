@@ -43,10 +43,11 @@ const char* wireText(PeerRejectReason reason) {
 
 PeerFacts platformPeerFacts() {
   PeerFacts f;
-  // The login session the kernel keeps for the peer, never one the peer states itself. A
-  // process outside every login is a system process, as a service in session 0 is on Windows:
-  // it is answered 0 and refused as "session0". A process that cannot be read at all (gone
-  // already) is answered nothing and refused as "no_peer".
+  // The login session the kernel and the login manager keep for the peer, never one the peer
+  // states itself; it follows the desktop's session (platform::processSessionId). A process
+  // outside every login on a machine that keeps logins is a system process, as a service in
+  // session 0 is on Windows: it is answered 0 and refused as "session0". A process that cannot
+  // be read at all (gone already) is answered nothing and refused as "no_peer".
   f.sessionOf = [](pid_t pid) { return platform::processSessionId(pid); };
   f.processExists = [](pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; };
   f.userSidOf = [](pid_t pid) { return platform::processUserSid(pid); };
