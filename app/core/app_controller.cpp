@@ -229,11 +229,12 @@ QCoro::Task<void> AppController::serialiseOnAppController(std::function<QCoro::T
 }
 
 QCoro::Task<void> AppController::resetAfterFailure() {
+  auto alive = alive_;
   try {
     co_await withTimeLimit<void>(clock_, kResetStopLimit, stopVpnSession());
   } catch (...) {
   }
-  if (!*alive_) co_return;
+  if (!*alive) co_return;
   setAppStateField(container_, &AppState::runTime, std::optional<std::int64_t>());
 }
 
@@ -273,24 +274,21 @@ CorrelatedTask<void> AppController::runUpdateStatus(bool connect, bool interacti
     co_await withTimeLimit<void>(clock_, kConnectWatchdog, connectCore(g));
   } catch (const TimeLimitError&) {
     failure = Failure::timeout;
-    stale = !generation_.isCurrent(g);
-    generation_.bump();
-    cancelVpnSessionAttempts();
   } catch (const NoUsableNodesError& e) {
     failure = Failure::noNodes;
     nodesState = e.state();
-    generation_.bump();
   } catch (const SubscriptionRepullNetworkError&) {
     failure = Failure::repull;
-    generation_.bump();
   } catch (const CoreStartError& e) {
     failure = Failure::coreStart;
-    stale = !generation_.isCurrent(g);
-    generation_.bump();
     startFailure = e.message();
     errClass = e.errClass();
   }
   if (!*alive) co_return;
+  if (failure == Failure::timeout || failure == Failure::coreStart)
+    stale = !generation_.isCurrent(g);
+  if (failure != Failure::none) generation_.bump();
+  if (failure == Failure::timeout) cancelVpnSessionAttempts();
   switch (failure) {
     case Failure::none:
       if (generation_.isCurrent(g) && session_.connected()) seams_.guard->startSubscriptionGuard();
@@ -428,7 +426,7 @@ QCoro::Task<void> AppController::setupWithDecryptRecovery() {
   } catch (...) {
     first = std::current_exception();
   }
-  if (!first) co_return;
+  if (!first || !*alive) co_return;
   if (!seams_.profiles->isProfileDecryptError(first)) std::rethrow_exception(first);
   appLog(QString::fromUtf8("[setup] decrypt failed: ") + exceptionText(first) +
          QString::fromUtf8(" — attempting auto re-import"));
@@ -520,6 +518,7 @@ void AppController::applyProfileNow(bool silent) {
 }
 
 QCoro::Task<void> AppController::runApplyProfile(bool silent) {
+  auto alive = alive_;
   if (!container_.read(holders::currentProfileProvider)) co_return;
   std::exception_ptr failed;
   try {
@@ -527,7 +526,8 @@ QCoro::Task<void> AppController::runApplyProfile(bool silent) {
   } catch (...) {
     failed = std::current_exception();
   }
-  if (failed) co_await onBackgroundRebuildFailure(QStringLiteral("apply-profile"), failed);
+  if (failed && *alive)
+    co_await onBackgroundRebuildFailure(QStringLiteral("apply-profile"), failed);
 }
 
 QCoro::Task<void> AppController::onBackgroundRebuildFailure(QString tag, std::exception_ptr error,
@@ -594,14 +594,14 @@ QCoro::Task<void> AppController::runDebouncedSetup() {
 
 void AppController::scheduleCoreUpdate() {
   debouncer_.debounceTask(FunctionTag::updateClashConfig, [this] {
-    keep(spawn([this]() -> QCoro::Task<void> {
+    keep(spawn([this, alive = alive_]() -> QCoro::Task<void> {
       std::exception_ptr failed;
       try {
         co_await updateCoreWithParams();
       } catch (...) {
         failed = std::current_exception();
       }
-      if (failed && *alive_)
+      if (failed && *alive)
         co_await onBackgroundRebuildFailure(QStringLiteral("update-debounce"), failed);
     }));
   });
@@ -630,6 +630,7 @@ QCoro::Task<void> AppController::updateCoreWithParams() {
 }
 
 QCoro::Task<void> AppController::changeMode() {
+  auto alive = alive_;
   debouncer_.cancelTask(FunctionTag::updateClashConfig);
   std::optional<QString> failed;
   try {
@@ -638,7 +639,7 @@ QCoro::Task<void> AppController::changeMode() {
     failed = exceptionText(std::current_exception());
   }
   if (failed) appLog(QString::fromUtf8("[changeMode] 下发模式失败: ") + *failed);
-  if (!*alive_) co_return;
+  if (!*alive) co_return;
   if (container_.read(holders::appSettingProvider).closeConnections &&
       handler_.runState().coreRunning) {
     try {
@@ -646,7 +647,7 @@ QCoro::Task<void> AppController::changeMode() {
     } catch (...) {
     }
   }
-  if (!*alive_) co_return;
+  if (!*alive) co_return;
   debouncer_.debounceTask(FunctionTag::addCheckIpNum, [this] {
     updateRuntimeState(container_, [](const AppState& s) {
       AppState next = s;

@@ -90,6 +90,8 @@ class AppController : public AppControllerLink, public SettingsControl {
 
   // Moves the connection generation on (the quit intent uses it: connects in flight stop).
   std::uint64_t bumpGeneration() { return generation_.bump(); }
+  // False once this controller has gone: work holding it across a wait reads it first.
+  std::shared_ptr<const bool> aliveFlag() const { return alive_; }
   // Setup; a subscription that can no longer be deciphered is re-imported (or dropped when
   // signed out) before the first error is given up.
   QCoro::Task<void> setupWithDecryptRecovery();

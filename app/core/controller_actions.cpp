@@ -68,10 +68,12 @@ std::optional<DisplayInfo> displayOfWindow(const QRectF& windowBounds,
 }
 
 QCoro::Task<QSizeF> CompactWindowToggle::fitWindowToDisplay(QSizeF size) {
+  const LifeWatch life = life_.watch();
   try {
     if (!hooks_.displays) co_return size;
     QCoro::Task<std::vector<DisplayInfo>> listing = hooks_.displays();
     const std::vector<DisplayInfo> displays = co_await std::move(listing);
+    if (!life) co_return size;
     QRectF bounds;
     if (hooks_.windowBounds) {
       QCoro::Task<QRectF> reading = hooks_.windowBounds();
@@ -86,10 +88,12 @@ QCoro::Task<QSizeF> CompactWindowToggle::fitWindowToDisplay(QSizeF size) {
 }
 
 QCoro::Task<void> CompactWindowToggle::toggleCompactWindow() {
+  const LifeWatch life = life_.watch();
   QSizeF current(NAN, NAN);
   if (hooks_.windowSize) {
     QCoro::Task<QSizeF> reading = hooks_.windowSize();
     current = co_await std::move(reading);
+    if (!life) co_return;
   }
   QSizeF target;
   if (!(current.width() <= kCompactAbove)) {  // above 600, or not a number
@@ -97,10 +101,12 @@ QCoro::Task<void> CompactWindowToggle::toggleCompactWindow() {
     if (hooks_.isMaximized) {
       QCoro::Task<bool> asking = hooks_.isMaximized();
       maximized = co_await std::move(asking);
+      if (!life) co_return;
     }
     if (maximized && hooks_.unmaximize) {
       QCoro::Task<void> restoring = hooks_.unmaximize();
       co_await std::move(restoring);
+      if (!life) co_return;
     }
     if (std::isfinite(current.width()) && std::isfinite(current.height())) wide_ = current;
     target = kCompact;
@@ -110,14 +116,17 @@ QCoro::Task<void> CompactWindowToggle::toggleCompactWindow() {
     target = wide_.value_or(kDefaultWide);
   }
   const QSizeF fitted = co_await fitWindowToDisplay(target);
+  if (!life) co_return;
   if (hooks_.setSize) {
     QCoro::Task<void> sizing = hooks_.setSize(fitted);
     co_await std::move(sizing);
+    if (!life) co_return;
   }
   for (const auto* step : {&hooks_.center, &hooks_.show, &hooks_.focus}) {
     if (!*step) continue;
     QCoro::Task<void> running = (*step)();
     co_await std::move(running);
+    if (!life) co_return;
   }
 }
 

@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/proxy_groups.h"
+#include "foundation/lifetime.h"
 #include "foundation/single_key_settings.h"
 #include "foundation/state/state_container.h"
 #include "models/app_state.h"
@@ -73,6 +74,7 @@ class CompactWindowToggle {
  private:
   Hooks hooks_;
   std::optional<QSizeF> wide_;
+  Lifetime life_;
 };
 
 // ------------------------------------------------------------------ settings and tray

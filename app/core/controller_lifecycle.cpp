@@ -27,7 +27,9 @@ ProxyChainNotifier::Hooks controllerChainHooks(AppController& controller,
   AppController* c = &controller;
   state::Container* state = &container;
   h.rebuild = [c](bool) -> QCoro::Task<void> {
+    const std::shared_ptr<const bool> alive = c->aliveFlag();
     co_await c->setupWithDecryptRecovery();
+    if (!*alive) co_return;
     co_await c->updateGroups();
   };
   h.groups = [state] { return state->read(holders::groupsProvider); };
@@ -81,12 +83,15 @@ ControllerLifecycle::ControllerLifecycle(Parts parts, ExitProxySteps& systemProx
               },
               [this]() -> QCoro::Task<void> {
                 if (!parts_.session.connected()) co_return;
+                const std::shared_ptr<bool> alive = alive_;
                 appLog(QString::fromUtf8("[wake] 清 DNS 缓存 + 陈旧连接让新链路重拨"));
                 const bool dns = co_await flushDnsCache();
+                if (!*alive) co_return;
                 const bool conn = co_await closeAllConnections();
                 if (!dns || !conn)
                   appLog(QString::fromUtf8("[wake] 清缓存: dns=") + yesNo(dns) +
                          QStringLiteral(" conn=") + yesNo(conn));
+                if (!*alive) co_return;
                 scheduleCheckIpNumIncrement();
               },
               [this](std::int64_t counter) -> QCoro::Task<void> {

@@ -40,9 +40,10 @@ QCoro::Task<bool> isPortFree(Clock& clock, int port, bool allowLan) {
     QObject::connect(&probe, &QTcpSocket::errorOccurred, &probe,
                      [answered](QAbstractSocket::SocketError) { answered.set(false); });
     const auto timer = clock.schedule(Millis(300), [answered] { answered.set(false); });
+    const LifeWatch clockLife = clock.life();
     probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
     const bool someoneListens = co_await answered;
-    clock.cancel(timer);
+    if (clockLife) clock.cancel(timer);
     probe.disconnect();
     probe.abort();
     if (someoneListens) co_return false;
@@ -62,12 +63,16 @@ QCoro::Task<bool> isPortFree(Clock& clock, int port, bool allowLan) {
 
 QCoro::Task<int> pickMixedPort(Clock& clock, int port, bool allowLan) {
   if (port < 1) co_return port;
+  const LifeWatch clockLife = clock.life();
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (co_await isPortFree(clock, port, allowLan)) co_return port;
+    if (!clockLife) co_return port;
     if (attempt < 2) co_await clock.sleep(Millis(400));
   }
-  for (int p = port + 1; p <= port + 20 && p <= 65535; ++p)
+  for (int p = port + 1; p <= port + 20 && p <= 65535; ++p) {
+    if (!clockLife) co_return port;
     if (co_await isPortFree(clock, p, allowLan)) co_return p;
+  }
   co_return pickFreeLocalPort();
 }
 

@@ -129,6 +129,7 @@ QCoro::Task<void> VpnSession::runTickCallbacks() {
   ++ticks_;
   const std::size_t count = tickCallbacks_.size();
   const auto callbacks = tickCallbacks_;
+  const std::shared_ptr<bool> alive = alive_;
   for (const auto& cb : callbacks) {
     try {
       co_await cb();
@@ -137,6 +138,7 @@ QCoro::Task<void> VpnSession::runTickCallbacks() {
       appLog(QStringLiteral("[ticker] ") + QString::fromUtf8(e.what()));
       throw;
     }
+    if (!*alive) co_return;
   }
   if (tickCallbacks_.size() != count)
     throw std::logic_error("tick callbacks changed during a tick");
@@ -148,11 +150,13 @@ void VpnSession::cancelSessionTicker() {
 }
 
 QCoro::Task<void> VpnSession::handleStop() {
+  auto alive = alive_;
   try {
     co_await listener_.stopListener();
   } catch (const std::exception& e) {
     appLog(QString::fromUtf8("[handleStop] stopVpn 超时/失败: ") + QString::fromUtf8(e.what()));
   }
+  if (!*alive) co_return;
   connectedSince_.reset();
   cancelSessionTicker();
 }

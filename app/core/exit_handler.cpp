@@ -57,6 +57,7 @@ QCoro::Task<void> ExitHandler::handleExit() {
 }
 
 QCoro::Task<void> ExitHandler::savePreferencesAtExit() {
+  const LifeWatch life = life_.watch();
   std::exception_ptr error;
   try {
     if (hooks_.savePreferences) {
@@ -66,6 +67,7 @@ QCoro::Task<void> ExitHandler::savePreferencesAtExit() {
   } catch (...) {
     error = std::current_exception();
   }
+  if (!life) co_return;
   if (error) log(QStringLiteral("[handleExit] savePreferences 超时/失败: ") + quitErrorText(error));
 }
 
@@ -81,6 +83,7 @@ QCoro::Task<void> ExitHandler::saveTrafficAtExit() {
 }
 
 QCoro::Task<void> ExitHandler::restoreSystemOnExit() {
+  const LifeWatch life = life_.watch();
   std::exception_ptr dnsError;
   try {
     if (hooks_.applyAutoSystemDns) {
@@ -90,6 +93,7 @@ QCoro::Task<void> ExitHandler::restoreSystemOnExit() {
   } catch (...) {
     dnsError = std::current_exception();
   }
+  if (!life) co_return;
   if (dnsError)
     log(QStringLiteral("[handleExit] 还原系统 DNS 超时/失败: ") + quitErrorText(dnsError));
 
@@ -101,12 +105,14 @@ QCoro::Task<void> ExitHandler::restoreSystemOnExit() {
     } catch (const TimeLimitError&) {
       // The update in flight may go on; from now on the manager does nothing.
     }
+    if (!life) co_return;
     const int port = hooks_.mixedPortInEffect ? hooks_.mixedPortInEffect() : 0;
     QCoro::Task<bool> release = systemProxy_.releaseOwnSystemProxy(port, kProxyReleaseLimit);
     co_await withTimeLimit<bool>(clock_, kProxyReleaseLimit, std::move(release));
   } catch (...) {
     proxyError = std::current_exception();
   }
+  if (!life) co_return;
   if (proxyError) log(QStringLiteral("[handleExit] stopProxy 失败: ") + quitErrorText(proxyError));
 }
 
@@ -125,6 +131,7 @@ QCoro::Task<void> ExitHandler::shutdownCoreForExit() {
 }
 
 QCoro::Task<void> ExitHandler::shutdownCoreAtExit() {
+  const LifeWatch life = life_.watch();
   std::exception_ptr error;
   try {
     if (hooks_.stopCore) {
@@ -134,6 +141,7 @@ QCoro::Task<void> ExitHandler::shutdownCoreAtExit() {
   } catch (...) {
     error = std::current_exception();
   }
+  if (!life) co_return;
   if (error)
     log(QStringLiteral("[handleExit] mihomoCore.shutdown 超时/失败: ") + quitErrorText(error));
 }
@@ -159,6 +167,7 @@ void ExitHandler::closeWindowAtExit() {
 }
 
 CorrelatedTask<void> ExitHandler::run() {
+  const LifeWatch life = life_.watch();
   std::exception_ptr error;
   try {
     // Started together; each branch catches its own errors.
@@ -170,6 +179,7 @@ CorrelatedTask<void> ExitHandler::run() {
     co_await std::move(restore);
     co_await std::move(guard);
     co_await std::move(traffic);
+    if (!life) co_return;
     // The core goes only after the system proxy was given back.
     QCoro::Task<void> core = shutdownCoreAtExit();
     QCoro::Task<void> helper = stopHelperCoreAtExit();
@@ -178,6 +188,7 @@ CorrelatedTask<void> ExitHandler::run() {
   } catch (...) {
     error = std::current_exception();
   }
+  if (!life) co_return;
   closeWindowAtExit();
   if (error) std::rethrow_exception(error);
 }

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "foundation/serial_chain.h"
 
 namespace vusk {
@@ -111,6 +112,7 @@ class ExitHandler {
   Hooks hooks_;
   std::optional<SharedResult<void>> exit_;
   bool windowClosed_ = false;
+  Lifetime life_;
 };
 
 }  // namespace vusk

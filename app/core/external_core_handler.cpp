@@ -287,6 +287,7 @@ QCoro::Task<QString> ExternalCoreHandler::runSetupConfig(SetupParams params) {
     QString unchanged = co_await reapplySelectionsOnly(std::move(params));
     co_return unchanged;
   }
+  auto alive = alive_;
   dataPath_.enter();
   QString result;
   std::exception_ptr failed;
@@ -295,6 +296,7 @@ QCoro::Task<QString> ExternalCoreHandler::runSetupConfig(SetupParams params) {
   } catch (...) {
     failed = std::current_exception();
   }
+  if (!*alive) co_return QString();
   dataPath_.leave();
   if (failed) std::rethrow_exception(failed);
   if (result.isEmpty() && isCoreRunning()) {
@@ -402,7 +404,9 @@ QCoro::Task<bool> ExternalCoreHandler::reloadFullConfig() {
   if (v) loadedIpv6_ = v;
   publishRunState();
   co_await reapplyMode();
+  if (!*alive) co_return false;
   co_await reapplyIpv6();
+  if (!*alive) co_return false;
   co_await selection_.applySelections();
   if (!*alive) co_return false;
   selection_.resetGlobalSeed();
@@ -441,6 +445,7 @@ QCoro::Task<void> ExternalCoreHandler::reapplyIpv6() {
   try {
     decideIpv6Rebuild(v, QString::fromUtf8("重判"));
     co_await core_->controllerClient()->patchConfigs(oneKey(QStringLiteral("ipv6"), v));
+    if (!*alive) co_return;
     co_await patchCoreConfig(oneKeyJson("ipv6", v));
   } catch (...) {
     appLog(QString::fromUtf8("[reapplyIpv6] 重放 ipv6 失败(忽略,下轮再试): ") +

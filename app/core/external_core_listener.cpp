@@ -16,9 +16,10 @@ QCoro::Task<bool> ExternalCoreHandler::startListener() {
     appLog(QString::fromUtf8("[startListener] 上次 TUN 降级成系统代理,这次重连整重启以重试 TUN"));
     co_return false;
   }
+  auto alive = alive_;
   if (tunWanted_ && !(listenerActive_ && fullReapplyDone_)) {
     const bool reapplied = co_await reapplyForTunListener();
-    if (!reapplied) co_return false;
+    if (!*alive || !reapplied) co_return false;
   }
   listenerActive_ = true;
   syncSelectionState();
@@ -40,10 +41,13 @@ QCoro::Task<bool> ExternalCoreHandler::reapplyForTunListener() {
   listenerActive_ = true;
   publishRunState();
   const std::uint64_t e = listenerEpoch_;
+  auto alive = alive_;
   bool threw = false;
   try {
     co_await persistTunEnabled(true);
+    if (!*alive) co_return false;
     const bool reloaded = co_await reloadFullConfig();
+    if (!*alive) co_return false;
     if (listenerEpoch_ != e) {
       appLog(QString::fromUtf8("[startListener] 重载期间连接已被取消,放弃这次结果"));
       co_return false;
@@ -60,9 +64,10 @@ QCoro::Task<bool> ExternalCoreHandler::reapplyForTunListener() {
   } catch (...) {
     appLog(QString::fromUtf8("[startListener] TUN 全量重应用异常,交上层整重启: ") +
            errorText(std::current_exception()));
-    fullReapplyDone_ = false;
     threw = true;
   }
+  if (!*alive) co_return false;
+  if (threw) fullReapplyDone_ = false;
   if (threw) co_await dropTunListener(false);
   co_return !threw;
 }
@@ -70,8 +75,9 @@ QCoro::Task<bool> ExternalCoreHandler::reapplyForTunListener() {
 QCoro::Task<void> ExternalCoreHandler::dropTunListener(bool stopStuckCore) {
   listenerActive_ = false;
   publishRunState();
+  auto alive = alive_;
   co_await persistTunEnabled(false);
-  if (stopStuckCore) co_await stopCore();
+  if (*alive && stopStuckCore) co_await stopCore();
 }
 
 QCoro::Task<bool> ExternalCoreHandler::stopListener() {
@@ -80,9 +86,12 @@ QCoro::Task<bool> ExternalCoreHandler::stopListener() {
   fullReapplyDone_ = false;
   syncSelectionState();
   publishRunState();
+  auto alive = alive_;
   if (tunWanted_ && !isCoreRunning()) co_await persistTunEnabled(false);
+  if (!*alive) co_return true;
   if (tunWanted_ && isCoreRunning()) {
     const std::optional<QString> failed = co_await switchRunningTunOff();
+    if (!*alive) co_return true;
     if (failed) {
       appLog(QString::fromUtf8("[stopListener] TUN PATCH off 失败,回退停核: ") + *failed);
       co_await stopCore();

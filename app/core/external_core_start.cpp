@@ -51,12 +51,13 @@ QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(const SetupParams&
   if (!QFileInfo::exists(coreExecutable_)) co_return missingCoreFileError();
   setCoreOutputLogging(true);
   std::optional<Json> prepared = co_await configToWrite(config, homePrivate);
-  if (!prepared) co_return QString();
+  if (!*alive || !prepared) co_return QString();
   // One copy to write, shared with the instance that writes and keeps it.
   std::shared_ptr<const Json> toWrite = std::make_shared<const Json>(std::move(*prepared));
   prepared.reset();
   Launch run = co_await launchWithFallbacks(toWrite, probePassed);
   toWrite.reset();
+  if (!*alive) co_return QString();
   QString result;
   if (exiting_ || !run.ok)
     result = co_await endUnusedStart(std::move(run));
@@ -68,7 +69,9 @@ QCoro::Task<QString> ExternalCoreHandler::startCoreWithConfig(const SetupParams&
 QCoro::Task<void> ExternalCoreHandler::stopForNewStart(const Json& config) {
   const bool apiOnly = hasOnlyApiProxyNodes(config);
   lastStartHadRealNodes_ = !apiOnly && (nonEmptyProxies(config) || nonEmptyProviders(config));
+  auto alive = alive_;
   co_await stopCore();
+  if (!*alive) co_return;
   selection_.resetGlobalSeed();
   lastStartApiOnly_ = apiOnly;
   publishRunState();
@@ -185,16 +188,20 @@ QCoro::Task<ExternalCoreHandler::Launch> ExternalCoreHandler::launchWithFallback
   Launch run;
   run.instance = factory_(useHelper_, controllerPort_, budgetFn);
   run.tunApplied = tunWanted_ && listenerActive_;
+  auto alive = alive_;
   try {
     run.ok = co_await launch(*run.instance, toWrite, run.tunApplied, useHelper_);
+    if (!*alive) throw OwnerGoneError();
     co_await fallBackAfterFailedLaunch(run, toWrite, probePassed, budgetFn);
   } catch (...) {
     budget->markDone();
+    if (!*alive) throw;
     startingInstance_ = nullptr;
     if (run.instance) retired_.push_back(std::move(run.instance));
     throw;
   }
   budget->markDone();
+  if (!*alive) co_return std::move(run);
   startingInstance_ = nullptr;
   publishRunState();
   co_return std::move(run);
@@ -218,12 +225,14 @@ QCoro::Task<void> ExternalCoreHandler::fallBackAfterFailedLaunch(
   const bool late =
       !run.ok && run.instance->launcher() && run.instance->launcher()->lateCoreLeftRunning();
   bool tunFellBack = false;
+  auto alive = alive_;
   if (late) {
     // A core the helper started too late still runs: a second one must not join it.
     appLog(QString::fromUtf8("[core] helper 迟到拉起的核没停掉,不退回普通用户起核"));
   } else if (!run.ok && useHelper_ && run.tunApplied) {
     tunFellBack = true;
     co_await fallBackFromTun(run, toWrite, budget);
+    if (!*alive) co_return;
   } else if (run.ok) {
     if (hooks_.tunFallbackHook) hooks_.tunFallbackHook(false);
   }
@@ -240,12 +249,15 @@ QCoro::Task<void> ExternalCoreHandler::fallBackFromTun(Launch& run,
   appLog(QString::fromUtf8("[core] 带 TUN 起核失败(") + reason +
          QString::fromUtf8("),本次改用普通权限 + 系统代理"));
   reportIssue(QStringLiteral("tun_fallback_to_system_proxy"), classifyStartFailure(reason));
+  auto alive = alive_;
   co_await retireFailedInstance(run);
+  if (!*alive) co_return;
   useHelper_ = false;
   tunWanted_ = false;
   run.tunApplied = false;
   run.instance = factory_(false, controllerPort_, budget);
   run.ok = co_await launch(*run.instance, toWrite, false, false);
+  if (!*alive) co_return;
   if (run.ok) tunDegradedEpoch_ = listenerEpoch_;
   if (hooks_.tunFallbackHook) hooks_.tunFallbackHook(run.ok);
 }
@@ -256,17 +268,21 @@ QCoro::Task<void> ExternalCoreHandler::fallBackToUser(Launch& run,
   appLog(QString::fromUtf8("[core] helper 起 root 核失败(") +
          run.instance->failureReason().value_or(QString()) +
          QString::fromUtf8("),退回普通用户起核"));
+  auto alive = alive_;
   co_await retireFailedInstance(run);
+  if (!*alive) co_return;
   useHelper_ = false;
   run.instance = factory_(false, controllerPort_, budget);
   run.ok = co_await launch(*run.instance, toWrite, false, false);
 }
 
 QCoro::Task<void> ExternalCoreHandler::retireFailedInstance(Launch& run) {
+  auto alive = alive_;
   try {
     co_await run.instance->stopCoreInstance();
   } catch (...) {
   }
+  if (!*alive) co_return;
   retired_.push_back(std::move(run.instance));
 }
 
@@ -280,10 +296,12 @@ QCoro::Task<QString> ExternalCoreHandler::endUnusedStart(Launch run) {
     co_await retireFailedInstance(run);
     co_return QString();
   }
+  auto alive = alive_;
   try {
     co_await run.instance->stopCoreInstance();
   } catch (...) {
   }
+  if (!*alive) co_return QString();
   const QString error = reportCoreStartFailure(*run.instance, useHelper_, tunWanted_);
   retired_.push_back(std::move(run.instance));
   co_return error;
@@ -295,8 +313,9 @@ QCoro::Task<QString> ExternalCoreHandler::adoptStartedCore(Launch run, const Set
   tun_.takeWrittenBlock(core_->writtenTunBlock());
   publishRunState();
   if (run.tunApplied && !listenerActive_) {
+    auto alive = alive_;
     const bool kept = co_await keepCoreAfterEarlyDisconnect();
-    if (!kept) co_return QString();
+    if (!*alive || !kept) co_return QString();
   }
   attachStartedCore();
   co_await applyStartSelections(params);
@@ -306,7 +325,9 @@ QCoro::Task<QString> ExternalCoreHandler::adoptStartedCore(Launch run, const Set
 // The user disconnected while a TUN start ran: TUN goes off on the new core, or the core goes.
 QCoro::Task<bool> ExternalCoreHandler::keepCoreAfterEarlyDisconnect() {
   appLog(QString::fromUtf8("[core] 起核期间已断开,关掉新核的 TUN"));
+  auto alive = alive_;
   const std::optional<QString> failed = co_await switchRunningTunOff();
+  if (!*alive) co_return false;
   if (!failed) co_return true;
   appLog(QString::fromUtf8("[core] 关 TUN 失败,停核: ") + *failed);
   co_await stopCore();

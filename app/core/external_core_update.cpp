@@ -47,6 +47,7 @@ QCoro::Task<QString> ExternalCoreHandler::updateConfig(Json m) {
   const bool tunMap = takeHotTun(p);
   auto alive = alive_;
   if (tunMap) co_await persistTunEnabled(tunWanted_ && listenerActive_);
+  if (!*alive) co_return QString();
   if (p.contains("ipv6") && p["ipv6"].is_boolean()) {
     // The intent was taken from the update: IPv6 goes on only where the machine has it.
     const bool ipv6 = co_await effectiveIpv6();
@@ -107,14 +108,15 @@ void ExternalCoreHandler::adaptHotPatch(Json& p) {
 }
 
 QCoro::Task<void> ExternalCoreHandler::sendHotPatch(Json p, bool tunMap) {
+  auto alive = alive_;
   std::optional<QString> failure = co_await tryHotPatch(p, tunMap);
   if (!failure) co_return;
   appLog(QString::fromUtf8("[updateConfig] PATCH /configs 失败,重试: ") + *failure);
-  auto alive = alive_;
+  if (!*alive) co_return;
   co_await clock_.sleep(Millis(400));
   if (!*alive) co_return;
   failure = co_await tryHotPatch(p, tunMap);
-  if (!failure) co_return;
+  if (!failure || !*alive) co_return;
   appLog(QString::fromUtf8("[updateConfig] PATCH /configs 重试仍失败: ") + *failure);
   forgetAppliedConfig();
 }
@@ -133,8 +135,11 @@ QCoro::Task<void> ExternalCoreHandler::applyHotPatch(Json patch, bool tunMap) {
   if (tunMap && patch.contains("tun")) patch["tun"]["enable"] = tunWanted_ && listenerActive_;
   if (patch.contains("ipv6") && patch["ipv6"].is_boolean())
     decideIpv6Rebuild(patch["ipv6"].get<bool>(), QString::fromUtf8("设置变更"));
+  auto alive = alive_;
   co_await controllerHttp().patchConfigs(toQJson(patch));
+  if (!*alive) co_return;
   co_await patchCoreConfig(persistedSubset(patch));
+  if (!*alive) co_return;
   patchRunningConfig(modeText(patch), tunEnableOf(patch), ipv6Intent_);
 }
 

@@ -92,6 +92,7 @@ QCoro::Task<void> GeoAutoUpdater::autoUpdateGeoData() {
   if (!hooks_.isConnected || !hooks_.isConnected()) co_return;
   std::optional<QString> failure;
   const std::int64_t now = clock_.nowMs();
+  const LifeWatch life = life_.watch();
   try {
     const std::optional<qint64> last =
         co_await prefs_.prefsGetInt(QString::fromLatin1(kGeoLastUpdateKey));
@@ -107,6 +108,7 @@ QCoro::Task<void> GeoAutoUpdater::autoUpdateGeoData() {
       QCoro::Task<std::optional<QString>> update = hooks_.updateGeoDatabase();
       result = co_await std::move(update);
     }
+    if (!life) co_return;
     if (!result) {
       co_await prefs_.prefsSetInt(QString::fromLatin1(kGeoLastUpdateKey), now);
       failureCount_ = 0;
@@ -118,6 +120,7 @@ QCoro::Task<void> GeoAutoUpdater::autoUpdateGeoData() {
   } catch (...) {
     failure = quitErrorText(std::current_exception());
   }
+  if (!life) co_return;
   ++failureCount_;
   lastFailureAtMs_ = now;
   if (hooks_.log)

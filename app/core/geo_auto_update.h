@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "foundation/preferences_store.h"
 #include "foundation/serial_chain.h"
 
@@ -74,6 +75,7 @@ class GeoAutoUpdater {
   Hooks hooks_;
   int failureCount_ = 0;
   std::optional<std::int64_t> lastFailureAtMs_;
+  Lifetime life_;
 };
 
 }  // namespace vusk

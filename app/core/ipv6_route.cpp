@@ -116,8 +116,9 @@ void Ipv6BasisLog::report(const Ipv6Detection& d) {
 }
 
 QCoro::Task<bool> Ipv6BasisLog::detectIpv6Route() {
+  const LifeWatch life = life_.watch();
   const Ipv6Detection d = co_await detectIpv6RouteWithBasis();
-  report(d);
+  if (life) report(d);
   co_return d.result;
 }
 

@@ -13,6 +13,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "foundation/lifetime.h"
+
 namespace vusk {
 
 struct Ipv6Interface {
@@ -54,6 +56,7 @@ class Ipv6BasisLog {
  private:
   std::function<void(const QString&)> log_;
   std::optional<Ipv6Detection> last_;
+  Lifetime life_;
 };
 
 }  // namespace vusk

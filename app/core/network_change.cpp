@@ -71,6 +71,7 @@ QCoro::Task<bool> NetworkChangeHandler::cleanupAfterNetworkChange(QStringList co
   lastFingerprint_ = fp;
 
   const bool changed = typesChanged || fpChanged;
+  const LifeWatch life = life_.watch();
   if (hooks_.serviceMode && hooks_.serviceChange && hooks_.serviceMode()) {
     QCoro::Task<void> service = hooks_.serviceChange(changed);
     co_await std::move(service);
@@ -82,6 +83,7 @@ QCoro::Task<bool> NetworkChangeHandler::cleanupAfterNetworkChange(QStringList co
     if (hooks_.flushDnsCache) {
       QCoro::Task<bool> flush = hooks_.flushDnsCache();
       dns = co_await std::move(flush);
+      if (!life) co_return changed;
     }
     if (hooks_.reapplyIpv6) {
       try {
@@ -90,11 +92,13 @@ QCoro::Task<bool> NetworkChangeHandler::cleanupAfterNetworkChange(QStringList co
       } catch (...) {
         // Re-judged again at the next change or the next setup.
       }
+      if (!life) co_return changed;
     }
     bool conn = false;
     if (hooks_.closeAllConnections) {
       QCoro::Task<bool> close = hooks_.closeAllConnections();
       conn = co_await std::move(close);
+      if (!life) co_return changed;
     }
     log(QStringLiteral("[netchange] 清理: dns=") + boolText(dns) + QStringLiteral(" conn=") +
         boolText(conn));

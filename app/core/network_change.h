@@ -15,6 +15,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "foundation/lifetime.h"
+
 namespace vusk {
 
 struct NetworkInterfaceInfo {
@@ -60,6 +62,7 @@ class NetworkChangeHandler {
   Hooks hooks_;
   std::optional<std::set<QString>> lastTypes_;
   std::optional<QString> lastFingerprint_;
+  Lifetime life_;
 };
 
 }  // namespace vusk

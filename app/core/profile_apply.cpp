@@ -19,12 +19,15 @@ QString whatOf(std::exception_ptr e) {
 }
 }  // namespace
 
-QCoro::Task<bool> retryWithDelays(Clock& clock, std::function<std::optional<QString>()> produce,
+QCoro::Task<bool> retryWithDelays(Clock& clock, LifeWatch owner,
+                                  std::function<std::optional<QString>()> produce,
                                   std::function<bool(const QString&)> skip,
                                   std::function<QCoro::Task<void>(QString)> act) {
   const Millis delays[] = {Millis(0), Millis(5000), Millis(15000)};
   for (Millis d : delays) {
+    if (!owner) co_return false;
     if (d.count() > 0) co_await clock.sleep(d);
+    if (!owner) co_return false;
     const std::optional<QString> value = produce();
     if (!value || skip(*value)) continue;
     bool ok = true;
@@ -41,7 +44,7 @@ QCoro::Task<bool> retryWithDelays(Clock& clock, std::function<std::optional<QStr
 ProfileApplier::ProfileApplier(Clock& clock, ProfileApplyHooks hooks)
     : clock_(clock), hooks_(std::move(hooks)) {}
 
-ProfileApplier::~ProfileApplier() { *alive_ = false; }
+ProfileApplier::~ProfileApplier() = default;
 
 ApplyErrorKind ProfileApplier::classify(std::exception_ptr e) const {
   if (hooks_.classify) return hooks_.classify(e);
@@ -60,16 +63,16 @@ ApplyErrorKind ProfileApplier::classify(std::exception_ptr e) const {
 }
 
 QCoro::Task<void> ProfileApplier::applyProfileNow() {
-  const std::shared_ptr<bool> alive = alive_;
+  const LifeWatch alive = life_.watch();
   std::exception_ptr error;
   try {
     if (hooks_.setup) co_await hooks_.setup();
-    if (!*alive) co_return;
+    if (!alive) co_return;
     if (hooks_.updateGroups) co_await hooks_.updateGroups();
   } catch (...) {
     error = std::current_exception();
   }
-  if (!error || !*alive) co_return;
+  if (!error || !alive) co_return;
   const QString text = whatOf(error);
   switch (classify(error)) {
     case ApplyErrorKind::format: {
@@ -102,9 +105,9 @@ QCoro::Task<bool> ProfileApplier::applyProfileRecovery() {
     co_return false;
   }
   attempt_ = 0;
-  const std::shared_ptr<bool> alive = alive_;
+  const LifeWatch alive = life_.watch();
   auto produce = [this, alive]() -> std::optional<QString> {
-    if (!*alive) return std::nullopt;
+    if (!alive) return std::nullopt;
     ++attempt_;
     std::optional<QString> url = hooks_.subscribeUrl ? hooks_.subscribeUrl() : std::nullopt;
     if (!url || url->isEmpty())
@@ -117,17 +120,17 @@ QCoro::Task<bool> ProfileApplier::applyProfileRecovery() {
     logInfo(QStringLiteral("[apply-profile] auto re-import attempt %1/3").arg(attempt_));
     bool imported = false;
     if (hooks_.importSubscription) imported = co_await hooks_.importSubscription(url);
-    if (!*alive) co_return;
+    if (!alive) co_return;
     if (!imported) throw std::runtime_error("自动重导订阅失败");
     if (hooks_.setup) co_await hooks_.setup();
-    if (!*alive) co_return;
+    if (!alive) co_return;
     if (hooks_.updateGroups) co_await hooks_.updateGroups();
-    if (!*alive) co_return;
+    if (!alive) co_return;
     logInfo(
         QStringLiteral("[apply-profile] ✅ auto re-import successful (attempt %1)").arg(attempt_));
   };
-  const bool ok = co_await retryWithDelays(clock_, produce, skip, act);
-  if (!*alive) co_return false;
+  const bool ok = co_await retryWithDelays(clock_, alive, produce, skip, act);
+  if (!alive) co_return false;
   if (!ok) logInfo(QStringLiteral("[apply-profile] ❌ auto re-import 3 attempts all failed"));
   co_return ok;
 }

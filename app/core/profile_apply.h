@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 
 namespace vusk {
 
@@ -33,8 +34,10 @@ struct ProfileApplyHooks {
 };
 
 // For the delays 0, 5 s and 15 s: wait, produce a value; none or skip(value) goes on to the next
-// delay; otherwise act(value): success gives true, a failure goes on. False after the third.
-QCoro::Task<bool> retryWithDelays(Clock& clock, std::function<std::optional<QString>()> produce,
+// delay; otherwise act(value): success gives true, a failure goes on. False after the third, or
+// as soon as `owner` reads gone.
+QCoro::Task<bool> retryWithDelays(Clock& clock, LifeWatch owner,
+                                  std::function<std::optional<QString>()> produce,
                                   std::function<bool(const QString&)> skip,
                                   std::function<QCoro::Task<void>(QString)> act);
 
@@ -57,7 +60,7 @@ class ProfileApplier {
   ProfileApplyHooks hooks_;
   int attempt_ = 0;
   // False once this applier is gone: an apply that resumes afterwards stops there.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime life_;
 };
 
 }  // namespace vusk

@@ -197,7 +197,13 @@ ProxyChainNotifier::ProxyChainNotifier(ProxyChainStore& store, Hooks hooks)
 ProxyChainNotifier::~ProxyChainNotifier() { *alive_ = false; }
 
 QCoro::Task<void> ProxyChainNotifier::awaitFirstLoad() {
-  if (loadStarted_ && !firstLoad_.isSet()) co_await firstLoad_;
+  if (!loadStarted_ || firstLoad_.isSet()) co_return;
+  auto alive = alive_;
+  const AsyncSlot<bool> loaded = firstLoad_;
+  co_await loaded;
+  // The load ends on one turn, its waiters resume on a later one: the notifier may be gone
+  // by then, and what each waiter does next is the notifier's.
+  if (!*alive) throw OwnerGoneError();
 }
 
 ProxyChainBuildState ProxyChainNotifier::currentBuild() const {
@@ -596,9 +602,10 @@ QCoro::Task<void> ProxyChainNotifier::askRenameProxyChain() {
   ChainInputRequest request;
   request.purpose = ChainInputRequest::Purpose::renameChain;
   request.preset = QString::fromStdString(chain.label.value_or(std::string()));
+  auto alive = alive_;
   QCoro::Task<std::optional<QString>> asking = hooks_.askText(std::move(request));
   const std::optional<QString> text = co_await std::move(asking);
-  if (text) co_await renameProxyChain(*text);
+  if (text && *alive) co_await renameProxyChain(*text);
 }
 
 QCoro::Task<void> ProxyChainNotifier::renameProxyChain(QString label) {
@@ -643,9 +650,10 @@ QCoro::Task<void> ProxyChainNotifier::askEditCustomNode(std::string oldName) {
   ChainInputRequest request;
   request.purpose = ChainInputRequest::Purpose::renameNode;
   request.preset = QString::fromStdString(oldName);
+  auto alive = alive_;
   QCoro::Task<std::optional<QString>> asking = hooks_.askText(std::move(request));
   const std::optional<QString> text = co_await std::move(asking);
-  if (text) co_await applyCustomNodeEdit(std::move(oldName), *text);
+  if (text && *alive) co_await applyCustomNodeEdit(std::move(oldName), *text);
 }
 
 QCoro::Task<std::optional<std::string>> ProxyChainNotifier::applyCustomNodeEdit(std::string oldName,

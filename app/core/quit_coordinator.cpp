@@ -54,6 +54,7 @@ QCoro::Task<void> QuitCoordinator::quitOnce(QuitSource source) {
 }
 
 CorrelatedTask<void> QuitCoordinator::runQuit(QuitSource source) {
+  const LifeWatch life = life_.watch();
   log(QStringLiteral("[quit] 退出(来源 ") + quitSourceName(source) + QStringLiteral(")"));
   try {
     if (hooks_.recordQuitIntent) hooks_.recordQuitIntent();
@@ -78,6 +79,7 @@ CorrelatedTask<void> QuitCoordinator::runQuit(QuitSource source) {
         } catch (...) {
           error = std::current_exception();
         }
+        if (!life) co_return;
         if (error) log(QStringLiteral("[quit] 等进行中的操作: ") + quitErrorText(error));
       }
       asking_ = false;
@@ -91,6 +93,7 @@ CorrelatedTask<void> QuitCoordinator::runQuit(QuitSource source) {
       } catch (...) {
         error = std::current_exception();
       }
+      if (!life) co_return;
       if (error) log(QStringLiteral("[quit] 断开失败/超时: ") + quitErrorText(error));
       if (!connected()) break;
       asking_ = true;
@@ -104,6 +107,7 @@ CorrelatedTask<void> QuitCoordinator::runQuit(QuitSource source) {
         } catch (...) {
           askError = std::current_exception();
         }
+        if (!life) co_return;
         if (askError) {
           log(QStringLiteral("[quit] 询问失败,按仍然退出处理: ") + quitErrorText(askError));
           choice = QuitChoice::quitAnyway;

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "foundation/serial_chain.h"
 #include "models/enums.h"
 
@@ -73,6 +74,7 @@ class QuitCoordinator {
   std::optional<SharedResult<void>> running_;
   bool systemTerminateSeen_ = false;
   bool asking_ = false;
+  Lifetime life_;
 };
 
 // requestQuit of the app: the coordinator's single-flight entry.

@@ -561,8 +561,11 @@ QCoro::Task<QJsonObject> SelectionSync::fetchRememberedGroups(ControllerClient& 
     co_return all;
   }
   QJsonObject out;
+  auto alive = alive_;
   for (const QString& n : names) {
     const std::optional<QJsonObject> one = co_await core.fetchProxy(n);
+    // The client goes with its core, and the retired cores with this sync's owner.
+    if (!*alive) throw OwnerGoneError();
     if (one) out.insert(n, *one);
   }
   if (out.isEmpty()) throw std::runtime_error("reconcile: 一个组都没拿到");

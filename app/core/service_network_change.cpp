@@ -75,8 +75,9 @@ QCoro::Task<bool> setCoreIpv6(platform::MethodChannel* channel, bool enable, Clo
             context, [answer, ok] { answer.set(ok); }, Qt::QueuedConnection);
       });
   const Clock::TimerId timer = clock.schedule(limit, [answer] { answer.set(false); });
+  const LifeWatch clockLife = clock.life();
   const bool ok = co_await answer;
-  clock.cancel(timer);
+  if (clockLife) clock.cancel(timer);
   co_return ok;
 }
 

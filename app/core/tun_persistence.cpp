@@ -41,8 +41,10 @@ QCoro::Task<void> TunPersistence::persistTunEnabled(bool enable) {
 
 QCoro::Task<std::optional<QString>> TunPersistence::switchRunningTunOff(ControllerClient* client) {
   std::optional<QString> failed;
+  const LifeWatch life = life_.watch();
   try {
     co_await client->patchConfigs(oneKey(QStringLiteral("tun"), tunBlockWithEnable(false)));
+    if (!life) co_return failed;
     co_await persistTunEnabled(false);
   } catch (...) {
     failed = errorText(std::current_exception());

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/config_patch_chain.h"
+#include "foundation/lifetime.h"
 #include "models/record.h"
 
 namespace vusk {
@@ -43,6 +44,7 @@ class TunPersistence {
 
   ConfigPatchChain& chain_;
   QJsonObject block_;
+  Lifetime life_;
 };
 
 }  // namespace vusk

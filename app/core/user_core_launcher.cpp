@@ -26,8 +26,9 @@ void postToLoop(std::function<void()> fn) {
 // Waits for the slot, at most `limit`; false when the limit ran out first.
 QCoro::Task<bool> awaitAtMost(Clock& clock, AsyncSlot<bool> slot, Millis limit) {
   const auto timer = clock.schedule(limit, [slot] { slot.set(false); });
+  const LifeWatch clockLife = clock.life();
   const bool value = co_await slot;
-  clock.cancel(timer);
+  if (clockLife) clock.cancel(timer);
   co_return value;
 }
 

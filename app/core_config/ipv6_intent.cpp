@@ -174,8 +174,9 @@ QCoro::Task<std::optional<bool>> systemLookupHasFamily(std::string domain, HostF
     }
   }).detach();
   const Clock::TimerId timer = clock.schedule(Millis(2000), [answer] { answer.set(std::nullopt); });
+  const LifeWatch clockLife = clock.life();
   const std::optional<bool> result = co_await answer;
-  clock.cancel(timer);
+  if (clockLife) clock.cancel(timer);
   co_return result;
 }
 

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/correlation.h"
+#include "foundation/lifetime.h"
 
 namespace vusk {
 
@@ -35,6 +36,10 @@ class Clock {
   virtual void cancel(TimerId id) = 0;
 
   qint64 nowMs() const { return now().toMSecsSinceEpoch(); }
+
+  // Reads gone once this clock has gone. Work that still holds the clock when it resumes (a
+  // reply that comes on a later turn of the event loop) reads it before it cancels a timer.
+  LifeWatch life() const { return life_.watch(); }
 
   // co_await clock.sleep(d): resumes after d. Destroying the waiting coroutine cancels the timer.
   struct SleepAwaiter {
@@ -66,6 +71,9 @@ class Clock {
 
   // The same as a task, for callers that want to hold or combine it.
   QCoro::Task<void> delay(Millis delay);
+
+ private:
+  Lifetime life_;
 };
 
 // The system clock, driving timers on the Qt event loop of the calling thread.

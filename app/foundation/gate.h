@@ -43,8 +43,9 @@ inline QCoro::Task<bool> waitGate(std::shared_ptr<Gate> gate, Clock& clock, Mill
     *timedOut = true;
     gate->open();
   });
+  const LifeWatch clockLife = clock.life();
   co_await Gate::wait(gate);
-  clock.cancel(id);
+  if (clockLife) clock.cancel(id);
   co_return *timedOut;
 }
 

@@ -21,6 +21,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/correlation.h"
+#include "foundation/lifetime.h"
 #include "foundation/with_cleanup.h"
 
 namespace vusk {
@@ -126,7 +127,9 @@ class SharedResult {
 };
 
 // Runs jobs one after another: each starts when every earlier one has ended. A failing job
-// fails only its own caller; the chain goes on.
+// fails only its own caller; the chain goes on. A job still waiting for its turn when the chain
+// goes does not start (its caller gets OwnerGoneError); a job running then ends without touching
+// the chain.
 class SerialChain {
  public:
   SerialChain() = default;
@@ -135,44 +138,64 @@ class SerialChain {
 
   template <typename T>
   QCoro::Task<T> run(std::function<QCoro::Task<T>()> job) {
-    SharedResult<void> previous = tail_;
+    const std::shared_ptr<State> state = state_;
+    const LifeWatch life = life_.watch();
+    SharedResult<void> previous = state->tail;
     SharedResult<void> mine;
-    tail_ = mine;
-    ++queued_;
+    state->tail = mine;
+    ++state->queued;
     co_await awaitQuietly(previous);
     // Named first: a lambda temporary inside a co_await expression is not safe with GCC 12.
-    auto release = [this, mine]() mutable {
-      --queued_;
+    auto release = [state, mine]() mutable {
+      --state->queued;
       mine.complete();
     };
+    if (!life) {
+      release();
+      throw OwnerGoneError();
+    }
     QCoro::Task<T> running = withCleanup(std::move(job), std::move(release));
     co_return co_await std::move(running);
   }
   // Jobs queued or running.
-  int size() const { return queued_; }
+  int size() const { return state_->queued; }
 
  private:
+  struct State {
+    SharedResult<void> tail = [] {
+      SharedResult<void> r;
+      r.complete();
+      return r;
+    }();
+    int queued = 0;
+  };
   static QCoro::Task<void> awaitQuietly(SharedResult<void> r) {
     try {
       co_await r;
     } catch (...) {
     }
   }
-  SharedResult<void> tail_ = [] {
-    SharedResult<void> r;
-    r.complete();
-    return r;
-  }();
-  int queued_ = 0;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  Lifetime life_;
 };
 
 // One job at a time; a request that arrives while a job runs waits for the next run, which is
 // made with the latest request's argument; earlier waiting requests are dropped and their
-// callers get that next run's result.
+// callers get that next run's result. When the runner goes, the run in flight ends without
+// touching it and the waiting callers get OwnerGoneError (no next run starts).
 template <typename A, typename R>
 class LatestWinsRunner {
  public:
   using Job = std::function<QCoro::Task<R>(A)>;
+
+  LatestWinsRunner() = default;
+  LatestWinsRunner(const LatestWinsRunner&) = delete;
+  LatestWinsRunner& operator=(const LatestWinsRunner&) = delete;
+  ~LatestWinsRunner() {
+    life_.end();
+    if (pendingResult_)
+      std::exchange(pendingResult_, std::nullopt)->fail(std::make_exception_ptr(OwnerGoneError()));
+  }
 
   QCoro::Task<R> run(A argument, Job job) {
     if (!running_) {
@@ -193,6 +216,7 @@ class LatestWinsRunner {
 
  private:
   QCoro::Task<R> start(A argument, Job job) {
+    const LifeWatch life = life_.watch();
     running_ = true;
     ++started_;
     std::optional<R> value;
@@ -202,8 +226,10 @@ class LatestWinsRunner {
     } catch (...) {
       error = std::current_exception();
     }
-    running_ = false;
-    startPending();
+    if (life) {
+      running_ = false;
+      startPending();
+    }
     if (error) std::rethrow_exception(error);
     co_return std::move(*value);
   }
@@ -230,6 +256,7 @@ class LatestWinsRunner {
   std::optional<A> latestArgument_;
   Job latestJob_;
   std::optional<SharedResult<R>> pendingResult_;
+  Lifetime life_;
 };
 
 // A counter that asynchronous work captures and compares after each await: when it moved, the

@@ -88,8 +88,9 @@ QCoro::Task<bool> waitWithin(StartedPtr<T> s, Clock& clock, Millis limit) {
   auto gate = std::make_shared<Gate>();
   whenDone<T>(s, [gate] { gate->open(); });
   const Clock::TimerId id = clock.schedule(limit, [gate] { gate->open(); });
+  const LifeWatch clockLife = clock.life();
   co_await Gate::wait(gate);
-  clock.cancel(id);
+  if (clockLife) clock.cancel(id);
   co_return s->done;
 }
 

@@ -55,17 +55,24 @@ void bindRenderPauser(FrameScheduler* scheduler) {
 }
 
 QCoro::Task<void> WindowController::showMainWindow() {
+  const LifeWatch life = life_.watch();
   pauser_.resumeRendering();
   const bool minimized = co_await manager_.isMinimized();
+  if (!life) co_return;
   if (minimized) co_await manager_.restore();
+  if (!life) co_return;
   co_await manager_.show(false);
+  if (!life) co_return;
   co_await manager_.focus();
+  if (!life) co_return;
   co_await manager_.setSkipTaskbar(false);
 }
 
 QCoro::Task<void> WindowController::hideMainWindow() {
+  const LifeWatch life = life_.watch();
   pauser_.scheduleRenderPause();
   co_await manager_.hide();
+  if (!life) co_return;
   co_await manager_.setSkipTaskbar(true);
 }
 

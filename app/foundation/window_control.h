@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "foundation/lifetime.h"
 #include "foundation/task_registry.h"
 
 namespace vusk {
@@ -201,6 +202,7 @@ class WindowController {
  private:
   WindowManager& manager_;
   RenderPauser& pauser_;
+  Lifetime life_;
 };
 
 // The process-wide controller, set by the shell once the window exists (null before).

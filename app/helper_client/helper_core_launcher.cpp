@@ -121,10 +121,12 @@ QCoro::Task<bool> HelperCoreLauncher::start(QString configPath) {
 }
 
 QCoro::Task<std::optional<QString>> HelperCoreLauncher::detectMixedPortConflict() {
+  auto alive = alive_;
   co_await clock_->sleep(250ms);
+  if (!*alive) co_return std::nullopt;
   try {
     const auto configs = co_await controller_->fetchConfigs();
-    if (!configs) co_return std::nullopt;
+    if (!*alive || !configs) co_return std::nullopt;
     const QJsonValue port = configs->value(QStringLiteral("mixed-port"));
     if (!port.isDouble() || port.toDouble() != 0) co_return std::nullopt;
     co_return lastMixedPortFailureLine(co_await helper_->fetchHelperLogs());
@@ -140,12 +142,16 @@ QCoro::Task<bool> HelperCoreLauncher::stopLateHelperCores() {
     } catch (...) {
     }
   };
+  auto alive = alive_;
   co_await stopCore();
   bool answering = false;
   static constexpr Millis kChecks[] = {Millis(500), Millis(1000), Millis(1500)};
   for (Millis wait : kChecks) {
+    if (!*alive) co_return false;
     co_await clock_->sleep(wait);
+    if (!*alive) co_return false;
     answering = (co_await controller_->fetchCoreVersion()).has_value();
+    if (!*alive) co_return false;
     if (answering) co_await stopCore();
   }
   co_return !answering;

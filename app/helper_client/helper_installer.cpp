@@ -128,8 +128,12 @@ QCoro::Task<void> LocalHelperInstallBackend::executeInstallPlan(HelperInstallPla
     removeService(manager, service);
     return true;
   });
+  // The plan runs on by itself, as an elevated installer would; the clock it pauses on may go
+  // with the client meanwhile.
+  const LifeWatch clockLife = clock.life();
   // An old registration of our name needs a moment to go before the name is free again.
-  if (co_await std::move(removal)) co_await clock.sleep(settle);
+  const bool removed = co_await std::move(removal);
+  if (removed && clockLife) co_await clock.sleep(settle);
   auto preparation = offTheLoop([plan] {
     std::error_code ec;
     fs::remove_all(plan.dataDir, ec);
@@ -143,7 +147,7 @@ QCoro::Task<void> LocalHelperInstallBackend::executeInstallPlan(HelperInstallPla
   });
   co_await std::move(preparation);
   // Stopped copies of the helper let go of the pipe and the files before the service starts.
-  co_await clock.sleep(settle);
+  if (clockLife) co_await clock.sleep(settle);
   auto registration = offTheLoop([plan, service] {
     platform::ServiceManager manager;
     platform::ServiceConfig config{service, service, plan.serviceCommandLine.toStdString(),
@@ -207,7 +211,10 @@ platform::ElevationResult HelperInstaller::noteElevation(platform::ElevationResu
 }
 
 QCoro::Task<HelperInstallOutcome> HelperInstaller::installTunHelper() {
-  if (co_await client_->isHelperRunning()) co_return HelperInstallOutcome::none;
+  const LifeWatch life = life_.watch();
+  const bool running = co_await client_->isHelperRunning();
+  if (!life) co_return HelperInstallOutcome::error;
+  if (running) co_return HelperInstallOutcome::none;
   const HelperLocations& loc = client_->locations();
   const QString key = newHelperAuthKey();
   const fs::path installKey = loc.installKeyFilePath();
@@ -224,6 +231,7 @@ QCoro::Task<HelperInstallOutcome> HelperInstaller::installTunHelper() {
   try {
     auto registering = registerService(installKey);
     result = co_await std::move(registering);
+    if (!life) result = false;
     if (result == true) {
       platform::ensureDir(loc.helperAuthFilePath().parent_path(), 0700);
       if (auto written =
@@ -237,11 +245,12 @@ QCoro::Task<HelperInstallOutcome> HelperInstaller::installTunHelper() {
   } catch (...) {
     escaped = std::current_exception();
   }
-  client_->setPendingInstallKey(std::nullopt);
+  if (life) client_->setPendingInstallKey(std::nullopt);
   if (result != true || escaped) {
     std::error_code ec;
     fs::remove(installKey, ec);
   }
+  if (!life) co_return HelperInstallOutcome::error;
   if (escaped) std::rethrow_exception(escaped);
   if (!result) co_return HelperInstallOutcome::cancelled;
   if (!*result) {
@@ -253,7 +262,10 @@ QCoro::Task<HelperInstallOutcome> HelperInstaller::installTunHelper() {
 }
 
 QCoro::Task<std::optional<bool>> HelperInstaller::registerService(fs::path installKeyPath) {
-  if (co_await client_->probeHelper()) co_return true;
+  const LifeWatch life = life_.watch();
+  const bool answering = co_await client_->probeHelper();
+  if (!life) co_return false;
+  if (answering) co_return true;
   const HelperLocations& loc = client_->locations();
   const fs::path helperExe = loc.helperExecutablePath();
   std::error_code ec;
@@ -301,10 +313,14 @@ QCoro::Task<std::optional<bool>> HelperInstaller::registerService(fs::path insta
           QStringLiteral(" resultCode:") + QString::number(elevation.code));
   if (elevation.ok()) {
     auto markerWait = waitForInstallMarker(plan.markerPath);
-    if (!co_await std::move(markerWait))
-      logWarn(QStringLiteral("registerService: 提权命令 60 秒内没有跑完"));
-    if (co_await waitForHelperServiceRunning()) {
+    const bool marked = co_await std::move(markerWait);
+    if (!life) co_return false;
+    if (!marked) logWarn(QStringLiteral("registerService: 提权命令 60 秒内没有跑完"));
+    const bool serviceRunning = co_await waitForHelperServiceRunning();
+    if (!life) co_return false;
+    if (serviceRunning) {
       if (co_await waitForHelperReady(4000)) co_return true;
+      if (!life) co_return false;
       logWarn(QStringLiteral("registerService: service running but HTTP not ready"));
     }
     logWarn(QStringLiteral("registerService: service phase failed, trying fallback"));
@@ -326,7 +342,8 @@ QCoro::Task<std::optional<bool>> HelperInstaller::registerService(fs::path insta
 }
 
 QCoro::Task<bool> HelperInstaller::waitForInstallMarker(fs::path marker) {
-  for (int i = 0; i < 200; ++i) {
+  const LifeWatch life = life_.watch();
+  for (int i = 0; i < 200 && life; ++i) {
     std::error_code ec;
     if (fs::exists(marker, ec)) {
       fs::remove(marker, ec);
@@ -338,14 +355,18 @@ QCoro::Task<bool> HelperInstaller::waitForInstallMarker(fs::path marker) {
 }
 
 QCoro::Task<bool> HelperInstaller::waitForHelperServiceRunning() {
+  const LifeWatch life = life_.watch();
   for (int i = 0; i < 24; ++i) {
     co_await clock_->sleep(500ms);
+    if (!life) co_return false;
     CommandOutput out;
     try {
       out = co_await client_->serviceQueries().scQuery(client_->locations().serviceName);
     } catch (...) {
+      if (!life) co_return false;
       continue;
     }
+    if (!life) co_return false;
     if (out.exitCode != 0) continue;
     const ScQueryInfo info = parseScQueryOutput(out.standardOutput);
     if (info.state == 4) co_return true;
@@ -359,9 +380,12 @@ QCoro::Task<bool> HelperInstaller::waitForHelperServiceRunning() {
 }
 
 QCoro::Task<bool> HelperInstaller::waitForHelperReady(int milliseconds) {
+  const LifeWatch life = life_.watch();
   for (int i = 0; i < milliseconds / 500; ++i) {
     co_await clock_->sleep(500ms);
+    if (!life) co_return false;
     if (co_await client_->probeHelper()) co_return true;
+    if (!life) co_return false;
   }
   co_return false;
 }
@@ -374,13 +398,18 @@ QCoro::Task<bool> HelperInstaller::runHelperUninstall() {
     logInfo(QStringLiteral("windows runas: removal plan ") + plan.serviceName +
             QStringLiteral(" resultCode:") + QString::number(elevation.code));
     if (!elevation.ok()) co_return false;
+    const fs::path authFile = loc.helperAuthFilePath();
+    const LifeWatch life = life_.watch();
     for (int i = 0; i < 25; ++i) {
-      if (!co_await client_->probeHelper()) {
+      const bool answering = co_await client_->probeHelper();
+      if (!life) co_return false;
+      if (!answering) {
         std::error_code ec;
-        fs::remove(loc.helperAuthFilePath(), ec);
+        fs::remove(authFile, ec);
         co_return true;
       }
       co_await clock_->sleep(400ms);
+      if (!life) co_return false;
     }
     logWarn(QStringLiteral("[helper] 卸载命令已执行,但 helper 仍在响应"));
   } catch (const std::exception& e) {
@@ -390,10 +419,12 @@ QCoro::Task<bool> HelperInstaller::runHelperUninstall() {
 }
 
 QCoro::Task<bool> HelperInstaller::uninstallTunHelper() {
+  const LifeWatch life = life_.watch();
   try {
     co_await client_->stopHelperCore();
   } catch (...) {
   }
+  if (!life) co_return false;
   co_return co_await runHelperUninstall();
 }
 

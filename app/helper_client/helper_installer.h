@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "helper_client/helper_client.h"
 #include "helper_client/install_script.h"
 #include "models/enums.h"
@@ -130,6 +131,7 @@ class HelperInstaller {
   Clock* clock_;
   bool lastElevationCancelled_ = false;
   std::optional<HelperInstallPlan> lastPlan_;
+  Lifetime life_;
 };
 
 }  // namespace vusk

@@ -154,8 +154,9 @@ QCoro::Task<std::optional<bool>> SystemProxyChannel::call(std::string method,
   Clock::TimerId timer = 0;
   if (limit && !call->finished)
     timer = clock_->schedule(*limit, [call] { call->finish({}, true); });
+  const LifeWatch life = life_.watch();
   co_await ChannelCallAwaiter{call.get()};
-  if (timer) clock_->cancel(timer);
+  if (timer && life) clock_->cancel(timer);
   co_return channelOutcome(method, *call);
 }
 
@@ -183,14 +184,16 @@ SystemProxyApplier::SystemProxyApplier(SystemProxyFacade& facade, SystemProxyMar
 QCoro::Task<std::optional<bool>> SystemProxyApplier::applySystemProxy(int port,
                                                                       QStringList bypass) {
   marker_->mark(port);
+  const LifeWatch life = life_.watch();
   std::optional<bool> result;
   try {
     auto pending = facade_->startProxy(port, std::move(bypass));
     result = co_await std::move(pending);
   } catch (...) {
-    marker_->remove();
+    if (life) marker_->remove();
     throw;
   }
+  if (!life) co_return result;
   if (result != true) marker_->remove();
   co_return result;
 }
@@ -211,8 +214,9 @@ QCoro::Task<bool> SystemProxyApplier::releaseOwnSystemProxy(std::optional<Millis
     case SysProxyRelease::stop:
       break;
   }
+  const LifeWatch life = life_.watch();
   co_await facade_->stopProxy(timeout);
-  marker_->remove();
+  if (life) marker_->remove();
   co_return true;
 }
 
@@ -269,6 +273,7 @@ void ProxyManager::onProxyState(const ProxyState& state) {
 }
 
 QCoro::Task<void> ProxyManager::runQueue() {
+  const LifeWatch life = life_.watch();
   while (!queue_.empty()) {
     ProxyState next = queue_.front();
     queue_.erase(queue_.begin());
@@ -280,6 +285,7 @@ QCoro::Task<void> ProxyManager::runQueue() {
     } catch (...) {
       logWarn(QStringLiteral("[ProxyManager] _updateProxy error: unknown"));
     }
+    if (!life) co_return;
   }
   running_ = false;
   auto waiters = std::move(idleWaiters_);
@@ -307,10 +313,11 @@ QCoro::Task<void> ProxyManager::_updateProxy(ProxyState state) {
             QString::number(state.bassDomain.size()) + QStringLiteral(" domains)"));
     QStringList bypass;
     for (const std::string& domain : state.bassDomain) bypass << QString::fromStdString(domain);
+    const LifeWatch life = life_.watch();
     auto pending = applier_->applySystemProxy(static_cast<int>(state.port), std::move(bypass));
     const auto result = co_await std::move(pending);
     logInfo(QStringLiteral("[ProxyManager] <<< startProxy result: ") + resultText(result));
-    if (result != true) {
+    if (result != true && life) {
       logWarn(QStringLiteral("[ProxyManager] startProxy 失败(result=") + resultText(result) +
               QStringLiteral("),系统代理未生效;原因: 未知"));
       hooks_.applyFailed();

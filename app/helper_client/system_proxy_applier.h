@@ -11,6 +11,7 @@
 
 #include "core/exit_handler.h"
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "models/screen_state.h"
 #include "platform/method_channel.h"
 #include "platform/registry.h"
@@ -93,6 +94,7 @@ class SystemProxyChannel final : public SystemProxyFacade {
                                         std::optional<Millis> limit);
   Clock* clock_;
   platform::MethodChannel channel_;
+  Lifetime life_;
 };
 
 // Applies and releases the system proxy with the ownership marker.
@@ -117,6 +119,7 @@ class SystemProxyApplier {
   SystemProxyMarker* marker_;
   Clock* clock_;
   platform::Registry* registry_;
+  Lifetime life_;
 };
 
 // Follows the connection state: each change is applied in order through one queue.
@@ -152,6 +155,7 @@ class ProxyManager {
   int applications_ = 0;
   std::unique_ptr<QCoro::Task<void>> runner_;
   std::vector<std::function<void()>> idleWaiters_;
+  Lifetime life_;
 };
 
 // The exit order's system-proxy steps over the proxy manager and the applier.

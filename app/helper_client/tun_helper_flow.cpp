@@ -117,12 +117,14 @@ struct InstallWait {
 QCoro::Task<HelperInstallOutcome> TunHelperFlow::installHelperOnce() {
   if (installRunning_) co_return co_await InstallWait{&installWaiters_};
   installRunning_ = true;
+  const LifeWatch life = life_.watch();
   HelperInstallOutcome outcome = HelperInstallOutcome::error;
   try {
     outcome = co_await installer_->installTunHelper();
   } catch (const std::exception& e) {
     logWarn(QStringLiteral("[helper] install: ") + QString::fromUtf8(e.what()));
   }
+  if (!life) co_return HelperInstallOutcome::error;
   installRunning_ = false;
   auto waiters = std::move(installWaiters_);
   installWaiters_.clear();
@@ -139,8 +141,10 @@ void TunHelperFlow::showSession0Dialog() {
 QCoro::Task<bool> TunHelperFlow::enableTunOnWindows(bool wanted) {
   const bool current = hooks_.realTunEnable();
   bool result = wanted;
+  const LifeWatch life = life_.watch();
   if (wanted && !current) {
     const bool running = co_await client_->isHelperRunning();
+    if (!life) co_return false;
     if (installFailedThisRun_) {
       result = running;
     } else {
@@ -168,11 +172,13 @@ QCoro::Task<bool> TunHelperFlow::enableTunOnWindows(bool wanted) {
         auto dialog =
             showConfirmDialog(std::move(message), std::move(title), true, std::move(confirm));
         confirmed = (co_await std::move(dialog)) == true;
+        if (!life) co_return false;
       }
       if (confirmed && !running) showToast(text("tunInstalling"));
       std::optional<HelperInstallOutcome> outcome;
       if (confirmed) {
         outcome = co_await installHelperOnce();
+        if (!life) co_return false;
       } else if (!session0) {
         // The user said no to our own dialog: a cancel, not a refused authorisation. TUN is
         // stored off, so no start asks again on its own; turning TUN on again asks again.
@@ -205,8 +211,10 @@ QCoro::Task<bool> TunHelperFlow::enableTunOnWindows(bool wanted) {
           showErrorToast(text("tunAuthDenied"));
           result = false;
           break;
-        case HelperInstallOutcome::success:
-          if (co_await client_->isHelperRunning()) {
+        case HelperInstallOutcome::success: {
+          const bool started = co_await client_->isHelperRunning();
+          if (!life) co_return false;
+          if (started) {
             hooks_.invalidateCoreConfigCache();
             showSuccessToast(text("tunInstallDone"));
           } else {
@@ -216,6 +224,7 @@ QCoro::Task<bool> TunHelperFlow::enableTunOnWindows(bool wanted) {
             result = false;
           }
           break;
+        }
         case HelperInstallOutcome::none:
           break;
       }
@@ -233,24 +242,29 @@ QCoro::Task<void> TunHelperFlow::recoverTunHelperOnConnect() {
   std::error_code ec;
   if (!std::filesystem::exists(client_->locations().helperAuthFilePath(), ec)) {
     // Nothing was ever installed unless the service is at least registered.
+    const LifeWatch life = life_.watch();
     const WindowsHelperServiceStatus presence = co_await client_->queryHelperPresence();
-    if (presence != WindowsHelperServiceStatus::presence) co_return;
+    if (!life || presence != WindowsHelperServiceStatus::presence) co_return;
   }
   recoveryInFlight_ = true;
+  const LifeWatch life = life_.watch();
   try {
     auto recovery = recoverInstalledHelper();
     co_await std::move(recovery);
   } catch (...) {
-    recoveryInFlight_ = false;
+    if (life) recoveryInFlight_ = false;
     throw;
   }
-  recoveryInFlight_ = false;
+  if (life) recoveryInFlight_ = false;
 }
 
 QCoro::Task<void> TunHelperFlow::recoverInstalledHelper() {
+  const LifeWatch life = life_.watch();
   for (int i = 0; i < 3; ++i) {
-    if (co_await client_->isHelperRunning()) co_return;
+    const bool running = co_await client_->isHelperRunning();
+    if (!life || running) co_return;
     if (i < 2) co_await clock_->sleep(1s);
+    if (!life) co_return;
   }
   if (recoveryPromptShown_) co_return;
   hooks_.showMainWindow();
@@ -267,7 +281,7 @@ QCoro::Task<void> TunHelperFlow::recoverInstalledHelper() {
   std::optional<QString> confirm = text("tunUpgradeConfirm");
   auto dialog = showConfirmDialog(std::move(message), std::move(title), true, std::move(confirm));
   const std::optional<bool> answer = co_await std::move(dialog);
-  if (!answer) co_return;
+  if (!life || !answer) co_return;
   recoveryPromptShown_ = true;
   if (*answer) {
     installPreConfirmed_ = true;
@@ -281,7 +295,9 @@ QCoro::Task<void> TunHelperFlow::recoverInstalledHelper() {
 QCoro::Task<bool> TunHelperFlow::uninstallTunHelper() {
   installFailedThisRun_ = true;
   hooks_.beforeRemoval();
+  const LifeWatch life = life_.watch();
   const bool ok = co_await installer_->uninstallTunHelper();
+  if (!life) co_return ok;
   hooks_.invalidateCoreConfigCache();
   if (hooks_.afterRemoval) {
     try {
@@ -300,8 +316,9 @@ QCoro::Task<std::optional<bool>> TunHelperFlow::confirmAndUninstallTunHelper(
   DialogText message{text("tunUninstallConfirm")};
   QString title = text("tunUninstall");
   std::optional<QString> confirm = text("tunUninstall");
+  const LifeWatch life = life_.watch();
   auto dialog = showConfirmDialog(std::move(message), std::move(title), true, std::move(confirm));
-  if ((co_await std::move(dialog)) != true) co_return std::nullopt;
+  if ((co_await std::move(dialog)) != true || !life) co_return std::nullopt;
   // A second confirmation that was open meanwhile does not start a second removal.
   if (removing_) co_return std::nullopt;
   removing_ = true;
@@ -310,9 +327,10 @@ QCoro::Task<std::optional<bool>> TunHelperFlow::confirmAndUninstallTunHelper(
   try {
     ok = co_await uninstallTunHelper();
   } catch (...) {
-    removing_ = false;
+    if (life) removing_ = false;
     throw;
   }
+  if (!life) co_return std::nullopt;
   removing_ = false;
   if (ok)
     showToast(text("tunUninstalled"));

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "helper_client/helper_client.h"
 #include "helper_client/helper_installer.h"
 
@@ -86,6 +87,7 @@ class TunHelperFlow {
   // The running install and the callers waiting for it.
   bool installRunning_ = false;
   std::vector<std::function<void(HelperInstallOutcome)>> installWaiters_;
+  Lifetime life_;
 };
 
 }  // namespace vusk

@@ -41,14 +41,18 @@ namespace {
 
 using Outcome = std::variant<RawHttpResponse, ControllerError>;
 
-// Cancels clock timers and the cancel registration when the exchange ends or is dropped.
+// Cancels clock timers and the cancel registration when the exchange ends or is dropped. An
+// exchange that ends on a later turn than its clock (the test or client that owned the clock has
+// gone) leaves the clock alone.
 struct ExchangeGuard {
   Clock& clock;
   std::vector<Clock::TimerId> timers;
   std::shared_ptr<CancelSignal> cancel;
   CancelSignal::ListenerId cancelId = 0;
+  LifeWatch clockLife = clock.life();
   ~ExchangeGuard() {
-    for (auto t : timers) clock.cancel(t);
+    if (clockLife)
+      for (auto t : timers) clock.cancel(t);
     if (cancel && cancelId) cancel->removeCancelListener(cancelId);
   }
 };
@@ -101,6 +105,7 @@ QCoro::Task<RawHttpResponse> tcpExchange(Clock& clock, QString host, quint16 por
                              QStringLiteral("connection timed out")));
   }));
   QObject::connect(s, &QTcpSocket::connected, s, [&, s, done] {
+    if (!guard.clockLife) return;
     for (auto t : guard.timers) clock.cancel(t);
     guard.timers.clear();
     guard.timers.push_back(clock.schedule(limits.receive, [done] {

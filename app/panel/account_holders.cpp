@@ -79,7 +79,14 @@ std::shared_ptr<NodeChangeWatcher> makeNodeChangeWatcher(state::Ref&) {
   auto mark = std::make_shared<FingerprintEndpointMark>();
   auto fetch = watcherFetchFunction(sdkInitialized, w.requests, *mark, clock);
   NodeWatcherHooks hooks;
-  hooks.fetch = [mark, fetch](std::optional<QString> known) { return fetch(std::move(known)); };
+  hooks.fetch = [mark, fetch](std::optional<QString> known) -> QCoro::Task<NodesFingerprintAnswer> {
+    // The request updates the mark when it ends: its frame keeps the mark, not the hook (the
+    // watcher may go meanwhile).
+    const std::shared_ptr<FingerprintEndpointMark> held = mark;
+    QCoro::Task<NodesFingerprintAnswer> asking = fetch(std::move(known));
+    NodesFingerprintAnswer answer = co_await std::move(asking);
+    co_return answer;
+  };
   hooks.repullSubscriptionOnce = w.refreshCurrentProfileSilently;
   auto staleMark = std::make_shared<StaleRefreshMark>();
   hooks.refreshIfSubscriptionStale = [w, clockPtr, staleMark] {

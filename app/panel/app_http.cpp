@@ -203,7 +203,9 @@ QCoro::Task<std::shared_ptr<QNetworkAccessManager>> buildSocksImageClient(QStrin
 
 QCoro::Task<std::shared_ptr<QNetworkAccessManager>> ImageFetcher::imageProxyClient() {
   std::optional<QString> url;
+  const LifeWatch life = life_.watch();
   if (deps_.inboundProxyUrl) url = co_await deps_.inboundProxyUrl();
+  if (!life) throw OwnerGoneError();
   if (!url || url->isEmpty()) co_return std::shared_ptr<QNetworkAccessManager>();
   auto cached = cached_;
   if (!cached || cached->url != *url) {
@@ -219,7 +221,7 @@ QCoro::Task<std::shared_ptr<QNetworkAccessManager>> ImageFetcher::imageProxyClie
     co_return client;
   } catch (...) {
     // A failed build is forgotten (when it is still the cached one) so the next use tries again.
-    if (cached_ == cached) cached_.reset();
+    if (life && cached_ == cached) cached_.reset();
     throw;
   }
 }
@@ -246,6 +248,7 @@ QCoro::Task<ImageAnswer> ImageFetcher::fetchImageWithFallback(ImageRequestSpec r
   const QString imageKey = QStringLiteral("img|") + host;
   ImageRequestSpec direct = request;
   bool proxyTried = false;
+  const LifeWatch life = life_.watch();
 
   if (copy &&
       (backoff().isDownloadBackedOff(imageKey) || backoff().isDownloadBackedOff(host, false))) {
@@ -255,6 +258,7 @@ QCoro::Task<ImageAnswer> ImageFetcher::fetchImageWithFallback(ImageRequestSpec r
     } catch (const std::exception& e) {
       log().warn(QStringLiteral("图片代理通道不可用,改走直连: ") + QString::fromUtf8(e.what()));
     }
+    if (!life) throw OwnerGoneError();
     if (client) {
       proxyTried = true;
       try {
@@ -263,6 +267,7 @@ QCoro::Task<ImageAnswer> ImageFetcher::fetchImageWithFallback(ImageRequestSpec r
       } catch (const ImageFetchError& e) {
         if (!isFallbackFailure(e)) throw;
       }
+      if (!life) throw OwnerGoneError();
       backoff().clearDownloadBackoff(imageKey);
       direct = *copy;
     }
@@ -271,15 +276,18 @@ QCoro::Task<ImageAnswer> ImageFetcher::fetchImageWithFallback(ImageRequestSpec r
   std::optional<ImageFetchError> failure;
   try {
     ImageAnswer answer = co_await sendDirect(direct);
+    if (!life) throw OwnerGoneError();
     backoff().clearDownloadBackoff(imageKey);
     co_return answer;
   } catch (const ImageFetchError& e) {
     if (!copy || proxyTried || !isFallbackFailure(e)) throw;
     failure = e;
   }
+  if (!life) throw OwnerGoneError();
   auto client = co_await imageProxyClient();
   if (!client) throw *failure;
   ImageAnswer answer = co_await sendThrough(client, *copy);
+  if (!life) throw OwnerGoneError();
   backoff().recordDownloadFailure(imageKey);
   co_return answer;
 }

@@ -20,6 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "models/image_request.h"
 
 class QNetworkAccessManager;
@@ -112,6 +113,7 @@ class ImageFetcher {
   struct CachedClient;
   std::shared_ptr<CachedClient> cached_;
   int builds_ = 0;
+  Lifetime life_;
 };
 
 // A client whose every connection passes through the SOCKS5 proxy of `url` (credentials taken

@@ -86,9 +86,11 @@ QCoro::Task<void> BoardConfig::refreshBoardConfig() {
   lastError_.reset();
   std::exception_ptr failure;
   QString failureText;
+  const LifeWatch life = life_.watch();
   try {
     if (!manager_) throw PlainError(QStringLiteral("Remote config fetch failed"));
     const RemoteConfigFetchOutcome outcome = co_await manager_->fetchRemoteConfig();
+    if (!life) throw OwnerGoneError();
     const RemoteConfigFetchResult* taken = outcome.primary.success  ? &outcome.primary
                                            : outcome.backup.success ? &outcome.backup
                                                                     : nullptr;
@@ -101,6 +103,7 @@ QCoro::Task<void> BoardConfig::refreshBoardConfig() {
     failure = std::current_exception();
     failureText = errorText(e);
   }
+  if (!life) std::rethrow_exception(failure);
   lastError_ = QStringLiteral("Configuration refresh failed: ") + failureText;
   setBoardConfigStatus(hadConfiguration ? ConfigAccessorState::ready : ConfigAccessorState::error);
   log().error(QStringLiteral("Configuration refresh failed"), LoggedError(failureText));

@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "foundation/lifetime.h"
 #include "panel/remote_config_document.h"
 
 namespace vusk {
@@ -125,6 +126,7 @@ class BoardConfig : public QObject {
   ConfigAccessorState status_ = ConfigAccessorState::uninitialized;
   std::optional<QString> lastError_;
   BoardConfigFields f_;
+  Lifetime life_;
 };
 
 // The module start's wrapper of the holder.

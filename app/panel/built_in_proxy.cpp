@@ -326,6 +326,7 @@ QCoro::Task<std::optional<QString>> ApiInbound::apiInboundProxyUrl(QString apiPr
     if (!configured.isEmpty()) co_return configured;
     if (!runtime_.carriesInbound || !runtime_.carriesInbound()) co_return std::nullopt;
     bool running = false;
+    const LifeWatch life = life_.watch();
     if (runtime_.coreRunning) {
       try {
         running = co_await runtime_.coreRunning();
@@ -333,7 +334,7 @@ QCoro::Task<std::optional<QString>> ApiInbound::apiInboundProxyUrl(QString apiPr
         running = false;
       }
     }
-    if (!running) co_return std::nullopt;
+    if (!running || !life) co_return std::nullopt;
     co_return co_await apiInboundSocksUrl();
   } catch (const std::exception&) {
     co_return std::nullopt;

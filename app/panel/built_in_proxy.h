@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "foundation/lifetime.h"
 #include "panel/panel_domains.h"
 
 namespace vusk {
@@ -112,6 +113,7 @@ class ApiInbound {
   int port_;
   bool loaded_ = false;
   std::function<void(int)> listener_;
+  Lifetime life_;
 };
 
 }  // namespace vusk::board

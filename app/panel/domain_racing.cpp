@@ -148,10 +148,11 @@ QCoro::Task<DomainTestResult> DomainRacer::probePanelDomain(QString domain,
   log().info(QStringLiteral("[域名竞速] 域名 #") + n + QStringLiteral(" 测试URL: ") +
              redactUrl(url) + QStringLiteral(" [") + route + u']');
   DomainTestResult result{domain, false, 0, std::nullopt, viaProxy, proxy};
+  // The racer cancels the token when it goes: from then on nothing of it is read.
   auto finish = [&](bool ok, std::optional<QString> error) {
     result.success = ok;
     result.error = std::move(error);
-    result.responseTime = clock_.monotonic().count() - started;
+    result.responseTime = token->cancelled() ? 0 : clock_.monotonic().count() - started;
     return result;
   };
   PlatformClientOptions options;
@@ -178,6 +179,7 @@ QCoro::Task<DomainTestResult> DomainRacer::probePanelDomain(QString domain,
       setupError = QString::fromUtf8(e.what());
     }
   }
+  if (token->cancelled()) co_return finish(false, QStringLiteral("测试被取消"));
   if (setupError) {
     log().warn(QStringLiteral("[域名竞速] 域名 #") + n + QStringLiteral(" (") + masked +
                QStringLiteral(") 测试失败: ") + *setupError);

@@ -70,15 +70,18 @@ QCoro::Task<std::optional<Json>> FallbackOssFetcher::fetchOssSource(
   std::optional<QString> code;
   QString errorText;
   std::optional<Json> result;
+  const LifeWatch life = life_.watch();
   try {
     PanelResponse r;
     std::optional<int> badStatus;
     try {
       r = co_await client->send(request, kConnectLimit, kAnswerLimit);
     } catch (const HttpFailure& f) {
+      if (!life) co_return std::nullopt;
       if (!f.response) throw;
       badStatus = f.response->status;
     }
+    if (!life) co_return std::nullopt;
     if (badStatus) {
       pass->failureCodes.insert(QStringLiteral("http_") + QString::number(*badStatus));
       log().warn(QStringLiteral("[Fallback] ") + label + QStringLiteral(" HTTP ") +
@@ -199,6 +202,7 @@ QCoro::Task<void> FallbackOssFetcher::fetchFallbackOssConfig() {
   log().info(QStringLiteral("[Fallback] OSS URLs: ") + QString::number(sources.size()) +
              QStringLiteral(" 个 (并发竞速)"));
   auto pass = std::make_shared<FallbackPass>();
+  const LifeWatch life = life_.watch();
   std::vector<StartedPtr<std::optional<Json>>> running;
   for (const auto& [n, url] : sources)
     running.push_back(startTask<std::optional<Json>>(fetchOssSource(url, pass)));
@@ -209,6 +213,7 @@ QCoro::Task<void> FallbackOssFetcher::fetchFallbackOssConfig() {
       co_await Gate::wait(gate);
     }
   }
+  if (!life) co_return;
   for (size_t i = 0; i < running.size(); ++i) {
     if (running[i]->error || !running[i]->value || !*running[i]->value) continue;
     BoardConfig* board = board_ ? board_() : nullptr;

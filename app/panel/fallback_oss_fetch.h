@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "models/record.h"
 
 namespace vusk::board {
@@ -42,6 +43,7 @@ class FallbackOssFetcher {
   std::function<BoardConfig*()> board_;
   QStringList sources_;
   QString xorKey_;
+  Lifetime life_;
 };
 
 // Base64, XOR with the key's UTF-8 bytes, strict UTF-8, JSON. Throws DocumentFormatError.

@@ -134,6 +134,7 @@ QCoro::Task<void> InitializationNotifier::run(bool bypassCache) {
   log().info(QStringLiteral("[Initialization] 🚀 开始初始化流程 (bypassCache=") +
              (bypassCache ? QStringLiteral("true") : QStringLiteral("false")) + u')');
   std::optional<QString> failure;
+  const auto stillHere = alive_;
   try {
     bool done = false;
     if (!bypassCache) {
@@ -164,14 +165,17 @@ QCoro::Task<void> InitializationNotifier::run(bool bypassCache) {
       co_await fullInitialization();
     }
   } catch (const std::exception& e) {
+    if (!*stillHere) co_return;
     QString message = QString::fromUtf8(e.what());
     if (message.startsWith(QStringLiteral("Exception:"))) message = message.mid(10).trimmed();
     log().error(QStringLiteral("[Initialization] ❌ 初始化失败"), LoggedError::fromException(e));
     failure = message;
   }
+  if (!*stillHere) co_return;
   if (failure) {
     if (deps_.writePanelDiagnosticLog)
       co_await deps_.writePanelDiagnosticLog(*failure + QStringLiteral("\n堆栈: "));
+    if (!*stillHere) co_return;
     InitializationState s = state_;
     s.status = InitializationStatus::failed;
     s.errorMessage = failure;
@@ -207,6 +211,7 @@ QCoro::Task<void> InitializationNotifier::fullInitialization() {
     setState(s);
   }
   const std::set<QString> before = allowedSet();
+  const auto stillHere = alive_;
   if (deps_.refreshRemoteConfigNow) {
     std::optional<QString> error;
     bool finished = true;
@@ -215,6 +220,7 @@ QCoro::Task<void> InitializationNotifier::fullInitialization() {
     } catch (const std::exception& e) {
       error = QString::fromUtf8(e.what());
     }
+    if (!*stillHere) co_return;
     if (error)
       log().warn(QStringLiteral("[Initialization] 配置模块刷新失败: ") + *error);
     else {
@@ -229,6 +235,7 @@ QCoro::Task<void> InitializationNotifier::fullInitialization() {
                QString::number(before.size()) + QStringLiteral("→") +
                QString::number(after.size()) + QStringLiteral(")，清除竞速缓存"));
     if (deps_.clearRacingCache) co_await deps_.clearRacingCache();
+    if (!*stillHere) co_return;
   }
   known_ = after;
   if (allowed().isEmpty() && deps_.fetchFallbackOssConfig) {
@@ -240,12 +247,14 @@ QCoro::Task<void> InitializationNotifier::fullInitialization() {
     } catch (const std::exception& e) {
       error = QString::fromUtf8(e.what());
     }
+    if (!*stillHere) co_return;
     if (error) log().warn(QStringLiteral("[Initialization] 直连 OSS 失败: ") + *error);
     if (!finished) log().warn(QStringLiteral("[Initialization] 直连 OSS 超时（15s）"));
   }
   if (allowed().isEmpty()) {
     const QString message = kConnFailed.text();
     if (deps_.writePanelDiagnosticLog) co_await deps_.writePanelDiagnosticLog(message);
+    if (!*stillHere) co_return;
     InitializationState s = state_;
     s.status = InitializationStatus::failed;
     s.errorMessage = message;
@@ -254,6 +263,7 @@ QCoro::Task<void> InitializationNotifier::fullInitialization() {
     co_return;
   }
   if (deps_.persistRemoteConfigSnapshot) co_await deps_.persistRemoteConfigSnapshot();
+  if (!*stillHere) co_return;
   // The notifier's end stops the race at once: its waits resume inside the notifier's
   // destructor and leave at once.
   const auto alive = alive_;
@@ -357,10 +367,12 @@ void InitializationNotifier::logBackgroundRaceResult(QList<DomainRacingResult> r
 }
 
 QCoro::Task<void> InitializationNotifier::backgroundRemoteConfigRefresh() {
+  const auto alive = alive_;
   try {
     const std::set<QString> before = allowedSet();
     if (deps_.refreshRemoteConfigNow) {
       const bool finished = co_await within(deps_.refreshRemoteConfigNow(), clock_, kRefreshLimit);
+      if (!*alive) co_return;
       if (!finished) throw PlainError(QStringLiteral("refresh timed out after 20 s"));
     }
     if (deps_.reconcileNodeLines) deps_.reconcileNodeLines();
@@ -368,6 +380,7 @@ QCoro::Task<void> InitializationNotifier::backgroundRemoteConfigRefresh() {
     if (!before.empty() && !after.empty() && before != after) {
       log().info(QStringLiteral("[Initialization] 后台刷新发现域名变化 → 清除竞速缓存"));
       if (deps_.clearRacingCache) co_await deps_.clearRacingCache();
+      if (!*alive) co_return;
     }
     known_ = after;
     co_await reselectPanelOnce();

@@ -189,6 +189,7 @@ QCoro::Task<RemoteConfigFetchResult> RemoteConfigManager::fetchRemoteConfigSourc
   QString failureText;
   bool decrypt = false;
   QString detail;
+  const LifeWatch life = life_.watch();
   try {
     const QUrl parsed(src.url);
     const QString display =
@@ -196,6 +197,7 @@ QCoro::Task<RemoteConfigFetchResult> RemoteConfigManager::fetchRemoteConfigSourc
     log().info(QStringLiteral("获取 OSS 配置 (") + src.name + QStringLiteral("): ") +
                maskHost(display));
     const auto text = co_await client->fetchTextDirectOrViaProxy(src.url, src.timeout);
+    if (!life) co_return RemoteConfigFetchResult::failure(src.name, QStringLiteral("cancelled"));
     if (!text || text->trimmed().isEmpty())
       co_return RemoteConfigFetchResult::failure(src.name, QStringLiteral("OSS 配置数据为空"));
     Json doc;
@@ -241,10 +243,13 @@ QCoro::Task<RemoteConfigFetchOutcome> RemoteConfigManager::fetchRemoteConfig() {
   // Named before the wait (no temporaries inside a co_await expression with this compiler).
   QCoro::Task<std::optional<size_t>> first = firstSuccessIndex(
       items, [](const RemoteConfigFetchResult& r) { return r.success; }, clock_);
+  const LifeWatch life = life_.watch();
   const std::optional<size_t> winner = co_await std::move(first);
+  if (!life) throw OwnerGoneError();
   RemoteConfigFetchOutcome outcome;
   if (winner) {
     const RemoteConfigFetchResult r = co_await resultOf(items[*winner]);
+    if (!life) throw OwnerGoneError();
     log().info(QStringLiteral("[RemoteConfigManager] ✅ 主源成功: ") + r.source);
     keyMismatch_->set(false);
     outcome.primary = r;
@@ -259,16 +264,19 @@ QCoro::Task<RemoteConfigFetchOutcome> RemoteConfigManager::fetchRemoteConfig() {
                r.error.value_or(QString()));
     last.push_back(r);
   }
+  if (!life) throw OwnerGoneError();
   std::optional<RemoteConfigFetchResult> primary, backup;
   if (maxRetries_ > 0) {
     log().info(QStringLiteral("[RemoteConfigManager] 首轮全失败，并发重试所有 ") +
                QString::number(sources_.size()) + QStringLiteral(" 个源..."));
     co_await clock_.sleep(retryDelay_);
+    if (!life) throw OwnerGoneError();
     std::vector<StartedPtr<RemoteConfigFetchResult>> again;
     for (size_t i = 0; i < sources_.size(); ++i)
       again.push_back(startTask(fetchRemoteConfigSource(i)));
     last.clear();
     for (auto& item : again) last.push_back(co_await resultOf(item));
+    if (!life) throw OwnerGoneError();
     for (const auto& r : last) {
       if (!r.success) continue;
       if (!primary) {

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "foundation/started_task.h"
 #include "panel/panel_domains.h"
 #include "panel/simple_http_client.h"
@@ -109,6 +110,7 @@ class RemoteConfigManager {
   std::function<QString()> xorKey_;
   RemoteConfigKeyMismatch* keyMismatch_;
   std::shared_ptr<int> inFlight_ = std::make_shared<int>(0);
+  Lifetime life_;
 };
 
 }  // namespace vusk::board

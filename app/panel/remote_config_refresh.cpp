@@ -21,13 +21,14 @@ RemoteConfigRefresher::RemoteConfigRefresher(Clock& clock, PreferencesStore& pre
 
 QCoro::Task<void> RemoteConfigRefresher::runRemoteConfigRefreshOnce(Job job) {
   if (!state_.inFlight) {
-    auto run = [](RemoteConfigRefresher* self, Job j) -> QCoro::Task<bool> {
+    auto run = [](RemoteConfigRefresher* self, LifeWatch life, Job j) -> QCoro::Task<bool> {
       std::exception_ptr failure;
       try {
         co_await j();
       } catch (...) {
         failure = std::current_exception();
       }
+      if (!life) throw OwnerGoneError();
       if (!failure) {
         self->state_.lastSuccessAt = self->clock_.now();
         self->state_.failureCount = 0;
@@ -40,7 +41,7 @@ QCoro::Task<void> RemoteConfigRefresher::runRemoteConfigRefreshOnce(Job job) {
       if (failure) std::rethrow_exception(failure);
       co_return true;
     };
-    auto started = startTask<bool>(run(this, std::move(job)));
+    auto started = startTask<bool>(run(this, life_.watch(), std::move(job)));
     // A job that ended without waiting has been recorded already and is in flight no more.
     if (!started->done) state_.inFlight = started;
     (void)co_await resultOf<bool>(started);
@@ -78,7 +79,9 @@ RemoteConfigRefresher::Job RemoteConfigRefresher::defaultJob() {
     BoardConfig* board = board_();
     if (!board)
       throw StateError(QStringLiteral("BoardConfig not initialized. Call initialize() first."));
+    const LifeWatch life = life_.watch();
     co_await board->refreshBoardConfig();
+    if (!life) co_return;
     co_await persistRemoteConfigSnapshot();
   };
 }
@@ -89,7 +92,9 @@ QCoro::Task<std::optional<bool>> RemoteConfigRefresher::autoRefreshRemoteConfig(
   if (!board) co_return std::nullopt;
   if (!board->parsedConfiguration() && !state_.lastSuccessAt && !state_.lastFailureAt)
     co_return std::nullopt;
+  const LifeWatch life = life_.watch();
   const auto r = co_await refreshRemoteConfigIfDue(interval, defaultJob());
+  if (!life) co_return std::nullopt;
   if (r) {
     if (BoardConfig* b = board_())
       b->logBoardConfigInfo(QStringLiteral("自动拉 OSS(") + reason + QStringLiteral("): ") +

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "foundation/started_task.h"
 
 namespace vusk {
@@ -64,6 +65,7 @@ class RemoteConfigRefresher {
   PreferencesStore& prefs_;
   std::function<BoardConfig*()> board_;
   RemoteConfigRefreshState state_;
+  Lifetime life_;
 };
 
 }  // namespace vusk::board

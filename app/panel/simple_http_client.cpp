@@ -43,8 +43,9 @@ QCoro::Task<bool> waitReply(QNetworkReply* reply, Clock& clock, Millis limit, bo
   if (reply->isFinished() ||
       (headersOnly && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()))
     gate->open();
+  const LifeWatch clockLife = clock.life();
   co_await Gate::wait(gate);
-  clock.cancel(id);
+  if (clockLife) clock.cancel(id);
   co_return *timedOut && !reply->isFinished();
 }
 
@@ -79,6 +80,7 @@ QCoro::Task<std::optional<QString>> SimpleHttpClient::simpleHttpGet(
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::NoLessSafeRedirectPolicy);
   QNetworkReply* reply = nam->get(request);
+  const LifeWatch life = life_.watch();
   auto fail = [&](bool timedOutNow, const QString& detail) -> std::optional<QString> {
     if (marker) *marker = true;
     if (timedOutNow) {
@@ -96,10 +98,12 @@ QCoro::Task<std::optional<QString>> SimpleHttpClient::simpleHttpGet(
   // Head within the limit, then the body within the limit.
   if (co_await waitReply(reply, clock_, timeout, true))
     co_return fail(true, QStringLiteral("no response within the time limit"));
+  if (!life) co_return fail(false, QStringLiteral("cancelled"));
   const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!statusAttr.isValid()) {
     if (!reply->isFinished() && co_await waitReply(reply, clock_, timeout, true))
       co_return fail(true, QStringLiteral("no response within the time limit"));
+    if (!life) co_return fail(false, QStringLiteral("cancelled"));
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
       co_return fail(false, reply->errorString());
   }
@@ -143,9 +147,11 @@ QCoro::Task<std::optional<QString>> SimpleHttpClient::simpleHttpGet(
 QCoro::Task<std::optional<QString>> SimpleHttpClient::fetchTextDirectOrViaProxy(QString url,
                                                                                 Millis timeout) {
   auto marker = std::make_shared<bool>(false);
+  const LifeWatch life = life_.watch();
   auto direct =
       startTask<std::optional<QString>>(simpleHttpGet(url, timeout, std::nullopt, marker));
   const bool finished = co_await waitWithin(direct, clock_, kDirectGrace);
+  if (!life) co_return std::nullopt;
   if (finished) {
     const std::optional<QString> text = direct->error ? std::nullopt : *direct->value;
     if (text) co_return text;
@@ -154,6 +160,7 @@ QCoro::Task<std::optional<QString>> SimpleHttpClient::fetchTextDirectOrViaProxy(
   if (!proxyUrl_) co_return co_await resultOf(direct);
   const auto proxyUrl =
       co_await valueWithin<std::optional<QString>>(proxyUrl_(), clock_, kProxyUrlWait);
+  if (!life) co_return std::nullopt;
   if (!proxyUrl || !*proxyUrl || (*proxyUrl)->isEmpty()) co_return co_await resultOf(direct);
   SocksSettings socks;
   std::optional<BuiltInProxyAddress> parsed;
@@ -165,6 +172,7 @@ QCoro::Task<std::optional<QString>> SimpleHttpClient::fetchTextDirectOrViaProxy(
   if (!parsed) co_return co_await resultOf(direct);
   const auto address = co_await valueWithin<QHostAddress>(resolveProxyHost(parsed->host, clock_),
                                                           clock_, kProxyHostWait);
+  if (!life) co_return std::nullopt;
   if (!address) co_return co_await resultOf(direct);
   socks.address = *address;
   socks.port = parsed->port;

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 
 namespace vusk::board {
 
@@ -49,6 +50,7 @@ class SimpleHttpClient {
  private:
   Clock& clock_;
   ProxyUrlProvider proxyUrl_;
+  Lifetime life_;
 };
 
 // The first text any of the tasks gives; none when all gave none or failed.

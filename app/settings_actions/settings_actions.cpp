@@ -172,6 +172,7 @@ QCoro::Task<void> SettingsActions::pickTunMtu(std::optional<std::int64_t> mtu) {
 }
 
 QCoro::Task<void> SettingsActions::pickIpv6Mode(Ipv6Mode mode) {
+  const LifeWatch life = life_.watch();
   const Ipv6Mode current = currentIpv6Mode(ipv6UserChoiceSetting().value(),
                                            container_.read(holders::patchClashConfigProvider).ipv6);
   if (mode == current) co_return;
@@ -181,6 +182,7 @@ QCoro::Task<void> SettingsActions::pickIpv6Mode(Ipv6Mode mode) {
     co_await storeBool(prefs_, kIpv6LegacyGuideKey, true);
   } else if (hooks_.rememberIpv6UserChoice) {
     co_await hooks_.rememberIpv6UserChoice();
+    if (!life) co_return;
   } else {
     ipv6UserChoiceSetting().set(true);
     co_await storeBool(prefs_, prefkey::kIpv6UserChoice, true);
@@ -188,6 +190,7 @@ QCoro::Task<void> SettingsActions::pickIpv6Mode(Ipv6Mode mode) {
   const bool on = mode == Ipv6Mode::on;
   updatePatchClashConfig([on](ClashConfig& c) { c.ipv6 = on; });
   if (hooks_.savePreferences) co_await hooks_.savePreferences();
+  if (!life) co_return;
   if (mode == Ipv6Mode::auto_) applySilently();
 }
 
@@ -221,6 +224,7 @@ void SettingsActions::setTestUrl(const QString& url) {
 }
 
 QCoro::Task<bool> SettingsActions::confirmReset() {
+  const LifeWatch life = life_.watch();
   if (hooks_.confirmReset) {
     QCoro::Task<bool> asking = hooks_.confirmReset();
     co_return co_await std::move(asking);
@@ -228,11 +232,14 @@ QCoro::Task<bool> SettingsActions::confirmReset() {
   const DialogText body{userMessage("resetTip", "Make sure to reset")};
   const QString title = userMessage("reset", "Reset");
   const std::optional<bool> confirmed = co_await showConfirmDialog(body, title);
+  if (!life) co_return false;
   co_return confirmed.value_or(false);
 }
 
 QCoro::Task<void> SettingsActions::resetNetwork() {
+  const LifeWatch life = life_.watch();
   const bool confirmed = co_await confirmReset();
+  if (!life) co_return;
   if (!confirmed) co_return;
   updateAppConfig(container_, [](const Config& current) {
     Config next = current;
@@ -246,11 +253,13 @@ QCoro::Task<void> SettingsActions::resetNetwork() {
 }
 
 QCoro::Task<void> SettingsActions::pickDnsUpstream(DnsUpstreamMode mode) {
+  const LifeWatch life = life_.watch();
   std::optional<QString> address;
   if (mode == DnsUpstreamMode::custom) {
     if (!hooks_.promptCustomDnsUpstream) co_return;
     const QString currentText = dnsUpstreamCustomSetting().value();
     const std::optional<QString> answer = co_await hooks_.promptCustomDnsUpstream(currentText);
+    if (!life) co_return;
     if (!answer) co_return;
     const std::optional<std::string> normalised = normalizeDnsServerUrl(answer->toStdString());
     if (!normalised) co_return;
@@ -271,7 +280,9 @@ QCoro::Task<void> SettingsActions::pickDnsUpstream(DnsUpstreamMode mode) {
 }
 
 QCoro::Task<void> SettingsActions::resetBypassDomain() {
+  const LifeWatch life = life_.watch();
   const bool confirmed = co_await confirmReset();
+  if (!life) co_return;
   if (!confirmed) co_return;
   updateAppConfig(container_, [](const Config& current) {
     Config next = current;
@@ -316,6 +327,7 @@ std::int64_t defaultBrandColor() {
 }  // namespace
 
 QCoro::Task<void> SettingsActions::pickThemeColor() {
+  const LifeWatch life = life_.watch();
   const std::int64_t defaultColor = defaultBrandColor();
   const std::optional<std::int64_t> current = container_.read(holders::brandColorHolder);
   DialogContent content;
@@ -326,6 +338,7 @@ QCoro::Task<void> SettingsActions::pickThemeColor() {
   content.properties.insert(QStringLiteral("hasUserColor"), current.has_value());
   // The picker yields none when dismissed, a null value for "back to default", else the colour.
   const std::optional<QVariant> picked = co_await showGlobalDialog(content);
+  if (!life) co_return;
   if (!picked) co_return;
   std::optional<std::int64_t> colour;
   if (picked->isValid() && !picked->isNull()) {
@@ -352,6 +365,7 @@ QCoro::Task<void> SettingsActions::setUserBrandColor(std::optional<std::int64_t>
 }
 
 QCoro::Task<void> SettingsActions::checkForUpdatesManually() {
+  const LifeWatch life = life_.watch();
   if (updateCheckBusy_) co_return;
   updateCheckBusy_ = true;
   const QString failedText =
@@ -360,7 +374,9 @@ QCoro::Task<void> SettingsActions::checkForUpdatesManually() {
   try {
     if (!hooks_.checkForUpdate) throw std::runtime_error("no update check");
     outcome = co_await hooks_.checkForUpdate();
+    if (!life) co_return;
   } catch (...) {
+    if (!life) co_return;
     updateCheckBusy_ = false;
     showErrorToast(failedText);
     co_return;
@@ -378,8 +394,11 @@ QCoro::Task<void> SettingsActions::checkForUpdatesManually() {
 }
 
 QCoro::Task<void> SettingsActions::flushDnsAndFakeIp() {
+  const LifeWatch life = life_.watch();
   const bool dns = co_await core_.flushDnsCache();
+  if (!life) co_return;
   const bool fakeIp = co_await core_.flushFakeIpCache();
+  if (!life) co_return;
   if (dns && fakeIp) {
     showSuccessToast(userMessage("fakeIpFlushed", "DNS / FakeIP cache cleared"));
   } else {
@@ -388,6 +407,7 @@ QCoro::Task<void> SettingsActions::flushDnsAndFakeIp() {
 }
 
 QCoro::Task<void> SettingsActions::updateRoutingData() {
+  const LifeWatch life = life_.watch();
   showToast(userMessage("updatingGeoDatabase", "Updating routing data…"));
   if (geoUpdateBusy_) co_return;
   geoUpdateBusy_ = true;
@@ -395,10 +415,13 @@ QCoro::Task<void> SettingsActions::updateRoutingData() {
   try {
     if (hooks_.updateGeoDatabase) {
       error = co_await hooks_.updateGeoDatabase();
+      if (!life) co_return;
     } else {
       error = co_await core_.updateGeoDatabase();
+      if (!life) co_return;
     }
   } catch (...) {
+    if (!life) co_return;
     geoUpdateBusy_ = false;
     throw;
   }
@@ -415,6 +438,7 @@ QCoro::Task<void> SettingsActions::updateRoutingData() {
 }
 
 QCoro::Task<void> SettingsActions::exportLogs() {
+  const LifeWatch life = life_.watch();
   const QString exporting = userMessage("exportingLogs", "Exporting...");
   const qint64 now = clock_.monotonic().count();
   if (exportStarted_ && now - exportStarted_->second < kExportWindow.count()) {
@@ -423,8 +447,8 @@ QCoro::Task<void> SettingsActions::exportLogs() {
   }
   const std::uint64_t run = ++exportRun_;
   exportStarted_ = std::make_pair(run, now);
-  auto finish = [this, run] {
-    if (exportStarted_ && exportStarted_->first == run) exportStarted_.reset();
+  auto finish = [this, run, life] {
+    if (life && exportStarted_ && exportStarted_->first == run) exportStarted_.reset();
   };
   std::optional<bool> result;
   if (!hooks_.hasPageScaffold || !hooks_.hasPageScaffold()) {
@@ -432,6 +456,7 @@ QCoro::Task<void> SettingsActions::exportLogs() {
     try {
       if (!hooks_.exportDiagnosticBundle) throw std::runtime_error("export unavailable");
       const bool ok = co_await hooks_.exportDiagnosticBundle();
+      if (!life) co_return;
       result = ok;
     } catch (const std::exception& e) {
       finish();
@@ -450,10 +475,12 @@ QCoro::Task<void> SettingsActions::exportLogs() {
     std::function<QCoro::Task<bool>()> job = hooks_.exportDiagnosticBundle;
     try {
       if (hooks_.runWithBusyFlag && job) result = co_await hooks_.runWithBusyFlag(title, job);
+      if (!life) co_return;
     } catch (...) {
       result.reset();
     }
   }
+  if (!life) co_return;
   finish();
   if (!result || !*result) co_return;
   const DialogText body{userMessage("exportSuccess", "Export Success")};
@@ -483,11 +510,14 @@ QCoro::Task<void> SettingsActions::selectNodeLine(std::optional<NodeLine> line) 
 }
 
 QCoro::Task<void> SettingsActions::reapplySubscription() {
+  const LifeWatch life = life_.watch();
   co_await controller_.runApplyProfile(true);
+  if (!life) co_return;
   const bool connected = controller_.isVpnConnected();
   if (!connected || !container_.read(holders::appSettingProvider).closeConnections) co_return;
   try {
     const bool closed = co_await core_.closeAllConnections();
+    if (!life) co_return;
     if (!closed) appLog(QStringLiteral("[node_line] 切线路后断开旧连接失败(忽略): false"));
   } catch (const std::exception& e) {
     appLog(QStringLiteral("[node_line] 切线路后断开旧连接失败(忽略): ") +
@@ -496,10 +526,12 @@ QCoro::Task<void> SettingsActions::reapplySubscription() {
 }
 
 QCoro::Task<void> SettingsActions::reconcileNodeLines(std::vector<NodeLine> lines) {
+  const LifeWatch life = life_.watch();
   std::weak_ptr<NodeLineNotifier> weak = nodeLineHolder();
   {
     auto holder = weak.lock();
     if (holder && !holder->loaded()) co_await NodeLineNotifier::loadNodeLine(weak);
+    if (!life) co_return;
   }
   auto holder = weak.lock();
   if (!holder || !holder->line()) co_return;
@@ -523,8 +555,10 @@ QCoro::Task<void> SettingsActions::reconcileNodeLines(std::vector<NodeLine> line
 QCoro::Task<void> SettingsActions::onNodeLinePicked(std::optional<NodeLine> line,
                                                     std::function<bool()> mounted,
                                                     std::function<void()> closeDialog) {
+  const LifeWatch life = life_.watch();
   const bool changed = !sameNodeLine(nodeLineHolder()->line(), line);
   co_await selectNodeLine(line);
+  if (!life) co_return;
   if (mounted && !mounted()) co_return;
   if (closeDialog) closeDialog();
   if (!changed) co_return;
@@ -535,25 +569,31 @@ QCoro::Task<void> SettingsActions::onNodeLinePicked(std::optional<NodeLine> line
 
 QCoro::Task<void> SettingsActions::openNodeLinePicker(
     std::function<bool()> mounted, std::function<void(std::vector<NodeLine> lines)> openPicker) {
+  const LifeWatch life = life_.watch();
   std::vector<NodeLine> lines;
   if (hooks_.nodeLines) lines = hooks_.nodeLines();
   co_await reconcileNodeLines(lines);
+  if (!life) co_return;
   if (mounted && !mounted()) co_return;
   if (openPicker) openPicker(lines);
 }
 
 QCoro::Task<void> SettingsActions::onNodeDelayTestTap(std::string node) {
+  const LifeWatch life = life_.watch();
   bool ready = true;
   if (hooks_.ensureDataDirPrivate) ready = co_await hooks_.ensureDataDirPrivate();
+  if (!life) co_return;
   if (ready && hooks_.traceDelayTap) hooks_.traceDelayTap(node);
 }
 
 // ---- per-app routing ----
 
 QCoro::Task<void> SettingsActions::addAppRoutingRule(std::function<bool()> mounted) {
+  const LifeWatch life = life_.watch();
   if (!hooks_.promptProcessName) co_return;
   QCoro::Task<std::optional<QString>> asking = hooks_.promptProcessName();
   const std::optional<QString> name = co_await std::move(asking);
+  if (!life) co_return;
   if (!name) co_return;
   const QString trimmed = name->trimmed();
   if (trimmed.isEmpty() || (mounted && !mounted())) co_return;
@@ -563,10 +603,12 @@ QCoro::Task<void> SettingsActions::addAppRoutingRule(std::function<bool()> mount
 
 QCoro::Task<void> SettingsActions::pickAppRoutingTarget(std::string process,
                                                         std::function<bool()> mounted) {
+  const LifeWatch life = life_.watch();
   if (!hooks_.pickRoutingTarget) co_return;
   RoutingTargets targets = routingTargets(container_.read(holders::groupsProvider));
   QCoro::Task<std::optional<std::string>> picking = hooks_.pickRoutingTarget(std::move(targets));
   const std::optional<std::string> chosen = co_await std::move(picking);
+  if (!life) co_return;
   if (!chosen || (mounted && !mounted())) co_return;
   setAppRoutingTarget(process, chosen);
 }

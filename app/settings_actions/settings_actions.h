@@ -21,6 +21,7 @@
 #include "core/proxy_groups.h"
 #include "foundation/clock.h"
 #include "foundation/colour_text.h"
+#include "foundation/lifetime.h"
 #include "foundation/preferences_store.h"
 #include "foundation/single_key_settings.h"
 #include "foundation/state/state_container.h"
@@ -222,6 +223,7 @@ class SettingsActions {
   bool geoUpdateBusy_ = false;
   std::optional<std::pair<std::uint64_t, qint64>> exportStarted_;  // (run, monotonic ms)
   std::uint64_t exportRun_ = 0;
+  Lifetime life_;
 };
 
 }  // namespace vusk

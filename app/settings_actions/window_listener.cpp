@@ -97,14 +97,18 @@ void WindowListener::onWindowRestored() {
 
 QCoro::Task<void> WindowListener::onWindowResized() {
   const double ratio = hooks_.devicePixelRatio ? hooks_.devicePixelRatio() : 1.0;
+  const LifeWatch life = life_.watch();
   const WindowBounds b = co_await controller_.manager().getBounds(ratio);
+  if (!life) co_return;
   updateWindowProps(container_,
                     [&](const WindowProps& p) { return withWindowSize(p, b.width, b.height); });
 }
 
 QCoro::Task<void> WindowListener::onWindowMoved() {
   const double ratio = hooks_.devicePixelRatio ? hooks_.devicePixelRatio() : 1.0;
+  const LifeWatch life = life_.watch();
   const WindowBounds b = co_await controller_.manager().getBounds(ratio);
+  if (!life) co_return;
   updateWindowProps(container_,
                     [&](const WindowProps& p) { return withWindowPosition(p, b.x, b.y); });
 }

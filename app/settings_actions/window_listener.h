@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/quit_coordinator.h"
+#include "foundation/lifetime.h"
 #include "foundation/state/state_container.h"
 #include "foundation/task_registry.h"
 #include "foundation/window_control.h"
@@ -69,6 +70,7 @@ class WindowListener {
   const TrayAvailability& tray_;
   Hooks hooks_;
   bool noTrayLogged_ = false;
+  Lifetime life_;
 };
 
 }  // namespace vusk

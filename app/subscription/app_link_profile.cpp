@@ -43,8 +43,9 @@ QCoro::Task<void> AppLinkProfiles::addProfileFromLink(QString url) {
                           userMessage("create", "Create") + userMessage("profile", "Profile");
   if (!hooks_.confirm) co_return;
   auto confirm = hooks_.confirm;
+  const LifeWatch life = life_.watch();
   const bool ok = co_await confirm(title, content);
-  if (!ok) co_return;
+  if (!ok || !life) co_return;
   co_await importProfileFromLink(url);
 }
 
@@ -54,6 +55,7 @@ QCoro::Task<void> AppLinkProfiles::importProfileFromLink(QString url) {
   std::optional<Profile> got;
   QString failure;
   bool failed = false;
+  const LifeWatch life = life_.watch();
   try {
     auto download = hooks_.downloadProfile;
     Profile p = co_await download(fresh);
@@ -62,6 +64,7 @@ QCoro::Task<void> AppLinkProfiles::importProfileFromLink(QString url) {
     failed = true;
     failure = downloadErrorText(e);
   }
+  if (!life) co_return;
   if (failed) {
     if (hooks_.showError) {
       hooks_.showError(userMessage("add", "Add") + userMessage("profile", "Profile"),

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "models/profile.h"
 
 namespace vusk::state {
@@ -49,6 +50,7 @@ class AppLinkProfiles {
   Clock* clock_;
   state::Container* container_;
   AppLinkHooks hooks_;
+  Lifetime life_;
 };
 
 }  // namespace vusk

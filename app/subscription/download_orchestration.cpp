@@ -75,12 +75,14 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadSubscriptionPlain(
     return QString::number((clock_->monotonic() - started).count());
   };
   dlLog().info(QStringLiteral("📥 开始下载订阅: ") + redactUrl(url));
+  const LifeWatch life = life_.watch();
   std::exception_ptr failure;
   std::optional<Profile> out;
   try {
     const std::uint64_t epoch = downloader_->currentEpoch();
     DownloadResponse r =
         co_await downloader_->downloadWithFallbackRoutes(url, proxy, epoch, false, budget);
+    if (!life) throw DownloadError::cancelled();
     dlLog().info(QStringLiteral("✅ HTTP 下载完成，耗时 ") + elapsedMs() +
                  QStringLiteral("ms，大小 ") + QString::number(r.bytes.size()) +
                  QStringLiteral(" bytes"));
@@ -115,6 +117,7 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadSubscriptionPlain(
       } else {
         const QString hint = writeExpiredHintProfile(banned);
         co_await files_->writeProfileFileText(file, hint);
+        if (!life) throw DownloadError::cancelled();
         dlLog().info(QStringLiteral("✅ 提示型配置写入完成"));
       }
       p.label = (banned ? userMessage("subscriptionBannedLabel", "Account suspended")
@@ -123,6 +126,7 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadSubscriptionPlain(
     } else {
       dlLog().info(QStringLiteral("💾 写入正常配置文件..."));
       co_await files_->writeProfileFileText(file, text);
+      if (!life) throw DownloadError::cancelled();
       dlLog().info(QStringLiteral("✅ 配置文件写入完成，总耗时 ") + elapsedMs() +
                    QStringLiteral("ms"));
       p.label = r.fileName ? r.fileName->toStdString() : p.id;
@@ -178,6 +182,7 @@ QCoro::Task<Profile> DownloadOrchestrator::plainWithCustomOrigins(QString url, M
   std::exception_ptr first;
   bool networkClass = false;
   QString firstText;
+  const LifeWatch life = life_.watch();
   try {
     Profile p = co_await plainOnce(url);
     co_return p;
@@ -188,12 +193,14 @@ QCoro::Task<Profile> DownloadOrchestrator::plainWithCustomOrigins(QString url, M
   } catch (...) {
     first = std::current_exception();
   }
+  if (!life) std::rethrow_exception(first);
   const QStringList others = networkClass ? otherCustomOriginUrls(url) : QStringList();
   if (others.isEmpty()) std::rethrow_exception(first);
   importLog().warn(QStringLiteral("🔀 [") + ms() + QStringLiteral("ms] 订阅下载失败(") + firstText +
                    QStringLiteral(")，换其余 ") + QString::number(others.size()) +
                    QStringLiteral(" 个自定义订阅地址重试"));
   for (const QString& other : others) {
+    if (!life) std::rethrow_exception(first);
     QString failText;
     try {
       Profile p = co_await plainOnce(other);
@@ -219,6 +226,7 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadSubscription(QString url) {
   }
   importLog().info(QStringLiteral("🚀 [0ms] 开始下载配置: ") + redactUrl(url) +
                    QStringLiteral(", useRace=true"));
+  const LifeWatch life = life_.watch();
   std::exception_ptr failure;
   std::optional<Profile> out;
   try {
@@ -246,9 +254,11 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadSubscription(QString url) {
             importLog().info(QStringLiteral("🏁 [") + ms() +
                              QStringLiteral("ms] 使用 Pool 竞速下载"));
             PoolDownloadResult r = co_await pool->raceOrReuse(proxy);
+            if (!life) throw DownloadError::cancelled();
             std::exception_ptr storeFailure;
             try {
               Profile p = co_await profileFromRace(r, *files_, *clock_);
+              if (!life) throw DownloadError::cancelled();
               importLog().info(QStringLiteral("✅ [") + ms() + QStringLiteral("ms] 竞速下载完成: ") +
                                QString::fromStdString(p.label.value_or(p.id)) +
                                QStringLiteral(", 用 ") + redactUrl(r.url));
@@ -257,6 +267,7 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadSubscription(QString url) {
               storeFailure = std::current_exception();
             }
             if (storeFailure) {
+              if (!life) throw DownloadError::cancelled();
               { auto report = pool->reportPoolUrlInvalid(r.url); }
               std::rethrow_exception(storeFailure);
             }
@@ -266,6 +277,7 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadSubscription(QString url) {
         } catch (...) {
           raceFailure = std::current_exception();
         }
+        if (!life) throw DownloadError::cancelled();
         if (raceFailure) {
           importLog().warn(QStringLiteral("竞速下载失败，降级到原始 URL: ") +
                            errorTextOf(raceFailure));
@@ -275,6 +287,7 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadSubscription(QString url) {
         importLog().info(QStringLiteral("📄 [") + ms() +
                          QStringLiteral("ms] 开始 HTTP 下载（直连，90s超时）..."));
         Profile p = co_await plainWithCustomOrigins(url, started);
+        if (!life) throw DownloadError::cancelled();
         importLog().info(QStringLiteral("✅ [") + ms() + QStringLiteral("ms] 配置下载完成: ") +
                          QString::fromStdString(p.label.value_or(p.id)));
         out = std::move(p);
@@ -283,6 +296,7 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadSubscription(QString url) {
   } catch (...) {
     failure = std::current_exception();
   }
+  if (!life) throw DownloadError::cancelled();
   if (!failure) {
     if (watcher) watcher->commitPendingNodesFingerprint();
     co_return std::move(*out);
@@ -337,12 +351,14 @@ QCoro::Task<Profile> DownloadOrchestrator::finishProfileDownload(Profile profile
 
 QCoro::Task<Profile> DownloadOrchestrator::downloadProfileSubscription(Profile profile) {
   QString u = QString::fromStdString(profile.url);
+  const LifeWatch life = life_.watch();
   if (!u.isEmpty() && context_.fetchSubscribeUrl) {
     try {
       QString current = co_await context_.fetchSubscribeUrl();
       if (!current.isEmpty()) u = current;
     } catch (...) {
     }
+    if (!life) throw DownloadError::cancelled();
   }
   u = applyCustomSubscriptionOrigin(u);
   if (context_.prefs) {
@@ -377,6 +393,7 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadProfileSubscription(Profile p
         failure = std::current_exception();
         retryable = isRetryableDownloadError(e);
       }
+      if (!life) throw DownloadError::cancelled();
       if (got) {
         Profile p = co_await finishProfileDownload(profile, c, *got, several);
         co_return p;
@@ -396,6 +413,7 @@ QCoro::Task<Profile> DownloadOrchestrator::downloadProfileSubscription(Profile p
       failure = std::current_exception();
       retryable = isRetryableDownloadError(e);
     }
+    if (!life) throw DownloadError::cancelled();
     if (got) {
       if (several) {
         if (const auto key = downloadHostKey(c)) backoff.recordDownloadFailure(*key);

@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "models/profile.h"
 #include "subscription/download_support.h"
 
@@ -77,6 +78,7 @@ class DownloadOrchestrator {
                                              DownloadResult result, bool several);
 
   ImportDownloadContext context_;
+  Lifetime life_;
 };
 
 // "# <text>" on the first line of the file, else none.

@@ -246,6 +246,8 @@ std::optional<SubscriptionSection> EncryptedSubscriptionService::remoteSubscript
 
 QCoro::Task<EncryptedPayload> EncryptedSubscriptionService::fetchEncryptedPayload(QString url) {
   log().info(QStringLiteral("[数据获取] 开始获取加密数据，最大重试次数: 3"));
+  const LifeWatch life = life_.watch();
+  const EncryptedPayload cancelled{false, std::nullopt, std::nullopt, QStringLiteral("cancelled")};
   for (int j = 1; j <= kMaxAttempts; ++j) {
     log().debug(QStringLiteral("[数据获取] 第 ") + QString::number(j) +
                 QStringLiteral("/3 次请求: ") + redactUrl(url));
@@ -266,6 +268,7 @@ QCoro::Task<EncryptedPayload> EncryptedSubscriptionService::fetchEncryptedPayloa
     } catch (const std::exception& e) {
       otherError = QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
     }
+    if (!life) co_return cancelled;
     if (response) {
       log().debug(QStringLiteral("[数据获取] HTTP状态码: ") + QString::number(response->status));
       if (response->status == 200) {
@@ -319,6 +322,7 @@ QCoro::Task<EncryptedPayload> EncryptedSubscriptionService::fetchEncryptedPayloa
                  next + QStringLiteral("次重试..."));
     }
     co_await clock_->sleep(wait);
+    if (!life) co_return cancelled;
   }
   co_return EncryptedPayload{false, std::nullopt, std::nullopt, QStringLiteral("unreachable")};
 }
@@ -366,6 +370,7 @@ QCoro::Task<EncryptedSubscriptionResult> EncryptedSubscriptionService::fetchSubs
   using R = EncryptedSubscriptionResult;
   log().info(QStringLiteral("开始获取加密订阅，token: ") + maskToken(token) +
              QStringLiteral(", 竞速模式: ") + boolText(race));
+  const LifeWatch life = life_.watch();
   try {
     const auto section = remoteSubscriptionConfig();
     if (!section) {
@@ -377,6 +382,7 @@ QCoro::Task<EncryptedSubscriptionResult> EncryptedSubscriptionService::fetchSubs
       log().info(QStringLiteral("[订阅竞速] 检测到 ") + QString::number(section->urls.size()) +
                  QStringLiteral(" 个订阅源，启动竞速选择..."));
       url = co_await raceSubscriptionEndpoints(token, encrypted);
+      if (!life) co_return R::failure(QStringLiteral("cancelled"));
       if (!url) url = configuredSubscriptionUrl(*section, token, encrypted);
       log().info(QStringLiteral("[订阅竞速] 🏆 竞速完成，最快URL: ") + redactUrl(url.value_or("")));
     } else {
@@ -420,6 +426,7 @@ QCoro::Task<EncryptedSubscriptionResult>
 EncryptedSubscriptionService::encryptedSubscriptionViaLogin(bool race, bool encrypted) {
   using R = EncryptedSubscriptionResult;
   log().info(QStringLiteral("从登录数据获取加密订阅"));
+  const LifeWatch life = life_.watch();
   QString url;
   QString failure;
   bool failed = false;
@@ -445,6 +452,7 @@ EncryptedSubscriptionService::encryptedSubscriptionViaLogin(bool race, bool encr
                     redactUrl(url)));
   }
   log().info(QStringLiteral("从订阅URL提取到订阅token: ") + maskToken(*token));
+  if (!life) co_return R::failure(QStringLiteral("cancelled"));
   co_return co_await fetchSubscriptionWithToken(*token, race, encrypted);
 }
 
@@ -452,6 +460,7 @@ QCoro::Task<EncryptedSubscriptionResult> EncryptedSubscriptionService::plainSubs
     QString token, bool race) {
   using R = EncryptedSubscriptionResult;
   log().info(QStringLiteral("回退到普通订阅模式"));
+  const LifeWatch life = life_.watch();
   try {
     const auto section = remoteSubscriptionConfig();
     if (!section) {
@@ -462,6 +471,7 @@ QCoro::Task<EncryptedSubscriptionResult> EncryptedSubscriptionService::plainSubs
     if (race && section->urls.size() >= 2) {
       log().info(QStringLiteral("[普通订阅竞速] 启动竞速选择普通端点..."));
       url = co_await raceSubscriptionEndpoints(token, false);
+      if (!life) co_return R::failure(QStringLiteral("cancelled"));
     } else {
       url = configuredSubscriptionUrl(*section, token, false);
     }
@@ -496,6 +506,7 @@ QCoro::Task<EncryptedSubscriptionResult> EncryptedSubscriptionService::smartSubs
 QCoro::Task<Profile> EncryptedSubscriptionService::downloadEncryptedSubscription(QString url) {
   importLog().info(QStringLiteral("📦 开始下载加密订阅配置流程"));
   importLog().debug(QStringLiteral("🔗 目标URL: ") + redactUrl(url));
+  const LifeWatch life = life_.watch();
   std::exception_ptr failure;
   std::optional<Profile> out;
   try {
@@ -508,6 +519,7 @@ QCoro::Task<Profile> EncryptedSubscriptionService::downloadEncryptedSubscription
     bool viaUrl = false;
     importLog().debug(QStringLiteral("🔑 尝试从登录数据获取token"));
     r = co_await smartSubscriptionFetch(std::nullopt, wanted, wanted);
+    if (!life) throw DownloadError::cancelled();
     if (r.success) {
       importLog().info(QStringLiteral("✅ 成功从登录数据获取订阅"));
     } else {
@@ -528,6 +540,7 @@ QCoro::Task<Profile> EncryptedSubscriptionService::downloadEncryptedSubscription
       importLog().debug(QStringLiteral("🔑 已从 URL 提取 token(长度 ") +
                         QString::number(token->size()) + QStringLiteral(",值不入日志)"));
       r = co_await smartSubscriptionFetch(*token, wanted, wanted);
+      if (!life) throw DownloadError::cancelled();
     }
     if (!r.success) {
       throw DownloadError::general(QStringLiteral("加密订阅获取失败: ") +
@@ -547,6 +560,7 @@ QCoro::Task<Profile> EncryptedSubscriptionService::downloadEncryptedSubscription
     Profile profile = newProfileForUrl(url.toStdString(), *clock_);
     const std::filesystem::path file = files_->profileFileFor(profile);
     co_await files_->writeProfileFileText(file, content);
+    if (!life) throw DownloadError::cancelled();
     profile.lastUpdateDate = clock_->now();
     importLog().info(QStringLiteral("✅ 加密配置内容已写入，格式验证由 applyProfile 阶段完成"));
     const SubscriptionInfo info = usageFromHeaderText(r.usageHeader);

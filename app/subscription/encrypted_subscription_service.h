@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "models/profile.h"
 
 namespace vusk {
@@ -126,6 +127,7 @@ class EncryptedSubscriptionService {
   SubscriptionDownloader* downloader_;
   ProfileFileStore* files_;
   EncryptedSubscriptionEnvironment env_;
+  Lifetime life_;
 };
 
 }  // namespace vusk

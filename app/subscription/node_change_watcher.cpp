@@ -84,9 +84,10 @@ QCoro::Task<NodesFingerprintAnswer> fetchNodesFingerprint(NodesFingerprintReques
       markAfter = true;
     }
   }
+  const LifeWatch clockLife = clock.life();
   ServerListAnswer list = co_await requests.fetchServerList();
   const std::optional<QString> signature = nodesSignatureFromServerList(list.body);
-  if (markAfter) mark.unavailableUntil = clock.now().addMSecs(24LL * 3600 * 1000);
+  if (markAfter && clockLife) mark.unavailableUntil = clock.now().addMSecs(24LL * 3600 * 1000);
   co_return NodesFingerprintAnswer{signature != known, signature};
 }
 
@@ -134,10 +135,14 @@ QCoro::Task<bool> NodeChangeWatcher::checkNodesFingerprint() {
   if (lastCheck_ && lastCheck_->msecsTo(now) < kCheckInterval.count()) co_return false;
   checkInFlight_ = true;
   lastCheck_ = now;
+  const LifeWatch life = life_.watch();
   struct ClearFlag {
     bool* flag;
-    ~ClearFlag() { *flag = false; }
-  } clear{&checkInFlight_};
+    LifeWatch life;
+    ~ClearFlag() {
+      if (life) *flag = false;
+    }
+  } clear{&checkInFlight_, life};
 
   if (pauseEnd_) {
     if (*pauseEnd_ > now) {
@@ -148,6 +153,7 @@ QCoro::Task<bool> NodeChangeWatcher::checkNodesFingerprint() {
   }
   const int delayMs = hooks_.randomUpTo(kMaxStartDelayMs);
   co_await clock_->sleep(Millis(delayMs));
+  if (!life) co_return false;
 
   std::optional<NodesFingerprintAnswer> answer;
   std::exception_ptr failure;
@@ -159,6 +165,7 @@ QCoro::Task<bool> NodeChangeWatcher::checkNodesFingerprint() {
   } catch (...) {
     failure = std::current_exception();
   }
+  if (!life) co_return false;
   if (failure) {
     if (++failures_ >= kFailuresBeforePause) {
       failures_ = 0;
@@ -188,7 +195,7 @@ QCoro::Task<bool> NodeChangeWatcher::checkNodesFingerprint() {
     const bool r = co_await hooks_.repullSubscriptionOnce();
     pulled = r;
   }
-  if (!pulled) co_return false;
+  if (!pulled || !life) co_return false;
   known_ = answer->fingerprint;
   nodeFailureRepulls_ = 0;
   co_return true;
@@ -196,10 +203,11 @@ QCoro::Task<bool> NodeChangeWatcher::checkNodesFingerprint() {
 
 QCoro::Task<void> NodeChangeWatcher::primeNodesFingerprint() {
   if (paused() || !hooks_.fetch) co_return;
+  const LifeWatch life = life_.watch();
   try {
     const std::optional<QString> none;
     NodesFingerprintAnswer a = co_await hooks_.fetch(none);
-    if (a.fingerprint) pending_ = a.fingerprint;
+    if (a.fingerprint && life) pending_ = a.fingerprint;
   } catch (...) {
   }
 }

@@ -22,6 +22,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "models/record.h"
 
 namespace vusk {
@@ -140,6 +141,7 @@ class NodeChangeWatcher {
   bool checkInFlight_ = false;
   int nodeFailureRepulls_ = 0;
   std::optional<Millis> lastDnsFlush_;
+  Lifetime life_;
 };
 
 // The watcher's holder keeps one instance: compared by identity, never by the watcher's state.

@@ -49,6 +49,7 @@ QCoro::Task<PoolDownloadResult> PoolUrlDownloader::downloadPoolUrlOnce(
   const Millis start = clock_->monotonic();
   if (!token) token = newCancelToken();
   if (token->cancelled()) throw PoolDownloadCancelled();
+  const LifeWatch life = life_.watch();
   bool viaProxy = false;
   if (proxyUrl && !proxyUrl->isEmpty()) {
     const auto endpoint = socksEndpointOf(*proxyUrl);
@@ -72,11 +73,13 @@ QCoro::Task<PoolDownloadResult> PoolUrlDownloader::downloadPoolUrlOnce(
     failure = std::current_exception();
   }
   if (token->cancelled()) throw PoolDownloadCancelled();
+  if (!life) throw PoolDownloadCancelled();
   if (failure) std::rethrow_exception(failure);
 
   const QString content = decipherIfPanelPayload(response->text);
   if (hasProxiesSection(content)) {
     const bool nodes = co_await files_->configHasNodes(content);
+    if (!life) throw PoolDownloadCancelled();
     if (!nodes) throw DownloadError::general(QStringLiteral("订阅返回的配置无有效节点(该地址)"));
   } else {
     throw DownloadError::general(validateSubscriptionBody(response->text));
@@ -99,6 +102,7 @@ QCoro::Task<PoolDownloadResult> PoolUrlDownloader::downloadPoolUrl(
   DownloadBackoff& backoff = http_->backoff();
   const bool proxyFirst = hasProxy && key && backoff.isDownloadBackedOff(*key);
   bool proxyTried = false;
+  const LifeWatch life = life_.watch();
   if (proxyFirst) {
     std::exception_ptr failure;
     try {
@@ -107,6 +111,7 @@ QCoro::Task<PoolDownloadResult> PoolUrlDownloader::downloadPoolUrl(
     } catch (...) {
       failure = std::current_exception();
     }
+    if (!life) throw PoolDownloadCancelled();
     bool fallBack = false;
     QString typeName;
     try {
@@ -127,11 +132,13 @@ QCoro::Task<PoolDownloadResult> PoolUrlDownloader::downloadPoolUrl(
   try {
     const std::optional<QString> direct;
     PoolDownloadResult r = co_await downloadPoolUrlOnce(url, token, direct, kDirectTimeout);
+    if (!life) throw PoolDownloadCancelled();
     if (key) backoff.clearDownloadBackoff(*key);
     co_return r;
   } catch (...) {
     directFailure = std::current_exception();
   }
+  if (!life) throw PoolDownloadCancelled();
   bool fallBack = false;
   QString typeName;
   try {
@@ -145,6 +152,7 @@ QCoro::Task<PoolDownloadResult> PoolUrlDownloader::downloadPoolUrl(
   log().info(QStringLiteral("🛡 直连失败 (") + typeName +
              QStringLiteral(")，切兜底代理重试: ") + redactUrl(url));
   PoolDownloadResult r = co_await downloadPoolUrlOnce(url, token, proxyUrl, kProxyTimeout);
+  if (!life) throw PoolDownloadCancelled();
   if (key) backoff.recordDownloadFailure(*key);
   co_return r;
 }

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "models/profile.h"
 #include "subscription/download_support.h"
 
@@ -59,6 +60,7 @@ class PoolUrlDownloader {
   Clock* clock_;
   SubscriptionDownloader* http_;
   ProfileFileStore* files_;
+  Lifetime life_;
 };
 
 }  // namespace vusk

@@ -309,7 +309,9 @@ QCoro::Task<ConfigValue> ProfileFileStore::getProfileConfig(QString profileId) {
   if (fsError) {
     appLog(QStringLiteral("[getProfileConfig] read failed once (") + QString::number(*fsError) +
            QStringLiteral("), retrying"));
+    const LifeWatch life = life_.watch();
     co_await clock_->sleep(Millis(150));
+    if (!life) co_return ConfigValue::object();
     if (!std::filesystem::exists(path, ec)) {
       appLog(QStringLiteral("[getProfileConfig] profile file vanished: ") + pathText(path));
       co_return ConfigValue::object();
@@ -346,6 +348,7 @@ QCoro::Task<bool> ProfileFileStore::configHasNodes(QString text) {
   if (text.size() < kLargeTextChars) {
     result = yamlHasNodes(text.toStdString());
   } else {
+    const LifeWatch life = life_.watch();
     std::optional<ConfigValue> map;
     try {
       ParsedProfileYaml parsed = co_await parseProfileYamlTask(text.toStdString());
@@ -353,6 +356,7 @@ QCoro::Task<bool> ProfileFileStore::configHasNodes(QString text) {
     } catch (const std::exception&) {
       map.reset();
     }
+    if (!life) co_return map&& configHasNodeEntries(*map);
     result = map && configHasNodeEntries(*map);
     if (result) keptParse_ = KeptParse{text, std::move(*map)};
   }
@@ -363,12 +367,14 @@ QCoro::Task<bool> ProfileFileStore::configHasNodes(QString text) {
 
 QCoro::Task<Profile> ProfileFileStore::writeValidatedProfile(Profile profile, QByteArray body) {
   const auto path = profileFilePath(QString::fromStdString(profile.id));
+  const LifeWatch life = life_.watch();
   if (hasCipherBlobMagic(body)) {
     // A body that already is a blob is stored only when this installation can open it and it
     // holds nodes: anything else would replace a good profile with an unreadable one.
     const auto plain = decryptProfileBlob(body, profileFileKey());
     if (!plain) throw ProfileContentError(kNoNodesRefusedMessage);
     const bool nodes = co_await configHasNodes(QString::fromUtf8(*plain));
+    if (!life) throw OwnerGoneError();
     if (!nodes) throw ProfileContentError(kNoNodesRefusedMessage);
     co_await writeFileSerialized(path, body);
   } else {
@@ -376,6 +382,7 @@ QCoro::Task<Profile> ProfileFileStore::writeValidatedProfile(Profile profile, QB
     const DecryptionResult r = decryptPanelSubscription(text);
     if (r.success) text = r.text;
     const bool nodes = co_await configHasNodes(text);
+    if (!life) throw OwnerGoneError();
     if (!nodes) throw ProfileContentError(kNoNodesRefusedMessage);
     co_await writeProfileFileText(path, text);
   }

@@ -19,6 +19,7 @@
 
 #include "core_config/config_value.h"
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "models/profile.h"
 
 namespace vusk::platform {
@@ -138,6 +139,7 @@ class ProfileFileStore {
     ConfigValue map;
   };
   std::optional<KeptParse> keptParse_;
+  Lifetime life_;
 };
 
 }  // namespace vusk

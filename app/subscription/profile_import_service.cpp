@@ -146,6 +146,7 @@ QCoro::Task<void> ProfileImportService::finishProfileImport(Profile profile) {
   auto ms = [&] { return QString::number(watch.elapsed()); };
   CoreApplyHook* core = env_.core;
   state::Container& c = *env_.container;
+  const LifeWatch life = life_.watch();
   std::exception_ptr failure;
   try {
     upsertProfile(c, profile);
@@ -167,6 +168,7 @@ QCoro::Task<void> ProfileImportService::finishProfileImport(Profile profile) {
         co_await subscription_detail::withTimeLimit<bool>(std::move(apply), *clock_, kApplyLimit,
                                                           limitError);
       }
+      if (!life) throw DownloadError::cancelled();
       log().info(QStringLiteral("✅ [") + ms() + QStringLiteral("ms] applyProfile 完成"));
       int groups = core->groupCount();
       log().info(QStringLiteral("📊 当前 groups 数量: ") + QString::number(groups));
@@ -174,11 +176,13 @@ QCoro::Task<void> ProfileImportService::finishProfileImport(Profile profile) {
         log().warn(
             QStringLiteral("⚠️ applyProfile 完成但 groups 为空，尝试延迟重试..."));
         co_await clock_->sleep(kGroupsRetryPause);
+        if (!life) throw DownloadError::cancelled();
         QCoro::Task<bool> again = asBool(reapplyCurrentProfile(true));
         const DownloadError limitError =
             DownloadError::timeout(QStringLiteral("applyProfile 超时"), kApplyLimit);
         co_await subscription_detail::withTimeLimit<bool>(std::move(again), *clock_, kApplyLimit,
                                                           limitError);
+        if (!life) throw DownloadError::cancelled();
         groups = core->groupCount();
         log().info(QStringLiteral("📊 重试后 groups 数量: ") + QString::number(groups));
         if (groups == 0) throw StateFailure("配置已应用但内核没有给出任何节点组(内核未就绪)");
@@ -186,6 +190,7 @@ QCoro::Task<void> ProfileImportService::finishProfileImport(Profile profile) {
     } catch (...) {
       applyFailure = std::current_exception();
     }
+    if (!life) throw DownloadError::cancelled();
     if (applyFailure) {
       const QString text = applyFailureText(applyFailure);
       log().error(QStringLiteral("❌ applyProfile 失败"), LoggedError(text));
@@ -216,6 +221,7 @@ QCoro::Task<void> ProfileImportService::finishProfileImport(Profile profile) {
           } catch (...) {
             reapplyFailure = std::current_exception();
           }
+          if (!life) throw DownloadError::cancelled();
           if (reapplyFailure)
             log().warn(QStringLiteral("回滚后重新应用原配置失败"),
                        LoggedError(downloadErrorText(reapplyFailure)));
@@ -234,6 +240,7 @@ QCoro::Task<void> ProfileImportService::finishProfileImport(Profile profile) {
   } catch (...) {
     failure = std::current_exception();
   }
+  if (!life) throw DownloadError::cancelled();
   if (failure) {
     core->importApplying = false;
     fail(QStringLiteral("添加配置失败: ") + downloadErrorText(failure));
@@ -306,6 +313,7 @@ QCoro::Task<ImportResult> ProfileImportService::runSubscriptionImport(
                QStringLiteral(" → ") + redactUrl(target));
   }
   PreferencesStore* prefs = env_.prefs;
+  const LifeWatch life = life_.watch();
   bool targetWithdrawn = false;
   if (prefs) {
     const bool w = co_await isWithdrawnOrigin(*prefs, target);
@@ -321,6 +329,7 @@ QCoro::Task<ImportResult> ProfileImportService::runSubscriptionImport(
     } catch (...) {
       answer.clear();
     }
+    if (!life) co_return importFailure(userMessage("impCanceled", "Canceled"));
     bool answerWithdrawn = false;
     if (!answer.isEmpty() && prefs) {
       const bool w = co_await isWithdrawnOrigin(*prefs, answer);
@@ -348,6 +357,7 @@ QCoro::Task<ImportResult> ProfileImportService::runSubscriptionImport(
   } catch (...) {
     failure = std::current_exception();
   }
+  if (!life) co_return importFailure(userMessage("impCanceled", "Canceled"));
   urlsInFlight_.erase(target);
   if (failure) std::rethrow_exception(failure);
   co_return std::move(*result);
@@ -358,6 +368,7 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
                                                         ProgressFn onProgress) {
   state::Container& c = *env_.container;
   CoreApplyHook* core = env_.core;
+  const LifeWatch life = life_.watch();
   QElapsedTimer watch;
   watch.start();
   std::uint64_t epoch = core->dataPathEpoch();
@@ -369,6 +380,7 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
       log().info(QStringLiteral("开始导入订阅配置: ") + redactUrl(target) +
                  QStringLiteral(", useRace=true"));
       const bool waited = co_await core->waitForDataPathStable();
+      if (!life) co_return importFailure(userMessage("impCanceled", "Canceled"));
       if (waited) log().info(QStringLiteral("数据通路重建中,已等待稳定后再下载"));
       onProgress(ImportStatus::downloading,
                  userMessage("impStepDownloading", "Downloading config"));
@@ -377,6 +389,7 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
       const DownloadError limitError = DownloadError::general(QStringLiteral("下载配置超时(120s)"));
       Profile profile = co_await subscription_detail::withTimeLimit<Profile>(
           std::move(downloading), *clock_, kDownloadLimit, limitError);
+      if (!life) co_return importFailure(userMessage("impCanceled", "Canceled"));
       fresh = profile;
       std::optional<QString> text;
       try {
@@ -387,6 +400,7 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
       }
       if (text && !text->trimmed().isEmpty()) {
         const bool hasNodes = co_await env_.files->configHasNodes(*text);
+        if (!life) co_return importFailure(userMessage("impCanceled", "Canceled"));
         if (!hasNodes) {
           discardImportFile(profile);
           // Only a configuration can lack nodes: a body that is no YAML mapping at all is told
@@ -416,6 +430,7 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
       if (env_.favorites) {
         const std::string oldId = old ? old->id : std::string();
         co_await env_.favorites->copyProfileFavorites(oldId, profile.id);
+        if (!life) co_return importFailure(userMessage("impCanceled", "Canceled"));
       }
       if (isCancelled()) {
         log().info(QStringLiteral("import 被取消 (logout),不加入配置列表"));
@@ -424,11 +439,12 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
       }
       onProgress(ImportStatus::adding, userMessage("impStepApplying", "Applying new config"));
       co_await finishProfileImport(profile);
+      if (!life) co_return importFailure(userMessage("impCanceled", "Canceled"));
       if (isCancelled()) {
         log().info(QStringLiteral("import 被取消 (logout),撤掉刚加进去的配置"));
         try {
           co_await core->clearSubscriptionOnLogout(profile.id);
-          co_await core->clearCoreAfterCancelledImport();
+          if (life) co_await core->clearCoreAfterCancelledImport();
         } catch (const std::exception&) {
         }
         co_return importFailure(userMessage("impCanceled", "Canceled"));
@@ -442,6 +458,7 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
     } catch (...) {
       failure = std::current_exception();
     }
+    if (!life) co_return importFailure(userMessage("impCanceled", "Canceled"));
     const QString text = downloadErrorText(failure);
     log().error(QStringLiteral("订阅配置导入失败"), LoggedError(text));
     const ImportErrorType kind = importFailureKind(failure);
@@ -459,6 +476,7 @@ QCoro::Task<ImportResult> ProfileImportService::runOnce(QString target,
     if (!retried && transition && networkish) {
       log().info(QStringLiteral("导入失败发生在数据通路重建期间,等稳定后重试一次"));
       co_await core->waitForDataPathStable();
+      if (!life) co_return importFailure(userMessage("impCanceled", "Canceled"));
       epoch = core->dataPathEpoch();
       retried = true;
       continue;

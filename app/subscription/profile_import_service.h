@@ -23,6 +23,7 @@
 
 #include "core/controller_seams.h"
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "models/profile.h"
 #include "subscription/profile_records.h"
 
@@ -128,6 +129,7 @@ class ProfileImportService : public ProfileReapplier {
   Clock* clock_;
   ImportEnvironment env_;
   std::set<QString> urlsInFlight_;
+  Lifetime life_;
 };
 
 // Also the controller's subscription import (SubscriptionImporter).

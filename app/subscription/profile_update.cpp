@@ -186,8 +186,11 @@ QCoro::Task<void> ProfileUpdater::updateProfile(Profile profile, Downloader down
   auto& queue = queues_[profile.id];
   if (!queue) queue = std::make_shared<SerialTaskQueue>();
   auto keep = queue;
-  std::function<QCoro::Task<void>()> job = [this, profile, downloader]() {
-    return updateProfileFromDownload(profile, downloader);
+  // Its turn may come after the updater went: it then starts nothing.
+  std::function<QCoro::Task<void>()> job = [this, profile, downloader,
+                                            alive = alive_]() -> QCoro::Task<void> {
+    if (!*alive) co_return;
+    co_await updateProfileFromDownload(profile, downloader);
   };
   co_await keep->run<void>(job);
 }
@@ -205,6 +208,7 @@ QCoro::Task<void> ProfileUpdater::updateProfileFromDownload(Profile profile,
   }
   Downloader run = downloader ? downloader : defaultDownloader_;
   NodeChangeWatcher* watcher = watcher_;
+  auto alive = alive_;
   if (watcher) {
     auto prime = watcher->primeNodesFingerprint();
   }
@@ -219,6 +223,7 @@ QCoro::Task<void> ProfileUpdater::updateProfileFromDownload(Profile profile,
     } catch (...) {
       downloadFailure = std::current_exception();
     }
+    if (!*alive) co_return;
     if (downloadFailure) {
       if (watcher) watcher->dropPendingNodesFingerprint();
       std::rethrow_exception(downloadFailure);
@@ -247,6 +252,7 @@ QCoro::Task<void> ProfileUpdater::updateProfileFromDownload(Profile profile,
     } catch (...) {
       applyFailure = std::current_exception();
     }
+    if (!*alive) co_return;
     if (applyFailure) {
       const QString text = applyFailureText(applyFailure);
       const std::optional<QString> cls = describeErrorClass(text);
@@ -279,6 +285,7 @@ QCoro::Task<void> ProfileUpdater::refreshSubscriptionViaPool(Downloader viaPool)
   if (!current) co_return;
   guardLog.info(QStringLiteral("订阅状态切换 → SubscribeUrlPool.serialDownload (failover)"));
   const Profile profile = *current;
+  auto alive = alive_;
   std::exception_ptr poolFailure;
   try {
     QCoro::Task<void> pooled = updateProfile(profile, viaPool);
@@ -286,7 +293,7 @@ QCoro::Task<void> ProfileUpdater::refreshSubscriptionViaPool(Downloader viaPool)
   } catch (...) {
     poolFailure = std::current_exception();
   }
-  if (!poolFailure) co_return;
+  if (!poolFailure || !*alive) co_return;
   guardLog.warn(QStringLiteral("Pool serialDownload 失败 (") + downloadErrorText(poolFailure) +
                 QStringLiteral("), fallback 单 URL updateProfile"));
   std::exception_ptr plainFailure;

@@ -86,12 +86,13 @@ QCoro::Task<T> withTimeLimit(QCoro::Task<T> task, Clock& clock, Millis limit, E 
         clock.schedule(limit, [c, onTimeout] { c->fail(std::make_exception_ptr(onTimeout)); });
     std::exception_ptr failure;
     std::optional<T> value;
+    const LifeWatch clockLife = clock.life();
     try {
       value.emplace(co_await c->wait());
     } catch (...) {
       failure = std::current_exception();
     }
-    clock.cancel(id);
+    if (clockLife) clock.cancel(id);
     if (failure) std::rethrow_exception(failure);
     co_return std::move(*value);
   }

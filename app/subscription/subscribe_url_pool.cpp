@@ -127,6 +127,7 @@ QCoro::Task<void> SubscribeUrlPool::discoverSubscriptionUrls() {
   auto mine = subscription_detail::makeCompletion<bool>();
   discoverInFlight_ = mine;
   log().info(QStringLiteral("🔍 开始 discover (最多 8 次)"));
+  auto alive = alive_;
   std::exception_ptr failure;
   try {
     QStringList found;
@@ -144,6 +145,7 @@ QCoro::Task<void> SubscribeUrlPool::discoverSubscriptionUrls() {
         failed = true;
         failText = exceptionText(std::current_exception());
       }
+      if (!*alive) throw OwnerGoneError();
       if (failed) {
         log().warn(QStringLiteral("  discover 单次失败（不致命）: ") + failText);
         ++failures;
@@ -170,6 +172,7 @@ QCoro::Task<void> SubscribeUrlPool::discoverSubscriptionUrls() {
         }
       }
       co_await clock_->sleep(kDiscoverPause);
+      if (!*alive) throw OwnerGoneError();
     }
     if (!found.isEmpty()) {
       QStringList next;
@@ -195,6 +198,11 @@ QCoro::Task<void> SubscribeUrlPool::discoverSubscriptionUrls() {
     }
   } catch (...) {
     failure = std::current_exception();
+  }
+  // Those joined to this discovery end with it, also when the pool went meanwhile.
+  if (!*alive) {
+    mine->fail(std::make_exception_ptr(OwnerGoneError()));
+    throw OwnerGoneError();
   }
   if (discoverInFlight_ == mine) discoverInFlight_.reset();
   if (failure) {
@@ -284,6 +292,7 @@ QCoro::Task<PoolDownloadResult> SubscribeUrlPool::serialDownload(
   if (!tried) tried = std::make_shared<std::set<QString>>();
   const QStringList candidates = poolCandidateUrls();
   std::optional<QString> lastError;
+  auto alive = alive_;
   for (const QString& url : candidates) {
     if (skip.count(url)) continue;
     tried->insert(url);
@@ -298,6 +307,7 @@ QCoro::Task<PoolDownloadResult> SubscribeUrlPool::serialDownload(
     } catch (const std::exception& e) {
       failText = downloadErrorText(e);
     }
+    if (!*alive) throw OwnerGoneError();
     if (result) {
       co_await promotePoolUrl(url);
       co_return std::move(*result);
@@ -305,17 +315,20 @@ QCoro::Task<PoolDownloadResult> SubscribeUrlPool::serialDownload(
     log().warn(QStringLiteral("  失败: ") + failText + QStringLiteral("，降级到下一个"));
     lastError = failText;
     co_await demotePoolUrl(url);
+    if (!*alive) throw OwnerGoneError();
   }
   throw DownloadError::general(QStringLiteral("所有订阅源均不可达: ") +
                                lastError.value_or(QStringLiteral("null")));
 }
 
 QCoro::Task<PoolDownloadResult> SubscribeUrlPool::ensurePoolUrls(std::optional<QString> proxyUrl) {
+  auto alive = alive_;
   if (urls_.isEmpty() || isUrlPoolStale()) {
     log().info(QStringLiteral("🔍 Pool ") +
                (urls_.isEmpty() ? QStringLiteral("空") : QStringLiteral("陈旧")) +
                QStringLiteral(", 同步 discover"));
     co_await discoverSubscriptionUrls();
+    if (!*alive) throw OwnerGoneError();
   }
   if (urls_.isEmpty()) throw DownloadError::general(QStringLiteral("未发现任何订阅 URL"));
   auto tried = std::make_shared<std::set<QString>>();
@@ -326,8 +339,10 @@ QCoro::Task<PoolDownloadResult> SubscribeUrlPool::ensurePoolUrls(std::optional<Q
   } catch (...) {
     first = std::current_exception();
   }
+  if (!*alive) throw OwnerGoneError();
   log().warn(QStringLiteral("当前 pool 全失败, 强制 re-discover 寻找新 URL"));
   co_await discoverSubscriptionUrls();
+  if (!*alive) throw OwnerGoneError();
   std::set<QString> fresh;
   for (const QString& u : urls_) {
     if (!tried->count(u)) fresh.insert(u);
@@ -345,7 +360,9 @@ QCoro::Task<PoolDownloadResult> SubscribeUrlPool::ensurePoolUrls(std::optional<Q
 
 QCoro::Task<Profile> SubscribeUrlPool::refreshViaUrlPool(Profile profile, ProfileFileStore& files,
                                                          std::optional<QString> proxyUrl) {
+  auto alive = alive_;
   PoolDownloadResult result = co_await ensurePoolUrls(proxyUrl);
+  if (!*alive) throw OwnerGoneError();
   Profile updated = profile;
   updated.label = profile.label     ? profile.label
                   : result.fileName ? std::optional<std::string>(result.fileName->toStdString())
@@ -361,6 +378,7 @@ QCoro::Task<Profile> SubscribeUrlPool::refreshViaUrlPool(Profile profile, Profil
   } catch (...) {
     failure = std::current_exception();
   }
+  if (!*alive) throw OwnerGoneError();
   if (failure) {
     { auto report = reportPoolUrlInvalid(result.url); }
     std::rethrow_exception(failure);
@@ -397,6 +415,7 @@ QCoro::Task<PoolDownloadResult> SubscribeUrlPool::raceOrReuse(std::optional<QStr
   }
   auto mine = subscription_detail::makeCompletion<PoolDownloadResult>();
   raceInFlight_ = mine;
+  auto alive = alive_;
   std::exception_ptr failure;
   std::optional<PoolDownloadResult> result;
   try {
@@ -404,6 +423,10 @@ QCoro::Task<PoolDownloadResult> SubscribeUrlPool::raceOrReuse(std::optional<QStr
     result = std::move(r);
   } catch (...) {
     failure = std::current_exception();
+  }
+  if (!*alive) {
+    mine->fail(std::make_exception_ptr(OwnerGoneError()));
+    throw OwnerGoneError();
   }
   if (raceInFlight_ == mine) raceInFlight_.reset();
   if (failure) {
@@ -417,7 +440,9 @@ QCoro::Task<PoolDownloadResult> SubscribeUrlPool::raceOrReuse(std::optional<QStr
 QCoro::Task<PoolDownloadResult> SubscribeUrlPool::raceDownload(std::optional<QString> proxyUrl) {
   if (urls_.isEmpty()) {
     log().info(QStringLiteral("Pool 为空，先做一次 discover"));
+    const std::shared_ptr<bool> stillHere = alive_;
     co_await discoverSubscriptionUrls();
+    if (!*stillHere) throw OwnerGoneError();
     if (urls_.isEmpty()) throw DownloadError::general(QStringLiteral("未发现任何订阅 URL"));
   }
   auto race = std::make_shared<Race>();
@@ -459,6 +484,7 @@ QCoro::Task<PoolDownloadResult> SubscribeUrlPool::raceDownload(std::optional<QSt
   } catch (...) {
     failure = std::current_exception();
   }
+  if (!*alive) throw OwnerGoneError();
   finishRace(race);
   if (failure) std::rethrow_exception(failure);
   co_return std::move(*result);
@@ -539,6 +565,7 @@ QCoro::Task<Profile> profileFromRace(PoolDownloadResult result, ProfileFileStore
 QCoro::Task<void> SubscribeUrlPool::clearUrlPool() {
   clearing_ = true;
   generation_ = ++generationCounter();
+  auto alive = alive_;
   const std::array<StartedPtr<bool>, 2> saves{lastPromoteSave_, lastDemoteSave_};
   for (const StartedPtr<bool>& save : saves) {
     if (!save) continue;
@@ -547,6 +574,7 @@ QCoro::Task<void> SubscribeUrlPool::clearUrlPool() {
     } catch (...) {
     }
   }
+  if (!*alive) co_return;
   urls_.clear();
   lastDiscoverAt_.reset();
   discoverInFlight_.reset();

@@ -99,6 +99,12 @@ namespace {
 // Counts one of the downloader's coroutines while it runs (a local declared first, so it goes
 // last). The waits for the end are opened from the next turn of the event loop, after the
 // coroutine that ended last has handed its outcome on.
+// After each wait of the downloader's own steps: once it is closed (or gone) nothing of it is
+// touched any more and the download ends as cancelled.
+void stopIfClosed(const DownloadWork& work) {
+  if (work.closing->cancelled()) throw DownloadError::cancelled();
+}
+
 class Running {
  public:
   explicit Running(std::shared_ptr<DownloadWork> work) : work_(std::move(work)) {
@@ -188,6 +194,8 @@ SubscriptionDownloader::SubscriptionDownloader(Clock& clock, DownloadBackoff& ba
       backoff_(&backoff),
       env_(std::move(env)),
       work_(std::make_shared<DownloadWork>()) {}
+
+SubscriptionDownloader::~SubscriptionDownloader() { close(); }
 
 void SubscriptionDownloader::close() { work_->closing->cancel(); }
 
@@ -450,6 +458,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::runDownloadTaskWithRetries
                QString::number(kProxyAttempts) + QStringLiteral("次，2s后重试): ") + label +
                QStringLiteral(" - ") + e.text());
     co_await clock_->sleep(kRetryPause);
+    stopIfClosed(*work);
   }
 }
 
@@ -487,6 +496,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::retryDirectAfterRebuild(
                  QStringLiteral("/2"));
       co_await waitForDataPathStable();
     }
+    stopIfClosed(*work);
     std::optional<DownloadError> failure;
     try {
       auto self = this;
@@ -509,6 +519,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::downloadWithFallbackRoutes
     QString url, std::optional<QString> proxyUrl, std::uint64_t epoch, bool directTried,
     Millis total) {
   const Running running(work_);
+  const std::shared_ptr<DownloadWork> work = work_;
   const std::optional<int> startPort = localCoreMixedPort();
   const DownloadDeadline deadline(*clock_, total, startPort ? kLastRouteReserve : Millis(0));
   const bool hasProxy = proxyUrl && !proxyUrl->isEmpty();
@@ -528,6 +539,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::downloadWithFallbackRoutes
     } catch (const DownloadError& e) {
       failure = e;
     }
+    stopIfClosed(*work);
     if (!isRetryableDownloadError(*failure)) throw *failure;
     backoff_->clearDownloadBackoff(*key);
     log().info(QStringLiteral("🛡 内置代理这次没通 (") + failure->typeName() +
@@ -545,6 +557,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::downloadWithFallbackRoutes
         return self->httpDownloadTask(url, t, std::nullopt, false, kDirectTimeout);
       };
       DownloadResponse r = co_await runWithDownloadDeadline(deadline, std::move(attempt));
+      stopIfClosed(*work);
       if (key) backoff_->clearDownloadBackoff(*key);
       log().info(QStringLiteral("✅ 直连成功"));
       co_return r;
@@ -553,6 +566,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::downloadWithFallbackRoutes
     }
   }
 
+  stopIfClosed(*work);
   const DownloadError d = *direct;
   const bool rebuildSuspected = epoch != currentEpoch() || isDataPathRebuilding();
   std::optional<DownloadError> x;
@@ -565,6 +579,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::downloadWithFallbackRoutes
       DownloadCancelTokenPtr proxyToken = newCancelToken();
       const QString proxy = *proxyUrl;
       DownloadResponse r = co_await runDownloadTaskWithRetries(url, deadline, proxyToken, proxy);
+      stopIfClosed(*work);
       if (key) backoff_->recordDownloadFailure(*key);
       co_return r;
     } catch (const DownloadError& e) {
@@ -583,6 +598,7 @@ QCoro::Task<DownloadResponse> SubscriptionDownloader::downloadWithFallbackRoutes
     }
   }
 
+  stopIfClosed(*work);
   // Last route: the running core's mixed port, allowed to use the reserve.
   const std::optional<int> port = localCoreMixedPort();
   // Every argument is a named local: GCC 12 mishandles temporaries in an awaited call.
@@ -617,7 +633,9 @@ QCoro::Task<DownloadResult> SubscriptionDownloader::downloadCandidate(QString ur
   const Running running(work_);
   DownloadCancelTokenPtr token = newCancelToken();
   const std::optional<QString> noProxy;
+  const std::shared_ptr<DownloadWork> work = work_;
   DownloadResponse r = co_await httpDownloadTask(url, token, noProxy, false, kCandidateTimeout);
+  stopIfClosed(*work);
   if (r.status != 200) throw DownloadError::httpStatus(r.status);
   if (auto key = downloadHostKey(url)) backoff_->clearDownloadBackoff(*key);
   co_return DownloadResult{r.bytes, r.fileName, r.subscriptionInfo};

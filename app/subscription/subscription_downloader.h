@@ -67,6 +67,10 @@ class SubscriptionDownloader {
   static constexpr int kProxyAttempts = 3;
 
   SubscriptionDownloader(Clock& clock, DownloadBackoff& backoff, DownloadEnvironment env = {});
+  // Closes: what still runs ends without touching the downloader.
+  ~SubscriptionDownloader();
+  SubscriptionDownloader(const SubscriptionDownloader&) = delete;
+  SubscriptionDownloader& operator=(const SubscriptionDownloader&) = delete;
 
   // The app is about to go: every download in flight ends as cancelled (its request aborted)
   // and every later one fails so at once.

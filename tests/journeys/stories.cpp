@@ -2180,7 +2180,7 @@ Journey docsArticleReadsDark();  // stories_pages_fit.cpp
 Journey tunThroughHelper();
 Journey coreAsTheUser();
 Journey tunInstallCancelled();
-Journey signInGreeting();        // stories_account_screens.cpp
+Journey signInGreeting();  // stories_account_screens.cpp
 Journey signInGreetingUnset();
 Journey signInGreetingBlank();
 Journey signInGreetingNotBase64();

@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QPointer>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -35,6 +36,7 @@
 #include "screens/home/cards/node_selection.h"
 #include "screens/home/page/home_page_model.h"
 #include "screens/nodes/cards/node_card_services.h"
+#include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/dns/dns_query_page.h"
 #include "settings_actions/settings_holders.h"
 #include "shell/app/application_state.h"
@@ -434,9 +436,11 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
     // privileged helper; the disclaimer counts as accepted unless a test says otherwise.
     p.assemble = [this](RootView& view, const QStringList& args) {
       const bool accepted = acceptDisclaimer;
-      updateAppConfig(view.container(), [accepted](const Config& c) {
+      const int port = mixedPort;
+      updateAppConfig(view.container(), [accepted, port](const Config& c) {
         Config next = c;
         next.appSetting.disclaimerAccepted = accepted;
+        if (port > 0) next.patchClashConfig.mixedPort = port;
         return next;
       });
       ApplicationAssemblyParts a{
@@ -551,6 +555,9 @@ class RootAppViewTest : public vusk::shell::test::LocalStartupFixture {
   testbed::ListenerInfo panelHttp, storageHttp;
   std::unique_ptr<QmlMessages> qml;
   bool acceptDisclaimer = true;
+  // A test that needs its core to start gives it a port of its own: the profile's fixed one
+  // may be taken by another program on the machine.
+  int mixedPort = 0;
 };
 
 TEST_F(RootAppViewTest, WithoutATokenTheSignInPageShows) {
@@ -1242,6 +1249,74 @@ TEST_F(RootAppViewTest, TheDefaultAssemblyLooksTheExitUpAtTheHandedOverSources) 
   settlePanelReads();
   stopAndRelease();
   geo.stop();
+}
+
+// The client released (its quit) while work is still out at its peers: a connectivity probe
+// whose panel check the panel holds, an account refresh whose read the panel holds, and a delay
+// test the core never answers. The work ends by itself afterwards (the held answers come, the
+// core's connection breaks) and touches nothing of what went: the address checks watch it.
+TEST_F(RootAppViewTest, ReleasingTheClientWithWorkStillOutLeavesThatWorkTouchingNothingOfIt) {
+  credentials.write("xboard_token", panel.issueAuth(demo.email));
+  mixedPort = vusk::test::freePort();
+  RootView* view = startToApplicationView();
+  ASSERT_TRUE(view);
+  ApplicationAssembly& app = *applicationAssembly();
+  AppComposition& composition = app.composition();
+  const auto coreUp = [&] {
+    return composition.graph().handler().runState().coreRunning &&
+           composition.graph().handler().runningClient() != nullptr &&
+           !view->container().read(holders::groupsProvider).empty();
+  };
+  for (int i = 0; i < 300 && !coreUp(); ++i) settlePanelReads();
+  ASSERT_TRUE(coreUp());
+
+  // The core never answers the node's delay test; the panel holds its answers for a while.
+  vusk::shell::test::writeText(tempPath("appdata") / "testbed-core-faults.json",
+                               R"({"delays": {"Demo HK 01": "hang"}})");
+  QThread::msleep(300);  // the core reads its fault file again every 100 ms
+  testbed::Fault held;
+  held.delay = 2s;
+  panel.setFault("/guest/comm/config", held);
+  panel.setFault("/user/info", held);
+
+  auto probe = startTask<panel_api::ConnectivityReport>(
+      composition.connectivityProbe().connectivityReport());
+  auto refresh = startTask(composition.accountRefresh().refreshAccountData(
+      panel_api::RefreshFlags{.silent = false, .reimportProfile = false}));
+  auto delay = startTask(composition.controller().latency().traceDelayTap(
+      Proxy{.name = "Demo HK 01", .type = "Shadowsocks"}, std::nullopt));
+  const auto asked = [&](const char* path) { return !panel.log().forPath(path).empty(); };
+  for (int i = 0; i < 200 && !(asked("/guest/comm/config") && asked("/user/info") &&
+                               tcpExchangesInFlight() > 0);
+       ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(5);
+  }
+  ASSERT_TRUE(asked("/guest/comm/config")) << "the probe's panel check";
+  ASSERT_TRUE(asked("/user/info")) << "the refresh's read";
+  ASSERT_GT(tcpExchangesInFlight(), 0) << "the delay test";
+  EXPECT_FALSE(probe->done);
+  EXPECT_FALSE(refresh->done);
+  EXPECT_FALSE(delay->done);
+
+  releaseApplication();
+  EXPECT_FALSE(rootView());
+  // The held answers come after the client went; the delay test's connection broke with its
+  // core. Each piece of work resumes on a later turn and ends there.
+  QElapsedTimer sinceRelease;
+  sinceRelease.start();
+  while (sinceRelease.elapsed() < 3000 ||
+         (!(probe->done && refresh->done && delay->done && tcpExchangesInFlight() == 0) &&
+          sinceRelease.elapsed() < 20000)) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    clock.advance(10ms);
+    QThread::msleep(5);
+  }
+  EXPECT_TRUE(probe->done);
+  EXPECT_TRUE(refresh->done);
+  EXPECT_TRUE(delay->done);
+  EXPECT_EQ(tcpExchangesInFlight(), 0);
+  panel.clearFaults();
 }
 
 // On a first run the disclaimer waits for the user over the sign-in page; a window closed

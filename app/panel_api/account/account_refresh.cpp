@@ -199,6 +199,7 @@ QCoro::Task<void> AccountRefresh::refreshSubscriptionInfo(RefreshFlags flags) {
     n->publish({.isLoading = true,
                 .errorMessage = wasPartial ? ErrorField(kPartialLogin) : ErrorField(std::nullopt)});
   const std::uint64_t generation = n->sessionGeneration();
+  const LifeWatch life = life_.watch();
 
   std::exception_ptr failure;
   try {
@@ -220,6 +221,7 @@ QCoro::Task<void> AccountRefresh::refreshSubscriptionInfo(RefreshFlags flags) {
       } catch (...) {
         remoteFailure = currentErrorText();
       }
+      if (!life) co_return;
       if (remoteFailure)
         log().info(QStringLiteral("OSS 远程配置刷新失败（不影响订阅刷新）: ") + *remoteFailure);
       else
@@ -231,7 +233,7 @@ QCoro::Task<void> AccountRefresh::refreshSubscriptionInfo(RefreshFlags flags) {
       started_.start(checkFingerprint(n->container().read(board::nodeChangeWatcher)));
 
     const LoadedAccountRecords loaded = co_await loadRecords(n, generation);
-    if (loaded.sessionMoved || sessionMoved(*n, generation)) co_return;
+    if (!life || loaded.sessionMoved || sessionMoved(*n, generation)) co_return;
     // The panel refused the sign-in: the session ends for that, and the user is told it expired
     // (the "Login Expired" dialog), not that a refresh failed.
     if (loaded.refused) {
@@ -278,7 +280,7 @@ QCoro::Task<void> AccountRefresh::refreshSubscriptionInfo(RefreshFlags flags) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!failure) co_return;
+  if (!failure || !life) co_return;
   const QString text = exceptionText(failure);
   log().info(QStringLiteral("刷新订阅信息出错: ") + text);
   // A session that ended meanwhile has a new record of its own: it must not get this error.
@@ -324,11 +326,12 @@ QCoro::Task<void> AccountRefresh::refreshAfterPayment() {
               .errorMessage = wasPartial ? ErrorField(kPartialLogin) : ErrorField(std::nullopt)});
   const std::uint64_t generation = n->sessionGeneration();
   log().info(QStringLiteral("刷新订阅信息..."));
+  const LifeWatch life = life_.watch();
 
   std::exception_ptr failure;
   try {
     const LoadedAccountRecords loaded = co_await loadRecords(n, generation);
-    if (loaded.sessionMoved || sessionMoved(*n, generation)) co_return;
+    if (!life || loaded.sessionMoved || sessionMoved(*n, generation)) co_return;
     // The panel refused the sign-in: the session ends for that, and the user is told it expired
     // (the "Login Expired" dialog), not that a refresh failed.
     if (loaded.refused) {
@@ -355,7 +358,7 @@ QCoro::Task<void> AccountRefresh::refreshAfterPayment() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!failure) co_return;
+  if (!failure || !life) co_return;
   const QString text = exceptionText(failure);
   log().info(QStringLiteral("刷新订阅信息出错: ") + text);
   if (sessionMoved(*n, generation)) co_return;

@@ -21,6 +21,7 @@
 #include <QPointer>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "foundation/started_task.h"
 #include "foundation/state/state_container.h"
 #include "models/domain_entities.h"
@@ -100,6 +101,7 @@ class AccountRefresh final : public AccountRefresher {
   Clock& clock_;
   board::RemoteConfigRefresher& remoteConfig_;
   StartedWork started_;
+  Lifetime life_;
 };
 
 // The app-lifecycle states the shell reports.

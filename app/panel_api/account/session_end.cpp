@@ -238,6 +238,7 @@ QCoro::Task<void> SessionEndImpl::signOutAtPanel() {
 }
 
 QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
+  const LifeWatch life = life_.watch();
   state::Container& c = *parts_.container;
   const std::shared_ptr<AccountNotifier> notifier = c.read(accountProvider).notifier;
   const std::optional<QString> email = notifier->state().email;
@@ -270,6 +271,7 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
                           co_await std::move(writing);
                         });
     co_await std::move(step);
+    if (!life) co_return;
   }
 
   if (accountSteps) {
@@ -304,6 +306,7 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
                   resetNoticesNotifier(*container);
                 });
     co_await std::move(notices);
+    if (!life) co_return;
   }
 
   // 11. Signed out, the connection ends, also when an expiry keeps the profiles: the user is
@@ -318,11 +321,13 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
                                 co_await controller->updateStatus(false);
                               });
     co_await std::move(disconnect);
+    if (!life) co_return;
     if (keep && accountSteps && parts_.stopCore) {
       std::function<QCoro::Task<void>()> stop = parts_.stopCore;
       auto stopping = guarded(Level::warn, QStringLiteral("登录过期后停核失败(忽略): "),
                               [stop]() -> QCoro::Task<void> { co_await stop(); });
       co_await std::move(stopping);
+      if (!life) co_return;
     }
   }
 
@@ -338,6 +343,7 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
                   co_await signOutAtPanel();
                 });
     co_await std::move(signOut);
+    if (!life) co_return;
 
     // 13.
     platform::CredentialStore* credentials = parts_.credentials;
@@ -346,12 +352,14 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
       co_await board::clearStoredToken(*credentials, *prefs);
     });
     co_await std::move(token);
+    if (!life) co_return;
     BoardUserStore* store = &notifier->userStore();
     auto account = quietly([store]() -> QCoro::Task<void> {
       const StoreResult<bool> ignored = co_await clearStoredAccount(*store);
       (void)ignored;
     });
     co_await std::move(account);
+    if (!life) co_return;
 
     // 14.
     guardedNow(Level::warn, QStringLiteral("logout: invalidate boardSdkProvider 失败 (忽略): "),
@@ -364,12 +372,14 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
       if (hook) co_await hook();
     });
     co_await std::move(racing);
+    if (!life) co_return;
 
     // 16.
     SubscribeUrlPool* pool = parts_.urlPool;
     auto urlPool = guarded(Level::warn, QStringLiteral("清理订阅 URL Pool 失败（不影响登出）: "),
                            [pool]() -> QCoro::Task<void> { co_await pool->clearUrlPool(); });
     co_await std::move(urlPool);
+    if (!life) co_return;
   }
 
   // 17.
@@ -392,10 +402,12 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
     auto profiles = guarded(Level::error, QStringLiteral("清理 Profile 失败: "),
                             [this]() { return clearProfiles(); });
     co_await std::move(profiles);
+    if (!life) co_return;
     // 20.
     auto files = guarded(Level::warn, QStringLiteral("清理运行配置失败(忽略): "),
                          [this]() { return clearFiles(); });
     co_await std::move(files);
+    if (!life) co_return;
     // 21. Only asked for: the controller runs it when no other core operation is in progress.
     LoggedOutBootstrap* bootstrap = parts_.bootstrap;
     started_.start(quietly([bootstrap]() { return bootstrap->requestLoggedOutBootstrap(); }));
@@ -404,6 +416,7 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
     auto chainStep = guarded(Level::warn, QStringLiteral("清理链式代理选择失败(忽略): "),
                              [chains]() { return clearChainSelections(*chains); });
     co_await std::move(chainStep);
+    if (!life) co_return;
   }
 
   // 23. The plan list counts as stale and loads again for the next account, whose pending
@@ -426,6 +439,7 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
                           (void)saved;
                         });
     co_await std::move(save);
+    if (!life) co_return;
   }
 
   // 25.
@@ -442,6 +456,7 @@ QCoro::Task<void> SessionEndImpl::endSession(EndSessionOptions options) {
 }
 
 QCoro::Task<void> SessionEndImpl::clearProfiles() {
+  const LifeWatch life = life_.watch();
   state::Container& c = *parts_.container;
   log().info(QStringLiteral("清理 Profile 数据"));
   const std::vector<Profile> profiles = c.read(holders::profilesProvider);
@@ -449,6 +464,7 @@ QCoro::Task<void> SessionEndImpl::clearProfiles() {
     if (!profile.url.empty()) {
       auto clearing = parts_.core->clearSubscriptionOnLogout(profile.id);
       co_await std::move(clearing);
+      if (!life) co_return;
     } else {
       updateProfileById(c, profile.id, resetProfileForLogout);
     }

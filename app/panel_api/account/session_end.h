@@ -25,6 +25,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "foundation/lifetime.h"
 #include "foundation/preferences_store.h"
 #include "foundation/state/state_container.h"
 #include "panel_api/account/account_refresh.h"
@@ -159,6 +160,7 @@ class SessionEndImpl final : public SessionEnd {
   Parts parts_;
   LocalSessionFiles localFiles_;
   StartedWork started_;
+  Lifetime life_;
 };
 
 }  // namespace vusk::panel_api

@@ -287,13 +287,15 @@ QCoro::Task<void> SignIn::storeSessionToken(QString token) {
 
 QCoro::Task<bool> SignIn::sdkLoginWithPassword(QString email, QString password) {
   const Millis startedAt = clock_.monotonic();
+  const std::shared_ptr<bool> alive = alive_;
   PanelServices* services = co_await readPanelSdk(*deps_.container);
   auto request = services->accountApi().loginAuthValue(std::move(email), std::move(password));
   const std::optional<QString> value = co_await std::move(request);
-  if (!value || value->isEmpty()) co_return false;
+  if (!*alive || !value || value->isEmpty()) co_return false;
   const Millis requested = clock_.monotonic();
   auto storing = storeSessionToken(*value);
   co_await std::move(storing);
+  if (!*alive) co_return false;
   sdkLog().info(QStringLiteral("[BoardSDK] 登录: 请求 ") +
                 QString::number((requested - startedAt).count()) + QStringLiteral("ms, 存令牌 ") +
                 QString::number((clock_.monotonic() - requested).count()) + QStringLiteral("ms"));
@@ -402,12 +404,14 @@ QCoro::Task<bool> SignIn::loginFlow(QString email, QString password,
 
   bool result = false;
   std::exception_ptr escaping;
+  const std::shared_ptr<bool> alive = alive_;
   try {
     auto run = runSignIn(n, attempt);
     result = co_await std::move(run);
   } catch (...) {
     escaping = std::current_exception();
   }
+  if (!*alive) co_return false;
   if (!attempt.repeat) {
     n->loginInFlight = false;
     markLoginInFlight(false);
@@ -422,11 +426,13 @@ QCoro::Task<bool> SignIn::runSignIn(std::shared_ptr<AccountNotifier> n, Attempt 
   };
   std::exception_ptr failure;
   bool gotToken = false;
+  const std::shared_ptr<bool> alive = alive_;
   try {
     log().info(QStringLiteral("开始登录: ") + attempt.email + QStringLiteral(" (reentry=") +
                boolText(attempt.repeat) + u')');
     auto ready = deps_.provider->ensureSdkReady(board::SdkReadyLogTexts::commerce());
     co_await std::move(ready);
+    if (!*alive) co_return false;
     log().info(u'[' + QString::number(elapsed()) + QStringLiteral("ms] SDK 就绪,发登录请求"));
     if (attempt.mailToken) {
       auto login = sdkLoginWithMailToken(*attempt.mailToken);
@@ -435,11 +441,13 @@ QCoro::Task<bool> SignIn::runSignIn(std::shared_ptr<AccountNotifier> n, Attempt 
       auto login = sdkLoginWithPassword(attempt.email, attempt.password);
       gotToken = co_await std::move(login);
     }
+    if (!*alive) co_return false;
     log().info(u'[' + QString::number(elapsed()) + QStringLiteral("ms] login API 返回: success=") +
                boolText(gotToken));
   } catch (...) {
     failure = std::current_exception();
   }
+  if (!*alive) co_return false;
   if (failure) {
     auto handling = failedBeforeToken(n, attempt, failure);
     co_return co_await std::move(handling);
@@ -462,10 +470,12 @@ QCoro::Task<bool> SignIn::afterToken(std::shared_ptr<AccountNotifier> n, Attempt
   };
   std::optional<QString> effectiveEmail;
   std::exception_ptr failure;
+  const std::shared_ptr<bool> alive = alive_;
   try {
     log().info(QStringLiteral("登录成功，立即获取用户信息"));
     auto saving = saveLastUserEmail(attempt.email);
     co_await std::move(saving);
+    if (!*alive) co_return false;
     try {
       deps_.supportChat->prewarmSupportChat();
     } catch (...) {
@@ -491,6 +501,7 @@ QCoro::Task<bool> SignIn::afterToken(std::shared_ptr<AccountNotifier> n, Attempt
       auto subscriptionWait = outcomeOf<panel::SubscriptionModel>(subscriptionRead);
       const Outcome<panel::SubscriptionModel> subscriptionGot =
           co_await std::move(subscriptionWait);
+      if (!*alive) co_return false;
       if (userGot.value) user = userGot.value;
       if (subscriptionGot.value) subscription = subscriptionGot.value;
       lastError = userGot.error ? userGot.error : subscriptionGot.error;
@@ -500,6 +511,7 @@ QCoro::Task<bool> SignIn::afterToken(std::shared_ptr<AccountNotifier> n, Attempt
       if (isAuthorizationFailure(lastError)) break;
       if (n_ < kLoadAttempts) {
         co_await clock_.sleep(kLoadPause * n_);
+        if (!*alive) co_return false;
         // Only what is still missing is fetched again; what one attempt got carries over.
         if (!user) state::invalidate(c, getUserInfoProvider);
         if (!subscription) state::invalidate(c, getSubscriptionProvider);
@@ -515,9 +527,11 @@ QCoro::Task<bool> SignIn::afterToken(std::shared_ptr<AccountNotifier> n, Attempt
       log().info(QStringLiteral("服务端返回的账号邮箱与输入不同,以服务端为准"));
     auto cleanup = handleAccountSwitchCleanup(*effectiveEmail);
     co_await std::move(cleanup);
+    if (!*alive) co_return false;
     if (*effectiveEmail != attempt.email) {
       auto again = saveLastUserEmail(*effectiveEmail);
       co_await std::move(again);
+      if (!*alive) co_return false;
     }
 
     const DomainUser domainUser = domainUserFromModel(*user);
@@ -526,6 +540,7 @@ QCoro::Task<bool> SignIn::afterToken(std::shared_ptr<AccountNotifier> n, Attempt
     n->publish(userChange(domainUser));
     auto savingUser = n->userStore().saveDomainUser(domainUser);
     co_await std::move(savingUser);
+    if (!*alive) co_return false;
     log().info(QStringLiteral("用户信息已保存: ") + QString::fromStdString(domainUser.email));
     deps_.panelReady->panelSdkReadyHttp();
 
@@ -536,6 +551,7 @@ QCoro::Task<bool> SignIn::afterToken(std::shared_ptr<AccountNotifier> n, Attempt
     n->publish(subscriptionChange(domainSubscription));
     auto savingSubscription = n->userStore().saveDomainSubscription(domainSubscription);
     co_await std::move(savingSubscription);
+    if (!*alive) co_return false;
     log().info(QStringLiteral("订阅信息已保存，subscribeUrl: ") + redactUrl(subscribeUrl));
 
     if (!subscribeUrl.isEmpty()) {
@@ -549,6 +565,7 @@ QCoro::Task<bool> SignIn::afterToken(std::shared_ptr<AccountNotifier> n, Attempt
   } catch (...) {
     failure = std::current_exception();
   }
+  if (!*alive) co_return false;
 
   if (!failure) {
     log().info(QStringLiteral("准备更新状态..."));
@@ -625,9 +642,11 @@ QCoro::Task<std::optional<bool>> SignIn::switchLineAndRepeat(std::shared_ptr<Acc
   std::optional<bool> repeated;
   std::optional<QString> refreshFailure;
   try {
+    const std::shared_ptr<bool> alive = alive_;
     auto refreshing =
         forceRefreshInitialization(*deps_.initialization, *deps_.provider, *deps_.prefs);
     co_await std::move(refreshing);
+    if (!*alive) co_return std::nullopt;
     const board::InitializationState state = deps_.initialization->state();
     if (state.status == board::InitializationStatus::ready) {
       log().info(QStringLiteral("重新拉取配置完成，换线路后再试一次登录"));

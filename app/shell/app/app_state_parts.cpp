@@ -11,7 +11,9 @@ namespace vusk::shell {
 
 QCoro::Task<update::UpdateCheckState> ModuleUpdateRoad::checkForUpdate() {
   QCoro::Task<void> checking = update::checkForUpdate(container_);
+  const LifeWatch life = life_.watch();
   co_await std::move(checking);
+  if (!life) throw OwnerGoneError();
   co_return update::updateCheckState(container_);
 }
 

@@ -4,6 +4,7 @@
 // the update module, and the app timer's steps over the remote-configuration refresher, the
 // account, the profile updater and the controller's geo update.
 
+#include "foundation/lifetime.h"
 #include "shell/app/application_state.h"
 
 namespace vusk {
@@ -32,6 +33,7 @@ class ModuleUpdateRoad final : public UpdateRoad {
 
  private:
   state::Container& container_;
+  Lifetime life_;
 };
 
 class ControllerTimerSteps final : public AppTimerSteps {

@@ -187,7 +187,9 @@ QCoro::Task<bool> PostFrameStart::bootstrapCore() {
   StartSteps& steps = parts_.steps;
   const QString dataDir = steps.appDataDir();
   QCoro::Task<void> geo = installGeoFiles(dataDir, parts_.geoAssets);
+  const std::shared_ptr<bool> alive = alive_;
   co_await std::move(geo);
+  if (!*alive) co_return false;
   steps.startCoreLogStream();
   // The core's platform initialisation has nothing to do here.
   co_return true;

@@ -21,6 +21,7 @@
 #include "foundation/config_persistence.h"
 #include "foundation/gate.h"
 #include "foundation/issue_reports.h"
+#include "foundation/lifetime.h"
 #include "foundation/logger.h"
 #include "foundation/preferences_store.h"
 #include "foundation/settings_save_notice.h"
@@ -484,8 +485,10 @@ class RootDisposal final : public ApplicationRootParts {
   }
   QCoro::Task<void> stopCoreForExit() override {
     ExitHandler& exit = lifecycle_.exitHandler();
+    const LifeWatch life = life_.watch();
     QCoro::Task<void> starting = exit.shutdownCoreForExit();
     co_await std::move(starting);
+    if (!life) co_return;
     QCoro::Task<void> stopping = exit.shutdownCoreAtExit();
     co_await std::move(stopping);
   }
@@ -509,6 +512,7 @@ class RootDisposal final : public ApplicationRootParts {
   ApplicationState& application_;
   ControllerLifecycle& lifecycle_;
   ApplicationRootDisposal disposal_;
+  Lifetime life_;
 };
 
 namespace {
@@ -761,7 +765,9 @@ QCoro::Task<Profile> AppComposition::refreshThroughPool(Profile profile) {
   }
   QCoro::Task<std::optional<QString>> asking =
       inboundProxyUrlOf(apiInbound_.get(), parts_.boardConfig);
+  const std::shared_ptr<bool> alive = alive_;
   const std::optional<QString> proxyUrl = co_await std::move(asking);
+  if (!*alive) throw OwnerGoneError();
   QCoro::Task<Profile> refreshing =
       urlPool_->refreshViaUrlPool(std::move(profile), *files_, proxyUrl);
   co_return co_await std::move(refreshing);

@@ -6,6 +6,7 @@ QCoro::Task<void> ApplicationRootDisposal::disposeApplicationRoot() {
   if (started_) co_return;
   started_ = true;
   ApplicationRootParts& parts = parts_;
+  const LifeWatch life = life_.watch();
   try {
     parts.cancelAppLinks();
     parts.cancelRemoteConfigDebounces();
@@ -17,8 +18,11 @@ QCoro::Task<void> ApplicationRootDisposal::disposeApplicationRoot() {
     } catch (...) {
       // The SDK goes with the process anyway; the core and the save still matter.
     }
+    if (!life) co_return;
     co_await parts.stopCoreForExit();
+    if (!life) co_return;
     co_await parts.savePreferences();
+    if (!life) co_return;
     co_await parts.handleExit();
   } catch (...) {
     // The root is going away: nothing is left to report to.

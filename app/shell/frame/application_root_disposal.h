@@ -5,6 +5,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "foundation/lifetime.h"
+
 namespace vusk::shell {
 
 // The parts of the application root the disposal ends. Each cancel does nothing when its
@@ -39,6 +41,7 @@ class ApplicationRootDisposal {
  private:
   ApplicationRootParts& parts_;
   bool started_ = false;
+  Lifetime life_;
 };
 
 }  // namespace vusk::shell

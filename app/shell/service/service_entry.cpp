@@ -261,17 +261,21 @@ VpnChannelBridge* ServiceEntry::bridge() const {
 
 QCoro::Task<void> ServiceEntry::serviceMain(QStringList arguments) {
   parts_.global->serviceMode = true;
+  const std::shared_ptr<bool> alive = alive_;
   // The toolkit's binding is the application object the host created before calling in.
   {
     QCoro::Task<void> init = parts_.initLog(QStringLiteral("service"));
     co_await std::move(init);
+    if (!*alive) co_return;
   }
   {
     QCoro::Task<void> settings = parts_.loadRuntimeSettings();
     co_await std::move(settings);
+    if (!*alive) co_return;
   }
   QCoro::Task<std::filesystem::path> dirTask = parts_.appDataDir();
   const std::filesystem::path dir = co_await std::move(dirTask);
+  if (!*alive) co_return;
   ControllerClientOptions options;
   options.host = QStringLiteral("localhost");
   options.port = 0;
@@ -300,18 +304,22 @@ QCoro::Task<void> ServiceEntry::serviceMain(QStringList arguments) {
 }
 
 QCoro::Task<void> ServiceEntry::startTunnelQuick() {
+  const std::shared_ptr<bool> alive = alive_;
   try {
     QCoro::Task<void> reload = parts_.reloadSettings();
     co_await std::move(reload);
   } catch (...) {
+    if (!*alive) co_return;
     log(QStringLiteral("[service] 重读配置失败,沿用当前快照: ") +
         errorText(std::current_exception()));
   }
+  if (!*alive) co_return;
   const Config config = parts_.global->config;
   bool ipv6 = false;
   if (config.patchClashConfig.ipv6) {
     QCoro::Task<bool> detect = parts_.detectIpv6Route();
     ipv6 = co_await std::move(detect);
+    if (!*alive) co_return;
     if (!ipv6) log(QStringLiteral("[ipv6] 底层网络无可用 IPv6,本次隧道不宣告 IPv6(降级为纯 IPv4)"));
   }
   const AndroidVpnOptions options = vpnOptionsFor(

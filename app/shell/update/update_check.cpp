@@ -248,12 +248,14 @@ QCoro::Task<PanelVersionMap> fetchPanelAppVersion(board::BoardSdk& sdk, Clock& c
 }
 
 QCoro::Task<PanelVersionMap> SdkPanelVersionSource::fetchPanelVersionIfSignedIn() {
+  const LifeWatch life = life_.watch();
   co_await readiness_.ensureSdkReady(board::SdkReadyLogTexts::commerce());
+  if (!life) co_return PanelVersionMap{};
   std::shared_ptr<board::TokenManager> tokens = sdk_.tokenManager();
   if (!tokens) co_return PanelVersionMap{};
   auto reading = tokens->getToken();
   const std::optional<QString> token = co_await std::move(reading);
-  if (!token || token->isEmpty()) co_return PanelVersionMap{};
+  if (!life || !token || token->isEmpty()) co_return PanelVersionMap{};
   auto fetching = fetchPanelAppVersion(sdk_, clock_);
   co_return co_await std::move(fetching);
 }

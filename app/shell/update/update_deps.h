@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "foundation/state/state_container.h"
 #include "shell/update/update_rules.h"
 
@@ -87,6 +88,7 @@ class SdkPanelVersionSource final : public PanelVersionSource {
   panel_api::SdkReadiness& readiness_;
   board::BoardSdk& sdk_;
   Clock& clock_;
+  Lifetime life_;
 };
 
 }  // namespace vusk::update

@@ -405,5 +405,36 @@ TEST(ConnectivityProbeService, HintOnlyWhenTheNetworkIsTheCause) {
     EXPECT_FALSE(service.hintFor(v).has_value()) << static_cast<int>(v);
 }
 
+// The service goes (the client quitting) while its probe waits on a lookup: when the lookup's
+// answer comes later, the probe ends there, reading nothing of what went with the service (the
+// session, the settings).
+TEST(ConnectivityProbeService, AProbeOutWhenItsServiceGoesReadsNothingOfItAfterwards) {
+  ProbeRig rig;  // declared first: it outlives the service, as the clock outlives the client
+  rig.proxy = SystemProxySetting{true, QStringLiteral("127.0.0.1:7890")};
+  bool readAfterItWent = false;
+  bool gone = false;
+  auto service = std::make_unique<ConnectivityProbeService>([&] {
+    ConnectivityProbeDeps d = rig.deps();
+    d.vpnConnected = [&] {
+      readAfterItWent = readAfterItWent || gone;
+      return false;
+    };
+    d.localMixedPort = [&] {
+      readAfterItWent = readAfterItWent || gone;
+      return 7890;
+    };
+    return d;
+  });
+  auto probing = startTask<ConnectivityReport>(service->connectivityReport());
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(probing->done);  // the panel host's lookup never answers by itself
+  service.reset();
+  gone = true;
+  for (auto& p : rig.lookup.pending) p.complete(std::nullopt);
+  for (int i = 0; i < 20 && !probing->done; ++i) QCoreApplication::processEvents();
+  ASSERT_TRUE(probing->done);
+  EXPECT_FALSE(readAfterItWent);
+}
+
 }  // namespace
 }  // namespace vusk::screens::tools

@@ -146,8 +146,9 @@ QCoro::Task<void> WebEngineCaptchaHost::showCaptchaDialog(
   ui::AppDialogOptions options;
   options.barrierDismissible = true;
   QCoro::Task<std::optional<QVariant>> shown = ui::showAppDialog(std::move(content), options);
+  const LifeWatch life = life_.watch();
   co_await std::move(shown);
-  if (open_ == model) open_ = nullptr;
+  if (life && open_ == model) open_ = nullptr;
   model->deleteLater();
 }
 

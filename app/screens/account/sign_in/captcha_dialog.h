@@ -18,6 +18,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "foundation/lifetime.h"
 #include "panel_api/account/captcha.h"
 #include "screens/account/sign_in/captcha_page.h"
 
@@ -113,6 +114,7 @@ class WebEngineCaptchaHost final : public panel_api::CaptchaHost {
  private:
   CaptchaScriptHosts hosts_;
   QPointer<CaptchaDialogModel> open_;
+  Lifetime life_;
 };
 
 }  // namespace vusk::screens::account

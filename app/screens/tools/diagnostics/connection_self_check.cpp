@@ -144,6 +144,7 @@ ConnectionSelfCheck::ConnectionSelfCheck(Parts parts) : parts_(std::move(parts))
 
 QCoro::Task<void> ConnectionSelfCheck::formatHostTiming(QStringList& lines, QString tag,
                                                         QString host, int port) {
+  const LifeWatch life = life_.watch();
   const QString shown = tag == QStringLiteral("订阅") ? maskHost(host) : host;
   const QString head =
       QStringLiteral("[") + tag + QStringLiteral("] ") + shown + u':' + QString::number(port);
@@ -154,6 +155,7 @@ QCoro::Task<void> ConnectionSelfCheck::formatHostTiming(QStringList& lines, QStr
     auto lookup = parts_.resolver.lookup(host);
     const QList<QHostAddress> addresses =
         co_await withTimeLimit<QList<QHostAddress>>(clock, kDnsLimit, std::move(lookup));
+    if (!life) throw OwnerGoneError();
     const qint64 dns = clock.nowMs() - start;
     const QString address =
         addresses.isEmpty() ? QStringLiteral("(无记录)") : addresses.first().toString();
@@ -168,6 +170,7 @@ QCoro::Task<void> ConnectionSelfCheck::formatHostTiming(QStringList& lines, QStr
       tcp.connectToHost(target, static_cast<quint16>(port));
       auto opened = awaitSocket(clock, tcp, false, kTcpLimit);
       co_await std::move(opened);
+      if (!life) throw OwnerGoneError();
       tcp.abort();
     }
     const qint64 tcpMs = clock.nowMs() - start;
@@ -188,6 +191,7 @@ QCoro::Task<void> ConnectionSelfCheck::formatHostTiming(QStringList& lines, QStr
       tls.connectToHostEncrypted(target, static_cast<quint16>(port), host);
       auto handshake = awaitSocket(clock, tls, true, kTlsLimit);
       co_await std::move(handshake);
+      if (!life) throw OwnerGoneError();
       tls.abort();
     }
     const qint64 tlsMs = clock.nowMs() - start;
@@ -195,6 +199,7 @@ QCoro::Task<void> ConnectionSelfCheck::formatHostTiming(QStringList& lines, QStr
                  address + QStringLiteral(")  TCP=") + QString::number(tcpMs) +
                  QStringLiteral("ms  TLS=") + QString::number(tlsMs) + QStringLiteral("ms  ✅");
   } catch (...) {
+    if (!life) throw;
     const std::exception_ptr error = std::current_exception();
     QString text = exceptionText(error);
     // The error texts of the subscription host must not carry it in the clear either.
@@ -204,11 +209,13 @@ QCoro::Task<void> ConnectionSelfCheck::formatHostTiming(QStringList& lines, QStr
 }
 
 QCoro::Task<std::optional<QString>> ConnectionSelfCheck::deriveCoreExit(QStringList& lines) {
+  const LifeWatch life = life_.watch();
   ControllerSource source = parts_.controller.coreSource();
   if (!source || !source()) throw std::runtime_error("the core is not running");
   auto fetch = fetchProxyGroups(source);
   const std::vector<Group> groups =
       co_await withTimeLimit<std::vector<Group>>(parts_.clock, kGroupsLimit, std::move(fetch));
+  if (!life) throw OwnerGoneError();
   std::map<std::string, const Group*> byName;
   for (const Group& g : groups) byName.emplace(g.name, &g);
 
@@ -255,6 +262,7 @@ QCoro::Task<std::optional<QString>> ConnectionSelfCheck::deriveCoreExit(QStringL
 }
 
 QCoro::Task<void> ConnectionSelfCheck::nodeSection(QStringList& lines) {
+  const LifeWatch life = life_.watch();
   try {
     const std::optional<Profile> profile = parts_.container.read(holders::currentProfileProvider);
     TextMap<std::string> toTest = profile ? profile->selectedMap : TextMap<std::string>{};
@@ -262,11 +270,13 @@ QCoro::Task<void> ConnectionSelfCheck::nodeSection(QStringList& lines) {
       try {
         auto derive = deriveCoreExit(lines);
         const std::optional<QString> exit = co_await std::move(derive);
+        if (!life) throw OwnerGoneError();
         if (exit) {
           lines << QStringLiteral("[节点] selectedMap 为空(用户没手选过),改测内核当前出口");
           toTest.insert_or_assign("(内核当前出口)", exit->toStdString());
         }
       } catch (...) {
+        if (!life) throw;
         lines << QStringLiteral("[节点] selectedMap 为空,且取内核当前出口失败: ") +
                      exceptionText(std::current_exception());
       }
@@ -285,15 +295,18 @@ QCoro::Task<void> ConnectionSelfCheck::nodeSection(QStringList& lines) {
             fetchNodeDelay(parts_.controller.coreSource(), testUrl, node, kNodeDelayTimeoutMs);
         const Delay delay =
             co_await withTimeLimit<Delay>(parts_.clock, kNodeTestLimit, std::move(test));
+        if (!life) throw OwnerGoneError();
         const std::int64_t value = delay.value.value_or(0);
         lines << head + (value > 0
                              ? QStringLiteral("✅ ") + QString::number(value) + QStringLiteral("ms")
                              : QStringLiteral("❌ 超时/无出网"));
       } catch (...) {
+        if (!life) throw;
         lines << head + QStringLiteral("❌ ") + exceptionText(std::current_exception());
       }
     }
   } catch (...) {
+    if (!life) throw;
     lines << QStringLiteral("[节点] 自检异常: ") + exceptionText(std::current_exception());
   }
 }
@@ -367,6 +380,7 @@ QCoro::Task<CoreProbe> probeThroughCore(Clock& clock, int port, QUrl url) {
 
 QCoro::Task<void> ConnectionSelfCheck::routingSection(QStringList& lines, bool connected,
                                                       bool tun) {
+  const LifeWatch life = life_.watch();
   try {
     const Config config = parts_.container.read(holders::configHolder);
     const bool systemProxySwitch =
@@ -386,6 +400,7 @@ QCoro::Task<void> ConnectionSelfCheck::routingSection(QStringList& lines, bool c
     } catch (...) {
       os.reset();
     }
+    if (!life) throw OwnerGoneError();
     QString osText;
     if (os) {
       osText = QStringLiteral("enabled=") + boolText(os->enabled) + QStringLiteral(" server=") +
@@ -398,6 +413,7 @@ QCoro::Task<void> ConnectionSelfCheck::routingSection(QStringList& lines, bool c
 
     auto probe = probeThroughCore(parts_.clock, port, QUrl(parts_.targets.connectivityTestUrl));
     const CoreProbe through = co_await std::move(probe);
+    if (!life) throw OwnerGoneError();
     lines << QStringLiteral("[路由] 经核心端口出网: ") + through.text;
 
     if (connected && !tun && systemProxySwitch && through.ok && !osEnabled) {
@@ -414,6 +430,7 @@ QCoro::Task<void> ConnectionSelfCheck::routingSection(QStringList& lines, bool c
           "[CORE] 日志。");
     }
   } catch (...) {
+    if (!life) throw;
     lines << QStringLiteral("[路由] 系统路由状态自检异常: ") +
                  exceptionText(std::current_exception());
   }
@@ -434,6 +451,7 @@ void ConnectionSelfCheck::copyToLog(const QStringList& lines) {
 }
 
 QCoro::Task<QString> ConnectionSelfCheck::runConnectionSelfCheck() {
+  const LifeWatch life = life_.watch();
   QStringList lines;
   lines << QStringLiteral("# 连接自检 @ ") + localIsoNow(parts_.clock);
   lines << QStringLiteral("# 判定\"没速度\"卡在哪: 直连基线 / 订阅可达 / 选中节点出网");
@@ -445,10 +463,12 @@ QCoro::Task<QString> ConnectionSelfCheck::runConnectionSelfCheck() {
     auto types = parts_.connectionTypes.currentTypes();
     const QStringList kinds =
         co_await withTimeLimit<QStringList>(parts_.clock, kNetworkTypeLimit, std::move(types));
+    if (!life) throw OwnerGoneError();
     const QString joined = kinds.join(u'+');
     lines << QStringLiteral("[网络] 当前底层网络: ") +
                  (joined.isEmpty() ? QStringLiteral("(未知)") : joined);
   } catch (...) {
+    if (!life) throw;
     lines << QStringLiteral("[网络] 取网络类型失败: ") + exceptionText(std::current_exception());
   }
 
@@ -461,6 +481,7 @@ QCoro::Task<QString> ConnectionSelfCheck::runConnectionSelfCheck() {
   for (const SelfCheckTargets::Host& h : parts_.targets.baseline) {
     auto timing = formatHostTiming(lines, QStringLiteral("直连"), h.host, h.port);
     co_await std::move(timing);
+    if (!life) throw OwnerGoneError();
   }
 
   std::optional<QString> subscriptionHost;
@@ -477,12 +498,15 @@ QCoro::Task<QString> ConnectionSelfCheck::runConnectionSelfCheck() {
     auto timing = formatHostTiming(lines, QStringLiteral("订阅"), *subscriptionHost,
                                    parts_.targets.subscriptionPort);
     co_await std::move(timing);
+    if (!life) throw OwnerGoneError();
   }
 
   auto nodes = nodeSection(lines);
   co_await std::move(nodes);
+  if (!life) throw OwnerGoneError();
   auto routing = routingSection(lines, connected, tun);
   co_await std::move(routing);
+  if (!life) throw OwnerGoneError();
 
   if (tun) {
     lines << QStringLiteral(

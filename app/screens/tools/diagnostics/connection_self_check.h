@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "helper_client/system_proxy_applier.h"
 
 namespace vusk {
@@ -129,6 +130,7 @@ class ConnectionSelfCheck {
   void copyToLog(const QStringList& lines);
 
   Parts parts_;
+  Lifetime life_;
 };
 
 }  // namespace vusk::screens::tools

@@ -245,6 +245,9 @@ QCoro::Task<ConnectivityReport> probeConnectivity(ConnectivityProbeDeps deps) {
   const QString panelDns = co_await std::move(dnsCheck);
   const QString panelAnswer = co_await std::move(panelCheck);
   const std::optional<SystemProxySetting> proxy = co_await std::move(proxyCheck);
+  // The probe's owner went while it waited (the client quitting): what the rest reads (the
+  // session, the settings, the clock) may have gone with it.
+  if (deps.stop && deps.stop->cancelled()) co_return ConnectivityReport{};
 
   bool otherProxy = false;
   if (proxy) {

@@ -46,10 +46,12 @@ FileExportService::FileExportService(FileSaveDialog& dialog, DownloadsFolder dow
 
 QCoro::Task<std::optional<QString>> FileExportService::saveExportFile(QString suggestedName,
                                                                       QByteArray bytes) {
+  const LifeWatch life = life_.watch();
   QString folder;
   if (downloads_) {
     QCoro::Task<std::filesystem::path> resolving = downloads_();
     const std::filesystem::path path = co_await std::move(resolving);
+    if (!life) throw OwnerGoneError();
     folder = QString::fromStdString(path.string());
   }
   QCoro::Task<std::optional<QString>> saving =
@@ -197,6 +199,7 @@ DiagnosticBundleExporter::DiagnosticBundleExporter(Clock& clock, DiagnosticSourc
     : clock_(clock), sources_(std::move(sources)), files_(files) {}
 
 QCoro::Task<DiagnosticBundleInputs> DiagnosticBundleExporter::collectInputs() {
+  const LifeWatch life = life_.watch();
   DiagnosticBundleInputs in;
   // 1. A fresh self-check, capped; it may go on past the cap and still log its lines.
   if (sources_.runSelfCheck) {
@@ -204,7 +207,9 @@ QCoro::Task<DiagnosticBundleInputs> DiagnosticBundleExporter::collectInputs() {
       QCoro::Task<QString> checking =
           withTimeLimit<QString>(clock_, kSelfCheckCap, sources_.runSelfCheck());
       in.connectivity = co_await std::move(checking);
+      if (!life) throw OwnerGoneError();
     } catch (...) {
+      if (!life) throw;
       in.connectivity = selfCheckFailureText(exceptionText(std::current_exception()));
     }
   } else {
@@ -218,6 +223,7 @@ QCoro::Task<DiagnosticBundleInputs> DiagnosticBundleExporter::collectInputs() {
       co_await std::move(starting);
     } catch (...) {
     }
+    if (!life) throw OwnerGoneError();
   }
   // 3-5. Its queued lines on disk, its files and its health.
   if (sources_.flushLogs) sources_.flushLogs();
@@ -231,7 +237,9 @@ QCoro::Task<DiagnosticBundleInputs> DiagnosticBundleExporter::collectInputs() {
       QCoro::Task<std::optional<QString>> fetching =
           withTimeLimit<std::optional<QString>>(clock_, kCoreDiagCap, sources_.fetchCoreDiag());
       in.coreDiag = co_await std::move(fetching);
+      if (!life) throw OwnerGoneError();
     } catch (...) {
+      if (!life) throw;
       in.coreDiag.reset();
     }
   }
@@ -251,14 +259,18 @@ QCoro::Task<DiagnosticBundleInputs> DiagnosticBundleExporter::collectInputs() {
 }
 
 QCoro::Task<bool> DiagnosticBundleExporter::exportDiagnosticBundle() {
+  const LifeWatch life = life_.watch();
   QCoro::Task<DiagnosticBundleInputs> collecting = collectInputs();
   DiagnosticBundleInputs in = co_await std::move(collecting);
+  if (!life) throw OwnerGoneError();
   const QDateTime now = in.exportedAt;
   QCoro::Task<QByteArray> building = buildDiagnosticZipOnWorker(std::move(in));
   QByteArray bytes = co_await std::move(building);
+  if (!life) throw OwnerGoneError();
   QCoro::Task<std::optional<QString>> saving =
       files_.saveExportFile(diagnosticZipFileName(now), std::move(bytes));
   const std::optional<QString> saved = co_await std::move(saving);
+  if (!life) throw OwnerGoneError();
   if (saved) appLog(QStringLiteral("[diagnostics] 诊断包已保存"));
   co_return saved.has_value();
 }

@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "foundation/clock.h"
+#include "foundation/lifetime.h"
 #include "models/app_state.h"
 #include "panel_api/screen_actions/log_rows.h"
 
@@ -49,6 +50,7 @@ class FileExportService {
  private:
   FileSaveDialog& dialog_;
   DownloadsFolder downloads_;
+  Lifetime life_;
 };
 
 // "Tolvi_yyyy-MM-dd.zip" for the local date of `localNow`.
@@ -132,6 +134,7 @@ class DiagnosticBundleExporter final : public panel_api::DiagnosticExporter {
   Clock& clock_;
   DiagnosticSources sources_;
   FileExportService& files_;
+  Lifetime life_;
 };
 
 }  // namespace vusk::screens::tools
