@@ -369,7 +369,10 @@ TEST_F(OverlayScene, AConfirmationsTextIs300WideAndAtMost200High) {
     QQuickItem* card = find("dialogCard");
     QQuickItem* body = find("dialogBody");
     ASSERT_TRUE(card && body) << size.width();
-    EXPECT_NEAR(body->width(), std::min(300.0, size.width() - 48.0 - 40.0), 0.5) << size.width();
+    // The card's padding is 20 a side, 16 in a window lower than 480.
+    const double padding = size.height() < 480 ? 16.0 : 20.0;
+    EXPECT_NEAR(body->width(), std::min(300.0, size.width() - 48.0 - 2 * padding), 0.5)
+        << size.width();
     EXPECT_LE(body->height(), 200.5) << size.width();
     EXPECT_TRUE(body->property("interactive").toBool()) << "the long text scrolls";
     EXPECT_LE(card->width(), size.width() - 48 + 0.5) << size.width();

@@ -294,8 +294,7 @@ TEST_F(SignInQmlTest, AtTheSmallestWindowTheFailureCardAndTheLoginControlAreInTh
 
 // In the default window (900 x 680, the page below the title bar) every skin shows the whole
 // form with the register row, in every language, without a scroll, and its logo: the spacers
-// and then the logo give way as far as it takes. Only where the Japanese form alone fills the
-// page (the classic and brand layouts, whose gaps sit inside their own blocks) does the logo go.
+// give way as far as it takes, so the logo stays.
 TEST_F(SignInQmlTest, AtTheDefaultWindowTheLogoAndTheWholeFormShowWithoutAScroll) {
   SignInPageFacts ready;
   ready.startup = SignInStartup::ready;
@@ -321,9 +320,7 @@ TEST_F(SignInQmlTest, AtTheDefaultWindowTheLogoAndTheWholeFormShowWithoutAScroll
       QQuickItem* logo = visualChild(root, "signInLogo");
       QQuickItem* footer = visualChild(root, "footerSlot");
       ASSERT_TRUE(body && logo && footer);
-      const bool formFillsPage = std::string(language) == "ja" &&
-                                 (std::string(skin) == "classic" || std::string(skin) == "brand");
-      EXPECT_EQ(logo->isVisible(), !formFillsPage);
+      EXPECT_TRUE(logo->isVisible());
       EXPECT_LE(body->property("contentHeight").toDouble(), body->height() + 0.5);
       const QRectF view = box(body);
       EXPECT_TRUE(view.contains(box(footer))) << "register row at y " << box(footer).y();
