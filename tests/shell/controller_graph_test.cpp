@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "../helper_client/fake_helper.h"
@@ -94,8 +95,8 @@ class ControllerGraphTest : public test::TempDirFixture {
     globalAppState().config = defaultConfig();
   }
 
-  // The current profile on this fixture's mixed port.
-  void useDemoProfile() {
+  // The current profile on this fixture's mixed port, with what a case changes beside it.
+  void useDemoProfile(const std::function<void(Config&)>& alsoChange = {}) {
     updateAppConfig(container, [&](const Config& c) {
       Config next = c;
       Profile p;
@@ -103,6 +104,7 @@ class ControllerGraphTest : public test::TempDirFixture {
       next.patchClashConfig.mixedPort = mixedPort;
       next.profiles = {p};
       next.currentProfileId = p.id;
+      if (alsoChange) alsoChange(next);
       return next;
     });
   }
@@ -292,16 +294,7 @@ class NoAssets final : public GeoAssets {
 };
 
 TEST_F(ControllerGraphTest, AnActiveSessionConnectsWhateverTheMarkersSay) {
-  updateAppConfig(container, [&](const Config& c) {
-    Config next = c;
-    Profile p;
-    p.id = "1700000000000";
-    next.patchClashConfig.mixedPort = mixedPort;
-    next.profiles = {p};
-    next.currentProfileId = p.id;
-    next.appSetting.autoRun = false;
-    return next;
-  });
+  useDemoProfile([](Config& next) { next.appSetting.autoRun = false; });
   test::awaitTask(graph->controller().updateStatus(true, false), 40s);
   ASSERT_TRUE(test::waitFor([&] { return graph->session().connected(); }, 30000))
       << toasts.firstText();
