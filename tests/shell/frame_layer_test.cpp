@@ -33,8 +33,16 @@ QUrl shellQml(const char* file) {
 
 class TextLayerTest : public ::testing::Test {
  protected:
-  void SetUp() override { resetTextLayerMemory(); }
-  void TearDown() override { resetTextLayerMemory(); }
+  // The runtime state's holder starts from the process-wide state, which an earlier case may
+  // have left with its own window size.
+  void SetUp() override {
+    resetTextLayerMemory();
+    globalAppState().appState = AppState{};
+  }
+  void TearDown() override {
+    resetTextLayerMemory();
+    globalAppState().appState = AppState{};
+  }
   void measureSomething() { global.layoutCaches[ListCacheKey::rules].put("row", 24); }
 
   state::Container container;
