@@ -17,7 +17,8 @@ void later(const std::shared_ptr<bool>& alive, std::function<void()> fn) {
 }
 }  // namespace
 
-QtTrayIcon::QtTrayIcon() : icon_(std::make_unique<QSystemTrayIcon>()) {
+QtTrayIcon::QtTrayIcon()
+    : menu_(std::make_unique<QMenu>()), icon_(std::make_unique<QSystemTrayIcon>()) {
   // Until the client's own image is set (or when it never loads) the slot shows the desktop
   // style's computer glyph rather than nothing, so there is always an icon to click.
   icon_->setIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
@@ -34,7 +35,6 @@ QtTrayIcon::~QtTrayIcon() {
   *alive_ = false;
   alive_.reset();
   if (model_) model_->changed = nullptr;
-  icon_->setContextMenu(nullptr);
 }
 
 void QtTrayIcon::setVisible(bool visible) { icon_->setVisible(visible); }
@@ -53,12 +53,11 @@ void QtTrayIcon::setToolTip(const QString& text) { icon_->setToolTip(text); }
 
 void QtTrayIcon::setContextMenu(std::shared_ptr<shell::TrayMenuModel> model) {
   if (model_) model_->changed = nullptr;
-  icon_->setContextMenu(nullptr);
+  // The menu's own actions go with clear(); the tray keeps the same (now empty) menu.
+  menu_->clear();
   actions_.clear();
-  menu_.reset();
   model_ = std::move(model);
   if (!model_) return;
-  menu_ = std::make_unique<QMenu>();
   const shell::TrayMenuModel* shown = model_.get();
   for (size_t i = 0; i < model_->entries().size(); ++i) {
     const shell::TrayMenuEntry& e = model_->entries()[i];
@@ -78,7 +77,7 @@ void QtTrayIcon::setContextMenu(std::shared_ptr<shell::TrayMenuModel> model) {
     mirror(index);
   }
   model_->changed = [this](int index) { mirror(index); };
-  icon_->setContextMenu(menu_.get());
+  if (icon_->contextMenu() != menu_.get()) icon_->setContextMenu(menu_.get());
 }
 
 void QtTrayIcon::mirror(int index) {

@@ -30,8 +30,12 @@ class QtTrayIcon final : public shell::TrayIcon {
  private:
   void mirror(int index);
 
-  std::unique_ptr<QSystemTrayIcon> icon_;
+  // One menu for the icon's whole life, its actions rebuilt in place: the desktop's tray keeps
+  // the platform menu of the first menu it was handed (a status-notifier tray even parents its
+  // bus adaptor to it), so a menu swapped for another and deleted leaves the tray pointing at
+  // freed memory. The icon is declared after the menu, so that it goes first.
   std::unique_ptr<QMenu> menu_;
+  std::unique_ptr<QSystemTrayIcon> icon_;
   std::shared_ptr<shell::TrayMenuModel> model_;
   std::vector<QAction*> actions_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

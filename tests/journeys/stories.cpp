@@ -2188,6 +2188,7 @@ Journey remindersFollowTheAccount();
 Journey entryPagesOnTheBackdrop();
 // stories_tray.cpp
 Journey trayIconMenuExit();
+Journey trayExitWhileConnected();
 Journey trayCloseHides();
 // stories_sheets_bar.cpp
 Journey chainSheetCloses();
@@ -2268,6 +2269,7 @@ const std::vector<Journey>& allJourneys() {
       coreAsTheUser(),
       tunInstallCancelled(),
       trayIconMenuExit(),
+      trayExitWhileConnected(),
       trayCloseHides(),
       chainSheetCloses(),
       glassBarEdgeClick(),

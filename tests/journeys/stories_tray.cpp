@@ -40,6 +40,33 @@ Journey trayIconMenuExit() {
   return j;
 }
 
+// Connecting rebuilds the tray's menu (the status line names the node), and the quit's
+// disconnect rebuilds it once more while the client ends.
+Journey trayExitWhileConnected() {
+  Journey j;
+  j.id = "tray-exit-connected";
+  j.story =
+      "connected, the tray menu's Exit ends the client with 0, stops its core and puts the "
+      "desktop's proxy back";
+  j.languages = {QStringLiteral("en"), QStringLiteral("zh_CN")};
+  j.tray = true;
+  j.steps = signedInWithTray() +
+            std::vector<Step>{
+                click("connect", t("uiConnect")),
+                see("connected", t("uiDisconnect")).within(30s),
+                trayMenuLists("tray-menu-connected", {t("show"), t("systemProxy"), t("exit")}),
+                trayMenuClick("tray-exit", t("exit")),
+                clientEnds("client-ended"),
+                expect("core-stopped", "no stand-in core runs",
+                       [](World& w) { return w.coreRunning() ? "the core still runs" : ""; }),
+                expect("proxy-back", "the desktop's proxy is the user's own again",
+                       [](World& w) {
+                         return w.desktopProxy("ProxyType") == "0" ? "" : "the proxy stays set";
+                       }),
+            };
+  return j;
+}
+
 Journey trayCloseHides() {
   Journey j;
   j.id = "tray-close-hides";

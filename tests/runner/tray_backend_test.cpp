@@ -40,6 +40,37 @@ TEST_F(TrayBackendTest, TheMenuMirrorsTheModel) {
   EXPECT_EQ(icon.native().contextMenu(), icon.menu());
 }
 
+// The tray is handed one menu for the icon's life: a new model rebuilds its actions in place
+// (a status-notifier tray keeps the first menu's platform side, which a swapped and deleted menu
+// would leave dangling).
+TEST_F(TrayBackendTest, ANewModelRebuildsTheSameMenu) {
+  QtTrayIcon icon;
+  auto first = std::make_shared<shell::TrayMenuModel>();
+  first->addItem(QStringLiteral("Disconnected"), TrayMenuEntry::Kind::item, false);
+  first->addItem(QStringLiteral("Exit"), TrayMenuEntry::Kind::item);
+  icon.setContextMenu(first);
+  QMenu* menu = icon.menu();
+  ASSERT_EQ(icon.native().contextMenu(), menu);
+  auto second = std::make_shared<shell::TrayMenuModel>();
+  second->addItem(QStringLiteral("Connected"), TrayMenuEntry::Kind::item, false);
+  second->addSeparator();
+  const int proxy = second->addItem(QStringLiteral("System proxy"), TrayMenuEntry::Kind::checkItem);
+  second->addItem(QStringLiteral("Exit"), TrayMenuEntry::Kind::item);
+  icon.setContextMenu(second);
+  EXPECT_EQ(icon.menu(), menu);
+  EXPECT_EQ(icon.native().contextMenu(), menu);
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_EQ(actions.size(), 4);
+  EXPECT_EQ(actions[0]->text(), QStringLiteral("Connected"));
+  first->setLabel(0, QStringLiteral("still the old model"));
+  EXPECT_EQ(actions[0]->text(), QStringLiteral("Connected")) << "the old model mirrors nothing";
+  second->setChecked(proxy, true);
+  EXPECT_TRUE(actions[proxy]->isChecked());
+  icon.setContextMenu(nullptr);
+  EXPECT_TRUE(menu->actions().isEmpty());
+  EXPECT_EQ(icon.native().contextMenu(), menu);
+}
+
 // The shell hears of a click on the next turn of the loop, never inside Qt's signal.
 TEST_F(TrayBackendTest, ClicksReachTheShellOnTheNextTurn) {
   QtTrayIcon icon;
