@@ -31,6 +31,17 @@ QString errorTypeName(std::exception_ptr e) {
   return QStringLiteral("unknown");
 }
 
+// A caught failure that is a network failure, by its kind or its text.
+bool isNetworkFailure(std::exception_ptr e) {
+  try {
+    if (e) std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return isNetworkError(x);
+  } catch (...) {
+  }
+  return false;
+}
+
 void showError(const QString& text) {
   if (!text.isEmpty()) showToast(text, std::nullopt, false, ToastKind::error);
 }
@@ -390,7 +401,7 @@ CorrelatedTask<void> AppController::setup() {
     }
     if (failed) {
       const QString text = exceptionText(failed);
-      if (isNetworkErrorText(text)) {
+      if (isNetworkFailure(failed)) {
         appLog(QString::fromUtf8("[setup] 连接前重拉订阅失败(网络): ") + errorTypeName(failed));
         reportIssue(QStringLiteral("subscription_import_failed"),
                     QStringLiteral("networkError|connect_path"));
