@@ -559,30 +559,6 @@ QCoro::Task<void> AppController::onBackgroundRebuildFailure(QString tag, std::ex
   if (failed) appLog(u'[' + tag + QString::fromUtf8("] 回退断开态失败(忽略): ") + *failed);
 }
 
-QCoro::Task<void> AppController::serialisePerKey(Profile profile,
-                                                 std::function<QCoro::Task<Profile>()> job) {
-  const std::string key = profile.id;
-  auto& slot = profileOpChains_[key];
-  if (!slot) slot = std::make_shared<SerialChain>();
-  std::shared_ptr<SerialChain> chain = slot;
-  struct Forget {
-    AppController* self;
-    std::string key;
-    std::shared_ptr<SerialChain> chain;
-    std::shared_ptr<bool> alive;
-    ~Forget() {
-      if (!*alive || chain->size() > 0) return;
-      auto it = self->profileOpChains_.find(key);
-      if (it != self->profileOpChains_.end() && it->second == chain)
-        self->profileOpChains_.erase(it);
-    }
-  } forget{this, key, chain, alive_};
-  std::function<QCoro::Task<void>()> run = [this, profile, job]() -> QCoro::Task<void> {
-    return seams_.profiles->updateProfileFromDownload(profile, job);
-  };
-  co_await chain->run<void>(std::move(run));
-}
-
 // ---------------------------------------------------------------- running-core settings
 
 void AppController::scheduleCoreSetup() {
