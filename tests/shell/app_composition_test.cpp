@@ -284,8 +284,6 @@ TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt)
   // stopped first.
   EXPECT_TRUE(h.probeHelper && h.helperVersionMismatch && h.stopHelperCore);
   EXPECT_FALSE(h.helperVersionMismatch());
-  // The node-change watcher's DNS flush goes to the controller: no core runs, nothing flushed.
-  EXPECT_FALSE(test::awaitTask(board::flushDnsFunction()()));
   // The panel side's import holder runs over the same import service.
   EXPECT_NE(container.read(board::profileImportProvider).notifier, nullptr);
   // The plan guard reads the signed-in account.
@@ -339,8 +337,6 @@ TEST_F(AppCompositionTest, AConnectBuildsTheStoredProfileAndBringsTheStandInCore
   ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
       << toasts.firstText();
   EXPECT_TRUE(composition->graph().handler().runState().coreRunning);
-  // The node-change watcher's DNS flush reaches the running core.
-  EXPECT_TRUE(test::awaitTask(board::flushDnsFunction()(), 10s));
   // The running configuration carries the stored profile's group.
   EXPECT_TRUE(waitFor(
       [&] {

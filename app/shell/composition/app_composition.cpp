@@ -145,14 +145,6 @@ QCoro::Task<std::string> profileKeyText(ProfileFileStore* files) {
   co_return std::string(key.constData(), static_cast<std::size_t>(key.size()));
 }
 
-// The node-change watcher's flush of the running core's DNS cache.
-QCoro::Task<void> flushRunningCoreDns(ControllerSource core) {
-  ControllerClient* client = core ? core() : nullptr;
-  if (client == nullptr) throw std::runtime_error("no core runs");
-  const bool flushed = co_await client->flushDnsCache();
-  if (!flushed) throw std::runtime_error("the running core's DNS cache was not flushed");
-}
-
 bool panelStartRunning(const board::InitializationNotifier& init) {
   const board::InitializationStatus status = init.state().status;
   return status == board::InitializationStatus::checkingDomain ||
@@ -576,7 +568,6 @@ AppComposition::~AppComposition() {
   }
   if (tray_ && trayManager() == tray_.get()) setTrayManager(nullptr);
   board::setProfileImportWiring({});
-  board::setCoreDnsFlush({});
   board::setNodeWatcherWiring({});
   // The user agent reads this composition's container.
   installSubscriptionSettings({});
@@ -915,8 +906,6 @@ void AppComposition::buildGraph() {
       [controller = std::weak_ptr<AppController>(graph_->sharedController())](bool importing) {
         if (const auto c = controller.lock()) c->importInProgress = importing;
       });
-  board::setCoreDnsFlush(
-      [core = graph_->controller().coreSource()] { return flushRunningCoreDns(core); });
   proxyState_ = parts_.container.holder(holders::proxyStateProvider)
                     .listen([this](const ProxyState&, const ProxyState& next) {
                       proxyManager_->onProxyState(next);
