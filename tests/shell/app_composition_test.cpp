@@ -25,6 +25,7 @@
 #include "core/controller_seam_sources.h"
 #include "core/external_core_handler.h"
 #include "core/ipv6_route.h"
+#include "core/request_service.h"
 #include "core_test_support.h"
 #include "foundation/config_persistence.h"
 #include "foundation/logger.h"
@@ -345,6 +346,62 @@ TEST_F(AppCompositionTest, AConnectBuildsTheStoredProfileAndBringsTheStandInCore
         return false;
       },
       10000));
+}
+
+// The app's own HTTP clients (the exit-IP check among them) send the app's user agent, the
+// user's global one once set (printable ASCII only), and the proxy-following client goes through
+// the core's mixed port while connected only; the composition gone, they fall back to their
+// defaults.
+TEST_F(AppCompositionTest, TheAppsHttpClientsCarryTheUserAgentAndFollowTheConnection) {
+  build();
+  useProfile(kOneNodeProfile);
+  RequestService& requests = RequestService::instance();
+  const auto sentAgent = [&] {
+    return requests.prepareGeneral(QNetworkRequest()).header(QNetworkRequest::UserAgentHeader);
+  };
+  const auto proxyFor = [&](const char* url) {
+    const std::unique_ptr<QNetworkAccessManager> client = requests.newProxiedClient();
+    return client->proxyFactory()
+        ->queryProxy(QNetworkProxyQuery(QUrl(QString::fromLatin1(url))))
+        .value(0);
+  };
+  EXPECT_TRUE(sentAgent().toString().startsWith(QStringLiteral("TolviClient/v")))
+      << sentAgent().toString().toStdString();
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.globalUa = "Custom/2 (名)";
+    return next;
+  });
+  // Reduced to printable ASCII on both clients.
+  EXPECT_EQ(sentAgent().toString(), QStringLiteral("Custom/2 ()"));
+  EXPECT_EQ(requests.prepareProxied(QNetworkRequest())
+                .header(QNetworkRequest::UserAgentHeader)
+                .toString(),
+            QStringLiteral("Custom/2 ()"));
+  EXPECT_EQ(proxyFor("https://api.ipify.example/").type(), QNetworkProxy::NoProxy);
+
+  test::awaitTask(composition->controller().updateStatus(true, false), 40s);
+  ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
+      << toasts.firstText();
+  const int mixedPort =
+      static_cast<int>(container.read(holders::patchClashConfigProvider).mixedPort);
+  ASSERT_TRUE(
+      waitFor([&] { return proxyFor("https://api.ipify.example/").port() == mixedPort; }, 10000));
+  const QNetworkProxy connected = proxyFor("https://api.ipify.example/");
+  EXPECT_EQ(connected.type(), QNetworkProxy::HttpProxy);
+  EXPECT_EQ(connected.hostName(), QStringLiteral("localhost"));
+  // The core's own controller stays direct.
+  EXPECT_EQ(proxyFor("http://127.0.0.1:9090/version").type(), QNetworkProxy::NoProxy);
+
+  test::awaitTask(composition->controller().updateStatus(false, false), 40s);
+  ASSERT_TRUE(waitFor([&] { return !composition->graph().session().connected(); }, 30000));
+  EXPECT_TRUE(waitFor(
+      [&] { return proxyFor("https://api.ipify.example/").type() == QNetworkProxy::NoProxy; },
+      10000));
+  test::awaitTask(composition->stop(), 30s);
+  composition.reset();
+  EXPECT_EQ(sentAgent().toString(), QStringLiteral("Vusk"));
+  EXPECT_EQ(proxyFor("https://api.ipify.example/").type(), QNetworkProxy::NoProxy);
 }
 
 // The machine has IPv6 (the route probe finds it) and the user wants it: the core starts with

@@ -14,6 +14,7 @@
 #include "core/controller_client.h"
 #include "core/core_settings_watcher.h"
 #include "core/ipv6_route.h"
+#include "core/request_service.h"
 #include "core/rule_pages.h"
 #include "core_config/api_proxy.h"
 #include "core_config/proxy_chain.h"
@@ -569,8 +570,10 @@ AppComposition::~AppComposition() {
   if (tray_ && trayManager() == tray_.get()) setTrayManager(nullptr);
   board::setProfileImportWiring({});
   board::setNodeWatcherWiring({});
-  // The user agent reads this composition's container.
+  // The user agents and the connected mixed port read this composition's container.
   installSubscriptionSettings({});
+  RequestService::instance().setUserAgent({});
+  RequestService::instance().setConnectedMixedPort({});
   if (application_) application_->unmount();
   // The process's link listener hands links to this composition's profile import: it stops
   // with it (a later start listens again).
@@ -633,6 +636,14 @@ void AppComposition::buildSubscription() {
   const std::filesystem::path dataDir = parts_.appDataDir.toStdString();
 
   installSubscriptionSettings(buildSubscriptionSettings(&container));
+  // The app-wide HTTP clients send the app's user agent, and the proxy-following one goes
+  // through the local core's mixed port while connected.
+  RequestService::instance().setUserAgent([&container] {
+    return subscriptionUserAgentFrom(container,
+                                     QString::fromStdString(globalAppState().packageInfo.version));
+  });
+  RequestService::instance().setConnectedMixedPort(
+      [&container] { return localCoreMixedPortFrom(container); });
   files_ = std::make_unique<ProfileFileStore>(dataDir, parts_.credentials, clock);
   favorites_ = std::make_unique<NodeFavoritesStore>(parts_.prefs);
 
