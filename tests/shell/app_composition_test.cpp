@@ -13,10 +13,11 @@
 #include <QJsonDocument>
 
 #include <QQuickWindow>
+#include <QTcpSocket>
 #include "foundation/app_directories.h"
+#include "foundation/settings_save_notice.h"
 #include "foundation/uncaught_errors.h"
 #include "screens/tools/diagnostics/panel_diagnostic_log.h"
-#include "foundation/settings_save_notice.h"
 #include "support/full_disk.h"
 #include "support/issue_capture.h"
 
@@ -26,6 +27,7 @@
 #include "core/external_core_handler.h"
 #include "core/ipv6_route.h"
 #include "core/request_service.h"
+#include "core/runtime_state.h"
 #include "core_test_support.h"
 #include "foundation/config_persistence.h"
 #include "foundation/logger.h"
@@ -76,6 +78,7 @@
 #include "shell/update/update_deps.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
+#include "state/tun_switch.h"
 #include "subscription/download_support.h"
 #include "subscription/logged_out_bootstrap.h"
 #include "subscription/node_change_watcher.h"
@@ -402,6 +405,50 @@ TEST_F(AppCompositionTest, TheAppsHttpClientsCarryTheUserAgentAndFollowTheConnec
   composition.reset();
   EXPECT_EQ(sentAgent().toString(), QStringLiteral("Vusk"));
   EXPECT_EQ(proxyFor("https://api.ipify.example/").type(), QNetworkProxy::NoProxy);
+}
+
+// Once the log switch is turned, the running core's own lines reach the app's message bus,
+// where the in-app log list and the dial-failure tallies read them: here the line of a
+// connection made through the core's mixed port.
+TEST_F(AppCompositionTest, TheRunningCoresLogLinesReachTheAppsMessageBus) {
+  build();
+  HeldFrames frames;
+  composition->start(frames);
+  useProfile(kOneNodeProfile);
+  test::awaitTask(composition->controller().updateStatus(true, false), 40s);
+  ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
+      << toasts.firstText();
+  std::vector<Log> lines;
+  const int listener = coreMessageBus().addLogListener([&](const Log& l) { lines.push_back(l); });
+  struct RemoveListener {
+    int id;
+    ~RemoveListener() { coreMessageBus().removeLogListener(id); }
+  } remove{listener};
+  updateAppSettings(container, [](AppSettingProps& s) { s.openLogs = !s.openLogs; });
+
+  const int mixedPort =
+      static_cast<int>(container.read(holders::patchClashConfigProvider).mixedPort);
+  const std::string target = "127.0.0.1:" + std::to_string(panelListener.port);
+  const auto sawTarget = [&] {
+    for (const Log& l : lines)
+      if (l.payload.find("--> " + target) != std::string::npos) return true;
+    return false;
+  };
+  // The stream opens in the background: connect until the line of one connection arrives.
+  QTcpSocket socket;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        if (sawTarget()) return true;
+        socket.abort();
+        socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(mixedPort));
+        if (!socket.waitForConnected(2000)) return false;
+        socket.write(QByteArray::fromStdString("CONNECT " + target +
+                                               " HTTP/1.1\r\nHost: " + target + "\r\n\r\n"));
+        socket.waitForReadyRead(2000);
+        return test::waitFor(sawTarget, 1000);
+      },
+      20000))
+      << lines.size() << " core lines, none for the connection";
 }
 
 // The machine has IPv6 (the route probe finds it) and the user wants it: the core starts with
