@@ -275,10 +275,19 @@ TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt)
   // The helper's TUN flow reaches every step it takes of the controller and the settings.
   using test::bound;
   const test::HookField tunFlow[] = {
-      bound("realTunEnable"),   bound("setRealTunEnable"),  bound("tunSetting"),
-      bound("setTunFallback"),  bound("showMainWindow"),    bound("invalidateCoreConfigCache"),
-      bound("clearTunPending"), bound("scheduleCoreSetup"), bound("beforeRemoval"),
-      bound("afterRemoval"),    bound("storeTunOff"),       bound("text"),
+      bound("realTunEnable"),
+      bound("setRealTunEnable"),
+      bound("tunSetting"),
+      bound("setTunFallback"),
+      bound("showMainWindow"),
+      bound("invalidateCoreConfigCache"),
+      bound("clearTunPending"),
+      bound("noteTunInstallDeclined"),
+      bound("scheduleCoreSetup"),
+      bound("beforeRemoval"),
+      bound("afterRemoval"),
+      bound("storeTunOff"),
+      bound("text"),
       bound("reportIssue"),
   };
   test::expectHookFields("TunFlowHooks", composition->tunHelperFlow()->hooks(), tunFlow);
@@ -878,6 +887,14 @@ TEST_F(AppCompositionTest, TheSubscriptionAndHelperHooksReachTheirOwners) {
   EXPECT_FALSE(container.read(holders::configHolder).patchClashConfig.tun.enable);
   EXPECT_EQ(tun.text(QStringLiteral("tunInstallTitle")),
             userMessage("tunInstallTitle", "Install TUN component"));
+  // A refused or failed install is noted on the controller, until the user turns TUN on again.
+  ASSERT_TRUE(tun.noteTunInstallDeclined);
+  AppController& controller = composition->graph().controller();
+  tun.noteTunInstallDeclined();
+  EXPECT_TRUE(controller.tunInstallDeclined());
+  controller.setTunEnabled(true);
+  EXPECT_FALSE(controller.tunInstallDeclined());
+  controller.setTunEnabled(false);
 
   // The IPv6 step's remembered choice is the process's setting.
   const GeneratorEnv& e = composition->generatorEnv();

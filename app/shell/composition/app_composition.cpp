@@ -796,6 +796,7 @@ void AppComposition::buildHelperSide() {
     };
     hooks.invalidateCoreConfigCache = [this] { graph_->controller().invalidateCoreConfigCache(); };
     hooks.clearTunPending = [this] { graph_->controller().clearTunPending(); };
+    hooks.noteTunInstallDeclined = [this] { graph_->controller().setTunInstallDeclined(true); };
     hooks.scheduleCoreSetup = [this] { graph_->controller().scheduleCoreSetup(); };
     // TUN off in the settings, saved.
     const auto storeTunOff = [this] {
