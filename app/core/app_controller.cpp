@@ -31,6 +31,17 @@ QString errorTypeName(std::exception_ptr e) {
   return QStringLiteral("unknown");
 }
 
+// A caught failure that is a network failure, by its kind or its text.
+bool isNetworkFailure(std::exception_ptr e) {
+  try {
+    if (e) std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return isNetworkError(x);
+  } catch (...) {
+  }
+  return false;
+}
+
 void showError(const QString& text) {
   if (!text.isEmpty()) showToast(text, std::nullopt, false, ToastKind::error);
 }
@@ -388,7 +399,7 @@ CorrelatedTask<void> AppController::setup() {
     }
     if (failed) {
       const QString text = exceptionText(failed);
-      if (isNetworkErrorText(text)) {
+      if (isNetworkFailure(failed)) {
         appLog(QString::fromUtf8("[setup] 连接前重拉订阅失败(网络): ") + errorTypeName(failed));
         reportIssue(QStringLiteral("subscription_import_failed"),
                     QStringLiteral("networkError|connect_path"));
@@ -546,30 +557,6 @@ QCoro::Task<void> AppController::onBackgroundRebuildFailure(QString tag, std::ex
     failed = exceptionText(std::current_exception());
   }
   if (failed) appLog(u'[' + tag + QString::fromUtf8("] 回退断开态失败(忽略): ") + *failed);
-}
-
-QCoro::Task<void> AppController::serialisePerKey(Profile profile,
-                                                 std::function<QCoro::Task<Profile>()> job) {
-  const std::string key = profile.id;
-  auto& slot = profileOpChains_[key];
-  if (!slot) slot = std::make_shared<SerialChain>();
-  std::shared_ptr<SerialChain> chain = slot;
-  struct Forget {
-    AppController* self;
-    std::string key;
-    std::shared_ptr<SerialChain> chain;
-    std::shared_ptr<bool> alive;
-    ~Forget() {
-      if (!*alive || chain->size() > 0) return;
-      auto it = self->profileOpChains_.find(key);
-      if (it != self->profileOpChains_.end() && it->second == chain)
-        self->profileOpChains_.erase(it);
-    }
-  } forget{this, key, chain, alive_};
-  std::function<QCoro::Task<void>()> run = [this, profile, job]() -> QCoro::Task<void> {
-    return seams_.profiles->updateProfileFromDownload(profile, job);
-  };
-  co_await chain->run<void>(std::move(run));
 }
 
 // ---------------------------------------------------------------- running-core settings

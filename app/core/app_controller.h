@@ -124,8 +124,6 @@ class AppController : public AppControllerLink, public SettingsControl {
   void applyProfileNow(bool silent);
   QCoro::Task<void> onBackgroundRebuildFailure(QString tag, std::exception_ptr error,
                                                bool onChain = false);
-  QCoro::Task<void> serialisePerKey(Profile profile,
-                                    std::function<QCoro::Task<Profile>()> job = nullptr);
 
   // --- running-core settings ---
   // Settings changes: a pending hot update is dropped and one guarded setup runs once the
@@ -187,7 +185,6 @@ class AppController : public AppControllerLink, public SettingsControl {
   std::function<void()> warnFakeIpConflict_;
   GenerationCounter generation_;
   SerialChain statusChain_;
-  std::map<std::string, std::shared_ptr<SerialChain>> profileOpChains_;
   std::optional<std::int64_t> profileStampAtSetup_;
   bool tunInstallDeclined_ = false;
   std::vector<CorrelatedTask<void>> background_;

@@ -54,12 +54,6 @@ class ProfileSource {
   virtual ~ProfileSource() = default;
   // Re-downloads the profile when its file is missing and it has a URL.
   virtual QCoro::Task<void> refreshProfileIfMissing(Profile profile) = 0;
-  // The download-and-replace of one profile (the job serialised per profile). `job` downloads
-  // the profile's subscription, writes its file and gives the profile as downloaded (its label,
-  // URL, update time and usage figures are what the stored profile takes); none: the profile's
-  // ordinary download.
-  virtual QCoro::Task<void> updateProfileFromDownload(
-      Profile profile, std::function<QCoro::Task<Profile>()> job) = 0;
   // Modification time (ms) of the profile's file, none when it has none.
   virtual std::optional<std::int64_t> profileFileModifiedMs(const Profile& profile) = 0;
   // The error is the one of a stored subscription that can no longer be deciphered or read.

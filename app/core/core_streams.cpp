@@ -371,18 +371,4 @@ QJsonObject tunBlockWithEnable(const QJsonValue& stored, const QJsonObject& patc
   return out;
 }
 
-QCoro::Task<void> PatchChain::runPatchSerially(std::function<QCoro::Task<void>()> job) {
-  std::optional<AsyncSlot<bool>> previous = tail_;
-  AsyncSlot<bool> mine;
-  tail_ = mine;
-  if (previous) co_await *previous;
-  try {
-    co_await job();
-  } catch (...) {
-    mine.set(false);
-    throw;
-  }
-  mine.set(true);
-}
-
 }  // namespace vusk

@@ -16,7 +16,6 @@
 
 #include "foundation/clock.h"
 #include "foundation/log_level.h"
-#include "net/async_slot.h"
 
 class QWebSocket;
 
@@ -193,15 +192,5 @@ class CoreStreams {
 QJsonObject mergeIntoInstanceConfig(const QJsonObject& config, const QJsonObject& patch);
 // The stored TUN block (when it is a map), then the patch's keys, then "enable" = flag.
 QJsonObject tunBlockWithEnable(const QJsonValue& stored, const QJsonObject& patch, bool enable);
-
-// Configuration patches and TUN-flag writes in order: a job starts after the previous one ended
-// (failed or not); its own failure reaches its caller only.
-class PatchChain {
- public:
-  QCoro::Task<void> runPatchSerially(std::function<QCoro::Task<void>()> job);
-
- private:
-  std::optional<AsyncSlot<bool>> tail_;
-};
 
 }  // namespace vusk

@@ -13,6 +13,7 @@
 #include "core/handler_support.h"
 #include "core/start_failure.h"
 #include "core/start_failure_report.h"
+#include "core_config/tun_sniffer.h"
 #include "foundation/issue_reports.h"
 #include "foundation/logger.h"
 
@@ -156,7 +157,7 @@ QCoro::Task<std::optional<Json>> ExternalCoreHandler::configToWrite(const Json& 
   if (config.contains("mixed-port") && config["mixed-port"].is_number_integer()) {
     const int p = config["mixed-port"].get<int>();
     if (p > 0) {
-      const int q = co_await pickMixedPort(clock_, p, truthy(config, "allow-lan"));
+      const int q = co_await pickMixedPort(clock_, p, configAllowsLan(config));
       if (!*alive) co_return std::nullopt;
       takeMixedPort(toWrite, p, q);
     }

@@ -20,12 +20,6 @@ LoggedAvailability& loggedAvailability() {
 }
 }  // namespace
 
-bool hasGlobalIpv6Address(const std::vector<QHostAddress>& addresses) {
-  for (const QHostAddress& a : addresses)
-    if (isGlobalIpv6(a)) return true;
-  return false;
-}
-
 void logIpv6Availability(bool available, const QString& basis) {
   auto& state = loggedAvailability();
   {

@@ -1,13 +1,11 @@
 #pragma once
 
-// The helpers around the IPv6 availability check that other parts reach by name: the global
-// address test over a whole list, the process-wide de-duplicated availability line, the
-// clock-bound form of the rebuild gate, and the text shown when another VPN holds the TUN
-// route. The replaceable probes are the ones of the route detection (`ipv6ProbeHooks()`).
+// The helpers around the IPv6 availability check that other parts reach by name: the
+// process-wide de-duplicated availability line, the clock-bound form of the rebuild gate, and
+// the text shown when another VPN holds the TUN route. The replaceable probes are the ones of the
+// route detection (`ipv6ProbeHooks()`).
 
-#include <QHostAddress>
 #include <QString>
-#include <vector>
 
 #include "core/external_core_handler.h"
 #include "core/ipv6_route.h"
@@ -18,9 +16,6 @@ namespace vusk {
 // The probes the availability check uses; the same object as the route detection's hooks.
 using Ipv6ProbeHookSet = Ipv6ProbeHooks;
 inline Ipv6ProbeHookSet& ipv6ProbeHookSet() { return ipv6ProbeHooks(); }
-
-// True when any address is IPv6 with its first byte in 0x20..0x3F (2000::/3).
-bool hasGlobalIpv6Address(const std::vector<QHostAddress>& addresses);
 
 // Writes "[ipv6] 本机可用 IPv6=<true|false>,依据 <basis>" to the app log unless the pair equals
 // the last one logged in this process.

@@ -2,6 +2,7 @@
 
 #include <QNetworkInterface>
 #include <QUdpSocket>
+#include <algorithm>
 
 namespace vusk {
 
@@ -40,6 +41,10 @@ bool isGlobalIpv6(const QHostAddress& address) {
   if (address.protocol() != QAbstractSocket::IPv6Protocol) return false;
   const Q_IPV6ADDR bytes = address.toIPv6Address();
   return bytes[0] >= 32 && bytes[0] <= 63;
+}
+
+bool hasGlobalIpv6Address(const std::vector<QHostAddress>& addresses) {
+  return std::any_of(addresses.begin(), addresses.end(), &isGlobalIpv6);
 }
 
 QCoro::Task<bool> probeIpv6Route() {
@@ -87,14 +92,8 @@ QCoro::Task<Ipv6Detection> detectIpv6RouteWithBasis() {
     co_return d;
   }
   QStringList names;
-  for (const auto& nic : *listed) {
-    for (const auto& a : nic.ipv6) {
-      if (isGlobalIpv6(a)) {
-        names << nic.name;
-        break;
-      }
-    }
-  }
+  for (const auto& nic : *listed)
+    if (hasGlobalIpv6Address(nic.ipv6)) names << nic.name;
   if (names.isEmpty()) {
     d.result = false;
     d.basis = QStringLiteral("interfaces(无全局 IPv6 地址)");

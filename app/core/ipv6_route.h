@@ -34,6 +34,8 @@ void resetIpv6ProbeHooks();
 
 // 16 bytes, first byte 32..63.
 bool isGlobalIpv6(const QHostAddress& address);
+// True when any of the addresses is a global IPv6 address (2000::/3).
+bool hasGlobalIpv6Address(const std::vector<QHostAddress>& addresses);
 // UDP on [::]:0, one zero byte to [2001:db8::1]:53; true when the send took it.
 QCoro::Task<bool> probeIpv6Route();
 

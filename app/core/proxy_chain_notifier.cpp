@@ -145,9 +145,7 @@ std::vector<Group> chainTargetGroups(const std::vector<Group>& groups, bool glob
 std::optional<ProxyChainCheck> findChainProblem(
     const ProxyChainConfig& state, const std::vector<std::string>& nodeNames,
     ProxyChainBuild overall, const std::optional<std::vector<ProxyChainBuild>>& perChain) {
-  const bool anyComplete =
-      std::any_of(state.chains.begin(), state.chains.end(), &ProxyChainNotifier::isChainComplete);
-  if (!anyComplete) return std::nullopt;
+  if (!anyChainComplete(state)) return std::nullopt;
   std::set<std::string> known(nodeNames.begin(), nodeNames.end());
   for (const auto& node : state.nodes)
     if (auto n = nodeName(node)) {
@@ -511,11 +509,9 @@ QCoro::Task<void> ProxyChainNotifier::reselectChainGroups(
         target = build.nodeNames[at];
     }
     if (!target) {
-      for (const auto& p : g->all) {
-        if (isBuiltInProxyName(p.name) || isChainGroupName(p.name)) continue;
-        target = p.name;
-        break;
-      }
+      const auto first = std::find_if(g->all.begin(), g->all.end(),
+                                      [](const Proxy& p) { return isUserChainNodeName(p.name); });
+      if (first != g->all.end()) target = first->name;
     }
     if (!target) continue;
     QCoro::Task<void> switching = change(groupName, *target);
@@ -541,11 +537,10 @@ QCoro::Task<bool> ProxyChainNotifier::addProxyChain() {
     }
   }
   if (static_cast<int>(state_.chains.size()) >= kMaxChains) co_return false;
-  ProxyChainConfig next = state_;
-  next.chains.push_back(ProxyChainSpec{});
-  next.chains = normalizeProxyChains(std::move(next.chains));
-  next.current = static_cast<int>(next.chains.size()) - 1;
-  co_await setChainStateAndSave(std::move(next));
+  std::vector<ProxyChainSpec> chains = state_.chains;
+  chains.push_back(ProxyChainSpec{});
+  const int last = static_cast<int>(chains.size()) - 1;
+  co_await setChainStateAndSave(withChainsAndCurrent(state_, std::move(chains), last));
   co_return true;
 }
 
@@ -553,21 +548,20 @@ QCoro::Task<void> ProxyChainNotifier::selectProxyChain(int index) {
   co_await awaitFirstLoad();
   if (index < 0 || index >= static_cast<int>(state_.chains.size()) || index == state_.current)
     co_return;
-  ProxyChainConfig next = state_;
-  next.current = index;
-  co_await setChainStateAndSave(std::move(next));
+  co_await setChainStateAndSave(withChainsAndCurrent(state_, state_.chains, index));
 }
 
 QCoro::Task<void> ProxyChainNotifier::deleteProxyChain(int index) {
   co_await awaitFirstLoad();
   if (index < 0 || index >= static_cast<int>(state_.chains.size())) co_return;
-  ProxyChainConfig next = state_;
-  const bool wasComplete = isChainComplete(next.chains[static_cast<std::size_t>(index)]);
-  next.chains.erase(next.chains.begin() + index);
-  if (next.chains.empty()) next.chains = normalizeProxyChains({ProxyChainSpec{}});
-  const int last = static_cast<int>(next.chains.size()) - 1;
-  if (index < next.current || next.current > last) next.current = next.current - 1;
-  next.current = std::clamp(next.current, 0, last);
+  std::vector<ProxyChainSpec> chains = state_.chains;
+  const bool wasComplete = isChainComplete(chains[static_cast<std::size_t>(index)]);
+  chains.erase(chains.begin() + index);
+  // An emptied list gets one empty chain back; the index is clamped to what is left.
+  const int last = std::max(static_cast<int>(chains.size()) - 1, 0);
+  int current = state_.current;
+  if (index < current || current > last) current = current - 1;
+  ProxyChainConfig next = withChainsAndCurrent(state_, std::move(chains), current);
   if (wasComplete) {
     co_await applyProxyChain(std::move(next), false);
   } else {
@@ -577,31 +571,32 @@ QCoro::Task<void> ProxyChainNotifier::deleteProxyChain(int index) {
 
 QCoro::Task<void> ProxyChainNotifier::setProxyChainExit(std::optional<std::string> node) {
   co_await awaitFirstLoad();
-  ProxyChainConfig next = state_;
-  auto& chain = next.chains.at(static_cast<std::size_t>(next.current));
+  const ProxyChainSpec& chain = state_.chains.at(static_cast<std::size_t>(state_.current));
   if (node && chain.entry == node) co_return;  // entry and exit never the same node
   if (chain.exit == node) co_return;           // nothing changes
-  chain.exit = node;
-  co_await applyProxyChain(std::move(next), true);
+  ChainEdit edit;
+  edit.exit = node;
+  edit.clearExit = !node;
+  co_await applyProxyChain(updateCurrentChain(state_, edit), true);
 }
 
 QCoro::Task<void> ProxyChainNotifier::setProxyChainEntry(std::optional<std::string> node) {
   co_await awaitFirstLoad();
-  ProxyChainConfig next = state_;
-  auto& chain = next.chains.at(static_cast<std::size_t>(next.current));
+  const ProxyChainSpec& chain = state_.chains.at(static_cast<std::size_t>(state_.current));
   if (node && chain.exit == node) co_return;
   if (chain.entry == node) co_return;
-  chain.entry = node;
-  co_await applyProxyChain(std::move(next), true);
+  ChainEdit edit;
+  edit.entry = node;
+  edit.clearEntry = !node;
+  co_await applyProxyChain(updateCurrentChain(state_, edit), true);
 }
 
 QCoro::Task<void> ProxyChainNotifier::askRenameProxyChain() {
   co_await awaitFirstLoad();
   if (!hooks_.askText) co_return;
-  const auto& chain = state_.chains.at(static_cast<std::size_t>(state_.current));
   ChainInputRequest request;
   request.purpose = ChainInputRequest::Purpose::renameChain;
-  request.preset = QString::fromStdString(chain.label.value_or(std::string()));
+  request.preset = QString::fromStdString(currentChainLabel(state_).value_or(std::string()));
   auto alive = alive_;
   QCoro::Task<std::optional<QString>> asking = hooks_.askText(std::move(request));
   const std::optional<QString> text = co_await std::move(asking);
@@ -611,23 +606,23 @@ QCoro::Task<void> ProxyChainNotifier::askRenameProxyChain() {
 QCoro::Task<void> ProxyChainNotifier::renameProxyChain(QString label) {
   co_await awaitFirstLoad();
   const std::string trimmed = label.trimmed().toStdString();
-  ProxyChainConfig next = state_;
-  const auto index = static_cast<std::size_t>(next.current);
-  auto& chain = next.chains.at(index);
-  if (trimmed == chain.label.value_or(std::string())) co_return;
+  const std::optional<std::string> current = currentChainLabel(state_);
+  if (trimmed == current.value_or(std::string())) co_return;
+  ChainEdit edit;
   if (trimmed.empty()) {
-    chain.label.reset();
+    edit.clearLabel = true;
   } else {
     std::set<std::string> reserved = reservedNames();
-    reserved.erase(chainNodeName(chain.label));
+    reserved.erase(chainNodeName(current));
     const ProxyChainBuildState build = currentBuild();
+    const auto index = static_cast<std::size_t>(state_.current);
     if (index < build.nodeNames.size()) reserved.erase(build.nodeNames[index]);
     std::string candidate = trimmed;
     for (int n = 2; reserved.count(chainNodeName(candidate)) != 0; ++n)
       candidate = trimmed + " " + std::to_string(n);
-    chain.label = candidate;
+    edit.label = candidate;
   }
-  co_await applyProxyChain(std::move(next), false);
+  co_await applyProxyChain(updateCurrentChain(state_, edit), false);
 }
 
 QCoro::Task<void> ProxyChainNotifier::updateChainNodeList(std::string name) {

@@ -82,13 +82,17 @@ RequestService& RequestService::instance() {
   return service;
 }
 
+QString RequestService::userAgent() const {
+  return userAgent_ ? userAgent_() : QStringLiteral("Vusk");
+}
+
 QNetworkAccessManager& RequestService::general() {
   if (!general_) general_ = std::make_unique<QNetworkAccessManager>();
   return *general_;
 }
 
 QNetworkRequest RequestService::prepareGeneral(QNetworkRequest request) const {
-  request.setHeader(QNetworkRequest::UserAgentHeader, userAgent_);
+  request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
   return request;
 }
 
@@ -106,7 +110,7 @@ std::unique_ptr<QNetworkAccessManager> RequestService::newProxiedClient() {
 }
 
 QNetworkRequest RequestService::prepareProxied(QNetworkRequest request) const {
-  request.setHeader(QNetworkRequest::UserAgentHeader, sanitizedUserAgent(userAgent_));
+  request.setHeader(QNetworkRequest::UserAgentHeader, sanitizedUserAgent(userAgent()));
   request.setTransferTimeout(60000);
   return request;
 }

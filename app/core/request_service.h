@@ -48,8 +48,9 @@ class RequestService {
  public:
   static RequestService& instance();
 
-  void setUserAgent(QString userAgent) { userAgent_ = std::move(userAgent); }
-  const QString& userAgent() const { return userAgent_; }
+  // The app's user agent, read for every request (none: "Vusk").
+  void setUserAgent(std::function<QString()> userAgent) { userAgent_ = std::move(userAgent); }
+  QString userAgent() const;
   // The mixed port while connected, none otherwise; read for every proxied connection.
   void setConnectedMixedPort(std::function<std::optional<int>()> provider) {
     mixedPort_ = std::move(provider);
@@ -70,7 +71,7 @@ class RequestService {
 
  private:
   RequestService() = default;
-  QString userAgent_ = QStringLiteral("Vusk");
+  std::function<QString()> userAgent_;
   std::function<std::optional<int>()> mixedPort_;
   std::unique_ptr<QNetworkAccessManager> general_;
   std::unique_ptr<QNetworkAccessManager> proxied_;

@@ -153,7 +153,9 @@ QCoro::Task<RuleMatchResult> runRuleMatch(ControllerClient* client, RuleTestTarg
 
 bool isIpv6LiteralWithZone(const QString& text) {
   if (!text.contains(QLatin1Char(':'))) return false;
-  const QString address = text.section(QLatin1Char('%'), 0, 0);
+  const qsizetype zone = text.indexOf(QLatin1Char('%'));
+  if (zone >= 0 && zone == text.size() - 1) return false;
+  const QString address = zone >= 0 ? text.left(zone) : text;
   QHostAddress parsed;
   return parsed.setAddress(address) && parsed.protocol() == QAbstractSocket::IPv6Protocol;
 }

@@ -64,7 +64,8 @@ RuleMatchResult parseRuleMatchAnswer(std::optional<int> status, const QByteArray
 QString ruleMatchErrorText(const std::exception_ptr& error);
 QCoro::Task<RuleMatchResult> runRuleMatch(ControllerClient* client, RuleTestTarget target);
 
-// "fe80::1%eth0" and bare IPv6 literals: true; host names and "host:port": false.
+// "fe80::1%eth0" and bare IPv6 literals: true; host names, "host:port" and a "%" that names
+// no zone: false.
 bool isIpv6LiteralWithZone(const QString& text);
 // How a terminal sets environment variables: PowerShell's `$env:` or a POSIX shell's `export`.
 enum class ShellSyntax { PowerShell, Posix };

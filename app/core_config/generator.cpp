@@ -499,11 +499,7 @@ QCoro::Task<ConfigValue> generateCoreConfig(Config config, std::shared_ptr<Ipv6I
     return cfg::isList(r) ? static_cast<long long>(r->size()) : 0LL;
   };
   const long long a = rulesLength();
-  if (overrideActive) {
-    std::vector<std::string> texts;
-    for (const auto& r : activeOverrideRules(profile.overrideData.rule)) texts.push_back(r.value);
-    mergeOverrideRules(m, texts, log);
-  }
+  if (overrideActive) mergeOverrideRules(m, overrideRuleTexts(profile.overrideData), log);
   const long long b = rulesLength();
 
   // 33. Panel information entries out of the automatic groups.

@@ -197,35 +197,24 @@ QCoro::Task<bool> VeltraDeviceStore::saveVeltraDevices(ConfigValue document) {
 }
 
 namespace {
-// The document to save after dropping the ticket (and, with clearCurrent, the current device), or
-// none when nothing would change.
-std::optional<ConfigValue> withoutDevice(const std::optional<ConfigValue>& doc, bool clearCurrent) {
+// The document to save without the current device and the ticket, or none when it has neither.
+std::optional<ConfigValue> withoutCurrentDevice(const std::optional<ConfigValue>& doc) {
   if (!doc || !doc->is_object()) return std::nullopt;
   const bool hasTicket = doc->contains("ticket");
-  const bool hasCurrent = clearCurrent && !cfg::isNone(cfg::get(*doc, "current"));
+  const bool hasCurrent = !cfg::isNone(cfg::get(*doc, "current"));
   if (!hasTicket && !hasCurrent) return std::nullopt;
   ConfigValue copy = *doc;
-  if (clearCurrent) copy["current"] = nullptr;
+  copy["current"] = nullptr;
   copy.erase("ticket");
   return copy;
 }
 }  // namespace
 
 // The awaits stay outside conditions and nested scopes (GCC 12 mis-handles some of those).
-QCoro::Task<void> VeltraDeviceStore::dropDeviceTicket() {
-  co_await waitTurn();
-  std::optional<ConfigValue> doc = co_await loadVeltraDevices();
-  std::optional<ConfigValue> next = withoutDevice(doc, false);
-  bool saved = true;
-  if (next) saved = co_await saveVeltraDevices(std::move(*next));
-  (void)saved;  // a failed save is logged there
-  endTurn();
-}
-
 QCoro::Task<void> VeltraDeviceStore::clearCurrentDevice() {
   co_await waitTurn();
   std::optional<ConfigValue> doc = co_await loadVeltraDevices();
-  std::optional<ConfigValue> next = withoutDevice(doc, true);
+  std::optional<ConfigValue> next = withoutCurrentDevice(doc);
   bool saved = true;
   if (next) saved = co_await saveVeltraDevices(std::move(*next));
   (void)saved;

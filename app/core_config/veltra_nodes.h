@@ -57,8 +57,8 @@ class VeltraDeviceStore {
 
   QCoro::Task<std::optional<ConfigValue>> loadVeltraDevices();
   QCoro::Task<bool> saveVeltraDevices(ConfigValue document);
-  // Both run after the store's earlier operations have finished.
-  QCoro::Task<void> dropDeviceTicket();
+  // The sign-out's clean-up: "current" null and no "ticket", the devices kept. Runs after the
+  // store's earlier operations have finished.
   QCoro::Task<void> clearCurrentDevice();
 
   bool usesFile() const { return useFile_; }

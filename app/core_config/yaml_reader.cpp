@@ -510,10 +510,6 @@ bool yamlHasNodes(std::string_view text) {
   }
 }
 
-QCoro::Task<bool> yamlHasNodesInBackground(std::string text) {
-  return onWorker<bool>([text = std::move(text)]() { return yamlHasNodes(text); });
-}
-
 std::string configToJsonText(const ConfigValue& value, const LineLog& log, int indent) {
   try {
     return value.dump(indent, ' ', false, Json::error_handler_t::strict);

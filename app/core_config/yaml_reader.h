@@ -67,8 +67,6 @@ bool isRealNodeEntry(const ConfigValue& entry);
 bool yamlHasNodes(std::string_view text);
 // The same check on a parsed document.
 bool configHasNodeEntries(const ConfigValue& doc);
-// The same check on a background worker (for long texts).
-QCoro::Task<bool> yamlHasNodesInBackground(std::string text);
 
 // The JSON text of a value as handed to the core. Texts that are not valid UTF-8 never make the
 // writer fail: the bad bytes become U+FFFD and one line goes to the log.

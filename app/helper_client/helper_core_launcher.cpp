@@ -1,23 +1,13 @@
 #include "helper_client/helper_core_launcher.h"
 
 #include <QJsonObject>
-#include <QRegularExpression>
 
+#include "core/core_process_support.h"
 #include "foundation/logger.h"
 
 namespace vusk {
 
 using namespace std::chrono_literals;
-
-std::optional<QString> lastMixedPortFailureLine(const QString& logs) {
-  static const QRegularExpression pattern(
-      QStringLiteral("Start Mixed\\(http\\+socks\\) server error|inbound: mixed inbound: listen "),
-      QRegularExpression::CaseInsensitiveOption);
-  std::optional<QString> last;
-  for (const QString& line : logs.split(u'\n'))
-    if (pattern.match(line).hasMatch()) last = line.trimmed();
-  return last;
-}
 
 Millis helperReadinessWindow(std::optional<Millis> budget) {
   if (!budget) return 10s;
@@ -129,7 +119,7 @@ QCoro::Task<std::optional<QString>> HelperCoreLauncher::detectMixedPortConflict(
     if (!*alive || !configs) co_return std::nullopt;
     const QJsonValue port = configs->value(QStringLiteral("mixed-port"));
     if (!port.isDouble() || port.toDouble() != 0) co_return std::nullopt;
-    co_return lastMixedPortFailureLine(co_await helper_->fetchHelperLogs());
+    co_return lastListenErrorLine(co_await helper_->fetchHelperLogs());
   } catch (...) {
   }
   co_return std::nullopt;

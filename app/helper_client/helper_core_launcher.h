@@ -17,8 +17,6 @@
 
 namespace vusk {
 
-// The last helper log line telling that the mixed port could not be opened.
-std::optional<QString> lastMixedPortFailureLine(const QString& logs);
 // The owner's remaining start budget clamped to the readiness window: none 10 s, 5..10 s.
 Millis helperReadinessWindow(std::optional<Millis> budget);
 

@@ -1,7 +1,5 @@
 #include "helper_client/helper_http.h"
 
-#include <optional>
-
 namespace vusk {
 
 QByteArray HttpResponse::header(const QByteArray& lowerName, const QByteArray& separator) const {
@@ -30,24 +28,6 @@ HttpResponse toHttpResponse(const RawHttpResponse& reply) {
   }
   out.body = reply.body;
   return out;
-}
-
-HttpResponse readRawHttpResponse(const QByteArray& bytes) {
-  RawHttpResponse reply;
-  bool ended = false;
-  std::optional<QString> error;
-  RawHttpResponseReader reader({
-      .onHead = [&reply](const RawHttpHead& h) { reply.head = h; },
-      .onBody = [&reply](const QByteArray& b) { reply.body += b; },
-      .onEnd = [&ended] { ended = true; },
-      .onError = [&error](const QString& text) { error = text; },
-  });
-  reader.feed(bytes);
-  reader.closed();
-  if (error) throw ControllerError(ControllerError::Kind::connectionError, *error);
-  if (!ended)
-    throw ControllerError(ControllerError::Kind::connectionError, QStringLiteral("不是 HTTP 响应"));
-  return toHttpResponse(reply);
 }
 
 }  // namespace vusk

@@ -43,8 +43,4 @@ QByteArray writeRawHttpRequest(const HttpRequest& request);
 // The helper's view of a reply the shared reader read.
 HttpResponse toHttpResponse(const RawHttpResponse& reply);
 
-// Reads a complete reply (the bytes up to the close) with the shared reader. Throws
-// ControllerError (connectionError, with the reader's text) for anything the reader refuses.
-HttpResponse readRawHttpResponse(const QByteArray& bytes);
-
 }  // namespace vusk

@@ -91,15 +91,6 @@ QString newHelperAuthKey() {
   return key;
 }
 
-bool isHelperAuthKeyShape(const QString& key) {
-  if (key.size() != 64) return false;
-  for (QChar c : key) {
-    const char16_t u = c.unicode();
-    if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f'))) return false;
-  }
-  return true;
-}
-
 QString toBackslashes(QString path) { return path.replace(u'/', u'\\'); }
 
 std::filesystem::path HelperLocations::coreExecutablePath() const {

@@ -36,7 +36,6 @@ QString windowsHelperDataDirectory(const QString& programData, const QString& se
 
 // 32 bytes of the system's secure random source as 64 lowercase hexadecimal digits.
 QString newHelperAuthKey();
-bool isHelperAuthKeyShape(const QString& key);
 
 // "/" turned into "\", for every path handed to PowerShell or to the helper on Windows.
 QString toBackslashes(QString path);

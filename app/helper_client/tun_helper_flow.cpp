@@ -76,6 +76,7 @@ TunHelperFlow::TunHelperFlow(HelperClient& client, HelperInstaller& installer, C
   if (!hooks_.showMainWindow) hooks_.showMainWindow = [] {};
   if (!hooks_.invalidateCoreConfigCache) hooks_.invalidateCoreConfigCache = [] {};
   if (!hooks_.clearTunPending) hooks_.clearTunPending = [] {};
+  if (!hooks_.noteTunInstallDeclined) hooks_.noteTunInstallDeclined = [] {};
   if (!hooks_.scheduleCoreSetup) hooks_.scheduleCoreSetup = [] {};
   if (!hooks_.beforeRemoval) hooks_.beforeRemoval = [] {};
   if (!hooks_.storeTunOff) hooks_.storeTunOff = [] {};
@@ -142,6 +143,7 @@ QCoro::Task<bool> TunHelperFlow::enableTunOnWindows(bool wanted) {
   const bool current = hooks_.realTunEnable();
   bool result = wanted;
   const LifeWatch life = life_.watch();
+  bool declined = false;
   if (wanted && !current) {
     const bool running = co_await client_->isHelperRunning();
     if (!life) co_return false;
@@ -152,6 +154,7 @@ QCoro::Task<bool> TunHelperFlow::enableTunOnWindows(bool wanted) {
           !running && client_->lastHandshakeReason() == QStringLiteral("peer_session0");
       if (session0) {
         installFailedThisRun_ = true;
+        declined = true;
         hooks_.showMainWindow();
         showSession0Dialog();
         hooks_.reportIssue(QStringLiteral("tun_helper_install_failed"),
@@ -186,12 +189,14 @@ QCoro::Task<bool> TunHelperFlow::enableTunOnWindows(bool wanted) {
         showToast(installCancelledText());
         outcome = HelperInstallOutcome::none;
         result = false;
+        declined = true;
       } else {
         outcome = HelperInstallOutcome::none;
       }
       switch (*outcome) {
         case HelperInstallOutcome::error: {
           installFailedThisRun_ = true;
+          declined = true;
           const QString reason = reasonOr("install");
           DialogText message{text("tunInstallFailedHint") + QStringLiteral("\n\n(") + reason +
                              u')'};
@@ -207,6 +212,7 @@ QCoro::Task<bool> TunHelperFlow::enableTunOnWindows(bool wanted) {
           // The administrator prompt was refused: no further prompts in this run, and TUN is
           // stored off so that the next start does not ask either.
           installFailedThisRun_ = true;
+          declined = true;
           hooks_.storeTunOff();
           showErrorToast(text("tunAuthDenied"));
           result = false;
@@ -219,6 +225,7 @@ QCoro::Task<bool> TunHelperFlow::enableTunOnWindows(bool wanted) {
             showSuccessToast(text("tunInstallDone"));
           } else {
             installFailedThisRun_ = true;
+            declined = true;
             showErrorToast(text("tunStartFailedService"));
             hooks_.reportIssue(QStringLiteral("tun_helper_start_failed"), std::nullopt);
             result = false;
@@ -230,6 +237,7 @@ QCoro::Task<bool> TunHelperFlow::enableTunOnWindows(bool wanted) {
       }
     }
   }
+  if (declined) hooks_.noteTunInstallDeclined();
   hooks_.setRealTunEnable(result);
   tunFallbackActive_ = wanted && !result;
   if (tunFallbackActive_) hooks_.setTunFallback(true);

@@ -23,6 +23,9 @@ struct TunFlowHooks {
   std::function<void()> showMainWindow;
   std::function<void()> invalidateCoreConfigCache;
   std::function<void()> clearTunPending;
+  // The install was refused, failed, or cannot help in this session: the controller notes it
+  // (the user's next switch-on clears it with clearTunPending).
+  std::function<void()> noteTunInstallDeclined;
   std::function<void()> scheduleCoreSetup;
   // The app controller's steps around a removal: TUN setting off and saved, pending
   // "setupClashConfig"/"updateClashConfig" cancelled; afterwards the core set up again.

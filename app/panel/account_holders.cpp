@@ -9,11 +9,6 @@
 namespace vusk::board {
 namespace {
 
-std::function<QCoro::Task<void>()>& coreDnsFlush() {
-  static std::function<QCoro::Task<void>()> f;
-  return f;
-}
-
 ProfileImportWiring& importWiring() {
   static ProfileImportWiring w;
   return w;
@@ -93,7 +88,6 @@ std::shared_ptr<NodeChangeWatcher> makeNodeChangeWatcher(state::Ref&) {
     return refreshIfStale(w, clockPtr, staleMark);
   };
   hooks.forgetStaleRefresh = [staleMark] { staleMark->lastTrigger.reset(); };
-  hooks.flushDnsCache = flushDnsFunction();
   hooks.randomUpTo = w.randomUpTo ? w.randomUpTo : [](int max) {
     return static_cast<int>(QRandomGenerator::global()->bounded(max + 1));
   };
@@ -106,24 +100,6 @@ const state::HolderDef<std::optional<DomainUser>> domainUserProvider{
     QString(), [](state::Ref&) { return std::optional<DomainUser>(); }};
 const state::HolderDef<std::optional<DomainSubscription>> domainSubscriptionProvider{
     QString(), [](state::Ref&) { return std::optional<DomainSubscription>(); }};
-
-const FlushDnsFunction& flushDnsFunction() {
-  static const FlushDnsFunction f = []() -> QCoro::Task<bool> {
-    const auto flush = coreDnsFlush();
-    if (!flush) co_return false;
-    try {
-      co_await flush();
-      co_return true;
-    } catch (...) {
-      co_return false;
-    }
-  };
-  return f;
-}
-
-void setCoreDnsFlush(std::function<QCoro::Task<void>()> flush) {
-  coreDnsFlush() = std::move(flush);
-}
 
 void setProfileImportWiring(ProfileImportWiring wiring) { importWiring() = wiring; }
 

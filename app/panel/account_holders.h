@@ -22,13 +22,6 @@ namespace vusk::board {
 extern const state::HolderDef<std::optional<DomainUser>> domainUserProvider;
 extern const state::HolderDef<std::optional<DomainSubscription>> domainSubscriptionProvider;
 
-// The node-change watcher's DNS flush: asks the core controller to flush its DNS cache and gives
-// whether that worked (false while no controller is wired, and on any failure).
-using FlushDnsFunction = std::function<QCoro::Task<bool>()>;
-const FlushDnsFunction& flushDnsFunction();
-// Wired by the application with the core controller's flush (none: unwired).
-void setCoreDnsFlush(std::function<QCoro::Task<void>()> flush);
-
 // --- the two services of the subscription side, built on first read and kept for the process ---
 
 // What the import holder is built with (set by the application before the first read).

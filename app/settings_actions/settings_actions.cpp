@@ -241,15 +241,16 @@ QCoro::Task<void> SettingsActions::resetNetwork() {
   const bool confirmed = co_await confirmReset();
   if (!life) co_return;
   if (!confirmed) co_return;
-  updateAppConfig(container_, [](const Config& current) {
-    Config next = current;
-    next.vpnProps.enable = true;
-    next.vpnProps.systemProxy = true;
-    next.vpnProps.ipv6 = true;
-    next.vpnProps.allowBypass = true;
-    next.patchClashConfig.tun = Tun{};
-    return next;
+  // The capture switches on, the access control kept; then the TUN section back to its default.
+  updateVpnSettings(container_, [](const VpnProps& current) {
+    VpnProps next = current;
+    next.enable = true;
+    next.systemProxy = true;
+    next.ipv6 = true;
+    next.allowBypass = true;
+    return std::optional<VpnProps>(std::move(next));
   });
+  updatePatchClashConfig([](ClashConfig& c) { c.tun = Tun{}; });
 }
 
 QCoro::Task<void> SettingsActions::pickDnsUpstream(DnsUpstreamMode mode) {

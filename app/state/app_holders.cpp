@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <cmath>
 
+#include "state/group_views.h"
+
 namespace vusk {
 namespace holders {
 
@@ -106,15 +108,7 @@ const HolderDef<std::vector<Group>> currentGroupsStateProvider{
     [](Ref& ref) {
       const Mode mode =
           ref.select(patchClashConfigProvider, [](const ClashConfig& c) { return c.mode; });
-      const auto& groups = ref.watch(groupsProvider);
-      std::vector<Group> visible;
-      if (mode == Mode::direct) return visible;
-      for (const auto& g : groups) {
-        if (g.hidden.value_or(false)) continue;
-        if (mode == Mode::rule && g.name == "GLOBAL") continue;
-        visible.push_back(g);
-      }
-      return visible;
+      return visibleGroups(ref.watch(groupsProvider), mode);
     },
     true};
 

@@ -178,12 +178,6 @@ QString writeExpiredHintProfile(bool banned) {
   return out;
 }
 
-bool isExpiredHintProfile(const QString& text) {
-  const qsizetype nl = text.indexOf(u'\n');
-  const QString first = (nl < 0 ? text : text.left(nl)).trimmed();
-  return first == QStringLiteral("# ") + QLatin1String(kExpiredHintMarker);
-}
-
 bool worthFallbackRoute(const std::exception& error) {
   const auto* d = dynamic_cast<const DownloadError*>(&error);
   if (!d) return false;

@@ -30,8 +30,6 @@ SubResponseType decideExpiredResponse(const QString& body, int status,
                                       const std::optional<SubscriptionInfo>& headerInfo,
                                       std::int64_t nowSeconds);
 QString writeExpiredHintProfile(bool banned);
-// Whether the hint profile's first line (the marker comment) starts the text.
-bool isExpiredHintProfile(const QString& text);
 bool worthFallbackRoute(const std::exception& error);
 
 }  // namespace vusk

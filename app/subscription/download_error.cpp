@@ -130,7 +130,7 @@ bool isConnectionCutError(const std::exception& error) {
   if (!d) return false;
   switch (d->kind()) {
     case DownloadErrorKind::http:
-      return !messageIsHttpStatus(d->message());
+      return !isHttpStatusError(*d);
     case DownloadErrorKind::tls: {
       const QString m = d->message().toLower();
       for (const char* w :

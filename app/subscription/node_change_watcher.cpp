@@ -229,32 +229,4 @@ void NodeChangeWatcher::reset() {
   if (hooks_.forgetStaleRefresh) hooks_.forgetStaleRefresh();
 }
 
-bool NodeChangeWatcher::coreDnsFlushAllowed() const {
-  return !lastDnsFlush_ || clock_->monotonic() - *lastDnsFlush_ >= kDnsFlushInterval;
-}
-
-QCoro::Task<bool> NodeChangeWatcher::flushCoreDnsOnEntryIpChange(QString note) {
-  if (!coreDnsFlushAllowed()) co_return false;
-  lastDnsFlush_ = clock_->monotonic();
-  bool flushed = false;
-  try {
-    if (hooks_.flushDnsCache) {
-      const bool r = co_await hooks_.flushDnsCache();
-      flushed = r;
-    }
-  } catch (...) {
-    flushed = false;
-  }
-  appLog(QStringLiteral("[dns] ") + note + QStringLiteral(" → ") +
-         (flushed ? QStringLiteral("已清内核 DNS 缓存(入口域名换了 IP 时不用等缓存过期)")
-                  : QStringLiteral("清内核 DNS 缓存失败")));
-  co_return flushed;
-}
-
-QCoro::Task<bool> NodeChangeWatcher::noteNodeFailure(QString reason) {
-  const QString note = QStringLiteral("节点连不上(") + reason + u')';
-  const bool r = co_await flushCoreDnsOnEntryIpChange(note);
-  co_return r;
-}
-
 }  // namespace vusk

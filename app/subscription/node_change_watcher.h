@@ -6,8 +6,8 @@
 // fingerprint changed. Checks are rate-limited (one per 60 s, one at a time), start after a
 // random delay of up to 20 s, and pause for an hour after three failed asks in a row. A download
 // the watcher did not start takes the fingerprint seen just before it (prime, then commit or
-// drop), so the next check does not pull the same change twice. It also clears the core's DNS
-// cache after a node failure, at most once per 90 s.
+// drop), so the next check does not pull the same change twice. (The DNS flush after a node
+// failure belongs to the core controller's node-failure re-pull.)
 //
 // The panel requests and the app actions come in through NodesFingerprintRequests and
 // NodeWatcherHooks, so the panel connection and the core controller plug in from outside.
@@ -82,8 +82,6 @@ struct NodeWatcherHooks {
   std::function<QCoro::Task<bool>()> repullSubscriptionOnce;
   // The refresh of a subscription older than an hour; true when it re-pulled.
   std::function<QCoro::Task<bool>()> refreshIfSubscriptionStale;
-  // Asks the running core to flush its DNS cache; true when it did.
-  std::function<QCoro::Task<bool>()> flushDnsCache;
   // A uniform whole number from 0 to `max` inclusive (the start delay).
   std::function<int(int max)> randomUpTo;
   // Forgets when the stale refresh last re-pulled (the watcher's reset); may be none.
@@ -96,7 +94,6 @@ class NodeChangeWatcher {
   static constexpr int kMaxStartDelayMs = 20'000;
   static constexpr int kFailuresBeforePause = 3;
   static constexpr Millis kPause{60LL * 60 * 1000};
-  static constexpr Millis kDnsFlushInterval{90'000};
 
   NodeChangeWatcher(Clock& clock, NodeWatcherHooks hooks);
   ~NodeChangeWatcher();
@@ -107,11 +104,6 @@ class NodeChangeWatcher {
   QCoro::Task<void> primeNodesFingerprint();
   void commitPendingNodesFingerprint();
   void dropPendingNodesFingerprint();
-
-  bool coreDnsFlushAllowed() const;
-  QCoro::Task<bool> flushCoreDnsOnEntryIpChange(QString note);
-  // A node that failed to connect: the DNS flush with the note "节点连不上(<reason>)".
-  QCoro::Task<bool> noteNodeFailure(QString reason);
 
   const std::optional<QString>& knownFingerprint() const { return known_; }
   const std::optional<QString>& pendingFingerprint() const { return pending_; }
@@ -140,7 +132,6 @@ class NodeChangeWatcher {
   std::optional<QDateTime> pauseEnd_;
   bool checkInFlight_ = false;
   int nodeFailureRepulls_ = 0;
-  std::optional<Millis> lastDnsFlush_;
   Lifetime life_;
 };
 

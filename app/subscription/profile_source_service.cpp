@@ -49,14 +49,6 @@ QCoro::Task<void> ProfileSourceService::refreshProfileIfMissing(Profile profile)
   if (network) throw *network;
 }
 
-QCoro::Task<void> ProfileSourceService::updateProfileFromDownload(
-    Profile profile, std::function<QCoro::Task<Profile>()> job) {
-  if (!links_.updater) throw std::logic_error("profile updates: no updater linked");
-  ProfileUpdater::Downloader downloader;
-  if (job) downloader = [job](Profile) { return job(); };
-  co_await links_.updater->updateProfile(std::move(profile), std::move(downloader));
-}
-
 std::optional<std::int64_t> ProfileSourceService::profileFileModifiedMs(const Profile& profile) {
   std::filesystem::path file;
   try {

@@ -67,10 +67,6 @@ class ProfileSourceService final : public ProfileSource {
   // A time-out, socket or HTTP failure of the download comes as the prefixed network failure
   // (prefixedNetworkFailure), which the connect road reports as such.
   QCoro::Task<void> refreshProfileIfMissing(Profile profile) override;
-  // Runs in the updater's per-profile queue, so that it never overlaps the plan guard's or the
-  // automatic updates of the same profile; throws std::logic_error before an updater is linked.
-  QCoro::Task<void> updateProfileFromDownload(Profile profile,
-                                              std::function<QCoro::Task<Profile>()> job) override;
   std::optional<std::int64_t> profileFileModifiedMs(const Profile& profile) override;
   bool isProfileDecryptError(std::exception_ptr error) override {
     return isProfileReadError(error);

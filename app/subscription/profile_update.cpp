@@ -1,13 +1,13 @@
 #include "subscription/profile_update.h"
 
 #include <yaml-cpp/yaml.h>
-#include <QCryptographicHash>
 #include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "core/geo_auto_update.h"
+#include "core_config/node_fingerprint.h"
 #include "foundation/error_text.h"
 #include "foundation/logger.h"
 #include "foundation/state/state_container.h"
@@ -133,10 +133,13 @@ std::optional<QString> dropDuplicateProxies(const QString& text) {
 
 std::optional<QString> contentFingerprintOf(const QString& text) {
   if (text.isEmpty()) return std::nullopt;
-  const QString t = dropDuplicateProxies(text).value_or(text);
-  return QString::number(t.size()) + QLatin1Char(':') +
-         QString::fromLatin1(
-             QCryptographicHash::hash(t.toUtf8(), QCryptographicHash::Sha256).toHex());
+  // Without duplicate nodes (an empty normal form means "the text itself").
+  const SubscriptionNormaliser normalise = [](std::string_view raw) {
+    const std::optional<QString> kept =
+        dropDuplicateProxies(QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())));
+    return kept ? kept->toStdString() : std::string();
+  };
+  return QString::fromStdString(nodeFingerprint(text.toStdString(), normalise));
 }
 
 // Profiles and the geo databases back off alike: one formula.

@@ -137,6 +137,33 @@ TEST_F(RoadTest, ConnectTicksEverySecondAndDisconnectLeavesTheCoreRunning) {
   EXPECT_EQ(errorToasts(), 0);
 }
 
+// A node failure asks the running core to flush its DNS cache, at most once every 90 s; with
+// no core running nothing is asked and the next failure may flush at once.
+TEST_F(RoadTest, NodeFailuresFlushTheCoresDnsAtMostOnceEveryNinetySeconds) {
+  const auto flushLines = [this] {
+    int n = 0;
+    for (const auto& l : logs) n += l.contains(QStringLiteral("[dns] 节点连不上(burst) → "));
+    return n;
+  };
+  auto fail = [this] {
+    test::awaitTask(controller->nodeFailureRepull().repullOnNodeFailure(QStringLiteral("burst")),
+                    clock, 30s);
+    pump(3s);
+  };
+  fail();
+  EXPECT_EQ(flushLines(), 0);  // no core yet
+  test::awaitTask(controller->updateStatus(true), clock, 30s);
+  ASSERT_TRUE(handler->runningClient());
+  fail();
+  EXPECT_EQ(flushLines(), 1);
+  clock.advance(60s);
+  fail();
+  EXPECT_EQ(flushLines(), 1);
+  clock.advance(31s);
+  fail();
+  EXPECT_EQ(flushLines(), 2);
+}
+
 TEST_F(RoadTest, ConnectWhileQuittingIsDroppedWithoutIntent) {
   intent.quitting = true;
   test::awaitTask(controller->updateStatus(true), clock, 1s);

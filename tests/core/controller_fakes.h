@@ -60,10 +60,6 @@ struct FakeProfileSource final : ProfileSource {
   int drops = 0;
   int repulls = 0;
   QCoro::Task<void> refreshProfileIfMissing(Profile) override { co_return; }
-  QCoro::Task<void> updateProfileFromDownload(Profile,
-                                              std::function<QCoro::Task<Profile>()>) override {
-    co_return;
-  }
   std::optional<std::int64_t> profileFileModifiedMs(const Profile& p) override {
     return modifiedMs ? modifiedMs(p) : std::nullopt;
   }

@@ -4,9 +4,10 @@
 
 #include <QJsonDocument>
 
+#include "core/config_patch_chain.h"
 #include "core/core_streams.h"
-#include "support/log_capture.h"
 #include "stand_in_fixture.h"
+#include "support/log_capture.h"
 
 namespace vusk {
 namespace {
@@ -182,9 +183,10 @@ TEST(TunSelfHeal, SeriesOfThreeThenStopAndReport) {
   EXPECT_EQ(reapplies, 4);
 }
 
-TEST(PatchChain, JobsRunInOrderAndAFailureDoesNotStopTheNext) {
+TEST(ConfigPatchChain, QueuedWritersRunInOrderAndAFailureDoesNotStopTheNext) {
   VirtualClock clock;
-  PatchChain chain;
+  ConfigPatchChain chain(
+      RunningConfigTarget{[]() -> CoreInstance* { return nullptr; }, [] { return QString(); }});
   std::vector<int> order;
   auto job = [&](int id, Millis wait, bool fail) {
     return [&, id, wait, fail]() -> QCoro::Task<void> {
@@ -194,10 +196,11 @@ TEST(PatchChain, JobsRunInOrderAndAFailureDoesNotStopTheNext) {
       if (fail) throw std::runtime_error("patch failed");
     };
   };
-  auto a = chain.runPatchSerially(job(1, 300ms, true));
-  auto b = chain.runPatchSerially(job(2, 10ms, false));
-  auto c = chain.runPatchSerially(job(3, 10ms, false));
-  EXPECT_THROW(test::awaitTask(std::move(a), clock, 5s, 10ms), std::runtime_error);
+  auto a = chain.runQueued(job(1, 300ms, true));
+  auto b = chain.runQueued(job(2, 10ms, false));
+  auto c = chain.runQueued(job(3, 10ms, false));
+  // A failed writer is not passed on: the chain itself never fails.
+  EXPECT_NO_THROW(test::awaitTask(std::move(a), clock, 5s, 10ms));
   test::awaitTask(std::move(b), clock, 5s, 10ms);
   test::awaitTask(std::move(c), clock, 5s, 10ms);
   EXPECT_EQ(order, (std::vector<int>{1, -1, 2, -2, 3, -3}));

@@ -30,7 +30,7 @@ TEST(RequestService, UserAgentAndProxyRule) {
   EXPECT_EQ(p.hostName(), "localhost");
   EXPECT_EQ(p.port(), 7890);
   EXPECT_EQ(proxyForRule("DIRECT").type(), QNetworkProxy::NoProxy);
-  RequestService::instance().setUserAgent(QString::fromUtf8("Vusk 名"));
+  RequestService::instance().setUserAgent([] { return QString::fromUtf8("Vusk 名"); });
   EXPECT_EQ(RequestService::instance()
                 .prepareProxied(QNetworkRequest())
                 .header(QNetworkRequest::UserAgentHeader),
@@ -39,6 +39,8 @@ TEST(RequestService, UserAgentAndProxyRule) {
                 .prepareGeneral(QNetworkRequest())
                 .header(QNetworkRequest::UserAgentHeader),
             QString::fromUtf8("Vusk 名"));
+  RequestService::instance().setUserAgent({});
+  EXPECT_EQ(RequestService::instance().userAgent(), "Vusk");
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ TEST(RulesView, FinalTargetAndSmallHelpers) {
   EXPECT_EQ(finalRuleTarget({}), std::nullopt);
 
   for (auto [text, want] : std::vector<std::pair<const char*, bool>>{{"fe80::1%eth0", true},
+                                                                     {"fe80::1%", false},
                                                                      {"2001:db8::1", true},
                                                                      {"::1", true},
                                                                      {"example.com", false},

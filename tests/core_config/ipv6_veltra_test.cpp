@@ -255,9 +255,9 @@ TEST_F(VeltraStore, SecureStorageRoundTripAndClearing) {
   EXPECT_EQ(*first, Y("{current: null, devices: {}}"));
   EXPECT_TRUE(test::awaitTask(
       store.saveVeltraDevices(Y("{current: {id: d1}, devices: {d1: {}}, ticket: t}"))));
-  test::awaitTask(store.dropDeviceTicket());
   EXPECT_EQ(*test::awaitTask(store.loadVeltraDevices()),
-            Y("{current: {id: d1}, devices: {d1: {}}}"));
+            Y("{current: {id: d1}, devices: {d1: {}}, ticket: t}"));
+  // The sign-out's clean-up drops the current device and the ticket, and keeps the devices.
   test::awaitTask(store.clearCurrentDevice());
   auto again = make(s);  // a fresh process reads what was stored
   EXPECT_EQ(*test::awaitTask(again.loadVeltraDevices()), Y("{current: null, devices: {d1: {}}}"));

@@ -289,8 +289,6 @@ TEST(BackgroundParse, LargeTextParsesOffTheCallingThread) {
   const auto parsed = test::awaitTask(parseProfileYamlTask(text));
   ASSERT_TRUE(parsed.map.has_value());
   EXPECT_EQ(parsed.map->at("proxies").size(), 3000u);
-  EXPECT_TRUE(test::awaitTask(yamlHasNodesInBackground(text)));
-  EXPECT_FALSE(test::awaitTask(yamlHasNodesInBackground("proxies: []")));
 }
 
 TEST(BackgroundParse, ParseErrorReachesTheAwaitingCaller) {

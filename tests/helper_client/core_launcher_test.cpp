@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <deque>
 
+#include "core/core_process_support.h"
 #include "fake_helper.h"
 #include "helper_client/helper_core_launcher.h"
 #include "qt_print.h"
@@ -79,8 +80,8 @@ TEST(HelperCoreLauncherText, WindowAndMixedPortLine) {
   const QString logs = QStringLiteral(
       "a\n  Start Mixed(http+socks) server error: listen tcp 127.0.0.1:7890: bind: in use  \n"
       "b\nINBOUND: Mixed inbound: listen tcp :7891: in use\nc");
-  EXPECT_EQ(lastMixedPortFailureLine(logs), "INBOUND: Mixed inbound: listen tcp :7891: in use");
-  EXPECT_EQ(lastMixedPortFailureLine("a\nb"), std::nullopt);
+  EXPECT_EQ(lastListenErrorLine(logs), "INBOUND: Mixed inbound: listen tcp :7891: in use");
+  EXPECT_EQ(lastListenErrorLine("a\nb"), std::nullopt);
 }
 
 class HelperCoreLauncherTest : public test::TempDirFixture {

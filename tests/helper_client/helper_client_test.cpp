@@ -51,35 +51,20 @@ TEST(RawHttp, RequestFraming) {
   EXPECT_TRUE(writeRawHttpRequest(body).startsWith("GET / HTTP/1.1"));
 }
 
-TEST(RawHttp, ReplyParsing) {
-  const HttpResponse ok = readRawHttpResponse(
-      "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nX-A: 1\r\nx-a: 2\r\nContent-Length: "
-      "2\r\n\r\nokEXTRA");
+TEST(RawHttp, TheSharedReadersReplyInTheHelpersTerms) {
+  RawHttpResponse reply;
+  reply.head.status = 200;
+  reply.head.reason = QStringLiteral("OK");
+  reply.head.headers[QStringLiteral("x-a")] = {QStringLiteral("1"), QStringLiteral("2")};
+  reply.body = "ok";
+  const HttpResponse ok = toHttpResponse(reply);
   EXPECT_EQ(ok.status, 200);
   EXPECT_EQ(ok.statusText, "OK");
   EXPECT_EQ(ok.body, "ok");
+  // Repeated names keep every value, in order of arrival.
   EXPECT_EQ(ok.header("x-a"), "1,2");
-  EXPECT_EQ(
-      readRawHttpResponse(
-          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2;x\r\nde\r\n0\r\n\r\n")
-          .body,
-      "abcde");
-  EXPECT_EQ(readRawHttpResponse("HTTP/1.0 403 Forbidden\r\n\r\nuntil close").body, "until close");
-  const QByteArray bad[] = {"",
-                            "SSH-2.0-OpenSSH\r\n\r\n",
-                            "HTTP/1.1 2000 X\r\n\r\n",
-                            "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nab",
-                            "HTTP/1.1 200 OK\r\nContent-Type: text/plain",
-                            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab",
-                            "HTTP/1.1 200 OK\r\n" + QByteArray(70000, 'x') + "\r\n\r\n"};
-  for (const QByteArray& b : bad) {
-    try {
-      readRawHttpResponse(b);
-      ADD_FAILURE() << "parsed: " << b.left(60).toStdString();
-    } catch (const ControllerError& e) {
-      EXPECT_EQ(e.kind(), ControllerError::Kind::connectionError);
-    }
-  }
+  EXPECT_EQ(ok.header("x-a", "; "), "1; 2");
+  EXPECT_EQ(ok.header("x-missing"), "");
 }
 
 TEST(HelperReplies, ForeignRejectAndDescription) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 
 #include "helper_client/helper_names.h"
 #include "qt_print.h"
 
 namespace vusk {
 namespace {
+
+// A helper auth key: 64 lowercase hexadecimal digits.
+const QRegularExpression kKeyShape(QStringLiteral("^[0-9a-f]{64}$"));
 
 TEST(HelperNames, ThisBuild) {
   EXPECT_EQ(helperNamePrefix(), "tolviclient");
@@ -54,11 +58,9 @@ TEST(HelperNames, DataDirectoryAndKeys) {
   QString first = newHelperAuthKey();
   for (int i = 0; i < 20; ++i) {
     const QString key = newHelperAuthKey();
-    EXPECT_TRUE(isHelperAuthKeyShape(key)) << key.toStdString();
+    EXPECT_TRUE(kKeyShape.match(key).hasMatch()) << key.toStdString();
     EXPECT_NE(key, first);
   }
-  EXPECT_FALSE(isHelperAuthKeyShape(QString(64, u'A')));
-  EXPECT_FALSE(isHelperAuthKeyShape(QString(63, u'a')));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <fstream>
 
@@ -124,7 +125,11 @@ TEST_F(HelperServiceTest, InstallHandshakeCoreStartAndRemoval) {
   EXPECT_EQ(sm.queryStatus(loc.serviceName.toStdString())->currentState,
             platform::service::kRunning);
   const std::string key = *platform::readWholeFile(loc.helperAuthFilePath());
-  EXPECT_TRUE(isHelperAuthKeyShape(QString::fromStdString(key)));
+  // 64 lowercase hexadecimal digits.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$"))
+                  .match(QString::fromStdString(key))
+                  .hasMatch())
+      << key;
   EXPECT_EQ(*platform::readWholeFile(loc.installKeyFilePath()), key);
   EXPECT_EQ(*platform::readWholeFile(loc.helperKeyCopyPath()), key);
   struct stat st {};

@@ -90,6 +90,7 @@ class TunFlowTest : public test::TempDirFixture {
     hooks.tunSetting = [this] { return tunSetting; };
     hooks.setTunFallback = [this](bool on) { fallback = on; };
     hooks.scheduleCoreSetup = [this] { ++setups; };
+    hooks.noteTunInstallDeclined = [this] { ++declines; };
     hooks.storeTunOff = [this] {
       tunSetting = false;
       ++storedOff;
@@ -130,6 +131,7 @@ class TunFlowTest : public test::TempDirFixture {
   std::unique_ptr<test::ScriptedPipeServer> server;
   bool realTun = false, tunSetting = true, fallback = false;
   int setups = 0;
+  int declines = 0;
   int storedOff = 0;
   std::vector<QString> reports;
 };
@@ -158,6 +160,7 @@ TEST_F(TunFlowTest, ConfirmedInstallTurnsTunOn) {
   EXPECT_EQ(ui.toasts[1].text, "TUN component installed");
   EXPECT_TRUE(realTun);
   EXPECT_FALSE(fallback);
+  EXPECT_EQ(declines, 0);
 }
 
 TEST_F(TunFlowTest, ControllerGateSharesOneRunAndReportsTheTunInForce) {
@@ -202,7 +205,8 @@ TEST_F(TunFlowTest, RefusedPromptKeepsTunOffForTheRun) {
   EXPECT_EQ(ui.toasts[1].text,
             "TUN mode requires administrator authorization, which was denied, so TUN is off.");
   EXPECT_TRUE(fallback);
-  // The refusal is kept: the next start does not ask again.
+  // The refusal is kept: the next start does not ask again, and the controller is told.
+  EXPECT_EQ(declines, 1);
   EXPECT_EQ(storedOff, 1);
   EXPECT_FALSE(tunSetting);
   // Again in the same run: nothing shown, nothing installed, still off.
@@ -228,6 +232,7 @@ TEST_F(TunFlowTest, DecliningTheDialogIsACancelThatAsksAgainNextTime) {
   EXPECT_FALSE(tunSetting);
   EXPECT_FALSE(realTun);
   EXPECT_FALSE(flow->installFailedThisRun());
+  EXPECT_EQ(declines, 1);
   // Turned on again: asked again, and this time installed.
   backend.onInstall = [this] {
     queries->running = true;
@@ -238,6 +243,7 @@ TEST_F(TunFlowTest, DecliningTheDialogIsACancelThatAsksAgainNextTime) {
   EXPECT_EQ(ui.dialogs.size(), 2u);
   EXPECT_EQ(backend.installs, 1);
   EXPECT_EQ(storedOff, 1);
+  EXPECT_EQ(declines, 1);
 }
 
 // The texts come from the hook in the user's language, the cancel's too.

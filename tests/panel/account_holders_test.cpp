@@ -35,34 +35,6 @@ TEST(AccountHolders, StartEmptyAndReplaceTheirValue) {
 namespace vusk::board {
 namespace {
 
-TEST(AccountHolders, DnsFlushReportsWhetherTheCoreFlushed) {
-  struct Case {
-    const char* name;
-    std::function<QCoro::Task<void>()> flush;
-    bool expected;
-  } cases[] = {
-      {"not wired", nullptr, false},
-      {"flushed", []() -> QCoro::Task<void> { co_return; }, true},
-      {"controller failed",
-       []() -> QCoro::Task<void> {
-         throw std::runtime_error("controller down");
-         co_return;
-       },
-       false},
-  };
-  for (const Case& c : cases) {
-    setCoreDnsFlush(c.flush);
-    EXPECT_EQ(vusk::test::awaitTask(flushDnsFunction()()), c.expected) << c.name;
-  }
-  setCoreDnsFlush(nullptr);
-}
-
-}  // namespace
-}  // namespace vusk::board
-
-namespace vusk::board {
-namespace {
-
 // An import needs a core to apply to; this one never gets that far.
 class IdleCore : public CoreApplyHook {
  public:
@@ -156,10 +128,7 @@ TEST(NodeWatcherHolder, StalenessOfTheCurrentProfile) {
 
 class NodeWatcherHolderTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    setNodeWatcherWiring({});
-    setCoreDnsFlush(nullptr);
-  }
+  void TearDown() override { setNodeWatcherWiring({}); }
   NodeWatcherWiring wiring(bool sdkReady, std::optional<Profile> current) {
     NodeWatcherWiring w;
     w.clock = &clock;
@@ -238,13 +207,8 @@ TEST_F(NodeWatcherHolderTest, AStaleProfileIsRePulledAtMostOncePerTwentyMinutes)
   EXPECT_EQ(appLines.count(line), 2);
 }
 
-TEST_F(NodeWatcherHolderTest, BuiltOnceAsksThePanelAndFlushesThroughTheCore) {
+TEST_F(NodeWatcherHolderTest, BuiltOnceAsksThePanel) {
   setNodeWatcherWiring(wiring(true, std::nullopt));
-  int flushes = 0;
-  setCoreDnsFlush([&flushes]() -> QCoro::Task<void> {
-    ++flushes;
-    co_return;
-  });
   const auto watcher = container.read(nodeChangeWatcher);
   ASSERT_TRUE(watcher);
   EXPECT_EQ(container.read(nodeChangeWatcher), watcher);
@@ -252,11 +216,6 @@ TEST_F(NodeWatcherHolderTest, BuiltOnceAsksThePanelAndFlushesThroughTheCore) {
   EXPECT_EQ(requests, 1);
   EXPECT_EQ(watcher->knownFingerprint(),
             QString::fromStdString("vuskfp1:3-" + std::string(40, 'a')));
-  EXPECT_TRUE(vusk::test::awaitTask(watcher->noteNodeFailure(QStringLiteral("timeout"))));
-  EXPECT_EQ(flushes, 1);
-  // Within 90 s a second failure does not flush again.
-  EXPECT_FALSE(vusk::test::awaitTask(watcher->noteNodeFailure(QStringLiteral("timeout"))));
-  EXPECT_EQ(flushes, 1);
 }
 
 }  // namespace

@@ -13,10 +13,11 @@
 #include <QJsonDocument>
 
 #include <QQuickWindow>
+#include <QTcpSocket>
 #include "foundation/app_directories.h"
+#include "foundation/settings_save_notice.h"
 #include "foundation/uncaught_errors.h"
 #include "screens/tools/diagnostics/panel_diagnostic_log.h"
-#include "foundation/settings_save_notice.h"
 #include "support/full_disk.h"
 #include "support/issue_capture.h"
 
@@ -25,6 +26,8 @@
 #include "core/controller_seam_sources.h"
 #include "core/external_core_handler.h"
 #include "core/ipv6_route.h"
+#include "core/request_service.h"
+#include "core/runtime_state.h"
 #include "core_test_support.h"
 #include "foundation/config_persistence.h"
 #include "foundation/logger.h"
@@ -75,6 +78,7 @@
 #include "shell/update/update_deps.h"
 #include "state/app_holders.h"
 #include "state/global_app_state.h"
+#include "state/tun_switch.h"
 #include "subscription/download_support.h"
 #include "subscription/logged_out_bootstrap.h"
 #include "subscription/node_change_watcher.h"
@@ -271,10 +275,19 @@ TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt)
   // The helper's TUN flow reaches every step it takes of the controller and the settings.
   using test::bound;
   const test::HookField tunFlow[] = {
-      bound("realTunEnable"),   bound("setRealTunEnable"),  bound("tunSetting"),
-      bound("setTunFallback"),  bound("showMainWindow"),    bound("invalidateCoreConfigCache"),
-      bound("clearTunPending"), bound("scheduleCoreSetup"), bound("beforeRemoval"),
-      bound("afterRemoval"),    bound("storeTunOff"),       bound("text"),
+      bound("realTunEnable"),
+      bound("setRealTunEnable"),
+      bound("tunSetting"),
+      bound("setTunFallback"),
+      bound("showMainWindow"),
+      bound("invalidateCoreConfigCache"),
+      bound("clearTunPending"),
+      bound("noteTunInstallDeclined"),
+      bound("scheduleCoreSetup"),
+      bound("beforeRemoval"),
+      bound("afterRemoval"),
+      bound("storeTunOff"),
+      bound("text"),
       bound("reportIssue"),
   };
   test::expectHookFields("TunFlowHooks", composition->tunHelperFlow()->hooks(), tunFlow);
@@ -284,8 +297,6 @@ TEST_F(AppCompositionTest, EverySeamOfTheControllerIsBoundToTheModuleThatOwnsIt)
   // stopped first.
   EXPECT_TRUE(h.probeHelper && h.helperVersionMismatch && h.stopHelperCore);
   EXPECT_FALSE(h.helperVersionMismatch());
-  // The node-change watcher's DNS flush goes to the controller: no core runs, nothing flushed.
-  EXPECT_FALSE(test::awaitTask(board::flushDnsFunction()()));
   // The panel side's import holder runs over the same import service.
   EXPECT_NE(container.read(board::profileImportProvider).notifier, nullptr);
   // The plan guard reads the signed-in account.
@@ -339,8 +350,6 @@ TEST_F(AppCompositionTest, AConnectBuildsTheStoredProfileAndBringsTheStandInCore
   ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
       << toasts.firstText();
   EXPECT_TRUE(composition->graph().handler().runState().coreRunning);
-  // The node-change watcher's DNS flush reaches the running core.
-  EXPECT_TRUE(test::awaitTask(board::flushDnsFunction()(), 10s));
   // The running configuration carries the stored profile's group.
   EXPECT_TRUE(waitFor(
       [&] {
@@ -349,6 +358,106 @@ TEST_F(AppCompositionTest, AConnectBuildsTheStoredProfileAndBringsTheStandInCore
         return false;
       },
       10000));
+}
+
+// The app's own HTTP clients (the exit-IP check among them) send the app's user agent, the
+// user's global one once set (printable ASCII only), and the proxy-following client goes through
+// the core's mixed port while connected only; the composition gone, they fall back to their
+// defaults.
+TEST_F(AppCompositionTest, TheAppsHttpClientsCarryTheUserAgentAndFollowTheConnection) {
+  build();
+  useProfile(kOneNodeProfile);
+  RequestService& requests = RequestService::instance();
+  const auto sentAgent = [&] {
+    return requests.prepareGeneral(QNetworkRequest()).header(QNetworkRequest::UserAgentHeader);
+  };
+  const auto proxyFor = [&](const char* url) {
+    const std::unique_ptr<QNetworkAccessManager> client = requests.newProxiedClient();
+    return client->proxyFactory()
+        ->queryProxy(QNetworkProxyQuery(QUrl(QString::fromLatin1(url))))
+        .value(0);
+  };
+  EXPECT_TRUE(sentAgent().toString().startsWith(QStringLiteral("TolviClient/v")))
+      << sentAgent().toString().toStdString();
+  updateAppConfig(container, [](const Config& c) {
+    Config next = c;
+    next.patchClashConfig.globalUa = "Custom/2 (名)";
+    return next;
+  });
+  // Reduced to printable ASCII on both clients.
+  EXPECT_EQ(sentAgent().toString(), QStringLiteral("Custom/2 ()"));
+  EXPECT_EQ(requests.prepareProxied(QNetworkRequest())
+                .header(QNetworkRequest::UserAgentHeader)
+                .toString(),
+            QStringLiteral("Custom/2 ()"));
+  EXPECT_EQ(proxyFor("https://api.ipify.example/").type(), QNetworkProxy::NoProxy);
+
+  test::awaitTask(composition->controller().updateStatus(true, false), 40s);
+  ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
+      << toasts.firstText();
+  const int mixedPort =
+      static_cast<int>(container.read(holders::patchClashConfigProvider).mixedPort);
+  ASSERT_TRUE(
+      waitFor([&] { return proxyFor("https://api.ipify.example/").port() == mixedPort; }, 10000));
+  const QNetworkProxy connected = proxyFor("https://api.ipify.example/");
+  EXPECT_EQ(connected.type(), QNetworkProxy::HttpProxy);
+  EXPECT_EQ(connected.hostName(), QStringLiteral("localhost"));
+  // The core's own controller stays direct.
+  EXPECT_EQ(proxyFor("http://127.0.0.1:9090/version").type(), QNetworkProxy::NoProxy);
+
+  test::awaitTask(composition->controller().updateStatus(false, false), 40s);
+  ASSERT_TRUE(waitFor([&] { return !composition->graph().session().connected(); }, 30000));
+  EXPECT_TRUE(waitFor(
+      [&] { return proxyFor("https://api.ipify.example/").type() == QNetworkProxy::NoProxy; },
+      10000));
+  test::awaitTask(composition->stop(), 30s);
+  composition.reset();
+  EXPECT_EQ(sentAgent().toString(), QStringLiteral("Vusk"));
+  EXPECT_EQ(proxyFor("https://api.ipify.example/").type(), QNetworkProxy::NoProxy);
+}
+
+// Once the log switch is turned, the running core's own lines reach the app's message bus,
+// where the in-app log list and the dial-failure tallies read them: here the line of a
+// connection made through the core's mixed port.
+TEST_F(AppCompositionTest, TheRunningCoresLogLinesReachTheAppsMessageBus) {
+  build();
+  HeldFrames frames;
+  composition->start(frames);
+  useProfile(kOneNodeProfile);
+  test::awaitTask(composition->controller().updateStatus(true, false), 40s);
+  ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
+      << toasts.firstText();
+  std::vector<Log> lines;
+  const int listener = coreMessageBus().addLogListener([&](const Log& l) { lines.push_back(l); });
+  struct RemoveListener {
+    int id;
+    ~RemoveListener() { coreMessageBus().removeLogListener(id); }
+  } remove{listener};
+  updateAppSettings(container, [](AppSettingProps& s) { s.openLogs = !s.openLogs; });
+
+  const int mixedPort =
+      static_cast<int>(container.read(holders::patchClashConfigProvider).mixedPort);
+  const std::string target = "127.0.0.1:" + std::to_string(panelListener.port);
+  const auto sawTarget = [&] {
+    for (const Log& l : lines)
+      if (l.payload.find("--> " + target) != std::string::npos) return true;
+    return false;
+  };
+  // The stream opens in the background: connect until the line of one connection arrives.
+  QTcpSocket socket;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        if (sawTarget()) return true;
+        socket.abort();
+        socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(mixedPort));
+        if (!socket.waitForConnected(2000)) return false;
+        socket.write(QByteArray::fromStdString("CONNECT " + target +
+                                               " HTTP/1.1\r\nHost: " + target + "\r\n\r\n"));
+        socket.waitForReadyRead(2000);
+        return test::waitFor(sawTarget, 1000);
+      },
+      20000))
+      << lines.size() << " core lines, none for the connection";
 }
 
 // The machine has IPv6 (the route probe finds it) and the user wants it: the core starts with
@@ -778,6 +887,14 @@ TEST_F(AppCompositionTest, TheSubscriptionAndHelperHooksReachTheirOwners) {
   EXPECT_FALSE(container.read(holders::configHolder).patchClashConfig.tun.enable);
   EXPECT_EQ(tun.text(QStringLiteral("tunInstallTitle")),
             userMessage("tunInstallTitle", "Install TUN component"));
+  // A refused or failed install is noted on the controller, until the user turns TUN on again.
+  ASSERT_TRUE(tun.noteTunInstallDeclined);
+  AppController& controller = composition->graph().controller();
+  tun.noteTunInstallDeclined();
+  EXPECT_TRUE(controller.tunInstallDeclined());
+  controller.setTunEnabled(true);
+  EXPECT_FALSE(controller.tunInstallDeclined());
+  controller.setTunEnabled(false);
 
   // The IPv6 step's remembered choice is the process's setting.
   const GeneratorEnv& e = composition->generatorEnv();

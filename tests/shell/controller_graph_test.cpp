@@ -195,10 +195,10 @@ TEST_F(ControllerGraphTest, AConnectBringsTheStandInCoreUp) {
   EXPECT_TRUE(graph->controller().isVpnConnected());
 }
 
-// A profile update queued on the controller runs in the subscription module's updater: the
-// job's profile is stored, and the changed current profile is applied to the stand-in core
+// A profile update in the subscription module's updater, linked to this graph: the job's
+// profile is stored, and the changed current profile is applied to the stand-in core
 // through the core hook linked to this graph's controller.
-TEST_F(ControllerGraphTest, AQueuedProfileUpdateIsStoredAndAppliedThroughTheLinkedCoreHook) {
+TEST_F(ControllerGraphTest, AProfileUpdateIsStoredAndAppliedThroughTheLinkedCoreHook) {
   Profile p;
   p.id = "1700000000000";
   p.url = "https://sub.example/s?token=t";
@@ -210,14 +210,14 @@ TEST_F(ControllerGraphTest, AQueuedProfileUpdateIsStoredAndAppliedThroughTheLink
     return next;
   });
   test::awaitTask(files.writeProfileFileText(files.profileFileFor(p), QString()));
-  std::function<QCoro::Task<Profile>()> job = [this, p]() -> QCoro::Task<Profile> {
+  ProfileUpdater::Downloader job = [this, p](Profile) -> QCoro::Task<Profile> {
     co_await files.writeProfileFileText(files.profileFileFor(p),
                                         QString::fromStdString(profileText));
     Profile downloaded = p;
     downloaded.label = "Updated";
     co_return downloaded;
   };
-  test::awaitTask(graph->controller().serialisePerKey(p, job), 40s);
+  test::awaitTask(subscription->updater().updateProfile(p, job), 40s);
   const Config& config = container.read(holders::configHolder);
   ASSERT_EQ(config.profiles.size(), 1u);
   EXPECT_EQ(config.profiles.front().label, "Updated");

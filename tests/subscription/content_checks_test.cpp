@@ -158,8 +158,6 @@ TEST_F(ContentChecks, HintProfileByteForByte) {
                 "rules:\n"
                 "  - MATCH,PROXY\n"));
   EXPECT_TRUE(writeExpiredHintProfile(true).contains(u"⛔ Account suspended, contact support"));
-  EXPECT_TRUE(isExpiredHintProfile(expired));
-  EXPECT_FALSE(isExpiredHintProfile(QString::fromUtf8(kYaml)));
 }
 
 TEST_F(ContentChecks, WorthFallbackRoute) {

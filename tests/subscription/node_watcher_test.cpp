@@ -145,10 +145,6 @@ class Watcher : public ::testing::Test {
       ++staleRefreshes;
       co_return false;
     };
-    h.flushDnsCache = [this]() -> QCoro::Task<bool> {
-      ++flushes;
-      co_return true;
-    };
     h.randomUpTo = [this](int max) {
       lastRandomMax = max;
       return 1'000;
@@ -175,7 +171,7 @@ class Watcher : public ::testing::Test {
   VirtualClock clock;
   NodesFingerprintRequests requests;
   FingerprintEndpointMark mark;
-  int fetches = 0, repulls = 0, staleRefreshes = 0, flushes = 0, lastRandomMax = -1;
+  int fetches = 0, repulls = 0, staleRefreshes = 0, lastRandomMax = -1;
   bool failFetch = false, repullSucceeds = true;
 };
 
@@ -307,17 +303,6 @@ TEST_F(Watcher, DownloadTakesThePrimedFingerprint) {
   failFetch = true;
   awaitTask(w.primeNodesFingerprint());
   EXPECT_FALSE(w.pendingFingerprint());
-}
-
-TEST_F(Watcher, DnsFlushAtMostOncePer90Seconds) {
-  NodeChangeWatcher w(clock, hooks());
-  EXPECT_TRUE(awaitTask(w.noteNodeFailure(QStringLiteral("timeout"))));
-  clock.advance(std::chrono::seconds(60));
-  EXPECT_FALSE(awaitTask(w.noteNodeFailure(QStringLiteral("timeout"))));
-  EXPECT_EQ(flushes, 1);
-  clock.advance(std::chrono::seconds(31));
-  EXPECT_TRUE(awaitTask(w.noteNodeFailure(QStringLiteral("timeout"))));
-  EXPECT_EQ(flushes, 2);
 }
 
 TEST(NodeWatcherTimes, OlderThanOneHour) {

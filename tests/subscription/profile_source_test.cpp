@@ -291,7 +291,7 @@ TEST_F(ProfileSourceTest, OnlyASignedOutIdleUserWithALinkedCurrentProfileLosesIt
 
 TEST_F(ProfileSourceTest, AnUpdateTakesTheJobsProfileOrTheOrdinaryDownload) {
   writeText(profile, testbed::PanelServer::demoSubscriptionYaml("Old"));
-  std::function<QCoro::Task<Profile>()> job = [this]() -> QCoro::Task<Profile> {
+  ProfileUpdater::Downloader job = [this](Profile) -> QCoro::Task<Profile> {
     co_await files.writeProfileFileText(
         files.profileFileFor(profile),
         QString::fromStdString(testbed::PanelServer::demoSubscriptionYaml("Job")));
@@ -300,21 +300,21 @@ TEST_F(ProfileSourceTest, AnUpdateTakesTheJobsProfileOrTheOrdinaryDownload) {
     p.lastUpdateDate = clock.now();
     co_return p;
   };
-  runFast(source->updateProfileFromDownload(profile, job), clock);
+  runFast(updater->updateProfile(profile, job), clock);
   EXPECT_EQ(downloads, 0);
   EXPECT_EQ(textOf("p1"), testbed::PanelServer::demoSubscriptionYaml("Job"));
   EXPECT_EQ(stored("p1").label, "From the job");
   EXPECT_EQ(stored("p1").lastUpdateDate, clock.now());
   EXPECT_EQ(core.applies, 1);  // the current profile changed: applied
 
-  runFast(source->updateProfileFromDownload(profile, nullptr), clock);
+  runFast(updater->updateProfile(profile), clock);
   EXPECT_EQ(downloads, 1);
   EXPECT_EQ(textOf("p1"), testbed::PanelServer::demoSubscriptionYaml());
   EXPECT_EQ(core.applies, 2);
   EXPECT_FALSE(std::filesystem::exists(fileOf("p1").string() + ".bak"));
 }
 
-TEST_F(ProfileSourceTest, AnUpdateWaitsForTheUpdatersEarlierUpdateOfTheSameProfile) {
+TEST_F(ProfileSourceTest, AnUpdateWaitsForTheEarlierUpdateOfTheSameProfile) {
   writeText(profile, testbed::PanelServer::demoSubscriptionYaml("Old"));
   auto gate = subscription_detail::makeCompletion<bool>();
   std::vector<std::string> order;
@@ -325,11 +325,11 @@ TEST_F(ProfileSourceTest, AnUpdateWaitsForTheUpdatersEarlierUpdateOfTheSameProfi
     co_return p;
   };
   QCoro::Task<void> first = updater->updateProfile(profile, slow);
-  std::function<QCoro::Task<Profile>()> job = [&]() -> QCoro::Task<Profile> {
-    order.push_back("controller job");
+  ProfileUpdater::Downloader job = [&](Profile) -> QCoro::Task<Profile> {
+    order.push_back("second job");
     co_return profile;
   };
-  QCoro::Task<void> second = source->updateProfileFromDownload(profile, job);
+  QCoro::Task<void> second = updater->updateProfile(profile, job);
   auto firstDone = subscription_detail::makeCompletion<bool>();
   auto secondDone = subscription_detail::makeCompletion<bool>();
   auto a = subscription_detail::completeFrom<bool>(ended(std::move(first)), firstDone);
@@ -338,7 +338,7 @@ TEST_F(ProfileSourceTest, AnUpdateWaitsForTheUpdatersEarlierUpdateOfTheSameProfi
   EXPECT_EQ(order, std::vector<std::string>{"guard start"});
   gate->complete(true);
   ASSERT_TRUE(waitFor([&] { return secondDone->done(); }, 5000));
-  EXPECT_EQ(order, (std::vector<std::string>{"guard start", "guard end", "controller job"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"guard start", "guard end", "second job"}));
 }
 
 TEST_F(ProfileSourceTest, TheRepullUpdatesTheCurrentProfileAndGivesUpAfterItsLimit) {
@@ -384,8 +384,6 @@ TEST_F(ProfileSourceTest, TheRepullUpdatesTheCurrentProfileAndGivesUpAfterItsLim
 
 TEST_F(ProfileSourceTest, UpdatesBeforeTheUpdaterIsLinkedFailClearly) {
   ProfileSourceService unlinked(clock, container, files, {});
-  EXPECT_THROW(test::awaitTask(unlinked.updateProfileFromDownload(profile, nullptr)),
-               std::logic_error);
   EXPECT_THROW(test::awaitTask(unlinked.repullSubscription()), std::logic_error);
 }
 

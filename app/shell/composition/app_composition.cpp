@@ -14,6 +14,7 @@
 #include "core/controller_client.h"
 #include "core/core_settings_watcher.h"
 #include "core/ipv6_route.h"
+#include "core/request_service.h"
 #include "core/rule_pages.h"
 #include "core_config/api_proxy.h"
 #include "core_config/proxy_chain.h"
@@ -144,14 +145,6 @@ QCoro::Task<ApiInboundCredentials> inboundCredentials(board::ApiInbound* inbound
 QCoro::Task<std::string> profileKeyText(ProfileFileStore* files) {
   const QByteArray key = files->profileFileKey();
   co_return std::string(key.constData(), static_cast<std::size_t>(key.size()));
-}
-
-// The node-change watcher's flush of the running core's DNS cache.
-QCoro::Task<void> flushRunningCoreDns(ControllerSource core) {
-  ControllerClient* client = core ? core() : nullptr;
-  if (client == nullptr) throw std::runtime_error("no core runs");
-  const bool flushed = co_await client->flushDnsCache();
-  if (!flushed) throw std::runtime_error("the running core's DNS cache was not flushed");
 }
 
 bool panelStartRunning(const board::InitializationNotifier& init) {
@@ -580,10 +573,11 @@ AppComposition::~AppComposition() {
   }
   if (tray_ && trayManager() == tray_.get()) setTrayManager(nullptr);
   board::setProfileImportWiring({});
-  board::setCoreDnsFlush({});
   board::setNodeWatcherWiring({});
-  // The user agent reads this composition's container.
+  // The user agents and the connected mixed port read this composition's container.
   installSubscriptionSettings({});
+  RequestService::instance().setUserAgent({});
+  RequestService::instance().setConnectedMixedPort({});
   if (application_) application_->unmount();
   // The process's link listener hands links to this composition's profile import: it stops
   // with it (a later start listens again).
@@ -646,6 +640,14 @@ void AppComposition::buildSubscription() {
   const std::filesystem::path dataDir = parts_.appDataDir.toStdString();
 
   installSubscriptionSettings(buildSubscriptionSettings(&container));
+  // The app-wide HTTP clients send the app's user agent, and the proxy-following one goes
+  // through the local core's mixed port while connected.
+  RequestService::instance().setUserAgent([&container] {
+    return subscriptionUserAgentFrom(container,
+                                     QString::fromStdString(globalAppState().packageInfo.version));
+  });
+  RequestService::instance().setConnectedMixedPort(
+      [&container] { return localCoreMixedPortFrom(container); });
   files_ = std::make_unique<ProfileFileStore>(dataDir, parts_.credentials, clock);
   favorites_ = std::make_unique<NodeFavoritesStore>(parts_.prefs);
 
@@ -800,6 +802,7 @@ void AppComposition::buildHelperSide() {
     };
     hooks.invalidateCoreConfigCache = [this] { graph_->controller().invalidateCoreConfigCache(); };
     hooks.clearTunPending = [this] { graph_->controller().clearTunPending(); };
+    hooks.noteTunInstallDeclined = [this] { graph_->controller().setTunInstallDeclined(true); };
     hooks.scheduleCoreSetup = [this] { graph_->controller().scheduleCoreSetup(); };
     // TUN off in the settings, saved.
     const auto storeTunOff = [this] {
@@ -921,8 +924,6 @@ void AppComposition::buildGraph() {
       [controller = std::weak_ptr<AppController>(graph_->sharedController())](bool importing) {
         if (const auto c = controller.lock()) c->importInProgress = importing;
       });
-  board::setCoreDnsFlush(
-      [core = graph_->controller().coreSource()] { return flushRunningCoreDns(core); });
   proxyState_ = parts_.container.holder(holders::proxyStateProvider)
                     .listen([this](const ProxyState&, const ProxyState& next) {
                       proxyManager_->onProxyState(next);

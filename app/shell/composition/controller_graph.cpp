@@ -43,6 +43,7 @@ void BusCoreLogForwarding::startCoreLogForwarding() {
   handler_.hooks().postControllerEvent = [](const QJsonObject& event) {
     coreMessageBus().add(Json::parse(QJsonDocument(event).toJson().toStdString()));
   };
+  handler_.streams().setForwardCoreLogs(true);
   handler_.streams().startCoreLogStream();
 }
 

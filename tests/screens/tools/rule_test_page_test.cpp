@@ -41,6 +41,8 @@ TEST(RuleTestInput, TheTypedTextBecomesAHostAndAPort) {
       {"[2001:db8::1", nullptr, 0},
       {"[example.com]:80", nullptr, 0},
       {"fe80::1%eth0", "fe80::1%eth0", 443},
+      {"fe80::1%", nullptr, 0},
+      {"[fe80::1%]:80", nullptr, 0},
       {"example.com:abc", nullptr, 0},
       {"example.com:", nullptr, 0},
       {"example..com", nullptr, 0},

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <set>
 
+#include "core/controller_actions.h"
 #include "foundation/formatting.h"
 #include "foundation/started_task.h"
-#include "foundation/toasts.h"
 #include "foundation/user_messages.h"
 #include "state/app_holders.h"
 
@@ -181,8 +181,7 @@ void ConnectionsPage::closeConnection(const QString& id) {
 
 void ConnectionsPage::copyProcessName(const QString& name) {
   if (name.isEmpty()) return;
-  if (sources_.copyText) sources_.copyText(name);
-  showToast(userMessage("copiedPackageName", "Package name copied: {1}", name));
+  copyPackageName(name, sources_.copyText);
 }
 
 void ConnectionsPage::resetConnections() {

@@ -1,6 +1,5 @@
 #include "screens/tools/rules/rule_test_page.h"
 
-#include <QHostAddress>
 #include <QRegularExpression>
 #include <QVariantMap>
 
@@ -10,20 +9,6 @@
 namespace vusk::screens::tools {
 
 namespace {
-
-bool isIpv6Text(const QString& text) {
-  QHostAddress address;
-  return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv6Protocol;
-}
-
-// An IPv6 literal, optionally with a "%zone" suffix (which stays in the host).
-bool isIpv6WithOptionalZone(const QString& host) {
-  if (!host.contains(u':')) return false;
-  const qsizetype zone = host.indexOf(u'%');
-  const QString bare = zone >= 0 ? host.left(zone) : host;
-  if (zone >= 0 && zone == host.size() - 1) return false;
-  return isIpv6Text(bare);
-}
 
 std::optional<int> readPort(const QString& text) {
   static const QRegularExpression digits(QStringLiteral("^\\d+$"));
@@ -83,14 +68,14 @@ std::optional<RuleTestTarget> parseRuleTestInput(const QString& typed) {
       if (!rest.startsWith(u':')) return std::nullopt;
       portText = rest.mid(1);
     }
-    if (!isIpv6WithOptionalZone(host)) return std::nullopt;
+    if (!isIpv6LiteralWithZone(host)) return std::nullopt;
     ipv6 = true;
   } else if (text.count(u':') == 1) {
     const qsizetype colon = text.indexOf(u':');
     host = text.left(colon);
     portText = text.mid(colon + 1);
   } else if (text.count(u':') >= 2) {
-    if (!isIpv6WithOptionalZone(text)) return std::nullopt;
+    if (!isIpv6LiteralWithZone(text)) return std::nullopt;
     host = text;
     ipv6 = true;
   } else {
