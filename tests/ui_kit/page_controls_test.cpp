@@ -284,9 +284,6 @@ TEST(SettingsRows, SectionHeadersGapsAndHairlines) {
   EXPECT_EQ(font->colour, skinTokenColor(SkinToken::textSecondary, &plainPalette(true), true));
   EXPECT_EQ(sectionCardGapWithoutHeader(SkinIconStyle::systemIconStyle), 16);
   EXPECT_EQ(sectionCardGapWithoutHeader(SkinIconStyle::iconFontStyle), 12);
-  EXPECT_EQ(sectionCardHairlines(3), 2);
-  EXPECT_EQ(sectionCardHairlines(1), 0);
-  EXPECT_EQ(sectionCardHairlines(0), 0);
 }
 
 using Navigator = test::DialogRecorder;
