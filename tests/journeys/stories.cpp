@@ -2183,6 +2183,7 @@ Journey signInGreetingBlank();
 Journey signInGreetingNotBase64();
 Journey remindersFollowTheAccount();
 Journey entryPagesOnTheBackdrop();
+Journey clearConnections();  // stories_tool_pages.cpp
 
 const std::vector<Journey>& allJourneys() {
   // One journey a line, so that journeys added side by side merge cleanly.
@@ -2257,6 +2258,7 @@ const std::vector<Journey>& allJourneys() {
       tunThroughHelper(),
       coreAsTheUser(),
       tunInstallCancelled(),
+      clearConnections(),
   };
   // clang-format on
   return all;
