@@ -5,7 +5,6 @@
 // a split that scanned a name more than once, would show as a ratio far above its neighbours.
 #include <benchmark/benchmark.h>
 
-#include <QFont>
 #include <QGuiApplication>
 #include <QRgb>
 #include <QString>
@@ -193,15 +192,6 @@ void BM_SplitEmojiRunSpans10k(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_SplitEmojiRunSpans10k)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-
-void BM_SplitEmojiRuns10k(benchmark::State& state) {
-  QFont base;
-  base.setPixelSize(14);
-  measureSplit(state, "splitEmojiRuns (10,000 names)", [&](const QString& name) {
-    benchmark::DoNotOptimize(vusk::ui::splitEmojiRuns(name, base));
-  });
-}
-BENCHMARK(BM_SplitEmojiRuns10k)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

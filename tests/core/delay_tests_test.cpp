@@ -46,6 +46,18 @@ class DelayStandIn : public test::StandInFixture {
   }
 };
 
+// The slow-handshake kinds wait longer, in any letter case; nothing else does.
+TEST(DelayTimeouts, HysteriaAndTuicWaitLonger) {
+  for (const char* t : {"HYSTERIA", "hysteria2", "Tuic"}) {
+    EXPECT_EQ(singleTimeoutFor(t), 12000) << t;
+    EXPECT_EQ(batchTimeoutFor(t), 24000) << t;
+  }
+  for (const char* t : {"Shadowsocks", "Hysteria3", ""}) {
+    EXPECT_EQ(singleTimeoutFor(t), 5000) << t;
+    EXPECT_EQ(batchTimeoutFor(t), 10000) << t;
+  }
+}
+
 TEST_F(DelayStandIn, OnlyTheRegisteredPageOrContainerCanClearItsOwnRegistration) {
   auto svc = service();
   int olderTold = 0, newerTold = 0;

@@ -2194,6 +2194,7 @@ Journey trayCloseHides();
 Journey chainSheetCloses();
 Journey glassBarEdgeClick();
 std::vector<Journey> glassBarHidesThePage();
+Journey clearConnections();  // stories_tool_pages.cpp
 
 const std::vector<Journey>& allJourneys() {
   // One journey a line, so that journeys added side by side merge cleanly.
@@ -2273,6 +2274,7 @@ const std::vector<Journey>& allJourneys() {
       trayCloseHides(),
       chainSheetCloses(),
       glassBarEdgeClick(),
+      clearConnections(),
   };
   // clang-format on
   // Journeys made from a table (one per skin), after the others.

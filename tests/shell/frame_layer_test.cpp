@@ -117,12 +117,6 @@ TEST_F(TextLayerTest, TheLaidOutSizeReachesTheRuntimeStateAfterTheFrame) {
   EXPECT_EQ(container.read(holders::viewSizeProvider), (ViewSize{700, 500}));
 }
 
-TEST(ViewInsetTest, AnInsetAboveThirtyPercentOfTheHeightBecomes20) {
-  EXPECT_DOUBLE_EQ(capViewInset(300, 680), 20);
-  EXPECT_DOUBLE_EQ(capViewInset(204, 680), 204);  // exactly 30 %
-  EXPECT_DOUBLE_EQ(capViewInset(0, 680), 0);
-}
-
 // ---- QML ----
 
 struct ShownWindow {

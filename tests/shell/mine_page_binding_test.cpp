@@ -29,6 +29,7 @@
 #include "screens/support/tickets/ticket_qml_types.h"
 #include "shell/composition/account_pages_binding.h"
 #include "shell/composition/docs_pages_binding.h"
+#include "shell/composition/invite_page_binding.h"
 #include "shell/composition/main_shell_binding.h"
 #include "shell/composition/mine_page_binding.h"
 #include "shell/composition/refresh_on_visible_binding.h"
@@ -85,6 +86,9 @@ class MinePageBindingTest : public panel_api::PaymentTest {
         .pages = pages->pages(),
     });
     subscription->attachRouter(*router);
+    invite = std::make_unique<InvitePageBinding>(
+        InvitePageBindingParts{clock, *container, dialogs, pages->pages(), nullptr});
+    invite->attachRouter(*router);
     mine = std::make_unique<MinePageBinding>(MinePageBindingParts{
         .clock = clock,
         .container = *container,
@@ -92,6 +96,7 @@ class MinePageBindingTest : public panel_api::PaymentTest {
         .dialogs = dialogs,
         .router = [this] { return router.get(); },
         .openDocsCentre = [this] { docs->openCentrePage(); },
+        .openInvite = [this] { invite->openInvitePage(); },
     });
     viewModel = std::make_unique<AppViewModel>(*container, *router);
   }
@@ -103,6 +108,7 @@ class MinePageBindingTest : public panel_api::PaymentTest {
     subscription.reset();
     docs.reset();
     mine.reset();
+    invite.reset();
     pages.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     viewModel.reset();
@@ -160,6 +166,7 @@ class MinePageBindingTest : public panel_api::PaymentTest {
   std::unique_ptr<AccountPagesBinding> pages;
   std::unique_ptr<DocsPagesBinding> docs;
   std::unique_ptr<SubscriptionPageBinding> subscription;
+  std::unique_ptr<InvitePageBinding> invite;
   std::unique_ptr<MinePageBinding> mine;
   DeveloperModeNotifier developerMode{false};
   screens::home::LiquidGlassModeNotifier glassMode{LiquidGlassMode::standard};
@@ -196,8 +203,14 @@ TEST_P(MinePageBindingTest, MineRouteShowsThePageAndItsRowsOpenTheirPages) {
   QCoreApplication::processEvents();
   EXPECT_EQ(requests("/user/info"), infos);
 
+  // The invitations row: the route and the invite page come together; a second tap before the
+  // page covers the row opens nothing more.
   mine->minePage().activate(QStringLiteral("invite"));
   EXPECT_EQ(locationPath(router->location()), QStringLiteral("/mine/invite"));
+  mine->minePage().activate(QStringLiteral("invite"));
+  EXPECT_EQ(router->pages(), QStringList{QStringLiteral("invite")});
+  ASSERT_TRUE(waitFor([&] { return shown(view.get(), QStringLiteral("invitePage")); }));
+  EXPECT_EQ(pages->pages().depth(), 1);
   expectNoQmlWarnings();
 }
 

@@ -61,7 +61,7 @@ TEST_P(TerminateTest, ShouldTerminateQuitsWithTheSourceThePowerOffTimeGives) {
   channel.addListener(terminateQuitListener(power, quit));
   channel.bind(hub);
   if (c.powerOffBefore) {
-    onPowerChannelCall(power, "onSystemPowerOff");
+    power.recordPowerOff();
     clock.advance(*c.powerOffBefore);
   }
   std::optional<platform::MethodResult> reply;
@@ -173,13 +173,13 @@ TEST_F(PowerChannelTest, TheRecoveryIsTheOneHandlerAndThePowerOffTimeLandsHere) 
   clock.advance(60s);
   EXPECT_FALSE(fresh.poweredOffRecently());
 
-  // Sleep reaches the recovery, through the channel and through the listener's operation.
+  // Sleep and wake reach the recovery through the channel; other methods do nothing.
   call("onSystemSleep");
   EXPECT_TRUE(pause.isActive());
   EXPECT_EQ(log.count(QStringLiteral("[wake] 系统将睡眠,暂停核层自愈")), 1);
-  onPowerChannelCall(fresh, "onSystemWake");
+  call("onSystemWake");
   EXPECT_TRUE(recovery->timerPending());
-  onPowerChannelCall(fresh, "somethingElse");  // ignored
+  call("somethingElse");
   test::awaitTask(clock.delay(3s), clock, 5s);
   EXPECT_FALSE(recovery->timerPending());
   EXPECT_EQ(log.count(QStringLiteral("[wake] 唤醒:未连接(或用户已断开),不恢复")), 1);

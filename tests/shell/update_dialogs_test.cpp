@@ -283,10 +283,10 @@ TEST_F(UpdateDialogs, HandleLaterRemembersTheVersionAndCloses) {
       }(&navigator, dialog));
   ASSERT_EQ(navigator.of(QStringLiteral("updateDialog")).size(), 1u);
   EXPECT_TRUE(navigator.routes[0]->dismissible);
-  EXPECT_TRUE(isUpdateDialogOpen(*dialog));
+  EXPECT_TRUE(dialog->isOpen());
   awaitTask(dismissUpdate(container, dialog));
   awaitTask(resultOf<bool>(shown));
-  EXPECT_FALSE(isUpdateDialogOpen(*dialog));
+  EXPECT_FALSE(dialog->isOpen());
   EXPECT_EQ(shared->getString(QString::fromLatin1(prefkey::kUpdateDismissedVersion)),
             QStringLiteral("2.1.0"));
   EXPECT_EQ(shared->getInt(QString::fromLatin1(prefkey::kUpdateDismissedAt)), clock.nowMs());
@@ -301,7 +301,7 @@ TEST_F(UpdateDialogs, HandleLaterRemembersTheVersionAndCloses) {
   EXPECT_FALSE(navigator.routes.back()->dismissible);
   closeUpdateDialog(*forced);
   awaitTask(resultOf<bool>(forcedShown));
-  EXPECT_FALSE(isUpdateDialogOpen(*forced));
+  EXPECT_FALSE(forced->isOpen());
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST(UpdateInstallerChecks, HeadersLinksAndShellResults) {
       {QStringLiteral("inline"), QStringLiteral("application/x-msi"), true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(installerByHeaders(c.disposition, c.type), c.expected)
+    EXPECT_EQ(isInstallerResponse(c.disposition, c.type), c.expected)
         << c.disposition.value_or(QStringLiteral("-")).toStdString() << " / "
         << c.type.value_or(QStringLiteral("-")).toStdString();
 

@@ -75,12 +75,11 @@ TEST(CachedExtentModel, AShorterListTrimsAtOnceAndScrollingIsRemembered) {
   EXPECT_EQ(state.scrollOffsets.at(ListCacheKey::rules), kScrollAtEnd);
 }
 
-TEST(LogEntryRow, KeyIsTheTimeAndATappedLevelIsAddedOnce) {
+TEST(LogEntryRow, ATappedLevelIsAddedOnce) {
   Log entry;
   entry.logLevel = LogLevel::error;
   entry.payload = "dial failed";
   entry.dateTime = "2027-01-01 05:00:01";
-  EXPECT_EQ(logEntryRowKey(entry), QStringLiteral("2027-01-01 05:00:01"));
   EXPECT_EQ(logEntryLevelName(entry), QStringLiteral("error"));
   QStringList keywords{QStringLiteral("dns")};
   keywords = withLevelKeyword(keywords, logEntryLevelName(entry));

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QFont>
 #include <QString>
-#include <QStringList>
 #include <vector>
 
 #include "ui_kit/text/emoji_runs.h"
@@ -16,19 +14,9 @@ namespace {
 using Expected = std::vector<std::pair<QString, bool>>;
 
 Expected runsOf(const QString& text) {
-  QFont base(QStringLiteral("DejaVu Sans"));
-  base.setPixelSize(14);
   Expected out;
-  for (const EmojiRun& run : splitEmojiRuns(text, base)) {
-    EXPECT_FALSE(run.text.isEmpty());
-    if (run.emoji) {
-      EXPECT_EQ(run.font.families(), QStringList{QString::fromLatin1(kEmojiFontFamily)});
-      EXPECT_EQ(run.font.pixelSize(), 14);  // the rest of the base style is kept
-    } else {
-      EXPECT_EQ(run.font, base);
-    }
-    out.emplace_back(run.text, run.emoji);
-  }
+  for (const EmojiRunSpan& run : splitEmojiRunSpans(text))
+    out.emplace_back(text.mid(run.start, run.length), run.emoji);
   return out;
 }
 

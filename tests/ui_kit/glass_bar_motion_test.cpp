@@ -12,15 +12,6 @@ SpringSnapshot moving(double position, double target, double velocity,
   return {position, target, velocity, true, params};
 }
 
-TEST(GlassBarMotionTest, TheLightGrowsWithItsSpringsAndKeepsItsOpacity) {
-  EXPECT_EQ(glassLight({0, 0}, 0, 0), (GlassBarLight{{0, 0}, 28, 0, 0.7}));
-  const GlassBarLight lit = glassLight({3, -2}, 1, 0.5);
-  EXPECT_EQ(lit.offset, QPointF(3, -2));
-  EXPECT_DOUBLE_EQ(lit.size, 112);
-  EXPECT_DOUBLE_EQ(lit.spread, 0.015);
-  EXPECT_DOUBLE_EQ(lit.opacity, 0.7);
-}
-
 TEST(GlassBarMotionTest, LiftedWhileTheLiftIsAboveZero) {
   EXPECT_FALSE(indicatorLifted(0));
   EXPECT_TRUE(indicatorLifted(0.001));

@@ -1,5 +1,5 @@
 // The glass inputs as plain values: the corner table and the superellipse corners, the 209-float
-// block with its capture mapping, the colour matrix, capture sizing, depth levels and the stamp.
+// block with its capture mapping, capture sizing, depth levels and the stamp.
 
 #include <gtest/gtest.h>
 
@@ -163,30 +163,6 @@ TEST(GlassBlock, MappingTakesAShapePointToItsCapturePixel) {
   }
   const float bounds[4] = {3.5f, 5.5f, 102.5f, 64.5f};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(map[std::size_t(4 + i)], bounds[i]);
-}
-
-TEST(GlassColorMatrix, SaturationAndBrightness) {
-  const GlassColorMatrix identity = glassColorMatrix(1, 1);
-  const float unit[20] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
-  for (int i = 0; i < 20; ++i) EXPECT_NEAR(identity[std::size_t(i)], unit[i], 1e-7) << i;
-  // Saturation 0: every colour row is the luma, scaled by the brightness.
-  const GlassColorMatrix grey = glassColorMatrix(0, 0.5);
-  for (int row = 0; row < 3; ++row) {
-    EXPECT_FLOAT_EQ(grey[std::size_t(row * 5 + 0)], 0.2126f * 0.5f);
-    EXPECT_FLOAT_EQ(grey[std::size_t(row * 5 + 1)], 0.7152f * 0.5f);
-    EXPECT_FLOAT_EQ(grey[std::size_t(row * 5 + 2)], 0.0722f * 0.5f);
-  }
-  // Any saturation keeps a grey grey: each colour row sums to the brightness.
-  const GlassColorMatrix vivid = glassColorMatrix(1.5, 1.2);
-  for (int row = 0; row < 3; ++row) {
-    const float sum = vivid[std::size_t(row * 5)] + vivid[std::size_t(row * 5 + 1)] +
-                      vivid[std::size_t(row * 5 + 2)];
-    EXPECT_NEAR(sum, 1.2f, 1e-6);
-    EXPECT_EQ(vivid[std::size_t(row * 5 + 3)], 0.0f);
-    EXPECT_EQ(vivid[std::size_t(row * 5 + 4)], 0.0f);
-  }
-  EXPECT_FLOAT_EQ(vivid[0], float(0.2126 * 1.2 * -0.5 + 1.5 * 1.2));
-  EXPECT_EQ(vivid[18], 1.0f);
 }
 
 GlassCaptureInput input(QRectF bounds, double blur, double dpr = 1) {

@@ -1,5 +1,4 @@
-// A glass surface's numbers: its capsule radius and light, how far its shadows reach and how
-// soft they are, and the stretch of a dragged child.
+// A glass surface's numbers: its capsule radius and light, and whether it draws glass at all.
 
 #include <gtest/gtest.h>
 
@@ -40,24 +39,6 @@ TEST(GlassSurfaceGeometry, AnEmptySideDrawsNoGlass) {
   EXPECT_FALSE(surfaceDrawsGlass(QSizeF(0, 40)));
   EXPECT_FALSE(surfaceDrawsGlass(QSizeF(100, 0)));
   EXPECT_FALSE(surfaceDrawsGlass(QSizeF(-5, 10)));
-}
-
-TEST(GlassSurfaceGeometry, ShadowsReachTheirFarthestAndSoftenByTheRule) {
-  EXPECT_DOUBLE_EQ(shadowReach({}), 0);
-  // |(3, 4)| + 2 + 2 x 10 = 27 beats 0 + 1 + 2 x 12 = 25.
-  EXPECT_DOUBLE_EQ(shadowReach({{0x40000000, 3, 4, 10, 2}, {0x20000000, 0, 0, 12, 1}}), 27);
-  // A shrinking shadow alone still gives its own reach.
-  EXPECT_DOUBLE_EQ(shadowReach({{0x40000000, 0, 0, 1, -4}}), -2);
-
-  const QRectF surface(10, 20, 100, 40);
-  EXPECT_EQ(shadowRect(surface, {0x40000000, 3, -2, 8, 5}), QRectF(8, 13, 110, 50));
-
-  struct Case {
-    double blur;
-    double sigma;
-  };
-  for (const Case c : {Case{20, 20 * 0.57735 + 0.5}, Case{1, 1.07735}, Case{0, 0}, Case{-3, 0}})
-    EXPECT_DOUBLE_EQ(shadowSigma(c.blur), c.sigma) << c.blur;
 }
 
 }  // namespace

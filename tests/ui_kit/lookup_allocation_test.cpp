@@ -31,7 +31,6 @@ namespace {
 
 TEST(LookupAllocation, CacheHitsAndRemapsAllocateNothing) {
   const IconGlyph home = *stockIcon("home");
-  const std::vector<BoxShadow> shadows = {{0x59000000, 0, 4, 14, 0}};
   for (const char* id : {"shield", "aurora", "ios", "plain", "classic"}) {
     setBuildTimeSkinId(id);
     for (bool dark : {true, false}) {
@@ -48,7 +47,6 @@ TEST(LookupAllocation, CacheHitsAndRemapsAllocateNothing) {
           sink ^= remapColor(0xFFF5F5F5) ^ dividerOrColor(0xFFE0E5EC);
           sink ^= QRgb(remapRadius(16) + skinRadiusLarge());
           sink ^= remapIcon(home).codePoint;
-          sink ^= dropWhenSkinned(shadows) ? 1u : 0u;
           sink ^= QRgb(skinCardShadows().size());
           sink ^= skinFrameBackground(dark) ^ skinHomeBackground(dark);
         }

@@ -76,6 +76,10 @@ TEST_F(MotionQml, ALoopDrawsFramesOnlyWhileItRuns) {
   // Its value follows the injected clock, not the real one.
   test::settle(50);
   const double was = loop->property("value").toDouble();
+  // Told to run again while it runs (a binding re-evaluated to the same condition): it goes on
+  // undisturbed.
+  loop->setProperty("running", true);
+  EXPECT_DOUBLE_EQ(loop->property("value").toDouble(), was);
   clock.advance(Millis(500));
   test::waitUntil([&] { return loop->property("value").toDouble() != was; });
   // (moved in ticks of 16 ms: up to one tick short)

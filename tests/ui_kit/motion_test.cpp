@@ -151,34 +151,6 @@ TEST_F(MotionTest, ALoopRepeatsAndStopsWhereItIsOrAtZero) {
   EXPECT_FALSE(frames.wantsFrames());
 }
 
-TEST_F(MotionTest, TheButtonLoopsActOnlyWhenTheirConditionChanges) {
-  struct Case {
-    LoopStatus status;
-    bool first;
-    bool second;
-  };
-  const std::vector<Case> cases = {
-      {{false, false, false}, false, false}, {{true, false, false}, true, true},
-      {{true, true, false}, true, false},    {{false, true, false}, false, false},
-      {{true, false, true}, true, true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(firstStyleLoopRuns(c.status), c.first);
-    EXPECT_EQ(secondStyleLoopRuns(c.status), c.second);
-  }
-  PulseLoop loop(frames, kSecondStyleLoopPeriod);
-  updateButtonLoop(loop, false, true);
-  run(480);
-  const double at = loop.value();
-  // The same condition again leaves the running loop alone.
-  updateButtonLoop(loop, true, true);
-  EXPECT_DOUBLE_EQ(loop.value(), at);
-  EXPECT_TRUE(loop.isRunning());
-  updateButtonLoop(loop, true, false);
-  EXPECT_FALSE(loop.isRunning());
-  EXPECT_DOUBLE_EQ(loop.value(), 0);
-}
-
 TEST_F(MotionTest, TheOrbGoingFromBusyToSteadyHoldsItsActivityAndBreathesFromZero) {
   PulseLoop breathing(frames, kOrbBreathingPeriod);
   PulseLoop activity(frames, kOrbActivityPeriod);

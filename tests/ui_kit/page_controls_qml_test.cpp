@@ -31,6 +31,13 @@ using test::kitControlUrl;
 using test::visualChild;
 using test::waitUntil;
 
+// How many items named `name` below `item` are shown.
+int visibleNamed(QQuickItem* item, const char* name) {
+  int found = item->isVisible() && item->objectName() == QLatin1String(name) ? 1 : 0;
+  for (QQuickItem* child : item->childItems()) found += visibleNamed(child, name);
+  return found;
+}
+
 class PageControlsQml : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -341,6 +348,9 @@ Window {
     ASSERT_TRUE(r.object) << r.problems.join('\n').toStdString();
     EXPECT_TRUE(r.problems.isEmpty()) << skin << ": " << r.problems.join('\n').toStdString();
     auto* window = qobject_cast<QQuickWindow*>(r.object.get());
+    // The card's four rows are parted by three hairlines: none above the first.
+    test::settle(50);
+    EXPECT_EQ(visibleNamed(window->contentItem(), "sectionHairline"), 3) << skin;
     for (const QSize size : test::kWindowSizes) {
       const QImage picture = test::grabAtSize(*window, size);
       // Something is drawn: far more than a background and a stray colour.

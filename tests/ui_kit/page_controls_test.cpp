@@ -110,19 +110,16 @@ TEST(PageScaffold, ActionsOverrideKeywordsAndBusy) {
   setPageActions(s, {});
   EXPECT_EQ(s.shownActions(), QVariantList{QStringLiteral("own")});
 
+  // The page hears each change of the keywords (LogsPageModel follows the signal); adding one
+  // that is there or removing one that is not changes nothing.
   std::vector<QStringList> heard;
-  s.setKeywordsChangedCallback([&](QStringList k) { heard.push_back(k); });
-  int keywordChanges = 0;
-  QObject::connect(&s, &PageScaffoldState::keywordsChanged, [&] { ++keywordChanges; });
+  QObject::connect(&s, &PageScaffoldState::keywordsChanged, [&] { heard.push_back(s.keywords()); });
   s.addKeyword(QStringLiteral("dns"));
   s.addKeyword(QStringLiteral("dns"));
   s.removeKeyword(QStringLiteral("nope"));
-  EXPECT_EQ(keywordChanges, 1);
   s.addKeyword(QStringLiteral("tls"));
-  s.keywordRowLaidOut();
   s.removeKeyword(QStringLiteral("dns"));
-  s.keywordRowLaidOut();
-  EXPECT_EQ(heard, (std::vector<QStringList>{{"dns", "tls"}, {"tls"}}));
+  EXPECT_EQ(heard, (std::vector<QStringList>{{"dns"}, {"dns", "tls"}, {"tls"}}));
 
   // Overlapping busy runs: the bar stays until the last one ends.
   s.setBusy(true);
@@ -284,9 +281,6 @@ TEST(SettingsRows, SectionHeadersGapsAndHairlines) {
   EXPECT_EQ(font->colour, skinTokenColor(SkinToken::textSecondary, &plainPalette(true), true));
   EXPECT_EQ(sectionCardGapWithoutHeader(SkinIconStyle::systemIconStyle), 16);
   EXPECT_EQ(sectionCardGapWithoutHeader(SkinIconStyle::iconFontStyle), 12);
-  EXPECT_EQ(sectionCardHairlines(3), 2);
-  EXPECT_EQ(sectionCardHairlines(1), 0);
-  EXPECT_EQ(sectionCardHairlines(0), 0);
 }
 
 using Navigator = test::DialogRecorder;

@@ -165,7 +165,6 @@ TEST_F(PaletteTest, BrandColourAndItsGradient) {
   EXPECT_EQ(mixTowardBlack(0x00FFFFFF, 0.35), 0x59A6A6A6u);  // alpha moves toward 255 too
 
   EXPECT_TRUE(isDefaultBrandColorValid());
-  EXPECT_EQ(withAlpha80(0x122563EB), 0xCC2563EBu);
   // Without a brand colour: the palette's second accent, else #7C5CFF.
   setBuildTimeBrandColorText("");
   EXPECT_FALSE(isDefaultBrandColorValid());

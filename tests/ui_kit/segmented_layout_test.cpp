@@ -115,15 +115,6 @@ TEST(SegmentedLayoutTest, LabelsShrinkToTheirSlotsDownToNinetyPercentNeverBelowT
   EXPECT_FALSE(segmentedLabelOverflows(54, 40, 0.9));
 }
 
-TEST(SegmentedLayoutTest, FourTabsAtTextScaleOneFitIn360By62) {
-  EXPECT_DOUBLE_EQ(segmentedControlHeight(1), 62);
-  EXPECT_DOUBLE_EQ(segmentedControlHeight(1.1), 63);
-  EXPECT_DOUBLE_EQ(segmentedControlWidth(4, 1000), 360);
-  EXPECT_DOUBLE_EQ(segmentedControlWidth(4, 300), 300);
-  EXPECT_DOUBLE_EQ(segmentedControlWidth(5, 1000), 1000);
-  EXPECT_DOUBLE_EQ(segmentedControlWidth(3, 1000), 274);
-}
-
 TEST(SegmentedLayoutTest, TheTrackGrowsSixteenWiderWithTheLiftAndMovesWithTheStretch) {
   EXPECT_EQ(segmentedTrackRect(360, 62, 0, 0), QRectF(0, 0, 360, 62));
   const QRectF lifted = segmentedTrackRect(360, 62, 1, 10);

@@ -1,4 +1,4 @@
-// The active skin's id rules, the remaps of shadows and dividers over real skins, the section
+// The active skin's id rules, the colour, radius and divider remaps over real skins, the section
 // frames, the skin answers and the per-skin component registry.
 
 #include <gtest/gtest.h>
@@ -47,7 +47,6 @@ TEST_F(SkinsTest, BuildIdIsTrimmedAndComparedWithoutCase) {
 }
 
 TEST_F(SkinsTest, ClassicRemapsAreTheIdentity) {
-  const std::vector<BoxShadow> shadows = {{0x59000000, 0, 4, 14, -2}};
   for (const char* id : {"classic", "brand", "orb"}) {
     setBuildTimeSkinId(id);
     for (bool dark : {true, false}) {
@@ -55,7 +54,6 @@ TEST_F(SkinsTest, ClassicRemapsAreTheIdentity) {
       EXPECT_FALSE(isSkinActive()) << id;
       EXPECT_EQ(remapColor(0xFF29C9F2), 0xFF29C9F2u) << id;
       EXPECT_EQ(remapRadius(20), 20) << id;
-      EXPECT_EQ(dropWhenSkinned(shadows), &shadows) << id;
       EXPECT_EQ(dividerOrColor(0xFFE0E5EC), 0xFFE0E5ECu) << id;
       EXPECT_EQ(skinDividerColor(), skinBorderColor()) << id;
     }
@@ -78,8 +76,6 @@ TEST_F(SkinsTest, ShieldRemaps) {
     EXPECT_EQ(remapColor(0xFFFAFBFD), *p.background);
     EXPECT_EQ(remapColor(0xFFF4F7FE), *p.background);
     EXPECT_EQ(remapColor(0xFFF5F5F5), *p.surfaceVariant);
-    const std::vector<BoxShadow> shadows = {{0x59000000, 0, 4, 14, 0}};
-    EXPECT_EQ(dropWhenSkinned(shadows), nullptr);
     // No divider in the shield palette: the border token.
     EXPECT_EQ(dividerOrColor(0xFFE0E5EC), *p.border);
   }

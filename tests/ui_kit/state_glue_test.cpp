@@ -1,5 +1,5 @@
 // The named holders and their debug names, the override editor's nested scope, the start values
-// of the busy-state pair and of the delay-test service, and the close and step-completion glue.
+// of the busy-state pair and of the delay-test service.
 
 #include "ui_kit/screen_state/state_glue.h"
 
@@ -91,19 +91,6 @@ TEST(StateGlue, StartValuesOfTheBusyPairAndTheDelayService) {
   EXPECT_EQ(latency.registeredPage(), nullptr);
   EXPECT_EQ(latency.cachedNodeCount(), 0u);
   EXPECT_EQ(latency.runningGroupCount(), 0u);
-}
-
-TEST(StateGlue, CloseReturnsNoResultAndTheIgnoredStepIsDoneAtOnce) {
-  struct Recorder final : RouteStack {
-    std::vector<std::optional<QVariant>> pops;
-    void popRoute(std::optional<QVariant> result) override { pops.push_back(std::move(result)); }
-  } navigator;
-  closeCurrentPage(navigator);
-  ASSERT_EQ(navigator.pops.size(), 1u);
-  EXPECT_EQ(navigator.pops[0], std::nullopt);
-
-  QCoro::Task<void> step = ignoreStepResult();
-  EXPECT_TRUE(step.isReady());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "shell/app/application_state.h"
 #include "shell/boot/boot_log.h"
 #include "shell/boot/startup.h"
+#include "shell/composition/account_start.h"
 #include "shell/power/power_events.h"
 #include "shell/services/autolaunch_service.h"
 #include "shell/tray/tray_manager.h"
@@ -28,7 +29,7 @@ void ShellStartSteps::listenPowerChannel() {
 void ShellStartSteps::openLogFile() { startDetached(fileLogSinkInstance().initFileLogSink()); }
 
 void ShellStartSteps::startQuickAuthCheck() {
-  if (parts_.account != nullptr) startDetached(parts_.account->quickAuthCheck());
+  if (parts_.account != nullptr) scheduleQuickAuthCheck(*parts_.account);
 }
 
 void ShellStartSteps::startAppLinks() {

@@ -284,6 +284,11 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
           [this] {
             if (docsPages_) docsPages_->openCentrePage();
           },
+      // So is the invite binding.
+      .openInvite =
+          [this] {
+            if (invitePages_) invitePages_->openInvitePage();
+          },
   });
   // The "/docs" branch's page; its articles go on the account pages' stack of full pages.
   docsPages_ = std::make_unique<DocsPagesBinding>(DocsPagesBindingParts{

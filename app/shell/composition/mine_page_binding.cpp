@@ -160,8 +160,7 @@ void MinePageBinding::openTickets() {
 }
 
 void MinePageBinding::openInvite() {
-  if (AppRouter* router = parts_.router ? parts_.router() : nullptr)
-    router->push(QStringLiteral("/mine/invite"));
+  if (parts_.openInvite) parts_.openInvite();
 }
 
 void MinePageBinding::openDocs() {

@@ -71,6 +71,9 @@ struct MinePageBindingParts {
   std::function<panel_api::SavedCredentials*()> credentials;
   // The documentation centre as a full page of its own; empty: the row opens nothing.
   std::function<void()> openDocsCentre;
+  // The invite page ("/mine/invite", which the invite binding follows); empty: the row opens
+  // nothing.
+  std::function<void()> openInvite;
 };
 
 class MinePageBinding final : public screens::account::MinePageActions {

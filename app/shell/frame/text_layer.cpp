@@ -19,10 +19,6 @@ std::shared_ptr<TextMetricsCache>& currentCache() {
 
 double clampTextScale(double factor) { return std::clamp(factor, kMinTextScale, kMaxTextScale); }
 
-double capViewInset(double inset, double viewHeight) {
-  return inset > 0.3 * viewHeight ? 20.0 : inset;
-}
-
 std::optional<double> TextMetricsCache::height(const std::string& styleKey) const {
   const auto it = heights_.find(styleKey);
   if (it == heights_.end()) return std::nullopt;

@@ -26,9 +26,6 @@ inline constexpr double kMaxTextScale = 1.4;
 
 double clampTextScale(double factor);
 
-// A bottom inset (the on-screen keyboard's) larger than 30 % of the view's height is taken as 20.
-double capViewInset(double inset, double viewHeight);
-
 // The measured heights of text styles at one text scale. The newest one is the process's
 // current one, where list views read it.
 class TextMetricsCache {

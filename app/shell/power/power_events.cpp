@@ -45,20 +45,8 @@ void listenPowerChannel(PowerEventListener& listener, WakeRecovery& recovery,
                         platform::MethodChannelHub& hub) {
   if (listener.registered_) return;
   listener.registered_ = true;
-  listener.onWake = [&recovery] { recovery.onSystemWake(); };
-  listener.onSleep = [&recovery] { recovery.onSystemSleep(); };
   // The recovery is the channel's one handler; it hands the power-off back here.
   recovery.bindPowerChannel(hub, [&listener] { listener.recordPowerOff(); });
-}
-
-void onPowerChannelCall(PowerEventListener& listener, const std::string& method) {
-  if (method == "onSystemWake") {
-    if (listener.onWake) listener.onWake();
-  } else if (method == "onSystemSleep") {
-    if (listener.onSleep) listener.onSleep();
-  } else if (method == "onSystemPowerOff") {
-    listener.recordPowerOff();
-  }
 }
 
 QuitSource terminateQuitSource(const PowerEventListener& listener) {

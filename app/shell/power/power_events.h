@@ -38,13 +38,11 @@ inline constexpr const char* kWindowExtChannel = "window_ext";
 // A "shouldTerminate" less than this after a power-off is the system shutting down.
 inline constexpr Millis kPowerOffRecent{60000};
 
-// The sleep and wake operations and the last power-off time, for the life of the process.
+// The last power-off time, for the life of the process; sleep and wake go straight to the
+// recovery that answers the power channel.
 class PowerEventListener {
  public:
   explicit PowerEventListener(Clock& clock) : clock_(clock) {}
-
-  std::function<void()> onWake;
-  std::function<void()> onSleep;
 
   const std::optional<QDateTime>& lastPowerOffAt() const { return lastPowerOffAt_; }
   void recordPowerOff() { lastPowerOffAt_ = clock_.now(); }
@@ -54,8 +52,6 @@ class PowerEventListener {
   // Back to a listener that never listened, so that the next start binds its own recovery
   // (tests: several starts share one process).
   void resetForTest() {
-    onWake = {};
-    onSleep = {};
     lastPowerOffAt_.reset();
     registered_ = false;
   }
@@ -71,12 +67,9 @@ class PowerEventListener {
 PowerEventListener& processPowerEvents();
 
 // Once per listener: the recovery answers "vusk/power" (sleep and wake go to it, the power-off
-// time comes here) and the listener's operations run the same recovery. Later calls do nothing.
+// time comes here). Later calls do nothing.
 void listenPowerChannel(PowerEventListener& listener, WakeRecovery& recovery,
                         platform::MethodChannelHub& hub);
-
-// One power-channel method by exact name; other names do nothing and arguments are never read.
-void onPowerChannelCall(PowerEventListener& listener, const std::string& method);
 
 // quitOnTerminate: shutdown right after a power-off, otherwise appTerminate.
 QuitSource terminateQuitSource(const PowerEventListener& listener);

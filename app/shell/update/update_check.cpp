@@ -173,18 +173,11 @@ QCoro::Task<LatestVersion> UpdateService::resolveLatestVersion(Clock& clock, QSt
       fromPanel.reset();
     }
   }
-  // The same choice as newerPlatformEntry, keeping which side won for the log line.
-  std::optional<board::UpdatePlatformInfo> entry;
-  bool isPanel = false;
-  if (oss && fromPanel) {
-    isPanel = compareVersions(oss->version, fromPanel->version);
-    entry = isPanel ? fromPanel : oss;
-  } else if (oss) {
-    entry = oss;
-  } else if (fromPanel) {
-    entry = fromPanel;
-    isPanel = true;
-  }
+  const std::optional<board::UpdatePlatformInfo> entry = newerPlatformEntry(oss, fromPanel);
+  // Which side won, for the log line: the panel's entry is taken only when it is the one there is
+  // or strictly newer than the remote configuration's.
+  const bool isPanel =
+      entry && fromPanel && (!oss || compareVersions(oss->version, entry->version));
   if (!entry)
     throw UpdateCheckException(UpdateCheckFailure::noPlatformInfo,
                                fromPanelSource

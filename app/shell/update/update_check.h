@@ -116,7 +116,6 @@ QCoro::Task<void> presentUpdateDialog(RootNavigator& navigator,
                                       std::shared_ptr<UpdateDialogModel> dialog);
 // Closes the dialog when it is open (a replaced forced popup); its presentation then completes.
 void closeUpdateDialog(UpdateDialogModel& dialog);
-bool isUpdateDialogOpen(const UpdateDialogModel& dialog);
 
 // The dialog's "Update Now" (single flight: a second run while one goes on does nothing) and
 // "Handle later" actions.

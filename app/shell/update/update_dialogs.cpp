@@ -145,8 +145,6 @@ QCoro::Task<void> presentUpdateDialog(RootNavigator& navigator,
 
 void closeUpdateDialog(UpdateDialogModel& dialog) { dialog.requestClose(); }
 
-bool isUpdateDialogOpen(const UpdateDialogModel& dialog) { return dialog.isOpen(); }
-
 // ---- the progress dialog ----
 
 QString UpdateProgressModel::statusText() const { return progressStatusText(progress_); }

@@ -174,9 +174,7 @@ QCoro::Task<bool> probeInstallerUrl(Clock& clock, QString url,
   try {
     const QUrl u(url);
     if (u.scheme().toLower() != u"https") co_return false;
-    const QString path = u.path().toLower();
-    for (const QString& e : kInstallerExtensions)
-      if (path.endsWith(e)) co_return true;
+    if (hasInstallerExtension(url)) co_return true;
     QNetworkAccessManager nam;
     QNetworkRequest request(u);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,

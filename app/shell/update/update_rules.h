@@ -58,10 +58,6 @@ bool hasInstallerExtension(const QString& url);
 // non-text installer type.
 bool isInstallerResponse(const std::optional<QString>& disposition,
                          const std::optional<QString>& contentType);
-inline bool installerByHeaders(const std::optional<QString>& disposition,
-                               const std::optional<QString>& contentType) {
-  return isInstallerResponse(disposition, contentType);
-}
 // The extension to append to the downloaded file, or none when its path already has one.
 std::optional<QString> updateFileName(const std::optional<QString>& disposition,
                                       const std::optional<QString>& contentType,

@@ -157,7 +157,6 @@ Item {
         width: parent.width
         padding: page.scaffold.keywords.length > 0 ? 16 : 0
         spacing: 8
-        onPositioningComplete: page.scaffold.keywordRowLaidOut()
         Repeater {
             model: page.scaffold.keywords
             TagChip {

@@ -139,10 +139,6 @@ struct SectionHeaderStyle {
 std::optional<SectionHeaderStyle> sectionHeaderStyle(SkinIconStyle style, bool dark);
 // The gap above a section card that has no header: 16 (system) or 12 (icon font).
 double sectionCardGapWithoutHeader(SkinIconStyle style);
-// Hairlines between `children` rows of a section card.
-inline int sectionCardHairlines(int children) { return children > 1 ? children - 1 : 0; }
-inline constexpr double kHairlineHeight = 0.5;
-inline constexpr double kHairlineIndent = 16;
 // The palette a style draws with: the "ios" palette for the system style, the "plain" one for
 // the icon font.
 const SkinPalette* iconStylePalette(SkinIconStyle style, bool dark);

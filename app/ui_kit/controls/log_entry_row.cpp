@@ -4,8 +4,6 @@
 
 namespace vusk::ui {
 
-QString logEntryRowKey(const Log& entry) { return QString::fromStdString(entry.dateTime); }
-
 QString logEntryLevelName(const Log& entry) {
   const std::string_view name = enumName(entry.logLevel);
   return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));

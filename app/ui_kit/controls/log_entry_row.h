@@ -1,7 +1,7 @@
 #pragma once
 
-// What the log line's row needs beside its QML: the row's identity key and the level chip's
-// effect on the logs page's keyword filters.
+// What the log line's row needs beside its QML: the level chip's label and its effect on the
+// logs page's keyword filters. (The list's rows follow their model rows; they need no key.)
 
 #include <QString>
 #include <QStringList>
@@ -10,8 +10,6 @@
 
 namespace vusk::ui {
 
-// The row's identity key: the entry's time text.
-QString logEntryRowKey(const Log& entry);
 // The chip's label: the level's member name.
 QString logEntryLevelName(const Log& entry);
 // The keyword filters after a tap on a level chip: the level added when it is not one already.

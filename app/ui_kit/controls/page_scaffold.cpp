@@ -151,10 +151,6 @@ void PageScaffoldState::setBusy(bool busy) {
   if (was != this->busy()) emit busyChanged();
 }
 
-void PageScaffoldState::setKeywordsChangedCallback(std::function<void(QStringList)> callback) {
-  keywordsChanged_ = std::move(callback);
-}
-
 void PageScaffoldState::openSearch() {
   if (!bar_.searchState || bar_.searchState->isSearch) return;
   AppBarState next = bar_;
@@ -193,13 +189,6 @@ bool PageScaffoldState::handleBack() {
   leaveSearch();
   if (bar_.editState) exitSelection();
   return false;
-}
-
-void PageScaffoldState::keywordRowLaidOut() {
-  if (keywordsChanged_) {
-    const std::function<void(QStringList)> callback = keywordsChanged_;
-    callback(keywords_);
-  }
 }
 
 void PageScaffoldState::attach(QQuickItem* pageRoot) {

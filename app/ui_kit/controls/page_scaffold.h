@@ -105,7 +105,6 @@ class PageScaffoldState : public QObject, public panel_api::PageScaffold {
   void setFloatingButton(QVariant button);
   // Overlapping runs keep the bar shown until the last has ended.
   void setBusy(bool busy) override;
-  void setKeywordsChangedCallback(std::function<void(QStringList)> callback);
 
   // ---- what the bar's controls call ----
   Q_INVOKABLE void openSearch();
@@ -118,8 +117,6 @@ class PageScaffoldState : public QObject, public panel_api::PageScaffold {
   // The back key or the navigator's pop: true when the page may close; otherwise the search
   // is left and the selection's exit action runs, both in the same press.
   Q_INVOKABLE bool handleBack();
-  // The keyword row has been laid out after a rebuild: the page hears the current list.
-  Q_INVOKABLE void keywordRowLaidOut();
 
   // The view binds its root item: findPageScaffold of anything inside it answers this state.
   Q_INVOKABLE void attach(QQuickItem* pageRoot);
@@ -149,7 +146,6 @@ class PageScaffoldState : public QObject, public panel_api::PageScaffold {
   QStringList keywords_;
   int busyRuns_ = 0;
   QVariant floatingButton_;
-  std::function<void(QStringList)> keywordsChanged_;
   QPointer<QQuickItem> attachedTo_;
   QMetaObject::Connection attachConnection_;
   // The back-block view's state while search or selection is on.

@@ -155,31 +155,4 @@ GlassFloatBlock glassFloatBlock(QSizeF textureSize, const QRectF& shape,
   return b;
 }
 
-GlassColorMatrix glassColorMatrix(double s, double b) {
-  const double lr = 0.2126 * b * (1 - s);
-  const double lg = 0.7152 * b * (1 - s);
-  const double lb = 0.0722 * b * (1 - s);
-  const double sb = s * b;
-  return {float(lr + sb),
-          float(lg),
-          float(lb),
-          0,
-          0,  //
-          float(lr),
-          float(lg + sb),
-          float(lb),
-          0,
-          0,  //
-          float(lr),
-          float(lg),
-          float(lb + sb),
-          0,
-          0,  //
-          0,
-          0,
-          0,
-          1,
-          0};
-}
-
 }  // namespace vusk::ui

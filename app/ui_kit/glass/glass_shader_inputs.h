@@ -1,9 +1,10 @@
 #pragma once
 
 // What a glass shape hands its fragment shader: one flat block of 209 floats (a frame block, the
-// block of its capture passes and the block of its own look), the per-corner parameters of its
-// rounded-superellipse outline, and the colour matrix that stands in for the shader where no
-// shader runs. Pure values; nothing here draws.
+// block of its capture passes and the block of its own look) and the per-corner parameters of its
+// rounded-superellipse outline. Pure values; nothing here draws. Where no shader runs, a shape
+// draws its standalone form instead (GlassShapeItem): the captures themselves are blurred by
+// shaders, so there is no blurred backdrop a colour filter could stand in with.
 
 #include <QRectF>
 #include <array>
@@ -21,7 +22,6 @@ using GlassFloatBlock = std::array<float, kGlassBlockFloats>;
 using GlassEntryBlock = std::array<float, kGlassEntryFloats>;
 using GlassUniformBlock = std::array<float, kGlassUniformFloats>;
 using GlassAtlasMapping = std::array<float, 8>;
-using GlassColorMatrix = std::array<float, 20>;
 
 // One row of the interpolated corner table: the superellipse exponent n and the point factor k.
 struct CornerTableValue {
@@ -91,9 +91,5 @@ GlassEntryBlock glassEntryBlock(const GlassTransform& m, const QRectF& shape,
 // The whole block: texture size and shape origin, the entry block, then glassUniforms.
 GlassFloatBlock glassFloatBlock(QSizeF textureSize, const QRectF& shape,
                                 const GlassEntryBlock& entry, const GlassUniformBlock& uniforms);
-
-// The 4 x 5 colour matrix (row order) of saturation `s` and brightness `b` over the luma weights
-// 0.2126, 0.7152, 0.0722.
-GlassColorMatrix glassColorMatrix(double s, double b);
 
 }  // namespace vusk::ui

@@ -9,14 +9,6 @@ namespace vusk::ui {
 
 using std::chrono::milliseconds;
 
-double segmentedControlHeight(double textScale) { return 10 * textScale + 52; }
-
-double segmentedControlWidth(int count, double availableWidth) {
-  if (count >= 5) return availableWidth;
-  return std::min(availableWidth,
-                  kSegmentedWidthPerSegment * std::max(count, 0) + kSegmentedWidthExtra);
-}
-
 SegmentedSlots segmentedSlots(int count, double innerWidth) {
   const double w = std::max(innerWidth, 0.0);
   if (count <= 1) return {kSegmentedTrackPadding, w, std::max(w - 8, 0.0)};

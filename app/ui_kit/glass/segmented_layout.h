@@ -2,8 +2,8 @@
 
 // The geometry of the glass segmented control as pure functions: where the slots and the
 // selection pill lie for a track width, which position a pointer is over (with the rubber band
-// past either end), how far the track is pulled sideways, where a flick lands, how the labels
-// shrink to their slots, and how large the control is.
+// past either end), how far the track is pulled sideways, where a flick lands and how the labels
+// shrink to their slots.
 
 #include <QRectF>
 
@@ -34,13 +34,6 @@ inline constexpr int kSegmentedLabelWeight = 500;
 inline constexpr double kSegmentedLabelLineHeight = 1.45;
 inline constexpr double kSegmentedLabelMinScale = 0.9;
 inline constexpr double kSegmentedLeastLabelSize = 10;
-
-// The control's height for a text scale (10 × t + 52) and the widest it is given per segment.
-inline constexpr double kSegmentedWidthPerSegment = 86;
-inline constexpr double kSegmentedWidthExtra = 16;
-double segmentedControlHeight(double textScale);
-// 86 × n + 16 for fewer than 5 segments; no limit (the available width) from 5 on.
-double segmentedControlWidth(int count, double availableWidth);
 
 struct SegmentedSlots {
   double inset = 0;      // from the inner edge to the first slot

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui_kit/shadow/gaussian_blur.h"
-
 namespace vusk::ui {
 
 double surfaceCornerRadius(QSizeF size) {
@@ -24,23 +22,5 @@ GlassLight surfaceLight(QSizeF size, double progress, bool animated,
 }
 
 bool surfaceDrawsGlass(QSizeF size) { return size.width() > 0 && size.height() > 0; }
-
-double shadowReach(const std::vector<BoxShadow>& shadows) {
-  double reach = 0;
-  bool any = false;
-  for (const BoxShadow& s : shadows) {
-    const double r = std::hypot(s.dx, s.dy) + s.spread + 2 * s.blur;
-    reach = any ? std::max(reach, r) : r;
-    any = true;
-  }
-  return reach;
-}
-
-QRectF shadowRect(const QRectF& surface, const BoxShadow& s) {
-  return QRectF(QPointF(surface.left() + s.dx - s.spread, surface.top() + s.dy - s.spread),
-                QPointF(surface.right() + s.dx + s.spread, surface.bottom() + s.dy + s.spread));
-}
-
-double shadowSigma(double blurRadius) { return blurSigma(blurRadius); }
 
 }  // namespace vusk::ui

@@ -1,8 +1,8 @@
 #pragma once
 
 // The numbers a glass surface is drawn from, as pure functions of its size and its view's
-// properties: the capsule radius, the light it hands the renderer, how far its shadows reach and
-// where each one lies.
+// properties: the capsule radius and the light it hands the renderer. Its shadows are the kit's
+// box shadows (shadow_image.h).
 
 #include <QPointF>
 #include <QRectF>
@@ -26,16 +26,5 @@ GlassLight surfaceLight(QSizeF size, double progress, bool animated,
 
 // Whether a surface of this size draws glass at all (both sides above 0).
 bool surfaceDrawsGlass(QSizeF size);
-
-// The farthest any of the shadows reaches beyond the surface: the largest of
-// |offset| + spread + 2 x blur radius; 0 for no shadows.
-double shadowReach(const std::vector<BoxShadow>& shadows);
-
-// The rectangle one shadow fills before it is blurred: the surface moved by the offset and grown
-// by the spread on every side.
-QRectF shadowRect(const QRectF& surface, const BoxShadow& shadow);
-
-// The blur sigma of a shadow's blur radius (radius x 0.57735 + 0.5; 0 when not above 0).
-double shadowSigma(double blurRadius);
 
 }  // namespace vusk::ui

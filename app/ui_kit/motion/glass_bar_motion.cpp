@@ -5,16 +5,6 @@
 
 namespace vusk::ui {
 
-GlassBarLight glassLight(QPointF lightOffset, double lightSizePosition,
-                         double lightStrengthPosition) {
-  GlassBarLight light;
-  light.offset = lightOffset;
-  light.size = (lightSizePosition * 3 + 1) * 28;
-  light.spread = 0.06 * lightStrengthPosition * lightStrengthPosition;
-  light.opacity = 0.7;
-  return light;
-}
-
 bool indicatorLifted(double liftPosition) { return liftPosition > 0; }
 
 bool shouldSettle(bool settleArmed, bool pointerActive, double liftPosition,

@@ -1,11 +1,11 @@
 #pragma once
 
 // The motion values of the glass segmented bar's sliding indicator, as pure functions of its
-// springs: the light the glass renderer reads, the lifted flag, the settle check that lowers the
-// indicator once a drag has ended on an item, and the stretch with speed. The springs themselves
-// are the bar's; these take their values as parameters.
+// springs: the lifted flag, the settle check that lowers the indicator once a drag has ended on an
+// item, and the stretch with speed. The springs themselves are the bar's; these take their values
+// as parameters. The bar keeps no light record of its own: nothing moves its light springs, so
+// such a record would never leave its start, and the pill's glass surface lights itself.
 
-#include <QPointF>
 #include <optional>
 
 namespace vusk::ui {
@@ -30,19 +30,6 @@ struct SpringSnapshot {
   // The target while it moves, else its position.
   double currentTarget() const { return moving ? target : position; }
 };
-
-// The bar's light as the glass renderer reads it (offset, size, spread, opacity).
-struct GlassBarLight {
-  QPointF offset;
-  double size = 1.0;
-  double spread = 0;
-  double opacity = 0;
-  bool operator==(const GlassBarLight&) const = default;
-};
-
-// size = (light size × 3 + 1) × 28; spread = 0.06 × strength²; opacity 0.7.
-GlassBarLight glassLight(QPointF lightOffset, double lightSizePosition,
-                         double lightStrengthPosition);
 
 // Lifted while the lift spring is above 0.
 bool indicatorLifted(double liftPosition);

@@ -42,17 +42,6 @@ void PulseLoop::setValue(double v) {
   for (const auto& l : listeners) l();
 }
 
-bool firstStyleLoopRuns(const LoopStatus& s) { return s.on; }
-bool secondStyleLoopRuns(const LoopStatus& s) { return s.on && !s.switching; }
-
-void updateButtonLoop(PulseLoop& loop, bool wasRunning, bool runs) {
-  if (wasRunning == runs) return;
-  if (runs)
-    loop.repeat();
-  else
-    loop.reset();
-}
-
 bool orbBreathes(const LoopStatus& s) { return s.on && !s.switching && !s.busy; }
 bool orbActive(const LoopStatus& s) { return s.switching || s.busy; }
 

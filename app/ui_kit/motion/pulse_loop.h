@@ -1,7 +1,8 @@
 #pragma once
 
 // The endlessly repeating controllers of the connect controls, and the rules that start and
-// stop them from the connection status. A loop's ticker runs only while it repeats.
+// stop the orb's from the connection status (the connect buttons' loops are MotionLoop items
+// whose running follows their look's rule). A loop's ticker runs only while it repeats.
 
 #include <functional>
 #include <vector>
@@ -53,13 +54,6 @@ struct LoopStatus {
   bool operator==(const LoopStatus&) const = default;
 };
 
-// The connect button of the first style pulses while on (2.6 s); the second style while on and
-// not switching (2.4 s). Otherwise they stop and jump to 0.
-bool firstStyleLoopRuns(const LoopStatus& s);
-bool secondStyleLoopRuns(const LoopStatus& s);
-// The buttons act only when their condition's value changes between the old and new inputs.
-void updateButtonLoop(PulseLoop& loop, bool wasRunning, bool runs);
-
 // The orb: breathing (2.6 s) while on, steady and not busy, otherwise stopped at 0; activity
 // (1.4 s) while switching or busy, otherwise stopped where it is. Called on every change of the
 // orb's inputs; a loop already running is left alone, so a cycle never restarts.
@@ -67,8 +61,6 @@ bool orbBreathes(const LoopStatus& s);
 bool orbActive(const LoopStatus& s);
 void updateSpringTickers(PulseLoop& breathing, PulseLoop& activity, const LoopStatus& s);
 
-inline constexpr Millis kFirstStyleLoopPeriod{2600};
-inline constexpr Millis kSecondStyleLoopPeriod{2400};
 inline constexpr Millis kOrbBreathingPeriod{2600};
 inline constexpr Millis kOrbActivityPeriod{1400};
 

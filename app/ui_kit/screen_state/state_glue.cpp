@@ -12,8 +12,4 @@ std::unique_ptr<state::Container> openProfileOverrideScope(state::Container& out
   return scope;
 }
 
-QCoro::Task<void> ignoreStepResult() { co_return; }
-
-void closeCurrentPage(RouteStack& navigator) { navigator.popRoute(std::nullopt); }
-
 }  // namespace vusk::ui

@@ -4,10 +4,6 @@
 
 namespace vusk::ui {
 
-const std::vector<BoxShadow>* dropWhenSkinned(const std::vector<BoxShadow>& shadows) {
-  return isSkinActive() ? nullptr : &shadows;
-}
-
 QRgb dividerOrColor(QRgb stock) { return isSkinActive() ? skinDividerColor() : stock; }
 
 QRgb skinDividerColor() {

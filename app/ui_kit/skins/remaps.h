@@ -1,18 +1,15 @@
 #pragma once
 
-// The stock-look remaps beyond colours and radii: card shadows dropped under a skin, hairline
-// borders that take the skin's divider, and the two section frames of the icon styles.
+// The stock-look remaps beyond colours and radii: hairline borders that take the skin's divider,
+// and the two section frames of the icon styles. (Card shadows are dropped under a skin by the
+// views themselves, which hide them while Theme.skinActive.)
 
 #include <QRgb>
-#include <optional>
-#include <vector>
 
 #include "ui_kit/theme/skin.h"
 
 namespace vusk::ui {
 
-// None while a skin is active (no card casts a shadow under a skin), else the list itself.
-const std::vector<BoxShadow>* dropWhenSkinned(const std::vector<BoxShadow>& shadows);
 // The skin's divider while a skin is active, else the stock colour.
 QRgb dividerOrColor(QRgb stock);
 // The active palette's divider when it sets one, else the border token.

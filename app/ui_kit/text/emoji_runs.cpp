@@ -95,18 +95,6 @@ std::vector<EmojiRunSpan> splitEmojiRunSpans(QStringView text) {
   return runs;
 }
 
-std::vector<EmojiRun> splitEmojiRuns(const QString& text, const QFont& base) {
-  std::vector<EmojiRun> runs;
-  const std::vector<EmojiRunSpan> spans = splitEmojiRunSpans(text);
-  if (spans.empty()) return runs;
-  QFont emojiFont = base;
-  emojiFont.setFamilies({QString::fromLatin1(kEmojiFontFamily)});
-  runs.reserve(spans.size());
-  for (const EmojiRunSpan& s : spans)
-    runs.push_back({text.mid(s.start, s.length), s.emoji ? emojiFont : base, s.emoji});
-  return runs;
-}
-
 bool registerEmojiFont() {
   static const bool registered = [] {
     const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kEmojiFontResource));

@@ -1,8 +1,8 @@
 #pragma once
 
 // Emoji in node names, group names and panel texts (country flags above all) are drawn with the
-// emoji font the client carries, the rest of the text in its own style. splitEmojiRuns cuts a
-// text into runs of either kind.
+// emoji font the client carries, the rest of the text in its own style. splitEmojiRunSpans cuts
+// a text into runs of either kind (EmojiText draws the emoji runs in the emoji family).
 //
 // The matcher knows every emoji and emoji sequence of the Unicode emoji data, release 15.0
 // (keycaps, single emoji with or without the emoji presentation selector, skin-tone sequences,
@@ -27,14 +27,6 @@ struct EmojiRunSpan {
   qsizetype length = 0;
   bool emoji = false;
   bool operator==(const EmojiRunSpan&) const = default;
-};
-
-// A run as text with its style: the base style, or the base style drawn with kEmojiFontFamily.
-struct EmojiRun {
-  QString text;
-  QFont font;
-  bool emoji = false;
-  bool operator==(const EmojiRun&) const = default;
 };
 
 class EmojiMatcher {
@@ -71,7 +63,6 @@ class EmojiMatcher {
 
 // The runs of `text` in text order: neither empty runs nor, for an empty text, any run.
 std::vector<EmojiRunSpan> splitEmojiRunSpans(QStringView text);
-std::vector<EmojiRun> splitEmojiRuns(const QString& text, const QFont& base);
 
 // Registers the emoji font carried in the resources under kEmojiFontFamily (once; later calls
 // only answer). False when the font could not be loaded.

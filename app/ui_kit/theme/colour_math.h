@@ -48,8 +48,6 @@ QRgb secondaryTone(QRgb colour);
 // An opaque colour with the hue of `colour`, its saturation capped at `saturationLimit` and the
 // given lightness.
 QRgb hslTint(QRgb colour, double saturationLimit, double lightness);
-// The colour with its alpha replaced by 204 (80 %).
-inline constexpr QRgb withAlpha80(QRgb colour) { return (colour & 0x00FFFFFFu) | 0xCC000000u; }
 // `colour` at `opacity` composited over `background` (source over).
 QRgb tintOver(QRgb colour, QRgb background, double opacity);
 // The least opacity from `from` up to 1 (in steps of 0.01) at which `colour`, its own alpha

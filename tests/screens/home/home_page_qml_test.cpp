@@ -225,6 +225,9 @@ TEST_F(HomePageQmlTest, TheBellIsFilledAndTheTunTileOpensThePanelWhichWakesTheRe
   QQuickItem* bell = visualChild(window->contentItem(), QStringLiteral("homeNoticeTile"));
   ASSERT_TRUE(bell);
   EXPECT_EQ(bell->property("icon").toString(), QStringLiteral("notifications"));
+  // A window 900 wide: the 28 px icon on a tile 20 larger.
+  EXPECT_DOUBLE_EQ(bell->width(), 48);
+  EXPECT_DOUBLE_EQ(bell->height(), 48);
 
   QQuickItem* wake = visualChild(window->contentItem(), QStringLiteral("homePointerWake"));
   ASSERT_TRUE(wake);

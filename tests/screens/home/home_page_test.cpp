@@ -89,8 +89,6 @@ TEST(HomePage, TheSpeedPillShowsTheLastSampleOrZero) {
 TEST(HomePage, HeaderTilesFollowTheWindowWidthAndTheSkin) {
   EXPECT_EQ(toolbarIconSize(599.5), 24);
   EXPECT_EQ(toolbarIconSize(600), 28);
-  EXPECT_EQ(toolbarTileSize(400), 44);
-  EXPECT_EQ(toolbarTileSize(900), 48);
 
   // The skins with an icon style of their own, and aurora, have the header's TUN tile.
   EXPECT_TRUE(showsTunHeaderAction("plain", true));
@@ -256,10 +254,10 @@ TEST_F(HomePageModelTest, TheNarrowLayoutAndTheHeaderTilesFollowTheirSources) {
 
 TEST_F(HomePageModelTest, ASecondBellPressWhileTheFirstLoadsDoesNothing) {
   auto page = makePage();
-  auto first = startTask(page->pressNoticeNow());
+  auto first = startTask(page->bell().pressNow());
   EXPECT_TRUE(page->noticeBusy());
   EXPECT_EQ(notices.refreshes, 1) << "an empty list is loaded";
-  EXPECT_FALSE(test::awaitTask(page->pressNoticeNow())) << "ignored while the first runs";
+  EXPECT_FALSE(test::awaitTask(page->bell().pressNow())) << "ignored while the first runs";
   page->pressNotice();
   EXPECT_EQ(notices.refreshes, 1);
 
@@ -274,7 +272,7 @@ TEST_F(HomePageModelTest, ASecondBellPressWhileTheFirstLoadsDoesNothing) {
 
 TEST_F(HomePageModelTest, APageHiddenOrGoneWhileTheNoticesLoadShowsNothing) {
   auto page = makePage();
-  auto first = startTask(page->pressNoticeNow());
+  auto first = startTask(page->bell().pressNow());
   page->setShown(false);
   notices.gate->open();
   ASSERT_TRUE(runUntil([&] { return first->done; }));
@@ -282,7 +280,7 @@ TEST_F(HomePageModelTest, APageHiddenOrGoneWhileTheNoticesLoadShowsNothing) {
 
   page->setShown(true);
   notices.gate = std::make_shared<Gate>();
-  auto second = startTask(page->pressNoticeNow());
+  auto second = startTask(page->bell().pressNow());
   page->tearDown();
   page.reset();
   notices.gate->open();

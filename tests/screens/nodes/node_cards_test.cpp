@@ -46,7 +46,7 @@ void drain(int ms = 60) {
   vusk::test::spinUntil([] { return false; }, ms);
 }
 
-TEST(NodeCardRules, DelayLabelsAndTimeouts) {
+TEST(NodeCardRules, DelayLabels) {
   vusk::test::useTestLanguage("en");
   EXPECT_EQ(delayLabel(360), QStringLiteral("360 ms"));
   EXPECT_EQ(delayLabel(1, QStringLiteral("ms")), QStringLiteral("1ms"));
@@ -54,8 +54,6 @@ TEST(NodeCardRules, DelayLabelsAndTimeouts) {
   EXPECT_EQ(delayLabel(-1), QStringLiteral("timeout"));
   EXPECT_EQ(delayLabel(-7), QStringLiteral("timeout"));
   EXPECT_EQ(delayLabel(0), QStringLiteral("timeout"));
-  for (const char* t : {"HYSTERIA", "hysteria2", "Tuic"}) EXPECT_EQ(delayTimeoutMs(t), 12000) << t;
-  for (const char* t : {"Shadowsocks", "Hysteria3", ""}) EXPECT_EQ(delayTimeoutMs(t), 5000) << t;
   vusk::test::resetTestLanguage();
 }
 

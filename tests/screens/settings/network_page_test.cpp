@@ -166,22 +166,7 @@ TEST_F(NetworkPage, TheTunSectionEndsWithTheDnsToolsViewOverAModelOfThePagesOwn)
   EXPECT_EQ(made, 1);
 }
 
-TEST_F(NetworkPage, AnEmptySectionShowsNothingInEitherForm) {
-  struct Case {
-    std::size_t rows;
-    bool styled;
-    SettingsSectionForm form;
-  };
-  const std::vector<Case> cases = {{0, false, {false, false, false}},
-                                   {0, true, {false, false, false}},
-                                   {2, false, {true, false, true}},
-                                   {2, true, {true, true, false}}};
-  for (const Case& c : cases) {
-    const SettingsSectionForm f = settingsSectionForm(c.rows, c.styled);
-    EXPECT_EQ(f.shown, c.form.shown);
-    EXPECT_EQ(f.grouped, c.form.grouped);
-    EXPECT_EQ(f.header, c.form.header);
-  }
+TEST_F(NetworkPage, AnEmptySectionIsNotShown) {
   NetworkSectionList list;
   list.update({NetworkSection{"a", "A", {}}, NetworkSection{"b", "B", {NetworkRow{}}}});
   EXPECT_FALSE(list.data(list.index(0), NetworkSectionList::ShownRole).toBool());

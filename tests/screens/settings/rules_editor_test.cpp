@@ -83,13 +83,6 @@ TEST_F(RuleDialog, StartsFromTheSnippetOrTheEditedLine) {
   EXPECT_TRUE(sub.showsSubRule());
   EXPECT_EQ(sub.subRuleText(), "udp-set");
   EXPECT_EQ(sub.contentText(), "(NETWORK,UDP)");
-
-  // Another rule given to the open dialog starts the form again.
-  cidr.setContentText("x");
-  cidr.setRule(Rule{"r4", "DOMAIN,a.com,Auto"});
-  EXPECT_EQ(cidr.typeName(), "DOMAIN");
-  EXPECT_EQ(cidr.contentText(), "a.com");
-  EXPECT_EQ(cidr.targetText(), "Auto");
 }
 
 TEST_F(RuleDialog, ConfirmWritesTheShownFieldsOrNamesTheEmptyOne) {

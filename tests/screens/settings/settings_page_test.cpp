@@ -184,8 +184,8 @@ TEST_F(SettingsPage, WatchedFlagsChangeTheListAtOnce) {
   EXPECT_FALSE(appNow().silentLaunch);
   developerModeNotifier(*prefs).set(false);
   EXPECT_EQ(keys("about"), (QStringList{"about", "checkForUpdate"}));
-  page().setBottomInset(34);
-  EXPECT_EQ(page().bottomSpace(), 54);
+  // Above the main shell no bar takes room: 20 below the last section.
+  EXPECT_EQ(page().bottomSpace(), 20);
 }
 
 // Each language shows by its own name, in the tile and in the dialog, whatever the language in

@@ -1,7 +1,8 @@
 // The about page; the real-time monitor with the running core's memory, connections and today's
 // totals around a minute of recorded rates (the stand-in core moves no traffic of its own), and
-// without a core; the connections page with the running core's connections, filtered, and the
-// recent tab, without a core and before the core's first answer (the spinner).
+// without a core; the connections page under its title bar with the clear-all action, with the
+// running core's connections, filtered, and the recent tab, without a core and before the core's
+// first answer (the spinner).
 
 #include <QClipboard>
 #include <QDir>
@@ -323,11 +324,12 @@ void registerToolsMonitorPages(GalleryRegistry& registry) {
   });
   registry.add({
       .id = QStringLiteral("connections"),
-      .url = QUrl(QStringLiteral("qrc:/Vusk/Screens/Tools/qml/ConnectionsPage.qml")),
+      .url = toolPageScene(),
       .factory = connectionsPage(),
       .states = {plainState(QStringLiteral("no-core")), plainState(QStringLiteral("loading")),
                  connectionsState(QStringLiteral("active"), QString(), 0),
                  connectionsState(QStringLiteral("filtered"), QStringLiteral("  CHROME "), 0)},
+      .properties = toolPage(Msg{"connections", "Connections"}, "ConnectionsPage"),
   });
 }
 

@@ -185,14 +185,12 @@ QCoro::Task<void> RegisterPageModel::sendCodeNow() {
 
 void RegisterPageModel::registerAccount() {
   if (busy()) return;
-  syncEmailField();
-  startDetached(actions_->registerFlow());
+  startDetached(registerNow());
 }
 
 void RegisterPageModel::sendCode() {
   if (sendingCode()) return;
-  syncEmailField();
-  startDetached(actions_->sendCodeValidated());
+  startDetached(sendCodeNow());
 }
 
 void RegisterPageModel::back() { closePage(); }

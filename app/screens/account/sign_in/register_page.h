@@ -88,6 +88,7 @@ class RegisterPageModel : public EntryFormPageModel {
   Q_INVOKABLE void registerAccount();
   // The send-code button; nothing while a code is being sent.
   Q_INVOKABLE void sendCode();
+  // What the two buttons run (the address field read first), for a caller that waits for it.
   QCoro::Task<void> registerNow();
   QCoro::Task<void> sendCodeNow();
   // The back arrow and "Login Now".

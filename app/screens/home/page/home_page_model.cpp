@@ -67,8 +67,6 @@ QString HomePageModel::tunLabel() const { return userMessage("tun", "TUN"); }
 
 void HomePageModel::pressNotice() { bell_.press(); }
 
-QCoro::Task<bool> HomePageModel::pressNoticeNow() { return bell_.pressNow(); }
-
 void HomePageModel::refreshTexts() {
   readStatus();
   emit textsChanged();

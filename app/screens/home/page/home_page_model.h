@@ -164,8 +164,6 @@ class HomePageModel : public ui::ScreenState {
   }
   // The bell: one open of the announcements at a time.
   Q_INVOKABLE void pressNotice();
-  // False for a press ignored while an earlier one runs.
-  QCoro::Task<bool> pressNoticeNow();
   Q_INVOKABLE void openSupport();
   // The catalogue changed: the labels and the status lines are read again (the page calls it
   // when it is built, which a language change does).

@@ -15,9 +15,9 @@
 
 namespace vusk::screens::home {
 
-// The round header tiles: icon 28 on a window at least 600 wide, else 24; the tile is 20 more.
+// The round header tiles' icon: 28 on a window at least 600 wide, else 24 (ToolbarTile is 20
+// more).
 int toolbarIconSize(double windowWidth);
-inline int toolbarTileSize(double windowWidth) { return toolbarIconSize(windowWidth) + 20; }
 
 // The TUN tile shows unless the skin is the plain kind: no icon style of its own and not
 // "aurora".

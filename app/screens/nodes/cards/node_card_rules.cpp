@@ -26,7 +26,6 @@ QString smartCannotPinText() {
 }
 
 // The single-node test's time-out is the one the latency service uses for a tap.
-int delayTimeoutMs(const std::string& proxyType) { return singleTimeoutFor(proxyType); }
 
 bool isGroupNode(const Proxy& node) {
   const QString type = QString::fromStdString(node.type).toLower();

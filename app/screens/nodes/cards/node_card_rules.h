@@ -1,7 +1,8 @@
 #pragma once
 
 // What the node tiles and cards show, as plain functions: the delay text and its colours, the
-// delay-test time-out, the description line and the favourites test. The shown delay itself
+// description line and the favourites test. (A card's delay test waits as long as the core's
+// single test does: singleTimeoutFor.) The shown delay itself
 // (30 % of the stored value) comes from getDelayProvider, so every reader agrees on it.
 
 #include <QColor>
@@ -21,8 +22,6 @@ QString delayLabel(std::int64_t value, const QString& suffix = QStringLiteral(" 
 QString delayFailedText();
 QString notSelectableText();
 QString smartCannotPinText();
-// 12000 ms for HYSTERIA, HYSTERIA2 and TUIC (in any case), else 5000 ms.
-int delayTimeoutMs(const std::string& proxyType);
 
 // The node's type names one of the six group kinds (case ignored).
 bool isGroupNode(const Proxy& node);

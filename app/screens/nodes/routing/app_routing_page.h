@@ -52,10 +52,9 @@ QString appRoutingModeWarningText(Mode mode);
 inline constexpr const char* kRoutingAddIcon = "add";
 inline constexpr const char* kRoutingWarningIcon = "warning_amber_rounded";
 
+// The routing page's rows (QML reads them as the page's `rules` list model).
 class AppRoutingRulesModel : public QAbstractListModel {
   Q_OBJECT
-  QML_ELEMENT
-  QML_UNCREATABLE("the routing page's rows")
  public:
   // The label is empty when the process has none.
   enum Role { ProcessRole = Qt::UserRole + 1, LabelRole, TargetRole, GoneRole };
@@ -94,7 +93,7 @@ class AppRoutingPageModel : public QObject {
   QML_ELEMENT
   QML_UNCREATABLE("built with its holders and actions")
   Q_PROPERTY(QString title READ title CONSTANT)
-  Q_PROPERTY(AppRoutingRulesModel* rules READ rules CONSTANT)
+  Q_PROPERTY(QAbstractListModel* rules READ rulesList CONSTANT)
   Q_PROPERTY(bool hasRules READ hasRules NOTIFY pageChanged)
   Q_PROPERTY(bool showModeWarning READ showModeWarning NOTIFY pageChanged)
   Q_PROPERTY(QString modeWarningText READ modeWarningText NOTIFY pageChanged)
@@ -107,6 +106,7 @@ class AppRoutingPageModel : public QObject {
 
   QString title() const;
   AppRoutingRulesModel* rules() { return &rules_; }
+  QAbstractListModel* rulesList() { return &rules_; }
   bool hasRules() const { return rules_.rowCount() > 0; }
   bool showModeWarning() const { return mode_ != Mode::rule; }
   QString modeWarningText() const { return appRoutingModeWarningText(mode_); }

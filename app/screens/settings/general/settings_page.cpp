@@ -94,12 +94,6 @@ bool SettingsPageModel::grouped() const {
   return ui::activeSkin().iconStyle != ui::SkinIconStyle::none;
 }
 
-void SettingsPageModel::setBottomInset(int inset) {
-  if (inset == bottomInset_) return;
-  bottomInset_ = inset;
-  emit bottomSpaceChanged();
-}
-
 GeneralTileInputs SettingsPageModel::readInputs() const {
   state::Container& c = parts_.container;
   GeneralTileInputs in;

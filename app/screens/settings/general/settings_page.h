@@ -38,8 +38,9 @@ class SettingsPageModel : public QObject {
   Q_PROPERTY(QAbstractListModel* sections READ sections CONSTANT)
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(bool grouped READ grouped NOTIFY rowsChanged)
-  // Space kept below the last section: the shell's bottom inset plus 20.
-  Q_PROPERTY(int bottomSpace READ bottomSpace NOTIFY bottomSpaceChanged)
+  // Space kept below the last section: the shell's bottom inset plus 20. The page opens above
+  // the main shell, where no bar publishes an inset, so that is 20.
+  Q_PROPERTY(int bottomSpace READ bottomSpace CONSTANT)
  public:
   explicit SettingsPageModel(SettingsPageParts parts, QObject* parent = nullptr);
   ~SettingsPageModel() override;
@@ -47,8 +48,7 @@ class SettingsPageModel : public QObject {
   QAbstractListModel* sections() { return &sections_; }
   QString title() const;
   bool grouped() const;
-  int bottomSpace() const { return bottomInset_ + 20; }
-  void setBottomInset(int inset);
+  int bottomSpace() const { return 20; }
 
   const std::vector<NetworkSection>& builtSections() const { return built_; }
   const NetworkRow* row(const QString& key) const;
@@ -62,7 +62,6 @@ class SettingsPageModel : public QObject {
 
  signals:
   void rowsChanged();
-  void bottomSpaceChanged();
 
  private:
   GeneralTileInputs readInputs() const;
@@ -74,7 +73,6 @@ class SettingsPageModel : public QObject {
   std::vector<NetworkSection> built_;
   GeneralTileInputs inputs_;
   bool builtOnce_ = false;
-  int bottomInset_ = 0;
   std::vector<state::Subscription> subs_;
   std::vector<std::function<void()>> unlisten_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

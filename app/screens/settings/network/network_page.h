@@ -106,7 +106,8 @@ class NetworkSettingsPageModel : public QObject {
   SettingsActions& actions() { return *actions_; }
   const NetworkTileInputs& inputs() const { return inputs_; }
 
-  // Rows other tiles supply; the page rebuilds with them.
+  // Puts other rows in place of the tile rows the page made itself and rebuilds with them
+  // (tests set stand-in views here).
   void setExtraRows(NetworkExtraRows extra);
 
   // A tap on a row: its dialog or its switch, started once the caller's event has been handled.

@@ -381,25 +381,6 @@ SettingsListItem<std::int64_t> buildMtuTile(const NetworkTileInputs& in, Setting
 
 // ---- sections ----
 
-namespace detail {
-QString rowKindName(bool isSwitch, bool isOptions, bool isInput, bool isPage) {
-  if (isSwitch) return QStringLiteral("switch");
-  if (isOptions) return QStringLiteral("options");
-  if (isInput) return QStringLiteral("input");
-  if (isPage) return QStringLiteral("subPage");
-  return QStringLiteral("plain");
-}
-}  // namespace detail
-
-SettingsSectionForm settingsSectionForm(std::size_t rowCount, bool skinHasListStyle) {
-  SettingsSectionForm form;
-  if (rowCount == 0) return form;
-  form.shown = true;
-  form.grouped = skinHasListStyle;
-  form.header = !skinHasListStyle;
-  return form;
-}
-
 std::vector<NetworkSection> buildNetworkSections(const NetworkTileInputs& in,
                                                  SettingsActions& actions,
                                                  const NetworkExtraRows& extra) {

@@ -18,6 +18,7 @@
 #include "models/config.h"
 #include "models/enums.h"
 #include "models/settings_sections.h"
+#include "ui_kit/controls/kit_looks.h"
 
 namespace vusk {
 class SettingsActions;
@@ -119,14 +120,6 @@ struct NetworkSection {
   std::vector<NetworkRow> rows;
 };
 
-// How buildSettingsSection lays a section out under the active skin.
-struct SettingsSectionForm {
-  bool shown = false;    // false: neither header nor rows
-  bool grouped = false;  // the skin's grouped form (one card); else header, rows and dividers
-  bool header = false;   // the plain form's header row
-};
-SettingsSectionForm settingsSectionForm(std::size_t rowCount, bool skinHasListStyle);
-
 // Rows the page takes from other tiles, placed in their sections (empty: not shown).
 struct NetworkExtraRows {
   std::vector<NetworkRow> bypassDomain;   // System, after Proxy port
@@ -148,7 +141,6 @@ template <typename T>
 QCoro::Task<void> tapShared(std::shared_ptr<SettingsListItem<T>> item) {
   co_await item->tap();
 }
-QString rowKindName(bool isSwitch, bool isOptions, bool isInput, bool isPage);
 }  // namespace detail
 
 template <typename T>
@@ -160,10 +152,7 @@ NetworkRow rowOf(QString key, SettingsListItem<T> item, int subtitleMaxLines) {
   row.subtitle = item.subtitle.value_or(QString());
   row.subtitleMaxLines = subtitleMaxLines;
   const auto& d = item.delegate;
-  row.kind = detail::rowKindName(std::holds_alternative<SwitchItemDelegate>(d),
-                                 std::holds_alternative<OptionsItemDelegate<T>>(d),
-                                 std::holds_alternative<InputItemDelegate>(d),
-                                 std::holds_alternative<OpenPageItemDelegate>(d));
+  row.kind = ui::toString(ui::settingsRowKindOf(item));
   if (const auto* s = std::get_if<SwitchItemDelegate>(&d)) {
     row.checked = s->value;
     row.interactive = static_cast<bool>(s->onChanged);

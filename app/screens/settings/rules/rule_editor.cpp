@@ -130,14 +130,6 @@ RuleEditorModel::RuleEditorModel(std::optional<ClashConfigSnippet> snippet,
   };
 }
 
-void RuleEditorModel::setRule(std::optional<Rule> rule) {
-  if (state::detail::valuesEqual(rule_, rule)) return;
-  rule_ = std::move(rule);
-  state_ = initRuleEditor(snippet_, rule_);
-  errors_ = {};
-  emit changed();
-}
-
 QString RuleEditorModel::title() const { return userMessage("addRule", "Add rule"); }
 QString RuleEditorModel::confirmText() const { return userMessage("confirm", "Confirm"); }
 QString RuleEditorModel::typeName() const {

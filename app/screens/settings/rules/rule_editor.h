@@ -100,8 +100,6 @@ class RuleEditorModel : public QObject {
   const RuleEditorState& state() const { return state_; }
   // The picker the type button opens (the kit's options dialog unless replaced).
   void setTypePicker(OptionsDialog picker) { picker_ = std::move(picker); }
-  // The dialog was given another rule: the form starts again from it.
-  void setRule(std::optional<Rule> rule);
 
   QString title() const;
   QString confirmText() const;

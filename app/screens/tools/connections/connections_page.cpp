@@ -9,6 +9,7 @@
 #include "foundation/started_task.h"
 #include "foundation/user_messages.h"
 #include "state/app_holders.h"
+#include "ui_kit/controls/page_scaffold.h"
 
 namespace vusk::screens::tools {
 
@@ -155,7 +156,8 @@ QVariantMap ConnectionsPage::texts() const {
           {QStringLiteral("filterHint"),
            userMessage("filterConnectionsHint", "Filter by domain / process / chain")},
           {QStringLiteral("empty"), userMessage("nullTip", "No {1} at the moment",
-                                                userMessage("connections", "Connections"))}};
+                                                userMessage("connections", "Connections"))},
+          {QStringLiteral("clearAll"), userMessage("delete", "Delete")}};
 }
 
 void ConnectionsPage::setTab(int tab) {
@@ -190,6 +192,11 @@ void ConnectionsPage::resetConnections() {
   whenDone(reset, [this, alive] {
     if (*alive) rebuild();
   });
+}
+
+void ConnectionsPage::attachScaffold(QQuickItem* pageItem, const QVariantList& actions) {
+  if (ui::PageScaffoldState* scaffold = ui::findPageScaffold(pageItem))
+    ui::setPageActions(*scaffold, actions);
 }
 
 QCoro::Task<void> ConnectionsPage::refresh() {

@@ -9,7 +9,9 @@
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -102,7 +104,7 @@ class ConnectionsPage : public QObject {
   Q_PROPERTY(bool swipeEnabled READ swipeEnabled NOTIFY changed)
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
   Q_PROPERTY(int rowCount READ rowCount NOTIFY changed)
-  // active, recent, filterHint, empty.
+  // active, recent, filterHint, empty, clearAll (the title-bar action's tooltip).
   Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
  public:
   // Loads the active list at once and then every second.
@@ -129,6 +131,8 @@ class ConnectionsPage : public QObject {
   Q_INVOKABLE void copyProcessName(const QString& name);
   // The title bar's clear-all action (after the confirm dialog).
   Q_INVOKABLE void resetConnections();
+  // Puts the clear-all action into the enclosing page scaffold's title bar (none: nothing).
+  Q_INVOKABLE void attachScaffold(QQuickItem* pageItem, const QVariantList& actions);
 
   QCoro::Task<void> refresh();
 

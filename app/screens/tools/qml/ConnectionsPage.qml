@@ -4,11 +4,33 @@ import Vusk.UiKit
 
 // The connections page's body: a spinner until the core first answered; then the tab switch
 // and the filter above the list (only the empty text while the active tab has nothing). The
+// title bar gets the clear-all action, which asks before every connection is closed. The
 // model is a ConnectionsPage; the list is a ListView over its row model.
 Item {
     id: root
 
     required property QtObject model
+
+    Component {
+        id: clearAllAction
+        AppBarIconButton {
+            objectName: "connectionsClearAll"
+            icon: "clear_all"
+            label: root.model.texts.clearAll
+            HoverHandler { id: hover }
+            ToolTip.visible: hover.hovered
+            ToolTip.text: root.model.texts.clearAll
+            ToolTip.delay: 600
+            onClicked: root.model.resetConnections()
+        }
+    }
+
+    // The scaffold is set up once the page is in it; a page closed before then (its model gone)
+    // sets nothing up.
+    Component.onCompleted: Qt.callLater(() => {
+        if (root && root.model)
+            root.model.attachScaffold(root, [clearAllAction])
+    })
 
     Rectangle {
         anchors.fill: parent
