@@ -14,6 +14,7 @@
 
 #include <QQuickWindow>
 #include <QTcpSocket>
+#include <QUrl>
 #include "foundation/app_directories.h"
 #include "foundation/settings_save_notice.h"
 #include "foundation/uncaught_errors.h"
@@ -45,6 +46,7 @@
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
 #include "panel/build_constants.h"
+#include "panel/built_in_proxy.h"
 #include "panel/clock_skew.h"
 #include "panel/domain_status.h"
 #include "panel/http_service.h"
@@ -560,6 +562,42 @@ TEST_F(AppCompositionTest, ASubscriptionWithSubRulesConnects) {
     subRule = subRule || (r[QStringLiteral("type")] == QStringLiteral("SubRules") &&
                           r[QStringLiteral("proxy")] == QStringLiteral("web"));
   EXPECT_TRUE(subRule) << QJsonDocument(rules).toJson().toStdString();
+}
+
+// Connected, the app's own requests may go through the running core's API inbound: the built-in
+// proxy is that inbound while a core runs whose configuration holds it, and none before.
+TEST_F(AppCompositionTest, TheBuiltInProxyIsTheRunningCoresInboundWhileConnected) {
+  build();
+  useProfile(
+      "proxies:\n"
+      "  - {name: HK 01, type: socks5, server: 127.0.0.1, port: 1080}\n"
+      "proxy-groups:\n"
+      "  - {name: Proxy, type: select, proxies: [HK 01]}\n"
+      "rules:\n"
+      "  - MATCH,Proxy\n");
+  board::ApiInbound& inbound = composition->apiInbound();
+  EXPECT_EQ(test::awaitTask(inbound.apiInboundProxyUrl(QString()), 10s), std::nullopt)
+      << "no core runs yet";
+  test::awaitTask(composition->controller().updateStatus(true, false), 40s);
+  ASSERT_TRUE(waitFor([&] { return composition->graph().session().connected(); }, 30000))
+      << toasts.firstText();
+  const std::optional<QString> url =
+      test::awaitTask(inbound.apiInboundProxyUrl(QString()), 10s);
+  ASSERT_TRUE(url.has_value()) << "the running configuration's inbound is not offered";
+  const QUrl parsed(*url);
+  EXPECT_EQ(parsed.scheme(), QStringLiteral("socks5"));
+  EXPECT_EQ(parsed.host(), QStringLiteral("127.0.0.1"));
+  // The port is the one the core's configuration gave its inbound listener.
+  QFile running(composition->graph().handler().runState().runningConfigPath);
+  ASSERT_TRUE(running.open(QIODevice::ReadOnly));
+  const QByteArray text = running.readAll();
+  EXPECT_TRUE(text.contains("__vusk_api_inbound__"));
+  EXPECT_TRUE(text.contains(QByteArray::number(parsed.port())))
+      << "port " << parsed.port() << " is not in the running configuration";
+  // A configured SOCKS URL of the remote configuration stands before the inbound.
+  EXPECT_EQ(test::awaitTask(inbound.apiInboundProxyUrl(QStringLiteral("socks5://10.0.0.1:1080")),
+                            10s),
+            std::optional<QString>(QStringLiteral("socks5://10.0.0.1:1080")));
 }
 
 TEST_F(AppCompositionTest, NoHelperMeansNoTunGateAndNoHelperCore) {

@@ -844,6 +844,11 @@ void AppComposition::buildHelperSide() {
 void AppComposition::buildGenerator() {
   apiInbound_ = std::make_unique<board::ApiInbound>(parts_.prefs, parts_.credentials);
   apiInbound_->runtime().coreRunning = [this] { return handlerCoreRunning(graph_.get()); };
+  // The configuration builder records whether its last build held the inbound, and its port.
+  apiInbound_->runtime().carriesInbound = [] {
+    return builtInApiProxyState().lastConfigHasApiInbound;
+  };
+  apiInbound_->runtime().runningPort = [] { return builtInApiProxyState().apiInboundPortInConfig; };
   ProfileFileStore* files = files_.get();
   chains_ = std::make_unique<ProxyChainStore>(
       std::filesystem::path(parts_.appDataDir.toStdString()) / std::string(kProxyChainFileName),

@@ -199,6 +199,7 @@ class AppComposition {
   ProxyManager& proxyManager() { return *proxyManager_; }
   ExitProxyRelease& exitProxy() { return *exitProxy_; }
   const GeneratorEnv& generatorEnv() const { return generator_; }
+  board::ApiInbound& apiInbound() { return *apiInbound_; }
   std::shared_ptr<panel_api::AccountNotifier> account();
   panel_api::AccountStartup& accountStartup() { return *accountStartup_; }
   // The account's refresh (the user-centre pages and the root listeners run it).
