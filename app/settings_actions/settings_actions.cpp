@@ -542,12 +542,6 @@ QCoro::Task<void> SettingsActions::openNodeLinePicker(
   if (openPicker) openPicker(lines);
 }
 
-QCoro::Task<void> SettingsActions::onNodeDelayTestTap(std::string node) {
-  bool ready = true;
-  if (hooks_.ensureDataDirPrivate) ready = co_await hooks_.ensureDataDirPrivate();
-  if (ready && hooks_.traceDelayTap) hooks_.traceDelayTap(node);
-}
-
 // ---- per-app routing ----
 
 QCoro::Task<void> SettingsActions::addAppRoutingRule(std::function<bool()> mounted) {

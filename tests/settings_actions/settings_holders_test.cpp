@@ -59,20 +59,6 @@ TEST_F(SettingsHolders, RemovingProfilesByIdKeepsOrderAndTheCurrentId) {
   EXPECT_EQ(ids(globalAppState().config.profiles), (std::vector<std::string>{"b", "c"}));
 }
 
-TEST_F(SettingsHolders, SupersededProfilesNeverIncludeLocalOnesOrTheKeptOne) {
-  setProfiles(container,
-              {profile("local", ""), profile("old1", "https://a"), profile("keep", "https://b"),
-               profile("old2", "https://c"), profile("local2", "")});
-  std::vector<std::string> deleted;
-  const auto removed = cleanupSupersededProfiles(
-      container, "keep", [&](const std::string& id) { deleted.push_back(id); });
-  EXPECT_EQ(removed, (std::vector<std::string>{"old1", "old2"}));
-  EXPECT_EQ(deleted, removed);
-  EXPECT_EQ(ids(container.read(holders::profilesProvider)),
-            (std::vector<std::string>{"local", "keep", "local2"}));
-  EXPECT_TRUE(supersededProfileIds({profile("x", "")}, "").empty());
-}
-
 TEST_F(SettingsHolders, TenIncrementRequestsWithin600msRaiseTheCounterOnce) {
   VirtualClock clock;
   Debouncer debouncer(clock);

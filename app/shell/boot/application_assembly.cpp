@@ -190,7 +190,7 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
   CrashReportClient* crashReports = crashReportClient();
   wiring_ = std::make_unique<ShellWiring>(ShellWiringParts{
       parts_.clock, *view.root(), parts_.windows, parts_.prefs, container, controller, lifecycle,
-      diagnostics_->exporter(), controller.latency(), parts_.appDataDir,
+      diagnostics_->exporter(), parts_.appDataDir,
       crashReports != nullptr ? &crashReports->scope() : nullptr});
   // The account pages' connection failures open the network error dialog with its log export.
   RootOverlays& overlays = wiring_->overlays();
