@@ -504,6 +504,30 @@ TEST_F(AppCompositionTest, StartRunsThePostFrameStartToAnInitialisedApp) {
   EXPECT_TRUE(waitFor([&] { return container.read(holders::checkIpNumProvider) > 0; }, 5000));
 }
 
+// Once the controller is attached, the app's own log lines reach the in-app log list (redacted
+// like every line); the composition's end detaches the list again.
+TEST_F(AppCompositionTest, TheAppsLogLinesReachTheInAppLogListWhileItRuns) {
+  build();
+  EXPECT_FALSE(hasLogEntryConsumer());
+  HeldFrames frames;
+  composition->start(frames);
+  ASSERT_TRUE(hasLogEntryConsumer());
+  const auto listed = [&](const std::string& text) {
+    for (const Log& l : container.read(holders::logsProvider).items)
+      if (l.payload.find(text) != std::string::npos) return true;
+    return false;
+  };
+  appLog(QStringLiteral("in-app list check https://panel.example/?token=abcdef0123456789"));
+  ASSERT_TRUE(waitFor([&] { return listed("in-app list check"); }, 5000));
+  EXPECT_FALSE(listed("abcdef0123456789"));
+  test::awaitTask(composition->stop(), 30s);
+  composition.reset();
+  EXPECT_FALSE(hasLogEntryConsumer());
+  appLog(QStringLiteral("after the end"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(listed("after the end"));
+}
+
 // Behind a real offscreen window the post-frame start waits for the window's first frame.
 TEST_F(AppCompositionTest, StartBehindAWindowRunsOnItsFirstFrame) {
   build();

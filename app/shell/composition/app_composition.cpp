@@ -15,6 +15,7 @@
 #include "core/core_settings_watcher.h"
 #include "core/ipv6_route.h"
 #include "core/rule_pages.h"
+#include "core/runtime_state.h"
 #include "core_config/api_proxy.h"
 #include "core_config/proxy_chain.h"
 #include "core_config/veltra_nodes.h"
@@ -61,6 +62,7 @@
 #include "panel_api/account/login_hooks.h"
 #include "panel_api/account/session_end.h"
 #include "panel_api/account/sign_in.h"
+#include "panel_api/client/panel_request.h"
 #include "panel_api/client/panel_services.h"
 #include "panel_api/client/reachability.h"
 #include "panel_api/client/sdk_readiness.h"
@@ -203,8 +205,10 @@ QCoro::Task<ServerListAnswer> panelServerList() {
   const board::PanelResponse response = co_await std::move(asking);
   ServerListAnswer answer;
   answer.status = response.status;
-  answer.body = response.body.is_string() ? QString::fromStdString(response.body.get<std::string>())
-                                          : QString::fromStdString(response.body.dump());
+  // A body that is no text is taken as its JSON text; one that cannot be encoded gives none.
+  answer.body = response.body.is_string()
+                    ? std::optional(QString::fromStdString(response.body.get<std::string>()))
+                    : panel_api::bodyAsJsonText(response.body);
   const QString etag = response.header(QStringLiteral("etag"));
   if (!etag.isEmpty()) answer.etag = etag;
   co_return answer;
@@ -241,6 +245,15 @@ QCoro::Task<bool> coreRunningWhileAlive(std::weak_ptr<bool> alive, ControllerGra
 QCoro::Task<QString> inboundSocksUrlOf(board::ApiInbound* inbound) {
   QCoro::Task<QString> asking = inbound->apiInboundSocksUrl();
   co_return co_await std::move(asking);
+}
+
+// The in-app log list takes the app logger's entries (and appLog's lines) for as long as this
+// composition's controller is the attached one.
+void feedLogListOf(state::Container* container) {
+  setLogEntryConsumer([container](const AppLogEntry& entry) {
+    appendLogEntry(*container,
+                   Log{entry.level, entry.payload.toStdString(), entry.dateTime.toStdString()});
+  });
 }
 
 QCoro::Task<QString> clientUserAgentOf(state::Container* container, QString version,
@@ -584,8 +597,10 @@ AppComposition::~AppComposition() {
   // The process's link listener hands links to this composition's profile import: it stops
   // with it (a later start listens again).
   if (parts_.appLinks == nullptr) cancelAppLinks(appLinkService());
-  if (graph_ && globalAppState().appController == &graph_->controller())
+  if (graph_ && globalAppState().appController == &graph_->controller()) {
     attachAppController(nullptr);
+    setLogEntryConsumer(nullptr);
+  }
   init_.reset();
   windowFrames_.reset();
   postFrame_.reset();
@@ -1185,6 +1200,7 @@ void AppComposition::start(PostFrameScheduler& frames, const QString& defaultRou
       .attachAppController =
           [this] {
             attachAppController(&graph_->controller());
+            feedLogListOf(&parts_.container);
             return graph_->sharedController();
           },
       .boardConfig = parts_.boardConfig(),
