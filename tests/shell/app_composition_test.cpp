@@ -28,6 +28,7 @@
 #include "core_test_support.h"
 #include "foundation/config_persistence.h"
 #include "foundation/logger.h"
+#include "panel/module_initializer.h"
 #include "foundation/preferences_store.h"
 #include "foundation/redaction.h"
 #include "foundation/shared_preferences.h"
@@ -526,6 +527,29 @@ TEST_F(AppCompositionTest, TheAppsLogLinesReachTheInAppLogListWhileItRuns) {
   appLog(QStringLiteral("after the end"));
   QCoreApplication::processEvents();
   EXPECT_FALSE(listed("after the end"));
+}
+
+// The remote-configuration sources made at boot take their built-in proxy from the running
+// composition's inbound (here the configuration's own proxy), and from nothing after its end.
+TEST_F(AppCompositionTest, TheConfigurationSourcesProxyFollowsTheComposition) {
+  const auto sourcesProxy = [] {
+    return test::awaitTask(board::installedSourcesProxyUrl()(), 5s);
+  };
+  VirtualClock configClock;
+  board::BoardConfig config(nullptr, configClock, QStringLiteral("xboard"),
+                            QStringLiteral("/api/v1"));
+  board::setProcessBoardConfig(&config);
+  struct Restore {
+    ~Restore() { board::setProcessBoardConfig(nullptr); }
+  } restore;
+  config.applyRemoteConfigJson(board::Json{{"panels", {{"xboard", board::Json::array()}}},
+                                           {"contact", {{"api_proxy_url", "socks5://127.0.0.1:1081"}}}},
+                               QStringLiteral("oss"));
+  EXPECT_EQ(sourcesProxy(), std::nullopt);
+  build();
+  EXPECT_EQ(sourcesProxy(), QStringLiteral("socks5://127.0.0.1:1081"));
+  composition.reset();
+  EXPECT_EQ(sourcesProxy(), std::nullopt);
 }
 
 // Behind a real offscreen window the post-frame start waits for the window's first frame.

@@ -41,6 +41,7 @@
 #include "panel/account_holders.h"
 #include "panel/board_config.h"
 #include "panel/board_sdk.h"
+#include "panel/module_initializer.h"
 #include "panel/board_subscription_origins.h"
 #include "panel/build_constants.h"
 #include "panel/built_in_proxy.h"
@@ -589,6 +590,7 @@ AppComposition::~AppComposition() {
   }
   if (tray_ && trayManager() == tray_.get()) setTrayManager(nullptr);
   board::setProfileImportWiring({});
+  board::installSourcesProxyUrl({});
   board::setCoreDnsFlush({});
   board::setNodeWatcherWiring({});
   // The user agent reads this composition's container.
@@ -850,6 +852,8 @@ void AppComposition::buildHelperSide() {
 void AppComposition::buildGenerator() {
   apiInbound_ = std::make_unique<board::ApiInbound>(parts_.prefs, parts_.credentials);
   apiInbound_->runtime().coreRunning = [this] { return handlerCoreRunning(graph_.get()); };
+  // The remote-configuration sources' proxied road goes through this inbound.
+  board::installSourcesProxyUrl(board::builtInProxyUrlProvider(*apiInbound_));
   ProfileFileStore* files = files_.get();
   chains_ = std::make_unique<ProxyChainStore>(
       std::filesystem::path(parts_.appDataDir.toStdString()) / std::string(kProxyChainFileName),
