@@ -1,10 +1,15 @@
 // The holders with a value of their own and the document commits: profiles removed by id, the
-// superseded subscription profiles, the debounced exit-IP counter, brightness, the brand colour
+// debounced exit-IP counter, brightness and the platform look it follows, the brand colour
 // holder's first value and the stored node-line forms.
 
 #include "settings_actions/settings_holders.h"
 
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPalette>
+
+#include "settings_actions/platform_brightness.h"
 
 #include "foundation/shared_preferences.h"
 #include "support/await.h"
@@ -78,6 +83,53 @@ TEST_F(SettingsHolders, BrightnessFollowsThePlatform) {
   EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::dark);
   updateAppBrightness(container, std::nullopt);
   EXPECT_EQ(container.read(holders::appBrightnessProvider), std::nullopt);
+}
+
+TEST(PlatformBrightness, ThePalettesWindowColourTellsTheLook) {
+  const struct {
+    QColor window;
+    Brightness look;
+  } cases[] = {
+      {QColor(0xff, 0xff, 0xff), Brightness::light},
+      {QColor(0xef, 0xef, 0xef), Brightness::light},
+      {QColor(0x80, 0x80, 0x80), Brightness::light},
+      {QColor(0x7e, 0x7e, 0x7e), Brightness::dark},
+      {QColor(0x2a, 0x2e, 0x32), Brightness::dark},
+  };
+  for (const auto& c : cases) {
+    QPalette palette;
+    palette.setColor(QPalette::Window, c.window);
+    EXPECT_EQ(brightnessOfPalette(palette), c.look) << c.window.name().toStdString();
+  }
+}
+
+TEST_F(SettingsHolders, TheFollowerKeepsTheStateOnTheApplicationPalette) {
+  const QPalette before = QGuiApplication::palette();
+  struct Restore {
+    QPalette palette;
+    ~Restore() { QGuiApplication::setPalette(palette); }
+  } restore{before};
+  QPalette light;
+  light.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+  QGuiApplication::setPalette(light);
+  {
+    PlatformBrightnessFollower follower(container);
+    EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::light);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    QGuiApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::dark);
+    QGuiApplication::setPalette(light);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::light);
+  }
+  // Once it is gone, a change of the palette no longer reaches the state.
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  QGuiApplication::setPalette(dark);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::light);
 }
 
 TEST_F(SettingsHolders, BrandColourHolderStartsFromTheAppWideColour) {

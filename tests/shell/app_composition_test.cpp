@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -550,6 +551,25 @@ TEST_F(AppCompositionTest, TheConfigurationSourcesProxyFollowsTheComposition) {
   EXPECT_EQ(sourcesProxy(), QStringLiteral("socks5://127.0.0.1:1081"));
   composition.reset();
   EXPECT_EQ(sourcesProxy(), std::nullopt);
+}
+
+// The "system" theme mode follows the desktop's look: the composition writes the platform's
+// brightness into the runtime state and keeps it there when the application palette changes.
+TEST_F(AppCompositionTest, TheRuntimeBrightnessFollowsThePlatformPalette) {
+  struct Restore {
+    QPalette palette = QGuiApplication::palette();
+    ~Restore() { QGuiApplication::setPalette(palette); }
+  } restore;
+  QPalette light;
+  light.setColor(QPalette::Window, QColor(0xf5, 0xf5, 0xf5));
+  QGuiApplication::setPalette(light);
+  build();
+  EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::light);
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+  QGuiApplication::setPalette(dark);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::dark);
 }
 
 // Behind a real offscreen window the post-frame start waits for the window's first frame.

@@ -73,6 +73,7 @@
 #include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/diagnostics/panel_diagnostic_log.h"
 #include "screens/tools/diagnostics/uncaught_error_sink.h"
+#include "settings_actions/platform_brightness.h"
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/user_agent.h"
 #include "shell/app/app_state_parts.h"
@@ -546,6 +547,8 @@ AppComposition::AppComposition(AppCompositionParts parts) : parts_(checked(std::
   buildApplication();
   buildAppLifecycle();
   buildStart();
+  // The "system" theme mode follows the desktop's light or dark look.
+  brightness_ = std::make_unique<PlatformBrightnessFollower>(parts_.container);
   // An unsolicited HTTP answer that escapes is told by how near it came to a data-path rebuild
   // (bound last, so a failed construction leaves nothing pointing at its parts).
   screens::tools::bindTransitionRecent(&graph_->dataPath());
