@@ -157,9 +157,8 @@ QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString v
 template <typename T = QString>
 class SettingsListItem {
  public:
-  using Delegate =
-      std::variant<std::monostate, SwitchItemDelegate, OptionsItemDelegate<T>, InputItemDelegate,
-                   OpenPageItemDelegate, RadioItemDelegate<T>>;
+  using Delegate = std::variant<std::monostate, SwitchItemDelegate, OptionsItemDelegate<T>,
+                                InputItemDelegate, OpenPageItemDelegate, RadioItemDelegate<T>>;
 
   QString title;
   std::optional<QString> subtitle;

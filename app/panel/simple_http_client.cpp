@@ -20,6 +20,17 @@
 namespace vusk::board {
 namespace {
 
+// The bad-certificate callback of a source's request: the certificate the server presented (or
+// the first one an error names) goes to the audit, which refuses it unless it says otherwise.
+void auditBadCertificate(QNetworkReply* reply, const QList<QSslError>& errors) {
+  QSslCertificate presented = reply->sslConfiguration().peerCertificate();
+  for (const QSslError& e : errors)
+    if (presented.isNull() && !e.certificate().isNull()) presented = e.certificate();
+  const QUrl address = reply->url();
+  if (panelCertificateAudit().acceptOssCertificate(presented, address.host(), address.port(443)))
+    reply->ignoreSslErrors();
+}
+
 // Source reads log under the remote-configuration manager's tag.
 const TaggedLogger& log() {
   static const TaggedLogger l(QStringLiteral("remote_config_manager"));
@@ -84,15 +95,8 @@ QCoro::Task<std::optional<QString>> SimpleHttpClient::simpleHttpGet(
   QNetworkReply* reply = nam->get(request);
   // A certificate the platform's roots do not verify is audited and refused: the request then
   // fails as for any other certificate error.
-  QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError>& errors) {
-    QSslCertificate presented = reply->sslConfiguration().peerCertificate();
-    for (const QSslError& e : errors)
-      if (presented.isNull() && !e.certificate().isNull()) presented = e.certificate();
-    const QUrl address = reply->url();
-    if (panelCertificateAudit().acceptOssCertificate(presented, address.host(),
-                                                     address.port(443)))
-      reply->ignoreSslErrors();
-  });
+  QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                   [reply](const QList<QSslError>& errors) { auditBadCertificate(reply, errors); });
   auto fail = [&](bool timedOutNow, const QString& detail) -> std::optional<QString> {
     if (marker) *marker = true;
     if (timedOutNow) {

@@ -12,8 +12,7 @@ Brightness brightnessOfPalette(const QPalette& palette) {
                                                                              : Brightness::light;
 }
 
-PlatformBrightnessFollower::PlatformBrightnessFollower(state::Container& container,
-                                                       QObject* parent)
+PlatformBrightnessFollower::PlatformBrightnessFollower(state::Container& container, QObject* parent)
     : QObject(parent), container_(container) {
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
   follow();

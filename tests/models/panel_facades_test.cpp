@@ -53,8 +53,8 @@ class FakeCheckIn : public CheckInApi {
 TEST(PanelFacades, ResultsAndErrorsPassUnchanged) {
   auto mail = std::make_shared<FakeMailLink>();
   auto checkIn = std::make_shared<FakeCheckIn>();
-  for (const auto& [flavour, endpoint] : {std::pair{Flavour::xboard, "xboard"},
-                                          std::pair{Flavour::v2board, "v2board"}}) {
+  for (const auto& [flavour, endpoint] :
+       {std::pair{Flavour::xboard, "xboard"}, std::pair{Flavour::v2board, "v2board"}}) {
     AuthService auth(mail);
     UserService user(flavour, std::make_shared<FakeUserApi>(endpoint), checkIn);
     EXPECT_EQ(user.flavour(), flavour);
@@ -65,7 +65,8 @@ TEST(PanelFacades, ResultsAndErrorsPassUnchanged) {
     EXPECT_EQ(often.message, "wait");
     EXPECT_EQ(test::awaitTask(auth.loginWithMailToken("t")), "auth-t");
     EXPECT_EQ(test::awaitTask(user.checkInToday()).streak, 3);
-    EXPECT_EQ(test::awaitTask(user.fetchQuickLoginUrl()), std::string("https://") + endpoint + "/login");
+    EXPECT_EQ(test::awaitTask(user.fetchQuickLoginUrl()),
+              std::string("https://") + endpoint + "/login");
     const auto sessions = test::awaitTask(user.fetchActiveSessions());
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].id, endpoint);

@@ -182,7 +182,6 @@ TEST(LoginDiagnostics, ChatSettingsComeFromTheLoadedConfiguration) {
   board::setProcessBoardConfig(nullptr);
 }
 
-
 // ---- correlated sign-in entry -----------------------------------------------------------------
 
 class RecordingLogin : public LoginFlowEntry {

@@ -85,50 +85,47 @@ TEST_F(SettingsHolders, BrightnessFollowsThePlatform) {
   EXPECT_EQ(container.read(holders::appBrightnessProvider), std::nullopt);
 }
 
+QPalette paletteWithWindow(QColor window) {
+  QPalette palette;
+  palette.setColor(QPalette::Window, window);
+  return palette;
+}
+
 TEST(PlatformBrightness, ThePalettesWindowColourTellsTheLook) {
   const struct {
     QColor window;
     Brightness look;
   } cases[] = {
-      {QColor(0xff, 0xff, 0xff), Brightness::light},
-      {QColor(0xef, 0xef, 0xef), Brightness::light},
-      {QColor(0x80, 0x80, 0x80), Brightness::light},
-      {QColor(0x7e, 0x7e, 0x7e), Brightness::dark},
+      {QColor(0xff, 0xff, 0xff), Brightness::light}, {QColor(0xef, 0xef, 0xef), Brightness::light},
+      {QColor(0x80, 0x80, 0x80), Brightness::light}, {QColor(0x7e, 0x7e, 0x7e), Brightness::dark},
       {QColor(0x2a, 0x2e, 0x32), Brightness::dark},
   };
-  for (const auto& c : cases) {
-    QPalette palette;
-    palette.setColor(QPalette::Window, c.window);
-    EXPECT_EQ(brightnessOfPalette(palette), c.look) << c.window.name().toStdString();
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(brightnessOfPalette(paletteWithWindow(c.window)), c.look)
+        << c.window.name().toStdString();
 }
 
 TEST_F(SettingsHolders, TheFollowerKeepsTheStateOnTheApplicationPalette) {
-  const QPalette before = QGuiApplication::palette();
   struct Restore {
-    QPalette palette;
+    QPalette palette = QGuiApplication::palette();
     ~Restore() { QGuiApplication::setPalette(palette); }
-  } restore{before};
-  QPalette light;
-  light.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
-  QGuiApplication::setPalette(light);
+  } restore;
+  const auto usePalette = [](QColor window) {
+    QGuiApplication::setPalette(paletteWithWindow(window));
+    QCoreApplication::processEvents();
+  };
+  const QColor light(0xf0, 0xf0, 0xf0), dark(0x20, 0x20, 0x20);
+  usePalette(light);
   {
     PlatformBrightnessFollower follower(container);
     EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::light);
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
-    QGuiApplication::setPalette(dark);
-    QCoreApplication::processEvents();
+    usePalette(dark);
     EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::dark);
-    QGuiApplication::setPalette(light);
-    QCoreApplication::processEvents();
+    usePalette(light);
     EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::light);
   }
   // Once it is gone, a change of the palette no longer reaches the state.
-  QPalette dark;
-  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
-  QGuiApplication::setPalette(dark);
-  QCoreApplication::processEvents();
+  usePalette(dark);
   EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::light);
 }
 

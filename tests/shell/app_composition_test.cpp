@@ -6,12 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPalette>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPalette>
 
 #include <QQuickWindow>
 #include "foundation/app_directories.h"
@@ -29,7 +29,6 @@
 #include "core_test_support.h"
 #include "foundation/config_persistence.h"
 #include "foundation/logger.h"
-#include "panel/module_initializer.h"
 #include "foundation/preferences_store.h"
 #include "foundation/redaction.h"
 #include "foundation/shared_preferences.h"
@@ -47,6 +46,7 @@
 #include "panel/clock_skew.h"
 #include "panel/domain_status.h"
 #include "panel/http_service.h"
+#include "panel/module_initializer.h"
 #include "panel/panel_startup.h"
 #include "panel/remote_config_manager.h"
 #include "panel/remote_config_refresh.h"
@@ -533,9 +533,7 @@ TEST_F(AppCompositionTest, TheAppsLogLinesReachTheInAppLogListWhileItRuns) {
 // The remote-configuration sources made at boot take their built-in proxy from the running
 // composition's inbound (here the configuration's own proxy), and from nothing after its end.
 TEST_F(AppCompositionTest, TheConfigurationSourcesProxyFollowsTheComposition) {
-  const auto sourcesProxy = [] {
-    return test::awaitTask(board::installedSourcesProxyUrl()(), 5s);
-  };
+  const auto sourcesProxy = [] { return test::awaitTask(board::installedSourcesProxyUrl()(), 5s); };
   VirtualClock configClock;
   board::BoardConfig config(nullptr, configClock, QStringLiteral("xboard"),
                             QStringLiteral("/api/v1"));
@@ -543,9 +541,10 @@ TEST_F(AppCompositionTest, TheConfigurationSourcesProxyFollowsTheComposition) {
   struct Restore {
     ~Restore() { board::setProcessBoardConfig(nullptr); }
   } restore;
-  config.applyRemoteConfigJson(board::Json{{"panels", {{"xboard", board::Json::array()}}},
-                                           {"contact", {{"api_proxy_url", "socks5://127.0.0.1:1081"}}}},
-                               QStringLiteral("oss"));
+  config.applyRemoteConfigJson(
+      board::Json{{"panels", {{"xboard", board::Json::array()}}},
+                  {"contact", {{"api_proxy_url", "socks5://127.0.0.1:1081"}}}},
+      QStringLiteral("oss"));
   EXPECT_EQ(sourcesProxy(), std::nullopt);
   build();
   EXPECT_EQ(sourcesProxy(), QStringLiteral("socks5://127.0.0.1:1081"));
@@ -560,14 +559,13 @@ TEST_F(AppCompositionTest, TheRuntimeBrightnessFollowsThePlatformPalette) {
     QPalette palette = QGuiApplication::palette();
     ~Restore() { QGuiApplication::setPalette(palette); }
   } restore;
-  QPalette light;
-  light.setColor(QPalette::Window, QColor(0xf5, 0xf5, 0xf5));
-  QGuiApplication::setPalette(light);
+  QPalette palette;
+  palette.setColor(QPalette::Window, QColor(0xf5, 0xf5, 0xf5));
+  QGuiApplication::setPalette(palette);
   build();
   EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::light);
-  QPalette dark;
-  dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-  QGuiApplication::setPalette(dark);
+  palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+  QGuiApplication::setPalette(palette);
   QCoreApplication::processEvents();
   EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::dark);
 }

@@ -289,8 +289,8 @@ TEST_F(CompositionBindingsTest, TheLogExportTileSavesTheDiagnosticBundle) {
   QuicStatusRecord quic;
   const QString dataDir = QString::fromStdString(tempPath("appdata-private").string());
   SettingsActionHooks hooks;
-  bindSettingsActionHooks(hooks, {*prefs, container, *lifecycle, *overlays, diagnostics.exporter(),
-                                  quic, dataDir});
+  bindSettingsActionHooks(
+      hooks, {*prefs, container, *lifecycle, *overlays, diagnostics.exporter(), quic, dataDir});
   ASSERT_TRUE(hooks.exportDiagnosticBundle);
   EXPECT_TRUE(test::awaitTask(hooks.exportDiagnosticBundle()));
   ASSERT_EQ(dialog.names.size(), 1);
@@ -439,9 +439,9 @@ TEST_F(CompositionBindingsTest, TheShellWiringBindsEverySlotAndGivesThemBackOnDi
   CountingExporter exporter;
   const std::size_t listenersBefore = coreMessageBus().listenerCount();
 
-  auto wiring = std::make_unique<ShellWiring>(ShellWiringParts{
-      systemClock(), *root, manager, *prefs, container, *controller, *lifecycle, exporter,
-      QString::fromStdString(tempPath("appdata-wired").string())});
+  auto wiring = std::make_unique<ShellWiring>(
+      ShellWiringParts{systemClock(), *root, manager, *prefs, container, *controller, *lifecycle,
+                       exporter, QString::fromStdString(tempPath("appdata-wired").string())});
   EXPECT_EQ(toastHost(), &wiring->overlays().toasts());
   EXPECT_EQ(GlobalNavigator::instance().current(), &wiring->overlays().navigator());
   EXPECT_EQ(windowController(), &wiring->window().controller());
