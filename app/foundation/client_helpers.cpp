@@ -2,14 +2,9 @@
 
 #include <QStringList>
 #include <QSysInfo>
-#include <algorithm>
 #include <string>
 
 namespace vusk {
-
-bool isKnownSkinId(std::string_view id) {
-  return std::find(kSkinIds.begin(), kSkinIds.end(), id) != kSkinIds.end();
-}
 
 std::string_view activeSkin(std::string_view buildTimeSkinId) {
   const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };

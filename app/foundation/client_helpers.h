@@ -16,7 +16,6 @@ inline constexpr std::array<std::string_view, 7> kSkinIds = {"shield", "aurora",
                                                              "brand",  "orb",    "classic"};
 inline constexpr std::string_view kClassicSkinId = "classic";
 
-bool isKnownSkinId(std::string_view id);
 // The skin whose identifier equals the build-time identifier, trimmed and in lower case; an
 // unknown one falls back to "classic" so that a mistyped build setting still gives a usable look.
 std::string_view activeSkin(std::string_view buildTimeSkinId);

@@ -130,10 +130,6 @@ QCoro::Task<void> editListEditorItem(ListEditorTile tile, std::optional<QString>
   if (tile.onChanged) tile.onChanged(withListItemEdited(tile.items, item, *text));
 }
 
-AdaptiveSheetKind adaptiveSheetKind(double viewWidth) {
-  return viewWidth <= 600 ? AdaptiveSheetKind::bottomSheet : AdaptiveSheetKind::sideSheet;
-}
-
 QCoro::Task<bool> RefreshGuard::runRefresh(std::function<QCoro::Task<void>()> refresh,
                                            std::function<bool()> mounted,
                                            std::function<void()> rebuild) {

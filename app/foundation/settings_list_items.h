@@ -2,8 +2,8 @@
 
 // The row of every settings and tools list: a title, an optional subtitle and a delegate that
 // supplies the trailing control and what a tap does (a switch, a choice among options, a text
-// edited in a dialog, a page to open, a drop-down menu), plus the list editor of domain and rule
-// lists and a few small pieces those pages share. Dialogs go through the root navigator; how
+// edited in a dialog, a page to open, a radio choice), plus the list editor of domain and rule
+// lists and a refresh guard those pages share. Dialogs go through the root navigator; how
 // rows look belongs to the UI kit.
 
 #include <QObject>
@@ -77,13 +77,6 @@ struct OpenPageItemDelegate {
   bool flag = false;
 };
 inline constexpr Millis kOpenPageTransition{300};
-
-template <typename T>
-struct DropdownItemDelegate {
-  std::vector<T> items;
-  T value{};
-  std::function<void(T)> onChanged;
-};
 
 // The dialog contents the delegates send to the navigator.
 // "options": "title", "options" (the labels), "currentIndex"; yields the picked index.
@@ -164,9 +157,8 @@ QCoro::Task<std::optional<QString>> showTextInputDialog(QString title, QString v
 template <typename T = QString>
 class SettingsListItem {
  public:
-  using Delegate =
-      std::variant<std::monostate, SwitchItemDelegate, OptionsItemDelegate<T>, InputItemDelegate,
-                   OpenPageItemDelegate, DropdownItemDelegate<T>, RadioItemDelegate<T>>;
+  using Delegate = std::variant<std::monostate, SwitchItemDelegate, OptionsItemDelegate<T>,
+                                InputItemDelegate, OpenPageItemDelegate, RadioItemDelegate<T>>;
 
   QString title;
   std::optional<QString> subtitle;
@@ -175,7 +167,7 @@ class SettingsListItem {
 
   bool showsSwitch() const { return std::holds_alternative<SwitchItemDelegate>(delegate); }
 
-  // What a tap on the row does.
+  // What a tap on the row, or a flip of its switch, does.
   QCoro::Task<void> tap() {
     if (auto* s = std::get_if<SwitchItemDelegate>(&delegate)) {
       if (s->onChanged) s->onChanged(!s->value);
@@ -188,24 +180,11 @@ class SettingsListItem {
       if (d.onChanged) d.onChanged(text);
     } else if (auto* p = std::get_if<OpenPageItemDelegate>(&delegate)) {
       if (p->open) p->open();
-    } else if (auto* m = std::get_if<DropdownItemDelegate<T>>(&delegate)) {
-      if (m->onChanged) m->onChanged(m->value);
     } else if (auto* r = std::get_if<RadioItemDelegate<T>>(&delegate)) {
       if (r->onChanged) r->onChanged(r->value);
     } else if (onTap) {
       onTap();
     }
-  }
-
-  // Flipping the trailing switch itself.
-  void flipSwitch() {
-    if (auto* s = std::get_if<SwitchItemDelegate>(&delegate))
-      if (s->onChanged) s->onChanged(!s->value);
-  }
-  // Picking an entry of the drop-down menu.
-  void pickMenuItem(const T& item) {
-    if (auto* m = std::get_if<DropdownItemDelegate<T>>(&delegate))
-      if (m->onChanged) m->onChanged(item);
   }
 
  private:
@@ -242,21 +221,6 @@ TextValidator listEditorCheck(const ListEditorTile& tile, const std::optional<QS
 QStringList withListItemMoved(QStringList items, int from, int to);
 // Without the first entry equal to `item` (unchanged when none is).
 QStringList withListItemDeleted(QStringList items, const QString& item);
-
-// The first item, then the separator and the next item for each further one.
-template <typename T>
-std::vector<T> joinWithSeparator(const std::vector<T>& items, const T& separator) {
-  std::vector<T> out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out.push_back(separator);
-    out.push_back(items[i]);
-  }
-  return out;
-}
-
-// Where an adaptive sheet opens: a bottom sheet up to a view width of 600, else a side sheet.
-enum class AdaptiveSheetKind { bottomSheet, sideSheet };
-AdaptiveSheetKind adaptiveSheetKind(double viewWidth);
 
 // The guard of a refreshable element: a refresh requested while one runs is ignored.
 class RefreshGuard {

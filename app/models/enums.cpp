@@ -33,10 +33,6 @@ OrderStatus orderStatusFromNumber(std::int64_t n) {
   return OrderStatus::pending;
 }
 
-PanelType panelTypeFromText(std::string_view text) {
-  return enumFromName<PanelType>(text).value_or(PanelType::xboard);
-}
-
 QuicBlockMode quicBlockModeFromStored(std::optional<std::string_view> text) {
   if (!text) return QuicBlockMode::block;
   return enumFromName<QuicBlockMode>(*text).value_or(QuicBlockMode::block);
@@ -45,19 +41,6 @@ QuicBlockMode quicBlockModeFromStored(std::optional<std::string_view> text) {
 DnsUpstreamMode dnsUpstreamModeFromStored(std::optional<std::string_view> text) {
   if (!text) return DnsUpstreamMode::auto_;
   return enumFromName<DnsUpstreamMode>(*text).value_or(DnsUpstreamMode::auto_);
-}
-
-SurfaceLevel raisedSurfaceLevel(SurfaceLevel l) {
-  switch (l) {
-    case SurfaceLevel::page:
-      return SurfaceLevel::card;
-    case SurfaceLevel::card:
-      return SurfaceLevel::block;
-    case SurfaceLevel::block:
-    case SurfaceLevel::inset:
-      return SurfaceLevel::inset;
-  }
-  return SurfaceLevel::inset;
 }
 
 std::string_view veltraEmptyReasonMessage(VeltraEmptyReason r) {

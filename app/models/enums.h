@@ -162,15 +162,9 @@ RuleAction ruleActionFromLine(std::string_view firstElement);
 int orderStatusNumber(OrderStatus s);
 OrderStatus orderStatusFromNumber(std::int64_t n);
 
-// Any other text counts as xboard.
-PanelType panelTypeFromText(std::string_view text);
-
 // Single-key settings: unknown or missing texts give the named default.
 QuicBlockMode quicBlockModeFromStored(std::optional<std::string_view> text);
 DnsUpstreamMode dnsUpstreamModeFromStored(std::optional<std::string_view> text);
-
-// The raised level of a surface: page -> card -> block -> inset -> inset.
-SurfaceLevel raisedSurfaceLevel(SurfaceLevel l);
 
 // Message of each reason why the device-bound node list is empty.
 std::string_view veltraEmptyReasonMessage(VeltraEmptyReason r);

@@ -2,8 +2,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
-#include <cctype>
 #include <coroutine>
 #include <memory>
 
@@ -109,16 +107,6 @@ QNetworkRequest toNetworkRequest(const ImageRequestSpec& spec) {
                                       : QNetworkRequest::ManualRedirectPolicy);
   r.setMaximumRedirectsAllowed(spec.maxRedirects);
   return r;
-}
-
-bool hasProxyMark(const std::set<std::string>& memory, std::string_view hostKey) {
-  std::string key(hostKey);
-  auto notBlank = [](unsigned char c) { return !std::isspace(c); };
-  key.erase(key.begin(), std::find_if(key.begin(), key.end(), notBlank));
-  key.erase(std::find_if(key.rbegin(), key.rend(), notBlank).base(), key.end());
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return memory.contains(key);
 }
 
 }  // namespace vusk

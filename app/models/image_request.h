@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,8 +56,5 @@ struct ImageRequestSpec {
 // empty body. Streamed or multipart requests cannot be copied: none.
 std::optional<ImageRequestSpec> copyGetRequest(const ImageRequestSpec& request);
 QNetworkRequest toNetworkRequest(const ImageRequestSpec& spec);
-
-// The per-host proxy memory holds keys trimmed and lower-cased.
-bool hasProxyMark(const std::set<std::string>& memory, std::string_view hostKey);
 
 }  // namespace vusk

@@ -1,8 +1,9 @@
 #pragma once
 
 // The panel service facades: one per area of the panel's user API, built over the endpoint
-// objects of the flavour that PanelType selects. A facade only forwards: every operation returns
-// the endpoint's task unchanged, with its value or its failure.
+// objects of the flavour that the panel type selects (the panel API's PanelServices builds them).
+// A facade only forwards: every operation returns the endpoint's task unchanged, with its value
+// or its failure.
 
 #include <qcoro/qcorotask.h>
 
@@ -123,22 +124,6 @@ struct PanelEndpoints {
   std::shared_ptr<UserApi> v2boardUser;
   std::shared_ptr<MailLinkApi> mailLink;
   std::shared_ptr<CheckInApi> checkIn;
-};
-
-// Builds the facades once, in the flavour the panel type selects, and keeps them.
-class PanelFacades {
- public:
-  PanelFacades(PanelType type, PanelEndpoints endpoints)
-      : flavour_(flavourFor(type)), endpoints_(std::move(endpoints)) {}
-  Flavour flavour() const { return flavour_; }
-  AuthService& auth();
-  UserService& user();
-
- private:
-  Flavour flavour_;
-  PanelEndpoints endpoints_;
-  std::unique_ptr<AuthService> auth_;
-  std::unique_ptr<UserService> user_;
 };
 
 }  // namespace vusk::panel

@@ -144,10 +144,6 @@ std::optional<std::string> optionalTextReader(const Json& data) {
 
 bool isNotFalse(const Json& value) { return !(value.is_boolean() && !value.get<bool>()); }
 
-Flavour flavourFor(PanelType type) {
-  return static_cast<int>(type) > 0 ? Flavour::v2board : Flavour::xboard;
-}
-
 TicketModel toTicketModel(const Ticket& t) { return copyTwin<TicketModel>(t); }
 TicketMessageModel toTicketMessageModel(const TicketMessage& m) {
   return copyTwin<TicketMessageModel>(m);

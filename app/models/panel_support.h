@@ -251,7 +251,4 @@ std::vector<Ticket> ticketListReader(const Json& data);
 std::optional<std::string> optionalTextReader(const Json& data);
 bool isNotFalse(const Json& value);
 
-// The flavour a panel type selects: v2board and xv2b give v2board, everything else xboard.
-Flavour flavourFor(PanelType type);
-
 }  // namespace vusk::panel

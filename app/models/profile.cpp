@@ -24,15 +24,6 @@ const std::vector<Rule>& OverrideData::rulesInForce() const {
   return rule.type == OverrideRuleType::override ? rule.overrideRules : rule.addedRules;
 }
 
-Profile Profile::forNewSubscription(std::string url, const QDateTime& now) {
-  Profile p;
-  p.id = std::to_string(now.toMSecsSinceEpoch());
-  p.url = std::move(url);
-  p.autoUpdateDuration = kDefaultAutoUpdateDuration;
-  p.autoUpdate = true;
-  return p;
-}
-
 Profile resetProfileForLogout(const Profile& profile) {
   Profile next;
   next.id = profile.id;

@@ -103,9 +103,6 @@ struct Profile {
   OverrideData overrideData;
   bool isUpdating = false;  // run time only
 
-  // A profile for a newly imported address: id from the current time in milliseconds.
-  static Profile forNewSubscription(std::string url, const QDateTime& now);
-
   static constexpr std::string_view kName = "Profile";
   static constexpr auto fields() {
     return std::tuple{

@@ -52,7 +52,7 @@ ParsedRule parseRuleLine(const std::string& line) {
   std::erase_if(tokens, [](const std::string& t) { return t == kSrcToken || t == kNoResolveToken; });
   if (tokens.empty()) return out;
 
-  out.ruleAction = enumFromJsonText<RuleAction>(tokens.front()).value_or(RuleAction::DOMAIN);
+  out.ruleAction = ruleActionFromLine(tokens.front());
   const std::string& last = tokens.back();
   if (out.ruleAction == RuleAction::SUB_RULE)
     out.subRule = last;

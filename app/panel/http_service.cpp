@@ -292,11 +292,6 @@ QCoro::Task<PanelResponse> HttpService::send(PanelRequestPtr request) {
   co_return co_await primaryChain(std::move(request));
 }
 
-QCoro::Task<PanelResponse> HttpService::sendPanelGet(QString path, Json extras) {
-  auto request = newRequest(QStringLiteral("GET"), path, std::move(extras));
-  co_return co_await send(request);
-}
-
 QCoro::Task<PanelResponse> HttpService::sendPanelPost(QString path, Json body, Json extras,
                                                       std::optional<Millis> receiveTimeout) {
   auto request = newPostRequest(path, body, std::move(extras), receiveTimeout);

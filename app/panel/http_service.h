@@ -60,7 +60,6 @@ class HttpService : public std::enable_shared_from_this<HttpService> {
   QCoro::Task<PanelResponse> send(PanelRequestPtr request);
   PanelRequestPtr newRequest(const QString& method, const QString& path,
                              Json extras = Json::object()) const;
-  QCoro::Task<PanelResponse> sendPanelGet(QString path, Json extras = Json::object());
   QCoro::Task<PanelResponse> sendPanelPost(QString path, Json body, Json extras = Json::object(),
                                            std::optional<Millis> receiveTimeout = std::nullopt);
   // The panel API's calls: the decoded answer, failures mapped to the SdkError family.

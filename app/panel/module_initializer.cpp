@@ -41,6 +41,28 @@ SimpleHttpClient::ProxyUrlProvider builtInProxyUrlProvider(ApiInbound& inbound) 
   };
 }
 
+namespace {
+SimpleHttpClient::ProxyUrlProvider& sourcesProxyUrlSlot() {
+  static SimpleHttpClient::ProxyUrlProvider slot;
+  return slot;
+}
+
+QCoro::Task<std::optional<QString>> readInstalledSourcesProxyUrl() {
+  // A copy: the composition may install another provider while this one is still asked.
+  const SimpleHttpClient::ProxyUrlProvider provider = sourcesProxyUrlSlot();
+  if (!provider) co_return std::nullopt;
+  co_return co_await provider();
+}
+}  // namespace
+
+void installSourcesProxyUrl(SimpleHttpClient::ProxyUrlProvider provider) {
+  sourcesProxyUrlSlot() = std::move(provider);
+}
+
+SimpleHttpClient::ProxyUrlProvider installedSourcesProxyUrl() {
+  return [] { return readInstalledSourcesProxyUrl(); };
+}
+
 void ServiceRegistry::registerServiceInstance(const QString& type, std::shared_ptr<void> object) {
   factories_.erase(type);
   instances_[type] = std::move(object);

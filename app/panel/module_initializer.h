@@ -30,6 +30,13 @@ class RemoteConfigManager;
 // while the core runs with it. `inbound` must outlive the provider.
 SimpleHttpClient::ProxyUrlProvider builtInProxyUrlProvider(ApiInbound& inbound);
 
+// The sources of the process's configuration module are made at boot, before the app's inbound
+// exists: they read the provider installed now at each proxied attempt (none while none is
+// installed). The app's composition installs builtInProxyUrlProvider of its inbound and removes
+// it (an empty provider) when it ends.
+void installSourcesProxyUrl(SimpleHttpClient::ProxyUrlProvider provider);
+SimpleHttpClient::ProxyUrlProvider installedSourcesProxyUrl();
+
 // Services keyed by name; a name is either an instance or a factory, never both.
 class ServiceRegistry {
  public:

@@ -71,9 +71,13 @@ InitializationNotifier::InitializationNotifier(StartupDeps deps, DomainStatusNot
       domainStatus_(domainStatus),
       racer_(std::make_shared<DomainRacer>(clock_, deps_.apiPrefix)) {
   log().info(QStringLiteral("[Initialization] Provider 已创建"));
+  if (BoardConfig* board = deps_.board ? deps_.board() : nullptr)
+    configChanges_ = QObject::connect(board, &BoardConfig::remoteConfigChanges, board,
+                                      [this](const Json&) { onRemoteConfigDomainsChanged(); });
 }
 
 InitializationNotifier::~InitializationNotifier() {
+  QObject::disconnect(configChanges_);
   *alive_ = false;
   // The races may outlive the notifier, their probes' requests not: those go with the client.
   racer_->cancelAll();

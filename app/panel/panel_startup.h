@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMetaObject>
 #include <QString>
 #include <functional>
 #include <map>
@@ -81,7 +82,6 @@ class InitializationNotifier {
   QCoro::Task<void> initializePanelConnection(bool bypassCache = false);
   // The forced refresh: back to idle (the caller drops the SDK and the stored copy).
   void resetToIdle();
-  void onRemoteConfigDomainsChanged();
   QCoro::Task<bool> reselectPanelOnce();
   // Runs queued background work (tests); production queues it on the event loop.
   QCoro::Task<void> backgroundRemoteConfigRefresh();
@@ -92,6 +92,10 @@ class InitializationNotifier {
   static constexpr Millis kFallbackLimit{15'000};
 
  private:
+  // Every change of the remote configuration: a changed set of panel domains clears the race
+  // cache (and, once ready, reselects when the address in use left the list); the node lines
+  // are reconciled unless the change came from the stored copy.
+  void onRemoteConfigDomainsChanged();
   QCoro::Task<void> run(bool bypassCache);
   QCoro::Task<bool> loadRemoteConfigSnapshot();
   QCoro::Task<void> fullInitialization();
@@ -116,6 +120,7 @@ class InitializationNotifier {
   StartedPtr<bool> initInFlight_;
   StartedPtr<bool> reselectInFlight_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  QMetaObject::Connection configChanges_;
 };
 
 }  // namespace vusk::board

@@ -5,6 +5,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -12,10 +14,22 @@
 #include "foundation/redaction.h"
 #include "foundation/started_task.h"
 #include "panel/built_in_proxy.h"
+#include "panel/certificate_audit.h"
 #include "panel/panel_errors.h"
 
 namespace vusk::board {
 namespace {
+
+// The bad-certificate callback of a source's request: the certificate the server presented (or
+// the first one an error names) goes to the audit, which refuses it unless it says otherwise.
+void auditBadCertificate(QNetworkReply* reply, const QList<QSslError>& errors) {
+  QSslCertificate presented = reply->sslConfiguration().peerCertificate();
+  for (const QSslError& e : errors)
+    if (presented.isNull() && !e.certificate().isNull()) presented = e.certificate();
+  const QUrl address = reply->url();
+  if (panelCertificateAudit().acceptOssCertificate(presented, address.host(), address.port(443)))
+    reply->ignoreSslErrors();
+}
 
 // Source reads log under the remote-configuration manager's tag.
 const TaggedLogger& log() {
@@ -81,6 +95,10 @@ QCoro::Task<std::optional<QString>> SimpleHttpClient::simpleHttpGet(
                        QNetworkRequest::NoLessSafeRedirectPolicy);
   QNetworkReply* reply = nam->get(request);
   const LifeWatch life = life_.watch();
+  // A certificate the platform's roots do not verify is audited and refused: the request then
+  // fails as for any other certificate error.
+  QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                   [reply](const QList<QSslError>& errors) { auditBadCertificate(reply, errors); });
   auto fail = [&](bool timedOutNow, const QString& detail) -> std::optional<QString> {
     if (marker) *marker = true;
     if (timedOutNow) {

@@ -2,7 +2,9 @@
 
 // The small HTTP client each remote-configuration source is read with: one GET, the body text
 // or nothing, never an error. The read goes direct first and, when the direct request fails or
-// stays silent for 3 s, also through the built-in proxy; the first text wins.
+// stays silent for 3 s, also through the built-in proxy; the first text wins. Servers are
+// verified against the platform's roots; a certificate that does not verify is audited on the
+// "oss" channel of the panel connection's audit and refused.
 
 #include <QHostAddress>
 #include <QString>

@@ -579,14 +579,6 @@ QCoro::Task<void> SettingsActions::openNodeLinePicker(
   if (openPicker) openPicker(lines);
 }
 
-QCoro::Task<void> SettingsActions::onNodeDelayTestTap(std::string node) {
-  const LifeWatch life = life_.watch();
-  bool ready = true;
-  if (hooks_.ensureDataDirPrivate) ready = co_await hooks_.ensureDataDirPrivate();
-  if (!life) co_return;
-  if (ready && hooks_.traceDelayTap) hooks_.traceDelayTap(node);
-}
-
 // ---- per-app routing ----
 
 QCoro::Task<void> SettingsActions::addAppRoutingRule(std::function<bool()> mounted) {

@@ -112,9 +112,9 @@ struct SettingsActionHooks {
       runWithBusyFlag;
   // ---- node lines ----
   std::function<std::vector<NodeLine>()> nodeLines;  // empty while the remote config is not loaded
-  // ---- proxies page ----
+  // ---- node cards ----
+  // The core's data folder made private before a node's delay test; false: no test runs.
   std::function<QCoro::Task<bool>()> ensureDataDirPrivate;
-  std::function<void(std::string node)> traceDelayTap;
   // ---- per-app routing ----
   // The process-name dialog: the trimmed text on Confirm, none on Cancel or dismissal.
   std::function<QCoro::Task<std::optional<QString>>()> promptProcessName;
@@ -176,10 +176,6 @@ class SettingsActions {
   // page is still mounted, opens the picker over them.
   QCoro::Task<void> openNodeLinePicker(std::function<bool()> mounted,
                                        std::function<void(std::vector<NodeLine> lines)> openPicker);
-
-  // ---- proxies page ----
-  // The node card's delay test, once the data folder is private.
-  QCoro::Task<void> onNodeDelayTestTap(std::string node);
 
   // ---- per-app routing ----
   // Asks for a process name and, when one was given and the page is still mounted, picks its

@@ -100,25 +100,6 @@ void removeProfileFromConfig(state::Container& c, const std::string& id) {
   setProfiles(c, std::move(kept));
 }
 
-std::vector<std::string> supersededProfileIds(const std::vector<Profile>& profiles,
-                                              const std::string& keepId) {
-  std::vector<std::string> out;
-  for (const auto& p : profiles)
-    if (!p.url.empty() && p.id != keepId) out.push_back(p.id);
-  return out;
-}
-
-std::vector<std::string> cleanupSupersededProfiles(
-    state::Container& c, const std::string& keepId,
-    const std::function<void(const std::string& id)>& deleteProfileData) {
-  const auto ids = supersededProfileIds(c.read(holders::configHolder).profiles, keepId);
-  for (const auto& id : ids) {
-    removeProfileFromConfig(c, id);
-    if (deleteProfileData) deleteProfileData(id);
-  }
-  return ids;
-}
-
 std::int64_t incrementCheckIpNum(state::Container& c) {
   const std::int64_t next = c.read(holders::checkIpNumProvider) + 1;
   setAppStateField(c, &AppState::checkIpNum, next);

@@ -83,13 +83,6 @@ class NodeLineNotifier : public std::enable_shared_from_this<NodeLineNotifier> {
 void setProfiles(state::Container& c, std::vector<Profile> profiles);
 // Drops every profile with exactly this id (order kept); the current profile id stays as it is.
 void removeProfileFromConfig(state::Container& c, const std::string& id);
-// The profiles that a new subscription profile supersedes: a non-empty url and another id.
-std::vector<std::string> supersededProfileIds(const std::vector<Profile>& profiles,
-                                              const std::string& keepId);
-// Removes the superseded profiles from the list, then deletes each one's data. Gives the ids.
-std::vector<std::string> cleanupSupersededProfiles(
-    state::Container& c, const std::string& keepId,
-    const std::function<void(const std::string& id)>& deleteProfileData);
 
 // ---- runtime state ----
 

@@ -10,16 +10,4 @@ QString clientUserAgent(const ClashConfig& patch, const QString& appVersion) {
   return subscriptionUserAgent(globalUa, appVersion);
 }
 
-QNetworkRequest setUserAgentHeader(QNetworkRequest request,
-                                   const std::function<QString()>& userAgent) {
-  QString value = QStringLiteral("TolviClient");
-  try {
-    if (userAgent) value = userAgent();
-  } catch (...) {
-    value = QStringLiteral("TolviClient");
-  }
-  request.setRawHeader("User-Agent", value.toLatin1());
-  return request;
-}
-
 }  // namespace vusk

@@ -10,11 +10,8 @@ namespace vusk {
 namespace {
 
 TEST(ClientHelpers, SkinIdentifiers) {
-  for (std::string_view id : {"shield", "aurora", "ios", "plain", "brand", "orb", "classic"}) {
-    EXPECT_TRUE(isKnownSkinId(id)) << id;
+  for (std::string_view id : {"shield", "aurora", "ios", "plain", "brand", "orb", "classic"})
     EXPECT_EQ(activeSkin(id), id);
-  }
-  EXPECT_FALSE(isKnownSkinId("Shield"));
   EXPECT_EQ(activeSkin("neon"), "classic");
   EXPECT_EQ(activeSkin(""), "classic");
   // Surrounding blanks and letter case of the build setting do not matter; inner ones do.

@@ -28,13 +28,12 @@ class Navigator : public test::DialogRecorder {
   QString validation;
 };
 
-TEST(SettingsListItem, SwitchRowAndSwitchBothFlipTheValue) {
+TEST(SettingsListItem, ATapFlipsTheSwitchValue) {
   std::vector<bool> changes;
   SettingsListItem<> item;
   item.delegate = SwitchItemDelegate{true, [&](bool v) { changes.push_back(v); }};
   test::awaitTask(item.tap());
-  item.flipSwitch();
-  EXPECT_EQ(changes, (std::vector<bool>{false, false}));
+  EXPECT_EQ(changes, (std::vector<bool>{false}));
   EXPECT_TRUE(item.showsSwitch());
   SettingsListItem<> silent;
   silent.delegate = SwitchItemDelegate{true, nullptr};
@@ -90,20 +89,13 @@ TEST(SettingsListItem, InputDialogValidatesAndDismissGivesNone) {
 
 TEST(SettingsListItem, OtherDelegatesAndThePlainTap) {
   int opened = 0, tapped = 0;
-  std::vector<QString> menu;
   SettingsListItem<> page;
   page.delegate = OpenPageItemDelegate{"About", [&] { ++opened; }, false};
-  SettingsListItem<> dropdown;
-  dropdown.delegate =
-      DropdownItemDelegate<QString>{{"a", "b"}, "a", [&](QString v) { menu.push_back(v); }};
   SettingsListItem<> plain;
   plain.onTap = [&] { ++tapped; };
   test::awaitTask(page.tap());
-  test::awaitTask(dropdown.tap());
-  dropdown.pickMenuItem("b");
   test::awaitTask(plain.tap());
   EXPECT_EQ(opened, 1);
-  EXPECT_EQ(menu, (std::vector<QString>{"a", "b"}));
   EXPECT_EQ(tapped, 1);
   EXPECT_EQ(kOpenPageTransition, Millis(300));
 }
@@ -250,15 +242,6 @@ TEST(OptionPickerDialog, MarksTheSelectedOptionAndMapsTheAnswer) {
   EXPECT_EQ(d.optionOf(QVariant(QStringLiteral("x"))), std::nullopt);
   d.selected.reset();
   EXPECT_EQ(d.content().properties.value("currentIndex").toInt(), -1);
-}
-
-TEST(SharedPieces, JoinAndSheetKind) {
-  using V = std::vector<QString>;
-  EXPECT_EQ(joinWithSeparator(V{}, QString("|")), V{});
-  EXPECT_EQ(joinWithSeparator(V{"a"}, QString("|")), V{"a"});
-  EXPECT_EQ(joinWithSeparator(V{"a", "b", "c"}, QString("|")), (V{"a", "|", "b", "|", "c"}));
-  EXPECT_EQ(adaptiveSheetKind(600), AdaptiveSheetKind::bottomSheet);
-  EXPECT_EQ(adaptiveSheetKind(600.5), AdaptiveSheetKind::sideSheet);
 }
 
 TEST(SharedPieces, RefreshWhileOneRunsIsIgnoredAndAThrowStillClearsTheMark) {

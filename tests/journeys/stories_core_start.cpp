@@ -166,6 +166,10 @@ Journey debugCoreLogs() {
           see("connected", t("uiDisconnect")).within(30s),
           trafficThroughTheMixedPort("traffic-passes"),
           click("logs-tab", t("logs")),
+          // The client's own lines share the list: the search keeps the core's dial lines.
+          click("search", t("search")),
+          see("searching", t("back")),
+          type("dial-lines", t("search"), QStringLiteral("dial DIRECT")),
           see("debug-line", partOf(literal(QStringLiteral("[TCP] dial DIRECT to")))).within(20s),
       };
   return j;

@@ -89,9 +89,6 @@ TEST(ImageRequest, HelpersTable) {
   EXPECT_EQ(toNetworkRequest(*copy).maximumRedirectsAllowed(), 5);
   spec.bodyKind = ImageRequestSpec::Body::streamed;
   EXPECT_FALSE(copyGetRequest(spec).has_value());
-  const std::set<std::string> memory = {"img|cdn.example.com"};
-  EXPECT_TRUE(hasProxyMark(memory, "  IMG|CDN.example.com "));
-  EXPECT_FALSE(hasProxyMark(memory, "img|other.example.com"));
 }
 
 }  // namespace

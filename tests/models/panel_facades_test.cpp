@@ -50,49 +50,35 @@ class FakeCheckIn : public CheckInApi {
   }
 };
 
-PanelEndpoints endpoints(std::shared_ptr<FakeMailLink> mail) {
-  return PanelEndpoints{std::make_shared<FakeUserApi>("xboard"),
-                        std::make_shared<FakeUserApi>("v2board"), std::move(mail),
-                        std::make_shared<FakeCheckIn>()};
-}
-
-TEST(PanelFacades, FlavourChoiceAndForwarding) {
-  struct Case {
-    PanelType type;
-    const char* endpoint;
-  };
-  for (const auto& c :
-       {Case{PanelType::xv2b, "v2board"}, Case{PanelType::v2board, "v2board"},
-        Case{PanelType::xboard, "xboard"}, Case{panelTypeFromText("unknown"), "xboard"}}) {
-    PanelFacades facades(c.type, endpoints(std::make_shared<FakeMailLink>()));
-    const auto sessions = test::awaitTask(facades.user().fetchActiveSessions());
-    ASSERT_EQ(sessions.size(), 1u);
-    EXPECT_EQ(sessions[0].id, c.endpoint);
-    EXPECT_EQ(test::awaitTask(facades.user().fetchQuickLoginUrl()),
-              std::string("https://") + c.endpoint + "/login");
-    EXPECT_EQ(&facades.user(), &facades.user());  // built once
-  }
-}
-
 TEST(PanelFacades, ResultsAndErrorsPassUnchanged) {
   auto mail = std::make_shared<FakeMailLink>();
-  for (PanelType t : {PanelType::xboard, PanelType::v2board}) {
-    PanelFacades facades(t, endpoints(mail));
-    const auto sent = test::awaitTask(facades.auth().sendLoginMail("a@x"));
+  auto checkIn = std::make_shared<FakeCheckIn>();
+  for (const auto& [flavour, endpoint] :
+       {std::pair{Flavour::xboard, "xboard"}, std::pair{Flavour::v2board, "v2board"}}) {
+    AuthService auth(mail);
+    UserService user(flavour, std::make_shared<FakeUserApi>(endpoint), checkIn);
+    EXPECT_EQ(user.flavour(), flavour);
+    const auto sent = test::awaitTask(auth.sendLoginMail("a@x"));
     EXPECT_EQ(sent.outcome, MailLinkSendOutcome::sent);
-    const auto often = test::awaitTask(facades.auth().sendLoginMail("often@x"));
+    const auto often = test::awaitTask(auth.sendLoginMail("often@x"));
     EXPECT_EQ(often.outcome, MailLinkSendOutcome::tooFrequent);
     EXPECT_EQ(often.message, "wait");
-    EXPECT_EQ(test::awaitTask(facades.auth().loginWithMailToken("t")), "auth-t");
-    EXPECT_EQ(test::awaitTask(facades.user().checkInToday()).streak, 3);
-    EXPECT_TRUE(test::awaitTask(facades.user().removeActiveSession("s1")));
-    EXPECT_FALSE(test::awaitTask(facades.user().removeActiveSession("s2")));
+    EXPECT_EQ(test::awaitTask(auth.loginWithMailToken("t")), "auth-t");
+    EXPECT_EQ(test::awaitTask(user.checkInToday()).streak, 3);
+    EXPECT_EQ(test::awaitTask(user.fetchQuickLoginUrl()),
+              std::string("https://") + endpoint + "/login");
+    const auto sessions = test::awaitTask(user.fetchActiveSessions());
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].id, endpoint);
+    EXPECT_TRUE(test::awaitTask(user.removeActiveSession("s1")));
+    EXPECT_FALSE(test::awaitTask(user.removeActiveSession("s2")));
     try {
-      test::awaitTask(facades.user().removeActiveSession("boom"));
+      test::awaitTask(user.removeActiveSession("boom"));
       FAIL();
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find("endpoint failure"), std::string::npos);
     }
+    EXPECT_THROW(test::awaitTask(user.fetchUserInfo()), std::logic_error);
   }
   EXPECT_EQ(mail->calls, 4);  // one mail-link endpoint shared by both flavours
 }

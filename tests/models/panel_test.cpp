@@ -342,8 +342,6 @@ TEST(PanelSupport, TicketsNoticesCommission) {
   EXPECT_TRUE(isNotFalse(Json(nullptr)));
   EXPECT_TRUE(isNotFalse(parse("1")));
   EXPECT_FALSE(isNotFalse(parse("false")));
-  EXPECT_EQ(flavourFor(PanelType::xv2b), Flavour::v2board);
-  EXPECT_EQ(flavourFor(panelTypeFromText("other")), Flavour::xboard);
 }
 
 }  // namespace

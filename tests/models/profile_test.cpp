@@ -25,15 +25,6 @@ TEST(Profile, RequiredKeysAndDuration) {
   EXPECT_TRUE(q.lastUpdateDate->isValid());
 }
 
-TEST(Profile, NewSubscriptionProfile) {
-  const auto now = QDateTime::fromMSecsSinceEpoch(1712345678901, QTimeZone::utc());
-  const auto p = Profile::forNewSubscription("https://x.example/s", now);
-  EXPECT_EQ(p.id, "1712345678901");
-  EXPECT_EQ(p.autoUpdateDuration.count(), 21600000000LL);
-  EXPECT_TRUE(p.autoUpdate);
-  EXPECT_FALSE(p.label || p.currentGroupName || p.lastUpdateDate || p.subscriptionInfo);
-}
-
 TEST(Profile, OverrideRulesInForce) {
   OverrideData d{true, OverrideRule{OverrideRuleType::added, {Rule{"1", "MATCH,DIRECT"}}, {}}};
   EXPECT_TRUE(d.rulesInForce().empty());

@@ -251,12 +251,8 @@ TEST(Enumerations, TextsAndNames) {
   EXPECT_EQ(enumJsonText(GroupType::URLTest), "URLTest");
   EXPECT_EQ(groupTypeFromFileName("URLTest"), std::nullopt);
   EXPECT_EQ(enumJsonText(DialReason::dnsResolveFailed), "dns_resolve_failed");
-  EXPECT_EQ(panelTypeFromText("v2board"), PanelType::v2board);
-  EXPECT_EQ(panelTypeFromText("sspanel"), PanelType::xboard);
   EXPECT_EQ(orderStatusFromNumber(3), OrderStatus::completed);
   EXPECT_EQ(orderStatusFromNumber(99), OrderStatus::pending);
-  EXPECT_EQ(raisedSurfaceLevel(SurfaceLevel::inset), SurfaceLevel::inset);
-  EXPECT_EQ(raisedSurfaceLevel(SurfaceLevel::page), SurfaceLevel::card);
   EXPECT_EQ(enumTextForm(LogLevel::warning), "LogLevel.warning");
   EXPECT_EQ(enumFromJsonText<LogLevel>("app"), LogLevel::app);
 }

@@ -351,7 +351,8 @@ TEST_F(HttpServiceTest, GetJsonUnwrapsTheEnvelopeAndSendsTheToken) {
   EXPECT_EQ(logged->header("user-agent"), "Vusk-SDK");
   EXPECT_EQ(logged->header("accept"), "application/json");
   panel.setFault("/user/info", Fault::json(200, "ignored"));
-  vusk::test::awaitTask(svc->sendPanelGet(QStringLiteral("/user/info")));
+  vusk::test::awaitTask(
+      svc->send(svc->newRequest(QStringLiteral("GET"), QStringLiteral("/user/info"))));
   EXPECT_EQ(panel.log().last("/user/info")->header("authorization"), "Bearer abc");
   EXPECT_EQ(successes.value(0), q(a.baseUrl()));
 }
@@ -389,7 +390,8 @@ TEST_F(HttpServiceTest, SignedOutTheAccountsRequestsAreNotSent) {
   // Signed in again, the same request is sent with the token.
   vusk::test::awaitTask(tokens->saveToken(QStringLiteral("Bearer again")));
   panel.setFault("/user/notice/fetch", Fault::json(200, "ignored"));
-  vusk::test::awaitTask(svc->sendPanelGet(QStringLiteral("/user/notice/fetch")));
+  vusk::test::awaitTask(
+      svc->send(svc->newRequest(QStringLiteral("GET"), QStringLiteral("/user/notice/fetch"))));
   ASSERT_TRUE(panel.log().last("/user/notice/fetch"));
   EXPECT_EQ(panel.log().last("/user/notice/fetch")->header("authorization"), "Bearer again");
 }
@@ -841,13 +843,15 @@ TEST_F(HttpServiceTest, ClockSkewWarnsOnceAfterThreeSeconds) {
   clock.setNow(QDateTime::currentDateTimeUtc());
   auto svc = service(q(a.baseUrl()));
   panel.setDateOffset(std::chrono::seconds(40));
-  vusk::test::awaitTask(svc->sendPanelGet(QStringLiteral("/guest/comm/config")));
+  vusk::test::awaitTask(
+      svc->send(svc->newRequest(QStringLiteral("GET"), QStringLiteral("/guest/comm/config"))));
   EXPECT_NEAR(double(panelClockOffset().count()), 40'000.0, 2500.0);
   clock.advance(Millis(5000));
   EXPECT_TRUE(toasts.shown.empty());
 
   panel.setDateOffset(std::chrono::seconds(150));
-  vusk::test::awaitTask(svc->sendPanelGet(QStringLiteral("/guest/comm/config")));
+  vusk::test::awaitTask(
+      svc->send(svc->newRequest(QStringLiteral("GET"), QStringLiteral("/guest/comm/config"))));
   clock.advance(Millis(2900));
   EXPECT_TRUE(toasts.shown.empty());
   clock.advance(Millis(200));
@@ -857,7 +861,8 @@ TEST_F(HttpServiceTest, ClockSkewWarnsOnceAfterThreeSeconds) {
   EXPECT_TRUE(toasts.shown[0].text.contains(QStringLiteral("about 2 minutes")))
       << toasts.shown[0].text.toStdString();
   // The same offset again shows nothing more.
-  vusk::test::awaitTask(svc->sendPanelGet(QStringLiteral("/guest/comm/config")));
+  vusk::test::awaitTask(
+      svc->send(svc->newRequest(QStringLiteral("GET"), QStringLiteral("/guest/comm/config"))));
   clock.advance(Millis(5000));
   EXPECT_EQ(toasts.shown.size(), 1u);
   setToastHost(nullptr);
@@ -876,7 +881,8 @@ TEST_F(HttpServiceTest, ClockSkewWarnsAgainOnlyAfterAnOffsetUnderFortyFiveSecond
   const auto answerWith = [&](int seconds) {
     clock.setNow(QDateTime::currentDateTimeUtc());
     panel.setDateOffset(std::chrono::seconds(seconds));
-    vusk::test::awaitTask(svc->sendPanelGet(QStringLiteral("/guest/comm/config")));
+    vusk::test::awaitTask(
+        svc->send(svc->newRequest(QStringLiteral("GET"), QStringLiteral("/guest/comm/config"))));
     clock.advance(Millis(3500));
   };
   struct Step {

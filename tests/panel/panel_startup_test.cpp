@@ -374,8 +374,8 @@ TEST_F(PanelStartupTest, DomainChangesClearTheRaceCacheOnlyWhenTheSetChanges) {
       {"a changed stored copy still clears", {z}, "disk_snapshot", 2, 3},
   };
   for (const Step& s : steps) {
+    // The notifier hears the configuration's change signal itself (sent from the event loop).
     config.applyRemoteConfigJson(documentWith(s.panels), QString::fromLatin1(s.source));
-    notifier->onRemoteConfigDomainsChanged();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(clears, s.clears) << s.name;
     EXPECT_EQ(reconciles, s.reconciles) << s.name;
@@ -400,7 +400,7 @@ TEST_F(PanelStartupTest, PanelThatLeavesTheListIsKeptUntilANewOneAnswers) {
   probe.close();
   test::LogCapture logs;
   config.applyRemoteConfigJson(documentWith({dead}), QStringLiteral("live"));
-  notifier->onRemoteConfigDomainsChanged();
+  QCoreApplication::processEvents();
   EXPECT_FALSE(vusk::test::awaitTask(notifier->reselectPanelOnce()));
   EXPECT_TRUE(logs.contains(QStringLiteral("OSS 新列表暂时一个都连不上,先沿用")));
   EXPECT_EQ(boardSdk().currentPanelBaseUrl().value_or(QString()), startupQ(a.baseUrl()));
@@ -408,7 +408,7 @@ TEST_F(PanelStartupTest, PanelThatLeavesTheListIsKeptUntilANewOneAnswers) {
   // A listed address answers: the SDK moves in place, without a rebuild.
   auto b = panel.addHttp("b");
   config.applyRemoteConfigJson(documentWith({dead, startupQ(b.baseUrl())}), QStringLiteral("live"));
-  notifier->onRemoteConfigDomainsChanged();
+  QCoreApplication::processEvents();
   EXPECT_TRUE(vusk::test::awaitTask(notifier->reselectPanelOnce()));
   EXPECT_EQ(boardSdk().currentPanelBaseUrl().value_or(QString()), startupQ(b.baseUrl()));
   EXPECT_EQ(domains.currentPanelDomain(), startupQ(b.baseUrl()));

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "foundation/clock.h"
+#include "panel/certificate_audit.h"
 #include "panel/simple_http_client.h"
 #include "panel_test_support.h"
 #include "support/await.h"
@@ -127,12 +128,22 @@ TEST_F(SourceClientTest, SilentDirectRequestStartsTheProxiedOneAfterThreeSeconds
   EXPECT_TRUE(log.contains(QStringLiteral("请求超时 (8s)")));
 }
 
-TEST_F(SourceClientTest, UntrustedCertificateFailsLikeAConnectionError) {
+TEST_F(SourceClientTest, UntrustedCertificateIsAuditedAndFailsLikeAConnectionError) {
   const auto tls = storage.addHttps("tls");
+  // Seen from far in the future the leaf has expired: an expired certificate is what the
+  // sources' channel audits (an unknown root alone is counted as expected without a trust store).
+  clock.setNow(QDateTime::currentDateTimeUtc().addYears(500));
+  installPanelCertificateAudit(clock, nullptr);
   auto c = client(std::nullopt);
   const QString u = QString::fromStdString(tls.baseUrlFor("localhost") + "/cfg.json");
   EXPECT_EQ(awaitHttpVirtual(c.fetchTextDirectOrViaProxy(u, Millis(5000)), clock), std::nullopt);
   EXPECT_EQ(proxyAsked, 1);  // the proxy was asked for, and there was none
+  // Audited once on the sources' channel, with the trust store counted as empty, and still
+  // refused.
+  EXPECT_TRUE(panelCertificateAudit().audited(
+      tlsAuditKey(QStringLiteral("oss"), QStringLiteral("expired"), true)));
+  EXPECT_FALSE(storage.log().last("/cfg.json")) << "no request passed the handshake";
+  installPanelCertificateAudit(systemClock(), nullptr);
 }
 
 TEST_F(SourceClientTest, NoBuiltInProxyLeavesTheDirectResult) {

@@ -11,6 +11,7 @@
 #include "panel/token_manager.h"
 #include "panel_api/client/account_api.h"
 #include "panel_api/client/commerce_api.h"
+#include "panel_api/client/panel_services.h"
 #include "platform/credential_store.h"
 #include "support/await.h"
 #include "support/temp_root.h"
@@ -298,6 +299,9 @@ TEST_P(AccountApiTest, CheckoutAnswerShapesPerFlavour) {
        PaymentResult{.form = F::failed, .message = "Unknown payment result type: 7"},
        PaymentResult{.form = F::failed, .message = "Unknown payment result type: 7"}},
       {R"({"type":"1","data":"x"})", std::nullopt, std::nullopt},
+      // A null type is an absent one for XBoard (an address to open); V2Board needs the number.
+      {R"({"type":null,"data":"https://pay/2"})", std::nullopt,
+       PaymentResult{.form = F::redirect, .url = "https://pay/2", .method = "url"}},
   };
   for (const Case& c : cases) {
     panel.setFault("/user/order/checkout", Fault::text(200, c.body));
@@ -394,8 +398,15 @@ TEST_P(AccountApiTest, CommissionPageAndWithdrawAccount) {
 }
 
 TEST(PanelEndpoints, FlavourRuleOfThePanelType) {
-  EXPECT_EQ(panel::flavourFor(PanelType::xv2b), panel::Flavour::v2board);
-  EXPECT_EQ(panel::flavourFor(panelTypeFromText("something")), panel::Flavour::xboard);
+  // The configured text in any case: v2board and xv2b give the V2Board flavour, all else XBoard.
+  const std::pair<const char*, panel::Flavour> cases[] = {
+      {"xv2b", panel::Flavour::v2board},
+      {"V2Board", panel::Flavour::v2board},
+      {"xboard", panel::Flavour::xboard},
+      {"something", panel::Flavour::xboard},
+  };
+  for (const auto& [text, flavour] : cases)
+    EXPECT_EQ(flavourOf(board::parsePanelType(QString::fromLatin1(text))), flavour) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, AccountApiTest,

@@ -40,7 +40,7 @@ class InviteTest : public PaymentTest {
  protected:
   void SetUp() override { PaymentTest::SetUp(); }
 
-  InviteNotifier& invites() { return inviteNotifier(*container); }
+  InviteNotifier& invites() { return *container->read(inviteProvider).notifier; }
   const InviteState& inviteState() { return container->read(inviteProvider).state; }
 
   void addCommissions(int count, int firstId = 1) {
@@ -163,10 +163,10 @@ TEST_P(InviteTest, PageRefreshToastsOnlyWhenAnOverviewWasShown) {
 TEST_P(InviteTest, TransferChecksTheAmountAndSendsExactlyTheMaximum) {
   setAvailable(1234);
   EXPECT_TRUE(refreshInvites());
-  InvitePageModel page(*container, clock);
-  ASSERT_DOUBLE_EQ(page.transferMaximum(), 12.34);
+  const double maximum = container->read(inviteProvider).state.availableCommission();
+  ASSERT_DOUBLE_EQ(maximum, 12.34);
   FakeOverlayView view;
-  TransferDialogModel dialog(*container, clock, view, page.transferMaximum());
+  TransferDialogModel dialog(*container, clock, view, maximum);
   test::ToastCapture toasts;
 
   const struct {

@@ -3,11 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-
-#include <qcoro/qcoronetworkreply.h>
-
 #include "foundation/clock.h"
 #include "foundation/correlation.h"
 #include "panel/board_config.h"
@@ -15,7 +10,6 @@
 #include "panel_api/account/login_diagnostics.h"
 #include "support/await.h"
 #include "support/log_capture.h"
-#include "testbed/panel/panel_server.h"
 
 namespace vusk::panel_api {
 namespace {
@@ -96,9 +90,6 @@ TEST(LoginDiagnostics, SmallTextHelpers) {
   EXPECT_TRUE(equalsIgnoreCase(u8(" A@B.c "), u8("a@b.C")));
   EXPECT_FALSE(equalsIgnoreCase(u8("a@b.c"), u8("a@b.cn")));
   EXPECT_TRUE(equalsIgnoreCase(QString(), u8("  ")));
-  EXPECT_EQ(textOrDefault(u8("  x  "), u8("d")), u8("x"));
-  EXPECT_EQ(textOrDefault(u8(" \t "), u8("d")), u8("d"));
-  EXPECT_EQ(textOrDefault(QString(), u8("d")), u8("d"));
 }
 
 TEST(LoginDiagnostics, ErrorTypeNamesDropTheirNamespaces) {
@@ -189,28 +180,6 @@ TEST(LoginDiagnostics, ChatSettingsComeFromTheLoadedConfiguration) {
   EXPECT_EQ(crispWebsiteId(), u8("crisp-id"));
   EXPECT_EQ(chatwootBaseUrl(), u8("https://chat.example"));
   board::setProcessBoardConfig(nullptr);
-}
-
-// ---- HEAD request ------------------------------------------------------------------------------
-
-QCoro::Task<int> headStatus(QNetworkAccessManager& client, QUrl address) {
-  QNetworkReply* reply = httpHead(client, address);
-  co_await qCoro(reply).waitForFinished();
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  reply->deleteLater();
-  co_return status;
-}
-
-TEST(LoginDiagnostics, HeadRequestReachesThePeerAsHead) {
-  testbed::PanelServer panel;
-  const auto listener = panel.addHttp("a", "127.0.0.1");
-  QNetworkAccessManager client;
-  const QUrl address(QString::fromStdString(listener.baseUrl()) + u8("/api/v1/guest/comm/config"));
-  const int status = vusk::test::awaitTask(headStatus(client, address));
-  EXPECT_GT(status, 0);
-  const auto seen = panel.log().forPath("/guest/comm/config");
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen.front().method, "HEAD");
 }
 
 // ---- correlated sign-in entry -----------------------------------------------------------------

@@ -347,7 +347,7 @@ TEST(PageStarts, FirstLoadsRunOnceAfterTheFirstFrame) {
   EXPECT_THROW(InvitePageStart(clock, FirstLoad{}), std::invalid_argument);
 }
 
-TEST(PageStarts, RestartingThePulseSetsItBackToZero) {
+TEST(RefreshPulses, ResettingThePulseSetsItBackToZero) {
   VirtualClock clock;
   RefreshPulse pulse(clock);
   auto finishing = startTask([&]() -> QCoro::Task<bool> {
@@ -358,7 +358,7 @@ TEST(PageStarts, RestartingThePulseSetsItBackToZero) {
   ASSERT_GT(pulse.value(), 0.0);
   int told = 0;
   QObject::connect(&pulse, &RefreshPulse::valueChanged, [&] { ++told; });
-  restartPulse(pulse);
+  pulse.reset();
   EXPECT_EQ(pulse.value(), 0.0);
   EXPECT_EQ(told, 1);
   clock.advance(1s);

@@ -314,17 +314,6 @@ TEST_F(Actions, PickerOpensOverTheReconciledLinesOnlyWhileMounted) {
   EXPECT_FALSE(actions().nodeLineHolder()->line());
 }
 
-TEST_F(Actions, DelayTestRunsOnlyOnceTheDataFolderIsPrivate) {
-  std::vector<std::string> traced;
-  bool privateDir = false;
-  hooks.ensureDataDirPrivate = [&privateDir]() -> QCoro::Task<bool> { co_return privateDir; };
-  hooks.traceDelayTap = [&traced](std::string n) { traced.push_back(n); };
-  test::awaitTask(actions().onNodeDelayTestTap("a"));
-  privateDir = true;
-  test::awaitTask(actions().onNodeDelayTestTap("b"));
-  EXPECT_EQ(traced, std::vector<std::string>{"b"});
-}
-
 TEST_F(Actions, Ipv6ModeChangesWriteOnlyWhenTheModeDiffers) {
   struct Step {
     Ipv6Mode pick;

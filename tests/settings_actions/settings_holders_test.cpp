@@ -1,10 +1,15 @@
 // The holders with a value of their own and the document commits: profiles removed by id, the
-// superseded subscription profiles, the debounced exit-IP counter, brightness, the brand colour
+// debounced exit-IP counter, brightness and the platform look it follows, the brand colour
 // holder's first value and the stored node-line forms.
 
 #include "settings_actions/settings_holders.h"
 
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPalette>
+
+#include "settings_actions/platform_brightness.h"
 
 #include "foundation/shared_preferences.h"
 #include "support/await.h"
@@ -59,20 +64,6 @@ TEST_F(SettingsHolders, RemovingProfilesByIdKeepsOrderAndTheCurrentId) {
   EXPECT_EQ(ids(globalAppState().config.profiles), (std::vector<std::string>{"b", "c"}));
 }
 
-TEST_F(SettingsHolders, SupersededProfilesNeverIncludeLocalOnesOrTheKeptOne) {
-  setProfiles(container,
-              {profile("local", ""), profile("old1", "https://a"), profile("keep", "https://b"),
-               profile("old2", "https://c"), profile("local2", "")});
-  std::vector<std::string> deleted;
-  const auto removed = cleanupSupersededProfiles(
-      container, "keep", [&](const std::string& id) { deleted.push_back(id); });
-  EXPECT_EQ(removed, (std::vector<std::string>{"old1", "old2"}));
-  EXPECT_EQ(deleted, removed);
-  EXPECT_EQ(ids(container.read(holders::profilesProvider)),
-            (std::vector<std::string>{"local", "keep", "local2"}));
-  EXPECT_TRUE(supersededProfileIds({profile("x", "")}, "").empty());
-}
-
 TEST_F(SettingsHolders, TenIncrementRequestsWithin600msRaiseTheCounterOnce) {
   VirtualClock clock;
   Debouncer debouncer(clock);
@@ -92,6 +83,50 @@ TEST_F(SettingsHolders, BrightnessFollowsThePlatform) {
   EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::dark);
   updateAppBrightness(container, std::nullopt);
   EXPECT_EQ(container.read(holders::appBrightnessProvider), std::nullopt);
+}
+
+QPalette paletteWithWindow(QColor window) {
+  QPalette palette;
+  palette.setColor(QPalette::Window, window);
+  return palette;
+}
+
+TEST(PlatformBrightness, ThePalettesWindowColourTellsTheLook) {
+  const struct {
+    QColor window;
+    Brightness look;
+  } cases[] = {
+      {QColor(0xff, 0xff, 0xff), Brightness::light}, {QColor(0xef, 0xef, 0xef), Brightness::light},
+      {QColor(0x80, 0x80, 0x80), Brightness::light}, {QColor(0x7e, 0x7e, 0x7e), Brightness::dark},
+      {QColor(0x2a, 0x2e, 0x32), Brightness::dark},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(brightnessOfPalette(paletteWithWindow(c.window)), c.look)
+        << c.window.name().toStdString();
+}
+
+TEST_F(SettingsHolders, TheFollowerKeepsTheStateOnTheApplicationPalette) {
+  struct Restore {
+    QPalette palette = QGuiApplication::palette();
+    ~Restore() { QGuiApplication::setPalette(palette); }
+  } restore;
+  const auto usePalette = [](QColor window) {
+    QGuiApplication::setPalette(paletteWithWindow(window));
+    QCoreApplication::processEvents();
+  };
+  const QColor light(0xf0, 0xf0, 0xf0), dark(0x20, 0x20, 0x20);
+  usePalette(light);
+  {
+    PlatformBrightnessFollower follower(container);
+    EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::light);
+    usePalette(dark);
+    EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::dark);
+    usePalette(light);
+    EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::light);
+  }
+  // Once it is gone, a change of the palette no longer reaches the state.
+  usePalette(dark);
+  EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::light);
 }
 
 TEST_F(SettingsHolders, BrandColourHolderStartsFromTheAppWideColour) {

@@ -1,11 +1,9 @@
 // The general requests' User-Agent: the custom global-ua reduced to printable ASCII, the
-// versioned default otherwise, the bare name when nothing is left or computing it fails.
+// versioned default otherwise, the bare name when nothing is left.
 
 #include "settings_actions/user_agent.h"
 
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 namespace vusk {
 namespace {
@@ -14,7 +12,7 @@ TEST(UserAgent, Table) {
   struct Case {
     std::optional<std::string> globalUa;
     QString version;
-    QByteArray header;
+    QString text;
   };
   const std::vector<Case> cases = {
       {std::nullopt, "1.4.2", "TolviClient/v1.4.2"},
@@ -27,17 +25,8 @@ TEST(UserAgent, Table) {
   for (const auto& c : cases) {
     ClashConfig patch;
     patch.globalUa = c.globalUa;
-    QNetworkRequest in(QUrl(QStringLiteral("https://example.com/a?b=1")));
-    in.setRawHeader("Accept", "application/json");
-    const QNetworkRequest out =
-        setUserAgentHeader(in, [&] { return clientUserAgent(patch, c.version); });
-    EXPECT_EQ(out.rawHeader("User-Agent"), c.header) << c.globalUa.value_or("<none>");
-    EXPECT_EQ(out.url(), in.url());
-    EXPECT_EQ(out.rawHeader("Accept"), "application/json");
+    EXPECT_EQ(clientUserAgent(patch, c.version), c.text) << c.globalUa.value_or("<none>");
   }
-  const QNetworkRequest failed = setUserAgentHeader(
-      QNetworkRequest(), []() -> QString { throw std::runtime_error("state not ready"); });
-  EXPECT_EQ(failed.rawHeader("User-Agent"), "TolviClient");
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPalette>
 
 #include <QQuickWindow>
 #include <QTcpSocket>
@@ -50,6 +51,7 @@
 #include "panel/clock_skew.h"
 #include "panel/domain_status.h"
 #include "panel/http_service.h"
+#include "panel/module_initializer.h"
 #include "panel/panel_startup.h"
 #include "panel/remote_config_manager.h"
 #include "panel/remote_config_refresh.h"
@@ -649,6 +651,70 @@ TEST_F(AppCompositionTest, StartRunsThePostFrameStartToAnInitialisedApp) {
   // process's debounce has passed.
   EXPECT_FALSE(composition->graph().session().connected());
   EXPECT_TRUE(waitFor([&] { return container.read(holders::checkIpNumProvider) > 0; }, 5000));
+}
+
+// Once the controller is attached, the app's own log lines reach the in-app log list (redacted
+// like every line); the composition's end detaches the list again.
+TEST_F(AppCompositionTest, TheAppsLogLinesReachTheInAppLogListWhileItRuns) {
+  build();
+  EXPECT_FALSE(hasLogEntryConsumer());
+  HeldFrames frames;
+  composition->start(frames);
+  ASSERT_TRUE(hasLogEntryConsumer());
+  const auto listed = [&](const std::string& text) {
+    for (const Log& l : container.read(holders::logsProvider).items)
+      if (l.payload.find(text) != std::string::npos) return true;
+    return false;
+  };
+  appLog(QStringLiteral("in-app list check https://panel.example/?token=abcdef0123456789"));
+  ASSERT_TRUE(waitFor([&] { return listed("in-app list check"); }, 5000));
+  EXPECT_FALSE(listed("abcdef0123456789"));
+  test::awaitTask(composition->stop(), 30s);
+  composition.reset();
+  EXPECT_FALSE(hasLogEntryConsumer());
+  appLog(QStringLiteral("after the end"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(listed("after the end"));
+}
+
+// The remote-configuration sources made at boot take their built-in proxy from the running
+// composition's inbound (here the configuration's own proxy), and from nothing after its end.
+TEST_F(AppCompositionTest, TheConfigurationSourcesProxyFollowsTheComposition) {
+  const auto sourcesProxy = [] { return test::awaitTask(board::installedSourcesProxyUrl()(), 5s); };
+  VirtualClock configClock;
+  board::BoardConfig config(nullptr, configClock, QStringLiteral("xboard"),
+                            QStringLiteral("/api/v1"));
+  board::setProcessBoardConfig(&config);
+  struct Restore {
+    ~Restore() { board::setProcessBoardConfig(nullptr); }
+  } restore;
+  config.applyRemoteConfigJson(
+      board::Json{{"panels", {{"xboard", board::Json::array()}}},
+                  {"contact", {{"api_proxy_url", "socks5://127.0.0.1:1081"}}}},
+      QStringLiteral("oss"));
+  EXPECT_EQ(sourcesProxy(), std::nullopt);
+  build();
+  EXPECT_EQ(sourcesProxy(), QStringLiteral("socks5://127.0.0.1:1081"));
+  composition.reset();
+  EXPECT_EQ(sourcesProxy(), std::nullopt);
+}
+
+// The "system" theme mode follows the desktop's look: the composition writes the platform's
+// brightness into the runtime state and keeps it there when the application palette changes.
+TEST_F(AppCompositionTest, TheRuntimeBrightnessFollowsThePlatformPalette) {
+  struct Restore {
+    QPalette palette = QGuiApplication::palette();
+    ~Restore() { QGuiApplication::setPalette(palette); }
+  } restore;
+  QPalette palette;
+  palette.setColor(QPalette::Window, QColor(0xf5, 0xf5, 0xf5));
+  QGuiApplication::setPalette(palette);
+  build();
+  EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::light);
+  palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+  QGuiApplication::setPalette(palette);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(container.read(holders::appBrightnessProvider), Brightness::dark);
 }
 
 // Behind a real offscreen window the post-frame start waits for the window's first frame.

@@ -181,13 +181,12 @@ TEST_F(CompositionBindingsTest, ACoreErrorOnTheBusReachesTheControllersHandlerUn
 TEST_F(CompositionBindingsTest, TheSettingsHooksAreAllBoundAndReachTheirOwners) {
   overlays = std::make_unique<RootOverlays>(systemClock());
   CountingExporter exporter;
-  AutoLatencyService latency(systemClock(), lifecycle->coreSource());
   QuicStatusRecord quic;
   quic.publish(QuicEffective::blockedByClient);
   const QString dataDir = QString::fromStdString(tempPath("appdata-private").string());
   SettingsActionHooks hooks;
-  bindSettingsActionHooks(
-      hooks, {*prefs, container, *lifecycle, *overlays, exporter, latency, quic, dataDir});
+  bindSettingsActionHooks(hooks,
+                          {*prefs, container, *lifecycle, *overlays, exporter, quic, dataDir});
 
   // Every hook but the update check's three.
   const std::vector<std::pair<const char*, bool>> bound = {
@@ -203,7 +202,6 @@ TEST_F(CompositionBindingsTest, TheSettingsHooksAreAllBoundAndReachTheirOwners) 
       {"runWithBusyFlag", bool(hooks.runWithBusyFlag)},
       {"nodeLines", bool(hooks.nodeLines)},
       {"ensureDataDirPrivate", bool(hooks.ensureDataDirPrivate)},
-      {"traceDelayTap", bool(hooks.traceDelayTap)},
   };
   for (const auto& [name, set] : bound) EXPECT_TRUE(set) << name;
 
@@ -252,9 +250,8 @@ TEST_F(CompositionBindingsTest, TheSettingsHooksAreAllBoundAndReachTheirOwners) 
   const auto perms = std::filesystem::status(dataDir.toStdString()).permissions();
   EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
 
-  // No remote configuration loaded: no node lines; a node no group lists starts nothing.
+  // No remote configuration loaded: no node lines.
   EXPECT_TRUE(hooks.nodeLines().empty());
-  hooks.traceDelayTap("no-such-node");
 
   // The custom DNS prompt on the root navigator, checked as typed.
   auto asking = hooks.promptCustomDnsUpstream(QStringLiteral("1.1.1.1"));
@@ -289,12 +286,11 @@ TEST_F(CompositionBindingsTest, TheLogExportTileSavesTheDiagnosticBundle) {
   overlays = std::make_unique<RootOverlays>(systemClock());
   KeepingSaveDialog dialog;
   DiagnosticBundleBinding diagnostics(systemClock(), container, &dialog);
-  AutoLatencyService latency(systemClock(), lifecycle->coreSource());
   QuicStatusRecord quic;
   const QString dataDir = QString::fromStdString(tempPath("appdata-private").string());
   SettingsActionHooks hooks;
-  bindSettingsActionHooks(hooks, {*prefs, container, *lifecycle, *overlays, diagnostics.exporter(),
-                                  latency, quic, dataDir});
+  bindSettingsActionHooks(
+      hooks, {*prefs, container, *lifecycle, *overlays, diagnostics.exporter(), quic, dataDir});
   ASSERT_TRUE(hooks.exportDiagnosticBundle);
   EXPECT_TRUE(test::awaitTask(hooks.exportDiagnosticBundle()));
   ASSERT_EQ(dialog.names.size(), 1);
@@ -441,12 +437,11 @@ TEST_F(CompositionBindingsTest, TheShellWiringBindsEverySlotAndGivesThemBackOnDi
   ASSERT_TRUE(root) << component.errorString().toStdString();
   test::FakeWindowManager manager;
   CountingExporter exporter;
-  AutoLatencyService latency(systemClock(), lifecycle->coreSource());
   const std::size_t listenersBefore = coreMessageBus().listenerCount();
 
-  auto wiring = std::make_unique<ShellWiring>(ShellWiringParts{
-      systemClock(), *root, manager, *prefs, container, *controller, *lifecycle, exporter, latency,
-      QString::fromStdString(tempPath("appdata-wired").string())});
+  auto wiring = std::make_unique<ShellWiring>(
+      ShellWiringParts{systemClock(), *root, manager, *prefs, container, *controller, *lifecycle,
+                       exporter, QString::fromStdString(tempPath("appdata-wired").string())});
   EXPECT_EQ(toastHost(), &wiring->overlays().toasts());
   EXPECT_EQ(GlobalNavigator::instance().current(), &wiring->overlays().navigator());
   EXPECT_EQ(windowController(), &wiring->window().controller());

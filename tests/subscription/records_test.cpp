@@ -66,7 +66,7 @@ TEST(ProfileList, CurrentProfileAndIds) {
   EXPECT_NE(p.id, newProfileForUrl("https://s.example/x", clock).id);
   EXPECT_EQ(p.autoUpdateDuration, std::chrono::hours(6));
   EXPECT_TRUE(p.autoUpdate);
-  EXPECT_FALSE(p.label);
+  EXPECT_FALSE(p.label || p.currentGroupName || p.lastUpdateDate || p.subscriptionInfo);
 }
 
 TEST(ImportProgressRecord, CopyWithKeepsWhatIsNotGiven) {

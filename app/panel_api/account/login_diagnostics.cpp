@@ -1,9 +1,5 @@
 #include "panel_api/account/login_diagnostics.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
 #include <functional>
 #include <typeinfo>
 
@@ -167,15 +163,6 @@ QString maskEmailForDiagnostics(const QString& email) {
 
 bool equalsIgnoreCase(const QString& a, const QString& b) {
   return a.trimmed().toLower() == b.trimmed().toLower();
-}
-
-QString textOrDefault(const QString& text, const QString& fallback) {
-  const QString t = text.trimmed();
-  return t.isEmpty() ? fallback : t;
-}
-
-QNetworkReply* httpHead(QNetworkAccessManager& client, const QUrl& address) {
-  return client.head(QNetworkRequest(address));
 }
 
 QString crispWebsiteId() {

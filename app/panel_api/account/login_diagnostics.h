@@ -19,10 +19,6 @@
 
 #include "panel_api/account/login_hooks.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QUrl;
-
 namespace vusk {
 class Clock;
 }
@@ -76,10 +72,6 @@ QString maskEmailForDiagnostics(const QString& email);
 
 // Both texts, trimmed and lower-cased, are equal.
 bool equalsIgnoreCase(const QString& a, const QString& b);
-// The trimmed text, or the fallback when that is empty.
-QString textOrDefault(const QString& text, const QString& fallback);
-// Sends a HEAD request with the client; the caller owns the reply that comes back.
-QNetworkReply* httpHead(QNetworkAccessManager& client, const QUrl& address);
 
 // The Crisp website id and the Chatwoot base address of the panel configuration; empty while
 // no configuration is loaded or it names none.

@@ -44,13 +44,6 @@ const std::map<std::string_view, Prefixes>& prefixTable() {
   return table;
 }
 
-std::int64_t requireInteger(const Json& v, const char* what) {
-  if (!v.is_number_integer())
-    throw board::DocumentTypeError(QStringLiteral("'") + QLatin1String(what) +
-                                   QStringLiteral("' is not an int"));
-  return v.get<std::int64_t>();
-}
-
 template <class R>
 std::vector<R> readList(const Json& list) {
   std::vector<R> out;
@@ -88,7 +81,7 @@ QString PaymentResult::runtimeType() const {
   return QStringLiteral("failed");
 }
 
-PaymentResult toPaymentResult(const CheckoutAnswer& answer) {
+PaymentResult toPaymentResult(const panel::CheckoutResponse& answer) {
   const bool text = answer.data.is_string() && !answer.data.get<std::string>().empty();
   const QString data = text ? QString::fromStdString(answer.data.get<std::string>()) : QString();
   using F = PaymentResult::Form;
@@ -182,32 +175,21 @@ QCoro::Task<QString> CommerceApi::createOrder(std::int64_t planId, QString perio
   co_return QString(*tradeNo);
 }
 
-QCoro::Task<CheckoutAnswer> CommerceApi::checkout(QString tradeNo, Json method) {
+QCoro::Task<panel::CheckoutResponse> CommerceApi::checkout(QString tradeNo, Json method) {
   const auto self = keepAlive();
   try {
     Json body{{"trade_no", tradeNo.toStdString()}, {"method", method}};
     const Json answer =
         co_await postJson(*http_, clock_, QStringLiteral("/user/order/checkout"), std::move(body));
-    CheckoutAnswer a;
-    const Json data = answer.value("data", Json());
-    if (isV2board()) {
-      a.type = requireInteger(answer.value("type", Json()), "type");
-      a.data = data;
-    } else if (data.is_object()) {
-      a.type = data.contains("type") ? requireInteger(data.at("type"), "type") : 1;
-      a.data = data.value("data", Json());
-    } else {
-      a.type = answer.contains("type") ? requireInteger(answer.at("type"), "type") : 1;
-      a.data = data;
-    }
-    co_return a;
+    co_return isV2board() ? panel::checkoutResponseFromJson(answer)
+                          : panel::checkoutResponseFromXboardReply(answer);
   } catch (...) {
     rethrowWithPrefix(failurePrefix("checkoutOrder"));
   }
 }
 
 QCoro::Task<PaymentResult> CommerceApi::checkoutOrder(QString tradeNo, Json method) {
-  const CheckoutAnswer a = co_await checkout(std::move(tradeNo), std::move(method));
+  const panel::CheckoutResponse a = co_await checkout(std::move(tradeNo), std::move(method));
   co_return toPaymentResult(a);
 }
 
@@ -218,8 +200,7 @@ QCoro::Task<bool> CommerceApi::cancelOrder(QString tradeNo) {
     const Json answer =
         co_await postJson(*http_, clock_, QStringLiteral("/user/order/cancel"), std::move(body));
     if (!isV2board()) co_return true;
-    const auto d = answer.find("data");
-    co_return !(d != answer.end() && d->is_boolean() && !d->get<bool>());
+    co_return panel::isNotFalse(answer.value("data", Json()));
   } catch (...) {
     rethrowWithPrefix(failurePrefix("cancelOrder"));
   }

@@ -20,11 +20,6 @@
 
 namespace vusk::panel_api {
 
-struct CheckoutAnswer {
-  std::int64_t type = 1;
-  Json data;
-};
-
 struct PaymentResult {
   enum class Form { success, redirect, failed };
   Form form = Form::failed;
@@ -36,7 +31,7 @@ struct PaymentResult {
 };
 
 // The payment rule shared by both flavours (0 QR code, 1 address, 2 / -1 already paid).
-PaymentResult toPaymentResult(const CheckoutAnswer& answer);
+PaymentResult toPaymentResult(const panel::CheckoutResponse& answer);
 // A typed amount in currency units ("12.345", "+3", ".5") to whole cents, computed on the
 // decimal digits themselves so that a half cent always rounds away from zero ("12.345" gives
 // 1235, "1.005" gives 101: a double's product may fall just below the half). None for anything
@@ -52,7 +47,7 @@ class CommerceApi : public std::enable_shared_from_this<CommerceApi> {
   QCoro::Task<QString> createOrder(std::int64_t planId, QString period,
                                    std::optional<QString> couponCode,
                                    std::optional<double> depositAmount);
-  QCoro::Task<CheckoutAnswer> checkout(QString tradeNo, Json method);
+  QCoro::Task<panel::CheckoutResponse> checkout(QString tradeNo, Json method);
   QCoro::Task<PaymentResult> checkoutOrder(QString tradeNo, Json method);
   QCoro::Task<bool> cancelOrder(QString tradeNo);
   QCoro::Task<std::vector<panel::Plan>> fetchPlans();

@@ -17,12 +17,6 @@ QString textOf(const Json& v) {
   return QString::fromStdString(v.dump());
 }
 
-std::optional<std::string> optText(const Json& map, const char* key) {
-  const auto it = map.find(key);
-  if (it == map.end() || it->is_null()) return std::nullopt;
-  return textOf(*it).toStdString();
-}
-
 std::optional<std::string> emptyAsNone(const QString& s) {
   const QString t = s.trimmed();
   if (t.isEmpty()) return std::nullopt;
@@ -31,12 +25,8 @@ std::optional<std::string> emptyAsNone(const QString& s) {
 
 // Newest first by `key`; entries without a time go last and keep their order.
 void sortNewestFirst(std::vector<DeviceSession>& list,
-                     std::optional<Timestamp> (*key)(const DeviceSession&), bool currentFirst) {
+                     std::optional<Timestamp> (*key)(const DeviceSession&)) {
   std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
-    if (currentFirst) {
-      const bool ca = a.isCurrent.value_or(false), cb = b.isCurrent.value_or(false);
-      if (ca != cb) return ca;
-    }
     const auto ta = key(a), tb = key(b);
     if (ta && tb) return *ta > *tb;
     return ta.has_value() && !tb.has_value();
@@ -148,35 +138,20 @@ std::vector<DeviceSession> deviceList(const Json& data) {
     s.lastSeenAt = parseSessionTime(e.value("last_used_at", Json()));
     out.push_back(std::move(s));
   }
-  sortNewestFirst(
-      out, [](const DeviceSession& s) { return s.lastSeenAt ? s.lastSeenAt : s.loginAt; }, false);
+  sortNewestFirst(out,
+                  [](const DeviceSession& s) { return s.lastSeenAt ? s.lastSeenAt : s.loginAt; });
   return out;
 }
 
 std::vector<DeviceSession> parseActiveSessions(const Json& data,
                                                const std::optional<QString>& storedAuth) {
-  std::vector<DeviceSession> out;
-  if (!data.is_object()) return out;
   const QString token = board::stripBearerPrefix(storedAuth).value_or(QString());
-  const std::optional<QString> current =
-      token.isEmpty() ? std::nullopt : currentSessionIdFromToken(token);
-  for (auto it = data.begin(); it != data.end(); ++it) {
-    const QString id = QString::fromStdString(it.key());
-    if (id.isEmpty()) continue;
-    const Json entry = it.value().is_object() ? it.value() : Json::object();
-    DeviceSession s;
-    s.id = id.toStdString();
-    const auto auth = entry.find("auth_data");
-    s.isCurrent = (current && *current == id) ||
-                  (!token.isEmpty() && auth != entry.end() && auth->is_string() &&
-                   QString::fromStdString(auth->get<std::string>()) == token);
-    s.ip = optText(entry, "ip");
-    s.userAgent = optText(entry, "ua");
-    s.loginAt = parseSessionTime(entry.value("login_at", Json()));
-    out.push_back(std::move(s));
-  }
-  sortNewestFirst(
-      out, [](const DeviceSession& s) { return s.loginAt; }, true);
+  std::optional<std::string> current;
+  if (!token.isEmpty())
+    if (const auto id = currentSessionIdFromToken(token)) current = id->toStdString();
+  std::vector<DeviceSession> out = parseDeviceSessions(
+      data, current, token.isEmpty() ? std::nullopt : std::optional(token.toStdString()));
+  std::stable_sort(out.begin(), out.end(), compareDeviceSessions);
   return out;
 }
 

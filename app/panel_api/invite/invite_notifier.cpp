@@ -54,10 +54,6 @@ const state::HolderDef<InviteHandle> inviteProvider{
       return InviteHandle{notifier, initial};
     }};
 
-InviteNotifier& inviteNotifier(state::Container& container) {
-  return *container.read(inviteProvider).notifier;
-}
-
 InviteNotifier::InviteNotifier(state::Container& container) : container_(&container) {}
 
 InviteNotifier::~InviteNotifier() = default;

@@ -82,6 +82,5 @@ struct InviteHandle {
 };
 // Created on first use; the screens bind to its state.
 extern const state::HolderDef<InviteHandle> inviteProvider;
-InviteNotifier& inviteNotifier(state::Container& container);
 
 }  // namespace vusk::panel_api

@@ -53,11 +53,6 @@ void InvitePageModel::setShown(bool shown) {
   emit shownChanged();
 }
 
-double InvitePageModel::transferMaximum() const {
-  if (!container_) return 0;
-  return container_->read(inviteProvider).state.availableCommission();
-}
-
 void InvitePageModel::refresh() { refreshNow(true); }  // detached: ends by itself
 
 void InvitePageModel::generateCode() { generateCodeNow(); }  // detached: ends by itself

@@ -48,8 +48,6 @@ class InvitePageModel : public QObject {
   RefreshPulse& pulse() { return pulse_; }
   bool shown() const { return shown_; }
   void setShown(bool shown);
-  // The transfer dialog's maximum: the overview's available commission, 0 without one.
-  Q_INVOKABLE double transferMaximum() const;
 
   // Pull to refresh (toast on failure).
   Q_INVOKABLE void refresh();

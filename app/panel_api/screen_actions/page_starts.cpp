@@ -12,8 +12,6 @@
 
 namespace vusk::panel_api {
 
-void restartPulse(RefreshPulse& pulse) { pulse.reset(); }
-
 double cubicBezierEase(double x1, double y1, double x2, double y2, double t) {
   if (t <= 0) return 0;
   if (t >= 1) return 1;

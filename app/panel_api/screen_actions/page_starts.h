@@ -1,8 +1,8 @@
 #pragma once
 
 // What pages do when they start: the running indicator's state with its 200 ms switch and its
-// 2.6 s pulse, the entrance animation of five pages and the first loads scheduled after their
-// first frame, and the restart of a page's refresh pulse. Every animation runs on the injected
+// 2.6 s pulse, and the entrance animation of five pages and the first loads scheduled after their
+// first frame. Every animation runs on the injected
 // clock, one step per frame.
 
 #include <QObject>
@@ -25,10 +25,6 @@ class ConnectGuard;
 namespace vusk::panel_api {
 
 inline constexpr Millis kAnimationFrame{16};
-
-// Stops the pulse and sets it back to 0, telling its listeners; the refresh routines call it
-// before they start the pulse again.
-void restartPulse(RefreshPulse& pulse);
 
 // The cubic Bézier easing through (0, 0), (x1, y1), (x2, y2), (1, 1) at progress t in [0, 1].
 double cubicBezierEase(double x1, double y1, double x2, double y2, double t);

@@ -3,6 +3,7 @@
 #include "foundation/started_task.h"
 #include "foundation/toasts.h"
 #include "foundation/user_messages.h"
+#include "models/panel_support.h"
 #include "panel/board_config.h"
 #include "panel/panel_errors.h"
 #include "panel_api/account/account_notifier.h"
@@ -22,8 +23,7 @@ GiftCardRequest giftCardRequest(const QString& panelType, const QString& code) {
 
 bool giftCardRedeemed(const Json& answer) {
   const auto it = answer.find("data");
-  if (it == answer.end() || it->is_null()) return false;
-  return !(it->is_boolean() && !it->get<bool>());
+  return it != answer.end() && !it->is_null() && panel::isNotFalse(*it);
 }
 
 GiftCardPageModel::GiftCardPageModel(state::Container& container, QObject* parent)

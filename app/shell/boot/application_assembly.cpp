@@ -188,10 +188,10 @@ ApplicationAssembly::ApplicationAssembly(ApplicationAssemblyParts parts) : parts
 
   // The lifecycle's issue tags go to the crash reports the boot started, when it started any.
   CrashReportClient* crashReports = crashReportClient();
-  wiring_ = std::make_unique<ShellWiring>(ShellWiringParts{
-      parts_.clock, *view.root(), parts_.windows, parts_.prefs, container, controller, lifecycle,
-      diagnostics_->exporter(), controller.latency(), parts_.appDataDir,
-      crashReports != nullptr ? &crashReports->scope() : nullptr});
+  wiring_ = std::make_unique<ShellWiring>(
+      ShellWiringParts{parts_.clock, *view.root(), parts_.windows, parts_.prefs, container,
+                       controller, lifecycle, diagnostics_->exporter(), parts_.appDataDir,
+                       crashReports != nullptr ? &crashReports->scope() : nullptr});
   // The account pages' connection failures open the network error dialog with its log export.
   RootOverlays& overlays = wiring_->overlays();
   overlays.navigator().setDialogView(screens::tools::kNetworkErrorDialogKind,

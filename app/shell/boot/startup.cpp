@@ -252,7 +252,7 @@ QCoro::Task<void> runStartup(QStringList args, StartupParts parts) {
     boot.initBoardConfigModule = [&clock]() -> QCoro::Task<void> {
       // The module's services live for the process.
       board::ConfigModule*& module = configModuleSlot();
-      if (!module) module = new board::ConfigModule({&clock, {}});
+      if (!module) module = new board::ConfigModule({&clock, board::installedSourcesProxyUrl()});
       co_await module->initBoardConfigModule();
     };
   if (!boot.window.windows) {

@@ -16,6 +16,7 @@
 #include "core/ipv6_route.h"
 #include "core/request_service.h"
 #include "core/rule_pages.h"
+#include "core/runtime_state.h"
 #include "core_config/api_proxy.h"
 #include "core_config/proxy_chain.h"
 #include "core_config/veltra_nodes.h"
@@ -49,6 +50,7 @@
 #include "panel/domain_status.h"
 #include "panel/fallback_oss_fetch.h"
 #include "panel/http_service.h"
+#include "panel/module_initializer.h"
 #include "panel/panel_domains.h"
 #include "panel/panel_http.h"
 #include "panel/panel_startup.h"
@@ -63,6 +65,7 @@
 #include "panel_api/account/login_hooks.h"
 #include "panel_api/account/session_end.h"
 #include "panel_api/account/sign_in.h"
+#include "panel_api/client/panel_request.h"
 #include "panel_api/client/panel_services.h"
 #include "panel_api/client/reachability.h"
 #include "panel_api/client/sdk_readiness.h"
@@ -72,6 +75,7 @@
 #include "screens/tools/diagnostics/connectivity_probe.h"
 #include "screens/tools/diagnostics/panel_diagnostic_log.h"
 #include "screens/tools/diagnostics/uncaught_error_sink.h"
+#include "settings_actions/platform_brightness.h"
 #include "settings_actions/settings_actions.h"
 #include "settings_actions/user_agent.h"
 #include "shell/app/app_state_parts.h"
@@ -197,8 +201,10 @@ QCoro::Task<ServerListAnswer> panelServerList() {
   const board::PanelResponse response = co_await std::move(asking);
   ServerListAnswer answer;
   answer.status = response.status;
-  answer.body = response.body.is_string() ? QString::fromStdString(response.body.get<std::string>())
-                                          : QString::fromStdString(response.body.dump());
+  // A body that is no text is taken as its JSON text; one that cannot be encoded gives none.
+  answer.body = response.body.is_string()
+                    ? std::optional(QString::fromStdString(response.body.get<std::string>()))
+                    : panel_api::bodyAsJsonText(response.body);
   const QString etag = response.header(QStringLiteral("etag"));
   if (!etag.isEmpty()) answer.etag = etag;
   co_return answer;
@@ -235,6 +241,15 @@ QCoro::Task<bool> coreRunningWhileAlive(std::weak_ptr<bool> alive, ControllerGra
 QCoro::Task<QString> inboundSocksUrlOf(board::ApiInbound* inbound) {
   QCoro::Task<QString> asking = inbound->apiInboundSocksUrl();
   co_return co_await std::move(asking);
+}
+
+// The in-app log list takes the app logger's entries (and appLog's lines) for as long as this
+// composition's controller is the attached one.
+void feedLogListOf(state::Container* container) {
+  setLogEntryConsumer([container](const AppLogEntry& entry) {
+    appendLogEntry(*container,
+                   Log{entry.level, entry.payload.toStdString(), entry.dateTime.toStdString()});
+  });
 }
 
 QCoro::Task<QString> clientUserAgentOf(state::Container* container, QString version,
@@ -529,6 +544,8 @@ AppComposition::AppComposition(AppCompositionParts parts) : parts_(checked(std::
   buildApplication();
   buildAppLifecycle();
   buildStart();
+  // The "system" theme mode follows the desktop's light or dark look.
+  brightness_ = std::make_unique<PlatformBrightnessFollower>(parts_.container);
   // An unsolicited HTTP answer that escapes is told by how near it came to a data-path rebuild
   // (bound last, so a failed construction leaves nothing pointing at its parts).
   screens::tools::bindTransitionRecent(&graph_->dataPath());
@@ -573,6 +590,7 @@ AppComposition::~AppComposition() {
   }
   if (tray_ && trayManager() == tray_.get()) setTrayManager(nullptr);
   board::setProfileImportWiring({});
+  board::installSourcesProxyUrl({});
   board::setNodeWatcherWiring({});
   // The user agents and the connected mixed port read this composition's container.
   installSubscriptionSettings({});
@@ -582,8 +600,10 @@ AppComposition::~AppComposition() {
   // The process's link listener hands links to this composition's profile import: it stops
   // with it (a later start listens again).
   if (parts_.appLinks == nullptr) cancelAppLinks(appLinkService());
-  if (graph_ && globalAppState().appController == &graph_->controller())
+  if (graph_ && globalAppState().appController == &graph_->controller()) {
     attachAppController(nullptr);
+    setLogEntryConsumer(nullptr);
+  }
   init_.reset();
   windowFrames_.reset();
   postFrame_.reset();
@@ -849,6 +869,8 @@ void AppComposition::buildGenerator() {
     return builtInApiProxyState().lastConfigHasApiInbound;
   };
   apiInbound_->runtime().runningPort = [] { return builtInApiProxyState().apiInboundPortInConfig; };
+  // The remote-configuration sources' proxied road goes through this inbound.
+  board::installSourcesProxyUrl(board::builtInProxyUrlProvider(*apiInbound_));
   ProfileFileStore* files = files_.get();
   chains_ = std::make_unique<ProxyChainStore>(
       std::filesystem::path(parts_.appDataDir.toStdString()) / std::string(kProxyChainFileName),
@@ -1197,6 +1219,7 @@ void AppComposition::start(PostFrameScheduler& frames, const QString& defaultRou
       .attachAppController =
           [this] {
             attachAppController(&graph_->controller());
+            feedLogListOf(&parts_.container);
             return graph_->sharedController();
           },
       .boardConfig = parts_.boardConfig(),

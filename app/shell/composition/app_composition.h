@@ -34,6 +34,7 @@ class LocalHelperInstallBackend;
 class LoggedOutBootstrap;
 class NodeChangeWatcher;
 class NodeFavoritesStore;
+class PlatformBrightnessFollower;
 class ProfileFileStore;
 class ProfileImportNotifier;
 class ProfileImportService;
@@ -275,6 +276,7 @@ class AppComposition {
   state::Subscription proxyState_;
 
   std::unique_ptr<board::ApiInbound> apiInbound_;
+  std::unique_ptr<PlatformBrightnessFollower> brightness_;
   std::unique_ptr<ProxyChainStore> chains_;
   std::unique_ptr<Ipv6BasisLog> ipv6Log_;
   GeneratorEnv generator_;

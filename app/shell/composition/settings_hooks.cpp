@@ -2,7 +2,6 @@
 
 #include "core/controller_lifecycle.h"
 #include "core/core_instance.h"
-#include "core/delay_tests.h"
 #include "core_config/dns_rewrites.h"
 #include "core_config/ipv6_intent.h"
 #include "foundation/logger.h"
@@ -31,24 +30,12 @@ std::vector<NodeLine> remoteNodeLines(const board::BoardConfig* config) {
   return config->fields().nodeLines;
 }
 
-void startNodeDelayTap(AutoLatencyService& latency, state::Container& container,
-                       const std::string& node) {
-  for (const Group& group : container.read(holders::groupsProvider)) {
-    for (const Proxy& proxy : group.all) {
-      if (proxy.name != node) continue;
-      startDetached(latency.traceDelayTap(proxy, group.testUrl));
-      return;
-    }
-  }
-}
-
 void bindSettingsActionHooks(SettingsActionHooks& hooks, SettingsHookParts parts) {
   PreferencesStore* prefs = &parts.prefs;
   state::Container* container = &parts.container;
   ControllerLifecycle* lifecycle = &parts.lifecycle;
   RootOverlays* overlays = &parts.overlays;
   panel_api::DiagnosticExporter* exporter = &parts.exporter;
-  AutoLatencyService* latency = &parts.latency;
   QuicStatusRecord* quic = &parts.quicStatus;
   const board::BoardConfig* board = parts.boardConfig;
 
@@ -81,9 +68,6 @@ void bindSettingsActionHooks(SettingsActionHooks& hooks, SettingsHookParts parts
   };
   hooks.ensureDataDirPrivate = [dir = parts.dataDir]() -> QCoro::Task<bool> {
     co_return ensureDataDirPrivate(dir);
-  };
-  hooks.traceDelayTap = [latency, container](std::string node) {
-    startNodeDelayTap(*latency, *container, node);
   };
 }
 

@@ -16,7 +16,6 @@
 #include "settings_actions/settings_actions.h"
 
 namespace vusk {
-class AutoLatencyService;
 class ControllerLifecycle;
 namespace board {
 class BoardConfig;
@@ -47,11 +46,6 @@ QCoro::Task<std::optional<QString>> promptCustomDnsUpstream(QString current);
 // The node lines of the remote configuration; empty until it is loaded.
 std::vector<NodeLine> remoteNodeLines(const board::BoardConfig* config);
 
-// Starts the single-node delay test of `node` (the first group listing it gives the test
-// address); a name no group lists is ignored.
-void startNodeDelayTap(AutoLatencyService& latency, state::Container& container,
-                       const std::string& node);
-
 struct SettingsHookParts {
   PreferencesStore& prefs;
   state::Container& container;
@@ -59,7 +53,6 @@ struct SettingsHookParts {
   RootOverlays& overlays;
   // The diagnostic bundle's export.
   panel_api::DiagnosticExporter& exporter;
-  AutoLatencyService& latency;
   QuicStatusRecord& quicStatus;
   // The app data folder the core runs in (made private before a delay test).
   QString dataDir;

@@ -53,7 +53,7 @@ ShellWiring::~ShellWiring() {
 
 void ShellWiring::bindSettingsHooks(SettingsActionHooks& hooks) {
   bindSettingsActionHooks(hooks, {parts_.prefs, parts_.container, parts_.lifecycle, *overlays_,
-                                  parts_.exporter, parts_.latency, quic_, parts_.dataDir});
+                                  parts_.exporter, quic_, parts_.dataDir});
   bindAppRoutingHooks(hooks, *overlays_);
 }
 

@@ -26,7 +26,6 @@ class QObject;
 
 namespace vusk {
 class AppController;
-class AutoLatencyService;
 class ControllerLifecycle;
 class WindowManager;
 namespace panel_api {
@@ -50,7 +49,6 @@ struct ShellWiringParts {
   ControllerLifecycle& lifecycle;
   // The diagnostics bundle's export (an interface until the diagnostics module provides it).
   panel_api::DiagnosticExporter& exporter;
-  AutoLatencyService& latency;
   // The app data folder the core runs in.
   QString dataDir;
   // Where issue tags go; none: the lifecycle keeps its neutral default.

@@ -80,7 +80,7 @@ double sideSheetLeft(double windowWidth, double panelWidth, double t);
 enum class SettingsRowKind { plain, input, options, subPage, switchRow, radio };
 std::optional<SettingsRowKind> settingsRowKindFromName(const QString& name);
 QString toString(SettingsRowKind kind);  // the name the row view takes
-// The row kind a settings item is drawn as (a drop-down row is drawn as a plain one).
+// The row kind a settings item is drawn as.
 template <typename T>
 SettingsRowKind settingsRowKindOf(const SettingsListItem<T>& item) {
   using Item = SettingsListItem<T>;
