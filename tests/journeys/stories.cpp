@@ -1763,6 +1763,14 @@ std::vector<Step> logCaptureOn() {
                  };
 }
 
+std::vector<Step> logsPageWithCapture() {
+  return signedIn() + logCaptureOn() +
+         std::vector<Step>{
+             press("settings-closed", Qt::Key_Escape),
+             click("logs-tab", t("logs")),
+         };
+}
+
 namespace {
 
 // While the logs page searches, Ctrl+W leaves the window where it is; once search is closed it
@@ -1773,10 +1781,8 @@ Journey heldClose() {
   j.story =
       "the logs page in search: Ctrl+W does nothing; with search closed Ctrl+W closes the "
       "window (with no tray, the client ends)";
-  j.steps = signedIn() + logCaptureOn() +
+  j.steps = logsPageWithCapture() +
             std::vector<Step>{
-                press("settings-closed", Qt::Key_Escape),
-                click("logs-tab", t("logs")),
                 click("search", t("search")),
                 see("searching", t("back")),
                 press("ctrl-w-held", (Qt::CTRL | Qt::Key_W).toCombined()),

@@ -14,10 +14,8 @@ Journey appLogsListed() {
   j.story =
       "with log capture on, the logs page lists the client's own log lines, not only the "
       "core's";
-  j.steps = signedIn() + logCaptureOn() +
+  j.steps = logsPageWithCapture() +
             std::vector<Step>{
-                press("settings-closed", Qt::Key_Escape),
-                click("logs-tab", t("logs")),
                 see("app-line", partOf(literal(QStringLiteral("[Tolvi]")))).within(20s),
             };
   return j;

@@ -18,6 +18,8 @@ std::vector<Step> signedIn();
 // From home: the user centre's settings, seven taps on the About header turn the developer mode
 // on, and the core's Log Capture switch goes on; the settings page stays open.
 std::vector<Step> logCaptureOn();
+// Signed in, with Log Capture on, the settings closed and the logs tab open.
+std::vector<Step> logsPageWithCapture();
 // The stand-in core's controller answer to GET `path` as JSON; null when there is none.
 nlohmann::json coreJson(World& w, const std::string& path);
 
