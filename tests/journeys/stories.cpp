@@ -14,6 +14,7 @@
 #include "journey.h"
 #include "l10n/message_catalogue.h"
 #include "platform/launch_at_login.h"
+#include "stories_bootstrap.h"
 #include "stories_core_start.h"
 #include "story_steps.h"
 #include "testbed/chat/chat_services.h"
@@ -2275,6 +2276,7 @@ const std::vector<Journey>& allJourneys() {
       chainSheetCloses(),
       glassBarEdgeClick(),
       clearConnections(),
+      signedOutBuiltInProxyCore(),
   };
   // clang-format on
   // Journeys made from a table (one per skin), after the others.
